@@ -1,0 +1,93 @@
+#include "Bench.h"
+
+#include "Apoio.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QList<Bench::Operacao>& operacoes()
+{
+    static QList<Bench::Operacao> lista;
+    return lista;
+}
+
+} // namespace
+
+namespace Bench {
+
+bool registrar(const Operacao& op)
+{
+    operacoes().append(op);
+    return true;
+}
+
+double medianaMs(const std::function<void()>& f, int vezes, const std::function<void()>& antes)
+{
+    QList<double> tempos;
+    for (int i = 0; i < std::max(1, vezes); ++i) {
+        if (antes)
+            antes();
+        QElapsedTimer t;
+        t.start();
+        f();
+        tempos.append(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(tempos.begin(), tempos.end());
+    return tempos.at(tempos.size() / 2);
+}
+
+} // namespace Bench
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Bench::Parametros p;
+    QString so;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        const QString k = a.at(i);
+        const int v = a.at(i + 1).toInt();
+        if (k == "--pessoas") p.pessoas = v;
+        else if (k == "--imoveis") p.imoveis = v;
+        else if (k == "--grupos") p.grupos = v;
+        else if (k == "--contratos") p.contratos = v;
+        else if (k == "--meses") p.meses = v;
+        else if (k == "--vezes") p.vezes = v;
+        else if (k == "--so") so = a.at(i + 1);
+    }
+    QTextStream out(stdout);
+    out << QStringLiteral("vindara-bench: %1 pessoas, %2 imóveis em %3 grupos, %4 contratos, %5 meses; mediana de %6\n")
+               .arg(p.pessoas).arg(p.imoveis).arg(p.grupos).arg(p.contratos).arg(p.meses).arg(p.vezes);
+    out.flush();
+    int falhas = 0;
+    for (const Bench::Operacao& op : operacoes()) {
+        if (!so.isEmpty() && !op.nome.contains(so))
+            continue;
+        Apoio::PastaTeste pasta;
+        QString erro;
+        if (op.preparar && !op.preparar(p, &erro)) {
+            out << op.nome << ": preparo falhou: " << erro << "\n";
+            ++falhas;
+            continue;
+        }
+        const double t = Bench::medianaMs(op.medir, p.vezes, op.antesDeCada);
+        out << QStringLiteral("%1: %2 ms").arg(op.nome).arg(t, 0, 'f', 2);
+        if (op.base) {
+            const double b = Bench::medianaMs(op.base, p.vezes, op.antesDeCada);
+            out << QStringLiteral("; base %1 ms; razão %2").arg(b, 0, 'f', 2).arg(b > 0 ? t / b : 0, 0, 'f', 2);
+        }
+        if (!op.meta.isEmpty())
+            out << "  (meta: " << op.meta << ")";
+        out << "\n";
+        out.flush();
+        if (op.limpar)
+            op.limpar();
+    }
+    return falhas == 0 ? 0 : 1;
+}

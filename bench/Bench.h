@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Medidas do vindara-bench. Cada arquivo op_*.cpp registra suas operações com
+// `static const bool x = Bench::registrar({...})`; o main prepara, mede a
+// mediana de cada uma e da base (o mesmo trabalho em SQLite/Qt cru) e imprime
+// as duas e a razão.
+namespace Bench {
+
+struct Parametros
+{
+    int pessoas = 100000;
+    int imoveis = 8000;
+    int grupos = 300;
+    int contratos = 5000;
+    int meses = 12;
+    int vezes = 7;
+};
+
+struct Operacao
+{
+    QString nome;
+    // Monta o que a medida precisa (banco sintético, arquivos). Roda uma vez,
+    // com a pasta de dados temporária da operação já em vigor.
+    std::function<bool(const Parametros&, QString* erro)> preparar;
+    std::function<void()> medir;
+    std::function<void()> base;      // pode ficar vazia: sem razão
+    std::function<void()> antesDeCada;   // fora do tempo medido (ex.: fechar o banco)
+    std::function<void()> limpar;
+    QString meta;                    // texto da meta, impresso ao lado
+};
+
+bool registrar(const Operacao& op);
+
+// Mediana em milissegundos de `vezes` execuções de f, com `antes` fora do tempo.
+double medianaMs(const std::function<void()>& f, int vezes,
+                 const std::function<void()>& antes = {});
+
+} // namespace Bench

@@ -1,0 +1,45 @@
+# Opções comuns a todo o código do projeto.
+add_library(vindara_opcoes INTERFACE)
+target_compile_options(vindara_opcoes INTERFACE -Wall -Wextra -Wshadow -Wsuggest-override)
+target_compile_definitions(vindara_opcoes INTERFACE VINDARA_VERSAO="${PROJECT_VERSION}")
+target_link_libraries(vindara_opcoes INTERFACE
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network)
+
+function(vindara_subpastas)
+  foreach(p ${ARGN})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${p}/CMakeLists.txt)
+      add_subdirectory(${p})
+    endif()
+  endforeach()
+endfunction()
+
+# vindara_biblioteca(nome [LIBS ...] [EXCLUIR arquivo ...])
+# Uma biblioteca estática com os .cpp/.h/.qrc da pasta.
+function(vindara_biblioteca nome)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUIR" ${ARGN})
+  file(GLOB fontes CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  foreach(x ${ARG_EXCLUIR})
+    list(REMOVE_ITEM fontes ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  add_library(${nome} STATIC ${fontes})
+  target_include_directories(${nome} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${nome} PUBLIC vindara_opcoes ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VINDARA_BIBLIOTECAS ${nome})
+endfunction()
+
+# vindara_testes(area [LIBS ...]): um executável Qt Test por tst_*.cpp da pasta.
+function(vindara_testes area)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB testes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(f ${testes})
+    get_filename_component(n ${f} NAME_WE)
+    add_executable(${n} ${f})
+    target_link_libraries(${n} PRIVATE testes_apoio Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${n} COMMAND ${n})
+    set_tests_properties(${n} PROPERTIES
+      LABELS ${area} TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VINDARA_TESTE=1")
+  endforeach()
+endfunction()

@@ -1,0 +1,225 @@
+#include "Simulador.h"
+
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QList<QPair<QString, Simulador::Instalador>>& servicos()
+{
+    static QList<QPair<QString, Simulador::Instalador>> lista;
+    return lista;
+}
+
+QByteArray nomeDoMetodo(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "?";
+    }
+}
+
+QByteArray frase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray Simulador::Pedido::cabecalho(const QByteArray& nome) const
+{
+    for (const auto& c : cabecalhos)
+        if (c.first.compare(nome, Qt::CaseInsensitive) == 0)
+            return c.second;
+    return {};
+}
+
+Simulador::Resposta Simulador::Resposta::json(const QVariantMap& objeto, int status)
+{
+    Resposta r;
+    r.status = status;
+    r.corpo = QJsonDocument(QJsonObject::fromVariantMap(objeto)).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+Simulador::Resposta Simulador::Resposta::texto(const QByteArray& corpo, int status,
+                                               const QByteArray& tipo)
+{
+    Resposta r;
+    r.status = status;
+    r.corpo = corpo;
+    r.tipo = tipo;
+    return r;
+}
+
+Simulador::Simulador(QObject* parent)
+    : QAbstractHttpServer(parent)
+{
+    for (const auto& s : servicos())
+        s.second(*this);
+}
+
+bool Simulador::registrarServico(const QString& nome, Instalador instalador)
+{
+    servicos().append({nome, std::move(instalador)});
+    return true;
+}
+
+quint16 Simulador::iniciar(quint16 porta)
+{
+    m_porta = listen(QHostAddress::LocalHost, porta);
+    if (m_porta == 0)
+        qWarning() << "[Simulador] não foi possível escutar na porta" << porta;
+    return m_porta;
+}
+
+QString Simulador::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_porta);
+}
+
+void Simulador::rota(const QByteArray& metodo, const QString& padraoCaminho, Rota r)
+{
+    m_rotas.prepend({metodo.toUpper(),
+                     QRegularExpression(QRegularExpression::anchoredPattern(padraoCaminho)),
+                     std::move(r)});
+}
+
+void Simulador::roteirizar(const QString& prefixo, const Resposta& r, int vezes)
+{
+    m_roteiro.append({prefixo, r, vezes});
+}
+
+void Simulador::limparRoteiro()
+{
+    m_roteiro.clear();
+}
+
+QList<Simulador::Pedido> Simulador::pedidos() const
+{
+    return m_pedidos;
+}
+
+QList<Simulador::Pedido> Simulador::pedidosEm(const QString& prefixo) const
+{
+    QList<Pedido> r;
+    for (const auto& p : m_pedidos)
+        if (p.caminho.startsWith(prefixo))
+            r.append(p);
+    return r;
+}
+
+void Simulador::limparPedidos()
+{
+    m_pedidos.clear();
+}
+
+Simulador::Resposta Simulador::responder(const Pedido& p)
+{
+    for (int i = 0; i < m_roteiro.size(); ++i) {
+        Roteiro& ro = m_roteiro[i];
+        if (!p.caminho.startsWith(ro.prefixo))
+            continue;
+        Resposta r = ro.resposta;
+        if (ro.vezes > 0 && --ro.vezes == 0)
+            m_roteiro.removeAt(i);
+        return r;
+    }
+    for (const auto& rr : m_rotas) {
+        if (rr.metodo != "*" && rr.metodo != p.metodo)
+            continue;
+        const auto m = rr.padrao.match(p.caminho);
+        if (!m.hasMatch())
+            continue;
+        QStringList capturas = m.capturedTexts();
+        capturas.removeFirst();
+        return rr.rota(p, capturas);
+    }
+    return Resposta::json({{QStringLiteral("erro"), QStringLiteral("rota_desconhecida")}}, 404);
+}
+
+void Simulador::escrever(QTcpSocket* socket, const Resposta& r)
+{
+    switch (r.falha) {
+    case Falha::DerrubarConexao:
+        socket->abort();
+        return;
+    case Falha::SemResposta:
+        return;   // o cliente espera até o próprio limite de tempo
+    case Falha::RespostaQuebrada:
+        // Promete mais bytes do que manda e fecha: o cliente recebe um corpo incompleto.
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                      "Content-Length: 4096\r\n\r\n{\"incompleto\":");
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    case Falha::Nenhuma:
+        break;
+    }
+    QByteArray saida = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status) + "\r\n";
+    if (!r.tipo.isEmpty())
+        saida += "Content-Type: " + r.tipo + "\r\n";
+    for (const auto& c : r.cabecalhos)
+        saida += c.first + ": " + c.second + "\r\n";
+    saida += "Content-Length: " + QByteArray::number(r.corpo.size()) + "\r\n";
+    saida += "Connection: close\r\n\r\n";
+    saida += r.corpo;
+    socket->write(saida);
+    socket->flush();
+    socket->disconnectFromHost();
+}
+
+bool Simulador::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    Pedido p;
+    p.metodo = nomeDoMetodo(request.method());
+    p.caminho = request.url().path();
+    p.consulta = request.query();
+    p.cabecalhos = request.headers();
+    p.corpo = request.body();
+    m_pedidos.append(p);
+
+    const Resposta r = responder(p);
+    QPointer<QTcpSocket> s(socket);
+    if (r.atrasoMs > 0 || r.falha == Falha::DerrubarConexao) {
+        QTimer::singleShot(r.atrasoMs, this, [this, s, r] {
+            if (s)
+                escrever(s, r);
+        });
+    } else {
+        escrever(socket, r);
+    }
+    return true;
+}
+
+void Simulador::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
+{
+    escrever(socket, Resposta::texto("nao encontrado", 404));
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QUrlQuery>
+#include <QVariantMap>
+#include <functional>
+
+// Servidor HTTP local que faz o papel dos serviços que não estão nesta máquina
+// (API do fornecedor, CEP, séries do Banco Central, assinatura eletrônica,
+// birô de crédito, NFS-e nacional). Cada serviço registra suas rotas sob um
+// prefixo próprio; todo pedido fica gravado para os testes conferirem, e
+// respostas podem ser roteirizadas (status, corpo, atraso, resposta quebrada,
+// conexão derrubada) para os testes de falha.
+class Simulador : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    struct Pedido
+    {
+        QByteArray metodo;
+        QString caminho;                 // sem a consulta
+        QUrlQuery consulta;
+        QList<QPair<QByteArray, QByteArray>> cabecalhos;
+        QByteArray corpo;
+
+        // Valor de um cabeçalho, sem diferenciar maiúsculas no nome.
+        QByteArray cabecalho(const QByteArray& nome) const;
+    };
+
+    enum class Falha { Nenhuma, RespostaQuebrada, DerrubarConexao, SemResposta };
+
+    struct Resposta
+    {
+        int status = 200;
+        QByteArray corpo;
+        QByteArray tipo = "application/json";
+        QList<QPair<QByteArray, QByteArray>> cabecalhos;
+        int atrasoMs = 0;
+        Falha falha = Falha::Nenhuma;
+
+        static Resposta json(const QVariantMap& objeto, int status = 200);
+        static Resposta texto(const QByteArray& corpo, int status = 200,
+                              const QByteArray& tipo = "text/plain");
+    };
+
+    // A rota recebe o pedido e as capturas da expressão regular do caminho.
+    using Rota = std::function<Resposta(const Pedido&, const QStringList& capturas)>;
+    using Instalador = std::function<void(Simulador&)>;
+
+    explicit Simulador(QObject* parent = nullptr);
+
+    // Escuta em 127.0.0.1; porta 0 escolhe uma livre. Devolve a porta (0 se falhou).
+    quint16 iniciar(quint16 porta = 0);
+    quint16 porta() const { return m_porta; }
+    QString url() const;   // "http://127.0.0.1:<porta>"
+
+    // Rota por método ("GET", "POST", ..., "*" para qualquer) e expressão do caminho
+    // (ancorada no início e no fim). A última registrada vence em caso de empate.
+    void rota(const QByteArray& metodo, const QString& padraoCaminho, Rota r);
+
+    // A próxima(s) `vezes` resposta(s) a caminhos que começam com `prefixo`
+    // passam a ser `r`, antes das rotas (vezes < 0: para sempre, até limparRoteiro).
+    void roteirizar(const QString& prefixo, const Resposta& r, int vezes = 1);
+    void limparRoteiro();
+
+    QList<Pedido> pedidos() const;
+    QList<Pedido> pedidosEm(const QString& prefixo) const;
+    void limparPedidos();
+
+    // Estado em memória dos serviços (códigos, tokens, cobranças...), livre para cada rota.
+    QVariantMap& estado() { return m_estado; }
+
+    // Cada arquivo de rotas de um serviço registra seu instalador com
+    // `static const bool x = Simulador::registrarServico("cep", ...)`;
+    // todo Simulador novo instala todos os serviços registrados.
+    static bool registrarServico(const QString& nome, Instalador instalador);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct RotaRegistrada
+    {
+        QByteArray metodo;
+        QRegularExpression padrao;
+        Rota rota;
+    };
+    struct Roteiro
+    {
+        QString prefixo;
+        Resposta resposta;
+        int vezes;
+    };
+
+    Resposta responder(const Pedido& p);
+    void escrever(QTcpSocket* socket, const Resposta& r);
+
+    quint16 m_porta = 0;
+    QList<RotaRegistrada> m_rotas;
+    QList<Roteiro> m_roteiro;
+    QList<Pedido> m_pedidos;
+    QVariantMap m_estado;
+};

@@ -1,0 +1,90 @@
+#include "Apoio.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QThread>
+
+#ifdef VINDARA_COM_BANCO
+#include "DbLocal.h"
+#endif
+
+namespace Apoio {
+
+PastaTeste::PastaTeste()
+{
+    m_tinhaAppimage = qEnvironmentVariableIsSet("APPIMAGE");
+    m_tinhaXdgData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_tinhaXdgConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    m_appimage = qgetenv("APPIMAGE");
+    m_xdgData = qgetenv("XDG_DATA_HOME");
+    m_xdgConfig = qgetenv("XDG_CONFIG_HOME");
+
+    QDir(m_dir.path()).mkpath(QStringLiteral("share"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    // APPIMAGE só precisa ser não vazio para a pasta de dados ir para o XDG.
+    qputenv("APPIMAGE", QByteArray("/nao-existe/Vindara-teste.AppImage"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/share")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/config")));
+    for (auto formato : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(formato, QSettings::UserScope, m_dir.path() + QStringLiteral("/config"));
+}
+
+PastaTeste::~PastaTeste()
+{
+    auto volta = [](const char* nome, bool tinha, const QByteArray& valor) {
+        if (tinha)
+            qputenv(nome, valor);
+        else
+            qunsetenv(nome);
+    };
+    volta("APPIMAGE", m_tinhaAppimage, m_appimage);
+    volta("XDG_DATA_HOME", m_tinhaXdgData, m_xdgData);
+    volta("XDG_CONFIG_HOME", m_tinhaXdgConfig, m_xdgConfig);
+}
+
+QString PastaTeste::dados() const
+{
+    return m_dir.path() + QStringLiteral("/share/Vindara");
+}
+
+#ifdef VINDARA_COM_BANCO
+BancoTeste::BancoTeste()
+{
+    m_aberto = DbLocal::abrir(&m_erro);
+}
+
+BancoTeste::~BancoTeste()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+#endif
+
+std::unique_ptr<Simulador> iniciarSimulador()
+{
+    auto s = std::make_unique<Simulador>();
+    if (s->iniciar(0) == 0)
+        return nullptr;
+    return s;
+}
+
+bool esperar(const std::function<bool()>& pronto, int limiteMs)
+{
+    QDeadlineTimer prazo(limiteMs);
+    while (!pronto()) {
+        if (prazo.hasExpired())
+            return pronto();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace Apoio
