@@ -1,0 +1,8 @@
+#include "DbBackup.h"
+
+// Provisório: a cópia diária completa chega em seguida.
+namespace DbBackup {
+
+bool executar(QString*) { return true; }
+
+} // namespace DbBackup

@@ -1,0 +1,8 @@
+#include "SyncArquivos.h"
+
+// Provisório.
+namespace SyncArquivos {
+
+bool criarTabelas(QString*) { return true; }
+
+} // namespace SyncArquivos

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace SyncArquivos {
+
+bool criarTabelas(QString* erro);
+
+} // namespace SyncArquivos
