@@ -3,24 +3,71 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // O banco SQLite local: onde fica, abertura, esquema e migrações, ids por
 // computador e captura de mudanças para a rede do escritório.
 namespace DbLocal {
 
 // --- Local e abertura ---
+struct PassoMigracao;
+
 QString pastaDados();
 QString caminhoBanco();
+// Pasta das cópias locais: db-backup ao lado da pasta db (não é criada aqui).
+QString pastaBackup();
 QString caminhoDoPrograma();
+// Cria a pasta (com as de cima) e a deixa só para o usuário (0700).
+bool criarPastaPrivada(const QString& pasta);
+// Deixa o arquivo só para o usuário (0600).
+bool tornarArquivoPrivado(const QString& arquivo);
+
+// Abre a conexão padrão, cria o que falta, migra e roda as instalações de cada
+// início (Atividades::migrar, instalarCaptura, SyncArquivos::criarTabelas,
+// Atividades::instalar). Essas quatro rodam juntas numa transação aberta aqui:
+// não devem abrir outra (BEGIN); se precisarem, usem SAVEPOINT.
 bool abrir(QString* erro);
+// O mesmo, com outra lista de passos (testes).
+bool abrir(QString* erro, const QList<PassoMigracao>& passos);
 int versao(QSqlDatabase& db);
 bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
+inline constexpr int versaoEsquema = 19;
+
 bool criarTabelas(QSqlDatabase& db, QString* erro);
 bool adicionarColunaSeFaltar(QSqlDatabase& db, const QString& tabela, const QString& coluna,
-                             const QString& definicao, QString* erro);
+    const QString& definicao, QString* erro);
+
+// Um passo leva o banco à `versao`, numa transação aberta por abrir().
+struct PassoMigracao
+{
+    int versao = 0;
+    QString descricao;
+    std::function<bool(QSqlDatabase& db, QString* erro)> operacao;
+};
+// Os 18 passos, da versão 2 à 19, em ordem.
+const QList<PassoMigracao>& passosMigracao();
+
+bool migrarV2(QSqlDatabase& db, QString* erro);
+bool migrarV3(QSqlDatabase& db, QString* erro);
+bool migrarV4(QSqlDatabase& db, QString* erro);
+bool migrarV5(QSqlDatabase& db, QString* erro);
+bool migrarV6(QSqlDatabase& db, QString* erro);
+bool migrarV7(QSqlDatabase& db, QString* erro);
+bool migrarV8(QSqlDatabase& db, QString* erro);
+bool migrarV9(QSqlDatabase& db, QString* erro);
+bool migrarV10(QSqlDatabase& db, QString* erro);
+bool migrarV11(QSqlDatabase& db, QString* erro);
+bool migrarV12(QSqlDatabase& db, QString* erro);
+bool migrarV13(QSqlDatabase& db, QString* erro);
+bool migrarV14(QSqlDatabase& db, QString* erro);
+bool migrarV15(QSqlDatabase& db, QString* erro);
+bool migrarV16(QSqlDatabase& db, QString* erro);
+bool migrarV17(QSqlDatabase& db, QString* erro);
+bool migrarV18(QSqlDatabase& db, QString* erro);
+bool migrarV19(QSqlDatabase& db, QString* erro);
 
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);

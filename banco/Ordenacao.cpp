@@ -1,0 +1,86 @@
+#include "DbLocal.h"
+
+// Chave de ordenação sem acentos, caixa nem espaços nas pontas. O LOWER do
+// SQLite só mexe em letras ASCII: a primeira letra é dobrada por inteiro no
+// CASE; no resto só as minúsculas acentuadas comuns viram letra simples.
+namespace {
+
+struct Troca
+{
+    const char* de;
+    const char* para;
+};
+
+// Primeira letra: todas as formas acentuadas, maiúsculas e minúsculas.
+constexpr Troca primeiraLetra[] = {
+    {"á", "a"},
+    {"à", "a"},
+    {"â", "a"},
+    {"ã", "a"},
+    {"Á", "a"},
+    {"À", "a"},
+    {"Â", "a"},
+    {"Ã", "a"},
+    {"é", "e"},
+    {"è", "e"},
+    {"ê", "e"},
+    {"É", "e"},
+    {"È", "e"},
+    {"Ê", "e"},
+    {"í", "i"},
+    {"Í", "i"},
+    {"ó", "o"},
+    {"ò", "o"},
+    {"ô", "o"},
+    {"õ", "o"},
+    {"Ó", "o"},
+    {"Ò", "o"},
+    {"Ô", "o"},
+    {"Õ", "o"},
+    {"ú", "u"},
+    {"ü", "u"},
+    {"Ú", "u"},
+    {"Ü", "u"},
+    {"ç", "c"},
+    {"Ç", "c"},
+};
+
+// Resto do texto: a primeira da lista fica mais por dentro.
+constexpr Troca restoDoTexto[] = {
+    {"á", "a"},
+    {"â", "a"},
+    {"ã", "a"},
+    {"é", "e"},
+    {"ê", "e"},
+    {"í", "i"},
+    {"ó", "o"},
+    {"ô", "o"},
+    {"õ", "o"},
+    {"ú", "u"},
+    {"ç", "c"},
+};
+
+} // namespace
+
+namespace DbLocal {
+
+QString chaveOrdenacao(const QString& coluna)
+{
+    const QString t = QStringLiteral("TRIM(COALESCE(") + coluna + QStringLiteral(", ''))");
+
+    QString primeiro = QStringLiteral("CASE SUBSTR(") + t + QStringLiteral(", 1, 1)");
+    for (const Troca& x : primeiraLetra)
+        primeiro += QStringLiteral(" WHEN '%1' THEN '%2'")
+                        .arg(QString::fromUtf8(x.de), QString::fromUtf8(x.para));
+    primeiro += QStringLiteral(" ELSE LOWER(SUBSTR(") + t + QStringLiteral(", 1, 1)) END");
+
+    QString resto = QStringLiteral("LOWER(SUBSTR(") + t + QStringLiteral(", 2))");
+    for (const Troca& x : restoDoTexto)
+        resto = QStringLiteral("REPLACE(") + resto
+            + QStringLiteral(", '%1', '%2')")
+                  .arg(QString::fromUtf8(x.de), QString::fromUtf8(x.para));
+
+    return primeiro + QStringLiteral(", ") + resto + QStringLiteral(", ") + coluna;
+}
+
+} // namespace DbLocal

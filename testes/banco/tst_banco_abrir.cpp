@@ -1,0 +1,313 @@
+#include "Apoio.h"
+#include "BancoAntigo.h"
+#include "DbLocal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QStringList* linhasCapturadas = nullptr;
+QtMessageHandler tratadorAnterior = nullptr;
+
+void capturar(QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (linhasCapturadas && msg.startsWith(QLatin1String("[DbLocal] banco atualizado")))
+        linhasCapturadas->append(msg);
+    if (tratadorAnterior)
+        tratadorAnterior(tipo, ctx, msg);
+}
+
+// Fecha e remove a conexão padrão ao sair do escopo.
+struct FecharAoSair
+{
+    ~FecharAoSair()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+};
+
+bool soDoUsuario(const QString& caminho)
+{
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    return QFileInfo::exists(caminho) && (QFileInfo(caminho).permissions() & outros) == 0;
+}
+
+QByteArray lerArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool tabelaExiste(const QString& tabela)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(tabela);
+    return q.exec() && q.next();
+}
+
+bool colunaExiste(const QString& tabela, const QString& coluna)
+{
+    QSqlQuery q;
+    q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
+    while (q.next()) {
+        if (q.value(1).toString() == coluna)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TstBancoAbrir : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { tratadorAnterior = qInstallMessageHandler(capturar); }
+
+    void abrir_data()
+    {
+        QTest::addColumn<int>("versaoArquivo"); // -1: sem arquivo
+        QTest::addColumn<bool>("falharPasso12");
+        QTest::addColumn<bool>("apostrofo");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("versaoFinal");
+        QTest::addColumn<QString>("erro");
+        QTest::addColumn<int>("copiaDaVersao"); // -1: nenhuma cópia
+        QTest::addColumn<int>("passosNoLog");
+
+        QTest::newRow("sem arquivo") << -1 << false << false << true << 19 << QString() << -1 << 0;
+        QTest::newRow("versão 19") << 19 << false << false << true << 19 << QString() << -1 << 0;
+        QTest::newRow("versão 0 vale 1")
+            << 0 << false << false << true << 19 << QString() << 1 << 18;
+        QTest::newRow("versão 20 recusada")
+            << 20 << false << false << false << 20
+            << QStringLiteral(
+                   "Este banco de dados é de uma versão mais nova do Vindara (banco v20, "
+                   "sistema v19).\n\nAtualize o Vindara para abrir este banco.")
+            << -1 << 0;
+        QTest::newRow("versão 9, passo 12 falha")
+            << 9 << true << false << false << 11
+            << QStringLiteral("Falha ao atualizar o banco para a versão 12 (cobranças mensais do "
+                              "contrato): falha de teste\n\nNada foi alterado. Uma cópia do banco "
+                              "foi guardada em db-backup.")
+            << 9 << 2;
+        QTest::newRow("apóstrofo na pasta")
+            << 5 << false << true << true << 19 << QString() << 5 << 14;
+    }
+
+    void abrir()
+    {
+        QFETCH(int, versaoArquivo);
+        QFETCH(bool, falharPasso12);
+        QFETCH(bool, apostrofo);
+        QFETCH(bool, ok);
+        QFETCH(int, versaoFinal);
+        QFETCH(QString, erro);
+        QFETCH(int, copiaDaVersao);
+        QFETCH(int, passosNoLog);
+
+        Apoio::PastaTeste pasta;
+        QVERIFY(pasta.valida());
+        if (apostrofo) {
+            const QString base = pasta.raiz() + QStringLiteral("/share/d'Ávila");
+            QVERIFY(QDir().mkpath(base));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(base));
+            QVERIFY(DbLocal::pastaDados().contains(QStringLiteral("d'Ávila")));
+        }
+        const QString caminho = DbLocal::caminhoBanco();
+        QString erroPreparo;
+        if (versaoArquivo >= 0)
+            QVERIFY2(
+                BancoAntigo::montar(caminho, versaoArquivo, &erroPreparo), qPrintable(erroPreparo));
+        const QByteArray antes = lerArquivo(caminho);
+
+        QList<DbLocal::PassoMigracao> passos = DbLocal::passosMigracao();
+        if (falharPasso12) {
+            for (DbLocal::PassoMigracao& p : passos) {
+                if (p.versao == 12)
+                    // Faz parte do trabalho e falha: nada dele pode ficar.
+                    p.operacao = [](QSqlDatabase& db, QString* e) {
+                        DbLocal::migrarV12(db, e);
+                        *e = QStringLiteral("falha de teste");
+                        return false;
+                    };
+            }
+        }
+
+        QStringList linhas;
+        linhasCapturadas = &linhas;
+        QString texto;
+        bool abriu = false;
+        {
+            FecharAoSair fechar;
+            abriu = DbLocal::abrir(&texto, passos);
+            linhasCapturadas = nullptr;
+            QCOMPARE(abriu, ok);
+            QCOMPARE(texto, erro);
+            QCOMPARE(DbLocal::versaoAtual(), versaoFinal);
+            QCOMPARE(linhas.size(), passosNoLog);
+            if (ok) {
+                QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_ok")));
+                QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_espera")));
+                QVERIFY(colunaExiste(QStringLiteral("repasse_descontos"), QStringLiteral("tipo")));
+                QCOMPARE(linhas.value(0).section(QLatin1Char(' '), 0, 7),
+                    passosNoLog ? QStringLiteral("[DbLocal] banco atualizado para a versão %1 -")
+                                      .arg(versaoArquivo <= 1 ? 2 : versaoArquivo + 1)
+                                : QString());
+            }
+            if (falharPasso12) {
+                QVERIFY(colunaExiste(
+                    QStringLiteral("condominio_config"), QStringLiteral("cota_padrao")));
+                QVERIFY(!colunaExiste(QStringLiteral("lancamentos"), QStringLiteral("id_encargo")));
+            }
+        }
+
+        if (versaoArquivo > DbLocal::versaoEsquema) {
+            QCOMPARE(lerArquivo(caminho), antes);
+            QVERIFY(!QFileInfo::exists(caminho + QStringLiteral("-wal")));
+        }
+
+        const QString pastaDb = QFileInfo(caminho).absolutePath();
+        QVERIFY(soDoUsuario(pastaDb));
+        if (versaoArquivo < 0)
+            QVERIFY(soDoUsuario(caminho));
+
+        const QDir backup(DbLocal::pastaBackup());
+        const QStringList copias = backup.entryList({QStringLiteral("*.db")}, QDir::Files);
+        if (copiaDaVersao < 0) {
+            QVERIFY2(copias.isEmpty(), qPrintable(copias.join(QLatin1Char(' '))));
+        } else {
+            QCOMPARE(copias.size(), 1);
+            QVERIFY2(copias.first().startsWith(
+                         QStringLiteral("antes-da-atualizacao-v%1-").arg(copiaDaVersao)),
+                qPrintable(copias.first()));
+            QVERIFY(soDoUsuario(backup.path()));
+            const QString copia = backup.filePath(copias.first());
+            QVERIFY(soDoUsuario(copia));
+            // A cópia é o banco de antes da migração.
+            const QString nome = QStringLiteral("copia");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+                db.setDatabaseName(copia);
+                QVERIFY(db.open());
+                QCOMPARE(DbLocal::versao(db), copiaDaVersao);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(nome);
+        }
+    }
+
+    // Uma segunda abertura de um banco migrado não copia nem migra de novo.
+    void reabrirNaoMigraDeNovo()
+    {
+        Apoio::PastaTeste pasta;
+        QString erro;
+        QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 3, &erro), qPrintable(erro));
+        for (int vez = 0; vez < 2; ++vez) {
+            FecharAoSair fechar;
+            QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+            QCOMPARE(DbLocal::versaoAtual(), 19);
+        }
+        QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
+    }
+
+    void pastaDeBackupSemPermissao()
+    {
+        Apoio::PastaTeste pasta;
+        QString erro;
+        QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 18, &erro), qPrintable(erro));
+        const QString backup = DbLocal::pastaBackup();
+        QVERIFY(QDir().mkpath(backup));
+        QVERIFY(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(backup).isWritable())
+            QSKIP("rodando como root: a pasta continua gravável");
+        {
+            FecharAoSair fechar;
+            QVERIFY(!DbLocal::abrir(&erro));
+            QVERIFY2(erro.startsWith(QStringLiteral(
+                         "Não foi possível fazer a cópia de segurança antes de atualizar o banco: "
+                         "a pasta \n")),
+                qPrintable(erro));
+            QVERIFY(erro.contains(QDir::toNativeSeparators(backup)));
+            QCOMPARE(DbLocal::versaoAtual(), 18);
+        }
+        QFile::setPermissions(
+            backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void arquivoQueNaoEBanco()
+    {
+        Apoio::PastaTeste pasta;
+        const QString caminho = DbLocal::caminhoBanco();
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        FecharAoSair fechar;
+        QString erro;
+        QVERIFY(!DbLocal::abrir(&erro));
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(lerArquivo(caminho), QByteArray(4096, 'x'));
+    }
+
+    void caminhos_data()
+    {
+        QTest::addColumn<QString>("appimage"); // "<existe>": um arquivo que existe
+        QTest::addColumn<bool>("dadosNoXdg");
+        QTest::addColumn<bool>("programaEAppimage");
+
+        QTest::newRow("sem APPIMAGE") << QString() << false << false;
+        QTest::newRow("APPIMAGE que não existe")
+            << QStringLiteral("/nao-existe/Vindara.AppImage") << true << false;
+        QTest::newRow("APPIMAGE que existe") << QStringLiteral("<existe>") << true << true;
+    }
+
+    void caminhos()
+    {
+        QFETCH(QString, appimage);
+        QFETCH(bool, dadosNoXdg);
+        QFETCH(bool, programaEAppimage);
+
+        Apoio::PastaTeste pasta;
+        if (appimage == QLatin1String("<existe>")) {
+            appimage = pasta.raiz() + QStringLiteral("/Vindara.AppImage");
+            QFile f(appimage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        qputenv("APPIMAGE", QFile::encodeName(appimage));
+
+        const QString exe = QCoreApplication::applicationDirPath();
+        QCOMPARE(DbLocal::pastaDados(), dadosNoXdg ? pasta.dados() : exe);
+        if (dadosNoXdg) {
+            QVERIFY(QFileInfo(pasta.dados()).isDir());
+            QCOMPARE(DbLocal::caminhoBanco(), pasta.dados() + QStringLiteral("/db/vindara.db"));
+            QVERIFY(QFileInfo(pasta.dados() + QStringLiteral("/db")).isDir());
+            QCOMPARE(DbLocal::pastaBackup(), pasta.dados() + QStringLiteral("/db-backup"));
+        }
+        QCOMPARE(DbLocal::caminhoDoPrograma(),
+            programaEAppimage ? appimage : QCoreApplication::applicationFilePath());
+    }
+
+    void versaoAtualSemConexao()
+    {
+        QVERIFY(!QSqlDatabase::contains(QSqlDatabase::defaultConnection));
+        QCOMPARE(DbLocal::versaoAtual(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBancoAbrir)
+#include "tst_banco_abrir.moc"
