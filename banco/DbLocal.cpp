@@ -26,14 +26,11 @@ QString pastaDoExecutavel()
     return QCoreApplication::applicationDirPath();
 }
 
-void opcoesDaConexao(QSqlDatabase& db)
+void darOpcoes(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    for (const char* sql :
-        {"PRAGMA journal_mode = WAL", "PRAGMA cache_size = -20000", "PRAGMA synchronous = NORMAL",
-            "PRAGMA foreign_keys = OFF", "PRAGMA busy_timeout = 5000", "PRAGMA temp_store = MEMORY",
-            "PRAGMA secure_delete = ON"})
-        q.exec(QString::fromLatin1(sql));
+    for (const QString& sql : DbLocal::opcoesDaConexao())
+        q.exec(sql);
 }
 
 void executarIgnorando(QSqlDatabase& db, const QString& sql)
@@ -165,6 +162,20 @@ QString caminhoDoPrograma()
     return QCoreApplication::applicationFilePath();
 }
 
+const QStringList& opcoesDaConexao()
+{
+    static const QStringList lista = {
+        QStringLiteral("PRAGMA journal_mode = WAL"),
+        QStringLiteral("PRAGMA cache_size = -20000"),
+        QStringLiteral("PRAGMA synchronous = NORMAL"),
+        QStringLiteral("PRAGMA foreign_keys = OFF"),
+        QStringLiteral("PRAGMA busy_timeout = 5000"),
+        QStringLiteral("PRAGMA temp_store = MEMORY"),
+        QStringLiteral("PRAGMA secure_delete = ON"),
+    };
+    return lista;
+}
+
 bool criarPastaPrivada(const QString& pasta)
 {
     if (!QDir().mkpath(pasta))
@@ -241,7 +252,7 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         }
     }
 
-    opcoesDaConexao(db);
+    darOpcoes(db);
     if (!criarTabelas(db, erro))
         return false;
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // O banco SQLite local: onde fica, abertura, esquema e migrações, ids por
@@ -17,6 +18,8 @@ QString caminhoBanco();
 // Pasta das cópias locais: db-backup ao lado da pasta db (não é criada aqui).
 QString pastaBackup();
 QString caminhoDoPrograma();
+// Os PRAGMA que abrir() dá na conexão, em ordem.
+const QStringList& opcoesDaConexao();
 // Cria a pasta (com as de cima) e a deixa só para o usuário (0700).
 bool criarPastaPrivada(const QString& pasta);
 // Deixa o arquivo só para o usuário (0600).

@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 
+#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -106,16 +107,35 @@ inline const QList<Acrescimo>& indicesMigrados()
     return lista;
 }
 
-// Executa um comando numa conexão de preparo; em falha põe o texto em `erro`.
-inline bool executar(QSqlDatabase& db, const QString& sql, QString* erro)
+// Executa um comando; em falha põe o texto em `erro` (ou no log, sem `erro`).
+inline bool executar(QSqlDatabase& db, const QString& sql, QString* erro = nullptr)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
+    const QString texto = sql + QStringLiteral(": ") + q.lastError().text();
     if (erro)
-        *erro = sql + QStringLiteral(": ") + q.lastError().text();
+        *erro = texto;
+    else
+        qWarning().noquote() << texto;
     return false;
 }
+
+inline void fecharConexaoPadrao()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+// Fecha e remove a conexão padrão ao sair do escopo.
+struct FecharAoSair
+{
+    ~FecharAoSair() { fecharConexaoPadrao(); }
+};
 
 // Cria em `caminho` um banco com a forma da `versao` (0 = antes das versões,
 // com a forma da 1) e user_version = `versao`. `dados` roda antes de fechar,

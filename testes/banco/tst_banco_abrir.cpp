@@ -22,20 +22,6 @@ void capturar(QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg)
         tratadorAnterior(tipo, ctx, msg);
 }
 
-// Fecha e remove a conexão padrão ao sair do escopo.
-struct FecharAoSair
-{
-    ~FecharAoSair()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-};
-
 bool soDoUsuario(const QString& caminho)
 {
     const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup
@@ -153,7 +139,7 @@ private slots:
         QString texto;
         bool abriu = false;
         {
-            FecharAoSair fechar;
+            BancoAntigo::FecharAoSair fechar;
             abriu = DbLocal::abrir(&texto, passos);
             linhasCapturadas = nullptr;
             QCOMPARE(abriu, ok);
@@ -218,7 +204,7 @@ private slots:
         QString erro;
         QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 3, &erro), qPrintable(erro));
         for (int vez = 0; vez < 2; ++vez) {
-            FecharAoSair fechar;
+            BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
             QCOMPARE(DbLocal::versaoAtual(), 19);
         }
@@ -236,7 +222,7 @@ private slots:
         if (QFileInfo(backup).isWritable())
             QSKIP("rodando como root: a pasta continua gravável");
         {
-            FecharAoSair fechar;
+            BancoAntigo::FecharAoSair fechar;
             QVERIFY(!DbLocal::abrir(&erro));
             QVERIFY2(erro.startsWith(QStringLiteral(
                          "Não foi possível fazer a cópia de segurança antes de atualizar o banco: "
@@ -257,7 +243,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
-        FecharAoSair fechar;
+        BancoAntigo::FecharAoSair fechar;
         QString erro;
         QVERIFY(!DbLocal::abrir(&erro));
         QVERIFY(!erro.isEmpty());
