@@ -1,0 +1,63 @@
+#include "CampoValor.h"
+
+#include "Fmt.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr int kMaxDigitos = 11;
+
+} // namespace
+
+CampoValor::CampoValor(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setMinimumWidth(130);
+    setMaximumWidth(180);
+    setValor(0);
+    connect(this, &QLineEdit::textEdited, this, &CampoValor::aoEditar);
+}
+
+void CampoValor::setCentavos(qint64 c)
+{
+    // Nunca negativo: o campo só sabe mostrar e digitar valores positivos.
+    centavos = qMax<qint64>(c, 0);
+    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const QString texto = QStringLiteral("R$ ") + br.toString(centavos / 100.0, 'f', 2);
+    const bool antes = blockSignals(true);
+    setText(texto);
+    setCursorPosition(int(texto.size()));
+    blockSignals(antes);
+}
+
+void CampoValor::setValor(double v)
+{
+    const qint64 antigo = centavos;
+    setCentavos(v > 0 ? Fmt::centavosDeReais(v) : 0);
+    if (centavos != antigo)
+        emit valueChanged(valor());
+}
+
+double CampoValor::valor() const
+{
+    return centavos / 100.0;
+}
+
+void CampoValor::aoEditar()
+{
+    qint64 c = 0;
+    int n = 0;
+    for (const QChar ch : text()) {
+        const bool digito = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            || (ch.unicode() > 127 && ch.category() == QChar::Number_DecimalDigit);
+        if (!digito)
+            continue;
+        if (++n > kMaxDigitos)
+            break;
+        c = c * 10 + ch.digitValue();
+    }
+    setCentavos(c);
+    emit valueChanged(valor());
+}

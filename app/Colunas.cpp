@@ -1,0 +1,122 @@
+#include "Colunas.h"
+
+#include <QAbstractItemModel>
+#include <QCryptographicHash>
+#include <QHeaderView>
+#include <QSettings>
+#include <QStringList>
+#include <QTableView>
+#include <QTimer>
+
+namespace Colunas {
+
+namespace {
+
+const char* const kProntas = "colunasProntas";
+const char* const kAgendadas = "colunasAgendadas";
+
+} // namespace
+
+QString chave(QTableView* tabela)
+{
+    const QAbstractItemModel* m = tabela->model();
+    QStringList titulos;
+    for (int c = 0; c < m->columnCount(); ++c)
+        titulos << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QByteArray md5
+        = QCryptographicHash::hash(titulos.join(QLatin1Char('|')).toUtf8(), QCryptographicHash::Md5)
+              .toHex();
+    return QStringLiteral("colunas/") + QString::fromLatin1(md5.left(16));
+}
+
+void restaurar(QTableView* tabela, const QList<int>& colunas)
+{
+    if (!tabela || !tabela->model())
+        return;
+    if (tabela->property(kProntas).toBool())
+        return;
+
+    QAbstractItemModel* m = tabela->model();
+    QHeaderView* cab = tabela->horizontalHeader();
+    const QString k = chave(tabela);
+    const QVariantList guardadas = QSettings().value(k).toList();
+
+    if (guardadas.size() == m->columnCount()) {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (cab->sectionResizeMode(c) != QHeaderView::Interactive)
+                continue;
+            bool ok = false;
+            const int w = guardadas.at(c).toInt(&ok);
+            if (ok && w > 0)
+                tabela->setColumnWidth(c, w);
+        }
+    } else {
+        if (colunas.isEmpty()) {
+            tabela->resizeColumnsToContents();
+        } else {
+            for (int c : colunas) {
+                if (c >= 0 && c < m->columnCount())
+                    tabela->resizeColumnToContents(c);
+            }
+        }
+        // Sem linhas, só os títulos foram medidos: a próxima carga mede de novo.
+        if (m->rowCount() == 0)
+            return;
+    }
+
+    tabela->setProperty(kProntas, true);
+    QObject::connect(
+        cab, &QHeaderView::sectionResized, tabela, [tabela, k] { salvarLarguras(tabela, k); });
+}
+
+void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
+{
+    if (!tabela || !tabela->model())
+        return;
+    QVariantList larguras;
+    for (int c = 0; c < tabela->model()->columnCount(); ++c)
+        larguras << tabela->columnWidth(c);
+    QSettings().setValue(chaveLarguras, larguras);
+}
+
+void ajustarAoCarregar(QTableView* tabela, QList<int> colunas)
+{
+    if (!tabela || !tabela->model())
+        return;
+    QHeaderView* cab = tabela->horizontalHeader();
+    const int total = tabela->model()->columnCount();
+    if (colunas.isEmpty()) {
+        for (int c = 0; c < total; ++c) {
+            if (cab->sectionResizeMode(c) == QHeaderView::ResizeToContents)
+                colunas << c;
+        }
+    }
+    colunas.removeIf([total](int c) { return c < 0 || c >= total; });
+    if (colunas.isEmpty())
+        return;
+    for (int c : colunas)
+        cab->setSectionResizeMode(c, QHeaderView::Interactive);
+
+    QAbstractItemModel* m = tabela->model();
+    auto agenda = [tabela, colunas] { agendar(tabela, colunas); };
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, tabela, agenda);
+    QObject::connect(m, &QAbstractItemModel::modelReset, tabela, agenda);
+    QObject::connect(m, &QAbstractItemModel::dataChanged, tabela, agenda);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, tabela, agenda);
+    agendar(tabela, colunas);
+}
+
+void agendar(QTableView* tabela, QList<int> colunas)
+{
+    if (!tabela)
+        return;
+    if (tabela->property(kAgendadas).toBool() || tabela->property(kProntas).toBool())
+        return;
+    tabela->setProperty(kAgendadas, true);
+    QTimer::singleShot(0, tabela, [tabela, colunas] {
+        tabela->setProperty(kAgendadas, false);
+        restaurar(tabela, colunas);
+    });
+}
+
+} // namespace Colunas

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QTableView;
+
+// Larguras das colunas das listas, lembradas por computador e usuário para cada
+// conjunto de títulos de coluna ("colunas/" + 16 dígitos hexadecimais).
+namespace Colunas {
+
+// Restaura as larguras guardadas ou ajusta as colunas ao conteúdo, uma vez por
+// tabela; depois grava as larguras a cada mudança. Lista vazia = todas.
+void restaurar(QTableView* tabela, const QList<int>& colunas = {});
+// Grava a largura de todas as colunas sob a chave.
+void salvarLarguras(QTableView* tabela, const QString& chave);
+// Para dados que chegam depois: refaz restaurar a cada carga do modelo até a
+// tabela ficar pronta. Lista vazia = as colunas em ResizeToContents.
+void ajustarAoCarregar(QTableView* tabela, QList<int> colunas = {});
+// Enfileira um restaurar (0 ms), juntando as rajadas de sinais do modelo.
+void agendar(QTableView* tabela, QList<int> colunas);
+
+// A chave de configuração para os títulos atuais da tabela.
+QString chave(QTableView* tabela);
+
+} // namespace Colunas

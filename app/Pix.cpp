@@ -1,0 +1,259 @@
+#include "Pix.h"
+
+#include "Fmt.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <qrcodegen/qrcodegen.hpp>
+
+#include <exception>
+
+namespace Pix {
+
+namespace {
+
+struct Tipo
+{
+    const char* codigo;
+    const char* rotulo;
+};
+
+// Na ordem de TipoChave.
+const Tipo kTipos[] = {{"cpf", "CPF"}, {"cnpj", "CNPJ"}, {"celular", "Celular"},
+    {"email", "E-mail"}, {"aleatoria", "Chave aleatória"}};
+
+bool tipoConhecido(int t)
+{
+    return t >= 0 && t <= 4;
+}
+
+QString soLetrasEDigitosAscii(const QString& texto, int maximo)
+{
+    static const QRegularExpression fora(QStringLiteral("[^0-9A-Za-z]"));
+    QString r = texto;
+    r.remove(fora);
+    r.truncate(maximo);
+    return r;
+}
+
+QString recusar(QString* mensagem, const QString& motivo)
+{
+    *mensagem = motivo;
+    return QString();
+}
+
+const QString kEmailInvalido = QStringLiteral("E-mail inválido.");
+
+} // namespace
+
+QString rotuloTipo(TipoChave tipo)
+{
+    return rotuloTipo(int(tipo));
+}
+
+QString rotuloTipo(int tipo)
+{
+    return tipoConhecido(tipo) ? QString::fromUtf8(kTipos[tipo].rotulo) : QString();
+}
+
+QString codigoTipo(TipoChave tipo)
+{
+    return codigoTipo(int(tipo));
+}
+
+QString codigoTipo(int tipo)
+{
+    return QString::fromLatin1(kTipos[tipoConhecido(tipo) ? tipo : 0].codigo);
+}
+
+TipoChave tipoDoCodigo(const QString& codigo)
+{
+    for (int t = 1; t <= 4; ++t) {
+        if (codigo == codigoTipo(t))
+            return TipoChave(t);
+    }
+    return TipoChave::Cpf;
+}
+
+QString normalizarChave(TipoChave tipo, const QString& chave, QString* mensagem)
+{
+    return normalizarChave(int(tipo), chave, mensagem);
+}
+
+QString normalizarChave(int tipo, const QString& chave, QString* mensagem)
+{
+    const QString t = chave.trimmed();
+    if (!tipoConhecido(tipo))
+        return recusar(mensagem, QStringLiteral("Tipo de chave desconhecido."));
+
+    switch (TipoChave(tipo)) {
+    case TipoChave::Cpf: {
+        const QString d = soDigitos(t);
+        if (d.size() != 11 || !Fmt::cpfValido(d))
+            return recusar(mensagem, QStringLiteral("CPF inválido. Confira os 11 números."));
+        return d;
+    }
+    case TipoChave::Cnpj: {
+        const QString c = Fmt::soLetrasENumeros(t);
+        if (c.size() != 14 || !Fmt::cnpjValido(c))
+            return recusar(mensagem, QStringLiteral("CNPJ inválido. Confira os 14 caracteres."));
+        return c;
+    }
+    case TipoChave::Celular: {
+        QString d = soDigitos(t);
+        if (d.size() == 13 && d.startsWith(QLatin1String("55")))
+            d.remove(0, 2);
+        if (d.size() != 11 || d.at(2) != QLatin1Char('9'))
+            return recusar(mensagem,
+                QStringLiteral("Celular inválido. Use DDD + número com o 9 "
+                               "(ex.: (49) 99999-0000)."));
+        return QStringLiteral("+55") + d;
+    }
+    case TipoChave::Email: {
+        const QString e = t.toLower();
+        // Mais longo que isso não cabe no campo 26 do BR Code.
+        if (e.size() > 77)
+            return recusar(mensagem, kEmailInvalido);
+        if (e.isEmpty())
+            return QString();
+        if (!Fmt::emailValido(e))
+            return recusar(mensagem, kEmailInvalido);
+        return e;
+    }
+    case TipoChave::Aleatoria: {
+        static const QRegularExpression re(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+        const QString a = t.toLower();
+        if (!re.match(a).hasMatch())
+            return recusar(mensagem,
+                QStringLiteral("Chave aleatória inválida. Ela tem 36 caracteres, no "
+                               "formato xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx (copie "
+                               "do app do banco)."));
+        return a;
+    }
+    }
+    return QString();
+}
+
+QString soDigitos(const QString& texto)
+{
+    static const QRegularExpression fora(QStringLiteral("[^0-9]"));
+    QString r = texto;
+    r.remove(fora);
+    return r;
+}
+
+// ---- BR Code ----
+
+QString campoEmv(const QString& id, const QString& valor)
+{
+    return id + QStringLiteral("%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor;
+}
+
+QString textoEmv(const QString& texto, int n)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
+            || (u >= u'a' && u <= u'z'))
+            r += c;
+    }
+    r = r.simplified();
+    if (r.size() > n)
+        r.truncate(n);
+    return r.trimmed();
+}
+
+QString txid(const QString& referencia, const QString& competencia)
+{
+    return soLetrasEDigitosAscii(referencia + QLatin1Char('M') + competencia, 25);
+}
+
+quint16 crc16(const QByteArray& dados)
+{
+    quint16 crc = 0xFFFF;
+    for (const char ch : dados) {
+        crc ^= quint16(quint8(ch)) << 8;
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+QString brCode(const QString& chave, const QString& nome, const QString& cidade, qint64 centavos,
+    const QString& txidCobranca)
+{
+    const QString conta = campoEmv(QStringLiteral("00"), QStringLiteral("br.gov.bcb.pix"))
+        + campoEmv(QStringLiteral("01"), chave);
+
+    QString referencia = soLetrasEDigitosAscii(txidCobranca, 25);
+    if (referencia.isEmpty())
+        referencia = QStringLiteral("***");
+    QString recebedor = textoEmv(nome, 25);
+    if (recebedor.isEmpty())
+        recebedor = QStringLiteral("RECEBEDOR");
+    QString local = textoEmv(cidade, 15);
+    if (local.isEmpty())
+        local = QStringLiteral("BRASIL");
+
+    QString r = campoEmv(QStringLiteral("00"), QStringLiteral("01"))
+        + campoEmv(QStringLiteral("26"), conta)
+        + campoEmv(QStringLiteral("52"), QStringLiteral("0000"))
+        + campoEmv(QStringLiteral("53"), QStringLiteral("986"));
+    if (centavos > 0) {
+        const QString valor = QStringLiteral("%1.%2")
+                                  .arg(centavos / 100)
+                                  .arg(centavos % 100, 2, 10, QLatin1Char('0'));
+        r += campoEmv(QStringLiteral("54"), valor);
+    }
+    r += campoEmv(QStringLiteral("58"), QStringLiteral("BR"));
+    r += campoEmv(QStringLiteral("59"), recebedor);
+    r += campoEmv(QStringLiteral("60"), local);
+    r += campoEmv(QStringLiteral("62"), campoEmv(QStringLiteral("05"), referencia));
+    r += QStringLiteral("6304");
+    r += QStringLiteral("%1").arg(crc16(r.toUtf8()), 4, 16, QLatin1Char('0')).toUpper();
+    return r;
+}
+
+// ---- QR ----
+
+QImage imagemQr(const QString& texto, unsigned escala)
+{
+    const int k = int(escala);
+    if (k <= 0)
+        return QImage();
+    const QByteArray utf8 = texto.toUtf8();
+    try {
+        const qrcodegen::QrCode qr
+            = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
+        const int s = qr.getSize();
+        const qint64 lado = qint64(s + 8) * k;
+        if (lado > 32767)
+            return QImage();
+        const int n = static_cast<int>(lado);
+        QImage img(n, n, QImage::Format_RGB32);
+        if (img.isNull())
+            return QImage();
+        img.fill(Qt::white);
+        QPainter p(&img);
+        for (int y = 0; y < s; ++y) {
+            for (int x = 0; x < s; ++x) {
+                if (qr.getModule(x, y))
+                    p.fillRect((4 + x) * k, (4 + y) * k, k, k, Qt::black);
+            }
+        }
+        return img;
+    } catch (const std::exception& e) {
+        qWarning() << "[Pix] texto não cabe num QR:" << e.what();
+    } catch (...) {
+        qWarning() << "[Pix] falha ao gerar o QR";
+    }
+    return QImage();
+}
+
+} // namespace Pix

@@ -1,0 +1,272 @@
+#include "Colunas.h"
+
+#include "Apoio.h"
+
+#include <QHeaderView>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kComprido = QStringLiteral("um texto bem comprido para medir a largura da coluna");
+
+// Modelo com os títulos dados e `linhas` linhas; a primeira coluna leva um texto longo.
+QStandardItemModel* modelo(QObject* dono, const QStringList& titulos, int linhas)
+{
+    auto* m = new QStandardItemModel(linhas, int(titulos.size()), dono);
+    m->setHorizontalHeaderLabels(titulos);
+    for (int r = 0; r < linhas; ++r) {
+        for (int c = 0; c < titulos.size(); ++c)
+            m->setItem(r, c, new QStandardItem(c == 0 ? kComprido : QStringLiteral("x")));
+    }
+    return m;
+}
+
+void adicionarLinha(QStandardItemModel* m)
+{
+    QList<QStandardItem*> linha;
+    for (int c = 0; c < m->columnCount(); ++c)
+        linha << new QStandardItem(c == 0 ? kComprido : QStringLiteral("x"));
+    m->appendRow(linha);
+}
+
+QList<int> guardadas(const QString& chave)
+{
+    QList<int> r;
+    for (const QVariant& v : QSettings().value(chave).toList())
+        r << v.toInt();
+    return r;
+}
+
+QList<int> larguras(const QTableView& v)
+{
+    QList<int> r;
+    for (int c = 0; c < v.model()->columnCount(); ++c)
+        r << v.columnWidth(c);
+    return r;
+}
+
+} // namespace
+
+// Larguras de coluna lembradas por conjunto de títulos.
+class TstColunas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void chave();
+    void restaurarGuardadas();
+    void tamanhoDiferenteIgnorado();
+    void mesmosTitulosCompartilham();
+    void semLinhasNaoMarca();
+    void depoisDeProntoNaoMuda();
+    void ajustarAoCarregar();
+    void ajustarSemColunasNaoFazNada();
+
+private:
+    std::unique_ptr<Apoio::PastaTeste> m_pasta;
+};
+
+void TstColunas::initTestCase()
+{
+    QCoreApplication::setApplicationName("Vindara");
+    QCoreApplication::setOrganizationName(QString());
+}
+
+void TstColunas::init()
+{
+    m_pasta = std::make_unique<Apoio::PastaTeste>();
+    QVERIFY(m_pasta->valida());
+}
+
+void TstColunas::cleanup()
+{
+    m_pasta.reset();
+}
+
+void TstColunas::chave()
+{
+    QTableView v;
+    v.setModel(modelo(&v, {"Nome", "Telefone"}, 0));
+    QCOMPARE(Colunas::chave(&v), QString("colunas/95602c70548a45f9"));
+    v.setModel(modelo(&v, {"Nome", "Situação", "Valor"}, 0));
+    QCOMPARE(Colunas::chave(&v), QString("colunas/8cbf340cc42791ab"));
+}
+
+void TstColunas::restaurarGuardadas()
+{
+    QTableView v;
+    v.setModel(modelo(&v, {"A", "B", "C", "D", "E", "F"}, 0));
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QHeaderView* cab = v.horizontalHeader();
+    cab->setSectionResizeMode(4, QHeaderView::Fixed);
+    cab->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    for (int c = 0; c < 5; ++c)
+        v.setColumnWidth(c, 60);
+    const int largura5 = v.columnWidth(5);
+    QSettings().setValue(Colunas::chave(&v), QVariantList{150, 0, -5, "x", 222, 333});
+
+    Colunas::restaurar(&v);
+    QCOMPARE(larguras(v), QList<int>({150, 60, 60, 60, 60, largura5}));
+    // Com larguras guardadas a tabela fica pronta mesmo sem linhas.
+    QVERIFY(v.property("colunasProntas").toBool());
+
+    // Arrastar uma coluna grava todas.
+    cab->resizeSection(1, 91);
+    QCOMPARE(guardadas(Colunas::chave(&v)), QList<int>({150, 91, 60, 60, 60, largura5}));
+}
+
+void TstColunas::tamanhoDiferenteIgnorado()
+{
+    QTableView v;
+    v.setModel(modelo(&v, {"Nome", "Telefone", "Cidade"}, 3));
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    const QString k = Colunas::chave(&v);
+    QSettings().setValue(k, QVariantList{40, 40});
+
+    Colunas::restaurar(&v);
+    QVERIFY2(v.columnWidth(0) > 200, "a coluna longa não foi ajustada ao conteúdo");
+    QVERIFY(v.property("colunasProntas").toBool());
+
+    v.horizontalHeader()->resizeSection(2, 77);
+    const QList<int> g = guardadas(k);
+    QCOMPARE(g.size(), 3);
+    QCOMPARE(g, larguras(v));
+    QCOMPARE(g.at(2), 77);
+}
+
+void TstColunas::mesmosTitulosCompartilham()
+{
+    QWidget tela;
+    auto* a = new QTableView(&tela);
+    a->setModel(modelo(a, {"Nome", "Telefone"}, 2));
+    Colunas::restaurar(a);
+    QVERIFY(a->property("colunasProntas").toBool());
+    a->horizontalHeader()->resizeSection(0, 123);
+    a->horizontalHeader()->resizeSection(1, 45);
+
+    // Outra tela, mesmos títulos na mesma ordem: mesmas larguras.
+    QWidget outra;
+    auto* b = new QTableView(&outra);
+    b->setModel(modelo(b, {"Nome", "Telefone"}, 5));
+    Colunas::restaurar(b);
+    QCOMPARE(larguras(*b), QList<int>({123, 45}));
+
+    // Títulos trocados de ordem: chave nova, ajusta ao conteúdo.
+    auto* c = new QTableView(&outra);
+    c->setModel(modelo(c, {"Telefone", "Nome"}, 2));
+    QVERIFY(Colunas::chave(c) != Colunas::chave(a));
+    Colunas::restaurar(c);
+    QVERIFY(c->columnWidth(0) > 200);
+
+    // Um título renomeado também.
+    auto* d = new QTableView(&outra);
+    d->setModel(modelo(d, {"Nome", "Fone"}, 2));
+    QVERIFY(Colunas::chave(d) != Colunas::chave(a));
+}
+
+void TstColunas::semLinhasNaoMarca()
+{
+    QTableView v;
+    auto* m = modelo(&v, {"Nome", "Telefone"}, 0);
+    v.setModel(m);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    const QString k = Colunas::chave(&v);
+
+    Colunas::restaurar(&v);
+    QVERIFY(!v.property("colunasProntas").toBool());
+    // Sem gravador ligado ainda.
+    v.horizontalHeader()->resizeSection(1, 66);
+    QVERIFY(!QSettings().contains(k));
+
+    adicionarLinha(m);
+    Colunas::restaurar(&v);
+    QVERIFY(v.property("colunasProntas").toBool());
+    QVERIFY(v.columnWidth(0) > 200);
+    v.horizontalHeader()->resizeSection(1, 67);
+    QCOMPARE(guardadas(k).value(1), 67);
+}
+
+void TstColunas::depoisDeProntoNaoMuda()
+{
+    QTableView v;
+    v.setModel(modelo(&v, {"Nome", "Telefone"}, 1));
+    const QString k = Colunas::chave(&v);
+    QSettings().setValue(k, QVariantList{111, 112});
+    Colunas::restaurar(&v);
+    QCOMPARE(larguras(v), QList<int>({111, 112}));
+
+    QSettings().setValue(k, QVariantList{211, 212});
+    Colunas::restaurar(&v);
+    QCOMPARE(larguras(v), QList<int>({111, 112}));
+    Colunas::restaurar(nullptr);
+    QTableView semModelo;
+    Colunas::restaurar(&semModelo);
+    Colunas::ajustarAoCarregar(&semModelo);
+}
+
+void TstColunas::ajustarAoCarregar()
+{
+    QTableView v;
+    auto* m = modelo(&v, {"Nome", "Telefone", "Cidade"}, 0);
+    v.setModel(m);
+    QHeaderView* cab = v.horizontalHeader();
+    cab->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    v.setColumnWidth(1, 50);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+
+    Colunas::ajustarAoCarregar(&v);
+    QCOMPARE(cab->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(cab->sectionResizeMode(1), QHeaderView::Interactive);
+    QCOMPARE(cab->sectionResizeMode(2), QHeaderView::Interactive);
+    QVERIFY(v.property("colunasAgendadas").toBool());
+    // Roda na próxima volta do laço; sem linhas ainda, a tabela não fica pronta.
+    QTRY_VERIFY(!v.property("colunasAgendadas").toBool());
+    QVERIFY(!v.property("colunasProntas").toBool());
+
+    // Uma rajada de linhas vira uma medição só, na próxima volta do laço.
+    for (int i = 0; i < 20; ++i) {
+        adicionarLinha(m);
+        QVERIFY(v.property("colunasAgendadas").toBool());
+        QVERIFY(!v.property("colunasProntas").toBool());
+    }
+    QTRY_VERIFY(v.property("colunasProntas").toBool());
+    QVERIFY(!v.property("colunasAgendadas").toBool());
+    QVERIFY(v.columnWidth(0) > 200);
+    // Só as colunas da lista foram medidas.
+    QCOMPARE(v.columnWidth(1), 50);
+
+    // Pronta: mudanças no modelo não agendam mais nada.
+    adicionarLinha(m);
+    QVERIFY(!v.property("colunasAgendadas").toBool());
+}
+
+void TstColunas::ajustarSemColunasNaoFazNada()
+{
+    QTableView v;
+    auto* m = modelo(&v, {"Nome", "Telefone"}, 0);
+    v.setModel(m);
+    v.setColumnWidth(0, 50);
+    Colunas::ajustarAoCarregar(&v);
+    QVERIFY(!v.property("colunasAgendadas").isValid());
+    adicionarLinha(m);
+    QTest::qWait(20);
+    QVERIFY(!v.property("colunasAgendadas").isValid());
+    QVERIFY(!v.property("colunasProntas").isValid());
+    QCOMPARE(v.columnWidth(0), 50);
+}
+
+QTEST_MAIN(TstColunas)
+#include "tst_colunas.moc"
