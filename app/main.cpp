@@ -1,13 +1,23 @@
 #include "MainWindow.h"
+#include "Partida.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vindara"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    Q_INIT_RESOURCE(resources);
+    QTranslator tradutor;
+    Partida::prepararAplicacao(app, tradutor);
+    Partida::responderCaixasNosTestes(app);
+
+    const int saida = Partida::abrirBancoEEntrar();
+    if (saida >= 0)
+        return saida;
+
     MainWindow janela;
     janela.show();
+    Partida::sairAoMostrarNosTestes(app);
     return app.exec();
 }

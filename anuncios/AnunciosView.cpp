@@ -1,0 +1,6 @@
+#include "AnunciosView.h"
+
+AnunciosView::AnunciosView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Anúncios"), parent)
+{
+}

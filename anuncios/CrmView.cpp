@@ -1,0 +1,6 @@
+#include "CrmView.h"
+
+CrmView::CrmView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Interessados"), parent)
+{
+}

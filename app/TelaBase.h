@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <QWidget>
+
+// Base de toda tela e de toda ficha: o anfitrião pergunta se o usuário pode
+// sair agora e onde fica a fileira de botões de ação.
+class TelaBase : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // false mantém o usuário onde está; pode perguntar antes (mudanças não salvas).
+    virtual bool podeSair() { return true; }
+    // A fileira de botões da ficha, ou nulo quando não há.
+    virtual QBoxLayout* barraDeBotoes() { return nullptr; }
+};

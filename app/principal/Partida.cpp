@@ -1,0 +1,152 @@
+#include "Partida.h"
+
+#include "Atividades.h"
+#include "AuthSistema.h"
+#include "CofreToken.h"
+#include "DbLocal.h"
+#include "DocumentosVindara.h"
+#include "LoginDialog.h"
+#include "RecebimentosVindara.h"
+#include "RodaDoMouse.h"
+#include "TextoCortado.h"
+#include "Versao.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QTranslator>
+
+namespace Partida {
+
+void prepararAplicacao(QApplication& app, QTranslator& tradutor)
+{
+    QApplication::setApplicationName(QStringLiteral("Vindara"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/images/app_icon.png")));
+
+    app.installEventFilter(new RodaDoMouse(&app));
+    app.installEventFilter(new TextoCortado(&app));
+
+    const QString fonteEmoji
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/NotoColorEmoji.ttf");
+    if (QFile::exists(fonteEmoji) && QFontDatabase::addApplicationFont(fonteEmoji) < 0)
+        qWarning() << "Não foi possível carregar a fonte de emoji:" << fonteEmoji;
+
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    if (carregarTraducao(tradutor, pastasDeTraducao()))
+        app.installTranslator(&tradutor);
+}
+
+QStringList pastasDeTraducao()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+}
+
+bool carregarTraducao(QTranslator& tradutor, const QStringList& pastas)
+{
+    const QLocale ptBr(QLocale::Portuguese, QLocale::Brazil);
+    for (const QString& pasta : pastas) {
+        for (const QString& nome : {QStringLiteral("qt"), QStringLiteral("qtbase")}) {
+            if (tradutor.load(ptBr, nome, QStringLiteral("_"), pasta))
+                return true;
+        }
+    }
+    return false;
+}
+
+OrvalisNfse::Textos textosNfse(const QString& versao)
+{
+    OrvalisNfse::Textos t;
+    t.programa = QStringLiteral("Vindara");
+    t.ondeConfigurar = QStringLiteral("na configuração da nota");
+    t.terceiro = QString();
+    t.quemEmite = QStringLiteral("de quem emite a nota (o condomínio ou a imobiliária).");
+    t.aplicativo = (QStringLiteral("Vindara ") + versao).left(20).trimmed();
+    return t;
+}
+
+QString carregarTokenDoBanco()
+{
+    QSqlQuery q;
+    if (q.exec(QStringLiteral("SELECT token_api FROM meu_cadastro ORDER BY id LIMIT 1"))
+        && q.next())
+        return q.value(0).toString();
+    return QString();
+}
+
+void salvarTokenNoBanco(const QString& token)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral(
+        "UPDATE meu_cadastro SET token_api = ? WHERE id = (SELECT MIN(id) FROM meu_cadastro)"));
+    q.addBindValue(token);
+    q.exec();
+}
+
+int abrirBancoEEntrar()
+{
+    QString mensagem;
+    const bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
+    if (!restaurou && !mensagem.isEmpty())
+        QMessageBox::warning(nullptr, QStringLiteral("Restauração do backup"), mensagem);
+
+    QString erro;
+    if (!DbLocal::abrir(&erro)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Vindara"),
+            QStringLiteral("Não foi possível abrir o banco de dados:\n\n") + erro);
+        return 1;
+    }
+
+    CofreToken::configurar(
+        QStringLiteral("Vindara"), DbLocal::pastaDados(), carregarTokenDoBanco, salvarTokenNoBanco);
+    RecebimentosVindara::configurar();
+    DocumentosVindara::configurar();
+    if (restaurou) {
+        QMessageBox::information(nullptr, QStringLiteral("Restauração do backup"),
+            mensagem
+                + QStringLiteral("\n\nPara entrar, use o login e a senha do "
+                                 "Vindara que eram usados quando o backup "
+                                 "foi feito."));
+    }
+    AuthSistema::configurarModuloAcesso();
+    OrvalisNfse::configurar(textosNfse(Versao::texto()));
+
+    if (!LoginDialog::entrar(nullptr))
+        return 0;
+    const QString login = AuthSistema::loginAtual();
+    Atividades::entrou(login, login);
+    return -1;
+}
+
+void responderCaixasNosTestes(QApplication& app)
+{
+    if (qEnvironmentVariable("VINDARA_TESTE") != QLatin1String("1"))
+        return;
+    auto* timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, &app, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        const auto* caixa = qobject_cast<QMessageBox*>(modal);
+        qInfo().noquote() << "[Partida] caixa:" << modal->windowTitle() << "|"
+                          << (caixa ? caixa->text() : QString());
+        modal->close();
+    });
+    timer->start(100);
+}
+
+void sairAoMostrarNosTestes(QApplication& app)
+{
+    if (qEnvironmentVariable("VINDARA_TESTE") == QLatin1String("1")
+        && qEnvironmentVariable("VINDARA_TESTE_SAIR_AO_MOSTRAR") == QLatin1String("1"))
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); }); // sem fechar a janela
+}
+
+} // namespace Partida

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "OrvalisNfse.h"
+
+#include <QString>
+
+class QApplication;
+class QTranslator;
+
+// Os passos do início do programa, do QApplication pronto até a janela principal.
+namespace Partida {
+
+// Nome, estilo, ícone, filtros de evento, fonte de emoji, idioma e traduções do Qt.
+void prepararAplicacao(QApplication& app, QTranslator& tradutor);
+// Restauração pendente, banco, módulos e login. -1 para seguir até a janela
+// principal; senão o código de saída do processo.
+int abrirBancoEEntrar();
+
+bool carregarTraducao(QTranslator& tradutor, const QStringList& pastas);
+QStringList pastasDeTraducao();
+OrvalisNfse::Textos textosNfse(const QString& versao);
+QString carregarTokenDoBanco();
+void salvarTokenNoBanco(const QString& token);
+
+// Só com VINDARA_TESTE=1: fecha sozinho cada caixa modal e escreve no log o
+// título e o texto, para os testes do início do programa não travarem.
+void responderCaixasNosTestes(QApplication& app);
+// Só com VINDARA_TESTE=1 e VINDARA_TESTE_SAIR_AO_MOSTRAR=1: termina assim que a
+// janela principal aparece (medida do tempo de início).
+void sairAoMostrarNosTestes(QApplication& app);
+
+} // namespace Partida

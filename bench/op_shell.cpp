@@ -1,0 +1,53 @@
+#include "Bench.h"
+#include "DbLocal.h"
+#include "EscritorioSintetico.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QProcess>
+#include <QSqlDatabase>
+
+// O início do programa até a janela principal aparecer (o login provisório
+// entra na hora), num escritório grande, contra um programa Qt Widgets cru que
+// abre o mesmo banco e mostra uma janela vazia. Os dois num processo novo.
+namespace {
+
+void rodar(const QString& programa, const QStringList& argumentos)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationDirPath() + programa, argumentos);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        qWarning() << "[Bench] falhou:" << programa << p.exitCode() << p.errorString();
+}
+
+bool montar(const Bench::Parametros& p, QString* erro)
+{
+    bool ok = DbLocal::abrir(erro) && EscritorioSintetico::montar(p, erro);
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    return ok;
+}
+
+const bool inicio = Bench::registrar({
+    QStringLiteral("início até a janela principal"),
+    montar,
+    [] { rodar(QStringLiteral("/../app/vindara"), {}); },
+    [] {
+        rodar(QStringLiteral("/../testes/shell/vindara-janela-vazia"), {DbLocal::caminhoBanco()});
+    },
+    {},
+    {},
+    QStringLiteral("até 1,5× a base"),
+});
+
+} // namespace

@@ -1,0 +1,6 @@
+#include "ImoveisListaView.h"
+
+ImoveisListaView::ImoveisListaView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Imóveis"), parent)
+{
+}

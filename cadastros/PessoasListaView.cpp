@@ -1,0 +1,6 @@
+#include "PessoasListaView.h"
+
+PessoasListaView::PessoasListaView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Pessoas"), parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ChamadosView.h"
+
+ChamadosView::ChamadosView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Chamados"), parent)
+{
+}

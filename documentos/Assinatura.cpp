@@ -1,0 +1,7 @@
+#include "Assinatura.h"
+
+namespace Assinatura {
+
+void iniciarAcompanhamento(QObject*) { }
+
+} // namespace Assinatura

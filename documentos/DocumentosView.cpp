@@ -1,0 +1,6 @@
+#include "DocumentosView.h"
+
+DocumentosView::DocumentosView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Documentos"), parent)
+{
+}

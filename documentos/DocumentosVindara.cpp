@@ -1,0 +1,7 @@
+#include "DocumentosVindara.h"
+
+namespace DocumentosVindara {
+
+void configurar() { }
+
+} // namespace DocumentosVindara

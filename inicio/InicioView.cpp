@@ -1,0 +1,6 @@
+#include "InicioView.h"
+
+InicioView::InicioView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Início"), parent)
+{
+}

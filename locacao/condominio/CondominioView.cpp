@@ -1,0 +1,6 @@
+#include "CondominioView.h"
+
+CondominioView::CondominioView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Condomínio"), parent)
+{
+}

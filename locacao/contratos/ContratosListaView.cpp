@@ -1,0 +1,6 @@
+#include "ContratosListaView.h"
+
+ContratosListaView::ContratosListaView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Contratos"), parent)
+{
+}

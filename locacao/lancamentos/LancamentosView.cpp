@@ -1,0 +1,6 @@
+#include "LancamentosView.h"
+
+LancamentosView::LancamentosView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Lançamentos do mês"), parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "FinanceiroView.h"
+
+FinanceiroView::FinanceiroView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Financeiro"), parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "RepassesView.h"
+
+RepassesView::RepassesView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Repasses"), parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "NfseView.h"
+
+NfseView::NfseView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Nota fiscal"), parent)
+{
+}

@@ -1,0 +1,13 @@
+#include "RecebimentosSync.h"
+
+namespace RecebimentosSync {
+
+Notificador* notificador()
+{
+    static Notificador* unico = new Notificador(nullptr);
+    return unico;
+}
+
+void sincronizar(QNetworkAccessManager*) { }
+
+} // namespace RecebimentosSync

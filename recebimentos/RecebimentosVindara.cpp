@@ -1,0 +1,7 @@
+#include "RecebimentosVindara.h"
+
+namespace RecebimentosVindara {
+
+void configurar() { }
+
+} // namespace RecebimentosVindara

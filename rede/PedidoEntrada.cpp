@@ -1,0 +1,7 @@
+#include "PedidoEntrada.h"
+
+namespace PedidoEntrada {
+
+void perguntar(QWidget*, const QString&, const QString&, const QByteArray&, const QString&) { }
+
+} // namespace PedidoEntrada

@@ -1,0 +1,32 @@
+#include "SyncRede.h"
+
+SyncRede* SyncRede::instancia()
+{
+    static SyncRede* unica = new SyncRede(nullptr);
+    return unica;
+}
+
+bool SyncRede::redeDisponivel()
+{
+    return qEnvironmentVariable("VINDARA_REDE_TESTE") == QLatin1String("1");
+}
+
+void SyncRede::definirNome(const QString& nome)
+{
+    const QString limpo = nome.trimmed().left(60);
+    if (!limpo.isEmpty())
+        m_nome = limpo;
+}
+
+void SyncRede::iniciar(QNetworkAccessManager*) { }
+
+void SyncRede::sincronizar(std::function<void(bool ok, const QString& texto)> aoTerminar)
+{
+    if (aoTerminar)
+        aoTerminar(false, QStringLiteral("Este computador não está numa rede de imobiliária."));
+}
+
+QString SyncRede::textoSituacao() const
+{
+    return QString();
+}

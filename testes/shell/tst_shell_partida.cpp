@@ -1,0 +1,187 @@
+#include "Apoio.h"
+#include "DbLocal.h"
+#include "Partida.h"
+
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+struct Saida
+{
+    int codigo = -1;
+    QString erros;
+};
+
+// Roda o programa de verdade com a pasta de dados do teste.
+Saida rodarPrograma(const QMap<QString, QString>& extras)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
+    for (auto it = extras.cbegin(); it != extras.cend(); ++it)
+        env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../../app/vindara"), {});
+    Saida s;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        s.erros = QStringLiteral("não terminou: ") + QString::fromUtf8(p.readAllStandardError());
+        return s;
+    }
+    s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    s.erros = QString::fromUtf8(p.readAllStandardError());
+    return s;
+}
+
+// Consulta de um número num banco à parte (o processo filho já terminou).
+int numero(const QString& sql)
+{
+    int n = -1;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("olhar"));
+        db.setDatabaseName(DbLocal::caminhoBanco());
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("olhar"));
+    return n;
+}
+
+// Banco já criado, com o login de acesso "ana": a entrada, se houver, fica registrada.
+bool prepararBancoComLogin()
+{
+    bool ok = false;
+    {
+        QString erro;
+        if (DbLocal::abrir(&erro)) {
+            QSqlQuery q;
+            ok = q.exec(
+                QStringLiteral("INSERT OR REPLACE INTO cfg_acesso (id, login) VALUES (1, 'ana')"));
+        }
+        QSqlDatabase::database().close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    return ok;
+}
+
+} // namespace
+
+class TestePartida : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bancoQueNaoAbreSaiComUm()
+    {
+        Apoio::PastaTeste pasta;
+        {
+            // Um banco de uma versão mais nova do programa é recusado.
+            QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("novo"));
+            db.setDatabaseName(DbLocal::caminhoBanco());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE qualquer (a INTEGER)")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 20")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("novo"));
+
+        const Saida s = rodarPrograma({});
+        QVERIFY2(s.codigo == 1, qPrintable(s.erros));
+        QVERIFY2(s.erros.contains(QStringLiteral(
+                     "[Partida] caixa: Vindara | Não foi possível abrir o banco de dados:\n\n")),
+            qPrintable(s.erros));
+        QVERIFY2(s.erros.contains(QStringLiteral("versão mais nova")), qPrintable(s.erros));
+        QCOMPARE(numero(QStringLiteral("PRAGMA user_version")), 20);
+    }
+
+    void loginCanceladoSaiComZeroSemRegistro()
+    {
+        Apoio::PastaTeste pasta;
+        QVERIFY(prepararBancoComLogin());
+        const Saida s
+            = rodarPrograma({{QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("cancelar")}});
+        QVERIFY2(s.codigo == 0, qPrintable(s.erros));
+        QVERIFY2(!s.erros.contains(QStringLiteral("[Partida] caixa:")), qPrintable(s.erros));
+        QCOMPARE(numero(QStringLiteral("SELECT COUNT(*) FROM atividades")), 0);
+        QCOMPARE(
+            numero(QStringLiteral("SELECT COUNT(*) FROM atividade_sessao WHERE ativo = 1")), 0);
+    }
+
+    void entradaRegistradaAoAbrirAJanela()
+    {
+        Apoio::PastaTeste pasta;
+        QVERIFY(prepararBancoComLogin());
+        const Saida s = rodarPrograma(
+            {{QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1")}});
+        QVERIFY2(s.codigo == 0, qPrintable(s.erros));
+        QCOMPARE(
+            numero(QStringLiteral("SELECT COUNT(*) FROM atividades WHERE acao = 'entrou'")), 1);
+        QCOMPARE(numero(QStringLiteral("SELECT COUNT(*) FROM atividades")), 1);
+        QCOMPARE(numero(QStringLiteral(
+                     "SELECT COUNT(*) FROM atividades WHERE acao = 'entrou' AND login = 'ana' AND "
+                     "computador = 'ana'")),
+            1);
+    }
+
+    void traducaoDaPastaDoProgramaVemPrimeiro()
+    {
+        const QString doQt = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        QTemporaryDir vazia, propria;
+        QVERIFY(QFile::copy(doQt + QStringLiteral("/qtbase_pt_BR.qm"),
+            propria.path() + QStringLiteral("/qtbase_pt_BR.qm")));
+
+        QTranslator t1;
+        QVERIFY(Partida::carregarTraducao(t1, {vazia.path(), doQt}));
+        QVERIFY2(t1.filePath().startsWith(doQt), qPrintable(t1.filePath()));
+
+        QTranslator t2;
+        QVERIFY(Partida::carregarTraducao(t2, {propria.path(), doQt}));
+        QCOMPARE(t2.filePath(), propria.path() + QStringLiteral("/qtbase_pt_BR.qm"));
+
+        QTranslator t3;
+        QVERIFY(!Partida::carregarTraducao(t3, {vazia.path()}));
+        QCOMPARE(Partida::pastasDeTraducao().first(),
+            QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    }
+
+    void textosDaNota_data()
+    {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QString>("aplicativo");
+        QTest::newRow("atual") << "0.0.24"
+                               << "Vindara 0.0.24";
+        QTest::newRow("longa") << "1.2.3-beta-muito-longa"
+                               << "Vindara 1.2.3-beta-m";
+        QTest::newRow("corte num espaço") << "12345678901 xyz"
+                                          << "Vindara 12345678901";
+    }
+
+    void textosDaNota()
+    {
+        QFETCH(QString, versao);
+        QFETCH(QString, aplicativo);
+        const OrvalisNfse::Textos t = Partida::textosNfse(versao);
+        QCOMPARE(t.programa, QStringLiteral("Vindara"));
+        QCOMPARE(t.ondeConfigurar, QStringLiteral("na configuração da nota"));
+        QCOMPARE(t.terceiro, QString());
+        QCOMPARE(
+            t.quemEmite, QStringLiteral("de quem emite a nota (o condomínio ou a imobiliária)."));
+        QCOMPARE(t.aplicativo, aplicativo);
+        QVERIFY(t.aplicativo.size() <= 20);
+    }
+};
+
+QTEST_MAIN(TestePartida)
+#include "tst_shell_partida.moc"

@@ -1,0 +1,6 @@
+#include "VendasView.h"
+
+VendasView::VendasView(QWidget* parent)
+    : TelaProvisoria(QStringLiteral("Vendas"), parent)
+{
+}
