@@ -203,6 +203,8 @@ void MainWindow::montarMenu()
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setIconSize(QSize(24, 24));
             b->setMinimumWidth(66);
+            // Na fileira, rolar em vez de encolher: o nome curto fica inteiro.
+            b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
             b->setIcon(iconeEmoji(emoji, 24));
             if (!dica.isEmpty())
                 b->setToolTip(QStringLiteral("<b>") + nome.toHtmlEscaped()
@@ -404,6 +406,10 @@ void MainWindow::aplicarEstiloMenu()
     const QString cor = QColor(Temas::cor(temaAtual, QStringLiteral("texto"))).name();
     for (QAbstractButton* b : botoesMenu) {
         const bool ferramenta = qobject_cast<QToolButton*>(b) != nullptr;
+        // Com a folha de estilo o botão da fileira não mede o texto: sem isto o
+        // nome curto sai cortado ("Co…as"). Refeito aqui porque o tema troca a fonte.
+        if (ferramenta)
+            b->setMinimumWidth(std::max(66, b->fontMetrics().horizontalAdvance(b->text()) + 16));
         b->setStyleSheet(
             QStringLiteral(
                 "%2 { border: none; text-align: left; padding: %3; border-radius: 8px;  color: "
