@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
-// Cópia local diária do banco em db-backup.
+// Cópia local diária do banco em db-backup: db-<dia>-<HH>h<mm>.db, no máximo
+// uma por dia do mês.
 namespace DbBackup {
 
 bool executar(QString* erro);
+// O mesmo, com a hora dada (testes).
+bool executar(const QDateTime& agora, QString* erro);
 
 } // namespace DbBackup

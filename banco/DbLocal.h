@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -76,10 +77,22 @@ bool migrarV19(QSqlDatabase& db, QString* erro);
 QString chaveOrdenacao(const QString& coluna);
 
 // --- Restauração pendente ---
+// Troca o banco pelo vindara.db.restaurar deixado pela recuperação do backup.
+// Roda antes de abrir a conexão padrão.
 bool aplicarRestauracaoPendente(QString* texto);
+// O mesmo, com a hora que dá nome à pasta antes-da-restauracao-... (testes).
+bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora);
+// Pausa entre as 40 tentativas de apagar/mover um arquivo (250 ms; testes).
+void definirPausaTentativas(int ms);
 
 // --- Ids por computador ---
+// Cada computador da rede tem o bloco n × 10.000.000 ... (n + 1) × 10.000.000 − 1
+// de cada tabela; fora da rede, 1 ... 9.999.999.
+constexpr qint64 tamanhoBlocoIds = 10000000;
+// Id para a próxima linha nova de `tabela`. Se o bloco deste computador acabou,
+// devolve -1 (que a captura recusa) e avisa no log; `erro` recebe o motivo.
 qint64 novoId(const QString& tabela);
+qint64 novoId(const QString& tabela, QString* erro);
 QString textoId(qint64 id);
 QString estadoSync(const QString& chave);
 qint64 computador();
@@ -89,6 +102,18 @@ int mudancasPendentes();
 bool executarSql(QSqlDatabase& db, const QString& sql, QString* erro);
 
 // --- Captura de mudanças ---
+// Uma coluna de tabela sincronizada, como os gatilhos a veem.
+struct Coluna
+{
+    QString nome;
+    bool chave = false; // faz parte da chave primária
+    bool blob = false; // tipo declarado BLOB: não sai do computador
+};
+
 bool instalarCaptura(QSqlDatabase& db, QString* erro);
+const QStringList& tabelasSincronizadas();
+const QStringList& colunasEscritorio();
+// Expressão json_object(...) da linha NEW/OLD dentro de um gatilho.
+QString jsonDaLinha(const QList<Coluna>& colunas, const QString& prefixo, bool soChave);
 
 } // namespace DbLocal

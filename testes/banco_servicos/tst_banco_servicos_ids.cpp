@@ -1,0 +1,254 @@
+#include "Apoio.h"
+#include "DbLocal.h"
+#include "ServicosTeste.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+using ServicosTeste::sql;
+
+qint64 proximo(const QString& tabela)
+{
+    QSqlQuery q;
+    q.prepare("SELECT proximo FROM sync_ids WHERE tabela = ?");
+    q.addBindValue(tabela);
+    if (!q.exec() || !q.next())
+        return -99;
+    return q.value(0).toLongLong();
+}
+
+} // namespace
+
+class TesteIds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void novoId_data();
+    void novoId();
+    void chamadasSeguidasNaoRepetem();
+    void conexaoReaberta();
+    void blocoEsgotado_data();
+    void blocoEsgotado();
+    void esgotadoRecusadoComCaptura();
+    void textoId_data();
+    void textoId();
+    void executarSqlErro();
+};
+
+// Estado inicial da tabela pessoas e de sync_ids/sqlite_sequence -> próximo id.
+void TesteIds::novoId_data()
+{
+    QTest::addColumn<QString>("computador");
+    QTest::addColumn<QStringList>("preparo");
+    QTest::addColumn<qint64>("esperado");
+    QTest::addColumn<qint64>("proximoDepois");
+
+    QTest::newRow("sozinho, vazia") << "0" << QStringList() << qint64(1) << qint64(2);
+    QTest::newRow("computador 3, vazia")
+        << "3" << QStringList() << qint64(30000000) << qint64(30000001);
+    QTest::newRow("computador 3 com linhas até 3-41")
+        << "3"
+        << QStringList{"INSERT INTO pessoas (id, nome) VALUES (30000041, 'a'), (5, 'b'), "
+                       "(40000007, 'c')"}
+        << qint64(30000042) << qint64(30000043);
+    QTest::newRow("proximo acima das linhas apagadas")
+        << "0"
+        << QStringList{"INSERT INTO pessoas (id, nome) VALUES (1, 'a'), (2, 'b'), (3, 'c')",
+               "INSERT INTO sync_ids (tabela, proximo) VALUES ('pessoas', 4)",
+               "DELETE FROM pessoas WHERE id > 1"}
+        << qint64(4) << qint64(5);
+    QTest::newRow("proximo velho do bloco sozinho no computador 3")
+        << "3" << QStringList{"INSERT INTO sync_ids (tabela, proximo) VALUES ('pessoas', 500)"}
+        << qint64(30000000) << qint64(30000001);
+    QTest::newRow("proximo de outro bloco ignorado")
+        << "0" << QStringList{"INSERT INTO sync_ids (tabela, proximo) VALUES ('pessoas', 30000009)"}
+        << qint64(1) << qint64(2);
+    QTest::newRow("sqlite_sequence 57, linhas apagadas")
+        << "0"
+        << QStringList{"INSERT INTO pessoas (id, nome) VALUES (57, 'a')", "DELETE FROM pessoas"}
+        << qint64(58) << qint64(59);
+    QTest::newRow("sqlite_sequence perto do fim do bloco")
+        << "0"
+        << QStringList{"INSERT INTO pessoas (id, nome) VALUES (9999998, 'a')",
+               "DELETE FROM pessoas"}
+        << qint64(9999999) << qint64(10000000);
+    // Um id de outro bloco (banco que saiu da rede) não arrasta os ids daqui para fora.
+    QTest::newRow("sqlite_sequence de outro bloco")
+        << "0" << QStringList{"INSERT INTO pessoas (id, nome) VALUES (12, 'a'), (30000041, 'b')"}
+        << qint64(13) << qint64(14);
+    QTest::newRow("sqlite_sequence não conta na rede")
+        << "3"
+        << QStringList{"INSERT INTO pessoas (id, nome) VALUES (30000100, 'a')",
+               "DELETE FROM pessoas"}
+        << qint64(30000000) << qint64(30000001);
+    QTest::newRow("computador vazio")
+        << "" << QStringList{"INSERT INTO pessoas (id, nome) VALUES (7, 'a')"} << qint64(8)
+        << qint64(9);
+    QTest::newRow("computador não numérico")
+        << "3x" << QStringList{"INSERT INTO pessoas (id, nome) VALUES (7, 'a')"} << qint64(8)
+        << qint64(9);
+}
+
+void TesteIds::novoId()
+{
+    QFETCH(QString, computador);
+    QFETCH(QStringList, preparo);
+    QFETCH(qint64, esperado);
+    QFETCH(qint64, proximoDepois);
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QString erro;
+    for (const QString& c : preparo)
+        QVERIFY2(sql(c, &erro), qPrintable(erro));
+    QSqlQuery q;
+    q.prepare("UPDATE sync_estado SET valor = ? WHERE chave = 'computador'");
+    q.addBindValue(computador);
+    QVERIFY(q.exec());
+
+    erro.clear();
+    QCOMPARE(DbLocal::novoId("pessoas", &erro), esperado);
+    QCOMPARE(erro, QString());
+    QCOMPARE(proximo("pessoas"), proximoDepois);
+}
+
+void TesteIds::chamadasSeguidasNaoRepetem()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QCOMPARE(DbLocal::novoId("imoveis"), 1);
+    QCOMPARE(DbLocal::novoId("imoveis"), 2);
+    QCOMPARE(DbLocal::novoId("pessoas"), 1); // cada tabela tem o seu
+    QCOMPARE(DbLocal::novoId("imoveis"), 3);
+}
+
+// A conexão padrão fechada e aberta de novo (o mesmo driver) continua dando ids certos.
+void TesteIds::conexaoReaberta()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QVERIFY(sql("INSERT INTO pessoas (id, nome) VALUES (41, 'a')"));
+    QCOMPARE(DbLocal::novoId("pessoas"), 42);
+    QSqlDatabase db = QSqlDatabase::database();
+    db.close();
+    QCOMPARE(DbLocal::novoId("pessoas"), 1); // fechado: só o piso do bloco, nada gravado
+    QVERIFY(db.open());
+    QCOMPARE(DbLocal::novoId("pessoas"), 43);
+    QCOMPARE(DbLocal::computador(), 0);
+}
+
+void TesteIds::blocoEsgotado_data()
+{
+    QTest::addColumn<QString>("computador");
+    QTest::addColumn<QString>("preparo");
+    QTest::addColumn<QString>("faixa");
+    QTest::newRow("sozinho, última linha ocupada")
+        << "0"
+        << "INSERT INTO pessoas (id, nome) VALUES (9999999, 'a')"
+        << "de 1 a 9999999";
+    QTest::newRow("sozinho, sqlite_sequence no fim")
+        << "0"
+        << "UPDATE sqlite_sequence SET seq = 9999999 WHERE name = 'pessoas'"
+        << "de 1 a 9999999";
+    QTest::newRow("sozinho, proximo no fim")
+        << "0"
+        << "INSERT INTO sync_ids (tabela, proximo) VALUES ('pessoas', 10000000)"
+        << "de 1 a 9999999";
+    QTest::newRow("computador 3, última linha ocupada")
+        << "3"
+        << "INSERT INTO pessoas (id, nome) VALUES (39999999, 'a')"
+        << "de 3-0 a 3-9999999";
+    QTest::newRow("computador 3, proximo no fim")
+        << "3"
+        << "INSERT INTO sync_ids (tabela, proximo) VALUES ('pessoas', 40000000)"
+        << "de 3-0 a 3-9999999";
+}
+
+// Nunca um id do bloco de outro computador: com o bloco cheio, erro claro.
+void TesteIds::blocoEsgotado()
+{
+    QFETCH(QString, computador);
+    QFETCH(QString, preparo);
+    QFETCH(QString, faixa);
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QString erro;
+    QVERIFY(
+        sql("INSERT INTO pessoas (id, nome) VALUES (3, 'x')")); // cria a linha de sqlite_sequence
+    QVERIFY2(sql(preparo, &erro), qPrintable(erro));
+    QSqlQuery q;
+    q.prepare("UPDATE sync_estado SET valor = ? WHERE chave = 'computador'");
+    q.addBindValue(computador);
+    QVERIFY(q.exec());
+    const qint64 antes = proximo("pessoas");
+
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("Acabaram os números de registro de pessoas"));
+    QCOMPARE(DbLocal::novoId("pessoas", &erro), -1);
+    QVERIFY2(erro.contains(
+                 "Acabaram os números de registro de pessoas neste computador (" + faixa + ")"),
+        qPrintable(erro));
+    QCOMPARE(proximo("pessoas"), antes);
+}
+
+void TesteIds::esgotadoRecusadoComCaptura()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QVERIFY(sql("INSERT INTO pessoas (id, nome) VALUES (9999999, 'a')"));
+    DbLocal::ligarCaptura(true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Acabaram os números"));
+    const qint64 id = DbLocal::novoId("pessoas");
+    QSqlQuery q;
+    q.prepare("INSERT INTO pessoas (id, nome) VALUES (?, 'b')");
+    q.addBindValue(id);
+    QVERIFY(!q.exec());
+    QVERIFY(q.lastError().text().contains("sem DbLocal::novoId"));
+    QVERIFY(sql("SELECT 1"));
+    QSqlQuery n("SELECT COUNT(*) FROM pessoas");
+    QVERIFY(n.next());
+    QCOMPARE(n.value(0).toInt(), 1);
+}
+
+void TesteIds::textoId_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("42") << qint64(42) << "42";
+    QTest::newRow("último do bloco sozinho") << qint64(9999999) << "9999999";
+    QTest::newRow("primeiro do computador 1") << qint64(10000000) << "1-0";
+    QTest::newRow("3-0") << qint64(30000000) << "3-0";
+    QTest::newRow("3-42") << qint64(30000042) << "3-42";
+    QTest::newRow("12-9999999") << qint64(129999999) << "12-9999999";
+    QTest::newRow("zero") << qint64(0) << "0";
+}
+
+void TesteIds::textoId()
+{
+    QFETCH(qint64, id);
+    QFETCH(QString, texto);
+    QCOMPARE(DbLocal::textoId(id), texto);
+}
+
+void TesteIds::executarSqlErro()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QSqlDatabase db = QSqlDatabase::database();
+    QString erro;
+    const QString longo = "SELECT * FROM tabela_que_nao_existe WHERE " + QString(400, 'x');
+    QVERIFY(!DbLocal::executarSql(db, longo, &erro));
+    QVERIFY2(erro.contains("no such table: tabela_que_nao_existe"), qPrintable(erro));
+    QVERIFY(erro.endsWith("\n" + longo.left(300)));
+    erro.clear();
+    QVERIFY(DbLocal::executarSql(db, "SELECT 1", &erro));
+    QCOMPARE(erro, QString());
+    QCOMPARE(DbLocal::estadoSync("chave_que_nao_existe"), QString());
+    QCOMPARE(DbLocal::estadoSync("captura"), QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TesteIds)
+#include "tst_banco_servicos_ids.moc"
