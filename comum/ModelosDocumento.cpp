@@ -1,0 +1,223 @@
+#include "ModelosDocumento.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ModelosDocumento {
+
+namespace {
+
+Config& configuracao()
+{
+    static Config c;
+    return c;
+}
+
+const char* const sqlCriarTabela
+    = "CREATE TABLE IF NOT EXISTS documento_modelos ( id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "nome VARCHAR NOT NULL, contexto VARCHAR(12) NOT NULL DEFAULT '', html TEXT NOT NULL "
+      "DEFAULT '', criado_em DATETIME DEFAULT '', atualizado_em DATETIME DEFAULT '')";
+
+// QString() iria como NULL e as colunas são NOT NULL.
+QString naoNulo(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QString escaparHtml(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size() + 16);
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+        case '<':
+            r += QLatin1String("&lt;");
+            break;
+        case '>':
+            r += QLatin1String("&gt;");
+            break;
+        case '&':
+            r += QLatin1String("&amp;");
+            break;
+        case '"':
+            r += QLatin1String("&quot;");
+            break;
+        default:
+            r += c;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+// --- Configuração e armazém ---
+
+void configurar(const Config& config)
+{
+    configuracao() = config;
+}
+
+const Config& config()
+{
+    return configuracao();
+}
+
+QVariant novoId(const QString& tabela)
+{
+    if (configuracao().gerarId)
+        return QVariant::fromValue<qint64>(configuracao().gerarId(tabela));
+    // Nulo do tipo certo: o AUTOINCREMENT da tabela escolhe o id.
+    return QVariant(QMetaType::fromType<qint64>());
+}
+
+QString rotuloContexto(const QString& contexto)
+{
+    return configuracao().rotulo ? configuracao().rotulo(contexto) : contexto;
+}
+
+QList<Campo> camposDoContexto(const QString& contexto)
+{
+    return configuracao().campos ? configuracao().campos(contexto) : QList<Campo>{};
+}
+
+bool podeEditarModelos()
+{
+    return configuracao().podeEditarModelos && configuracao().podeEditarModelos();
+}
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void garantirTabela()
+{
+    QSqlQuery q;
+    q.exec(QLatin1String(sqlCriarTabela));
+    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM documento_modelos")) && q.next()
+        && q.value(0).toLongLong() > 0)
+        return;
+    if (configuracao().modelosPadrao)
+        configuracao().modelosPadrao();
+}
+
+void criarModelo(const QString& nome, const QString& contexto, const QString& html)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
+                             "atualizado_em) VALUES (?, ?, ?, ?, ?, ?)"));
+    const QString em = agora();
+    q.addBindValue(novoId(QStringLiteral("documento_modelos")));
+    q.addBindValue(naoNulo(nome));
+    q.addBindValue(naoNulo(contexto));
+    q.addBindValue(naoNulo(html));
+    q.addBindValue(em);
+    q.addBindValue(em);
+    if (!q.exec())
+        qWarning() << "[ModelosDocumento] ModelosDocumento: erro ao criar o modelo padrão" << nome
+                   << q.lastError().text();
+}
+
+QList<Modelo> listar(const QString& contexto)
+{
+    QSqlQuery q;
+    if (contexto.isEmpty()) {
+        q.prepare(
+            QStringLiteral("SELECT id, nome, contexto, html FROM documento_modelos ORDER BY nome"));
+    } else {
+        q.prepare(QStringLiteral("SELECT id, nome, contexto, html FROM documento_modelos WHERE "
+                                 "contexto = ? ORDER BY nome"));
+        q.addBindValue(contexto);
+    }
+    QList<Modelo> lista;
+    if (!q.exec())
+        return lista;
+    while (q.next())
+        lista.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString()});
+    return lista;
+}
+
+// --- Preenchimento e textos ---
+
+QString preencher(const QString& html, const Valores& valores)
+{
+    static const QRegularExpression campo(QStringLiteral("\\{([a-z_]+)\\}"));
+    const QStringList& chavesHtml = configuracao().chavesHtml;
+    QString r;
+    r.reserve(html.size() + html.size() / 4);
+    qsizetype fim = 0;
+    auto it = campo.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        r += QStringView(html).mid(fim, m.capturedStart() - fim);
+        fim = m.capturedEnd();
+        const QString chave = m.captured(1);
+        const QString valor = valores.value(chave).trimmed();
+        if (valor.isEmpty())
+            r += QLatin1String(marcador);
+        else if (chavesHtml.contains(chave))
+            r += valor;
+        else
+            r += escaparHtml(valor);
+    }
+    r += QStringView(html).mid(fim);
+    return r;
+}
+
+QString dataCurta(const QString& texto)
+{
+    const QDate d = QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString dataPorExtenso(const QDate& data)
+{
+    if (!data.isValid())
+        return {};
+    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    return br.toString(data, QStringLiteral("d 'de' MMMM 'de' yyyy"));
+}
+
+QString valorEmReais(qint64 centavos)
+{
+    // Negativo: o sinal na frente do valor positivo (quint64 cobre o mínimo de qint64).
+    const bool negativo = centavos < 0;
+    const quint64 abs = negativo ? quint64(0) - quint64(centavos) : quint64(centavos);
+    QString reais = QString::number(abs / 100);
+    for (qsizetype p = reais.size() - 3; p > 0; p -= 3)
+        reais.insert(p, QLatin1Char('.'));
+    const int resto = int(abs % 100);
+    return (negativo ? QStringLiteral("-") : QString()) + reais + QLatin1Char(',')
+        + QStringLiteral("%1").arg(resto, 2, 10, QLatin1Char('0'));
+}
+
+QString juntar(const QStringList& textos, const QString& separador)
+{
+    QStringList ficam;
+    for (const QString& t : textos) {
+        const QString limpo = t.trimmed();
+        if (!limpo.isEmpty())
+            ficam.append(limpo);
+    }
+    return ficam.join(separador);
+}
+
+QString nomeDeArquivo(const QString& texto)
+{
+    static const QString proibidos = QStringLiteral("\\/:*?\"<>|");
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (!proibidos.contains(c))
+            r += c;
+    }
+    return r.simplified();
+}
+
+} // namespace ModelosDocumento

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QTextDocument;
+class QWidget;
+
+// Motor de documentos: modelos HTML com campos entre chaves, preenchimento,
+// valores por extenso, logotipo do escritório e HTML para PDF. Não conhece a
+// aplicação: tudo o que é dela chega uma vez pela Config.
+namespace ModelosDocumento {
+
+// Um campo que o modelo pode usar: {chave}, listado no submenu `grupo`.
+struct Campo
+{
+    QString chave;
+    QString rotulo;
+    QString grupo;
+};
+
+// Uma opção do menu "Inserir cabeçalho". `buscarLinhas` entrega as linhas (HTML)
+// chamando `pronto`, na hora ou mais tarde.
+struct OpcaoCabecalho
+{
+    using Pronto = std::function<void(const QStringList& linhas)>;
+    QString rotulo;
+    std::function<void(QWidget* pai, const Pronto& pronto)> buscarLinhas;
+};
+
+// Um modelo como listado pelo armazém.
+struct Modelo
+{
+    qint64 id = 0;
+    QString nome;
+    QString contexto;
+    QString html;
+};
+
+using Valores = QMap<QString, QString>;
+
+struct Config
+{
+    QString nomeAplicacao;
+    QStringList contextos;
+    std::function<QString(const QString& contexto)> rotulo;
+    std::function<QList<Campo>(const QString& contexto)> campos;
+    std::function<Valores(const QString& contexto, qint64 idRegistro)> valores;
+    std::function<void()> modelosPadrao;
+    QStringList chavesHtml;
+    QList<OpcaoCabecalho> cabecalhos;
+    QString textoExclusao;
+    std::function<qint64(const QString& tabela)> gerarId;
+    // O usuário atual pode alterar os modelos? Sem resposta, não pode.
+    std::function<bool()> podeEditarModelos;
+    // Abre um arquivo local com o programa do sistema; sem ele, QDesktopServices.
+    std::function<bool(const QString& caminho)> abrirArquivo;
+};
+
+// --- Configuração e armazém de modelos ---
+void configurar(const Config& config);
+const Config& config();
+QVariant novoId(const QString& tabela);
+QString rotuloContexto(const QString& contexto);
+QList<Campo> camposDoContexto(const QString& contexto);
+bool podeEditarModelos();
+QString agora();
+void garantirTabela();
+void criarModelo(const QString& nome, const QString& contexto, const QString& html);
+QList<Modelo> listar(const QString& contexto);
+
+// --- Preenchimento e textos ---
+inline constexpr char marcador[] = "[preencher]";
+QString preencher(const QString& html, const Valores& valores);
+QString dataCurta(const QString& texto);
+QString dataPorExtenso(const QDate& data);
+QString valorEmReais(qint64 centavos);
+QString juntar(const QStringList& textos, const QString& separador);
+QString nomeDeArquivo(const QString& texto);
+
+// --- Valores por extenso ---
+QString valorPorExtenso(qint64 centavos);
+QString centenaPorExtenso(int n);
+
+// --- Logotipo e imagens ---
+QString logotipo();
+QImage imagemDoLogotipo();
+bool gravarLogotipo(const QString& texto);
+QImage prepararLogotipo(const QString& caminho, QString* erro = nullptr);
+QString imagemParaDataUri(const QImage& imagem);
+QImage imagemDeDataUri(const QString& uri);
+QString filtroImagens();
+
+// --- HTML para PDF e abertura ---
+QFont fontePadrao();
+QByteArray htmlParaPdf(const QString& html);
+// Registra como recursos as imagens "data:image/..." do documento; a que já
+// tem recurso sob o mesmo endereço não é decodificada de novo.
+void carregarImagensEmbutidas(QTextDocument* documento);
+// Pasta particular do usuário para os PDFs abertos; vazia (com `erro`) quando
+// não dá para usá-la com segurança.
+QString pastaTemporaria(QString* erro = nullptr);
+bool salvarEAbrir(const QString& nomeArquivo, const QByteArray& pdf, QString* erro = nullptr);
+
+} // namespace ModelosDocumento

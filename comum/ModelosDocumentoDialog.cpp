@@ -1,0 +1,360 @@
+#include "ModelosDocumentoDialog.h"
+
+#include "ModelosDocumento.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int papelId = Qt::UserRole;
+
+} // namespace
+
+ModelosDocumentoDialog::ModelosDocumentoDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    ModelosDocumento::garantirTabela();
+    setWindowTitle(QStringLiteral("Modelos de documentos"));
+    resize(960, 640);
+
+    // Coluna da esquerda: a lista e os botões de criar, copiar e excluir.
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(new QLabel(QStringLiteral("<b>Modelos</b>"), this));
+    m_lista = new QListWidget(this);
+    m_lista->setObjectName(QStringLiteral("listaModelos"));
+    m_lista->setMinimumWidth(240);
+    esquerda->addWidget(m_lista, 1);
+    auto* botoesLista = new QHBoxLayout;
+    m_novo = new QPushButton(QStringLiteral("Novo"), this);
+    m_duplicar = new QPushButton(QStringLiteral("Duplicar"), this);
+    m_duplicar->setToolTip(
+        QStringLiteral("Faz uma cópia do modelo selecionado, para criar um parecido"));
+    m_excluir = new QPushButton(QStringLiteral("Excluir"), this);
+    botoesLista->addWidget(m_novo);
+    botoesLista->addWidget(m_duplicar);
+    botoesLista->addWidget(m_excluir);
+    esquerda->addLayout(botoesLista);
+
+    // Coluna da direita: nome, contexto, barra, editor e a dica.
+    auto* direita = new QVBoxLayout;
+    auto* form = new QFormLayout;
+    m_nome = new QLineEdit(this);
+    m_nome->setObjectName(QStringLiteral("nomeModelo"));
+    m_nome->setMaxLength(80);
+    m_contexto = new QComboBox(this);
+    m_contexto->setObjectName(QStringLiteral("contextoModelo"));
+    m_contexto->setToolTip(
+        QStringLiteral("De quem é o documento: define quais campos podem ser usados"));
+    for (const QString& c : ModelosDocumento::config().contextos)
+        m_contexto->addItem(ModelosDocumento::rotuloContexto(c), c);
+    form->addRow(QStringLiteral("Nome do modelo:"), m_nome);
+    form->addRow(QStringLiteral("Documento de:"), m_contexto);
+    direita->addLayout(form);
+
+    m_editor = new QTextEdit(this);
+    m_editor->setObjectName(QStringLiteral("editorModelo"));
+    m_editor->setAcceptRichText(true);
+    m_editor->document()->setDefaultFont(ModelosDocumento::fontePadrao());
+    direita->addWidget(montarBarra());
+    direita->addWidget(m_editor, 1);
+
+    QString exemplo;
+    const QStringList& contextos = ModelosDocumento::config().contextos;
+    if (!contextos.isEmpty()) {
+        const QList<ModelosDocumento::Campo> campos
+            = ModelosDocumento::camposDoContexto(contextos.first());
+        if (!campos.isEmpty())
+            exemplo = campos.first().chave;
+    }
+    m_dica = new QLabel(QStringLiteral("Os campos aparecem entre chaves, como <b>{") + exemplo
+            + QStringLiteral("}</b>. Na hora de emitir, o sistema troca cada um "
+                             "pelo dado de verdade. Campo sem informação aparece "
+                             "como [preencher], para completar na emissão."),
+        this);
+    m_dica->setWordWrap(true);
+    m_dica->setStyleSheet(QStringLiteral("color: gray;"));
+    direita->addWidget(m_dica);
+
+    auto* colunas = new QHBoxLayout;
+    colunas->addLayout(esquerda, 0);
+    colunas->addLayout(direita, 1);
+
+    auto* rodape = new QHBoxLayout;
+    m_editar = new QPushButton(QStringLiteral("Editar"), this);
+    m_editar->setToolTip(QStringLiteral("Libera o modelo para alterar"));
+    m_salvar = new QPushButton(QStringLiteral("Salvar"), this);
+    m_salvar->setEnabled(false);
+    m_fechar = new QPushButton(QStringLiteral("Fechar"), this);
+    m_editar->setAutoDefault(false);
+    m_salvar->setAutoDefault(false);
+    m_fechar->setAutoDefault(false);
+    rodape->addStretch();
+    rodape->addWidget(m_editar);
+    rodape->addSpacing(20);
+    rodape->addWidget(m_salvar);
+    rodape->addSpacing(20);
+    rodape->addWidget(m_fechar);
+    rodape->addStretch();
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(colunas, 1);
+    raiz->addLayout(rodape);
+
+    connect(m_editor, &QTextEdit::textChanged, this, &ModelosDocumentoDialog::marcarAlterado);
+    connect(m_nome, &QLineEdit::textEdited, this, &ModelosDocumentoDialog::marcarAlterado);
+    connect(m_contexto, &QComboBox::currentIndexChanged, this, [this] {
+        montarMenuCampos();
+        marcarAlterado();
+    });
+    connect(m_lista, &QListWidget::currentItemChanged, this, &ModelosDocumentoDialog::trocarModelo);
+    connect(m_novo, &QPushButton::clicked, this, &ModelosDocumentoDialog::novo);
+    connect(m_duplicar, &QPushButton::clicked, this, &ModelosDocumentoDialog::duplicar);
+    connect(m_excluir, &QPushButton::clicked, this, &ModelosDocumentoDialog::excluir);
+    connect(m_salvar, &QPushButton::clicked, this, &ModelosDocumentoDialog::salvar);
+    connect(m_editar, &QPushButton::clicked, this, [this] {
+        m_editando = true;
+        atualizarEstado();
+        m_editor->setFocus();
+    });
+    connect(m_fechar, &QPushButton::clicked, this, &ModelosDocumentoDialog::reject);
+
+    montarMenuCampos();
+    recarregarLista(0);
+}
+
+void ModelosDocumentoDialog::reject()
+{
+    if (podeTrocar())
+        QDialog::reject();
+}
+
+void ModelosDocumentoDialog::marcarAlterado()
+{
+    if (m_carregando || m_idAtual <= 0 || !m_editando)
+        return;
+    m_alterado = true;
+    m_salvar->setEnabled(true);
+}
+
+void ModelosDocumentoDialog::atualizarEstado()
+{
+    const bool aberto = m_idAtual > 0;
+    const bool editavel = aberto && m_editando;
+    m_nome->setEnabled(aberto);
+    m_nome->setReadOnly(!editavel);
+    m_editor->setEnabled(aberto);
+    m_editor->setReadOnly(!editavel);
+    m_contexto->setEnabled(editavel);
+    for (QWidget* w : std::as_const(m_ferramentas))
+        w->setEnabled(editavel);
+    // Enquanto uma opção de cabeçalho não responde, o botão fica desligado.
+    if (m_esperandoCabecalho)
+        m_cabecalho->setEnabled(false);
+    m_editar->setEnabled(aberto && !m_editando);
+    m_duplicar->setEnabled(aberto && !m_editando);
+    m_excluir->setEnabled(aberto && !m_editando);
+    m_salvar->setEnabled(editavel && m_alterado);
+    m_novo->setEnabled(true);
+    m_lista->setEnabled(true);
+}
+
+void ModelosDocumentoDialog::carregar(qint64 id)
+{
+    m_carregando = true;
+    m_idAtual = 0;
+    m_nome->clear();
+    m_editor->clear();
+    if (id > 0) {
+        QSqlQuery q;
+        q.prepare(
+            QStringLiteral("SELECT nome, contexto, html FROM documento_modelos WHERE id = ?"));
+        q.addBindValue(id);
+        if (q.exec() && q.next()) {
+            m_idAtual = id;
+            m_nome->setText(q.value(0).toString());
+            const int i = m_contexto->findData(q.value(1).toString());
+            m_contexto->setCurrentIndex(i >= 0 ? i : 0);
+            m_editor->setHtml(q.value(2).toString());
+            ModelosDocumento::carregarImagensEmbutidas(m_editor->document());
+        }
+    }
+    montarMenuCampos();
+    m_editando = false;
+    m_alterado = false;
+    m_carregando = false;
+    atualizarEstado();
+}
+
+QString ModelosDocumentoDialog::textoDaLista(const QString& nome, const QString& contexto) const
+{
+    return nome + QStringLiteral("  —  ") + ModelosDocumento::rotuloContexto(contexto);
+}
+
+void ModelosDocumentoDialog::recarregarLista(qint64 id)
+{
+    m_carregando = true;
+    m_lista->clear();
+    int linha = 0;
+    const QList<ModelosDocumento::Modelo> modelos = ModelosDocumento::listar(QString());
+    for (const ModelosDocumento::Modelo& m : modelos) {
+        auto* item = new QListWidgetItem(textoDaLista(m.nome, m.contexto), m_lista);
+        item->setData(papelId, m.id);
+        if (m.id == id)
+            linha = m_lista->count() - 1;
+    }
+    m_carregando = false;
+    if (m_lista->count() == 0) {
+        carregar(0);
+        return;
+    }
+    {
+        const QSignalBlocker bloqueio(m_lista);
+        m_lista->setCurrentRow(linha);
+    }
+    carregar(m_lista->currentItem()->data(papelId).toLongLong());
+}
+
+void ModelosDocumentoDialog::trocarModelo(QListWidgetItem* atual, QListWidgetItem* anterior)
+{
+    if (m_carregando)
+        return;
+    if (podeTrocar()) {
+        carregar(atual ? atual->data(papelId).toLongLong() : 0);
+        return;
+    }
+    // Fica no modelo aberto.
+    const QSignalBlocker bloqueio(m_lista);
+    m_lista->setCurrentItem(anterior);
+}
+
+bool ModelosDocumentoDialog::podeTrocar()
+{
+    if (!m_alterado)
+        return true;
+    const auto r = QMessageBox::question(this, QStringLiteral("Modelo alterado"),
+        QStringLiteral("O modelo \"") + m_nome->text().trimmed()
+            + QStringLiteral("\" foi alterado. Salvar?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (r == QMessageBox::Save)
+        return salvar();
+    if (r == QMessageBox::Discard) {
+        m_alterado = false;
+        m_salvar->setEnabled(false);
+        return true;
+    }
+    return false;
+}
+
+bool ModelosDocumentoDialog::salvar()
+{
+    if (m_idAtual <= 0)
+        return false;
+    const QString nome = m_nome->text().trimmed();
+    if (nome.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Modelo"),
+            QStringLiteral("Dê um nome ao modelo antes de salvar."));
+        m_nome->setFocus();
+        return false;
+    }
+    QString contexto = m_contexto->currentData().toString();
+    if (contexto.isNull())
+        contexto = QStringLiteral(""); // sem contextos: vazio, não NULL
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE documento_modelos SET nome = ?, contexto = ?, html = ?, "
+                             "atualizado_em = ? WHERE id = ?"));
+    q.addBindValue(nome);
+    q.addBindValue(contexto);
+    q.addBindValue(m_editor->toHtml());
+    q.addBindValue(ModelosDocumento::agora());
+    q.addBindValue(m_idAtual);
+    if (!q.exec()) {
+        QMessageBox::critical(this, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao salvar o modelo:\n") + q.lastError().text());
+        return false;
+    }
+    m_alterado = false;
+    m_editando = false;
+    atualizarEstado();
+    if (QListWidgetItem* item = m_lista->currentItem())
+        item->setText(textoDaLista(nome, contexto));
+    return true;
+}
+
+void ModelosDocumentoDialog::novo()
+{
+    if (!podeTrocar())
+        return;
+    const QStringList& contextos = ModelosDocumento::config().contextos;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
+                             "atualizado_em) VALUES (?, ?, ?, '', ?, ?)"));
+    q.addBindValue(ModelosDocumento::novoId(QStringLiteral("documento_modelos")));
+    q.addBindValue(QStringLiteral("Novo modelo"));
+    q.addBindValue(contextos.isEmpty() ? QStringLiteral("") : contextos.first());
+    q.addBindValue(ModelosDocumento::agora());
+    q.addBindValue(ModelosDocumento::agora());
+    if (!q.exec()) {
+        QMessageBox::critical(this, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao criar o modelo:\n") + q.lastError().text());
+        return;
+    }
+    recarregarLista(q.lastInsertId().toLongLong());
+    m_editando = true;
+    atualizarEstado();
+    m_nome->setFocus();
+    m_nome->selectAll();
+}
+
+void ModelosDocumentoDialog::duplicar()
+{
+    if (m_idAtual <= 0 || !podeTrocar())
+        return;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
+                             "atualizado_em) SELECT ?, nome || ' (cópia)', contexto, html, ?, ? "
+                             "FROM documento_modelos WHERE id = ?"));
+    q.addBindValue(ModelosDocumento::novoId(QStringLiteral("documento_modelos")));
+    q.addBindValue(ModelosDocumento::agora());
+    q.addBindValue(ModelosDocumento::agora());
+    q.addBindValue(m_idAtual);
+    if (!q.exec()) {
+        QMessageBox::critical(this, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao duplicar o modelo:\n") + q.lastError().text());
+        return;
+    }
+    recarregarLista(q.lastInsertId().toLongLong());
+    m_editando = true;
+    atualizarEstado();
+}
+
+void ModelosDocumentoDialog::excluir()
+{
+    if (m_idAtual <= 0)
+        return;
+    QString pergunta
+        = QStringLiteral("Excluir o modelo \"") + m_nome->text().trimmed() + QStringLiteral("\"?");
+    if (!ModelosDocumento::config().textoExclusao.isEmpty())
+        pergunta += QStringLiteral("\n\n") + ModelosDocumento::config().textoExclusao;
+    const auto r = QMessageBox::question(this, QStringLiteral("Excluir modelo"), pergunta,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (r != QMessageBox::Yes)
+        return;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("DELETE FROM documento_modelos WHERE id = ?"));
+    q.addBindValue(m_idAtual);
+    q.exec();
+    m_alterado = false;
+    recarregarLista(0);
+}

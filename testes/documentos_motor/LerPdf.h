@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// Leitura dos PDFs gerados nos testes: pelo Qt Pdf (páginas, tamanho, título,
+// texto, desenho) e pelas ferramentas do poppler.
+namespace LerPdf {
+
+struct Pdf
+{
+    int paginas = 0;
+    QSizeF tamanho;
+    QString titulo, criador, texto;
+};
+
+// Grava os bytes em `pasta`; devolve o caminho ou vazio.
+inline QString gravar(const QString& pasta, const QByteArray& bytes)
+{
+    const QString caminho = QDir(pasta).filePath(QStringLiteral("lido.pdf"));
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return caminho;
+}
+
+inline Pdf ler(const QString& pasta, const QByteArray& bytes)
+{
+    Pdf r;
+    QPdfDocument doc;
+    const QString caminho = gravar(pasta, bytes);
+    if (caminho.isEmpty() || doc.load(caminho) != QPdfDocument::Error::None)
+        return r;
+    r.paginas = doc.pageCount();
+    r.tamanho = doc.pagePointSize(0);
+    r.titulo = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
+    r.criador = doc.metaData(QPdfDocument::MetaDataField::Creator).toString();
+    for (int i = 0; i < r.paginas; ++i)
+        r.texto += doc.getAllText(i).text() + QLatin1Char('\n');
+    return r;
+}
+
+// Quantos pixels não brancos tem a primeira página desenhada; -1 se não abriu.
+inline int pixelsEscuros(const QString& pasta, const QByteArray& bytes)
+{
+    QPdfDocument doc;
+    const QString caminho = gravar(pasta, bytes);
+    if (caminho.isEmpty() || doc.load(caminho) != QPdfDocument::Error::None)
+        return -1;
+    QImage pagina(298, 421, QImage::Format_RGB32);
+    pagina.fill(Qt::white);
+    {
+        QPainter p(&pagina);
+        p.drawImage(0, 0, doc.render(0, pagina.size()));
+    }
+    int n = 0;
+    for (int y = 0; y < pagina.height(); ++y)
+        for (int x = 0; x < pagina.width(); ++x)
+            if (qGray(pagina.pixel(x, y)) < 200)
+                ++n;
+    return n;
+}
+
+// Saída de uma ferramenta do poppler (`args`, o arquivo e `depois`); vazio
+// quando ela não existe ou falha.
+inline QString poppler(const QString& pasta, const QString& programa, const QStringList& args,
+    const QByteArray& bytes, const QStringList& depois = {})
+{
+    const QString caminho = gravar(pasta, bytes);
+    if (caminho.isEmpty())
+        return {};
+    QProcess p;
+    p.start(programa, args + QStringList{caminho} + depois);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// De `pdfimages -list` (uma linha por desenho de imagem): o id do objeto de cada uma.
+inline QStringList objetosDeImagem(const QString& pasta, const QByteArray& bytes)
+{
+    const QString lista
+        = poppler(pasta, QStringLiteral("pdfimages"), {QStringLiteral("-list")}, bytes);
+    QStringList ids;
+    const QStringList linhas = lista.split(QLatin1Char('\n'));
+    for (const QString& l : linhas.mid(2)) {
+        const QStringList c = l.simplified().split(QLatin1Char(' '));
+        if (c.size() > 11)
+            ids << c.at(10);
+    }
+    return ids;
+}
+
+} // namespace LerPdf
