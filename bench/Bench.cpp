@@ -2,7 +2,7 @@
 
 #include "Apoio.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QTextStream>
@@ -46,7 +46,10 @@ double medianaMs(const std::function<void()>& f, int vezes, const std::function<
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Medidas de PDF e de telas precisam de fontes e widgets: sem tela, usa offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Bench::Parametros p;
     QString so;
     const QStringList a = app.arguments();
