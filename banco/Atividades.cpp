@@ -73,7 +73,8 @@ bool indiceLoginSemCaixa(QSqlDatabase& db, QString* erro)
             erro);
 }
 
-bool instalarGatilhos(QSqlDatabase& db, const QString& tabela, QString* erro)
+bool instalarGatilhos(
+    QSqlDatabase& db, QHash<QString, QString>& instalados, const QString& tabela, QString* erro)
 {
     const QList<ColunaTabela> colunas = colunasDa(db, tabela);
     QString colunaRotulo;
@@ -93,13 +94,6 @@ bool instalarGatilhos(QSqlDatabase& db, const QString& tabela, QString* erro)
     }
     if (!temId)
         return true;
-
-    for (const char* sufixo : {"i", "u", "d"})
-        if (!executar(db,
-                QStringLiteral("DROP TRIGGER IF EXISTS atividade_%1_%2")
-                    .arg(tabela, QLatin1String(sufixo)),
-                erro))
-            return false;
 
     const QString prefixo
         = QStringLiteral("INSERT INTO atividades (id, em, login, computador, acao, tabela, "
@@ -124,24 +118,35 @@ bool instalarGatilhos(QSqlDatabase& db, const QString& tabela, QString* erro)
         ? QStringLiteral("''")
         : QStringLiteral("COALESCE(OLD.%1, '')").arg(colunaRotulo);
 
-    QStringList comandos;
-    comandos << QStringLiteral("CREATE TRIGGER atividade_%1_i AFTER INSERT ON %1 WHEN %2 BEGIN "
-                               "%3'incluiu', '%1', NEW.id, %4, '', ''); END")
-                    .arg(tabela, condicaoAtiva, prefixo, rotuloNovo);
-    comandos << QStringLiteral("CREATE TRIGGER atividade_%1_d AFTER DELETE ON %1 WHEN %2 BEGIN "
-                               "%3'excluiu', '%1', OLD.id, %4, '', %5); END")
-                    .arg(tabela, condicaoAtiva, prefixo, rotuloVelho, dados);
+    QHash<QString, QString> comandos;
+    comandos[QStringLiteral("i")]
+        = QStringLiteral("CREATE TRIGGER atividade_%1_i AFTER INSERT ON %1 WHEN %2 BEGIN "
+                         "%3'incluiu', '%1', NEW.id, %4, '', ''); END")
+              .arg(tabela, condicaoAtiva, prefixo, rotuloNovo);
+    comandos[QStringLiteral("d")]
+        = QStringLiteral("CREATE TRIGGER atividade_%1_d AFTER DELETE ON %1 WHEN %2 BEGIN "
+                         "%3'excluiu', '%1', OLD.id, %4, '', %5); END")
+              .arg(tabela, condicaoAtiva, prefixo, rotuloVelho, dados);
     if (!termos.isEmpty()) {
         const QString mudaram = QStringLiteral("rtrim(") + termos.join(QLatin1String(" || "))
             + QStringLiteral(", ',')");
-        comandos << QStringLiteral(
-            "CREATE TRIGGER atividade_%1_u AFTER UPDATE ON %1 WHEN %2 AND %3 <> '' "
-            "BEGIN %4'alterou', '%1', NEW.id, %5, %3, ''); END")
-                        .arg(tabela, condicaoAtiva, mudaram, prefixo, rotuloNovo);
+        comandos[QStringLiteral("u")]
+            = QStringLiteral(
+                "CREATE TRIGGER atividade_%1_u AFTER UPDATE ON %1 WHEN %2 AND %3 <> '' "
+                "BEGIN %4'alterou', '%1', NEW.id, %5, %3, ''); END")
+                  .arg(tabela, condicaoAtiva, mudaram, prefixo, rotuloNovo);
     }
-    for (const QString& sql : std::as_const(comandos))
-        if (!executar(db, sql, erro))
+    for (const char* sufixo : {"i", "u", "d"}) {
+        QString e;
+        if (!DbLocal::garantirGatilho(db, instalados,
+                QStringLiteral("atividade_%1_%2").arg(tabela, QLatin1String(sufixo)),
+                comandos.value(QLatin1String(sufixo)), &e)) {
+            // executarSql junta o começo do SQL depois de uma quebra de linha.
+            if (erro)
+                *erro = QStringLiteral("atividades: ") + e.section(QLatin1Char('\n'), 0, 0);
             return false;
+        }
+    }
     return true;
 }
 
@@ -272,8 +277,9 @@ bool instalar(QSqlDatabase& db, QString* erro)
     for (const QString& sql : sessao)
         if (!executar(db, sql, erro))
             return false;
+    QHash<QString, QString> instalados = DbLocal::gatilhosInstalados(db);
     for (const auto& par : rotulosTabelas())
-        if (!instalarGatilhos(db, par.first, erro))
+        if (!instalarGatilhos(db, instalados, par.first, erro))
             return false;
     return true;
 }

@@ -45,7 +45,8 @@ QList<DbLocal::Coluna> colunasCapturadas(QSqlDatabase& db, const QString& tabela
     return colunas;
 }
 
-bool instalarGatilhos(QSqlDatabase& db, const QString& tabela, QString* erro)
+bool instalarGatilhos(
+    QSqlDatabase& db, QHash<QString, QString>& instalados, const QString& tabela, QString* erro)
 {
     const QList<DbLocal::Coluna> colunas = colunasCapturadas(db, tabela);
     if (colunas.isEmpty())
@@ -56,13 +57,6 @@ bool instalarGatilhos(QSqlDatabase& db, const QString& tabela, QString* erro)
         if (c.chave && c.nome == QLatin1String("id"))
             chaveId = true;
 
-    for (const char* sufixo : {"i", "u", "d", "semid"}) {
-        const QString sql = QStringLiteral("DROP TRIGGER IF EXISTS sync_%1_%2")
-                                .arg(tabela, QLatin1String(sufixo));
-        if (!DbLocal::executarSql(db, sql, erro))
-            return false;
-    }
-
     QStringList condicoes, mudaram;
     for (const DbLocal::Coluna& c : colunas) {
         if (c.chave || c.blob)
@@ -72,38 +66,42 @@ bool instalarGatilhos(QSqlDatabase& db, const QString& tabela, QString* erro)
             << QStringLiteral("CASE WHEN OLD.%1 IS NOT NEW.%1 THEN '%1,' ELSE '' END").arg(c.nome);
     }
 
-    QStringList comandos;
-    comandos << QStringLiteral(
-        "CREATE TRIGGER sync_%1_i AFTER INSERT ON %1 WHEN %2 BEGIN INSERT INTO "
-        "sync_mudancas (tabela, chave, operacao, colunas, mudaram, criada_em, base_seq) "
-        "VALUES ('%1', %3, 'i', %4, '*', datetime('now', 'localtime'), %5); END")
-                    .arg(tabela, condicaoCaptura,
-                        DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), true),
-                        DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), false), baseSeq);
-    if (!condicoes.isEmpty())
-        comandos << QStringLiteral(
-            "CREATE TRIGGER sync_%1_u AFTER UPDATE ON %1 WHEN %2 AND (%3) BEGIN INSERT INTO "
+    QHash<QString, QString> comandos;
+    comandos[QStringLiteral("i")]
+        = QStringLiteral(
+            "CREATE TRIGGER sync_%1_i AFTER INSERT ON %1 WHEN %2 BEGIN INSERT INTO "
             "sync_mudancas (tabela, chave, operacao, colunas, mudaram, criada_em, base_seq) "
-            "VALUES ('%1', %4, 'u', %5, rtrim(%6, ','), datetime('now', 'localtime'), %7); END")
-                        .arg(tabela, condicaoCaptura, condicoes.join(QLatin1String(" OR ")),
-                            DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), true),
-                            DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), false),
-                            mudaram.join(QLatin1String(" || ")), baseSeq);
-    comandos << QStringLiteral(
-        "CREATE TRIGGER sync_%1_d AFTER DELETE ON %1 WHEN %2 BEGIN INSERT INTO "
-        "sync_mudancas (tabela, chave, operacao, criada_em, base_seq) VALUES "
-        "('%1', %3, 'd', datetime('now', 'localtime'), %4); END")
-                    .arg(tabela, condicaoCaptura,
-                        DbLocal::jsonDaLinha(colunas, QStringLiteral("OLD"), true), baseSeq);
+            "VALUES ('%1', %3, 'i', %4, '*', datetime('now', 'localtime'), %5); END")
+              .arg(tabela, condicaoCaptura,
+                  DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), true),
+                  DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), false), baseSeq);
+    if (!condicoes.isEmpty())
+        comandos[QStringLiteral("u")]
+            = QStringLiteral(
+                "CREATE TRIGGER sync_%1_u AFTER UPDATE ON %1 WHEN %2 AND (%3) BEGIN INSERT INTO "
+                "sync_mudancas (tabela, chave, operacao, colunas, mudaram, criada_em, base_seq) "
+                "VALUES ('%1', %4, 'u', %5, rtrim(%6, ','), datetime('now', 'localtime'), %7); END")
+                  .arg(tabela, condicaoCaptura, condicoes.join(QLatin1String(" OR ")),
+                      DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), true),
+                      DbLocal::jsonDaLinha(colunas, QStringLiteral("NEW"), false),
+                      mudaram.join(QLatin1String(" || ")), baseSeq);
+    comandos[QStringLiteral("d")]
+        = QStringLiteral("CREATE TRIGGER sync_%1_d AFTER DELETE ON %1 WHEN %2 BEGIN INSERT INTO "
+                         "sync_mudancas (tabela, chave, operacao, criada_em, base_seq) VALUES "
+                         "('%1', %3, 'd', datetime('now', 'localtime'), %4); END")
+              .arg(tabela, condicaoCaptura,
+                  DbLocal::jsonDaLinha(colunas, QStringLiteral("OLD"), true), baseSeq);
     if (chaveId && tabela != QLatin1String("meu_cadastro"))
-        comandos << QStringLiteral(
+        comandos[QStringLiteral("semid")] = QStringLiteral(
             "CREATE TRIGGER sync_%1_semid BEFORE INSERT ON %1 WHEN %2 AND (NEW.id IS NULL "
             "OR NEW.id < 0) BEGIN SELECT RAISE(ABORT, 'Vindara em rede: inclusão em %1 sem "
             "DbLocal::novoId'); END")
-                        .arg(tabela, condicaoCaptura);
+                                                .arg(tabela, condicaoCaptura);
 
-    for (const QString& sql : std::as_const(comandos))
-        if (!DbLocal::executarSql(db, sql, erro))
+    for (const char* sufixo : {"i", "u", "d", "semid"})
+        if (!DbLocal::garantirGatilho(db, instalados,
+                QStringLiteral("sync_%1_%2").arg(tabela, QLatin1String(sufixo)),
+                comandos.value(QLatin1String(sufixo)), erro))
             return false;
     return true;
 }
@@ -245,8 +243,9 @@ bool instalarCaptura(QSqlDatabase& db, QString* erro)
             erro))
         return false;
 
+    QHash<QString, QString> instalados = gatilhosInstalados(db);
     for (const QString& tabela : tabelasSincronizadas())
-        if (!instalarGatilhos(db, tabela, erro))
+        if (!instalarGatilhos(db, instalados, tabela, erro))
             return false;
     return true;
 }

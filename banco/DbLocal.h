@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -115,5 +116,13 @@ const QStringList& tabelasSincronizadas();
 const QStringList& colunasEscritorio();
 // Expressão json_object(...) da linha NEW/OLD dentro de um gatilho.
 QString jsonDaLinha(const QList<Coluna>& colunas, const QString& prefixo, bool soChave);
+
+// Gatilhos do banco (nome -> SQL guardado em sqlite_master).
+QHash<QString, QString> gatilhosInstalados(QSqlDatabase& db);
+// Deixa o gatilho `nome` com exatamente `sql` (vazio: sem gatilho). Só mexe no
+// esquema quando o texto guardado é outro, para que cada início não refaça
+// centenas de gatilhos iguais.
+bool garantirGatilho(QSqlDatabase& db, QHash<QString, QString>& instalados, const QString& nome,
+    const QString& sql, QString* erro);
 
 } // namespace DbLocal

@@ -87,6 +87,7 @@ private slots:
     void blobNaoSai();
     void meuCadastroSoEscritorio();
     void reinstalarDeixaUmDeCada();
+    void gatilhoMudadoEhRefeito();
     void baseSeqEmTabelaAntiga();
     void tabelaAusenteEhPulada();
     void todasAsTabelasTemGatilhos();
@@ -278,6 +279,28 @@ void TesteCaptura::reinstalarDeixaUmDeCada()
         QStringList({"sync_pessoas_d", "sync_pessoas_i", "sync_pessoas_semid", "sync_pessoas_u"}));
     QVERIFY(DbLocal::capturaLigada());
     QCOMPARE(DbLocal::computador(), 4);
+}
+
+// A cada início só os gatilhos cujo texto mudou são refeitos: um gatilho
+// alterado por fora ou uma coluna nova precisam voltar ao texto certo.
+void TesteCaptura::gatilhoMudadoEhRefeito()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QVERIFY(sql("DROP TRIGGER sync_pessoas_i"));
+    QVERIFY(sql("CREATE TRIGGER sync_pessoas_i AFTER INSERT ON pessoas BEGIN SELECT 1; END"));
+    QVERIFY(sql("ALTER TABLE pessoas ADD COLUMN apelido_teste TEXT DEFAULT ''"));
+    QSqlDatabase db = QSqlDatabase::database();
+    QString erro;
+    QVERIFY2(DbLocal::instalarCaptura(db, &erro), qPrintable(erro));
+    DbLocal::ligarCaptura(true);
+    QVERIFY(sql("INSERT INTO pessoas (id, nome, apelido_teste) VALUES (77, 'Ana', 'Aninha')"));
+    const QList<Mudanca> m = mudancas();
+    QCOMPARE(m.size(), 1);
+    QCOMPARE(m[0].operacao, QStringLiteral("i"));
+    QVERIFY(chavesJson(m[0].colunas).contains(QStringLiteral("apelido_teste")));
+    QCOMPARE(gatilhos("pessoas"),
+        QStringList({"sync_pessoas_d", "sync_pessoas_i", "sync_pessoas_semid", "sync_pessoas_u"}));
 }
 
 void TesteCaptura::baseSeqEmTabelaAntiga()
