@@ -103,6 +103,7 @@ SenhaDesktopDialog::SenhaDesktopDialog(QWidget* parent)
 
     auto* v = new QVBoxLayout(this);
     m_paginas = new QStackedWidget(this);
+    m_paginas->setObjectName(QStringLiteral("paginas"));
     v->addWidget(m_paginas);
 
     // Página 0: pedir o código.
@@ -124,9 +125,11 @@ SenhaDesktopDialog::SenhaDesktopDialog(QWidget* parent)
     auto* v1 = new QVBoxLayout(p1);
     v1->setContentsMargins(0, 0, 0, 0);
     m_enviado = rotulo(QString(), p1);
+    m_enviado->setObjectName(QStringLiteral("enviado"));
     v1->addWidget(m_enviado);
     auto* f1 = new QFormLayout;
     m_codigo = new QLineEdit(p1);
+    m_codigo->setObjectName(QStringLiteral("codigo"));
     m_codigo->setInputMask(QStringLiteral("999999;_"));
     m_codigo->setMaxLength(6);
     m_codigo->setPlaceholderText(QStringLiteral("6 números"));
@@ -151,11 +154,14 @@ SenhaDesktopDialog::SenhaDesktopDialog(QWidget* parent)
     v2->addWidget(rotulo(textoIntroducao(), p2));
     auto* f2 = new QFormLayout;
     m_login = new QLineEdit(p2);
+    m_login->setObjectName(QStringLiteral("login"));
     if (c.loginAtual)
         m_login->setText(c.loginAtual());
     m_senha = new QLineEdit(p2);
+    m_senha->setObjectName(QStringLiteral("novaSenha"));
     m_senha->setEchoMode(QLineEdit::Password);
     m_confirmacao = new QLineEdit(p2);
+    m_confirmacao->setObjectName(QStringLiteral("confirmacao"));
     m_confirmacao->setEchoMode(QLineEdit::Password);
     f2->addRow(QStringLiteral("Login:"), m_login);
     f2->addRow(QStringLiteral("Nova senha:"), m_senha);
@@ -166,6 +172,7 @@ SenhaDesktopDialog::SenhaDesktopDialog(QWidget* parent)
     m_paginas->addWidget(p2);
 
     m_erro = new QLabel(this);
+    m_erro->setObjectName(QStringLiteral("erro"));
     m_erro->setWordWrap(true);
     m_erro->setStyleSheet(QStringLiteral("color: #C0392B;"));
     m_erro->hide();

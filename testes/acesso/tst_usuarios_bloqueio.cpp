@@ -1,3 +1,4 @@
+#include "ApoioDialogos.h"
 #include "BloqueioInatividade.h"
 #include "OrvalisAcesso.h"
 
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using ApoioDialogos::botao;
+using ApoioDialogos::quando;
 using OrvalisAcesso::BloqueioInatividade;
 
 namespace {
@@ -30,40 +33,9 @@ protected:
     }
 };
 
-// Sonda o laço de eventos até `achar` devolver um widget e então roda `fazer` com ele.
-void quando(std::function<QWidget*()> achar, std::function<void(QWidget*)> fazer)
-{
-    auto* t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, achar, fazer] {
-        if (QWidget* w = achar()) {
-            t->stop();
-            t->deleteLater();
-            fazer(w);
-        }
-    });
-    t->start();
-}
-
 QWidget* dialogoBloqueio()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("dialogoBloqueio") && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-QWidget* caixaAberta()
-{
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-}
-
-QPushButton* botao(QWidget* w, const QString& texto)
-{
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texto)
-            return b;
-    return nullptr;
+    return ApoioDialogos::janela(QStringLiteral("dialogoBloqueio"));
 }
 
 QString mensagem(QWidget* dlg)
@@ -459,9 +431,7 @@ private Q_SLOTS:
         m_minutos = 7;
         QString segundoTexto;
         quando(dialogoBloqueio, [&](QWidget* d) {
-            quando(caixaAberta, [](QWidget* caixa) {
-                static_cast<QMessageBox*>(caixa)->button(QMessageBox::Yes)->click();
-            });
+            ApoioDialogos::responderCaixa(QMessageBox::Yes);
             botao(d, QStringLiteral("Fechar o Vindara"))->click();
         });
         BloqueioInatividade::instancia()->bloquearAgora();
@@ -482,9 +452,7 @@ private Q_SLOTS:
     {
         bool bloqueadoDepois = true;
         quando(dialogoBloqueio, [&](QWidget* d) {
-            quando(caixaAberta, [](QWidget* caixa) {
-                static_cast<QMessageBox*>(caixa)->button(QMessageBox::No)->click();
-            });
+            ApoioDialogos::responderCaixa(QMessageBox::No);
             botao(d, QStringLiteral("Fechar o Vindara"))->click();
             bloqueadoDepois = d->isVisible();
             tentar(d, QStringLiteral("certa"));
