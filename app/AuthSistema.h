@@ -2,11 +2,19 @@
 
 #include <QString>
 
-// PROVISÓRIO: o acesso completo (módulo de acesso, login e senha) substitui este arquivo.
+// Liga o módulo de acesso ao Vindara e guarda o acesso único (cfg_acesso) que
+// protege o programa enquanto não há usuários cadastrados.
 namespace AuthSistema {
 
+// Preenche a configuração do módulo de acesso; uma vez, na partida.
 void configurarModuloAcesso();
+void garantirRegistro();
+bool acessoCriado();
 // O login de quem usa o programa: o do usuário logado, senão o de cfg_acesso.
 QString loginAtual();
+bool conferirLoginESenha(const QString& login, const QString& senha, QString* erro = nullptr);
+bool definirLoginESenha(const QString& login, const QString& senha, QString* erro = nullptr);
+int minutosBloqueio();
+void definirMinutosBloqueio(int minutos);
 
 } // namespace AuthSistema

@@ -2,13 +2,42 @@
 
 #include <QDialog>
 
-// PROVISÓRIO: entra na hora, sem pedir login. O diálogo de login de verdade
-// substitui este arquivo.
+class QLineEdit;
+class QPushButton;
+
+// Diálogo de entrada: cria o acesso no primeiro uso, pede login e senha nas
+// outras vezes e, pela tela de configurações, troca o login e a senha.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // true quando o usuário entrou; false quando desistiu.
+    enum Modo { CriarAcesso = 0, Entrar = 1, AlterarLoginESenha = 2 };
+    // Resultado de exec() que pede para mostrar o diálogo de novo.
+    static constexpr int kMostrarDeNovo = 2;
+
+    LoginDialog(Modo modo, QWidget* parent = nullptr);
+
+    Modo modo() const { return m_modo; }
+
+    // Na partida: true quando o usuário entrou; false quando desistiu.
     static bool entrar(QWidget* parent);
+    // Pela tela de configurações: true quando o login e a senha mudaram.
+    static bool alterarLoginESenha(QWidget* parent);
+
+public Q_SLOTS:
+    void aceitar();
+
+private:
+    void esqueciSenha();
+    void recuperarDados();
+    void entrarNaRede();
+
+    Modo m_modo;
+    QLineEdit* m_login = nullptr;
+    QLineEdit* m_senhaAtual = nullptr;
+    QLineEdit* m_senha = nullptr;
+    QLineEdit* m_confirmacao = nullptr;
+    QPushButton* m_recuperar = nullptr;
+    QPushButton* m_rede = nullptr;
 };

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
-// PROVISÓRIO (só o que a janela principal pergunta): o usuário logado e seus
-// níveis por tela. A camada de usuários completa substitui este arquivo.
+class QSqlQuery;
+
+// Usuários do Vindara e o usuário logado: níveis por tela, perfis, login,
+// troca de senha e gravação com as regras da tabela usuarios.
 namespace Usuarios {
+
+// Perfis prontos para preencher os direitos de um usuário.
+enum Perfil { Administrador = 0, Atendente = 1, Consulta = 2 };
 
 struct Usuario
 {
@@ -16,15 +22,40 @@ struct Usuario
     bool ativo = true;
     bool publicar_anuncios = false;
     QMap<QString, int> permissoes;
+
+    void aplicarPerfil(int perfil);
+};
+
+// Uma tela que tem nível de permissão.
+struct Tela
+{
+    QString codigo;
+    QString nome;
 };
 
 const Usuario& atual();
-// Troca o usuário atual (o login e os testes usam).
+// Troca o usuário atual sem conferir senha (testes e quem já conferiu).
 void definirAtual(const Usuario& usuario);
 void sair();
+
 int nivel(const QString& codigo);
 bool ehAdministrador();
+bool podeGerenciarUsuarios();
 bool podePublicarAnuncios();
+
+bool existem();
+bool conferirSenha(const QString& login, const QString& senha);
+bool trocarSenha(const QString& login, const QString& senhaNova, QString* erro = nullptr);
+void criarPrimeiroAdministrador();
+Usuario carregar(qint64 id);
+bool entrar(const QString& login, const QString& senha, QString* erro = nullptr);
+bool salvar(Usuario& usuario, const QString& senha, QString* erro = nullptr);
+
+const QList<Tela>& telas();
 QString telaDoMenu(const QString& nomeMenu);
+QList<Usuario> listar();
+
+// Registro a partir das colunas na ordem fixa (a partir de `primeira`).
+Usuario lerUsuario(const QSqlQuery& q, int primeira = 0);
 
 } // namespace Usuarios

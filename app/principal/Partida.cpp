@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSqlQuery>
 #include <QStyleFactory>
@@ -125,6 +126,32 @@ int abrirBancoEEntrar()
     return -1;
 }
 
+namespace {
+
+// VINDARA_TESTE_LOGIN: "cancelar" desiste do login; "login:senha" preenche e
+// confirma uma vez (a senha passa pela conferência de sempre).
+bool preencherLoginNosTestes(LoginDialog* dlg)
+{
+    const QString pedido = qEnvironmentVariable("VINDARA_TESTE_LOGIN");
+    if (pedido == QLatin1String("cancelar")) {
+        dlg->reject();
+        return true;
+    }
+    const qsizetype dois = pedido.indexOf(QLatin1Char(':'));
+    if (dois <= 0 || dlg->property("preenchidoNoTeste").toBool())
+        return false;
+    dlg->setProperty("preenchidoNoTeste", true);
+    for (const char* nome : {"login", "senha", "confirmacao"}) {
+        if (auto* campo = dlg->findChild<QLineEdit*>(QString::fromLatin1(nome)))
+            campo->setText(qstrcmp(nome, "login") == 0 ? pedido.left(dois) : pedido.mid(dois + 1));
+    }
+    // Fora deste tique, para que uma caixa de aviso do login também seja respondida.
+    QTimer::singleShot(0, dlg, [dlg] { dlg->aceitar(); });
+    return true;
+}
+
+} // namespace
+
 void responderCaixasNosTestes(QApplication& app)
 {
     if (qEnvironmentVariable("VINDARA_TESTE") != QLatin1String("1"))
@@ -133,6 +160,8 @@ void responderCaixasNosTestes(QApplication& app)
     QObject::connect(timer, &QTimer::timeout, &app, [] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
+            return;
+        if (auto* login = qobject_cast<LoginDialog*>(modal); login && preencherLoginNosTestes(login))
             return;
         const auto* caixa = qobject_cast<QMessageBox*>(modal);
         qInfo().noquote() << "[Partida] caixa:" << modal->windowTitle() << "|"

@@ -1,0 +1,231 @@
+#include "../acesso/ApoioDialogos.h"
+#include "ApoioUsuarios.h"
+#include "AuthSistema.h"
+#include "DbLocal.h"
+#include "LoginDialog.h"
+#include "OrvalisUsuarios.h"
+#include "Usuarios.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+using ApoioDialogos::quando;
+
+namespace {
+
+// O campo de um formulário pelo rótulo da linha.
+QLineEdit* campo(QWidget* dlg, const QString& rotulo)
+{
+    const auto rotulos = dlg->findChildren<QLabel*>();
+    for (QLabel* l : rotulos)
+        if (l->text() == rotulo)
+            return qobject_cast<QLineEdit*>(l->buddy());
+    return nullptr;
+}
+
+QWidget* dialogoLogin()
+{
+    return qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+}
+
+void clicarOk(QWidget* dlg)
+{
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+void cancelar(QWidget* dlg)
+{
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+}
+
+// Clica OK e devolve "título|texto" da caixa que aparecer (ou vazio se nenhuma).
+QString okComCaixa(QWidget* dlg)
+{
+    QString titulo, texto;
+    ApoioDialogos::responderCaixa(QMessageBox::Ok, &titulo, &texto);
+    clicarOk(dlg);
+    return titulo.isEmpty() ? QString() : titulo + QLatin1Char('|') + texto;
+}
+
+} // namespace
+
+class TstUsuariosLogin : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ApoioUsuarios::Sessao> m_sessao;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_sessao = std::make_unique<ApoioUsuarios::Sessao>();
+        QVERIFY2(m_sessao->pronta(), qPrintable(m_sessao->erro()));
+    }
+
+    void cleanup() { m_sessao.reset(); }
+
+    void primeiroUsoCriaOAcesso()
+    {
+        QString titulo, diferentes, semLogin;
+        bool temConfirmacao = false, redeVisivel = true;
+        quando(dialogoLogin, [&](QWidget* d) {
+            titulo = d->windowTitle();
+            temConfirmacao = campo(d, QStringLiteral("Confirmar senha:")) != nullptr;
+            redeVisivel = ApoioDialogos::botao(d,
+                QStringLiteral("Este computador vai trabalhar junto com outro?\nEntrar na rede da "
+                               "imobiliária"))
+                              ->isVisibleTo(d);
+            semLogin = okComCaixa(d);
+            campo(d, QStringLiteral("Login:"))->setText(QStringLiteral(" chefe "));
+            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("s1"));
+            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("s2"));
+            diferentes = okComCaixa(d);
+            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("s1"));
+            clicarOk(d);
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(titulo, QStringLiteral("Criar acesso ao sistema"));
+        QVERIFY(temConfirmacao);
+        QVERIFY(!redeVisivel);
+        QCOMPARE(semLogin, QStringLiteral("Campo obrigatório|Informe o login."));
+        QCOMPARE(
+            diferentes, QStringLiteral("Senhas diferentes|A senha e a confirmação não coincidem."));
+        QVERIFY(AuthSistema::acessoCriado());
+        // Fora de rede o acesso já vira o primeiro administrador, com a mesma senha.
+        QVERIFY(Usuarios::existem());
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("s1")));
+    }
+
+    void senhaEmBrancoAvisa()
+    {
+        QString vazio;
+        quando(dialogoLogin, [&](QWidget* d) {
+            campo(d, QStringLiteral("Login:"))->setText(QStringLiteral("chefe"));
+            vazio = okComCaixa(d);
+            cancelar(d);
+        });
+        QVERIFY(!LoginDialog::entrar(nullptr));
+        QCOMPARE(vazio, QStringLiteral("Campo obrigatório|Informe a senha."));
+        QVERIFY(!AuthSistema::acessoCriado());
+    }
+
+    void loginOuSenhaErradosMesmaMensagem_data()
+    {
+        QTest::addColumn<bool>("comUsuarios");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("senha");
+        QTest::newRow("acesso único, login errado") << false << "outro"
+                                                    << "abc";
+        QTest::newRow("acesso único, senha errada") << false << "chefe"
+                                                    << "abd";
+        QTest::newRow("usuários, login errado") << true << "outro"
+                                                << "abc";
+        QTest::newRow("usuários, senha errada") << true << "chefe"
+                                                << "abd";
+    }
+
+    void loginOuSenhaErradosMesmaMensagem()
+    {
+        QFETCH(bool, comUsuarios);
+        QFETCH(QString, login);
+        QFETCH(QString, senha);
+        if (!comUsuarios)
+            QVERIFY(ApoioUsuarios::naoResponsavel());
+        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QCOMPARE(Usuarios::existem(), comUsuarios);
+
+        QString titulo, caixa, esqueci;
+        bool semConfirmacao = false, esqueciPadrao = true, abertoDepois = false;
+        quando(dialogoLogin, [&](QWidget* d) {
+            titulo = d->windowTitle();
+            semConfirmacao = d->findChildren<QLineEdit*>().size() == 2;
+            QPushButton* b = ApoioDialogos::botao(d, QStringLiteral("Esqueci minha senha"));
+            esqueciPadrao = b && (b->isDefault() || b->autoDefault());
+            campo(d, QStringLiteral("Login:"))->setText(login);
+            campo(d, QStringLiteral("Senha:"))->setText(senha);
+            caixa = okComCaixa(d);
+            abertoDepois = d->isVisible() && campo(d, QStringLiteral("Login:"))->text() == login;
+            campo(d, QStringLiteral("Login:"))->setText(QStringLiteral("chefe "));
+            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("abc"));
+            clicarOk(d);
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(titulo, QStringLiteral("Entrar no Vindara"));
+        QVERIFY(semConfirmacao);
+        QVERIFY(!esqueciPadrao);
+        QCOMPARE(caixa, QStringLiteral("Não foi possível entrar|Login ou senha incorretos."));
+        QVERIFY(abertoDepois);
+        QCOMPARE(Usuarios::atual().id != 0, comUsuarios);
+        QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
+    }
+
+    void cancelarNaoEntra()
+    {
+        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        quando(dialogoLogin, [](QWidget* d) { cancelar(d); });
+        QVERIFY(!LoginDialog::entrar(nullptr));
+        QCOMPARE(Usuarios::atual().id, 0);
+    }
+
+    void alterarSoAPropriaSenha()
+    {
+        ApoioUsuarios::criarUsuario(QStringLiteral("chefe"), true);
+        ApoioUsuarios::criarUsuario(QStringLiteral("recepcao"), false);
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        const QString hashChefe = ApoioUsuarios::hashDe(QStringLiteral("chefe"));
+        const QString hashRecepcao = ApoioUsuarios::hashDe(QStringLiteral("recepcao"));
+
+        QString titulo, preenchido, deOutro, atualErrada;
+        QString hashChefeDepois, hashRecepcaoDepois;
+        quando(dialogoLogin, [&](QWidget* d) {
+            titulo = d->windowTitle();
+            preenchido = campo(d, QStringLiteral("Novo login:"))->text();
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc"));
+            campo(d, QStringLiteral("Novo login:"))->setText(QStringLiteral("chefe"));
+            campo(d, QStringLiteral("Nova senha:"))->setText(QStringLiteral("tomada"));
+            campo(d, QStringLiteral("Confirmar nova senha:"))->setText(QStringLiteral("tomada"));
+            deOutro = okComCaixa(d);
+            hashChefeDepois = ApoioUsuarios::hashDe(QStringLiteral("chefe"));
+            hashRecepcaoDepois = ApoioUsuarios::hashDe(QStringLiteral("recepcao"));
+            campo(d, QStringLiteral("Novo login:"))->setText(QStringLiteral("Recepcao"));
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("errada"));
+            atualErrada = okComCaixa(d);
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc"));
+            clicarOk(d);
+        });
+        QVERIFY(LoginDialog::alterarLoginESenha(nullptr));
+        QCOMPARE(titulo, QStringLiteral("Alterar login e senha"));
+        QCOMPARE(preenchido, QStringLiteral("recepcao"));
+        QVERIFY2(deOutro.startsWith(QStringLiteral("Alterar login e senha|")), qPrintable(deOutro));
+        QCOMPARE(hashChefeDepois, hashChefe);
+        QCOMPARE(hashRecepcaoDepois, hashRecepcao);
+        QCOMPARE(atualErrada, QStringLiteral("Senha atual incorreta|Login ou senha incorretos."));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("tomada")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QCOMPARE(Usuarios::atual().login, QStringLiteral("recepcao"));
+    }
+
+    void alterarOAcessoUnico()
+    {
+        QVERIFY(ApoioUsuarios::naoResponsavel());
+        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        quando(dialogoLogin, [](QWidget* d) {
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc"));
+            campo(d, QStringLiteral("Novo login:"))->setText(QStringLiteral(" dona "));
+            campo(d, QStringLiteral("Nova senha:"))->setText(QStringLiteral("nova"));
+            campo(d, QStringLiteral("Confirmar nova senha:"))->setText(QStringLiteral("nova"));
+            clicarOk(d);
+        });
+        QVERIFY(LoginDialog::alterarLoginESenha(nullptr));
+        QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("dona"));
+        QVERIFY(AuthSistema::conferirLoginESenha(QStringLiteral("dona"), QStringLiteral("nova")));
+        QVERIFY(!AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+    }
+};
+
+QTEST_MAIN(TstUsuariosLogin)
+#include "tst_usuarios_login.moc"
