@@ -1,6 +1,405 @@
 #include "ImoveisListaView.h"
 
-ImoveisListaView::ImoveisListaView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Imóveis"), parent)
+#include "FichaDialog.h"
+#include "ImoveisView.h"
+#include "Loteamentos.h"
+#include "PermissoesTela.h"
+#include "SyncRede.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString chaveAbertos = QStringLiteral("imoveis/grupos_abertos");
+const QString chaveFechados = QStringLiteral("imoveis/grupos_fechados");
+const QString chaveColuna = QStringLiteral("imoveis/ordem_coluna");
+const QString chaveDecrescente = QStringLiteral("imoveis/ordem_decrescente");
+
+QSet<qint64> lerIds(const QString& chave)
 {
+    QSet<qint64> r;
+    const QStringList partes
+        = QSettings().value(chave).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& p : partes)
+        r.insert(p.trimmed().toLongLong());
+    return r;
+}
+
+QString juntarIds(const QSet<qint64>& ids)
+{
+    QStringList partes;
+    for (qint64 id : ids)
+        partes << QString::number(id);
+    return partes.join(QLatin1Char(','));
+}
+
+// Liga a atualização ao sinal dadosRecebidos da rede do escritório, quando ele existe.
+template <typename Rede> void ligarNaRede(Rede* rede, ImoveisListaView* lista)
+{
+    if constexpr (requires { &Rede::dadosRecebidos; })
+        QObject::connect(rede, &Rede::dadosRecebidos, lista, &ImoveisListaView::atualizar);
+    else
+        Q_UNUSED(lista)
+}
+
+QPushButton* botao(const QString& legenda, const QString& dica = QString())
+{
+    auto* b = new QPushButton(legenda);
+    b->setToolTip(dica);
+    b->setFixedWidth(std::max(120, b->fontMetrics().horizontalAdvance(legenda) + 36));
+    return b;
+}
+
+} // namespace
+
+ImoveisListaView::ImoveisListaView(QWidget* parent)
+    : TelaBase(parent)
+{
+    ligarNaRede(SyncRede::instancia(), this);
+    montar();
+    atualizar();
+}
+
+void ImoveisListaView::montar()
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(18, 14, 18, 14);
+    auto* titulo = new QLabel(QStringLiteral("Imóveis"));
+    titulo->setObjectName(QStringLiteral("tituloTela"));
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    titulo->setStyleSheet(QStringLiteral(
+        "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
+    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    v->addWidget(titulo);
+    auto* explica = new QLabel(QStringLiteral(
+        "Cada <b>imóvel</b> que você aluga ou administra (sala, casa, apartamento, barracão, loja, "
+        "terreno...). Imóveis de um mesmo prédio ficam juntos num <b>prédio</b> (só para agrupar) "
+        "ou num <b>condomínio</b> (com CNPJ, síndico e cotas). Dois cliques abrem a ficha."));
+    explica->setWordWrap(true);
+    explica->setTextFormat(Qt::RichText);
+    v->addWidget(explica);
+
+    auto* linhaBusca = new QHBoxLayout;
+    m_busca = new QLineEdit;
+    m_busca->setObjectName(QStringLiteral("buscaImoveis"));
+    m_busca->setPlaceholderText(
+        QStringLiteral("Buscar por nome, endereço, matrícula ou proprietário"));
+    m_busca->setClearButtonEnabled(true);
+    auto* abrirTodos = new QPushButton(QStringLiteral("▾ Abrir todos"));
+    abrirTodos->setToolTip(
+        QStringLiteral("Mostra os imóveis de todos os prédios, condomínios e loteamentos"));
+    auto* fecharTodos = new QPushButton(QStringLiteral("▸ Fechar todos"));
+    fecharTodos->setToolTip(
+        QStringLiteral("Mostra só a linha de cada prédio, condomínio e loteamento"));
+    m_inativos = new QCheckBox(QStringLiteral("Mostrar também os inativos"));
+    linhaBusca->addWidget(m_busca, 1);
+    linhaBusca->addWidget(abrirTodos);
+    linhaBusca->addWidget(fecharTodos);
+    linhaBusca->addWidget(m_inativos);
+    v->addLayout(linhaBusca);
+
+    m_abertos = lerIds(chaveAbertos);
+    m_fechados = lerIds(chaveFechados);
+
+    m_tabela = new QTableWidget(0, 6);
+    m_tabela->setObjectName(QStringLiteral("tabelaImoveis"));
+    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Imóvel"), QStringLiteral("Tipo"),
+        QStringLiteral("Prédio / condomínio"), QStringLiteral("Endereço"),
+        QStringLiteral("Proprietário(s)"), QStringLiteral("Situação")});
+    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->verticalHeader()->hide();
+    m_tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    const QSettings ajustes;
+    m_colunaOrdem = std::clamp(ajustes.value(chaveColuna, 0).toInt(), 0, 5);
+    m_decrescente = ajustes.value(chaveDecrescente, false).toBool();
+    m_tabela->horizontalHeader()->setSectionsClickable(true);
+    m_tabela->horizontalHeader()->setSortIndicatorShown(true);
+    m_tabela->horizontalHeader()->setSortIndicator(
+        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+    connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        &ImoveisListaView::ordenarPorColuna);
+    v->addWidget(m_tabela, 1);
+    m_contagem = new QLabel;
+    m_contagem->setObjectName(QStringLiteral("contagemImoveis"));
+    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    v->addWidget(m_contagem);
+
+    m_novoImovel = botao(QStringLiteral("Novo imóvel"));
+    m_novoGrupo = botao(QStringLiteral("Novo prédio / condomínio / loteamento"),
+        QStringLiteral("Cadastrar um prédio (para agrupar as salas/apartamentos), um condomínio ou "
+                       "um loteamento (os lotes à venda, com a planta)"));
+    m_exibir = botao(QStringLiteral("Exibir"), QStringLiteral("Abre a ficha para ver (travada)"));
+    m_alterar
+        = botao(QStringLiteral("Alterar"), QStringLiteral("Abre a ficha já liberada para mudar"));
+    m_inativar = botao(QStringLiteral("Inativar"));
+    m_excluir = botao(QStringLiteral("Excluir"));
+    auto* linhaBotoes = new QHBoxLayout;
+    linhaBotoes->addStretch();
+    for (QPushButton* b : {m_novoImovel, m_novoGrupo, m_exibir, m_alterar, m_inativar, m_excluir})
+        linhaBotoes->addWidget(b);
+    linhaBotoes->addStretch();
+    v->addLayout(linhaBotoes);
+
+    connect(m_busca, &QLineEdit::textChanged, this, &ImoveisListaView::filtrar);
+    connect(m_inativos, &QCheckBox::toggled, this, &ImoveisListaView::atualizar);
+    connect(
+        m_tabela, &QTableWidget::itemSelectionChanged, this, &ImoveisListaView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::cellClicked, this, &ImoveisListaView::cliqueNaCelula);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, &ImoveisListaView::duploClique);
+    connect(m_novoImovel, &QPushButton::clicked, this,
+        [this] { abrirFicha(false, 0, true, selecionado().idGrupo); });
+    connect(m_novoGrupo, &QPushButton::clicked, this, [this] { abrirFicha(true, 0, true, 0); });
+    connect(m_exibir, &QPushButton::clicked, this, [this] {
+        const Selecao s = selecionado();
+        if (s.id > 0)
+            abrirFicha(s.ehGrupo, s.id, false, 0);
+    });
+    connect(m_alterar, &QPushButton::clicked, this, [this] {
+        const Selecao s = selecionado();
+        if (s.id > 0)
+            abrirFicha(s.ehGrupo, s.id, true, 0);
+    });
+    connect(m_inativar, &QPushButton::clicked, this, &ImoveisListaView::inativarSelecionado);
+    connect(m_excluir, &QPushButton::clicked, this, &ImoveisListaView::excluirSelecionado);
+    connect(abrirTodos, &QPushButton::clicked, this, [this] { abrirOuFecharTodos(true); });
+    connect(fecharTodos, &QPushButton::clicked, this, [this] { abrirOuFecharTodos(false); });
+}
+
+void ImoveisListaView::cliqueNaCelula(int linha, int coluna)
+{
+    const QTableWidgetItem* item = m_tabela->item(linha, 0);
+    if (coluna != 0 || !item || !item->data(Qt::UserRole).toBool()
+        || !cliqueNaSetinha(m_tabela, linha))
+        return;
+    const qint64 id = item->data(Qt::UserRole + 1).toLongLong();
+    definirGrupoAberto(id, !grupoAberto(id, item->data(Qt::UserRole + 4).toBool()));
+}
+
+void ImoveisListaView::duploClique(int linha, int coluna)
+{
+    if (coluna == 0 && cliqueNaSetinha(m_tabela, linha))
+        return;
+    m_exibir->click();
+}
+
+bool ImoveisListaView::cliqueNaSetinha(QTableWidget* tabela, int linha)
+{
+    const QPoint p = tabela->viewport()->mapFromGlobal(QCursor::pos());
+    const QRect celula = tabela->visualRect(tabela->model()->index(linha, 0));
+    return p.x() >= celula.left() && p.x() <= celula.left() + 26;
+}
+
+ImoveisListaView::Selecao ImoveisListaView::selecionado() const
+{
+    Selecao s;
+    const int linha = m_tabela->currentRow();
+    const QTableWidgetItem* item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
+    if (!item)
+        return s;
+    s.ehGrupo = item->data(Qt::UserRole).toBool();
+    s.id = item->data(Qt::UserRole + 1).toLongLong();
+    s.idGrupo = item->data(Qt::UserRole + 2).toLongLong();
+    s.ativo = item->data(Qt::UserRole + 3).toBool();
+    return s;
+}
+
+void ImoveisListaView::selecionar(bool ehGrupo, qint64 id)
+{
+    for (int i = 0; i < m_tabela->rowCount(); ++i) {
+        const QTableWidgetItem* item = m_tabela->item(i, 0);
+        if (item && item->data(Qt::UserRole).toBool() == ehGrupo
+            && item->data(Qt::UserRole + 1).toLongLong() == id) {
+            m_tabela->selectRow(i);
+            m_tabela->scrollToItem(item);
+            return;
+        }
+    }
+}
+
+void ImoveisListaView::atualizarBotoes()
+{
+    const Selecao s = selecionado();
+    const bool tem = s.id > 0;
+    m_exibir->setEnabled(tem);
+    m_alterar->setEnabled(tem);
+    m_inativar->setEnabled(tem);
+    if (tem && !s.ativo) {
+        m_inativar->setText(QStringLiteral("Reativar"));
+        m_inativar->setToolTip(QStringLiteral("Volta a mostrar na lista"));
+    } else {
+        m_inativar->setText(QStringLiteral("Inativar"));
+        m_inativar->setToolTip(
+            QStringLiteral("Tira da lista sem apagar nada (dá para reativar depois)"));
+    }
+    const QString motivo = !tem ? QString()
+        : s.ehGrupo             ? Imoveis::motivoParaNaoExcluirGrupo(s.id)
+                                : Imoveis::motivoParaNaoExcluir(s.id);
+    m_excluir->setEnabled(tem && motivo.isEmpty());
+    if (!motivo.isEmpty())
+        m_excluir->setToolTip(QStringLiteral("Não dá para excluir: ") + motivo
+            + QStringLiteral(". Use \"Inativar\" (sai da lista e nada se perde)."));
+    else
+        m_excluir->setToolTip(tem && s.ehGrupo
+                ? QStringLiteral(
+                    "Apaga o prédio / condomínio / loteamento (não tem nada ligado a ele).")
+                : QStringLiteral("Apaga o imóvel (não tem nada ligado a ele)."));
+    m_novoImovel->setToolTip(s.idGrupo > 0
+            ? QStringLiteral("Cadastrar um imóvel neste prédio/condomínio")
+            : QStringLiteral("Cadastrar um imóvel (avulso, ou escolha o prédio na ficha)"));
+}
+
+bool ImoveisListaView::grupoAberto(qint64 id, bool loteamento) const
+{
+    if (m_abertos.contains(id))
+        return true;
+    if (m_fechados.contains(id))
+        return false;
+    return !loteamento;
+}
+
+void ImoveisListaView::salvarGruposAbertos() const
+{
+    QSettings ajustes;
+    ajustes.setValue(chaveAbertos, juntarIds(m_abertos));
+    ajustes.setValue(chaveFechados, juntarIds(m_fechados));
+}
+
+void ImoveisListaView::definirGrupoAberto(qint64 id, bool abrir)
+{
+    if (abrir) {
+        m_abertos.insert(id);
+        m_fechados.remove(id);
+    } else {
+        m_fechados.insert(id);
+        m_abertos.remove(id);
+    }
+    salvarGruposAbertos();
+    const Selecao s = selecionado();
+    atualizar();
+    selecionar(s.ehGrupo, s.id);
+}
+
+void ImoveisListaView::abrirOuFecharTodos(bool abrir)
+{
+    for (const auto& g : std::as_const(m_gruposLidos)) {
+        if (abrir) {
+            m_abertos.insert(g.first);
+            m_fechados.remove(g.first);
+        } else {
+            m_fechados.insert(g.first);
+            m_abertos.remove(g.first);
+        }
+    }
+    if (!m_gruposLidos.isEmpty())
+        definirGrupoAberto(m_gruposLidos.first().first, abrir);
+}
+
+void ImoveisListaView::ordenarPorColuna(int coluna)
+{
+    if (coluna < 0 || coluna > 5)
+        return;
+    if (coluna == m_colunaOrdem && !m_decrescente) {
+        m_decrescente = true;
+    } else {
+        m_colunaOrdem = coluna;
+        m_decrescente = false;
+    }
+    m_tabela->horizontalHeader()->setSortIndicator(
+        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QSettings ajustes;
+    ajustes.setValue(chaveColuna, m_colunaOrdem);
+    ajustes.setValue(chaveDecrescente, m_decrescente);
+    atualizar();
+}
+
+void ImoveisListaView::abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 idGrupo)
+{
+    if (!ehGrupo) {
+        if (id > 0) {
+            QSqlQuery q;
+            q.prepare(QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"));
+            q.addBindValue(id);
+            idGrupo = q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+        }
+        if (Loteamentos::ehLoteamento(static_cast<int>(idGrupo))) {
+            if (Loteamentos::abrirLote(
+                    this, static_cast<int>(id), static_cast<int>(idGrupo), editar))
+                atualizar();
+            return;
+        }
+    }
+    auto* ficha = new ImoveisView;
+    ficha->modoEmbutido();
+    FichaDialog dialogo(this, ficha, QSize(900, 720));
+    PermissoesTela::aplicar(ficha, QStringLiteral("imoveis"));
+    if (aoCriarFicha)
+        aoCriarFicha(ficha);
+    bool mudou = false;
+    connect(ficha, &ImoveisView::mudou, this, [&mudou] { mudou = true; });
+    if (id <= 0) {
+        if (ehGrupo)
+            ficha->novoGrupo();
+        else
+            ficha->novoImovel(idGrupo);
+    } else if (ehGrupo) {
+        ficha->abrirGrupo(id, editar);
+    } else {
+        ficha->abrirImovel(id, editar);
+    }
+    const QString titulo = ficha->titulo();
+    dialogo.setWindowTitle(titulo.isEmpty() ? QStringLiteral("Imóvel") : titulo);
+    dialogo.ajustarAoConteudo(true);
+    for (QScrollArea* area : dialogo.findChildren<QScrollArea*>())
+        if (area->widget())
+            area->widget()->installEventFilter(&dialogo);
+    dialogo.exec();
+    if (mudou)
+        atualizar();
+}
+
+void ImoveisListaView::comFichaEscondida(
+    const std::function<void(ImoveisView*, const Selecao&)>& acao)
+{
+    const Selecao s = selecionado();
+    if (s.id <= 0)
+        return;
+    // Uma ficha escondida faz o trabalho: as perguntas e regras ficam num lugar só.
+    auto* ficha = new ImoveisView(this);
+    ficha->hide();
+    if (aoCriarFicha)
+        aoCriarFicha(ficha);
+    acao(ficha, s);
+    delete ficha;
+    atualizar();
+}
+
+void ImoveisListaView::inativarSelecionado()
+{
+    const Selecao antes = selecionado();
+    comFichaEscondida(
+        [](ImoveisView* ficha, const Selecao& s) { ficha->mudarAtivoRegistro(s.ehGrupo, s.id); });
+    if (antes.id > 0)
+        selecionar(antes.ehGrupo, antes.id);
+}
+
+void ImoveisListaView::excluirSelecionado()
+{
+    comFichaEscondida(
+        [](ImoveisView* ficha, const Selecao& s) { ficha->excluirRegistro(s.ehGrupo, s.id); });
 }

@@ -1,0 +1,33 @@
+#include "Anuncios.h"
+
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVariant>
+
+namespace Anuncios {
+
+Anuncio carregar(int idImovel)
+{
+    Anuncio a;
+    a.idImovel = idImovel;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT situacao FROM anuncios WHERE id_imovel = ?"));
+    q.addBindValue(idImovel);
+    if (q.exec() && q.next())
+        a.situacao = q.value(0).toString();
+    return a;
+}
+
+void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+    std::function<void(bool ok, const QString& erro)> resposta)
+{
+    Q_UNUSED(rede)
+    qInfo() << "[Anuncios] envio ao site ainda não disponível; imóvel" << idImovel << situacao;
+    QTimer::singleShot(0, [resposta = std::move(resposta)] {
+        if (resposta)
+            resposta(
+                false, QStringLiteral("o envio ao site ainda não está disponível nesta versão."));
+    });
+}
+
+} // namespace Anuncios

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+
+// PROVISÓRIO (só o que o cadastro de imóveis usa): o anúncio de um imóvel.
+// O módulo de anúncios completo substitui este arquivo.
+namespace Anuncios {
+
+struct Anuncio
+{
+    int idImovel = 0;
+    QString situacao = QStringLiteral("rascunho"); // "rascunho", "publicado", ...
+};
+
+// O anúncio do imóvel; sem anúncio gravado, um rascunho.
+Anuncio carregar(int idImovel);
+
+// Atualiza o anúncio no site. Aqui ainda não há envio: responde sempre que
+// não foi possível, depois que o laço de eventos voltar.
+void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+    std::function<void(bool ok, const QString& erro)> resposta);
+
+} // namespace Anuncios

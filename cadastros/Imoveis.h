@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+// Cadastro de imóveis: vocabulários, características, descrições e endereço,
+// escolha de um imóvel, exclusão e gravação de imóveis e grupos (prédios,
+// condomínios, loteamentos). Tudo na conexão padrão, sem janelas, salvo as
+// funções que recebem um QWidget pai.
+namespace Imoveis {
+
+using Par = QPair<QString, QString>; // (código, rótulo)
+
+// --- Vocabulários (ImoveisVocabulario.cpp) ---
+QList<Par> tipos();
+QString nomeDoTipo(const QString& codigo);
+QString tipoBase(const QString& codigo);
+bool tipoComercial(const QString& codigo);
+QList<Par> condicoesAceitas();
+QList<Par> situacoesObra();
+// "lat, long" ou "lat; long" com ponto decimal. Só escreve as saídas quando lê.
+bool lerCoordenadas(const QString& texto, double& latitude, double& longitude);
+
+// --- Características (ImoveisCaracteristicas.cpp) ---
+struct Caracteristica
+{
+    QString codigo; // vazio: criada no diálogo e ainda não gravada
+    QString nome;
+    bool ativo = true;
+};
+
+inline constexpr int maximoCaracteristicas = 120;
+inline constexpr int tamanhoNomeCaracteristica = 40;
+inline constexpr int tamanhoCodigoCaracteristica = 30;
+
+QList<Par> caracteristicasPadrao();
+void semearCaracteristicas();
+QList<Par> caracteristicas(bool todas);
+QList<Caracteristica> carregarCaracteristicas();
+// Grava a lista numa transação; na falha nada muda e `erro` recebe o motivo.
+bool salvarCaracteristicas(const QList<Caracteristica>& lista, QString* erro = nullptr);
+// Código novo a partir do nome, fora de `usados` (e acrescentado a ele).
+QString codigoDaCaracteristica(const QString& nome, QSet<QString>& usados);
+// Nome limpo: espaços simplificados e no máximo 40 letras.
+QString nomeDeCaracteristica(const QString& texto);
+// O diálogo "Características dos imóveis" (ImoveisCaracteristicasDialog.cpp).
+bool gerenciarCaracteristicas(QWidget* parent);
+// O botão "Nova..." do diálogo.
+void novaCaracteristica(QListWidget* lista, QWidget* parent);
+
+// --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
+QString descricao(qint64 id);
+QString situacaoLocacao(qint64 id);
+QString proprietarios(qint64 id);
+QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
+    const QString& bairro, const QString& cidade, const QString& uf);
+QString enderecoCompleto(qint64 id);
+
+inline const QString disponivel = QStringLiteral("Disponível");
+
+// Um imóvel como as listas o mostram, lido junto com todos os outros.
+struct Resumo
+{
+    qint64 id = 0;
+    qint64 idGrupo = 0;
+    QString identificacao; // a coluna, como está
+    QString nome; // identificação, ou o nome do tipo quando vazia
+    QString tipo;
+    QString endereco; // a coluna endereco
+    QString matricula;
+    bool ativo = true; // ativo = 1
+    int ativoColuna = 1; // o valor da coluna, como está
+    QString nomeGrupo; // vazio sem grupo (ou com o grupo apagado)
+    QString descricao;
+    QString enderecoCompleto;
+};
+
+// Todos os imóveis (só os ativos, se pedido), numa consulta só; com
+// `pelaChave`, na ordem da chave de ordenação da identificação.
+QList<Resumo> resumos(bool soAtivos, bool pelaChave = true);
+// id do imóvel -> "Alugado para ..." (só os alugados). Uma consulta.
+QHash<qint64, QString> locacoes();
+// id do imóvel -> nomes dos proprietários, maior parte primeiro, "A, B, C".
+QHash<qint64, QString> nomesDosProprietarios();
+
+// --- Escolha de um imóvel (ImoveisEscolha.cpp) ---
+qint64 escolher(QWidget* parent, const QString& titulo);
+// O que o diálogo mostra: os imóveis ativos e quem está alugado. O diálogo lê
+// uma vez ao abrir (é modal: nada muda enquanto está aberto) e cada tecla da
+// busca só filtra.
+struct DadosDaEscolha
+{
+    QList<Resumo> imoveis;
+    QHash<qint64, QString> alugados;
+};
+DadosDaEscolha lerEscolha();
+// (Re)preenche a tabela do diálogo com os imóveis ativos que casam com a busca.
+void preencherEscolha(QTableWidget* tabela, const QString& busca, QPushButton* escolher);
+void preencherEscolha(
+    QTableWidget* tabela, const QString& busca, QPushButton* escolher, const DadosDaEscolha& dados);
+
+// --- Exclusão e inativação (ImoveisExclusao.cpp) ---
+using Checagem = QPair<QString, QString>; // (COUNT com "?" para o id, motivo)
+
+// O motivo da primeira checagem que acha referência. Checagem que não roda
+// conta como referência ("não foi possível verificar se ...").
+QString primeiroImpedimento(qint64 id, const QList<Checagem>& checagens);
+const QList<Checagem>& checagensDoImovel();
+const QList<Checagem>& checagensDoGrupo();
+QString motivoParaNaoExcluir(qint64 idImovel);
+QString motivoParaNaoExcluirGrupo(qint64 idGrupo);
+// Apagam numa transação, com o que pende deles; param na primeira falha.
+// Recusam (false, motivo em `erro`) o que ainda tem referência.
+bool excluirImovel(qint64 id, QString* erro);
+bool excluirGrupo(qint64 id, QString* erro);
+bool definirAtivo(bool grupo, qint64 id, bool ativo, QString* erro);
+
+// --- Gravação do imóvel (ImoveisGravacao.cpp) ---
+struct Proprietario
+{
+    qint64 idPessoa = 0;
+    double percentual = 0;
+};
+
+// Acrescenta o dono (se ainda não está) com a regra das partes; divisão
+// igual dá o resto dos centavos ao primeiro. false se já estava.
+bool adicionarProprietario(QList<Proprietario>& donos, qint64 idPessoa);
+void retirarProprietario(QList<Proprietario>& donos, int linha);
+// Soma das partes em centavos; aceita quando difere de 100 % por até 0,01.
+bool partesConferem(const QList<Proprietario>& donos, double* soma = nullptr);
+QString textoDosProprietarios(const QList<Proprietario>& donos);
+// "MM/yyyy" -> "yyyy-MM"; vazio quando não é um mês válido.
+QString mesDeEntrega(const QString& texto);
+
+enum class FalhaGravacao { Nenhuma, Registro, Proprietarios };
+
+// Grava o imóvel (id 0 = novo) e seus donos numa transação. `valores` são
+// colunas de imoveis (chaves desconhecidas são recusadas).
+bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
+    const QList<Proprietario>& donos, qint64* idGravado, QString* erro, FalhaGravacao* falha);
+// Marca o anúncio do imóvel como alterado.
+void marcarAnuncioAlterado(qint64 idImovel);
+
+// --- Grupos (ImoveisGrupos.cpp) ---
+int diaDeVencimento(int dia); // 1..28
+// A multa pede confirmação (passa dos 2 % do Código Civil)?
+bool multaPassaDoLimite(double multaPct);
+QString nomeDoTipoDeGrupo(const QString& tipo); // "Condomínio", "Loteamento", "Prédio"
+// O CNPJ (também o alfanumérico) com pontos, barra e traço, até 14 letras ou dígitos.
+QString cnpjMascarado(const QString& texto);
+
+enum class FalhaGrupo { Nenhuma, Registro, Cobranca };
+
+// Grava o grupo (id 0 = novo): colunas de grupos, "@..." da cobrança do
+// condomínio e "#matricula" do loteamento. Cobrança que falha depois do grupo
+// gravado dá true com `falha` = Cobranca.
+bool gravarGrupo(qint64 id, const QMap<QString, QString>& valores, qint64* idGravado, QString* erro,
+    FalhaGrupo* falha);
+
+} // namespace Imoveis

@@ -1,0 +1,210 @@
+#include "DbLocal.h"
+#include "Imoveis.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Imoveis {
+
+namespace {
+
+// Uma linha só: a mesma regra para um imóvel e para a lista toda.
+QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,
+    const QString& nr, const QString& nomeGrupo)
+{
+    const QString nome = identificacao.isEmpty() ? nomeDoTipo(tipo) : identificacao;
+    if (!nomeGrupo.isEmpty())
+        return nome + QStringLiteral(" - ") + nomeGrupo;
+    QString onde = endereco;
+    if (!nr.isEmpty())
+        onde += QStringLiteral(", ") + nr;
+    return onde.isEmpty() ? nome : nome + QStringLiteral(" - ") + onde;
+}
+
+// Partes do endereço: imóvel i* e grupo g*, como nas colunas.
+struct Partes
+{
+    QString endereco, nr, complemento, bairro, cidade, uf;
+};
+
+QString montarEnderecoCompleto(const Partes& i, const Partes& g)
+{
+    if (!i.endereco.isEmpty())
+        return montarEndereco(i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf);
+    QStringList juntos;
+    if (!g.complemento.trimmed().isEmpty())
+        juntos << g.complemento.trimmed();
+    if (!i.complemento.trimmed().isEmpty())
+        juntos << i.complemento.trimmed();
+    return montarEndereco(
+        g.endereco, g.nr, juntos.join(QStringLiteral(", ")), g.bairro, g.cidade, g.uf);
+}
+
+QString juntarComE(const QStringList& nomes)
+{
+    if (nomes.size() < 2)
+        return nomes.value(0);
+    return nomes.mid(0, nomes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ")
+        + nomes.last();
+}
+
+QString textoLocacao(const QStringList& locatarios)
+{
+    if (locatarios.isEmpty())
+        return disponivel;
+    return QStringLiteral("Alugado para ") + locatarios.join(QStringLiteral(" e "));
+}
+
+const QString sqlLocatarios
+    = QStringLiteral("SELECT c.id_imovel, p.nome FROM contratos c "
+                     "JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND cp.papel = 'locatario' "
+                     "JOIN pessoas p ON p.id = cp.id_pessoa WHERE c.situacao = 'ativo'");
+
+} // namespace
+
+QString descricao(qint64 id)
+{
+    QSqlQuery q;
+    q.prepare(
+        QStringLiteral("SELECT i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM imoveis i "
+                       "LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return {};
+    return montarDescricao(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+        q.value(3).toString(), q.value(4).toString());
+}
+
+QString situacaoLocacao(qint64 id)
+{
+    QSqlQuery q;
+    q.prepare(sqlLocatarios + QStringLiteral(" AND c.id_imovel = ? ORDER BY p.nome"));
+    q.addBindValue(id);
+    QStringList nomes;
+    if (q.exec())
+        while (q.next())
+            nomes << q.value(1).toString();
+    return textoLocacao(nomes);
+}
+
+QString proprietarios(qint64 id)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT p.nome FROM imovel_proprietarios ip "
+                             "JOIN pessoas p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? "
+                             "ORDER BY ip.percentual DESC, p.nome"));
+    q.addBindValue(id);
+    QStringList nomes;
+    if (q.exec())
+        while (q.next())
+            nomes << q.value(0).toString();
+    return juntarComE(nomes);
+}
+
+QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
+    const QString& bairro, const QString& cidade, const QString& uf)
+{
+    QString linha = endereco;
+    for (const QString& parte : {nr, complemento}) {
+        if (parte.isEmpty())
+            continue;
+        if (!linha.isEmpty())
+            linha += QStringLiteral(", ");
+        linha += parte;
+    }
+    QStringList pecas;
+    if (!linha.isEmpty())
+        pecas << linha;
+    if (!bairro.isEmpty())
+        pecas << bairro;
+    if (!cidade.isEmpty())
+        pecas << (uf.isEmpty() ? cidade : cidade + QLatin1Char('/') + uf);
+    return pecas.join(QStringLiteral(" - "));
+}
+
+QString enderecoCompleto(qint64 id)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral(
+        "SELECT i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, g.endereco, g.nr, "
+        "g.bairro, g.cidade, g.uf, g.complemento FROM imoveis i "
+        "LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return {};
+    auto v = [&q](int c) { return q.value(c).toString(); };
+    return montarEnderecoCompleto(
+        {v(0), v(1), v(2), v(3), v(4), v(5)}, {v(6), v(7), v(11), v(8), v(9), v(10)});
+}
+
+QList<Resumo> resumos(bool soAtivos, bool pelaChave)
+{
+    QList<Resumo> r;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    const QString sql
+        = QStringLiteral("SELECT i.id, i.id_grupo, i.identificacao, i.tipo, i.matricula, i.ativo, "
+                         "i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, g.nome, "
+                         "g.endereco, g.nr, g.complemento, g.bairro, g.cidade, g.uf "
+                         "FROM imoveis i LEFT JOIN grupos g ON g.id = i.id_grupo %1")
+              .arg(soAtivos ? QStringLiteral("WHERE i.ativo = 1") : QString())
+        + (pelaChave ? QStringLiteral(" ORDER BY ")
+                    + DbLocal::chaveOrdenacao(QStringLiteral("i.identificacao"))
+                     : QString());
+    if (!q.exec(sql))
+        return r;
+    while (q.next()) {
+        auto v = [&q](int c) { return q.value(c).toString(); };
+        Resumo x;
+        x.id = q.value(0).toLongLong();
+        x.idGrupo = q.value(1).toLongLong();
+        x.identificacao = v(2);
+        x.tipo = v(3);
+        x.nome = x.identificacao.isEmpty() ? nomeDoTipo(x.tipo) : x.identificacao;
+        x.matricula = v(4);
+        x.ativoColuna = q.value(5).toInt();
+        x.ativo = x.ativoColuna == 1;
+        x.endereco = v(6);
+        x.nomeGrupo = v(12);
+        x.descricao = montarDescricao(x.identificacao, x.tipo, x.endereco, v(7), x.nomeGrupo);
+        x.enderecoCompleto = montarEnderecoCompleto({x.endereco, v(7), v(8), v(9), v(10), v(11)},
+            {v(13), v(14), v(15), v(16), v(17), v(18)});
+        r.append(x);
+    }
+    return r;
+}
+
+QHash<qint64, QString> locacoes()
+{
+    QHash<qint64, QStringList> nomes;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (q.exec(sqlLocatarios + QStringLiteral(" ORDER BY c.id_imovel, p.nome")))
+        while (q.next())
+            nomes[q.value(0).toLongLong()] << q.value(1).toString();
+    QHash<qint64, QString> r;
+    r.reserve(nomes.size());
+    for (auto it = nomes.cbegin(); it != nomes.cend(); ++it)
+        r.insert(it.key(), textoLocacao(it.value()));
+    return r;
+}
+
+QHash<qint64, QString> nomesDosProprietarios()
+{
+    QHash<qint64, QString> r;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ip.id_imovel, p.nome FROM imovel_proprietarios ip "
+                               "JOIN pessoas p ON p.id = ip.id_pessoa "
+                               "ORDER BY ip.id_imovel, ip.percentual DESC, p.nome")))
+        return r;
+    while (q.next()) {
+        QString& t = r[q.value(0).toLongLong()];
+        if (!t.isEmpty())
+            t += QStringLiteral(", ");
+        t += q.value(1).toString();
+    }
+    return r;
+}
+
+} // namespace Imoveis

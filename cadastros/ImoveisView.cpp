@@ -1,0 +1,478 @@
+#include "ImoveisView.h"
+
+#include "Anuncios.h"
+#include "Pessoas.h"
+#include "Usuarios.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString estiloTitulo = QStringLiteral(
+    "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;");
+
+QScrollArea* rolagem(QWidget* conteudo)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(conteudo);
+    return area;
+}
+
+} // namespace
+
+ImoveisView::ImoveisView(QWidget* parent)
+    : TelaBase(parent)
+{
+    avisar = [this](QMessageBox::Icon icone, const QString& titulo, const QString& texto) {
+        QMessageBox caixa(icone, titulo, texto, QMessageBox::Ok, this);
+        caixa.exec();
+    };
+    confirmar = [this](const QString& titulo, const QString& texto) {
+        return QMessageBox::question(
+                   this, titulo, texto, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    perguntarSaida = [this](const QString& texto) {
+        QMessageBox caixa(
+            QMessageBox::Question, QStringLiteral("Imóveis"), texto, QMessageBox::NoButton, this);
+        QPushButton* salva = caixa.addButton(QStringLiteral("Salvar"), QMessageBox::AcceptRole);
+        QPushButton* descarta
+            = caixa.addButton(QStringLiteral("Descartar"), QMessageBox::DestructiveRole);
+        caixa.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        caixa.exec();
+        if (caixa.clickedButton() == salva)
+            return Saida::Salvar;
+        if (caixa.clickedButton() == descarta)
+            return Saida::Descartar;
+        return Saida::Cancelar;
+    };
+    escolherPessoa = [](QWidget* pai, const QString& titulo) {
+        return Pessoas::escolher(pai, titulo, 0, QString());
+    };
+    enviarAnuncio = [](QNetworkAccessManager* rede, qint64 id, const QString& situacao,
+                        std::function<void(bool, const QString&)> resposta) {
+        Anuncios::enviar(rede, static_cast<int>(id), situacao, std::move(resposta));
+    };
+
+    montarTela();
+    atualizarLista();
+    mostrarVazio();
+}
+
+void ImoveisView::montarTela()
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(18, 14, 18, 14);
+
+    m_tituloTela = new QLabel(QStringLiteral("Imóveis"));
+    m_tituloTela->setObjectName(QStringLiteral("tituloTela"));
+    m_tituloTela->setTextFormat(Qt::PlainText);
+    m_tituloTela->setAlignment(Qt::AlignCenter);
+    m_tituloTela->setStyleSheet(estiloTitulo);
+    m_tituloTela->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_layout->addWidget(m_tituloTela);
+
+    m_subtituloTela = new QLabel(QStringLiteral(
+        "Cada <b>imóvel</b> que você aluga ou administra: sala, casa, apartamento, barracão, loja, "
+        "terreno... Imóveis de um mesmo prédio podem ficar juntos num <b>prédio</b> (só para "
+        "agrupar) ou num <b>condomínio</b> (com CNPJ, síndico e cotas). Uma casa ou um barracão "
+        "sozinho é um imóvel avulso."));
+    m_subtituloTela->setWordWrap(true);
+    m_subtituloTela->setTextFormat(Qt::RichText);
+    m_layout->addWidget(m_subtituloTela);
+
+    auto* divisor = new QSplitter(Qt::Horizontal);
+    m_painelLista = montarPainelLista();
+    divisor->addWidget(m_painelLista);
+
+    auto* painelFicha = new QWidget;
+    auto* ficha = new QVBoxLayout(painelFicha);
+    ficha->setContentsMargins(8, 8, 0, 0);
+    m_tituloFicha = new QLabel;
+    m_tituloFicha->setObjectName(QStringLiteral("tituloFicha"));
+    m_tituloFicha->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    m_subtituloFicha = new QLabel;
+    m_subtituloFicha->setObjectName(QStringLiteral("subtituloFicha"));
+    m_subtituloFicha->setWordWrap(true);
+    m_subtituloFicha->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    ficha->addWidget(m_tituloFicha);
+    ficha->addWidget(m_subtituloFicha);
+
+    m_paginas = new QStackedWidget;
+    m_paginas->addWidget(new QWidget);
+    m_paginas->addWidget(rolagem(montarFichaImovel()));
+    m_paginas->addWidget(rolagem(montarFichaGrupo()));
+    ficha->addWidget(m_paginas, 1);
+
+    m_barra = new QHBoxLayout;
+    m_alterar = new QPushButton(QStringLiteral("Alterar"));
+    m_alterar->setToolTip(QStringLiteral("Libera a ficha para mudar os dados"));
+    m_cancelar = new QPushButton(QStringLiteral("Cancelar"));
+    m_cancelar->setToolTip(QStringLiteral("Desfaz o que foi mudado e trava a ficha de novo"));
+    m_salvar = new QPushButton(QStringLiteral("Salvar"));
+    m_salvar->setToolTip(
+        QStringLiteral("Grava as mudanças (só acende quando algo ficou diferente)"));
+    m_inativar = new QPushButton(QStringLiteral("Inativar"));
+    m_excluir = new QPushButton(QStringLiteral("Excluir"));
+    m_barra->addWidget(m_alterar);
+    m_barra->addWidget(m_cancelar);
+    m_barra->addWidget(m_salvar);
+    m_barra->addStretch();
+    m_barra->addWidget(m_inativar);
+    m_barra->addWidget(m_excluir);
+    ficha->addLayout(m_barra);
+    divisor->addWidget(painelFicha);
+    divisor->setStretchFactor(0, 3);
+    divisor->setStretchFactor(1, 4);
+    m_layout->addWidget(divisor, 1);
+
+    connect(m_alterar, &QPushButton::clicked, this, &ImoveisView::comecarEdicao);
+    connect(m_cancelar, &QPushButton::clicked, this, &ImoveisView::cancelarEdicao);
+    connect(m_salvar, &QPushButton::clicked, this, &ImoveisView::salvar);
+    connect(m_inativar, &QPushButton::clicked, this, &ImoveisView::mudarAtivo);
+    connect(m_excluir, &QPushButton::clicked, this, &ImoveisView::excluir);
+    connect(m_novoImovel, &QPushButton::clicked, this, &ImoveisView::novoImovelPeloBotao);
+    connect(m_novoGrupo, &QPushButton::clicked, this, &ImoveisView::novoGrupo);
+    connect(m_arvore, &QTreeWidget::itemSelectionChanged, this, &ImoveisView::escolhidoNaLista);
+    conectarFichaImovel();
+    conectarFichaGrupo();
+}
+
+QWidget* ImoveisView::montarPainelLista()
+{
+    auto* painel = new QWidget;
+    auto* v = new QVBoxLayout(painel);
+    v->setContentsMargins(0, 8, 8, 0);
+    m_busca = new QLineEdit;
+    m_busca->setObjectName(QStringLiteral("buscaArvore"));
+    m_busca->setPlaceholderText(QStringLiteral("Buscar por nome, endereço ou matrícula"));
+    m_busca->setClearButtonEnabled(true);
+    m_mostrarInativos = new QCheckBox(QStringLiteral("Mostrar também os inativos"));
+    m_arvore = new QTreeWidget;
+    m_arvore->setObjectName(QStringLiteral("arvoreImoveis"));
+    m_arvore->setColumnCount(2);
+    m_arvore->setHeaderLabels({QStringLiteral("Imóvel"), QStringLiteral("Situação")});
+    m_arvore->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_arvore->header()->setStretchLastSection(true);
+    v->addWidget(m_busca);
+    v->addWidget(m_mostrarInativos);
+    v->addWidget(m_arvore, 1);
+
+    auto* botoes = new QHBoxLayout;
+    m_novoImovel = new QPushButton(QStringLiteral("Novo imóvel"));
+    m_novoImovel->setToolTip(QStringLiteral(
+        "Cadastrar um imóvel. Com um prédio/condomínio escolhido na lista, ele já entra nele."));
+    m_novoGrupo = new QPushButton(QStringLiteral("Novo prédio / condomínio / loteamento"));
+    m_novoGrupo->setToolTip(QStringLiteral(
+        "Cadastrar um prédio (para agrupar as salas/apartamentos) ou um condomínio"));
+    botoes->addWidget(m_novoImovel);
+    botoes->addWidget(m_novoGrupo);
+    v->addLayout(botoes);
+
+    connect(m_busca, &QLineEdit::textChanged, this, &ImoveisView::atualizarLista);
+    connect(m_mostrarInativos, &QCheckBox::toggled, this, &ImoveisView::atualizarLista);
+    return painel;
+}
+
+void ImoveisView::modoEmbutido()
+{
+    m_painelLista->hide();
+    m_tituloTela->hide();
+    m_subtituloTela->hide();
+    m_inativar->hide();
+    m_excluir->hide();
+    m_layout->setContentsMargins(6, 6, 6, 6);
+    m_embutido = true;
+}
+
+QBoxLayout* ImoveisView::barraDeBotoes()
+{
+    return m_embutido ? m_barra : nullptr;
+}
+
+void ImoveisView::abrirImovel(qint64 id, bool editar)
+{
+    carregarImovel(id);
+    if (editar)
+        comecarEdicao();
+}
+
+void ImoveisView::abrirGrupo(qint64 id, bool editar)
+{
+    carregarGrupo(id);
+    if (editar)
+        comecarEdicao();
+}
+
+void ImoveisView::excluirRegistro(bool grupo, qint64 id)
+{
+    if (grupo)
+        carregarGrupo(id);
+    else
+        carregarImovel(id);
+    if (m_tipoRegistro == (grupo ? Grupo : Imovel) && m_id == id)
+        excluir();
+}
+
+void ImoveisView::mudarAtivoRegistro(bool grupo, qint64 id)
+{
+    if (grupo)
+        carregarGrupo(id);
+    else
+        carregarImovel(id);
+    if (m_tipoRegistro == (grupo ? Grupo : Imovel) && m_id == id)
+        mudarAtivo();
+}
+
+void ImoveisView::mostrarAba(int indice)
+{
+    if (m_abasGrupo && indice >= 0 && indice < m_abasGrupo->count()
+        && m_abasGrupo->isTabVisible(indice))
+        m_abasGrupo->setCurrentIndex(indice);
+}
+
+QString ImoveisView::titulo() const
+{
+    return m_tituloFicha->text();
+}
+
+void ImoveisView::definirTitulo(const QString& titulo, const QString& subtitulo)
+{
+    m_tituloFicha->setText(titulo);
+    m_subtituloFicha->setText(subtitulo);
+}
+
+bool ImoveisView::salvar()
+{
+    bool ok = false;
+    if (m_tipoRegistro == Imovel)
+        ok = salvarImovel();
+    else if (m_tipoRegistro == Grupo)
+        ok = salvarGrupo();
+    if (ok)
+        emit mudou();
+    return ok;
+}
+
+void ImoveisView::comecarEdicao()
+{
+    if (m_tipoRegistro == Nada || m_id == 0)
+        return;
+    m_editando = true;
+    m_instantaneo = valoresDaFicha();
+    definirSomenteLeitura(false);
+    atualizarBotoes();
+}
+
+void ImoveisView::comecarNovo(QWidget* foco)
+{
+    // Nada da árvore fica escolhido: o registro novo ainda não está nela.
+    const bool antes = m_arvore->blockSignals(true);
+    m_arvore->clearSelection();
+    m_arvore->setCurrentItem(nullptr);
+    m_arvore->blockSignals(antes);
+    m_editando = true;
+    m_instantaneo = valoresDaFicha();
+    definirSomenteLeitura(false);
+    atualizarBotoes();
+    foco->setFocus();
+}
+
+void ImoveisView::cancelarEdicao()
+{
+    m_editando = false;
+    if (m_id > 0 && m_tipoRegistro == Imovel)
+        carregarImovel(m_id);
+    else if (m_id > 0 && m_tipoRegistro == Grupo)
+        carregarGrupo(m_id);
+    else
+        mostrarVazio();
+}
+
+bool ImoveisView::podeSair()
+{
+    if (!temMudancas())
+        return true;
+    switch (perguntarSaida(QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
+    case Saida::Salvar:
+        return salvar();
+    case Saida::Descartar:
+        cancelarEdicao();
+        return true;
+    case Saida::Cancelar:
+        break;
+    }
+    return false;
+}
+
+void ImoveisView::novoImovelPeloBotao()
+{
+    qint64 idGrupo = 0;
+    if (m_tipoRegistro == Grupo)
+        idGrupo = m_id;
+    else if (m_tipoRegistro == Imovel)
+        idGrupo = m_grupo->currentData().toLongLong();
+    novoImovel(idGrupo);
+}
+
+void ImoveisView::escolhidoNaLista()
+{
+    QTreeWidgetItem* item = m_arvore->currentItem();
+    if (!item)
+        return;
+    const int tipo = item->data(0, Qt::UserRole + 1).toInt();
+    const qint64 id = item->data(0, Qt::UserRole).toLongLong();
+    if (tipo == 0)
+        return;
+    const int qual = tipo == 1 ? Imovel : Grupo;
+    if (qual == m_tipoRegistro && id == m_id && !m_editando)
+        return;
+    if (m_editando && !podeSair()) {
+        selecionarNaLista(m_tipoRegistro, m_id);
+        return;
+    }
+    if (qual == Imovel)
+        carregarImovel(id);
+    else
+        carregarGrupo(id);
+}
+
+void ImoveisView::selecionarNaLista(int tipo, qint64 id)
+{
+    if (tipo == 0 || id == 0)
+        return;
+    const int procurado = tipo == 1 ? 1 : 2;
+    const bool antes = m_arvore->blockSignals(true);
+    for (QTreeWidgetItemIterator it(m_arvore); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole + 1).toInt() == procurado
+            && (*it)->data(0, Qt::UserRole).toLongLong() == id) {
+            m_arvore->setCurrentItem(*it);
+            break;
+        }
+    }
+    m_arvore->blockSignals(antes);
+}
+
+void ImoveisView::atualizarBotoes()
+{
+    const bool salvo = m_tipoRegistro != Nada && m_id > 0;
+    m_alterar->setVisible(!m_editando);
+    m_alterar->setEnabled(salvo);
+    m_cancelar->setVisible(m_editando);
+    m_salvar->setEnabled(m_editando && (m_id == 0 || temMudancas()));
+    if (m_ativo) {
+        m_inativar->setText(QStringLiteral("Inativar"));
+        m_inativar->setToolTip(
+            QStringLiteral("Tira da lista sem apagar nada (dá para reativar depois)"));
+    } else {
+        m_inativar->setText(QStringLiteral("Reativar"));
+        m_inativar->setToolTip(QStringLiteral("Volta a mostrar na lista"));
+    }
+    m_inativar->setEnabled(salvo && !m_editando);
+    m_excluir->setToolTip(m_tipoRegistro == Grupo
+            ? QStringLiteral("Apaga o prédio/condomínio. Só é possível sem imóveis dentro dele.")
+            : QStringLiteral("Apaga o imóvel. Só é possível sem contratos, cotas ou lançamentos."));
+    m_excluir->setEnabled(salvo && !m_editando);
+    m_novoImovel->setEnabled(!m_editando);
+    m_novoGrupo->setEnabled(!m_editando);
+    // A lista de características vale para todos os imóveis: pede o direito de mudar.
+    m_editarLista->setVisible(Usuarios::nivel(QStringLiteral("imoveis")) >= 2);
+}
+
+void ImoveisView::mostrarVazio()
+{
+    m_editando = false;
+    m_tipoRegistro = Nada;
+    m_id = 0;
+    m_paginas->setCurrentIndex(0);
+    definirTitulo(QStringLiteral("Escolha um imóvel ou um prédio/condomínio na lista."),
+        QStringLiteral("Ou cadastre um novo pelos botões embaixo da lista."));
+    atualizarBotoes();
+}
+
+void ImoveisView::excluir()
+{
+    if (m_tipoRegistro == Nada || m_id <= 0)
+        return;
+    const bool grupo = m_tipoRegistro == Grupo;
+    const QString motivo
+        = grupo ? Imoveis::motivoParaNaoExcluirGrupo(m_id) : Imoveis::motivoParaNaoExcluir(m_id);
+    if (!motivo.isEmpty()) {
+        avisar(QMessageBox::Information, QStringLiteral("Excluir"),
+            (grupo ? QStringLiteral("Este prédio / condomínio / loteamento")
+                   : QStringLiteral("Este imóvel"))
+                + QStringLiteral(" não pode ser apagado: ") + motivo
+                + QStringLiteral(". O histórico ficaria sem ele.\n\nUse \"Inativar\": sai da lista "
+                                 "e nada se perde."));
+        return;
+    }
+    if (!confirmar(QStringLiteral("Excluir"),
+            QStringLiteral("Apagar <b>%1</b>?<br><br>Isso não tem volta.")
+                .arg(titulo().toHtmlEscaped())))
+        return;
+    QString erro;
+    const bool ok
+        = grupo ? Imoveis::excluirGrupo(m_id, &erro) : Imoveis::excluirImovel(m_id, &erro);
+    if (!ok) {
+        avisar(QMessageBox::Warning, QStringLiteral("Excluir"),
+            QStringLiteral("Não foi possível apagar:\n") + erro);
+        atualizarLista();
+        return;
+    }
+    emit mudou();
+    mostrarVazio();
+    atualizarLista();
+}
+
+void ImoveisView::mudarAtivo()
+{
+    if (m_tipoRegistro == Nada || m_id <= 0)
+        return;
+    const bool grupo = m_tipoRegistro != Imovel;
+    const bool inativar = m_ativo;
+    if (inativar) {
+        QString pergunta = QStringLiteral(
+            "Inativar <b>%1</b>?<br><br>Sai da lista, mas nada é apagado. Dá para reativar "
+            "depois (marque \"Mostrar também os inativos\").")
+                               .arg(titulo().toHtmlEscaped());
+        if (!grupo && Imoveis::situacaoLocacao(m_id) != Imoveis::disponivel)
+            pergunta += QStringLiteral(
+                "<br><br>Atenção: o imóvel ainda está <b>alugado</b> (contrato ativo).");
+        if (!confirmar(QStringLiteral("Inativar"), pergunta))
+            return;
+    }
+    const qint64 id = m_id;
+    QString erro;
+    if (!Imoveis::definirAtivo(grupo, id, !inativar, &erro)) {
+        avisar(QMessageBox::Warning,
+            inativar ? QStringLiteral("Inativar") : QStringLiteral("Reativar"),
+            QStringLiteral("Não foi possível gravar:\n") + erro);
+        return;
+    }
+    emit mudou();
+    if (!inativar || m_mostrarInativos->isChecked()) {
+        atualizarLista();
+        if (grupo)
+            carregarGrupo(id);
+        else
+            carregarImovel(id);
+    } else {
+        mostrarVazio();
+        atualizarLista();
+    }
+}

@@ -1,0 +1,90 @@
+// A árvore da tela de imóveis: grupos com seus imóveis e, no fim, os avulsos.
+#include "ImoveisView.h"
+
+#include "DbLocal.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+void ImoveisView::atualizarLista()
+{
+    const QString busca = m_busca->text().trimmed();
+    const bool inativos = m_mostrarInativos->isChecked();
+    auto casa
+        = [&busca](const QString& texto) { return texto.contains(busca, Qt::CaseInsensitive); };
+
+    const bool antes = m_arvore->blockSignals(true);
+    m_arvore->setUpdatesEnabled(false);
+    m_arvore->clear();
+
+    // Imóveis, situações e grupos: uma consulta cada, não uma por linha.
+    const QList<Imoveis::Resumo> todos = Imoveis::resumos(!inativos);
+    const QHash<qint64, QString> alugados = Imoveis::locacoes();
+    QMap<qint64, QList<QTreeWidgetItem*>> porGrupo;
+    for (const Imoveis::Resumo& r : todos) {
+        if (!busca.isEmpty() && !casa(r.nome) && !casa(r.endereco) && !casa(r.matricula)
+            && !casa(r.enderecoCompleto))
+            continue;
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, r.ativoColuna == 0 ? r.nome + QStringLiteral(" (inativo)") : r.nome);
+        item->setText(1, alugados.value(r.id, Imoveis::disponivel));
+        item->setData(0, Qt::UserRole, r.id);
+        item->setData(0, Qt::UserRole + 1, 1);
+        item->setToolTip(
+            0, Imoveis::nomeDoTipo(r.tipo) + QStringLiteral(" - ") + r.enderecoCompleto);
+        porGrupo[r.idGrupo].append(item);
+    }
+
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    const QString sql
+        = QStringLiteral("SELECT id, tipo, nome, endereco, ativo FROM grupos WHERE 1 = 1")
+        + (inativos ? QString() : QStringLiteral(" AND ativo = 1")) + QStringLiteral(" ORDER BY ")
+        + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
+    if (q.exec(sql)) {
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            const bool condominio = q.value(1).toString() == QLatin1String("condominio");
+            const QString nome = q.value(2).toString();
+            const QList<QTreeWidgetItem*> filhos = porGrupo.take(id);
+            if (!busca.isEmpty() && !casa(nome) && !casa(q.value(3).toString()) && filhos.isEmpty())
+                continue;
+            auto* grupo = new QTreeWidgetItem;
+            grupo->setText(0,
+                (condominio ? QStringLiteral("🏢 ") : QStringLiteral("🏬 ")) + nome
+                    + (q.value(4).toInt() == 0 ? QStringLiteral(" (inativo)") : QString()));
+            grupo->setText(1,
+                (condominio ? QStringLiteral("condomínio, %1 unidade(s)")
+                            : QStringLiteral("prédio, %1 imóvel(is)"))
+                    .arg(filhos.size()));
+            grupo->setData(0, Qt::UserRole, id);
+            grupo->setData(0, Qt::UserRole + 1, 2);
+            grupo->addChildren(filhos);
+            m_arvore->addTopLevelItem(grupo);
+            grupo->setExpanded(true);
+        }
+    }
+
+    // Sem grupo, ou com um grupo que não foi listado (inativo ou apagado).
+    QList<QTreeWidgetItem*> avulsos;
+    for (const QList<QTreeWidgetItem*>& itens : std::as_const(porGrupo))
+        avulsos += itens;
+    if (!avulsos.isEmpty()) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QStringLiteral("🏠 Imóveis avulsos"));
+        item->setText(1, QStringLiteral("%1 imóvel(is)").arg(avulsos.size()));
+        item->setData(0, Qt::UserRole + 1, 0);
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+        item->addChildren(avulsos);
+        m_arvore->addTopLevelItem(item);
+        item->setExpanded(true);
+    }
+
+    m_arvore->resizeColumnToContents(0);
+    m_arvore->setUpdatesEnabled(true);
+    selecionarNaLista(m_tipoRegistro, m_id);
+    m_arvore->blockSignals(antes);
+}

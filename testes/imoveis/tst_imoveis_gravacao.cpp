@@ -1,0 +1,417 @@
+// A gravação de imóveis e grupos sem tela: partes dos proprietários, mês de
+// entrega, a transação com os donos (uma falha no segundo desfaz o imóvel) e as
+// regras do grupo (tipo, vencimento, planta do loteamento, cobrança).
+#include "Apoio.h"
+#include "ApoioImoveis.h"
+#include "CondominioConfig.h"
+#include "Escritorio.h"
+#include "Imoveis.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using Donos = QList<Imoveis::Proprietario>;
+Q_DECLARE_METATYPE(Donos)
+
+namespace {
+
+using ApoioImoveis::executar;
+using ApoioImoveis::valor;
+
+QList<double> partes(const Donos& d)
+{
+    QList<double> r;
+    for (const auto& p : d)
+        r << p.percentual;
+    return r;
+}
+
+Donos donos(const QList<double>& partes)
+{
+    Donos d;
+    qint64 id = 1;
+    for (double p : partes)
+        d.append({id++, p});
+    return d;
+}
+
+QMap<QString, QString> imovelBasico(const QString& identificacao)
+{
+    return {{"identificacao", identificacao}, {"tipo", "apartamento"}, {"id_grupo", "0"},
+        {"area_m2", "45.50"}, {"latitude", "-27.5969000"}, {"longitude", "-48.5495000"},
+        {"entrega", ""}, {"fracao_ideal", "0.0000"}};
+}
+
+QMap<QString, QString> grupoBasico(const QString& tipo)
+{
+    return {{"tipo", tipo}, {"nome", "Residencial Ipê"}, {"cnpj", "11.222.333/0001-81"},
+        {"id_sindico", "7"}, {"dia_vencimento", "10"}, {"endereco", "Rua B"}, {"nr", "20"},
+        {"complemento", ""}, {"bairro", ""}, {"cep", ""}, {"cidade", ""}, {"uf", ""},
+        {"observacoes", ""}};
+}
+
+} // namespace
+
+class TesteGravacao : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void adicionarDono_data();
+    void adicionarDono();
+    void retirarDono();
+    void partesConferem_data();
+    void partesConferem();
+    void mesDeEntrega_data();
+    void mesDeEntrega();
+    void gravaImovelComDonos();
+    void falhaNoSegundoDonoDesfazONovo();
+    void falhaNoSegundoDonoDesfazAMudanca();
+    void colunaDesconhecidaRecusada();
+    void grupoCondominioViraPredio();
+    void vencimentoFicaEntre1e28_data();
+    void vencimentoFicaEntre1e28();
+    void loteamentoNovoGanhaPlanta();
+    void cobrancaDoCondominio();
+    void cobrancaQueFalhaNaoDesfazOGrupo();
+    void multaAcimaDe2();
+};
+
+void TesteGravacao::adicionarDono_data()
+{
+    QTest::addColumn<QList<double>>("antes");
+    QTest::addColumn<QList<double>>("depois");
+    QTest::newRow("primeiro fica com tudo") << QList<double>{} << QList<double>{100};
+    QTest::newRow("completa o que falta") << QList<double>{60} << QList<double>{60, 40};
+    QTest::newRow("completa 99,99") << QList<double>{60, 39.99} << QList<double>{60, 39.99, 0.01};
+    QTest::newRow("divisão igual em dois") << QList<double>{100} << QList<double>{50, 50};
+    QTest::newRow("resto ao primeiro")
+        << QList<double>{50, 50} << QList<double>{33.34, 33.33, 33.33};
+    QTest::newRow("passou de 100 também divide")
+        << QList<double>{70, 40} << QList<double>{33.34, 33.33, 33.33};
+    QTest::newRow("seis iguais + um") << QList<double>{16.67, 16.67, 16.67, 16.67, 16.66,
+        16.66} << QList<double>{14.32, 14.28, 14.28, 14.28, 14.28, 14.28, 14.28};
+}
+
+void TesteGravacao::adicionarDono()
+{
+    QFETCH(QList<double>, antes);
+    QFETCH(QList<double>, depois);
+    Donos d = donos(antes);
+    QVERIFY(Imoveis::adicionarProprietario(d, 99));
+    QCOMPARE(d.last().idPessoa, 99);
+    QCOMPARE(partes(d), depois);
+    QVERIFY(Imoveis::partesConferem(d));
+    // Quem já está não entra de novo.
+    QVERIFY(!Imoveis::adicionarProprietario(d, 99));
+    QCOMPARE(d.size(), depois.size());
+}
+
+void TesteGravacao::retirarDono()
+{
+    Donos d = donos({60, 40});
+    Imoveis::retirarProprietario(d, 0);
+    QCOMPARE(partes(d), QList<double>{100});
+    d = donos({50, 30, 20});
+    Imoveis::retirarProprietario(d, 1);
+    QCOMPARE(partes(d), (QList<double>{50, 20}));
+    Imoveis::retirarProprietario(d, 5); // fora da tabela: nada
+    QCOMPARE(d.size(), 2);
+}
+
+void TesteGravacao::partesConferem_data()
+{
+    QTest::addColumn<QList<double>>("partes");
+    QTest::addColumn<bool>("aceita");
+    QTest::addColumn<double>("soma");
+    QTest::newRow("sem dono") << QList<double>{} << true << 0.0;
+    QTest::newRow("100") << QList<double>{100} << true << 100.0;
+    QTest::newRow("60 + 39,99") << QList<double>{60, 39.99} << true << 99.99;
+    QTest::newRow("60 + 39,98") << QList<double>{60, 39.98} << false << 99.98;
+    QTest::newRow("divisão igual") << QList<double>{33.34, 33.33, 33.33} << true << 100.0;
+    QTest::newRow("100,01") << QList<double>{50, 50.01} << true << 100.01;
+    QTest::newRow("100,02") << QList<double>{50, 50.02} << false << 100.02;
+    QTest::newRow("longe") << QList<double>{50} << false << 50.0;
+}
+
+void TesteGravacao::partesConferem()
+{
+    QFETCH(QList<double>, partes);
+    QFETCH(bool, aceita);
+    QFETCH(double, soma);
+    double s = -1;
+    QCOMPARE(Imoveis::partesConferem(donos(partes), &s), aceita);
+    QCOMPARE(s, soma);
+}
+
+void TesteGravacao::mesDeEntrega_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("mes");
+    QTest::newRow("junho") << "06/2027"
+                           << "2027-06";
+    QTest::newRow("mês 13") << "13/2027"
+                            << "";
+    QTest::newRow("mês 0") << "00/2027"
+                           << "";
+    QTest::newRow("em branco da máscara") << "__/____"
+                                          << "";
+    QTest::newRow("só a barra") << "/"
+                                << "";
+    QTest::newRow("ano curto") << "06/27"
+                               << "";
+}
+
+void TesteGravacao::mesDeEntrega()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, mes);
+    QCOMPARE(Imoveis::mesDeEntrega(texto), mes);
+}
+
+void TesteGravacao::gravaImovelComDonos()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 ana = g.pessoa(QStringLiteral("Ana"));
+    const qint64 bia = g.pessoa(QStringLiteral("Bia"));
+    QVERIFY(g.ok());
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGravacao falha;
+    QVERIFY2(Imoveis::gravarImovel(0, imovelBasico(QStringLiteral("Apto 1")),
+                 {{ana, 60}, {bia, 40}}, &id, &erro, &falha),
+        qPrintable(erro));
+    QVERIFY(id > 0);
+    QCOMPARE(valor(QStringLiteral("SELECT identificacao FROM imoveis WHERE id = ?"), id).toString(),
+        QStringLiteral("Apto 1"));
+    QCOMPARE(
+        valor(QStringLiteral("SELECT area_m2 FROM imoveis WHERE id = ?"), id).toDouble(), 45.5);
+    QCOMPARE(valor(QStringLiteral("SELECT ativo FROM imoveis WHERE id = ?"), id).toInt(), 1);
+    QCOMPARE(Imoveis::proprietarios(id), QStringLiteral("Ana e Bia"));
+
+    // Mudar: troca os donos inteiros.
+    qint64 mesmo = 0;
+    QVERIFY(Imoveis::gravarImovel(
+        id, imovelBasico(QStringLiteral("Apto 1A")), {{bia, 100}}, &mesmo, &erro, &falha));
+    QCOMPARE(mesmo, id);
+    QCOMPARE(Imoveis::proprietarios(id), QStringLiteral("Bia"));
+    // Sem dono nenhum: nenhuma linha.
+    QVERIFY(Imoveis::gravarImovel(
+        id, imovelBasico(QStringLiteral("Apto 1A")), {}, &mesmo, &erro, &falha));
+    QCOMPARE(
+        valor(QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_imovel = ?"), id)
+            .toInt(),
+        0);
+    // Um imóvel que sumiu não é "gravado".
+    QVERIFY(!Imoveis::gravarImovel(
+        id + 500, imovelBasico(QStringLiteral("X")), {}, &mesmo, &erro, &falha));
+    QCOMPARE(falha, Imoveis::FalhaGravacao::Registro);
+}
+
+void TesteGravacao::falhaNoSegundoDonoDesfazONovo()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 ana = g.pessoa(QStringLiteral("Ana"));
+    const qint64 bia = g.pessoa(QStringLiteral("Bia"));
+    QVERIFY(executar(
+        QStringLiteral("CREATE TEMP TRIGGER falha_dono BEFORE INSERT ON imovel_proprietarios "
+                       "WHEN NEW.id_pessoa = %1 BEGIN SELECT RAISE(ABORT, 'sem espaço'); END")
+            .arg(bia)));
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGravacao falha = Imoveis::FalhaGravacao::Nenhuma;
+    QVERIFY(!Imoveis::gravarImovel(
+        0, imovelBasico(QStringLiteral("Apto 1")), {{ana, 50}, {bia, 50}}, &id, &erro, &falha));
+    QCOMPARE(falha, Imoveis::FalhaGravacao::Proprietarios);
+    QVERIFY(erro.contains(QStringLiteral("sem espaço")));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE id > ?"), 0).toInt(), 0);
+    QCOMPARE(
+        valor(QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_imovel > ?"), 0)
+            .toInt(),
+        0);
+}
+
+void TesteGravacao::falhaNoSegundoDonoDesfazAMudanca()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 ana = g.pessoa(QStringLiteral("Ana"));
+    const qint64 bia = g.pessoa(QStringLiteral("Bia"));
+    const qint64 id = g.imovel(0, QStringLiteral("Apto 1"), ana);
+    QVERIFY(g.ok());
+    QVERIFY(executar(
+        QStringLiteral("CREATE TEMP TRIGGER falha_dono BEFORE INSERT ON imovel_proprietarios "
+                       "WHEN NEW.id_pessoa = %1 BEGIN SELECT RAISE(ABORT, 'sem espaço'); END")
+            .arg(bia)));
+    qint64 salvo = 0;
+    QString erro;
+    Imoveis::FalhaGravacao falha;
+    QVERIFY(!Imoveis::gravarImovel(id, imovelBasico(QStringLiteral("Apto mudado")),
+        {{ana, 50}, {bia, 50}}, &salvo, &erro, &falha));
+    QCOMPARE(falha, Imoveis::FalhaGravacao::Proprietarios);
+    QCOMPARE(valor(QStringLiteral("SELECT identificacao FROM imoveis WHERE id = ?"), id).toString(),
+        QStringLiteral("Apto 1"));
+    QCOMPARE(
+        valor(QStringLiteral("SELECT percentual FROM imovel_proprietarios WHERE id_imovel = ?"), id)
+            .toDouble(),
+        100.0);
+}
+
+void TesteGravacao::colunaDesconhecidaRecusada()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QMap<QString, QString> v = imovelBasico(QStringLiteral("Apto 1"));
+    v.insert(QStringLiteral("ativo = 0, identificacao"), QStringLiteral("x"));
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGravacao falha;
+    QVERIFY(!Imoveis::gravarImovel(0, v, {}, &id, &erro, &falha));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE id > ?"), 0).toInt(), 0);
+}
+
+void TesteGravacao::grupoCondominioViraPredio()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGrupo falha;
+    QVERIFY2(Imoveis::gravarGrupo(0, grupoBasico(QStringLiteral("condominio")), &id, &erro, &falha),
+        qPrintable(erro));
+    QCOMPARE(valor(QStringLiteral("SELECT cnpj FROM grupos WHERE id = ?"), id).toString(),
+        QStringLiteral("11.222.333/0001-81"));
+    QCOMPARE(valor(QStringLiteral("SELECT id_sindico FROM grupos WHERE id = ?"), id).toInt(), 7);
+    qint64 mesmo = 0;
+    QVERIFY(Imoveis::gravarGrupo(id, grupoBasico(QStringLiteral("predio")), &mesmo, &erro, &falha));
+    QCOMPARE(mesmo, id);
+    QCOMPARE(valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), id).toString(),
+        QStringLiteral("predio"));
+    QCOMPARE(
+        valor(QStringLiteral("SELECT cnpj FROM grupos WHERE id = ?"), id).toString(), QString());
+    QCOMPARE(valor(QStringLiteral("SELECT id_sindico FROM grupos WHERE id = ?"), id).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT ativo FROM grupos WHERE id = ?"), id).toInt(), 1);
+    // Loteamento guarda o CNPJ, mas não o síndico.
+    QVERIFY(
+        Imoveis::gravarGrupo(id, grupoBasico(QStringLiteral("loteamento")), &mesmo, &erro, &falha));
+    QCOMPARE(valor(QStringLiteral("SELECT cnpj FROM grupos WHERE id = ?"), id).toString(),
+        QStringLiteral("11.222.333/0001-81"));
+    QCOMPARE(valor(QStringLiteral("SELECT id_sindico FROM grupos WHERE id = ?"), id).toInt(), 0);
+}
+
+void TesteGravacao::vencimentoFicaEntre1e28_data()
+{
+    QTest::addColumn<int>("dia");
+    QTest::addColumn<int>("gravado");
+    QTest::newRow("0") << 0 << 1;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("28") << 28 << 28;
+    QTest::newRow("31") << 31 << 28;
+}
+
+void TesteGravacao::vencimentoFicaEntre1e28()
+{
+    QFETCH(int, dia);
+    QFETCH(int, gravado);
+    QCOMPARE(Imoveis::diaDeVencimento(dia), gravado);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
+    v[QStringLiteral("dia_vencimento")] = QString::number(dia);
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGrupo falha;
+    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
+    QCOMPARE(valor(QStringLiteral("SELECT dia_vencimento FROM grupos WHERE id = ?"), id).toInt(),
+        gravado);
+}
+
+void TesteGravacao::loteamentoNovoGanhaPlanta()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("loteamento"));
+    v.insert(QStringLiteral("#matricula"), QString());
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGrupo falha;
+    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM loteamento_planta WHERE id_grupo = ?"), id)
+                 .toInt(),
+        1);
+    QCOMPARE(valor(QStringLiteral("SELECT matricula FROM loteamento_planta WHERE id_grupo = ?"), id)
+                 .toString(),
+        QString());
+    v[QStringLiteral("#matricula")] = QStringLiteral("12.345");
+    QVERIFY(Imoveis::gravarGrupo(id, v, &id, &erro, &falha));
+    QCOMPARE(valor(QStringLiteral("SELECT matricula FROM loteamento_planta WHERE id_grupo = ?"), id)
+                 .toString(),
+        QStringLiteral("12.345"));
+    // Um prédio não ganha planta.
+    qint64 predio = 0;
+    QVERIFY(Imoveis::gravarGrupo(0, grupoBasico(QStringLiteral("predio")), &predio, &erro, &falha));
+    QCOMPARE(
+        valor(QStringLiteral("SELECT COUNT(*) FROM loteamento_planta WHERE id_grupo = ?"), predio)
+            .toInt(),
+        0);
+}
+
+void TesteGravacao::cobrancaDoCondominio()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
+    v.insert(QStringLiteral("@modo"), QStringLiteral("rateio"));
+    v.insert(QStringLiteral("@divisao"), QStringLiteral("igual"));
+    v.insert(QStringLiteral("@cota_padrao"), QStringLiteral("350.25"));
+    v.insert(QStringLiteral("@fundo"), QStringLiteral("10.00"));
+    v.insert(QStringLiteral("@multa"), QStringLiteral("2.00"));
+    v.insert(QStringLiteral("@juros"), QStringLiteral("1.00"));
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGrupo falha;
+    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
+    QCOMPARE(falha, Imoveis::FalhaGrupo::Nenhuma);
+    const Condominio::Config c = Condominio::config(static_cast<int>(id));
+    QCOMPARE(c.modo, QStringLiteral("rateio"));
+    QCOMPARE(c.divisao, QStringLiteral("igual"));
+    QCOMPARE(c.cotaPadrao, 350.25);
+    QCOMPARE(c.fundoReservaPct, 10.0);
+    // Sem linha: os padrões.
+    const Condominio::Config padrao = Condominio::config(static_cast<int>(id) + 77);
+    QCOMPARE(padrao.modo, QStringLiteral("fixa"));
+    QCOMPARE(padrao.multaPct, 2.0);
+    QCOMPARE(padrao.jurosMesPct, 1.0);
+}
+
+void TesteGravacao::cobrancaQueFalhaNaoDesfazOGrupo()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(executar(
+        QStringLiteral("CREATE TEMP TRIGGER falha_config BEFORE INSERT ON condominio_config "
+                       "BEGIN SELECT RAISE(ABORT, 'não'); END")));
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
+    v.insert(QStringLiteral("@modo"), QStringLiteral("fixa"));
+    qint64 id = 0;
+    QString erro;
+    Imoveis::FalhaGrupo falha;
+    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
+    QCOMPARE(falha, Imoveis::FalhaGrupo::Cobranca);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id = ?"), id).toInt(), 1);
+}
+
+void TesteGravacao::multaAcimaDe2()
+{
+    QVERIFY(!Imoveis::multaPassaDoLimite(2));
+    QVERIFY(Imoveis::multaPassaDoLimite(2.01));
+}
+
+QTEST_GUILESS_MAIN(TesteGravacao)
+#include "tst_imoveis_gravacao.moc"
