@@ -1,6 +1,370 @@
+// Lista de pessoas: montagem, atualização, ordem e botões.
 #include "PessoasListaView.h"
 
-PessoasListaView::PessoasListaView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Pessoas"), parent)
+#include "Colunas.h"
+#include "Pessoas.h"
+#include "PessoasLista.h"
+#include "SyncRede.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kChaveColuna = QStringLiteral("pessoas/ordem_coluna");
+const QString kChaveDecrescente = QStringLiteral("pessoas/ordem_decrescente");
+constexpr int kColunas = 6;
+constexpr int kPapelId = Qt::UserRole;
+constexpr int kPapelAtivo = Qt::UserRole + 1;
+const QString kDicaExcluir = QStringLiteral("Apaga a pessoa (não tem nada ligado a ela).");
+
+QPushButton* botao(const QString& texto, const QString& dica, QWidget* pai)
 {
+    auto* b = new QPushButton(texto, pai);
+    if (!dica.isEmpty())
+        b->setToolTip(dica);
+    return b;
+}
+
+} // namespace
+
+PessoasListaView::PessoasListaView(QWidget* parent)
+    : TelaBase(parent)
+    , m_colador(QLocale(QLocale::Portuguese, QLocale::Brazil))
+{
+    m_colador.setCaseSensitivity(Qt::CaseInsensitive);
+    m_colador.setNumericMode(true);
+
+    // A rede do escritório avisa quando aplicou dados de outro computador.
+    if (QObject* rede = SyncRede::instancia()) {
+        const QMetaObject* mo = rede->metaObject();
+        const int sinal = mo->indexOfSignal("dadosRecebidos()");
+        if (sinal >= 0) {
+            connect(rede, mo->method(sinal), this,
+                metaObject()->method(metaObject()->indexOfSlot("atualizar()")));
+        }
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 14);
+    auto* titulo = new QLabel(QStringLiteral("Pessoas"), this);
+    titulo->setObjectName(QStringLiteral("tituloTela"));
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setStyleSheet(QStringLiteral(
+        "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
+    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(titulo);
+    auto* explicacao = new QLabel(
+        QStringLiteral("Um cadastro só para todo mundo: <b>proprietários, inquilinos, fiadores, "
+                       "condôminos e síndicos</b>. A mesma pessoa pode ser dona de um imóvel e "
+                       "inquilina de outro. Os dados de contato servem para os avisos de cobrança "
+                       "(WhatsApp e e-mail) e para os contratos. Dois cliques abrem a ficha."),
+        this);
+    explicacao->setTextFormat(Qt::RichText);
+    explicacao->setWordWrap(true);
+    layout->addWidget(explicacao);
+
+    auto* filtros = new QHBoxLayout;
+    filtros->addWidget(new QLabel(QStringLiteral("Mostrar:"), this));
+    m_filtroPapel = new QComboBox(this);
+    m_filtroPapel->setObjectName(QStringLiteral("filtroPapel"));
+    m_filtroPapel->setToolTip(QStringLiteral(
+        "Mostrar só um tipo de pessoa (inquilinos e fiadores: de contratos ativos)"));
+    for (const auto& [rotulo, codigo] : Pessoas::opcoesFiltroPapel())
+        m_filtroPapel->addItem(rotulo, codigo);
+    filtros->addWidget(m_filtroPapel);
+    m_busca = new QLineEdit(this);
+    m_busca->setObjectName(QStringLiteral("buscaPessoas"));
+    m_busca->setPlaceholderText(
+        QStringLiteral("Buscar por nome, CPF/CNPJ, celular, e-mail ou cidade"));
+    m_busca->setClearButtonEnabled(true);
+    filtros->addWidget(m_busca, 1);
+    m_mostrarInativas = new QCheckBox(QStringLiteral("Mostrar também as inativas"), this);
+    filtros->addWidget(m_mostrarInativas);
+    layout->addLayout(filtros);
+
+    m_tabela = new QTableWidget(0, kColunas, this);
+    m_tabela->setObjectName(QStringLiteral("tabelaPessoas"));
+    m_tabela->setHorizontalHeaderLabels(
+        {QStringLiteral("Nome"), QStringLiteral("CPF / CNPJ"), QStringLiteral("Celular"),
+            QStringLiteral("E-mail"), QStringLiteral("Cidade"), QStringLiteral("Vínculos")});
+    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->verticalHeader()->hide();
+    m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    QSettings config;
+    m_colunaOrdem = std::clamp(config.value(kChaveColuna, 0).toInt(), 0, kColunas - 1);
+    m_decrescente = config.value(kChaveDecrescente, false).toBool();
+    m_tabela->horizontalHeader()->setSectionsClickable(true);
+    m_tabela->horizontalHeader()->setSortIndicatorShown(true);
+    m_tabela->horizontalHeader()->setSortIndicator(
+        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+    layout->addWidget(m_tabela, 1);
+    m_contagem = new QLabel(this);
+    m_contagem->setObjectName(QStringLiteral("contagemPessoas"));
+    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    layout->addWidget(m_contagem);
+
+    m_botaoNova
+        = botao(QStringLiteral("Nova pessoa"), QStringLiteral("Cadastrar uma pessoa nova"), this);
+    m_botaoExibir
+        = botao(QStringLiteral("Exibir"), QStringLiteral("Abre a ficha para ver (travada)"), this);
+    m_botaoAlterar = botao(
+        QStringLiteral("Alterar"), QStringLiteral("Abre a ficha já liberada para mudar"), this);
+    m_botaoDocumento = botao(QStringLiteral("Documento..."),
+        QStringLiteral("Emite um documento para esta pessoa a partir de um modelo (declaração de "
+                       "quitação, notificação de débito...)"),
+        this);
+    m_botaoInativar = botao(QStringLiteral("Inativar"), QString(), this);
+    m_botaoExcluir = botao(QStringLiteral("Excluir"), QString(), this);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    for (QPushButton* b : {m_botaoNova, m_botaoExibir, m_botaoAlterar, m_botaoDocumento,
+             m_botaoInativar, m_botaoExcluir}) {
+        b->setFixedWidth(std::max(120, QFontMetrics(b->font()).horizontalAdvance(b->text()) + 36));
+        botoes->addWidget(b);
+    }
+    botoes->addStretch();
+    layout->addLayout(botoes);
+
+    connect(m_busca, &QLineEdit::textChanged, this, &PessoasListaView::atualizar);
+    connect(m_mostrarInativas, &QCheckBox::toggled, this, &PessoasListaView::atualizar);
+    connect(m_filtroPapel, &QComboBox::currentIndexChanged, this, &PessoasListaView::atualizar);
+    connect(
+        m_tabela, &QTableWidget::itemSelectionChanged, this, &PessoasListaView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, m_botaoExibir, &QPushButton::click);
+    connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        &PessoasListaView::ordenarPorColuna);
+    connect(m_botaoNova, &QPushButton::clicked, this, [this] { abrirFicha(0, true); });
+    connect(m_botaoExibir, &QPushButton::clicked, this, [this] {
+        if (const qint64 id = idSelecionado())
+            abrirFicha(id, false);
+    });
+    connect(m_botaoAlterar, &QPushButton::clicked, this, [this] {
+        if (const qint64 id = idSelecionado())
+            abrirFicha(id, true);
+    });
+    connect(m_botaoDocumento, &QPushButton::clicked, this, &PessoasListaView::emitirDocumento);
+    connect(m_botaoInativar, &QPushButton::clicked, this, &PessoasListaView::inativarSelecionado);
+    connect(m_botaoExcluir, &QPushButton::clicked, this, &PessoasListaView::excluirSelecionado);
+
+    atualizar();
+}
+
+QString PessoasListaView::soDigitos(const QString& texto)
+{
+    return PessoasLista::soDigitos(texto);
+}
+
+void PessoasListaView::atualizar()
+{
+    const qint64 lembrado = idSelecionado();
+    PessoasLista::Filtro filtro;
+    filtro.busca = m_busca->text().trimmed();
+    filtro.papel = m_filtroPapel->currentData().toString();
+    filtro.inativas = m_mostrarInativas->isChecked();
+    filtro.buscarCidade = true;
+    const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro);
+
+    // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma por linha.
+    const QHash<qint64, QString> vinculos
+        = achadas.isEmpty() ? QHash<qint64, QString>() : Pessoas::vinculosDeTodos();
+    m_motivos = achadas.isEmpty() ? QHash<qint64, QString>()
+                                  : Pessoas::motivosParaNaoExcluir(&m_falhaMotivos);
+
+    QList<Linha> linhas;
+    linhas.reserve(achadas.size());
+    for (const PessoasLista::Linha& a : achadas)
+        linhas.append({a, vinculos.value(a.id)});
+    ordenar(linhas);
+
+    const QSignalBlocker bloqueio(m_tabela);
+    preencherTabela(linhas);
+    Colunas::restaurar(m_tabela);
+    m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_contagem->setText(
+        QStringLiteral("%1 %2")
+            .arg(linhas.size())
+            .arg(linhas.size() == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
+    if (lembrado > 0)
+        selecionarId(lembrado);
+    atualizarBotoes();
+}
+
+QString PessoasListaView::chaveDaColuna(const Linha& l) const
+{
+    switch (m_colunaOrdem) {
+    case 1:
+        return soDigitos(l.cpf_cnpj);
+    case 2:
+        return soDigitos(l.celular);
+    case 3:
+        return l.email.trimmed();
+    case 4:
+        return l.cidade;
+    case 5:
+        return l.vinculos.trimmed();
+    default:
+        return l.nome.trimmed();
+    }
+}
+
+bool PessoasListaView::compararLinhas(const Linha& a, const Linha& b) const
+{
+    const QString ka = chaveDaColuna(a);
+    const QString kb = chaveDaColuna(b);
+    if (ka.isEmpty() != kb.isEmpty())
+        return !ka.isEmpty(); // vazios por último, nas duas direções
+    int c = m_colador.compare(ka, kb);
+    if (c == 0)
+        c = m_colador.compare(a.nome, b.nome);
+    return m_decrescente ? c > 0 : c < 0;
+}
+
+void PessoasListaView::ordenar(QList<Linha>& linhas) const
+{
+    // Mesma ordem de compararLinhas, com as chaves do colador calculadas uma vez.
+    struct Chave
+    {
+        qsizetype linha;
+        bool vazia;
+        QCollatorSortKey chave;
+        QCollatorSortKey nome;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(static_cast<size_t>(linhas.size()));
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QString k = chaveDaColuna(linhas.at(i));
+        chaves.push_back(
+            {i, k.isEmpty(), m_colador.sortKey(k), m_colador.sortKey(linhas.at(i).nome)});
+    }
+    const bool desc = m_decrescente;
+    std::stable_sort(chaves.begin(), chaves.end(), [desc](const Chave& a, const Chave& b) {
+        if (a.vazia != b.vazia)
+            return !a.vazia;
+        int c = a.chave.compare(b.chave);
+        if (c == 0)
+            c = a.nome.compare(b.nome);
+        return desc ? c > 0 : c < 0;
+    });
+    QList<Linha> ordenadas;
+    ordenadas.reserve(linhas.size());
+    for (const Chave& c : chaves)
+        ordenadas.append(std::move(linhas[c.linha]));
+    linhas = std::move(ordenadas);
+}
+
+void PessoasListaView::preencherTabela(const QList<Linha>& linhas)
+{
+    const QColor cinza(QStringLiteral("#888888"));
+    m_tabela->setRowCount(0);
+    m_tabela->setRowCount(static_cast<int>(linhas.size()));
+    for (int i = 0; i < linhas.size(); ++i) {
+        const Linha& l = linhas.at(i);
+        auto* nome = new QTableWidgetItem(l.ativo ? l.nome : l.nome + QStringLiteral(" (inativa)"));
+        nome->setData(kPapelId, l.id);
+        nome->setData(kPapelAtivo, l.ativo);
+        QTableWidgetItem* itens[kColunas] = {nome, new QTableWidgetItem(l.cpf_cnpj),
+            new QTableWidgetItem(l.celular), new QTableWidgetItem(l.email),
+            new QTableWidgetItem(l.cidade), new QTableWidgetItem(l.vinculos)};
+        for (int c = 0; c < kColunas; ++c) {
+            if (!l.ativo)
+                itens[c]->setForeground(cinza);
+            m_tabela->setItem(i, c, itens[c]);
+        }
+    }
+}
+
+void PessoasListaView::atualizarBotoes()
+{
+    const qint64 id = idSelecionado();
+    const bool selecionada = id > 0;
+    m_botaoNova->setEnabled(true);
+    m_botaoExibir->setEnabled(selecionada);
+    m_botaoAlterar->setEnabled(selecionada);
+    m_botaoDocumento->setEnabled(selecionada);
+    m_botaoInativar->setEnabled(selecionada);
+    if (selecionada && !ativoSelecionado()) {
+        m_botaoInativar->setText(QStringLiteral("Reativar"));
+        m_botaoInativar->setToolTip(QStringLiteral("Volta a mostrar a pessoa na lista"));
+    } else {
+        m_botaoInativar->setText(QStringLiteral("Inativar"));
+        m_botaoInativar->setToolTip(
+            QStringLiteral("Tira a pessoa da lista sem apagar nada (dá para reativar depois)"));
+    }
+    if (!selecionada) {
+        m_botaoExcluir->setEnabled(false);
+        m_botaoExcluir->setToolTip(kDicaExcluir);
+        return;
+    }
+    // Verificação que não rodou: não dá para excluir, e a dica diz por quê.
+    const QString motivo = m_falhaMotivos.isEmpty() ? m_motivos.value(id) : m_falhaMotivos;
+    m_botaoExcluir->setEnabled(motivo.isEmpty());
+    if (motivo.isEmpty())
+        m_botaoExcluir->setToolTip(kDicaExcluir);
+    else if (!m_falhaMotivos.isEmpty())
+        m_botaoExcluir->setToolTip(motivo);
+    else
+        m_botaoExcluir->setToolTip(QStringLiteral("Não dá para excluir: ") + motivo
+            + QStringLiteral(". Use \"Inativar\" (sai da lista e nada se perde)."));
+}
+
+void PessoasListaView::ordenarPorColuna(int coluna)
+{
+    if (coluna < 0 || coluna >= kColunas)
+        return;
+    if (coluna == m_colunaOrdem && !m_decrescente) {
+        m_decrescente = true;
+    } else {
+        m_colunaOrdem = coluna;
+        m_decrescente = false;
+    }
+    m_tabela->horizontalHeader()->setSortIndicator(
+        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QSettings config;
+    config.setValue(kChaveColuna, m_colunaOrdem);
+    config.setValue(kChaveDecrescente, m_decrescente);
+    atualizar();
+}
+
+qint64 PessoasListaView::idSelecionado() const
+{
+    const int linha = m_tabela->currentRow();
+    if (linha < 0 || m_tabela->selectedItems().isEmpty())
+        return 0;
+    const QTableWidgetItem* item = m_tabela->item(linha, 0);
+    return item ? item->data(kPapelId).toLongLong() : 0;
+}
+
+bool PessoasListaView::ativoSelecionado() const
+{
+    const int linha = m_tabela->currentRow();
+    const QTableWidgetItem* item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
+    return item && item->data(kPapelAtivo).toBool();
+}
+
+void PessoasListaView::selecionarId(qint64 id)
+{
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        const QTableWidgetItem* item = m_tabela->item(r, 0);
+        if (item && item->data(kPapelId).toLongLong() == id) {
+            m_tabela->selectRow(r);
+            m_tabela->scrollToItem(item);
+            return;
+        }
+    }
 }

@@ -1,12 +1,76 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "PessoasLista.h"
+#include "TelaBase.h"
 
-// PROVISÓRIO: a lista de pessoas chega com o cadastro de pessoas.
-class PessoasListaView : public TelaProvisoria
+#include <QCollator>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// A tela "Pessoas" do menu: a lista do cadastro com busca, filtro por papel e
+// inativas, ordenável por qualquer coluna; abre a ficha (PessoasView embutida
+// num FichaDialog), inativa, exclui e emite documento.
+class PessoasListaView : public TelaBase
 {
     Q_OBJECT
 
 public:
+    // Uma pessoa achada, com o resumo dos vínculos.
+    struct Linha : PessoasLista::Linha
+    {
+        QString vinculos;
+    };
+
     explicit PessoasListaView(QWidget* parent);
+
+    // Linha a vem antes de b na ordem atual (coluna e direção).
+    bool compararLinhas(const Linha& a, const Linha& b) const;
+    void ordenarPorColuna(int coluna);
+    void abrirFicha(qint64 id, bool editar);
+    void inativarSelecionado();
+    void excluirSelecionado();
+    void emitirDocumento();
+    qint64 idSelecionado() const;
+    bool ativoSelecionado() const;
+    void selecionarId(qint64 id);
+    static QString soDigitos(const QString& texto);
+
+    int colunaOrdem() const { return m_colunaOrdem; }
+    bool decrescente() const { return m_decrescente; }
+    QTableWidget* tabela() const { return m_tabela; }
+
+public slots:
+    void atualizar();
+    void atualizarBotoes();
+
+private:
+    QString chaveDaColuna(const Linha& l) const;
+    void ordenar(QList<Linha>& linhas) const;
+    void preencherTabela(const QList<Linha>& linhas);
+
+    QCollator m_colador;
+    QLineEdit* m_busca = nullptr;
+    QCheckBox* m_mostrarInativas = nullptr;
+    QComboBox* m_filtroPapel = nullptr;
+    QTableWidget* m_tabela = nullptr;
+    QLabel* m_contagem = nullptr;
+    QPushButton* m_botaoNova = nullptr;
+    QPushButton* m_botaoExibir = nullptr;
+    QPushButton* m_botaoAlterar = nullptr;
+    QPushButton* m_botaoDocumento = nullptr;
+    QPushButton* m_botaoInativar = nullptr;
+    QPushButton* m_botaoExcluir = nullptr;
+    int m_colunaOrdem = 0;
+    bool m_decrescente = false;
+    // Motivos para não excluir de quem está na lista, da última atualização.
+    QHash<qint64, QString> m_motivos;
+    QString m_falhaMotivos;
 };

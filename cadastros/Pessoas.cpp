@@ -1,0 +1,192 @@
+#include "Pessoas.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Pessoas {
+
+const QStringList& papeisAutomaticos()
+{
+    static const QStringList lista = {
+        QStringLiteral("proprietario"),
+        QStringLiteral("inquilino"),
+        QStringLiteral("fiador"),
+        QStringLiteral("condomino"),
+        QStringLiteral("sindico"),
+    };
+    return lista;
+}
+
+const QList<PapelManual>& papeisManuais()
+{
+    static const QList<PapelManual> lista = {
+        {QStringLiteral("socio"), QStringLiteral("Sócio(a) da empresa"),
+            QStringLiteral("Sócios da empresa"), QStringLiteral("sócia da empresa")},
+        {QStringLiteral("corretor"), QStringLiteral("Corretor(a)"), QStringLiteral("Corretores"),
+            QStringLiteral("corretora")},
+        {QStringLiteral("funcionario"), QStringLiteral("Funcionário(a)"),
+            QStringLiteral("Funcionários"), QStringLiteral("funcionária")},
+        {QStringLiteral("advogado"), QStringLiteral("Advogado(a)"), QStringLiteral("Advogados"),
+            QStringLiteral("advogada")},
+        {QStringLiteral("vistoriador"), QStringLiteral("Vistoriador(a)"),
+            QStringLiteral("Vistoriadores"), QStringLiteral("vistoriadora")},
+    };
+    return lista;
+}
+
+bool temPapel(qint64 idPessoa, const QString& papel)
+{
+    QSqlQuery q;
+    if (papel == papelFornecedor) {
+        if (!q.prepare(QStringLiteral(
+                "SELECT 1 FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1")))
+            return false;
+        q.addBindValue(idPessoa);
+    } else {
+        if (!q.prepare(
+                QStringLiteral("SELECT 1 FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?")))
+            return false;
+        q.addBindValue(idPessoa);
+        q.addBindValue(papel);
+    }
+    return q.exec() && q.next();
+}
+
+QString registroDoPapel(qint64 idPessoa, const QString& papel)
+{
+    QSqlQuery q;
+    if (!q.prepare(
+            QStringLiteral("SELECT registro FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?")))
+        return {};
+    q.addBindValue(idPessoa);
+    q.addBindValue(papel);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString().trimmed();
+}
+
+int contar(qint64 idPessoa, const QString& consulta)
+{
+    QSqlQuery q;
+    if (!q.prepare(consulta))
+        return 0;
+    q.addBindValue(idPessoa);
+    if (!q.exec() || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+// ---- Filtro por papel ----
+
+QList<QPair<QString, QString>> opcoesFiltroPapel()
+{
+    QList<QPair<QString, QString>> opcoes = {
+        {QStringLiteral("Todas"), QString()},
+        {QStringLiteral("Proprietários de imóveis"), QStringLiteral("proprietario")},
+        {QStringLiteral("Inquilinos"), QStringLiteral("inquilino")},
+        {QStringLiteral("Fiadores"), QStringLiteral("fiador")},
+        {QStringLiteral("Condôminos"), QStringLiteral("condomino")},
+        {QStringLiteral("Síndicos"), QStringLiteral("sindico")},
+        {QStringLiteral("Fornecedores"), papelFornecedor},
+    };
+    for (const PapelManual& p : papeisManuais())
+        opcoes.append({p.plural, p.codigo});
+    opcoes.append({QStringLiteral("Sem vínculos nem papéis"), QStringLiteral("sem")});
+    return opcoes;
+}
+
+namespace {
+
+const QString condDono = QStringLiteral(
+    "EXISTS (SELECT 1 FROM imovel_proprietarios ip WHERE ip.id_pessoa = pessoas.id)");
+const QString condCota = QStringLiteral(
+    "EXISTS (SELECT 1 FROM cotas ct WHERE ct.id_responsavel = pessoas.id AND ct.ativo = 1)");
+const QString condSindico = QStringLiteral(
+    "EXISTS (SELECT 1 FROM grupos g WHERE g.id_sindico = pessoas.id AND g.ativo = 1)");
+const QString condFornecedor = QStringLiteral("EXISTS (SELECT 1 FROM pessoas_pagamento pp WHERE "
+                                              "pp.id_pessoa = pessoas.id AND pp.fornecedor = 1)");
+
+// `papel` é sempre um dos códigos fixos de contrato_pessoas.
+QString condContrato(const QString& papel)
+{
+    return QStringLiteral(
+        "EXISTS (SELECT 1 FROM contrato_pessoas cp JOIN contratos c ON c.id = cp.id_contrato "
+        "WHERE cp.id_pessoa = pessoas.id AND cp.papel = '%1' AND c.situacao = 'ativo')")
+        .arg(papel);
+}
+
+QString condPapel(const QString& resto)
+{
+    return QStringLiteral(
+        "EXISTS (SELECT 1 FROM pessoa_papeis pa WHERE pa.id_pessoa = pessoas.id%1)")
+        .arg(resto);
+}
+
+// Condição de um código, sem olhar a marca; vazio para código desconhecido.
+QString condicaoBase(const QString& codigo)
+{
+    if (codigo == QLatin1String("proprietario"))
+        return condDono;
+    if (codigo == QLatin1String("inquilino"))
+        return condContrato(QStringLiteral("locatario"));
+    if (codigo == QLatin1String("fiador"))
+        return condContrato(QStringLiteral("fiador"));
+    if (codigo == QLatin1String("condomino"))
+        return condCota;
+    if (codigo == QLatin1String("sindico"))
+        return condSindico;
+    if (codigo == papelFornecedor)
+        return condFornecedor;
+    for (const PapelManual& p : papeisManuais()) {
+        if (codigo == p.codigo)
+            return condPapel(QStringLiteral(" AND pa.papel = '%1'").arg(p.codigo));
+    }
+    if (codigo == QLatin1String("sem")) {
+        return QStringLiteral("NOT ") + condDono + QStringLiteral(" AND NOT ")
+            + condContrato(QStringLiteral("locatario")) + QStringLiteral(" AND NOT ")
+            + condContrato(QStringLiteral("fiador")) + QStringLiteral(" AND NOT ") + condCota
+            + QStringLiteral(" AND NOT ") + condSindico + QStringLiteral(" AND NOT ")
+            + condFornecedor + QStringLiteral(" AND NOT ")
+            + condPapel(QStringLiteral(" AND pa.papel <> 'cadastro_manual'"));
+    }
+    return {};
+}
+
+} // namespace
+
+QString filtroPorPapel(const QString& codigo, bool respeitarMarcacao)
+{
+    const qsizetype i = papeisAutomaticos().indexOf(codigo);
+    if (respeitarMarcacao && i >= 0) {
+        // O texto entra só depois de bater com um código fixo.
+        const QString& fixo = papeisAutomaticos().at(i);
+        return QStringLiteral("((") + condicaoBase(fixo)
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM pessoa_papeis px WHERE px.id_pessoa "
+                             "= pessoas.id AND px.papel = 'cadastro_manual')) OR EXISTS (SELECT 1 "
+                             "FROM pessoa_papeis pm WHERE pm.id_pessoa = pessoas.id AND pm.papel "
+                             "= '")
+            + fixo + QStringLiteral("'))");
+    }
+    return condicaoBase(codigo);
+}
+
+// ---- Descrição ----
+
+QString descricao(qint64 id)
+{
+    QSqlQuery q;
+    if (!q.prepare(QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa FROM pessoas WHERE id = ?")))
+        return {};
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return {};
+    const QString nome = q.value(0).toString();
+    const QString doc = q.value(1).toString();
+    if (doc.isEmpty())
+        return nome;
+    const QString rotulo = q.value(2).toString() == QLatin1String("PJ") ? QStringLiteral("CNPJ")
+                                                                        : QStringLiteral("CPF");
+    return QStringLiteral("%1 (%2 %3)").arg(nome, rotulo, doc);
+}
+
+} // namespace Pessoas

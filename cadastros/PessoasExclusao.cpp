@@ -1,0 +1,207 @@
+// Regra de exclusão, exclusão numa transação e inativação de pessoas.
+#include "Pessoas.h"
+
+#include "PessoasTransacao.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Pessoas {
+
+namespace {
+
+// Uma verificação: a contagem por pessoa, as pessoas referidas de uma vez
+// (mesmas linhas) e o motivo.
+struct Verificacao
+{
+    QString contagem;
+    QString conjunto;
+    QString motivo;
+};
+
+const QList<Verificacao>& verificacoes()
+{
+    static const QList<Verificacao> lista = {
+        {QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM imovel_proprietarios"),
+            QStringLiteral("é proprietária de imóvel")},
+        {QStringLiteral("SELECT COUNT(*) FROM contrato_pessoas WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM contrato_pessoas"),
+            QStringLiteral("já esteve num contrato de locação")},
+        {QStringLiteral("SELECT COUNT(*) FROM cotas WHERE id_responsavel = ?"),
+            QStringLiteral("SELECT DISTINCT id_responsavel FROM cotas"),
+            QStringLiteral("é responsável por cota de condomínio")},
+        {QStringLiteral("SELECT COUNT(*) FROM lancamentos WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM lancamentos"),
+            QStringLiteral("tem lançamentos")},
+        {QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id_sindico = ?"),
+            QStringLiteral("SELECT DISTINCT id_sindico FROM grupos"),
+            QStringLiteral("é síndica de condomínio")},
+        {QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id_comprador = ? OR id_corretor = ?"),
+            QStringLiteral("SELECT id_comprador FROM vendas UNION SELECT id_corretor FROM vendas"),
+            QStringLiteral("está numa venda (compradora ou corretora)")},
+        {QStringLiteral("SELECT COUNT(*) FROM contratos WHERE id_corretor = ?"),
+            QStringLiteral("SELECT DISTINCT id_corretor FROM contratos"),
+            QStringLiteral("é a corretora de um contrato")},
+        {QStringLiteral("SELECT COUNT(*) FROM anuncios WHERE id_corretor = ?"),
+            QStringLiteral("SELECT DISTINCT id_corretor FROM anuncios"),
+            QStringLiteral("é a corretora de um anúncio")},
+        {QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE id_captador = ?"),
+            QStringLiteral("SELECT DISTINCT id_captador FROM imoveis"),
+            QStringLiteral("é a captadora de um imóvel")},
+        {QStringLiteral(
+             "SELECT COUNT(*) FROM crm_interessados WHERE id_corretor = ? OR id_pessoa = ?"),
+            QStringLiteral("SELECT id_corretor FROM crm_interessados UNION SELECT id_pessoa FROM "
+                           "crm_interessados"),
+            QStringLiteral("está em Interessados (corretora ou cadastrada de lá)")},
+        {QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM contas_pagar"),
+            QStringLiteral("tem conta a pagar")},
+        {QStringLiteral("SELECT COUNT(*) FROM contas_pagar_recorrentes WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM contas_pagar_recorrentes"),
+            QStringLiteral("tem conta a pagar recorrente")},
+        {QStringLiteral("SELECT COUNT(*) FROM repasses WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM repasses"),
+            QStringLiteral("tem repasses")},
+        {QStringLiteral("SELECT COUNT(*) FROM chamados WHERE id_solicitante = ?"),
+            QStringLiteral("SELECT DISTINCT id_solicitante FROM chamados"),
+            QStringLiteral("abriu chamado de conserto")},
+        {QStringLiteral("SELECT COUNT(*) FROM nfse_notas WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM nfse_notas"),
+            QStringLiteral("tem nota fiscal")},
+        {QStringLiteral("SELECT COUNT(*) FROM documentos_emitidos WHERE contexto = 'pessoa' AND "
+                        "id_registro = ?"),
+            QStringLiteral(
+                "SELECT DISTINCT id_registro FROM documentos_emitidos WHERE contexto = 'pessoa'"),
+            QStringLiteral("tem documentos emitidos")},
+        {QStringLiteral("SELECT COUNT(*) FROM avisos_log WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM avisos_log"),
+            QStringLiteral("já recebeu avisos (o histórico ficaria sem dono)")},
+        {QStringLiteral("SELECT COUNT(*) FROM portal_acessos WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM portal_acessos"),
+            QStringLiteral("tem acesso ao portal (revogue e use Inativar)")},
+        // As consultas de crédito guardam a autorização da pessoa: não ficam sem dono.
+        {QStringLiteral("SELECT COUNT(*) FROM credito_consultas WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT DISTINCT id_pessoa FROM credito_consultas"),
+            QStringLiteral("tem consultas de crédito (o histórico ficaria sem dono)")},
+    };
+    return lista;
+}
+
+QString falhaDe(const QSqlQuery& q)
+{
+    const QString texto = q.lastError().text().trimmed();
+    return prefixoFalhaVerificacao
+        + (texto.isEmpty() ? QStringLiteral("erro desconhecido do banco") : texto);
+}
+
+} // namespace
+
+QString motivoParaNaoExcluir(qint64 idPessoa, bool* falhou)
+{
+    if (falhou)
+        *falhou = false;
+    for (const Verificacao& v : verificacoes()) {
+        QSqlQuery q;
+        if (!q.prepare(v.contagem)) {
+            if (falhou)
+                *falhou = true;
+            return falhaDe(q);
+        }
+        for (int i = 0, n = static_cast<int>(v.contagem.count(QLatin1Char('?'))); i < n; ++i)
+            q.addBindValue(idPessoa);
+        if (!q.exec() || !q.next()) {
+            if (falhou)
+                *falhou = true;
+            return falhaDe(q);
+        }
+        if (q.value(0).toLongLong() > 0)
+            return v.motivo;
+    }
+    return {};
+}
+
+QHash<qint64, QString> motivosParaNaoExcluir(QString* falha)
+{
+    if (falha)
+        falha->clear();
+    QHash<qint64, QString> motivos;
+    for (const Verificacao& v : verificacoes()) {
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        if (!q.exec(v.conjunto)) {
+            if (falha)
+                *falha = falhaDe(q);
+            return {};
+        }
+        while (q.next()) {
+            const QVariant id = q.value(0);
+            if (!id.isNull() && !motivos.contains(id.toLongLong()))
+                motivos.insert(id.toLongLong(), v.motivo); // o primeiro motivo fica
+        }
+    }
+    return motivos;
+}
+
+bool excluir(qint64 idPessoa, QString* erro)
+{
+    Transacao t;
+    if (!t.aberta()) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível começar a exclusão: ") + t.erro();
+        return false;
+    }
+    static const QStringList comandos = {
+        QStringLiteral("DELETE FROM pessoas WHERE id = ?"),
+        QStringLiteral("DELETE FROM pessoas_pagamento WHERE id_pessoa = ?"),
+        QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ?"),
+        QStringLiteral("DELETE FROM pessoa_foto WHERE id_pessoa = ?"),
+    };
+    for (const QString& sql : comandos) {
+        QSqlQuery q;
+        bool ok = q.prepare(sql);
+        if (ok) {
+            q.addBindValue(idPessoa);
+            ok = q.exec();
+        }
+        if (!ok) {
+            if (erro)
+                *erro = q.lastError().text();
+            qWarning() << "[Pessoas] exclusão desfeita:" << sql << q.lastError().text();
+            return false; // o destrutor desfaz o que já rodou
+        }
+    }
+    if (!t.confirmar()) {
+        if (erro)
+            *erro = t.erro();
+        return false;
+    }
+    return true;
+}
+
+bool definirAtivo(qint64 idPessoa, bool ativo, QString* erro)
+{
+    QSqlQuery q;
+    if (!q.prepare(QStringLiteral("UPDATE pessoas SET ativo = ? WHERE id = ?"))) {
+        if (erro)
+            *erro = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(ativo ? 1 : 0);
+    q.addBindValue(idPessoa);
+    if (!q.exec()) {
+        if (erro)
+            *erro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        if (erro)
+            *erro = QStringLiteral("a pessoa não está mais no cadastro.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Pessoas

@@ -1,0 +1,96 @@
+#include "PessoasLista.h"
+
+#include "DbLocal.h"
+#include "Pessoas.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace PessoasLista {
+
+QString soDigitos(const QString& texto)
+{
+    QString d = texto;
+    d.remove(QRegularExpression(QStringLiteral("\\D")));
+    return d;
+}
+
+QString cidadeUf(const QString& cidade, const QString& uf)
+{
+    QString texto = cidade.trimmed();
+    const QString estado = uf.trimmed();
+    if (!estado.isEmpty())
+        texto += QLatin1Char('/') + estado;
+    return texto;
+}
+
+QString sql(const Filtro& filtro)
+{
+    QString s = QStringLiteral(
+        "SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo FROM pessoas WHERE 1 = 1");
+    if (!filtro.inativas)
+        s += QStringLiteral(" AND ativo = 1");
+    const QString condicao = Pessoas::filtroPorPapel(filtro.papel, true);
+    if (!condicao.isEmpty())
+        s += QStringLiteral(" AND ") + condicao;
+    if (!filtro.busca.trimmed().isEmpty()) {
+        s += QStringLiteral(
+            " AND (nome LIKE ? OR cpf_cnpj LIKE ? OR "
+            "REPLACE(REPLACE(REPLACE(REPLACE(cpf_cnpj,'.',''),'-',''),'/',''),' ','') LIKE ? OR "
+            "REPLACE(REPLACE(REPLACE(REPLACE(celular,'(',''),')',''),'-',''),' ','') LIKE ? OR "
+            "email LIKE ?");
+        if (filtro.buscarCidade)
+            s += QStringLiteral(" OR cidade LIKE ?");
+        s += QLatin1Char(')');
+    }
+    s += QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
+    return s;
+}
+
+QVariantList valores(const Filtro& filtro)
+{
+    const QString busca = filtro.busca.trimmed();
+    if (busca.isEmpty())
+        return {};
+    const QString texto = QLatin1Char('%') + busca + QLatin1Char('%');
+    const QString digitos = soDigitos(busca);
+    // Sem dígitos, um caractere que nenhum número guardado tem.
+    const QString padraoDigitos = digitos.isEmpty() ? QString(QChar(0x0001))
+                                                    : QLatin1Char('%') + digitos + QLatin1Char('%');
+    QVariantList v = {texto, texto, padraoDigitos, padraoDigitos, texto};
+    if (filtro.buscarCidade)
+        v << texto;
+    return v;
+}
+
+QList<Linha> consultar(const Filtro& filtro, bool* ok)
+{
+    QList<Linha> linhas;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    bool certo = q.prepare(sql(filtro));
+    if (certo) {
+        for (const QVariant& v : valores(filtro))
+            q.addBindValue(v);
+        certo = q.exec();
+    }
+    if (certo) {
+        while (q.next()) {
+            Linha l;
+            l.id = q.value(0).toLongLong();
+            l.nome = q.value(1).toString();
+            l.cpf_cnpj = q.value(2).toString();
+            l.celular = q.value(3).toString();
+            l.email = q.value(4).toString();
+            l.cidade = cidadeUf(q.value(5).toString(), q.value(6).toString());
+            l.ativo = q.value(7).toInt() == 1;
+            linhas.append(l);
+        }
+    }
+    if (ok)
+        *ok = certo;
+    return linhas;
+}
+
+} // namespace PessoasLista

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+// A consulta das listas de pessoas (a da tela de pessoas e a lista de pessoas):
+// busca, filtro por papel e inativas, na ordem do nome sem caixa nem acentos.
+namespace PessoasLista {
+
+struct Filtro
+{
+    QString busca; // sem espaços nas pontas
+    QString papel; // código de Pessoas::opcoesFiltroPapel
+    bool inativas = false; // também as inativas
+    bool buscarCidade = false; // a busca olha também a cidade
+};
+
+struct Linha
+{
+    qint64 id = 0;
+    bool ativo = true;
+    QString nome;
+    QString cpf_cnpj;
+    QString celular;
+    QString email;
+    QString cidade; // "Cidade/UF"
+};
+
+// O texto da consulta e os valores a ligar, na ordem dos "?".
+QString sql(const Filtro& filtro);
+QVariantList valores(const Filtro& filtro);
+// Roda a consulta; *ok false (e lista vazia) quando falha.
+QList<Linha> consultar(const Filtro& filtro, bool* ok = nullptr);
+
+QString soDigitos(const QString& texto);
+// A cidade sem espaços nas pontas e "/" + UF quando há UF.
+QString cidadeUf(const QString& cidade, const QString& uf);
+
+} // namespace PessoasLista

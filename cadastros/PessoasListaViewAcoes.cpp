@@ -1,0 +1,74 @@
+// Ações da lista de pessoas: abrir a ficha, inativar, excluir e documento.
+#include "PessoasListaView.h"
+
+#include "DocumentosEmissao.h"
+#include "FichaDialog.h"
+#include "PermissoesTela.h"
+#include "PessoasView.h"
+
+#include <QScrollArea>
+#include <QTableWidget>
+
+void PessoasListaView::abrirFicha(qint64 id, bool editar)
+{
+    auto* ficha = new PessoasView(nullptr);
+    ficha->modoEmbutido();
+    FichaDialog dialogo(this, ficha, QSize(820, 760));
+    PermissoesTela::aplicar(ficha, QStringLiteral("pessoas"));
+    bool mudou = false;
+    connect(ficha, &PessoasView::mudou, this, [&mudou] { mudou = true; });
+    if (id <= 0)
+        ficha->novaPessoa();
+    else
+        ficha->abrirPessoa(id, editar);
+    dialogo.ajustarAoConteudo(true);
+    for (QScrollArea* area : dialogo.findChildren<QScrollArea*>()) {
+        if (area->widget())
+            area->widget()->installEventFilter(&dialogo);
+    }
+    dialogo.setWindowTitle(ficha->titulo().isEmpty() ? QStringLiteral("Pessoa") : ficha->titulo());
+    dialogo.exec();
+    if (mudou) {
+        atualizar();
+        if (ficha->idAtual() > 0)
+            selecionarId(ficha->idAtual());
+    }
+}
+
+void PessoasListaView::inativarSelecionado()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    {
+        PessoasView oculta(this);
+        oculta.hide();
+        oculta.mudarAtivoRegistro(id);
+    }
+    atualizar();
+    selecionarId(id);
+}
+
+void PessoasListaView::excluirSelecionado()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    {
+        PessoasView oculta(this);
+        oculta.hide();
+        oculta.excluirRegistro(id);
+    }
+    atualizar();
+}
+
+void PessoasListaView::emitirDocumento()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    QString rotulo = m_tabela->item(m_tabela->currentRow(), 0)->text();
+    rotulo.remove(QStringLiteral(" (inativa)"));
+    DocumentosVindara::emitir(this, QStringLiteral("pessoa"), id, rotulo);
+    atualizarBotoes();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// PROVISÓRIO: a emissão de um documento para um registro chega com os
+// documentos emitidos.
+namespace DocumentosVindara {
+
+// Diálogo modal de emissão de documento do registro `idRegistro` do `contexto`
+// ("pessoa", "imovel"...), mostrado sob `rotulo`.
+void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo);
+
+} // namespace DocumentosVindara

@@ -1,0 +1,398 @@
+// Lista de pessoas (tela do menu): busca, ordem, inativas, botões e direitos,
+// e a ficha aberta num FichaDialog.
+#include "Apoio.h"
+#include "ApoioPessoas.h"
+#include "PermissoesTela.h"
+#include "PessoasListaView.h"
+#include "PessoasView.h"
+#include "Usuarios.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QtTest>
+
+using ApoioPessoas::botao;
+using ApoioPessoas::contar;
+using ApoioPessoas::quandoAbrir;
+using ApoioPessoas::responder;
+using ApoioPessoas::sql;
+
+namespace {
+
+QStringList coluna(PessoasListaView& l, int c)
+{
+    QStringList v;
+    for (int r = 0; r < l.tabela()->rowCount(); ++r)
+        v << l.tabela()->item(r, c)->text();
+    return v;
+}
+
+QString contagem(PessoasListaView& l)
+{
+    return l.findChild<QLabel*>("contagemPessoas")->text();
+}
+
+bool povoar()
+{
+    return sql(QStringLiteral(
+               "INSERT INTO pessoas (id, nome, cpf_cnpj, celular, email, cidade, uf, ativo) VALUES "
+               "(1, 'Ana Lima', '123.456.789-09', '', 'ana@x.com', 'Chapecó', 'SC', 1), "
+               "(2, 'bruno', '', '(49) 95678-1111', 'b@y.com', '', 'PR', 1), "
+               "(3, 'Ângela', '9.876.543', '', '', ' Xaxim ', '', 1), "
+               "(4, 'Duda', '', '', 'duda@z.com', 'Joaçaba', 'SC', 0)"))
+        && sql(QStringLiteral(
+            "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (1, 1)"));
+}
+
+void usuario(int nivelPessoas)
+{
+    Usuarios::Usuario u;
+    u.id = 9;
+    u.login = QStringLiteral("u");
+    u.permissoes = {{QStringLiteral("pessoas"), nivelPessoas}};
+    Usuarios::definirAtual(u);
+}
+
+} // namespace
+
+class TestePessoasLista : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void colunasEContagem();
+    void busca_data();
+    void busca();
+    void ordemPorDocumento();
+    void ordemPorEmailLembrada();
+    void inativas();
+    void excluirSoSemVinculo();
+    void direitosPorNivel_data();
+    void direitosPorNivel();
+    void fichaAbertaSegueODireito();
+    void novaPessoaPelaFicha();
+    void fecharSemMudancaNaoAtualiza();
+    void sairDaFichaComMudancasPergunta();
+    void inativarEExcluirDaLista();
+};
+
+void TestePessoasLista::cleanup()
+{
+    ApoioPessoas::cancelarTodos();
+    Usuarios::sair();
+}
+
+void TestePessoasLista::colunasEContagem()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    {
+        PessoasListaView vazia(nullptr);
+        QCOMPARE(contagem(vazia), QStringLiteral("0 pessoas"));
+    }
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    QStringList titulos;
+    for (int c = 0; c < l.tabela()->columnCount(); ++c)
+        titulos << l.tabela()->horizontalHeaderItem(c)->text();
+    QCOMPARE(
+        titulos, QStringList({"Nome", "CPF / CNPJ", "Celular", "E-mail", "Cidade", "Vínculos"}));
+    QCOMPARE(contagem(l), QStringLiteral("3 pessoas"));
+    QCOMPARE(coluna(l, 4), QStringList({"Chapecó/SC", "Xaxim", "/PR"}));
+    QCOMPARE(coluna(l, 5), QStringList({"proprietária de 1 imóvel", "", ""}));
+    l.findChild<QLineEdit*>("buscaPessoas")->setText(QStringLiteral("Lima"));
+    QCOMPARE(contagem(l), QStringLiteral("1 pessoa"));
+    QCOMPARE(l.tabela()->item(0, 0)->data(Qt::UserRole).toLongLong(), 1);
+}
+
+void TestePessoasLista::busca_data()
+{
+    QTest::addColumn<QString>("busca");
+    QTest::addColumn<QStringList>("nomes");
+    QTest::newRow("nome") << "lima" << QStringList{"Ana Lima"};
+    QTest::newRow("documento e celular") << "56.7" << QStringList{"Ana Lima", "bruno"};
+    QTest::newRow("documento como guardado") << "9.876" << QStringList{"Ângela"};
+    QTest::newRow("celular sem pontuação") << "4995678" << QStringList{"bruno"};
+    QTest::newRow("e-mail") << "@y.com" << QStringList{"bruno"};
+    QTest::newRow("cidade") << "xaxim" << QStringList{"Ângela"};
+    // Sem dígitos, os números sem pontuação não casam ("-" não acha o CPF).
+    QTest::newRow("sem dígitos") << "-" << QStringList{"Ana Lima"};
+    QTest::newRow("inativa não aparece") << "duda" << QStringList{};
+}
+
+void TestePessoasLista::busca()
+{
+    QFETCH(QString, busca);
+    QFETCH(QStringList, nomes);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    QTest::keyClicks(l.findChild<QLineEdit*>("buscaPessoas"), busca);
+    QCOMPARE(coluna(l, 0), nomes);
+}
+
+void TestePessoasLista::ordemPorDocumento()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    QCOMPARE(coluna(l, 0), QStringList({"Ana Lima", "Ângela", "bruno"}));
+    l.ordenarPorColuna(1);
+    // Pelos dígitos, como números: 9876543 < 12345678909; sem documento por último.
+    QCOMPARE(coluna(l, 0), QStringList({"Ângela", "Ana Lima", "bruno"}));
+    l.ordenarPorColuna(1);
+    QVERIFY(l.decrescente());
+    QCOMPARE(coluna(l, 0), QStringList({"Ana Lima", "Ângela", "bruno"}));
+    QCOMPARE(l.tabela()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void TestePessoasLista::ordemPorEmailLembrada()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    {
+        PessoasListaView l(nullptr);
+        l.ordenarPorColuna(1);
+        l.tabela()->horizontalHeader()->sectionClicked(3);
+        QCOMPARE(l.colunaOrdem(), 3);
+        QVERIFY(!l.decrescente());
+        QCOMPARE(coluna(l, 3), QStringList({"ana@x.com", "b@y.com", ""}));
+        l.ordenarPorColuna(3);
+        QVERIFY(l.decrescente());
+        QCOMPARE(coluna(l, 3), QStringList({"b@y.com", "ana@x.com", ""}));
+        l.ordenarPorColuna(3);
+        QVERIFY(!l.decrescente());
+        l.ordenarPorColuna(3);
+    }
+    QCOMPARE(QSettings().value("pessoas/ordem_coluna").toInt(), 3);
+    QCOMPARE(QSettings().value("pessoas/ordem_decrescente").toBool(), true);
+    PessoasListaView outra(nullptr); // como depois de abrir o programa de novo
+    QCOMPARE(outra.colunaOrdem(), 3);
+    QVERIFY(outra.decrescente());
+    QCOMPARE(coluna(outra, 3), QStringList({"b@y.com", "ana@x.com", ""}));
+}
+
+void TestePessoasLista::inativas()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    l.findChild<QCheckBox*>()->setChecked(true);
+    QCOMPARE(contagem(l), QStringLiteral("4 pessoas"));
+    l.selecionarId(4);
+    QCOMPARE(l.idSelecionado(), 4);
+    const int r = l.tabela()->currentRow();
+    QCOMPARE(l.tabela()->item(r, 0)->text(), QStringLiteral("Duda (inativa)"));
+    for (int c = 0; c < 6; ++c)
+        QCOMPARE(l.tabela()->item(r, c)->foreground().color(), QColor(QStringLiteral("#888888")));
+    QVERIFY(!l.ativoSelecionado());
+    QPushButton* reativar = botao(l, QStringLiteral("Reativar"));
+    QVERIFY(reativar);
+    QCOMPARE(reativar->toolTip(), QStringLiteral("Volta a mostrar a pessoa na lista"));
+    l.findChild<QCheckBox*>()->setChecked(false);
+    QCOMPARE(l.idSelecionado(), 0);
+    QVERIFY(botao(l, QStringLiteral("Inativar")));
+}
+
+void TestePessoasLista::excluirSoSemVinculo()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    QPushButton* excluir = botao(l, QStringLiteral("Excluir"));
+    QVERIFY(!excluir->isEnabled());
+    QCOMPARE(excluir->toolTip(), QStringLiteral("Apaga a pessoa (não tem nada ligado a ela)."));
+    l.selecionarId(1);
+    QVERIFY(!excluir->isEnabled());
+    QCOMPARE(excluir->toolTip(),
+        QStringLiteral("Não dá para excluir: é proprietária de imóvel. Use \"Inativar\" (sai da "
+                       "lista e nada se perde)."));
+    l.selecionarId(2);
+    QVERIFY(excluir->isEnabled());
+    // Consulta de crédito também segura a pessoa.
+    QVERIFY(sql(QStringLiteral("INSERT INTO credito_consultas (id, id_pessoa) VALUES (1, 2)")));
+    l.atualizar();
+    QCOMPARE(l.idSelecionado(), 2);
+    QVERIFY(!excluir->isEnabled());
+    QVERIFY(excluir->toolTip().contains(QStringLiteral("consultas de crédito")));
+}
+
+void TestePessoasLista::direitosPorNivel_data()
+{
+    QTest::addColumn<int>("nivel");
+    QTest::addColumn<QStringList>("visiveis");
+    const QStringList todos{
+        "Nova pessoa", "Exibir", "Alterar", "Documento...", "Inativar", "Excluir"};
+    QTest::newRow("ver") << 1 << QStringList{"Exibir"};
+    QTest::newRow("alterar") << 2
+                             << QStringList{"Nova pessoa", "Exibir", "Alterar", "Documento..."};
+    QTest::newRow("excluir") << 3 << todos;
+}
+
+void TestePessoasLista::direitosPorNivel()
+{
+    QFETCH(int, nivel);
+    QFETCH(QStringList, visiveis);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    usuario(nivel);
+    PessoasListaView l(nullptr);
+    l.show();
+    PermissoesTela::aplicar(&l, QStringLiteral("pessoas"));
+    QStringList vistos;
+    for (const char* t :
+        {"Nova pessoa", "Exibir", "Alterar", "Documento...", "Inativar", "Excluir"}) {
+        QPushButton* b = botao(l, t);
+        QVERIFY(b);
+        if (b->isVisible())
+            vistos << t;
+    }
+    QCOMPARE(vistos, visiveis);
+}
+
+void TestePessoasLista::fichaAbertaSegueODireito()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    usuario(1);
+    PessoasListaView l(nullptr);
+    l.show();
+    l.selecionarId(2);
+    QStringList vistos;
+    bool editando = true;
+    QString titulo;
+    quandoAbrir(
+        [&](QWidget* dialogo) {
+            auto* ficha = dialogo->findChild<PessoasView*>();
+            editando = ficha->editando();
+            titulo = dialogo->windowTitle();
+            for (QPushButton* b : dialogo->findChildren<QPushButton*>()) {
+                if (b->isVisible())
+                    vistos << b->text();
+            }
+            botao(*dialogo, QStringLiteral("Fechar"))->click();
+        },
+        nullptr, &QDialog::staticMetaObject);
+    // Dois cliques abrem como "Exibir": travada.
+    l.tabela()->cellDoubleClicked(l.tabela()->currentRow(), 0);
+    QVERIFY(!editando);
+    QCOMPARE(titulo, QStringLiteral("bruno"));
+    QVERIFY(!vistos.contains(QStringLiteral("Alterar")));
+    QVERIFY(!vistos.contains(QStringLiteral("Documento...")));
+    QVERIFY(!vistos.contains(QStringLiteral("Dar acesso ao portal...")));
+    QVERIFY(!vistos.contains(QStringLiteral("Inativar")));
+    QVERIFY(vistos.contains(QStringLiteral("Fechar")));
+}
+
+void TestePessoasLista::novaPessoaPelaFicha()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    l.show();
+    quandoAbrir(
+        [&](QWidget* dialogo) {
+            auto* ficha = dialogo->findChild<PessoasView*>();
+            ficha->findChild<QLineEdit*>("campoNome")->setText(QStringLiteral("Carla Nova"));
+            botao(*dialogo, QStringLiteral("Salvar"))->click();
+            botao(*dialogo, QStringLiteral("Fechar"))->click();
+        },
+        nullptr, &QDialog::staticMetaObject);
+    botao(l, QStringLiteral("Nova pessoa"))->click();
+    QCOMPARE(contagem(l), QStringLiteral("4 pessoas"));
+    const qint64 id = l.idSelecionado();
+    QVERIFY(id > 0);
+    QCOMPARE(l.tabela()->item(l.tabela()->currentRow(), 0)->text(), QStringLiteral("Carla Nova"));
+}
+
+void TestePessoasLista::fecharSemMudancaNaoAtualiza()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    l.show();
+    l.selecionarId(1);
+    quandoAbrir(
+        [&](QWidget* dialogo) {
+            // Outra tela grava enquanto a ficha está aberta; sem mudança na ficha, a lista
+            // não é refeita ao fechar.
+            sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (50, 'Zeca')"));
+            botao(*dialogo, QStringLiteral("Fechar"))->click();
+        },
+        nullptr, &QDialog::staticMetaObject);
+    botao(l, QStringLiteral("Exibir"))->click();
+    QCOMPARE(contagem(l), QStringLiteral("3 pessoas"));
+    l.atualizar();
+    QCOMPARE(contagem(l), QStringLiteral("4 pessoas"));
+}
+
+void TestePessoasLista::sairDaFichaComMudancasPergunta()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    l.show();
+    l.selecionarId(2);
+    bool ficouAberta = false;
+    QString pergunta;
+    quandoAbrir(
+        [&](QWidget* dialogo) {
+            auto* ficha = dialogo->findChild<PessoasView*>();
+            QVERIFY(ficha->editando()); // "Alterar" abre liberada
+            ficha->findChild<QLineEdit*>("campoNome")->setText(QStringLiteral("Bruno Mudado"));
+            auto cancelar = responder(QStringLiteral("Cancelar"), dialogo);
+            botao(*dialogo, QStringLiteral("Fechar"))->click();
+            pergunta = cancelar->texto;
+            ficouAberta = dialogo->isVisible();
+            responder(QStringLiteral("Descartar"), dialogo);
+            botao(*dialogo, QStringLiteral("Fechar"))->click();
+        },
+        nullptr, &QDialog::staticMetaObject);
+    botao(l, QStringLiteral("Alterar"))->click();
+    QCOMPARE(pergunta, QStringLiteral("A ficha tem mudanças que não foram salvas."));
+    QVERIFY(ficouAberta);
+    QCOMPARE(
+        ApoioPessoas::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = 2")).toString(),
+        QStringLiteral("bruno"));
+}
+
+void TestePessoasLista::inativarEExcluirDaLista()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    l.selecionarId(1);
+    auto pergunta = responder(QMessageBox::Yes);
+    botao(l, QStringLiteral("Inativar"))->click();
+    QVERIFY(pergunta->texto.startsWith(QStringLiteral("Inativar <b>Ana Lima</b>?")));
+    QCOMPARE(coluna(l, 0), QStringList({"Ângela", "bruno"}));
+    QCOMPARE(l.idSelecionado(), 0);
+
+    l.selecionarId(2);
+    responder(QMessageBox::Yes);
+    botao(l, QStringLiteral("Excluir"))->click();
+    QCOMPARE(coluna(l, 0), QStringList({"Ângela"}));
+    QCOMPARE(contar(QStringLiteral("pessoas"), QStringLiteral("id = 2")), 0);
+    QCOMPARE(contar(QStringLiteral("pessoas"), QStringLiteral("id = 1 AND ativo = 0")), 1);
+}
+
+QTEST_MAIN(TestePessoasLista)
+#include "tst_pessoas_lista.moc"

@@ -1,0 +1,348 @@
+// Papéis, filtro por papel, resumo dos vínculos, descrição e busca da escolha.
+#include "Apoio.h"
+#include "ApoioPessoas.h"
+#include "Escritorio.h"
+#include "Pessoas.h"
+
+#include <QDate>
+#include <QSet>
+#include <QtTest>
+
+using ApoioPessoas::sql;
+
+namespace {
+
+// Um escritório pequeno com uma pessoa para cada situação de papel.
+struct Fixture
+{
+    QMap<QString, qint64> id;
+
+    bool montar()
+    {
+        Apoio::Escritorio::Gravador g;
+        for (const char* n : {"ana", "bia", "caio", "duda", "edu", "fabi", "gil", "hugo", "iris",
+                 "juca", "leo", "mia", "nina", "otto"})
+            id[QString::fromLatin1(n)] = g.pessoa(QString::fromLatin1(n));
+        const qint64 predio = g.grupo(QStringLiteral("Aurora"));
+        const qint64 imovelAna = g.imovel(predio, QStringLiteral("101"), id["ana"]);
+        const qint64 imovelB = g.imovel(predio, QStringLiteral("102"));
+        const qint64 imovelC = g.imovel(predio, QStringLiteral("103"));
+        const qint64 imovelJ = g.imovel(predio, QStringLiteral("104"));
+        const qint64 cBia = g.contrato(imovelB, id["bia"], 100000, QDate(2024, 1, 1));
+        const qint64 cCaio = g.contrato(imovelC, id["caio"], 100000, QDate(2022, 1, 1));
+        g.contrato(imovelJ, id["juca"], 100000, QDate(2024, 1, 1));
+        if (!g.ok())
+            return false;
+        const qint64 condominio = g.grupo(QStringLiteral("Ipê"), QStringLiteral("condominio"));
+        Q_UNUSED(imovelAna);
+        return sql(QStringLiteral("UPDATE contratos SET situacao = 'encerrado' WHERE id = ?"),
+                   {cCaio})
+            && sql(QStringLiteral("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
+                                  "VALUES (?, ?, 'fiador')"),
+                {cBia, id["duda"]})
+            && sql(QStringLiteral("INSERT INTO cotas (id, id_imovel, id_responsavel, ativo) VALUES "
+                                  "(1, ?, ?, 1), (2, ?, ?, 0)"),
+                {imovelB, id["edu"], imovelC, id["fabi"]})
+            && sql(QStringLiteral("UPDATE grupos SET id_sindico = ? WHERE id = ?"),
+                {id["gil"], condominio})
+            && sql(QStringLiteral("INSERT INTO pessoas_pagamento (id_pessoa, fornecedor, servico) "
+                                  "VALUES (?, 1, 'Encanador')"),
+                {id["hugo"]})
+            && sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES "
+                                  "(?, 'cadastro_manual', ''), (?, 'inquilino', ''), (?, "
+                                  "'cadastro_manual', ''), (?, 'cadastro_manual', ''), (?, "
+                                  "'corretor', '12345-F'), (?, 'inquilino', '')"),
+                {id["iris"], id["iris"], id["juca"], id["leo"], id["mia"], id["otto"]});
+    }
+
+    QSet<qint64> filtrar(const QString& codigo, bool respeitar) const
+    {
+        QSet<qint64> achados;
+        QString s = QStringLiteral("SELECT id FROM pessoas WHERE 1 = 1");
+        const QString cond = Pessoas::filtroPorPapel(codigo, respeitar);
+        if (!cond.isEmpty())
+            s += QStringLiteral(" AND ") + cond;
+        QSqlQuery q;
+        if (!q.exec(s))
+            return {-1};
+        while (q.next())
+            achados.insert(q.value(0).toLongLong());
+        return achados;
+    }
+
+    QSet<qint64> ids(const QStringList& nomes) const
+    {
+        QSet<qint64> s;
+        for (const QString& n : nomes)
+            s.insert(id.value(n));
+        return s;
+    }
+};
+
+} // namespace
+
+class TestePessoasRegras : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listasDePapeis();
+    void temPapelSoMarcasGuardadas();
+    void registroDoPapel();
+    void filtroPorPapel_data();
+    void filtroPorPapel();
+    void filtroSemCodigoConhecido();
+    void vinculos_data();
+    void vinculos();
+    void vinculosDeTodosIguaisAosUmAUm();
+    void descricao_data();
+    void descricao();
+    void buscaDaEscolha_data();
+    void buscaDaEscolha();
+    void escolhaComPapelVemPrimeiro();
+};
+
+void TestePessoasRegras::listasDePapeis()
+{
+    QCOMPARE(Pessoas::papeisAutomaticos(),
+        QStringList({"proprietario", "inquilino", "fiador", "condomino", "sindico"}));
+    QStringList manuais;
+    for (const auto& p : Pessoas::papeisManuais())
+        manuais << p.codigo;
+    QCOMPARE(manuais, QStringList({"socio", "corretor", "funcionario", "advogado", "vistoriador"}));
+    const auto opcoes = Pessoas::opcoesFiltroPapel();
+    QCOMPARE(opcoes.size(), 13);
+    QCOMPARE(opcoes.first().first, QStringLiteral("Todas"));
+    QCOMPARE(opcoes.at(7), qMakePair(QStringLiteral("Sócios da empresa"), QStringLiteral("socio")));
+    QCOMPARE(
+        opcoes.last(), qMakePair(QStringLiteral("Sem vínculos nem papéis"), QStringLiteral("sem")));
+}
+
+void TestePessoasRegras::temPapelSoMarcasGuardadas()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    Fixture f;
+    QVERIFY(f.montar());
+    // Fornecedor só pelos dados para pagar; uma linha "fornecedor" em papéis não conta.
+    QVERIFY(Pessoas::temPapel(f.id["hugo"], QStringLiteral("fornecedor")));
+    QVERIFY(
+        sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel) VALUES (?, 'fornecedor')"),
+            {f.id["nina"]}));
+    QVERIFY(!Pessoas::temPapel(f.id["nina"], QStringLiteral("fornecedor")));
+    // Dona de imóvel no modo automático: o papel é derivado, não guardado.
+    QVERIFY(!Pessoas::temPapel(f.id["ana"], QStringLiteral("proprietario")));
+    QVERIFY(Pessoas::temPapel(f.id["iris"], QStringLiteral("inquilino")));
+    QVERIFY(Pessoas::temPapel(f.id["mia"], QStringLiteral("corretor")));
+}
+
+void TestePessoasRegras::registroDoPapel()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(
+        QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (1, "
+                       "'corretor', '  12345-F '), (2, 'corretor', ''), (3, 'advogado', NULL)")));
+    QCOMPARE(Pessoas::registroDoPapel(1, QStringLiteral("corretor")), QStringLiteral("12345-F"));
+    QCOMPARE(Pessoas::registroDoPapel(2, QStringLiteral("corretor")), QString());
+    QCOMPARE(Pessoas::registroDoPapel(3, QStringLiteral("advogado")), QString());
+    QCOMPARE(Pessoas::registroDoPapel(4, QStringLiteral("corretor")), QString());
+}
+
+void TestePessoasRegras::filtroPorPapel_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<bool>("respeitar");
+    QTest::addColumn<QStringList>("esperados");
+    QTest::newRow("dono") << "proprietario" << true << QStringList{"ana"};
+    QTest::newRow("dono sem marca") << "proprietario" << false << QStringList{"ana"};
+    // Iris e Otto pela linha à mão; Juca (à mão, sem a linha) fica de fora
+    // apesar do contrato; Caio só tem contrato encerrado.
+    QTest::newRow("inquilino") << "inquilino" << true << QStringList{"bia", "iris", "otto"};
+    QTest::newRow("inquilino pelos dados") << "inquilino" << false << QStringList{"bia", "juca"};
+    QTest::newRow("fiador") << "fiador" << true << QStringList{"duda"};
+    QTest::newRow("condomino") << "condomino" << true << QStringList{"edu"};
+    QTest::newRow("sindico") << "sindico" << true << QStringList{"gil"};
+    QTest::newRow("fornecedor") << "fornecedor" << true << QStringList{"hugo"};
+    QTest::newRow("fornecedor sem marca") << "fornecedor" << false << QStringList{"hugo"};
+    QTest::newRow("corretor") << "corretor" << true << QStringList{"mia"};
+    QTest::newRow("advogado") << "advogado" << true << QStringList{};
+    QTest::newRow("sem") << "sem" << true << QStringList{"caio", "fabi", "leo", "nina"};
+}
+
+void TestePessoasRegras::filtroPorPapel()
+{
+    QFETCH(QString, codigo);
+    QFETCH(bool, respeitar);
+    QFETCH(QStringList, esperados);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Fixture f;
+    QVERIFY(f.montar());
+    QCOMPARE(f.filtrar(codigo, respeitar), f.ids(esperados));
+}
+
+void TestePessoasRegras::filtroSemCodigoConhecido()
+{
+    QVERIFY(Pessoas::filtroPorPapel(QString(), true).isEmpty());
+    QVERIFY(Pessoas::filtroPorPapel(QStringLiteral("xyz"), true).isEmpty());
+    QVERIFY(Pessoas::filtroPorPapel(QStringLiteral("corretor' OR 1=1 --"), true).isEmpty());
+}
+
+void TestePessoasRegras::vinculos_data()
+{
+    QTest::addColumn<QString>("pessoa");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("dona") << "ana"
+                          << "proprietária de 1 imóvel";
+    QTest::newRow("inquilina") << "bia"
+                               << "inquilina";
+    QTest::newRow("contrato encerrado") << "caio"
+                                        << "";
+    QTest::newRow("fiadora") << "duda"
+                             << "fiadora";
+    QTest::newRow("condômina") << "edu"
+                               << "condômina";
+    QTest::newRow("cota inativa") << "fabi"
+                                  << "";
+    QTest::newRow("síndica") << "gil"
+                             << "síndica";
+    QTest::newRow("fornecedora") << "hugo"
+                                 << "fornecedora (Encanador)";
+    QTest::newRow("à mão") << "iris"
+                           << "inquilina (marcado à mão)";
+    // À mão sem papel automático marcado: o contrato não aparece.
+    QTest::newRow("à mão sem papel") << "juca"
+                                     << "";
+    QTest::newRow("corretora") << "mia"
+                               << "corretora (CRECI 12345-F)";
+    QTest::newRow("nada") << "nina"
+                          << "";
+}
+
+void TestePessoasRegras::vinculos()
+{
+    QFETCH(QString, pessoa);
+    QFETCH(QString, esperado);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Fixture f;
+    QVERIFY(f.montar());
+    QCOMPARE(Pessoas::vinculos(f.id.value(pessoa)), esperado);
+}
+
+void TestePessoasRegras::vinculosDeTodosIguaisAosUmAUm()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Fixture f;
+    QVERIFY(f.montar());
+    // Mais casos: vários imóveis, dois contratos, advogada e CRECI em outro papel.
+    Apoio::Escritorio::Gravador g;
+    const qint64 grupo = g.grupo(QStringLiteral("Bloco"));
+    for (int i = 0; i < 3; ++i)
+        g.imovel(grupo, QStringLiteral("Sala %1").arg(i), f.id["mia"]);
+    const qint64 a = g.imovel(grupo, QStringLiteral("Loja A"));
+    const qint64 b = g.imovel(grupo, QStringLiteral("Loja B"));
+    g.contrato(a, f.id["mia"], 1000, QDate(2024, 1, 1));
+    g.contrato(b, f.id["mia"], 1000, QDate(2024, 1, 1));
+    QVERIFY(g.ok());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (?, "
+                               "'advogado', 'SC 12345'), (?, 'socio', 'X9')"),
+        {f.id["nina"], f.id["nina"]}));
+    QCOMPARE(Pessoas::vinculos(f.id["mia"]),
+        QStringLiteral(
+            "proprietária de 3 imóveis, inquilina em 2 contratos, corretora (CRECI 12345-F)"));
+    QCOMPARE(Pessoas::vinculos(f.id["nina"]),
+        QStringLiteral("sócia da empresa (CRECI X9), advogada (OAB SC 12345)"));
+
+    const QHash<qint64, QString> todos = Pessoas::vinculosDeTodos();
+    for (auto it = f.id.cbegin(); it != f.id.cend(); ++it)
+        QCOMPARE(todos.value(it.value()), Pessoas::vinculos(it.value()));
+}
+
+void TestePessoasRegras::descricao_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("sem documento") << "PF"
+                                   << ""
+                                   << "Fulano";
+    QTest::newRow("cpf") << "PF"
+                         << "123.456.789-09"
+                         << "Fulano (CPF 123.456.789-09)";
+    QTest::newRow("cnpj") << "PJ"
+                          << "12.345.678/0001-95"
+                          << "Fulano (CNPJ 12.345.678/0001-95)";
+    QTest::newRow("tipo estranho") << "pj"
+                                   << "123"
+                                   << "Fulano (CPF 123)";
+}
+
+void TestePessoasRegras::descricao()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, documento);
+    QFETCH(QString, esperado);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj, tipo_pessoa) VALUES (7, "
+                               "'Fulano', ?, ?)"),
+        {documento, tipo}));
+    QCOMPARE(Pessoas::descricao(7), esperado);
+    QCOMPARE(Pessoas::descricao(8), QString());
+    QCOMPARE(Pessoas::descricao(0), QString());
+}
+
+void TestePessoasRegras::buscaDaEscolha_data()
+{
+    QTest::addColumn<QString>("busca");
+    QTest::addColumn<QStringList>("esperados");
+    QTest::newRow("tudo") << "" << QStringList{"Ana Lima", "Bruno 12", "Carla", "Érico"};
+    QTest::newRow("documento e celular") << "56.7" << QStringList{"Ana Lima", "Carla"};
+    QTest::newRow("só nome") << "ana" << QStringList{"Ana Lima"};
+    QTest::newRow("nome com número") << "bruno 12" << QStringList{"Ana Lima", "Bruno 12"};
+    QTest::newRow("acento não casa com LIKE") << "erico" << QStringList{};
+}
+
+void TestePessoasRegras::buscaDaEscolha()
+{
+    QFETCH(QString, busca);
+    QFETCH(QStringList, esperados);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral(
+        "INSERT INTO pessoas (id, nome, cpf_cnpj, celular, ativo) VALUES "
+        "(1, 'Ana Lima', '123.456.789-09', '', 1), (2, 'Bruno 12', '', '', 1), "
+        "(3, 'Carla', '', '(49) 95678-0000', 1), (4, 'Érico', '', '', 1), "
+        "(5, 'Ana Inativa', '123.456.789-09', '', 0), (6, 'Ana Excluída', '', '', 1)")));
+    QStringList nomes;
+    bool ok = false;
+    for (const Pessoas::Escolha& e : Pessoas::buscarParaEscolha(busca, 6, QString(), &ok))
+        nomes << e.nome;
+    QVERIFY(ok);
+    QCOMPARE(nomes, esperados);
+}
+
+void TestePessoasRegras::escolhaComPapelVemPrimeiro()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana'), (2, 'bruno'), "
+                               "(3, 'Carla'), (4, 'Ângela')")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel) VALUES (3, "
+                               "'corretor'), (2, 'corretor')")));
+    QStringList ordem;
+    for (const Pessoas::Escolha& e :
+        Pessoas::buscarParaEscolha(QString(), 0, QStringLiteral("corretor")))
+        ordem << e.nome + (e.temPapel ? QStringLiteral("*") : QString());
+    QCOMPARE(ordem, QStringList({"bruno*", "Carla*", "Ana", "Ângela"}));
+    ordem.clear();
+    for (const Pessoas::Escolha& e : Pessoas::buscarParaEscolha(QString(), 0, QString()))
+        ordem << e.nome;
+    QCOMPARE(ordem, QStringList({"Ana", "Ângela", "bruno", "Carla"}));
+}
+
+QTEST_GUILESS_MAIN(TestePessoasRegras)
+#include "tst_pessoas_regras.moc"
