@@ -44,7 +44,8 @@ QString sql(const Filtro& filtro)
             s += QStringLiteral(" OR cidade LIKE ?");
         s += QLatin1Char(')');
     }
-    s += QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
+    if (filtro.ordenarPeloNome)
+        s += QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
     return s;
 }
 

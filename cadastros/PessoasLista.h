@@ -14,6 +14,9 @@ struct Filtro
     QString papel; // código de Pessoas::opcoesFiltroPapel
     bool inativas = false; // também as inativas
     bool buscarCidade = false; // a busca olha também a cidade
+    // ORDER BY do nome sem caixa nem acentos. Quem ordena em memória (pelo
+    // colador, estável) dispensa: os empates do colador empatam aqui também.
+    bool ordenarPeloNome = true;
 };
 
 struct Linha

@@ -4,6 +4,7 @@
 #include "Colunas.h"
 #include "Pessoas.h"
 #include "PessoasLista.h"
+#include "PessoasListaModelo.h"
 #include "SyncRede.h"
 
 #include <QCheckBox>
@@ -16,7 +17,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,11 +97,10 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     filtros->addWidget(m_mostrarInativas);
     layout->addLayout(filtros);
 
-    m_tabela = new QTableWidget(0, kColunas, this);
+    m_tabela = new QTableView(this);
     m_tabela->setObjectName(QStringLiteral("tabelaPessoas"));
-    m_tabela->setHorizontalHeaderLabels(
-        {QStringLiteral("Nome"), QStringLiteral("CPF / CNPJ"), QStringLiteral("Celular"),
-            QStringLiteral("E-mail"), QStringLiteral("Cidade"), QStringLiteral("Vínculos")});
+    m_modelo = new PessoasListaModelo(this);
+    m_tabela->setModel(m_modelo);
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -144,9 +144,9 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     connect(m_busca, &QLineEdit::textChanged, this, &PessoasListaView::atualizar);
     connect(m_mostrarInativas, &QCheckBox::toggled, this, &PessoasListaView::atualizar);
     connect(m_filtroPapel, &QComboBox::currentIndexChanged, this, &PessoasListaView::atualizar);
-    connect(
-        m_tabela, &QTableWidget::itemSelectionChanged, this, &PessoasListaView::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, m_botaoExibir, &QPushButton::click);
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &PessoasListaView::atualizarBotoes);
+    connect(m_tabela, &QTableView::doubleClicked, m_botaoExibir, &QPushButton::click);
     connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,
         &PessoasListaView::ordenarPorColuna);
     connect(m_botaoNova, &QPushButton::clicked, this, [this] { abrirFicha(0, true); });
@@ -178,6 +178,7 @@ void PessoasListaView::atualizar()
     filtro.papel = m_filtroPapel->currentData().toString();
     filtro.inativas = m_mostrarInativas->isChecked();
     filtro.buscarCidade = true;
+    filtro.ordenarPeloNome = false; // ordenar() ordena pelo colador
     const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro);
 
     // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma por linha.
@@ -192,14 +193,13 @@ void PessoasListaView::atualizar()
         linhas.append({a, vinculos.value(a.id)});
     ordenar(linhas);
 
-    const QSignalBlocker bloqueio(m_tabela);
-    preencherTabela(linhas);
+    const QSignalBlocker bloqueio(m_tabela->selectionModel());
+    m_modelo->trocar(std::move(linhas));
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_contagem->setText(
-        QStringLiteral("%1 %2")
-            .arg(linhas.size())
-            .arg(linhas.size() == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
+    const int n = m_modelo->rowCount();
+    m_contagem->setText(QStringLiteral("%1 %2").arg(n).arg(
+        n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
     if (lembrado > 0)
         selecionarId(lembrado);
     atualizarBotoes();
@@ -249,8 +249,12 @@ void PessoasListaView::ordenar(QList<Linha>& linhas) const
     chaves.reserve(static_cast<size_t>(linhas.size()));
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QString k = chaveDaColuna(linhas.at(i));
-        chaves.push_back(
-            {i, k.isEmpty(), m_colador.sortKey(k), m_colador.sortKey(linhas.at(i).nome)});
+        const QString& nome = linhas.at(i).nome;
+        QCollatorSortKey chaveNome = m_colador.sortKey(nome);
+        // Pelo nome (o mais comum), a chave da coluna é a do nome quando ele não tem espaços nas
+        // pontas.
+        QCollatorSortKey chave = k == nome ? chaveNome : m_colador.sortKey(k);
+        chaves.push_back({i, k.isEmpty(), std::move(chave), std::move(chaveNome)});
     }
     const bool desc = m_decrescente;
     std::stable_sort(chaves.begin(), chaves.end(), [desc](const Chave& a, const Chave& b) {
@@ -266,27 +270,6 @@ void PessoasListaView::ordenar(QList<Linha>& linhas) const
     for (const Chave& c : chaves)
         ordenadas.append(std::move(linhas[c.linha]));
     linhas = std::move(ordenadas);
-}
-
-void PessoasListaView::preencherTabela(const QList<Linha>& linhas)
-{
-    const QColor cinza(QStringLiteral("#888888"));
-    m_tabela->setRowCount(0);
-    m_tabela->setRowCount(static_cast<int>(linhas.size()));
-    for (int i = 0; i < linhas.size(); ++i) {
-        const Linha& l = linhas.at(i);
-        auto* nome = new QTableWidgetItem(l.ativo ? l.nome : l.nome + QStringLiteral(" (inativa)"));
-        nome->setData(kPapelId, l.id);
-        nome->setData(kPapelAtivo, l.ativo);
-        QTableWidgetItem* itens[kColunas] = {nome, new QTableWidgetItem(l.cpf_cnpj),
-            new QTableWidgetItem(l.celular), new QTableWidgetItem(l.email),
-            new QTableWidgetItem(l.cidade), new QTableWidgetItem(l.vinculos)};
-        for (int c = 0; c < kColunas; ++c) {
-            if (!l.ativo)
-                itens[c]->setForeground(cinza);
-            m_tabela->setItem(i, c, itens[c]);
-        }
-    }
 }
 
 void PessoasListaView::atualizarBotoes()
@@ -343,27 +326,25 @@ void PessoasListaView::ordenarPorColuna(int coluna)
 
 qint64 PessoasListaView::idSelecionado() const
 {
-    const int linha = m_tabela->currentRow();
-    if (linha < 0 || m_tabela->selectedItems().isEmpty())
+    const QModelIndex atual = m_tabela->currentIndex();
+    if (!atual.isValid() || !m_tabela->selectionModel()->hasSelection())
         return 0;
-    const QTableWidgetItem* item = m_tabela->item(linha, 0);
-    return item ? item->data(kPapelId).toLongLong() : 0;
+    return m_modelo->index(atual.row(), 0).data(kPapelId).toLongLong();
 }
 
 bool PessoasListaView::ativoSelecionado() const
 {
-    const int linha = m_tabela->currentRow();
-    const QTableWidgetItem* item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
-    return item && item->data(kPapelAtivo).toBool();
+    const QModelIndex atual = m_tabela->currentIndex();
+    return atual.isValid() && m_modelo->index(atual.row(), 0).data(kPapelAtivo).toBool();
 }
 
 void PessoasListaView::selecionarId(qint64 id)
 {
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        const QTableWidgetItem* item = m_tabela->item(r, 0);
-        if (item && item->data(kPapelId).toLongLong() == id) {
+    const QList<Linha>& linhas = m_modelo->linhas();
+    for (int r = 0; r < linhas.size(); ++r) {
+        if (linhas.at(r).id == id) {
             m_tabela->selectRow(r);
-            m_tabela->scrollToItem(item);
+            m_tabela->scrollTo(m_modelo->index(r, 0));
             return;
         }
     }

@@ -13,10 +13,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class PessoasListaModelo;
+class QTableView;
 
 // A tela "Pessoas" do menu: a lista do cadastro com busca, filtro por papel e
-// inativas, ordenável por qualquer coluna; abre a ficha (PessoasView embutida
+// inativas, ordenável por qualquer coluna (a tabela mostra um modelo próprio,
+// trocado de uma vez: 20.000 pessoas a cada tecla da busca); abre a ficha (PessoasView embutida
 // num FichaDialog), inativa, exclui e emite documento.
 class PessoasListaView : public TelaBase
 {
@@ -45,7 +47,8 @@ public:
 
     int colunaOrdem() const { return m_colunaOrdem; }
     bool decrescente() const { return m_decrescente; }
-    QTableWidget* tabela() const { return m_tabela; }
+    QTableView* tabela() const { return m_tabela; }
+    PessoasListaModelo* modelo() const { return m_modelo; }
 
 public slots:
     void atualizar();
@@ -54,13 +57,13 @@ public slots:
 private:
     QString chaveDaColuna(const Linha& l) const;
     void ordenar(QList<Linha>& linhas) const;
-    void preencherTabela(const QList<Linha>& linhas);
 
     QCollator m_colador;
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;
     QComboBox* m_filtroPapel = nullptr;
-    QTableWidget* m_tabela = nullptr;
+    QTableView* m_tabela = nullptr;
+    PessoasListaModelo* m_modelo = nullptr;
     QLabel* m_contagem = nullptr;
     QPushButton* m_botaoNova = nullptr;
     QPushButton* m_botaoExibir = nullptr;

@@ -4,10 +4,11 @@
 #include "DocumentosEmissao.h"
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
+#include "PessoasListaModelo.h"
 #include "PessoasView.h"
 
 #include <QScrollArea>
-#include <QTableWidget>
+#include <QTableView>
 
 void PessoasListaView::abrirFicha(qint64 id, bool editar)
 {
@@ -67,7 +68,7 @@ void PessoasListaView::emitirDocumento()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    QString rotulo = m_tabela->item(m_tabela->currentRow(), 0)->text();
+    QString rotulo = m_modelo->index(m_tabela->currentIndex().row(), 0).data().toString();
     rotulo.remove(QStringLiteral(" (inativa)"));
     DocumentosVindara::emitir(this, QStringLiteral("pessoa"), id, rotulo);
     atualizarBotoes();

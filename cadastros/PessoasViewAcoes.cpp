@@ -13,10 +13,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
 
 namespace {
+
+// A pessoa está entre os proprietários com CNPJ da NFS-e (dona de algum imóvel,
+// documento com 14 dígitos)? Uma linha, em vez da lista de todos os donos.
+bool proprietarioComCnpj(qint64 id)
+{
+    QSqlQuery q;
+    if (!q.prepare(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id = ? AND EXISTS (SELECT 1 "
+                                  "FROM imovel_proprietarios ip WHERE ip.id_pessoa = pessoas.id)")))
+        return false;
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return false;
+    QString digitos = q.value(0).toString();
+    digitos.remove(QRegularExpression(QStringLiteral("\\D")));
+    return digitos.size() == 14;
+}
 
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto)
 {
@@ -127,11 +144,9 @@ void PessoasView::atualizarPainelSituacao()
         return;
     mostrarAbaCredito(true);
 
-    bool proprietarioComCnpj = false;
-    for (const auto& p : Nfse::proprietariosComCnpj())
-        proprietarioComCnpj = proprietarioComCnpj || p.first == m_id;
-    m_abas->setTabVisible(m_indiceNota, proprietarioComCnpj);
-    if (proprietarioComCnpj) {
+    const bool dono = proprietarioComCnpj(m_id);
+    m_abas->setTabVisible(m_indiceNota, dono);
+    if (dono) {
         const Nfse::Config c = Nfse::carregarConfig(static_cast<int>(-10 - m_id));
         QString texto = QStringLiteral(
             "A <b>NFS-e do aluguel</b> sai em nome deste proprietário (com o certificado A1 dele) "

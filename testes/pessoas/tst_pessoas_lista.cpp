@@ -3,6 +3,7 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "PermissoesTela.h"
+#include "PessoasListaModelo.h"
 #include "PessoasListaView.h"
 #include "PessoasView.h"
 #include "Usuarios.h"
@@ -15,7 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using ApoioPessoas::botao;
@@ -26,11 +27,16 @@ using ApoioPessoas::sql;
 
 namespace {
 
+QModelIndex celula(PessoasListaView& l, int r, int c)
+{
+    return l.tabela()->model()->index(r, c);
+}
+
 QStringList coluna(PessoasListaView& l, int c)
 {
     QStringList v;
-    for (int r = 0; r < l.tabela()->rowCount(); ++r)
-        v << l.tabela()->item(r, c)->text();
+    for (int r = 0; r < l.tabela()->model()->rowCount(); ++r)
+        v << celula(l, r, c).data().toString();
     return v;
 }
 
@@ -74,6 +80,7 @@ private slots:
     void ordemPorDocumento();
     void ordemPorEmailLembrada();
     void inativas();
+    void ordemIgualACompararLinhas();
     void excluirSoSemVinculo();
     void direitosPorNivel_data();
     void direitosPorNivel();
@@ -101,8 +108,8 @@ void TestePessoasLista::colunasEContagem()
     QVERIFY(povoar());
     PessoasListaView l(nullptr);
     QStringList titulos;
-    for (int c = 0; c < l.tabela()->columnCount(); ++c)
-        titulos << l.tabela()->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < l.tabela()->model()->columnCount(); ++c)
+        titulos << l.tabela()->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(
         titulos, QStringList({"Nome", "CPF / CNPJ", "Celular", "E-mail", "Cidade", "Vínculos"}));
     QCOMPARE(contagem(l), QStringLiteral("3 pessoas"));
@@ -110,7 +117,7 @@ void TestePessoasLista::colunasEContagem()
     QCOMPARE(coluna(l, 5), QStringList({"proprietária de 1 imóvel", "", ""}));
     l.findChild<QLineEdit*>("buscaPessoas")->setText(QStringLiteral("Lima"));
     QCOMPARE(contagem(l), QStringLiteral("1 pessoa"));
-    QCOMPARE(l.tabela()->item(0, 0)->data(Qt::UserRole).toLongLong(), 1);
+    QCOMPARE(celula(l, 0, 0).data(Qt::UserRole).toLongLong(), 1);
 }
 
 void TestePessoasLista::busca_data()
@@ -193,10 +200,13 @@ void TestePessoasLista::inativas()
     QCOMPARE(contagem(l), QStringLiteral("4 pessoas"));
     l.selecionarId(4);
     QCOMPARE(l.idSelecionado(), 4);
-    const int r = l.tabela()->currentRow();
-    QCOMPARE(l.tabela()->item(r, 0)->text(), QStringLiteral("Duda (inativa)"));
+    const int r = l.tabela()->currentIndex().row();
+    QCOMPARE(celula(l, r, 0).data().toString(), QStringLiteral("Duda (inativa)"));
+    QCOMPARE(celula(l, r, 0).data(Qt::UserRole + 1).toBool(), false);
     for (int c = 0; c < 6; ++c)
-        QCOMPARE(l.tabela()->item(r, c)->foreground().color(), QColor(QStringLiteral("#888888")));
+        QCOMPARE(celula(l, r, c).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(QStringLiteral("#888888")));
+    QVERIFY(!celula(l, 0, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(!l.ativoSelecionado());
     QPushButton* reativar = botao(l, QStringLiteral("Reativar"));
     QVERIFY(reativar);
@@ -204,6 +214,40 @@ void TestePessoasLista::inativas()
     l.findChild<QCheckBox*>()->setChecked(false);
     QCOMPARE(l.idSelecionado(), 0);
     QVERIFY(botao(l, QStringLiteral("Inativar")));
+}
+
+void TestePessoasLista::ordemIgualACompararLinhas()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral(
+        "INSERT INTO pessoas (id, nome, cpf_cnpj, celular, email, cidade) VALUES "
+        "(1, 'Ana 10', '2', '', 'b@x', 'Xaxim'), (2, 'ana 9', '10', '', 'B@x', 'xaxim'), "
+        "(3, ' Ana 9', '', '', '', 'Chapecó'), (4, 'Ábia', '1', '(49) 1', 'a@x', ''), "
+        "(5, 'abel', '', '(49) 2', 'c', 'chapeco'), (6, 'ANA 9', '3', '', 'c', 'Xaxim')")));
+    PessoasListaView l(nullptr);
+    for (int c = 0; c < 6; ++c) {
+        for (int vez = 0; vez < 2; ++vez) {
+            l.ordenarPorColuna(c);
+            QList<PessoasListaView::Linha> esperado = l.modelo()->linhas();
+            std::stable_sort(esperado.begin(), esperado.end(),
+                [&l](const PessoasListaView::Linha& a, const PessoasListaView::Linha& b) {
+                    return l.compararLinhas(a, b);
+                });
+            QStringList vistos, certos;
+            for (int r = 0; r < esperado.size(); ++r) {
+                vistos << coluna(l, 0).at(r);
+                certos << esperado.at(r).nome;
+            }
+            QCOMPARE(vistos, certos);
+        }
+    }
+    // Pelo nome: números como números, sem caixa, acento depois da letra simples.
+    l.ordenarPorColuna(0);
+    if (l.decrescente())
+        l.ordenarPorColuna(0);
+    QCOMPARE(coluna(l, 0).mid(0, 2), QStringList({"abel", "Ábia"}));
+    QCOMPARE(coluna(l, 0).last(), QStringLiteral("Ana 10"));
 }
 
 void TestePessoasLista::excluirSoSemVinculo()
@@ -288,7 +332,7 @@ void TestePessoasLista::fichaAbertaSegueODireito()
         },
         nullptr, &QDialog::staticMetaObject);
     // Dois cliques abrem como "Exibir": travada.
-    l.tabela()->cellDoubleClicked(l.tabela()->currentRow(), 0);
+    l.tabela()->doubleClicked(l.tabela()->currentIndex());
     QVERIFY(!editando);
     QCOMPARE(titulo, QStringLiteral("bruno"));
     QVERIFY(!vistos.contains(QStringLiteral("Alterar")));
@@ -317,7 +361,8 @@ void TestePessoasLista::novaPessoaPelaFicha()
     QCOMPARE(contagem(l), QStringLiteral("4 pessoas"));
     const qint64 id = l.idSelecionado();
     QVERIFY(id > 0);
-    QCOMPARE(l.tabela()->item(l.tabela()->currentRow(), 0)->text(), QStringLiteral("Carla Nova"));
+    QCOMPARE(celula(l, l.tabela()->currentIndex().row(), 0).data().toString(),
+        QStringLiteral("Carla Nova"));
 }
 
 void TestePessoasLista::fecharSemMudancaNaoAtualiza()

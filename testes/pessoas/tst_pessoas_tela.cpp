@@ -4,11 +4,13 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Cep.h"
+#include "Pessoas.h"
 #include "PessoasView.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +98,8 @@ private slots:
     void inativarEReativarPelaFicha();
     void inativacaoQueFalhaAvisa();
     void cepSemRespostaDevolveOBotao();
+    void escolherPessoa();
+    void escolhaCancelada();
 };
 
 void TestePessoasTela::cleanup()
@@ -523,6 +527,62 @@ void TestePessoasTela::cepSemRespostaDevolveOBotao()
     QCOMPARE(buscar->text(), QStringLiteral("Buscar endereço"));
     QVERIFY(buscar->isEnabled());
     Cep::definirLimite(0);
+}
+
+void TestePessoasTela::escolherPessoa()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral(
+        "INSERT INTO pessoas (id, nome, cpf_cnpj, celular, ativo) VALUES "
+        "(1, 'Ana', '123.456.789-09', '', 1), (2, 'Bruno', '', '(49) 95678-0000', 1), "
+        "(3, 'Carla', '', '', 1), (4, 'Ana Velha', '', '', 0)")));
+    QVERIFY(
+        sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel) VALUES (3, 'corretor')")));
+    QStringList nomes;
+    bool negrito = false;
+    bool ligadoAposSelecionar = false;
+    bool desligadoAoDigitar = false;
+    QString titulo;
+    ApoioPessoas::quandoAbrir(
+        [&](QWidget* dialogo) {
+            titulo = dialogo->windowTitle();
+            auto* tabela = dialogo->findChild<QTableWidget*>("tabelaEscolha");
+            for (int r = 0; r < tabela->rowCount(); ++r)
+                nomes << tabela->item(r, 0)->text();
+            negrito = tabela->item(0, 0)->font().bold();
+            QPushButton* escolher = botao(*dialogo, QStringLiteral("Escolher"));
+            tabela->selectRow(1);
+            ligadoAposSelecionar = escolher->isEnabled();
+            QTest::keyClicks(dialogo->findChild<QLineEdit*>("buscaEscolha"), QStringLiteral("567"));
+            desligadoAoDigitar = !escolher->isEnabled();
+            QCOMPARE(tabela->rowCount(), 2); // documento e celular
+            tabela->selectRow(1); // o primeiro clique do duplo seleciona
+            tabela->cellDoubleClicked(1, 0);
+        },
+        nullptr, &QDialog::staticMetaObject);
+    const qint64 id = Pessoas::escolher(
+        nullptr, QStringLiteral("Escolha o corretor"), 0, QStringLiteral("corretor"));
+    QCOMPARE(titulo, QStringLiteral("Escolha o corretor"));
+    QCOMPARE(nomes, QStringList({"Carla  (corretor)", "Ana", "Bruno"}));
+    QVERIFY(negrito);
+    QVERIFY(ligadoAposSelecionar);
+    QVERIFY(desligadoAoDigitar);
+    QCOMPARE(id, 2);
+}
+
+void TestePessoasTela::escolhaCancelada()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')")));
+    ApoioPessoas::quandoAbrir(
+        [](QWidget* dialogo) {
+            dialogo->findChild<QTableWidget*>("tabelaEscolha")->selectRow(0);
+            QTest::keyClick(dialogo, Qt::Key_Escape);
+        },
+        nullptr, &QDialog::staticMetaObject);
+    QCOMPARE(Pessoas::escolher(nullptr, QStringLiteral("Pessoa")), 0);
 }
 
 QTEST_MAIN(TestePessoasTela)

@@ -1,0 +1,220 @@
+#include "Bench.h"
+#include "DbLocal.h"
+#include "EscritorioSintetico.h"
+#include "Pessoas.h"
+#include "PessoasLista.h"
+#include "PessoasListaView.h"
+#include "PessoasView.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+// Medidas do cadastro de pessoas num escritório de 20.000 pessoas (8.000 imóveis,
+// 5.000 contratos): refazer a lista de pessoas (o trabalho de cada tecla da
+// busca), abrir uma pessoa e a busca do diálogo de escolha, cada uma contra uma
+// consulta crua que devolve as mesmas linhas.
+namespace {
+
+constexpr int kPessoas = 20000;
+
+PessoasListaView* lista = nullptr;
+QTableWidget* tabelaEscolha = nullptr;
+qint64 idAberto = 0;
+
+void fecharPadrao()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+bool executar(const QString& sql, QString* erro)
+{
+    QSqlQuery q;
+    if (q.exec(sql))
+        return true;
+    *erro = sql + QStringLiteral(": ") + q.lastError().text();
+    return false;
+}
+
+// O escritório sintético com contatos, fornecedores, corretores e cotas, para
+// que a lista tenha de tudo nas colunas e nos vínculos.
+bool montar(const Bench::Parametros& p, QString* erro)
+{
+    Bench::Parametros q = p;
+    q.pessoas = kPessoas;
+    if (!DbLocal::abrir(erro) || !EscritorioSintetico::montar(q, erro))
+        return false;
+    QSqlDatabase::database().transaction();
+    const bool ok
+        = executar(
+              QStringLiteral(
+                  "UPDATE pessoas SET celular = printf('(49) 9%04d-%04d', id % 10000, id % 7919), "
+                  "email = 'p' || id || '@exemplo.com.br', cidade = CASE id % 3 WHEN 0 THEN "
+                  "'Chapecó' WHEN 1 THEN 'Xanxerê' ELSE 'Joaçaba' END, uf = 'SC'"),
+              erro)
+        && executar(QStringLiteral("INSERT INTO pessoas_pagamento (id_pessoa, fornecedor, servico) "
+                                   "SELECT id, 1, 'Encanador' FROM pessoas WHERE id % 40 = 0"),
+            erro)
+        && executar(
+            QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) SELECT id, "
+                           "'corretor', id || '-F' FROM pessoas WHERE id % 100 = 7"),
+            erro)
+        && executar(
+            QStringLiteral(
+                "INSERT INTO cotas (id_imovel, id_responsavel, ativo) SELECT "
+                "id_imovel, id_pessoa, 1 FROM imovel_proprietarios WHERE id_imovel % 4 = 0"),
+            erro)
+        && executar(QStringLiteral("UPDATE pessoas SET ativo = 0 WHERE id % 50 = 3"), erro);
+    if (!ok) {
+        QSqlDatabase::database().rollback();
+        return false;
+    }
+    QSqlDatabase::database().commit();
+    QSqlQuery meio(
+        QStringLiteral("SELECT id FROM pessoas WHERE ativo = 1 AND EXISTS (SELECT 1 FROM "
+                       "imovel_proprietarios ip WHERE ip.id_pessoa = pessoas.id) "
+                       "ORDER BY id LIMIT 1 OFFSET 500"));
+    idAberto = meio.next() ? meio.value(0).toLongLong() : 1;
+    return true;
+}
+
+// A base da lista: a consulta da lista com o ORDER BY do nome sem caixa nem
+// acentos (as linhas na ordem da lista), lida até o fim, coluna por coluna.
+void consultaDaLista(const QString& busca)
+{
+    PessoasLista::Filtro f;
+    f.busca = busca;
+    f.buscarCidade = true;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.prepare(PessoasLista::sql(f));
+    for (const QVariant& v : PessoasLista::valores(f))
+        q.addBindValue(v);
+    if (!q.exec())
+        qWarning() << "[Bench] consulta da lista falhou";
+    qint64 soma = 0;
+    while (q.next()) {
+        for (int c = 0; c < 8; ++c)
+            soma += q.value(c).toString().size();
+    }
+    Q_UNUSED(soma);
+}
+
+bool prepararLista(const Bench::Parametros& p, QString* erro, const QString& busca)
+{
+    if (!montar(p, erro))
+        return false;
+    lista = new PessoasListaView(nullptr);
+    lista->findChild<QLineEdit*>(QStringLiteral("buscaPessoas"))->setText(busca);
+    return true;
+}
+
+void limparLista()
+{
+    delete lista;
+    lista = nullptr;
+    fecharPadrao();
+}
+
+const bool listaInteira = Bench::registrar({
+    QStringLiteral("pessoas: refazer a lista de pessoas (20.000, sem busca)"),
+    [](const Bench::Parametros& p, QString* erro) { return prepararLista(p, erro, QString()); },
+    [] { lista->atualizar(); },
+    [] { consultaDaLista(QString()); },
+    {},
+    limparLista,
+    QStringLiteral("abaixo de 150 ms e até 5× a consulta crua"),
+});
+
+const bool listaComBusca = Bench::registrar({
+    QStringLiteral("pessoas: refazer a lista de pessoas, busca \"sou\""),
+    [](const Bench::Parametros& p, QString* erro) {
+        return prepararLista(p, erro, QStringLiteral("sou"));
+    },
+    [] { lista->atualizar(); },
+    [] { consultaDaLista(QStringLiteral("sou")); },
+    {},
+    limparLista,
+    QStringLiteral("abaixo de 150 ms e até 5× a consulta crua"),
+});
+
+// Abrir uma pessoa como a lista abre: a ficha embutida, carregada.
+const bool abrir = Bench::registrar({
+    QStringLiteral("pessoas: abrir uma pessoa na ficha"),
+    montar,
+    [] {
+        PessoasView ficha;
+        ficha.modoEmbutido();
+        ficha.abrirPessoa(idAberto, false);
+    },
+    [] {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT * FROM pessoas WHERE id = ?"));
+        q.addBindValue(idAberto);
+        q.exec();
+        qint64 soma = 0;
+        while (q.next())
+            soma += q.value(2).toString().size();
+        Q_UNUSED(soma);
+    },
+    {},
+    fecharPadrao,
+    QStringLiteral("base: a linha da pessoa"),
+});
+
+void consultaDaEscolha(const QString& busca)
+{
+    bool ok = false;
+    const auto linhas = Pessoas::buscarParaEscolha(busca, 0, QStringLiteral("corretor"), &ok);
+    if (!ok)
+        qWarning() << "[Bench] consulta da escolha falhou";
+    Q_UNUSED(linhas);
+}
+
+bool prepararEscolha(const Bench::Parametros& p, QString* erro)
+{
+    if (!montar(p, erro))
+        return false;
+    tabelaEscolha = new QTableWidget(0, 3);
+    return true;
+}
+
+void limparEscolha()
+{
+    delete tabelaEscolha;
+    tabelaEscolha = nullptr;
+    fecharPadrao();
+}
+
+const bool escolhaInteira = Bench::registrar({
+    QStringLiteral("pessoas: escolha de pessoa, encher sem busca"),
+    prepararEscolha,
+    [] { Pessoas::preencherEscolha(tabelaEscolha, QString(), 0, QStringLiteral("corretor")); },
+    [] { consultaDaEscolha(QString()); },
+    {},
+    limparEscolha,
+    QStringLiteral("até 5× a consulta crua"),
+});
+
+const bool escolhaBusca = Bench::registrar({
+    QStringLiteral("pessoas: escolha de pessoa, uma tecla da busca (\"sou\")"),
+    prepararEscolha,
+    [] {
+        Pessoas::preencherEscolha(
+            tabelaEscolha, QStringLiteral("sou"), 0, QStringLiteral("corretor"));
+    },
+    [] { consultaDaEscolha(QStringLiteral("sou")); },
+    {},
+    limparEscolha,
+    QStringLiteral("até 5× a consulta crua"),
+});
+
+} // namespace
