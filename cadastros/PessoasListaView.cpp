@@ -184,6 +184,7 @@ void PessoasListaView::atualizar()
     // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma por linha.
     const QHash<qint64, QString> vinculos
         = achadas.isEmpty() ? QHash<qint64, QString>() : Pessoas::vinculosDeTodos();
+    m_falhaMotivos.clear();
     m_motivos = achadas.isEmpty() ? QHash<qint64, QString>()
                                   : Pessoas::motivosParaNaoExcluir(&m_falhaMotivos);
 
