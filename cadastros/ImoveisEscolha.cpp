@@ -2,15 +2,10 @@
 #include "Imoveis.h"
 
 #include "Colunas.h"
+#include "EscolhaDialog.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace Imoveis {
 
@@ -59,61 +54,16 @@ void preencherEscolha(
 
 qint64 escolher(QWidget* parent, const QString& titulo)
 {
-    QDialog dialogo(parent);
-    dialogo.setWindowTitle(titulo);
-    dialogo.resize(680, 460);
-    auto* layout = new QVBoxLayout(&dialogo);
-
-    auto* ajuda = new QLabel(QStringLiteral(
-        "Busque pelo nome ou endereço e dê dois cliques (ou Escolher). Quem não estiver na lista "
-        "é cadastrado antes em <b>Imóveis</b>."));
-    ajuda->setWordWrap(true);
-    ajuda->setTextFormat(Qt::RichText);
-    layout->addWidget(ajuda);
-
-    auto* busca = new QLineEdit;
-    busca->setObjectName(QStringLiteral("buscaEscolhaImovel"));
-    busca->setPlaceholderText(QStringLiteral("Buscar..."));
-    busca->setClearButtonEnabled(true);
-    layout->addWidget(busca);
-
-    auto* tabela = new QTableWidget(0, 3);
-    tabela->setObjectName(QStringLiteral("tabelaEscolhaImovel"));
-    tabela->setHorizontalHeaderLabels(
-        {QStringLiteral("Imóvel"), QStringLiteral("Endereço"), QStringLiteral("Situação")});
-    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tabela->verticalHeader()->hide();
-    tabela->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(tabela, 1);
-
-    auto* botoes = new QDialogButtonBox;
-    QPushButton* botaoEscolher
-        = botoes->addButton(QStringLiteral("Escolher"), QDialogButtonBox::AcceptRole);
-    botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    botaoEscolher->setEnabled(false);
-    layout->addWidget(botoes);
-
     const DadosDaEscolha dados = lerEscolha();
-    QObject::connect(busca, &QLineEdit::textChanged, tabela, [=, &dados](const QString& texto) {
-        preencherEscolha(tabela, texto, botaoEscolher, dados);
-    });
-    QObject::connect(tabela, &QTableWidget::itemSelectionChanged, botaoEscolher,
-        [=] { botaoEscolher->setEnabled(!tabela->selectedItems().isEmpty()); });
-    QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-
-    preencherEscolha(tabela, QString(), botaoEscolher, dados);
-    busca->setFocus();
-    if (dialogo.exec() != QDialog::Accepted)
-        return 0;
-    const QList<QTableWidgetItem*> selecionados = tabela->selectedItems();
-    if (selecionados.isEmpty())
-        return 0;
-    const QTableWidgetItem* primeiro = tabela->item(selecionados.first()->row(), 0);
-    return primeiro ? primeiro->data(Qt::UserRole).toLongLong() : 0;
+    return EscolhaDialog::escolher(parent,
+        {titulo, QSize(680, 460),
+            QStringLiteral("Busque pelo nome ou endereço e dê dois cliques (ou Escolher). Quem não "
+                           "estiver na lista é cadastrado antes em <b>Imóveis</b>."),
+            QStringLiteral("buscaEscolhaImovel"), QStringLiteral("tabelaEscolhaImovel"),
+            {QStringLiteral("Imóvel"), QStringLiteral("Endereço"), QStringLiteral("Situação")}},
+        [&dados](QTableWidget* tabela, const QString& texto, QPushButton* botao) {
+            preencherEscolha(tabela, texto, botao, dados);
+        });
 }
 
 } // namespace Imoveis

@@ -3,17 +3,12 @@
 
 #include "Colunas.h"
 #include "DbLocal.h"
+#include "EscolhaDialog.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace Pessoas {
 
@@ -98,60 +93,15 @@ void preencherEscolha(QTableWidget* tabela, const QString& busca, qint64 excluir
 
 qint64 escolher(QWidget* parent, const QString& titulo, qint64 excluir, const QString& papel)
 {
-    QDialog dialogo(parent);
-    dialogo.setWindowTitle(titulo);
-    dialogo.resize(620, 460);
-    auto* layout = new QVBoxLayout(&dialogo);
-
-    auto* ajuda = new QLabel(QStringLiteral(
-        "Busque pelo nome, CPF/CNPJ ou celular e dê dois cliques (ou Escolher). Quem não estiver "
-        "na lista é cadastrado antes em <b>Pessoas</b>."));
-    ajuda->setWordWrap(true);
-    ajuda->setTextFormat(Qt::RichText);
-    layout->addWidget(ajuda);
-
-    auto* busca = new QLineEdit;
-    busca->setObjectName(QStringLiteral("buscaEscolha"));
-    busca->setPlaceholderText(QStringLiteral("Buscar..."));
-    busca->setClearButtonEnabled(true);
-    layout->addWidget(busca);
-
-    auto* tabela = new QTableWidget(0, 3);
-    tabela->setObjectName(QStringLiteral("tabelaEscolha"));
-    tabela->setHorizontalHeaderLabels(
-        {QStringLiteral("Nome"), QStringLiteral("CPF / CNPJ"), QStringLiteral("Celular")});
-    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tabela->verticalHeader()->hide();
-    tabela->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(tabela, 1);
-
-    auto* botoes = new QDialogButtonBox;
-    QPushButton* botaoEscolher
-        = botoes->addButton(QStringLiteral("Escolher"), QDialogButtonBox::AcceptRole);
-    botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    botaoEscolher->setEnabled(false);
-    layout->addWidget(botoes);
-
-    QObject::connect(busca, &QLineEdit::textChanged, tabela, [=](const QString& texto) {
-        preencherEscolha(tabela, texto, excluir, papel, botaoEscolher);
-    });
-    QObject::connect(tabela, &QTableWidget::itemSelectionChanged, botaoEscolher,
-        [=] { botaoEscolher->setEnabled(!tabela->selectedItems().isEmpty()); });
-    QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-
-    preencherEscolha(tabela, QString(), excluir, papel, botaoEscolher);
-    busca->setFocus();
-    if (dialogo.exec() != QDialog::Accepted)
-        return 0;
-    const QList<QTableWidgetItem*> selecionados = tabela->selectedItems();
-    if (selecionados.isEmpty())
-        return 0;
-    const QTableWidgetItem* primeiro = tabela->item(selecionados.first()->row(), 0);
-    return primeiro ? primeiro->data(Qt::UserRole).toLongLong() : 0;
+    return EscolhaDialog::escolher(parent,
+        {titulo, QSize(620, 460),
+            QStringLiteral("Busque pelo nome, CPF/CNPJ ou celular e dê dois cliques (ou Escolher). "
+                           "Quem não estiver na lista é cadastrado antes em <b>Pessoas</b>."),
+            QStringLiteral("buscaEscolha"), QStringLiteral("tabelaEscolha"),
+            {QStringLiteral("Nome"), QStringLiteral("CPF / CNPJ"), QStringLiteral("Celular")}},
+        [excluir, papel](QTableWidget* tabela, const QString& texto, QPushButton* botao) {
+            preencherEscolha(tabela, texto, excluir, papel, botao);
+        });
 }
 
 } // namespace Pessoas

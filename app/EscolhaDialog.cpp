@@ -1,0 +1,69 @@
+#include "EscolhaDialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace EscolhaDialog {
+
+qint64 escolher(QWidget* parent, const Config& config, const Preencher& preencher)
+{
+    QDialog dialogo(parent);
+    dialogo.setWindowTitle(config.titulo);
+    dialogo.resize(config.tamanho);
+    auto* layout = new QVBoxLayout(&dialogo);
+
+    auto* ajuda = new QLabel(config.ajuda);
+    ajuda->setWordWrap(true);
+    ajuda->setTextFormat(Qt::RichText);
+    layout->addWidget(ajuda);
+
+    auto* busca = new QLineEdit;
+    busca->setObjectName(config.nomeBusca);
+    busca->setPlaceholderText(QStringLiteral("Buscar..."));
+    busca->setClearButtonEnabled(true);
+    layout->addWidget(busca);
+
+    auto* tabela = new QTableWidget(0, static_cast<int>(config.colunas.size()));
+    tabela->setObjectName(config.nomeTabela);
+    tabela->setHorizontalHeaderLabels(config.colunas);
+    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabela->verticalHeader()->hide();
+    tabela->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(tabela, 1);
+
+    auto* botoes = new QDialogButtonBox;
+    QPushButton* botaoEscolher
+        = botoes->addButton(QStringLiteral("Escolher"), QDialogButtonBox::AcceptRole);
+    botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    botaoEscolher->setEnabled(false);
+    layout->addWidget(botoes);
+
+    QObject::connect(busca, &QLineEdit::textChanged, tabela,
+        [&preencher, tabela, botaoEscolher](
+            const QString& texto) { preencher(tabela, texto, botaoEscolher); });
+    QObject::connect(tabela, &QTableWidget::itemSelectionChanged, botaoEscolher,
+        [=] { botaoEscolher->setEnabled(!tabela->selectedItems().isEmpty()); });
+    QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
+    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+
+    preencher(tabela, QString(), botaoEscolher);
+    busca->setFocus();
+    if (dialogo.exec() != QDialog::Accepted)
+        return 0;
+    const QList<QTableWidgetItem*> selecionados = tabela->selectedItems();
+    if (selecionados.isEmpty())
+        return 0;
+    const QTableWidgetItem* primeiro = tabela->item(selecionados.first()->row(), 0);
+    return primeiro ? primeiro->data(Qt::UserRole).toLongLong() : 0;
+}
+
+} // namespace EscolhaDialog
