@@ -1,6 +1,7 @@
 #include "Atividades.h"
 
 #include "DbLocal.h"
+#include "Transacao.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -197,37 +198,6 @@ QString descrever(QSqlDatabase& db, const Atividades::Atividade& a, const QStrin
     }
     return texto;
 }
-
-// Transação que volta atrás sozinha se não for confirmada.
-class Transacao
-{
-public:
-    explicit Transacao(QSqlDatabase db)
-        : m_db(db)
-        , m_iniciada(m_db.transaction())
-    {
-    }
-    ~Transacao()
-    {
-        if (m_iniciada && !m_confirmada)
-            m_db.rollback();
-    }
-    Transacao(const Transacao&) = delete;
-    Transacao& operator=(const Transacao&) = delete;
-    bool iniciada() const { return m_iniciada; }
-    bool confirmar() { return m_confirmada = m_db.commit(); }
-    void desfazer()
-    {
-        if (m_iniciada && !m_confirmada)
-            m_db.rollback();
-        m_iniciada = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_iniciada = false;
-    bool m_confirmada = false;
-};
 
 QVariant valorDoJson(const QJsonValue& v)
 {
@@ -474,7 +444,7 @@ bool restaurar(const QString& id, QString* mensagem)
     }
 
     Transacao transacao(db);
-    if (!transacao.iniciada())
+    if (!transacao.aberta())
         return responder(QStringLiteral("Não consegui restaurar: ") + db.lastError().text(), false);
     pausar(true);
 

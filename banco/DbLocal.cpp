@@ -2,6 +2,7 @@
 
 #include "Atividades.h"
 #include "SyncArquivos.h"
+#include "Transacao.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -104,22 +105,20 @@ bool migrar(QSqlDatabase& db, int v, const QList<DbLocal::PassoMigracao>& passos
 // sessão anterior, e numa transação só o disco é sincronizado uma vez.
 bool instalarACadaInicio(QSqlDatabase& db, QString* erro)
 {
-    if (!db.transaction()) {
+    Transacao transacao(db);
+    if (!transacao.aberta()) {
         if (erro)
-            *erro = db.lastError().text();
+            *erro = transacao.erro();
         return false;
     }
     const bool ok = Atividades::migrar(db, erro) && DbLocal::instalarCaptura(db, erro)
         && SyncArquivos::criarTabelas(erro) && Atividades::instalar(db, erro);
-    if (!ok) {
-        db.rollback();
+    if (!ok)
         return false;
-    }
-    if (!db.commit()) {
+    if (!transacao.confirmar()) {
         if (erro)
             *erro = QStringLiteral("Não foi possível concluir a abertura do banco: ")
-                + db.lastError().text();
-        db.rollback();
+                + transacao.erro();
         return false;
     }
     return true;

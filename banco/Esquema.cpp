@@ -1,4 +1,5 @@
 #include "DbLocal.h"
+#include "Transacao.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1036,14 +1037,14 @@ namespace DbLocal {
 
 bool criarTabelas(QSqlDatabase& db, QString* erro)
 {
+    Transacao transacao(db);
     auto falhar = [&](const QString& texto) {
-        db.rollback();
+        transacao.desfazer();
         if (erro)
             *erro = texto;
         return false;
     };
 
-    db.transaction();
     for (const EntradaEsquema& e : listaDeCriacao()) {
         if (tabelaExiste(db, e.tabela))
             continue;
@@ -1060,9 +1061,9 @@ bool criarTabelas(QSqlDatabase& db, QString* erro)
                                   .arg(e.tabela, q.lastError().text()));
         }
     }
-    if (!db.commit()) {
-        const QString texto = QStringLiteral("Erro ao confirmar criação das tabelas: %1")
-                                  .arg(db.lastError().text());
+    if (!transacao.confirmar()) {
+        const QString texto
+            = QStringLiteral("Erro ao confirmar criação das tabelas: %1").arg(transacao.erro());
         return falhar(texto);
     }
     return true;

@@ -124,7 +124,7 @@ QString codigoDaCaracteristica(const QString& nome, QSet<QString>& usados)
 
 bool salvarCaracteristicas(const QList<Caracteristica>& lista, QString* erro)
 {
-    ImoveisSql::Transacao t;
+    Transacao t;
     if (!t.aberta()) {
         if (erro)
             *erro = t.erro();

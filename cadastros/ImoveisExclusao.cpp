@@ -19,7 +19,7 @@ bool apagar(qint64 id, const QList<Checagem>& checagens, const QStringList& coma
 {
     if (id <= 0)
         return false;
-    ImoveisSql::Transacao t;
+    Transacao t;
     if (!t.aberta()) {
         if (erro)
             *erro = t.erro();

@@ -123,7 +123,7 @@ bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
     if (colunas.isEmpty())
         return falhar(FalhaGravacao::Registro, QStringLiteral("nada para gravar"));
 
-    ImoveisSql::Transacao t;
+    Transacao t;
     if (!t.aberta())
         return falhar(FalhaGravacao::Registro, t.erro());
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PessoasTransacao.h"
+#include "Transacao.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,9 +11,6 @@
 
 // Miúdos de SQL do cadastro de imóveis.
 namespace ImoveisSql {
-
-// A mesma guarda de transação do cadastro de pessoas.
-using Transacao = Pessoas::Transacao;
 
 // Prepara e executa com os valores ligados em ordem; o erro vai para `erro`.
 inline bool executar(QSqlQuery& q, const QString& sql, const QVariantList& valores, QString* erro)

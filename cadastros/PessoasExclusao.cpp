@@ -1,7 +1,7 @@
 // Regra de exclusão, exclusão numa transação e inativação de pessoas.
 #include "Pessoas.h"
 
-#include "PessoasTransacao.h"
+#include "Transacao.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

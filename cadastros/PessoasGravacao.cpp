@@ -3,7 +3,7 @@
 
 #include "DbLocal.h"
 #include "Fmt.h"
-#include "PessoasTransacao.h"
+#include "Transacao.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -2,28 +2,27 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QString>
 
-namespace Pessoas {
+#include <utility>
 
-// Transação na conexão padrão: desfaz no destrutor se não foi confirmada.
+// Transação numa conexão (sem argumento, a padrão): volta atrás no destrutor
+// se não foi confirmada.
 class Transacao
 {
 public:
-    Transacao()
-        : m_db(QSqlDatabase::database())
+    explicit Transacao(QSqlDatabase db = QSqlDatabase::database())
+        : m_db(std::move(db))
         , m_aberta(m_db.transaction())
     {
     }
-    ~Transacao()
-    {
-        if (m_aberta)
-            m_db.rollback();
-    }
+    ~Transacao() { desfazer(); }
     Transacao(const Transacao&) = delete;
     Transacao& operator=(const Transacao&) = delete;
 
     bool aberta() const { return m_aberta; }
     QString erro() const { return m_db.lastError().text(); }
+    // Se o COMMIT falha, a transação continua aberta e o destrutor a desfaz.
     bool confirmar()
     {
         if (!m_aberta || !m_db.commit())
@@ -31,10 +30,15 @@ public:
         m_aberta = false;
         return true;
     }
+    // Volta atrás já, antes do fim do escopo.
+    void desfazer()
+    {
+        if (m_aberta)
+            m_db.rollback();
+        m_aberta = false;
+    }
 
 private:
     QSqlDatabase m_db;
     bool m_aberta = false;
 };
-
-} // namespace Pessoas
