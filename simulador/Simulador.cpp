@@ -18,36 +18,60 @@ QList<QPair<QString, Simulador::Instalador>>& servicos()
 QByteArray nomeDoMetodo(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "?";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "?";
     }
 }
 
 QByteArray frase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -69,8 +93,8 @@ Simulador::Resposta Simulador::Resposta::json(const QVariantMap& objeto, int sta
     return r;
 }
 
-Simulador::Resposta Simulador::Resposta::texto(const QByteArray& corpo, int status,
-                                               const QByteArray& tipo)
+Simulador::Resposta Simulador::Resposta::texto(
+    const QByteArray& corpo, int status, const QByteArray& tipo)
 {
     Resposta r;
     r.status = status;
@@ -108,8 +132,7 @@ QString Simulador::url() const
 void Simulador::rota(const QByteArray& metodo, const QString& padraoCaminho, Rota r)
 {
     m_rotas.prepend({metodo.toUpper(),
-                     QRegularExpression(QRegularExpression::anchoredPattern(padraoCaminho)),
-                     std::move(r)});
+        QRegularExpression(QRegularExpression::anchoredPattern(padraoCaminho)), std::move(r)});
 }
 
 void Simulador::roteirizar(const QString& prefixo, const Resposta& r, int vezes)
@@ -172,7 +195,7 @@ void Simulador::escrever(QTcpSocket* socket, const Resposta& r)
         socket->abort();
         return;
     case Falha::SemResposta:
-        return;   // o cliente espera até o próprio limite de tempo
+        return; // o cliente espera até o próprio limite de tempo
     case Falha::RespostaQuebrada:
         // Promete mais bytes do que manda e fecha: o cliente recebe um corpo incompleto.
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"

@@ -26,7 +26,7 @@ public:
     struct Pedido
     {
         QByteArray metodo;
-        QString caminho;                 // sem a consulta
+        QString caminho; // sem a consulta
         QUrlQuery consulta;
         QList<QPair<QByteArray, QByteArray>> cabecalhos;
         QByteArray corpo;
@@ -47,8 +47,8 @@ public:
         Falha falha = Falha::Nenhuma;
 
         static Resposta json(const QVariantMap& objeto, int status = 200);
-        static Resposta texto(const QByteArray& corpo, int status = 200,
-                              const QByteArray& tipo = "text/plain");
+        static Resposta texto(
+            const QByteArray& corpo, int status = 200, const QByteArray& tipo = "text/plain");
     };
 
     // A rota recebe o pedido e as capturas da expressão regular do caminho.
@@ -60,7 +60,7 @@ public:
     // Escuta em 127.0.0.1; porta 0 escolhe uma livre. Devolve a porta (0 se falhou).
     quint16 iniciar(quint16 porta = 0);
     quint16 porta() const { return m_porta; }
-    QString url() const;   // "http://127.0.0.1:<porta>"
+    QString url() const; // "http://127.0.0.1:<porta>"
 
     // Rota por método ("GET", "POST", ..., "*" para qualquer) e expressão do caminho
     // (ancorada no início e no fim). A última registrada vence em caso de empate.

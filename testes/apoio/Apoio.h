@@ -21,7 +21,7 @@ public:
     ~PastaTeste();
     bool valida() const { return m_dir.isValid(); }
     QString raiz() const { return m_dir.path(); }
-    QString dados() const;   // o que DbLocal::pastaDados() devolve
+    QString dados() const; // o que DbLocal::pastaDados() devolve
 
 private:
     QTemporaryDir m_dir;

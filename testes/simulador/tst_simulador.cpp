@@ -23,7 +23,7 @@ class TstSimulador : public QObject
     };
 
     Resultado pedir(const QString& url, const QByteArray& metodo, const QByteArray& corpo = {},
-                    int limiteMs = 5000)
+        int limiteMs = 5000)
     {
         QNetworkRequest req{QUrl(url)};
         req.setRawHeader("X-Teste", "valor 1");
@@ -52,10 +52,10 @@ private Q_SLOTS:
         auto sim = Apoio::iniciarSimulador();
         QVERIFY(sim);
         sim->rota("POST", QStringLiteral("/v1/eco/(\\d+)"),
-                  [](const Simulador::Pedido& p, const QStringList& cap) {
-                      return Simulador::Resposta::json(
-                          {{"id", cap.value(0)}, {"tamanho", p.corpo.size()}}, 201);
-                  });
+            [](const Simulador::Pedido& p, const QStringList& cap) {
+                return Simulador::Resposta::json(
+                    {{"id", cap.value(0)}, {"tamanho", p.corpo.size()}}, 201);
+            });
         const Resultado r = pedir(sim->url() + "/v1/eco/42?x=1", "POST", "{\"a\":1}");
         QCOMPARE(r.status, 201);
         const QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
