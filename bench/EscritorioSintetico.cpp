@@ -1,6 +1,8 @@
 #include "EscritorioSintetico.h"
 
+#include "DbLocal.h"
 #include "Escritorio.h"
+#include "Transacao.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -94,9 +96,10 @@ namespace EscritorioSintetico {
 bool montar(const Bench::Parametros& p, QString* erro)
 {
     QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction()) {
+    Transacao transacao(db);
+    if (!transacao.aberta()) {
         if (erro)
-            *erro = db.lastError().text();
+            *erro = transacao.erro();
         return false;
     }
     bool ok = true;
@@ -133,13 +136,29 @@ bool montar(const Bench::Parametros& p, QString* erro)
         if (!ok && erro)
             *erro = g.erro();
     }
-    if (!ok || !db.commit()) {
-        if (ok && erro)
-            *erro = db.lastError().text();
-        db.rollback();
+    if (!ok)
+        return false;
+    if (!transacao.confirmar()) {
+        if (erro)
+            *erro = transacao.erro();
         return false;
     }
     return true;
+}
+
+bool abrirEMontar(const Bench::Parametros& p, QString* erro)
+{
+    return DbLocal::abrir(erro) && montar(p, erro);
+}
+
+void fecharPadrao()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
 
 } // namespace EscritorioSintetico

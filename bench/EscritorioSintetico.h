@@ -16,4 +16,10 @@ namespace EscritorioSintetico {
 
 bool montar(const Bench::Parametros& p, QString* erro);
 
+// Abre o banco na conexão padrão (DbLocal::abrir) e monta o escritório nele.
+bool abrirEMontar(const Bench::Parametros& p, QString* erro);
+
+// Fecha e retira a conexão padrão, se houver.
+void fecharPadrao();
+
 } // namespace EscritorioSintetico

@@ -10,22 +10,8 @@
 // versão 19 e a ordenação de nomes sem acento.
 namespace {
 
-void fecharPadrao()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-}
-
-bool abrirEMontar(const Bench::Parametros& p, QString* erro)
-{
-    if (!DbLocal::abrir(erro))
-        return false;
-    return EscritorioSintetico::montar(p, erro);
-}
+using EscritorioSintetico::abrirEMontar;
+using EscritorioSintetico::fecharPadrao;
 
 void abrirComoNoInicio()
 {

@@ -1,6 +1,7 @@
 #include "Atividades.h"
 #include "Bench.h"
 #include "DbLocal.h"
+#include "EscritorioSintetico.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,22 +96,13 @@ void limparTabelas()
     DbLocal::ligarCaptura(true);
 }
 
-void fechar()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-}
-
 const bool registrado = Bench::registrar({
     QStringLiteral("ids: novoId + INSERT de 100.000 pessoas (captura e atividades ligadas)"),
     preparar,
     [] { inserir(true); },
     [] { inserir(false); },
     limparTabelas,
-    fechar,
+    EscritorioSintetico::fecharPadrao,
     QStringLiteral("até 3x a base"),
 });
 

@@ -1,5 +1,4 @@
 #include "Bench.h"
-#include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Imoveis.h"
 #include "ImoveisListaView.h"
@@ -7,7 +6,6 @@
 
 #include <QDebug>
 #include <QLineEdit>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
 
@@ -16,26 +14,14 @@
 // uma consulta crua que devolve as mesmas linhas.
 namespace {
 
+using EscritorioSintetico::abrirEMontar;
+using EscritorioSintetico::fecharPadrao;
+
 const QString buscaLista = QStringLiteral("unidade 77");
 
 ImoveisListaView* lista = nullptr;
 ImoveisView* tela = nullptr;
 QTableWidget* tabelaEscolha = nullptr;
-
-void fecharPadrao()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-}
-
-bool abrirEMontar(const Bench::Parametros& p, QString* erro)
-{
-    return DbLocal::abrir(erro) && EscritorioSintetico::montar(p, erro);
-}
 
 void lerTudo(QSqlQuery& q)
 {

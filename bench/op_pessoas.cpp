@@ -1,14 +1,13 @@
 #include "Bench.h"
-#include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaView.h"
 #include "PessoasView.h"
+#include "Transacao.h"
 
 #include <QDebug>
 #include <QLineEdit>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -19,21 +18,13 @@
 // consulta crua que devolve as mesmas linhas.
 namespace {
 
+using EscritorioSintetico::fecharPadrao;
+
 constexpr int kPessoas = 20000;
 
 PessoasListaView* lista = nullptr;
 QTableWidget* tabelaEscolha = nullptr;
 qint64 idAberto = 0;
-
-void fecharPadrao()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-}
 
 bool executar(const QString& sql, QString* erro)
 {
@@ -50,9 +41,9 @@ bool montar(const Bench::Parametros& p, QString* erro)
 {
     Bench::Parametros q = p;
     q.pessoas = kPessoas;
-    if (!DbLocal::abrir(erro) || !EscritorioSintetico::montar(q, erro))
+    if (!EscritorioSintetico::abrirEMontar(q, erro))
         return false;
-    QSqlDatabase::database().transaction();
+    Transacao transacao;
     const bool ok
         = executar(
               QStringLiteral(
@@ -73,11 +64,13 @@ bool montar(const Bench::Parametros& p, QString* erro)
                 "id_imovel, id_pessoa, 1 FROM imovel_proprietarios WHERE id_imovel % 4 = 0"),
             erro)
         && executar(QStringLiteral("UPDATE pessoas SET ativo = 0 WHERE id % 50 = 3"), erro);
-    if (!ok) {
-        QSqlDatabase::database().rollback();
+    if (!ok)
+        return false;
+    if (!transacao.confirmar()) {
+        if (erro)
+            *erro = transacao.erro();
         return false;
     }
-    QSqlDatabase::database().commit();
     QSqlQuery meio(
         QStringLiteral("SELECT id FROM pessoas WHERE ativo = 1 AND EXISTS (SELECT 1 FROM "
                        "imovel_proprietarios ip WHERE ip.id_pessoa = pessoas.id) "

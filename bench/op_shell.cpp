@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QProcess>
-#include <QSqlDatabase>
 
 // O início do programa até a janela principal aparecer (o login provisório
 // entra na hora), num escritório grande, contra um programa Qt Widgets cru que
@@ -28,13 +27,8 @@ void rodar(const QString& programa, const QStringList& argumentos)
 
 bool montar(const Bench::Parametros& p, QString* erro)
 {
-    bool ok = DbLocal::abrir(erro) && EscritorioSintetico::montar(p, erro);
-    {
-        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    const bool ok = EscritorioSintetico::abrirEMontar(p, erro);
+    EscritorioSintetico::fecharPadrao();
     return ok;
 }
 
