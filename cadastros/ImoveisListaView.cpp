@@ -3,6 +3,7 @@
 #include "FichaDialog.h"
 #include "ImoveisView.h"
 #include "Loteamentos.h"
+#include "OrdemLista.h"
 #include "PermissoesTela.h"
 #include "SyncRede.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 const QString chaveAbertos = QStringLiteral("imoveis/grupos_abertos");
 const QString chaveFechados = QStringLiteral("imoveis/grupos_fechados");
-const QString chaveColuna = QStringLiteral("imoveis/ordem_coluna");
-const QString chaveDecrescente = QStringLiteral("imoveis/ordem_decrescente");
+const QString prefixoOrdem = QStringLiteral("imoveis");
+constexpr int colunasLista = 6;
 
 QSet<qint64> lerIds(const QString& chave)
 {
@@ -125,13 +126,8 @@ void ImoveisListaView::montar()
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tabela->verticalHeader()->hide();
     m_tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    const QSettings ajustes;
-    m_colunaOrdem = std::clamp(ajustes.value(chaveColuna, 0).toInt(), 0, 5);
-    m_decrescente = ajustes.value(chaveDecrescente, false).toBool();
-    m_tabela->horizontalHeader()->setSectionsClickable(true);
-    m_tabela->horizontalHeader()->setSortIndicatorShown(true);
-    m_tabela->horizontalHeader()->setSortIndicator(
-        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+    OrdemLista::carregar(
+        m_tabela->horizontalHeader(), prefixoOrdem, colunasLista, &m_colunaOrdem, &m_decrescente);
     connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,
         &ImoveisListaView::ordenarPorColuna);
     v->addWidget(m_tabela, 1);
@@ -312,20 +308,9 @@ void ImoveisListaView::abrirOuFecharTodos(bool abrir)
 
 void ImoveisListaView::ordenarPorColuna(int coluna)
 {
-    if (coluna < 0 || coluna > 5)
-        return;
-    if (coluna == m_colunaOrdem && !m_decrescente) {
-        m_decrescente = true;
-    } else {
-        m_colunaOrdem = coluna;
-        m_decrescente = false;
-    }
-    m_tabela->horizontalHeader()->setSortIndicator(
-        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
-    QSettings ajustes;
-    ajustes.setValue(chaveColuna, m_colunaOrdem);
-    ajustes.setValue(chaveDecrescente, m_decrescente);
-    atualizar();
+    if (OrdemLista::alternar(m_tabela->horizontalHeader(), prefixoOrdem, colunasLista, coluna,
+            &m_colunaOrdem, &m_decrescente))
+        atualizar();
 }
 
 void ImoveisListaView::abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 idGrupo)

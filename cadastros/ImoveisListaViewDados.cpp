@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "DbLocal.h"
 #include "Loteamentos.h"
+#include "OrdemLista.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -20,17 +21,6 @@ namespace {
 
 const QColor cinza(0x88, 0x88, 0x88);
 const QColor verde(0x2f, 0x9e, 0x44);
-
-const QCollator& collator()
-{
-    static const QCollator c = [] {
-        QCollator x(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        x.setCaseSensitivity(Qt::CaseInsensitive);
-        x.setNumericMode(true);
-        return x;
-    }();
-    return c;
-}
 
 QString chaveDaColuna(const ImoveisListaView::Linha& l, int coluna)
 {
@@ -56,8 +46,8 @@ struct Chaveada
     Chaveada(const ImoveisListaView::Linha& l, int coluna)
         : linha(&l)
         , vazia(chaveDaColuna(l, coluna).isEmpty())
-        , chave(collator().sortKey(chaveDaColuna(l, coluna)))
-        , ident(collator().sortKey(l.identificacao))
+        , chave(OrdemLista::colador().sortKey(chaveDaColuna(l, coluna)))
+        , ident(OrdemLista::colador().sortKey(l.identificacao))
     {
     }
     const ImoveisListaView::Linha* linha;
@@ -70,13 +60,10 @@ bool vemAntes(const Chaveada& a, const Chaveada& b, int coluna, bool decrescente
 {
     if (coluna == 0 && a.linha->ordem >= 0 && b.linha->ordem >= 0)
         return decrescente ? a.linha->ordem > b.linha->ordem : a.linha->ordem < b.linha->ordem;
-    // Vazio fica no fim nos dois sentidos.
-    if (a.vazia != b.vazia)
-        return !a.vazia;
-    int c = a.chave.compare(b.chave);
-    if (c == 0)
-        c = a.ident.compare(b.ident);
-    return decrescente ? c > 0 : c < 0;
+    return OrdemLista::vemAntes(a.vazia, b.vazia, decrescente, [&] {
+        const int c = a.chave.compare(b.chave);
+        return c != 0 ? c : a.ident.compare(b.ident);
+    });
 }
 
 QString enderecoDoGrupo(const QSqlQuery& q)

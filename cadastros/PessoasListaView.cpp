@@ -2,12 +2,14 @@
 #include "PessoasListaView.h"
 
 #include "Colunas.h"
+#include "OrdemLista.h"
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
 #include "SyncRede.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -16,7 +18,6 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,8 +25,7 @@
 
 namespace {
 
-const QString kChaveColuna = QStringLiteral("pessoas/ordem_coluna");
-const QString kChaveDecrescente = QStringLiteral("pessoas/ordem_decrescente");
+const QString kPrefixoOrdem = QStringLiteral("pessoas");
 constexpr int kColunas = 6;
 constexpr int kPapelId = Qt::UserRole;
 constexpr int kPapelAtivo = Qt::UserRole + 1;
@@ -43,11 +43,7 @@ QPushButton* botao(const QString& texto, const QString& dica, QWidget* pai)
 
 PessoasListaView::PessoasListaView(QWidget* parent)
     : TelaBase(parent)
-    , m_colador(QLocale(QLocale::Portuguese, QLocale::Brazil))
 {
-    m_colador.setCaseSensitivity(Qt::CaseInsensitive);
-    m_colador.setNumericMode(true);
-
     // A rede do escritório avisa quando aplicou dados de outro computador.
     if (QObject* rede = SyncRede::instancia()) {
         const QMetaObject* mo = rede->metaObject();
@@ -106,13 +102,8 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tabela->verticalHeader()->hide();
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    QSettings config;
-    m_colunaOrdem = std::clamp(config.value(kChaveColuna, 0).toInt(), 0, kColunas - 1);
-    m_decrescente = config.value(kChaveDecrescente, false).toBool();
-    m_tabela->horizontalHeader()->setSectionsClickable(true);
-    m_tabela->horizontalHeader()->setSortIndicatorShown(true);
-    m_tabela->horizontalHeader()->setSortIndicator(
-        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+    OrdemLista::carregar(
+        m_tabela->horizontalHeader(), kPrefixoOrdem, kColunas, &m_colunaOrdem, &m_decrescente);
     layout->addWidget(m_tabela, 1);
     m_contagem = new QLabel(this);
     m_contagem->setObjectName(QStringLiteral("contagemPessoas"));
@@ -228,12 +219,11 @@ bool PessoasListaView::compararLinhas(const Linha& a, const Linha& b) const
 {
     const QString ka = chaveDaColuna(a);
     const QString kb = chaveDaColuna(b);
-    if (ka.isEmpty() != kb.isEmpty())
-        return !ka.isEmpty(); // vazios por último, nas duas direções
-    int c = m_colador.compare(ka, kb);
-    if (c == 0)
-        c = m_colador.compare(a.nome, b.nome);
-    return m_decrescente ? c > 0 : c < 0;
+    return OrdemLista::vemAntes(ka.isEmpty(), kb.isEmpty(), m_decrescente, [&] {
+        const QCollator& colador = OrdemLista::colador();
+        const int c = colador.compare(ka, kb);
+        return c != 0 ? c : colador.compare(a.nome, b.nome);
+    });
 }
 
 void PessoasListaView::ordenar(QList<Linha>& linhas) const
@@ -248,23 +238,22 @@ void PessoasListaView::ordenar(QList<Linha>& linhas) const
     };
     std::vector<Chave> chaves;
     chaves.reserve(static_cast<size_t>(linhas.size()));
+    const QCollator& colador = OrdemLista::colador();
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QString k = chaveDaColuna(linhas.at(i));
         const QString& nome = linhas.at(i).nome;
-        QCollatorSortKey chaveNome = m_colador.sortKey(nome);
+        QCollatorSortKey chaveNome = colador.sortKey(nome);
         // Pelo nome (o mais comum), a chave da coluna é a do nome quando ele não tem espaços nas
         // pontas.
-        QCollatorSortKey chave = k == nome ? chaveNome : m_colador.sortKey(k);
+        QCollatorSortKey chave = k == nome ? chaveNome : colador.sortKey(k);
         chaves.push_back({i, k.isEmpty(), std::move(chave), std::move(chaveNome)});
     }
     const bool desc = m_decrescente;
     std::stable_sort(chaves.begin(), chaves.end(), [desc](const Chave& a, const Chave& b) {
-        if (a.vazia != b.vazia)
-            return !a.vazia;
-        int c = a.chave.compare(b.chave);
-        if (c == 0)
-            c = a.nome.compare(b.nome);
-        return desc ? c > 0 : c < 0;
+        return OrdemLista::vemAntes(a.vazia, b.vazia, desc, [&] {
+            const int c = a.chave.compare(b.chave);
+            return c != 0 ? c : a.nome.compare(b.nome);
+        });
     });
     QList<Linha> ordenadas;
     ordenadas.reserve(linhas.size());
@@ -309,20 +298,9 @@ void PessoasListaView::atualizarBotoes()
 
 void PessoasListaView::ordenarPorColuna(int coluna)
 {
-    if (coluna < 0 || coluna >= kColunas)
-        return;
-    if (coluna == m_colunaOrdem && !m_decrescente) {
-        m_decrescente = true;
-    } else {
-        m_colunaOrdem = coluna;
-        m_decrescente = false;
-    }
-    m_tabela->horizontalHeader()->setSortIndicator(
-        m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
-    QSettings config;
-    config.setValue(kChaveColuna, m_colunaOrdem);
-    config.setValue(kChaveDecrescente, m_decrescente);
-    atualizar();
+    if (OrdemLista::alternar(m_tabela->horizontalHeader(), kPrefixoOrdem, kColunas, coluna,
+            &m_colunaOrdem, &m_decrescente))
+        atualizar();
 }
 
 qint64 PessoasListaView::idSelecionado() const

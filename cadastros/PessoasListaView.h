@@ -3,7 +3,6 @@
 #include "PessoasLista.h"
 #include "TelaBase.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -58,7 +57,6 @@ private:
     QString chaveDaColuna(const Linha& l) const;
     void ordenar(QList<Linha>& linhas) const;
 
-    QCollator m_colador;
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;
     QComboBox* m_filtroPapel = nullptr;

@@ -1,5 +1,6 @@
 #include "Loteamentos.h"
 
+#include "OrdemLista.h"
 #include "Usuarios.h"
 
 #include <QCollator>
@@ -78,12 +79,7 @@ QList<Lote> lotes(int idLoteamento)
 
 bool compararLotes(const Lote& a, const Lote& b)
 {
-    static const QCollator c = [] {
-        QCollator x(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        x.setNumericMode(true);
-        x.setCaseSensitivity(Qt::CaseInsensitive);
-        return x;
-    }();
+    const QCollator& c = OrdemLista::colador();
     const int q = c.compare(a.quadra, b.quadra);
     if (q != 0)
         return q < 0;
