@@ -56,17 +56,30 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < a.size(); i += 2) {
         const QString k = a.at(i);
         const int v = a.at(i + 1).toInt();
-        if (k == "--pessoas") p.pessoas = v;
-        else if (k == "--imoveis") p.imoveis = v;
-        else if (k == "--grupos") p.grupos = v;
-        else if (k == "--contratos") p.contratos = v;
-        else if (k == "--meses") p.meses = v;
-        else if (k == "--vezes") p.vezes = v;
-        else if (k == "--so") so = a.at(i + 1);
+        if (k == "--pessoas")
+            p.pessoas = v;
+        else if (k == "--imoveis")
+            p.imoveis = v;
+        else if (k == "--grupos")
+            p.grupos = v;
+        else if (k == "--contratos")
+            p.contratos = v;
+        else if (k == "--meses")
+            p.meses = v;
+        else if (k == "--vezes")
+            p.vezes = v;
+        else if (k == "--so")
+            so = a.at(i + 1);
     }
     QTextStream out(stdout);
-    out << QStringLiteral("vindara-bench: %1 pessoas, %2 imóveis em %3 grupos, %4 contratos, %5 meses; mediana de %6\n")
-               .arg(p.pessoas).arg(p.imoveis).arg(p.grupos).arg(p.contratos).arg(p.meses).arg(p.vezes);
+    out << QStringLiteral("vindara-bench: %1 pessoas, %2 imóveis em %3 grupos, %4 contratos, %5 "
+                          "meses; mediana de %6\n")
+               .arg(p.pessoas)
+               .arg(p.imoveis)
+               .arg(p.grupos)
+               .arg(p.contratos)
+               .arg(p.meses)
+               .arg(p.vezes);
     out.flush();
     int falhas = 0;
     for (const Bench::Operacao& op : operacoes()) {
@@ -83,7 +96,9 @@ int main(int argc, char** argv)
         out << QStringLiteral("%1: %2 ms").arg(op.nome).arg(t, 0, 'f', 2);
         if (op.base) {
             const double b = Bench::medianaMs(op.base, p.vezes, op.antesDeCada);
-            out << QStringLiteral("; base %1 ms; razão %2").arg(b, 0, 'f', 2).arg(b > 0 ? t / b : 0, 0, 'f', 2);
+            out << QStringLiteral("; base %1 ms; razão %2")
+                       .arg(b, 0, 'f', 2)
+                       .arg(b > 0 ? t / b : 0, 0, 'f', 2);
         }
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";

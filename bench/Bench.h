@@ -26,16 +26,16 @@ struct Operacao
     // com a pasta de dados temporária da operação já em vigor.
     std::function<bool(const Parametros&, QString* erro)> preparar;
     std::function<void()> medir;
-    std::function<void()> base;      // pode ficar vazia: sem razão
-    std::function<void()> antesDeCada;   // fora do tempo medido (ex.: fechar o banco)
+    std::function<void()> base; // pode ficar vazia: sem razão
+    std::function<void()> antesDeCada; // fora do tempo medido (ex.: fechar o banco)
     std::function<void()> limpar;
-    QString meta;                    // texto da meta, impresso ao lado
+    QString meta; // texto da meta, impresso ao lado
 };
 
 bool registrar(const Operacao& op);
 
 // Mediana em milissegundos de `vezes` execuções de f, com `antes` fora do tempo.
-double medianaMs(const std::function<void()>& f, int vezes,
-                 const std::function<void()>& antes = {});
+double medianaMs(
+    const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
 
 } // namespace Bench

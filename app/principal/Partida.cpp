@@ -161,7 +161,8 @@ void responderCaixasNosTestes(QApplication& app)
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        if (auto* login = qobject_cast<LoginDialog*>(modal); login && preencherLoginNosTestes(login))
+        if (auto* login = qobject_cast<LoginDialog*>(modal);
+            login && preencherLoginNosTestes(login))
             return;
         const auto* caixa = qobject_cast<QMessageBox*>(modal);
         qInfo().noquote() << "[Partida] caixa:" << modal->windowTitle() << "|"

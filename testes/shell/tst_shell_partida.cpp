@@ -124,8 +124,8 @@ private slots:
         Apoio::PastaTeste pasta;
         QVERIFY(prepararBancoComLogin());
         // O login ainda sem senha: o programa pede para criar o acesso, e o teste o cria.
-        const Saida s = rodarPrograma(
-            {{QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1")},
+        const Saida s
+            = rodarPrograma({{QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1")},
                 {QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("ana:segredo")}});
         QVERIFY2(s.codigo == 0, qPrintable(s.erros));
         QCOMPARE(
