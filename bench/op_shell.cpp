@@ -6,9 +6,11 @@
 #include <QDebug>
 #include <QProcess>
 
-// O início do programa até a janela principal aparecer (o login provisório
-// entra na hora), num escritório grande, contra um programa Qt Widgets cru que
-// abre o mesmo banco e mostra uma janela vazia. Os dois num processo novo.
+// O início do programa até a janela principal aparecer, num escritório grande,
+// contra um programa Qt Widgets cru que abre o mesmo banco e mostra uma janela
+// vazia. Os dois num processo novo. O login é o de verdade, preenchido pelo
+// modo de teste assim que o diálogo aparece: o tempo inclui a conferência da
+// senha (Argon2id), que a base não tem.
 namespace {
 
 void rodar(const QString& programa, const QStringList& argumentos)
@@ -18,6 +20,7 @@ void rodar(const QString& programa, const QStringList& argumentos)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
     env.insert(QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("bench:senha-do-bench"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationDirPath() + programa, argumentos);
@@ -29,6 +32,9 @@ bool montar(const Bench::Parametros& p, QString* erro)
 {
     const bool ok = EscritorioSintetico::abrirEMontar(p, erro);
     EscritorioSintetico::fecharPadrao();
+    // A primeira entrada cria o acesso; as medidas são de entradas comuns.
+    if (ok)
+        rodar(QStringLiteral("/../app/vindara"), {});
     return ok;
 }
 
@@ -41,7 +47,7 @@ const bool inicio = Bench::registrar({
     },
     {},
     {},
-    QStringLiteral("até 1,5× a base"),
+    QStringLiteral("até 1,5× a base; inclui a conferência da senha"),
 });
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "Versao.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
@@ -22,6 +24,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
+#include <functional>
 
 namespace Partida {
 
@@ -150,14 +153,35 @@ bool preencherLoginNosTestes(LoginDialog* dlg)
     return true;
 }
 
+// Chama `responder` no tique seguinte ao aparecimento de uma janela de diálogo.
+class RespostaAoMostrar : public QObject
+{
+public:
+    RespostaAoMostrar(std::function<void()> responder, QObject* pai)
+        : QObject(pai)
+        , m_responder(std::move(responder))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Show && qobject_cast<QDialog*>(alvo))
+            QTimer::singleShot(0, this, m_responder);
+        return false;
+    }
+
+private:
+    std::function<void()> m_responder;
+};
+
 } // namespace
 
 void responderCaixasNosTestes(QApplication& app)
 {
     if (qEnvironmentVariable("VINDARA_TESTE") != QLatin1String("1"))
         return;
-    auto* timer = new QTimer(&app);
-    QObject::connect(timer, &QTimer::timeout, &app, [] {
+    auto responder = [] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
@@ -168,7 +192,12 @@ void responderCaixasNosTestes(QApplication& app)
         qInfo().noquote() << "[Partida] caixa:" << modal->windowTitle() << "|"
                           << (caixa ? caixa->text() : QString());
         modal->close();
-    });
+    };
+    // Responde logo que um diálogo aparece e, por garantia, a cada 100 ms.
+    auto* filtro = new RespostaAoMostrar(responder, &app);
+    app.installEventFilter(filtro);
+    auto* timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, &app, responder);
     timer->start(100);
 }
 
