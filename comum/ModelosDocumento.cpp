@@ -172,6 +172,9 @@ QString preencher(const QString& html, const Valores& valores)
 
 QString dataCurta(const QString& texto)
 {
+    // O Qt aceita um ano negativo ("-2026-10-02"); aqui só os dez caracteres.
+    if (texto.size() != 10)
+        return {};
     const QDate d = QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }

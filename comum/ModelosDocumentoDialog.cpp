@@ -287,8 +287,14 @@ bool ModelosDocumentoDialog::salvar()
     m_alterado = false;
     m_editando = false;
     atualizarEstado();
-    if (QListWidgetItem* item = m_lista->currentItem())
-        item->setText(textoDaLista(nome, contexto));
+    // A entrada do modelo gravado: ao trocar de modelo, a atual já é a nova.
+    for (int i = 0; i < m_lista->count(); ++i) {
+        QListWidgetItem* item = m_lista->item(i);
+        if (item->data(papelId).toLongLong() == m_idAtual) {
+            item->setText(textoDaLista(nome, contexto));
+            break;
+        }
+    }
     return true;
 }
 

@@ -289,6 +289,23 @@ private slots:
         QVERIFY(editor()->toPlainText().contains("original A"));
     }
 
+    void trocarSalvandoRenomeiaAEntradaDoModeloGravado()
+    {
+        ModelosDocumento::criarModelo("A", "pessoa", "<p>a</p>");
+        ModelosDocumento::criarModelo("B", "pessoa", "<p>b</p>");
+        QVERIFY(abrir());
+        editar();
+        nome()->selectAll();
+        QTest::keyClicks(nome(), "A2");
+        auto salvarResp = clicar(QMessageBox::Save);
+        lista()->setCurrentRow(1);
+        QVERIFY(salvarResp->vista);
+        QCOMPARE(idDe("A2") > 0, true);
+        QCOMPARE(lista()->currentRow(), 1);
+        QCOMPARE(nome()->text(), QStringLiteral("B"));
+        QCOMPARE(textosDaLista(), QStringList({"A2  —  Pessoa", "B  —  Pessoa"}));
+    }
+
     void duplicarCopiaOQueEstaGravado()
     {
         ModelosDocumento::criarModelo("Recibo", "contrato", "<p>Texto do recibo</p>");

@@ -155,6 +155,8 @@ private slots:
                                   << "";
         QTest::newRow("outro formato") << "02/10/2026"
                                        << "";
+        QTest::newRow("ano negativo") << "-2026-10-02"
+                                      << "";
     }
     void dataCurta()
     {
