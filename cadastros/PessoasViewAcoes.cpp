@@ -162,9 +162,11 @@ void PessoasView::atualizarPainelSituacao()
                 + QStringLiteral(" (a senha é pedida na hora; nunca é guardada)");
         texto += QStringLiteral("<br><b>Município (IBGE):</b> ")
             + (c.cod_municipio.isEmpty() ? QStringLiteral("—") : c.cod_municipio);
+        // Os dois de uma vez: um "%1" dentro da série não vira o número.
         texto += QStringLiteral("<br><b>Série:</b> %1 · <b>próximo número:</b> %2")
-                     .arg(c.serie.toHtmlEscaped())
-                     .arg(c.ambiente == QLatin1String("1") ? c.proximo_producao : c.proximo_teste);
+                     .arg(c.serie.toHtmlEscaped(),
+                         QString::number(c.ambiente == QLatin1String("1") ? c.proximo_producao
+                                                                          : c.proximo_teste));
         m_rotuloNota->setText(texto);
     }
 

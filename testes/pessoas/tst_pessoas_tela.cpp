@@ -321,6 +321,12 @@ void TestePessoasTela::notaFiscalDoProprietario()
     QVERIFY2(texto.contains(QStringLiteral("a&lt;b&gt;&amp;.pfx (a senha")), qPrintable(texto));
     QVERIFY(texto.contains(QStringLiteral("<b>Ambiente:</b> Produção")));
     QVERIFY(texto.endsWith(QStringLiteral("<b>Série:</b> 7 · <b>próximo número:</b> 40")));
+    // A série entra como texto: um "%1" nela não é trocado pelo número.
+    QVERIFY(sql(QStringLiteral("UPDATE nfse_config SET serie = '%1' WHERE id_grupo = -11")));
+    v.carregar(1);
+    texto = v.findChild<QLabel*>("rotuloNota")->text();
+    QVERIFY2(texto.endsWith(QStringLiteral("<b>Série:</b> %1 · <b>próximo número:</b> 40")),
+        qPrintable(texto));
 }
 
 void TestePessoasTela::listaAoLado()
