@@ -49,14 +49,15 @@ void CampoValor::aoEditar()
 {
     qint64 c = 0;
     int n = 0;
-    for (const QChar ch : text()) {
-        const bool digito = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-            || (ch.unicode() > 127 && ch.category() == QChar::Number_DecimalDigit);
+    // Por ponto de código: dígitos fora do plano básico vêm em dois QChar.
+    for (const char32_t u : text().toUcs4()) {
+        const bool digito = (u >= U'0' && u <= U'9')
+            || (u > 127 && QChar::category(u) == QChar::Number_DecimalDigit);
         if (!digito)
             continue;
         if (++n > kMaxDigitos)
             break;
-        c = c * 10 + ch.digitValue();
+        c = c * 10 + QChar::digitValue(u);
     }
     setCentavos(c);
     emit valueChanged(valor());

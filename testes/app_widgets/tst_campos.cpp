@@ -22,6 +22,7 @@ private slots:
     void decimoSegundoDigito();
     void colarTextoSujo();
     void digitoDeOutraEscrita();
+    void digitoForaDoPlanoBasico();
     void setValor_data();
     void setValor();
     void setValorEmiteSoNaMudanca();
@@ -132,6 +133,19 @@ void TstCampos::digitoDeOutraEscrita()
     QCOMPARE(c.text(), QString("R$ 0,12"));
     QTest::keyClick(&c, Qt::Key_3);
     QCOMPARE(c.text(), QString("R$ 1,23"));
+}
+
+void TstCampos::digitoForaDoPlanoBasico()
+{
+    // Os dígitos matemáticos (U+1D7CF...) são dígitos decimais em dois QChar cada.
+    CampoValor c;
+    QApplication::clipboard()->setText(QString::fromUtf8("R$ \U0001D7CF\U0001D7D0,\U0001D7D13"));
+    QSignalSpy mudou(&c, &CampoValor::valueChanged);
+    QTest::keyClick(&c, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&c, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(c.centavos, qint64(1233));
+    QCOMPARE(c.text(), QString("R$ 12,33"));
+    QCOMPARE(mudou.count(), 1);
 }
 
 void TstCampos::setValor_data()
