@@ -24,6 +24,8 @@ public:
 
 signals:
     void mudou();
+    // Dados de outro computador foram aplicados; as listas se atualizam.
+    void dadosRecebidos();
     void eventosDaRede(const QStringList& avisos);
     void alteracoesSubstituidas(const QStringList& avisos);
     void pedidoDeEntrada(const QString& pedidoId, const QString& nome,
