@@ -17,7 +17,7 @@ namespace AuthSistema {
 
 namespace {
 
-const QString kEmailSuporte = QStringLiteral("suporte@vindara.com.br");
+const QString kEmailSuporte = QStringLiteral("suporte@vindara.invalid");
 
 void escrever(QString* erro, const QString& texto)
 {

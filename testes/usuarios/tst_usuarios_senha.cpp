@@ -305,7 +305,7 @@ private Q_SLOTS:
         ApoioDialogos::responderCaixa(QMessageBox::Ok, &titulo, &texto);
         QVERIFY(!SenhaDesktopDialog::executar(nullptr));
         QCOMPARE(titulo, QStringLiteral("Esqueci minha senha"));
-        QVERIFY2(texto.endsWith(QStringLiteral("\n\nFale com o suporte: suporte@vindara.com.br.")),
+        QVERIFY2(texto.endsWith(QStringLiteral("\n\nFale com o suporte: suporte@vindara.invalid.")),
             qPrintable(texto));
         QVERIFY(m_sim->pedidos().isEmpty());
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
         SenhaDesktopDialog::executar(nullptr);
         QCOMPARE(mensagem,
             QStringLiteral("O servidor do Vindara ainda não tem a redefinição da senha. "
-                           "Fale com o suporte: suporte@vindara.com.br."));
+                           "Fale com o suporte: suporte@vindara.invalid."));
     }
 
     void autorizacaoValeUmaVez()
