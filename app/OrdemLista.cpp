@@ -32,7 +32,8 @@ void carregar(
     QHeaderView* cabecalho, const QString& prefixo, int colunas, int* coluna, bool* decrescente)
 {
     const QSettings ajustes;
-    *coluna = std::clamp(ajustes.value(chaveColuna(prefixo), 0).toInt(), 0, colunas - 1);
+    *coluna
+        = std::clamp(ajustes.value(chaveColuna(prefixo), 0).toInt(), 0, std::max(colunas - 1, 0));
     *decrescente = ajustes.value(chaveDecrescente(prefixo), false).toBool();
     cabecalho->setSectionsClickable(true);
     cabecalho->setSortIndicatorShown(true);
