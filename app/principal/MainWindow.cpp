@@ -218,6 +218,14 @@ void MainWindow::iniciarTarefas()
     });
 }
 
+// As telas (a mostrada e as que esperam o deleteLater) saem antes do resto da
+// janela: as reações ao fim delas (como reler o ID do sistema quando a tela de
+// configurações fecha) ainda encontram a janela inteira.
+MainWindow::~MainWindow()
+{
+    qDeleteAll(areaConteudo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void MainWindow::atualizarIdSistema()
 {
     QString id;

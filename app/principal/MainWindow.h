@@ -28,6 +28,7 @@ class MainWindow : public QMainWindow
 {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // --- Construção e barra de status (MainWindow.cpp) ---
     void atualizarIdSistema();
