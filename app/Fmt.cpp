@@ -1,5 +1,7 @@
 #include "Fmt.h"
 
+#include "Dinheiro.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -29,44 +31,6 @@ const QLocale& localeBr()
 {
     static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     return br;
-}
-
-// Um double como decimal simples com duas casas, arredondado metade para longe
-// do zero a partir da sua forma decimal mais curta: 1.005 dá "1.01" e não o
-// "1.00" que sairia do valor binário 1,00499999...
-QString decimalDuasCasas(double v)
-{
-    const QString curto = QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest);
-    const qsizetype ponto = curto.indexOf(QLatin1Char('.'));
-    QString inteiro = ponto < 0 ? curto : curto.left(ponto);
-    QString fracao = ponto < 0 ? QString() : curto.mid(ponto + 1);
-    fracao = (fracao + QStringLiteral("000")).left(3);
-    const bool sobe = fracao.at(2) >= QLatin1Char('5');
-
-    QString digitos = inteiro + fracao.left(2);
-    if (sobe) {
-        qsizetype i = digitos.size() - 1;
-        for (; i >= 0; --i) {
-            if (digitos.at(i) == QLatin1Char('9')) {
-                digitos[i] = QLatin1Char('0');
-            } else {
-                digitos[i] = QChar(digitos.at(i).unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0)
-            digitos.prepend(QLatin1Char('1'));
-    }
-    while (digitos.size() > 3 && digitos.at(0) == QLatin1Char('0'))
-        digitos.remove(0, 1);
-    while (digitos.size() < 3)
-        digitos.prepend(QLatin1Char('0'));
-
-    const bool zero = digitos.count(QLatin1Char('0')) == digitos.size();
-    QString r = digitos.left(digitos.size() - 2) + QLatin1Char('.') + digitos.right(2);
-    if (v < 0 && !zero)
-        r.prepend(QLatin1Char('-'));
-    return r;
 }
 
 } // namespace
@@ -282,7 +246,7 @@ QString lerDinheiro(const QString& texto, bool* ok)
     lido = lido && std::isfinite(v);
     if (ok)
         *ok = lido;
-    return lido ? decimalDuasCasas(v) : QString();
+    return lido ? Dinheiro::decimalDuasCasas(v) : QString();
 }
 
 QString textoDinheiro(const QString& texto, bool* ok)
@@ -296,7 +260,7 @@ QString textoDinheiro(const QString& texto, bool* ok)
         return QString();
 
     // Agrupa a parte inteira pelo locale e mantém os centavos já arredondados.
-    const QString simples = decimalDuasCasas(v);
+    const QString simples = Dinheiro::decimalDuasCasas(v);
     const bool negativo = simples.startsWith(QLatin1Char('-'));
     const QString semSinal = negativo ? simples.mid(1) : simples;
     const qsizetype ponto = semSinal.indexOf(QLatin1Char('.'));
@@ -312,13 +276,7 @@ QString textoDinheiro(const QString& texto, bool* ok)
 
 qint64 centavosDeReais(double reais)
 {
-    if (!std::isfinite(reais))
-        return 0;
-    bool cabe = false;
-    const qint64 c = decimalDuasCasas(reais).remove(QLatin1Char('.')).toLongLong(&cabe);
-    if (!cabe)
-        return reais > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return c;
+    return Dinheiro::deReais(reais);
 }
 
 } // namespace Fmt

@@ -1,0 +1,81 @@
+#include "Caixas.h"
+
+#include <QPushButton>
+
+namespace Caixas {
+
+namespace {
+
+Respondedor& respondedor()
+{
+    static Respondedor r;
+    return r;
+}
+
+} // namespace
+
+void definirRespondedor(const Respondedor& r)
+{
+    respondedor() = r;
+}
+
+int mostrar(QWidget* pai, const Pedido& p)
+{
+    if (respondedor())
+        return respondedor()(p);
+
+    QMessageBox caixa(p.icone, p.titulo, p.texto, QMessageBox::NoButton, pai);
+    caixa.setObjectName(QStringLiteral("caixa"));
+    QList<QPushButton*> botoes;
+    for (int i = 0; i < p.botoes.size(); ++i) {
+        if (i < p.padroes.size()) {
+            botoes << caixa.addButton(p.padroes.at(i));
+            continue;
+        }
+        const QMessageBox::ButtonRole papel = i == p.escape ? QMessageBox::RejectRole
+            : i == 0                                        ? QMessageBox::AcceptRole
+                                                            : QMessageBox::ActionRole;
+        botoes << caixa.addButton(p.botoes.at(i), papel);
+    }
+    if (p.padrao >= 0 && p.padrao < botoes.size())
+        caixa.setDefaultButton(botoes.at(p.padrao));
+    if (p.escape >= 0 && p.escape < botoes.size())
+        caixa.setEscapeButton(botoes.at(p.escape));
+    caixa.exec();
+    return static_cast<int>(botoes.indexOf(qobject_cast<QPushButton*>(caixa.clickedButton())));
+}
+
+void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto)
+{
+    mostrar(pai, {icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0});
+}
+
+void informar(QWidget* pai, const QString& titulo, const QString& texto)
+{
+    avisar(pai, QMessageBox::Information, titulo, texto);
+}
+
+void alertar(QWidget* pai, const QString& titulo, const QString& texto)
+{
+    avisar(pai, QMessageBox::Warning, titulo, texto);
+}
+
+bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim)
+{
+    return mostrar(pai,
+               {QMessageBox::Question, titulo, texto,
+                   {QStringLiteral("Sim"), QStringLiteral("Não")},
+                   {QMessageBox::Yes, QMessageBox::No}, padraoSim ? 0 : 1, 1})
+        == 0;
+}
+
+Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto)
+{
+    const int r = mostrar(pai,
+        {QMessageBox::Question, titulo, texto,
+            {QStringLiteral("Salvar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}, {},
+            0, 2});
+    return r == 0 ? Saida::Salvar : r == 1 ? Saida::Descartar : Saida::Cancelar;
+}
+
+} // namespace Caixas

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Todas as caixas de aviso e de pergunta das telas passam por aqui. Nos
+// testes, um respondedor pode responder no lugar da pessoa, sem abrir a caixa;
+// sem ele, a caixa é um QMessageBox de verdade (nome de objeto "caixa").
+namespace Caixas {
+
+// O que a caixa mostra. `botoes` são os textos dos botões, na ordem; a
+// resposta é o índice do botão clicado (-1: fechada sem escolher).
+struct Pedido
+{
+    QMessageBox::Icon icone = QMessageBox::Information;
+    QString titulo;
+    QString texto;
+    QStringList botoes;
+    // Se não vazio, os botões são estes, padrão do Qt (um para cada texto).
+    QList<QMessageBox::StandardButton> padroes = {};
+    int padrao = 0; // o botão do Enter
+    int escape = -1; // o botão do Esc (-1: fechar sem escolher)
+};
+
+int mostrar(QWidget* pai, const Pedido& p);
+
+// Um aviso com OK.
+void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto);
+void informar(QWidget* pai, const QString& titulo, const QString& texto);
+void alertar(QWidget* pai, const QString& titulo, const QString& texto);
+// Sim / Não: true para Sim. O Enter fica no Não, a menos que `padraoSim`.
+bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim = false);
+
+// Sair de uma ficha com mudanças: Salvar, Descartar ou Cancelar.
+enum class Saida { Salvar, Descartar, Cancelar };
+Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto);
+
+// Testes: responde cada pedido no lugar da pessoa (vazio: volta às caixas).
+using Respondedor = std::function<int(const Pedido&)>;
+void definirRespondedor(const Respondedor& r);
+
+} // namespace Caixas

@@ -1,0 +1,93 @@
+#include "Dinheiro.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace Dinheiro {
+
+QString decimalDuasCasas(double v)
+{
+    const QString curto = QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest);
+    const qsizetype ponto = curto.indexOf(QLatin1Char('.'));
+    QString inteiro = ponto < 0 ? curto : curto.left(ponto);
+    QString fracao = ponto < 0 ? QString() : curto.mid(ponto + 1);
+    fracao = (fracao + QStringLiteral("000")).left(3);
+    const bool sobe = fracao.at(2) >= QLatin1Char('5');
+
+    QString digitos = inteiro + fracao.left(2);
+    if (sobe) {
+        qsizetype i = digitos.size() - 1;
+        for (; i >= 0; --i) {
+            if (digitos.at(i) == QLatin1Char('9')) {
+                digitos[i] = QLatin1Char('0');
+            } else {
+                digitos[i] = QChar(digitos.at(i).unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            digitos.prepend(QLatin1Char('1'));
+    }
+    while (digitos.size() > 3 && digitos.at(0) == QLatin1Char('0'))
+        digitos.remove(0, 1);
+    while (digitos.size() < 3)
+        digitos.prepend(QLatin1Char('0'));
+
+    const bool zero = digitos.count(QLatin1Char('0')) == digitos.size();
+    QString r = digitos.left(digitos.size() - 2) + QLatin1Char('.') + digitos.right(2);
+    if (v < 0 && !zero)
+        r.prepend(QLatin1Char('-'));
+    return r;
+}
+
+qint64 deReais(double reais)
+{
+    if (!std::isfinite(reais))
+        return 0;
+    bool cabe = false;
+    const qint64 c = decimalDuasCasas(reais).remove(QLatin1Char('.')).toLongLong(&cabe);
+    if (!cabe)
+        return reais > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return c;
+}
+
+qint64 deSql(const QVariant& v, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (v.isNull())
+        return 0;
+    bool lido = false;
+    double reais = 0;
+    if (v.typeId() == QMetaType::QString)
+        reais = QLocale::c().toDouble(v.toString().trimmed(), &lido);
+    else
+        reais = v.toDouble(&lido);
+    if (!lido || !std::isfinite(reais))
+        return 0;
+    if (ok)
+        *ok = true;
+    return deReais(reais);
+}
+
+QString textoDecimal(qint64 centavos)
+{
+    // Sem passar por double: cada centavo fica exato em qualquer valor.
+    const bool negativo = centavos < 0;
+    const quint64 absoluto
+        = negativo ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
+    QString r = QString::number(absoluto / 100) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+    if (negativo)
+        r.prepend(QLatin1Char('-'));
+    return r;
+}
+
+QVariant paraSql(qint64 centavos)
+{
+    return textoDecimal(centavos);
+}
+
+} // namespace Dinheiro

@@ -1,0 +1,113 @@
+#include "Sql.h"
+
+#include <QSqlError>
+
+namespace Sql {
+
+namespace {
+
+void falha(const QSqlQuery& q, QString* erro)
+{
+    if (erro)
+        *erro = textoDoErro(q);
+}
+
+} // namespace
+
+QString textoDoErro(const QSqlQuery& q)
+{
+    const QString texto = q.lastError().text().trimmed();
+    return texto.isEmpty() ? QStringLiteral("erro desconhecido do banco") : texto;
+}
+
+bool executar(QSqlQuery& q, const QString& sql, const QVariantList& valores, QString* erro)
+{
+    if (!q.prepare(sql)) {
+        falha(q, erro);
+        return false;
+    }
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        falha(q, erro);
+        return false;
+    }
+    return true;
+}
+
+bool executar(
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, QString* erro, int* linhas)
+{
+    QSqlQuery q(db);
+    if (!executar(q, sql, valores, erro))
+        return false;
+    if (linhas)
+        *linhas = q.numRowsAffected();
+    return true;
+}
+
+bool executar(const QString& sql, const QVariantList& valores, QString* erro, int* linhas)
+{
+    return executar(QSqlDatabase::database(), sql, valores, erro, linhas);
+}
+
+QVariant valor(
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool rodou = executar(q, sql, valores, erro);
+    if (ok)
+        *ok = rodou;
+    if (!rodou || !q.next())
+        return {};
+    return q.value(0);
+}
+
+QVariant valor(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    return valor(QSqlDatabase::database(), sql, valores, ok, erro);
+}
+
+qint64 contar(
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    bool rodou = false;
+    const QVariant v = valor(db, sql, valores, &rodou, erro);
+    if (ok)
+        *ok = rodou;
+    return rodou ? v.toLongLong() : -1;
+}
+
+qint64 contar(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    return contar(QSqlDatabase::database(), sql, valores, ok, erro);
+}
+
+QList<QSqlRecord> linhas(
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool rodou = executar(q, sql, valores, erro);
+    if (ok)
+        *ok = rodou;
+    QList<QSqlRecord> r;
+    while (rodou && q.next())
+        r.append(q.record());
+    // Um erro no meio da leitura não pode passar por lista completa.
+    if (rodou && q.lastError().type() != QSqlError::NoError) {
+        falha(q, erro);
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    return r;
+}
+
+QList<QSqlRecord> linhas(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    return linhas(QSqlDatabase::database(), sql, valores, ok, erro);
+}
+
+} // namespace Sql

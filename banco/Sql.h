@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+// As formas repetidas de falar com o banco: rodar com valores ligados, ler um
+// valor, contar e ler linhas. Todas ligam os valores na ordem dos `?` e põem o
+// texto do banco em `erro` quando falham; sem conexão dada, usam a padrão.
+namespace Sql {
+
+// Prepara e roda `sql` em `q`, que fica posicionada antes da primeira linha.
+bool executar(
+    QSqlQuery& q, const QString& sql, const QVariantList& valores = {}, QString* erro = nullptr);
+// Roda um comando; `linhas` recebe quantas linhas ele mudou.
+bool executar(QSqlDatabase db, const QString& sql, const QVariantList& valores = {},
+    QString* erro = nullptr, int* linhas = nullptr);
+bool executar(const QString& sql, const QVariantList& valores = {}, QString* erro = nullptr,
+    int* linhas = nullptr);
+
+// A primeira coluna da primeira linha (nulo se não veio linha). `ok` diz se a
+// consulta rodou; sem linha também é ok.
+QVariant valor(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
+    QString* erro = nullptr);
+QVariant valor(const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+
+// Um COUNT(*) (ou outro inteiro): 0 sem linha; -1 e ok = false se não rodou.
+qint64 contar(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
+    QString* erro = nullptr);
+qint64 contar(const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+
+// Todas as linhas, cada uma com os nomes das colunas.
+QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
+    QString* erro = nullptr);
+QList<QSqlRecord> linhas(
+    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+
+// O texto do erro de `q`, nunca vazio quando houve erro.
+QString textoDoErro(const QSqlQuery& q);
+
+} // namespace Sql

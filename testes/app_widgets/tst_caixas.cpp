@@ -1,0 +1,86 @@
+// A costura das caixas de aviso e pergunta: respondida no teste sem abrir nada,
+// ou uma caixa de verdade com os botões certos.
+#include "Caixas.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TesteCaixas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Caixas::definirRespondedor({}); }
+    void respondedorRespondeSemAbrir();
+    void caixaDeVerdade_data();
+    void caixaDeVerdade();
+};
+
+void TesteCaixas::respondedorRespondeSemAbrir()
+{
+    QList<Caixas::Pedido> pedidos;
+    QList<int> respostas = {0, 1, 2, -1};
+    Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+        pedidos << p;
+        return respostas.takeFirst();
+    });
+    QVERIFY(Caixas::confirmar(nullptr, QStringLiteral("T"), QStringLiteral("Apagar?")));
+    QCOMPARE(Caixas::perguntarSaida(nullptr, QStringLiteral("Pessoas"), QStringLiteral("Salvar?")),
+        Caixas::Saida::Descartar);
+    QCOMPARE(Caixas::perguntarSaida(nullptr, QStringLiteral("Pessoas"), QStringLiteral("Salvar?")),
+        Caixas::Saida::Cancelar);
+    Caixas::alertar(nullptr, QStringLiteral("Aviso"), QStringLiteral("Cuidado"));
+
+    QCOMPARE(pedidos.size(), 4);
+    QCOMPARE(pedidos.at(0).icone, QMessageBox::Question);
+    QCOMPARE(pedidos.at(0).botoes, QStringList({QStringLiteral("Sim"), QStringLiteral("Não")}));
+    QCOMPARE(pedidos.at(0).padrao, 1); // o Enter não apaga
+    QCOMPARE(pedidos.at(1).botoes,
+        QStringList(
+            {QStringLiteral("Salvar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}));
+    QCOMPARE(pedidos.at(3).icone, QMessageBox::Warning);
+    QCOMPARE(pedidos.at(3).texto, QStringLiteral("Cuidado"));
+}
+
+void TesteCaixas::caixaDeVerdade_data()
+{
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<bool>("padraoSim");
+    QTest::addColumn<bool>("esperado");
+    QTest::newRow("Enter fica no Não") << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Enter no Sim quando pedido") << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Esc é Não") << int(Qt::Key_Escape) << true << false;
+}
+
+void TesteCaixas::caixaDeVerdade()
+{
+    QFETCH(int, tecla);
+    QFETCH(bool, padraoSim);
+    QFETCH(bool, esperado);
+    QString titulo;
+    bool viu = false;
+    // Responde assim que a caixa aparece, pelo teclado, como a pessoa.
+    auto* vigia = new QTimer(this);
+    vigia->setInterval(5);
+    connect(vigia, &QTimer::timeout, this, [&, vigia] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa || caixa->objectName() != QLatin1String("caixa"))
+            return;
+        vigia->stop();
+        viu = true;
+        titulo = caixa->windowTitle();
+        QTest::keyClick(caixa, static_cast<Qt::Key>(tecla));
+    });
+    vigia->start();
+    const bool r = Caixas::confirmar(
+        nullptr, QStringLiteral("Excluir"), QStringLiteral("Excluir mesmo?"), padraoSim);
+    vigia->deleteLater();
+    QVERIFY(viu);
+    QCOMPARE(titulo, QStringLiteral("Excluir"));
+    QCOMPARE(r, esperado);
+}
+
+QTEST_MAIN(TesteCaixas)
+#include "tst_caixas.moc"

@@ -1,0 +1,303 @@
+// Miúdos de SQL, regras de exclusão como dados, dinheiro em centavos e a
+// transação imediata.
+#include "Apoio.h"
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Referencias.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TesteSql : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void executarLigaOsValores();
+    void falhasDizemOTextoDoBanco();
+    void linhasEValor();
+    void primeiroImpedimento();
+    void verificacaoQueNaoRodaImpede();
+    void motivosPorId();
+    void registrosTrocamOMesmoNome();
+    void imediataReservaAEscrita();
+    void dinheiroDeReais_data();
+    void dinheiroDeReais();
+    void dinheiroDeSql_data();
+    void dinheiroDeSql();
+    void dinheiroTextoDecimal();
+
+private:
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+};
+
+void TesteSql::init()
+{
+    m_banco = std::make_unique<Apoio::BancoTeste>();
+    QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+    QVERIFY(Sql::executar(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, nome TEXT, "
+                                         "ref INTEGER, valor DECIMAL(12,2))")));
+}
+
+void TesteSql::cleanup()
+{
+    m_banco.reset();
+    Referencias::limparRegistros();
+}
+
+void TesteSql::executarLigaOsValores()
+{
+    // Um texto com aspas e um "?" dentro do valor não muda o comando.
+    int linhas = -1;
+    QString erro;
+    QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id, nome) VALUES (?, ?)"),
+        {1, QStringLiteral("d'Ávila ? '); DROP TABLE t; --")}, &erro, &linhas));
+    QCOMPARE(linhas, 1);
+    QVERIFY(Sql::executar(
+        QStringLiteral("INSERT INTO t (id, nome) VALUES (?, ?)"), {2, QStringLiteral("b")}));
+    QVERIFY(
+        Sql::executar(QStringLiteral("UPDATE t SET ref = ? WHERE id > ?"), {7, 0}, &erro, &linhas));
+    QCOMPARE(linhas, 2);
+    bool ok = false;
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT nome FROM t WHERE id = ?"), {1}, &ok).toString(),
+        QStringLiteral("d'Ávila ? '); DROP TABLE t; --"));
+    QVERIFY(ok);
+}
+
+void TesteSql::falhasDizemOTextoDoBanco()
+{
+    QString erro;
+    int linhas = 42;
+    QVERIFY(!Sql::executar(QStringLiteral("INSERT INTO nada VALUES (?)"), {1}, &erro, &linhas));
+    QVERIFY2(erro.contains(QStringLiteral("nada")), qPrintable(erro));
+    QCOMPARE(linhas, 42);
+
+    bool ok = true;
+    erro.clear();
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM nada"), {}, &ok, &erro), -1);
+    QVERIFY(!ok);
+    QVERIFY(!erro.isEmpty());
+
+    ok = true;
+    QVERIFY(Sql::linhas(QStringLiteral("SELECT x FROM nada"), {}, &ok).isEmpty());
+    QVERIFY(!ok);
+    ok = true;
+    QVERIFY(Sql::valor(QStringLiteral("SELEC 1"), {}, &ok).isNull());
+    QVERIFY(!ok);
+}
+
+void TesteSql::linhasEValor()
+{
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id, nome) VALUES (?, ?)"),
+            {i, QStringLiteral("n%1").arg(i)}));
+    bool ok = false;
+    const QList<QSqlRecord> r
+        = Sql::linhas(QStringLiteral("SELECT id, nome FROM t WHERE id >= ? ORDER BY id"), {2}, &ok);
+    QVERIFY(ok);
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.at(0).value(QStringLiteral("nome")).toString(), QStringLiteral("n2"));
+    QCOMPARE(r.at(1).value(QStringLiteral("id")).toLongLong(), 3);
+
+    // Sem linha é ok, com valor nulo e contagem zero.
+    QVERIFY(Sql::valor(QStringLiteral("SELECT nome FROM t WHERE id = ?"), {99}, &ok).isNull());
+    QVERIFY(ok);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT id FROM t WHERE id = ?"), {99}, &ok), 0);
+    QVERIFY(ok);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 3);
+}
+
+void TesteSql::primeiroImpedimento()
+{
+    QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id, ref) VALUES (1, 5), (2, 6)")));
+    const QList<Referencias::Verificacao> lista = {
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE ref = ? AND id > 100"),
+            QStringLiteral("primeiro")},
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE ref = ? OR ref = ? + 100"),
+            QStringLiteral("segundo")},
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE ref = ?"), QStringLiteral("terceiro")},
+    };
+    const Referencias::Resultado r = Referencias::primeiroImpedimento(5, lista);
+    QVERIFY(r.impede());
+    QVERIFY(!r.falhou);
+    QCOMPARE(r.motivo, QStringLiteral("segundo"));
+    QVERIFY(!Referencias::primeiroImpedimento(7, lista).impede());
+}
+
+void TesteSql::verificacaoQueNaoRodaImpede()
+{
+    const QList<Referencias::Verificacao> lista = {
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE ref = ?"), QStringLiteral("tem t")},
+        {QStringLiteral("SELECT COUNT(*) FROM tabela_que_nao_existe WHERE x = ?"),
+            QStringLiteral("tem outra coisa")},
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE id = ?"), QStringLiteral("nunca chega")},
+    };
+    const Referencias::Resultado r = Referencias::primeiroImpedimento(1, lista);
+    QVERIFY(r.impede());
+    QVERIFY(r.falhou);
+    QCOMPARE(r.motivo, QStringLiteral("tem outra coisa"));
+    QVERIFY(r.erroBanco.contains(QStringLiteral("tabela_que_nao_existe")));
+}
+
+void TesteSql::motivosPorId()
+{
+    QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id, ref) VALUES (1, 5), (2, 6), (3, 5)")));
+    const QList<Referencias::Verificacao> lista = {
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE ref = ?"), QStringLiteral("por ref"),
+            QStringLiteral("SELECT ref FROM t")},
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE id = ?"), QStringLiteral("por id"),
+            QStringLiteral("SELECT id FROM t")},
+        {QStringLiteral("SELECT COUNT(*) FROM t WHERE id = ?"), QStringLiteral("sem conjunto")},
+    };
+    bool ok = false;
+    const QHash<qint64, QString> m = Referencias::motivosPorId(lista, &ok);
+    QVERIFY(ok);
+    const QHash<qint64, QString> esperado = {{5, QStringLiteral("por ref")},
+        {6, QStringLiteral("por ref")}, {1, QStringLiteral("por id")},
+        {2, QStringLiteral("por id")}, {3, QStringLiteral("por id")}};
+    QCOMPARE(m, esperado);
+
+    QString erro;
+    Referencias::motivosPorId(
+        {{QString(), QStringLiteral("x"), QStringLiteral("SELECT id FROM nada")}}, &ok, &erro);
+    QVERIFY(!ok);
+    QVERIFY(!erro.isEmpty());
+}
+
+void TesteSql::registrosTrocamOMesmoNome()
+{
+    int chamadas = 0;
+    Referencias::registrarCascata(
+        QStringLiteral("pessoa"), QStringLiteral("a"), [&](qint64, QString*) {
+            chamadas += 1;
+            return true;
+        });
+    Referencias::registrarCascata(
+        QStringLiteral("pessoa"), QStringLiteral("a"), [&](qint64, QString*) {
+            chamadas += 10;
+            return true;
+        });
+    Referencias::registrarCascata(
+        QStringLiteral("pessoa"), QStringLiteral("b"), [&](qint64, QString*) {
+            chamadas += 100;
+            return true;
+        });
+    for (const Referencias::Cascata& c : Referencias::cascatas(QStringLiteral("pessoa")))
+        QVERIFY(c(1, nullptr));
+    QCOMPARE(chamadas, 110);
+    QVERIFY(Referencias::cascatas(QStringLiteral("imovel")).isEmpty());
+
+    Referencias::registrarVerificacao(
+        QStringLiteral("imovel"), {QStringLiteral("SELECT 1"), QStringLiteral("um")});
+    Referencias::registrarVerificacao(
+        QStringLiteral("imovel"), {QStringLiteral("SELECT 1"), QStringLiteral("outro")});
+    QCOMPARE(Referencias::verificacoesExtras(QStringLiteral("imovel")).size(), 1);
+    QCOMPARE(Referencias::verificacoesExtras(QStringLiteral("imovel")).first().motivo,
+        QStringLiteral("outro"));
+}
+
+void TesteSql::imediataReservaAEscrita()
+{
+    const QString caminho = DbLocal::caminhoBanco();
+    {
+        QSqlDatabase outra
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+        outra.setDatabaseName(caminho);
+        QVERIFY(outra.open());
+        QSqlQuery(outra).exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+
+        Transacao t(Transacao::Imediata);
+        QVERIFY2(t.aberta(), qPrintable(t.erro()));
+        // A outra conexão não começa a escrever enquanto esta não termina.
+        Transacao dela(outra, Transacao::Imediata);
+        QVERIFY(!dela.aberta());
+        QVERIFY(!dela.erro().isEmpty());
+        QVERIFY(!dela.confirmar());
+
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
+        QVERIFY(t.confirmar());
+        QVERIFY(!t.aberta());
+
+        // Desfeita no destrutor.
+        {
+            Transacao d(outra, Transacao::Imediata);
+            QVERIFY2(d.aberta(), qPrintable(d.erro()));
+            QVERIFY(Sql::executar(outra, QStringLiteral("INSERT INTO t (id) VALUES (2)")));
+        }
+        bool ok = false;
+        QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 1);
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+}
+
+void TesteSql::dinheiroDeReais_data()
+{
+    QTest::addColumn<double>("reais");
+    QTest::addColumn<qint64>("centavos");
+    QTest::newRow("inteiro") << 12.0 << qint64(1200);
+    QTest::newRow("1,005 sobe") << 1.005 << qint64(101);
+    QTest::newRow("12,345 sobe") << 12.345 << qint64(1235);
+    QTest::newRow("negativo para longe do zero") << -0.125 << qint64(-13);
+    QTest::newRow("0,004 é zero") << 0.004 << qint64(0);
+    QTest::newRow("-0,004 é zero") << -0.004 << qint64(0);
+    QTest::newRow("nan") << std::nan("") << qint64(0);
+    QTest::newRow("infinito") << std::numeric_limits<double>::infinity() << qint64(0);
+    QTest::newRow("enorme") << 1e300 << std::numeric_limits<qint64>::max();
+}
+
+void TesteSql::dinheiroDeReais()
+{
+    QFETCH(double, reais);
+    QFETCH(qint64, centavos);
+    QCOMPARE(Dinheiro::deReais(reais), centavos);
+}
+
+void TesteSql::dinheiroDeSql_data()
+{
+    QTest::addColumn<QVariant>("valor");
+    QTest::addColumn<qint64>("centavos");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("nulo") << QVariant() << qint64(0) << false;
+    QTest::newRow("double") << QVariant(1234.56) << qint64(123456) << true;
+    QTest::newRow("texto") << QVariant(QStringLiteral(" 1234.5 ")) << qint64(123450) << true;
+    QTest::newRow("inteiro") << QVariant(qint64(7)) << qint64(700) << true;
+    QTest::newRow("vírgula não é decimal") << QVariant(QStringLiteral("1,5")) << qint64(0) << false;
+    QTest::newRow("lixo") << QVariant(QStringLiteral("abc")) << qint64(0) << false;
+}
+
+void TesteSql::dinheiroDeSql()
+{
+    QFETCH(QVariant, valor);
+    QFETCH(qint64, centavos);
+    QFETCH(bool, ok);
+    bool lido = !ok;
+    QCOMPARE(Dinheiro::deSql(valor, &lido), centavos);
+    QCOMPARE(lido, ok);
+}
+
+void TesteSql::dinheiroTextoDecimal()
+{
+    QCOMPARE(Dinheiro::textoDecimal(0), QStringLiteral("0.00"));
+    QCOMPARE(Dinheiro::textoDecimal(5), QStringLiteral("0.05"));
+    QCOMPARE(Dinheiro::textoDecimal(-5), QStringLiteral("-0.05"));
+    QCOMPARE(Dinheiro::textoDecimal(123456), QStringLiteral("1234.56"));
+    QCOMPARE(Dinheiro::textoDecimal(std::numeric_limits<qint64>::min()),
+        QStringLiteral("-92233720368547758.08"));
+
+    // Ida e volta pela coluna DECIMAL(12,2), sem perder o centavo.
+    for (qint64 c : {qint64(1), qint64(10), qint64(99999999999), qint64(-4321)}) {
+        QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
+            {Dinheiro::paraSql(c)}));
+        bool ok = false;
+        QCOMPARE(Dinheiro::deSql(Sql::valor(QStringLiteral("SELECT valor FROM t"), {}, &ok)), c);
+    }
+}
+
+QTEST_GUILESS_MAIN(TesteSql)
+#include "tst_banco_servicos_sql.moc"
