@@ -29,7 +29,7 @@ void iniciarSodium()
 {
     static const bool pronto = [] {
         if (sodium_init() < 0) {
-            qWarning() << "AuthSistema: falha ao inicializar libsodium.";
+            qWarning() << "[AuthSistema] falha ao inicializar libsodium.";
             return false;
         }
         return true;

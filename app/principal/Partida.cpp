@@ -40,7 +40,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     const QString fonteEmoji
         = QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/NotoColorEmoji.ttf");
     if (QFile::exists(fonteEmoji) && QFontDatabase::addApplicationFont(fonteEmoji) < 0)
-        qWarning() << "Não foi possível carregar a fonte de emoji:" << fonteEmoji;
+        qWarning() << "[Partida] não foi possível carregar a fonte de emoji:" << fonteEmoji;
 
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (carregarTraducao(tradutor, pastasDeTraducao()))
