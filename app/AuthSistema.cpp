@@ -173,7 +173,9 @@ int minutosBloqueio()
 void definirMinutosBloqueio(int minutos)
 {
     const int m = minutos <= 0 ? 1 : (minutos > 120 ? 120 : minutos);
-    CfgApp::gravar(QStringLiteral("bloqueio_minutos"), QString::number(m));
+    QString erro;
+    if (!CfgApp::gravar(QStringLiteral("bloqueio_minutos"), QString::number(m), &erro))
+        qWarning().noquote() << "[AuthSistema] minutos do bloqueio não gravados:" << erro;
     auto* b = OrvalisAcesso::BloqueioInatividade::instancia();
     b->aplicarConfiguracao();
 }
