@@ -29,7 +29,7 @@ void iniciarSodium()
 {
     static const bool pronto = [] {
         if (sodium_init() < 0) {
-            qWarning() << "AuthSistema: falha ao inicializar libsodium.";
+            qWarning() << "[AuthSistema] falha ao inicializar libsodium.";
             return false;
         }
         return true;
@@ -173,7 +173,9 @@ int minutosBloqueio()
 void definirMinutosBloqueio(int minutos)
 {
     const int m = minutos <= 0 ? 1 : (minutos > 120 ? 120 : minutos);
-    CfgApp::gravar(QStringLiteral("bloqueio_minutos"), QString::number(m));
+    QString erro;
+    if (!CfgApp::gravar(QStringLiteral("bloqueio_minutos"), QString::number(m), &erro))
+        qWarning().noquote() << "[AuthSistema] minutos do bloqueio não gravados:" << erro;
     auto* b = OrvalisAcesso::BloqueioInatividade::instancia();
     b->aplicarConfiguracao();
 }

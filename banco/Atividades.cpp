@@ -164,9 +164,9 @@ QString rotuloAtual(QSqlDatabase& db, const QString& tabela, qint64 registro)
 {
     for (const QString& coluna : colunasDeRotulo) {
         QSqlQuery q(db);
-        if (q.exec(
-                QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(coluna, tabela).arg(registro))
-            && q.next())
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(coluna, tabela));
+        q.addBindValue(registro);
+        if (q.exec() && q.next())
             return q.value(0).toString().trimmed();
     }
     return QString();
@@ -295,7 +295,9 @@ void registrar(const QString& acao)
 bool existe(const QString& tabela, qint64 id)
 {
     QSqlQuery q(conexaoPadrao());
-    return q.exec(QStringLiteral("SELECT 1 FROM %1 WHERE id = %2").arg(tabela).arg(id)) && q.next();
+    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(tabela));
+    q.addBindValue(id);
+    return q.exec() && q.next();
 }
 
 bool colunaIgnorada(const QString& tabela, const QString& coluna)

@@ -1,6 +1,7 @@
 #include "CfgApp.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -20,18 +21,26 @@ QString ler(const QString& chave, const QString& padrao)
     return q.value(0).toString();
 }
 
-void gravar(const QString& chave, const QString& valor)
+bool gravar(const QString& chave, const QString& valor, QString* erro)
 {
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    if (!db.isValid() || !db.isOpen())
-        return;
+    if (!db.isValid() || !db.isOpen()) {
+        if (erro)
+            *erro = QStringLiteral("Banco de dados não está aberto.");
+        return false;
+    }
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO cfg_app (chave, valor) VALUES (?, ?) "
                              "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"));
     q.addBindValue(chave);
     // Texto vazio grava vazio, nunca NULL.
     q.addBindValue(valor.isNull() ? QStringLiteral("") : valor);
-    q.exec();
+    if (!q.exec()) {
+        if (erro)
+            *erro = q.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 QString tema()
@@ -39,9 +48,9 @@ QString tema()
     return ler(QStringLiteral("tema"), QString());
 }
 
-void gravarTema(const QString& valor)
+bool gravarTema(const QString& valor, QString* erro)
 {
-    gravar(QStringLiteral("tema"), valor);
+    return gravar(QStringLiteral("tema"), valor, erro);
 }
 
 } // namespace CfgApp

@@ -6,8 +6,9 @@
 namespace CfgApp {
 
 QString ler(const QString& chave, const QString& padrao = QString());
-void gravar(const QString& chave, const QString& valor);
+// false (com o motivo em `erro`) sem banco aberto ou quando a gravação falha.
+bool gravar(const QString& chave, const QString& valor, QString* erro = nullptr);
 QString tema();
-void gravarTema(const QString& valor);
+bool gravarTema(const QString& valor, QString* erro = nullptr);
 
 } // namespace CfgApp

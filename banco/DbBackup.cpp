@@ -22,7 +22,7 @@ bool executar(QString* erro)
 bool executar(const QDateTime& agora, QString* erro)
 {
     auto falhar = [erro](const QString& motivo) {
-        qWarning().noquote() << "DbBackup::executar falhou:" << motivo;
+        qWarning().noquote() << "[DbBackup] executar falhou:" << motivo;
         if (erro)
             *erro = QStringLiteral("Falha ao gerar backup: %1").arg(motivo);
         return false;

@@ -98,7 +98,8 @@ QString textoId(qint64 id);
 QString estadoSync(const QString& chave);
 qint64 computador();
 bool capturaLigada();
-void ligarCaptura(bool ligar);
+// false (com o motivo em `erro`) quando o estado não pôde ser gravado.
+bool ligarCaptura(bool ligar, QString* erro = nullptr);
 int mudancasPendentes();
 bool executarSql(QSqlDatabase& db, const QString& sql, QString* erro);
 

@@ -168,12 +168,22 @@ bool capturaLigada()
     return estadoSync(QStringLiteral("captura")) == QLatin1String("1");
 }
 
-void ligarCaptura(bool ligar)
+bool ligarCaptura(bool ligar, QString* erro)
 {
     QSqlQuery q(conexaoPadrao());
     q.prepare(QStringLiteral("UPDATE sync_estado SET valor = ? WHERE chave = 'captura'"));
     q.addBindValue(ligar ? QStringLiteral("1") : QStringLiteral("0"));
-    q.exec();
+    if (!q.exec()) {
+        if (erro)
+            *erro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        if (erro)
+            *erro = QStringLiteral("o estado da captura não existe neste banco.");
+        return false;
+    }
+    return true;
 }
 
 int mudancasPendentes()

@@ -55,7 +55,8 @@ bool preparar(const Bench::Parametros&, QString* erro)
     for (const QString& c : std::as_const(copias))
         if (!executar(c, erro))
             return false;
-    DbLocal::ligarCaptura(true);
+    if (!DbLocal::ligarCaptura(true, erro))
+        return false;
     Atividades::entrou(QStringLiteral("bench"), QStringLiteral("bench"));
     return true;
 }

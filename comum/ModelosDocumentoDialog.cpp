@@ -298,15 +298,36 @@ bool ModelosDocumentoDialog::salvar()
     return true;
 }
 
+namespace {
+
+// Nulo deixa o AUTOINCREMENT escolher; um número dado pela aplicação tem de ser positivo.
+bool idValido(const QVariant& id)
+{
+    return id.isNull() || id.toLongLong() > 0;
+}
+
+QString semNumero()
+{
+    return QStringLiteral("não foi possível gerar o número do modelo.");
+}
+
+} // namespace
+
 void ModelosDocumentoDialog::novo()
 {
     if (!podeTrocar())
         return;
     const QStringList& contextos = ModelosDocumento::config().contextos;
+    const QVariant id = ModelosDocumento::novoId(QStringLiteral("documento_modelos"));
+    if (!idValido(id)) {
+        QMessageBox::critical(this, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao criar o modelo:\n") + semNumero());
+        return;
+    }
     QSqlQuery q;
     q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
                              "atualizado_em) VALUES (?, ?, ?, '', ?, ?)"));
-    q.addBindValue(ModelosDocumento::novoId(QStringLiteral("documento_modelos")));
+    q.addBindValue(id);
     q.addBindValue(QStringLiteral("Novo modelo"));
     q.addBindValue(contextos.isEmpty() ? QStringLiteral("") : contextos.first());
     q.addBindValue(ModelosDocumento::agora());
@@ -327,11 +348,17 @@ void ModelosDocumentoDialog::duplicar()
 {
     if (m_idAtual <= 0 || !podeTrocar())
         return;
+    const QVariant id = ModelosDocumento::novoId(QStringLiteral("documento_modelos"));
+    if (!idValido(id)) {
+        QMessageBox::critical(this, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao duplicar o modelo:\n") + semNumero());
+        return;
+    }
     QSqlQuery q;
     q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
                              "atualizado_em) SELECT ?, nome || ' (cópia)', contexto, html, ?, ? "
                              "FROM documento_modelos WHERE id = ?"));
-    q.addBindValue(ModelosDocumento::novoId(QStringLiteral("documento_modelos")));
+    q.addBindValue(id);
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(m_idAtual);
@@ -360,7 +387,11 @@ void ModelosDocumentoDialog::excluir()
     QSqlQuery q;
     q.prepare(QStringLiteral("DELETE FROM documento_modelos WHERE id = ?"));
     q.addBindValue(m_idAtual);
-    q.exec();
+    if (!q.exec()) {
+        QMessageBox::critical(this, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao excluir o modelo:\n") + q.lastError().text());
+        return;
+    }
     m_alterado = false;
     recarregarLista(0);
 }

@@ -360,8 +360,11 @@ void MainWindow::alternarSecao(const QString& secao)
 {
     if (!secoesFechadas.remove(secao))
         secoesFechadas.insert(secao);
-    CfgApp::gravar(QStringLiteral("menu_secoes_fechadas"),
-        QStringList(secoesFechadas.cbegin(), secoesFechadas.cend()).join(QLatin1Char('|')));
+    QString erro;
+    if (!CfgApp::gravar(QStringLiteral("menu_secoes_fechadas"),
+            QStringList(secoesFechadas.cbegin(), secoesFechadas.cend()).join(QLatin1Char('|')),
+            &erro))
+        qWarning().noquote() << "[MainWindow] seções fechadas do menu não gravadas:" << erro;
     atualizarVisibilidadeMenu();
 }
 

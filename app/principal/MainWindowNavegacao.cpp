@@ -119,14 +119,17 @@ void MainWindow::ligarConfiguracoes(MeuCadastroView* cadastro)
         [this](const QString& tema) { aplicarTema(tema); });
     connect(cadastro, &MeuCadastroView::temaSalvo, this, [this](const QString& tema) {
         aplicarTema(tema);
-        CfgApp::gravarTema(tema);
+        if (QString erro; !CfgApp::gravarTema(tema, &erro))
+            qWarning().noquote() << "[MainWindow] tema não gravado:" << erro;
     });
     // O menu é refeito fora do sinal da tela: seus botões podem estar no meio de um evento.
     connect(cadastro, &MeuCadastroView::posicaoMenuEscolhida, this, [this](const QString& posicao) {
         QTimer::singleShot(0, this, [this, posicao] { definirPosicaoMenu(posicao); });
     });
     connect(cadastro, &MeuCadastroView::posicaoMenuSalva, this, [this](const QString& posicao) {
-        CfgApp::gravar(QStringLiteral("menu_posicao"), posicao);
+        QString erro;
+        if (!CfgApp::gravar(QStringLiteral("menu_posicao"), posicao, &erro))
+            qWarning().noquote() << "[MainWindow] posição do menu não gravada:" << erro;
         QTimer::singleShot(0, this, [this, posicao] { definirPosicaoMenu(posicao); });
     });
     if (!botoesSecoesConfig.isEmpty()) {

@@ -86,7 +86,8 @@ void MainWindow::trocarTema()
     const int proximo = (ids.indexOf(temaAtual) + 1) % int(ids.size());
     const QString id = ids.at(proximo);
     aplicarTema(id);
-    CfgApp::gravarTema(id);
+    if (QString erro; !CfgApp::gravarTema(id, &erro))
+        qWarning().noquote() << "[MainWindow] tema não gravado:" << erro;
     statusBar()->showMessage(
         QStringLiteral("Tema: %1 (%2 de %3)").arg(Temas::nome(id)).arg(proximo + 1).arg(ids.size()),
         6000);

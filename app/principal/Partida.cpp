@@ -40,7 +40,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     const QString fonteEmoji
         = QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/NotoColorEmoji.ttf");
     if (QFile::exists(fonteEmoji) && QFontDatabase::addApplicationFont(fonteEmoji) < 0)
-        qWarning() << "Não foi possível carregar a fonte de emoji:" << fonteEmoji;
+        qWarning() << "[Partida] não foi possível carregar a fonte de emoji:" << fonteEmoji;
 
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (carregarTraducao(tradutor, pastasDeTraducao()))
@@ -141,15 +141,22 @@ bool preencherLoginNosTestes(LoginDialog* dlg)
         return true;
     }
     const qsizetype dois = pedido.indexOf(QLatin1Char(':'));
-    if (dois <= 0 || dlg->property("preenchidoNoTeste").toBool())
+    if (dois <= 0)
         return false;
+    // Já preenchido: até a confirmação rodar o diálogo fica como está (o relógio de
+    // garantia pode chegar antes dela); confirmado e ainda aberto, o login foi recusado.
+    if (dlg->property("preenchidoNoTeste").toBool())
+        return !dlg->property("confirmadoNoTeste").toBool();
     dlg->setProperty("preenchidoNoTeste", true);
     for (const char* nome : {"login", "senha", "confirmacao"}) {
         if (auto* campo = dlg->findChild<QLineEdit*>(QString::fromLatin1(nome)))
             campo->setText(qstrcmp(nome, "login") == 0 ? pedido.left(dois) : pedido.mid(dois + 1));
     }
     // Fora deste tique, para que uma caixa de aviso do login também seja respondida.
-    QTimer::singleShot(0, dlg, [dlg] { dlg->aceitar(); });
+    QTimer::singleShot(0, dlg, [dlg] {
+        dlg->setProperty("confirmadoNoTeste", true);
+        dlg->aceitar();
+    });
     return true;
 }
 

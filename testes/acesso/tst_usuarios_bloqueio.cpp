@@ -175,8 +175,7 @@ private Q_SLOTS:
         BloqueioInatividade::instancia()->aplicarConfiguracao();
         QTimer* t = temporizador();
         QVERIFY(t->isActive());
-        QTest::qWait(400);
-        QVERIFY(t->remainingTime() <= 59650);
+        QTRY_VERIFY(t->remainingTime() <= 59650);
 
         static QPointingDevice* toque = QTest::createTouchDevice();
         const QPointF p(10, 10);
@@ -309,9 +308,13 @@ private Q_SLOTS:
             if (emB == 1)
                 geoB = capas(&b).first()->geometry();
             a.resize(500, 350);
-            QTest::qWait(50);
-            if (emA == 1)
-                depoisDeCrescer = capas(&a).first()->geometry();
+            if (emA == 1) {
+                // A capa acompanha no evento de tamanho, que pode vir num tique seguinte.
+                QWidget* capa = capas(&a).first();
+                static_cast<void>(QTest::qWaitFor(
+                    [&] { return capa->geometry() == QRect(0, 0, 500, 350); }, 5000));
+                depoisDeCrescer = capa->geometry();
+            }
             tentar(d, QStringLiteral("certa"));
         });
         BloqueioInatividade::instancia()->bloquearAgora();
@@ -412,8 +415,10 @@ private Q_SLOTS:
     void semLoginNaoBloqueia()
     {
         m_login.clear();
-        bool apareceu = false;
-        QTimer::singleShot(200, [&] {
+        bool apareceu = false, olhou = false;
+        // No primeiro tique: dentro de um diálogo modal, se ele tivesse aparecido.
+        QTimer::singleShot(0, [&] {
+            olhou = true;
             if (QWidget* d = dialogoBloqueio()) {
                 apareceu = true;
                 tentar(d, QStringLiteral("certa"));
@@ -421,7 +426,7 @@ private Q_SLOTS:
         });
         BloqueioInatividade::instancia()->bloquearAgora();
         QVERIFY(!BloqueioInatividade::instancia()->bloqueado());
-        QTest::qWait(300);
+        QTRY_VERIFY(olhou);
         QVERIFY(!apareceu);
     }
 

@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "OrvalisUsuarios.h"
 
 #include <QFile>
@@ -76,7 +77,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, senha);
         const QString python = pythonComArgon2();
-        QVERIFY2(!python.isEmpty(), "python3 com o módulo argon2 (python3-argon2) não encontrado");
+        if (!Apoio::exigir(!python.isEmpty(),
+                QStringLiteral("falta o python3 com o módulo argon2 (python3-argon2)")))
+            return;
         QString erro;
         const QString hash = OrvalisUsuarios::gerarHash(senha, &erro);
         QVERIFY2(!hash.isEmpty(), qPrintable(erro));

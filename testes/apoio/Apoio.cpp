@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #ifdef VINDARA_COM_BANCO
@@ -85,6 +87,40 @@ bool esperar(const std::function<bool()>& pronto, int limiteMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool partesExigidas()
+{
+    return qEnvironmentVariableIsSet("CI")
+        || qEnvironmentVariableIsSet("VINDARA_EXIGIR_FERRAMENTAS");
+}
+
+bool temFerramenta(const QString& programa)
+{
+    return !QStandardPaths::findExecutable(programa).isEmpty();
+}
+
+bool exigir(bool presente, const QString& falta, const char* arquivo, int linha)
+{
+    if (presente)
+        return true;
+    if (partesExigidas()) {
+        const QByteArray texto
+            = (falta + QStringLiteral(" (exigido em scripts/testar e na integração contínua)"))
+                  .toUtf8();
+        QTest::qFail(texto.constData(), arquivo, linha);
+    } else {
+        QTest::qSkip(falta.toUtf8().constData(), arquivo, linha);
+    }
+    return false;
+}
+
+bool exigirFerramenta(const QString& programa, const char* arquivo, int linha)
+{
+    return exigir(temFerramenta(programa),
+        QStringLiteral("falta o programa %1 no PATH (scripts/instalar-dependencias o instala)")
+            .arg(programa),
+        arquivo, linha);
 }
 
 } // namespace Apoio

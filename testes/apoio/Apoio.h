@@ -54,4 +54,27 @@ std::unique_ptr<Simulador> iniciarSimulador();
 // Roda o laço de eventos até `pronto()` ou o limite (ms). Devolve pronto().
 bool esperar(const std::function<bool()>& pronto, int limiteMs = 10000);
 
+// Partes de verdade que um teste usa (chaveiro, poppler, xmllint, openssl...).
+// Em scripts/testar e na integração contínua (CI ou VINDARA_EXIGIR_FERRAMENTAS
+// definidos) a falta de uma delas é falha; só na máquina de quem desenvolve
+// vira QSKIP. Quem chama volta logo quando recebe false:
+//     if (!Apoio::exigirFerramenta(QStringLiteral("xmllint")))
+//         return;
+bool partesExigidas();
+// Só diz se o programa está no PATH.
+bool temFerramenta(const QString& programa);
+// true com o programa no PATH; senão registra a falha (ou o QSKIP) e devolve false.
+bool exigirFerramenta(
+    const QString& programa, const char* arquivo = __builtin_FILE(), int linha = __builtin_LINE());
+// O mesmo para uma parte que não é um programa: `falta` diz o que faltou.
+bool exigir(bool presente, const QString& falta, const char* arquivo = __builtin_FILE(),
+    int linha = __builtin_LINE());
+
 } // namespace Apoio
+
+// Na função de teste: volta dela quando o programa falta (falha ou QSKIP, como acima).
+#define EXIGIR_FERRAMENTA(programa)                                                                \
+    do {                                                                                           \
+        if (!Apoio::exigirFerramenta((programa), __FILE__, __LINE__))                              \
+            return;                                                                                \
+    } while (false)

@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "Pix.h"
 
 #include <QImage>
@@ -287,8 +288,8 @@ void TstPix::qrGrandeDemais()
 
 void TstPix::qrLidoPorOutroLeitor()
 {
+    EXIGIR_FERRAMENTA(QStringLiteral("zbarimg"));
     const QString leitor = QStandardPaths::findExecutable("zbarimg");
-    QVERIFY2(!leitor.isEmpty(), "zbarimg (zbar-tools) não instalado");
 
     const QString codigo = Pix::brCode("joao.silva@imob.com.br", "Imobiliária São Jorge",
         "Florianópolis", 250075, Pix::txid("C-88", "2026-05"));

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -211,16 +213,18 @@ private slots:
         QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
     }
 
-    void pastaDeBackupSemPermissao()
+    // Um arquivo comum no lugar da pasta: nem o root grava nela.
+    void pastaDeBackupQueNaoEPasta()
     {
         Apoio::PastaTeste pasta;
         QString erro;
         QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 18, &erro), qPrintable(erro));
         const QString backup = DbLocal::pastaBackup();
-        QVERIFY(QDir().mkpath(backup));
-        QVERIFY(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        if (QFileInfo(backup).isWritable())
-            QSKIP("rodando como root: a pasta continua gravável");
+        {
+            QFile arquivo(backup);
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+            arquivo.write("não é pasta");
+        }
         {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY(!DbLocal::abrir(&erro));
@@ -231,8 +235,53 @@ private slots:
             QVERIFY(erro.contains(QDir::toNativeSeparators(backup)));
             QCOMPARE(DbLocal::versaoAtual(), 18);
         }
-        QFile::setPermissions(
-            backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(QFileInfo(backup).isFile());
+    }
+
+    // A cópia (VACUUM INTO) que não cabe: o limite de tamanho de arquivo do
+    // processo faz o papel do disco cheio, também para o root.
+    void copiaQueFalhaNaoMigra()
+    {
+        Apoio::PastaTeste pasta;
+        QString erro;
+        QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 18, &erro), qPrintable(erro));
+        const QString nome = QStringLiteral("encher");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            db.setDatabaseName(DbLocal::caminhoBanco());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE enchimento (x BLOB)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO enchimento VALUES (zeroblob(4000000))")));
+        }
+        QSqlDatabase::removeDatabase(nome);
+        QVERIFY(QFileInfo(DbLocal::caminhoBanco()).size() > 4000000);
+
+        struct rlimit antes
+        {
+        };
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+        struct rlimit limite = antes;
+        limite.rlim_cur = 1024 * 1024;
+        auto* sinalAntes = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+        bool abriu = true;
+        int versao = -1;
+        {
+            BancoAntigo::FecharAoSair fechar;
+            abriu = DbLocal::abrir(&erro);
+            versao = DbLocal::versaoAtual();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &antes);
+        std::signal(SIGXFSZ, sinalAntes);
+
+        QVERIFY(!abriu);
+        const QString inicio = QStringLiteral(
+            "Não foi possível fazer a cópia de segurança antes de atualizar o banco: ");
+        QVERIFY2(erro.startsWith(inicio) && erro.size() > inicio.size()
+                && !erro.contains(QStringLiteral("a pasta \n")),
+            qPrintable(erro));
+        QCOMPARE(versao, 18);
     }
 
     void arquivoQueNaoEBanco()

@@ -13,7 +13,9 @@ private slots:
     {
         QCOMPARE(
             CfgApp::ler(QStringLiteral("tema"), QStringLiteral("claro")), QStringLiteral("claro"));
-        CfgApp::gravar(QStringLiteral("tema"), QStringLiteral("escuro")); // não quebra
+        QString erro;
+        QVERIFY(!CfgApp::gravar(QStringLiteral("tema"), QStringLiteral("escuro"), &erro));
+        QCOMPARE(erro, QStringLiteral("Banco de dados não está aberto."));
         QCOMPARE(CfgApp::tema(), QString());
     }
 
@@ -25,11 +27,11 @@ private slots:
         QCOMPARE(CfgApp::ler(chave, QStringLiteral("direita")), QStringLiteral("direita"));
 
         // Texto vazio gravado é um valor: não volta o padrão.
-        CfgApp::gravar(chave, QString());
+        QVERIFY(CfgApp::gravar(chave, QString()));
         QCOMPARE(CfgApp::ler(chave, QStringLiteral("direita")), QStringLiteral(""));
 
-        CfgApp::gravar(chave, QStringLiteral("esquerda"));
-        CfgApp::gravar(chave, QStringLiteral("cima"));
+        QVERIFY(CfgApp::gravar(chave, QStringLiteral("esquerda")));
+        QVERIFY(CfgApp::gravar(chave, QStringLiteral("cima")));
         QSqlQuery q;
         QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), MAX(valor) FROM cfg_app WHERE chave = "
                                       "'menu_posicao'")));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -55,6 +56,7 @@ private slots:
     void nome();
     void umaCopiaPorDiaDoMes();
     void falhaGuardaACopiaAnterior();
+    void pastaQueNaoEPasta();
     void semBancoAberto();
 };
 
@@ -120,13 +122,29 @@ void TesteBackup::falhaGuardaACopiaAnterior()
 
     // O arquivo temporário da próxima cópia não pode ser criado (como disco cheio).
     QVERIFY(QDir().mkpath(pasta + "/db-07-18h00.db.tmp/x"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^DbBackup::executar falhou:"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[DbBackup\\] executar falhou:"));
     QVERIFY(!DbBackup::executar(em(4, 7, 18, 0), &erro));
     QVERIFY2(erro.startsWith("Falha ao gerar backup: "), qPrintable(erro));
     QVERIFY(erro.size() > QString("Falha ao gerar backup: ").size());
     QVERIFY(copias(pasta).contains("db-07-14h05.db"));
     QVERIFY(!copias(pasta).contains("db-07-18h00.db"));
     QCOMPARE(pessoasNaCopia(pasta + "/db-07-14h05.db"), 1);
+}
+
+// Um arquivo comum no lugar de db-backup: a falha aparece, também para o root.
+void TesteBackup::pastaQueNaoEPasta()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    const QString pasta = banco.pasta().dados() + "/db-backup";
+    QDir(pasta).removeRecursively();
+    criarArquivo(pasta);
+    QString erro;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[DbBackup\\] executar falhou:"));
+    QVERIFY(!DbBackup::executar(em(4, 7, 18, 0), &erro));
+    QVERIFY2(erro.startsWith("Falha ao gerar backup: "), qPrintable(erro));
+    QVERIFY(erro.size() > QString("Falha ao gerar backup: ").size());
+    QVERIFY(QFileInfo(pasta).isFile());
 }
 
 void TesteBackup::semBancoAberto()

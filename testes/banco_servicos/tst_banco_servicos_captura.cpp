@@ -154,14 +154,21 @@ void TesteCaptura::capturaDesligadaNaoGrava()
     QVERIFY(sql("UPDATE pessoas SET nome = 'Bia' WHERE id = 1"));
     QVERIFY(sql("DELETE FROM pessoas WHERE id = 1"));
     // Desligada dentro de uma transação também vale (como faz a rede ao aplicar lotes).
-    DbLocal::ligarCaptura(true);
+    QVERIFY(DbLocal::ligarCaptura(true));
     QVERIFY(QSqlDatabase::database().transaction());
-    DbLocal::ligarCaptura(false);
+    QVERIFY(DbLocal::ligarCaptura(false));
     QVERIFY(sql("INSERT INTO pessoas (id, nome) VALUES (2, 'Caio')"));
-    DbLocal::ligarCaptura(true);
+    QVERIFY(DbLocal::ligarCaptura(true));
     QVERIFY(QSqlDatabase::database().commit());
     QCOMPARE(mudancas().size(), 0);
     QCOMPARE(DbLocal::mudancasPendentes(), 0);
+
+    // Sem a linha do estado, ligar não finge que ligou.
+    QVERIFY(sql("DELETE FROM sync_estado WHERE chave = 'captura'"));
+    QString erro;
+    QVERIFY(!DbLocal::ligarCaptura(true, &erro));
+    QVERIFY(!erro.isEmpty());
+    QVERIFY(!DbLocal::capturaLigada());
 }
 
 void TesteCaptura::insercaoSemId_data()

@@ -68,26 +68,36 @@ inline int pixelsEscuros(const QString& pasta, const QByteArray& bytes)
     return n;
 }
 
-// Saída de uma ferramenta do poppler (`args`, o arquivo e `depois`); vazio
-// quando ela não existe ou falha.
+// Saída de uma ferramenta do poppler (`args`, o arquivo e `depois`). Quando ela
+// não roda, não termina ou sai com erro: vazio, com o motivo em `erro`.
 inline QString poppler(const QString& pasta, const QString& programa, const QStringList& args,
-    const QByteArray& bytes, const QStringList& depois = {})
+    const QByteArray& bytes, const QStringList& depois = {}, QString* erro = nullptr)
 {
+    auto falhou = [&](const QString& motivo) {
+        if (erro)
+            *erro = programa + QStringLiteral(": ") + motivo;
+        return QString();
+    };
     const QString caminho = gravar(pasta, bytes);
     if (caminho.isEmpty())
-        return {};
+        return falhou(QStringLiteral("não foi possível gravar o PDF"));
     QProcess p;
     p.start(programa, args + QStringList{caminho} + depois);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
+    if (!p.waitForFinished(30000))
+        return falhou(p.errorString());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return falhou(QStringLiteral("saiu com %1: %2")
+                          .arg(p.exitCode())
+                          .arg(QString::fromUtf8(p.readAllStandardError()).trimmed()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // De `pdfimages -list` (uma linha por desenho de imagem): o id do objeto de cada uma.
-inline QStringList objetosDeImagem(const QString& pasta, const QByteArray& bytes)
+inline QStringList objetosDeImagem(
+    const QString& pasta, const QByteArray& bytes, QString* erro = nullptr)
 {
     const QString lista
-        = poppler(pasta, QStringLiteral("pdfimages"), {QStringLiteral("-list")}, bytes);
+        = poppler(pasta, QStringLiteral("pdfimages"), {QStringLiteral("-list")}, bytes, {}, erro);
     QStringList ids;
     const QStringList linhas = lista.split(QLatin1Char('\n'));
     for (const QString& l : linhas.mid(2)) {

@@ -14,9 +14,9 @@ class TstModelosPdf : public QObject
     Q_OBJECT
 
     LerPdf::Pdf ler(const QByteArray& bytes) { return LerPdf::ler(m_tmp.path(), bytes); }
-    QStringList objetosDeImagem(const QByteArray& pdf)
+    QStringList objetosDeImagem(const QByteArray& pdf, QString* erro)
     {
-        return LerPdf::objetosDeImagem(m_tmp.path(), pdf);
+        return LerPdf::objetosDeImagem(m_tmp.path(), pdf, erro);
     }
 
     static QString uriDe(int w, int h, QColor cor)
@@ -96,11 +96,13 @@ private slots:
                                                  "página do contrato de locação.</p>");
         const QByteArray pdf = ModelosDocumento::htmlParaPdf(paragrafo.repeated(120));
         QVERIFY(ler(pdf).paginas >= 3);
+        EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
+        // Presente, ela tem de funcionar: uma falha dela é falha do teste.
+        QString erro;
         const QString caixas = LerPdf::poppler(m_tmp.path(), QStringLiteral("pdftotext"),
             {QStringLiteral("-bbox"), QStringLiteral("-f"), "1", QStringLiteral("-l"), "1"}, pdf,
-            {QStringLiteral("-")});
-        if (caixas.isEmpty())
-            QSKIP("pdftotext (poppler-utils) não está instalado");
+            {QStringLiteral("-")}, &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         static const QRegularExpression palavra(
             QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""));
         const auto m = palavra.match(caixas);
@@ -119,9 +121,10 @@ private slots:
             QStringLiteral("<p><img src=\"%1\" width=\"80\" height=\"40\"> e de novo "
                            "<img src=\"%1\"></p>")
                 .arg(uri));
-        const QStringList ids = objetosDeImagem(pdf);
-        if (ids.isEmpty() && QStandardPaths::findExecutable("pdfimages").isEmpty())
-            QSKIP("pdfimages (poppler-utils) não está instalado");
+        EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
+        QString erro;
+        const QStringList ids = objetosDeImagem(pdf, &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         // Desenhada duas vezes, uma imagem só no arquivo.
         QCOMPARE(ids.size(), 2);
         QCOMPARE(ids.at(0), ids.at(1));

@@ -345,7 +345,8 @@ private Q_SLOTS:
         QCOMPARE(rede.envios[2].operacao, QNetworkAccessManager::PostOperation);
         // Sem callback nada quebra quando as respostas chegam.
         QVERIFY(Apoio::esperar([&] { return m_sim->pedidos().size() >= 3; }));
-        QTest::qWait(50);
+        // As respostas chegam e as três respostas são desfeitas.
+        QTRY_VERIFY(rede.findChildren<QNetworkReply*>().isEmpty());
     }
 
     void barraNoFimDaBaseNaoEhAjeitada()

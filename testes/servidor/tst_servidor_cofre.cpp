@@ -105,10 +105,13 @@ private Q_SLOTS:
         // temporária): nunca no chaveiro de quem está usando o computador.
         const QString execucao = qEnvironmentVariable("XDG_RUNTIME_DIR");
         QDBusConnectionInterface* barramento = QDBusConnection::sessionBus().interface();
-        if (execucao.isEmpty() || execucao.startsWith(QLatin1String("/run/user/")) || !barramento
-            || !barramento->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-            QSKIP("precisa do chaveiro de teste: dbus-run-session -- bash "
-                  "scripts/lib/com-chaveiro ctest ...");
+        const bool temChaveiro = !execucao.isEmpty()
+            && !execucao.startsWith(QLatin1String("/run/user/")) && barramento
+            && barramento->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+        if (!Apoio::exigir(temChaveiro,
+                QStringLiteral("sem o Secret Service de teste: dbus-run-session -- bash "
+                               "scripts/lib/com-chaveiro ctest ...")))
+            return;
         m_pidCofre = barramento->servicePid(QStringLiteral("org.freedesktop.secrets"));
         m_log = std::make_unique<ApoioServidor::LogGravado>();
     }

@@ -8,6 +8,7 @@
 #include "PessoasListaView.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlError>
@@ -253,11 +254,13 @@ private slots:
         w.irPara(QStringLiteral("Configurações"));
         auto* tela = qobject_cast<MeuCadastroView*>(w.telaMostrada());
         QVERIFY(tela);
-        QScrollArea* antes = w.menu();
+        QPointer<QScrollArea> antes = w.menu();
 
         emit tela->posicaoMenuEscolhida(QStringLiteral("cima"));
-        QCOMPARE(w.menu(), antes); // refeito só na volta do laço
-        QVERIFY(Apoio::esperar([&] { return w.menu() != antes; }, 2000));
+        QCOMPARE(w.menu(), antes.data()); // refeito só na volta do laço
+        // O menu velho sai com deleteLater e o novo só aparece num tique seguinte:
+        // espera as duas coisas, sem comparar com o endereço de um objeto apagado.
+        QTRY_VERIFY_WITH_TIMEOUT(antes.isNull() && w.menu() && w.menu()->isVisible(), 5000);
         QCOMPARE(w.botaoDoMenu(QStringLiteral("Lançamentos do mês"))->text(),
             QStringLiteral("Lançamentos"));
         QCOMPARE(w.botaoDoMenu(QStringLiteral("Lançamentos do mês"))->toolTip(),
@@ -266,15 +269,15 @@ private slots:
         QVERIFY(w.botoesDasSecoesConfig().isEmpty());
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QString()); // sem salvar
 
-        QScrollArea* emCima = w.menu();
+        QPointer<QScrollArea> emCima = w.menu();
         w.definirPosicaoMenu(QStringLiteral("cima"));
-        QCOMPARE(w.menu(), emCima); // a mesma posição não refaz
+        QCOMPARE(w.menu(), emCima.data()); // a mesma posição não refaz
 
         emit tela->posicaoMenuSalva(QStringLiteral("esquerda"));
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QStringLiteral("esquerda"));
-        QVERIFY(Apoio::esperar([&] { return w.menu() != emCima; }, 2000));
+        QTRY_VERIFY_WITH_TIMEOUT(emCima.isNull() && w.menu() && w.menu()->isVisible(), 5000);
         QCOMPARE(w.botoesDasSecoesConfig().size(), MeuCadastroView::secoes().size());
-        QVERIFY(w.botoesDasSecoesConfig().first()->isVisible());
+        QTRY_VERIFY(w.botoesDasSecoesConfig().first()->isVisible());
         QVERIFY(w.menu()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
     }
 

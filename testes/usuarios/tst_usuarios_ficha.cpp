@@ -234,7 +234,7 @@ private Q_SLOTS:
         FichaDialog dlg(nullptr, f, QSize(720, 760));
         f->abrir(0, true);
         QTimer::singleShot(0, &dlg, [&] { botao(f, QStringLiteral("Cancelar"))->click(); });
-        QTimer::singleShot(3000, &dlg, [&] { dlg.done(5); }); // não fechou: falha sem travar
+        QTimer::singleShot(15000, &dlg, [&] { dlg.done(5); }); // não fechou: falha sem travar
         const int r = dlg.exec();
         QCOMPARE(r, int(QDialog::Rejected));
     }

@@ -48,10 +48,11 @@ QLineEdit* campo(QWidget* d, const char* nome)
     return d->findChild<QLineEdit*>(QString::fromLatin1(nome));
 }
 
-// Se um passo do teste falhar e o diálogo ficar aberto, fecha para não travar.
+// Se um passo do teste falhar e o diálogo ficar aberto, fecha para não travar. O
+// prazo é só a rede de segurança: curto, fecharia um diálogo lento de uma máquina ocupada.
 void fecharSeAberto(QWidget* d)
 {
-    QTimer::singleShot(200, d, [d] {
+    QTimer::singleShot(15000, d, [d] {
         if (d->isVisible())
             static_cast<QDialog*>(d)->reject();
     });
