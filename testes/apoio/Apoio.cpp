@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #ifdef VINDARA_COM_BANCO
@@ -85,6 +87,20 @@ bool esperar(const std::function<bool()>& pronto, int limiteMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool exigirFerramenta(const QString& nome)
+{
+    if (!QStandardPaths::findExecutable(nome).isEmpty())
+        return true;
+    const QByteArray texto = QStringLiteral("falta a ferramenta %1 (scripts/instalar-dependencias)")
+                                 .arg(nome)
+                                 .toUtf8();
+    if (qEnvironmentVariableIsSet("CI") || qEnvironmentVariableIsSet("VINDARA_EXIGIR_FERRAMENTAS"))
+        QTest::qFail(texto.constData(), __FILE__, __LINE__);
+    else
+        QTest::qSkip(texto.constData(), __FILE__, __LINE__);
+    return false;
 }
 
 } // namespace Apoio

@@ -54,4 +54,10 @@ std::unique_ptr<Simulador> iniciarSimulador();
 // Roda o laço de eventos até `pronto()` ou o limite (ms). Devolve pronto().
 bool esperar(const std::function<bool()>& pronto, int limiteMs = 10000);
 
+// Procura a ferramenta de fora (xmllint, openssl...) no PATH. Sem ela o teste
+// falha quando CI ou VINDARA_EXIGIR_FERRAMENTAS estão definidas (scripts/testar)
+// e é pulado nos outros casos. Devolve false quando o teste deve parar:
+// `if (!Apoio::exigirFerramenta("xmllint")) return;`
+bool exigirFerramenta(const QString& nome);
+
 } // namespace Apoio
