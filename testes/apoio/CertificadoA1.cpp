@@ -17,8 +17,8 @@ bool openssl(const QStringList& argumentos, QString* erro)
     }
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *erro = QStringLiteral("openssl ") + argumentos.join(QLatin1Char(' ')) + QStringLiteral(": ")
-            + QString::fromLocal8Bit(p.readAllStandardError());
+        *erro = QStringLiteral("openssl ") + argumentos.join(QLatin1Char(' '))
+            + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
         return false;
     }
     return true;
@@ -31,11 +31,12 @@ QString autoridade(const QString& pasta, QString* erro)
     const QString pem = pasta + QStringLiteral("/ac.pem");
     if (QFile::exists(pem))
         return pem;
-    if (!openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                     QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                     pasta + QStringLiteral("/ac.key"), QStringLiteral("-out"), pem,
-                     QStringLiteral("-subj"), QStringLiteral("/CN=AC de Teste Vindara"),
-                     QStringLiteral("-days"), QStringLiteral("3650")},
+    if (!openssl(
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                pasta + QStringLiteral("/ac.key"), QStringLiteral("-out"), pem,
+                QStringLiteral("-subj"), QStringLiteral("/CN=AC de Teste Vindara"),
+                QStringLiteral("-days"), QStringLiteral("3650")},
             erro))
         return QString();
     return pem;
@@ -72,13 +73,13 @@ QString criarPfx(const QString& pasta, const QString& nome, const Pedido& pedido
     ext.write("subjectAltName=" + nomes.join(QLatin1Char(',')).toUtf8() + "\n");
     ext.close();
 
-    if (!openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                     base + QStringLiteral(".csr"), QStringLiteral("-CA"), ac,
-                     QStringLiteral("-CAkey"), pasta + QStringLiteral("/ac.key"),
-                     QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
-                     QString::number(pedido.dias), QStringLiteral("-extfile"),
-                     base + QStringLiteral(".ext"), QStringLiteral("-out"),
-                     base + QStringLiteral(".pem")},
+    if (!openssl(
+            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                base + QStringLiteral(".csr"), QStringLiteral("-CA"), ac, QStringLiteral("-CAkey"),
+                pasta + QStringLiteral("/ac.key"), QStringLiteral("-CAcreateserial"),
+                QStringLiteral("-days"), QString::number(pedido.dias), QStringLiteral("-extfile"),
+                base + QStringLiteral(".ext"), QStringLiteral("-out"),
+                base + QStringLiteral(".pem")},
             erro))
         return QString();
 

@@ -120,17 +120,21 @@ private slots:
         longo.serie = "00000";
         longo.nDPS = "123456789012345";
         QTest::newRow("série e número cheios")
-            << NfseCore::idDps(longo) << std::string("DPS3509502211222333000181000001234567890123" "45");
+            << NfseCore::idDps(longo)
+            << std::string("DPS3509502211222333000181000001234567890123"
+                           "45");
 
         PedidoCancelamento p;
         p.chNFSe = "35095022 11222333000181 0000000000000001 2603 1234567890";
-        QTest::newRow("evento 1.01") << NfseCore::idEvento(p)
-                                     << std::string("PRE3509502211222333000181000000000000000126031234567890"
-                                                    "101101");
+        QTest::newRow("evento 1.01")
+            << NfseCore::idEvento(p)
+            << std::string("PRE3509502211222333000181000000000000000126031234567890"
+                           "101101");
         p.versao100 = true;
-        QTest::newRow("evento 1.00") << NfseCore::idEvento(p)
-                                     << std::string("PRE3509502211222333000181000000000000000126031234567890"
-                                                    "101101001");
+        QTest::newRow("evento 1.00")
+            << NfseCore::idEvento(p)
+            << std::string("PRE3509502211222333000181000000000000000126031234567890"
+                           "101101001");
 
         DpsCondominio c;
         c.cobrancas = {{"01", "", "100.00"}, {"02", "", "50.5"}, {"03", "", "0.25"}};
@@ -178,7 +182,9 @@ private slots:
             Dps i = d;
             i.cIndOp = c;
             QTest::newRow(qPrintable(QStringLiteral("cIndOp \"%1\"").arg(c)))
-                << i << QStringLiteral("IBS/CBS: o indicador da operação (cIndOp) tem 6 dígitos (ex.: 020301).");
+                << i
+                << QStringLiteral(
+                       "IBS/CBS: o indicador da operação (cIndOp) tem 6 dígitos (ex.: 020301).");
         }
         d.cIndOp = "020301";
         QTest::newRow("cIndOp certo") << d << QString();
@@ -249,7 +255,8 @@ private slots:
         imovel.nro = "1";
         QTest::newRow("imóvel sem CEP completo, mesmo sem IBS/CBS")
             << imovel
-            << QStringLiteral("Falta o endereço do imóvel (CEP, rua e número) no cadastro do imóvel.");
+            << QStringLiteral(
+                   "Falta o endereço do imóvel (CEP, rua e número) no cadastro do imóvel.");
         Dps tudo = notaValida();
         tudo.tpAmb = "3";
         tudo.opSimpNac = "4";
@@ -283,18 +290,21 @@ private slots:
             << DpsCondominio()
             << linhas({vMunicipio, "O CNPJ do condomínio (do certificado) é inválido.", vNumero,
                    "A descrição está vazia.", "Falta o CPF/CNPJ de quem paga a cota (o tomador).",
-                   "Falta o CEP do imóvel (8 dígitos).", "Falta o endereço do imóvel (rua e número).",
+                   "Falta o CEP do imóvel (8 dígitos).",
+                   "Falta o endereço do imóvel (rua e número).",
                    "Falta a data de vencimento da cota.", vQuantas, vVersao, vDatas});
 
         DpsCondominio muitas = cotaValida();
         muitas.cobrancas.clear();
         for (int i = 1; i <= 21; ++i)
-            muitas.cobrancas.push_back({QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(),
-                "", i == 21 ? "0" : "10.00"});
+            muitas.cobrancas.push_back(
+                {QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), "",
+                    i == 21 ? "0" : "10.00"});
         QTest::newRow("21 cobranças") << muitas << linhas({vQuantas, vCobrancaZero});
 
         DpsCondominio tres = cotaValida();
-        tres.cobrancas = {{"05", "", "1.00"}, {"05", "", "2.00"}, {"01", "", "3.00"}, {"05", "", "4.00"}};
+        tres.cobrancas
+            = {{"05", "", "1.00"}, {"05", "", "2.00"}, {"01", "", "3.00"}, {"05", "", "4.00"}};
         QTest::newRow("05 três vezes") << tres << linhas({vRepete, vRepete, vRepete});
 
         DpsCondominio outras = cotaValida();
@@ -309,7 +319,8 @@ private slots:
         for (const char* v : {"0", "0.00", "0.0", "000.00", "1,00", "", "1234567890123456"}) {
             DpsCondominio x = cotaValida();
             x.cobrancas[0].vCobranca = v;
-            QTest::newRow(qPrintable(QStringLiteral("cobrança \"%1\"").arg(v))) << x << vCobrancaZero;
+            QTest::newRow(qPrintable(QStringLiteral("cobrança \"%1\"").arg(v)))
+                << x << vCobrancaZero;
         }
 
         DpsCondominio semTomador = cotaValida();
@@ -369,7 +380,8 @@ private slots:
         QTest::newRow("CNPJ pontuado") << false << std::string("11.222.333/0001-81") << true;
         QTest::newRow("CNPJ dígito errado") << false << std::string("11222333000182") << false;
         QTest::newRow("CNPJ com letras") << false << std::string("12.ABC.345/01DE-35") << true;
-        QTest::newRow("CNPJ com letras minúsculas") << false << std::string("12abc34501de35") << true;
+        QTest::newRow("CNPJ com letras minúsculas")
+            << false << std::string("12abc34501de35") << true;
         QTest::newRow("CNPJ todos iguais") << false << std::string("00000000000000") << false;
         QTest::newRow("CNPJ letra no dígito") << false << std::string("12ABC34501DE3A") << false;
         QTest::newRow("CNPJ com 13") << false << std::string("1122233300018") << false;
@@ -389,21 +401,26 @@ private slots:
     {
         QTest::addColumn<std::string>("obtido");
         QTest::addColumn<std::string>("esperado");
-        QTest::newRow("aparar") << NfseCore::aparar("\tTexto do meio\r\n") << std::string("Texto do meio");
+        QTest::newRow("aparar") << NfseCore::aparar("\tTexto do meio\r\n")
+                                << std::string("Texto do meio");
         QTest::newRow("aparar brancos") << NfseCore::aparar("   ") << std::string();
-        QTest::newRow("aparar não mexe em UTF-8")
-            << NfseCore::aparar("\xC2\xA0" "ação\xC2\xA0") << std::string("\xC2\xA0" "ação\xC2\xA0");
-        QTest::newRow("elemento")
-            << NfseCore::escaparXml("x", "  Silva & Souza <Ltda> \"a\" 'b' ")
-            << std::string("<x>Silva &amp; Souza &lt;Ltda&gt; \"a\" 'b'</x>");
+        QTest::newRow("aparar não mexe em UTF-8") << NfseCore::aparar("\xC2\xA0"
+                                                                      "ação\xC2\xA0")
+                                                  << std::string("\xC2\xA0"
+                                                                 "ação\xC2\xA0");
+        QTest::newRow("elemento") << NfseCore::escaparXml("x", "  Silva & Souza <Ltda> \"a\" 'b' ")
+                                  << std::string("<x>Silva &amp; Souza &lt;Ltda&gt; \"a\" 'b'</x>");
         QTest::newRow("retorno de carro")
             << NfseCore::escaparXml("x", "a\rb\nc") << std::string("<x>a&#xD;b\nc</x>");
         QTest::newRow("elemento vazio") << NfseCore::escaparXml("x", " ") << std::string("<x></x>");
-        QTest::newRow("opcional vazio") << NfseCore::escaparXmlOpcional("x", " \t") << std::string();
-        QTest::newRow("opcional") << NfseCore::escaparXmlOpcional("x", "1") << std::string("<x>1</x>");
+        QTest::newRow("opcional vazio")
+            << NfseCore::escaparXmlOpcional("x", " \t") << std::string();
+        QTest::newRow("opcional") << NfseCore::escaparXmlOpcional("x", "1")
+                                  << std::string("<x>1</x>");
         QTest::newRow("só dígitos") << NfseCore::soDigitos("12.AB/é-3 4") << std::string("1234");
         QTest::newRow("zeros") << NfseCore::zerosAEsquerda("123", 5) << std::string("00123");
-        QTest::newRow("zeros sem cortar") << NfseCore::zerosAEsquerda("123456", 5) << std::string("123456");
+        QTest::newRow("zeros sem cortar")
+            << NfseCore::zerosAEsquerda("123456", 5) << std::string("123456");
         std::string juntas;
         NfseCore::juntarLinha(juntas, "a");
         QTest::newRow("primeira linha") << juntas << std::string("a");
