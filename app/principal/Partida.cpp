@@ -70,9 +70,9 @@ OrvalisNfse::Textos textosNfse(const QString& versao)
     OrvalisNfse::Textos t;
     t.programa = QStringLiteral("Vindara");
     t.ondeConfigurar = QStringLiteral("na configuração da nota");
-    t.terceiro = QString();
-    t.quemEmite = QStringLiteral("de quem emite a nota (o condomínio ou a imobiliária).");
-    t.aplicativo = (QStringLiteral("Vindara ") + versao).left(20).trimmed();
+    t.dicaArquivo = QString();
+    t.deQuemEmite = QStringLiteral("de quem emite a nota (o condomínio ou a imobiliária).");
+    t.versaoAplicativo = (QStringLiteral("Vindara ") + versao).left(20).trimmed();
     return t;
 }
 

@@ -177,11 +177,11 @@ private slots:
         const OrvalisNfse::Textos t = Partida::textosNfse(versao);
         QCOMPARE(t.programa, QStringLiteral("Vindara"));
         QCOMPARE(t.ondeConfigurar, QStringLiteral("na configuração da nota"));
-        QCOMPARE(t.terceiro, QString());
+        QCOMPARE(t.dicaArquivo, QString());
         QCOMPARE(
-            t.quemEmite, QStringLiteral("de quem emite a nota (o condomínio ou a imobiliária)."));
-        QCOMPARE(t.aplicativo, aplicativo);
-        QVERIFY(t.aplicativo.size() <= 20);
+            t.deQuemEmite, QStringLiteral("de quem emite a nota (o condomínio ou a imobiliária)."));
+        QCOMPARE(t.versaoAplicativo, aplicativo);
+        QVERIFY(t.versaoAplicativo.size() <= 20);
     }
 };
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Certificados A1 de teste feitos com a ferramenta openssl: uma AC própria
+// por pasta e arquivos .pfx assinados por ela.
+namespace Apoio::CertificadoA1 {
+
+struct Pedido
+{
+    QString nomeComum = QStringLiteral("IMOBILIARIA TESTE LTDA:12345678000195");
+    // Campos otherName no formato da openssl, ex.: "2.16.76.1.3.3;UTF8:12345678000195".
+    QStringList outrosNomes;
+    QString chave = QStringLiteral("rsa:2048"); // ou "ec"
+    int dias = 365; // negativo: já vencido
+    QString senha = QStringLiteral("senha-teste");
+    bool legado = false; // PKCS#12 com os algoritmos antigos (-legacy)
+    bool comCadeia = true; // a AC dentro do .pfx
+};
+
+// Cria (uma vez) a AC de teste em `pasta`; devolve o caminho do PEM dela.
+QString autoridade(const QString& pasta, QString* erro);
+
+// Cria `nome`.pfx em `pasta`; devolve o caminho, ou vazio com `erro`.
+QString criarPfx(const QString& pasta, const QString& nome, const Pedido& pedido, QString* erro);
+
+} // namespace Apoio::CertificadoA1
