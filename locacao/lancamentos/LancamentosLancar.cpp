@@ -17,36 +17,60 @@ bool ehCota(const QString& tipo)
     return tipo == QLatin1String("condominio") || tipo == QLatin1String("fundo_reserva");
 }
 
-// O id do lançamento não cancelado que já cobre o candidato (0 se nenhum):
-// a cobrança mensal pela cobrança e competência; aluguel, cota e fundo de
-// reserva pela regra de existe().
-qint64 lancamentoExistente(const Candidato& c, qint64 idCota, bool* ok, QString* erro)
+// O lançamento não cancelado da coluna, competência e tipo (a regra de existe()).
+const QString sqlJaLancado
+    = QStringLiteral("SELECT id FROM lancamentos WHERE %1 = ? AND competencia = ? "
+                     "AND tipo = ? AND situacao <> 'cancelado' LIMIT 1");
+
+// As conferências de já lançado, preparadas uma vez para a lista toda.
+class Conferencia
 {
-    QString coluna;
-    qint64 id = 0;
-    if (c.idEncargo > 0) {
-        return Sql::valor(
+public:
+    Conferencia()
+    {
+        m_encargo.prepare(
             QStringLiteral("SELECT id FROM lancamentos WHERE id_encargo = ? AND competencia = ? "
-                           "AND situacao <> 'cancelado' LIMIT 1"),
-            {c.idEncargo, c.competencia}, ok, erro)
-            .toLongLong();
+                           "AND situacao <> 'cancelado' LIMIT 1"));
+        m_coluna[0].prepare(sqlJaLancado.arg(QLatin1String("id_contrato")));
+        m_coluna[1].prepare(sqlJaLancado.arg(QLatin1String("id_cota")));
     }
-    if (c.tipo == QLatin1String("aluguel") && c.idContrato > 0) {
-        coluna = QStringLiteral("id_contrato");
-        id = c.idContrato;
-    } else if (ehCota(c.tipo) && idCota > 0) {
-        coluna = QStringLiteral("id_cota");
-        id = idCota;
-    } else {
-        *ok = true;
-        return 0;
+
+    // O id do lançamento não cancelado que já cobre o candidato (0 se nenhum):
+    // a cobrança mensal pela cobrança e competência; aluguel, cota e fundo de
+    // reserva pela regra de existe().
+    qint64 existente(const Candidato& c, qint64 idCota, bool* ok, QString* erro)
+    {
+        QSqlQuery* q = nullptr;
+        QVariantList valores;
+        if (c.idEncargo > 0) {
+            q = &m_encargo;
+            valores = {c.idEncargo, c.competencia};
+        } else if (c.tipo == QLatin1String("aluguel") && c.idContrato > 0) {
+            q = &m_coluna[0];
+            valores = {c.idContrato, c.competencia, c.tipo};
+        } else if (ehCota(c.tipo) && idCota > 0) {
+            q = &m_coluna[1];
+            valores = {idCota, c.competencia, c.tipo};
+        } else {
+            *ok = true;
+            return 0;
+        }
+        for (int i = 0; i < valores.size(); ++i)
+            q->bindValue(i, valores.at(i));
+        *ok = q->exec();
+        if (!*ok) {
+            *erro = Sql::textoDoErro(*q);
+            return 0;
+        }
+        const qint64 id = q->next() ? q->value(0).toLongLong() : 0;
+        q->finish();
+        return id;
     }
-    return Sql::valor(QStringLiteral("SELECT id FROM lancamentos WHERE %1 = ? AND competencia = ? "
-                                     "AND tipo = ? AND situacao <> 'cancelado' LIMIT 1")
-                          .arg(coluna),
-        {id, c.competencia, c.tipo}, ok, erro)
-        .toLongLong();
-}
+
+private:
+    QSqlQuery m_encargo;
+    QSqlQuery m_coluna[2]; // id_contrato, id_cota
+};
 
 int falhar(QString* erro, const QString& texto)
 {
@@ -67,11 +91,7 @@ bool existe(
         return false;
     }
     bool rodou = false;
-    const QVariant v
-        = Sql::valor(QStringLiteral("SELECT 1 FROM lancamentos WHERE %1 = ? AND competencia = ? "
-                                    "AND tipo = ? AND situacao <> 'cancelado' LIMIT 1")
-                         .arg(coluna),
-            {id, competencia, tipo}, &rodou);
+    const QVariant v = Sql::valor(sqlJaLancado.arg(coluna), {id, competencia, tipo}, &rodou);
     if (ok)
         *ok = rodou;
     return rodou && !v.isNull();
@@ -89,6 +109,12 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
     const QString criadoEm
         = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
+    // Os ids da lista de uma vez, pela regra de DbLocal::novoId.
+    QString texto;
+    qint64 id = DbLocal::novosIds(QStringLiteral("lancamentos"), candidatos.size(), &texto);
+    if (id < 1)
+        return falhar(erro, texto);
+    Conferencia conferencia;
     QSqlQuery inclusao;
     if (!inclusao.prepare(QStringLiteral(
             "INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_contrato, id_cota, "
@@ -104,8 +130,7 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
                 return falhar(erro, QStringLiteral("não foi possível criar a cota da unidade"));
         }
         bool ok = false;
-        QString texto;
-        const qint64 ja = lancamentoExistente(c, idCota, &ok, &texto);
+        const qint64 ja = conferencia.existente(c, idCota, &ok, &texto);
         if (!ok)
             return falhar(erro, texto);
         if (ja > 0)
@@ -114,10 +139,7 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
                                "novo.")
                     .arg(c.descricao, DbLocal::textoId(ja)));
 
-        const qint64 id = DbLocal::novoId(QStringLiteral("lancamentos"), &texto);
-        if (id < 1)
-            return falhar(erro, texto);
-        const QVariantList valores = {id, c.competencia, c.idPessoa, c.idImovel, c.idContrato,
+        const QVariantList valores = {id++, c.competencia, c.idPessoa, c.idImovel, c.idContrato,
             idCota, c.tipo, c.descricao, Dinheiro::paraSql(c.valor),
             c.vencimento.isValid() ? c.vencimento.toString(Qt::ISODate) : QStringLiteral(""),
             criadoEm, c.idEncargo, c.repassar ? 1 : 0};
