@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "ApoioLancamentos.h"
 #include "Condominio.h"
 
 #include <QRandomGenerator>
@@ -9,14 +10,7 @@
 // O rateio em centavos inteiros, quem paga a cota e a linha de cota da unidade.
 namespace {
 
-bool sql(const QString& comando)
-{
-    QSqlQuery q;
-    if (q.exec(comando))
-        return true;
-    qWarning() << comando << q.lastError().text();
-    return false;
-}
+using ApoioLancamentos::sql;
 
 qint64 soma(const QList<qint64>& l)
 {

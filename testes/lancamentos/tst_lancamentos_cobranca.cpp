@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "ApoioLancamentos.h"
 #include "CfgApp.h"
 #include "Cobranca.h"
 
@@ -10,14 +11,7 @@
 // Multa e juros do dia, os parâmetros da cobrança por PIX e a validade.
 namespace {
 
-bool sql(const QString& comando)
-{
-    QSqlQuery q;
-    if (q.exec(comando))
-        return true;
-    qWarning() << comando << q.lastError().text();
-    return false;
-}
+using ApoioLancamentos::sql;
 
 // Contrato 1: 10 % e 1 % ao mês; 2: 25 % e 3 %; 3: 12 % de juros; 4: negativos.
 // Cota 7 no condomínio 50 (sem configuração), cota 8 no 51 (5 % e 2 %).

@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "ApoioLancamentos.h"
 #include "Lancamentos.h"
 
 #include <QLocale>
@@ -13,35 +14,8 @@ namespace {
 
 using Lancamentos::Candidato;
 
-bool sql(const QString& comando, const QVariantList& valores = {})
-{
-    QSqlQuery q;
-    q.prepare(comando);
-    for (const QVariant& v : valores)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    qWarning() << comando << q.lastError().text();
-    return false;
-}
-
-QString texto(const QString& comando, const QVariantList& valores = {})
-{
-    QSqlQuery q;
-    q.prepare(comando);
-    for (const QVariant& v : valores)
-        q.addBindValue(v);
-    QStringList linhas;
-    if (!q.exec())
-        return QStringLiteral("erro: ") + q.lastError().text();
-    while (q.next()) {
-        QStringList campos;
-        for (int i = 0; i < q.record().count(); ++i)
-            campos << q.value(i).toString();
-        linhas << campos.join(QLatin1Char('|'));
-    }
-    return linhas.join(QLatin1Char('\n'));
-}
+using ApoioLancamentos::sql;
+using ApoioLancamentos::texto;
 
 QString descrever(const Candidato& c)
 {
@@ -211,6 +185,17 @@ QString contagens()
                  "(SELECT * FROM sync_ids ORDER BY tabela))");
 }
 
+// O escritório montado no banco novo e a lista de 2025-03.
+bool montarComLista(const Apoio::BancoTeste& banco, QList<Candidato>* lista)
+{
+    QString erro;
+    if (!banco.aberto() || !montar() || !Lancamentos::candidatosDoMes("2025-03", lista, &erro)) {
+        qWarning() << banco.erro() << erro;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TstLancamentosGeracao : public QObject
@@ -293,11 +278,9 @@ private slots:
     void lancarTudo()
     {
         Apoio::BancoTeste banco;
-        QVERIFY(banco.aberto());
-        QVERIFY(montar());
         QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
         QString erro;
-        QVERIFY(Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
         QCOMPARE(Lancamentos::lancar(lista, &erro), int(lista.size()));
         QVERIFY(Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
         QCOMPARE(lista.size(), 0);
@@ -332,11 +315,9 @@ private slots:
     void terceiraFalha()
     {
         Apoio::BancoTeste banco;
-        QVERIFY(banco.aberto());
-        QVERIFY(montar());
         QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
         QString erro;
-        QVERIFY(Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
         // A cota e o fundo da unidade sem cota (criam a linha), e a terceira recusada.
         QList<Candidato> tres = {lista.at(7), lista.at(8), lista.at(0)};
         tres[2].descricao = QStringLiteral("falha");
@@ -362,11 +343,9 @@ private slots:
         QFETCH(int, indice);
         QFETCH(QString, nome);
         Apoio::BancoTeste banco;
-        QVERIFY(banco.aberto());
-        QVERIFY(montar());
         QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
         QString erro;
-        QVERIFY(Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
         // Outra tela lança um item enquanto a lista está aberta.
         QCOMPARE(Lancamentos::lancar({lista.at(indice)}, &erro), 1);
         const QString id = texto("SELECT MAX(id) FROM lancamentos");

@@ -37,7 +37,23 @@ private slots:
     {
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-        QCOMPARE(ItensCobranca::listar(false).size(), 13);
+        // Os 13 itens do sistema: código, nome, fica com o dono, soma na nota, base da taxa.
+        QStringList itens;
+        for (const ItemCobranca& i : ItensCobranca::listar(false))
+            itens << QStringLiteral("%1 %2 %3%4%5%6")
+                         .arg(i.id)
+                         .arg(i.codigo + ":" + i.nome)
+                         .arg(i.ficaComProprietario)
+                         .arg(i.somaNotaAluguel)
+                         .arg(i.baseTaxa)
+                         .arg(i.ativo);
+        QCOMPARE(itens,
+            QStringList({"1 aluguel:Aluguel 1111", "2 condominio:Condomínio 1001",
+                "3 fundo_reserva:Fundo de reserva 1001", "4 iptu:IPTU 1001", "5 agua:Água 1001",
+                "6 luz:Luz 1001", "7 gas:Gás 1001", "8 seguro:Seguro incêndio 0001",
+                "9 fianca:Seguro locatício (fiança) 0001", "10 despesa:Despesa com o imóvel 1001",
+                "11 servico:Serviço / assistência 0001", "12 multa:Multa / juros 1111",
+                "13 extra:Outro 1001"}));
         QCOMPARE(ItensCobranca::nome("seguro"), QStringLiteral("Seguro incêndio"));
         QCOMPARE(ItensCobranca::nome("nao_existe"), QStringLiteral("nao_existe"));
         QCOMPARE(ItensCobranca::nome("Aluguel"), QStringLiteral("Aluguel"));
