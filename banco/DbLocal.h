@@ -94,6 +94,9 @@ constexpr qint64 tamanhoBlocoIds = 10000000;
 // devolve -1 (que a captura recusa) e avisa no log; `erro` recebe o motivo.
 qint64 novoId(const QString& tabela);
 qint64 novoId(const QString& tabela, QString* erro);
+// O primeiro de `quantos` ids seguidos pela mesma regra, anotados de uma vez em
+// sync_ids (o próximo fica depois do último); -1 se não cabem no bloco.
+qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro = nullptr);
 QString textoId(qint64 id);
 QString estadoSync(const QString& chave);
 qint64 computador();

@@ -90,4 +90,26 @@ QVariant paraSql(qint64 centavos)
     return textoDecimal(centavos);
 }
 
+qint64 proporcional(qint64 valor, qint64 numerador, qint64 denominador)
+{
+    if (denominador == 0)
+        return 0;
+    __int128 n = static_cast<__int128>(valor) * numerador;
+    __int128 d = denominador;
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    const bool negativo = n < 0;
+    const __int128 a = negativo ? -n : n;
+    __int128 q = (2 * a + d) / (2 * d);
+    if (negativo)
+        q = -q;
+    if (q > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (q < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(q);
+}
+
 } // namespace Dinheiro

@@ -22,5 +22,9 @@ QVariant paraSql(qint64 centavos);
 QString decimalDuasCasas(double v);
 // "1234.56" / "-0.05": o texto decimal com duas casas.
 QString textoDecimal(qint64 centavos);
+// valor × numerador ÷ denominador, em inteiros de 128 bits, arredondado metade
+// para longe do zero (a parte de dias de um aluguel, um percentual em
+// centésimos). Denominador 0 dá 0; fora do alcance, o limite.
+qint64 proporcional(qint64 valor, qint64 numerador, qint64 denominador);
 
 } // namespace Dinheiro

@@ -84,6 +84,16 @@ qint64 novoId(const QString& tabela)
 
 qint64 novoId(const QString& tabela, QString* erro)
 {
+    return novosIds(tabela, 1, erro);
+}
+
+qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro)
+{
+    if (quantos < 1) {
+        if (erro)
+            *erro = QStringLiteral("Quantidade de números de registro inválida.");
+        return -1;
+    }
     if (!nomeDeTabelaValido(tabela)) {
         const QString texto
             = QStringLiteral("Nome de tabela inválido para novo registro: \"%1\".").arg(tabela);
@@ -125,7 +135,7 @@ qint64 novoId(const QString& tabela, QString* erro)
         }
     }
 
-    if (candidato >= alto) {
+    if (candidato > alto - quantos) {
         const QString texto
             = QStringLiteral("Acabaram os números de registro de %1 neste computador (de %2 a %3). "
                              "O registro não foi gravado.")
@@ -138,7 +148,7 @@ qint64 novoId(const QString& tabela, QString* erro)
 
     consultar(QStringLiteral("INSERT INTO sync_ids (tabela, proximo) VALUES (?, ?) "
                              "ON CONFLICT(tabela) DO UPDATE SET proximo = excluded.proximo"),
-        {tabela, candidato + 1});
+        {tabela, candidato + quantos});
     return candidato;
 }
 

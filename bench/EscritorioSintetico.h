@@ -16,6 +16,14 @@ namespace EscritorioSintetico {
 
 bool montar(const Bench::Parametros& p, QString* erro);
 
+// O que a cobrança do mês lê, por cima de montar() (as outras medidas não o
+// chamam): nos condomínios, configuração (metade "fixa" com 10 % de fundo,
+// metade "rateio" com despesas todo mês), frações ideais e uma linha de cota em
+// nove de cada dez unidades; uma cobrança mensal em um de cada cinco contratos
+// (IPTU em 10 parcelas ou seguro que fica com a imobiliária); e, nos p.meses
+// meses de montar(), as cotas, fundos e cobranças já lançados e pagos.
+bool montarCobranca(const Bench::Parametros& p, QString* erro);
+
 // Abre o banco na conexão padrão (DbLocal::abrir) e monta o escritório nele.
 bool abrirEMontar(const Bench::Parametros& p, QString* erro);
 

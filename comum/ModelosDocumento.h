@@ -87,8 +87,15 @@ QString juntar(const QStringList& textos, const QString& separador);
 QString nomeDeArquivo(const QString& texto);
 
 // --- Valores por extenso ---
+// Negativo como o positivo; "catorze".
 QString valorPorExtenso(qint64 centavos);
 QString centenaPorExtenso(int n);
+// As palavras que os documentos e os recibos partilham: um valor em centavos
+// ("zero real" para 0) e um número de 1 a 999 (vazio fora disso), com a grafia
+// de 14 escolhida por quem chama.
+enum class Grafia14 { Catorze, Quatorze };
+QString palavrasDoValor(quint64 centavos, Grafia14 grafia);
+QString palavrasAte999(int n, Grafia14 grafia);
 
 // --- Logotipo e imagens ---
 QString logotipo();

@@ -2,7 +2,7 @@
 
 #include <array>
 
-// Valores por extenso dos modelos de documento (os recibos têm o seu próprio).
+// Valores por extenso: as palavras dos modelos de documento e dos recibos.
 namespace ModelosDocumento {
 
 namespace {
@@ -42,7 +42,7 @@ QString palavra(const char* p)
 
 } // namespace
 
-QString centenaPorExtenso(int n)
+QString palavrasAte999(int n, Grafia14 grafia)
 {
     if (n < 1 || n > 999)
         return {};
@@ -57,10 +57,17 @@ QString centenaPorExtenso(int n)
         if (r % 10 != 0)
             dezena += QStringLiteral(" e ") + palavra(unidades[r % 10]);
         partes.append(dezena);
+    } else if (r == 14 && grafia == Grafia14::Quatorze) {
+        partes.append(QStringLiteral("quatorze"));
     } else if (r > 0) {
         partes.append(palavra(unidades[r]));
     }
     return partes.join(QStringLiteral(" e "));
+}
+
+QString centenaPorExtenso(int n)
+{
+    return palavrasAte999(n, Grafia14::Catorze);
 }
 
 QString valorPorExtenso(qint64 centavos)
@@ -68,8 +75,13 @@ QString valorPorExtenso(qint64 centavos)
     // Sem sinal: o valor negativo se escreve como o positivo, e o mínimo de
     // qint64 não transborda.
     const quint64 abs = centavos < 0 ? quint64(0) - quint64(centavos) : quint64(centavos);
-    const quint64 reais = abs / 100;
-    const int cent = int(abs % 100);
+    return palavrasDoValor(abs, Grafia14::Catorze);
+}
+
+QString palavrasDoValor(quint64 centavos, Grafia14 grafia)
+{
+    const quint64 reais = centavos / 100;
+    const int cent = int(centavos % 100);
 
     QStringList partes;
     if (reais >= 1) {
@@ -85,7 +97,7 @@ QString valorPorExtenso(qint64 centavos)
             if (e.divisor == 1000 && v == 1)
                 g = QStringLiteral("mil");
             else
-                g = centenaPorExtenso(v) + palavra(v == 1 ? e.singular : e.plural);
+                g = palavrasAte999(v, grafia) + palavra(v == 1 ? e.singular : e.plural);
             grupos.append(g);
             ultimoValor = v;
         }
@@ -104,7 +116,7 @@ QString valorPorExtenso(qint64 centavos)
         partes.append(texto);
     }
     if (cent != 0)
-        partes.append(centenaPorExtenso(cent)
+        partes.append(palavrasAte999(cent, grafia)
             + (cent == 1 ? QStringLiteral(" centavo") : QStringLiteral(" centavos")));
     if (partes.isEmpty())
         return QStringLiteral("zero real");

@@ -30,6 +30,7 @@ private slots:
     void novoId_data();
     void novoId();
     void chamadasSeguidasNaoRepetem();
+    void variosDeUmaVez();
     void conexaoReaberta();
     void blocoEsgotado_data();
     void blocoEsgotado();
@@ -123,6 +124,29 @@ void TesteIds::chamadasSeguidasNaoRepetem()
     QCOMPARE(DbLocal::novoId("imoveis"), 2);
     QCOMPARE(DbLocal::novoId("pessoas"), 1); // cada tabela tem o seu
     QCOMPARE(DbLocal::novoId("imoveis"), 3);
+}
+
+// Uma faixa de ids numa chamada: o próximo id vem depois dela, e a faixa que
+// passaria do fim do bloco é recusada inteira.
+void TesteIds::variosDeUmaVez()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QVERIFY(sql("INSERT INTO pessoas (id, nome) VALUES (41, 'a')"));
+    QCOMPARE(DbLocal::novosIds("pessoas", 5), 42);
+    QCOMPARE(proximo("pessoas"), 47);
+    QCOMPARE(DbLocal::novoId("pessoas"), 47);
+    QString erro;
+    QCOMPARE(DbLocal::novosIds("pessoas", 0, &erro), -1);
+    QVERIFY(!erro.isEmpty());
+
+    QVERIFY(sql("INSERT INTO pessoas (id, nome) VALUES (9999990, 'b')"));
+    QCOMPARE(DbLocal::novosIds("pessoas", 9), 9999991); // até o último do bloco
+    QVERIFY(sql("DELETE FROM sync_ids"));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("Acabaram os números de registro de pessoas"));
+    QCOMPARE(DbLocal::novosIds("pessoas", 10, &erro), -1);
+    QCOMPARE(proximo("pessoas"), -99); // nada anotado
 }
 
 // A conexão padrão fechada e aberta de novo (o mesmo driver) continua dando ids certos.

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CondominioConfig.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// As cotas de condomínio que a geração do mês e a cobrança usam: valor da cota,
+// fundo de reserva, quem paga, despesas do mês e o rateio. Dinheiro em centavos.
+namespace Condominio {
+
+// A cota padrão do grupo (cota_padrao de condominio_config), em centavos; 0 sem
+// linha, negativa ou se a leitura falhar (`ok` diz se a consulta rodou).
+qint64 cotaPadrao(qint64 idGrupo, bool* ok = nullptr);
+// O valor fixo da unidade quando acima de 0; senão a cota padrão do grupo.
+qint64 valorDaCota(qint64 cotaPadrao, qint64 valorFixo);
+// cota × percentual ÷ 100, ao centavo (metade para longe do zero); 0 quando um
+// dos dois é 0 ou menos.
+qint64 fundoReserva(qint64 cota, double percentual);
+
+// Quem paga a cota da unidade: o responsável quando acima de 0; senão o
+// primeiro locatário gravado de um contrato ativo do imóvel; senão o dono de
+// maior percentual (no empate, o de menor id); senão 0.
+qint64 pagador(qint64 idImovel, qint64 idResponsavel, bool* ok = nullptr);
+// A mesma regra como expressão SQL, sobre as colunas dadas (nomes do próprio
+// programa): serve às consultas que leem muitas unidades de uma vez.
+QString sqlPagador(const QString& colunaImovel, const QString& colunaResponsavel);
+
+// "yyyy-MM" do mês anterior; vazio quando o texto não é um mês.
+QString competenciaAnterior(const QString& competencia);
+// Soma das despesas do grupo na competência (só as rateáveis, se pedido).
+qint64 totalDespesas(
+    qint64 idGrupo, const QString& competencia, bool soRateaveis, bool* ok = nullptr);
+// A soma das despesas em centavos exatos, como expressão SQL sobre `valor`.
+QString sqlSomaDespesas();
+
+// Divide `total` em partes proporcionais aos pesos (inteiros, >= 0): cada
+// parte é a conta exata cortada ao centavo, e os centavos que sobram vão para a
+// primeira das maiores partes, para que a soma seja o total. Pesos todos iguais
+// dão a divisão em partes iguais. Soma dos pesos 0 ou menos: lista de zeros.
+QList<qint64> repartir(qint64 total, const QList<qint64>& pesos);
+
+// Uma unidade que entra no rateio: o imóvel e a fração ideal em milionésimos.
+struct UnidadeRateio
+{
+    qint64 idImovel = 0;
+    qint64 fracao = 0;
+};
+// A fração ideal (DECIMAL(12,6)) em milionésimos inteiros.
+qint64 fracaoEmMilionesimos(const QVariant& valor);
+// O rateio sobre as unidades já lidas (em ordem de imóvel; um imóvel repetido
+// conta uma vez): "igual" em partes iguais, qualquer outra divisão pelas
+// frações. Vazio com o motivo em `erro` quando não há unidade ou frações.
+QMap<qint64, qint64> ratearUnidades(
+    const QList<UnidadeRateio>& unidades, const QString& divisao, qint64 total, QString* erro);
+// O rateio do grupo: as unidades ativas com cota ativa (ou sem cota) e com quem
+// pague, em ordem de imóvel. Só lê.
+QMap<qint64, qint64> ratear(qint64 idGrupo, const QString& divisao, QString* erro, qint64 total);
+
+// O id da linha de cotas da unidade (a de menor id); sem linha, cria uma (id de
+// DbLocal::novoId) na transação de quem chama. 0 se uma consulta falhar.
+qint64 garantirCota(qint64 idImovel, QString* erro = nullptr);
+
+} // namespace Condominio

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Multa, juros e os parâmetros da cobrança por PIX; as formas de pagamento.
+namespace Cobranca {
+
+// O custo de um lançamento num dia (centavos).
+struct Atraso
+{
+    int dias = 0; // 0 quando não está vencido
+    qint64 multa = 0;
+    qint64 juros = 0;
+    qint64 total = 0; // o valor do lançamento quando não está vencido
+
+    bool operator==(const Atraso&) const = default;
+};
+
+// Dias que a cobrança por PIX vale depois do vencimento (0 a 365; padrão 365).
+int validadePixDias();
+void definirValidadePixDias(int dias);
+// Multa e juros ao mês (%) do contrato, ou do condomínio da cota; 0 sem nenhum.
+void percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros);
+// Multa uma vez e juros simples por dia (mês de 30 dias) do lançamento na data.
+Atraso atraso(qint64 idLancamento, const QDate& data);
+// Vencimento, multa e juros para a cobrança por PIX da referência ("C-<id do
+// contrato>" ou "U-<id da cota>") na competência; vazio sem o que cobrar.
+QJsonObject parametrosPix(const QString& referencia, const QString& competencia);
+// (código, rótulo) das formas oferecidas, nesta ordem.
+const QList<QPair<QString, QString>>& formasPagamento();
+// O rótulo de um código; o próprio código quando não tem.
+QString rotuloForma(const QString& codigo);
+
+} // namespace Cobranca

@@ -1,0 +1,153 @@
+#include "Cobranca.h"
+
+#include "CfgApp.h"
+#include "Condominio.h"
+#include "Dinheiro.h"
+#include "Sql.h"
+
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Cobranca {
+
+namespace {
+
+// O percentual em centésimos inteiros (as colunas têm duas casas).
+qint64 centesimos(double pct)
+{
+    return std::isfinite(pct) ? std::llround(pct * 100) : 0;
+}
+
+} // namespace
+
+int validadePixDias()
+{
+    bool ok = false;
+    const qint64 v
+        = CfgApp::ler(QStringLiteral("pix_validade_dias"), QStringLiteral("365")).toLongLong(&ok);
+    if (!ok || v > 365 || v > std::numeric_limits<int>::max()
+        || v < std::numeric_limits<int>::min())
+        return 365;
+    return v < 0 ? 0 : int(v);
+}
+
+void definirValidadePixDias(int dias)
+{
+    CfgApp::gravar(QStringLiteral("pix_validade_dias"), QString::number(std::clamp(dias, 0, 365)));
+}
+
+void percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros)
+{
+    double m = 0;
+    double j = 0;
+    bool ok = false;
+    if (idContrato > 0) {
+        const QList<QSqlRecord> r = Sql::linhas(
+            QStringLiteral("SELECT multa_atraso_pct, juros_mes_pct FROM contratos WHERE id = ?"),
+            {idContrato}, &ok);
+        if (!r.isEmpty()) {
+            m = r.first().value(0).toDouble();
+            j = r.first().value(1).toDouble();
+        }
+    } else if (idCota > 0) {
+        const qint64 grupo
+            = Sql::valor(QStringLiteral("SELECT i.id_grupo FROM cotas c JOIN "
+                                        "imoveis i ON i.id = c.id_imovel WHERE c.id = ?"),
+                {idCota}, &ok)
+                  .toLongLong();
+        const Condominio::Config c = Condominio::config(static_cast<int>(grupo));
+        m = c.multaPct;
+        j = c.jurosMesPct;
+    }
+    if (multa)
+        *multa = m;
+    if (juros)
+        *juros = j;
+}
+
+Atraso atraso(qint64 idLancamento, const QDate& data)
+{
+    Atraso a;
+    bool ok = false;
+    const QList<QSqlRecord> r = Sql::linhas(QStringLiteral("SELECT valor, vencimento, id_contrato, "
+                                                           "id_cota FROM lancamentos WHERE id = ?"),
+        {idLancamento}, &ok);
+    if (r.isEmpty())
+        return a;
+    const qint64 valor = Dinheiro::deSql(r.first().value(0));
+    a.total = valor;
+    const QDate venc
+        = QDate::fromString(r.first().value(1).toString(), QStringLiteral("yyyy-MM-dd"));
+    if (!venc.isValid() || venc >= data)
+        return a;
+    a.dias = int(venc.daysTo(data));
+    double multa = 0;
+    double juros = 0;
+    percentuais(r.first().value(2).toLongLong(), r.first().value(3).toLongLong(), &multa, &juros);
+    // Em centavos: multa = valor × % ÷ 100; juros = valor × % ÷ 100 ÷ 30 × dias.
+    a.multa = Dinheiro::proporcional(valor, centesimos(multa), 10000);
+    a.juros = Dinheiro::proporcional(valor, centesimos(juros) * a.dias, 300000);
+    a.total = a.multa + valor + a.juros;
+    return a;
+}
+
+QJsonObject parametrosPix(const QString& referencia, const QString& competencia)
+{
+    const bool cota = referencia.startsWith(QLatin1String("U-"));
+    if (!cota && !referencia.startsWith(QLatin1String("C-")))
+        return {};
+    bool ok = false;
+    const qint64 id = referencia.mid(2).toLongLong(&ok, 10);
+    if (!ok || id <= 0)
+        return {};
+    const QString coluna = cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato");
+    const QString menor
+        = Sql::valor(QStringLiteral("SELECT MIN(vencimento) FROM lancamentos WHERE %1 = ? AND "
+                                    "competencia = ? AND situacao = 'aberto' AND vencimento <> ''")
+                         .arg(coluna),
+            {id, competencia}, &ok)
+              .toString();
+    const QDate venc = QDate::fromString(menor, QStringLiteral("yyyy-MM-dd"));
+    if (!ok || !venc.isValid())
+        return {};
+    double multa = 0;
+    double juros = 0;
+    percentuais(cota ? 0 : id, cota ? id : 0, &multa, &juros);
+    return QJsonObject{
+        {QStringLiteral("vencimento_iso"), venc.toString(Qt::ISODate)},
+        {QStringLiteral("multa_percentual"), std::clamp(multa, 0.0, 20.0)},
+        {QStringLiteral("juros_mes_percentual"), std::clamp(juros, 0.0, 10.0)},
+        {QStringLiteral("carencia_dias"), 0},
+        {QStringLiteral("validade_apos_vencimento_dias"), validadePixDias()},
+    };
+}
+
+const QList<QPair<QString, QString>>& formasPagamento()
+{
+    static const QList<QPair<QString, QString>> formas = {
+        {QStringLiteral("pix"), QStringLiteral("PIX")},
+        {QStringLiteral("dinheiro"), QStringLiteral("Dinheiro")},
+        {QStringLiteral("transferencia"), QStringLiteral("Transferência / depósito")},
+        {QStringLiteral("boleto"), QStringLiteral("Boleto")},
+        {QStringLiteral("cheque"), QStringLiteral("Cheque")},
+        {QStringLiteral("cartao"), QStringLiteral("Cartão")},
+    };
+    return formas;
+}
+
+QString rotuloForma(const QString& codigo)
+{
+    for (const auto& f : formasPagamento())
+        if (f.first == codigo)
+            return f.second;
+    if (codigo == QLatin1String("pix_auto"))
+        return QStringLiteral("PIX (baixa automática)");
+    if (codigo == QLatin1String("pix_teste"))
+        return QStringLiteral("PIX de TESTE");
+    return codigo;
+}
+
+} // namespace Cobranca

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+class QSqlQuery;
+
+// Um item de cobrança (itens_cobranca): o código guardado no tipo dos
+// lançamentos e das cobranças mensais, o nome e as três marcas.
+struct ItemCobranca
+{
+    qint64 id = 0; // 0: ainda não gravado
+    QString codigo;
+    QString nome;
+    bool ficaComProprietario = true;
+    bool somaNotaAluguel = false;
+    bool baseTaxa = false;
+    bool ativo = true;
+
+    bool operator==(const ItemCobranca&) const = default;
+};
+
+// O catálogo dos itens de cobrança, com uma cópia em memória que vale 21 s.
+namespace ItensCobranca {
+
+// Consultas à cópia em memória; código que não está na lista dá o padrão.
+QString nome(const QString& codigo); // o próprio código
+bool somaNotaAluguel(const QString& codigo); // só "aluguel"
+bool baseTaxa(const QString& codigo); // "aluguel" e "multa"
+bool ficaComProprietario(const QString& codigo); // true
+// (código, nome) dos itens ativos, na ordem do catálogo.
+QList<QPair<QString, QString>> ativos();
+// A cópia em memória: relida quando tem 21 s ou mais, ou está vazia.
+const QList<ItemCobranca>& cache();
+// O relógio da cópia (testes); vazio volta ao relógio do sistema.
+void definirRelogio(std::function<QDateTime()> relogio);
+
+// Direto no banco, sem a cópia.
+QList<ItemCobranca> listar(bool soAtivos);
+ItemCobranca porCodigo(const QString& codigo);
+bool emUso(const QString& codigo);
+// A linha atual de uma consulta com id, codigo, nome, fica_com_proprietario,
+// soma_nota_aluguel, base_taxa, ativo, nessa ordem.
+ItemCobranca lerLinha(const QSqlQuery& q);
+// Inclui (id 0: ganha id e código "item_<id>") ou altera o item.
+bool salvar(ItemCobranca& item, QString* erro);
+
+} // namespace ItensCobranca

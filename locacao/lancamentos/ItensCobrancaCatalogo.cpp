@@ -1,0 +1,214 @@
+#include "ItensCobranca.h"
+
+#include "DbLocal.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace ItensCobranca {
+
+namespace {
+
+const QString colunas = QStringLiteral(
+    "id, codigo, nome, fica_com_proprietario, soma_nota_aluguel, base_taxa, ativo");
+
+struct Copia
+{
+    QList<ItemCobranca> itens;
+    QDateTime carregadaEm;
+    std::function<QDateTime()> relogio;
+};
+
+Copia& copia()
+{
+    static Copia c;
+    return c;
+}
+
+QDateTime agora()
+{
+    const Copia& c = copia();
+    return c.relogio ? c.relogio() : QDateTime::currentDateTime();
+}
+
+const ItemCobranca* achar(const QString& codigo)
+{
+    for (const ItemCobranca& i : cache())
+        if (i.codigo == codigo)
+            return &i;
+    return nullptr;
+}
+
+bool marca(const QVariant& v)
+{
+    return v.toInt() == 1;
+}
+
+bool falhar(QString* erro, const QString& texto)
+{
+    if (erro)
+        *erro = texto;
+    return false;
+}
+
+} // namespace
+
+const QList<ItemCobranca>& cache()
+{
+    Copia& c = copia();
+    const QDateTime t = agora();
+    if (c.carregadaEm.isValid() && c.carregadaEm.secsTo(t) <= 20 && !c.itens.isEmpty())
+        return c.itens;
+    c.itens = listar(false);
+    c.carregadaEm = t;
+    return c.itens;
+}
+
+void definirRelogio(std::function<QDateTime()> relogio)
+{
+    copia().relogio = std::move(relogio);
+}
+
+QString nome(const QString& codigo)
+{
+    const ItemCobranca* i = achar(codigo);
+    return i ? i->nome : codigo;
+}
+
+bool somaNotaAluguel(const QString& codigo)
+{
+    const ItemCobranca* i = achar(codigo);
+    return i ? i->somaNotaAluguel : codigo == QLatin1String("aluguel");
+}
+
+bool baseTaxa(const QString& codigo)
+{
+    const ItemCobranca* i = achar(codigo);
+    return i ? i->baseTaxa : codigo == QLatin1String("aluguel") || codigo == QLatin1String("multa");
+}
+
+bool ficaComProprietario(const QString& codigo)
+{
+    const ItemCobranca* i = achar(codigo);
+    return i ? i->ficaComProprietario : true;
+}
+
+QList<QPair<QString, QString>> ativos()
+{
+    QList<QPair<QString, QString>> r;
+    for (const ItemCobranca& i : cache())
+        if (i.ativo)
+            r.append({i.codigo, i.nome});
+    return r;
+}
+
+ItemCobranca lerLinha(const QSqlQuery& q)
+{
+    ItemCobranca i;
+    i.id = q.value(0).toLongLong();
+    i.codigo = q.value(1).toString();
+    i.nome = q.value(2).toString();
+    i.ficaComProprietario = marca(q.value(3));
+    i.somaNotaAluguel = marca(q.value(4));
+    i.baseTaxa = marca(q.value(5));
+    i.ativo = marca(q.value(6));
+    return i;
+}
+
+QList<ItemCobranca> listar(bool soAtivos)
+{
+    QSqlQuery q;
+    QList<ItemCobranca> r;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT %1 FROM itens_cobranca %2 ORDER BY ordem, %3")
+                .arg(colunas, soAtivos ? QStringLiteral("WHERE ativo = 1") : QString(),
+                    DbLocal::chaveOrdenacao(QStringLiteral("nome")))))
+        return r;
+    while (q.next())
+        r.append(lerLinha(q));
+    return r;
+}
+
+ItemCobranca porCodigo(const QString& codigo)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT %1 FROM itens_cobranca WHERE codigo = ?").arg(colunas), {codigo})
+        || !q.next())
+        return {};
+    return lerLinha(q);
+}
+
+bool emUso(const QString& codigo)
+{
+    for (const char* tabela : {"lancamentos", "contrato_encargos"}) {
+        bool ok = false;
+        const QVariant v = Sql::valor(
+            QStringLiteral("SELECT 1 FROM %1 WHERE tipo = ? LIMIT 1").arg(QLatin1String(tabela)),
+            {codigo}, &ok);
+        if (ok && !v.isNull())
+            return true;
+    }
+    return false;
+}
+
+bool salvar(ItemCobranca& item, QString* erro)
+{
+    ItemCobranca novo = item;
+    novo.nome = novo.nome.simplified();
+    if (novo.nome.isEmpty())
+        return falhar(erro, QStringLiteral("Digite o nome do item."));
+
+    bool ok = false;
+    QString texto;
+    const QVariant repetido
+        = Sql::valor(QStringLiteral("SELECT 1 FROM itens_cobranca WHERE lower(nome) = lower(?) "
+                                    "AND id <> ?"),
+            {novo.nome, novo.id}, &ok, &texto);
+    // Sem conseguir conferir o nome, não grava: poderia sair um nome repetido.
+    if (!ok)
+        return falhar(erro, texto);
+    if (!repetido.isNull())
+        return falhar(erro, QStringLiteral("Já existe um item com esse nome."));
+
+    if (novo.codigo == QLatin1String("aluguel") || novo.codigo == QLatin1String("multa"))
+        novo.ativo = true;
+    const QString alteradoEm
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QVariantList valores = {novo.nome, novo.ficaComProprietario, novo.somaNotaAluguel,
+        novo.baseTaxa, novo.ativo, alteradoEm};
+
+    if (novo.id > 0) {
+        if (!Sql::executar(
+                QStringLiteral("UPDATE itens_cobranca SET nome = ?, fica_com_proprietario = ?, "
+                               "soma_nota_aluguel = ?, base_taxa = ?, ativo = ?, alterado_em = ? "
+                               "WHERE id = ?"),
+                valores + QVariantList{novo.id}, erro))
+            return false;
+        item = novo;
+        return true;
+    }
+
+    // O id e a linha juntos: um id de inclusão que falhou volta a servir.
+    Transacao transacao;
+    if (!transacao.aberta())
+        return falhar(erro, transacao.erro());
+    novo.id = DbLocal::novoId(QStringLiteral("itens_cobranca"), &texto);
+    if (novo.id < 1)
+        return falhar(erro, texto);
+    novo.codigo = QStringLiteral("item_%1").arg(novo.id);
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO itens_cobranca (nome, fica_com_proprietario, "
+                           "soma_nota_aluguel, base_taxa, ativo, alterado_em, id, codigo, ordem) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 100)"),
+            valores + QVariantList{novo.id, novo.codigo}, erro))
+        return false;
+    if (!transacao.confirmar())
+        return falhar(erro, transacao.erro());
+    item = novo;
+    return true;
+}
+
+} // namespace ItensCobranca

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// Os lançamentos do mês: competência e vencimentos, as cobranças mensais dos
+// contratos, os candidatos da geração do mês e o seu lançamento. Dinheiro em
+// centavos; ids de 64 bits.
+namespace Lancamentos {
+
+// Um lançamento proposto pela geração do mês.
+struct Candidato
+{
+    QString competencia; // "yyyy-MM"
+    QString tipo; // código do item de cobrança
+    qint64 idPessoa = 0;
+    qint64 idImovel = 0;
+    qint64 idContrato = 0;
+    qint64 idCota = 0;
+    qint64 idEncargo = 0;
+    bool repassar = true;
+    QString descricao;
+    qint64 valor = 0; // centavos
+    QDate vencimento;
+    QString nota; // explicação ao lado; não é gravada
+
+    bool operator==(const Candidato&) const = default;
+};
+
+// Uma cobrança mensal de um contrato (contrato_encargos).
+struct Encargo
+{
+    qint64 id = 0; // 0: ainda não gravada
+    QString tipo = QStringLiteral("extra");
+    QString descricao;
+    qint64 valor = 0; // centavos por mês
+    QString inicio; // "yyyy-MM" ou vazio
+    int parcelas = 0; // 0: enquanto durar o contrato
+    bool repassar = true;
+
+    // Se a cobrança cai na competência.
+    bool cobraNoMes(const QString& competencia) const;
+    bool operator==(const Encargo&) const = default;
+};
+
+// --- Competência e vencimentos ---
+QString primeiroDia(const QString& competencia);
+// "MM/yyyy"; o texto como veio quando não é um mês.
+QString competenciaCurta(const QString& competencia);
+// "março de 2025" no locale padrão; o texto como veio quando não é um mês.
+QString competenciaPorExtenso(const QString& competencia);
+// Meses de `de` até `ate` (negativo se antes); -1 quando um deles não é mês.
+int mesesEntre(const QString& de, const QString& ate);
+// Vencimento: "antecipado" no próprio mês, qualquer outra forma no seguinte;
+// o dia é limitado ao mês. Data nula quando a competência não é um mês.
+QDate vencimento(const QString& competencia, int dia, const QString& forma);
+// Vencimento de cota de condomínio, conforme a configuração vencimento_mes.
+QDate vencimentoCota(const QString& competencia, int dia);
+bool cotaVenceNoMesSeguinte();
+void definirCotaVenceNoMesSeguinte(bool seguinte);
+// "antecipado" ou "vencido" (também sem contrato ou se a leitura falhar).
+QString formaAluguel(qint64 idContrato);
+
+// --- Já lançado ---
+// Se há lançamento não cancelado com `coluna` ("id_contrato" ou "id_cota") =
+// id, na competência e no tipo. Outra coluna ou consulta que não rodou dá false
+// com `ok` false.
+bool existe(const QString& coluna, qint64 id, const QString& competencia, const QString& tipo,
+    bool* ok = nullptr);
+
+// --- Cobranças mensais do contrato ---
+// "enquanto durar o contrato" ou "10 parcelas, até 12/2025".
+QString descricaoParcelas(const Encargo& encargo);
+// As cobranças do contrato em ordem de id; vazia se a leitura falhar (`ok`).
+QList<Encargo> encargosDoContrato(qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+// Deixa as cobranças do contrato iguais à lista, na transação de quem chama.
+bool salvarEncargos(qint64 idContrato, const QList<Encargo>& lista, QString* erro);
+
+// --- Geração do mês ---
+// Os lançamentos que faltam no mês: aluguéis (proporcional no primeiro mês),
+// cobranças mensais e cotas com fundo de reserva. Só lê. Competência que não é
+// mês: lista vazia. Se uma consulta não roda, false com o motivo e lista vazia
+// (nunca um "não lançado" por engano).
+bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, QString* erro);
+
+// Grava os candidatos numa transação: cria a cota das unidades sem cota e
+// confere de novo, dentro dela, que nenhum já foi lançado. Devolve quantos
+// gravou, 0 para a lista vazia, -1 com o motivo em `erro`.
+int lancar(const QList<Candidato>& candidatos, QString* erro);
+
+} // namespace Lancamentos

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Lancamentos.h"
+
+#include <QSqlRecord>
+#include <QString>
+
+// Leitura de linhas comum aos arquivos de Lancamentos (não sai da biblioteca).
+namespace Lancamentos::Leitura {
+
+// As colunas de contrato_encargos (apelido "e") na ordem que encargo() lê.
+QString colunasEncargo();
+// A cobrança a partir da coluna `primeira` da linha.
+Encargo encargo(const QSqlRecord& r, int primeira);
+
+} // namespace Lancamentos::Leitura

@@ -1,0 +1,82 @@
+#include "Lancamentos.h"
+
+#include "CfgApp.h"
+#include "Sql.h"
+
+#include <QLocale>
+
+namespace Lancamentos {
+
+namespace {
+
+QDate inicioDoMes(const QString& competencia)
+{
+    return QDate::fromString(primeiroDia(competencia), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+QString primeiroDia(const QString& competencia)
+{
+    return competencia + QStringLiteral("-01");
+}
+
+QString competenciaCurta(const QString& competencia)
+{
+    const QDate d = inicioDoMes(competencia);
+    return d.isValid() ? d.toString(QStringLiteral("MM/yyyy")) : competencia;
+}
+
+QString competenciaPorExtenso(const QString& competencia)
+{
+    const QDate d = inicioDoMes(competencia);
+    return d.isValid() ? QLocale().toString(d, QStringLiteral("MMMM 'de' yyyy")) : competencia;
+}
+
+int mesesEntre(const QString& de, const QString& ate)
+{
+    const QDate a = inicioDoMes(de);
+    const QDate b = inicioDoMes(ate);
+    if (!a.isValid() || !b.isValid())
+        return -1;
+    return (b.year() * 12 + b.month()) - (a.year() * 12 + a.month());
+}
+
+QDate vencimento(const QString& competencia, int dia, const QString& forma)
+{
+    QDate mes = inicioDoMes(competencia);
+    if (!mes.isValid())
+        return {};
+    if (forma != QLatin1String("antecipado"))
+        mes = mes.addMonths(1);
+    return QDate(mes.year(), mes.month(), std::clamp(dia, 1, mes.daysInMonth()));
+}
+
+QDate vencimentoCota(const QString& competencia, int dia)
+{
+    return vencimento(competencia, dia,
+        cotaVenceNoMesSeguinte() ? QStringLiteral("vencido") : QStringLiteral("antecipado"));
+}
+
+bool cotaVenceNoMesSeguinte()
+{
+    return CfgApp::ler(QStringLiteral("vencimento_mes"), QStringLiteral("seguinte"))
+        == QLatin1String("seguinte");
+}
+
+void definirCotaVenceNoMesSeguinte(bool seguinte)
+{
+    CfgApp::gravar(QStringLiteral("vencimento_mes"),
+        seguinte ? QStringLiteral("seguinte") : QStringLiteral("proprio"));
+}
+
+QString formaAluguel(qint64 idContrato)
+{
+    bool ok = false;
+    const QString forma = Sql::valor(
+        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, &ok)
+                              .toString();
+    return forma == QLatin1String("antecipado") ? forma : QStringLiteral("vencido");
+}
+
+} // namespace Lancamentos

@@ -1,0 +1,362 @@
+#include "Apoio.h"
+#include "ApoioLancamentos.h"
+#include "Lancamentos.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+// A geração do mês sobre um escritório pequeno montado à mão, e o lançamento
+// da lista numa transação.
+namespace {
+
+using Lancamentos::Candidato;
+
+using ApoioLancamentos::sql;
+using ApoioLancamentos::texto;
+
+QString descrever(const Candidato& c)
+{
+    return QStringLiteral("%1|%2|pessoa %3|imovel %4|contrato %5|cota %6|encargo %7|repassar %8|"
+                          "%9|%10|%11|%12")
+        .arg(c.competencia, c.tipo)
+        .arg(c.idPessoa)
+        .arg(c.idImovel)
+        .arg(c.idContrato)
+        .arg(c.idCota)
+        .arg(c.idEncargo)
+        .arg(c.repassar)
+        .arg(c.descricao)
+        .arg(c.valor)
+        .arg(c.vencimento.toString(Qt::ISODate), c.nota);
+}
+
+Candidato candidato(const QString& tipo, qint64 pessoa, qint64 imovel, qint64 contrato, qint64 cota,
+    qint64 encargo, bool repassar, const QString& descricao, qint64 valor, const QDate& venc,
+    const QString& nota = QString())
+{
+    Candidato c;
+    c.competencia = QStringLiteral("2025-03");
+    c.tipo = tipo;
+    c.idPessoa = pessoa;
+    c.idImovel = imovel;
+    c.idContrato = contrato;
+    c.idCota = cota;
+    c.idEncargo = encargo;
+    c.repassar = repassar;
+    c.descricao = descricao;
+    c.valor = valor;
+    c.vencimento = venc;
+    c.nota = nota;
+    return c;
+}
+
+// Pessoas: 1 Tina, 2 Teo, 3 Olga (dona), 4 Rui (responsável), 5 Tales.
+// Contratos (competência 2025-03):
+//   10 imóvel 100, de 21/03/2025, 3.100,00, dia 10: IPTU 3/10 e seguro da imobiliária;
+//   11 imóvel 101, antecipado, dia 31, aluguel pago; cobrança "Taxa" já lançada e cancelada;
+//   12 imóvel 202 (unidade do Aurora), de 10/02/2025, dia 5, aluguel cancelado;
+//   13 imóvel 102, sem locatário; 14 começa em abril; 15 encerrado;
+//   16 imóvel 103, aluguel em aberto, IPTU 3/10 já lançado.
+// Condomínios: 1 Aurora "fixa", 350,00, 10 % de fundo, dia 5 (unidades 200 com
+// responsável, 201 sem cota, 202 alugada, 203 cota inativa, 204 sem quem pague,
+// 205 inativa, 206 cota lançada e fundo cancelado); 2 Bosque "rateio" sem
+// despesa rateável em fevereiro; 3 Cedro inativo; 4 Dunas "rateio" com R$ 1,00
+// sobre frações 29 e 71 e uma unidade sem quem pague; 5 prédio comum.
+bool montar()
+{
+    bool ok = true;
+    for (int i = 1; i <= 5; ++i)
+        ok &= sql("INSERT INTO pessoas (id, nome) VALUES (?, ?)",
+            {i, QStringList{"Tina", "Teo", "Olga", "Rui", "Tales"}.at(i - 1)});
+    const QList<QVariantList> grupos = {{1, "condominio", "Aurora", 1, 5},
+        {2, "condominio", "Bosque", 1, 10}, {3, "condominio", "Cedro", 0, 10},
+        {4, "condominio", "Dunas", 1, 10}, {5, "predio", "Comum", 1, 10}};
+    for (const QVariantList& g : grupos)
+        ok &= sql(
+            "INSERT INTO grupos (id, tipo, nome, ativo, dia_vencimento) VALUES (?, ?, ?, ?, ?)", g);
+    ok &= sql("INSERT INTO condominio_config (id_grupo, modo, divisao, fundo_reserva_pct, "
+              "cota_padrao) VALUES (1, 'fixa', 'fracao', 10, '350.00'), "
+              "(2, 'rateio', 'fracao', 10, 0), (3, 'fixa', 'fracao', 0, 500), "
+              "(4, 'rateio', 'fracao', 0, 0)");
+    // imóvel, grupo, ativo, fração
+    const QList<QVariantList> imoveis = {{100, 5, 1, 0}, {101, 5, 1, 0}, {102, 5, 1, 0},
+        {103, 5, 1, 0}, {104, 5, 1, 0}, {105, 5, 1, 0}, {200, 1, 1, 0}, {201, 1, 1, 0},
+        {202, 1, 1, 0}, {203, 1, 1, 0}, {204, 1, 1, 0}, {205, 1, 0, 0}, {206, 1, 1, 0},
+        {300, 2, 1, 0.5}, {400, 3, 1, 0}, {500, 4, 1, 0.29}, {501, 4, 1, 0.71}, {502, 4, 1, 0.40}};
+    for (const QVariantList& i : imoveis)
+        ok &= sql("INSERT INTO imoveis (id, id_grupo, ativo, fracao_ideal) VALUES (?, ?, ?, ?)", i);
+    for (int imovel : {201, 202, 203, 205, 206, 300, 400, 500, 501})
+        ok &= sql(
+            "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (?, 3)", {imovel});
+    // cota, imóvel, responsável, valor fixo, ativa
+    const QList<QVariantList> cotas = {{70, 200, 4, 0, 1}, {71, 203, 0, 400, 0}, {72, 206, 0, 0, 1},
+        {73, 300, 0, 0, 1}, {74, 400, 0, 0, 1}};
+    for (const QVariantList& c : cotas)
+        ok &= sql("INSERT INTO cotas (id, id_imovel, id_responsavel, valor_fixo, ativo) "
+                  "VALUES (?, ?, ?, ?, ?)",
+            c);
+    // contrato, imóvel, início, aluguel, dia, forma, situação, locatário
+    const QList<QVariantList> contratos
+        = {{10, 100, "2025-03-21", "3100.00", 10, "vencido", "ativo", 1},
+            {11, 101, "2024-01-01", "2000.00", 31, "antecipado", "ativo", 2},
+            {12, 202, "2025-02-10", "1500.00", 5, "vencido", "ativo", 5},
+            {13, 102, "2024-01-01", "900.00", 10, "vencido", "ativo", 0},
+            {14, 104, "2025-04-01", "900.00", 10, "vencido", "ativo", 1},
+            {15, 105, "2024-01-01", "900.00", 10, "vencido", "encerrado", 2},
+            {16, 103, "2024-06-01", "800.00", 10, "vencido", "ativo", 2}};
+    for (const QVariantList& c : contratos) {
+        ok &= sql("INSERT INTO contratos (id, id_imovel, inicio, valor_aluguel, dia_vencimento, "
+                  "forma_aluguel, situacao) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            c.mid(0, 7));
+        if (c.at(7).toInt() > 0)
+            ok &= sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
+                      "VALUES (?, ?, 'locatario')",
+                {c.at(0), c.at(7)});
+    }
+    ok &= sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
+              "VALUES (10, 3, 'fiador')");
+    // cobrança, contrato, tipo, descrição, valor, início, parcelas, repassar
+    const QList<QVariantList> encargos
+        = {{20, 10, "iptu", "  IPTU 2025 ", "120.00", "2025-01", 10, 1},
+            {21, 10, "seguro", "", "45.50", "2025-03", 0, 0},
+            {22, 11, "extra", "Taxa", "50.00", "2025-03", 0, 1},
+            {23, 13, "extra", "Sem locatário", "10.00", "", 0, 1},
+            {24, 16, "iptu", "", "80.00", "2025-01", 10, 1},
+            {25, 10, "agua", "Água antiga", "30.00", "2024-01", 3, 1}};
+    for (const QVariantList& e : encargos)
+        ok &= sql("INSERT INTO contrato_encargos (id, id_contrato, tipo, descricao, valor, inicio, "
+                  "parcelas, repassar) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            e);
+    // Já lançados em 2025-03: id, contrato, cota, tipo, situação, encargo
+    const QList<QVariantList> lancados
+        = {{900, 11, 0, "aluguel", "pago", 0}, {901, 11, 0, "extra", "cancelado", 22},
+            {902, 12, 0, "aluguel", "cancelado", 0}, {903, 16, 0, "aluguel", "aberto", 0},
+            {904, 16, 0, "iptu", "aberto", 24}, {905, 0, 72, "condominio", "aberto", 0},
+            {906, 0, 72, "fundo_reserva", "cancelado", 0}, {907, 10, 0, "aluguel", "aberto", 0}};
+    for (const QVariantList& l : lancados)
+        ok &= sql(
+            "INSERT INTO lancamentos (id, competencia, id_pessoa, id_contrato, id_cota, tipo, "
+            "situacao, id_encargo) VALUES (?, ?, 1, ?, ?, ?, ?, ?)",
+            {l.at(0), l.at(0).toInt() == 907 ? "2025-02" : "2025-03", l.at(1), l.at(2), l.at(3),
+                l.at(4), l.at(5)});
+    // Despesas de fevereiro: o Bosque só tem a não rateável; as Dunas, R$ 1,00.
+    ok &= sql("INSERT INTO condominio_despesas (id_grupo, competencia, valor, rateavel) VALUES "
+              "(2, '2025-02', '300.00', 0), (2, '2025-03', '300.00', 1), "
+              "(4, '2025-02', '0.60', 1), (4, '2025-02', '0.40', 1), (4, '2025-02', '9.00', 0)");
+    return ok;
+}
+
+QList<Candidato> esperados()
+{
+    const QDate abr10(2025, 4, 10), abr5(2025, 4, 5);
+    return {
+        candidato("aluguel", 1, 100, 10, 0, 0, true, "Aluguel 03/2025 (proporcional: 11 dias)",
+            110000, abr10, "contrato começou em 21/03/2025"),
+        candidato("iptu", 1, 100, 10, 0, 20, true, "IPTU 2025 03/2025 (3/10)", 12000, abr10),
+        candidato("seguro", 1, 100, 10, 0, 21, false, "Seguro incêndio 03/2025", 4550, abr10,
+            "fica com a imobiliária (não vai no repasse)"),
+        candidato("extra", 2, 101, 11, 0, 22, true, "Taxa 03/2025", 5000, QDate(2025, 3, 31)),
+        candidato("aluguel", 5, 202, 12, 0, 0, true, "Aluguel 03/2025", 150000, abr5),
+        candidato("condominio", 4, 200, 0, 70, 0, true, "Condomínio 03/2025", 35000, abr5),
+        candidato("fundo_reserva", 4, 200, 0, 70, 0, true, "Fundo de reserva 03/2025 (10%)", 3500,
+            abr5, "10% sobre a cota"),
+        candidato("condominio", 3, 201, 0, 0, 0, true, "Condomínio 03/2025", 35000, abr5),
+        candidato("fundo_reserva", 3, 201, 0, 0, 0, true, "Fundo de reserva 03/2025 (10%)", 3500,
+            abr5, "10% sobre a cota"),
+        candidato("condominio", 5, 202, 0, 0, 0, true, "Condomínio 03/2025", 35000, abr5),
+        candidato("fundo_reserva", 5, 202, 0, 0, 0, true, "Fundo de reserva 03/2025 (10%)", 3500,
+            abr5, "10% sobre a cota"),
+        candidato("fundo_reserva", 3, 206, 0, 72, 0, true, "Fundo de reserva 03/2025 (10%)", 3500,
+            abr5, "10% sobre a cota"),
+        candidato("condominio", 3, 500, 0, 0, 0, true, "Condomínio 03/2025", 29, abr10,
+            "rateio das despesas de 02/2025 (total R$ 1,00)"),
+        candidato("condominio", 3, 501, 0, 0, 0, true, "Condomínio 03/2025", 71, abr10,
+            "rateio das despesas de 02/2025 (total R$ 1,00)"),
+    };
+}
+
+QString contagens()
+{
+    return texto("SELECT (SELECT COUNT(*) FROM lancamentos), (SELECT COUNT(*) FROM cotas), "
+                 "(SELECT group_concat(tabela || '=' || proximo) FROM "
+                 "(SELECT * FROM sync_ids ORDER BY tabela))");
+}
+
+// O escritório montado no banco novo e a lista de 2025-03.
+bool montarComLista(const Apoio::BancoTeste& banco, QList<Candidato>* lista)
+{
+    QString erro;
+    if (!banco.aberto() || !montar() || !Lancamentos::candidatosDoMes("2025-03", lista, &erro)) {
+        qWarning() << banco.erro() << erro;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TstLancamentosGeracao : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void listaDoMes()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montar());
+        QList<Candidato> lista;
+        QString erro;
+        QVERIFY2(Lancamentos::candidatosDoMes("2025-03", &lista, &erro), qPrintable(erro));
+        const QList<Candidato> esperada = esperados();
+        for (int i = 0; i < std::min(lista.size(), esperada.size()); ++i)
+            QCOMPARE(descrever(lista.at(i)), descrever(esperada.at(i)));
+        QCOMPARE(lista.size(), esperada.size());
+        QVERIFY(lista == esperada);
+
+        // Duas vezes sem nada gravado no meio: a mesma lista.
+        QList<Candidato> denovo;
+        QVERIFY(Lancamentos::candidatosDoMes("2025-03", &denovo, &erro));
+        QVERIFY(denovo == lista);
+    }
+
+    void parcelaForaDoMes()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QVERIFY(montar());
+        QList<Candidato> lista;
+        QString erro;
+        QVERIFY2(Lancamentos::candidatosDoMes("2025-11", &lista, &erro), qPrintable(erro));
+        QStringList encargos;
+        for (const Candidato& c : lista)
+            if (c.idEncargo > 0)
+                encargos << QString::number(c.idEncargo);
+        // IPTU de 10 parcelas desde janeiro já acabou em novembro; ficam o seguro e a taxa.
+        QCOMPARE(encargos.join(','), QStringLiteral("21,22"));
+    }
+
+    void mesInvalido()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QVERIFY(montar());
+        QList<Candidato> lista = {Candidato{}};
+        QString erro;
+        QVERIFY(Lancamentos::candidatosDoMes("2025-13", &lista, &erro));
+        QVERIFY(lista.isEmpty());
+    }
+
+    void consultaQueNaoRoda_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::newRow("contrato_pessoas") << "DROP TABLE contrato_pessoas";
+        QTest::newRow("contrato_encargos") << "DROP TABLE contrato_encargos";
+        QTest::newRow("cotas") << "DROP TABLE cotas";
+        QTest::newRow("despesas") << "DROP TABLE condominio_despesas";
+        QTest::newRow("lancamentos") << "ALTER TABLE lancamentos RENAME COLUMN id_encargo TO x";
+    }
+    void consultaQueNaoRoda()
+    {
+        QFETCH(QString, comando);
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QVERIFY(montar());
+        QVERIFY(sql(comando));
+        QList<Candidato> lista = {Candidato{}};
+        QString erro;
+        QVERIFY(!Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
+        QVERIFY(lista.isEmpty());
+        QVERIFY(!erro.isEmpty());
+    }
+
+    void lancarTudo()
+    {
+        Apoio::BancoTeste banco;
+        QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
+        QString erro;
+        QCOMPARE(Lancamentos::lancar(lista, &erro), int(lista.size()));
+        QVERIFY(Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
+        QCOMPARE(lista.size(), 0);
+
+        // A cota e o fundo da unidade nova apontam para a mesma linha nova.
+        QCOMPARE(texto("SELECT COUNT(*) FROM cotas WHERE id_imovel = 201"), QStringLiteral("1"));
+        QCOMPARE(texto("SELECT l.tipo, l.valor, l.situacao, l.pago_em, l.valor_pago, "
+                       "l.forma_pagamento, l.repassar FROM lancamentos l JOIN cotas c "
+                       "ON c.id = l.id_cota WHERE c.id_imovel = 201 ORDER BY l.id"),
+            QStringLiteral("condominio|350|aberto||0||1\nfundo_reserva|35|aberto||0||1"));
+        QCOMPARE(texto("SELECT c.id_responsavel, c.calculo, c.valor_fixo, c.ativo FROM cotas c "
+                       "WHERE c.id_imovel = 201"),
+            QStringLiteral("0|fixo|0|1"));
+        QCOMPARE(texto("SELECT descricao, valor, vencimento, id_encargo, repassar FROM lancamentos "
+                       "WHERE id_encargo = 21"),
+            QStringLiteral("Seguro incêndio 03/2025|45.5|2025-04-10|21|0"));
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos WHERE criado_em = '' AND id < 900"),
+            QStringLiteral("0"));
+    }
+
+    void listaVazia()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QString erro;
+        // Dentro de uma transação aberta: se lancar abrisse outra, falharia.
+        QVERIFY(QSqlDatabase::database().transaction());
+        QCOMPARE(Lancamentos::lancar({}, &erro), 0);
+        QVERIFY(QSqlDatabase::database().rollback());
+    }
+
+    void terceiraFalha()
+    {
+        Apoio::BancoTeste banco;
+        QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
+        QString erro;
+        // A cota e o fundo da unidade sem cota (criam a linha), e a terceira recusada.
+        QList<Candidato> tres = {lista.at(7), lista.at(8), lista.at(0)};
+        tres[2].descricao = QStringLiteral("falha");
+        QVERIFY(sql("CREATE TEMP TRIGGER recusar BEFORE INSERT ON lancamentos "
+                    "WHEN NEW.descricao = 'falha' BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        const QString antes = contagens();
+        QCOMPARE(Lancamentos::lancar(tres, &erro), -1);
+        QVERIFY2(erro.contains("recusado"), qPrintable(erro));
+        QCOMPARE(contagens(), antes);
+    }
+
+    void lancadoNoMeioTempo_data()
+    {
+        QTest::addColumn<int>("indice");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("aluguel") << 0 << "Aluguel 03/2025 (proporcional: 11 dias)";
+        QTest::newRow("cobrança") << 1 << "IPTU 2025 03/2025 (3/10)";
+        QTest::newRow("cota") << 5 << "Condomínio 03/2025";
+        QTest::newRow("fundo de unidade sem cota") << 8 << "Fundo de reserva 03/2025 (10%)";
+    }
+    void lancadoNoMeioTempo()
+    {
+        QFETCH(int, indice);
+        QFETCH(QString, nome);
+        Apoio::BancoTeste banco;
+        QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
+        QString erro;
+        // Outra tela lança um item enquanto a lista está aberta.
+        QCOMPARE(Lancamentos::lancar({lista.at(indice)}, &erro), 1);
+        const QString id = texto("SELECT MAX(id) FROM lancamentos");
+        const QString antes = contagens();
+        QCOMPARE(Lancamentos::lancar(lista, &erro), -1);
+        QCOMPARE(erro,
+            QStringLiteral("\"%1\" já está lançado (lançamento %2). Gere a lista do mês de novo.")
+                .arg(nome, id));
+        QCOMPARE(contagens(), antes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLancamentosGeracao)
+#include "tst_lancamentos_geracao.moc"
