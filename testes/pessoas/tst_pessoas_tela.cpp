@@ -4,6 +4,10 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Cep.h"
+#include "ChamadosPortal.h"
+#include "Credito.h"
+#include "DocumentosEmissao.h"
+#include "NfseCadastros.h"
 #include "Pessoas.h"
 #include "PessoasView.h"
 #include "Usuarios.h"
@@ -81,6 +85,7 @@ class TestePessoasTela : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void salvarSoComMudanca();
     void tipoDePessoa();
@@ -101,6 +106,16 @@ private slots:
     void escolherPessoa();
     void escolhaCancelada();
 };
+
+// As abas de crédito, nota fiscal e portal e o documento vêm dos outros módulos,
+// como no início do programa.
+void TestePessoasTela::initTestCase()
+{
+    Nfse::registrarNosCadastros();
+    Chamados::registrarNosCadastros();
+    Credito::registrarNosCadastros();
+    DocumentosVindara::registrarNosCadastros();
+}
 
 void TestePessoasTela::cleanup()
 {
