@@ -11,6 +11,17 @@
 
 namespace Nfse {
 
+namespace {
+
+// Um CNPJ tem 14 dígitos (com ou sem a máscara).
+bool ehCnpj(QString documento)
+{
+    documento.remove(QRegularExpression(QStringLiteral("\\D")));
+    return documento.size() == 14;
+}
+
+} // namespace
+
 Config carregarConfig(qint64 chave)
 {
     Config c;
@@ -48,9 +59,7 @@ QList<QPair<qint64, QString>> proprietariosComCnpj()
     if (!q.exec(sql))
         return lista;
     while (q.next()) {
-        QString digitos = q.value(2).toString();
-        digitos.remove(QRegularExpression(QStringLiteral("\\D")));
-        if (digitos.size() == 14)
+        if (ehCnpj(q.value(2).toString()))
             lista.append({q.value(0).toLongLong(), q.value(1).toString()});
     }
     return lista;
@@ -59,13 +68,11 @@ QList<QPair<qint64, QString>> proprietariosComCnpj()
 bool proprietarioComCnpj(qint64 idPessoa)
 {
     bool ok = false;
-    QString digitos = Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id = ? AND "
-                                                "EXISTS (SELECT 1 FROM imovel_proprietarios ip "
-                                                "WHERE ip.id_pessoa = pessoas.id)"),
+    return ehCnpj(Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id = ? AND "
+                                            "EXISTS (SELECT 1 FROM imovel_proprietarios ip "
+                                            "WHERE ip.id_pessoa = pessoas.id)"),
         {idPessoa}, &ok)
-                          .toString();
-    digitos.remove(QRegularExpression(QStringLiteral("\\D")));
-    return digitos.size() == 14;
+                      .toString());
 }
 
 bool selecionarChave(NfseView* tela, qint64 chave)
