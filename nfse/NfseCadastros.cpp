@@ -39,7 +39,8 @@ public:
     {
         m_idPessoa = idPessoa;
         const bool dono = idPessoa > 0 && Nfse::proprietarioComCnpj(idPessoa);
-        m_painel->mostrar(dono ? Nfse::chaveDaPessoa(idPessoa) : 0);
+        if (dono) // fora da lista a aba some e o resumo fica como estava
+            m_painel->mostrar(Nfse::chaveDaPessoa(idPessoa));
         return dono;
     }
 
