@@ -49,11 +49,6 @@ QList<AbaDaFicha> abas()
     return r;
 }
 
-bool temAcao(const QString& nome)
-{
-    return static_cast<bool>(registros().acoes.value(nome));
-}
-
 bool executar(const QString& nome, QWidget* pai, qint64 idPessoa, const QString& rotulo)
 {
     const Acao acao = registros().acoes.value(nome);
@@ -61,11 +56,6 @@ bool executar(const QString& nome, QWidget* pai, qint64 idPessoa, const QString&
         return false;
     acao(pai, idPessoa, rotulo);
     return true;
-}
-
-void limpar()
-{
-    registros() = {};
 }
 
 } // namespace PessoasExtensoes

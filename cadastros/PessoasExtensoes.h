@@ -49,11 +49,7 @@ void registrarAcao(const QString& nome, const Acao& acao);
 
 // As abas registradas, pela posição.
 QList<AbaDaFicha> abas();
-bool temAcao(const QString& nome);
 // Roda a ação; false quando nenhum módulo a registrou.
 bool executar(const QString& nome, QWidget* pai, qint64 idPessoa, const QString& rotulo);
-
-// Esquece o que foi registrado (testes).
-void limpar();
 
 } // namespace PessoasExtensoes
