@@ -1,5 +1,6 @@
 #include "EnderecoWidget.h"
 
+#include "Caixas.h"
 #include "Cep.h"
 #include "Fmt.h"
 
@@ -7,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
@@ -94,7 +94,7 @@ void EnderecoWidget::buscarNosCampos(QWidget* dono, QNetworkAccessManager* rede,
     const CamposCep& campos, std::function<bool()> aoVoltar)
 {
     if (Cep::digitos(campos.cep->text()).size() != 8) {
-        QMessageBox::information(
+        Caixas::informar(
             dono, QStringLiteral("CEP"), QStringLiteral("Digite o CEP completo (8 números)."));
         campos.cep->setFocus();
         return;
@@ -108,7 +108,7 @@ void EnderecoWidget::buscarNosCampos(QWidget* dono, QNetworkAccessManager* rede,
         campos.botao->setText(kBuscar);
         campos.botao->setEnabled(aoVoltar ? aoVoltar() : true);
         if (obj.isEmpty() || obj.contains(QStringLiteral("erro"))) {
-            QMessageBox::information(guarda, QStringLiteral("CEP"),
+            Caixas::informar(guarda, QStringLiteral("CEP"),
                 QStringLiteral("CEP não encontrado. Preencha o endereço à mão."));
             return;
         }

@@ -90,6 +90,8 @@ using Valores = QMap<QString, QString>;
 
 // As 21 colunas de `pessoas` que a ficha grava, em ordem alfabética.
 const QStringList& colunasDaFicha();
+// As 9 colunas de pessoas_pagamento da ficha (a chave é "#" + coluna).
+const QStringList& colunasDePagamento();
 // Confere os valores na ordem fixa; devolve a chave do primeiro campo errado
 // (com a mensagem em `mensagem`) ou vazio quando está tudo certo.
 QString conferir(const Valores& valores, QString* mensagem);
@@ -106,6 +108,20 @@ struct Gravacao
 };
 // Grava a ficha (id 0 = pessoa nova). Nunca escreve `ativo`.
 Gravacao gravar(qint64 id, const Valores& valores);
+
+struct Carga
+{
+    QString erro; // uma leitura falhou: a ficha não serve
+    bool existe = false; // leu e a pessoa está no cadastro
+    Valores valores; // as mesmas chaves que gravar recebe (nascimento em dd/mm/aaaa)
+    bool ativo = true;
+    // Cada papel automático (na ordem de papeisAutomaticos) segundo os imóveis,
+    // contratos e cotas, marcado à mão ou não.
+    QList<bool> papeisPeloCadastro;
+    bool carregou() const { return erro.isEmpty(); }
+};
+// Lê a ficha da pessoa.
+Carga carregar(qint64 id);
 
 // ---- Exclusão ----
 

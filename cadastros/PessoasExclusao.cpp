@@ -1,29 +1,30 @@
 // Regra de exclusão, exclusão numa transação e inativação de pessoas.
 #include "Pessoas.h"
 
+#include "Referencias.h"
+#include "Sql.h"
 #include "Transacao.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <QDebug>
 
 namespace Pessoas {
 
 namespace {
 
-// Uma verificação: a contagem por pessoa, as pessoas referidas de uma vez
+const QString kAlvo = QStringLiteral("pessoa");
+
+// Uma linha da lista: a contagem por pessoa, as pessoas referidas de uma vez
 // (mesmas linhas) e o motivo.
-struct Verificacao
+struct Linha
 {
     QString contagem;
     QString conjunto;
     QString motivo;
 };
 
-const QList<Verificacao>& verificacoes()
+const QList<Linha>& linhas()
 {
-    static const QList<Verificacao> lista = {
+    static const QList<Linha> lista = {
         {QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = ?"),
             QStringLiteral("SELECT DISTINCT id_pessoa FROM imovel_proprietarios"),
             QStringLiteral("é proprietária de imóvel")},
@@ -90,57 +91,36 @@ const QList<Verificacao>& verificacoes()
     return lista;
 }
 
-QString falhaDe(const QSqlQuery& q)
+// As do cadastro e, depois, as que os outros módulos registraram para "pessoa".
+QList<Referencias::Verificacao> verificacoes()
 {
-    const QString texto = q.lastError().text().trimmed();
-    return prefixoFalhaVerificacao
-        + (texto.isEmpty() ? QStringLiteral("erro desconhecido do banco") : texto);
+    QList<Referencias::Verificacao> lista;
+    for (const Linha& l : linhas())
+        lista.append({l.contagem, l.motivo, l.conjunto});
+    return lista + Referencias::verificacoesExtras(kAlvo);
 }
 
 } // namespace
 
 QString motivoParaNaoExcluir(qint64 idPessoa, bool* falhou)
 {
+    const Referencias::Resultado r = Referencias::primeiroImpedimento(idPessoa, verificacoes());
     if (falhou)
-        *falhou = false;
-    for (const Verificacao& v : verificacoes()) {
-        QSqlQuery q;
-        if (!q.prepare(v.contagem)) {
-            if (falhou)
-                *falhou = true;
-            return falhaDe(q);
-        }
-        for (int i = 0, n = static_cast<int>(v.contagem.count(QLatin1Char('?'))); i < n; ++i)
-            q.addBindValue(idPessoa);
-        if (!q.exec() || !q.next()) {
-            if (falhou)
-                *falhou = true;
-            return falhaDe(q);
-        }
-        if (q.value(0).toLongLong() > 0)
-            return v.motivo;
-    }
-    return {};
+        *falhou = r.falhou;
+    return r.falhou ? prefixoFalhaVerificacao + r.erroBanco : r.motivo;
 }
 
 QHash<qint64, QString> motivosParaNaoExcluir(QString* falha)
 {
     if (falha)
         falha->clear();
-    QHash<qint64, QString> motivos;
-    for (const Verificacao& v : verificacoes()) {
-        QSqlQuery q;
-        q.setForwardOnly(true);
-        if (!q.exec(v.conjunto)) {
-            if (falha)
-                *falha = falhaDe(q);
-            return {};
-        }
-        while (q.next()) {
-            const QVariant id = q.value(0);
-            if (!id.isNull() && !motivos.contains(id.toLongLong()))
-                motivos.insert(id.toLongLong(), v.motivo); // o primeiro motivo fica
-        }
+    bool ok = false;
+    QString erro;
+    const QHash<qint64, QString> motivos = Referencias::motivosPorId(verificacoes(), &ok, &erro);
+    if (!ok) {
+        if (falha)
+            *falha = prefixoFalhaVerificacao + erro;
+        return {};
     }
     return motivos;
 }
@@ -160,17 +140,22 @@ bool excluir(qint64 idPessoa, QString* erro)
         QStringLiteral("DELETE FROM pessoa_foto WHERE id_pessoa = ?"),
     };
     for (const QString& sql : comandos) {
-        QSqlQuery q;
-        bool ok = q.prepare(sql);
-        if (ok) {
-            q.addBindValue(idPessoa);
-            ok = q.exec();
-        }
-        if (!ok) {
+        QString falha;
+        if (!Sql::executar(sql, {idPessoa}, &falha)) {
             if (erro)
-                *erro = q.lastError().text();
-            qWarning() << "[Pessoas] exclusão desfeita:" << sql << q.lastError().text();
+                *erro = falha;
+            qWarning() << "[Pessoas] exclusão desfeita:" << sql << falha;
             return false; // o destrutor desfaz o que já rodou
+        }
+    }
+    // O que os outros módulos guardam da pessoa sai na mesma transação.
+    for (const Referencias::Cascata& cascata : Referencias::cascatas(kAlvo)) {
+        QString falha;
+        if (!cascata(idPessoa, &falha)) {
+            if (erro)
+                *erro = falha;
+            qWarning() << "[Pessoas] exclusão desfeita:" << falha;
+            return false;
         }
     }
     if (!t.confirmar()) {
@@ -183,20 +168,11 @@ bool excluir(qint64 idPessoa, QString* erro)
 
 bool definirAtivo(qint64 idPessoa, bool ativo, QString* erro)
 {
-    QSqlQuery q;
-    if (!q.prepare(QStringLiteral("UPDATE pessoas SET ativo = ? WHERE id = ?"))) {
-        if (erro)
-            *erro = q.lastError().text();
+    int linhas = 0;
+    if (!Sql::executar(QStringLiteral("UPDATE pessoas SET ativo = ? WHERE id = ?"),
+            {ativo ? 1 : 0, idPessoa}, erro, &linhas))
         return false;
-    }
-    q.addBindValue(ativo ? 1 : 0);
-    q.addBindValue(idPessoa);
-    if (!q.exec()) {
-        if (erro)
-            *erro = q.lastError().text();
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
+    if (linhas < 1) {
         if (erro)
             *erro = QStringLiteral("a pessoa não está mais no cadastro.");
         return false;

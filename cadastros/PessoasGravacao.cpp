@@ -3,11 +3,11 @@
 
 #include "DbLocal.h"
 #include "Fmt.h"
+#include "Sql.h"
 #include "Transacao.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -40,37 +40,23 @@ QString agora()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Prepara, liga os valores e roda; o erro do banco em `erro`.
-bool rodar(
-    const QString& comando, const QVariantList& valores, QString* erro, int* linhas = nullptr)
-{
-    QSqlQuery q;
-    bool ok = q.prepare(comando);
-    if (ok) {
-        for (const QVariant& v : valores)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok && erro)
-        *erro = q.lastError().text();
-    if (ok && linhas)
-        *linhas = q.numRowsAffected();
-    return ok;
-}
-
-const QStringList colunasPagamento = {
-    QStringLiteral("fornecedor"),
-    QStringLiteral("servico"),
-    QStringLiteral("pix_tipo"),
-    QStringLiteral("pix_chave"),
-    QStringLiteral("banco"),
-    QStringLiteral("agencia"),
-    QStringLiteral("conta"),
-    QStringLiteral("titular"),
-    QStringLiteral("titular_doc"),
-};
-
 } // namespace
+
+const QStringList& colunasDePagamento()
+{
+    static const QStringList colunas = {
+        QStringLiteral("fornecedor"),
+        QStringLiteral("servico"),
+        QStringLiteral("pix_tipo"),
+        QStringLiteral("pix_chave"),
+        QStringLiteral("banco"),
+        QStringLiteral("agencia"),
+        QStringLiteral("conta"),
+        QStringLiteral("titular"),
+        QStringLiteral("titular_doc"),
+    };
+    return colunas;
+}
 
 const QStringList& colunasDaFicha()
 {
@@ -221,7 +207,7 @@ Gravacao gravar(qint64 id, const Valores& valores)
                   .arg(colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
         QVariantList todos;
         todos << novo << dados << agora();
-        if (!rodar(comando, todos, &r.erroPessoa))
+        if (!Sql::executar(comando, todos, &r.erroPessoa))
             return r;
         r.id = novo;
     } else {
@@ -230,8 +216,8 @@ Gravacao gravar(qint64 id, const Valores& valores)
             sets << c + QStringLiteral(" = ?");
         int linhas = 0;
         dados << id;
-        if (!rodar(QStringLiteral("UPDATE pessoas SET %1 WHERE id = ?")
-                       .arg(sets.join(QStringLiteral(", "))),
+        if (!Sql::executar(QStringLiteral("UPDATE pessoas SET %1 WHERE id = ?")
+                               .arg(sets.join(QStringLiteral(", "))),
                 dados, &r.erroPessoa, &linhas))
             return r;
         if (linhas < 1) {
@@ -243,15 +229,16 @@ Gravacao gravar(qint64 id, const Valores& valores)
 
     QVariantList pagamento;
     pagamento << r.id;
-    for (const QString& c : colunasPagamento)
+    for (const QString& c : colunasDePagamento())
         pagamento << sql(v.value(QLatin1Char('#') + c));
-    rodar(QStringLiteral("INSERT INTO pessoas_pagamento (id_pessoa, fornecedor, servico, pix_tipo, "
-                         "pix_chave, banco, agencia, conta, titular, titular_doc) VALUES (?, ?, ?, "
-                         "?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id_pessoa) DO UPDATE SET fornecedor = "
-                         "excluded.fornecedor, servico = excluded.servico, pix_tipo = "
-                         "excluded.pix_tipo, pix_chave = excluded.pix_chave, banco = "
-                         "excluded.banco, agencia = excluded.agencia, conta = excluded.conta, "
-                         "titular = excluded.titular, titular_doc = excluded.titular_doc"),
+    Sql::executar(
+        QStringLiteral("INSERT INTO pessoas_pagamento (id_pessoa, fornecedor, servico, pix_tipo, "
+                       "pix_chave, banco, agencia, conta, titular, titular_doc) VALUES (?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id_pessoa) DO UPDATE SET fornecedor = "
+                       "excluded.fornecedor, servico = excluded.servico, pix_tipo = "
+                       "excluded.pix_tipo, pix_chave = excluded.pix_chave, banco = "
+                       "excluded.banco, agencia = excluded.agencia, conta = excluded.conta, "
+                       "titular = excluded.titular, titular_doc = excluded.titular_doc"),
         pagamento, &r.erroPagamento);
 
     for (const PapelManual& p : papeisManuais()) {
@@ -261,44 +248,48 @@ Gravacao gravar(qint64 id, const Valores& valores)
                 registro = sql(v.value(QStringLiteral("@creci")));
             else if (p.codigo == QLatin1String("advogado"))
                 registro = sql(v.value(QStringLiteral("@oab")));
-            rodar(
+            Sql::executar(
                 QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (?, "
                                "?, ?) ON CONFLICT(id_pessoa, papel) DO UPDATE SET registro = "
                                "excluded.registro"),
                 {r.id, p.codigo, registro}, &r.erroPapeis);
         } else {
-            rodar(QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?"),
+            Sql::executar(
+                QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?"),
                 {r.id, p.codigo}, &r.erroPapeis);
         }
     }
 
-    rodar(QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ? AND papel IN "
-                         "('cadastro_manual', 'proprietario', 'inquilino', 'fiador', 'condomino', "
-                         "'sindico')"),
+    Sql::executar(
+        QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ? AND papel IN "
+                       "('cadastro_manual', 'proprietario', 'inquilino', 'fiador', 'condomino', "
+                       "'sindico')"),
         {r.id}, &r.erroPapeis);
     const QString cadastro = v.value(QStringLiteral("@cadastro"));
     if (cadastro.startsWith(QLatin1Char('M'))) {
         const QString marcar = QStringLiteral(
             "INSERT OR REPLACE INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (?, ?, '')");
-        rodar(marcar, {r.id, marcaCadastroManual}, &r.erroPapeis);
+        Sql::executar(marcar, {r.id, marcaCadastroManual}, &r.erroPapeis);
         const QStringList& automaticos = papeisAutomaticos();
         for (int i = 0; i < automaticos.size(); ++i) {
             if (i + 1 < cadastro.size() && cadastro.at(i + 1) == QLatin1Char('1'))
-                rodar(marcar, {r.id, automaticos.at(i)}, &r.erroPapeis);
+                Sql::executar(marcar, {r.id, automaticos.at(i)}, &r.erroPapeis);
         }
     }
 
     const QString foto = v.value(QStringLiteral("@foto"));
     if (v.value(QStringLiteral("@corretor")) == QLatin1String("1") && !foto.isEmpty()) {
-        rodar(QStringLiteral("INSERT INTO pessoa_foto (id_pessoa, foto_b64, mostrar_no_site, "
-                             "alterado_em) VALUES (?, ?, ?, ?) ON CONFLICT(id_pessoa) DO UPDATE "
-                             "SET foto_b64 = excluded.foto_b64, mostrar_no_site = "
-                             "excluded.mostrar_no_site, alterado_em = excluded.alterado_em WHERE "
-                             "pessoa_foto.foto_b64 <> excluded.foto_b64 OR "
-                             "pessoa_foto.mostrar_no_site <> excluded.mostrar_no_site"),
+        Sql::executar(
+            QStringLiteral("INSERT INTO pessoa_foto (id_pessoa, foto_b64, mostrar_no_site, "
+                           "alterado_em) VALUES (?, ?, ?, ?) ON CONFLICT(id_pessoa) DO UPDATE "
+                           "SET foto_b64 = excluded.foto_b64, mostrar_no_site = "
+                           "excluded.mostrar_no_site, alterado_em = excluded.alterado_em WHERE "
+                           "pessoa_foto.foto_b64 <> excluded.foto_b64 OR "
+                           "pessoa_foto.mostrar_no_site <> excluded.mostrar_no_site"),
             {r.id, foto, v.value(QStringLiteral("@foto_no_site")).toInt(), agora()}, &r.erroPapeis);
     } else {
-        rodar(QStringLiteral("DELETE FROM pessoa_foto WHERE id_pessoa = ?"), {r.id}, &r.erroPapeis);
+        Sql::executar(
+            QStringLiteral("DELETE FROM pessoa_foto WHERE id_pessoa = ?"), {r.id}, &r.erroPapeis);
     }
 
     if (!t.confirmar()) {

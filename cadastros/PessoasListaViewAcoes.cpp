@@ -1,9 +1,9 @@
 // Ações da lista de pessoas: abrir a ficha, inativar, excluir e documento.
 #include "PessoasListaView.h"
 
-#include "DocumentosEmissao.h"
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
+#include "PessoasExtensoes.h"
 #include "PessoasListaModelo.h"
 #include "PessoasView.h"
 
@@ -70,6 +70,6 @@ void PessoasListaView::emitirDocumento()
         return;
     QString rotulo = m_modelo->index(m_tabela->currentIndex().row(), 0).data().toString();
     rotulo.remove(QStringLiteral(" (inativa)"));
-    DocumentosVindara::emitir(this, QStringLiteral("pessoa"), id, rotulo);
+    PessoasExtensoes::executar(PessoasExtensoes::acaoDocumento, this, id, rotulo);
     atualizarBotoes();
 }

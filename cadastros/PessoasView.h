@@ -4,28 +4,26 @@
 #include "TelaBase.h"
 
 #include <QList>
-#include <QMap>
 #include <QString>
 
-class AbaCredito;
-class NfseView;
-class QCheckBox;
-class QComboBox;
-class QFormLayout;
+namespace PessoasExtensoes {
+class Aba;
+}
+class PessoasAbaDados;
+class PessoasAbaPagar;
+class PessoasAbaPapeis;
+class PessoasPainelLista;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QNetworkAccessManager;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTabWidget;
-class QTableWidget;
 class QVBoxLayout;
 
-// A ficha de uma pessoa, com a lista de pessoas ao lado. Embutida (modoEmbutido)
-// é a ficha que a lista de pessoas abre num FichaDialog.
+// A ficha de uma pessoa, com a lista de pessoas ao lado: a moldura (título,
+// abas, botões e os modos da ficha) sobre uma classe por aba. Embutida
+// (modoEmbutido) é a ficha que a lista de pessoas abre num FichaDialog.
 class PessoasView : public TelaBase
 {
     Q_OBJECT
@@ -48,14 +46,13 @@ public:
     void recarregarLista(qint64 idSelecionar);
 
     // ---- Registro ----
+    // Mostra a pessoa; uma leitura que falha é avisada e a ficha fica como estava.
     void carregar(qint64 id);
     // Confere a ficha; na falha, a mensagem e o campo que recebe o foco.
     bool validar(QString* mensagem, QWidget** campo) const;
     bool salvar();
     void descartar();
     void abrirPessoa(qint64 id, bool editar);
-    void buscarCep();
-    void escolherFoto();
     // Usa a imagem do arquivo como foto (recorte quadrado, 400 × 400, JPEG 85).
     bool usarFoto(const QString& arquivo);
     void emitirDocumento();
@@ -66,24 +63,11 @@ public:
     void excluirRegistro(qint64 id);
     void mudarAtivoRegistro(qint64 id);
 
-    // ---- Situação (crédito, nota fiscal, portal) ----
-    void atualizarPainelSituacao();
-    NfseView* nfseDoProprietario();
-    void configurarNota();
-    void testarCertificado();
-    void darAcessoAoPortal();
-
     // ---- Modos da ficha ----
     Pessoas::Valores valoresDoFormulario() const;
     bool temMudancas() const;
     void atualizarBotoes();
     void travar(bool travado);
-    void aplicarMarcacaoAutomatica();
-    void mostrarCamposDoPapel();
-    void aplicarTipoPessoa();
-    static QString mascaraCnpj(const QString& texto);
-    void mostrarFoto();
-    void removerFoto();
     void limparFicha();
     void novaPessoa();
     void alterar();
@@ -96,22 +80,15 @@ protected:
 
 private:
     void montarTela();
-    QWidget* montarLista();
-    QWidget* montarAbaDados();
-    QWidget* montarAbaPapeis();
-    QWidget* montarAbaPagar();
-    QWidget* montarAbaNota();
-    QWidget* montarAbaPortal();
+    void montarAbas(QWidget* pai);
     void montarBotoes();
     void conectar();
     void preencherLista(qint64 idSelecionar);
-    void selecaoMudou();
-    void marcacaoAutomaticaMudou();
-    void mascararDocumento();
-    void mostrarAbaCredito(bool pessoaSalva);
-    QList<QLineEdit*> camposDeDados() const;
-    QList<QLineEdit*> camposDePagamento() const;
-    QWidget* campoDaChave(const QString& chave) const;
+    void pessoaEscolhida(qint64 id);
+    // As abas dos outros módulos seguem a pessoa da ficha.
+    void atualizarAbasExtras();
+    void mostrarAbasExtras(qint64 idPessoa);
+    QString nome() const;
 
     // Estado
     qint64 m_id = 0;
@@ -121,90 +98,23 @@ private:
     bool m_listaPendente = false;
     qint64 m_idListaPendente = 0;
     Pessoas::Valores m_instantaneo;
-    QString m_foto;
-    QList<bool> m_estadosAutomaticos;
-    QNetworkAccessManager* m_rede = nullptr;
-    NfseView* m_nfse = nullptr;
-    int m_indiceNota = -1;
-    int m_indiceCredito = -1;
 
     // Tela e lista
     QVBoxLayout* m_layout = nullptr;
     QLabel* m_titulo = nullptr;
     QLabel* m_subtitulo = nullptr;
     QSplitter* m_divisor = nullptr;
-    QWidget* m_painelLista = nullptr;
-    QComboBox* m_filtroPapel = nullptr;
-    QLineEdit* m_busca = nullptr;
-    QCheckBox* m_mostrarInativas = nullptr;
-    QTableWidget* m_tabela = nullptr;
-    QPushButton* m_botaoNova = nullptr;
+    PessoasPainelLista* m_lista = nullptr;
 
     // Ficha
     QScrollArea* m_rolagem = nullptr;
     QLabel* m_cabecalho = nullptr;
     QLabel* m_rotuloVinculos = nullptr;
     QTabWidget* m_abas = nullptr;
-
-    // Aba "Dados"
-    QFormLayout* m_formDados = nullptr;
-    QComboBox* m_tipo = nullptr;
-    QLabel* m_rotuloNome = nullptr;
-    QLineEdit* m_nome = nullptr;
-    QLabel* m_rotuloDocumento = nullptr;
-    QLineEdit* m_documento = nullptr;
-    QLabel* m_rotuloRg = nullptr;
-    QLineEdit* m_rg = nullptr;
-    QLineEdit* m_nascimento = nullptr;
-    QComboBox* m_estadoCivil = nullptr;
-    QLineEdit* m_profissao = nullptr;
-    QLineEdit* m_nacionalidade = nullptr;
-    QList<QWidget*> m_soPessoaFisica;
-    QLineEdit* m_cep = nullptr;
-    QPushButton* m_botaoCep = nullptr;
-    QLineEdit* m_endereco = nullptr;
-    QLineEdit* m_nr = nullptr;
-    QLineEdit* m_complemento = nullptr;
-    QLineEdit* m_bairro = nullptr;
-    QLineEdit* m_cidade = nullptr;
-    QLineEdit* m_uf = nullptr;
-    QLineEdit* m_telefone = nullptr;
-    QLineEdit* m_celular = nullptr;
-    QLineEdit* m_email = nullptr;
-    QCheckBox* m_avisarWhats = nullptr;
-    QCheckBox* m_avisarEmail = nullptr;
-    QPlainTextEdit* m_observacoes = nullptr;
-
-    // Aba "Papéis"
-    QCheckBox* m_automatico = nullptr;
-    QList<QCheckBox*> m_caixasAutomaticas;
-    QMap<QString, QCheckBox*> m_caixasManuais;
-    QCheckBox* m_fornecedor = nullptr;
-    QFormLayout* m_formPapeis = nullptr;
-    QLineEdit* m_creci = nullptr;
-    QLineEdit* m_oab = nullptr;
-    QLabel* m_imagemFoto = nullptr;
-    QPushButton* m_botaoFoto = nullptr;
-    QPushButton* m_botaoRemoverFoto = nullptr;
-    QCheckBox* m_fotoNoSite = nullptr;
-
-    // Aba "Dados para pagar"
-    QComboBox* m_servico = nullptr;
-    QComboBox* m_tipoPix = nullptr;
-    QLineEdit* m_chavePix = nullptr;
-    QLineEdit* m_banco = nullptr;
-    QLineEdit* m_agencia = nullptr;
-    QLineEdit* m_conta = nullptr;
-    QLineEdit* m_titular = nullptr;
-    QLineEdit* m_docTitular = nullptr;
-
-    // Abas "Nota fiscal", "Portal" e "Crédito"
-    QLabel* m_rotuloNota = nullptr;
-    QPushButton* m_botaoConfigurarNota = nullptr;
-    QPushButton* m_botaoTestarCertificado = nullptr;
-    QLabel* m_rotuloPortal = nullptr;
-    QPushButton* m_botaoPortal = nullptr;
-    AbaCredito* m_abaCredito = nullptr;
+    PessoasAbaDados* m_dados = nullptr;
+    PessoasAbaPapeis* m_papeis = nullptr;
+    PessoasAbaPagar* m_pagar = nullptr;
+    QList<PessoasExtensoes::Aba*> m_extras;
 
     // Botões
     QHBoxLayout* m_barra = nullptr;

@@ -1,6 +1,8 @@
 #include "ChamadosPortal.h"
 
-#include <QMessageBox>
+#include "Caixas.h"
+#include "Sql.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -31,13 +33,23 @@ QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa)
     return lista;
 }
 
+qint64 contratoAtivoComoInquilina(qint64 idPessoa)
+{
+    bool ok = false;
+    return Sql::valor(QStringLiteral("SELECT c.id FROM contrato_pessoas cp JOIN contratos c ON "
+                                     "c.id = cp.id_contrato WHERE cp.id_pessoa = ? AND cp.papel = "
+                                     "'locatario' AND c.situacao = 'ativo' LIMIT 1"),
+        {idPessoa}, &ok)
+        .toLongLong();
+}
+
 } // namespace Chamados
 
 namespace ChamadosTela {
 
 void darAcessoAoPortal(QWidget* parent, qint64, qint64, bool)
 {
-    QMessageBox::information(parent, QStringLiteral("Acesso ao portal"),
+    Caixas::informar(parent, QStringLiteral("Acesso ao portal"),
         QStringLiteral("O acesso ao portal chega com os chamados."));
 }
 

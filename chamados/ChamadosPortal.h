@@ -22,6 +22,11 @@ struct AcessoPortal
 
 // Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.
 QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
+// Um contrato ativo em que a pessoa é a locatária; 0 se não há (ou na falha).
+qint64 contratoAtivoComoInquilina(qint64 idPessoa);
+
+// A aba "Portal" da ficha da pessoa. No início do programa.
+void registrarNosCadastros();
 
 } // namespace Chamados
 

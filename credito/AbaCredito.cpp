@@ -1,13 +1,15 @@
 #include "AbaCredito.h"
 
+#include "Credito.h"
+#include "Usuarios.h"
+
 #include <QHeaderView>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 AbaCredito::AbaCredito(QWidget* parent)
-    : QWidget(parent)
+    : PessoasExtensoes::Aba(parent)
 {
     auto* layout = new QVBoxLayout(this);
     m_resumo = new QLabel(this);
@@ -23,6 +25,14 @@ AbaCredito::AbaCredito(QWidget* parent)
     setPessoa(0);
 }
 
+bool AbaCredito::mostrarPessoa(qint64 idPessoa)
+{
+    const bool pode = Usuarios::nivel(QStringLiteral("credito")) > 0;
+    if (pode)
+        setPessoa(idPessoa);
+    return pode;
+}
+
 void AbaCredito::setPessoa(qint64 idPessoa)
 {
     m_idPessoa = idPessoa;
@@ -31,23 +41,14 @@ void AbaCredito::setPessoa(qint64 idPessoa)
         m_resumo->setText(QStringLiteral("Salve a pessoa para ver as consultas de crédito."));
         return;
     }
-    QSqlQuery q;
-    if (q.prepare(
-            QStringLiteral("SELECT consultado_em, fonte, restricao, usuario FROM "
-                           "credito_consultas WHERE id_pessoa = ? ORDER BY consultado_em DESC"))) {
-        q.addBindValue(idPessoa);
-        if (q.exec()) {
-            while (q.next()) {
-                const int linha = m_historico->rowCount();
-                m_historico->insertRow(linha);
-                m_historico->setItem(linha, 0, new QTableWidgetItem(q.value(0).toString()));
-                m_historico->setItem(linha, 1, new QTableWidgetItem(q.value(1).toString()));
-                m_historico->setItem(linha, 2,
-                    new QTableWidgetItem(
-                        q.value(2).toInt() ? QStringLiteral("sim") : QStringLiteral("não")));
-                m_historico->setItem(linha, 3, new QTableWidgetItem(q.value(3).toString()));
-            }
-        }
+    for (const Credito::Consulta& c : Credito::consultasDaPessoa(idPessoa)) {
+        const int linha = m_historico->rowCount();
+        m_historico->insertRow(linha);
+        m_historico->setItem(linha, 0, new QTableWidgetItem(c.consultadoEm));
+        m_historico->setItem(linha, 1, new QTableWidgetItem(c.fonte));
+        m_historico->setItem(linha, 2,
+            new QTableWidgetItem(c.restricao ? QStringLiteral("sim") : QStringLiteral("não")));
+        m_historico->setItem(linha, 3, new QTableWidgetItem(c.usuario));
     }
     m_resumo->setText(m_historico->rowCount() == 0
             ? QStringLiteral("Nenhuma consulta de crédito desta pessoa.")

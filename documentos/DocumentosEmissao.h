@@ -12,4 +12,7 @@ namespace DocumentosVindara {
 // ("pessoa", "imovel"...), mostrado sob `rotulo`.
 void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo);
 
+// A ação "documento" da ficha e da lista de pessoas. No início do programa.
+void registrarNosCadastros();
+
 } // namespace DocumentosVindara

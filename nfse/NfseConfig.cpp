@@ -1,16 +1,28 @@
 #include "NfseConfig.h"
 
+#include "Caixas.h"
 #include "DbLocal.h"
 #include "NfseView.h"
+#include "Sql.h"
 
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace Nfse {
 
-Config carregarConfig(int chave)
+namespace {
+
+// Um CNPJ tem 14 dígitos (com ou sem a máscara).
+bool ehCnpj(QString documento)
+{
+    documento.remove(QRegularExpression(QStringLiteral("\\D")));
+    return documento.size() == 14;
+}
+
+} // namespace
+
+Config carregarConfig(qint64 chave)
 {
     Config c;
     QSqlQuery q;
@@ -47,21 +59,29 @@ QList<QPair<qint64, QString>> proprietariosComCnpj()
     if (!q.exec(sql))
         return lista;
     while (q.next()) {
-        QString digitos = q.value(2).toString();
-        digitos.remove(QRegularExpression(QStringLiteral("\\D")));
-        if (digitos.size() == 14)
+        if (ehCnpj(q.value(2).toString()))
             lista.append({q.value(0).toLongLong(), q.value(1).toString()});
     }
     return lista;
 }
 
-bool selecionarChave(NfseView* tela, int chave)
+bool proprietarioComCnpj(qint64 idPessoa)
+{
+    bool ok = false;
+    return ehCnpj(Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id = ? AND "
+                                            "EXISTS (SELECT 1 FROM imovel_proprietarios ip "
+                                            "WHERE ip.id_pessoa = pessoas.id)"),
+        {idPessoa}, &ok)
+                      .toString());
+}
+
+bool selecionarChave(NfseView* tela, qint64 chave)
 {
     if (!tela)
         return false;
     bool existe = false;
     if (chave <= -10) {
-        const qint64 idPessoa = -10 - static_cast<qint64>(chave);
+        const qint64 idPessoa = -10 - chave;
         for (const auto& p : proprietariosComCnpj())
             existe = existe || p.first == idPessoa;
     } else {
@@ -79,13 +99,13 @@ bool selecionarChave(NfseView* tela, int chave)
 
 void configurar(NfseView* tela)
 {
-    QMessageBox::information(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
+    Caixas::informar(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
         QStringLiteral("A configuração da nota fiscal chega com o módulo de NFS-e."));
 }
 
 void testarCertificado(NfseView* tela)
 {
-    QMessageBox::information(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
+    Caixas::informar(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
         QStringLiteral("O teste do certificado chega com o módulo de NFS-e."));
 }
 

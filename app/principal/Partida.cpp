@@ -2,10 +2,14 @@
 
 #include "Atividades.h"
 #include "AuthSistema.h"
+#include "ChamadosPortal.h"
 #include "CofreToken.h"
+#include "Credito.h"
 #include "DbLocal.h"
+#include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
+#include "NfseCadastros.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
@@ -45,6 +49,14 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (carregarTraducao(tradutor, pastasDeTraducao()))
         app.installTranslator(&tradutor);
+}
+
+void registrarExtensoes()
+{
+    Nfse::registrarNosCadastros();
+    Chamados::registrarNosCadastros();
+    Credito::registrarNosCadastros();
+    DocumentosVindara::registrarNosCadastros();
 }
 
 QStringList pastasDeTraducao()

@@ -3,6 +3,7 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Pessoas.h"
+#include "Referencias.h"
 
 #include <QtTest>
 
@@ -52,6 +53,10 @@ private slots:
     void falhaNoMeioDaExclusaoNaoApagaNada();
     void inativarEReativar();
     void inativacaoQueFalhaAvisa();
+    void verificacaoDeOutroModulo();
+    void cascataDeOutroModulo_data();
+    void cascataDeOutroModulo();
+    void cleanup() { Referencias::limparRegistros(); }
 };
 
 void TestePessoasExclusao::motivo_data()
@@ -268,6 +273,77 @@ void TestePessoasExclusao::inativacaoQueFalhaAvisa()
     QVERIFY(erro.contains(QStringLiteral("sem inativar")));
     QCOMPARE(
         ApoioPessoas::valor(QStringLiteral("SELECT ativo FROM pessoas WHERE id = 42")).toInt(), 1);
+}
+
+// Um módulo de cima registra a sua verificação para "pessoa": vale depois das
+// do cadastro, uma a uma e no conjunto.
+void TestePessoasExclusao::verificacaoDeOutroModulo()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(criarPessoaCompleta());
+    QVERIFY(sql(QStringLiteral("CREATE TABLE modulo_fichas (id_pessoa INTEGER)")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO modulo_fichas VALUES (?)"), {kPessoa}));
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QString());
+    Referencias::registrarVerificacao(QStringLiteral("pessoa"),
+        {QStringLiteral("SELECT COUNT(*) FROM modulo_fichas WHERE id_pessoa = ?"),
+            QStringLiteral("tem ficha no módulo"),
+            QStringLiteral("SELECT id_pessoa FROM modulo_fichas")});
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QStringLiteral("tem ficha no módulo"));
+    QString falha;
+    QCOMPARE(Pessoas::motivosParaNaoExcluir(&falha).value(kPessoa),
+        QStringLiteral("tem ficha no módulo"));
+    QVERIFY(falha.isEmpty());
+    // Antes dela, as do cadastro.
+    QVERIFY(sql(QStringLiteral("INSERT INTO repasses (competencia, id_contrato, id_pessoa) VALUES "
+                               "('2024-01', 1, ?)"),
+        {kPessoa}));
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QStringLiteral("tem repasses"));
+    // Se ela não roda, recusa com a mesma forma das outras.
+    QVERIFY(sql(QStringLiteral("DELETE FROM repasses")));
+    QVERIFY(sql(QStringLiteral("DROP TABLE modulo_fichas")));
+    bool falhou = false;
+    const QString motivo = Pessoas::motivoParaNaoExcluir(kPessoa, &falhou);
+    QVERIFY(falhou);
+    QVERIFY2(motivo.startsWith(Pessoas::prefixoFalhaVerificacao)
+            && motivo.contains(QStringLiteral("modulo_fichas")),
+        qPrintable(motivo));
+    QVERIFY(Pessoas::motivosParaNaoExcluir(&falha).isEmpty());
+    QVERIFY(falha.startsWith(Pessoas::prefixoFalhaVerificacao));
+}
+
+void TestePessoasExclusao::cascataDeOutroModulo_data()
+{
+    QTest::addColumn<bool>("cascataFalha");
+    QTest::newRow("apaga junto") << false;
+    QTest::newRow("falha desfaz tudo") << true;
+}
+
+// O que o módulo guarda da pessoa sai na mesma transação; se falha, nada sai.
+void TestePessoasExclusao::cascataDeOutroModulo()
+{
+    QFETCH(bool, cascataFalha);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(criarPessoaCompleta());
+    QVERIFY(sql(QStringLiteral("CREATE TABLE modulo_notas (id_pessoa INTEGER)")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO modulo_notas VALUES (?)"), {kPessoa}));
+    Referencias::registrarCascata(QStringLiteral("pessoa"), QStringLiteral("modulo"),
+        [cascataFalha](qint64 id, QString* erro) {
+            if (!sql(QStringLiteral("DELETE FROM modulo_notas WHERE id_pessoa = ?"), {id}))
+                return false;
+            if (cascataFalha && erro)
+                *erro = QStringLiteral("o módulo não apagou");
+            return !cascataFalha;
+        });
+    QString erro;
+    QCOMPARE(Pessoas::excluir(kPessoa, &erro), !cascataFalha);
+    const int esperado = cascataFalha ? 1 : 0;
+    QCOMPARE(contar(QStringLiteral("modulo_notas"), QStringLiteral("id_pessoa = ?"), {kPessoa}),
+        esperado);
+    QCOMPARE(linhasDaPessoa(), cascataFalha ? 5 : 0);
+    if (cascataFalha)
+        QCOMPARE(erro, QStringLiteral("o módulo não apagou"));
 }
 
 QTEST_GUILESS_MAIN(TestePessoasExclusao)

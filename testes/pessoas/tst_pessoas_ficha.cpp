@@ -69,6 +69,8 @@ private slots:
     void pagamentoQueFalhaAvisaEGuardaAPessoa();
     void pessoaQueNaoGravaFicaEmEdicao();
     void sairComMudancas();
+    void leituraQueFalhaAvisaEMantemAFicha_data();
+    void leituraQueFalhaAvisaEMantemAFicha();
 };
 
 void TestePessoasFicha::validarNaOrdem_data()
@@ -466,6 +468,43 @@ void TestePessoasFicha::sairComMudancas()
     QVERIFY(v.podeSair());
     QVERIFY(!v.editando());
     QCOMPARE(v.findChild<QLineEdit*>("campoNome")->text(), QStringLiteral("Bia"));
+}
+
+void TestePessoasFicha::leituraQueFalhaAvisaEMantemAFicha_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("pessoas") << "pessoas";
+    QTest::newRow("dados para pagar") << "pessoas_pagamento";
+    QTest::newRow("papéis") << "pessoa_papeis";
+    QTest::newRow("foto") << "pessoa_foto";
+}
+
+// Uma leitura que falha não mostra uma ficha pela metade (que, salva, apagaria
+// o que não foi lido): avisa e deixa a ficha anterior como estava.
+void TestePessoasFicha::leituraQueFalhaAvisaEMantemAFicha()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana'), (2, 'Bia')")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas_pagamento (id_pessoa, fornecedor, banco) "
+                               "VALUES (2, 1, 'Banco da Bia')")));
+    PessoasView v;
+    v.carregar(1);
+    QCOMPARE(v.idAtual(), 1);
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+
+    auto aviso = responder(QMessageBox::Ok);
+    v.carregar(2);
+    QVERIFY(aviso->vista);
+    QCOMPARE(aviso->titulo, QStringLiteral("Pessoas"));
+    QVERIFY2(aviso->texto.startsWith(QStringLiteral("Não foi possível abrir a pessoa:\n")),
+        qPrintable(aviso->texto));
+    QVERIFY2(aviso->texto.contains(tabela), qPrintable(aviso->texto));
+    QCOMPARE(v.idAtual(), 1);
+    QCOMPARE(v.findChild<QLineEdit*>("campoNome")->text(), QStringLiteral("Ana"));
+    QCOMPARE(v.findChild<QLineEdit*>("campoBanco")->text(), QString());
+    QVERIFY(!v.editando());
 }
 
 QTEST_MAIN(TestePessoasFicha)

@@ -4,7 +4,12 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Cep.h"
+#include "ChamadosPortal.h"
+#include "Credito.h"
+#include "DocumentosEmissao.h"
+#include "NfseCadastros.h"
 #include "Pessoas.h"
+#include "PessoasExtensoes.h"
 #include "PessoasView.h"
 #include "Usuarios.h"
 
@@ -81,6 +86,7 @@ class TestePessoasTela : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void salvarSoComMudanca();
     void tipoDePessoa();
@@ -100,7 +106,19 @@ private slots:
     void cepSemRespostaDevolveOBotao();
     void escolherPessoa();
     void escolhaCancelada();
+    void abasDosOutrosModulosNaOrdem();
+    void documentoPelaAcaoRegistrada();
 };
+
+// As abas de crédito, nota fiscal e portal e o documento vêm dos outros módulos,
+// como no início do programa.
+void TestePessoasTela::initTestCase()
+{
+    Nfse::registrarNosCadastros();
+    Chamados::registrarNosCadastros();
+    Credito::registrarNosCadastros();
+    DocumentosVindara::registrarNosCadastros();
+}
 
 void TestePessoasTela::cleanup()
 {
@@ -589,6 +607,43 @@ void TestePessoasTela::escolhaCancelada()
         },
         nullptr, &QDialog::staticMetaObject);
     QCOMPARE(Pessoas::escolher(nullptr, QStringLiteral("Pessoa")), 0);
+}
+
+void TestePessoasTela::abasDosOutrosModulosNaOrdem()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    PessoasView v;
+    auto* abas = v.findChild<QTabWidget*>();
+    QStringList titulos;
+    for (int i = 0; i < abas->count(); ++i)
+        titulos << abas->tabText(i);
+    QCOMPARE(titulos,
+        (QStringList{QStringLiteral("Dados"), QStringLiteral("Papéis"),
+            QStringLiteral("Dados para pagar"), QStringLiteral("Nota fiscal"),
+            QStringLiteral("Portal"), QStringLiteral("Crédito")}));
+}
+
+void TestePessoasTela::documentoPelaAcaoRegistrada()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (3, ' Ana Lima ')")));
+    qint64 idRecebido = 0;
+    QString rotuloRecebido;
+    PessoasExtensoes::registrarAcao(
+        PessoasExtensoes::acaoDocumento, [&](QWidget*, qint64 id, const QString& rotulo) {
+            idRecebido = id;
+            rotuloRecebido = rotulo;
+        });
+    PessoasView v;
+    v.carregar(3);
+    QPushButton* documento = botao(v, QStringLiteral("Documento..."));
+    QVERIFY(documento->isEnabled());
+    documento->click();
+    QCOMPARE(idRecebido, 3);
+    QCOMPARE(rotuloRecebido, QStringLiteral("Ana Lima"));
+    DocumentosVindara::registrarNosCadastros();
 }
 
 QTEST_MAIN(TestePessoasTela)
