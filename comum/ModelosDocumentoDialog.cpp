@@ -1,5 +1,6 @@
 #include "ModelosDocumentoDialog.h"
 
+#include "Caixas.h"
 #include "ModelosDocumento.h"
 
 #include <QComboBox>
@@ -263,7 +264,7 @@ bool ModelosDocumentoDialog::salvar()
         return false;
     const QString nome = m_nome->text().trimmed();
     if (nome.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Modelo"),
+        Caixas::alertar(this, QStringLiteral("Modelo"),
             QStringLiteral("Dê um nome ao modelo antes de salvar."));
         m_nome->setFocus();
         return false;
@@ -280,7 +281,7 @@ bool ModelosDocumentoDialog::salvar()
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(m_idAtual);
     if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
             QStringLiteral("Erro ao salvar o modelo:\n") + q.lastError().text());
         return false;
     }
@@ -312,7 +313,7 @@ void ModelosDocumentoDialog::novo()
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(ModelosDocumento::agora());
     if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
             QStringLiteral("Erro ao criar o modelo:\n") + q.lastError().text());
         return;
     }
@@ -336,7 +337,7 @@ void ModelosDocumentoDialog::duplicar()
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(m_idAtual);
     if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
             QStringLiteral("Erro ao duplicar o modelo:\n") + q.lastError().text());
         return;
     }
@@ -353,9 +354,7 @@ void ModelosDocumentoDialog::excluir()
         = QStringLiteral("Excluir o modelo \"") + m_nome->text().trimmed() + QStringLiteral("\"?");
     if (!ModelosDocumento::config().textoExclusao.isEmpty())
         pergunta += QStringLiteral("\n\n") + ModelosDocumento::config().textoExclusao;
-    const auto r = QMessageBox::question(this, QStringLiteral("Excluir modelo"), pergunta,
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (r != QMessageBox::Yes)
+    if (!Caixas::confirmar(this, QStringLiteral("Excluir modelo"), pergunta))
         return;
     QSqlQuery q;
     q.prepare(QStringLiteral("DELETE FROM documento_modelos WHERE id = ?"));

@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "NfseView.h"
+#include "Texto.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -47,9 +48,7 @@ QList<QPair<qint64, QString>> proprietariosComCnpj()
     if (!q.exec(sql))
         return lista;
     while (q.next()) {
-        QString digitos = q.value(2).toString();
-        digitos.remove(QRegularExpression(QStringLiteral("\\D")));
-        if (digitos.size() == 14)
+        if (Texto::soDigitos(q.value(2).toString()).size() == 14)
             lista.append({q.value(0).toLongLong(), q.value(1).toString()});
     }
     return lista;

@@ -7,9 +7,7 @@
 #include <QSqlDatabase>
 #include <QThread>
 
-#ifdef VINDARA_COM_BANCO
 #include "DbLocal.h"
-#endif
 
 namespace Apoio {
 
@@ -50,7 +48,6 @@ QString PastaTeste::dados() const
     return m_dir.path() + QStringLiteral("/share/Vindara");
 }
 
-#ifdef VINDARA_COM_BANCO
 BancoTeste::BancoTeste()
 {
     m_aberto = DbLocal::abrir(&m_erro);
@@ -65,7 +62,6 @@ BancoTeste::~BancoTeste()
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
-#endif
 
 std::unique_ptr<Simulador> iniciarSimulador()
 {

@@ -5,6 +5,7 @@
 #include "InicioView.h"
 #include "MainWindow.h"
 #include "MeuCadastroView.h"
+#include "Modais.h"
 #include "PessoasListaView.h"
 
 #include <QAbstractButton>
@@ -118,7 +119,7 @@ private slots:
         w.show();
         QCOMPARE(w.botaoDoMenu(tela) != nullptr, entra && tela != QStringLiteral("Qualquer coisa"));
         QPointer<TelaBase> antes = w.telaMostrada();
-        ApoioShell::FechaCaixas caixas;
+        Modais::FechaCaixas caixas;
         w.irPara(tela);
         if (entra) {
             QVERIFY(caixas.vistas.isEmpty());
