@@ -275,8 +275,9 @@ private slots:
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QStringLiteral("esquerda"));
         QVERIFY(Apoio::esperar([&] { return w.menu() != emCima; }, 2000));
         QCOMPARE(w.botoesDasSecoesConfig().size(), MeuCadastroView::secoes().size());
-        QVERIFY(w.botoesDasSecoesConfig().first()->isVisible());
-        QVERIFY(w.menu()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
+        // O menu novo aparece e se arruma na volta do laço: espera por isso.
+        QTRY_VERIFY(w.botoesDasSecoesConfig().first()->isVisible());
+        QTRY_VERIFY(w.menu()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
     }
 
     void linkDeCobrancasEmAtraso()
