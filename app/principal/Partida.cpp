@@ -142,15 +142,22 @@ bool preencherLoginNosTestes(LoginDialog* dlg)
         return true;
     }
     const qsizetype dois = pedido.indexOf(QLatin1Char(':'));
-    if (dois <= 0 || dlg->property("preenchidoNoTeste").toBool())
+    if (dois <= 0)
         return false;
+    // Preenchido e com a confirmação ainda por vir: não é para fechar. Só
+    // depois dela, se o diálogo continua aberto, o login falhou.
+    if (dlg->property("preenchidoNoTeste").toBool())
+        return !dlg->property("confirmadoNoTeste").toBool();
     dlg->setProperty("preenchidoNoTeste", true);
     for (const char* nome : {"login", "senha", "confirmacao"}) {
         if (auto* campo = dlg->findChild<QLineEdit*>(QString::fromLatin1(nome)))
             campo->setText(qstrcmp(nome, "login") == 0 ? pedido.left(dois) : pedido.mid(dois + 1));
     }
     // Fora deste tique, para que uma caixa de aviso do login também seja respondida.
-    QTimer::singleShot(0, dlg, [dlg] { dlg->aceitar(); });
+    QTimer::singleShot(0, dlg, [dlg] {
+        dlg->aceitar();
+        dlg->setProperty("confirmadoNoTeste", true);
+    });
     return true;
 }
 

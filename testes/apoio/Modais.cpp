@@ -116,12 +116,15 @@ QList<std::shared_ptr<Caixa>> clicarEmSequencia(
     QList<std::shared_ptr<Caixa>> caixas;
     for (int i = 0; i < botoes.size(); ++i)
         caixas.append(std::make_shared<Caixa>());
+    // O passo se guarda fraco: quem o mantém vivo é só a espera da caixa
+    // seguinte, e ele some com a última (ou com o prazo).
     auto passo = std::make_shared<std::function<void(int, QWidget*)>>();
-    *passo = [caixas, botoes, passo, limiteMs](int i, QWidget* anterior) {
+    std::weak_ptr<std::function<void(int, QWidget*)>> fraco = passo;
+    *passo = [caixas, botoes, fraco, limiteMs](int i, QWidget* anterior) {
         if (i >= botoes.size())
             return;
         quandoAbrir(
-            [caixas, botoes, passo, i](QWidget* w) {
+            [caixas, botoes, passo = fraco.lock(), i](QWidget* w) {
                 auto* mb = static_cast<QMessageBox*>(w);
                 caixas[i]->vista = true;
                 caixas[i]->titulo = mb->windowTitle();
