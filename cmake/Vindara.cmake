@@ -45,8 +45,12 @@ function(vindara_testes area)
     add_executable(${n} ${f})
     target_link_libraries(${n} PRIVATE testes_apoio Qt6::Test ${ARG_LIBS})
     add_test(NAME ${n} COMMAND ${n})
+    set(ambiente "QT_QPA_PLATFORM=offscreen;VINDARA_TESTE=1")
+    if(VINDARA_SANITIZAR)
+      list(APPEND ambiente "UBSAN_OPTIONS=print_stacktrace=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/vazamentos.supp")
+    endif()
     set_tests_properties(${n} PROPERTIES
-      LABELS ${area} TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VINDARA_TESTE=1")
+      LABELS ${area} TIMEOUT 600 ENVIRONMENT "${ambiente}")
   endforeach()
 endfunction()
