@@ -244,13 +244,13 @@ bool ModelosDocumentoDialog::podeTrocar()
 {
     if (!m_alterado)
         return true;
-    const auto r = QMessageBox::question(this, QStringLiteral("Modelo alterado"),
+    const Caixas::Saida r = Caixas::perguntarSaida(this, QStringLiteral("Modelo alterado"),
         QStringLiteral("O modelo \"") + m_nome->text().trimmed()
             + QStringLiteral("\" foi alterado. Salvar?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (r == QMessageBox::Save)
+        true);
+    if (r == Caixas::Saida::Salvar)
         return salvar();
-    if (r == QMessageBox::Discard) {
+    if (r == Caixas::Saida::Descartar) {
         m_alterado = false;
         m_salvar->setEnabled(false);
         return true;

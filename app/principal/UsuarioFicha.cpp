@@ -251,12 +251,11 @@ bool UsuarioFicha::podeSair()
 {
     if (!m_editando || !m_alterado)
         return true;
-    const auto r = QMessageBox::question(this, QStringLiteral("Usuário"),
-        QStringLiteral("Há mudanças não salvas. Salvar antes de sair?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (r == QMessageBox::Cancel)
+    const Caixas::Saida r = Caixas::perguntarSaida(this, QStringLiteral("Usuário"),
+        QStringLiteral("Há mudanças não salvas. Salvar antes de sair?"), true);
+    if (r == Caixas::Saida::Cancelar)
         return false;
-    if (r == QMessageBox::Save)
+    if (r == Caixas::Saida::Salvar)
         return salvar();
     return true;
 }
