@@ -277,8 +277,14 @@ private slots:
         const QString backup = DbLocal::pastaBackup();
         QVERIFY(QDir().mkpath(backup));
         QVERIFY(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        if (QFileInfo(backup).isWritable())
-            QSKIP("rodando como root: a pasta continua gravável");
+        if (QFileInfo(backup).isWritable()) {
+            // Como root a permissão não barra; um arquivo no lugar da pasta barra.
+            QVERIFY(QFile::setPermissions(
+                backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            QVERIFY(QDir().rmdir(backup));
+            QFile arquivo(backup);
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        }
         {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY(!DbLocal::abrir(&erro));
