@@ -7,6 +7,15 @@
 #include <functional>
 #include <memory>
 
+// Falta uma parte de verdade do sistema (chaveiro, poppler...): sob CI (a
+// variável CI, que scripts/testar liga) o teste falha; fora dele, é pulado.
+#define APOIO_FALTA_PARTE(motivo)                                                                  \
+    do {                                                                                           \
+        if (qEnvironmentVariableIsSet("CI"))                                                       \
+            QFAIL(motivo);                                                                         \
+        QSKIP(motivo);                                                                             \
+    } while (false)
+
 // Apoio comum aos testes: uma pasta de dados nova por teste, o simulador dos
 // serviços de fora em 127.0.0.1 e pequenas esperas por sinais e callbacks.
 namespace Apoio {

@@ -100,7 +100,7 @@ private slots:
             {QStringLiteral("-bbox"), QStringLiteral("-f"), "1", QStringLiteral("-l"), "1"}, pdf,
             {QStringLiteral("-")});
         if (caixas.isEmpty())
-            QSKIP("pdftotext (poppler-utils) não está instalado");
+            APOIO_FALTA_PARTE("pdftotext (poppler-utils) não está instalado");
         static const QRegularExpression palavra(
             QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""));
         const auto m = palavra.match(caixas);
@@ -121,7 +121,7 @@ private slots:
                 .arg(uri));
         const QStringList ids = objetosDeImagem(pdf);
         if (ids.isEmpty() && QStandardPaths::findExecutable("pdfimages").isEmpty())
-            QSKIP("pdfimages (poppler-utils) não está instalado");
+            APOIO_FALTA_PARTE("pdfimages (poppler-utils) não está instalado");
         // Desenhada duas vezes, uma imagem só no arquivo.
         QCOMPARE(ids.size(), 2);
         QCOMPARE(ids.at(0), ids.at(1));

@@ -107,8 +107,8 @@ private Q_SLOTS:
         QDBusConnectionInterface* barramento = QDBusConnection::sessionBus().interface();
         if (execucao.isEmpty() || execucao.startsWith(QLatin1String("/run/user/")) || !barramento
             || !barramento->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-            QSKIP("precisa do chaveiro de teste: dbus-run-session -- bash "
-                  "scripts/lib/com-chaveiro ctest ...");
+            APOIO_FALTA_PARTE("precisa do chaveiro de teste: dbus-run-session -- bash "
+                              "scripts/lib/com-chaveiro ctest ...");
         m_pidCofre = barramento->servicePid(QStringLiteral("org.freedesktop.secrets"));
         m_log = std::make_unique<ApoioServidor::LogGravado>();
     }
