@@ -1,4 +1,6 @@
+#include "Caixas.h"
 #include "Fmt.h"
+#include "Texto.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -14,15 +16,11 @@ namespace Fmt {
 
 namespace {
 
-// Compartilhada por todas as máscaras e pelos avisos de CPF.
-const QRegularExpression naoDigito(QStringLiteral("\\D"));
-
 const QString kMarcaVermelha = QStringLiteral("QLineEdit { border: 1px solid #E24B4A; }");
 
 QString digitosDe(const QString& texto, int maximo = -1)
 {
-    QString d = texto;
-    d.remove(naoDigito);
+    QString d = Texto::soDigitos(texto);
     if (maximo >= 0 && d.size() > maximo)
         d.truncate(maximo);
     return d;
@@ -121,7 +119,7 @@ public:
                 marcar(campo, false);
             } else {
                 QPointer<QLineEdit> guarda(campo);
-                QMessageBox::warning(campo->window(), mensagem, mensagem);
+                Caixas::alertar(campo->window(), mensagem, mensagem);
                 // Depois que o próprio campo tratar a saída (que desfaz a seleção);
                 // a janela pode ter sido fechada enquanto o aviso estava aberto.
                 if (guarda) {

@@ -1,4 +1,5 @@
 #include "Fmt.h"
+#include "Texto.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -55,9 +56,7 @@ bool crpValido(const QString& texto)
 
 bool cpfValido(const QString& texto)
 {
-    static const QRegularExpression naoDigito(QStringLiteral("\\D"));
-    QString d = texto;
-    d.remove(naoDigito);
+    const QString d = Texto::soDigitos(texto);
     if (d.size() != 11 || todosIguais(d))
         return false;
     auto digito = [&d](int quantos) {

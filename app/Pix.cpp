@@ -1,6 +1,7 @@
 #include "Pix.h"
 
 #include "Fmt.h"
+#include "Texto.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -90,7 +91,7 @@ QString normalizarChave(int tipo, const QString& chave, QString* mensagem)
 
     switch (TipoChave(tipo)) {
     case TipoChave::Cpf: {
-        const QString d = soDigitos(t);
+        const QString d = Texto::soDigitos(t);
         if (d.size() != 11 || !Fmt::cpfValido(d))
             return recusar(mensagem, QStringLiteral("CPF inválido. Confira os 11 números."));
         return d;
@@ -102,7 +103,7 @@ QString normalizarChave(int tipo, const QString& chave, QString* mensagem)
         return c;
     }
     case TipoChave::Celular: {
-        QString d = soDigitos(t);
+        QString d = Texto::soDigitos(t);
         if (d.size() == 13 && d.startsWith(QLatin1String("55")))
             d.remove(0, 2);
         if (d.size() != 11 || d.at(2) != QLatin1Char('9'))
@@ -135,14 +136,6 @@ QString normalizarChave(int tipo, const QString& chave, QString* mensagem)
     }
     }
     return QString();
-}
-
-QString soDigitos(const QString& texto)
-{
-    static const QRegularExpression fora(QStringLiteral("[^0-9]"));
-    QString r = texto;
-    r.remove(fora);
-    return r;
 }
 
 // ---- BR Code ----

@@ -22,8 +22,6 @@ TipoChave tipoDoCodigo(const QString& codigo);
 QString normalizarChave(TipoChave tipo, const QString& chave, QString* mensagem);
 QString normalizarChave(int tipo, const QString& chave, QString* mensagem);
 
-QString soDigitos(const QString& texto);
-
 // Código copia-e-cola estático. A chave já deve vir de normalizarChave.
 QString brCode(const QString& chave, const QString& nome, const QString& cidade, qint64 centavos,
     const QString& txid);

@@ -1,6 +1,7 @@
 #include "Atividades.h"
 
 #include "DbLocal.h"
+#include "Sql.h"
 #include "Transacao.h"
 
 #include <QDateTime>
@@ -30,11 +31,11 @@ const QStringList colunasDeRotulo{QStringLiteral("nome"), QStringLiteral("descri
 
 bool executar(QSqlDatabase& db, const QString& sql, QString* erro)
 {
-    QSqlQuery q(db);
-    if (q.exec(sql))
+    QString texto;
+    if (Sql::executar(db, sql, {}, &texto))
         return true;
     if (erro)
-        *erro = QStringLiteral("atividades: ") + q.lastError().text();
+        *erro = QStringLiteral("atividades: ") + texto;
     return false;
 }
 
@@ -164,9 +165,9 @@ QString rotuloAtual(QSqlDatabase& db, const QString& tabela, qint64 registro)
 {
     for (const QString& coluna : colunasDeRotulo) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(coluna, tabela));
-        q.addBindValue(registro);
-        if (q.exec() && q.next())
+        if (Sql::executar(
+                q, QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(coluna, tabela), {registro})
+            && q.next())
             return q.value(0).toString().trimmed();
     }
     return QString();
@@ -295,9 +296,8 @@ void registrar(const QString& acao)
 bool existe(const QString& tabela, qint64 id)
 {
     QSqlQuery q(conexaoPadrao());
-    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(tabela));
-    q.addBindValue(id);
-    return q.exec() && q.next();
+    return Sql::executar(q, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(tabela), {id})
+        && q.next();
 }
 
 bool colunaIgnorada(const QString& tabela, const QString& coluna)
@@ -480,7 +480,17 @@ bool restaurar(const QString& id, QString* mensagem)
             dono.addBindValue(registro);
             dono.addBindValue(o.value(QStringLiteral("id_pessoa")).toInteger());
             dono.addBindValue(pct.isDouble() ? pct.toDouble() : 100.0);
-            dono.exec();
+            // Um imóvel de volta sem os donos seria outro imóvel: desfaz tudo.
+            if (!dono.exec()) {
+                const QString texto = Sql::textoDoErro(dono);
+                transacao.desfazer();
+                pausar(false);
+                return responder(
+                    QStringLiteral("Não consegui restaurar os proprietários do imóvel; nada foi "
+                                   "restaurado: ")
+                        + texto,
+                    false);
+            }
         }
     }
 

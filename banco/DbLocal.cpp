@@ -1,7 +1,7 @@
 #include "DbLocal.h"
 
 #include "Atividades.h"
-#include "SyncArquivos.h"
+#include "Sql.h"
 #include "Transacao.h"
 
 #include <QCoreApplication>
@@ -74,17 +74,28 @@ bool copiaAntesDeMigrar(QSqlDatabase& db, int v, QString* erro)
     return true;
 }
 
-// Um passo por transação; para no primeiro que falhar.
+// Um passo por transação; para no primeiro que falhar, também quando o COMMIT
+// não passa (aí a transação é desfeita e nada do passo fica).
 bool migrar(QSqlDatabase& db, int v, const QList<DbLocal::PassoMigracao>& passos, QString* erro)
 {
     for (const DbLocal::PassoMigracao& p : passos) {
         if (p.versao <= v)
             continue;
-        executarIgnorando(db, QStringLiteral("BEGIN IMMEDIATE"));
         QString erroPasso;
-        const bool ok = p.operacao(db, &erroPasso) && DbLocal::definirVersao(db, p.versao);
+        bool ok = false;
+        {
+            Transacao transacao(db, Transacao::Imediata);
+            ok = transacao.aberta();
+            if (!ok)
+                erroPasso = transacao.erro();
+            else
+                ok = p.operacao(db, &erroPasso) && DbLocal::definirVersao(db, p.versao);
+            if (ok && !transacao.confirmar()) {
+                ok = false;
+                erroPasso = transacao.erro();
+            }
+        }
         if (!ok) {
-            executarIgnorando(db, QStringLiteral("ROLLBACK"));
             if (erro)
                 *erro = QStringLiteral("Falha ao atualizar o banco para a versão %1 (%2): %3\n\n"
                                        "Nada foi alterado. Uma cópia do banco foi guardada em "
@@ -93,12 +104,24 @@ bool migrar(QSqlDatabase& db, int v, const QList<DbLocal::PassoMigracao>& passos
                             .arg(p.descricao, erroPasso);
             return false;
         }
-        executarIgnorando(db, QStringLiteral("COMMIT"));
         qInfo().noquote() << "[DbLocal] banco atualizado para a versão" << p.versao << "-"
                           << p.descricao;
         v = p.versao;
     }
     return true;
+}
+
+// Estado dos arquivos sincronizados pela rede: os já conferidos e os que aguardam.
+bool criarTabelasDosArquivos(QSqlDatabase& db, QString* erro)
+{
+    return Sql::executar(db,
+               QStringLiteral("CREATE TABLE IF NOT EXISTS sync_arquivos_ok (chave CHAR(64) "
+                              "PRIMARY KEY, em DATETIME DEFAULT '')"),
+               {}, erro)
+        && Sql::executar(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS sync_arquivos_espera (chave CHAR(64) "
+                           "PRIMARY KEY, ate DATETIME DEFAULT '')"),
+            {}, erro);
 }
 
 // As instalações de cada início, juntas numa transação: são só DDL e o fim da
@@ -112,7 +135,7 @@ bool instalarACadaInicio(QSqlDatabase& db, QString* erro)
         return false;
     }
     const bool ok = Atividades::migrar(db, erro) && DbLocal::instalarCaptura(db, erro)
-        && SyncArquivos::criarTabelas(erro) && Atividades::instalar(db, erro);
+        && criarTabelasDosArquivos(db, erro) && Atividades::instalar(db, erro);
     if (!ok)
         return false;
     if (!transacao.confirmar()) {

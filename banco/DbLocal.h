@@ -28,8 +28,8 @@ bool criarPastaPrivada(const QString& pasta);
 bool tornarArquivoPrivado(const QString& arquivo);
 
 // Abre a conexão padrão, cria o que falta, migra e roda as instalações de cada
-// início (Atividades::migrar, instalarCaptura, SyncArquivos::criarTabelas,
-// Atividades::instalar). Essas quatro rodam juntas numa transação aberta aqui:
+// início (Atividades::migrar, instalarCaptura, as tabelas dos arquivos
+// sincronizados, Atividades::instalar). Essas quatro rodam juntas numa transação aberta aqui:
 // não devem abrir outra (BEGIN); se precisarem, usem SAVEPOINT.
 bool abrir(QString* erro);
 // O mesmo, com outra lista de passos (testes).

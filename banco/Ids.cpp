@@ -1,4 +1,5 @@
 #include "DbLocal.h"
+#include "Sql.h"
 
 #include <QDebug>
 #include <QHash>
@@ -207,11 +208,11 @@ int mudancasPendentes()
 
 bool executarSql(QSqlDatabase& db, const QString& sql, QString* erro)
 {
-    QSqlQuery q(db);
-    if (q.exec(sql))
+    QString texto;
+    if (Sql::executar(db, sql, {}, &texto))
         return true;
     if (erro)
-        *erro = q.lastError().text() + QLatin1Char('\n') + sql.left(300);
+        *erro = texto + QLatin1Char('\n') + sql.left(300);
     return false;
 }
 

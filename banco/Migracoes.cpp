@@ -1,6 +1,6 @@
 #include "DbLocal.h"
+#include "Sql.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -37,18 +37,8 @@ struct Comando
 bool executar(QSqlDatabase& db, std::initializer_list<Comando> comandos, QString* erro)
 {
     for (const Comando& c : comandos) {
-        QSqlQuery q(db);
-        bool ok = q.prepare(c.sql);
-        if (ok) {
-            for (const QVariant& v : c.valores)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok) {
-            if (erro)
-                *erro = q.lastError().text();
+        if (!Sql::executar(db, c.sql, c.valores, erro))
             return false;
-        }
     }
     return true;
 }
@@ -70,14 +60,10 @@ bool adicionarColunaSeFaltar(QSqlDatabase& db, const QString& tabela, const QStr
             }
         }
     }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD COLUMN ") + coluna
-            + QLatin1Char(' ') + definicao)) {
-        if (erro)
-            *erro = q.lastError().text();
-        return false;
-    }
-    return true;
+    return Sql::executar(db,
+        QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD COLUMN ") + coluna
+            + QLatin1Char(' ') + definicao,
+        {}, erro);
 }
 
 bool migrarV2(QSqlDatabase& db, QString* erro)

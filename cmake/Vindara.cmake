@@ -1,20 +1,28 @@
-# Opções comuns a todo o código do projeto.
+# Opções comuns a todo o código do projeto. Nenhum módulo do Qt aqui: cada
+# biblioteca nomeia os seus (o banco, por exemplo, só Core e Sql).
 add_library(vindara_opcoes INTERFACE)
 target_compile_options(vindara_opcoes INTERFACE -Wall -Wextra -Wshadow -Wsuggest-override)
 target_compile_definitions(vindara_opcoes INTERFACE VINDARA_VERSAO="${PROJECT_VERSION}")
-target_link_libraries(vindara_opcoes INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network)
+
+# -DVINDARA_SANITIZAR=ON: endereços e comportamento indefinido, parando no
+# primeiro erro de comportamento indefinido. Vale para todo alvo (testes,
+# simulador e ferramentas também), por isso entra como opção global.
+option(VINDARA_SANITIZAR "Compilar com os sanitizadores de endereço e de comportamento indefinido" OFF)
+if(VINDARA_SANITIZAR)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()
 
 function(vindara_subpastas)
   foreach(p ${ARGN})
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${p}/CMakeLists.txt)
-      add_subdirectory(${p})
-    endif()
+    add_subdirectory(${p})
   endforeach()
 endfunction()
 
 # vindara_biblioteca(nome [LIBS ...] [EXCLUIR arquivo ...])
-# Uma biblioteca estática com os .cpp/.h/.qrc da pasta.
+# Uma biblioteca estática com os .cpp/.h/.qrc da pasta. LIBS diz tudo o que ela
+# usa: as bibliotecas do projeto por baixo dela e os módulos do Qt.
 function(vindara_biblioteca nome)
   cmake_parse_arguments(ARG "" "" "LIBS;EXCLUIR" ${ARGN})
   file(GLOB fontes CONFIGURE_DEPENDS
@@ -26,7 +34,6 @@ function(vindara_biblioteca nome)
   add_library(${nome} STATIC ${fontes})
   target_include_directories(${nome} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${nome} PUBLIC vindara_opcoes ${ARG_LIBS})
-  set_property(GLOBAL APPEND PROPERTY VINDARA_BIBLIOTECAS ${nome})
 endfunction()
 
 # vindara_testes(area [LIBS ...]): um executável Qt Test por tst_*.cpp da pasta.
@@ -38,8 +45,12 @@ function(vindara_testes area)
     add_executable(${n} ${f})
     target_link_libraries(${n} PRIVATE testes_apoio Qt6::Test ${ARG_LIBS})
     add_test(NAME ${n} COMMAND ${n})
+    set(ambiente "QT_QPA_PLATFORM=offscreen;VINDARA_TESTE=1")
+    if(VINDARA_SANITIZAR)
+      list(APPEND ambiente "UBSAN_OPTIONS=print_stacktrace=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/vazamentos.supp")
+    endif()
     set_tests_properties(${n} PROPERTIES
-      LABELS ${area} TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VINDARA_TESTE=1")
+      LABELS ${area} TIMEOUT 600 ENVIRONMENT "${ambiente}")
   endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 #include "EmitirDocumentoDialog.h"
 
+#include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
 
@@ -154,17 +155,15 @@ void EmitirDocumentoDialog::gerar()
 {
     const QString html = m_previa->toHtml();
     if (m_previa->toPlainText().contains(QLatin1String("[preencher"))) {
-        const auto r = QMessageBox::question(this, QStringLiteral("Campos em branco"),
-            QStringLiteral("Ainda há informações a preencher ([preencher]) no documento.\n\nGerar "
-                           "assim mesmo?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (r != QMessageBox::Yes)
+        if (!Caixas::confirmar(this, QStringLiteral("Campos em branco"),
+                QStringLiteral("Ainda há informações a preencher ([preencher]) no documento.\n\n"
+                               "Gerar assim mesmo?")))
             return;
     }
     const QByteArray pdf = ModelosDocumento::htmlParaPdf(html);
     if (pdf.isEmpty()) {
-        QMessageBox::critical(
-            this, QStringLiteral("Documento"), QStringLiteral("Não foi possível gerar o PDF."));
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Documento"),
+            QStringLiteral("Não foi possível gerar o PDF."));
         return;
     }
     const QString nome = ModelosDocumento::nomeDeArquivo(m_modelos->currentText()
@@ -173,7 +172,7 @@ void EmitirDocumentoDialog::gerar()
     if (m_guardar) {
         QString erro;
         if (!m_guardar(nome, pdf, &erro)) {
-            QMessageBox::critical(this, QStringLiteral("Documento"),
+            Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Documento"),
                 QStringLiteral("O PDF foi gerado, mas não foi possível "
                                "guardar:\n")
                     + erro);
@@ -194,7 +193,7 @@ void EmitirDocumentoDialog::abrir()
         return;
     QString erro;
     if (!ModelosDocumento::salvarEAbrir(m_ultimoNome, m_ultimoPdf, &erro))
-        QMessageBox::warning(this, QStringLiteral("Documento"),
+        Caixas::alertar(this, QStringLiteral("Documento"),
             QStringLiteral("Não foi possível abrir o PDF:\n") + erro);
 }
 
@@ -215,6 +214,6 @@ void EmitirDocumentoDialog::salvarCopia()
         m_status->setText(QStringLiteral("✅ Cópia salva em: ") + caminho);
         return;
     }
-    QMessageBox::critical(this, QStringLiteral("Documento"),
+    Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Documento"),
         QStringLiteral("Não foi possível salvar o arquivo:\n") + arquivo.errorString());
 }

@@ -1,5 +1,6 @@
 #include "ModelosDocumentoDialog.h"
 
+#include "Caixas.h"
 #include "ModelosDocumento.h"
 
 #include <QComboBox>
@@ -243,13 +244,13 @@ bool ModelosDocumentoDialog::podeTrocar()
 {
     if (!m_alterado)
         return true;
-    const auto r = QMessageBox::question(this, QStringLiteral("Modelo alterado"),
+    const Caixas::Saida r = Caixas::perguntarSaida(this, QStringLiteral("Modelo alterado"),
         QStringLiteral("O modelo \"") + m_nome->text().trimmed()
             + QStringLiteral("\" foi alterado. Salvar?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (r == QMessageBox::Save)
+        true);
+    if (r == Caixas::Saida::Salvar)
         return salvar();
-    if (r == QMessageBox::Discard) {
+    if (r == Caixas::Saida::Descartar) {
         m_alterado = false;
         m_salvar->setEnabled(false);
         return true;
@@ -263,7 +264,7 @@ bool ModelosDocumentoDialog::salvar()
         return false;
     const QString nome = m_nome->text().trimmed();
     if (nome.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Modelo"),
+        Caixas::alertar(this, QStringLiteral("Modelo"),
             QStringLiteral("Dê um nome ao modelo antes de salvar."));
         m_nome->setFocus();
         return false;
@@ -280,7 +281,7 @@ bool ModelosDocumentoDialog::salvar()
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(m_idAtual);
     if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
             QStringLiteral("Erro ao salvar o modelo:\n") + q.lastError().text());
         return false;
     }
@@ -333,7 +334,7 @@ void ModelosDocumentoDialog::novo()
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(ModelosDocumento::agora());
     if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
             QStringLiteral("Erro ao criar o modelo:\n") + q.lastError().text());
         return;
     }
@@ -363,7 +364,7 @@ void ModelosDocumentoDialog::duplicar()
     q.addBindValue(ModelosDocumento::agora());
     q.addBindValue(m_idAtual);
     if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
             QStringLiteral("Erro ao duplicar o modelo:\n") + q.lastError().text());
         return;
     }
@@ -380,9 +381,7 @@ void ModelosDocumentoDialog::excluir()
         = QStringLiteral("Excluir o modelo \"") + m_nome->text().trimmed() + QStringLiteral("\"?");
     if (!ModelosDocumento::config().textoExclusao.isEmpty())
         pergunta += QStringLiteral("\n\n") + ModelosDocumento::config().textoExclusao;
-    const auto r = QMessageBox::question(this, QStringLiteral("Excluir modelo"), pergunta,
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (r != QMessageBox::Yes)
+    if (!Caixas::confirmar(this, QStringLiteral("Excluir modelo"), pergunta))
         return;
     QSqlQuery q;
     q.prepare(QStringLiteral("DELETE FROM documento_modelos WHERE id = ?"));

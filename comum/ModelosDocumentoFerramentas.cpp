@@ -1,5 +1,6 @@
 #include "ModelosDocumentoDialog.h"
 
+#include "Caixas.h"
 #include "ModelosDocumento.h"
 
 #include <QComboBox>
@@ -228,20 +229,15 @@ void ModelosDocumentoDialog::inserirLogomarca()
     QImage imagem = ModelosDocumento::imagemDoLogotipo();
     bool outra = imagem.isNull();
     if (!outra) {
-        QMessageBox caixa(QMessageBox::Question, QStringLiteral("Logomarca"),
-            QStringLiteral("Qual imagem colocar no modelo?"), QMessageBox::NoButton, this);
-        QPushButton* logo = caixa.addButton(
-            QStringLiteral("O logotipo do Meu Cadastro"), QMessageBox::AcceptRole);
-        QPushButton* outraImagem
-            = caixa.addButton(QStringLiteral("Outra imagem..."), QMessageBox::ActionRole);
-        QPushButton* cancelar
-            = caixa.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-        caixa.setDefaultButton(logo);
-        caixa.setEscapeButton(cancelar);
-        caixa.exec();
-        if (caixa.clickedButton() == outraImagem)
+        const int r = Caixas::mostrar(this,
+            {QMessageBox::Question, QStringLiteral("Logomarca"),
+                QStringLiteral("Qual imagem colocar no modelo?"),
+                {QStringLiteral("O logotipo do Meu Cadastro"), QStringLiteral("Outra imagem..."),
+                    QStringLiteral("Cancelar")},
+                {}, 0, 2});
+        if (r == 1)
             outra = true;
-        else if (caixa.clickedButton() != logo)
+        else if (r != 0)
             return;
     }
     if (outra) {
@@ -254,7 +250,7 @@ void ModelosDocumentoDialog::inserirLogomarca()
         QString erro;
         imagem = ModelosDocumento::prepararLogotipo(caminho, &erro);
         if (imagem.isNull()) {
-            QMessageBox::warning(this, QStringLiteral("Logomarca"), erro);
+            Caixas::alertar(this, QStringLiteral("Logomarca"), erro);
             return;
         }
     }
@@ -273,7 +269,7 @@ void ModelosDocumentoDialog::inserirImagem(const QImage& imagem, int largura)
 {
     const QString uri = ModelosDocumento::imagemParaDataUri(imagem);
     if (uri.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Logomarca"),
+        Caixas::alertar(this, QStringLiteral("Logomarca"),
             QStringLiteral("Não foi possível preparar a imagem."));
         return;
     }
@@ -317,7 +313,7 @@ void ModelosDocumentoDialog::inserirCabecalho(int indice)
 void ModelosDocumentoDialog::aplicarCabecalho(const QStringList& linhas)
 {
     if (linhas.isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("Cabeçalho"),
+        Caixas::informar(this, QStringLiteral("Cabeçalho"),
             QStringLiteral("Não há dados para o cabeçalho (preencha o seu "
                            "cadastro)."));
         return;
@@ -360,7 +356,7 @@ void ModelosDocumentoDialog::aplicarCabecalho(const QStringList& linhas)
     marcarAlterado();
 
     if (imagem.isNull())
-        QMessageBox::information(this, QStringLiteral("Cabeçalho"),
+        Caixas::informar(this, QStringLiteral("Cabeçalho"),
             QStringLiteral("Cabeçalho inserido sem logotipo.\nPara ter o "
                            "logotipo, escolha a imagem no seu cadastro (aba "
                            "Dados)."));
@@ -444,6 +440,6 @@ bool ModelosDocumentoDialog::removerCabecalho()
 void ModelosDocumentoDialog::limparCabecalho()
 {
     if (!removerCabecalho())
-        QMessageBox::information(this, QStringLiteral("Cabeçalho"),
+        Caixas::informar(this, QStringLiteral("Cabeçalho"),
             QStringLiteral("Este modelo não tem cabeçalho no começo."));
 }

@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "NfseView.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -14,10 +15,9 @@ namespace Nfse {
 namespace {
 
 // Um CNPJ tem 14 dígitos (com ou sem a máscara).
-bool ehCnpj(QString documento)
+bool ehCnpj(const QString& documento)
 {
-    documento.remove(QRegularExpression(QStringLiteral("\\D")));
-    return documento.size() == 14;
+    return Texto::soDigitos(documento).size() == 14;
 }
 
 } // namespace

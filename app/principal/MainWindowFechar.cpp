@@ -3,6 +3,7 @@
 #include "Atividades.h"
 #include "BackupNuvem.h"
 #include "BloqueioInatividade.h"
+#include "Caixas.h"
 #include "DbBackup.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,7 @@ void MainWindow::closeEvent(QCloseEvent* evento)
     Atividades::saiu();
     QString erro;
     if (!DbBackup::executar(&erro)) {
-        QMessageBox::warning(this, QStringLiteral("Backup"),
+        Caixas::alertar(this, QStringLiteral("Backup"),
             QStringLiteral("Não foi possível gerar o backup automático do banco "
                            "de dados:\n")
                 + erro);

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AnunciosView.h"
+#include "Caixas.h"
 #include "CfgApp.h"
 #include "ChamadosView.h"
 #include "CobrancasView.h"
@@ -88,7 +89,7 @@ void MainWindow::irPara(const QString& nome)
         return;
     }
     if (!temAcesso(nome)) {
-        QMessageBox::information(this, nome,
+        Caixas::informar(this, nome,
             QStringLiteral("O seu usuário não tem acesso a esta parte do "
                            "Vindara. Fale com o administrador."));
         marcarMenu(nomeTelaAtual);

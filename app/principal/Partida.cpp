@@ -2,6 +2,7 @@
 
 #include "Atividades.h"
 #include "AuthSistema.h"
+#include "Caixas.h"
 #include "ChamadosPortal.h"
 #include "CofreToken.h"
 #include "Credito.h"
@@ -111,11 +112,11 @@ int abrirBancoEEntrar()
     QString mensagem;
     const bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
     if (!restaurou && !mensagem.isEmpty())
-        QMessageBox::warning(nullptr, QStringLiteral("Restauração do backup"), mensagem);
+        Caixas::alertar(nullptr, QStringLiteral("Restauração do backup"), mensagem);
 
     QString erro;
     if (!DbLocal::abrir(&erro)) {
-        QMessageBox::critical(nullptr, QStringLiteral("Vindara"),
+        Caixas::avisar(nullptr, QMessageBox::Critical, QStringLiteral("Vindara"),
             QStringLiteral("Não foi possível abrir o banco de dados:\n\n") + erro);
         return 1;
     }
@@ -125,7 +126,7 @@ int abrirBancoEEntrar()
     RecebimentosVindara::configurar();
     DocumentosVindara::configurar();
     if (restaurou) {
-        QMessageBox::information(nullptr, QStringLiteral("Restauração do backup"),
+        Caixas::informar(nullptr, QStringLiteral("Restauração do backup"),
             mensagem
                 + QStringLiteral("\n\nPara entrar, use o login e a senha do "
                                  "Vindara que eram usados quando o backup "

@@ -1,5 +1,6 @@
 #include "BloqueioInatividade.h"
 
+#include "Caixas.h"
 #include "OrvalisAcesso.h"
 #include "SenhaDesktopDialog.h"
 
@@ -234,12 +235,10 @@ private:
     void perguntarFechar()
     {
         const QString nome = configuracao().nomePrograma;
-        const auto r = QMessageBox::question(this, QStringLiteral("Fechar o ") + nome,
-            QStringLiteral("Fechar o %1 agora?\n\nO que não tiver sido salvo nas janelas abertas "
-                           "será perdido.")
-                .arg(nome),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (r == QMessageBox::Yes)
+        if (Caixas::confirmar(this, QStringLiteral("Fechar o ") + nome,
+                QStringLiteral("Fechar o %1 agora?\n\nO que não tiver sido salvo nas janelas "
+                               "abertas será perdido.")
+                    .arg(nome)))
             done(2);
     }
 

@@ -1,5 +1,6 @@
 #include "SenhaDesktopDialog.h"
 
+#include "Caixas.h"
 #include "OrvalisAcesso.h"
 
 #include <QApplication>
@@ -74,12 +75,12 @@ bool SenhaDesktopDialog::executar(QWidget* parent, QString* loginRedefinido)
 {
     const Configuracao& c = configuracao();
     if (!c.requisitar || !c.definirLoginESenha) {
-        QMessageBox::information(parent, kTitulo,
+        Caixas::informar(parent, kTitulo,
             QStringLiteral("Recurso não configurado neste programa. ") + c.textoSuporte);
         return false;
     }
     if (!c.tokenApi || c.tokenApi().isEmpty()) {
-        QMessageBox::information(parent, kTitulo,
+        Caixas::informar(parent, kTitulo,
             QStringLiteral("Não dá para enviar o código a partir deste computador: ele não tem "
                            "o token de acesso ao servidor.")
                 + QStringLiteral("\n\n") + c.textoSuporte);
@@ -350,7 +351,7 @@ void SenhaDesktopDialog::redefinirSenha()
             = QStringLiteral("A senha de acesso ao %1 foi redefinida.").arg(c.nomePrograma);
         if (!c.avisoAposRedefinir.isEmpty())
             texto += QStringLiteral("\n\n") + c.avisoAposRedefinir;
-        QMessageBox::information(this, QStringLiteral("Senha redefinida"), texto);
+        Caixas::informar(this, QStringLiteral("Senha redefinida"), texto);
         accept();
         return;
     }

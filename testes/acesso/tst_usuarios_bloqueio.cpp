@@ -1,5 +1,5 @@
-#include "ApoioDialogos.h"
 #include "BloqueioInatividade.h"
+#include "Modais.h"
 #include "OrvalisAcesso.h"
 
 #include <QCloseEvent>
@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
-using ApoioDialogos::botao;
-using ApoioDialogos::quando;
+using Modais::botao;
+using Modais::quando;
 using OrvalisAcesso::BloqueioInatividade;
 
 namespace {
@@ -35,7 +35,7 @@ protected:
 
 QWidget* dialogoBloqueio()
 {
-    return ApoioDialogos::janela(QStringLiteral("dialogoBloqueio"));
+    return Modais::janela(QStringLiteral("dialogoBloqueio"));
 }
 
 QString mensagem(QWidget* dlg)
@@ -436,7 +436,7 @@ private Q_SLOTS:
         m_minutos = 7;
         QString segundoTexto;
         quando(dialogoBloqueio, [&](QWidget* d) {
-            ApoioDialogos::responderCaixa(QMessageBox::Yes);
+            Modais::responderCaixa(QMessageBox::Yes);
             botao(d, QStringLiteral("Fechar o Vindara"))->click();
         });
         BloqueioInatividade::instancia()->bloquearAgora();
@@ -457,7 +457,7 @@ private Q_SLOTS:
     {
         bool bloqueadoDepois = true;
         quando(dialogoBloqueio, [&](QWidget* d) {
-            ApoioDialogos::responderCaixa(QMessageBox::No);
+            Modais::responderCaixa(QMessageBox::No);
             botao(d, QStringLiteral("Fechar o Vindara"))->click();
             bloqueadoDepois = d->isVisible();
             tentar(d, QStringLiteral("certa"));

@@ -9,9 +9,7 @@
 #include <QTest>
 #include <QThread>
 
-#ifdef VINDARA_COM_BANCO
 #include "DbLocal.h"
-#endif
 
 namespace Apoio {
 
@@ -52,7 +50,6 @@ QString PastaTeste::dados() const
     return m_dir.path() + QStringLiteral("/share/Vindara");
 }
 
-#ifdef VINDARA_COM_BANCO
 BancoTeste::BancoTeste()
 {
     m_aberto = DbLocal::abrir(&m_erro);
@@ -67,7 +64,6 @@ BancoTeste::~BancoTeste()
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
-#endif
 
 std::unique_ptr<Simulador> iniciarSimulador()
 {

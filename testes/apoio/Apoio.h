@@ -29,7 +29,6 @@ private:
     bool m_tinhaAppimage, m_tinhaXdgData, m_tinhaXdgConfig;
 };
 
-#ifdef VINDARA_COM_BANCO
 // Pasta de dados nova com o banco aberto por DbLocal::abrir (conexão padrão).
 // Fecha e remove a conexão no destrutor.
 class BancoTeste
@@ -46,7 +45,6 @@ private:
     bool m_aberto = false;
     QString m_erro;
 };
-#endif
 
 // Simulador iniciado numa porta livre de 127.0.0.1.
 std::unique_ptr<Simulador> iniciarSimulador();

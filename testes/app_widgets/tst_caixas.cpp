@@ -1,6 +1,7 @@
 // A costura das caixas de aviso e pergunta: respondida no teste sem abrir nada,
 // ou uma caixa de verdade com os botões certos.
 #include "Caixas.h"
+#include "Modais.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -16,6 +17,8 @@ private slots:
     void respondedorRespondeSemAbrir();
     void caixaDeVerdade_data();
     void caixaDeVerdade();
+    void saidaComBotoesDoQt_data();
+    void saidaComBotoesDoQt();
 };
 
 void TesteCaixas::respondedorRespondeSemAbrir()
@@ -80,6 +83,41 @@ void TesteCaixas::caixaDeVerdade()
     QVERIFY(viu);
     QCOMPARE(titulo, QStringLiteral("Excluir"));
     QCOMPARE(r, esperado);
+}
+
+void TesteCaixas::saidaComBotoesDoQt_data()
+{
+    QTest::addColumn<int>("botao"); // QMessageBox::NoButton: pela tecla
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<int>("esperado");
+    QTest::newRow("Save") << int(QMessageBox::Save) << 0 << int(Caixas::Saida::Salvar);
+    QTest::newRow("Discard") << int(QMessageBox::Discard) << 0 << int(Caixas::Saida::Descartar);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << 0 << int(Caixas::Saida::Cancelar);
+    QTest::newRow("Enter salva") << int(QMessageBox::NoButton) << int(Qt::Key_Return)
+                                 << int(Caixas::Saida::Salvar);
+    QTest::newRow("Esc cancela") << int(QMessageBox::NoButton) << int(Qt::Key_Escape)
+                                 << int(Caixas::Saida::Cancelar);
+}
+
+// Os botões padrão do Qt, como nas fichas que os testes respondem por eles.
+void TesteCaixas::saidaComBotoesDoQt()
+{
+    QFETCH(int, botao);
+    QFETCH(int, tecla);
+    QFETCH(int, esperado);
+    std::shared_ptr<Modais::Caixa> vista = Modais::quandoAbrir([&](QWidget* w) {
+        auto* caixa = static_cast<QMessageBox*>(w);
+        if (botao != QMessageBox::NoButton)
+            caixa->button(static_cast<QMessageBox::StandardButton>(botao))->click();
+        else
+            QTest::keyClick(caixa, static_cast<Qt::Key>(tecla));
+    });
+    const Caixas::Saida r = Caixas::perguntarSaida(
+        nullptr, QStringLiteral("Usuário"), QStringLiteral("Salvar antes de sair?"), true);
+    QVERIFY(vista->vista);
+    QCOMPARE(vista->titulo, QStringLiteral("Usuário"));
+    QCOMPARE(vista->texto, QStringLiteral("Salvar antes de sair?"));
+    QCOMPARE(int(r), esperado);
 }
 
 QTEST_MAIN(TesteCaixas)

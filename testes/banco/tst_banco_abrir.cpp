@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <csignal>
@@ -196,6 +197,63 @@ private slots:
                 db.close();
             }
             QSqlDatabase::removeDatabase(nome);
+        }
+    }
+
+    // Um COMMIT que não passa para a migração ali: o passo é desfeito inteiro
+    // e o log não diz que o banco foi atualizado para aquela versão.
+    void commitRecusadoParaAMigracao()
+    {
+        Apoio::PastaTeste pasta;
+        QString erro;
+        QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 9, &erro), qPrintable(erro));
+        QList<DbLocal::PassoMigracao> passos = DbLocal::passosMigracao();
+        for (DbLocal::PassoMigracao& p : passos) {
+            if (p.versao != 12)
+                continue;
+            // Uma chave estrangeira adiada só é conferida no COMMIT. O PRAGMA
+            // não vale dentro de transação: sai dela, liga e volta.
+            p.operacao = [](QSqlDatabase& db, QString* e) {
+                QSqlQuery q(db);
+                for (const char* sql : {"COMMIT", "PRAGMA foreign_keys = ON", "BEGIN IMMEDIATE",
+                         "CREATE TABLE teste_pai (id INTEGER PRIMARY KEY)",
+                         "CREATE TABLE teste_filho (id_pai INTEGER REFERENCES teste_pai(id) "
+                         "DEFERRABLE INITIALLY DEFERRED)",
+                         "INSERT INTO teste_filho (id_pai) VALUES (42)"}) {
+                    if (!q.exec(QString::fromLatin1(sql))) {
+                        *e = q.lastError().text();
+                        return false;
+                    }
+                }
+                return DbLocal::migrarV12(db, e);
+            };
+        }
+        QStringList linhas;
+        linhasCapturadas = &linhas;
+        {
+            BancoAntigo::FecharAoSair fechar;
+            const bool abriu = DbLocal::abrir(&erro, passos);
+            linhasCapturadas = nullptr;
+            QVERIFY(!abriu);
+            QVERIFY2(erro.startsWith(QStringLiteral("Falha ao atualizar o banco para a versão 12 "
+                                                    "(cobranças mensais do contrato): ")),
+                qPrintable(erro));
+            QVERIFY2(
+                erro.contains(QStringLiteral("FOREIGN KEY constraint failed")), qPrintable(erro));
+            QVERIFY2(erro.endsWith(QStringLiteral("\n\nNada foi alterado. Uma cópia do banco "
+                                                  "foi guardada em db-backup.")),
+                qPrintable(erro));
+            QCOMPARE(DbLocal::versaoAtual(), 11);
+            QCOMPARE(linhas.size(), 2);
+            QVERIFY(!linhas.join(QLatin1Char('\n')).contains(QStringLiteral("versão 12")));
+            QVERIFY(!tabelaExiste(QStringLiteral("teste_filho")));
+            QVERIFY(!colunaExiste(QStringLiteral("lancamentos"), QStringLiteral("id_encargo")));
+        }
+        // Sem o defeito, o mesmo banco abre e termina a migração.
+        {
+            BancoAntigo::FecharAoSair fechar;
+            QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+            QCOMPARE(DbLocal::versaoAtual(), 19);
         }
     }
 

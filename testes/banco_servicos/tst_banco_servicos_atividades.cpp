@@ -79,6 +79,7 @@ private slots:
     void restaurarPessoa();
     void restaurarImovelComDonos_data();
     void restaurarImovelComDonos();
+    void restaurarImovelDonoRecusadoDesfazTudo();
     void restaurarUsuarioComLoginReusado();
     void restaurarRecusas();
     void restaurarSemSessaoNaoMexeNoLog();
@@ -508,6 +509,47 @@ void TesteAtividades::restaurarImovelComDonos()
     // A restauração não vira "incluiu" nem "alterou".
     QCOMPARE(
         valor("SELECT COUNT(*) FROM atividades WHERE acao IN ('incluiu', 'alterou')").toInt(), 0);
+}
+
+// Se um dono não volta, o imóvel também não: nada fica pela metade e a
+// mensagem diz por quê.
+void TesteAtividades::restaurarImovelDonoRecusadoDesfazTudo()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    sql("INSERT INTO imoveis (id, identificacao) VALUES (4, 'Sala 2')");
+    sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) VALUES (4, 1, 60), "
+        "(4, 2, 40)");
+    Atividades::entrou("maria", "balcao");
+    sql("DELETE FROM imoveis WHERE id = 4");
+    sql("DELETE FROM imovel_proprietarios WHERE id_imovel = 4");
+    sql("CREATE TRIGGER recusa_dono BEFORE INSERT ON imovel_proprietarios WHEN NEW.id_pessoa = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'dono recusado'); END");
+    DbLocal::ligarCaptura(true);
+    const int atividadesAntes = valor("SELECT COUNT(*) FROM atividades").toInt();
+    const int mudancasAntes = DbLocal::mudancasPendentes();
+
+    QString msg;
+    QVERIFY(!Atividades::restaurar(idDaUltima("excluiu"), &msg));
+    QVERIFY2(msg.startsWith(QStringLiteral("Não consegui restaurar os proprietários do imóvel; "
+                                           "nada foi restaurado: ")),
+        qPrintable(msg));
+    QVERIFY2(msg.contains(QStringLiteral("dono recusado")), qPrintable(msg));
+    QCOMPARE(valor("SELECT COUNT(*) FROM imoveis WHERE id = 4").toInt(), 0);
+    QCOMPARE(valor("SELECT COUNT(*) FROM imovel_proprietarios").toInt(), 0);
+    QCOMPARE(valor("SELECT COUNT(*) FROM atividades").toInt(), atividadesAntes);
+    QCOMPARE(DbLocal::mudancasPendentes(), mudancasAntes);
+    QCOMPARE(valor("SELECT ativo FROM atividade_sessao").toInt(), 1);
+    QVERIFY(!QSqlDatabase::database().transaction() || QSqlDatabase::database().rollback());
+
+    // Sem a recusa, a mesma exclusão volta inteira.
+    sql("DROP TRIGGER recusa_dono");
+    QVERIFY2(Atividades::restaurar(idDaUltima("excluiu"), &msg), qPrintable(msg));
+    QCOMPARE(msg, QStringLiteral("\"Sala 2\" está de volta."));
+    QCOMPARE(valor("SELECT group_concat(id_pessoa || '=' || percentual) FROM (SELECT * FROM "
+                   "imovel_proprietarios ORDER BY id_pessoa)")
+                 .toString(),
+        QStringLiteral("1=60,2=40"));
 }
 
 void TesteAtividades::restaurarUsuarioComLoginReusado()

@@ -1,8 +1,9 @@
 #include "BaseModelos.h"
-#include "DirigirModais.h"
+#include "Modais.h"
 #include "ModelosDocumentoDialog.h"
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,8 +17,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-using DirigirModais::clicar;
-using DirigirModais::clicarTexto;
+using Modais::clicar;
+using Modais::clicarTexto;
 
 // O editor de modelos dirigido pela tela: lista, criar, copiar, renomear,
 // excluir, mudanças não salvas e as ferramentas da barra.
@@ -38,7 +39,7 @@ class TstModelosEditor : public QObject
         return m_dlg.get();
     }
 
-    QPushButton* botao(const QString& texto) { return DirigirModais::botao(m_dlg.get(), texto); }
+    QPushButton* botao(const QString& texto) { return Modais::botao(m_dlg.get(), texto); }
     QToolButton* ferramenta(const QString& dica)
     {
         for (QToolButton* b : m_dlg->findChildren<QToolButton*>()) {
@@ -151,7 +152,7 @@ private slots:
     }
     void cleanup()
     {
-        DirigirModais::cancelarTodos();
+        Modais::cancelarTodos();
         m_dlg.reset();
         m_prontoLento = {};
         m_banco.reset();
@@ -383,7 +384,7 @@ private slots:
         QTest::keyClicks(nome(), " ");
         // Salvar com nome em branco: avisa e não fecha.
         auto pergunta = clicar(QMessageBox::Save);
-        auto aviso = DirigirModais::quandoAbrir([](QWidget* w) {
+        auto aviso = Modais::quandoAbrir([](QWidget* w) {
             if (auto* m = qobject_cast<QMessageBox*>(w); m && m->text().startsWith("Dê um nome"))
                 m->button(QMessageBox::Ok)->click();
         });
@@ -489,7 +490,7 @@ private slots:
         editar();
         editor()->moveCursor(QTextCursor::Start);
         auto qual = clicarTexto(QStringLiteral("O logotipo do Meu Cadastro"));
-        auto tamanho = DirigirModais::quandoAbrir([](QWidget* w) {
+        auto tamanho = Modais::quandoAbrir([](QWidget* w) {
             auto* d = qobject_cast<QInputDialog*>(w);
             QVERIFY(d);
             QCOMPARE(d->comboBoxItems().size(), 3);
@@ -520,7 +521,7 @@ private slots:
         QVERIFY(abrir());
         editar();
         auto qual = clicarTexto(QStringLiteral("O logotipo do Meu Cadastro"));
-        auto tamanho = DirigirModais::escolher(QString());
+        auto tamanho = Modais::escolher(QString());
         m_dlg->findChild<QToolButton*>("inserirLogomarca")->click();
         QVERIFY(tamanho->vista);
         QVERIFY(imagens().isEmpty());
@@ -544,8 +545,8 @@ private slots:
         editar();
         editor()->moveCursor(QTextCursor::End);
         // Sem logotipo no cadastro vai direto ao arquivo.
-        auto arq = DirigirModais::escolherArquivo(arquivo);
-        auto tamanho = DirigirModais::escolher(QStringLiteral("Pequena (cerca de 3 cm)"));
+        auto arq = Modais::escolherArquivo(arquivo);
+        auto tamanho = Modais::escolher(QStringLiteral("Pequena (cerca de 3 cm)"));
         m_dlg->findChild<QToolButton*>("inserirLogomarca")->click();
         QVERIFY(arq->vista);
         QCOMPARE(arq->titulo, QStringLiteral("Escolher a logomarca"));

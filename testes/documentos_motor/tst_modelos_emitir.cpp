@@ -1,17 +1,20 @@
 #include "BaseModelos.h"
-#include "DirigirModais.h"
 #include "EmitirDocumentoDialog.h"
 #include "LerPdf.h"
+#include "Modais.h"
 #include "ModelosDocumentoDialog.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
 
-using DirigirModais::clicar;
+using Modais::clicar;
 
 // Emissão de um documento: prévia preenchida, gerar, guardar, abrir, salvar
 // cópia e a ida ao editor de modelos.
@@ -56,7 +59,7 @@ class TstModelosEmitir : public QObject
         return m_dlg.get();
     }
 
-    QPushButton* botao(const QString& texto) { return DirigirModais::botao(m_dlg.get(), texto); }
+    QPushButton* botao(const QString& texto) { return Modais::botao(m_dlg.get(), texto); }
     QComboBox* modelos() { return m_dlg->findChild<QComboBox*>("escolhaModelo"); }
     QTextEdit* previa() { return m_dlg->findChild<QTextEdit*>("previa"); }
     QLabel* status() { return m_dlg->findChild<QLabel*>("status"); }
@@ -94,7 +97,7 @@ private slots:
     }
     void cleanup()
     {
-        DirigirModais::cancelarTodos();
+        Modais::cancelarTodos();
         m_dlg.reset();
         m_banco.reset();
         qunsetenv("TMPDIR");
@@ -170,7 +173,7 @@ private slots:
         QTextCursor achado = doc->find(QStringLiteral("[preencher]"));
         QVERIFY(!achado.isNull());
         achado.insertText(QStringLiteral("R$ 1.500,00 (mil e quinhentos reais)"));
-        auto nenhuma = DirigirModais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 1500);
+        auto nenhuma = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 1500);
         botao("Gerar PDF")->click();
         QCOMPARE(m_guardados.size(), 1);
         QVERIFY(textoDoPdf(m_guardados.at(0).pdf).contains("mil e quinhentos reais"));
@@ -254,7 +257,7 @@ private slots:
         QVERIFY(abrir());
         botao("Gerar PDF")->click();
         const QString destino = m_tmp.filePath(QStringLiteral("copia.pdf"));
-        auto arquivo = DirigirModais::escolherArquivo(destino);
+        auto arquivo = Modais::escolherArquivo(destino);
         botao("Salvar cópia...")->click();
         QVERIFY(arquivo->vista);
         QCOMPARE(arquivo->titulo, QStringLiteral("Salvar cópia do PDF"));
@@ -264,14 +267,14 @@ private slots:
         QCOMPARE(status()->text(), QStringLiteral("✅ Cópia salva em: ") + destino);
 
         // Cancelado: nada muda.
-        auto cancelado = DirigirModais::escolherArquivo(QString());
+        auto cancelado = Modais::escolherArquivo(QString());
         botao("Salvar cópia...")->click();
         QVERIFY(cancelado->vista);
         QCOMPARE(status()->text(), QStringLiteral("✅ Cópia salva em: ") + destino);
 
         // Pasta que não existe: erro claro.
         auto falha = clicar(QMessageBox::Ok);
-        auto ruim = DirigirModais::quandoAbrir([this](QWidget* w) {
+        auto ruim = Modais::quandoAbrir([this](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             QVERIFY(d);
             d->findChild<QLineEdit*>("fileNameEdit")
@@ -305,7 +308,7 @@ private slots:
         ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>x</p>");
         QVERIFY(abrir());
         QVERIFY(!botao("Editar modelos...")->isEnabled());
-        auto nenhuma = DirigirModais::quandoAbrir([](QWidget* w) { w->close(); }, m_dlg.get(), 500);
+        auto nenhuma = Modais::quandoAbrir([](QWidget* w) { w->close(); }, m_dlg.get(), 500);
         botao("Editar modelos...")->click();
         QTest::qWait(100);
         QVERIFY(!nenhuma->vista);
@@ -321,7 +324,7 @@ private slots:
         modelos()->setCurrentIndex(1);
 
         // No editor: só fecha. O B continua escolhido.
-        auto editor = DirigirModais::quandoAbrir(
+        auto editor = Modais::quandoAbrir(
             [](QWidget* w) {
                 QVERIFY(qobject_cast<ModelosDocumentoDialog*>(w));
                 static_cast<QDialog*>(w)->reject();
@@ -334,11 +337,11 @@ private slots:
         QVERIFY(previa()->toPlainText().contains("modelo B"));
 
         // Agora exclui o B no editor: volta ao primeiro e refaz a prévia.
-        editor = DirigirModais::quandoAbrir(
+        editor = Modais::quandoAbrir(
             [](QWidget* w) {
                 auto* lista = w->findChild<QListWidget*>("listaModelos");
                 lista->setCurrentRow(1);
-                QPushButton* excluir = DirigirModais::botao(w, QStringLiteral("Excluir"));
+                QPushButton* excluir = Modais::botao(w, QStringLiteral("Excluir"));
                 clicar(QMessageBox::Yes, w);
                 excluir->click();
                 static_cast<QDialog*>(w)->reject();

@@ -1,8 +1,13 @@
 #pragma once
 
-// As respostas às janelas modais são as do motor de documentos.
-#include "../documentos_motor/DirigirModais.h"
+// As respostas às janelas modais vêm do apoio comum (Modais.h); as daqui só
+// repassam, com o prazo dos testes de pessoas.
+#include "Modais.h"
 
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -46,32 +51,32 @@ inline int contar(const QString& tabela, const QString& onde, const QVariantList
         .toInt();
 }
 
-using DirigirModais::Caixa;
-using DirigirModais::cancelarTodos;
+using Modais::Caixa;
+using Modais::cancelarTodos;
 
 // Na próxima janela modal (não `exceto`; com `tipo`, desse tipo) roda `acao`.
 inline std::shared_ptr<Caixa> quandoAbrir(std::function<void(QWidget*)> acao,
     QWidget* exceto = nullptr, const QMetaObject* tipo = nullptr)
 {
-    return DirigirModais::quandoAbrir(std::move(acao), exceto, 8000, tipo);
+    return Modais::quandoAbrir(std::move(acao), exceto, 8000, tipo);
 }
 
 inline QPushButton* botao(QWidget& tela, const QString& texto)
 {
-    return DirigirModais::botao(&tela, texto);
+    return Modais::botao(&tela, texto);
 }
 
 // Clica, na próxima caixa de mensagem, no botão com esse texto.
 inline std::shared_ptr<Caixa> responder(const QString& botao, QWidget* exceto = nullptr)
 {
-    return DirigirModais::clicarTexto(botao, exceto);
+    return Modais::clicarTexto(botao, exceto);
 }
 
 // Clica no botão padrão dado (Yes, No, Ok) da próxima caixa de mensagem.
 inline std::shared_ptr<Caixa> responder(
     QMessageBox::StandardButton botao, QWidget* exceto = nullptr)
 {
-    return DirigirModais::clicar(botao, exceto);
+    return Modais::clicar(botao, exceto);
 }
 
 // Responde às próximas caixas, uma depois da outra, com os botões dados na ordem.
@@ -79,29 +84,7 @@ inline std::shared_ptr<Caixa> responder(
 inline QList<std::shared_ptr<Caixa>> responderEmSequencia(
     const QList<QMessageBox::StandardButton>& botoes)
 {
-    QList<std::shared_ptr<Caixa>> caixas;
-    for (int i = 0; i < botoes.size(); ++i)
-        caixas.append(std::make_shared<Caixa>());
-    auto passo = std::make_shared<std::function<void(int, QWidget*)>>();
-    *passo = [caixas, botoes, passo](int i, QWidget* anterior) {
-        if (i >= botoes.size())
-            return;
-        DirigirModais::quandoAbrir(
-            [caixas, botoes, passo, i](QWidget* w) {
-                auto* mb = static_cast<QMessageBox*>(w);
-                caixas[i]->vista = true;
-                caixas[i]->titulo = mb->windowTitle();
-                caixas[i]->texto = mb->text();
-                (*passo)(i + 1, w);
-                if (QAbstractButton* b = mb->button(botoes.at(i)))
-                    b->click();
-                else
-                    mb->reject();
-            },
-            anterior, 8000, &QMessageBox::staticMetaObject);
-    };
-    (*passo)(0, nullptr);
-    return caixas;
+    return Modais::clicarEmSequencia(botoes, 8000);
 }
 
 } // namespace ApoioPessoas

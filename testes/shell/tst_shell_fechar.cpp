@@ -3,6 +3,7 @@
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "MainWindow.h"
+#include "Modais.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ private slots:
     {
         MainWindow w;
         w.show();
-        ApoioShell::FechaCaixas caixas;
+        Modais::FechaCaixas caixas;
         QVERIFY(w.close());
         QVERIFY(!w.isVisible());
         QVERIFY(caixas.vistas.isEmpty());
@@ -71,7 +72,7 @@ private slots:
 
         MainWindow w;
         w.show();
-        ApoioShell::FechaCaixas caixas;
+        Modais::FechaCaixas caixas;
         QVERIFY(w.close());
         QVERIFY(!w.isVisible());
         QCOMPARE(caixas.vistas.size(), 1);

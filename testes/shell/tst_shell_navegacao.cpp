@@ -5,6 +5,7 @@
 #include "InicioView.h"
 #include "MainWindow.h"
 #include "MeuCadastroView.h"
+#include "Modais.h"
 #include "PessoasListaView.h"
 
 #include <QAbstractButton>
@@ -119,7 +120,7 @@ private slots:
         w.show();
         QCOMPARE(w.botaoDoMenu(tela) != nullptr, entra && tela != QStringLiteral("Qualquer coisa"));
         QPointer<TelaBase> antes = w.telaMostrada();
-        ApoioShell::FechaCaixas caixas;
+        Modais::FechaCaixas caixas;
         w.irPara(tela);
         if (entra) {
             QVERIFY(caixas.vistas.isEmpty());
@@ -277,8 +278,9 @@ private slots:
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QStringLiteral("esquerda"));
         QTRY_VERIFY_WITH_TIMEOUT(emCima.isNull() && w.menu() && w.menu()->isVisible(), 5000);
         QCOMPARE(w.botoesDasSecoesConfig().size(), MeuCadastroView::secoes().size());
+        // O menu novo aparece e se arruma na volta do laço: espera por isso.
         QTRY_VERIFY(w.botoesDasSecoesConfig().first()->isVisible());
-        QVERIFY(w.menu()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
+        QTRY_VERIFY(w.menu()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
     }
 
     void linkDeCobrancasEmAtraso()

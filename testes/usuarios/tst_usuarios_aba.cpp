@@ -1,8 +1,8 @@
-#include "../acesso/ApoioDialogos.h"
 #include "ApoioUsuarios.h"
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "FichaDialog.h"
+#include "Modais.h"
 #include "Usuarios.h"
 #include "UsuariosAba.h"
 
@@ -14,8 +14,8 @@
 #include <QtTest>
 #include <memory>
 
-using ApoioDialogos::botao;
-using ApoioDialogos::quando;
+using Modais::botao;
+using Modais::quando;
 
 namespace {
 
@@ -172,11 +172,11 @@ private Q_SLOTS:
         UsuariosAba aba;
         selecionar(&aba, QStringLiteral("chefe"));
         QString pergunta, aviso;
-        quando([] { return static_cast<QWidget*>(ApoioDialogos::caixaAberta()); },
+        quando([] { return static_cast<QWidget*>(Modais::caixaAberta()); },
             [&](QWidget* w) {
                 auto* c = static_cast<QMessageBox*>(w);
                 pergunta = c->text();
-                ApoioDialogos::responderCaixa(QMessageBox::Ok, nullptr, &aviso);
+                Modais::responderCaixa(QMessageBox::Ok, nullptr, &aviso);
                 c->button(QMessageBox::Yes)->click();
             });
         botao(&aba, QStringLiteral("Desativar"))->click();
@@ -196,15 +196,15 @@ private Q_SLOTS:
         const qint64 id = criar(QStringLiteral("recepcao"), false);
         UsuariosAba aba;
         selecionar(&aba, QStringLiteral("recepcao"));
-        ApoioDialogos::responderCaixa(QMessageBox::No);
+        Modais::responderCaixa(QMessageBox::No);
         botao(&aba, QStringLiteral("Desativar"))->click();
         QVERIFY(Usuarios::carregar(id).ativo);
-        ApoioDialogos::responderCaixa(QMessageBox::Yes);
+        Modais::responderCaixa(QMessageBox::Yes);
         botao(&aba, QStringLiteral("Desativar"))->click();
         QVERIFY(!Usuarios::carregar(id).ativo);
         QCOMPARE(aba.idSelecionado(), id); // continua selecionado
         QString pergunta;
-        ApoioDialogos::responderCaixa(QMessageBox::Yes, nullptr, &pergunta);
+        Modais::responderCaixa(QMessageBox::Yes, nullptr, &pergunta);
         botao(&aba, QStringLiteral("Ativar"))->click();
         QCOMPARE(pergunta, QStringLiteral("Ativar \"recepcao\" de novo?"));
         QVERIFY(Usuarios::carregar(id).ativo);
@@ -218,7 +218,7 @@ private Q_SLOTS:
         UsuariosAba aba;
         selecionar(&aba, QStringLiteral("recepcao"));
         QString tituloFicha;
-        quando([] { return ApoioDialogos::janela(QStringLiteral("Usuário: recepcao")); },
+        quando([] { return Modais::janela(QStringLiteral("Usuário: recepcao")); },
             [&](QWidget* d) {
                 tituloFicha = d->windowTitle();
                 d->findChild<QLineEdit*>(QStringLiteral("nome"))
@@ -248,17 +248,17 @@ private Q_SLOTS:
                 campos.at(0)->setText(QStringLiteral("errada"));
                 campos.at(1)->setText(QStringLiteral("nova"));
                 campos.at(2)->setText(QStringLiteral("nova"));
-                ApoioDialogos::responderCaixa(QMessageBox::Ok, nullptr, &errada);
+                Modais::responderCaixa(QMessageBox::Ok, nullptr, &errada);
                 ok->click();
                 focoNaAtual = d->focusWidget() == campos.at(0)
                     && campos.at(0)->selectedText() == QLatin1String("errada");
                 aindaAberto = d->isVisible();
                 campos.at(0)->setText(QStringLiteral("abc"));
                 campos.at(2)->setText(QStringLiteral("outra"));
-                ApoioDialogos::responderCaixa(QMessageBox::Ok, nullptr, &repeticao);
+                Modais::responderCaixa(QMessageBox::Ok, nullptr, &repeticao);
                 ok->click();
                 campos.at(2)->setText(QStringLiteral("nova"));
-                ApoioDialogos::responderCaixa(QMessageBox::Ok);
+                Modais::responderCaixa(QMessageBox::Ok);
                 ok->click();
             });
         botao(&aba, QStringLiteral("Trocar a minha senha..."))->click();
@@ -323,11 +323,11 @@ private Q_SLOTS:
                 antes = t->rowCount();
                 t->selectRow(0);
                 QPushButton* restaurar = botao(d, QStringLiteral("Restaurar"));
-                quando([] { return static_cast<QWidget*>(ApoioDialogos::caixaAberta()); },
+                quando([] { return static_cast<QWidget*>(Modais::caixaAberta()); },
                     [&](QWidget* w) {
                         auto* c = static_cast<QMessageBox*>(w);
                         pergunta = c->text();
-                        ApoioDialogos::responderCaixa(QMessageBox::Ok, &resposta);
+                        Modais::responderCaixa(QMessageBox::Ok, &resposta);
                         c->button(QMessageBox::Yes)->click();
                     });
                 restaurar->click();

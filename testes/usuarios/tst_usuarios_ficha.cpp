@@ -1,6 +1,6 @@
-#include "../acesso/ApoioDialogos.h"
 #include "ApoioUsuarios.h"
 #include "FichaDialog.h"
+#include "Modais.h"
 #include "UsuarioFicha.h"
 #include "Usuarios.h"
 
@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-using ApoioDialogos::botao;
+using Modais::botao;
 
 namespace {
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         marca(&f, QStringLiteral("Ativo"))->setChecked(false);
         marca(&f, QStringLiteral("Administrador"))->setChecked(true);
         marca(&f, QStringLiteral("Pode publicar"))->setChecked(true);
-        ApoioDialogos::botao(&f, botao)->click();
+        Modais::botao(&f, botao)->click();
         const QMap<QString, int> n = contarNiveis(&f);
         QCOMPARE(n.value(QStringLiteral("Só ver")), soVer);
         QCOMPARE(n.value(QStringLiteral("Alterar")), alterar);
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(campo(&f, "senha")->text(), QStringLiteral("s"));
         QCOMPARE(campo(&f, "confirmacao")->text(), QStringLiteral("s"));
         QVERIFY(f.editando());
-        QVERIFY(ApoioDialogos::botao(&f, QStringLiteral("Salvar"))->isEnabled());
+        QVERIFY(Modais::botao(&f, QStringLiteral("Salvar"))->isEnabled());
         QVERIFY(nivel(&f, QStringLiteral("vendas"))->isEnabled());
     }
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         campo(f, "senha")->setText(QStringLiteral("s1"));
         campo(f, "confirmacao")->setText(QStringLiteral("s2"));
         QString aviso;
-        ApoioDialogos::responderCaixa(QMessageBox::Ok, nullptr, &aviso);
+        Modais::responderCaixa(QMessageBox::Ok, nullptr, &aviso);
         botao(f, QStringLiteral("Salvar"))->click();
         QCOMPARE(aviso, QStringLiteral("A senha e a confirmação estão diferentes."));
         QCOMPARE(mudou.count(), 0);
@@ -217,10 +217,10 @@ private Q_SLOTS:
         f.abrir(id, true);
         campo(&f, "nome")->setText(QStringLiteral("Outro"));
         QString pergunta;
-        ApoioDialogos::responderCaixa(QMessageBox::Cancel, nullptr, &pergunta);
+        Modais::responderCaixa(QMessageBox::Cancel, nullptr, &pergunta);
         QVERIFY(!f.podeSair());
         QCOMPARE(pergunta, QStringLiteral("Há mudanças não salvas. Salvar antes de sair?"));
-        ApoioDialogos::responderCaixa(QMessageBox::Discard);
+        Modais::responderCaixa(QMessageBox::Discard);
         QVERIFY(f.podeSair());
         botao(&f, QStringLiteral("Cancelar"))->click();
         QVERIFY(!f.editando());

@@ -1,8 +1,8 @@
-#include "../acesso/ApoioDialogos.h"
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
 #include "DbLocal.h"
 #include "LoginDialog.h"
+#include "Modais.h"
 #include "OrvalisUsuarios.h"
 #include "Usuarios.h"
 
@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <memory>
 
-using ApoioDialogos::quando;
+using Modais::quando;
 
 namespace {
 
@@ -46,7 +46,7 @@ void cancelar(QWidget* dlg)
 QString okComCaixa(QWidget* dlg)
 {
     QString titulo, texto;
-    ApoioDialogos::responderCaixa(QMessageBox::Ok, &titulo, &texto);
+    Modais::responderCaixa(QMessageBox::Ok, &titulo, &texto);
     clicarOk(dlg);
     return titulo.isEmpty() ? QString() : titulo + QLatin1Char('|') + texto;
 }
@@ -75,7 +75,7 @@ private Q_SLOTS:
         quando(dialogoLogin, [&](QWidget* d) {
             titulo = d->windowTitle();
             temConfirmacao = campo(d, QStringLiteral("Confirmar senha:")) != nullptr;
-            redeVisivel = ApoioDialogos::botao(d,
+            redeVisivel = Modais::botao(d,
                 QStringLiteral("Este computador vai trabalhar junto com outro?\nEntrar na rede da "
                                "imobiliária"))
                               ->isVisibleTo(d);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         quando(dialogoLogin, [&](QWidget* d) {
             titulo = d->windowTitle();
             semConfirmacao = d->findChildren<QLineEdit*>().size() == 2;
-            QPushButton* b = ApoioDialogos::botao(d, QStringLiteral("Esqueci minha senha"));
+            QPushButton* b = Modais::botao(d, QStringLiteral("Esqueci minha senha"));
             esqueciPadrao = b && (b->isDefault() || b->autoDefault());
             campo(d, QStringLiteral("Login:"))->setText(login);
             campo(d, QStringLiteral("Senha:"))->setText(senha);

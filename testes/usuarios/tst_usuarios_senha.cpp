@@ -1,9 +1,9 @@
-#include "../acesso/ApoioDialogos.h"
 #include "ApiHttp.h"
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
 #include "BloqueioInatividade.h"
 #include "CofreToken.h"
+#include "Modais.h"
 #include "SenhaDesktopDialog.h"
 #include "Usuarios.h"
 
@@ -17,8 +17,8 @@
 #include <QtTest>
 #include <memory>
 
-using ApoioDialogos::botao;
-using ApoioDialogos::quando;
+using Modais::botao;
+using Modais::quando;
 using OrvalisAcesso::SenhaDesktopDialog;
 
 namespace {
@@ -111,7 +111,7 @@ class TstUsuariosSenha : public QObject
     QString concluir(QWidget* d)
     {
         QString titulo;
-        ApoioDialogos::responderCaixa(QMessageBox::Ok, &titulo);
+        Modais::responderCaixa(QMessageBox::Ok, &titulo);
         clicar(d, QStringLiteral("Redefinir a senha"));
         return titulo;
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
             campo(d, "confirmacao")->setText(QStringLiteral("nova-senha"));
             if (titulo.isEmpty()) {
                 // Enter na confirmação conclui.
-                ApoioDialogos::responderCaixa(QMessageBox::Ok, &titulo);
+                Modais::responderCaixa(QMessageBox::Ok, &titulo);
                 QTest::keyClick(campo(d, "confirmacao"), Qt::Key_Return);
             }
             fecharSeAberto(d);
@@ -303,7 +303,7 @@ private Q_SLOTS:
         m_token.clear();
         CofreToken::invalidar();
         QString titulo, texto;
-        ApoioDialogos::responderCaixa(QMessageBox::Ok, &titulo, &texto);
+        Modais::responderCaixa(QMessageBox::Ok, &titulo, &texto);
         QVERIFY(!SenhaDesktopDialog::executar(nullptr));
         QCOMPARE(titulo, QStringLiteral("Esqueci minha senha"));
         QVERIFY2(texto.endsWith(QStringLiteral("\n\nFale com o suporte: suporte@vindara.invalid.")),
@@ -400,7 +400,7 @@ private Q_SLOTS:
         auto* bloqueio = OrvalisAcesso::BloqueioInatividade::instancia();
         QString depoisDoOutro;
         bool aindaBloqueado = false;
-        quando([] { return ApoioDialogos::janela(QStringLiteral("dialogoBloqueio")); },
+        quando([] { return Modais::janela(QStringLiteral("dialogoBloqueio")); },
             [&](QWidget* lock) {
                 // Primeira redefinição: a senha de outro login.
                 quando(dialogoSenha, [&](QWidget* d) {

@@ -36,9 +36,12 @@ void alertar(QWidget* pai, const QString& titulo, const QString& texto);
 // Sim / Não: true para Sim. O Enter fica no Não, a menos que `padraoSim`.
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim = false);
 
-// Sair de uma ficha com mudanças: Salvar, Descartar ou Cancelar.
+// Sair de uma ficha com mudanças: Salvar, Descartar ou Cancelar. Com
+// `botoesDoQt`, os botões são os padrão do Qt (Save, Discard, Cancel,
+// traduzidos), com o Salvar no Enter e o Cancelar no Esc.
 enum class Saida { Salvar, Descartar, Cancelar };
-Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto);
+Saida perguntarSaida(
+    QWidget* pai, const QString& titulo, const QString& texto, bool botoesDoQt = false);
 
 // Testes: responde cada pedido no lugar da pessoa (vazio: volta às caixas).
 using Respondedor = std::function<int(const Pedido&)>;

@@ -1,5 +1,6 @@
 #include "UsuarioFicha.h"
 
+#include "Caixas.h"
 #include "OrvalisUsuarios.h"
 
 #include <QCheckBox>
@@ -204,7 +205,7 @@ void UsuarioFicha::aplicarPerfil(int perfil)
 bool UsuarioFicha::salvar()
 {
     if (m_senha->text() != m_confirmacao->text()) {
-        QMessageBox::warning(this, QStringLiteral("Usuário"),
+        Caixas::alertar(this, QStringLiteral("Usuário"),
             QStringLiteral("A senha e a confirmação estão diferentes."));
         return false;
     }
@@ -219,7 +220,7 @@ bool UsuarioFicha::salvar()
         u.permissoes.insert(it.key(), it.value()->currentData().toInt());
     QString erro;
     if (!Usuarios::salvar(u, m_senha->text(), &erro)) {
-        QMessageBox::warning(this, QStringLiteral("Usuário"), erro);
+        Caixas::alertar(this, QStringLiteral("Usuário"), erro);
         return false;
     }
     carregar(u);
@@ -250,12 +251,11 @@ bool UsuarioFicha::podeSair()
 {
     if (!m_editando || !m_alterado)
         return true;
-    const auto r = QMessageBox::question(this, QStringLiteral("Usuário"),
-        QStringLiteral("Há mudanças não salvas. Salvar antes de sair?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (r == QMessageBox::Cancel)
+    const Caixas::Saida r = Caixas::perguntarSaida(this, QStringLiteral("Usuário"),
+        QStringLiteral("Há mudanças não salvas. Salvar antes de sair?"), true);
+    if (r == Caixas::Saida::Cancelar)
         return false;
-    if (r == QMessageBox::Save)
+    if (r == Caixas::Saida::Salvar)
         return salvar();
     return true;
 }

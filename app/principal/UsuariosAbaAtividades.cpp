@@ -1,4 +1,5 @@
 // Histórico de um usuário e lixeira: o mesmo diálogo sobre o registro de atividades.
+#include "Caixas.h"
 #include "UsuariosAba.h"
 
 #include "Colunas.h"
@@ -138,16 +139,14 @@ void UsuariosAba::abrirAtividades(QWidget* pai, const QString& titulo,
         const Atividades::Atividade* a = atual();
         if (!a || !a->podeRestaurar)
             return;
-        if (QMessageBox::question(&dlg, QStringLiteral("Restaurar"),
-                QStringLiteral("Trazer de volta?\n\n") + a->descricao,
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-            != QMessageBox::Yes)
+        if (!Caixas::confirmar(&dlg, QStringLiteral("Restaurar"),
+                QStringLiteral("Trazer de volta?\n\n") + a->descricao, true))
             return;
         QString mensagem;
         if (Atividades::restaurar(a->id, &mensagem))
-            QMessageBox::information(&dlg, QStringLiteral("Restaurar"), mensagem);
+            Caixas::informar(&dlg, QStringLiteral("Restaurar"), mensagem);
         else
-            QMessageBox::warning(&dlg, QStringLiteral("Restaurar"), mensagem);
+            Caixas::alertar(&dlg, QStringLiteral("Restaurar"), mensagem);
         preencher();
         restaurar->setEnabled(false);
     });

@@ -2,6 +2,7 @@
 
 #include "AuthSistema.h"
 #include "BackupNuvem.h"
+#include "Caixas.h"
 #include "EntrarRedeDialog.h"
 #include "RecuperacaoDialog.h"
 #include "SenhaDesktopDialog.h"
@@ -143,12 +144,12 @@ void LoginDialog::aceitar()
     const QString login = m_login->text().trimmed();
     const QString senha = m_senha->text();
     if (login.isEmpty()) {
-        QMessageBox::warning(
+        Caixas::alertar(
             this, QStringLiteral("Campo obrigatório"), QStringLiteral("Informe o login."));
         return;
     }
     if (senha.isEmpty()) {
-        QMessageBox::warning(
+        Caixas::alertar(
             this, QStringLiteral("Campo obrigatório"), QStringLiteral("Informe a senha."));
         return;
     }
@@ -158,11 +159,11 @@ void LoginDialog::aceitar()
             accept();
             return;
         }
-        QMessageBox::warning(this, QStringLiteral("Não foi possível entrar"), erro);
+        Caixas::alertar(this, QStringLiteral("Não foi possível entrar"), erro);
         return;
     }
     if (m_confirmacao->text() != senha) {
-        QMessageBox::warning(this, QStringLiteral("Senhas diferentes"),
+        Caixas::alertar(this, QStringLiteral("Senhas diferentes"),
             QStringLiteral("A senha e a confirmação não coincidem."));
         return;
     }
@@ -173,7 +174,7 @@ void LoginDialog::aceitar()
         // usuário é trocada na ficha dele, por quem gerencia usuários.
         if (Usuarios::existem()) {
             if (!mesmoLogin(login, atual)) {
-                QMessageBox::warning(this, QStringLiteral("Alterar login e senha"),
+                Caixas::alertar(this, QStringLiteral("Alterar login e senha"),
                     QStringLiteral(
                         "Aqui você troca só a sua própria senha (login \"%1\").\nA senha "
                         "de outro usuário é trocada na ficha dele, em Configurações > "
@@ -184,13 +185,13 @@ void LoginDialog::aceitar()
             destino = atual;
         }
         if (!AuthSistema::conferirLoginESenha(atual, m_senhaAtual->text(), &erro)) {
-            QMessageBox::warning(this, QStringLiteral("Senha atual incorreta"), erro);
+            Caixas::alertar(this, QStringLiteral("Senha atual incorreta"), erro);
             return;
         }
     }
     if (!AuthSistema::definirLoginESenha(destino, senha, &erro)) {
-        QMessageBox::critical(
-            this, QStringLiteral("Erro"), QStringLiteral("Não foi possível salvar:\n") + erro);
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Erro"),
+            QStringLiteral("Não foi possível salvar:\n") + erro);
         return;
     }
     accept();
@@ -216,7 +217,7 @@ void LoginDialog::entrarNaRede()
     if (dlg.exec() != QDialog::Accepted)
         return;
     if (Usuarios::existem()) {
-        QMessageBox::information(this, QStringLiteral("Rede"),
+        Caixas::informar(this, QStringLiteral("Rede"),
             QStringLiteral("Pronto. Agora entre com o seu login e a sua senha "
                            "do Vindara (os mesmos dos outros computadores)."));
         done(kMostrarDeNovo);

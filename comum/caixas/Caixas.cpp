@@ -69,12 +69,15 @@ bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool p
         == 0;
 }
 
-Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto)
+Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto, bool botoesDoQt)
 {
+    QList<QMessageBox::StandardButton> padroes;
+    if (botoesDoQt)
+        padroes = {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel};
     const int r = mostrar(pai,
         {QMessageBox::Question, titulo, texto,
-            {QStringLiteral("Salvar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}, {},
-            0, 2});
+            {QStringLiteral("Salvar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")},
+            padroes, 0, 2});
     return r == 0 ? Saida::Salvar : r == 1 ? Saida::Descartar : Saida::Cancelar;
 }
 

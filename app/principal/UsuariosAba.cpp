@@ -1,5 +1,6 @@
 #include "UsuariosAba.h"
 
+#include "Caixas.h"
 #include "Colunas.h"
 #include "FichaDialog.h"
 #include "UsuarioFicha.h"
@@ -200,14 +201,12 @@ void UsuariosAba::ativarOuDesativar()
             "Dá para ativar de novo depois.")
               .arg(u.login)
         : QStringLiteral("Ativar \"%1\" de novo?").arg(u.login);
-    if (QMessageBox::question(this, QStringLiteral("Usuários"), pergunta,
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
+    if (!Caixas::confirmar(this, QStringLiteral("Usuários"), pergunta))
         return;
     u.ativo = !u.ativo;
     QString erro;
     if (!Usuarios::salvar(u, QString(), &erro))
-        QMessageBox::warning(this, QStringLiteral("Usuários"), erro);
+        Caixas::alertar(this, QStringLiteral("Usuários"), erro);
     atualizarLista();
 }
 
@@ -238,7 +237,7 @@ void UsuariosAba::trocarMinhaSenha()
     v->addWidget(caixa);
     connect(caixa, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     connect(caixa, &QDialogButtonBox::accepted, &dlg, [&] {
-        auto aviso = [&dlg](const QString& t) { QMessageBox::warning(&dlg, kTituloSenha, t); };
+        auto aviso = [&dlg](const QString& t) { Caixas::alertar(&dlg, kTituloSenha, t); };
         if (!Usuarios::conferirSenha(login, atual->text())) {
             aviso(QStringLiteral("A senha atual não confere."));
             atual->setFocus();
@@ -252,7 +251,7 @@ void UsuariosAba::trocarMinhaSenha()
         QString erro;
         if (!Usuarios::trocarSenha(login, nova->text(), &erro))
             return aviso(erro);
-        QMessageBox::information(&dlg, kTituloSenha,
+        Caixas::informar(&dlg, kTituloSenha,
             QStringLiteral("Senha trocada. Vale em todos os computadores da rede."));
         dlg.accept();
     });

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-namespace SyncArquivos {
-
-bool criarTabelas(QString* erro);
-
-} // namespace SyncArquivos

@@ -1,0 +1,7 @@
+#include "Banco.h"
+#include "Tela.h"
+
+int banco()
+{
+    return tela();
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Banco.h"
+
+int tela();

@@ -1,0 +1,7 @@
+#include "Nota.h"
+#include "Tela.h"
+
+int janela()
+{
+    return nota() + tela();
+}

@@ -1,0 +1,6 @@
+#include "Banco.h"
+
+int banco()
+{
+    return 1;
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Tela.h"
+
+int pessoas();

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Pessoas.h"
+
+int nota();

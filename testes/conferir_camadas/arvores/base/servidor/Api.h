@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Modelo.h"
+
+int api();

@@ -1,0 +1,7 @@
+#include "Pessoas.h"
+#include "Nota.h"
+
+int pessoas()
+{
+    return nota();
+}

@@ -1,0 +1,7 @@
+#include "Tela.h"
+#include "Nota.h"
+
+int tela()
+{
+    return nota();
+}

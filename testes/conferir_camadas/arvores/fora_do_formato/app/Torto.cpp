@@ -1,0 +1,3 @@
+#include "Tela.h"
+
+int torto() { int a=1;   return a+tela(); }

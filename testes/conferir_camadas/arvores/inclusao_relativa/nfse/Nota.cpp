@@ -1,0 +1,7 @@
+#include "Nota.h"
+#include "../app/Tela.h"
+
+int nota()
+{
+    return tela();
+}

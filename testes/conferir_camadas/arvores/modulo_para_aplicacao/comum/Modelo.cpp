@@ -1,0 +1,7 @@
+#include "Modelo.h"
+#include "Tela.h"
+
+int modelo()
+{
+    return tela();
+}

@@ -1,0 +1,7 @@
+#include "Api.h"
+#include "Banco.h"
+
+int api()
+{
+    return banco();
+}
