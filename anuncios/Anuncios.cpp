@@ -6,7 +6,7 @@
 
 namespace Anuncios {
 
-Anuncio carregar(int idImovel)
+Anuncio carregar(qint64 idImovel)
 {
     Anuncio a;
     a.idImovel = idImovel;
@@ -18,7 +18,7 @@ Anuncio carregar(int idImovel)
     return a;
 }
 
-void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao,
     std::function<void(bool ok, const QString& erro)> resposta)
 {
     Q_UNUSED(rede)

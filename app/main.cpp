@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     QTranslator tradutor;
     Partida::prepararAplicacao(app, tradutor);
     Partida::responderCaixasNosTestes(app);
+    Partida::registrarExtensoes();
 
     const int saida = Partida::abrirBancoEEntrar();
     if (saida >= 0)

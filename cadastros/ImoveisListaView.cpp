@@ -1,8 +1,8 @@
 #include "ImoveisListaView.h"
 
 #include "FichaDialog.h"
+#include "ImoveisExtensoes.h"
 #include "ImoveisView.h"
-#include "Loteamentos.h"
 #include "OrdemLista.h"
 #include "PermissoesTela.h"
 #include "SyncRede.h"
@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -315,19 +314,12 @@ void ImoveisListaView::ordenarPorColuna(int coluna)
 
 void ImoveisListaView::abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 idGrupo)
 {
-    if (!ehGrupo) {
-        if (id > 0) {
-            QSqlQuery q;
-            q.prepare(QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"));
-            q.addBindValue(id);
-            idGrupo = q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-        }
-        if (Loteamentos::ehLoteamento(static_cast<int>(idGrupo))) {
-            if (Loteamentos::abrirLote(
-                    this, static_cast<int>(id), static_cast<int>(idGrupo), editar))
-                atualizar();
-            return;
-        }
+    // O lote (e o que mais for registrado) abre na ficha de quem cuida dele.
+    bool mudouFora = false;
+    if (!ehGrupo && ImoveisExtensoes::abrirDeOutroJeito(this, id, idGrupo, editar, &mudouFora)) {
+        if (mudouFora)
+            atualizar();
+        return;
     }
     auto* ficha = new ImoveisView;
     ficha->modoEmbutido();

@@ -20,7 +20,7 @@ void avisarQueChegaDepois(QWidget* parent)
         QStringLiteral("Esta parte do loteamento chega com o módulo de vendas e loteamentos."));
 }
 
-int contar(const QString& sql, int id)
+int contar(const QString& sql, qint64 id)
 {
     QSqlQuery q;
     q.prepare(sql);
@@ -32,7 +32,7 @@ int contar(const QString& sql, int id)
 
 } // namespace
 
-bool ehLoteamento(int idGrupo)
+bool ehLoteamento(qint64 idGrupo)
 {
     if (idGrupo <= 0)
         return false;
@@ -42,7 +42,7 @@ bool ehLoteamento(int idGrupo)
     return q.exec() && q.next() && q.value(0).toString() == QLatin1String("loteamento");
 }
 
-QList<Lote> lotes(int idLoteamento)
+QList<Lote> lotes(qint64 idLoteamento)
 {
     QList<Lote> r;
     QSqlQuery q;
@@ -60,13 +60,13 @@ QList<Lote> lotes(int idLoteamento)
         return r;
     while (q.next()) {
         Lote l;
-        l.idImovel = q.value(0).toInt();
+        l.idImovel = q.value(0).toLongLong();
         l.idLoteamento = idLoteamento;
         l.quadra = q.value(1).toString();
         l.lote = q.value(2).toString();
         l.situacao = q.value(3).toString();
         l.reservadoAte = q.value(4).toString();
-        l.idInteressado = q.value(5).toInt();
+        l.idInteressado = q.value(5).toLongLong();
         l.mapaX = q.value(6).isNull() ? -1 : q.value(6).toDouble();
         l.mapaY = q.value(7).isNull() ? -1 : q.value(7).toDouble();
         l.temVenda = q.value(8).toInt() > 0;
@@ -121,9 +121,9 @@ Situacao situacao(const QString& codigo)
     return situacoes().first();
 }
 
-QList<int> lotesSemVinculo(int idGrupo)
+QList<qint64> lotesSemVinculo(qint64 idGrupo)
 {
-    QList<int> r;
+    QList<qint64> r;
     for (const Lote& l : lotes(idGrupo)) {
         const QString s = situacaoDoLote(l);
         const bool livre = s == QLatin1String("disponivel") || s == QLatin1String("indisponivel");
@@ -133,7 +133,7 @@ QList<int> lotesSemVinculo(int idGrupo)
     return r;
 }
 
-Desenho carregarDesenho(int idGrupo)
+Desenho carregarDesenho(qint64 idGrupo)
 {
     Desenho d;
     QSqlQuery q;
@@ -150,12 +150,12 @@ Desenho carregarDesenho(int idGrupo)
             if (xy.size() == 2)
                 p << QPointF(xy[0].toDouble(), xy[1].toDouble());
         }
-        d.contornos.insert(q.value(0).toInt(), p);
+        d.contornos.insert(q.value(0).toLongLong(), p);
     }
     return d;
 }
 
-Loteamento carregar(int idGrupo)
+Loteamento carregar(qint64 idGrupo)
 {
     Loteamento l;
     QSqlQuery q;
@@ -171,7 +171,7 @@ Loteamento carregar(int idGrupo)
     return l;
 }
 
-bool temDesenhoOuPlanta(int idGrupo)
+bool temDesenhoOuPlanta(qint64 idGrupo)
 {
     if (idGrupo <= 0)
         return false;
@@ -197,40 +197,40 @@ bool podeAlterar(QWidget* parent)
     return false;
 }
 
-bool importarPlanilha(QWidget* parent, int)
+bool importarPlanilha(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-bool importarDesenho(QWidget* parent, int)
+bool importarDesenho(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-bool limparDesenho(QWidget* parent, int)
+bool limparDesenho(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-bool limparTudo(QWidget* parent, int)
+bool limparTudo(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-void abrirPlanta(QWidget* parent, int)
+void abrirPlanta(QWidget* parent, qint64)
 {
     avisarQueChegaDepois(parent);
 }
 
-bool abrirLote(QWidget* parent, int idImovel, int, bool)
+bool abrirLote(QWidget* parent, qint64 idImovel, qint64, bool)
 {
     if (idImovel < 1 && !podeAlterar(parent))
         return false;

@@ -1,11 +1,16 @@
 #include "Partida.h"
 
+#include "Anuncios.h"
 #include "Atividades.h"
 #include "AuthSistema.h"
 #include "CofreToken.h"
+#include "CondominioConfig.h"
+#include "ContasRecebimento.h"
 #include "DbLocal.h"
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
+#include "Loteamentos.h"
+#include "NfseNoGrupo.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
@@ -27,6 +32,15 @@
 #include <functional>
 
 namespace Partida {
+
+void registrarExtensoes()
+{
+    Condominio::registrarNosCadastros();
+    ContasRecebimento::registrarNosCadastros();
+    Nfse::registrarNoGrupo();
+    Loteamentos::registrarNosCadastros();
+    Anuncios::registrarNosCadastros();
+}
 
 void prepararAplicacao(QApplication& app, QTranslator& tradutor)
 {

@@ -12,6 +12,9 @@ namespace Partida {
 
 // Nome, estilo, ícone, filtros de evento, fonte de emoji, idioma e traduções do Qt.
 void prepararAplicacao(QApplication& app, QTranslator& tradutor);
+// O que cada subsistema acrescenta às telas de baixo (abas, painéis, ações,
+// verificações e cascatas da exclusão). Antes da janela principal.
+void registrarExtensoes();
 // Restauração pendente, banco, módulos e login. -1 para seguir até a janela
 // principal; senão o código de saída do processo.
 int abrirBancoEEntrar();

@@ -3,8 +3,10 @@
 // exclusão e uma checagem que não roda (recusa em vez de apagar).
 #include "Apoio.h"
 #include "ApoioImoveis.h"
+#include "CondominioConfig.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
+#include "Loteamentos.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,6 +29,12 @@ class TesteExclusao : public QObject
     Q_OBJECT
 
 private slots:
+    // O que é dos lotes e do condomínio vai pelas cascatas dos donos, como na partida.
+    void initTestCase()
+    {
+        Condominio::registrarNosCadastros();
+        Loteamentos::registrarNosCadastros();
+    }
     void imovelReferenciado_data();
     void imovelReferenciado();
     void primeiroMotivoNaOrdem();

@@ -1,12 +1,20 @@
 // A tela de imóveis dirigida como o usuário: ficha do imóvel (mesmo endereço do
 // prédio, entrega, donos, grupo inativo, anúncio), ficha do grupo (multa,
 // tipo, vencimento, loteamento, nota fiscal), exclusão e inativação.
-// As caixas de mensagem passam pelas costuras da tela: nenhuma trava o teste.
+// As caixas de mensagem passam pelo respondedor das caixas: nenhuma trava o
+// teste. As abas do grupo e o anúncio vêm dos subsistemas, registrados aqui.
+#include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioImoveis.h"
+#include "Caixas.h"
+#include "CondominioConfig.h"
+#include "ContasRecebimento.h"
 #include "EnderecoWidget.h"
 #include "Escritorio.h"
 #include "ImoveisView.h"
+#include "ImovelFicha.h"
+#include "Loteamentos.h"
+#include "NfseNoGrupo.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -33,30 +41,39 @@ struct Mensagem
     QString titulo, texto;
 };
 
-// Uma tela com as caixas trocadas por registros e respostas prontas.
+// Uma tela com as caixas respondidas e registradas, e respostas prontas.
 struct Tela
 {
     Tela()
     {
-        v.avisar = [this](QMessageBox::Icon i, const QString& t, const QString& x) {
-            avisos.append({i, t, x});
-        };
-        v.confirmar = [this](const QString& t, const QString& x) {
-            perguntas.append({QMessageBox::Question, t, x});
-            return resposta;
-        };
-        v.perguntarSaida = [this](const QString&) {
-            ++saidas;
-            return saida;
-        };
+        Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
+            if (p.botoes.size() == 3) { // Salvar, Descartar, Cancelar
+                ++saidas;
+                return saida == Caixas::Saida::Salvar   ? 0
+                    : saida == Caixas::Saida::Descartar ? 1
+                                                        : 2;
+            }
+            if (p.icone == QMessageBox::Question) {
+                perguntas.append({p.icone, p.titulo, p.texto});
+                return resposta ? 0 : 1;
+            }
+            avisos.append({p.icone, p.titulo, p.texto});
+            return 0;
+        });
         v.escolherPessoa = [this](QWidget*, const QString&) {
             return pessoas.isEmpty() ? 0 : pessoas.takeFirst();
         };
-        v.enviarAnuncio = [this](QNetworkAccessManager*, qint64 id, const QString& situacao,
-                              std::function<void(bool, const QString&)> r) {
-            envios.append({id, situacao});
-            r(true, QString());
-        };
+        Anuncios::registrarNosCadastros(
+            [this](QNetworkAccessManager*, qint64 id, const QString& situacao,
+                std::function<void(bool, const QString&)> r) {
+                envios.append({id, situacao});
+                r(true, QString());
+            });
+    }
+    ~Tela()
+    {
+        Caixas::definirRespondedor({});
+        Anuncios::registrarNosCadastros();
     }
     template <typename T> T* achar(const char* nome)
     {
@@ -74,7 +91,7 @@ struct Tela
     QList<Mensagem> avisos, perguntas;
     bool resposta = true;
     int saidas = 0;
-    ImoveisView::Saida saida = ImoveisView::Saida::Cancelar;
+    Caixas::Saida saida = Caixas::Saida::Cancelar;
     QList<qint64> pessoas;
     QList<QPair<qint64, QString>> envios;
 };
@@ -97,6 +114,13 @@ class TesteFicha : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        Condominio::registrarNosCadastros();
+        ContasRecebimento::registrarNosCadastros();
+        Nfse::registrarNoGrupo();
+        Loteamentos::registrarNosCadastros();
+    }
     void init() { Usuarios::sair(); }
     void novoNoPredioUsaOEnderecoDele();
     void entregaSoComObra();
@@ -234,7 +258,7 @@ void TesteFicha::donosDivididosIgualmenteSalvam()
     auto* tabela = t.achar<QTableWidget>("tabelaDonos");
     QCOMPARE(tabela->rowCount(), 3);
     QList<double> partes;
-    for (const auto& d : t.v.proprietariosDaTabela())
+    for (const auto& d : t.v.findChild<ImovelFicha*>()->proprietariosDaTabela())
         partes << d.percentual;
     QCOMPARE(partes, (QList<double>{33.34, 33.33, 33.33}));
     QVERIFY2(t.v.salvar(), t.avisos.isEmpty() ? "" : qPrintable(t.avisos.last().texto));
@@ -363,10 +387,10 @@ void TesteFicha::sairComMudancasPergunta()
     QVERIFY(t.v.podeSair());
     QCOMPARE(t.saidas, 0);
     t.achar<QLineEdit>("identificacao")->setText(QStringLiteral("Sala 9"));
-    t.saida = ImoveisView::Saida::Cancelar;
+    t.saida = Caixas::Saida::Cancelar;
     QVERIFY(!t.v.podeSair());
     QVERIFY(t.v.editando());
-    t.saida = ImoveisView::Saida::Descartar;
+    t.saida = Caixas::Saida::Descartar;
     QVERIFY(t.v.podeSair());
     QVERIFY(!t.v.editando());
     QCOMPARE(t.achar<QLineEdit>("identificacao")->text(), QStringLiteral("Sala 1"));

@@ -3,9 +3,11 @@
 // plural, a ordenação, inativar e excluir, e os direitos de cada nível.
 #include "Apoio.h"
 #include "ApoioImoveis.h"
+#include "Caixas.h"
 #include "Escritorio.h"
 #include "ImoveisListaView.h"
 #include "ImoveisView.h"
+#include "Loteamentos.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -112,7 +114,9 @@ class TesteLista : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Loteamentos::registrarNosCadastros(); }
     void init() { Usuarios::sair(); }
+    void cleanup() { Caixas::definirRespondedor({}); }
     void bancoVazio();
     void contagensNoSingularENoPlural();
     void aberturaPadraoEGuardada();
@@ -303,12 +307,11 @@ void TesteLista::inativarPelaLista()
     QVERIFY(montar(e));
     ImoveisListaView lista;
     int perguntas = 0;
-    lista.aoCriarFicha = [&perguntas](ImoveisView* v) {
-        v->confirmar = [&perguntas](const QString&, const QString&) {
+    Caixas::definirRespondedor([&perguntas](const Caixas::Pedido& p) {
+        if (p.icone == QMessageBox::Question)
             ++perguntas;
-            return true;
-        };
-    };
+        return 0; // Sim
+    });
     QTableWidget* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Galpão")));
     QCOMPARE(botao(&lista, QStringLiteral("Inativar"))->toolTip(),
@@ -336,9 +339,7 @@ void TesteLista::excluirComMotivoFicaApagado()
     Escritorio e;
     QVERIFY(montar(e));
     ImoveisListaView lista;
-    lista.aoCriarFicha = [](ImoveisView* v) {
-        v->confirmar = [](const QString&, const QString&) { return true; };
-    };
+    Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; }); // Sim
     QTableWidget* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Casa 10")));
     QPushButton* excluir = botao(&lista, QStringLiteral("Excluir"));

@@ -1,0 +1,53 @@
+// Depois de gravar um imóvel: o anúncio marcado como alterado e, se está
+// publicado, enviado de novo ao site.
+#include "Anuncios.h"
+#include "Caixas.h"
+#include "ImoveisExtensoes.h"
+#include "Sql.h"
+#include "Usuarios.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QWidget>
+
+namespace Anuncios {
+
+void marcarAlterado(qint64 idImovel)
+{
+    QString erro;
+    if (!Sql::executar(QStringLiteral("UPDATE anuncios SET alterado_em = ? WHERE id_imovel = ?"),
+            {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                idImovel},
+            &erro))
+        qWarning() << "[Anuncios] não marcou o anúncio como alterado:" << idImovel << erro;
+}
+
+void registrarNosCadastros(const Envio& envio)
+{
+    ImoveisExtensoes::registrarAposGravarImovel(
+        QStringLiteral("anuncio"), [envio](QWidget* pai, qint64 id) {
+            marcarAlterado(id);
+            if (carregar(id).situacao != QLatin1String("publicado")
+                || !Usuarios::podePublicarAnuncios())
+                return;
+            // Uma rede por ficha, criada na primeira vez.
+            auto* rede = pai->findChild<QNetworkAccessManager*>(
+                QStringLiteral("redeAnuncios"), Qt::FindDirectChildrenOnly);
+            if (!rede) {
+                rede = new QNetworkAccessManager(pai);
+                rede->setObjectName(QStringLiteral("redeAnuncios"));
+            }
+            QPointer<QWidget> tela(pai);
+            envio(rede, id, QStringLiteral("publicado"), [tela](bool ok, const QString& erro) {
+                if (ok || !tela)
+                    return;
+                Caixas::alertar(tela, QStringLiteral("Anúncio"),
+                    QStringLiteral("O imóvel foi salvo, mas o anúncio dele no site NÃO foi "
+                                   "atualizado (faça em Anúncios → Atualizar no site):\n\n")
+                        + erro);
+            });
+        });
+}
+
+} // namespace Anuncios
