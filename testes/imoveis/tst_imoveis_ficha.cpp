@@ -141,6 +141,12 @@ private slots:
     void inativarAlugadoAvisa();
     void arvoreComAvulsosEBusca();
     void editarListaPedeDireitoDeMudar();
+    void parteDoGrupoQueFalhaEDita_data();
+    void parteDoGrupoQueFalhaEDita();
+    void leituraQueFalhaEDita_data();
+    void leituraQueFalhaEDita();
+    void arvoreQueNaoLeDiz_data();
+    void arvoreQueNaoLeDiz();
 };
 
 void TesteFicha::novoNoPredioUsaOEnderecoDele()
@@ -651,6 +657,127 @@ void TesteFicha::editarListaPedeDireitoDeMudar()
     Usuarios::definirAtual(u);
     t.v.atualizarBotoes();
     QVERIFY(!t.botao(QStringLiteral("Editar a lista..."))->isHidden());
+}
+
+void TesteFicha::parteDoGrupoQueFalhaEDita_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("tabela"); // a que recusa a escrita
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("cobrança") << "condominio"
+                              << "condominio_config"
+                              << "O condomínio foi gravado, mas a cobrança das cotas não:\n";
+    QTest::newRow("planta") << "loteamento"
+                            << "loteamento_planta"
+                            << "O loteamento foi gravado, mas a matrícula e a planta não:\n";
+}
+
+void TesteFicha::parteDoGrupoQueFalhaEDita()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, tabela);
+    QFETCH(QString, aviso);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(executar(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON %1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
+                         .arg(tabela)));
+    Tela t;
+    t.v.novoGrupo();
+    auto* combo = t.achar<QComboBox>("tipoGrupo");
+    combo->setCurrentIndex(combo->findData(tipo));
+    t.achar<QLineEdit>("nomeGrupo")->setText(QStringLiteral("Residencial Ipê"));
+    QVERIFY(t.v.salvar());
+    const qint64 id = t.v.idMostrado();
+    QVERIFY(id > 0);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id = ?"), id).toInt(), 1);
+    QCOMPARE(
+        valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_grupo = ?").arg(tabela), id).toInt(),
+        0);
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().icone, QMessageBox::Warning);
+    const QString texto = t.avisos.first().texto;
+    QVERIFY2(texto.startsWith(aviso + QStringLiteral("disco cheio")), qPrintable(texto));
+}
+
+void TesteFicha::leituraQueFalhaEDita_data()
+{
+    QTest::addColumn<bool>("grupo");
+    QTest::addColumn<QString>("tabelaFora"); // vazio: o registro sumiu
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("imóvel apagado")
+        << false << ""
+        << "Não foi possível abrir o imóvel:\no imóvel não está mais no banco (foi apagado em "
+           "outro computador?)";
+    QTest::newRow("donos que não leem") << false << "imovel_proprietarios"
+                                        << "Não foi possível abrir o imóvel:\n";
+    QTest::newRow("grupo apagado")
+        << true << ""
+        << "Não foi possível abrir o prédio / condomínio / loteamento:\no grupo não está mais no "
+           "banco (foi apagado em outro computador?)";
+    QTest::newRow("planta que não lê")
+        << true << "loteamento_planta"
+        << "Não foi possível abrir o prédio / condomínio / loteamento:\n";
+}
+
+void TesteFicha::leituraQueFalhaEDita()
+{
+    QFETCH(bool, grupo);
+    QFETCH(QString, tabelaFora);
+    QFETCH(QString, aviso);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 predio = g.grupo(QStringLiteral("Edifício Sol"));
+    const qint64 sala = g.imovel(predio, QStringLiteral("Sala 1"));
+    qint64 id = grupo ? predio : sala;
+    if (tabelaFora.isEmpty())
+        id += 1000;
+    else
+        QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabelaFora)));
+    Tela t;
+    if (grupo)
+        t.v.carregarGrupo(id);
+    else
+        t.v.carregarImovel(id);
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().icone, QMessageBox::Warning);
+    const QString texto = t.avisos.first().texto;
+    if (tabelaFora.isEmpty())
+        QCOMPARE(texto, aviso);
+    else // com o motivo do banco
+        QVERIFY2(texto.startsWith(aviso) && texto.size() > aviso.size(), qPrintable(texto));
+    QCOMPARE(t.v.tipoMostrado(), int(ImoveisView::Nada));
+}
+
+void TesteFicha::arvoreQueNaoLeDiz_data()
+{
+    QTest::addColumn<QString>("tabela");
+    // Sem os contratos, todos sairiam "Disponível"; sem os grupos, só os avulsos.
+    QTest::newRow("contratos") << "contratos";
+    QTest::newRow("grupos") << "grupos";
+}
+
+void TesteFicha::arvoreQueNaoLeDiz()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 sol = g.grupo(QStringLiteral("Edifício Sol"));
+    g.imovel(sol, QStringLiteral("Apto 1"));
+    g.imovel(0, QStringLiteral("Galpão"));
+    Tela t;
+    auto* arvore = t.achar<QTreeWidget>("arvoreImoveis");
+    QCOMPARE(arvore->topLevelItemCount(), 2);
+    QVERIFY(t.avisos.isEmpty());
+    QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    t.v.atualizarLista();
+    QCOMPARE(arvore->topLevelItemCount(), 0);
+    QCOMPARE(t.avisos.size(), 1);
+    QVERIFY2(t.avisos.first().texto.startsWith(
+                 QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
+        qPrintable(t.avisos.first().texto));
 }
 
 QTEST_MAIN(TesteFicha)

@@ -127,6 +127,8 @@ private slots:
     void excluirComMotivoFicaApagado();
     void direitosPorNivel_data();
     void direitosPorNivel();
+    void listaQueNaoLeDiz_data();
+    void listaQueNaoLeDiz();
 };
 
 void TesteLista::bancoVazio()
@@ -396,6 +398,39 @@ void TesteLista::direitosPorNivel()
     // Embutida, a ficha nunca mostra Inativar e Excluir.
     QVERIFY(!olhar.visiveis.value(QStringLiteral("Inativar")));
     QVERIFY(!olhar.visiveis.value(QStringLiteral("Excluir")));
+}
+
+void TesteLista::listaQueNaoLeDiz_data()
+{
+    QTest::addColumn<QString>("tabela");
+    // Cada uma das leituras da lista: nenhuma vira uma lista curta ou errada.
+    for (const char* t : {"contratos", "imovel_proprietarios", "grupos", "imoveis"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+void TesteLista::listaQueNaoLeDiz()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Escritorio e;
+    QVERIFY(montar(e));
+    QStringList avisos;
+    Caixas::definirRespondedor([&avisos](const Caixas::Pedido& p) {
+        avisos << p.texto;
+        return 0;
+    });
+    ImoveisListaView lista;
+    QVERIFY(lista.tabela()->rowCount() > 0);
+    QVERIFY(avisos.isEmpty());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    lista.atualizar();
+    QCOMPARE(lista.tabela()->rowCount(), 0);
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY2(
+        avisos.first().startsWith(QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
+        qPrintable(avisos.first()));
 }
 
 QTEST_MAIN(TesteLista)
