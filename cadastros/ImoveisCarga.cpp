@@ -10,33 +10,37 @@ namespace Imoveis {
 
 namespace {
 
-QMap<QString, QString> emTexto(const QSqlRecord& r)
+// A linha do registro, coluna a coluna em texto (sem o id); `sumiu` quando não há.
+bool lerLinha(const QString& sql, qint64 id, const QString& sumiu, QMap<QString, QString>* valores,
+    bool* ativo, QString* erro)
 {
-    QMap<QString, QString> v;
+    bool ok = false;
+    const QList<QSqlRecord> linhas = Sql::linhas(sql, {id}, &ok, erro);
+    if (!ok)
+        return false;
+    if (linhas.isEmpty()) {
+        if (erro)
+            *erro = sumiu;
+        return false;
+    }
+    const QSqlRecord& r = linhas.first();
     for (int i = 0; i < r.count(); ++i)
-        v.insert(r.fieldName(i), r.value(i).toString());
-    return v;
+        valores->insert(r.fieldName(i), r.value(i).toString());
+    valores->remove(QStringLiteral("id"));
+    *ativo = valores->value(QStringLiteral("ativo")).toInt() == 1;
+    return true;
 }
 
 } // namespace
 
 bool carregarImovel(qint64 id, FichaImovel* ficha, QString* erro)
 {
-    bool ok = false;
-    const QList<QSqlRecord> linhas
-        = Sql::linhas(QStringLiteral("SELECT * FROM imoveis WHERE id = ?"), {id}, &ok, erro);
-    if (!ok)
-        return false;
-    if (linhas.isEmpty()) {
-        if (erro)
-            *erro = QStringLiteral("o imóvel não está mais no banco (foi apagado em outro "
-                                   "computador?)");
-        return false;
-    }
     FichaImovel f;
-    f.valores = emTexto(linhas.first());
-    f.valores.remove(QStringLiteral("id"));
-    f.ativo = f.valores.value(QStringLiteral("ativo")).toInt() == 1;
+    if (!lerLinha(QStringLiteral("SELECT * FROM imoveis WHERE id = ?"), id,
+            QStringLiteral("o imóvel não está mais no banco (foi apagado em outro computador?)"),
+            &f.valores, &f.ativo, erro))
+        return false;
+    bool ok = false;
     const QList<QSqlRecord> donos = Sql::linhas(
         QStringLiteral("SELECT ip.id_pessoa, ip.percentual FROM imovel_proprietarios ip "
                        "JOIN pessoas p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? "
@@ -53,21 +57,12 @@ bool carregarImovel(qint64 id, FichaImovel* ficha, QString* erro)
 
 bool carregarGrupo(qint64 id, FichaGrupo* ficha, QString* erro)
 {
-    bool ok = false;
-    const QList<QSqlRecord> linhas
-        = Sql::linhas(QStringLiteral("SELECT * FROM grupos WHERE id = ?"), {id}, &ok, erro);
-    if (!ok)
-        return false;
-    if (linhas.isEmpty()) {
-        if (erro)
-            *erro = QStringLiteral(
-                "o grupo não está mais no banco (foi apagado em outro computador?)");
-        return false;
-    }
     FichaGrupo f;
-    f.valores = emTexto(linhas.first());
-    f.valores.remove(QStringLiteral("id"));
-    f.ativo = f.valores.value(QStringLiteral("ativo")).toInt() == 1;
+    if (!lerLinha(QStringLiteral("SELECT * FROM grupos WHERE id = ?"), id,
+            QStringLiteral("o grupo não está mais no banco (foi apagado em outro computador?)"),
+            &f.valores, &f.ativo, erro))
+        return false;
+    bool ok = false;
     // A matrícula do loteamento fica na planta (lida daqui, gravada pelo dono).
     const QVariant matricula
         = Sql::valor(QStringLiteral("SELECT matricula FROM loteamento_planta WHERE id_grupo = ?"),

@@ -172,44 +172,49 @@ void ImoveisView::definirSomenteLeitura(bool somenteLeitura)
     }
 }
 
+bool ImoveisView::passarPara(
+    bool leu, int tipo, qint64 id, const QString& oQue, const QString& erro)
+{
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Imóveis"),
+            QStringLiteral("Não foi possível abrir %1:\n").arg(oQue) + erro);
+        return false;
+    }
+    m_tipoRegistro = tipo;
+    m_id = id;
+    m_editando = false;
+    return true;
+}
+
+void ImoveisView::mostrarLido(bool ativo, const QString& titulo, const QString& subtitulo)
+{
+    m_ativo = ativo;
+    m_paginas->setCurrentIndex(m_tipoRegistro);
+    definirTitulo(titulo, subtitulo);
+    definirSomenteLeitura(true);
+    atualizarBotoes();
+}
+
 void ImoveisView::carregarImovel(qint64 id)
 {
     Imoveis::FichaImovel ficha;
     QString erro;
-    if (!Imoveis::carregarImovel(id, &ficha, &erro)) {
-        Caixas::alertar(this, QStringLiteral("Imóveis"),
-            QStringLiteral("Não foi possível abrir o imóvel:\n") + erro);
+    if (!passarPara(Imoveis::carregarImovel(id, &ficha, &erro), Imovel, id,
+            QStringLiteral("o imóvel"), erro))
         return;
-    }
-    m_tipoRegistro = Imovel;
-    m_id = id;
-    m_editando = false;
     m_fichaImovel->mostrar(id, ficha);
-    m_ativo = m_fichaImovel->ativo();
-    m_paginas->setCurrentIndex(1);
-    definirTitulo(m_fichaImovel->titulo(), m_fichaImovel->subtitulo());
-    definirSomenteLeitura(true);
-    atualizarBotoes();
+    mostrarLido(m_fichaImovel->ativo(), m_fichaImovel->titulo(), m_fichaImovel->subtitulo());
 }
 
 void ImoveisView::carregarGrupo(qint64 id)
 {
     Imoveis::FichaGrupo ficha;
     QString erro;
-    if (!Imoveis::carregarGrupo(id, &ficha, &erro)) {
-        Caixas::alertar(this, QStringLiteral("Imóveis"),
-            QStringLiteral("Não foi possível abrir o prédio / condomínio / loteamento:\n") + erro);
+    if (!passarPara(Imoveis::carregarGrupo(id, &ficha, &erro), Grupo, id,
+            QStringLiteral("o prédio / condomínio / loteamento"), erro))
         return;
-    }
-    m_tipoRegistro = Grupo;
-    m_id = id;
-    m_editando = false;
     m_fichaGrupo->mostrar(id, ficha);
-    m_ativo = m_fichaGrupo->ativo();
-    m_paginas->setCurrentIndex(2);
-    definirTitulo(m_fichaGrupo->titulo(), m_fichaGrupo->subtitulo());
-    definirSomenteLeitura(true);
-    atualizarBotoes();
+    mostrarLido(m_fichaGrupo->ativo(), m_fichaGrupo->titulo(), m_fichaGrupo->subtitulo());
 }
 
 void ImoveisView::novoImovel(qint64 idGrupo)

@@ -83,6 +83,10 @@ private:
     void definirSomenteLeitura(bool somenteLeitura);
     void definirTitulo(const QString& titulo, const QString& subtitulo);
     void aposAcaoNoGrupo();
+    // Leitura feita: passa a mostrar o registro, ou diz por que não leu.
+    bool passarPara(bool leu, int tipo, qint64 id, const QString& oQue, const QString& erro);
+    // As páginas da pilha seguem o tipo (1 imóvel, 2 grupo).
+    void mostrarLido(bool ativo, const QString& titulo, const QString& subtitulo);
 
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_painelLista = nullptr;
