@@ -165,7 +165,6 @@ bool ImoveisView::temMudancas() const
 void ImoveisView::definirSomenteLeitura(bool somenteLeitura)
 {
     if (m_tipoRegistro == Imovel) {
-        m_fichaImovel->definirEditando(m_editando);
         m_fichaImovel->definirSomenteLeitura(somenteLeitura);
     } else if (m_tipoRegistro == Grupo) {
         m_fichaGrupo->definirSomenteLeitura(somenteLeitura, m_id, m_editando);

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "EnderecoWidget.h"
 #include "ImoveisExtensoes.h"
+#include "ImovelDonos.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 
 namespace {
 
@@ -59,7 +59,6 @@ void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
     auto real = [&r](const char* c) { return r.value(QLatin1String(c)).toDouble(); };
     auto numeroInt = [&r](const char* c) { return r.value(QLatin1String(c)).toInt(); };
 
-    m_editando = false;
     const qint64 idGrupo = r.value(QStringLiteral("id_grupo")).toLongLong();
     preencherGrupos(idGrupo);
 
@@ -126,7 +125,7 @@ void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
     m_fracao->setValue(real("fracao_ideal"));
     m_observacoes->setPlainText(texto("observacoes"));
     m_ativo = ficha.ativo;
-    mostrarProprietarios(ficha.donos);
+    m_donos->mostrar(ficha.donos, false);
 
     atualizarEnderecoPorGrupo();
     m_titulo = Imoveis::descricao(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
@@ -196,42 +195,8 @@ QMap<QString, QString> ImovelFicha::valores() const
     v.insert(
         QStringLiteral("fracao_ideal"), comCasas(m_fracao->isHidden() ? 0 : m_fracao->value(), 4));
     v.insert(QStringLiteral("observacoes"), m_observacoes->toPlainText().trimmed());
-    v.insert(
-        QStringLiteral("#proprietarios"), Imoveis::textoDosProprietarios(proprietariosDaTabela()));
+    v.insert(QStringLiteral("#proprietarios"), Imoveis::textoDosProprietarios(m_donos->donos()));
     return v;
-}
-
-QList<ImovelFicha::Proprietario> ImovelFicha::proprietariosDaTabela() const
-{
-    QList<Proprietario> r;
-    for (int i = 0; i < m_donos->rowCount(); ++i) {
-        const QTableWidgetItem* nome = m_donos->item(i, 0);
-        const auto* parte = qobject_cast<const QDoubleSpinBox*>(m_donos->cellWidget(i, 1));
-        if (nome && parte)
-            r.append({nome->data(Qt::UserRole).toLongLong(), parte->value()});
-    }
-    return r;
-}
-
-void ImovelFicha::adicionarProprietario()
-{
-    const qint64 id = escolherPessoa(this, QStringLiteral("Escolher o proprietário"));
-    QList<Proprietario> donos = proprietariosDaTabela();
-    if (!Imoveis::adicionarProprietario(donos, id))
-        return;
-    mostrarProprietarios(donos);
-    emit alterado();
-}
-
-void ImovelFicha::retirarProprietario()
-{
-    const int linha = m_donos->currentRow();
-    if (linha < 0)
-        return;
-    QList<Proprietario> donos = proprietariosDaTabela();
-    Imoveis::retirarProprietario(donos, linha);
-    mostrarProprietarios(donos);
-    emit alterado();
 }
 
 bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
@@ -266,7 +231,7 @@ bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
                                           "ou deixe em branco."),
                 m_entrega);
     }
-    const QList<Proprietario> donos = proprietariosDaTabela();
+    const QList<Proprietario> donos = m_donos->donos();
     double soma = 0;
     if (!Imoveis::partesConferem(donos, &soma))
         return recusar(
@@ -295,7 +260,6 @@ bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
 
 void ImovelFicha::limpar(qint64 idGrupo)
 {
-    m_editando = false;
     preencherGrupos();
     definirSomenteLeitura(false);
     m_tipo->setCurrentIndex(0);
@@ -323,7 +287,7 @@ void ImovelFicha::limpar(qint64 idGrupo)
     m_inscricao->clear();
     m_observacoes->clear();
     m_ativo = true;
-    mostrarProprietarios({});
+    m_donos->mostrar({}, false);
     atualizarObra();
     atualizarEnderecoPorGrupo();
     m_titulo = QStringLiteral("Novo imóvel");

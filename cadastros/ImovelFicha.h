@@ -7,6 +7,7 @@
 #include <functional>
 
 class EnderecoWidget;
+class ImovelDonos;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -17,10 +18,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
 
 // A ficha de um imóvel: os campos, as regras de visibilidade, as
-// características, o captador e os donos. Quem a hospeda (ImoveisView) cuida
+// características e o captador; os donos em ImovelDonos. Quem a hospeda (ImoveisView) cuida
 // da trava, do título e da árvore.
 //
 // ImovelFichaMontar.cpp: os campos e suas ligações. ImovelFicha.cpp: mostrar,
@@ -42,9 +42,7 @@ public:
     // Confere e grava (id 0 = novo); as mensagens vão à pessoa. true: gravou.
     bool salvar(qint64 id, qint64* idGravado);
     void definirSomenteLeitura(bool somenteLeitura);
-    void definirEditando(bool editando) { m_editando = editando; }
     void atualizarDireitos();
-    QList<Proprietario> proprietariosDaTabela() const;
 
     QString titulo() const { return m_titulo; }
     QString subtitulo() const { return m_subtitulo; }
@@ -62,8 +60,6 @@ signals:
 private:
     void montar();
     void conectar();
-    void adicionarProprietario();
-    void retirarProprietario();
     void montarCaracteristicas(const QStringList& marcadas);
     QStringList caracteristicasMarcadas() const;
     // Grupos ativos; `manter` (o grupo do imóvel) entra mesmo inativo.
@@ -71,7 +67,6 @@ private:
     void atualizarEnderecoPorGrupo();
     void atualizarObra();
     void atualizarCaptador();
-    void mostrarProprietarios(const QList<Proprietario>& donos);
     void verNoMapa();
     void editarListaDeCaracteristicas();
     void escolherCaptador();
@@ -113,13 +108,10 @@ private:
     QCheckBox* m_exclusividade = nullptr;
     QDateEdit* m_exclusividadeAte = nullptr;
     QDoubleSpinBox* m_comissao = nullptr;
-    QPushButton* m_adicionarDono = nullptr;
-    QPushButton* m_retirarDono = nullptr;
-    QTableWidget* m_donos = nullptr;
+    ImovelDonos* m_donos = nullptr;
     QPlainTextEdit* m_observacoes = nullptr;
 
     qint64 m_captador = 0;
-    bool m_editando = false;
     bool m_ativo = true;
     QString m_titulo;
     QString m_subtitulo;

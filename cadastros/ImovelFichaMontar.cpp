@@ -1,6 +1,8 @@
 // A ficha do imóvel: campos, visibilidade, características, captador e donos.
 #include "ImovelFicha.h"
 
+#include "ImovelDonos.h"
+
 #include "Caixas.h"
 #include "EnderecoWidget.h"
 #include "Pessoas.h"
@@ -15,14 +17,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -75,6 +75,8 @@ ImovelFicha::ImovelFicha(QWidget* parent)
 {
     montar();
     conectar();
+    m_donos->escolherPessoa
+        = [this](QWidget* pai, const QString& titulo) { return escolherPessoa(pai, titulo); };
 }
 
 void ImovelFicha::montar()
@@ -254,28 +256,7 @@ void ImovelFicha::montar()
     v->addWidget(captacao);
     v->addSpacing(6);
 
-    auto* linhaDonos = new QHBoxLayout;
-    auto* rotuloDonos = new QLabel(QStringLiteral("<b>Proprietário(s)</b>"));
-    rotuloDonos->setTextFormat(Qt::RichText);
-    m_adicionarDono = new QPushButton(QStringLiteral("Adicionar proprietário"));
-    m_retirarDono = new QPushButton(QStringLiteral("Retirar"));
-    m_retirarDono->setToolTip(QStringLiteral("Retira da lista o proprietário escolhido"));
-    linhaDonos->addWidget(rotuloDonos);
-    linhaDonos->addSpacing(12);
-    linhaDonos->addWidget(m_adicionarDono);
-    linhaDonos->addWidget(m_retirarDono);
-    linhaDonos->addStretch();
-    v->addLayout(linhaDonos);
-
-    m_donos = new QTableWidget(0, 2);
-    m_donos->setObjectName(QStringLiteral("tabelaDonos"));
-    m_donos->setHorizontalHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Parte")});
-    m_donos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_donos->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_donos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_donos->verticalHeader()->hide();
-    m_donos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_donos->setMaximumHeight(120);
+    m_donos = new ImovelDonos;
     v->addWidget(m_donos);
 
     auto* fo = new QFormLayout;
@@ -326,8 +307,7 @@ void ImovelFicha::conectar()
     });
     connect(m_verMapa, &QPushButton::clicked, this, &ImovelFicha::verNoMapa);
     connect(m_editarLista, &QPushButton::clicked, this, &ImovelFicha::editarListaDeCaracteristicas);
-    connect(m_adicionarDono, &QPushButton::clicked, this, &ImovelFicha::adicionarProprietario);
-    connect(m_retirarDono, &QPushButton::clicked, this, &ImovelFicha::retirarProprietario);
+    connect(m_donos, &ImovelDonos::alterado, this, &ImovelFicha::alterado);
 }
 
 void ImovelFicha::montarCaracteristicas(const QStringList& marcadas)
@@ -436,25 +416,6 @@ void ImovelFicha::escolherCaptador()
     emit alterado();
 }
 
-void ImovelFicha::mostrarProprietarios(const QList<Proprietario>& donos)
-{
-    m_donos->setRowCount(0);
-    m_donos->setRowCount(static_cast<int>(donos.size()));
-    for (int i = 0; i < donos.size(); ++i) {
-        auto* nome = new QTableWidgetItem(Pessoas::descricao(donos[i].idPessoa));
-        nome->setData(Qt::UserRole, donos[i].idPessoa);
-        m_donos->setItem(i, 0, nome);
-        auto* parte = new QDoubleSpinBox;
-        parte->setRange(0.01, 100);
-        parte->setDecimals(2);
-        parte->setSuffix(QStringLiteral(" %"));
-        parte->setValue(donos[i].percentual);
-        parte->setEnabled(m_editando);
-        connect(parte, &QDoubleSpinBox::valueChanged, this, &ImovelFicha::alterado);
-        m_donos->setCellWidget(i, 1, parte);
-    }
-}
-
 void ImovelFicha::verNoMapa()
 {
     double lat = 0, lon = 0;
@@ -476,18 +437,16 @@ void ImovelFicha::definirSomenteLeitura(bool somenteLeitura)
         l->setReadOnly(somenteLeitura);
     m_observacoes->setReadOnly(somenteLeitura);
     m_endereco->setSomenteLeitura(somenteLeitura);
-    const QList<QWidget*> campos = {m_tipo, m_grupo, m_mesmoEndereco, m_area, m_quartos, m_suites,
-        m_banheiros, m_salas, m_vagas, m_fracao, m_areaTotal, m_areaTerreno, m_frente, m_obraPct,
-        m_comissao, m_mobiliado, m_situacaoObra, m_exclusividade, m_escolherCaptador, m_semCaptador,
-        m_adicionarDono, m_retirarDono};
+    const QList<QWidget*> campos
+        = {m_tipo, m_grupo, m_mesmoEndereco, m_area, m_quartos, m_suites, m_banheiros, m_salas,
+            m_vagas, m_fracao, m_areaTotal, m_areaTerreno, m_frente, m_obraPct, m_comissao,
+            m_mobiliado, m_situacaoObra, m_exclusividade, m_escolherCaptador, m_semCaptador};
     for (QWidget* w : campos)
         w->setEnabled(livre);
     for (QCheckBox* c : std::as_const(m_aceita))
         c->setEnabled(livre);
     for (QCheckBox* c : std::as_const(m_caixasCaracteristicas))
         c->setEnabled(livre);
-    for (int i = 0; i < m_donos->rowCount(); ++i)
-        if (QWidget* w = m_donos->cellWidget(i, 1))
-            w->setEnabled(livre);
+    m_donos->definirSomenteLeitura(somenteLeitura);
     atualizarObra();
 }

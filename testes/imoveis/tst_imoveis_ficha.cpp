@@ -12,7 +12,7 @@
 #include "EnderecoWidget.h"
 #include "Escritorio.h"
 #include "ImoveisView.h"
-#include "ImovelFicha.h"
+#include "ImovelDonos.h"
 #include "Loteamentos.h"
 #include "NfseNoGrupo.h"
 #include "Usuarios.h"
@@ -264,7 +264,7 @@ void TesteFicha::donosDivididosIgualmenteSalvam()
     auto* tabela = t.achar<QTableWidget>("tabelaDonos");
     QCOMPARE(tabela->rowCount(), 3);
     QList<double> partes;
-    for (const auto& d : t.v.findChild<ImovelFicha*>()->proprietariosDaTabela())
+    for (const auto& d : t.v.findChild<ImovelDonos*>()->donos())
         partes << d.percentual;
     QCOMPARE(partes, (QList<double>{33.34, 33.33, 33.33}));
     QVERIFY2(t.v.salvar(), t.avisos.isEmpty() ? "" : qPrintable(t.avisos.last().texto));
