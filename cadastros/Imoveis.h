@@ -123,6 +123,7 @@ struct DadosDaEscolha
 {
     QList<Resumo> imoveis;
     QHash<qint64, QString> alugados;
+    QString erro; // não vazio: a leitura falhou e a lista não serve
 };
 DadosDaEscolha lerEscolha();
 // (Re)preenche a tabela do diálogo com os imóveis ativos que casam com a busca.

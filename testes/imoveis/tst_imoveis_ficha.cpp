@@ -147,6 +147,7 @@ private slots:
     void leituraQueFalhaEDita();
     void arvoreQueNaoLeDiz_data();
     void arvoreQueNaoLeDiz();
+    void escolhaQueNaoLeDiz();
 };
 
 void TesteFicha::novoNoPredioUsaOEnderecoDele()
@@ -775,6 +776,25 @@ void TesteFicha::arvoreQueNaoLeDiz()
     t.v.atualizarLista();
     QCOMPARE(arvore->topLevelItemCount(), 0);
     QCOMPARE(t.avisos.size(), 1);
+    QVERIFY2(t.avisos.first().texto.startsWith(
+                 QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
+        qPrintable(t.avisos.first().texto));
+}
+
+void TesteFicha::escolhaQueNaoLeDiz()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    g.imovel(0, QStringLiteral("Galpão"));
+    Tela t;
+    QVERIFY(executar(QStringLiteral("ALTER TABLE contratos RENAME TO contratos_fora")));
+    QVERIFY(!Imoveis::lerEscolha().erro.isEmpty());
+    QVERIFY(Imoveis::lerEscolha().imoveis.isEmpty());
+    // Sem abrir o diálogo com a lista pela metade: a pessoa sabe por quê.
+    QCOMPARE(Imoveis::escolher(&t.v, QStringLiteral("Escolher o imóvel")), qint64(0));
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().titulo, QStringLiteral("Escolher o imóvel"));
     QVERIFY2(t.avisos.first().texto.startsWith(
                  QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
         qPrintable(t.avisos.first().texto));
