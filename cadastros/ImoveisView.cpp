@@ -6,7 +6,6 @@
 #include "Pessoas.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -224,6 +222,7 @@ void ImoveisView::novoImovel(qint64 idGrupo)
     m_id = 0;
     m_editando = false;
     m_fichaImovel->limpar(idGrupo);
+    m_ativo = true;
     m_paginas->setCurrentIndex(1);
     definirTitulo(m_fichaImovel->titulo(), m_fichaImovel->subtitulo());
     comecarNovo(m_fichaImovel->primeiroCampo());

@@ -44,7 +44,8 @@ struct Mensagem
 // Uma tela com as caixas respondidas e registradas, e respostas prontas.
 struct Tela
 {
-    Tela()
+    // As respostas valem já na montagem da tela (a árvore pode avisar).
+    bool responder()
     {
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
             if (p.botoes.size() == 3) { // Salvar, Descartar, Cancelar
@@ -60,6 +61,10 @@ struct Tela
             avisos.append({p.icone, p.titulo, p.texto});
             return 0;
         });
+        return true;
+    }
+    Tela()
+    {
         v.escolherPessoa = [this](QWidget*, const QString&) {
             return pessoas.isEmpty() ? 0 : pessoas.takeFirst();
         };
@@ -87,13 +92,14 @@ struct Tela
         return nullptr;
     }
 
-    ImoveisView v;
     QList<Mensagem> avisos, perguntas;
     bool resposta = true;
     int saidas = 0;
     Caixas::Saida saida = Caixas::Saida::Cancelar;
     QList<qint64> pessoas;
     QList<QPair<qint64, QString>> envios;
+    bool respondendo = responder();
+    ImoveisView v;
 };
 
 qint64 predioComEndereco()
