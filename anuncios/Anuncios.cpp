@@ -1,5 +1,8 @@
 #include "Anuncios.h"
 
+#include "Sql.h"
+
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
@@ -28,6 +31,16 @@ void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situaca
             resposta(
                 false, QStringLiteral("o envio ao site ainda não está disponível nesta versão."));
     });
+}
+
+void marcarAlterado(qint64 idImovel)
+{
+    QString erro;
+    if (!Sql::executar(QStringLiteral("UPDATE anuncios SET alterado_em = ? WHERE id_imovel = ?"),
+            {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                idImovel},
+            &erro))
+        qWarning() << "[Anuncios] não marcou o anúncio como alterado:" << idImovel << erro;
 }
 
 } // namespace Anuncios

@@ -3,25 +3,13 @@
 #include "Anuncios.h"
 #include "Caixas.h"
 #include "ImoveisExtensoes.h"
-#include "Sql.h"
 #include "Usuarios.h"
 
-#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QWidget>
 
 namespace Anuncios {
-
-void marcarAlterado(qint64 idImovel)
-{
-    QString erro;
-    if (!Sql::executar(QStringLiteral("UPDATE anuncios SET alterado_em = ? WHERE id_imovel = ?"),
-            {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                idImovel},
-            &erro))
-        qWarning() << "[Anuncios] não marcou o anúncio como alterado:" << idImovel << erro;
-}
 
 void registrarNosCadastros(const Envio& envio)
 {

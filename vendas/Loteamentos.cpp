@@ -1,6 +1,7 @@
 #include "Loteamentos.h"
 
 #include "OrdemLista.h"
+#include "Sql.h"
 #include "Usuarios.h"
 
 #include <QCollator>
@@ -236,6 +237,32 @@ bool abrirLote(QWidget* parent, qint64 idImovel, qint64, bool)
         return false;
     avisarQueChegaDepois(parent);
     return false;
+}
+
+bool gravarPlanta(qint64 idGrupo, const QString& matricula, QString* erro)
+{
+    return Sql::executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
+                                        "VALUES (?, ?) ON CONFLICT(id_grupo) DO UPDATE SET "
+                                        "matricula = excluded.matricula"),
+        {idGrupo, matricula}, erro);
+}
+
+bool apagarDoImovel(qint64 idImovel, QString* erro)
+{
+    // O contorno do lote no desenho vai junto: nada fica apontando para ele.
+    return Sql::executar(
+               QStringLiteral("DELETE FROM lote_dados WHERE id_imovel = ?"), {idImovel}, erro)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM lote_contorno WHERE id_imovel = ?"), {idImovel}, erro);
+}
+
+bool apagarDoGrupo(qint64 idGrupo, QString* erro)
+{
+    // O desenho do loteamento vai junto com a planta.
+    return Sql::executar(
+               QStringLiteral("DELETE FROM loteamento_planta WHERE id_grupo = ?"), {idGrupo}, erro)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM loteamento_desenho WHERE id_grupo = ?"), {idGrupo}, erro);
 }
 
 } // namespace Loteamentos

@@ -3,7 +3,6 @@
 #include "ImoveisExtensoes.h"
 #include "Loteamentos.h"
 #include "Referencias.h"
-#include "Sql.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -202,32 +201,6 @@ private:
 };
 
 } // namespace
-
-bool gravarPlanta(qint64 idGrupo, const QString& matricula, QString* erro)
-{
-    return Sql::executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
-                                        "VALUES (?, ?) ON CONFLICT(id_grupo) DO UPDATE SET "
-                                        "matricula = excluded.matricula"),
-        {idGrupo, matricula}, erro);
-}
-
-bool apagarDoImovel(qint64 idImovel, QString* erro)
-{
-    // O contorno do lote no desenho vai junto: nada fica apontando para ele.
-    return Sql::executar(
-               QStringLiteral("DELETE FROM lote_dados WHERE id_imovel = ?"), {idImovel}, erro)
-        && Sql::executar(
-            QStringLiteral("DELETE FROM lote_contorno WHERE id_imovel = ?"), {idImovel}, erro);
-}
-
-bool apagarDoGrupo(qint64 idGrupo, QString* erro)
-{
-    // O desenho do loteamento vai junto com a planta.
-    return Sql::executar(
-               QStringLiteral("DELETE FROM loteamento_planta WHERE id_grupo = ?"), {idGrupo}, erro)
-        && Sql::executar(
-            QStringLiteral("DELETE FROM loteamento_desenho WHERE id_grupo = ?"), {idGrupo}, erro);
-}
 
 void registrarNosCadastros()
 {
