@@ -21,18 +21,24 @@ Registros& registros()
     return r;
 }
 
+// Registrar de novo com o mesmo nome troca o anterior, no mesmo lugar.
+template <typename T, typename Nome>
+void trocarOuAcrescentar(QList<T>& lista, const T& novo, Nome nome)
+{
+    for (T& existente : lista) {
+        if (nome(existente) == nome(novo)) {
+            existente = novo;
+            return;
+        }
+    }
+    lista.append(novo);
+}
+
 } // namespace
 
 void registrarPainelDoGrupo(const Painel& painel)
 {
-    QList<Painel>& lista = registros().paineis;
-    for (Painel& p : lista) {
-        if (p.titulo == painel.titulo) {
-            p = painel;
-            return;
-        }
-    }
-    lista.append(painel);
+    trocarOuAcrescentar(registros().paineis, painel, [](const Painel& p) { return p.titulo; });
 }
 
 QList<Painel> paineisDoGrupo()
@@ -45,14 +51,7 @@ QList<Painel> paineisDoGrupo()
 
 void registrarGravacaoDoGrupo(const GravacaoDoGrupo& g)
 {
-    QList<GravacaoDoGrupo>& lista = registros().gravacoes;
-    for (GravacaoDoGrupo& existente : lista) {
-        if (existente.nome == g.nome) {
-            existente = g;
-            return;
-        }
-    }
-    lista.append(g);
+    trocarOuAcrescentar(registros().gravacoes, g, [](const GravacaoDoGrupo& x) { return x.nome; });
 }
 
 QList<GravacaoDoGrupo> gravacoesDoGrupo()
@@ -75,14 +74,8 @@ bool abrirDeOutroJeito(QWidget* pai, qint64 idImovel, qint64 idGrupo, bool edita
 
 void registrarAposGravarImovel(const QString& nome, const AposGravarImovel& a)
 {
-    QList<QPair<QString, AposGravarImovel>>& lista = registros().aposGravar;
-    for (QPair<QString, AposGravarImovel>& p : lista) {
-        if (p.first == nome) {
-            p.second = a;
-            return;
-        }
-    }
-    lista.append({nome, a});
+    trocarOuAcrescentar(registros().aposGravar, qMakePair(nome, a),
+        [](const QPair<QString, AposGravarImovel>& p) { return p.first; });
 }
 
 void aposGravarImovel(QWidget* pai, qint64 idImovel)
