@@ -42,9 +42,10 @@ GrupoFicha::GrupoFicha(QWidget* parent)
     m_abas->setObjectName(QStringLiteral("abasGrupo"));
     m_abas->addTab(montarAbaDados(), QStringLiteral("Dados"));
     for (const ImoveisExtensoes::Painel& p : ImoveisExtensoes::paineisDoGrupo()) {
-        if (!p.criar)
+        ImoveisExtensoes::PainelDoGrupo* painel = p.criar ? p.criar(m_abas) : nullptr;
+        if (!painel)
             continue;
-        Aba aba{p, p.criar(m_abas), 0};
+        Aba aba{p, painel, 0};
         aba.indice = m_abas->addTab(aba.widget, p.titulo);
         m_paineis.append(aba);
     }
