@@ -1,12 +1,15 @@
 #include "Anuncios.h"
 
+#include "Sql.h"
+
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
 
 namespace Anuncios {
 
-Anuncio carregar(int idImovel)
+Anuncio carregar(qint64 idImovel)
 {
     Anuncio a;
     a.idImovel = idImovel;
@@ -18,7 +21,7 @@ Anuncio carregar(int idImovel)
     return a;
 }
 
-void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao,
     std::function<void(bool ok, const QString& erro)> resposta)
 {
     Q_UNUSED(rede)
@@ -28,6 +31,16 @@ void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
             resposta(
                 false, QStringLiteral("o envio ao site ainda não está disponível nesta versão."));
     });
+}
+
+void marcarAlterado(qint64 idImovel)
+{
+    QString erro;
+    if (!Sql::executar(QStringLiteral("UPDATE anuncios SET alterado_em = ? WHERE id_imovel = ?"),
+            {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                idImovel},
+            &erro))
+        qWarning() << "[Anuncios] não marcou o anúncio como alterado:" << idImovel << erro;
 }
 
 } // namespace Anuncios

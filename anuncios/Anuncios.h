@@ -11,16 +11,26 @@ namespace Anuncios {
 
 struct Anuncio
 {
-    int idImovel = 0;
+    qint64 idImovel = 0;
     QString situacao = QStringLiteral("rascunho"); // "rascunho", "publicado", ...
 };
 
 // O anúncio do imóvel; sem anúncio gravado, um rascunho.
-Anuncio carregar(int idImovel);
+Anuncio carregar(qint64 idImovel);
 
 // Atualiza o anúncio no site. Aqui ainda não há envio: responde sempre que
 // não foi possível, depois que o laço de eventos voltar.
-void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao,
     std::function<void(bool ok, const QString& erro)> resposta);
+
+// Marca o anúncio do imóvel como alterado (o imóvel mudou).
+void marcarAlterado(qint64 idImovel);
+
+// O que os anúncios põem no cadastro de imóveis: depois de gravar um imóvel,
+// o anúncio é marcado como alterado e, se publicado e a pessoa pode publicar,
+// vai de novo ao site por `envio` (AnunciosNoCadastro.cpp).
+using Envio = std::function<void(QNetworkAccessManager* rede, qint64 idImovel,
+    const QString& situacao, std::function<void(bool ok, const QString& erro)> resposta)>;
+void registrarNosCadastros(const Envio& envio = enviar);
 
 } // namespace Anuncios

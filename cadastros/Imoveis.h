@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Referencias.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -87,11 +89,30 @@ struct Resumo
 
 // Todos os imóveis (só os ativos, se pedido), numa consulta só; com
 // `pelaChave`, na ordem da chave de ordenação da identificação.
-QList<Resumo> resumos(bool soAtivos, bool pelaChave = true);
+// `ok` false (e o texto do banco em `erro`): a lista não serve.
+QList<Resumo> resumos(
+    bool soAtivos, bool pelaChave = true, bool* ok = nullptr, QString* erro = nullptr);
 // id do imóvel -> "Alugado para ..." (só os alugados). Uma consulta.
-QHash<qint64, QString> locacoes();
+QHash<qint64, QString> locacoes(bool* ok = nullptr, QString* erro = nullptr);
 // id do imóvel -> nomes dos proprietários, maior parte primeiro, "A, B, C".
-QHash<qint64, QString> nomesDosProprietarios();
+QHash<qint64, QString> nomesDosProprietarios(bool* ok = nullptr, QString* erro = nullptr);
+
+// Um grupo como as listas o mostram.
+struct GrupoResumido
+{
+    qint64 id = 0;
+    QString tipo, nome, endereco, nr, bairro, cidade, uf;
+    bool ativo = true;
+};
+// Os grupos na ordem do nome: todos, ou só os ativos e mais o `manter`
+// (o grupo do imóvel, mesmo inativo). `ok` false: a lista não serve.
+QList<GrupoResumido> grupos(bool soAtivos, qint64 manter, bool* ok, QString* erro = nullptr);
+// Os imóveis sem grupo, (id, ativo), na ordem da identificação.
+QList<QPair<qint64, bool>> avulsos(bool* ok, QString* erro = nullptr);
+// O tipo do grupo ("predio", "condominio", "loteamento"); vazio sem grupo.
+QString tipoDoGrupo(qint64 idGrupo);
+// O grupo do imóvel; 0 sem grupo (ou sem o imóvel).
+qint64 grupoDoImovel(qint64 idImovel);
 
 // --- Escolha de um imóvel (ImoveisEscolha.cpp) ---
 qint64 escolher(QWidget* parent, const QString& titulo);
@@ -102,6 +123,7 @@ struct DadosDaEscolha
 {
     QList<Resumo> imoveis;
     QHash<qint64, QString> alugados;
+    QString erro; // não vazio: a leitura falhou e a lista não serve
 };
 DadosDaEscolha lerEscolha();
 // (Re)preenche a tabela do diálogo com os imóveis ativos que casam com a busca.
@@ -110,16 +132,15 @@ void preencherEscolha(
     QTableWidget* tabela, const QString& busca, QPushButton* escolher, const DadosDaEscolha& dados);
 
 // --- Exclusão e inativação (ImoveisExclusao.cpp) ---
-using Checagem = QPair<QString, QString>; // (COUNT com "?" para o id, motivo)
-
-// O motivo da primeira checagem que acha referência. Checagem que não roda
-// conta como referência ("não foi possível verificar se ...").
-QString primeiroImpedimento(qint64 id, const QList<Checagem>& checagens);
-const QList<Checagem>& checagensDoImovel();
-const QList<Checagem>& checagensDoGrupo();
+// As verificações do cadastro; as dos subsistemas de cima entram por
+// Referencias ("imovel", "grupo"). Verificação que não roda conta como
+// referência ("não foi possível verificar se ...").
+const QList<Referencias::Verificacao>& verificacoesDoImovel();
+const QList<Referencias::Verificacao>& verificacoesDoGrupo();
 QString motivoParaNaoExcluir(qint64 idImovel);
 QString motivoParaNaoExcluirGrupo(qint64 idGrupo);
-// Apagam numa transação, com o que pende deles; param na primeira falha.
+// Apagam numa transação, com o que pende deles e as cascatas registradas;
+// param na primeira falha.
 // Recusam (false, motivo em `erro`) o que ainda tem referência.
 bool excluirImovel(qint64 id, QString* erro);
 bool excluirGrupo(qint64 id, QString* erro);
@@ -148,8 +169,6 @@ enum class FalhaGravacao { Nenhuma, Registro, Proprietarios };
 // colunas de imoveis (chaves desconhecidas são recusadas).
 bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
     const QList<Proprietario>& donos, qint64* idGravado, QString* erro, FalhaGravacao* falha);
-// Marca o anúncio do imóvel como alterado.
-void marcarAnuncioAlterado(qint64 idImovel);
 
 // --- Grupos (ImoveisGrupos.cpp) ---
 int diaDeVencimento(int dia); // 1..28
@@ -159,12 +178,39 @@ QString nomeDoTipoDeGrupo(const QString& tipo); // "Condomínio", "Loteamento", 
 // O CNPJ (também o alfanumérico) com pontos, barra e traço, até 14 letras ou dígitos.
 QString cnpjMascarado(const QString& texto);
 
-enum class FalhaGrupo { Nenhuma, Registro, Cobranca };
+// O que a gravação do grupo conseguiu.
+struct GravacaoGrupo
+{
+    qint64 id = 0; // o id gravado (o novo, para grupo novo)
+    QString erroGrupo; // a linha de `grupos` não foi gravada: nada foi
+    // O grupo foi; estas partes não (nome da parte, erro). Cada parte que
+    // falha é desfeita inteira.
+    QList<QPair<QString, QString>> partesQueFalharam;
+    bool gravou() const { return erroGrupo.isEmpty(); }
+    bool falhouParte(const QString& nome) const;
+};
+// Grava o grupo (id 0 = novo) numa transação: as colunas de grupos e as chaves
+// "@..."/"#..." dos painéis, cada uma pela gravação registrada para ela
+// (ImoveisExtensoes). Chave que ninguém grava é recusada.
+GravacaoGrupo gravarGrupo(qint64 id, const QMap<QString, QString>& valores);
 
-// Grava o grupo (id 0 = novo): colunas de grupos, "@..." da cobrança do
-// condomínio e "#matricula" do loteamento. Cobrança que falha depois do grupo
-// gravado dá true com `falha` = Cobranca.
-bool gravarGrupo(qint64 id, const QMap<QString, QString>& valores, qint64* idGravado, QString* erro,
-    FalhaGrupo* falha);
+// --- Leitura das fichas (ImoveisCarga.cpp) ---
+// O imóvel como gravarImovel o recebe: as colunas em texto e os donos.
+struct FichaImovel
+{
+    QMap<QString, QString> valores;
+    QList<Proprietario> donos; // por nome
+    bool ativo = true;
+};
+// false (e o motivo em `erro`) se não leu.
+bool carregarImovel(qint64 id, FichaImovel* ficha, QString* erro);
+// O grupo como gravarGrupo o recebe: as colunas e "#matricula".
+struct FichaGrupo
+{
+    QMap<QString, QString> valores;
+    bool ativo = true;
+    int imoveisAtivos = 0;
+};
+bool carregarGrupo(qint64 id, FichaGrupo* ficha, QString* erro);
 
 } // namespace Imoveis

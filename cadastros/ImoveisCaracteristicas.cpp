@@ -1,5 +1,6 @@
 #include "Imoveis.h"
-#include "ImoveisSql.h"
+#include "Sql.h"
+#include "Transacao.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

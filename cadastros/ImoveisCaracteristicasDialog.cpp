@@ -1,5 +1,6 @@
 // O diálogo "Características dos imóveis": a lista do escritório, com nomes,
 // ordem e as escondidas.
+#include "Caixas.h"
 #include "Imoveis.h"
 
 #include "Usuarios.h"
@@ -69,8 +70,7 @@ void renomear(QListWidget* lista, QWidget* parent)
     if (nome.isEmpty())
         return;
     if (nomeRepetido(lista, nome, it)) {
-        QMessageBox::information(
-            parent, tituloAvisos, QStringLiteral("Já existe uma com esse nome."));
+        Caixas::informar(parent, tituloAvisos, QStringLiteral("Já existe uma com esse nome."));
         return;
     }
     it->setText(nome);
@@ -81,7 +81,7 @@ void renomear(QListWidget* lista, QWidget* parent)
 void novaCaracteristica(QListWidget* lista, QWidget* parent)
 {
     if (lista->count() >= maximoCaracteristicas) {
-        QMessageBox::information(
+        Caixas::informar(
             parent, tituloAvisos, QStringLiteral("A lista chegou a 120 características."));
         return;
     }
@@ -89,8 +89,7 @@ void novaCaracteristica(QListWidget* lista, QWidget* parent)
     if (nome.isEmpty())
         return;
     if (nomeRepetido(lista, nome, nullptr)) {
-        QMessageBox::information(
-            parent, tituloAvisos, QStringLiteral("Já existe uma com esse nome."));
+        Caixas::informar(parent, tituloAvisos, QStringLiteral("Já existe uma com esse nome."));
         return;
     }
     QListWidgetItem* it = novoItem({QString(), nome, true});
@@ -102,7 +101,7 @@ bool gerenciarCaracteristicas(QWidget* parent)
 {
     // A lista vale para todos os imóveis: mudar é mudar imóveis.
     if (Usuarios::nivel(QStringLiteral("imoveis")) < 2) {
-        QMessageBox::information(parent, tituloAvisos,
+        Caixas::informar(parent, tituloAvisos,
             QStringLiteral("Você não tem permissão para mudar a lista de características."));
         return false;
     }
@@ -162,8 +161,7 @@ bool gerenciarCaracteristicas(QWidget* parent)
     }
     QString erro;
     if (!salvarCaracteristicas(itens, &erro)) {
-        QMessageBox::warning(
-            parent, tituloAvisos, QStringLiteral("Não foi possível gravar:\n") + erro);
+        Caixas::alertar(parent, tituloAvisos, QStringLiteral("Não foi possível gravar:\n") + erro);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "DbLocal.h"
 #include "Imoveis.h"
+#include "Sql.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -137,7 +138,7 @@ QString enderecoCompleto(qint64 id)
         {v(0), v(1), v(2), v(3), v(4), v(5)}, {v(6), v(7), v(11), v(8), v(9), v(10)});
 }
 
-QList<Resumo> resumos(bool soAtivos, bool pelaChave)
+QList<Resumo> resumos(bool soAtivos, bool pelaChave, bool* ok, QString* erro)
 {
     QList<Resumo> r;
     QSqlQuery q;
@@ -151,7 +152,10 @@ QList<Resumo> resumos(bool soAtivos, bool pelaChave)
         + (pelaChave ? QStringLiteral(" ORDER BY ")
                     + DbLocal::chaveOrdenacao(QStringLiteral("i.identificacao"))
                      : QString());
-    if (!q.exec(sql))
+    const bool rodou = Sql::executar(q, sql, {}, erro);
+    if (ok)
+        *ok = rodou;
+    if (!rodou)
         return r;
     while (q.next()) {
         auto v = [&q](int c) { return q.value(c).toString(); };
@@ -174,12 +178,16 @@ QList<Resumo> resumos(bool soAtivos, bool pelaChave)
     return r;
 }
 
-QHash<qint64, QString> locacoes()
+QHash<qint64, QString> locacoes(bool* ok, QString* erro)
 {
     QHash<qint64, QStringList> nomes;
     QSqlQuery q;
     q.setForwardOnly(true);
-    if (q.exec(sqlLocatarios + QStringLiteral(" ORDER BY c.id_imovel, p.nome")))
+    const bool rodou = Sql::executar(
+        q, sqlLocatarios + QStringLiteral(" ORDER BY c.id_imovel, p.nome"), {}, erro);
+    if (ok)
+        *ok = rodou;
+    if (rodou)
         while (q.next())
             nomes[q.value(0).toLongLong()] << q.value(1).toString();
     QHash<qint64, QString> r;
@@ -189,14 +197,19 @@ QHash<qint64, QString> locacoes()
     return r;
 }
 
-QHash<qint64, QString> nomesDosProprietarios()
+QHash<qint64, QString> nomesDosProprietarios(bool* ok, QString* erro)
 {
     QHash<qint64, QString> r;
     QSqlQuery q;
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ip.id_imovel, p.nome FROM imovel_proprietarios ip "
-                               "JOIN pessoas p ON p.id = ip.id_pessoa "
-                               "ORDER BY ip.id_imovel, ip.percentual DESC, p.nome")))
+    const bool rodou = Sql::executar(q,
+        QStringLiteral("SELECT ip.id_imovel, p.nome FROM imovel_proprietarios ip "
+                       "JOIN pessoas p ON p.id = ip.id_pessoa "
+                       "ORDER BY ip.id_imovel, ip.percentual DESC, p.nome"),
+        {}, erro);
+    if (ok)
+        *ok = rodou;
+    if (!rodou)
         return r;
     while (q.next()) {
         QString& t = r[q.value(0).toLongLong()];

@@ -1,6 +1,7 @@
 // Diálogo de escolha de um imóvel ativo, com busca pela descrição e pelo endereço.
 #include "Imoveis.h"
 
+#include "Caixas.h"
 #include "Colunas.h"
 #include "EscolhaDialog.h"
 
@@ -12,7 +13,18 @@ namespace Imoveis {
 DadosDaEscolha lerEscolha()
 {
     // Duas consultas por conjunto, não três por imóvel.
-    return {resumos(true), locacoes()};
+    DadosDaEscolha d;
+    bool ok = false;
+    d.imoveis = resumos(true, true, &ok, &d.erro);
+    if (ok)
+        d.alugados = locacoes(&ok, &d.erro);
+    if (!ok) {
+        d.imoveis.clear();
+        d.alugados.clear();
+        if (d.erro.isEmpty())
+            d.erro = QStringLiteral("a consulta falhou");
+    }
+    return d;
 }
 
 void preencherEscolha(QTableWidget* tabela, const QString& busca, QPushButton* escolher)
@@ -55,6 +67,12 @@ void preencherEscolha(
 qint64 escolher(QWidget* parent, const QString& titulo)
 {
     const DadosDaEscolha dados = lerEscolha();
+    // Uma lista que não leu não é oferecida como se estivesse inteira.
+    if (!dados.erro.isEmpty()) {
+        Caixas::alertar(parent, titulo,
+            QStringLiteral("Não foi possível ler a lista de imóveis:\n") + dados.erro);
+        return 0;
+    }
     return EscolhaDialog::escolher(parent,
         {titulo, QSize(680, 460),
             QStringLiteral("Busque pelo nome ou endereço e dê dois cliques (ou Escolher). Quem não "

@@ -1,6 +1,7 @@
 #include "DbLocal.h"
 #include "Imoveis.h"
-#include "ImoveisSql.h"
+#include "Sql.h"
+#include "Transacao.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -135,7 +136,7 @@ bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
         for (const QString& c : colunas)
             sets << c + QStringLiteral(" = ?");
         dados << id;
-        if (!ImoveisSql::executar(q,
+        if (!Sql::executar(q,
                 QStringLiteral("UPDATE imoveis SET %1 WHERE id = ?")
                     .arg(sets.join(QStringLiteral(", "))),
                 dados, &texto))
@@ -150,7 +151,7 @@ bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
             return falhar(FalhaGravacao::Registro, texto);
         dados.prepend(novo);
         QStringList marcas(colunas.size(), QStringLiteral("?"));
-        if (!ImoveisSql::executar(q,
+        if (!Sql::executar(q,
                 QStringLiteral("INSERT INTO imoveis (id, %1) VALUES (?, %2)")
                     .arg(colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
                 dados, &texto))
@@ -158,9 +159,8 @@ bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
         idFinal = novo;
     }
 
-    if (!ImoveisSql::executar(
-            QStringLiteral("DELETE FROM imovel_proprietarios WHERE id_imovel = ?"), {idFinal},
-            &texto))
+    if (!Sql::executar(QStringLiteral("DELETE FROM imovel_proprietarios WHERE id_imovel = ?"),
+            {idFinal}, &texto))
         return falhar(FalhaGravacao::Proprietarios, texto);
     QSqlQuery ins;
     ins.prepare(QStringLiteral(
@@ -177,15 +177,6 @@ bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
     if (idGravado)
         *idGravado = idFinal;
     return true;
-}
-
-void marcarAnuncioAlterado(qint64 idImovel)
-{
-    QSqlQuery q;
-    q.prepare(QStringLiteral("UPDATE anuncios SET alterado_em = ? WHERE id_imovel = ?"));
-    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    q.addBindValue(idImovel);
-    q.exec();
 }
 
 } // namespace Imoveis

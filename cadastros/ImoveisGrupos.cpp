@@ -1,9 +1,9 @@
-#include "CondominioConfig.h"
 #include "DbLocal.h"
 #include "Imoveis.h"
-#include "ImoveisSql.h"
+#include "ImoveisExtensoes.h"
+#include "Sql.h"
+#include "Transacao.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace Imoveis {
@@ -62,31 +62,34 @@ QString cnpjMascarado(const QString& texto)
     return r;
 }
 
-bool gravarGrupo(qint64 id, const QMap<QString, QString>& valores, qint64* idGravado, QString* erro,
-    FalhaGrupo* falha)
+bool GravacaoGrupo::falhouParte(const QString& nome) const
 {
-    auto falhar = [&](const QString& texto) {
-        if (falha)
-            *falha = FalhaGrupo::Registro;
-        if (erro)
-            *erro = texto;
+    for (const QPair<QString, QString>& p : partesQueFalharam)
+        if (p.first == nome)
+            return true;
+    return false;
+}
+
+GravacaoGrupo gravarGrupo(qint64 id, const QMap<QString, QString>& valores)
+{
+    GravacaoGrupo r;
+    const QList<ImoveisExtensoes::GravacaoDoGrupo> partes = ImoveisExtensoes::gravacoesDoGrupo();
+    auto daParte = [&partes](const QString& chave) {
+        for (const ImoveisExtensoes::GravacaoDoGrupo& p : partes)
+            for (const QString& c : p.chaves)
+                if (chave == c || (c.size() == 1 && chave.startsWith(c)))
+                    return true;
         return false;
     };
-    if (falha)
-        *falha = FalhaGrupo::Nenhuma;
 
     QMap<QString, QString> colunas;
-    QMap<QString, QString> cobranca;
-    QString matricula;
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
-        if (it.key() == QLatin1String("#matricula"))
-            matricula = it.value();
-        else if (it.key().startsWith(QLatin1Char('@')))
-            cobranca.insert(it.key().mid(1), it.value());
-        else if (colunasDoGrupo().contains(it.key()))
+        if (colunasDoGrupo().contains(it.key()))
             colunas.insert(it.key(), it.value());
-        else
-            return falhar(QStringLiteral("coluna desconhecida: ") + it.key());
+        else if (!daParte(it.key())) {
+            r.erroGrupo = QStringLiteral("coluna desconhecida: ") + it.key();
+            return r;
+        }
     }
     const QString tipo = colunas.value(QStringLiteral("tipo"));
     // CNPJ só de condomínio ou loteamento; síndico só de condomínio.
@@ -98,62 +101,83 @@ bool gravarGrupo(qint64 id, const QMap<QString, QString>& valores, qint64* idGra
     if (colunas.contains(QStringLiteral("dia_vencimento")))
         colunas[QStringLiteral("dia_vencimento")] = QString::number(
             diaDeVencimento(colunas.value(QStringLiteral("dia_vencimento")).toInt()));
-    if (colunas.isEmpty())
-        return falhar(QStringLiteral("nada para gravar"));
+    if (colunas.isEmpty()) {
+        r.erroGrupo = QStringLiteral("nada para gravar");
+        return r;
+    }
 
+    // Uma transação para tudo; cada parte num SAVEPOINT: a que falha é
+    // desfeita inteira e dita, sem desfazer o grupo.
+    Transacao t;
+    if (!t.aberta()) {
+        r.erroGrupo = t.erro();
+        return r;
+    }
     QVariantList dados;
     for (const QString& v : colunas)
         dados << v;
-    QString texto;
-    QSqlQuery q;
     qint64 idFinal = id;
     if (id > 0) {
         QStringList sets;
         for (auto it = colunas.cbegin(); it != colunas.cend(); ++it)
             sets << it.key() + QStringLiteral(" = ?");
         dados << id;
-        if (!ImoveisSql::executar(q,
-                QStringLiteral("UPDATE grupos SET %1 WHERE id = ?")
-                    .arg(sets.join(QStringLiteral(", "))),
-                dados, &texto))
-            return falhar(texto);
-        if (q.numRowsAffected() < 1)
-            return falhar(QStringLiteral(
-                "o grupo não está mais no banco (foi apagado em outro computador?)"));
+        int linhas = 0;
+        if (!Sql::executar(QStringLiteral("UPDATE grupos SET %1 WHERE id = ?")
+                               .arg(sets.join(QStringLiteral(", "))),
+                dados, &r.erroGrupo, &linhas))
+            return r;
+        if (linhas < 1) {
+            r.erroGrupo = QStringLiteral(
+                "o grupo não está mais no banco (foi apagado em outro computador?)");
+            return r;
+        }
     } else {
-        const qint64 novo = DbLocal::novoId(QStringLiteral("grupos"), &texto);
-        if (novo <= 0)
-            return falhar(texto);
+        const qint64 novo = DbLocal::novoId(QStringLiteral("grupos"), &r.erroGrupo);
+        if (novo <= 0) {
+            if (r.erroGrupo.isEmpty())
+                r.erroGrupo = QStringLiteral("sem id para o grupo novo");
+            return r;
+        }
         dados.prepend(novo);
         const QStringList marcas(colunas.size(), QStringLiteral("?"));
-        if (!ImoveisSql::executar(q,
-                QStringLiteral("INSERT INTO grupos (id, %1) VALUES (?, %2)")
-                    .arg(colunas.keys().join(QStringLiteral(", ")),
-                        marcas.join(QStringLiteral(", "))),
-                dados, &texto))
-            return falhar(texto);
+        if (!Sql::executar(QStringLiteral("INSERT INTO grupos (id, %1) VALUES (?, %2)")
+                               .arg(colunas.keys().join(QStringLiteral(", ")),
+                                   marcas.join(QStringLiteral(", "))),
+                dados, &r.erroGrupo))
+            return r;
         idFinal = novo;
     }
-    if (idGravado)
-        *idGravado = idFinal;
 
-    if (!cobranca.isEmpty()) {
-        Condominio::Config c;
-        c.modo = cobranca.value(QStringLiteral("modo"), QStringLiteral("fixa"));
-        c.divisao = cobranca.value(QStringLiteral("divisao"), QStringLiteral("fracao"));
-        c.cotaPadrao = cobranca.value(QStringLiteral("cota_padrao")).toDouble();
-        c.fundoReservaPct = cobranca.value(QStringLiteral("fundo")).toDouble();
-        c.multaPct = cobranca.value(QStringLiteral("multa")).toDouble();
-        c.jurosMesPct = cobranca.value(QStringLiteral("juros")).toDouble();
-        if (!Condominio::salvarConfig(idFinal, c) && falha)
-            *falha = FalhaGrupo::Cobranca;
+    for (const ImoveisExtensoes::GravacaoDoGrupo& p : partes) {
+        QString erro;
+        if (!Sql::executar(QStringLiteral("SAVEPOINT parte_do_grupo"), {}, &erro)) {
+            r.erroGrupo = erro;
+            return r;
+        }
+        if (p.gravar(idFinal, tipo, valores, &erro)) {
+            if (!Sql::executar(QStringLiteral("RELEASE parte_do_grupo"), {}, &erro)) {
+                r.erroGrupo = erro;
+                return r;
+            }
+            continue;
+        }
+        QString desfazer;
+        if (!Sql::executar(QStringLiteral("ROLLBACK TO parte_do_grupo"), {}, &desfazer)
+            || !Sql::executar(QStringLiteral("RELEASE parte_do_grupo"), {}, &desfazer)) {
+            r.erroGrupo = desfazer;
+            return r;
+        }
+        qWarning() << "[Imoveis] parte do grupo não gravada:" << p.nome << erro;
+        r.partesQueFalharam.append({p.nome, erro.isEmpty() ? QStringLiteral("falhou") : erro});
     }
-    if (tipo == QLatin1String("loteamento"))
-        ImoveisSql::executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
-                                            "VALUES (?, ?) ON CONFLICT(id_grupo) DO UPDATE SET "
-                                            "matricula = excluded.matricula"),
-            {idFinal, matricula}, nullptr);
-    return true;
+    if (!t.confirmar()) {
+        r.erroGrupo = t.erro();
+        r.partesQueFalharam.clear();
+        return r;
+    }
+    r.id = idFinal;
+    return r;
 }
 
 } // namespace Imoveis

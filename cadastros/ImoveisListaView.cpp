@@ -1,11 +1,12 @@
 #include "ImoveisListaView.h"
 
+#include "AvisoDeDados.h"
+
 #include "FichaDialog.h"
+#include "ImoveisExtensoes.h"
 #include "ImoveisView.h"
-#include "Loteamentos.h"
 #include "OrdemLista.h"
 #include "PermissoesTela.h"
-#include "SyncRede.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,15 +47,6 @@ QString juntarIds(const QSet<qint64>& ids)
     return partes.join(QLatin1Char(','));
 }
 
-// Liga a atualização ao sinal dadosRecebidos da rede do escritório, quando ele existe.
-template <typename Rede> void ligarNaRede(Rede* rede, ImoveisListaView* lista)
-{
-    if constexpr (requires { &Rede::dadosRecebidos; })
-        QObject::connect(rede, &Rede::dadosRecebidos, lista, &ImoveisListaView::atualizar);
-    else
-        Q_UNUSED(lista)
-}
-
 QPushButton* botao(const QString& legenda, const QString& dica = QString())
 {
     auto* b = new QPushButton(legenda);
@@ -69,7 +60,9 @@ QPushButton* botao(const QString& legenda, const QString& dica = QString())
 ImoveisListaView::ImoveisListaView(QWidget* parent)
     : TelaBase(parent)
 {
-    ligarNaRede(SyncRede::instancia(), this);
+    // Dados de outro computador aplicados: a lista se atualiza.
+    connect(AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos, this,
+        &ImoveisListaView::atualizar);
     montar();
     atualizar();
 }
@@ -315,19 +308,12 @@ void ImoveisListaView::ordenarPorColuna(int coluna)
 
 void ImoveisListaView::abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 idGrupo)
 {
-    if (!ehGrupo) {
-        if (id > 0) {
-            QSqlQuery q;
-            q.prepare(QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"));
-            q.addBindValue(id);
-            idGrupo = q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-        }
-        if (Loteamentos::ehLoteamento(static_cast<int>(idGrupo))) {
-            if (Loteamentos::abrirLote(
-                    this, static_cast<int>(id), static_cast<int>(idGrupo), editar))
-                atualizar();
-            return;
-        }
+    // O lote (e o que mais for registrado) abre na ficha de quem cuida dele.
+    bool mudouFora = false;
+    if (!ehGrupo && ImoveisExtensoes::abrirDeOutroJeito(this, id, idGrupo, editar, &mudouFora)) {
+        if (mudouFora)
+            atualizar();
+        return;
     }
     auto* ficha = new ImoveisView;
     ficha->modoEmbutido();

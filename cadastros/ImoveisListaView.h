@@ -93,7 +93,8 @@ private:
     void salvarGruposAbertos() const;
     void inserirLinhaGrupo(const Linha& linha);
     void comFichaEscondida(const std::function<void(ImoveisView*, const Selecao&)>& acao);
-    void lerDados();
+    // false (e o motivo em `erro`) quando uma consulta falhou: a lista fica vazia.
+    bool lerDados(QString* erro);
     void montarTabela();
     void ordenar(QList<Linha>& linhas) const;
 

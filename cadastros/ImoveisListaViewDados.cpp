@@ -2,9 +2,9 @@
 // locações, lotes), a ordenação com chaves do collator e o preenchimento.
 #include "ImoveisListaView.h"
 
+#include "Caixas.h"
 #include "Colunas.h"
-#include "DbLocal.h"
-#include "Loteamentos.h"
+#include "ImoveisExtensoes.h"
 #include "OrdemLista.h"
 
 #include <QCheckBox>
@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -66,17 +65,16 @@ bool vemAntes(const Chaveada& a, const Chaveada& b, int coluna, bool decrescente
     });
 }
 
-QString enderecoDoGrupo(const QSqlQuery& q)
+QString enderecoDoGrupo(const Imoveis::GrupoResumido& g)
 {
-    auto v = [&q](int c) { return q.value(c).toString().trimmed(); };
-    QString rua = v(3);
-    if (!rua.isEmpty() && !v(4).isEmpty())
-        rua += QStringLiteral(", ") + v(4);
-    QString cidade = v(6);
-    if (!v(7).isEmpty())
-        cidade += QLatin1Char('/') + v(7);
+    QString rua = g.endereco.trimmed();
+    if (!rua.isEmpty() && !g.nr.trimmed().isEmpty())
+        rua += QStringLiteral(", ") + g.nr.trimmed();
+    QString cidade = g.cidade.trimmed();
+    if (!g.uf.trimmed().isEmpty())
+        cidade += QLatin1Char('/') + g.uf.trimmed();
     QStringList partes;
-    for (const QString& p : {rua, v(5), cidade})
+    for (const QString& p : {rua, g.bairro.trimmed(), cidade})
         if (!p.isEmpty())
             partes << p;
     return partes.join(QStringLiteral(" - "));
@@ -123,55 +121,60 @@ void ImoveisListaView::ordenar(QList<Linha>& linhas) const
     linhas = std::move(ordenadas);
 }
 
-void ImoveisListaView::lerDados()
+bool ImoveisListaView::lerDados(QString* erro)
 {
-    // Tudo, ativo ou não: a caixa dos inativos só filtra na montagem.
-    m_lista = Imoveis::resumos(false, false);
+    // Tudo, ativo ou não: a caixa dos inativos só filtra na montagem. Uma
+    // consulta que falha deixa a lista vazia (nunca curta) e diz por quê.
+    m_dadosLidos = false;
+    m_posicaoDoLote.clear();
+    m_situacaoDoLote.clear();
     m_indice.clear();
+    bool ok = false;
+    m_lista = Imoveis::resumos(false, false, &ok, erro);
+    if (ok)
+        m_donos = Imoveis::nomesDosProprietarios(&ok, erro);
+    if (ok)
+        m_alugados = Imoveis::locacoes(&ok, erro);
+    if (ok)
+        m_avulsos = Imoveis::avulsos(&ok, erro);
+    QList<Imoveis::GrupoResumido> grupos;
+    if (ok)
+        grupos = Imoveis::grupos(false, 0, &ok, erro);
+    m_grupos.clear();
+    if (!ok) {
+        m_lista.clear();
+        m_donos.clear();
+        m_alugados.clear();
+        m_avulsos.clear();
+        return false;
+    }
     m_indice.reserve(m_lista.size());
     for (qsizetype i = 0; i < m_lista.size(); ++i)
         m_indice.insert(m_lista[i].id, i);
-    m_donos = Imoveis::nomesDosProprietarios();
-    m_alugados = Imoveis::locacoes();
-    m_posicaoDoLote.clear();
-    m_situacaoDoLote.clear();
 
-    m_avulsos.clear();
-    QSqlQuery a;
-    a.setForwardOnly(true);
-    if (a.exec(QStringLiteral("SELECT id, ativo FROM imoveis WHERE id_grupo = 0 ORDER BY ")
-            + DbLocal::chaveOrdenacao(QStringLiteral("identificacao"))))
-        while (a.next())
-            m_avulsos.append({a.value(0).toLongLong(), a.value(1).toInt() == 1});
-
-    m_grupos.clear();
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT id, tipo, nome, endereco, nr, bairro, cidade, uf, ativo "
-                              "FROM grupos ORDER BY ")
-            + DbLocal::chaveOrdenacao(QStringLiteral("nome")))) {
-        while (q.next()) {
-            GrupoLido g;
-            g.id = q.value(0).toLongLong();
-            g.tipo = q.value(1).toString();
-            g.nome = q.value(2).toString();
-            g.endereco = enderecoDoGrupo(q);
-            g.ativo = q.value(8).toInt() == 1;
-            if (g.tipo == QLatin1String("loteamento")) {
-                const QList<Loteamentos::Lote> lotes = Loteamentos::lotes(static_cast<int>(g.id));
-                for (int i = 0; i < lotes.size(); ++i) {
-                    const QString codigo = Loteamentos::situacaoDoLote(lotes[i]);
-                    g.lotes.append(lotes[i].idImovel);
-                    m_posicaoDoLote.insert(lotes[i].idImovel, i);
-                    m_situacaoDoLote.insert(lotes[i].idImovel, codigo);
-                    if (codigo == QLatin1String("disponivel"))
-                        ++g.disponiveis;
-                }
+    const ImoveisExtensoes::Lotes lotes = ImoveisExtensoes::lotes();
+    for (const Imoveis::GrupoResumido& r : std::as_const(grupos)) {
+        GrupoLido g;
+        g.id = r.id;
+        g.tipo = r.tipo;
+        g.nome = r.nome;
+        g.endereco = enderecoDoGrupo(r);
+        g.ativo = r.ativo;
+        if (g.tipo == QLatin1String("loteamento") && lotes.registrados()) {
+            const QList<QPair<qint64, QString>> doGrupo = lotes.doGrupo(g.id);
+            for (int i = 0; i < doGrupo.size(); ++i) {
+                const QString& codigo = doGrupo[i].second;
+                g.lotes.append(doGrupo[i].first);
+                m_posicaoDoLote.insert(doGrupo[i].first, i);
+                m_situacaoDoLote.insert(doGrupo[i].first, codigo);
+                if (codigo == QLatin1String("disponivel"))
+                    ++g.disponiveis;
             }
-            m_grupos.append(g);
         }
+        m_grupos.append(g);
     }
     m_dadosLidos = true;
+    return true;
 }
 
 bool ImoveisListaView::montarLinhaImovel(
@@ -205,7 +208,8 @@ bool ImoveisListaView::montarLinhaImovel(
         linha.situacao = QStringLiteral("inativo");
         linha.cor = cinza;
     } else if (linha.lote) {
-        const Loteamentos::Situacao s = Loteamentos::situacao(m_situacaoDoLote.value(id));
+        const ImoveisExtensoes::SituacaoDoLote s
+            = ImoveisExtensoes::lotes().descrever(m_situacaoDoLote.value(id));
         linha.situacao = s.rotulo;
         linha.cor = s.cor;
     } else {
@@ -258,14 +262,20 @@ void ImoveisListaView::inserirLinhaImovel(const Linha& l)
 
 void ImoveisListaView::atualizar()
 {
-    lerDados();
+    QString erro;
+    const bool leu = lerDados(&erro);
     montarTabela();
+    if (!leu)
+        Caixas::alertar(this, QStringLiteral("Imóveis"),
+            QStringLiteral("Não foi possível ler a lista de imóveis:\n") + erro);
 }
 
 void ImoveisListaView::filtrar()
 {
-    if (!m_dadosLidos)
-        lerDados();
+    if (!m_dadosLidos) {
+        atualizar();
+        return;
+    }
     montarTabela();
 }
 

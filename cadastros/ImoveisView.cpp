@@ -1,11 +1,11 @@
 #include "ImoveisView.h"
 
-#include "Anuncios.h"
+#include "Caixas.h"
+#include "GrupoFicha.h"
+#include "ImovelFicha.h"
 #include "Pessoas.h"
-#include "Usuarios.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -38,35 +37,8 @@ QScrollArea* rolagem(QWidget* conteudo)
 ImoveisView::ImoveisView(QWidget* parent)
     : TelaBase(parent)
 {
-    avisar = [this](QMessageBox::Icon icone, const QString& titulo, const QString& texto) {
-        QMessageBox caixa(icone, titulo, texto, QMessageBox::Ok, this);
-        caixa.exec();
-    };
-    confirmar = [this](const QString& titulo, const QString& texto) {
-        return QMessageBox::question(
-                   this, titulo, texto, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
-    };
-    perguntarSaida = [this](const QString& texto) {
-        QMessageBox caixa(
-            QMessageBox::Question, QStringLiteral("Imóveis"), texto, QMessageBox::NoButton, this);
-        QPushButton* salva = caixa.addButton(QStringLiteral("Salvar"), QMessageBox::AcceptRole);
-        QPushButton* descarta
-            = caixa.addButton(QStringLiteral("Descartar"), QMessageBox::DestructiveRole);
-        caixa.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-        caixa.exec();
-        if (caixa.clickedButton() == salva)
-            return Saida::Salvar;
-        if (caixa.clickedButton() == descarta)
-            return Saida::Descartar;
-        return Saida::Cancelar;
-    };
     escolherPessoa = [](QWidget* pai, const QString& titulo) {
         return Pessoas::escolher(pai, titulo, 0, QString());
-    };
-    enviarAnuncio = [](QNetworkAccessManager* rede, qint64 id, const QString& situacao,
-                        std::function<void(bool, const QString&)> resposta) {
-        Anuncios::enviar(rede, static_cast<int>(id), situacao, std::move(resposta));
     };
 
     montarTela();
@@ -115,8 +87,14 @@ void ImoveisView::montarTela()
 
     m_paginas = new QStackedWidget;
     m_paginas->addWidget(new QWidget);
-    m_paginas->addWidget(rolagem(montarFichaImovel()));
-    m_paginas->addWidget(rolagem(montarFichaGrupo()));
+    m_fichaImovel = new ImovelFicha;
+    m_fichaGrupo = new GrupoFicha;
+    // As fichas pedem a pessoa pela costura da tela (os testes a trocam).
+    auto escolher = [this](QWidget* pai, const QString& t) { return escolherPessoa(pai, t); };
+    m_fichaImovel->escolherPessoa = escolher;
+    m_fichaGrupo->escolherPessoa = escolher;
+    m_paginas->addWidget(rolagem(m_fichaImovel));
+    m_paginas->addWidget(rolagem(m_fichaGrupo));
     ficha->addWidget(m_paginas, 1);
 
     m_barra = new QHBoxLayout;
@@ -149,8 +127,119 @@ void ImoveisView::montarTela()
     connect(m_novoImovel, &QPushButton::clicked, this, &ImoveisView::novoImovelPeloBotao);
     connect(m_novoGrupo, &QPushButton::clicked, this, &ImoveisView::novoGrupo);
     connect(m_arvore, &QTreeWidget::itemSelectionChanged, this, &ImoveisView::escolhidoNaLista);
-    conectarFichaImovel();
-    conectarFichaGrupo();
+    connect(m_fichaImovel, &ImovelFicha::alterado, this, &ImoveisView::atualizarBotoes);
+    connect(m_fichaGrupo, &GrupoFicha::alterado, this, &ImoveisView::atualizarBotoes);
+    connect(m_fichaGrupo, &GrupoFicha::pediuNovoImovel, this, &ImoveisView::novoImovel);
+    connect(m_fichaGrupo, &GrupoFicha::registroMudou, this, &ImoveisView::mudou);
+    connect(m_fichaGrupo, &GrupoFicha::gravouNaHora, this, &ImoveisView::aposAcaoNoGrupo);
+}
+
+void ImoveisView::aposAcaoNoGrupo()
+{
+    if (m_tipoRegistro != Grupo || m_id <= 0)
+        return;
+    emit mudou();
+    if (!m_editando) {
+        carregarGrupo(m_id);
+        return;
+    }
+    m_fichaGrupo->atualizarPaineis();
+}
+
+QMap<QString, QString> ImoveisView::valoresDaFicha() const
+{
+    if (m_tipoRegistro == Imovel)
+        return m_fichaImovel->valores();
+    if (m_tipoRegistro == Grupo)
+        return m_fichaGrupo->valores();
+    return {};
+}
+
+bool ImoveisView::temMudancas() const
+{
+    return m_editando && valoresDaFicha() != m_instantaneo;
+}
+
+void ImoveisView::definirSomenteLeitura(bool somenteLeitura)
+{
+    if (m_tipoRegistro == Imovel) {
+        m_fichaImovel->definirSomenteLeitura(somenteLeitura);
+    } else if (m_tipoRegistro == Grupo) {
+        m_fichaGrupo->definirSomenteLeitura(somenteLeitura, m_id, m_editando);
+    }
+}
+
+bool ImoveisView::passarPara(
+    bool leu, int tipo, qint64 id, const QString& oQue, const QString& erro)
+{
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Imóveis"),
+            QStringLiteral("Não foi possível abrir %1:\n").arg(oQue) + erro);
+        return false;
+    }
+    m_tipoRegistro = tipo;
+    m_id = id;
+    m_editando = false;
+    return true;
+}
+
+void ImoveisView::mostrarLido(bool ativo, const QString& titulo, const QString& subtitulo)
+{
+    m_ativo = ativo;
+    m_paginas->setCurrentIndex(m_tipoRegistro);
+    definirTitulo(titulo, subtitulo);
+    definirSomenteLeitura(true);
+    atualizarBotoes();
+}
+
+void ImoveisView::carregarImovel(qint64 id)
+{
+    Imoveis::FichaImovel ficha;
+    QString erro;
+    if (!passarPara(Imoveis::carregarImovel(id, &ficha, &erro), Imovel, id,
+            QStringLiteral("o imóvel"), erro))
+        return;
+    m_fichaImovel->mostrar(id, ficha);
+    mostrarLido(m_fichaImovel->ativo(), m_fichaImovel->titulo(), m_fichaImovel->subtitulo());
+}
+
+void ImoveisView::carregarGrupo(qint64 id)
+{
+    Imoveis::FichaGrupo ficha;
+    QString erro;
+    if (!passarPara(Imoveis::carregarGrupo(id, &ficha, &erro), Grupo, id,
+            QStringLiteral("o prédio / condomínio / loteamento"), erro))
+        return;
+    m_fichaGrupo->mostrar(id, ficha);
+    mostrarLido(m_fichaGrupo->ativo(), m_fichaGrupo->titulo(), m_fichaGrupo->subtitulo());
+}
+
+void ImoveisView::novoImovel(qint64 idGrupo)
+{
+    if (m_editando && !podeSair())
+        return;
+    m_tipoRegistro = Imovel;
+    m_id = 0;
+    m_editando = false;
+    m_fichaImovel->limpar(idGrupo);
+    m_ativo = true;
+    m_paginas->setCurrentIndex(1);
+    definirTitulo(m_fichaImovel->titulo(), m_fichaImovel->subtitulo());
+    comecarNovo(m_fichaImovel->primeiroCampo());
+}
+
+void ImoveisView::novoGrupo()
+{
+    if (m_editando && !podeSair())
+        return;
+    m_tipoRegistro = Grupo;
+    m_id = 0;
+    m_editando = false;
+    m_fichaGrupo->limpar();
+    m_ativo = true;
+    m_paginas->setCurrentIndex(2);
+    definirTitulo(m_fichaGrupo->titulo(), m_fichaGrupo->subtitulo());
+    comecarNovo(m_fichaGrupo->primeiroCampo());
 }
 
 QWidget* ImoveisView::montarPainelLista()
@@ -241,9 +330,7 @@ void ImoveisView::mudarAtivoRegistro(bool grupo, qint64 id)
 
 void ImoveisView::mostrarAba(int indice)
 {
-    if (m_abasGrupo && indice >= 0 && indice < m_abasGrupo->count()
-        && m_abasGrupo->isTabVisible(indice))
-        m_abasGrupo->setCurrentIndex(indice);
+    m_fichaGrupo->mostrarAba(indice);
 }
 
 QString ImoveisView::titulo() const
@@ -259,14 +346,24 @@ void ImoveisView::definirTitulo(const QString& titulo, const QString& subtitulo)
 
 bool ImoveisView::salvar()
 {
+    qint64 idSalvo = 0;
+    const int tipo = m_tipoRegistro;
     bool ok = false;
-    if (m_tipoRegistro == Imovel)
-        ok = salvarImovel();
-    else if (m_tipoRegistro == Grupo)
-        ok = salvarGrupo();
-    if (ok)
-        emit mudou();
-    return ok;
+    if (tipo == Imovel)
+        ok = m_fichaImovel->salvar(m_id, &idSalvo);
+    else if (tipo == Grupo)
+        ok = m_fichaGrupo->salvar(m_id, &idSalvo);
+    if (!ok)
+        return false;
+    m_editando = false;
+    m_id = idSalvo;
+    atualizarLista();
+    if (tipo == Imovel)
+        carregarImovel(idSalvo);
+    else
+        carregarGrupo(idSalvo);
+    emit mudou();
+    return true;
 }
 
 void ImoveisView::comecarEdicao()
@@ -308,13 +405,14 @@ bool ImoveisView::podeSair()
 {
     if (!temMudancas())
         return true;
-    switch (perguntarSaida(QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
-    case Saida::Salvar:
+    switch (Caixas::perguntarSaida(this, QStringLiteral("Imóveis"),
+        QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
+    case Caixas::Saida::Salvar:
         return salvar();
-    case Saida::Descartar:
+    case Caixas::Saida::Descartar:
         cancelarEdicao();
         return true;
-    case Saida::Cancelar:
+    case Caixas::Saida::Cancelar:
         break;
     }
     return false;
@@ -326,7 +424,7 @@ void ImoveisView::novoImovelPeloBotao()
     if (m_tipoRegistro == Grupo)
         idGrupo = m_id;
     else if (m_tipoRegistro == Imovel)
-        idGrupo = m_grupo->currentData().toLongLong();
+        idGrupo = m_fichaImovel->grupoEscolhido();
     novoImovel(idGrupo);
 }
 
@@ -390,8 +488,7 @@ void ImoveisView::atualizarBotoes()
     m_excluir->setEnabled(salvo && !m_editando);
     m_novoImovel->setEnabled(!m_editando);
     m_novoGrupo->setEnabled(!m_editando);
-    // A lista de características vale para todos os imóveis: pede o direito de mudar.
-    m_editarLista->setVisible(Usuarios::nivel(QStringLiteral("imoveis")) >= 2);
+    m_fichaImovel->atualizarDireitos();
 }
 
 void ImoveisView::mostrarVazio()
@@ -413,7 +510,7 @@ void ImoveisView::excluir()
     const QString motivo
         = grupo ? Imoveis::motivoParaNaoExcluirGrupo(m_id) : Imoveis::motivoParaNaoExcluir(m_id);
     if (!motivo.isEmpty()) {
-        avisar(QMessageBox::Information, QStringLiteral("Excluir"),
+        Caixas::informar(this, QStringLiteral("Excluir"),
             (grupo ? QStringLiteral("Este prédio / condomínio / loteamento")
                    : QStringLiteral("Este imóvel"))
                 + QStringLiteral(" não pode ser apagado: ") + motivo
@@ -421,7 +518,7 @@ void ImoveisView::excluir()
                                  "e nada se perde."));
         return;
     }
-    if (!confirmar(QStringLiteral("Excluir"),
+    if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             QStringLiteral("Apagar <b>%1</b>?<br><br>Isso não tem volta.")
                 .arg(titulo().toHtmlEscaped())))
         return;
@@ -429,8 +526,8 @@ void ImoveisView::excluir()
     const bool ok
         = grupo ? Imoveis::excluirGrupo(m_id, &erro) : Imoveis::excluirImovel(m_id, &erro);
     if (!ok) {
-        avisar(QMessageBox::Warning, QStringLiteral("Excluir"),
-            QStringLiteral("Não foi possível apagar:\n") + erro);
+        Caixas::alertar(
+            this, QStringLiteral("Excluir"), QStringLiteral("Não foi possível apagar:\n") + erro);
         atualizarLista();
         return;
     }
@@ -453,14 +550,13 @@ void ImoveisView::mudarAtivo()
         if (!grupo && Imoveis::situacaoLocacao(m_id) != Imoveis::disponivel)
             pergunta += QStringLiteral(
                 "<br><br>Atenção: o imóvel ainda está <b>alugado</b> (contrato ativo).");
-        if (!confirmar(QStringLiteral("Inativar"), pergunta))
+        if (!Caixas::confirmar(this, QStringLiteral("Inativar"), pergunta))
             return;
     }
     const qint64 id = m_id;
     QString erro;
     if (!Imoveis::definirAtivo(grupo, id, !inativar, &erro)) {
-        avisar(QMessageBox::Warning,
-            inativar ? QStringLiteral("Inativar") : QStringLiteral("Reativar"),
+        Caixas::alertar(this, inativar ? QStringLiteral("Inativar") : QStringLiteral("Reativar"),
             QStringLiteral("Não foi possível gravar:\n") + erro);
         return;
     }

@@ -1,12 +1,11 @@
 // A árvore da tela de imóveis: grupos com seus imóveis e, no fim, os avulsos.
 #include "ImoveisView.h"
 
-#include "DbLocal.h"
+#include "Caixas.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTreeWidget>
 
 void ImoveisView::atualizarLista()
@@ -20,9 +19,23 @@ void ImoveisView::atualizarLista()
     m_arvore->setUpdatesEnabled(false);
     m_arvore->clear();
 
-    // Imóveis, situações e grupos: uma consulta cada, não uma por linha.
-    const QList<Imoveis::Resumo> todos = Imoveis::resumos(!inativos);
-    const QHash<qint64, QString> alugados = Imoveis::locacoes();
+    // Imóveis, situações e grupos: uma consulta cada, não uma por linha. Se
+    // uma falha, a árvore fica vazia e a pessoa sabe: nunca uma lista curta.
+    bool ok = false, okLocacoes = false, okGrupos = false;
+    QString erro;
+    const QList<Imoveis::Resumo> todos = Imoveis::resumos(!inativos, true, &ok, &erro);
+    const QHash<qint64, QString> alugados
+        = ok ? Imoveis::locacoes(&okLocacoes, &erro) : QHash<qint64, QString>();
+    const QList<Imoveis::GrupoResumido> grupos = ok && okLocacoes
+        ? Imoveis::grupos(!inativos, 0, &okGrupos, &erro)
+        : QList<Imoveis::GrupoResumido>();
+    if (!ok || !okLocacoes || !okGrupos) {
+        m_arvore->setUpdatesEnabled(true);
+        m_arvore->blockSignals(antes);
+        Caixas::alertar(this, QStringLiteral("Imóveis"),
+            QStringLiteral("Não foi possível ler a lista de imóveis:\n") + erro);
+        return;
+    }
     QMap<qint64, QList<QTreeWidgetItem*>> porGrupo;
     for (const Imoveis::Resumo& r : todos) {
         if (!busca.isEmpty() && !casa(r.nome) && !casa(r.endereco) && !casa(r.matricula)
@@ -38,34 +51,24 @@ void ImoveisView::atualizarLista()
         porGrupo[r.idGrupo].append(item);
     }
 
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    const QString sql
-        = QStringLiteral("SELECT id, tipo, nome, endereco, ativo FROM grupos WHERE 1 = 1")
-        + (inativos ? QString() : QStringLiteral(" AND ativo = 1")) + QStringLiteral(" ORDER BY ")
-        + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
-    if (q.exec(sql)) {
-        while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            const bool condominio = q.value(1).toString() == QLatin1String("condominio");
-            const QString nome = q.value(2).toString();
-            const QList<QTreeWidgetItem*> filhos = porGrupo.take(id);
-            if (!busca.isEmpty() && !casa(nome) && !casa(q.value(3).toString()) && filhos.isEmpty())
-                continue;
-            auto* grupo = new QTreeWidgetItem;
-            grupo->setText(0,
-                (condominio ? QStringLiteral("🏢 ") : QStringLiteral("🏬 ")) + nome
-                    + (q.value(4).toInt() == 0 ? QStringLiteral(" (inativo)") : QString()));
-            grupo->setText(1,
-                (condominio ? QStringLiteral("condomínio, %1 unidade(s)")
-                            : QStringLiteral("prédio, %1 imóvel(is)"))
-                    .arg(filhos.size()));
-            grupo->setData(0, Qt::UserRole, id);
-            grupo->setData(0, Qt::UserRole + 1, 2);
-            grupo->addChildren(filhos);
-            m_arvore->addTopLevelItem(grupo);
-            grupo->setExpanded(true);
-        }
+    for (const Imoveis::GrupoResumido& g : grupos) {
+        const bool condominio = g.tipo == QLatin1String("condominio");
+        const QList<QTreeWidgetItem*> filhos = porGrupo.take(g.id);
+        if (!busca.isEmpty() && !casa(g.nome) && !casa(g.endereco) && filhos.isEmpty())
+            continue;
+        auto* grupo = new QTreeWidgetItem;
+        grupo->setText(0,
+            (condominio ? QStringLiteral("🏢 ") : QStringLiteral("🏬 ")) + g.nome
+                + (g.ativo ? QString() : QStringLiteral(" (inativo)")));
+        grupo->setText(1,
+            (condominio ? QStringLiteral("condomínio, %1 unidade(s)")
+                        : QStringLiteral("prédio, %1 imóvel(is)"))
+                .arg(filhos.size()));
+        grupo->setData(0, Qt::UserRole, g.id);
+        grupo->setData(0, Qt::UserRole + 1, 2);
+        grupo->addChildren(filhos);
+        m_arvore->addTopLevelItem(grupo);
+        grupo->setExpanded(true);
     }
 
     // Sem grupo, ou com um grupo que não foi listado (inativo ou apagado).

@@ -1,12 +1,13 @@
 // Lista de pessoas: montagem, atualização, ordem e botões.
 #include "PessoasListaView.h"
 
+#include "AvisoDeDados.h"
+
 #include "Colunas.h"
 #include "OrdemLista.h"
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
-#include "SyncRede.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -44,15 +45,9 @@ QPushButton* botao(const QString& texto, const QString& dica, QWidget* pai)
 PessoasListaView::PessoasListaView(QWidget* parent)
     : TelaBase(parent)
 {
-    // A rede do escritório avisa quando aplicou dados de outro computador.
-    if (QObject* rede = SyncRede::instancia()) {
-        const QMetaObject* mo = rede->metaObject();
-        const int sinal = mo->indexOfSignal("dadosRecebidos()");
-        if (sinal >= 0) {
-            connect(rede, mo->method(sinal), this,
-                metaObject()->method(metaObject()->indexOfSlot("atualizar()")));
-        }
-    }
+    // Dados de outro computador aplicados: a lista se atualiza.
+    connect(AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos, this,
+        &PessoasListaView::atualizar);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);

@@ -1,5 +1,6 @@
 #include "NfseCadastros.h"
 
+#include "ImoveisExtensoes.h"
 #include "NfseConfig.h"
 #include "NfsePainel.h"
 #include "PessoasExtensoes.h"
@@ -51,6 +52,40 @@ private:
     NfsePainel* m_painel = nullptr;
 };
 
+// A aba "Nota fiscal" da ficha do condomínio: o mesmo painel, com a chave do
+// grupo, que emite as notas das cotas.
+class NotaDoGrupo : public ImoveisExtensoes::PainelDoGrupo
+{
+public:
+    explicit NotaDoGrupo(QWidget* pai)
+        : PainelDoGrupo(pai)
+    {
+        NfsePainel::Textos t;
+        t.nomeDoResumo = QStringLiteral("resumoNota");
+        t.depois
+            = QStringLiteral("<br><br>As notas do mês são emitidas no menu <b>Nota fiscal</b>.");
+        t.semChave = QStringLiteral("Salve o condomínio primeiro; depois, configure a nota aqui.");
+        t.dicaConfigurar = QStringLiteral(
+            "Certificado do condomínio, ambiente (teste ou produção), município, série e número");
+        t.foraDaLista
+            = QStringLiteral("Este condomínio não está na lista da nota fiscal (está inativo?).");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_painel = new NfsePainel(t, this);
+        layout->addWidget(m_painel);
+    }
+
+    void atualizar(const ImoveisExtensoes::EstadoDoGrupo& e) override
+    {
+        m_painel->habilitar(e.travado && e.idGrupo > 0);
+        if (e.tipo == QLatin1String("condominio"))
+            m_painel->mostrar(e.idGrupo > 0 ? e.idGrupo : 0);
+    }
+
+private:
+    NfsePainel* m_painel = nullptr;
+};
+
 } // namespace
 
 namespace Nfse {
@@ -60,6 +95,9 @@ void registrarNosCadastros()
     PessoasExtensoes::registrarAba(QStringLiteral("nfse"),
         {QStringLiteral("Nota fiscal"), 10,
             [](QWidget* pai) -> PessoasExtensoes::Aba* { return new AbaNotaDaPessoa(pai); }});
+    ImoveisExtensoes::registrarPainelDoGrupo(
+        {QStringLiteral("Nota fiscal"), {QStringLiteral("condominio")}, 30,
+            [](QWidget* pai) -> ImoveisExtensoes::PainelDoGrupo* { return new NotaDoGrupo(pai); }});
 }
 
 } // namespace Nfse

@@ -18,7 +18,7 @@ QString chaveMascarada(const QString& chave)
 
 } // namespace
 
-Conta contaPadrao(int idGrupo)
+Conta contaPadrao(qint64 idGrupo)
 {
     Conta c;
     QSqlQuery q;
@@ -29,7 +29,7 @@ Conta contaPadrao(int idGrupo)
         return c;
     const QSqlRecord r = q.record();
     c.id = r.value(QStringLiteral("id")).toLongLong();
-    c.idGrupo = r.value(QStringLiteral("id_grupo")).toInt();
+    c.idGrupo = r.value(QStringLiteral("id_grupo")).toLongLong();
     c.nome = r.value(QStringLiteral("nome")).toString();
     c.tipo = r.value(QStringLiteral("tipo")).toString();
     c.pixTipo = r.value(QStringLiteral("pix_tipo")).toString();

@@ -9,7 +9,7 @@ namespace ContasRecebimento {
 struct Conta
 {
     qint64 id = 0;
-    int idGrupo = 0;
+    qint64 idGrupo = 0;
     QString nome;
     QString tipo; // "pix", "caixa", ...
     QString pixTipo;
@@ -20,8 +20,14 @@ struct Conta
 };
 
 // A conta padrão ativa do grupo; vazia (id 0) quando não há.
-Conta contaPadrao(int idGrupo);
+Conta contaPadrao(qint64 idGrupo);
 // Uma linha que descreve a conta.
 QString resumo(const Conta& conta);
 
 } // namespace ContasRecebimento
+
+// O que os recebimentos põem no cadastro de imóveis: a aba "Recebimento" da
+// ficha do grupo (RecebimentosNoCadastro.cpp).
+namespace ContasRecebimento {
+void registrarNosCadastros();
+}

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-ContasRecebimentoWidget::ContasRecebimentoWidget(int idGrupo, QWidget* parent)
+ContasRecebimentoWidget::ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);

@@ -9,5 +9,5 @@ class ContasRecebimentoWidget : public QWidget
     Q_OBJECT
 
 public:
-    ContasRecebimentoWidget(int idGrupo, QWidget* parent);
+    ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent);
 };

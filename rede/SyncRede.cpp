@@ -1,8 +1,16 @@
 #include "SyncRede.h"
 
+#include "AvisoDeDados.h"
+
 SyncRede* SyncRede::instancia()
 {
-    static SyncRede* unica = new SyncRede(nullptr);
+    static SyncRede* unica = [] {
+        auto* r = new SyncRede(nullptr);
+        // As telas de baixo ouvem o aviso do banco, não a rede.
+        QObject::connect(
+            r, &SyncRede::dadosRecebidos, AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos);
+        return r;
+    }();
     return unica;
 }
 

@@ -1,6 +1,7 @@
 #include "Loteamentos.h"
 
 #include "OrdemLista.h"
+#include "Sql.h"
 #include "Usuarios.h"
 
 #include <QCollator>
@@ -20,7 +21,7 @@ void avisarQueChegaDepois(QWidget* parent)
         QStringLiteral("Esta parte do loteamento chega com o módulo de vendas e loteamentos."));
 }
 
-int contar(const QString& sql, int id)
+int contar(const QString& sql, qint64 id)
 {
     QSqlQuery q;
     q.prepare(sql);
@@ -32,7 +33,7 @@ int contar(const QString& sql, int id)
 
 } // namespace
 
-bool ehLoteamento(int idGrupo)
+bool ehLoteamento(qint64 idGrupo)
 {
     if (idGrupo <= 0)
         return false;
@@ -42,7 +43,7 @@ bool ehLoteamento(int idGrupo)
     return q.exec() && q.next() && q.value(0).toString() == QLatin1String("loteamento");
 }
 
-QList<Lote> lotes(int idLoteamento)
+QList<Lote> lotes(qint64 idLoteamento)
 {
     QList<Lote> r;
     QSqlQuery q;
@@ -60,13 +61,13 @@ QList<Lote> lotes(int idLoteamento)
         return r;
     while (q.next()) {
         Lote l;
-        l.idImovel = q.value(0).toInt();
+        l.idImovel = q.value(0).toLongLong();
         l.idLoteamento = idLoteamento;
         l.quadra = q.value(1).toString();
         l.lote = q.value(2).toString();
         l.situacao = q.value(3).toString();
         l.reservadoAte = q.value(4).toString();
-        l.idInteressado = q.value(5).toInt();
+        l.idInteressado = q.value(5).toLongLong();
         l.mapaX = q.value(6).isNull() ? -1 : q.value(6).toDouble();
         l.mapaY = q.value(7).isNull() ? -1 : q.value(7).toDouble();
         l.temVenda = q.value(8).toInt() > 0;
@@ -121,9 +122,9 @@ Situacao situacao(const QString& codigo)
     return situacoes().first();
 }
 
-QList<int> lotesSemVinculo(int idGrupo)
+QList<qint64> lotesSemVinculo(qint64 idGrupo)
 {
-    QList<int> r;
+    QList<qint64> r;
     for (const Lote& l : lotes(idGrupo)) {
         const QString s = situacaoDoLote(l);
         const bool livre = s == QLatin1String("disponivel") || s == QLatin1String("indisponivel");
@@ -133,7 +134,7 @@ QList<int> lotesSemVinculo(int idGrupo)
     return r;
 }
 
-Desenho carregarDesenho(int idGrupo)
+Desenho carregarDesenho(qint64 idGrupo)
 {
     Desenho d;
     QSqlQuery q;
@@ -150,12 +151,12 @@ Desenho carregarDesenho(int idGrupo)
             if (xy.size() == 2)
                 p << QPointF(xy[0].toDouble(), xy[1].toDouble());
         }
-        d.contornos.insert(q.value(0).toInt(), p);
+        d.contornos.insert(q.value(0).toLongLong(), p);
     }
     return d;
 }
 
-Loteamento carregar(int idGrupo)
+Loteamento carregar(qint64 idGrupo)
 {
     Loteamento l;
     QSqlQuery q;
@@ -171,7 +172,7 @@ Loteamento carregar(int idGrupo)
     return l;
 }
 
-bool temDesenhoOuPlanta(int idGrupo)
+bool temDesenhoOuPlanta(qint64 idGrupo)
 {
     if (idGrupo <= 0)
         return false;
@@ -197,45 +198,71 @@ bool podeAlterar(QWidget* parent)
     return false;
 }
 
-bool importarPlanilha(QWidget* parent, int)
+bool importarPlanilha(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-bool importarDesenho(QWidget* parent, int)
+bool importarDesenho(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-bool limparDesenho(QWidget* parent, int)
+bool limparDesenho(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-bool limparTudo(QWidget* parent, int)
+bool limparTudo(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))
         avisarQueChegaDepois(parent);
     return false;
 }
 
-void abrirPlanta(QWidget* parent, int)
+void abrirPlanta(QWidget* parent, qint64)
 {
     avisarQueChegaDepois(parent);
 }
 
-bool abrirLote(QWidget* parent, int idImovel, int, bool)
+bool abrirLote(QWidget* parent, qint64 idImovel, qint64, bool)
 {
     if (idImovel < 1 && !podeAlterar(parent))
         return false;
     avisarQueChegaDepois(parent);
     return false;
+}
+
+bool gravarPlanta(qint64 idGrupo, const QString& matricula, QString* erro)
+{
+    return Sql::executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
+                                        "VALUES (?, ?) ON CONFLICT(id_grupo) DO UPDATE SET "
+                                        "matricula = excluded.matricula"),
+        {idGrupo, matricula}, erro);
+}
+
+bool apagarDoImovel(qint64 idImovel, QString* erro)
+{
+    // O contorno do lote no desenho vai junto: nada fica apontando para ele.
+    return Sql::executar(
+               QStringLiteral("DELETE FROM lote_dados WHERE id_imovel = ?"), {idImovel}, erro)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM lote_contorno WHERE id_imovel = ?"), {idImovel}, erro);
+}
+
+bool apagarDoGrupo(qint64 idGrupo, QString* erro)
+{
+    // O desenho do loteamento vai junto com a planta.
+    return Sql::executar(
+               QStringLiteral("DELETE FROM loteamento_planta WHERE id_grupo = ?"), {idGrupo}, erro)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM loteamento_desenho WHERE id_grupo = ?"), {idGrupo}, erro);
 }
 
 } // namespace Loteamentos

@@ -16,13 +16,13 @@ namespace Loteamentos {
 
 struct Lote
 {
-    int idImovel = 0;
-    int idLoteamento = 0;
+    qint64 idImovel = 0;
+    qint64 idLoteamento = 0;
     QString quadra;
     QString lote;
     QString situacao = QStringLiteral("disponivel"); // a gravada em lote_dados
     QString reservadoAte; // yyyy-MM-dd
-    int idInteressado = 0;
+    qint64 idInteressado = 0;
     bool temVenda = false; // venda em andamento
     bool vendido = false; // venda concluída
     double mapaX = -1; // 0..1 na planta; -1 = não marcado
@@ -38,34 +38,46 @@ struct Situacao
 
 struct Desenho
 {
-    QMap<int, QPolygonF> contornos; // id do lote -> contorno
+    QMap<qint64, QPolygonF> contornos; // id do lote -> contorno
 };
 
 struct Loteamento
 {
-    int idGrupo = 0;
+    qint64 idGrupo = 0;
     QString nome;
     bool temPlanta = false;
 };
 
-bool ehLoteamento(int idGrupo);
+bool ehLoteamento(qint64 idGrupo);
 // Os lotes ativos do loteamento, na ordem dos lotes (quadra, depois lote).
-QList<Lote> lotes(int idLoteamento);
+QList<Lote> lotes(qint64 idLoteamento);
 bool compararLotes(const Lote& a, const Lote& b);
 QString situacaoDoLote(const Lote& lote);
 const QList<Situacao>& situacoes();
 Situacao situacao(const QString& codigo);
-QList<int> lotesSemVinculo(int idGrupo);
-Desenho carregarDesenho(int idGrupo);
-Loteamento carregar(int idGrupo);
-bool temDesenhoOuPlanta(int idGrupo);
+QList<qint64> lotesSemVinculo(qint64 idGrupo);
+Desenho carregarDesenho(qint64 idGrupo);
+Loteamento carregar(qint64 idGrupo);
+bool temDesenhoOuPlanta(qint64 idGrupo);
 
 bool podeAlterar(QWidget* parent);
-bool importarPlanilha(QWidget* parent, int idGrupo);
-bool importarDesenho(QWidget* parent, int idGrupo);
-bool limparDesenho(QWidget* parent, int idGrupo);
-bool limparTudo(QWidget* parent, int idGrupo);
-void abrirPlanta(QWidget* parent, int idGrupo);
-bool abrirLote(QWidget* parent, int idImovel, int idLoteamento, bool editar);
+bool importarPlanilha(QWidget* parent, qint64 idGrupo);
+bool importarDesenho(QWidget* parent, qint64 idGrupo);
+bool limparDesenho(QWidget* parent, qint64 idGrupo);
+bool limparTudo(QWidget* parent, qint64 idGrupo);
+void abrirPlanta(QWidget* parent, qint64 idGrupo);
+bool abrirLote(QWidget* parent, qint64 idImovel, qint64 idLoteamento, bool editar);
+
+// A planta do loteamento com a matrícula (cria a linha se ainda não há).
+bool gravarPlanta(qint64 idGrupo, const QString& matricula, QString* erro);
+// O que é dos lotes, na exclusão de um imóvel ou de um grupo.
+bool apagarDoImovel(qint64 idImovel, QString* erro);
+bool apagarDoGrupo(qint64 idGrupo, QString* erro);
+
+// O que os loteamentos põem no cadastro de imóveis: a aba "Lotes" da ficha do
+// grupo, a ficha do lote no lugar da do imóvel, a situação dos lotes na lista,
+// a planta gravada com o grupo e as cascatas da exclusão
+// (LoteamentosNoCadastro.cpp).
+void registrarNosCadastros();
 
 } // namespace Loteamentos

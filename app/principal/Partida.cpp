@@ -1,15 +1,19 @@
 #include "Partida.h"
 
+#include "Anuncios.h"
 #include "Atividades.h"
 #include "AuthSistema.h"
 #include "Caixas.h"
 #include "ChamadosPortal.h"
 #include "CofreToken.h"
+#include "CondominioConfig.h"
+#include "ContasRecebimento.h"
 #include "Credito.h"
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
+#include "Loteamentos.h"
 #include "NfseCadastros.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
@@ -58,6 +62,10 @@ void registrarExtensoes()
     Chamados::registrarNosCadastros();
     Credito::registrarNosCadastros();
     DocumentosVindara::registrarNosCadastros();
+    Condominio::registrarNosCadastros();
+    ContasRecebimento::registrarNosCadastros();
+    Loteamentos::registrarNosCadastros();
+    Anuncios::registrarNosCadastros();
 }
 
 QStringList pastasDeTraducao()

@@ -12,8 +12,8 @@ namespace Partida {
 
 // Nome, estilo, ícone, filtros de evento, fonte de emoji, idioma e traduções do Qt.
 void prepararAplicacao(QApplication& app, QTranslator& tradutor);
-// Cada módulo põe nos cadastros o que acrescenta a eles (abas, ações,
-// verificações da exclusão). Antes de qualquer tela.
+// O que cada subsistema acrescenta às telas de baixo (abas, painéis, ações,
+// verificações e cascatas da exclusão). Antes da janela principal.
 void registrarExtensoes();
 // Restauração pendente, banco, módulos e login. -1 para seguir até a janela
 // principal; senão o código de saída do processo.

@@ -1,7 +1,9 @@
 #include "CondominioConfig.h"
 
-#include <QSqlQuery>
-#include <QVariant>
+#include "Dinheiro.h"
+#include "Sql.h"
+
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace Condominio {
@@ -30,38 +32,44 @@ QString numero(double v)
 
 } // namespace
 
-Config config(int idGrupo)
+Config config(qint64 idGrupo)
 {
     Config c;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT modo, divisao, fundo_reserva_pct, multa_pct, juros_mes_pct, "
-                             "cota_padrao FROM condominio_config WHERE id_grupo = ?"));
-    q.addBindValue(idGrupo);
-    if (!q.exec() || !q.next())
+    bool ok = false;
+    const QList<QSqlRecord> linhas
+        = Sql::linhas(QStringLiteral("SELECT modo, divisao, fundo_reserva_pct, multa_pct, "
+                                     "juros_mes_pct, cota_padrao FROM condominio_config "
+                                     "WHERE id_grupo = ?"),
+            {idGrupo}, &ok);
+    if (!ok || linhas.isEmpty())
         return c;
-    c.modo = modoValido(q.value(0).toString());
-    c.divisao = divisaoValida(q.value(1).toString());
-    c.fundoReservaPct = percentual(q.value(2).toDouble());
-    c.multaPct = percentual(q.value(3).toDouble());
-    c.jurosMesPct = percentual(q.value(4).toDouble());
-    c.cotaPadrao = std::max(0.0, q.value(5).toDouble());
+    const QSqlRecord& r = linhas.first();
+    c.modo = modoValido(r.value(0).toString());
+    c.divisao = divisaoValida(r.value(1).toString());
+    c.fundoReservaPct = percentual(r.value(2).toDouble());
+    c.multaPct = percentual(r.value(3).toDouble());
+    c.jurosMesPct = percentual(r.value(4).toDouble());
+    c.cotaPadrao = std::max<qint64>(0, Dinheiro::deSql(r.value(5)));
     return c;
 }
 
-bool salvarConfig(int idGrupo, const Config& c)
+bool salvarConfig(qint64 idGrupo, const Config& c, QString* erro)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO condominio_config (id_grupo, modo, divisao, "
-                             "fundo_reserva_pct, multa_pct, juros_mes_pct, cota_padrao) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(idGrupo);
-    q.addBindValue(modoValido(c.modo));
-    q.addBindValue(divisaoValida(c.divisao));
-    q.addBindValue(numero(percentual(c.fundoReservaPct)));
-    q.addBindValue(numero(percentual(c.multaPct)));
-    q.addBindValue(numero(percentual(c.jurosMesPct)));
-    q.addBindValue(numero(std::max(0.0, c.cotaPadrao)));
-    return q.exec();
+    return Sql::executar(
+        QStringLiteral("INSERT OR REPLACE INTO condominio_config (id_grupo, modo, divisao, "
+                       "fundo_reserva_pct, multa_pct, juros_mes_pct, cota_padrao) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {idGrupo, modoValido(c.modo), divisaoValida(c.divisao),
+            numero(percentual(c.fundoReservaPct)), numero(percentual(c.multaPct)),
+            numero(percentual(c.jurosMesPct)),
+            Dinheiro::paraSql(std::max<qint64>(0, c.cotaPadrao))},
+        erro);
+}
+
+bool apagarConfig(qint64 idGrupo, QString* erro)
+{
+    return Sql::executar(
+        QStringLiteral("DELETE FROM condominio_config WHERE id_grupo = ?"), {idGrupo}, erro);
 }
 
 } // namespace Condominio

@@ -12,12 +12,19 @@ struct Config
     double fundoReservaPct = 0;
     double multaPct = 2;
     double jurosMesPct = 1;
-    double cotaPadrao = 0; // reais
+    qint64 cotaPadrao = 0; // centavos
 };
 
 // A configuração do grupo; sem linha (ou se a leitura falhar), os padrões.
-Config config(int idGrupo);
-// Grava (substitui) a configuração do grupo. false se o comando falhou.
-bool salvarConfig(int idGrupo, const Config& c);
+Config config(qint64 idGrupo);
+// Grava (substitui) a configuração do grupo. false (e o motivo) se o comando falhou.
+bool salvarConfig(qint64 idGrupo, const Config& c, QString* erro = nullptr);
+// Apaga a configuração do grupo (na exclusão do grupo).
+bool apagarConfig(qint64 idGrupo, QString* erro);
+
+// O que o condomínio põe no cadastro de imóveis: a aba "Cobrança das cotas" da
+// ficha do grupo, a gravação dela e a cascata da exclusão
+// (CondominioNoCadastro.cpp).
+void registrarNosCadastros();
 
 } // namespace Condominio

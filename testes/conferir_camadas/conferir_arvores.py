@@ -17,10 +17,7 @@ CASOS = {
     "base": ([], []),
     "banco_para_cima": ([], [("banco/Banco.cpp:2", "inclusão para cima")]),
     "componentes_para_subsistema": ([], [("app/Tela.cpp:2", "inclusão para cima")]),
-    "cadastro_para_subsistema": (["--sem-provisorio"],
-                                 [("cadastros/Pessoas.cpp:2", "inclusão para cima")]),
-    # A mesma seta, liberada pela entrada provisória dos cadastros.
-    "cadastro_para_subsistema+provisorio": ([], []),
+    "cadastro_para_subsistema": ([], [("cadastros/Pessoas.cpp:2", "inclusão para cima")]),
     "modulo_para_aplicacao": ([], [("comum/Modelo.cpp:2", "inclusão para cima"),
                                    ("servidor/Api.cpp:2", "inclusão para cima")]),
     "inclusao_relativa": ([], [("nfse/Nota.cpp:2", "inclusão com ../")]),
@@ -38,7 +35,7 @@ FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação
 
 def montar(arvores, caso, destino, clang_format):
     shutil.copytree(os.path.join(arvores, "base"), destino, dirs_exist_ok=True)
-    pasta = caso.split("+")[0]
+    pasta = caso
     if pasta != "base":
         shutil.copytree(os.path.join(arvores, pasta), destino, dirs_exist_ok=True)
     shutil.copy(clang_format, os.path.join(destino, ".clang-format"))

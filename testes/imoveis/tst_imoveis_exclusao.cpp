@@ -3,8 +3,11 @@
 // exclusão e uma checagem que não roda (recusa em vez de apagar).
 #include "Apoio.h"
 #include "ApoioImoveis.h"
+#include "CondominioConfig.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
+#include "Loteamentos.h"
+#include "Referencias.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,6 +30,12 @@ class TesteExclusao : public QObject
     Q_OBJECT
 
 private slots:
+    // O que é dos lotes e do condomínio vai pelas cascatas dos donos, como na partida.
+    void initTestCase()
+    {
+        Condominio::registrarNosCadastros();
+        Loteamentos::registrarNosCadastros();
+    }
     void imovelReferenciado_data();
     void imovelReferenciado();
     void primeiroMotivoNaOrdem();
@@ -38,6 +47,8 @@ private slots:
     void checagemQueNaoRodaRecusa_data();
     void checagemQueNaoRodaRecusa();
     void inativarEReativar();
+    void verificacaoRegistradaImpede_data();
+    void verificacaoRegistradaImpede();
 };
 
 void TesteExclusao::imovelReferenciado_data()
@@ -281,6 +292,43 @@ void TesteExclusao::inativarEReativar()
     QCOMPARE(contar(QStringLiteral("SELECT ativo FROM grupos WHERE id = ?"), grupo), 0);
     QVERIFY(Imoveis::definirAtivo(false, id, true, &erro));
     QCOMPARE(contar(QStringLiteral("SELECT ativo FROM imoveis WHERE id = ?"), id), 1);
+}
+
+void TesteExclusao::verificacaoRegistradaImpede_data()
+{
+    QTest::addColumn<bool>("grupo");
+    QTest::newRow("imóvel") << false;
+    QTest::newRow("grupo") << true;
+}
+
+void TesteExclusao::verificacaoRegistradaImpede()
+{
+    QFETCH(bool, grupo);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 id
+        = grupo ? g.grupo(QStringLiteral("Edifício Sol")) : g.imovel(0, QStringLiteral("Sala 1"));
+    // Um subsistema de cima acrescenta a sua: conta o registro na tabela dele.
+    QVERIFY(executar(QStringLiteral("CREATE TABLE vistorias_teste (id_registro INTEGER)")));
+    QVERIFY(executar(QStringLiteral("INSERT INTO vistorias_teste VALUES (?)"), {id}));
+    Referencias::registrarVerificacao(grupo ? QStringLiteral("grupo") : QStringLiteral("imovel"),
+        {QStringLiteral("SELECT COUNT(*) FROM vistorias_teste WHERE id_registro = ?"),
+            QStringLiteral("tem vistoria")});
+    const QString motivo
+        = grupo ? Imoveis::motivoParaNaoExcluirGrupo(id) : Imoveis::motivoParaNaoExcluir(id);
+    QString erro;
+    const bool apagou
+        = grupo ? Imoveis::excluirGrupo(id, &erro) : Imoveis::excluirImovel(id, &erro);
+    Referencias::limparRegistros();
+    initTestCase();
+    QCOMPARE(motivo, QStringLiteral("tem vistoria"));
+    QVERIFY(!apagou);
+    QCOMPARE(erro, QStringLiteral("tem vistoria"));
+    QCOMPARE(contar(grupo ? QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id = ?")
+                          : QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE id = ?"),
+                 id),
+        1);
 }
 
 QTEST_GUILESS_MAIN(TesteExclusao)

@@ -1,12 +1,20 @@
 // A tela de imóveis dirigida como o usuário: ficha do imóvel (mesmo endereço do
 // prédio, entrega, donos, grupo inativo, anúncio), ficha do grupo (multa,
 // tipo, vencimento, loteamento, nota fiscal), exclusão e inativação.
-// As caixas de mensagem passam pelas costuras da tela: nenhuma trava o teste.
+// As caixas de mensagem passam pelo respondedor das caixas: nenhuma trava o
+// teste. As abas do grupo e o anúncio vêm dos subsistemas, registrados aqui.
+#include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioImoveis.h"
+#include "Caixas.h"
+#include "CondominioConfig.h"
+#include "ContasRecebimento.h"
 #include "EnderecoWidget.h"
 #include "Escritorio.h"
 #include "ImoveisView.h"
+#include "ImovelDonos.h"
+#include "Loteamentos.h"
+#include "NfseCadastros.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -33,30 +41,44 @@ struct Mensagem
     QString titulo, texto;
 };
 
-// Uma tela com as caixas trocadas por registros e respostas prontas.
+// Uma tela com as caixas respondidas e registradas, e respostas prontas.
 struct Tela
 {
+    // As respostas valem já na montagem da tela (a árvore pode avisar).
+    bool responder()
+    {
+        Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
+            if (p.botoes.size() == 3) { // Salvar, Descartar, Cancelar
+                ++saidas;
+                return saida == Caixas::Saida::Salvar   ? 0
+                    : saida == Caixas::Saida::Descartar ? 1
+                                                        : 2;
+            }
+            if (p.icone == QMessageBox::Question) {
+                perguntas.append({p.icone, p.titulo, p.texto});
+                return resposta ? 0 : 1;
+            }
+            avisos.append({p.icone, p.titulo, p.texto});
+            return 0;
+        });
+        return true;
+    }
     Tela()
     {
-        v.avisar = [this](QMessageBox::Icon i, const QString& t, const QString& x) {
-            avisos.append({i, t, x});
-        };
-        v.confirmar = [this](const QString& t, const QString& x) {
-            perguntas.append({QMessageBox::Question, t, x});
-            return resposta;
-        };
-        v.perguntarSaida = [this](const QString&) {
-            ++saidas;
-            return saida;
-        };
         v.escolherPessoa = [this](QWidget*, const QString&) {
             return pessoas.isEmpty() ? 0 : pessoas.takeFirst();
         };
-        v.enviarAnuncio = [this](QNetworkAccessManager*, qint64 id, const QString& situacao,
-                              std::function<void(bool, const QString&)> r) {
-            envios.append({id, situacao});
-            r(true, QString());
-        };
+        Anuncios::registrarNosCadastros(
+            [this](QNetworkAccessManager*, qint64 id, const QString& situacao,
+                std::function<void(bool, const QString&)> r) {
+                envios.append({id, situacao});
+                r(true, QString());
+            });
+    }
+    ~Tela()
+    {
+        Caixas::definirRespondedor({});
+        Anuncios::registrarNosCadastros();
     }
     template <typename T> T* achar(const char* nome)
     {
@@ -70,13 +92,14 @@ struct Tela
         return nullptr;
     }
 
-    ImoveisView v;
     QList<Mensagem> avisos, perguntas;
     bool resposta = true;
     int saidas = 0;
-    ImoveisView::Saida saida = ImoveisView::Saida::Cancelar;
+    Caixas::Saida saida = Caixas::Saida::Cancelar;
     QList<qint64> pessoas;
     QList<QPair<qint64, QString>> envios;
+    bool respondendo = responder();
+    ImoveisView v;
 };
 
 qint64 predioComEndereco()
@@ -97,6 +120,13 @@ class TesteFicha : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        Condominio::registrarNosCadastros();
+        ContasRecebimento::registrarNosCadastros();
+        Nfse::registrarNosCadastros();
+        Loteamentos::registrarNosCadastros();
+    }
     void init() { Usuarios::sair(); }
     void novoNoPredioUsaOEnderecoDele();
     void entregaSoComObra();
@@ -117,6 +147,13 @@ private slots:
     void inativarAlugadoAvisa();
     void arvoreComAvulsosEBusca();
     void editarListaPedeDireitoDeMudar();
+    void parteDoGrupoQueFalhaEDita_data();
+    void parteDoGrupoQueFalhaEDita();
+    void leituraQueFalhaEDita_data();
+    void leituraQueFalhaEDita();
+    void arvoreQueNaoLeDiz_data();
+    void arvoreQueNaoLeDiz();
+    void escolhaQueNaoLeDiz();
 };
 
 void TesteFicha::novoNoPredioUsaOEnderecoDele()
@@ -234,7 +271,7 @@ void TesteFicha::donosDivididosIgualmenteSalvam()
     auto* tabela = t.achar<QTableWidget>("tabelaDonos");
     QCOMPARE(tabela->rowCount(), 3);
     QList<double> partes;
-    for (const auto& d : t.v.proprietariosDaTabela())
+    for (const auto& d : t.v.findChild<ImovelDonos*>()->donos())
         partes << d.percentual;
     QCOMPARE(partes, (QList<double>{33.34, 33.33, 33.33}));
     QVERIFY2(t.v.salvar(), t.avisos.isEmpty() ? "" : qPrintable(t.avisos.last().texto));
@@ -363,10 +400,10 @@ void TesteFicha::sairComMudancasPergunta()
     QVERIFY(t.v.podeSair());
     QCOMPARE(t.saidas, 0);
     t.achar<QLineEdit>("identificacao")->setText(QStringLiteral("Sala 9"));
-    t.saida = ImoveisView::Saida::Cancelar;
+    t.saida = Caixas::Saida::Cancelar;
     QVERIFY(!t.v.podeSair());
     QVERIFY(t.v.editando());
-    t.saida = ImoveisView::Saida::Descartar;
+    t.saida = Caixas::Saida::Descartar;
     QVERIFY(t.v.podeSair());
     QVERIFY(!t.v.editando());
     QCOMPARE(t.achar<QLineEdit>("identificacao")->text(), QStringLiteral("Sala 1"));
@@ -627,6 +664,146 @@ void TesteFicha::editarListaPedeDireitoDeMudar()
     Usuarios::definirAtual(u);
     t.v.atualizarBotoes();
     QVERIFY(!t.botao(QStringLiteral("Editar a lista..."))->isHidden());
+}
+
+void TesteFicha::parteDoGrupoQueFalhaEDita_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("tabela"); // a que recusa a escrita
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("cobrança") << "condominio"
+                              << "condominio_config"
+                              << "O condomínio foi gravado, mas a cobrança das cotas não:\n";
+    QTest::newRow("planta") << "loteamento"
+                            << "loteamento_planta"
+                            << "O loteamento foi gravado, mas a matrícula e a planta não:\n";
+}
+
+void TesteFicha::parteDoGrupoQueFalhaEDita()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, tabela);
+    QFETCH(QString, aviso);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(executar(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON %1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
+                         .arg(tabela)));
+    Tela t;
+    t.v.novoGrupo();
+    auto* combo = t.achar<QComboBox>("tipoGrupo");
+    combo->setCurrentIndex(combo->findData(tipo));
+    t.achar<QLineEdit>("nomeGrupo")->setText(QStringLiteral("Residencial Ipê"));
+    QVERIFY(t.v.salvar());
+    const qint64 id = t.v.idMostrado();
+    QVERIFY(id > 0);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id = ?"), id).toInt(), 1);
+    QCOMPARE(
+        valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_grupo = ?").arg(tabela), id).toInt(),
+        0);
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().icone, QMessageBox::Warning);
+    const QString texto = t.avisos.first().texto;
+    QVERIFY2(texto.startsWith(aviso + QStringLiteral("disco cheio")), qPrintable(texto));
+}
+
+void TesteFicha::leituraQueFalhaEDita_data()
+{
+    QTest::addColumn<bool>("grupo");
+    QTest::addColumn<QString>("tabelaFora"); // vazio: o registro sumiu
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("imóvel apagado")
+        << false << ""
+        << "Não foi possível abrir o imóvel:\no imóvel não está mais no banco (foi apagado em "
+           "outro computador?)";
+    QTest::newRow("donos que não leem") << false << "imovel_proprietarios"
+                                        << "Não foi possível abrir o imóvel:\n";
+    QTest::newRow("grupo apagado")
+        << true << ""
+        << "Não foi possível abrir o prédio / condomínio / loteamento:\no grupo não está mais no "
+           "banco (foi apagado em outro computador?)";
+    QTest::newRow("planta que não lê")
+        << true << "loteamento_planta"
+        << "Não foi possível abrir o prédio / condomínio / loteamento:\n";
+}
+
+void TesteFicha::leituraQueFalhaEDita()
+{
+    QFETCH(bool, grupo);
+    QFETCH(QString, tabelaFora);
+    QFETCH(QString, aviso);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 predio = g.grupo(QStringLiteral("Edifício Sol"));
+    const qint64 sala = g.imovel(predio, QStringLiteral("Sala 1"));
+    qint64 id = grupo ? predio : sala;
+    if (tabelaFora.isEmpty())
+        id += 1000;
+    else
+        QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabelaFora)));
+    Tela t;
+    if (grupo)
+        t.v.carregarGrupo(id);
+    else
+        t.v.carregarImovel(id);
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().icone, QMessageBox::Warning);
+    const QString texto = t.avisos.first().texto;
+    if (tabelaFora.isEmpty())
+        QCOMPARE(texto, aviso);
+    else // com o motivo do banco
+        QVERIFY2(texto.startsWith(aviso) && texto.size() > aviso.size(), qPrintable(texto));
+    QCOMPARE(t.v.tipoMostrado(), int(ImoveisView::Nada));
+}
+
+void TesteFicha::arvoreQueNaoLeDiz_data()
+{
+    QTest::addColumn<QString>("tabela");
+    // Sem os contratos, todos sairiam "Disponível"; sem os grupos, só os avulsos.
+    QTest::newRow("contratos") << "contratos";
+    QTest::newRow("grupos") << "grupos";
+}
+
+void TesteFicha::arvoreQueNaoLeDiz()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 sol = g.grupo(QStringLiteral("Edifício Sol"));
+    g.imovel(sol, QStringLiteral("Apto 1"));
+    g.imovel(0, QStringLiteral("Galpão"));
+    Tela t;
+    auto* arvore = t.achar<QTreeWidget>("arvoreImoveis");
+    QCOMPARE(arvore->topLevelItemCount(), 2);
+    QVERIFY(t.avisos.isEmpty());
+    QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    t.v.atualizarLista();
+    QCOMPARE(arvore->topLevelItemCount(), 0);
+    QCOMPARE(t.avisos.size(), 1);
+    QVERIFY2(t.avisos.first().texto.startsWith(
+                 QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
+        qPrintable(t.avisos.first().texto));
+}
+
+void TesteFicha::escolhaQueNaoLeDiz()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    g.imovel(0, QStringLiteral("Galpão"));
+    Tela t;
+    QVERIFY(executar(QStringLiteral("ALTER TABLE contratos RENAME TO contratos_fora")));
+    QVERIFY(!Imoveis::lerEscolha().erro.isEmpty());
+    QVERIFY(Imoveis::lerEscolha().imoveis.isEmpty());
+    // Sem abrir o diálogo com a lista pela metade: a pessoa sabe por quê.
+    QCOMPARE(Imoveis::escolher(&t.v, QStringLiteral("Escolher o imóvel")), qint64(0));
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().titulo, QStringLiteral("Escolher o imóvel"));
+    QVERIFY2(t.avisos.first().texto.startsWith(
+                 QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
+        qPrintable(t.avisos.first().texto));
 }
 
 QTEST_MAIN(TesteFicha)

@@ -6,6 +6,9 @@
 #include "CondominioConfig.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
+#include "ImoveisExtensoes.h"
+#include "Loteamentos.h"
+#include "Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,6 +54,17 @@ QMap<QString, QString> grupoBasico(const QString& tipo)
         {"observacoes", ""}};
 }
 
+// Grava o grupo; `id` recebe o id gravado (o mesmo, ao mudar um grupo).
+Imoveis::GravacaoGrupo gravar(qint64 antes, const QMap<QString, QString>& v, qint64* id)
+{
+    const Imoveis::GravacaoGrupo g = Imoveis::gravarGrupo(antes, v);
+    if (g.gravou())
+        *id = g.id;
+    return g;
+}
+
+const QString cobranca = QStringLiteral("a cobrança das cotas");
+
 } // namespace
 
 class TesteGravacao : public QObject
@@ -58,6 +72,12 @@ class TesteGravacao : public QObject
     Q_OBJECT
 
 private slots:
+    // A cobrança e a planta são gravadas por quem cuida delas, como na partida.
+    void initTestCase()
+    {
+        Condominio::registrarNosCadastros();
+        Loteamentos::registrarNosCadastros();
+    }
     void adicionarDono_data();
     void adicionarDono();
     void retirarDono();
@@ -76,6 +96,10 @@ private slots:
     void cobrancaDoCondominio();
     void cobrancaQueFalhaNaoDesfazOGrupo();
     void multaAcimaDe2();
+    void plantaQueFalhaEDita();
+    void parteQueFalhaNoMeioEDesfeitaInteira();
+    void grupoQueFalhaNaoGravaNenhumaParte();
+    void chaveSemQuemGraveRecusada();
 };
 
 void TesteGravacao::adicionarDono_data()
@@ -281,15 +305,13 @@ void TesteGravacao::grupoCondominioViraPredio()
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
     qint64 id = 0;
-    QString erro;
-    Imoveis::FalhaGrupo falha;
-    QVERIFY2(Imoveis::gravarGrupo(0, grupoBasico(QStringLiteral("condominio")), &id, &erro, &falha),
-        qPrintable(erro));
+    const Imoveis::GravacaoGrupo g = gravar(0, grupoBasico(QStringLiteral("condominio")), &id);
+    QVERIFY2(g.gravou(), qPrintable(g.erroGrupo));
     QCOMPARE(valor(QStringLiteral("SELECT cnpj FROM grupos WHERE id = ?"), id).toString(),
         QStringLiteral("11.222.333/0001-81"));
     QCOMPARE(valor(QStringLiteral("SELECT id_sindico FROM grupos WHERE id = ?"), id).toInt(), 7);
     qint64 mesmo = 0;
-    QVERIFY(Imoveis::gravarGrupo(id, grupoBasico(QStringLiteral("predio")), &mesmo, &erro, &falha));
+    QVERIFY(gravar(id, grupoBasico(QStringLiteral("predio")), &mesmo).gravou());
     QCOMPARE(mesmo, id);
     QCOMPARE(valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), id).toString(),
         QStringLiteral("predio"));
@@ -298,8 +320,7 @@ void TesteGravacao::grupoCondominioViraPredio()
     QCOMPARE(valor(QStringLiteral("SELECT id_sindico FROM grupos WHERE id = ?"), id).toInt(), 0);
     QCOMPARE(valor(QStringLiteral("SELECT ativo FROM grupos WHERE id = ?"), id).toInt(), 1);
     // Loteamento guarda o CNPJ, mas não o síndico.
-    QVERIFY(
-        Imoveis::gravarGrupo(id, grupoBasico(QStringLiteral("loteamento")), &mesmo, &erro, &falha));
+    QVERIFY(gravar(id, grupoBasico(QStringLiteral("loteamento")), &mesmo).gravou());
     QCOMPARE(valor(QStringLiteral("SELECT cnpj FROM grupos WHERE id = ?"), id).toString(),
         QStringLiteral("11.222.333/0001-81"));
     QCOMPARE(valor(QStringLiteral("SELECT id_sindico FROM grupos WHERE id = ?"), id).toInt(), 0);
@@ -325,9 +346,7 @@ void TesteGravacao::vencimentoFicaEntre1e28()
     QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
     v[QStringLiteral("dia_vencimento")] = QString::number(dia);
     qint64 id = 0;
-    QString erro;
-    Imoveis::FalhaGrupo falha;
-    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
+    QVERIFY(gravar(0, v, &id).gravou());
     QCOMPARE(valor(QStringLiteral("SELECT dia_vencimento FROM grupos WHERE id = ?"), id).toInt(),
         gravado);
 }
@@ -339,9 +358,7 @@ void TesteGravacao::loteamentoNovoGanhaPlanta()
     QMap<QString, QString> v = grupoBasico(QStringLiteral("loteamento"));
     v.insert(QStringLiteral("#matricula"), QString());
     qint64 id = 0;
-    QString erro;
-    Imoveis::FalhaGrupo falha;
-    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
+    QVERIFY(gravar(0, v, &id).gravou());
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM loteamento_planta WHERE id_grupo = ?"), id)
                  .toInt(),
         1);
@@ -349,13 +366,13 @@ void TesteGravacao::loteamentoNovoGanhaPlanta()
                  .toString(),
         QString());
     v[QStringLiteral("#matricula")] = QStringLiteral("12.345");
-    QVERIFY(Imoveis::gravarGrupo(id, v, &id, &erro, &falha));
+    QVERIFY(gravar(id, v, &id).gravou());
     QCOMPARE(valor(QStringLiteral("SELECT matricula FROM loteamento_planta WHERE id_grupo = ?"), id)
                  .toString(),
         QStringLiteral("12.345"));
     // Um prédio não ganha planta.
     qint64 predio = 0;
-    QVERIFY(Imoveis::gravarGrupo(0, grupoBasico(QStringLiteral("predio")), &predio, &erro, &falha));
+    QVERIFY(gravar(0, grupoBasico(QStringLiteral("predio")), &predio).gravou());
     QCOMPARE(
         valor(QStringLiteral("SELECT COUNT(*) FROM loteamento_planta WHERE id_grupo = ?"), predio)
             .toInt(),
@@ -374,17 +391,16 @@ void TesteGravacao::cobrancaDoCondominio()
     v.insert(QStringLiteral("@multa"), QStringLiteral("2.00"));
     v.insert(QStringLiteral("@juros"), QStringLiteral("1.00"));
     qint64 id = 0;
-    QString erro;
-    Imoveis::FalhaGrupo falha;
-    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
-    QCOMPARE(falha, Imoveis::FalhaGrupo::Nenhuma);
-    const Condominio::Config c = Condominio::config(static_cast<int>(id));
+    const Imoveis::GravacaoGrupo g = gravar(0, v, &id);
+    QVERIFY(g.gravou());
+    QVERIFY(!g.falhouParte(cobranca));
+    const Condominio::Config c = Condominio::config(id);
     QCOMPARE(c.modo, QStringLiteral("rateio"));
     QCOMPARE(c.divisao, QStringLiteral("igual"));
-    QCOMPARE(c.cotaPadrao, 350.25);
+    QCOMPARE(c.cotaPadrao, qint64(35025));
     QCOMPARE(c.fundoReservaPct, 10.0);
     // Sem linha: os padrões.
-    const Condominio::Config padrao = Condominio::config(static_cast<int>(id) + 77);
+    const Condominio::Config padrao = Condominio::config(id + 77);
     QCOMPARE(padrao.modo, QStringLiteral("fixa"));
     QCOMPARE(padrao.multaPct, 2.0);
     QCOMPARE(padrao.jurosMesPct, 1.0);
@@ -400,10 +416,9 @@ void TesteGravacao::cobrancaQueFalhaNaoDesfazOGrupo()
     QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
     v.insert(QStringLiteral("@modo"), QStringLiteral("fixa"));
     qint64 id = 0;
-    QString erro;
-    Imoveis::FalhaGrupo falha;
-    QVERIFY(Imoveis::gravarGrupo(0, v, &id, &erro, &falha));
-    QCOMPARE(falha, Imoveis::FalhaGrupo::Cobranca);
+    const Imoveis::GravacaoGrupo g = gravar(0, v, &id);
+    QVERIFY(g.gravou());
+    QVERIFY(g.falhouParte(cobranca));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id = ?"), id).toInt(), 1);
 }
 
@@ -411,6 +426,90 @@ void TesteGravacao::multaAcimaDe2()
 {
     QVERIFY(!Imoveis::multaPassaDoLimite(2));
     QVERIFY(Imoveis::multaPassaDoLimite(2.01));
+}
+
+void TesteGravacao::plantaQueFalhaEDita()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(executar(
+        QStringLiteral("CREATE TEMP TRIGGER falha_planta BEFORE INSERT ON loteamento_planta "
+                       "BEGIN SELECT RAISE(ABORT, 'sem planta'); END")));
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("loteamento"));
+    v.insert(QStringLiteral("#matricula"), QStringLiteral("12.345"));
+    qint64 id = 0;
+    const Imoveis::GravacaoGrupo g = gravar(0, v, &id);
+    QVERIFY2(g.gravou(), qPrintable(g.erroGrupo));
+    QCOMPARE(g.partesQueFalharam.size(), 1);
+    QCOMPARE(g.partesQueFalharam.first().first, QStringLiteral("a matrícula e a planta"));
+    QVERIFY2(g.partesQueFalharam.first().second.contains(QStringLiteral("sem planta")),
+        qPrintable(g.partesQueFalharam.first().second));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id = ?"), id).toInt(), 1);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM loteamento_planta WHERE id_grupo = ?"), id)
+                 .toInt(),
+        0);
+}
+
+void TesteGravacao::parteQueFalhaNoMeioEDesfeitaInteira()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    // Uma parte que escreve e depois falha: o que ela escreveu não fica.
+    ImoveisExtensoes::registrarGravacaoDoGrupo({QStringLiteral("a parte de teste"),
+        {QStringLiteral("%")},
+        [](qint64 id, const QString&, const QMap<QString, QString>&, QString* erro) {
+            return executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
+                                           "VALUES (?, 'metade')"),
+                       {id})
+                && Sql::executar(
+                    QStringLiteral("INSERT INTO tabela_que_nao_existe VALUES (1)"), {}, erro);
+        }});
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
+    v.insert(QStringLiteral("@modo"), QStringLiteral("rateio"));
+    qint64 id = 0;
+    const Imoveis::GravacaoGrupo g = gravar(0, v, &id);
+    ImoveisExtensoes::limparRegistros();
+    initTestCase();
+    QVERIFY2(g.gravou(), qPrintable(g.erroGrupo));
+    QVERIFY(g.falhouParte(QStringLiteral("a parte de teste")));
+    QVERIFY(!g.falhouParte(cobranca));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM loteamento_planta WHERE id_grupo = ?"), id)
+                 .toInt(),
+        0);
+    QCOMPARE(valor(QStringLiteral("SELECT modo FROM condominio_config WHERE id_grupo = ?"), id)
+                 .toString(),
+        QStringLiteral("rateio"));
+}
+
+void TesteGravacao::grupoQueFalhaNaoGravaNenhumaParte()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador gr;
+    const qint64 id = gr.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
+    QVERIFY(executar(QStringLiteral("CREATE TEMP TRIGGER falha_grupo BEFORE UPDATE ON grupos "
+                                    "BEGIN SELECT RAISE(ABORT, 'grupo travado'); END")));
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
+    v.insert(QStringLiteral("@modo"), QStringLiteral("rateio"));
+    const Imoveis::GravacaoGrupo g = Imoveis::gravarGrupo(id, v);
+    QVERIFY(!g.gravou());
+    QVERIFY2(g.erroGrupo.contains(QStringLiteral("grupo travado")), qPrintable(g.erroGrupo));
+    QVERIFY(g.partesQueFalharam.isEmpty());
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM condominio_config WHERE id_grupo = ?"), id)
+                 .toInt(),
+        0);
+}
+
+void TesteGravacao::chaveSemQuemGraveRecusada()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
+    v.insert(QStringLiteral("!outra"), QStringLiteral("x"));
+    const Imoveis::GravacaoGrupo g = Imoveis::gravarGrupo(0, v);
+    QVERIFY(!g.gravou());
+    QCOMPARE(g.erroGrupo, QStringLiteral("coluna desconhecida: !outra"));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id > ?"), 0).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TesteGravacao)

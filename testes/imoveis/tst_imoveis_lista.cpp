@@ -3,9 +3,11 @@
 // plural, a ordenação, inativar e excluir, e os direitos de cada nível.
 #include "Apoio.h"
 #include "ApoioImoveis.h"
+#include "Caixas.h"
 #include "Escritorio.h"
 #include "ImoveisListaView.h"
 #include "ImoveisView.h"
+#include "Loteamentos.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -112,7 +114,9 @@ class TesteLista : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Loteamentos::registrarNosCadastros(); }
     void init() { Usuarios::sair(); }
+    void cleanup() { Caixas::definirRespondedor({}); }
     void bancoVazio();
     void contagensNoSingularENoPlural();
     void aberturaPadraoEGuardada();
@@ -123,6 +127,8 @@ private slots:
     void excluirComMotivoFicaApagado();
     void direitosPorNivel_data();
     void direitosPorNivel();
+    void listaQueNaoLeDiz_data();
+    void listaQueNaoLeDiz();
 };
 
 void TesteLista::bancoVazio()
@@ -303,12 +309,11 @@ void TesteLista::inativarPelaLista()
     QVERIFY(montar(e));
     ImoveisListaView lista;
     int perguntas = 0;
-    lista.aoCriarFicha = [&perguntas](ImoveisView* v) {
-        v->confirmar = [&perguntas](const QString&, const QString&) {
+    Caixas::definirRespondedor([&perguntas](const Caixas::Pedido& p) {
+        if (p.icone == QMessageBox::Question)
             ++perguntas;
-            return true;
-        };
-    };
+        return 0; // Sim
+    });
     QTableWidget* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Galpão")));
     QCOMPARE(botao(&lista, QStringLiteral("Inativar"))->toolTip(),
@@ -336,9 +341,7 @@ void TesteLista::excluirComMotivoFicaApagado()
     Escritorio e;
     QVERIFY(montar(e));
     ImoveisListaView lista;
-    lista.aoCriarFicha = [](ImoveisView* v) {
-        v->confirmar = [](const QString&, const QString&) { return true; };
-    };
+    Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; }); // Sim
     QTableWidget* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Casa 10")));
     QPushButton* excluir = botao(&lista, QStringLiteral("Excluir"));
@@ -395,6 +398,39 @@ void TesteLista::direitosPorNivel()
     // Embutida, a ficha nunca mostra Inativar e Excluir.
     QVERIFY(!olhar.visiveis.value(QStringLiteral("Inativar")));
     QVERIFY(!olhar.visiveis.value(QStringLiteral("Excluir")));
+}
+
+void TesteLista::listaQueNaoLeDiz_data()
+{
+    QTest::addColumn<QString>("tabela");
+    // Cada uma das leituras da lista: nenhuma vira uma lista curta ou errada.
+    for (const char* t : {"contratos", "imovel_proprietarios", "grupos", "imoveis"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+void TesteLista::listaQueNaoLeDiz()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Escritorio e;
+    QVERIFY(montar(e));
+    QStringList avisos;
+    Caixas::definirRespondedor([&avisos](const Caixas::Pedido& p) {
+        avisos << p.texto;
+        return 0;
+    });
+    ImoveisListaView lista;
+    QVERIFY(lista.tabela()->rowCount() > 0);
+    QVERIFY(avisos.isEmpty());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    lista.atualizar();
+    QCOMPARE(lista.tabela()->rowCount(), 0);
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY2(
+        avisos.first().startsWith(QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
+        qPrintable(avisos.first()));
 }
 
 QTEST_MAIN(TesteLista)

@@ -1,7 +1,9 @@
 // A ficha do imóvel: campos, visibilidade, características, captador e donos.
-#include "ImoveisView.h"
+#include "ImovelFicha.h"
 
-#include "DbLocal.h"
+#include "ImovelDonos.h"
+
+#include "Caixas.h"
 #include "EnderecoWidget.h"
 #include "Pessoas.h"
 
@@ -15,15 +17,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QSqlQuery>
-#include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -71,9 +70,18 @@ QString enderecoDoMapa()
 
 } // namespace
 
-QWidget* ImoveisView::montarFichaImovel()
+ImovelFicha::ImovelFicha(QWidget* parent)
+    : QWidget(parent)
 {
-    auto* pagina = new QWidget;
+    montar();
+    conectar();
+    m_donos->escolherPessoa
+        = [this](QWidget* pai, const QString& titulo) { return escolherPessoa(pai, titulo); };
+}
+
+void ImovelFicha::montar()
+{
+    QWidget* pagina = this;
     auto* v = new QVBoxLayout(pagina);
     v->setContentsMargins(0, 0, 0, 0);
 
@@ -248,28 +256,7 @@ QWidget* ImoveisView::montarFichaImovel()
     v->addWidget(captacao);
     v->addSpacing(6);
 
-    auto* linhaDonos = new QHBoxLayout;
-    auto* rotuloDonos = new QLabel(QStringLiteral("<b>Proprietário(s)</b>"));
-    rotuloDonos->setTextFormat(Qt::RichText);
-    m_adicionarDono = new QPushButton(QStringLiteral("Adicionar proprietário"));
-    m_retirarDono = new QPushButton(QStringLiteral("Retirar"));
-    m_retirarDono->setToolTip(QStringLiteral("Retira da lista o proprietário escolhido"));
-    linhaDonos->addWidget(rotuloDonos);
-    linhaDonos->addSpacing(12);
-    linhaDonos->addWidget(m_adicionarDono);
-    linhaDonos->addWidget(m_retirarDono);
-    linhaDonos->addStretch();
-    v->addLayout(linhaDonos);
-
-    m_donos = new QTableWidget(0, 2);
-    m_donos->setObjectName(QStringLiteral("tabelaDonos"));
-    m_donos->setHorizontalHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Parte")});
-    m_donos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_donos->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_donos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_donos->verticalHeader()->hide();
-    m_donos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_donos->setMaximumHeight(120);
+    m_donos = new ImovelDonos;
     v->addWidget(m_donos);
 
     auto* fo = new QFormLayout;
@@ -280,20 +267,19 @@ QWidget* ImoveisView::montarFichaImovel()
     v->addStretch();
 
     montarCaracteristicas({});
-    return pagina;
 }
 
-void ImoveisView::conectarFichaImovel()
+void ImovelFicha::conectar()
 {
-    auto botoes = [this] { atualizarBotoes(); };
+    auto botoes = [this] { emit alterado(); };
     for (QLineEdit* l :
         {m_identificacao, m_complemento, m_matricula, m_inscricao, m_entrega, m_mapa})
         connect(l, &QLineEdit::textChanged, this, botoes);
     for (QComboBox* c : {m_tipo, m_grupo})
         connect(c, &QComboBox::currentIndexChanged, this, botoes);
     connect(
-        m_grupo, &QComboBox::currentIndexChanged, this, &ImoveisView::atualizarEnderecoPorGrupo);
-    connect(m_mesmoEndereco, &QCheckBox::toggled, this, &ImoveisView::atualizarEnderecoPorGrupo);
+        m_grupo, &QComboBox::currentIndexChanged, this, &ImovelFicha::atualizarEnderecoPorGrupo);
+    connect(m_mesmoEndereco, &QCheckBox::toggled, this, &ImovelFicha::atualizarEnderecoPorGrupo);
     connect(m_mesmoEndereco, &QCheckBox::toggled, this, botoes);
     connect(m_endereco, &EnderecoWidget::mudou, this, botoes);
     for (QDoubleSpinBox* s : {m_area, m_fracao, m_areaTotal, m_areaTerreno, m_frente, m_comissao})
@@ -305,27 +291,26 @@ void ImoveisView::conectarFichaImovel()
         connect(c, &QCheckBox::toggled, this, botoes);
     connect(m_situacaoObra, &QComboBox::currentIndexChanged, this, [this] {
         atualizarObra();
-        atualizarBotoes();
+        emit alterado();
     });
     connect(m_exclusividade, &QCheckBox::toggled, this, [this] {
         atualizarObra();
-        atualizarBotoes();
+        emit alterado();
     });
     connect(m_exclusividadeAte, &QDateEdit::dateChanged, this, botoes);
     connect(m_observacoes, &QPlainTextEdit::textChanged, this, botoes);
-    connect(m_escolherCaptador, &QPushButton::clicked, this, &ImoveisView::escolherCaptador);
+    connect(m_escolherCaptador, &QPushButton::clicked, this, &ImovelFicha::escolherCaptador);
     connect(m_semCaptador, &QPushButton::clicked, this, [this] {
         m_captador = 0;
         atualizarCaptador();
-        atualizarBotoes();
+        emit alterado();
     });
-    connect(m_verMapa, &QPushButton::clicked, this, &ImoveisView::verNoMapa);
-    connect(m_editarLista, &QPushButton::clicked, this, &ImoveisView::editarListaDeCaracteristicas);
-    connect(m_adicionarDono, &QPushButton::clicked, this, &ImoveisView::adicionarProprietario);
-    connect(m_retirarDono, &QPushButton::clicked, this, &ImoveisView::retirarProprietario);
+    connect(m_verMapa, &QPushButton::clicked, this, &ImovelFicha::verNoMapa);
+    connect(m_editarLista, &QPushButton::clicked, this, &ImovelFicha::editarListaDeCaracteristicas);
+    connect(m_donos, &ImovelDonos::alterado, this, &ImovelFicha::alterado);
 }
 
-void ImoveisView::montarCaracteristicas(const QStringList& marcadas)
+void ImovelFicha::montarCaracteristicas(const QStringList& marcadas)
 {
     for (QCheckBox* c : std::as_const(m_caixasCaracteristicas)) {
         m_gradeCaracteristicas->removeWidget(c);
@@ -349,13 +334,13 @@ void ImoveisView::montarCaracteristicas(const QStringList& marcadas)
         caixa->setProperty("codigo", entradas[i].first);
         caixa->setChecked(marcadas.contains(entradas[i].first));
         caixa->setEnabled(habilitadas);
-        connect(caixa, &QCheckBox::toggled, this, &ImoveisView::atualizarBotoes);
+        connect(caixa, &QCheckBox::toggled, this, &ImovelFicha::alterado);
         m_gradeCaracteristicas->addWidget(caixa, i / 3, i % 3);
         m_caixasCaracteristicas.append(caixa);
     }
 }
 
-QStringList ImoveisView::caracteristicasMarcadas() const
+QStringList ImovelFicha::caracteristicasMarcadas() const
 {
     QStringList r;
     for (const QCheckBox* c : m_caixasCaracteristicas)
@@ -364,47 +349,40 @@ QStringList ImoveisView::caracteristicasMarcadas() const
     return r;
 }
 
-void ImoveisView::editarListaDeCaracteristicas()
+void ImovelFicha::editarListaDeCaracteristicas()
 {
     const QStringList marcadas = caracteristicasMarcadas();
     if (Imoveis::gerenciarCaracteristicas(this))
         montarCaracteristicas(marcadas);
 }
 
-void ImoveisView::preencherGrupos(qint64 manter)
+void ImovelFicha::preencherGrupos(qint64 manter)
 {
     const bool antes = m_grupo->blockSignals(true);
     m_grupo->clear();
     m_grupo->addItem(QStringLiteral("Nenhum (imóvel avulso)"), 0);
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT id, nome, tipo, ativo FROM grupos WHERE ativo = 1 OR id = ? "
-                             "ORDER BY ")
-        + DbLocal::chaveOrdenacao(QStringLiteral("nome")));
-    q.addBindValue(manter);
-    if (q.exec()) {
-        while (q.next()) {
-            QString texto = q.value(1).toString();
-            if (q.value(2).toString() == QLatin1String("condominio"))
-                texto += QStringLiteral(" (condomínio)");
-            // O grupo inativo do imóvel continua na lista, para não se perder ao salvar.
-            if (q.value(3).toInt() != 1)
-                texto += QStringLiteral(" (inativo)");
-            m_grupo->addItem(texto, q.value(0).toLongLong());
-        }
+    bool ok = false;
+    QString erro;
+    const QList<Imoveis::GrupoResumido> grupos = Imoveis::grupos(true, manter, &ok, &erro);
+    if (!ok)
+        Caixas::alertar(this, QStringLiteral("Imóveis"),
+            QStringLiteral("Não foi possível ler os prédios e condomínios:\n") + erro);
+    for (const Imoveis::GrupoResumido& g : grupos) {
+        QString texto = g.nome;
+        if (g.tipo == QLatin1String("condominio"))
+            texto += QStringLiteral(" (condomínio)");
+        // O grupo inativo do imóvel continua na lista, para não se perder ao salvar.
+        if (!g.ativo)
+            texto += QStringLiteral(" (inativo)");
+        m_grupo->addItem(texto, g.id);
     }
     m_grupo->blockSignals(antes);
 }
 
-void ImoveisView::atualizarEnderecoPorGrupo()
+void ImovelFicha::atualizarEnderecoPorGrupo()
 {
     const qint64 g = m_grupo->currentData().toLongLong();
-    bool condominio = false;
-    if (g > 0) {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"));
-        q.addBindValue(g);
-        condominio = q.exec() && q.next() && q.value(0).toString() == QLatin1String("condominio");
-    }
+    const bool condominio = Imoveis::tipoDoGrupo(g) == QLatin1String("condominio");
     const bool mesmo = g > 0 && m_mesmoEndereco->isChecked();
     m_mesmoEndereco->setVisible(g > 0);
     m_endereco->setVisible(!mesmo);
@@ -414,20 +392,20 @@ void ImoveisView::atualizarEnderecoPorGrupo()
     m_fracao->setVisible(condominio);
 }
 
-void ImoveisView::atualizarObra()
+void ImovelFicha::atualizarObra()
 {
     m_linhaObra->setVisible(m_situacaoObra->currentData().toString() == QLatin1String("em_obra"));
     m_exclusividadeAte->setEnabled(m_exclusividade->isEnabled() && m_exclusividade->isChecked());
 }
 
-void ImoveisView::atualizarCaptador()
+void ImovelFicha::atualizarCaptador()
 {
     m_captadorRotulo->setText(
         m_captador == 0 ? QStringLiteral("(nenhum)") : Pessoas::descricao(m_captador));
     m_semCaptador->setVisible(m_captador != 0);
 }
 
-void ImoveisView::escolherCaptador()
+void ImovelFicha::escolherCaptador()
 {
     const qint64 id = escolherPessoa(
         this, QStringLiteral("Escolher o captador (o corretor que trouxe o imóvel)"));
@@ -435,33 +413,14 @@ void ImoveisView::escolherCaptador()
         return;
     m_captador = id;
     atualizarCaptador();
-    atualizarBotoes();
+    emit alterado();
 }
 
-void ImoveisView::mostrarProprietarios(const QList<Proprietario>& donos)
-{
-    m_donos->setRowCount(0);
-    m_donos->setRowCount(static_cast<int>(donos.size()));
-    for (int i = 0; i < donos.size(); ++i) {
-        auto* nome = new QTableWidgetItem(Pessoas::descricao(donos[i].idPessoa));
-        nome->setData(Qt::UserRole, donos[i].idPessoa);
-        m_donos->setItem(i, 0, nome);
-        auto* parte = new QDoubleSpinBox;
-        parte->setRange(0.01, 100);
-        parte->setDecimals(2);
-        parte->setSuffix(QStringLiteral(" %"));
-        parte->setValue(donos[i].percentual);
-        parte->setEnabled(m_editando);
-        connect(parte, &QDoubleSpinBox::valueChanged, this, &ImoveisView::atualizarBotoes);
-        m_donos->setCellWidget(i, 1, parte);
-    }
-}
-
-void ImoveisView::verNoMapa()
+void ImovelFicha::verNoMapa()
 {
     double lat = 0, lon = 0;
     if (!Imoveis::lerCoordenadas(m_mapa->text(), lat, lon)) {
-        avisar(QMessageBox::Information, QStringLiteral("Mapa"),
+        Caixas::informar(this, QStringLiteral("Mapa"),
             QStringLiteral("Cole a posição no formato \"-27.217210, -52.031083\" (latitude, "
                            "longitude), como o Google Maps copia."));
         return;
@@ -470,7 +429,7 @@ void ImoveisView::verNoMapa()
         enderecoDoMapa() + QStringLiteral("?q=%1,%2").arg(lat, 0, 'f', 7).arg(lon, 0, 'f', 7)));
 }
 
-void ImoveisView::definirSomenteLeitura(bool somenteLeitura)
+void ImovelFicha::definirSomenteLeitura(bool somenteLeitura)
 {
     const bool livre = !somenteLeitura;
     for (QLineEdit* l :
@@ -478,19 +437,16 @@ void ImoveisView::definirSomenteLeitura(bool somenteLeitura)
         l->setReadOnly(somenteLeitura);
     m_observacoes->setReadOnly(somenteLeitura);
     m_endereco->setSomenteLeitura(somenteLeitura);
-    const QList<QWidget*> campos = {m_tipo, m_grupo, m_mesmoEndereco, m_area, m_quartos, m_suites,
-        m_banheiros, m_salas, m_vagas, m_fracao, m_areaTotal, m_areaTerreno, m_frente, m_obraPct,
-        m_comissao, m_mobiliado, m_situacaoObra, m_exclusividade, m_escolherCaptador, m_semCaptador,
-        m_adicionarDono, m_retirarDono};
+    const QList<QWidget*> campos
+        = {m_tipo, m_grupo, m_mesmoEndereco, m_area, m_quartos, m_suites, m_banheiros, m_salas,
+            m_vagas, m_fracao, m_areaTotal, m_areaTerreno, m_frente, m_obraPct, m_comissao,
+            m_mobiliado, m_situacaoObra, m_exclusividade, m_escolherCaptador, m_semCaptador};
     for (QWidget* w : campos)
         w->setEnabled(livre);
     for (QCheckBox* c : std::as_const(m_aceita))
         c->setEnabled(livre);
     for (QCheckBox* c : std::as_const(m_caixasCaracteristicas))
         c->setEnabled(livre);
-    for (int i = 0; i < m_donos->rowCount(); ++i)
-        if (QWidget* w = m_donos->cellWidget(i, 1))
-            w->setEnabled(livre);
+    m_donos->definirSomenteLeitura(somenteLeitura);
     atualizarObra();
-    definirSomenteLeituraGrupo(somenteLeitura);
 }

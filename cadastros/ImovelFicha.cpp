@@ -1,8 +1,10 @@
-// Os dados do imóvel na ficha: carregar, ler, salvar e começar um novo.
-#include "ImoveisView.h"
+// Os dados do imóvel na ficha: mostrar, ler, conferir, gravar e começar um novo.
+#include "ImovelFicha.h"
 
-#include "Anuncios.h"
+#include "Caixas.h"
 #include "EnderecoWidget.h"
+#include "ImoveisExtensoes.h"
+#include "ImovelDonos.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -13,15 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
-#include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QStackedWidget>
-#include <QTableWidget>
-#include <QTreeWidget>
 
 namespace {
 
@@ -40,21 +36,29 @@ QString comCasas(double v, int casas)
 
 } // namespace
 
-void ImoveisView::carregarImovel(qint64 id)
+qint64 ImovelFicha::grupoEscolhido() const
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT * FROM imoveis WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return;
-    const QSqlRecord r = q.record();
-    auto texto = [&r](const char* c) { return r.value(QLatin1String(c)).toString(); };
+    return m_grupo->currentData().toLongLong();
+}
+
+QWidget* ImovelFicha::primeiroCampo() const
+{
+    return m_identificacao;
+}
+
+void ImovelFicha::atualizarDireitos()
+{
+    // A lista de características vale para todos os imóveis: pede o direito de mudar.
+    m_editarLista->setVisible(Usuarios::nivel(QStringLiteral("imoveis")) >= 2);
+}
+
+void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
+{
+    const QMap<QString, QString>& r = ficha.valores;
+    auto texto = [&r](const char* c) { return r.value(QLatin1String(c)); };
     auto real = [&r](const char* c) { return r.value(QLatin1String(c)).toDouble(); };
     auto numeroInt = [&r](const char* c) { return r.value(QLatin1String(c)).toInt(); };
 
-    m_tipoRegistro = Imovel;
-    m_id = id;
-    m_editando = false;
     const qint64 idGrupo = r.value(QStringLiteral("id_grupo")).toLongLong();
     preencherGrupos(idGrupo);
 
@@ -120,38 +124,17 @@ void ImoveisView::carregarImovel(qint64 id)
     m_inscricao->setText(texto("inscricao_iptu"));
     m_fracao->setValue(real("fracao_ideal"));
     m_observacoes->setPlainText(texto("observacoes"));
-    m_ativo = numeroInt("ativo") == 1;
-
-    QList<Proprietario> donos;
-    QSqlQuery d;
-    d.prepare(QStringLiteral("SELECT ip.id_pessoa, ip.percentual FROM imovel_proprietarios ip "
-                             "JOIN pessoas p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? "
-                             "ORDER BY p.nome"));
-    d.addBindValue(id);
-    if (d.exec())
-        while (d.next())
-            donos.append({d.value(0).toLongLong(), d.value(1).toDouble()});
-    mostrarProprietarios(donos);
+    m_ativo = ficha.ativo;
+    m_donos->mostrar(ficha.donos, false);
 
     atualizarEnderecoPorGrupo();
-    m_paginas->setCurrentIndex(1);
-    definirTitulo(Imoveis::descricao(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)")),
-        Imoveis::nomeDoTipo(texto("tipo")) + QStringLiteral(" · ") + Imoveis::situacaoLocacao(id)
-            + QStringLiteral(" · ") + Imoveis::enderecoCompleto(id));
+    m_titulo = Imoveis::descricao(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
+    m_subtitulo = Imoveis::nomeDoTipo(texto("tipo")) + QStringLiteral(" · ")
+        + Imoveis::situacaoLocacao(id) + QStringLiteral(" · ") + Imoveis::enderecoCompleto(id);
     definirSomenteLeitura(true);
-    atualizarBotoes();
 }
 
-QMap<QString, QString> ImoveisView::valoresDaFicha() const
-{
-    if (m_tipoRegistro == Imovel)
-        return valoresDoImovel();
-    if (m_tipoRegistro == Grupo)
-        return valoresDoGrupo();
-    return {};
-}
-
-QMap<QString, QString> ImoveisView::valoresDoImovel() const
+QMap<QString, QString> ImovelFicha::valores() const
 {
     QMap<QString, QString> v;
     const qint64 idGrupo = m_grupo->currentData().toLongLong();
@@ -212,53 +195,14 @@ QMap<QString, QString> ImoveisView::valoresDoImovel() const
     v.insert(
         QStringLiteral("fracao_ideal"), comCasas(m_fracao->isHidden() ? 0 : m_fracao->value(), 4));
     v.insert(QStringLiteral("observacoes"), m_observacoes->toPlainText().trimmed());
-    v.insert(
-        QStringLiteral("#proprietarios"), Imoveis::textoDosProprietarios(proprietariosDaTabela()));
+    v.insert(QStringLiteral("#proprietarios"), Imoveis::textoDosProprietarios(m_donos->donos()));
     return v;
 }
 
-bool ImoveisView::temMudancas() const
-{
-    return m_editando && valoresDaFicha() != m_instantaneo;
-}
-
-QList<ImoveisView::Proprietario> ImoveisView::proprietariosDaTabela() const
-{
-    QList<Proprietario> r;
-    for (int i = 0; i < m_donos->rowCount(); ++i) {
-        const QTableWidgetItem* nome = m_donos->item(i, 0);
-        const auto* parte = qobject_cast<const QDoubleSpinBox*>(m_donos->cellWidget(i, 1));
-        if (nome && parte)
-            r.append({nome->data(Qt::UserRole).toLongLong(), parte->value()});
-    }
-    return r;
-}
-
-void ImoveisView::adicionarProprietario()
-{
-    const qint64 id = escolherPessoa(this, QStringLiteral("Escolher o proprietário"));
-    QList<Proprietario> donos = proprietariosDaTabela();
-    if (!Imoveis::adicionarProprietario(donos, id))
-        return;
-    mostrarProprietarios(donos);
-    atualizarBotoes();
-}
-
-void ImoveisView::retirarProprietario()
-{
-    const int linha = m_donos->currentRow();
-    if (linha < 0)
-        return;
-    QList<Proprietario> donos = proprietariosDaTabela();
-    Imoveis::retirarProprietario(donos, linha);
-    mostrarProprietarios(donos);
-    atualizarBotoes();
-}
-
-bool ImoveisView::salvarImovel()
+bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
 {
     auto recusar = [this](const QString& texto, QWidget* foco) {
-        avisar(QMessageBox::Warning, tituloTela, texto);
+        Caixas::alertar(this, tituloTela, texto);
         if (foco)
             foco->setFocus();
         return false;
@@ -287,7 +231,7 @@ bool ImoveisView::salvarImovel()
                                           "ou deixe em branco."),
                 m_entrega);
     }
-    const QList<Proprietario> donos = proprietariosDaTabela();
+    const QList<Proprietario> donos = m_donos->donos();
     double soma = 0;
     if (!Imoveis::partesConferem(donos, &soma))
         return recusar(
@@ -295,49 +239,29 @@ bool ImoveisView::salvarImovel()
                 .arg(QLocale().toString(soma, 'f', 2)),
             nullptr);
 
-    QMap<QString, QString> valores = valoresDaFicha();
-    valores.remove(QStringLiteral("#proprietarios"));
+    QMap<QString, QString> colunas = valores();
+    colunas.remove(QStringLiteral("#proprietarios"));
     qint64 idSalvo = 0;
     QString erro;
     Imoveis::FalhaGravacao falha = Imoveis::FalhaGravacao::Nenhuma;
-    if (!Imoveis::gravarImovel(m_id, valores, donos, &idSalvo, &erro, &falha)) {
-        avisar(QMessageBox::Critical, tituloTela,
+    if (!Imoveis::gravarImovel(id, colunas, donos, &idSalvo, &erro, &falha)) {
+        Caixas::avisar(this, QMessageBox::Critical, tituloTela,
             falha == Imoveis::FalhaGravacao::Proprietarios
                 ? QStringLiteral("Não foi possível gravar os proprietários.")
                 : QStringLiteral("Não foi possível gravar:\n") + erro);
         return false;
     }
-    Imoveis::marcarAnuncioAlterado(idSalvo);
-    republicarAnuncio(idSalvo);
-
-    m_editando = false;
-    m_tipoRegistro = Imovel;
-    m_id = idSalvo;
-    atualizarLista();
-    carregarImovel(idSalvo);
+    // O que vem depois da gravação (o anúncio no site, ...).
+    ImoveisExtensoes::aposGravarImovel(this, idSalvo);
+    if (idGravado)
+        *idGravado = idSalvo;
     return true;
 }
 
-void ImoveisView::republicarAnuncio(qint64 id)
+void ImovelFicha::limpar(qint64 idGrupo)
 {
-    if (Anuncios::carregar(static_cast<int>(id)).situacao != QLatin1String("publicado")
-        || !Usuarios::podePublicarAnuncios())
-        return;
-    if (!m_rede)
-        m_rede = new QNetworkAccessManager(this);
-    QPointer<ImoveisView> eu(this);
-    enviarAnuncio(m_rede, id, QStringLiteral("publicado"), [eu](bool ok, const QString& erro) {
-        if (ok || !eu)
-            return;
-        eu->avisar(QMessageBox::Warning, QStringLiteral("Anúncio"),
-            QStringLiteral("O imóvel foi salvo, mas o anúncio dele no site NÃO foi atualizado "
-                           "(faça em Anúncios → Atualizar no site):\n\n")
-                + erro);
-    });
-}
-
-void ImoveisView::limparFichaImovel(qint64 idGrupo)
-{
+    preencherGrupos();
+    definirSomenteLeitura(false);
     m_tipo->setCurrentIndex(0);
     m_identificacao->clear();
     escolherPorDado(m_grupo, idGrupo);
@@ -363,22 +287,9 @@ void ImoveisView::limparFichaImovel(qint64 idGrupo)
     m_inscricao->clear();
     m_observacoes->clear();
     m_ativo = true;
-    mostrarProprietarios({});
-}
-
-void ImoveisView::novoImovel(qint64 idGrupo)
-{
-    if (m_editando && !podeSair())
-        return;
-    m_tipoRegistro = Imovel;
-    m_id = 0;
-    m_editando = false;
-    preencherGrupos();
-    definirSomenteLeitura(false);
-    limparFichaImovel(idGrupo);
+    m_donos->mostrar({}, false);
     atualizarObra();
     atualizarEnderecoPorGrupo();
-    m_paginas->setCurrentIndex(1);
-    definirTitulo(QStringLiteral("Novo imóvel"), QStringLiteral("Preencha e clique em Salvar."));
-    comecarNovo(m_identificacao);
+    m_titulo = QStringLiteral("Novo imóvel");
+    m_subtitulo = QStringLiteral("Preencha e clique em Salvar.");
 }
