@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 
 // Medidas do cadastro de pessoas num escritório de 20.000 pessoas (8.000 imóveis,
@@ -190,18 +191,39 @@ const bool abrir = Bench::registrar({
         ficha.abrirPessoa(idAberto, false);
     },
     [] {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("SELECT * FROM pessoas WHERE id = ?"));
-        q.addBindValue(idAberto);
-        q.exec();
+        // Os registros que a ficha mostra: a pessoa, o pagamento, os papéis, a foto e os
+        // fatos dos vínculos.
+        const QStringList consultas = {QStringLiteral("SELECT * FROM pessoas WHERE id = ?"),
+            QStringLiteral("SELECT * FROM pessoas_pagamento WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT papel, registro FROM pessoa_papeis WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT foto_b64, mostrar_no_site FROM pessoa_foto WHERE id_pessoa = ?"),
+            QStringLiteral(
+                "WITH e(id) AS (SELECT ?) SELECT (SELECT COUNT(*) FROM imovel_proprietarios WHERE "
+                "id_pessoa = e.id), "
+                "(SELECT COUNT(*) FROM contrato_pessoas cp JOIN contratos c ON c.id = "
+                "cp.id_contrato WHERE cp.id_pessoa = e.id AND cp.papel = 'locatario' AND "
+                "c.situacao = 'ativo'), (SELECT COUNT(*) FROM contrato_pessoas cp JOIN "
+                "contratos c ON c.id = cp.id_contrato WHERE cp.id_pessoa = e.id AND cp.papel = "
+                "'fiador' AND c.situacao = 'ativo'), (SELECT COUNT(*) FROM cotas WHERE "
+                "id_responsavel = e.id AND ativo = 1), (SELECT COUNT(*) FROM grupos WHERE "
+                "id_sindico = e.id AND ativo = 1) FROM e")};
         qint64 soma = 0;
-        while (q.next())
-            soma += q.value(2).toString().size();
+        for (const QString& sql : consultas) {
+            QSqlQuery q;
+            q.prepare(sql);
+            q.addBindValue(idAberto);
+            if (!q.exec())
+                qWarning() << "[Bench] base da ficha falhou:" << q.lastError().text();
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c)
+                    soma += q.value(c).toString().size();
+        }
         Q_UNUSED(soma);
     },
     {},
     fecharPadrao,
-    QStringLiteral("base: a linha da pessoa"),
+    QStringLiteral("base: a pessoa, o pagamento, os papéis, a foto e os fatos dos vínculos; a "
+                   "ficha lê também o painel de situação"),
 });
 
 void consultaDaEscolha(const QString& busca)
