@@ -67,7 +67,8 @@ const bool ordenar = Bench::registrar({
     [] { lerTudo(QStringLiteral("SELECT id, nome FROM pessoas ORDER BY nome COLLATE NOCASE")); },
     {},
     fecharPadrao,
-    QStringLiteral("base: ORDER BY nome COLLATE NOCASE"),
+    QStringLiteral(
+        "base: as mesmas linhas por ORDER BY nome COLLATE NOCASE (só sem caixa; o custo da chave)"),
 });
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "Bench.h"
+#include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Pessoas.h"
 #include "PessoasLista.h"
+#include "PessoasListaModelo.h"
 #include "PessoasListaView.h"
 #include "PessoasView.h"
 #include "Transacao.h"
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 
 // Medidas do cadastro de pessoas num escritório de 20.000 pessoas (8.000 imóveis,
@@ -79,26 +82,56 @@ bool montar(const Bench::Parametros& p, QString* erro)
     return true;
 }
 
-// A base da lista: a consulta da lista com o ORDER BY do nome sem caixa nem
-// acentos (as linhas na ordem da lista), lida até o fim, coluna por coluna.
-void consultaDaLista(const QString& busca)
+// A base da lista: as linhas e colunas da lista numa consulta só, na ordem da
+// lista (a mesma consulta, com o mesmo ORDER BY), com os fatos da coluna de
+// vínculos (imóveis, locações e fianças ativas, cotas, condomínios, serviço e
+// papéis) por junção, lida até o fim, coluna por coluna. Devolve as linhas.
+int consultaDaLista(const QString& busca)
 {
     PessoasLista::Filtro f;
     f.busca = busca;
     f.buscarCidade = true;
+    const QString sql = QStringLiteral(
+        "WITH lista AS (%1), "
+        "donos AS (SELECT id_pessoa, COUNT(*) AS n FROM imovel_proprietarios GROUP BY id_pessoa), "
+        "contratos_ativos AS (SELECT cp.id_pessoa, SUM(cp.papel = 'locatario') AS locacoes, "
+        " SUM(cp.papel = 'fiador') AS fiancas FROM contrato_pessoas cp JOIN contratos c "
+        " ON c.id = cp.id_contrato WHERE cp.papel IN ('locatario', 'fiador') "
+        " AND c.situacao = 'ativo' GROUP BY cp.id_pessoa), "
+        "cotas_ativas AS (SELECT id_responsavel, COUNT(*) AS n FROM cotas WHERE ativo = 1 "
+        " GROUP BY id_responsavel), "
+        "sindicos AS (SELECT id_sindico, COUNT(*) AS n FROM grupos WHERE ativo = 1 "
+        " GROUP BY id_sindico), "
+        "fornecedores AS (SELECT id_pessoa, MAX(servico) AS servico FROM pessoas_pagamento "
+        " WHERE fornecedor = 1 GROUP BY id_pessoa), "
+        "papeis AS (SELECT id_pessoa, group_concat(papel || ':' || registro) AS lista "
+        " FROM pessoa_papeis GROUP BY id_pessoa) "
+        "SELECT l.id, l.nome, l.cpf_cnpj, l.celular, l.email, l.cidade, l.uf, l.ativo, d.n, "
+        "a.locacoes, a.fiancas, c.n, s.n, f.servico, p.lista FROM lista l "
+        "LEFT JOIN donos d ON d.id_pessoa = l.id "
+        "LEFT JOIN contratos_ativos a ON a.id_pessoa = l.id "
+        "LEFT JOIN cotas_ativas c ON c.id_responsavel = l.id "
+        "LEFT JOIN sindicos s ON s.id_sindico = l.id "
+        "LEFT JOIN fornecedores f ON f.id_pessoa = l.id "
+        "LEFT JOIN papeis p ON p.id_pessoa = l.id ORDER BY %2, l.id")
+                            .arg(PessoasLista::sql(f),
+                                DbLocal::chaveOrdenacao(QStringLiteral("l.nome")));
     QSqlQuery q;
     q.setForwardOnly(true);
-    q.prepare(PessoasLista::sql(f));
+    q.prepare(sql);
     for (const QVariant& v : PessoasLista::valores(f))
         q.addBindValue(v);
     if (!q.exec())
-        qWarning() << "[Bench] consulta da lista falhou";
+        qWarning() << "[Bench] consulta da lista falhou:" << q.lastError().text();
     qint64 soma = 0;
+    int linhas = 0;
     while (q.next()) {
-        for (int c = 0; c < 8; ++c)
+        ++linhas;
+        for (int c = 0; c < 15; ++c)
             soma += q.value(c).toString().size();
     }
     Q_UNUSED(soma);
+    return linhas;
 }
 
 bool prepararLista(const Bench::Parametros& p, QString* erro, const QString& busca)
@@ -107,6 +140,15 @@ bool prepararLista(const Bench::Parametros& p, QString* erro, const QString& bus
         return false;
     lista = new PessoasListaView(nullptr);
     lista->findChild<QLineEdit*>(QStringLiteral("buscaPessoas"))->setText(busca);
+    // A base tem de devolver as linhas da lista: se não, a razão não compara nada.
+    const int naLista = lista->modelo()->rowCount();
+    const int naBase = consultaDaLista(busca);
+    if (naLista != naBase) {
+        *erro = QStringLiteral("a lista mostra %1 pessoas e a base devolve %2")
+                    .arg(naLista)
+                    .arg(naBase);
+        return false;
+    }
     return true;
 }
 
@@ -124,7 +166,7 @@ const bool listaInteira = Bench::registrar({
     [] { consultaDaLista(QString()); },
     {},
     limparLista,
-    QStringLiteral("abaixo de 150 ms e até 5× a consulta crua"),
+    QStringLiteral("abaixo de 150 ms e até 5× a base: a mesma consulta com os vínculos por junção"),
 });
 
 const bool listaComBusca = Bench::registrar({
@@ -136,7 +178,7 @@ const bool listaComBusca = Bench::registrar({
     [] { consultaDaLista(QStringLiteral("sou")); },
     {},
     limparLista,
-    QStringLiteral("abaixo de 150 ms e até 5× a consulta crua"),
+    QStringLiteral("abaixo de 150 ms e até 5× a base: a mesma consulta com os vínculos por junção"),
 });
 
 // Abrir uma pessoa como a lista abre: a ficha embutida, carregada.
@@ -149,18 +191,39 @@ const bool abrir = Bench::registrar({
         ficha.abrirPessoa(idAberto, false);
     },
     [] {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("SELECT * FROM pessoas WHERE id = ?"));
-        q.addBindValue(idAberto);
-        q.exec();
+        // Os registros que a ficha mostra: a pessoa, o pagamento, os papéis, a foto e os
+        // fatos dos vínculos.
+        const QStringList consultas = {QStringLiteral("SELECT * FROM pessoas WHERE id = ?"),
+            QStringLiteral("SELECT * FROM pessoas_pagamento WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT papel, registro FROM pessoa_papeis WHERE id_pessoa = ?"),
+            QStringLiteral("SELECT foto_b64, mostrar_no_site FROM pessoa_foto WHERE id_pessoa = ?"),
+            QStringLiteral(
+                "WITH e(id) AS (SELECT ?) SELECT (SELECT COUNT(*) FROM imovel_proprietarios WHERE "
+                "id_pessoa = e.id), "
+                "(SELECT COUNT(*) FROM contrato_pessoas cp JOIN contratos c ON c.id = "
+                "cp.id_contrato WHERE cp.id_pessoa = e.id AND cp.papel = 'locatario' AND "
+                "c.situacao = 'ativo'), (SELECT COUNT(*) FROM contrato_pessoas cp JOIN "
+                "contratos c ON c.id = cp.id_contrato WHERE cp.id_pessoa = e.id AND cp.papel = "
+                "'fiador' AND c.situacao = 'ativo'), (SELECT COUNT(*) FROM cotas WHERE "
+                "id_responsavel = e.id AND ativo = 1), (SELECT COUNT(*) FROM grupos WHERE "
+                "id_sindico = e.id AND ativo = 1) FROM e")};
         qint64 soma = 0;
-        while (q.next())
-            soma += q.value(2).toString().size();
+        for (const QString& sql : consultas) {
+            QSqlQuery q;
+            q.prepare(sql);
+            q.addBindValue(idAberto);
+            if (!q.exec())
+                qWarning() << "[Bench] base da ficha falhou:" << q.lastError().text();
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c)
+                    soma += q.value(c).toString().size();
+        }
         Q_UNUSED(soma);
     },
     {},
     fecharPadrao,
-    QStringLiteral("base: a linha da pessoa"),
+    QStringLiteral("base: a pessoa, o pagamento, os papéis, a foto e os fatos dos vínculos; a "
+                   "ficha lê também o painel de situação"),
 });
 
 void consultaDaEscolha(const QString& busca)

@@ -44,8 +44,9 @@ QString sql(const Filtro& filtro)
             s += QStringLiteral(" OR cidade LIKE ?");
         s += QLatin1Char(')');
     }
-    if (filtro.ordenarPeloNome)
-        s += QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
+    // A chave já termina no nome como está; o id desempata os nomes iguais.
+    s += QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("nome"))
+        + QStringLiteral(", id");
     return s;
 }
 

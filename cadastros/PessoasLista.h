@@ -5,7 +5,9 @@
 #include <QVariantList>
 
 // A consulta das listas de pessoas (a da tela de pessoas e a lista de pessoas):
-// busca, filtro por papel e inativas, na ordem do nome sem caixa nem acentos.
+// busca, filtro por papel e inativas, na ordem do nome sem caixa nem acentos,
+// depois o nome como está e o id: quem ordena em memória com ordenação estável
+// (pelo colador, que não vê a caixa) mantém esta ordem nos empates.
 namespace PessoasLista {
 
 struct Filtro
@@ -14,9 +16,6 @@ struct Filtro
     QString papel; // código de Pessoas::opcoesFiltroPapel
     bool inativas = false; // também as inativas
     bool buscarCidade = false; // a busca olha também a cidade
-    // ORDER BY do nome sem caixa nem acentos. Quem ordena em memória (pelo
-    // colador, estável) dispensa: os empates do colador empatam aqui também.
-    bool ordenarPeloNome = true;
 };
 
 struct Linha

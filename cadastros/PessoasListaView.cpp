@@ -164,7 +164,6 @@ void PessoasListaView::atualizar()
     filtro.papel = m_filtroPapel->currentData().toString();
     filtro.inativas = m_mostrarInativas->isChecked();
     filtro.buscarCidade = true;
-    filtro.ordenarPeloNome = false; // ordenar() ordena pelo colador
     const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro);
 
     // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma por linha.

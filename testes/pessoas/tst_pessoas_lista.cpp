@@ -80,7 +80,8 @@ private slots:
     void ordemPorDocumento();
     void ordemPorEmailLembrada();
     void inativas();
-    void ordemIgualACompararLinhas();
+    void ordemComEmpates_data();
+    void ordemComEmpates();
     void excluirSoSemVinculo();
     void direitosPorNivel_data();
     void direitosPorNivel();
@@ -216,38 +217,57 @@ void TestePessoasLista::inativas()
     QVERIFY(botao(l, QStringLiteral("Inativar")));
 }
 
-void TestePessoasLista::ordemIgualACompararLinhas()
+void TestePessoasLista::ordemComEmpates_data()
 {
+    QTest::addColumn<int>("colunaOrdem");
+    QTest::addColumn<bool>("decrescente");
+    QTest::addColumn<QStringList>("nomes");
+    // Pelo nome: números como números, sem caixa, acento depois da letra simples; o espaço
+    // na frente só desempata. "ANA 9" e "ana 9" empatam no colador e ficam na ordem da
+    // consulta: o nome como está, maiúsculas antes.
+    QTest::newRow("nome") << 0 << false
+                          << QStringList({"abel", "Ábia", " Ana 9", "ANA 9", "ana 9", "Ana 10"});
+    QTest::newRow("nome, decrescente")
+        << 0 << true << QStringList({"Ana 10", "ANA 9", "ana 9", " Ana 9", "Ábia", "abel"});
+    // Documento pelos dígitos, como números; sem documento por último, pelo nome.
+    QTest::newRow("documento") << 1 << false
+                               << QStringList(
+                                      {"Ábia", "Ana 10", "ANA 9", "ana 9", " Ana 9", "abel"});
+    QTest::newRow("documento, decrescente")
+        << 1 << true << QStringList({"ana 9", "ANA 9", "Ana 10", "Ábia", "abel", " Ana 9"});
+    // E-mail sem caixa: b@x e B@x empatam e o nome decide.
+    QTest::newRow("e-mail") << 3 << false
+                            << QStringList({"Ábia", "ana 9", "Ana 10", "abel", "ANA 9", " Ana 9"});
+    // Cidade: três em Xaxim, dois deles com o mesmo nome sem caixa.
+    QTest::newRow("cidade") << 4 << false
+                            << QStringList({"abel", " Ana 9", "ANA 9", "ana 9", "Ana 10", "Ábia"});
+    QTest::newRow("cidade, decrescente")
+        << 4 << true << QStringList({"Ana 10", "ANA 9", "ana 9", " Ana 9", "abel", "Ábia"});
+}
+
+void TestePessoasLista::ordemComEmpates()
+{
+    QFETCH(int, colunaOrdem);
+    QFETCH(bool, decrescente);
+    QFETCH(QStringList, nomes);
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
+    // "ana 9" entra antes de "ANA 9": a ordem de inserção não é a esperada.
     QVERIFY(sql(QStringLiteral(
         "INSERT INTO pessoas (id, nome, cpf_cnpj, celular, email, cidade) VALUES "
         "(1, 'Ana 10', '2', '', 'b@x', 'Xaxim'), (2, 'ana 9', '10', '', 'B@x', 'xaxim'), "
         "(3, ' Ana 9', '', '', '', 'Chapecó'), (4, 'Ábia', '1', '(49) 1', 'a@x', ''), "
         "(5, 'abel', '', '(49) 2', 'c', 'chapeco'), (6, 'ANA 9', '3', '', 'c', 'Xaxim')")));
     PessoasListaView l(nullptr);
-    for (int c = 0; c < 6; ++c) {
-        for (int vez = 0; vez < 2; ++vez) {
-            l.ordenarPorColuna(c);
-            QList<PessoasListaView::Linha> esperado = l.modelo()->linhas();
-            std::stable_sort(esperado.begin(), esperado.end(),
-                [&l](const PessoasListaView::Linha& a, const PessoasListaView::Linha& b) {
-                    return l.compararLinhas(a, b);
-                });
-            QStringList vistos, certos;
-            for (int r = 0; r < esperado.size(); ++r) {
-                vistos << coluna(l, 0).at(r);
-                certos << esperado.at(r).nome;
-            }
-            QCOMPARE(vistos, certos);
-        }
-    }
-    // Pelo nome: números como números, sem caixa, acento depois da letra simples.
-    l.ordenarPorColuna(0);
-    if (l.decrescente())
-        l.ordenarPorColuna(0);
-    QCOMPARE(coluna(l, 0).mid(0, 2), QStringList({"abel", "Ábia"}));
-    QCOMPARE(coluna(l, 0).last(), QStringLiteral("Ana 10"));
+    l.ordenarPorColuna(colunaOrdem);
+    if (l.decrescente() != decrescente)
+        l.ordenarPorColuna(colunaOrdem);
+    QCOMPARE(l.colunaOrdem(), colunaOrdem);
+    QCOMPARE(l.decrescente(), decrescente);
+    QCOMPARE(coluna(l, 0), nomes);
+    // De novo, como depois de uma tecla da busca: a mesma ordem.
+    l.atualizar();
+    QCOMPARE(coluna(l, 0), nomes);
 }
 
 void TestePessoasLista::excluirSoSemVinculo()
