@@ -1,10 +1,10 @@
 #include "Cep.h"
+#include "Texto.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -39,9 +39,7 @@ QString urlBase()
 
 QString digitos(const QString& cep)
 {
-    QString d = cep;
-    d.remove(QRegularExpression(QStringLiteral("\\D")));
-    return d;
+    return Texto::soDigitos(cep);
 }
 
 void buscar(QNetworkAccessManager* rede, const QString& cep,

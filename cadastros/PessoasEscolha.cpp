@@ -4,9 +4,9 @@
 #include "Colunas.h"
 #include "DbLocal.h"
 #include "EscolhaDialog.h"
+#include "Texto.h"
 
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableWidget>
 
@@ -16,8 +16,7 @@ QList<Escolha> buscarParaEscolha(
     const QString& busca, qint64 excluir, const QString& papel, bool* ok)
 {
     const QString texto = busca.trimmed();
-    QString digitos = texto;
-    digitos.remove(QRegularExpression(QStringLiteral("\\D")));
+    const QString digitos = Texto::soDigitos(texto);
 
     QString sql = QStringLiteral(
         "SELECT id, nome, cpf_cnpj, celular, EXISTS (SELECT 1 FROM pessoa_papeis pa WHERE "

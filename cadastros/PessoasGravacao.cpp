@@ -4,23 +4,16 @@
 #include "DbLocal.h"
 #include "Fmt.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace Pessoas {
 
 namespace {
-
-QString soDigitos(const QString& texto)
-{
-    QString d = texto;
-    d.remove(QRegularExpression(QStringLiteral("\\D")));
-    return d;
-}
 
 bool cpfOuCnpj(const QString& texto)
 {
@@ -127,7 +120,7 @@ QString conferir(const Valores& v, QString* mensagem)
         return falha(QStringLiteral("Escolha o tipo da chave PIX e preencha a chave (ou deixe os "
                                     "dois em branco)."),
             QStringLiteral("#pix_chave"));
-    const qsizetype digitosChave = soDigitos(chave).size();
+    const qsizetype digitosChave = Texto::soDigitos(chave).size();
     const bool chaveErrada = (tipoPix == QLatin1String("cpf_cnpj") && !cpfOuCnpj(chave))
         || (tipoPix == QLatin1String("celular") && digitosChave != 11 && digitosChave != 13)
         || (tipoPix == QLatin1String("email") && !Fmt::emailValido(chave));
@@ -138,7 +131,7 @@ QString conferir(const Valores& v, QString* mensagem)
     if (!docTitular.isEmpty() && !cpfOuCnpj(docTitular))
         return falha(QStringLiteral("O CPF/CNPJ do titular da conta não confere."),
             QStringLiteral("#titular_doc"));
-    const qsizetype digitosCelular = soDigitos(v.value(QStringLiteral("celular"))).size();
+    const qsizetype digitosCelular = Texto::soDigitos(v.value(QStringLiteral("celular"))).size();
     if (digitosCelular != 0 && digitosCelular != 11)
         return falha(
             QStringLiteral("O celular precisa do DDD e dos 9 dígitos (ex.: (49) 99999-0000)."),

@@ -2,19 +2,12 @@
 
 #include "DbLocal.h"
 #include "Pessoas.h"
+#include "Texto.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace PessoasLista {
-
-QString soDigitos(const QString& texto)
-{
-    QString d = texto;
-    d.remove(QRegularExpression(QStringLiteral("\\D")));
-    return d;
-}
 
 QString cidadeUf(const QString& cidade, const QString& uf)
 {
@@ -56,7 +49,7 @@ QVariantList valores(const Filtro& filtro)
     if (busca.isEmpty())
         return {};
     const QString texto = QLatin1Char('%') + busca + QLatin1Char('%');
-    const QString digitos = soDigitos(busca);
+    const QString digitos = Texto::soDigitos(busca);
     // Sem dígitos, um caractere que nenhum número guardado tem.
     const QString padraoDigitos = digitos.isEmpty() ? QString(QChar(0x0001))
                                                     : QLatin1Char('%') + digitos + QLatin1Char('%');

@@ -35,7 +35,6 @@ QVariantList valores(const Filtro& filtro);
 // Roda a consulta; *ok false (e lista vazia) quando falha.
 QList<Linha> consultar(const Filtro& filtro, bool* ok = nullptr);
 
-QString soDigitos(const QString& texto);
 // A cidade sem espaços nas pontas e "/" + UF quando há UF.
 QString cidadeUf(const QString& cidade, const QString& uf);
 

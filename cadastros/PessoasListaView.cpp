@@ -8,6 +8,7 @@
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -151,11 +152,6 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     atualizar();
 }
 
-QString PessoasListaView::soDigitos(const QString& texto)
-{
-    return PessoasLista::soDigitos(texto);
-}
-
 void PessoasListaView::atualizar()
 {
     const qint64 lembrado = idSelecionado();
@@ -195,9 +191,9 @@ QString PessoasListaView::chaveDaColuna(const Linha& l) const
 {
     switch (m_colunaOrdem) {
     case 1:
-        return soDigitos(l.cpf_cnpj);
+        return Texto::soDigitos(l.cpf_cnpj);
     case 2:
-        return soDigitos(l.celular);
+        return Texto::soDigitos(l.celular);
     case 3:
         return l.email.trimmed();
     case 4:

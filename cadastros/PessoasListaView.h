@@ -42,7 +42,6 @@ public:
     qint64 idSelecionado() const;
     bool ativoSelecionado() const;
     void selecionarId(qint64 id);
-    static QString soDigitos(const QString& texto);
 
     int colunaOrdem() const { return m_colunaOrdem; }
     bool decrescente() const { return m_decrescente; }
