@@ -1,5 +1,7 @@
 #include "Apoio.h"
 
+#include "Sql.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -71,6 +73,38 @@ std::unique_ptr<Simulador> iniciarSimulador()
     if (s->iniciar(0) == 0)
         return nullptr;
     return s;
+}
+
+bool sql(const QString& comando, const QVariantList& valores)
+{
+    QString erro;
+    if (Sql::executar(comando, valores, &erro))
+        return true;
+    qWarning() << comando << erro;
+    return false;
+}
+
+QVariant valor(const QString& comando, const QVariantList& valores)
+{
+    bool ok = false;
+    return Sql::valor(comando, valores, &ok);
+}
+
+QString texto(const QString& comando, const QVariantList& valores)
+{
+    bool ok = false;
+    QString erro;
+    const QList<QSqlRecord> r = Sql::linhas(comando, valores, &ok, &erro);
+    if (!ok)
+        return QStringLiteral("erro: ") + erro;
+    QStringList linhas;
+    for (const QSqlRecord& l : r) {
+        QStringList campos;
+        for (int i = 0; i < l.count(); ++i)
+            campos << l.value(i).toString();
+        linhas << campos.join(QLatin1Char('|'));
+    }
+    return linhas.join(QLatin1Char('\n'));
 }
 
 bool esperar(const std::function<bool()>& pronto, int limiteMs)

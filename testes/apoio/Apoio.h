@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -48,6 +50,14 @@ private:
 
 // Simulador iniciado numa porta livre de 127.0.0.1.
 std::unique_ptr<Simulador> iniciarSimulador();
+
+// SQL de preparo e de conferência, na conexão padrão, com os valores ligados;
+// uma falha vai para o log com o comando.
+bool sql(const QString& comando, const QVariantList& valores = {});
+// A primeira coluna da primeira linha; inválido se nada veio ou falhou.
+QVariant valor(const QString& comando, const QVariantList& valores = {});
+// As linhas como texto: colunas por "|", linhas por "\n" ("erro: ..." se falhou).
+QString texto(const QString& comando, const QVariantList& valores = {});
 
 // Roda o laço de eventos até `pronto()` ou o limite (ms). Devolve pronto().
 bool esperar(const std::function<bool()>& pronto, int limiteMs = 10000);

@@ -1,7 +1,6 @@
 // A lista de características do escritório: padrões, gravação numa transação,
 // códigos novos conferidos com a tabela e a falha no meio que não deixa rastro.
 #include "Apoio.h"
-#include "ApoioImoveis.h"
 #include "Imoveis.h"
 
 #include <QSqlQuery>
@@ -9,7 +8,7 @@
 
 namespace {
 
-using ApoioImoveis::executar;
+using Apoio::sql;
 
 struct Linha
 {
@@ -68,7 +67,7 @@ void TesteCaracteristicas::todasEscondidasVoltamAosPadroes()
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
     Imoveis::semearCaracteristicas();
-    QVERIFY(executar(QStringLiteral("UPDATE imovel_caracteristicas SET ativo = 0")));
+    QVERIFY(sql(QStringLiteral("UPDATE imovel_caracteristicas SET ativo = 0")));
     QCOMPARE(Imoveis::caracteristicas(false), Imoveis::caracteristicasPadrao());
     QCOMPARE(Imoveis::caracteristicas(true).size(), 24);
 }
@@ -104,8 +103,8 @@ void TesteCaracteristicas::codigoNovoConfereComATabela()
     QVERIFY(banco.aberto());
     QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
     // Outro computador criou "deck" depois que este diálogo leu a lista.
-    QVERIFY(executar(QStringLiteral("INSERT INTO imovel_caracteristicas (codigo, nome, ordem, "
-                                    "ativo) VALUES ('deck', 'Deck', 30, 1)")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO imovel_caracteristicas (codigo, nome, ordem, "
+                               "ativo) VALUES ('deck', 'Deck', 30, 1)")));
     lista.append({QString(), QStringLiteral("Deck!"), true});
     QString erro;
     QVERIFY2(Imoveis::salvarCaracteristicas(lista, &erro), qPrintable(erro));
@@ -144,7 +143,7 @@ void TesteCaracteristicas::falhaNaTerceiraDesfazTudo()
     Imoveis::semearCaracteristicas();
     const QList<Linha> antes = tabela();
     // A terceira gravação (ordem 3) falha no banco.
-    QVERIFY(executar(
+    QVERIFY(sql(
         QStringLiteral("CREATE TEMP TRIGGER falha_terceira BEFORE UPDATE ON imovel_caracteristicas "
                        "WHEN NEW.ordem = 3 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")));
     QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
@@ -157,7 +156,7 @@ void TesteCaracteristicas::falhaNaTerceiraDesfazTudo()
     QVERIFY2(erro.contains(QStringLiteral("disco cheio")), qPrintable(erro));
     QCOMPARE(tabela(), antes);
     // A conexão continua boa: sem a falha, a mesma lista grava.
-    QVERIFY(executar(QStringLiteral("DROP TRIGGER falha_terceira")));
+    QVERIFY(sql(QStringLiteral("DROP TRIGGER falha_terceira")));
     QVERIFY2(Imoveis::salvarCaracteristicas(lista, &erro), qPrintable(erro));
     QCOMPARE(tabela().size(), 25);
 }

@@ -2,7 +2,6 @@
 // uma tabela que referencia por vez, as cascatas, uma falha no meio da
 // exclusão e uma checagem que não roda (recusa em vez de apagar).
 #include "Apoio.h"
-#include "ApoioImoveis.h"
 #include "CondominioConfig.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
@@ -15,11 +14,11 @@
 
 namespace {
 
-using ApoioImoveis::executar;
+using Apoio::sql;
 
 int contar(const QString& sql, qint64 id)
 {
-    const QVariant v = ApoioImoveis::valor(sql, id);
+    const QVariant v = Apoio::valor(sql, {id});
     return v.isValid() ? v.toInt() : -1;
 }
 
@@ -100,7 +99,7 @@ void TesteExclusao::imovelReferenciado()
     const qint64 outro = g.imovel(0, QStringLiteral("Sala 2"), dono);
     QVERIFY(g.ok());
     QCOMPARE(Imoveis::motivoParaNaoExcluir(id), QString());
-    QVERIFY(executar(insercao, {id}));
+    QVERIFY(sql(insercao, {id}));
     QCOMPARE(Imoveis::motivoParaNaoExcluir(id), motivo);
     QCOMPARE(Imoveis::motivoParaNaoExcluir(outro), QString()); // só o imóvel referenciado
     QString erro;
@@ -118,8 +117,8 @@ void TesteExclusao::primeiroMotivoNaOrdem()
     QVERIFY(banco.aberto());
     Apoio::Escritorio::Gravador g;
     const qint64 id = g.imovel(0, QStringLiteral("Sala 1"));
-    QVERIFY(executar(QStringLiteral("INSERT INTO anuncios (id_imovel) VALUES (?)"), {id}));
-    QVERIFY(executar(QStringLiteral("INSERT INTO contratos (id_imovel) VALUES (?)"), {id}));
+    QVERIFY(sql(QStringLiteral("INSERT INTO anuncios (id_imovel) VALUES (?)"), {id}));
+    QVERIFY(sql(QStringLiteral("INSERT INTO contratos (id_imovel) VALUES (?)"), {id}));
     QCOMPARE(Imoveis::motivoParaNaoExcluir(id), QStringLiteral("já teve contrato de locação"));
 }
 
@@ -134,13 +133,12 @@ void TesteExclusao::imovelApagaDonosLoteEContorno()
     const qint64 vizinho = g.imovel(lot, QStringLiteral("Lote 2"), ana, QStringLiteral("terreno"));
     QVERIFY(g.ok());
     for (qint64 id : {lote, vizinho}) {
-        QVERIFY(executar(
+        QVERIFY(sql(
             QStringLiteral("INSERT INTO lote_dados (id_imovel, quadra, lote) VALUES (?, 'A', '1')"),
             {id}));
-        QVERIFY(
-            executar(QStringLiteral(
-                         "INSERT INTO lote_contorno (id_imovel, pontos) VALUES (?, '0,0;1,0;1,1')"),
-                {id}));
+        QVERIFY(sql(QStringLiteral(
+                        "INSERT INTO lote_contorno (id_imovel, pontos) VALUES (?, '0,0;1,0;1,1')"),
+            {id}));
     }
     QString erro;
     QVERIFY2(Imoveis::excluirImovel(lote, &erro), qPrintable(erro));
@@ -188,7 +186,7 @@ void TesteExclusao::grupoReferenciado()
     const qint64 id = g.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
     QVERIFY(g.ok());
     QCOMPARE(Imoveis::motivoParaNaoExcluirGrupo(id), QString());
-    QVERIFY(executar(insercao, {id}));
+    QVERIFY(sql(insercao, {id}));
     QCOMPARE(Imoveis::motivoParaNaoExcluirGrupo(id), motivo);
     QString erro;
     QVERIFY(!Imoveis::excluirGrupo(id, &erro));
@@ -203,14 +201,13 @@ void TesteExclusao::grupoApagaConfigPlantaEDesenho()
     const qint64 id = g.grupo(QStringLiteral("Loteamento Sol"), QStringLiteral("loteamento"));
     const qint64 outro = g.grupo(QStringLiteral("Loteamento Lua"), QStringLiteral("loteamento"));
     for (qint64 x : {id, outro}) {
-        QVERIFY(
-            executar(QStringLiteral("INSERT INTO condominio_config (id_grupo) VALUES (?)"), {x}));
-        QVERIFY(executar(
+        QVERIFY(sql(QStringLiteral("INSERT INTO condominio_config (id_grupo) VALUES (?)"), {x}));
+        QVERIFY(sql(
             QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) VALUES (?, '123')"),
             {x}));
-        QVERIFY(executar(
-            QStringLiteral("INSERT INTO loteamento_desenho (id_grupo, fundo) VALUES (?, 'x')"),
-            {x}));
+        QVERIFY(
+            sql(QStringLiteral("INSERT INTO loteamento_desenho (id_grupo, fundo) VALUES (?, 'x')"),
+                {x}));
     }
     QString erro;
     QVERIFY2(Imoveis::excluirGrupo(id, &erro), qPrintable(erro));
@@ -230,9 +227,9 @@ void TesteExclusao::falhaNoMeioNaoApagaNada()
     Apoio::Escritorio::Gravador g;
     const qint64 ana = g.pessoa(QStringLiteral("Ana"));
     const qint64 id = g.imovel(0, QStringLiteral("Sala 1"), ana);
-    QVERIFY(executar(QStringLiteral("INSERT INTO lote_dados (id_imovel) VALUES (?)"), {id}));
-    QVERIFY(executar(QStringLiteral("CREATE TEMP TRIGGER falha_lote BEFORE DELETE ON lote_dados "
-                                    "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO lote_dados (id_imovel) VALUES (?)"), {id}));
+    QVERIFY(sql(QStringLiteral("CREATE TEMP TRIGGER falha_lote BEFORE DELETE ON lote_dados "
+                               "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END")));
     QString erro;
     QVERIFY(!Imoveis::excluirImovel(id, &erro));
     QVERIFY2(erro.contains(QStringLiteral("bloqueado")), qPrintable(erro));
@@ -266,7 +263,7 @@ void TesteExclusao::checagemQueNaoRodaRecusa()
     Apoio::Escritorio::Gravador g;
     const qint64 id
         = grupo ? g.grupo(QStringLiteral("Edifício Sol")) : g.imovel(0, QStringLiteral("Sala 1"));
-    QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
     QCOMPARE(
         grupo ? Imoveis::motivoParaNaoExcluirGrupo(id) : Imoveis::motivoParaNaoExcluir(id), motivo);
     QString erro;
@@ -310,8 +307,8 @@ void TesteExclusao::verificacaoRegistradaImpede()
     const qint64 id
         = grupo ? g.grupo(QStringLiteral("Edifício Sol")) : g.imovel(0, QStringLiteral("Sala 1"));
     // Um subsistema de cima acrescenta a sua: conta o registro na tabela dele.
-    QVERIFY(executar(QStringLiteral("CREATE TABLE vistorias_teste (id_registro INTEGER)")));
-    QVERIFY(executar(QStringLiteral("INSERT INTO vistorias_teste VALUES (?)"), {id}));
+    QVERIFY(sql(QStringLiteral("CREATE TABLE vistorias_teste (id_registro INTEGER)")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO vistorias_teste VALUES (?)"), {id}));
     Referencias::registrarVerificacao(grupo ? QStringLiteral("grupo") : QStringLiteral("imovel"),
         {QStringLiteral("SELECT COUNT(*) FROM vistorias_teste WHERE id_registro = ?"),
             QStringLiteral("tem vistoria")});

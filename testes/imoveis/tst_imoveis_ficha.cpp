@@ -5,7 +5,6 @@
 // teste. As abas do grupo e o anúncio vêm dos subsistemas, registrados aqui.
 #include "Anuncios.h"
 #include "Apoio.h"
-#include "ApoioImoveis.h"
 #include "Caixas.h"
 #include "CondominioConfig.h"
 #include "ContasRecebimento.h"
@@ -32,8 +31,12 @@
 
 namespace {
 
-using ApoioImoveis::executar;
-using ApoioImoveis::valor;
+using Apoio::sql;
+// A primeira coluna da primeira linha, com o id ligado.
+QVariant valor(const QString& comando, qint64 id)
+{
+    return Apoio::valor(comando, {id});
+}
 
 struct Mensagem
 {
@@ -106,8 +109,7 @@ qint64 predioComEndereco()
 {
     Apoio::Escritorio::Gravador g;
     const qint64 id = g.grupo(QStringLiteral("Edifício Sol"));
-    executar(
-        QStringLiteral("UPDATE grupos SET endereco = 'Rua B', nr = '20', cidade = 'Joinville', "
+    sql(QStringLiteral("UPDATE grupos SET endereco = 'Rua B', nr = '20', cidade = 'Joinville', "
                        "uf = 'SC' WHERE id = ?"),
         {id});
     return id;
@@ -296,9 +298,8 @@ void TesteFicha::grupoInativoFicaNoCombo()
     const qint64 predio = predioComEndereco();
     Apoio::Escritorio::Gravador g;
     const qint64 id = g.imovel(predio, QStringLiteral("Apto 2"));
-    QVERIFY(
-        executar(QStringLiteral("UPDATE imoveis SET complemento = 'apto 2' WHERE id = ?"), {id}));
-    QVERIFY(executar(QStringLiteral("UPDATE grupos SET ativo = 0 WHERE id = ?"), {predio}));
+    QVERIFY(sql(QStringLiteral("UPDATE imoveis SET complemento = 'apto 2' WHERE id = ?"), {id}));
+    QVERIFY(sql(QStringLiteral("UPDATE grupos SET ativo = 0 WHERE id = ?"), {predio}));
     Tela t;
     t.v.carregarImovel(id);
     auto* combo = t.achar<QComboBox>("grupoDoImovel");
@@ -338,7 +339,7 @@ void TesteFicha::anuncioSoQuandoPublicadoEPermitido()
     Apoio::Escritorio::Gravador g;
     const qint64 id = g.imovel(0, QStringLiteral("Sala 1"));
     if (!situacao.isEmpty())
-        QVERIFY(executar(QStringLiteral("INSERT INTO anuncios (id_imovel, situacao) VALUES (?, ?)"),
+        QVERIFY(sql(QStringLiteral("INSERT INTO anuncios (id_imovel, situacao) VALUES (?, ?)"),
             {id, situacao}));
     if (!podePublicar) {
         Usuarios::Usuario u;
@@ -488,7 +489,7 @@ void TesteFicha::vencimentoGuardadoForaDaFaixa()
     QVERIFY(banco.aberto());
     Apoio::Escritorio::Gravador g;
     const qint64 id = g.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
-    QVERIFY(executar(
+    QVERIFY(sql(
         QStringLiteral("UPDATE grupos SET dia_vencimento = 31, tipo = 'esquisito' WHERE id = ?"),
         {id}));
     Tela t;
@@ -531,11 +532,11 @@ void TesteFicha::resumoDaNotaEscapaOMunicipio()
     QVERIFY(banco.aberto());
     Apoio::Escritorio::Gravador g;
     const qint64 id = g.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
-    QVERIFY(executar(
-        QStringLiteral("INSERT INTO nfse_config (id_grupo, ambiente, certificado_arquivo, "
-                       "cod_municipio, serie, proximo_teste, proximo_producao) "
-                       "VALUES (?, '1', '/tmp/certs/ipe<1>.pfx', '<img src=x>', '<s>', 5, 9)"),
-        {id}));
+    QVERIFY(
+        sql(QStringLiteral("INSERT INTO nfse_config (id_grupo, ambiente, certificado_arquivo, "
+                           "cod_municipio, serie, proximo_teste, proximo_producao) "
+                           "VALUES (?, '1', '/tmp/certs/ipe<1>.pfx', '<img src=x>', '<s>', 5, 9)"),
+            {id}));
     Tela t;
     t.v.carregarGrupo(id);
     const QString texto = t.achar<QLabel>("resumoNota")->text();
@@ -626,7 +627,7 @@ void TesteFicha::arvoreComAvulsosEBusca()
     g.imovel(sol, QStringLiteral("Apto 1"));
     g.imovel(lua, QStringLiteral("Casa 7"));
     g.imovel(0, QStringLiteral("Galpão"));
-    QVERIFY(executar(QStringLiteral("UPDATE grupos SET ativo = 0 WHERE id = ?"), {lua}));
+    QVERIFY(sql(QStringLiteral("UPDATE grupos SET ativo = 0 WHERE id = ?"), {lua}));
     Tela t;
     auto* arvore = t.achar<QTreeWidget>("arvoreImoveis");
     QCOMPARE(arvore->topLevelItemCount(), 2);
@@ -686,9 +687,9 @@ void TesteFicha::parteDoGrupoQueFalhaEDita()
     QFETCH(QString, aviso);
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QVERIFY(executar(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON %1 "
-                                    "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
-                         .arg(tabela)));
+    QVERIFY(sql(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON %1 "
+                               "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
+                    .arg(tabela)));
     Tela t;
     t.v.novoGrupo();
     auto* combo = t.achar<QComboBox>("tipoGrupo");
@@ -741,7 +742,7 @@ void TesteFicha::leituraQueFalhaEDita()
     if (tabelaFora.isEmpty())
         id += 1000;
     else
-        QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabelaFora)));
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabelaFora)));
     Tela t;
     if (grupo)
         t.v.carregarGrupo(id);
@@ -778,7 +779,7 @@ void TesteFicha::arvoreQueNaoLeDiz()
     auto* arvore = t.achar<QTreeWidget>("arvoreImoveis");
     QCOMPARE(arvore->topLevelItemCount(), 2);
     QVERIFY(t.avisos.isEmpty());
-    QVERIFY(executar(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
     t.v.atualizarLista();
     QCOMPARE(arvore->topLevelItemCount(), 0);
     QCOMPARE(t.avisos.size(), 1);
@@ -794,7 +795,7 @@ void TesteFicha::escolhaQueNaoLeDiz()
     Apoio::Escritorio::Gravador g;
     g.imovel(0, QStringLiteral("Galpão"));
     Tela t;
-    QVERIFY(executar(QStringLiteral("ALTER TABLE contratos RENAME TO contratos_fora")));
+    QVERIFY(sql(QStringLiteral("ALTER TABLE contratos RENAME TO contratos_fora")));
     QVERIFY(!Imoveis::lerEscolha().erro.isEmpty());
     QVERIFY(Imoveis::lerEscolha().imoveis.isEmpty());
     // Sem abrir o diálogo com a lista pela metade: a pessoa sabe por quê.

@@ -2,7 +2,6 @@
 // entrega, a transação com os donos (uma falha no segundo desfaz o imóvel) e as
 // regras do grupo (tipo, vencimento, planta do loteamento, cobrança).
 #include "Apoio.h"
-#include "ApoioImoveis.h"
 #include "CondominioConfig.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
@@ -19,8 +18,12 @@ Q_DECLARE_METATYPE(Donos)
 
 namespace {
 
-using ApoioImoveis::executar;
-using ApoioImoveis::valor;
+using Apoio::sql;
+// A primeira coluna da primeira linha, com o id ligado.
+QVariant valor(const QString& comando, qint64 id)
+{
+    return Apoio::valor(comando, {id});
+}
 
 QList<double> partes(const Donos& d)
 {
@@ -242,10 +245,10 @@ void TesteGravacao::falhaNoSegundoDonoDesfazONovo()
     Apoio::Escritorio::Gravador g;
     const qint64 ana = g.pessoa(QStringLiteral("Ana"));
     const qint64 bia = g.pessoa(QStringLiteral("Bia"));
-    QVERIFY(executar(
-        QStringLiteral("CREATE TEMP TRIGGER falha_dono BEFORE INSERT ON imovel_proprietarios "
-                       "WHEN NEW.id_pessoa = %1 BEGIN SELECT RAISE(ABORT, 'sem espaço'); END")
-            .arg(bia)));
+    QVERIFY(
+        sql(QStringLiteral("CREATE TEMP TRIGGER falha_dono BEFORE INSERT ON imovel_proprietarios "
+                           "WHEN NEW.id_pessoa = %1 BEGIN SELECT RAISE(ABORT, 'sem espaço'); END")
+                .arg(bia)));
     qint64 id = 0;
     QString erro;
     Imoveis::FalhaGravacao falha = Imoveis::FalhaGravacao::Nenhuma;
@@ -269,10 +272,10 @@ void TesteGravacao::falhaNoSegundoDonoDesfazAMudanca()
     const qint64 bia = g.pessoa(QStringLiteral("Bia"));
     const qint64 id = g.imovel(0, QStringLiteral("Apto 1"), ana);
     QVERIFY(g.ok());
-    QVERIFY(executar(
-        QStringLiteral("CREATE TEMP TRIGGER falha_dono BEFORE INSERT ON imovel_proprietarios "
-                       "WHEN NEW.id_pessoa = %1 BEGIN SELECT RAISE(ABORT, 'sem espaço'); END")
-            .arg(bia)));
+    QVERIFY(
+        sql(QStringLiteral("CREATE TEMP TRIGGER falha_dono BEFORE INSERT ON imovel_proprietarios "
+                           "WHEN NEW.id_pessoa = %1 BEGIN SELECT RAISE(ABORT, 'sem espaço'); END")
+                .arg(bia)));
     qint64 salvo = 0;
     QString erro;
     Imoveis::FalhaGravacao falha;
@@ -410,9 +413,9 @@ void TesteGravacao::cobrancaQueFalhaNaoDesfazOGrupo()
 {
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QVERIFY(executar(
-        QStringLiteral("CREATE TEMP TRIGGER falha_config BEFORE INSERT ON condominio_config "
-                       "BEGIN SELECT RAISE(ABORT, 'não'); END")));
+    QVERIFY(
+        sql(QStringLiteral("CREATE TEMP TRIGGER falha_config BEFORE INSERT ON condominio_config "
+                           "BEGIN SELECT RAISE(ABORT, 'não'); END")));
     QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
     v.insert(QStringLiteral("@modo"), QStringLiteral("fixa"));
     qint64 id = 0;
@@ -432,9 +435,9 @@ void TesteGravacao::plantaQueFalhaEDita()
 {
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QVERIFY(executar(
-        QStringLiteral("CREATE TEMP TRIGGER falha_planta BEFORE INSERT ON loteamento_planta "
-                       "BEGIN SELECT RAISE(ABORT, 'sem planta'); END")));
+    QVERIFY(
+        sql(QStringLiteral("CREATE TEMP TRIGGER falha_planta BEFORE INSERT ON loteamento_planta "
+                           "BEGIN SELECT RAISE(ABORT, 'sem planta'); END")));
     QMap<QString, QString> v = grupoBasico(QStringLiteral("loteamento"));
     v.insert(QStringLiteral("#matricula"), QStringLiteral("12.345"));
     qint64 id = 0;
@@ -455,15 +458,15 @@ void TesteGravacao::parteQueFalhaNoMeioEDesfeitaInteira()
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
     // Uma parte que escreve e depois falha: o que ela escreveu não fica.
-    ImoveisExtensoes::registrarGravacaoDoGrupo({QStringLiteral("a parte de teste"),
-        {QStringLiteral("%")},
-        [](qint64 id, const QString&, const QMap<QString, QString>&, QString* erro) {
-            return executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
-                                           "VALUES (?, 'metade')"),
-                       {id})
-                && Sql::executar(
-                    QStringLiteral("INSERT INTO tabela_que_nao_existe VALUES (1)"), {}, erro);
-        }});
+    ImoveisExtensoes::registrarGravacaoDoGrupo(
+        {QStringLiteral("a parte de teste"), {QStringLiteral("%")},
+            [](qint64 id, const QString&, const QMap<QString, QString>&, QString* erro) {
+                return sql(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula) "
+                                          "VALUES (?, 'metade')"),
+                           {id})
+                    && Sql::executar(
+                        QStringLiteral("INSERT INTO tabela_que_nao_existe VALUES (1)"), {}, erro);
+            }});
     QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
     v.insert(QStringLiteral("@modo"), QStringLiteral("rateio"));
     qint64 id = 0;
@@ -487,8 +490,8 @@ void TesteGravacao::grupoQueFalhaNaoGravaNenhumaParte()
     QVERIFY(banco.aberto());
     Apoio::Escritorio::Gravador gr;
     const qint64 id = gr.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
-    QVERIFY(executar(QStringLiteral("CREATE TEMP TRIGGER falha_grupo BEFORE UPDATE ON grupos "
-                                    "BEGIN SELECT RAISE(ABORT, 'grupo travado'); END")));
+    QVERIFY(sql(QStringLiteral("CREATE TEMP TRIGGER falha_grupo BEFORE UPDATE ON grupos "
+                               "BEGIN SELECT RAISE(ABORT, 'grupo travado'); END")));
     QMap<QString, QString> v = grupoBasico(QStringLiteral("condominio"));
     v.insert(QStringLiteral("@modo"), QStringLiteral("rateio"));
     const Imoveis::GravacaoGrupo g = Imoveis::gravarGrupo(id, v);

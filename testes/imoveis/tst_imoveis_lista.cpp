@@ -2,7 +2,6 @@
 // guardados por usuário), a busca que abre tudo, as contagens no singular e no
 // plural, a ordenação, inativar e excluir, e os direitos de cada nível.
 #include "Apoio.h"
-#include "ApoioImoveis.h"
 #include "Caixas.h"
 #include "Escritorio.h"
 #include "ImoveisListaView.h"
@@ -24,7 +23,7 @@
 
 namespace {
 
-using ApoioImoveis::executar;
+using Apoio::sql;
 
 QStringList coluna(QTableWidget* t, int c)
 {
@@ -75,7 +74,7 @@ bool montar(Escritorio& e)
     e.galpao = g.imovel(0, QStringLiteral("Galpão"));
     g.contrato(e.casa, e.caio, 150000, QDate(2024, 1, 1));
     return g.ok()
-        && executar(
+        && sql(
             QStringLiteral("INSERT INTO lote_dados (id_imovel, quadra, lote) VALUES (?, 'A', '1')"),
             {e.lote1});
 }

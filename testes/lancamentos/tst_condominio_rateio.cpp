@@ -1,5 +1,4 @@
 #include "Apoio.h"
-#include "ApoioLancamentos.h"
 #include "Condominio.h"
 
 #include <QRandomGenerator>
@@ -10,7 +9,7 @@
 // O rateio em centavos inteiros, quem paga a cota e a linha de cota da unidade.
 namespace {
 
-using ApoioLancamentos::sql;
+using Apoio::sql;
 
 qint64 soma(const QList<qint64>& l)
 {

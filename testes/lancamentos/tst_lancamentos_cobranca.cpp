@@ -1,5 +1,4 @@
 #include "Apoio.h"
-#include "ApoioLancamentos.h"
 #include "CfgApp.h"
 #include "Cobranca.h"
 
@@ -11,7 +10,7 @@
 // Multa e juros do dia, os parâmetros da cobrança por PIX e a validade.
 namespace {
 
-using ApoioLancamentos::sql;
+using Apoio::sql;
 
 // Contrato 1: 10 % e 1 % ao mês; 2: 25 % e 3 %; 3: 12 % de juros; 4: negativos.
 // Cota 7 no condomínio 50 (sem configuração), cota 8 no 51 (5 % e 2 %).

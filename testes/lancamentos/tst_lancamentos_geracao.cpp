@@ -1,5 +1,4 @@
 #include "Apoio.h"
-#include "ApoioLancamentos.h"
 #include "Lancamentos.h"
 
 #include <QLocale>
@@ -14,8 +13,8 @@ namespace {
 
 using Lancamentos::Candidato;
 
-using ApoioLancamentos::sql;
-using ApoioLancamentos::texto;
+using Apoio::sql;
+using Apoio::texto;
 
 QString descrever(const Candidato& c)
 {
