@@ -21,15 +21,18 @@ namespace {
 
 // Os provedores "legacy" e "default" entram uma vez por processo, no primeiro
 // PKCS#12 que só abre com os algoritmos antigos; ficam até o fim.
+// Os ponteiros ficam guardados: são do processo inteiro, não um vazamento.
 bool provedoresAntigos = false;
+OSSL_PROVIDER* provedorLegado = nullptr;
+OSSL_PROVIDER* provedorPadrao = nullptr;
 
 void carregarProvedoresAntigos()
 {
     if (provedoresAntigos)
         return;
     provedoresAntigos = true;
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
+    provedorLegado = OSSL_PROVIDER_load(nullptr, "legacy");
+    provedorPadrao = OSSL_PROVIDER_load(nullptr, "default");
 }
 
 bool abrirPkcs12(const std::string& pfx, const std::string& senha, EVP_PKEY** chave, X509** cert,
