@@ -316,7 +316,7 @@ Resposta receberEvento(Simulador& s, const Simulador::Pedido& p, const QString& 
     s.estado().insert(nome, nota);
     const QString evento
         = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                         "<evento versao=\"1.01\" xmlns=\"%1\"><infEvento Id=\"EVT%2101101001\">"
+                         "<evento versao=\"1.01\" xmlns=\"%1\"><infEvento Id=\"EVT%2\">"
                          "<dhProc>%3</dhProc>%4</infEvento></evento>")
               .arg(espacoNfse, chave, QDateTime::currentDateTime().toString(Qt::ISODate),
                   semDeclaracao(xml));

@@ -115,7 +115,7 @@ void enviarCancelamento(std::shared_ptr<NfseCore::Certificado> certificado, cons
         resposta, &QNetworkReply::finished, rede, [=, aoResponder = std::move(aoResponder)] {
             bool repetir = false;
             const RespostaCancelamento r = lerRespostaCancelamento(Interno::status(resposta),
-                resposta->readAll(), resposta->errorString(), versao100, &repetir);
+                Interno::corpo(resposta), resposta->errorString(), versao100, &repetir);
             resposta->deleteLater();
             rede->deleteLater();
             if (temDono && !fraco)
@@ -149,7 +149,7 @@ void buscarNota(std::shared_ptr<NfseCore::Certificado> certificado, const QStrin
     QObject::connect(r, &QNetworkReply::finished, rede, [r, retorno] {
         const int status = Interno::status(r);
         const QString xml = campo(
-            QJsonDocument::fromJson(r->readAll()).object(), QStringLiteral("nfseXmlGZipB64"))
+            QJsonDocument::fromJson(Interno::corpo(r)).object(), QStringLiteral("nfseXmlGZipB64"))
                                 .toString();
         const QString http = mensagemErroHttp(r, status);
         r->deleteLater();

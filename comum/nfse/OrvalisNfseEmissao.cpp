@@ -52,13 +52,14 @@ void perguntarDps(const Emissao& e, std::function<void(QNetworkReply*)> leitor)
 
 void lerPost(const Emissao& e, QNetworkReply* r)
 {
-    const Resposta doPost = lerRespostaEmissao(Interno::status(r), r->readAll(), r->errorString());
+    const Resposta doPost
+        = lerRespostaEmissao(Interno::status(r), Interno::corpo(r), r->errorString());
     if (!doPost.conflito) {
         e.aoResponder(doPost);
         return;
     }
     perguntarDps(e, [e, doPost](QNetworkReply* g) {
-        e.aoResponder(lerRespostaDuplicada(doPost, Interno::status(g), g->readAll()));
+        e.aoResponder(lerRespostaDuplicada(doPost, Interno::status(g), Interno::corpo(g)));
     });
 }
 
@@ -199,7 +200,7 @@ void emitir(std::shared_ptr<NfseCore::Certificado> certificado, const QString& a
     perguntarDps(e, [e](QNetworkReply* g) {
         bool enviar = false;
         const Resposta r
-            = lerRespostaConsulta(Interno::status(g), g->readAll(), g->errorString(), &enviar);
+            = lerRespostaConsulta(Interno::status(g), Interno::corpo(g), g->errorString(), &enviar);
         if (enviar)
             enviarDps(e);
         else

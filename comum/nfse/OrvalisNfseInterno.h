@@ -24,6 +24,8 @@ private:
 
 // Status HTTP da resposta; 0 quando nenhum chegou.
 int status(const QNetworkReply* resposta);
+// Corpo da resposta; vazio quando ela foi abortada (limite de tempo) e já fechou.
+QByteArray corpo(QNetworkReply* resposta);
 
 // Embrulha o retorno de quem chamou: agenda a remoção do gerenciador e não
 // chama nada se o dono dado já foi destruído.

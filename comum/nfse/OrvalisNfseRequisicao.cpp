@@ -36,6 +36,11 @@ int status(const QNetworkReply* resposta)
     return resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+QByteArray corpo(QNetworkReply* resposta)
+{
+    return resposta && resposta->isOpen() ? resposta->readAll() : QByteArray();
+}
+
 } // namespace Interno
 
 int gerenciadoresAtivos()
