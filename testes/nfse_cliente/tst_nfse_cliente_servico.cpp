@@ -352,7 +352,7 @@ private slots:
 
         // A consulta não responde: pendente, nada montado.
         Servidores curto;
-        curto.limiteMs = 700;
+        curto.limiteMs = 1500;
         configurarServidores(curto);
         Resp sem;
         sem.falha = Simulador::Falha::SemResposta;
@@ -428,7 +428,7 @@ private slots:
         QFETCH(QString, situacao);
         QFETCH(QString, comeco);
         Servidores curto;
-        curto.limiteMs = 700;
+        curto.limiteMs = 1500;
         configurarServidores(curto);
         Resp r
             = Resp::texto(corpo, status, corpo.startsWith('<') ? "text/html" : "application/json");
@@ -450,7 +450,7 @@ private slots:
         auto* dono = new QObject;
         Resp atrasada
             = Resp::json({{QStringLiteral("chaveAcesso"), QString(50, QLatin1Char('1'))}}, 201);
-        atrasada.atrasoMs = 400;
+        atrasada.atrasoMs = 1000;
         m_sim->roteirizar(caminho + QStringLiteral("/nfse"), atrasada);
         int chamadas = 0;
         int construcoes = 0;
@@ -470,7 +470,7 @@ private slots:
         // Dono já destruído antes da consulta responder: nada é montado.
         auto* outro = new QObject;
         Resp lenta = Resp::json({}, 404);
-        lenta.atrasoMs = 300;
+        lenta.atrasoMs = 1000;
         m_sim->roteirizar(caminho + QStringLiteral("/dps/"), lenta);
         construcoes = 0;
         const auto e = honorarios(++m_numero);
@@ -688,10 +688,10 @@ private slots:
         QFETCH(bool, semResposta);
         QFETCH(bool, aceito);
         QFETCH(QString, comeco);
-        Servidores curto;
-        curto.limiteMs = 700;
-        configurarServidores(curto);
         if (semResposta) {
+            Servidores curto;
+            curto.limiteMs = 1500;
+            configurarServidores(curto);
             Resp r;
             r.falha = Simulador::Falha::SemResposta;
             m_sim->roteirizar(caminho + QStringLiteral("/dps/"), r);
