@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "CertificadoA1.h"
 #include "Danfse.h"
+#include "DpsTeste.h"
 #include "OrvalisNfse.h"
 
 #include <QBuffer>
@@ -43,24 +44,6 @@ struct Emissoes
 Emissoes* emissoes = nullptr;
 volatile qsizetype sumidouro = 0;
 
-NfseCore::Dps honorarios(int numero)
-{
-    NfseCore::Dps d;
-    d.dhEmi = OrvalisNfse::dataHoraComFuso().toStdString();
-    d.verAplic = "Vindara 0.0.24";
-    d.nDPS = std::to_string(numero);
-    d.dCompet = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    d.cLocEmi = "3509502";
-    d.docPrestador = "11222333000181";
-    d.docTomador = "52998224725";
-    d.xNome = "Carla Dias";
-    d.xDescServ = "Taxa de administração de março";
-    d.vServ = "150.00";
-    d.pAliq = "2.00";
-    d.regEspTrib = "";
-    return d;
-}
-
 bool prepararEmissao(const Bench::Parametros& p, QString* erro)
 {
     emissoes = new Emissoes;
@@ -82,7 +65,7 @@ bool prepararEmissao(const Bench::Parametros& p, QString* erro)
     // Operação e base, com folga para a medida de aquecimento.
     const int total = 2 * (p.vezes + 2) * emissoesPorMedida;
     for (int i = 1; i <= total; ++i) {
-        const NfseCore::Dps d = honorarios(i);
+        const NfseCore::Dps d = Apoio::DpsTeste::honorarios(i);
         std::string falha;
         std::string xml = NfseCore::gerarDps(d, *emissoes->cert, falha);
         if (xml.empty()) {

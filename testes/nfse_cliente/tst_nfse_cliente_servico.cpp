@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "CertificadoA1.h"
+#include "DpsTeste.h"
 #include "OrvalisNfse.h"
 
 #include <QJsonDocument>
@@ -10,50 +11,12 @@
 
 using namespace OrvalisNfse;
 using Resp = Simulador::Resposta;
+using Apoio::DpsTeste::cota;
+using Apoio::DpsTeste::honorarios;
 
 namespace {
 
 const QString caminho = QStringLiteral("/nfse-nacional/SefinNacional");
-
-NfseCore::Dps honorarios(int numero)
-{
-    NfseCore::Dps d;
-    d.dhEmi = dataHoraComFuso().toStdString();
-    d.verAplic = "Vindara 0.0.24";
-    d.nDPS = std::to_string(numero);
-    d.dCompet
-        = dataCompetencia(QDate::currentDate().toString(QStringLiteral("yyyy-MM"))).toStdString();
-    d.cLocEmi = "3509502";
-    d.docPrestador = "11222333000181";
-    d.docTomador = "52998224725";
-    d.xNome = "Carla Dias";
-    d.xDescServ = "Taxa de administração de março";
-    d.vServ = "150.00";
-    d.pAliq = "2.00";
-    d.regEspTrib = "";
-    return d;
-}
-
-NfseCore::DpsCondominio cota(int numero)
-{
-    NfseCore::DpsCondominio d;
-    d.dhEmi = dataHoraComFuso().toStdString();
-    d.verAplic = "Vindara 0.0.24";
-    d.nDPS = std::to_string(numero);
-    d.dCompet
-        = dataCompetencia(QDate::currentDate().toString(QStringLiteral("yyyy-MM"))).toStdString();
-    d.cLocEmi = "3509502";
-    d.docPrestador = "11222333000181";
-    d.docTomador = "52998224725";
-    d.xNome = "Diego Alves";
-    d.xDescServ = "Cota condominial - Casa 1";
-    d.CEP = "13010000";
-    d.xLgr = "Alameda dos Ipês";
-    d.nro = "1";
-    d.dVencOrig = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    d.cobrancas = {{"01", "", "450.00"}, {"99", "Fundo de obras", "30.50"}};
-    return d;
-}
 
 // Resultado de uma emissão, preenchido pelo retorno.
 struct Saida
@@ -116,6 +79,48 @@ class TesteServico : public QObject
         int n = 0;
         const Saida s = emitirEEsperar(honorarios(++m_numero), false, &n);
         return s.resposta.chaveAcesso;
+    }
+
+    // Cancela e espera o retorno; `chamadas` conta quantas vezes ele veio.
+    struct Cancelamento
+    {
+        int chamadas = 0;
+        RespostaCancelamento r;
+    };
+    Cancelamento cancelarEEsperar(
+        const QString& chave, const QString& codigo, const QString& motivo)
+    {
+        auto s = std::make_shared<Cancelamento>();
+        cancelar(
+            m_cert, QStringLiteral("2"), chave, codigo, motivo,
+            [s](const RespostaCancelamento& x) {
+                ++s->chamadas;
+                s->r = x;
+            },
+            nullptr);
+        Apoio::esperar([s] { return s->chamadas > 0; }, 30000);
+        return *s;
+    }
+
+    struct Teste
+    {
+        int chamadas = 0;
+        bool aceito = false;
+        QString mensagem;
+    };
+    Teste testarEEsperar(std::shared_ptr<NfseCore::Certificado> cert)
+    {
+        auto s = std::make_shared<Teste>();
+        testarCertificado(
+            QStringLiteral("2"), std::move(cert),
+            [s](bool a, const QString& m) {
+                ++s->chamadas;
+                s->aceito = a;
+                s->mensagem = m;
+            },
+            nullptr);
+        Apoio::esperar([s] { return s->chamadas > 0; }, 30000);
+        return *s;
     }
 
     QList<Simulador::Pedido> pedidos(const QByteArray& metodo, const QString& sufixo)
@@ -508,17 +513,10 @@ private slots:
         // A chave vem com separadores; o caminho leva só os 50 dígitos.
         const QString comEspacos = chave.left(7) + QStringLiteral(" ") + chave.mid(7, 20)
             + QStringLiteral(".") + chave.mid(27);
-        int chamadas = 0;
-        RespostaCancelamento r;
-        cancelar(
-            m_cert, QStringLiteral("2"), comEspacos, QStringLiteral("1"),
-            QStringLiteral("Nota emitida com o valor errado"),
-            [&](const RespostaCancelamento& x) {
-                ++chamadas;
-                r = x;
-            },
-            nullptr);
-        QVERIFY(Apoio::esperar([&chamadas] { return chamadas > 0; }, 30000));
+        const Cancelamento c = cancelarEEsperar(
+            comEspacos, QStringLiteral("1"), QStringLiteral("Nota emitida com o valor errado"));
+        QCOMPARE(c.chamadas, 1);
+        const RespostaCancelamento& r = c.r;
         const auto posts = pedidos("POST", QStringLiteral("/nfse/"));
         QCOMPARE(posts.size(), 2); // nunca uma terceira
         for (const auto& p : posts) {
@@ -561,7 +559,6 @@ private slots:
             QVERIFY(QString::fromStdString(evento).contains(chave));
             QVERIFY(cancelada);
         }
-        QCOMPARE(chamadas, 1);
     }
 
     void cancelamentoDireto()
@@ -569,18 +566,10 @@ private slots:
         // Aceito de primeira no leiaute 1.01 (o simulador confere assinatura e esquema).
         const QString chave = emitirUma();
         m_sim->limparPedidos();
-        int chamadas = 0;
-        RespostaCancelamento r;
-        cancelar(
-            m_cert, QStringLiteral("2"), chave, QStringLiteral("2"),
-            QStringLiteral("Serviço não foi prestado ao cliente"),
-            [&](const RespostaCancelamento& x) {
-                ++chamadas;
-                r = x;
-            },
-            nullptr);
-        QVERIFY(Apoio::esperar([&chamadas] { return chamadas > 0; }, 30000));
-        QVERIFY2(r.ok, qPrintable(r.mensagem));
+        const Cancelamento c = cancelarEEsperar(
+            chave, QStringLiteral("2"), QStringLiteral("Serviço não foi prestado ao cliente"));
+        QCOMPARE(c.chamadas, 1);
+        QVERIFY2(c.r.ok, qPrintable(c.r.mensagem));
         QCOMPARE(pedidos("POST", QStringLiteral("/nfse/")).size(), 1);
     }
 
@@ -597,18 +586,11 @@ private slots:
     {
         QFETCH(QString, chave);
         QFETCH(QString, motivo);
-        int chamadas = 0;
-        RespostaCancelamento r;
-        cancelar(
-            m_cert, QStringLiteral("2"), chave, QStringLiteral("1"), motivo,
-            [&](const RespostaCancelamento& x) {
-                ++chamadas;
-                r = x;
-            },
-            nullptr);
-        QCOMPARE(chamadas, 1);
-        QVERIFY(!r.ok);
-        QVERIFY(!r.mensagem.isEmpty());
+        // Recusado pelo núcleo antes de qualquer requisição.
+        const Cancelamento c = cancelarEEsperar(chave, QStringLiteral("1"), motivo);
+        QCOMPARE(c.chamadas, 1);
+        QVERIFY(!c.r.ok);
+        QVERIFY(!c.r.mensagem.isEmpty());
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
     }
 
@@ -699,20 +681,10 @@ private slots:
             m_sim->roteirizar(
                 caminho + QStringLiteral("/dps/"), Resp::texto(QByteArray(), status, QByteArray()));
         }
-        int chamadas = 0;
-        bool ok = !aceito;
-        QString mensagem;
-        testarCertificado(
-            QStringLiteral("2"), m_cert,
-            [&](bool a, const QString& m) {
-                ++chamadas;
-                ok = a;
-                mensagem = m;
-            },
-            nullptr);
-        QVERIFY(Apoio::esperar([&chamadas] { return chamadas > 0; }, 30000));
-        QCOMPARE(ok, aceito);
-        QVERIFY2(mensagem.startsWith(comeco), qPrintable(mensagem));
+        const Teste t = testarEEsperar(m_cert);
+        QCOMPARE(t.chamadas, 1);
+        QCOMPARE(t.aceito, aceito);
+        QVERIFY2(t.mensagem.startsWith(comeco), qPrintable(t.mensagem));
         const auto heads = pedidos("HEAD", QStringLiteral("/dps/"));
         QCOMPARE(heads.size(), 1);
         QCOMPARE(heads.at(0).caminho,
@@ -731,21 +703,11 @@ private slots:
         QFETCH(bool, semCertificado);
         const int antes = m_sim->recusasTls();
         auto cert = semCertificado ? std::make_shared<NfseCore::Certificado>() : m_estranho;
-        int chamadas = 0;
-        bool aceito = true;
-        QString mensagem;
-        testarCertificado(
-            QStringLiteral("2"), cert,
-            [&](bool a, const QString& m) {
-                ++chamadas;
-                aceito = a;
-                mensagem = m;
-            },
-            nullptr);
-        QVERIFY(Apoio::esperar([&chamadas] { return chamadas > 0; }, 30000));
-        QVERIFY(!aceito);
-        QVERIFY2(mensagem.startsWith(QStringLiteral("Sem resposta da Sefin Nacional: ")),
-            qPrintable(mensagem));
+        const Teste t = testarEEsperar(cert);
+        QCOMPARE(t.chamadas, 1);
+        QVERIFY(!t.aceito);
+        QVERIFY2(t.mensagem.startsWith(QStringLiteral("Sem resposta da Sefin Nacional: ")),
+            qPrintable(t.mensagem));
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->recusasTls() > antes, 10000);
     }
