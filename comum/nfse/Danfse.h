@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class QTextDocument;
@@ -21,7 +22,7 @@ struct Cobranca
 
 struct Dados
 {
-    int idNota = 0;
+    qint64 idNota = 0; // id da nota na tabela de quem emite (64 bits, como todo id)
     QString competencia;
     QString referencia;
     bool teste = false;

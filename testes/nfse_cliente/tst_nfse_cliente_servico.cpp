@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "CertificadoA1.h"
+#include "Danfse.h"
 #include "DpsTeste.h"
 #include "OrvalisNfse.h"
 
@@ -219,6 +220,16 @@ private slots:
             QByteArray::fromBase64(r.nfseXmlGZipB64.toLatin1()).toStdString(), nota, nullptr));
         QVERIFY(QString::fromStdString(nota).contains(
             QStringLiteral("<infNFSe Id=\"NFS") + r.chaveAcesso));
+        // A nota que volta vira a DANFSE: o número é o da Sefin, não o da assinatura.
+        Danfse::Dados dados;
+        QString erro;
+        QVERIFY2(Danfse::lerNota(r.nfseXmlGZipB64, dados, &erro), qPrintable(erro));
+        QCOMPARE(dados.chaveAcesso, r.chaveAcesso);
+        QVERIFY(!dados.numeroNfse.isEmpty());
+        QVERIFY(dados.numeroNfse != QLatin1String("999999"));
+        QCOMPARE(dados.tomadorNome,
+            condominio ? QStringLiteral("Diego Alves") : QStringLiteral("Carla Dias"));
+        QCOMPARE(dados.cobrancas.size(), condominio ? 2 : 0);
 
         const auto posts = pedidos("POST", QStringLiteral("/nfse"));
         QCOMPARE(posts.size(), 1);
