@@ -24,20 +24,29 @@ Leitura achatar(const QByteArray& xml)
     Leitura l;
     QXmlStreamReader r(xml);
     QStringList pilha;
+    // O caminho da pilha sem o elemento raiz, montado aos poucos ("infNFSe/nNFSe").
+    QString caminho;
+    QList<qsizetype> tamanhos;
     int pular = 0;
     Cobranca atual;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
-            const QString nome = r.name().toString();
-            if (pular > 0 || nome == QLatin1String("Signature")) {
+            if (pular > 0 || r.name() == QLatin1String("Signature")) {
                 ++pular;
                 break;
             }
+            const QString nome = r.name().toString();
             if (nome == QLatin1String("infNFSe"))
                 l.idNfse = r.attributes().value(QLatin1String("Id")).toString();
             else if (nome == QLatin1String("gCobranca"))
                 atual = Cobranca();
+            tamanhos.append(caminho.size());
+            if (!pilha.isEmpty()) {
+                if (!caminho.isEmpty())
+                    caminho += QLatin1Char('/');
+                caminho += nome;
+            }
             pilha.append(nome);
             break;
         }
@@ -48,13 +57,14 @@ Leitura achatar(const QByteArray& xml)
                 if (pilha.last() == QLatin1String("gCobranca"))
                     l.cobrancas.append(atual);
                 pilha.removeLast();
+                caminho.truncate(tamanhos.takeLast());
             }
             break;
         case QXmlStreamReader::Characters: {
             if (r.isWhitespace() || pular > 0 || pilha.size() <= 1)
                 break;
-            const QString texto = r.text().toString().trimmed();
             if (pilha.at(pilha.size() - 2) == QLatin1String("gCobranca")) {
+                const QString texto = r.text().toString().trimmed();
                 const QString& e = pilha.last();
                 if (e == QLatin1String("tpCobranca"))
                     atual.tipo = texto;
@@ -64,9 +74,8 @@ Leitura achatar(const QByteArray& xml)
                     atual.valor = texto.toDouble();
                 break;
             }
-            const QString caminho = pilha.mid(1).join(QLatin1Char('/'));
             if (!l.textos.contains(caminho))
-                l.textos.insert(caminho, texto);
+                l.textos.insert(caminho, r.text().trimmed().toString());
             break;
         }
         default:
