@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -129,6 +131,30 @@ QString Simulador::url() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_porta);
 }
 
+quint16 Simulador::iniciarTls(const QSslConfiguration& configuracao, quint16 porta)
+{
+    // Um QSslServer próprio em vez de sslSetup(): este valeria para toda escuta
+    // aberta depois, e a HTTP dos outros serviços tem de continuar sem TLS.
+    auto* servidor = new QSslServer(this);
+    servidor->setSslConfiguration(configuracao);
+    connect(servidor, &QSslServer::sslErrors, this,
+        [this](QSslSocket*, const QList<QSslError>&) { ++m_recusasTls; });
+    if (!servidor->listen(QHostAddress::LocalHost, porta)) {
+        qWarning() << "[Simulador] não foi possível escutar com TLS na porta" << porta;
+        delete servidor;
+        return 0;
+    }
+    m_tls = configuracao;
+    m_portaTls = servidor->serverPort();
+    bind(servidor);
+    return m_portaTls;
+}
+
+QString Simulador::urlTls() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_portaTls);
+}
+
 void Simulador::rota(const QByteArray& metodo, const QString& padraoCaminho, Rota r)
 {
     m_rotas.prepend({metodo.toUpper(),
@@ -227,6 +253,10 @@ bool Simulador::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     p.consulta = request.query();
     p.cabecalhos = request.headers();
     p.corpo = request.body();
+    if (const auto* ssl = qobject_cast<const QSslSocket*>(socket))
+        p.certificadoCliente = ssl->peerCertificate()
+                                   .subjectInfo(QSslCertificate::CommonName)
+                                   .join(QLatin1Char(' '));
     m_pedidos.append(p);
 
     const Resposta r = responder(p);

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantMap>
@@ -30,6 +31,7 @@ public:
         QUrlQuery consulta;
         QList<QPair<QByteArray, QByteArray>> cabecalhos;
         QByteArray corpo;
+        QString certificadoCliente; // assunto (CN) do certificado do cliente, só na escuta TLS
 
         // Valor de um cabeçalho, sem diferenciar maiúsculas no nome.
         QByteArray cabecalho(const QByteArray& nome) const;
@@ -61,6 +63,14 @@ public:
     quint16 iniciar(quint16 porta = 0);
     quint16 porta() const { return m_porta; }
     QString url() const; // "http://127.0.0.1:<porta>"
+
+    // Segunda escuta, HTTPS, com a configuração dada (certificado do servidor,
+    // ACs aceitas, modo de verificação do cliente). A escuta HTTP fica como está.
+    quint16 iniciarTls(const QSslConfiguration& configuracao, quint16 porta = 0);
+    QString urlTls() const; // "https://127.0.0.1:<porta TLS>"
+    QSslConfiguration configuracaoTls() const { return m_tls; }
+    // Apertos de mão TLS recusados (cliente sem certificado, de outra AC...).
+    int recusasTls() const { return m_recusasTls; }
 
     // Rota por método ("GET", "POST", ..., "*" para qualquer) e expressão do caminho
     // (ancorada no início e no fim). A última registrada vence em caso de empate.
@@ -105,6 +115,9 @@ private:
     void escrever(QTcpSocket* socket, const Resposta& r);
 
     quint16 m_porta = 0;
+    quint16 m_portaTls = 0;
+    QSslConfiguration m_tls;
+    int m_recusasTls = 0;
     QList<RotaRegistrada> m_rotas;
     QList<Roteiro> m_roteiro;
     QList<Pedido> m_pedidos;

@@ -10,6 +10,12 @@ Textos& guardados()
     return t;
 }
 
+Servidores& enderecos()
+{
+    static Servidores s;
+    return s;
+}
+
 } // namespace
 
 void configurar(const Textos& textos)
@@ -20,6 +26,16 @@ void configurar(const Textos& textos)
 const Textos& textos()
 {
     return guardados();
+}
+
+void configurarServidores(const Servidores& servidores)
+{
+    enderecos() = servidores;
+}
+
+const Servidores& servidores()
+{
+    return enderecos();
 }
 
 } // namespace OrvalisNfse

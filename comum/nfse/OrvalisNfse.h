@@ -2,12 +2,23 @@
 
 #include "NfseCore.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QString>
+#include <functional>
 #include <memory>
 
-// Cliente do serviço nacional da NFS-e, lado Qt: textos do módulo e o
-// certificado A1 (arquivo, regras de aceite e configuração TLS).
+class QNetworkReply;
+class QObject;
+
+// Cliente do serviço nacional da NFS-e, lado Qt: textos do módulo, o
+// certificado A1, as requisições (HTTPS com o certificado do cliente), a
+// emissão, o cancelamento, o download da nota e o teste do certificado.
 namespace OrvalisNfse {
 
 struct Textos
@@ -22,6 +33,21 @@ struct Textos
 void configurar(const Textos& textos);
 const Textos& textos();
 
+// Endereços do serviço nacional (sem esquema nem caminho) e o limite de uma
+// transferência parada. VINDARA_NFSE_URL (esquema, host e porta, com um
+// prefixo de caminho se quiser) vale por cima dos dois hosts da Sefin.
+struct Servidores
+{
+    QString hostProducao = QStringLiteral("sefin.nfse.gov.br");
+    QString hostRestrita = QStringLiteral("sefin.producaorestrita.nfse.gov.br");
+    QString hostConsulta = QStringLiteral("www.nfse.gov.br");
+    QString hostPortal = QStringLiteral("www.nfse.gov.br");
+    int limiteMs = 90000;
+};
+
+void configurarServidores(const Servidores& servidores);
+const Servidores& servidores();
+
 // Abre o .pfx com a senha: só devolve um certificado que pode assinar, dentro
 // da validade e com o CNPJ/CPF de quem o tem. Nulo, com `erro`, em qualquer falha.
 std::shared_ptr<NfseCore::Certificado> abrirCertificado(
@@ -29,5 +55,88 @@ std::shared_ptr<NfseCore::Certificado> abrirCertificado(
 
 // Certificado de cliente (e sua cadeia) para as requisições ao serviço nacional.
 QSslConfiguration configuracaoTls(const NfseCore::Certificado& certificado);
+
+// ---- Requisições e miúdos comuns ----
+
+QString urlBase(const QString& ambiente);
+QString nomeAmbiente(const QString& ambiente);
+QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certificado& certificado);
+QString mensagemErroHttp(int status, const QString& erroRede);
+QString mensagemErroHttp(const QNetworkReply* resposta, int status);
+QString agora();
+QString dataHoraComFuso(const QDateTime& momento = QDateTime::currentDateTime());
+QString dataCompetencia(const QString& competencia, const QDate& hoje = QDate::currentDate());
+QString soDigitos(const QString& texto);
+QString soLetrasEDigitos(const QString& texto);
+QString formatarValor(double valor);
+QJsonValue campo(const QJsonObject& objeto, const QString& chave);
+QString errosDaResposta(const QJsonObject& objeto, const QString& chave);
+QString limparTexto(const QString& texto, bool manterLinhas, int maximo);
+// Os 50 dígitos da chave de acesso (separadores de fora, como o núcleo aceita, saem).
+QString chaveNormalizada(const QString& chave);
+QString linkConsultaPublica(const QString& chave);
+QByteArray gzip(const QByteArray& dados);
+quint32 crc32(const QByteArray& dados);
+// Gerenciadores de rede das operações ainda vivos (cada operação faz e solta o seu).
+int gerenciadoresAtivos();
+
+// ---- Emissão ----
+
+struct Resposta
+{
+    QString situacao; // "emitida", "rejeitada" ou "pendente"
+    QString mensagem;
+    QString chaveAcesso;
+    QString nfseXmlGZipB64;
+    bool numeroJaUsado = false;
+    bool conflito = false; // só entre a leitura do POST e a pergunta que segue o 409
+};
+
+using MontarXml = std::function<std::string(QString* erro)>;
+using AoEmitir = std::function<void(const Resposta&)>;
+
+// Manda uma DPS. `montarXml` roda no máximo uma vez, só quando a DPS vai mesmo
+// (com `consultarAntes`, depois de a Sefin dizer que não a conhece). `aoResponder`
+// roda uma vez, a não ser que `dono` tenha sido destruído antes (então nunca).
+void emitir(std::shared_ptr<NfseCore::Certificado> certificado, const QString& ambiente,
+    const QString& idDps, bool consultarAntes, MontarXml montarXml, AoEmitir aoResponder,
+    QObject* dono);
+
+// Leitores das respostas, sem rede: status (0 sem resposta), corpo e erro da rede.
+Resposta lerRespostaEmissao(int status, const QByteArray& corpo, const QString& erroRede);
+// Depois de um 409: a pergunta pela DPS diz se a nota já existia.
+Resposta lerRespostaDuplicada(const Resposta& doPost, int status, const QByteArray& corpo);
+// A consulta antes de mandar; `enviar` fica true quando a Sefin não conhece a DPS.
+Resposta lerRespostaConsulta(
+    int status, const QByteArray& corpo, const QString& erroRede, bool* enviar);
+
+// ---- Cancelamento, download e teste do certificado ----
+
+struct RespostaCancelamento
+{
+    bool ok = false;
+    QString mensagem;
+    QString eventoXmlGZipB64;
+};
+
+using AoCancelar = std::function<void(const RespostaCancelamento&)>;
+
+void cancelar(std::shared_ptr<NfseCore::Certificado> certificado, const QString& ambiente,
+    const QString& chave, const QString& codigoMotivo, const QString& motivo,
+    AoCancelar aoResponder, QObject* dono);
+void enviarCancelamento(std::shared_ptr<NfseCore::Certificado> certificado, const QString& ambiente,
+    const QString& chave, const QString& codigoMotivo, const QString& motivo, bool versao100,
+    AoCancelar aoResponder, QObject* dono);
+// `repetir` fica true quando o pedido deve ir de novo no leiaute 1.00.
+RespostaCancelamento lerRespostaCancelamento(
+    int status, const QByteArray& corpo, const QString& erroRede, bool versao100, bool* repetir);
+QString descreverMotivo(const QString& codigo, const QString& texto);
+
+void buscarNota(std::shared_ptr<NfseCore::Certificado> certificado, const QString& ambiente,
+    const QString& chave,
+    std::function<void(bool ok, const QString& nfseXmlGZipB64, const QString& erro)> aoResponder,
+    QObject* dono);
+void testarCertificado(const QString& ambiente, std::shared_ptr<NfseCore::Certificado> certificado,
+    std::function<void(bool aceito, const QString& mensagem)> aoResponder, QObject* dono);
 
 } // namespace OrvalisNfse

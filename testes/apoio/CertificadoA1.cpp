@@ -1,7 +1,12 @@
 #include "CertificadoA1.h"
 
+#include "Apoio.h"
+
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 
 namespace Apoio::CertificadoA1 {
 
@@ -95,6 +100,75 @@ QString criarPfx(const QString& pasta, const QString& nome, const Pedido& pedido
     if (!openssl(exportar, erro))
         return QString();
     return pfx;
+}
+
+QSslConfiguration configuracaoServidor(const QString& pasta, QString* erro)
+{
+    const QString ac = autoridade(pasta, erro);
+    if (ac.isEmpty())
+        return QSslConfiguration();
+    const QString base = pasta + QStringLiteral("/servidor");
+    if (!QFile::exists(base + QStringLiteral(".pem"))) {
+        QFile ext(base + QStringLiteral(".ext"));
+        if (!ext.open(QIODevice::WriteOnly)) {
+            *erro = ext.errorString();
+            return QSslConfiguration();
+        }
+        ext.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+                  "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:127.0.0.1\n");
+        ext.close();
+        if (!openssl({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-nodes"),
+                         QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                         QStringLiteral("-keyout"), base + QStringLiteral(".key"),
+                         QStringLiteral("-out"), base + QStringLiteral(".csr"),
+                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+                erro)
+            || !openssl(
+                {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    base + QStringLiteral(".csr"), QStringLiteral("-CA"), ac,
+                    QStringLiteral("-CAkey"), pasta + QStringLiteral("/ac.key"),
+                    QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                    QStringLiteral("30"), QStringLiteral("-extfile"), base + QStringLiteral(".ext"),
+                    QStringLiteral("-out"), base + QStringLiteral(".pem")},
+                erro))
+            return QSslConfiguration();
+    }
+    QFile cert(base + QStringLiteral(".pem"));
+    QFile chave(base + QStringLiteral(".key"));
+    if (!cert.open(QIODevice::ReadOnly) || !chave.open(QIODevice::ReadOnly)) {
+        *erro = QStringLiteral("certificado do servidor ilegível");
+        return QSslConfiguration();
+    }
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
+    c.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa, QSsl::Pem));
+    c.setCaCertificates(QSslCertificate::fromPath(ac));
+    c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return c;
+}
+
+bool confiarNaAutoridade(const QString& pasta, QString* erro)
+{
+    const QString ac = autoridade(pasta, erro);
+    if (ac.isEmpty())
+        return false;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.addCaCertificates(QSslCertificate::fromPath(ac));
+    QSslConfiguration::setDefaultConfiguration(c);
+    return true;
+}
+
+std::unique_ptr<Simulador> simuladorTls(const QString& pasta, QString* erro)
+{
+    const QSslConfiguration servidor = configuracaoServidor(pasta, erro);
+    if (servidor.localCertificate().isNull() || !confiarNaAutoridade(pasta, erro))
+        return nullptr;
+    std::unique_ptr<Simulador> s = iniciarSimulador();
+    if (!s || s->iniciarTls(servidor) == 0) {
+        *erro = QStringLiteral("o simulador não abriu a escuta TLS");
+        return nullptr;
+    }
+    return s;
 }
 
 } // namespace Apoio::CertificadoA1

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Simulador.h"
+
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Certificados A1 de teste feitos com a ferramenta openssl: uma AC própria
 // por pasta e arquivos .pfx assinados por ela.
@@ -24,5 +28,17 @@ QString autoridade(const QString& pasta, QString* erro);
 
 // Cria `nome`.pfx em `pasta`; devolve o caminho, ou vazio com `erro`.
 QString criarPfx(const QString& pasta, const QString& nome, const Pedido& pedido, QString* erro);
+
+// Certificado de servidor para 127.0.0.1 assinado pela AC de `pasta`, numa
+// configuração que exige do cliente um certificado da mesma AC.
+QSslConfiguration configuracaoServidor(const QString& pasta, QString* erro);
+
+// A AC de `pasta` passa a valer na configuração TLS padrão do processo (a
+// verificação continua ligada; só ganha uma AC a mais).
+bool confiarNaAutoridade(const QString& pasta, QString* erro);
+
+// Simulador com a escuta HTTP e a TLS (certificado do cliente exigido), a AC de
+// `pasta` já confiável. Nulo, com `erro`, se algo faltou.
+std::unique_ptr<Simulador> simuladorTls(const QString& pasta, QString* erro);
 
 } // namespace Apoio::CertificadoA1

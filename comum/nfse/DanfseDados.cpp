@@ -1,0 +1,244 @@
+#include "Danfse.h"
+#include "NfseCore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace Danfse {
+
+namespace {
+
+// O XML achatado: caminho (sem o elemento raiz) -> primeiro texto; as cobranças à parte.
+struct Leitura
+{
+    QHash<QString, QString> textos;
+    QString idNfse;
+    QList<Cobranca> cobrancas;
+};
+
+Leitura achatar(const QByteArray& xml)
+{
+    Leitura l;
+    QXmlStreamReader r(xml);
+    QStringList pilha;
+    // O caminho da pilha sem o elemento raiz, montado aos poucos ("infNFSe/nNFSe").
+    QString caminho;
+    QList<qsizetype> tamanhos;
+    int pular = 0;
+    Cobranca atual;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (pular > 0 || r.name() == QLatin1String("Signature")) {
+                ++pular;
+                break;
+            }
+            const QString nome = r.name().toString();
+            if (nome == QLatin1String("infNFSe"))
+                l.idNfse = r.attributes().value(QLatin1String("Id")).toString();
+            else if (nome == QLatin1String("gCobranca"))
+                atual = Cobranca();
+            tamanhos.append(caminho.size());
+            if (!pilha.isEmpty()) {
+                if (!caminho.isEmpty())
+                    caminho += QLatin1Char('/');
+                caminho += nome;
+            }
+            pilha.append(nome);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (pular > 0) {
+                --pular;
+            } else if (!pilha.isEmpty()) {
+                if (pilha.last() == QLatin1String("gCobranca"))
+                    l.cobrancas.append(atual);
+                pilha.removeLast();
+                caminho.truncate(tamanhos.takeLast());
+            }
+            break;
+        case QXmlStreamReader::Characters: {
+            if (r.isWhitespace() || pular > 0 || pilha.size() <= 1)
+                break;
+            if (pilha.at(pilha.size() - 2) == QLatin1String("gCobranca")) {
+                const QString texto = r.text().toString().trimmed();
+                const QString& e = pilha.last();
+                if (e == QLatin1String("tpCobranca"))
+                    atual.tipo = texto;
+                else if (e == QLatin1String("xTpCobranca"))
+                    atual.descricao = texto;
+                else if (e == QLatin1String("vCobranca"))
+                    atual.valor = texto.toDouble();
+                break;
+            }
+            if (!l.textos.contains(caminho))
+                l.textos.insert(caminho, r.text().trimmed().toString());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return l;
+}
+
+QString endereco(const QHash<QString, QString>& t, const QString& prefixo, const QString& municipio,
+    bool comMunicipio)
+{
+    auto v = [&](const char* parte) { return t.value(prefixo + QLatin1String(parte)); };
+    QStringList partes;
+    const QString rua = v("xLgr");
+    if (!rua.isEmpty())
+        partes << (v("nro").isEmpty() ? rua : rua + QStringLiteral(", ") + v("nro"));
+    if (!v("xCpl").isEmpty())
+        partes << v("xCpl");
+    if (!v("xBairro").isEmpty())
+        partes << v("xBairro");
+    if (comMunicipio && !municipio.isEmpty())
+        partes << (v("UF").isEmpty() ? municipio : municipio + QLatin1Char('/') + v("UF"));
+    if (!v("CEP").isEmpty())
+        partes << QStringLiteral("CEP ") + formatarCep(v("CEP"));
+    return partes.join(QStringLiteral(" - "));
+}
+
+bool falhar(QString* erro, const QString& mensagem)
+{
+    if (erro)
+        *erro = mensagem;
+    return false;
+}
+
+} // namespace
+
+bool lerNota(const QString& guardada, Dados& dados, QString* erro, const NomeCobranca& nomeCobranca)
+{
+    Dados d = dados;
+    const QString texto = guardada.trimmed();
+    if (texto.isEmpty())
+        return falhar(
+            erro, QStringLiteral("Esta nota não tem o arquivo da Sefin guardado no sistema."));
+    const QByteArray gz = QByteArray::fromBase64(texto.toLatin1());
+    std::string xml;
+    std::string falha;
+    if (!NfseCore::gunzip(
+            std::string(gz.constData(), static_cast<std::size_t>(gz.size())), xml, &falha))
+        return falhar(erro,
+            QStringLiteral("Não foi possível abrir a nota guardada: ")
+                + QString::fromStdString(falha));
+
+    Leitura l = achatar(QByteArray::fromStdString(xml));
+    d.cobrancas += l.cobrancas;
+    const QHash<QString, QString>& t = l.textos;
+    const QString p = QStringLiteral("infNFSe/DPS/infDPS/");
+    auto numero = [](const QString& s) { return s.toDouble(); };
+
+    if (d.chaveAcesso.isEmpty() && l.idNfse.startsWith(QLatin1String("NFS")))
+        d.chaveAcesso = l.idNfse.mid(3);
+    d.numeroNfse = t.value(QStringLiteral("infNFSe/nNFSe"));
+    d.emitidaEm = dataHoraBr(t.value(QStringLiteral("infNFSe/dhProc")));
+    d.municipio = t.value(QStringLiteral("infNFSe/xLocEmi"));
+    d.localPrestacao = t.value(QStringLiteral("infNFSe/xLocPrestacao"));
+    d.descricaoCodigo = t.value(QStringLiteral("infNFSe/xTribNac"));
+    const QString tpAmb = t.value(p + QStringLiteral("tpAmb"));
+    if (tpAmb == QLatin1String("1"))
+        d.teste = false;
+    else if (tpAmb == QLatin1String("2"))
+        d.teste = true;
+    if (d.numeroDps.isEmpty())
+        d.numeroDps = t.value(p + QStringLiteral("nDPS"));
+    if (d.serie.isEmpty())
+        d.serie = t.value(p + QStringLiteral("serie"));
+    d.dataCompetencia = dataBr(t.value(p + QStringLiteral("dCompet")));
+    d.prestadorNome = t.value(QStringLiteral("infNFSe/emit/xNome"));
+    QString docEmit = t.value(QStringLiteral("infNFSe/emit/CNPJ"));
+    if (docEmit.isEmpty())
+        docEmit = t.value(QStringLiteral("infNFSe/emit/CPF"));
+    d.prestadorDocumento = formatarDocumento(docEmit);
+    d.prestadorEndereco = endereco(t, QStringLiteral("infNFSe/emit/enderNac/"), d.municipio, true);
+    d.prestadorFone = t.value(QStringLiteral("infNFSe/emit/fone"));
+    d.prestadorEmail = t.value(QStringLiteral("infNFSe/emit/email"));
+    d.tomadorNome = t.value(p + QStringLiteral("toma/xNome"));
+    QString docToma = t.value(p + QStringLiteral("toma/CPF"));
+    if (docToma.isEmpty())
+        docToma = t.value(p + QStringLiteral("toma/CNPJ"));
+    d.tomadorDocumento = formatarDocumento(docToma);
+    d.tomadorEmail = t.value(p + QStringLiteral("toma/email"));
+    const QString unidade = p + QStringLiteral("IBSCBS/imovel/gUnidImob/");
+    d.imovelEndereco = endereco(t, unidade + QStringLiteral("end/"), QString(), false);
+    d.inscricaoImobiliaria = t.value(unidade + QStringLiteral("inscImobFisc"));
+    d.codigoServico = t.value(p + QStringLiteral("serv/cServ/cTribNac"));
+    d.descricaoServico = t.value(p + QStringLiteral("serv/cServ/xDescServ"));
+    d.vencimento = dataBr(t.value(p + QStringLiteral("IBSCBS/condominios/dVencOrig")));
+    d.valorServico = numero(t.value(p + QStringLiteral("valores/vServPrest/vServ")));
+    const QString liquido = t.value(QStringLiteral("infNFSe/valores/vLiq"));
+    d.valorLiquido = liquido.isEmpty() ? d.valorServico : numero(liquido);
+    d.cst = t.value(p + QStringLiteral("IBSCBS/valores/trib/CST"));
+    d.classificacaoTributaria = t.value(p + QStringLiteral("IBSCBS/valores/trib/cClassTrib"));
+    d.aliquota = t.value(p + QStringLiteral("valores/trib/tribMun/pAliq"));
+    d.valorIss = numero(t.value(QStringLiteral("infNFSe/valores/vISSQN")));
+
+    for (Cobranca& c : d.cobrancas) {
+        if (c.tipo == QLatin1String("99") && !c.descricao.isEmpty())
+            continue;
+        const QString nome = nomeCobranca ? nomeCobranca(c.tipo) : QString();
+        c.descricao = nome.isEmpty() ? QStringLiteral("Cobrança ") + c.tipo : nome;
+    }
+    if (!d.codigoServico.isEmpty() && !d.codigoServico.startsWith(QLatin1String("99")))
+        d.tributavel = true;
+
+    if (d.numeroNfse.isEmpty() && d.chaveAcesso.isEmpty())
+        return falhar(erro, QStringLiteral("O arquivo guardado não parece ser uma NFS-e."));
+    dados = d;
+    return true;
+}
+
+QString dataBr(const QString& texto)
+{
+    const QDate d = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : texto;
+}
+
+QString dataHoraBr(const QString& texto)
+{
+    if (texto.size() < 19)
+        return texto;
+    const QDateTime t
+        = QDateTime::fromString(texto.left(19), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (!t.isValid())
+        return texto;
+    return texto.mid(8, 2) + QLatin1Char('/') + texto.mid(5, 2) + QLatin1Char('/') + texto.left(4)
+        + QLatin1Char(' ') + texto.mid(11, 8);
+}
+
+QString formatarDocumento(const QString& texto)
+{
+    // Letras ficam (o CNPJ alfanumérico), em maiúsculas; o CPF é só de dígitos.
+    QString s;
+    bool soDigitos = true;
+    for (const QChar c : texto) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9')
+            s += c;
+        else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
+            s += c.toUpper();
+            soDigitos = false;
+        }
+    }
+    if (s.size() == 11 && soDigitos)
+        return s.left(3) + QLatin1Char('.') + s.mid(3, 3) + QLatin1Char('.') + s.mid(6, 3)
+            + QLatin1Char('-') + s.mid(9, 2);
+    if (s.size() == 14)
+        return s.left(2) + QLatin1Char('.') + s.mid(2, 3) + QLatin1Char('.') + s.mid(5, 3)
+            + QLatin1Char('/') + s.mid(8, 4) + QLatin1Char('-') + s.mid(12, 2);
+    return texto;
+}
+
+QString formatarCep(const QString& texto)
+{
+    return texto.size() == 8 ? texto.left(5) + QLatin1Char('-') + texto.mid(5) : texto;
+}
+
+} // namespace Danfse

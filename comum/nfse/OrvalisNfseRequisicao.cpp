@@ -1,0 +1,290 @@
+#include "OrvalisNfse.h"
+#include "OrvalisNfseInterno.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <cmath>
+#include <zlib.h>
+
+namespace OrvalisNfse {
+
+namespace Interno {
+
+std::atomic<int> Rede::s_vivos{0};
+
+Rede::Rede()
+{
+    ++s_vivos;
+}
+
+Rede::~Rede()
+{
+    --s_vivos;
+}
+
+int Rede::vivos()
+{
+    return s_vivos.load();
+}
+
+int status(const QNetworkReply* resposta)
+{
+    if (!resposta)
+        return 0;
+    return resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QByteArray corpo(QNetworkReply* resposta)
+{
+    return resposta && resposta->isOpen() ? resposta->readAll() : QByteArray();
+}
+
+} // namespace Interno
+
+int gerenciadoresAtivos()
+{
+    return Interno::Rede::vivos();
+}
+
+QString urlBase(const QString& ambiente)
+{
+    QString base = qEnvironmentVariable("VINDARA_NFSE_URL");
+    if (base.isEmpty()) {
+        const Servidores& s = servidores();
+        base = QStringLiteral("https://")
+            + (ambiente == QLatin1String("1") ? s.hostProducao : s.hostRestrita);
+    }
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/SefinNacional");
+}
+
+QString nomeAmbiente(const QString& ambiente)
+{
+    return ambiente == QLatin1String("1") ? QStringLiteral("Produção")
+                                          : QStringLiteral("Teste (produção restrita)");
+}
+
+QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certificado& certificado)
+{
+    QNetworkRequest r(QUrl(endereco, QUrl::TolerantMode));
+    r.setSslConfiguration(configuracaoTls(certificado));
+    r.setRawHeader("Accept", "application/json");
+    r.setTransferTimeout(servidores().limiteMs);
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return r;
+}
+
+QString mensagemErroHttp(int status, const QString& erroRede)
+{
+    if (status == 401 || status == 403 || status == 495 || status == 496)
+        return QStringLiteral("A Sefin não aceitou o certificado (código %1). Use o certificado "
+                              "A1 ICP-Brasil válido ")
+                   .arg(status)
+            + textos().deQuemEmite;
+    if (status != 0)
+        return QStringLiteral("A Sefin respondeu com o código %1.").arg(status);
+    return QStringLiteral("Sem resposta da Sefin Nacional: ") + erroRede;
+}
+
+QString mensagemErroHttp(const QNetworkReply* resposta, int status)
+{
+    return mensagemErroHttp(status, resposta ? resposta->errorString() : QString());
+}
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString dataHoraComFuso(const QDateTime& momento)
+{
+    const QDateTime t = momento.addSecs(-60);
+    const int o = t.offsetFromUtc();
+    const int a = std::abs(o);
+    return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+        + (o >= 0 ? QLatin1Char('+') : QLatin1Char('-'))
+        + QStringLiteral("%1:%2")
+              .arg(a / 3600, 2, 10, QLatin1Char('0'))
+              .arg((a % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+QString dataCompetencia(const QString& competencia, const QDate& hoje)
+{
+    const QDate d
+        = QDate::fromString(competencia + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    const QDate inicioDoMes(hoje.year(), hoje.month(), 1);
+    const QDate r = d.isValid() && d < inicioDoMes ? d.addMonths(1).addDays(-1) : hoje;
+    return r.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString soDigitos(const QString& texto)
+{
+    QString r;
+    for (const QChar c : texto)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c.unicode() > 0x7F && c.category() == QChar::Number_DecimalDigit))
+            r += c;
+    return r;
+}
+
+QString soLetrasEDigitos(const QString& texto)
+{
+    QString r;
+    for (const QChar c : texto) {
+        const ushort u = c.unicode();
+        const bool ascii
+            = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+        if (ascii || (u > 0x7F && c.isLetterOrNumber()))
+            r += c.toUpper();
+    }
+    return r;
+}
+
+QString formatarValor(double valor)
+{
+    double p = valor * 100.0;
+    p += p >= 0 ? 0.5 : -0.5;
+    const qint64 centavos = static_cast<qint64>(p);
+    return QString::number(static_cast<double>(centavos) / 100.0, 'f', 2);
+}
+
+QJsonValue campo(const QJsonObject& objeto, const QString& chave)
+{
+    for (auto it = objeto.constBegin(); it != objeto.constEnd(); ++it)
+        if (it.key().compare(chave, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QJsonValue(QJsonValue::Null);
+}
+
+namespace {
+
+QString textoDe(const QJsonValue& v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::abs(d) < 9.0e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d);
+    }
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return v.toString();
+}
+
+} // namespace
+
+QString errosDaResposta(const QJsonObject& objeto, const QString& chave)
+{
+    QJsonValue v = campo(objeto, chave);
+    if (v.isNull() || v.isUndefined())
+        v = campo(objeto, chave.left(chave.size() - 1));
+    QJsonArray itens;
+    if (v.isArray())
+        itens = v.toArray();
+    else if (v.isObject())
+        itens.append(v);
+    QStringList linhas;
+    for (const QJsonValue& item : std::as_const(itens)) {
+        if (!item.isObject()) {
+            linhas << textoDe(item);
+            continue;
+        }
+        const QJsonObject o = item.toObject();
+        const QString codigo = textoDe(campo(o, QStringLiteral("codigo")));
+        QString descricao = textoDe(campo(o, QStringLiteral("descricao")));
+        if (descricao.isEmpty())
+            descricao = textoDe(campo(o, QStringLiteral("mensagem")));
+        const QString complemento = textoDe(campo(o, QStringLiteral("complemento")));
+        QString linha = codigo.isEmpty() ? descricao : codigo + QStringLiteral(" - ") + descricao;
+        if (!complemento.isEmpty())
+            linha += QStringLiteral(" (") + complemento + QLatin1Char(')');
+        linhas << linha.trimmed();
+    }
+    return linhas.join(QLatin1Char('\n'));
+}
+
+QString limparTexto(const QString& texto, bool manterLinhas, int maximo)
+{
+    QString t = texto;
+    t.replace(QChar(0x2013), QLatin1Char('-'));
+    t.replace(QChar(0x2014), QLatin1Char('-'));
+    t.replace(QChar(0x2018), QLatin1Char('\''));
+    t.replace(QChar(0x2019), QLatin1Char('\''));
+    t.replace(QChar(0x201C), QLatin1Char('"'));
+    t.replace(QChar(0x201D), QLatin1Char('"'));
+    t.replace(QChar(0x2026), QStringLiteral("..."));
+    t.replace(QChar(0x2022), QLatin1Char('-'));
+    t.replace(QChar(0x00A0), QLatin1Char(' '));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (manterLinhas) {
+        QStringList linhas = t.split(QLatin1Char('\n'));
+        for (QString& l : linhas)
+            l = l.simplified();
+        t = linhas.join(QLatin1Char('\n')).trimmed();
+    } else {
+        t = t.simplified();
+    }
+    for (QChar& c : t)
+        if (c.unicode() > 0xFF)
+            c = QLatin1Char('?');
+    if (maximo >= 0 && t.size() > maximo)
+        t.truncate(maximo);
+    return t.trimmed();
+}
+
+QString chaveNormalizada(const QString& chave)
+{
+    return QString::fromStdString(NfseCore::soDigitos(chave.toStdString()));
+}
+
+QString linkConsultaPublica(const QString& chave)
+{
+    return QStringLiteral("https://") + servidores().hostConsulta
+        + QStringLiteral("/ConsultaPublica/?tpc=1&chave=") + chaveNormalizada(chave);
+}
+
+QByteArray gzip(const QByteArray& dados)
+{
+    if (dados.isEmpty())
+        return QByteArray();
+    // DEFLATE cru (sem o cabeçalho e o Adler-32 do zlib), nível 9.
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray cru(
+        static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+    z.avail_in = static_cast<uInt>(dados.size());
+    z.next_out = reinterpret_cast<Bytef*>(cru.data());
+    z.avail_out = static_cast<uInt>(cru.size());
+    const int r = deflate(&z, Z_FINISH);
+    const uLong n = z.total_out;
+    deflateEnd(&z);
+    if (r != Z_STREAM_END)
+        return QByteArray();
+    cru.truncate(static_cast<qsizetype>(n));
+
+    QByteArray membro("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    membro += cru;
+    auto poe32 = [&membro](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            membro += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    poe32(crc32(dados));
+    poe32(static_cast<quint32>(static_cast<quint64>(dados.size()) & 0xFFFFFFFFu));
+    return membro;
+}
+
+quint32 crc32(const QByteArray& dados)
+{
+    if (dados.isEmpty())
+        return 0;
+    return static_cast<quint32>(::crc32(::crc32(0L, Z_NULL, 0),
+        reinterpret_cast<const Bytef*>(dados.constData()), static_cast<uInt>(dados.size())));
+}
+
+} // namespace OrvalisNfse
