@@ -183,6 +183,7 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
         QByteArray corpoDeErro;
         bool abriu = false;
         bool gravou = true;
+        qint64 recebidos = 0;
     };
     auto estado = std::make_shared<Estado>();
     estado->arquivo.setFileName(destino);
@@ -190,7 +191,9 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
 
     QNetworkReply* r = rede->get(req);
     r->setReadBufferSize(1 << 20);
-    auto ler = [r, estado] {
+    // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
+    // espaçado e pode calar justo quando a conexão para no meio.
+    auto ler = [r, estado, progresso] {
         const QByteArray parte = r->readAll();
         if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
             if (estado->corpoDeErro.size() < (1 << 16))
@@ -198,12 +201,15 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
             return;
         }
         estado->hash.addData(parte);
+        estado->recebidos += parte.size();
         if (estado->abriu && estado->gravou)
             estado->gravou = estado->arquivo.write(parte) == parte.size();
+        if (progresso && !parte.isEmpty()) {
+            const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
+            progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
+        }
     };
     QObject::connect(r, &QNetworkReply::readyRead, r, ler);
-    if (progresso)
-        QObject::connect(r, &QNetworkReply::downloadProgress, r, progresso);
     QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, responder] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
