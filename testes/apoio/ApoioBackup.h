@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <sodium.h>
 
-// Apoio dos testes do backup: um leitor e um escritor do arquivo cifrado
+// Apoio dos testes e medidas do backup: um leitor e um escritor do arquivo cifrado
 // feitos à parte (tudo na memória, qCompress inteiro), o cofre do token sobre
 // meu_cadastro e pequenas leituras de arquivo.
 namespace ApoioBackup {
