@@ -260,7 +260,6 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
         responder(ResultadoEnvio::Enviado,
             QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));
     });
-    Interno::pontoDeParada("envio_em_curso");
 }
 
 void enviarAoFechar(QWidget* pai)

@@ -58,22 +58,35 @@ class TstBackupNuvem : public QObject
 
     QString pastaDb() const { return QFileInfo(DbLocal::caminhoBanco()).absolutePath(); }
 
-    // Liga o backup e devolve a chave de recuperação.
-    QByteArray ativar(const QString& comSenha = senha)
+    struct Ligacao
     {
-        bool terminou = false, ok = false;
-        QByteArray recuperacao;
+        bool terminou = false;
+        bool ok = false;
         QString erro;
+        QByteArray recuperacao;
+    };
+
+    Ligacao ligar()
+    {
+        Ligacao l;
         BackupNuvem::ativar(
-            m_rede.get(), comSenha, [&](bool o, const QString& e, const QByteArray& k) {
-                terminou = true;
-                ok = o;
-                erro = e;
-                recuperacao = k;
+            m_rede.get(), senha, [&l](bool o, const QString& e, const QByteArray& k) {
+                l.terminou = true;
+                l.ok = o;
+                l.erro = e;
+                l.recuperacao = k;
             });
-        if (!Apoio::esperar([&] { return terminou; }, 30000) || !ok)
-            qWarning() << "ativar falhou:" << erro;
-        return recuperacao;
+        Apoio::esperar([&l] { return l.terminou; }, 30000);
+        return l;
+    }
+
+    // Liga o backup e devolve a chave de recuperação.
+    QByteArray ativar()
+    {
+        const Ligacao l = ligar();
+        if (!l.ok)
+            qWarning() << "ativar falhou:" << l.erro;
+        return l.recuperacao;
     }
 
     Envio enviar(bool forcar)
@@ -191,18 +204,11 @@ private slots:
             Simulador::Resposta::json(
                 {{"erro", "chaveiro_desatualizado"}, {"versao_atual", 3}}, 409),
             2);
-        bool terminou = false, ok = true;
-        QString erro;
-        QByteArray k;
-        BackupNuvem::ativar(
-            m_rede.get(), senha, [&](bool o, const QString& e, const QByteArray& c) {
-                terminou = true;
-                ok = o;
-                erro = e;
-                k = c;
-            });
-        QVERIFY(Apoio::esperar([&] { return terminou; }, 30000));
-        QVERIFY(!ok);
+        const Ligacao l = ligar();
+        QVERIFY(l.terminou);
+        QVERIFY(!l.ok);
+        const QString& erro = l.erro;
+        const QByteArray& k = l.recuperacao;
         QVERIFY(k.isEmpty());
         QCOMPARE(erro,
             QStringLiteral(
@@ -234,18 +240,11 @@ private slots:
     {
         QVERIFY(!CofreToken::token().isEmpty());
         QVERIFY(Sql::executar("DELETE FROM meu_cadastro"));
-        bool terminou = false, ok = true;
-        QString erro;
-        QByteArray k;
-        BackupNuvem::ativar(
-            m_rede.get(), senha, [&](bool o, const QString& e, const QByteArray& c) {
-                terminou = true;
-                ok = o;
-                erro = e;
-                k = c;
-            });
-        QVERIFY(Apoio::esperar([&] { return terminou; }, 30000));
-        QVERIFY(!ok);
+        const Ligacao l = ligar();
+        QVERIFY(l.terminou);
+        QVERIFY(!l.ok);
+        const QString& erro = l.erro;
+        const QByteArray& k = l.recuperacao;
         QVERIFY(k.isEmpty());
         QVERIFY2(
             erro.startsWith(QStringLiteral("Não foi possível guardar a configuração do backup")),
@@ -255,16 +254,10 @@ private slots:
     void ligarSemTokenDa401()
     {
         CofreToken::definirToken(QString());
-        bool terminou = false, ok = true;
-        QString erro;
-        BackupNuvem::ativar(m_rede.get(), senha, [&](bool o, const QString& e, const QByteArray&) {
-            terminou = true;
-            ok = o;
-            erro = e;
-        });
-        QVERIFY(Apoio::esperar([&] { return terminou; }, 30000));
-        QVERIFY(!ok);
-        QVERIFY(erro.startsWith(QStringLiteral("Este computador não está mais conectado")));
+        const Ligacao l = ligar();
+        QVERIFY(l.terminou);
+        QVERIFY(!l.ok);
+        QVERIFY(l.erro.startsWith(QStringLiteral("Este computador não está mais conectado")));
         QVERIFY(m_sim->pedidosEm("/v1/backup/").isEmpty());
     }
 
