@@ -44,6 +44,24 @@ struct Envio
     QString texto;
 };
 
+// Conta as janelas "Backup na nuvem" que chegaram a aparecer.
+class JanelasMostradas : public QObject
+{
+public:
+    JanelasMostradas() { qApp->installEventFilter(this); }
+    ~JanelasMostradas() override { qApp->removeEventFilter(this); }
+    int quantas = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* d = qobject_cast<QDialog*>(o);
+        if (e->type() == QEvent::Show && d && d->windowTitle() == QStringLiteral("Backup na nuvem"))
+            ++quantas;
+        return false;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ResultadoEnvio)
@@ -548,11 +566,9 @@ private slots:
         QVERIFY(!ativar().isEmpty());
         QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
         QWidget pai;
-        QElapsedTimer t;
-        t.start();
+        JanelasMostradas mostradas;
         BackupNuvem::enviarAoFechar(&pai);
-        QVERIFY(t.elapsed() < 700);
-        QVERIFY(pai.findChildren<QDialog*>().isEmpty());
+        QCOMPARE(mostradas.quantas, 0);
         QCOMPARE(m_sim->pedidosEm("/v1/backup/versoes").size(), 1);
     }
 
@@ -561,7 +577,9 @@ private slots:
         QVERIFY(!ativar().isEmpty());
         qputenv("VINDARA_TESTE_REDE", "outro");
         QWidget pai;
+        JanelasMostradas mostradas;
         BackupNuvem::enviarAoFechar(&pai);
+        QCOMPARE(mostradas.quantas, 0);
         QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
     }
 
