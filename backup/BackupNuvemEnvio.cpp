@@ -304,6 +304,7 @@ void enviarAoFechar(QWidget* pai)
     if (!estado->terminou) {
         QTimer limite;
         limite.setSingleShot(true);
+        limite.setTimerType(Qt::PreciseTimer);
         QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
         limite.start(esperaAoFecharMs);
         laco.exec();

@@ -140,6 +140,8 @@ class TstBackupNuvem : public QObject
 private slots:
     void initTestCase()
     {
+        // A rede de teste (VINDARA_TESTE_REDE) só vale com VINDARA_TESTE.
+        qputenv("VINDARA_TESTE", "1");
         qputenv("TZ", "<-03>3");
         tzset();
     }
