@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
 // Criptografia do backup na nuvem (libsodium) e o arquivo cifrado do backup,
 // também usados pela rede do escritório. Toda chave tem 32 bytes; falha é um
 // resultado vazio (ou *ok false, ou false com o texto em *erro).
@@ -52,5 +54,22 @@ bool cifrarArquivo(
 bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
 QString sha256Arquivo(const QString& caminho);
+
+// SHA-256 aos pedaços, pela OpenSSL (bem mais rápida que a do Qt em arquivos
+// de centenas de MB); hex() dá os 64 dígitos minúsculos.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void adicionar(const char* dados, qsizetype n);
+    void adicionar(const QByteArray& dados) { adicionar(dados.constData(), dados.size()); }
+    QString hex();
+
+private:
+    EVP_MD_CTX* m_ctx;
+};
 
 } // namespace BackupCripto

@@ -1,8 +1,8 @@
 #include "BackupCripto.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
+#include <openssl/evp.h>
 #include <sodium.h>
 #include <zlib.h>
 
@@ -292,15 +292,48 @@ bool decifrarArquivo(
     return true;
 }
 
+Sha256::Sha256()
+    : m_ctx(EVP_MD_CTX_new())
+{
+    EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(m_ctx);
+}
+
+void Sha256::adicionar(const char* dados, qsizetype n)
+{
+    if (n > 0)
+        EVP_DigestUpdate(m_ctx, dados, size_t(n));
+}
+
+QString Sha256::hex()
+{
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    EVP_DigestFinal_ex(m_ctx, resumo, &tamanho);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(resumo), int(tamanho)).toHex());
+}
+
 QString sha256Arquivo(const QString& caminho)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f))
-        return QString();
-    return QString::fromLatin1(h.result().toHex());
+    Sha256 h;
+    QByteArray bloco(blocoLeitura, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(bloco.data(), bloco.size());
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        h.adicionar(bloco.constData(), n);
+    }
+    return h.hex();
 }
 
 } // namespace BackupCripto

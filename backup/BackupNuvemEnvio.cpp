@@ -4,7 +4,6 @@
 #include "BackupNuvemInterno.h"
 #include "SyncRede.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDialog>
@@ -47,7 +46,7 @@ QByteArray aspas(const QString& nome)
 }
 
 // Lê uma tabela para a impressão; false quando a consulta não roda.
-bool imprimirTabela(QSqlDatabase& db, const QString& tabela, QCryptographicHash& h)
+bool imprimirTabela(QSqlDatabase& db, const QString& tabela, BackupCripto::Sha256& h)
 {
     QSqlQuery info(db);
     if (!info.exec(QStringLiteral("PRAGMA table_info(") + QString::fromUtf8(aspas(tabela)) + ')'))
@@ -64,7 +63,7 @@ bool imprimirTabela(QSqlDatabase& db, const QString& tabela, QCryptographicHash&
     if (colunas.isEmpty())
         return true;
     const QByteArray lista = colunas.join(',');
-    h.addData(QByteArray("\x01") + tabela.toUtf8() + QByteArray("\x01") + lista);
+    h.adicionar(QByteArray("\x01") + tabela.toUtf8() + QByteArray("\x01") + lista);
 
     const QString base = QStringLiteral("SELECT ") + QString::fromUtf8(lista)
         + QStringLiteral(" FROM ") + QString::fromUtf8(aspas(tabela));
@@ -78,7 +77,7 @@ bool imprimirTabela(QSqlDatabase& db, const QString& tabela, QCryptographicHash&
     }
     // O tipo de cada valor é o que o driver do SQLite dá ao QVariant.
     while (q.next()) {
-        h.addData(QByteArray("\x02"));
+        h.adicionar(QByteArray("\x02"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < colunas.size(); ++i) {
             const QVariant v = rec.value(i);
@@ -106,7 +105,7 @@ bool imprimirTabela(QSqlDatabase& db, const QString& tabela, QCryptographicHash&
                     bytes = v.toString().toUtf8();
                 }
             }
-            h.addData(QByteArray::number(tipo) + ':' + bytes + QByteArray("\x03"));
+            h.adicionar(QByteArray::number(tipo) + ':' + bytes + QByteArray("\x03"));
         }
     }
     return true;
@@ -133,12 +132,12 @@ QString impressaoDoBanco(const QString& caminho)
         db.setDatabaseName(caminho);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
-            QCryptographicHash h(QCryptographicHash::Sha256);
+            BackupCripto::Sha256 h;
             bool ok = true;
             {
                 QSqlQuery v(db);
                 if (v.exec(QStringLiteral("PRAGMA user_version")) && v.next())
-                    h.addData("v" + v.value(0).toString().toUtf8());
+                    h.adicionar("v" + v.value(0).toString().toUtf8());
                 QStringList tabelas;
                 QSqlQuery t(db);
                 if (t.exec(QStringLiteral(
@@ -151,7 +150,7 @@ QString impressaoDoBanco(const QString& caminho)
                         break;
             }
             if (ok)
-                resultado = QString::fromLatin1(h.result().toHex());
+                resultado = h.hex();
             db.close();
         }
     }

@@ -6,7 +6,6 @@
 #include "Transacao.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -179,7 +178,7 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     struct Estado
     {
         QSaveFile arquivo;
-        QCryptographicHash hash{QCryptographicHash::Sha256};
+        BackupCripto::Sha256 hash;
         QByteArray corpoDeErro;
         bool abriu = false;
         bool gravou = true;
@@ -200,7 +199,7 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
                 estado->corpoDeErro += parte;
             return;
         }
-        estado->hash.addData(parte);
+        estado->hash.adicionar(parte);
         estado->recebidos += parte.size();
         if (estado->abriu && estado->gravou)
             estado->gravou = estado->arquivo.write(parte) == parte.size();
@@ -223,7 +222,7 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
         }
         ler();
         const QByteArray esperado = r->rawHeader("X-Backup-Sha256").trimmed().toLower();
-        if (esperado.isEmpty() || estado->hash.result().toHex() != esperado) {
+        if (esperado.isEmpty() || estado->hash.hex().toLatin1() != esperado) {
             estado->arquivo.cancelWriting();
             responder(false,
                 QStringLiteral("O arquivo baixado não confere (download incompleto ou "
