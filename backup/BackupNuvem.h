@@ -1,20 +1,88 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class QNetworkAccessManager;
 class QWidget;
 
-// PROVISÓRIO: o backup na nuvem chega com o seu subsistema; por ora está sempre desligado.
+// Backup na nuvem: o chaveiro e a ligação, o envio cifrado do banco, as
+// versões e o plano, o download e a restauração (que só deixa
+// <banco>.restaurar para a troca no próximo início) e a recuperação do acesso.
 namespace BackupNuvem {
 
-enum class ResultadoEnvio { Enviado, NadaMudou, OutroComputador, Desligado, Falhou };
+enum class ResultadoEnvio { Enviado = 0, Pulado = 1, Falhou = 2 };
 
-void enviar(QNetworkAccessManager* rede, bool forcar,
-    std::function<void(ResultadoEnvio resultado, const QString& texto)> aoTerminar);
-// Ao fechar: envia quando ligado (com o diálogo "Backup na nuvem"); senão volta na hora.
+using AoEnviar = std::function<void(ResultadoEnvio resultado, const QString& texto)>;
+using AoResponder
+    = std::function<void(int status, const QJsonObject& resposta, const QString& erroDeRede)>;
+using AoObterChave = std::function<void(const QByteArray& chave, const QString& erro)>;
+
+// --- Estado e chaveiro ---
+QString campo(const char* coluna);
+QString ultimoEnvio();
+bool ativo();
+bool enviaDaqui();
+void ativar(QNetworkAccessManager* rede, const QString& senha,
+    std::function<void(bool ok, const QString& erro, const QByteArray& chaveRecuperacao)>
+        aoTerminar);
+void abrirChaveiro(
+    const QJsonObject& chaveiro, bool porSenha, const QString& segredo, AoObterChave aoTerminar);
+QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& erroDeRede);
+
+// --- Envio ---
+void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar);
+void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar);
+// Ao fechar: envia com a janela "Backup na nuvem" (que o usuário pode pular) e
+// volta quando acabou, foi pulado ou passou o limite.
 void enviarAoFechar(QWidget* pai);
+// Limite da espera ao fechar (90 s; testes).
+void definirEsperaAoFechar(int ms);
+QString impressaoDoBanco(const QString& caminho);
+
+// --- Versões, plano, download e restauração ---
+void requisitar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
+    const QString& token, const QJsonObject* corpo, AoResponder aoTerminar);
+void listarVersoes(QNetworkAccessManager* rede, const QString& token,
+    std::function<void(const QJsonArray& versoes, const QString& erro)> aoTerminar);
+void obterPlano(QNetworkAccessManager* rede,
+    std::function<void(const QJsonObject& plano, const QString& erro)> aoTerminar);
+
+struct ResultadoTroca
+{
+    bool ok = false;
+    bool precisaConfirmar = false;
+    int versoesAApagar = 0;
+    qint64 bytesALiberar = 0;
+    int versoesApagadas = 0;
+    QString erro;
+};
+
+void trocarPlano(QNetworkAccessManager* rede, const QString& plano, int confirmarApagar,
+    std::function<void(const ResultadoTroca& resultado)> aoTerminar);
+void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
+    const QString& destino, std::function<void(qint64 recebidos, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar);
+bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
+    int chaveiroVersao, QString* erro);
+void reiniciar();
 bool reiniciando();
+
+// --- Recuperação do acesso ---
+void comprovante(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
+    const QString& segredo,
+    std::function<void(const QByteArray& comprovante, const QString& erro)> aoTerminar);
+void recuperar(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
+    const QString& segredo,
+    std::function<void(bool ok, const QString& erro, const QString& token, const QString& nome)>
+        aoTerminar);
+void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QString& idSistema,
+    int versao, bool porSenha, const QString& segredo, AoObterChave aoTerminar, bool semAtalho);
+QString mensagemDeErroRecuperacao(
+    int status, const QJsonObject& resposta, const QString& erroDeRede);
 
 } // namespace BackupNuvem

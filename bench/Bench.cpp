@@ -68,6 +68,8 @@ int main(int argc, char** argv)
             p.meses = v;
         else if (k == "--vezes")
             p.vezes = v;
+        else if (k == "--backup-mb")
+            p.backupMb = v;
         else if (k == "--so")
             so = a.at(i + 1);
     }

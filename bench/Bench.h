@@ -17,6 +17,7 @@ struct Parametros
     int contratos = 5000;
     int meses = 12;
     int vezes = 7;
+    int backupMb = 64; // tamanho do banco das medidas do backup
 };
 
 struct Operacao

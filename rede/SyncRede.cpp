@@ -19,6 +19,41 @@ bool SyncRede::redeDisponivel()
     return qEnvironmentVariable("VINDARA_REDE_TESTE") == QLatin1String("1");
 }
 
+namespace {
+
+QString redeDeTeste()
+{
+    if (!qEnvironmentVariableIsSet("VINDARA_TESTE"))
+        return QString();
+    return qEnvironmentVariable("VINDARA_TESTE_REDE");
+}
+
+} // namespace
+
+bool SyncRede::emRede()
+{
+    const QString r = redeDeTeste();
+    return r == QLatin1String("responsavel") || r == QLatin1String("outro");
+}
+
+bool SyncRede::ehResponsavel()
+{
+    return redeDeTeste() == QLatin1String("responsavel");
+}
+
+bool SyncRede::ehResponsavelOuSozinho()
+{
+    return !emRede() || ehResponsavel();
+}
+
+QString SyncRede::soNoResponsavel(const QString& funcao)
+{
+    return funcao
+        + QStringLiteral(" é feito pelo computador RESPONSÁVEL da rede (Configurações → Usuários "
+                         "e rede), para não sair em dobro. O resultado chega a este computador "
+                         "pela rede.");
+}
+
 void SyncRede::definirNome(const QString& nome)
 {
     const QString limpo = nome.trimmed().left(60);

@@ -16,6 +16,13 @@ class SyncRede : public QObject
 public:
     static SyncRede* instancia();
     static bool redeDisponivel();
+    // Portões do trabalho que só um computador do escritório faz. Provisório:
+    // fora dos testes este computador está sempre sozinho; com VINDARA_TESTE,
+    // VINDARA_TESTE_REDE "responsavel" ou "outro" o põe numa rede.
+    static bool emRede();
+    static bool ehResponsavel();
+    static bool ehResponsavelOuSozinho();
+    static QString soNoResponsavel(const QString& funcao);
 
     void definirNome(const QString& nome);
     void iniciar(QNetworkAccessManager* rede);

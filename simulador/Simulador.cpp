@@ -230,8 +230,11 @@ void Simulador::escrever(QTcpSocket* socket, const Resposta& r)
         socket->disconnectFromHost();
         return;
     case Falha::Nenhuma:
+    case Falha::CorpoCortado:
+    case Falha::MetadeESegura:
         break;
     }
+    const bool cortar = r.falha == Falha::CorpoCortado || r.falha == Falha::MetadeESegura;
     QByteArray saida = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status) + "\r\n";
     if (!r.tipo.isEmpty())
         saida += "Content-Type: " + r.tipo + "\r\n";
@@ -239,10 +242,11 @@ void Simulador::escrever(QTcpSocket* socket, const Resposta& r)
         saida += c.first + ": " + c.second + "\r\n";
     saida += "Content-Length: " + QByteArray::number(r.corpo.size()) + "\r\n";
     saida += "Connection: close\r\n\r\n";
-    saida += r.corpo;
+    saida += cortar ? r.corpo.left(r.corpo.size() / 2) : r.corpo;
     socket->write(saida);
     socket->flush();
-    socket->disconnectFromHost();
+    if (r.falha != Falha::MetadeESegura)
+        socket->disconnectFromHost();
 }
 
 bool Simulador::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -37,7 +37,16 @@ public:
         QByteArray cabecalho(const QByteArray& nome) const;
     };
 
-    enum class Falha { Nenhuma, RespostaQuebrada, DerrubarConexao, SemResposta };
+    // CorpoCortado: cabeçalhos e metade do corpo, e fecha. MetadeESegura:
+    // cabeçalhos e metade do corpo, e a conexão fica aberta sem mais nada.
+    enum class Falha {
+        Nenhuma,
+        RespostaQuebrada,
+        DerrubarConexao,
+        SemResposta,
+        CorpoCortado,
+        MetadeESegura
+    };
 
     struct Resposta
     {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
+// Criptografia do backup na nuvem (libsodium) e o arquivo cifrado do backup,
+// também usados pela rede do escritório. Toda chave tem 32 bytes; falha é um
+// resultado vazio (ou *ok false, ou false com o texto em *erro).
+namespace BackupCripto {
+
+// Parâmetros do Argon2id que viajam no chaveiro.
+struct Parametros
+{
+    qint32 versao = 1;
+    quint64 opslimit = 0;
+    quint64 memlimit = 0;
+    QByteArray sal;
+};
+
+// Rótulos fixos da derivação por contexto (os mesmos em toda instalação).
+inline constexpr char rotuloSenha[] = "VNDSENHA";
+inline constexpr char rotuloRecuperacao[] = "VNDRECUP";
+// Números das subchaves: a de embrulho e o comprovante.
+inline constexpr quint64 subchaveEmbrulho = 1;
+inline constexpr quint64 subchaveComprovante = 2;
+
+inline constexpr char magica[] = "VNDRBK01";
+inline constexpr int tamanhoPedaco = 65536;
+
+QByteArray aleatorio(int n);
+Parametros novosParametros();
+QByteArray chaveDaSenha(const QString& senha, const Parametros& p);
+QByteArray subchave(const QByteArray& mestra, quint64 numero, const char* rotulo);
+QJsonObject parametrosParaJson(const Parametros& p);
+// Utilizáveis só com os limites entre os do Argon2id interativo e sensível:
+// parâmetros baratos vindos de fora dariam um comprovante barato de quebrar.
+Parametros parametrosDeJson(const QJsonObject& o, bool* ok);
+
+QString textoChaveRecuperacao(const QByteArray& chave);
+QByteArray lerChaveRecuperacao(const QString& texto);
+
+QJsonObject embrulhar(const QByteArray& chave, const QByteArray& chaveDeEmbrulho);
+QByteArray desembrulhar(const QJsonObject& embrulhada, const QByteArray& chaveDeEmbrulho);
+
+// O arquivo cifrado: "VNDRBK01", cabeçalho do secretstream e os pedaços do
+// (tamanho + zlib nível 9) do banco. O destino só aparece quando inteiro
+// (nome temporário renomeado ao fim; uma falha deixa o destino como estava).
+bool cifrarArquivo(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
+bool decifrarArquivo(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
+QString sha256Arquivo(const QString& caminho);
+
+// SHA-256 aos pedaços, pela OpenSSL (bem mais rápida que a do Qt em arquivos
+// de centenas de MB); hex() dá os 64 dígitos minúsculos.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void adicionar(const char* dados, qsizetype n);
+    void adicionar(const QByteArray& dados) { adicionar(dados.constData(), dados.size()); }
+    QString hex();
+
+private:
+    EVP_MD_CTX* m_ctx;
+};
+
+} // namespace BackupCripto

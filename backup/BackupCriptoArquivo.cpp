@@ -1,0 +1,339 @@
+#include "BackupCripto.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <openssl/evp.h>
+#include <sodium.h>
+#include <zlib.h>
+
+// O arquivo cifrado é feito e lido aos pedaços: o banco passa pelo zlib e pelo
+// secretstream sem estar inteiro na memória. O resultado é o mesmo de
+// comprimir tudo de uma vez com qCompress(dados, 9) e cifrar em pedaços.
+namespace BackupCripto {
+
+namespace {
+
+constexpr qint64 blocoLeitura = 1 << 20;
+constexpr int pedacoCifrado = tamanhoPedaco + int(crypto_secretstream_xchacha20poly1305_ABYTES);
+constexpr int tamanhoMagica = 8;
+constexpr int tamanhoInicio
+    = tamanhoMagica + int(crypto_secretstream_xchacha20poly1305_HEADERBYTES);
+
+const QString txtChaveInvalida = QStringLiteral("Chave de backup inválida.");
+const QString txtLerBanco = QStringLiteral("Não foi possível ler o banco para o backup.");
+const QString txtCriar = QStringLiteral("Não foi possível criar o arquivo do backup.");
+const QString txtLerArquivo = QStringLiteral("Não foi possível ler o arquivo do backup.");
+const QString txtNaoEhBackup = QStringLiteral("O arquivo não é um backup do Vindara.");
+const QString txtCabecalho = QStringLiteral("Cabeçalho do backup inválido.");
+const QString txtCorrompido
+    = QStringLiteral("O backup está corrompido ou a chave não corresponde.");
+const QString txtIncompleto = QStringLiteral("O backup está incompleto.");
+const QString txtDescompactar = QStringLiteral("Não foi possível descompactar o backup.");
+const QString txtGravar = QStringLiteral("Não foi possível gravar o banco restaurado.");
+
+bool falhar(QString* erro, const QString& texto)
+{
+    if (erro)
+        *erro = texto;
+    return false;
+}
+
+bool chaveUsavel(const QByteArray& chave)
+{
+    return chave.size() == int(crypto_secretstream_xchacha20poly1305_KEYBYTES)
+        && sodium_init() >= 0;
+}
+
+const unsigned char* u(const QByteArray& b)
+{
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
+
+unsigned char* u(QByteArray& b)
+{
+    return reinterpret_cast<unsigned char*>(b.data());
+}
+
+bool gravar(QSaveFile& f, const char* dados, qint64 n)
+{
+    return f.write(dados, n) == n;
+}
+
+// Cifra o que chega em pedaços de 64 KiB; o último só sai no fim, com a marca final.
+class Empurrador
+{
+public:
+    Empurrador(QSaveFile& saida, crypto_secretstream_xchacha20poly1305_state& estado)
+        : m_saida(saida)
+        , m_estado(estado)
+        , m_cifrado(pedacoCifrado, Qt::Uninitialized)
+    {
+    }
+
+    bool acrescentar(const char* dados, qint64 n)
+    {
+        m_pendente.append(dados, n);
+        qsizetype inicio = 0;
+        while (m_pendente.size() - inicio > tamanhoPedaco) {
+            if (!empurrar(m_pendente.constData() + inicio, tamanhoPedaco, 0))
+                return false;
+            inicio += tamanhoPedaco;
+        }
+        m_pendente.remove(0, inicio);
+        return true;
+    }
+
+    bool terminar()
+    {
+        return empurrar(m_pendente.constData(), m_pendente.size(),
+            crypto_secretstream_xchacha20poly1305_TAG_FINAL);
+    }
+
+private:
+    bool empurrar(const char* dados, qsizetype n, unsigned char marca)
+    {
+        unsigned long long tamanho = 0;
+        crypto_secretstream_xchacha20poly1305_push(&m_estado, u(m_cifrado), &tamanho,
+            reinterpret_cast<const unsigned char*>(dados), quint64(n), nullptr, 0, marca);
+        return gravar(m_saida, m_cifrado.constData(), qint64(tamanho));
+    }
+
+    QSaveFile& m_saida;
+    crypto_secretstream_xchacha20poly1305_state& m_estado;
+    QByteArray m_cifrado;
+    QByteArray m_pendente;
+};
+
+// Descompacta o texto claro (4 bytes do tamanho + zlib) direto no destino.
+class Inflador
+{
+public:
+    explicit Inflador(QSaveFile& saida)
+        : m_saida(saida)
+        , m_buffer(blocoLeitura, Qt::Uninitialized)
+    {
+        m_ok = inflateInit(&m_z) == Z_OK;
+        m_iniciado = m_ok;
+    }
+    ~Inflador()
+    {
+        if (m_iniciado)
+            inflateEnd(&m_z);
+    }
+
+    // false: dados que não descompactam (`gravacao` diz se foi o disco).
+    bool acrescentar(const char* dados, qsizetype n)
+    {
+        while (m_ok && n > 0 && m_lidosTamanho < 4) {
+            m_tamanho = (m_tamanho << 8) | quint8(*dados);
+            ++m_lidosTamanho;
+            ++dados;
+            --n;
+        }
+        if (!m_ok || n == 0)
+            return m_ok;
+        if (m_fim)
+            return m_ok = false; // sobra depois do fim do zlib
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados));
+        m_z.avail_in = uInt(n);
+        while (m_z.avail_in > 0 && !m_fim) {
+            m_z.next_out = reinterpret_cast<Bytef*>(m_buffer.data());
+            m_z.avail_out = uInt(m_buffer.size());
+            const int r = inflate(&m_z, Z_NO_FLUSH);
+            if (r != Z_OK && r != Z_STREAM_END)
+                return m_ok = false;
+            const qint64 saiu = m_buffer.size() - qint64(m_z.avail_out);
+            if (saiu > 0 && !gravar(m_saida, m_buffer.constData(), saiu)) {
+                m_gravacao = true;
+                return m_ok = false;
+            }
+            m_total += saiu;
+            m_fim = r == Z_STREAM_END;
+        }
+        if (m_fim && m_z.avail_in > 0)
+            return m_ok = false;
+        // Saída cheia sem consumir entrada é tratada pelo laço; nada a fazer aqui.
+        return m_ok;
+    }
+
+    bool completo() const { return m_ok && m_fim && m_total > 0 && quint32(m_total) == m_tamanho; }
+    bool falhouNaGravacao() const { return m_gravacao; }
+
+private:
+    QSaveFile& m_saida;
+    QByteArray m_buffer;
+    z_stream m_z{};
+    bool m_ok = false;
+    bool m_iniciado = false;
+    bool m_fim = false;
+    bool m_gravacao = false;
+    int m_lidosTamanho = 0;
+    quint32 m_tamanho = 0;
+    qint64 m_total = 0;
+};
+
+} // namespace
+
+bool cifrarArquivo(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
+{
+    if (!chaveUsavel(chave))
+        return falhar(erro, txtChaveInvalida);
+    QFile entrada(origem);
+    if (!entrada.open(QIODevice::ReadOnly))
+        return falhar(erro, txtLerBanco);
+    QSaveFile saida(destino);
+    if (!saida.open(QIODevice::WriteOnly))
+        return falhar(erro, txtCriar);
+
+    crypto_secretstream_xchacha20poly1305_state estado;
+    QByteArray cabecalho(crypto_secretstream_xchacha20poly1305_HEADERBYTES, Qt::Uninitialized);
+    crypto_secretstream_xchacha20poly1305_init_push(&estado, u(cabecalho), u(chave));
+    if (!gravar(saida, magica, tamanhoMagica)
+        || !gravar(saida, cabecalho.constData(), cabecalho.size()))
+        return falhar(erro, txtCriar);
+
+    Empurrador empurrador(saida, estado);
+    // O tamanho vai na frente, em 4 bytes big-endian, como faz o qCompress.
+    const quint32 tamanho = quint32(entrada.size());
+    const char frente[4]
+        = {char(tamanho >> 24), char(tamanho >> 16), char(tamanho >> 8), char(tamanho)};
+    if (!empurrador.acrescentar(frente, 4))
+        return falhar(erro, txtCriar);
+
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK)
+        return falhar(erro, txtCriar);
+    QByteArray bloco(blocoLeitura, Qt::Uninitialized);
+    QByteArray comprimido(blocoLeitura, Qt::Uninitialized);
+    bool ok = true;
+    bool leuTudo = false;
+    while (ok && !leuTudo) {
+        const qint64 n = entrada.read(bloco.data(), bloco.size());
+        if (n < 0) {
+            ok = false;
+            if (erro)
+                *erro = txtLerBanco;
+            break;
+        }
+        leuTudo = n < bloco.size() && entrada.atEnd();
+        if (n == 0)
+            leuTudo = true;
+        z.next_in = reinterpret_cast<Bytef*>(bloco.data());
+        z.avail_in = uInt(n);
+        const int modo = leuTudo ? Z_FINISH : Z_NO_FLUSH;
+        int r = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(comprimido.data());
+            z.avail_out = uInt(comprimido.size());
+            r = deflate(&z, modo);
+            const qint64 saiu = comprimido.size() - qint64(z.avail_out);
+            if (!empurrador.acrescentar(comprimido.constData(), saiu)) {
+                ok = false;
+                if (erro)
+                    *erro = txtCriar;
+                break;
+            }
+        } while (z.avail_out == 0 || (modo == Z_FINISH && r != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    if (!ok)
+        return false;
+    if (!empurrador.terminar() || !saida.commit())
+        return falhar(erro, txtCriar);
+    return true;
+}
+
+bool decifrarArquivo(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
+{
+    if (!chaveUsavel(chave))
+        return falhar(erro, txtChaveInvalida);
+    QFile entrada(origem);
+    if (!entrada.open(QIODevice::ReadOnly))
+        return falhar(erro, txtLerArquivo);
+    const QByteArray inicio = entrada.read(tamanhoInicio);
+    if (inicio.size() < tamanhoInicio || !inicio.startsWith(QByteArray(magica, tamanhoMagica)))
+        return falhar(erro, txtNaoEhBackup);
+
+    crypto_secretstream_xchacha20poly1305_state estado;
+    if (crypto_secretstream_xchacha20poly1305_init_pull(
+            &estado, u(inicio) + tamanhoMagica, u(chave))
+        != 0)
+        return falhar(erro, txtCabecalho);
+
+    QSaveFile saida(destino);
+    if (!saida.open(QIODevice::WriteOnly))
+        return falhar(erro, txtGravar);
+    Inflador inflador(saida);
+
+    QByteArray claro(tamanhoPedaco, Qt::Uninitialized);
+    bool final = false;
+    while (!final) {
+        const QByteArray pedaco = entrada.read(pedacoCifrado);
+        if (pedaco.isEmpty())
+            return falhar(erro, entrada.error() == QFile::NoError ? txtIncompleto : txtLerArquivo);
+        unsigned long long tamanho = 0;
+        unsigned char marca = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(
+                &estado, u(claro), &tamanho, &marca, u(pedaco), quint64(pedaco.size()), nullptr, 0)
+            != 0)
+            return falhar(erro, txtCorrompido);
+        final = marca == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+        if (final && !entrada.atEnd())
+            return falhar(erro, txtIncompleto);
+        if (!inflador.acrescentar(claro.constData(), qsizetype(tamanho)))
+            return falhar(erro, inflador.falhouNaGravacao() ? txtGravar : txtDescompactar);
+    }
+    if (!inflador.completo())
+        return falhar(erro, txtDescompactar);
+    if (!saida.commit())
+        return falhar(erro, txtGravar);
+    return true;
+}
+
+Sha256::Sha256()
+    : m_ctx(EVP_MD_CTX_new())
+{
+    EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(m_ctx);
+}
+
+void Sha256::adicionar(const char* dados, qsizetype n)
+{
+    if (n > 0)
+        EVP_DigestUpdate(m_ctx, dados, size_t(n));
+}
+
+QString Sha256::hex()
+{
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    EVP_DigestFinal_ex(m_ctx, resumo, &tamanho);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(resumo), int(tamanho)).toHex());
+}
+
+QString sha256Arquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    Sha256 h;
+    QByteArray bloco(blocoLeitura, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(bloco.data(), bloco.size());
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        h.adicionar(bloco.constData(), n);
+    }
+    return h.hex();
+}
+
+} // namespace BackupCripto

@@ -1,0 +1,317 @@
+#include "ApiHttp.h"
+#include "BackupCripto.h"
+#include "BackupNuvem.h"
+#include "BackupNuvemInterno.h"
+#include "SyncRede.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+#include <unistd.h>
+
+// O envio do banco cifrado: cópia consistente, impressão do conteúdo, arquivo
+// cifrado e o POST do arquivo, sem o banco inteiro na memória.
+namespace BackupNuvem {
+
+namespace {
+
+int esperaAoFecharMs = 90000;
+
+const QString nomeCopia = QStringLiteral("/.backup-copia.db");
+const QString nomeEnvio = QStringLiteral("/.backup-envio.bin");
+
+// Códigos dos tipos de valor na impressão.
+enum TipoValor { Nulo = 0, Inteiro = 1, Real = 2, Texto = 3, Blob = 4 };
+
+QByteArray aspas(const QString& nome)
+{
+    QString n = nome;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + n.toUtf8() + '"';
+}
+
+// Lê uma tabela para a impressão; false quando a consulta não roda.
+bool imprimirTabela(QSqlDatabase& db, const QString& tabela, BackupCripto::Sha256& h)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(") + QString::fromUtf8(aspas(tabela)) + ')'))
+        return true;
+    QList<QByteArray> colunas;
+    while (info.next()) {
+        const QString nome = info.value(1).toString();
+        if (tabela == QLatin1String("meu_cadastro")
+            && (nome == QLatin1String("backup_ultimo_hash")
+                || nome == QLatin1String("backup_ultimo_envio")))
+            continue;
+        colunas << aspas(nome);
+    }
+    if (colunas.isEmpty())
+        return true;
+    const QByteArray lista = colunas.join(',');
+    h.adicionar(QByteArray("\x01") + tabela.toUtf8() + QByteArray("\x01") + lista);
+
+    const QString base = QStringLiteral("SELECT ") + QString::fromUtf8(lista)
+        + QStringLiteral(" FROM ") + QString::fromUtf8(aspas(tabela));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(base + QStringLiteral(" ORDER BY rowid"))) {
+        q = QSqlQuery(db);
+        q.setForwardOnly(true);
+        if (!q.exec(base + QStringLiteral(" ORDER BY 1")))
+            return false;
+    }
+    // O tipo de cada valor é o que o driver do SQLite dá ao QVariant.
+    while (q.next()) {
+        h.adicionar(QByteArray("\x02"));
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < colunas.size(); ++i) {
+            const QVariant v = rec.value(i);
+            int tipo = Texto;
+            QByteArray bytes;
+            if (v.isNull()) {
+                tipo = Nulo;
+            } else {
+                switch (v.typeId()) {
+                case QMetaType::LongLong:
+                case QMetaType::Int:
+                case QMetaType::ULongLong:
+                    tipo = Inteiro;
+                    bytes = QByteArray::number(v.toLongLong());
+                    break;
+                case QMetaType::Double:
+                    tipo = Real;
+                    bytes = QByteArray::number(v.toDouble(), 'g', 17);
+                    break;
+                case QMetaType::QByteArray:
+                    tipo = Blob;
+                    bytes = v.toByteArray();
+                    break;
+                default:
+                    bytes = v.toString().toUtf8();
+                }
+            }
+            h.adicionar(QByteArray::number(tipo) + ':' + bytes + QByteArray("\x03"));
+        }
+    }
+    return true;
+}
+
+void remover(const QString& arquivo)
+{
+    QFile::remove(arquivo);
+}
+
+} // namespace
+
+void definirEsperaAoFechar(int ms)
+{
+    esperaAoFecharMs = qMax(0, ms);
+}
+
+QString impressaoDoBanco(const QString& caminho)
+{
+    const QString nome = QStringLiteral("backup_impressao");
+    QString resultado;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(caminho);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            BackupCripto::Sha256 h;
+            bool ok = true;
+            {
+                QSqlQuery v(db);
+                if (v.exec(QStringLiteral("PRAGMA user_version")) && v.next())
+                    h.adicionar("v" + v.value(0).toString().toUtf8());
+                QStringList tabelas;
+                QSqlQuery t(db);
+                if (t.exec(QStringLiteral(
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                        "'sqlite_%' ORDER BY name")))
+                    while (t.next())
+                        tabelas << t.value(0).toString();
+                for (const QString& tabela : std::as_const(tabelas))
+                    if (!(ok = imprimirTabela(db, tabela, h)))
+                        break;
+            }
+            if (ok)
+                resultado = h.hex();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return resultado;
+}
+
+void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
+{
+    if (!enviaDaqui()) {
+        if (aoTerminar)
+            aoTerminar(ResultadoEnvio::Pulado,
+                SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
+        return;
+    }
+    subir(rede, forcar, std::move(aoTerminar));
+}
+
+void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
+{
+    auto responder = [aoTerminar](ResultadoEnvio r, const QString& texto) {
+        if (aoTerminar)
+            aoTerminar(r, texto);
+    };
+    const QString token = ApiHttp::tokenApi();
+    const QByteArray chave = QByteArray::fromBase64(campo("backup_chave_dados").toLatin1());
+    if (token.isEmpty() || chave.size() != 32 || !rede) {
+        responder(ResultadoEnvio::Falhou,
+            QStringLiteral("O backup na nuvem não está ativado neste computador."));
+        return;
+    }
+    const QString pasta = Interno::pastaDoBanco();
+    const QString copia = pasta + nomeCopia;
+    const QString envio = pasta + nomeEnvio;
+    remover(copia);
+    remover(envio);
+
+    {
+        // O caminho vai ligado, não colado no texto do comando.
+        QSqlQuery q(QSqlDatabase::database());
+        q.prepare(QStringLiteral("VACUUM INTO ?"));
+        q.addBindValue(copia);
+        if (!q.exec()) {
+            const QString erro = q.lastError().text();
+            remover(copia);
+            responder(
+                ResultadoEnvio::Falhou, QStringLiteral("Não foi possível copiar o banco: ") + erro);
+            return;
+        }
+    }
+    QString impressao = impressaoDoBanco(copia);
+    if (impressao.isEmpty())
+        impressao = BackupCripto::sha256Arquivo(copia);
+    if (!forcar && impressao == campo("backup_ultimo_hash")) {
+        remover(copia);
+        responder(ResultadoEnvio::Pulado, QStringLiteral("Nada mudou desde o último backup."));
+        return;
+    }
+    QString erro;
+    const bool cifrou = BackupCripto::cifrarArquivo(copia, envio, chave, &erro);
+    remover(copia);
+    if (!cifrou) {
+        remover(envio);
+        responder(ResultadoEnvio::Falhou, erro);
+        return;
+    }
+    const QString digest = BackupCripto::sha256Arquivo(envio);
+    auto arquivo = std::make_unique<QFile>(envio);
+    if (digest.isEmpty() || !arquivo->open(QIODevice::ReadOnly)) {
+        remover(envio);
+        responder(ResultadoEnvio::Falhou, QStringLiteral("Não foi possível ler o backup cifrado."));
+        return;
+    }
+    // O arquivo aberto continua legível depois de sair da pasta: nada fica
+    // para trás se o processo cair no meio do envio.
+    ::unlink(QFile::encodeName(envio).constData());
+    const qint64 tamanho = arquivo->size();
+
+    QNetworkRequest req = Interno::pedido(QStringLiteral("/v1/backup/versoes"), token);
+    req.setTransferTimeout(Interno::limiteArquivoMs);
+    req.setRawHeader("Content-Type", "application/octet-stream");
+    req.setHeader(QNetworkRequest::ContentLengthHeader, tamanho);
+    req.setRawHeader("X-Backup-Sha256", digest.toLatin1());
+    const qint64 versaoChaveiro = campo("backup_chaveiro_versao").toLongLong();
+    if (versaoChaveiro > 0)
+        req.setRawHeader("X-Backup-Chaveiro-Versao", QByteArray::number(versaoChaveiro));
+
+    QFile* corpo = arquivo.release();
+    QNetworkReply* r = rede->post(req, corpo);
+    corpo->setParent(r);
+    QObject::connect(r, &QNetworkReply::finished, r, [r, responder, impressao, tamanho] {
+        r->deleteLater();
+        const int status = Interno::statusDe(r);
+        if (status != 201) {
+            const QJsonObject obj
+                = status ? QJsonDocument::fromJson(r->readAll()).object() : QJsonObject();
+            responder(ResultadoEnvio::Falhou, mensagemDeErro(status, obj, r->errorString()));
+            return;
+        }
+        QString erroBanco;
+        if (!executar(QStringLiteral("UPDATE meu_cadastro SET backup_ultimo_hash = ?, "
+                                     "backup_ultimo_envio = ? WHERE id = 1"),
+                {impressao, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                &erroBanco))
+            qWarning() << "[BackupNuvem] envio feito, mas não foi possível anotá-lo:" << erroBanco;
+        responder(ResultadoEnvio::Enviado,
+            QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));
+    });
+}
+
+void enviarAoFechar(QWidget* pai)
+{
+    if (!enviaDaqui() || !ativo())
+        return;
+
+    struct Estado
+    {
+        bool terminou = false;
+        QString falha;
+        QPointer<QEventLoop> laco;
+    };
+    auto estado = std::make_shared<Estado>();
+    QEventLoop laco;
+    estado->laco = &laco;
+    auto rede = std::make_unique<QNetworkAccessManager>();
+    auto janela = std::make_unique<QDialog>(pai);
+    janela->setWindowTitle(QStringLiteral("Backup na nuvem"));
+    janela->setModal(false);
+    auto* layout = new QVBoxLayout(janela.get());
+    layout->addWidget(
+        new QLabel(QStringLiteral("Enviando o backup para a nuvem...\nIsso leva poucos segundos."),
+            janela.get()));
+    auto* pular = new QPushButton(QStringLiteral("Pular desta vez"), janela.get());
+    layout->addWidget(pular);
+    QObject::connect(pular, &QPushButton::clicked, &laco, &QEventLoop::quit);
+
+    QPointer<QDialog> ponteiro = janela.get();
+    QTimer::singleShot(700, janela.get(), [ponteiro, estado] {
+        if (ponteiro && !estado->terminou)
+            ponteiro->show();
+    });
+
+    enviar(rede.get(), false, [estado](ResultadoEnvio r, const QString& texto) {
+        estado->terminou = true;
+        if (r == ResultadoEnvio::Falhou)
+            estado->falha = texto;
+        if (estado->laco)
+            estado->laco->quit();
+    });
+    if (!estado->terminou) {
+        QTimer limite;
+        limite.setSingleShot(true);
+        limite.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
+        limite.start(esperaAoFecharMs);
+        laco.exec();
+    }
+    estado->laco = nullptr;
+    janela->hide();
+    if (estado->terminou && !estado->falha.isEmpty())
+        qWarning().noquote() << "[BackupNuvem] envio ao fechar falhou:" << estado->falha;
+}
+
+} // namespace BackupNuvem

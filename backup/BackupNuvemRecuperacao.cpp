@@ -1,0 +1,181 @@
+#include "ApiHttp.h"
+#include "BackupCripto.h"
+#include "BackupNuvem.h"
+#include "BackupNuvemInterno.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+// Recuperação do acesso num computador novo: o comprovante do segredo, o
+// pedido do token novo e a chave de dados de uma versão pelo seu chaveiro.
+namespace BackupNuvem {
+
+namespace {
+
+QString normalizado(const QString& id)
+{
+    return id.trimmed().toUpper();
+}
+
+QString caminhoParametros(const QString& id)
+{
+    return QStringLiteral("/v1/backup/recuperacao/parametros?id_sistema=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+} // namespace
+
+void comprovante(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
+    const QString& segredo,
+    std::function<void(const QByteArray& comprovante, const QString& erro)> aoTerminar)
+{
+    using namespace BackupCripto;
+    const QString id = normalizado(idSistema);
+    QByteArray recuperacao;
+    if (!porSenha) {
+        recuperacao = lerChaveRecuperacao(segredo);
+        if (recuperacao.size() != 32) {
+            if (aoTerminar)
+                aoTerminar(QByteArray(),
+                    QStringLiteral("A chave de recuperação está incompleta ou tem caracteres "
+                                   "inválidos. Confira com a folha de recuperação."));
+            return;
+        }
+    }
+    requisitar(rede, "GET", caminhoParametros(id), QString(), nullptr,
+        [porSenha, segredo, recuperacao, aoTerminar](
+            int status, const QJsonObject& resposta, const QString& erroDeRede) {
+            if (!aoTerminar)
+                return;
+            if (status != 200) {
+                aoTerminar(QByteArray(), mensagemDeErroRecuperacao(status, resposta, erroDeRede));
+                return;
+            }
+            QByteArray prova;
+            if (porSenha) {
+                bool ok = false;
+                const Parametros p = parametrosDeJson(
+                    resposta.value(QStringLiteral("parametros")).toObject(), &ok);
+                if (ok)
+                    prova = subchave(chaveDaSenha(segredo, p), subchaveComprovante, rotuloSenha);
+            } else {
+                prova = subchave(recuperacao, subchaveComprovante, rotuloRecuperacao);
+            }
+            if (prova.isEmpty())
+                aoTerminar(
+                    QByteArray(), QStringLiteral("Não foi possível preparar a recuperação."));
+            else
+                aoTerminar(prova, QString());
+        });
+}
+
+void recuperar(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
+    const QString& segredo,
+    std::function<void(bool ok, const QString& erro, const QString& token, const QString& nome)>
+        aoTerminar)
+{
+    const QString id = normalizado(idSistema);
+    comprovante(rede, id, porSenha, segredo,
+        [rede, id, porSenha, aoTerminar](const QByteArray& prova, const QString& erro) {
+            if (prova.isEmpty()) {
+                if (aoTerminar)
+                    aoTerminar(false, erro, QString(), QString());
+                return;
+            }
+            const QJsonObject corpo{
+                {QStringLiteral("id_sistema"), id},
+                {QStringLiteral("tipo"),
+                    porSenha ? QStringLiteral("senha") : QStringLiteral("chave")},
+                {QStringLiteral("comprovante"), QString::fromLatin1(prova.toBase64())},
+            };
+            requisitar(rede, "POST", QStringLiteral("/v1/backup/recuperacao"), QString(), &corpo,
+                [aoTerminar](int status, const QJsonObject& resposta, const QString& erroDeRede) {
+                    if (!aoTerminar)
+                        return;
+                    if (status == 200)
+                        aoTerminar(true, QString(),
+                            resposta.value(QStringLiteral("token")).toString(),
+                            resposta.value(QStringLiteral("consultorio"))
+                                .toObject()
+                                .value(QStringLiteral("nome"))
+                                .toString());
+                    else
+                        aoTerminar(false, mensagemDeErroRecuperacao(status, resposta, erroDeRede),
+                            QString(), QString());
+                });
+        });
+}
+
+void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QString& idSistema,
+    int versao, bool porSenha, const QString& segredo, AoObterChave aoTerminar, bool semAtalho)
+{
+    const QString id
+        = idSistema.trimmed().isEmpty() ? campo("id_sistema").trimmed() : normalizado(idSistema);
+    if (!semAtalho && token.isEmpty() && versao > 0
+        && campo("backup_chaveiro_versao").toLongLong() == versao) {
+        const QByteArray guardada = QByteArray::fromBase64(campo("backup_chave_dados").toLatin1());
+        if (guardada.size() == 32) {
+            if (aoTerminar)
+                aoTerminar(guardada, QString());
+            return;
+        }
+    }
+    QString caminho = QStringLiteral("/v1/backup/chaveiro");
+    if (versao > 0)
+        caminho += QStringLiteral("?versao=%1").arg(versao);
+    const QString comToken = token.isEmpty() ? ApiHttp::tokenApi() : token;
+    requisitar(rede, "GET", caminho, comToken, nullptr,
+        [rede, id, porSenha, segredo, aoTerminar](
+            int status, const QJsonObject& resposta, const QString& erroDeRede) {
+            if (status != 200) {
+                if (aoTerminar)
+                    aoTerminar(QByteArray(), mensagemDeErro(status, resposta, erroDeRede));
+                return;
+            }
+            QJsonObject chaveiro = resposta.value(QStringLiteral("chaveiro")).toObject();
+            if (!porSenha || chaveiro.contains(QStringLiteral("parametros"))) {
+                abrirChaveiro(chaveiro, porSenha, segredo, aoTerminar);
+                return;
+            }
+            requisitar(rede, "GET", caminhoParametros(id), QString(), nullptr,
+                [chaveiro, segredo, aoTerminar](
+                    int st, const QJsonObject& resp, const QString& erroRede) mutable {
+                    if (st != 200) {
+                        if (aoTerminar)
+                            aoTerminar(QByteArray(), mensagemDeErroRecuperacao(st, resp, erroRede));
+                        return;
+                    }
+                    chaveiro.insert(
+                        QStringLiteral("parametros"), resp.value(QStringLiteral("parametros")));
+                    abrirChaveiro(chaveiro, true, segredo, aoTerminar);
+                });
+        });
+}
+
+QString mensagemDeErroRecuperacao(
+    int status, const QJsonObject& resposta, const QString& erroDeRede)
+{
+    const QString erro = resposta.value(QStringLiteral("erro")).toString();
+    if (status == 0)
+        return QStringLiteral("Sem conexão com o servidor do Vindara (%1).").arg(erroDeRede);
+    if (erro == QLatin1String("recuperacao_recusada"))
+        return QStringLiteral(
+            "Não foi possível recuperar: confira o ID Sistema e a senha de backup (ou a chave de "
+            "recuperação). Lembre que só é possível recuperar um cadastro que já tinha o backup "
+            "na nuvem ativado.");
+    if (erro == QLatin1String("muitas_tentativas")) {
+        const QString texto = resposta.value(QStringLiteral("proximo_em")).toString();
+        QDateTime quando = QDateTime::fromString(texto, Qt::ISODateWithMs);
+        if (!quando.isValid())
+            quando = QDateTime::fromString(texto, Qt::ISODate);
+        if (quando.isValid())
+            return QStringLiteral("Muitas tentativas. Tente de novo depois das %1.")
+                .arg(quando.toLocalTime().toString(QStringLiteral("HH'h'mm")));
+        return QStringLiteral("Muitas tentativas. Tente de novo mais tarde.");
+    }
+    if (erro == QLatin1String("payload_invalido"))
+        return QStringLiteral("O ID Sistema deve ter 12 letras ou números.");
+    return mensagemDeErro(status, resposta, erroDeRede);
+}
+
+} // namespace BackupNuvem

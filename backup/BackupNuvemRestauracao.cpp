@@ -1,0 +1,298 @@
+#include "ApiHttp.h"
+#include "BackupCripto.h"
+#include "BackupNuvem.h"
+#include "BackupNuvemInterno.h"
+#include "DbLocal.h"
+#include "Transacao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <memory>
+
+// Versões, plano, download de uma versão e o preparo da restauração, que só
+// deixa <banco>.restaurar: a troca é feita no próximo início.
+namespace BackupNuvem {
+
+namespace {
+
+bool reiniciou = false;
+
+QString tokenOuDoEscritorio(const QString& token)
+{
+    return token.isEmpty() ? ApiHttp::tokenApi() : token;
+}
+
+bool falhar(QString* erro, const QString& texto)
+{
+    if (erro)
+        *erro = texto;
+    return false;
+}
+
+// Lê o banco decifrado e põe nele os valores deste computador. Texto vazio: deu certo.
+QString conferirEAjustar(
+    const QString& arquivo, const QByteArray& chave, const QString& token, int chaveiroVersao)
+{
+    const QString nome = QStringLiteral("restauracao_backup");
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(arquivo);
+        if (!db.open()) {
+            erro = QStringLiteral("O banco restaurado não abriu: ") + db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            // Um banco cortado ou danificado não fica esperando o próximo início.
+            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
+                erro = QStringLiteral("O banco restaurado não abriu: ") + q.lastError().text();
+            } else if (q.value(0).toString() != QLatin1String("ok")) {
+                erro = QStringLiteral("O banco restaurado está danificado (%1).")
+                           .arg(q.value(0).toString());
+            } else if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM meu_cadastro")) || !q.next()) {
+                erro = QStringLiteral("O arquivo restaurado não parece um banco do Vindara.");
+            } else {
+                q.finish();
+                // Um arquivo só, sem -wal ao lado, para a troca do início.
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+                Transacao t(db);
+                QSqlQuery u(db);
+                bool ok = t.aberta();
+                if (ok && !token.isEmpty()) {
+                    ok = u.prepare(
+                        QStringLiteral("UPDATE meu_cadastro SET token_api = ? WHERE id = 1"));
+                    u.addBindValue(token);
+                    ok = ok && u.exec();
+                }
+                if (ok) {
+                    ok = u.prepare(QStringLiteral(
+                        "UPDATE meu_cadastro SET backup_nuvem_ativo = 1, backup_chave_dados = ?, "
+                        "backup_chaveiro_versao = ?, backup_ultimo_hash = '' WHERE id = 1"));
+                    u.addBindValue(QString::fromLatin1(chave.toBase64()));
+                    u.addBindValue(chaveiroVersao);
+                    ok = ok && u.exec();
+                }
+                if (!ok || !t.confirmar())
+                    erro = QStringLiteral("Não foi possível preparar o banco restaurado: ")
+                        + (u.lastError().isValid() ? u.lastError().text() : t.erro());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return erro;
+}
+
+} // namespace
+
+void listarVersoes(QNetworkAccessManager* rede, const QString& token,
+    std::function<void(const QJsonArray& versoes, const QString& erro)> aoTerminar)
+{
+    requisitar(rede, "GET", QStringLiteral("/v1/backup/versoes"), tokenOuDoEscritorio(token),
+        nullptr, [aoTerminar](int status, const QJsonObject& resposta, const QString& erroDeRede) {
+            if (!aoTerminar)
+                return;
+            if (status == 200)
+                aoTerminar(resposta.value(QStringLiteral("versoes")).toArray(), QString());
+            else
+                aoTerminar(QJsonArray(), mensagemDeErro(status, resposta, erroDeRede));
+        });
+}
+
+void obterPlano(QNetworkAccessManager* rede,
+    std::function<void(const QJsonObject& plano, const QString& erro)> aoTerminar)
+{
+    requisitar(rede, "GET", QStringLiteral("/v1/backup/plano"), ApiHttp::tokenApi(), nullptr,
+        [aoTerminar](int status, const QJsonObject& resposta, const QString& erroDeRede) {
+            if (!aoTerminar)
+                return;
+            if (status == 200)
+                aoTerminar(resposta, QString());
+            else
+                aoTerminar(QJsonObject(), mensagemDeErro(status, resposta, erroDeRede));
+        });
+}
+
+void trocarPlano(QNetworkAccessManager* rede, const QString& plano, int confirmarApagar,
+    std::function<void(const ResultadoTroca& resultado)> aoTerminar)
+{
+    const QJsonObject corpo{
+        {QStringLiteral("plano"), plano},
+        {QStringLiteral("confirmar_apagar"),
+            confirmarApagar < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(confirmarApagar)},
+    };
+    requisitar(rede, "PUT", QStringLiteral("/v1/backup/plano"), ApiHttp::tokenApi(), &corpo,
+        [aoTerminar](int status, const QJsonObject& resposta, const QString& erroDeRede) {
+            ResultadoTroca r;
+            const QString erro = resposta.value(QStringLiteral("erro")).toString();
+            if (status == 200) {
+                r.ok = true;
+                r.versoesApagadas = resposta.value(QStringLiteral("versoes_apagadas")).toInt();
+            } else if (status == 409
+                && (erro == QLatin1String("confirmacao_necessaria")
+                    || erro == QLatin1String("previa_desatualizada"))) {
+                r.precisaConfirmar = true;
+                r.versoesAApagar = resposta.value(QStringLiteral("versoes_a_apagar")).toInt();
+                r.bytesALiberar = resposta.value(QStringLiteral("bytes_a_liberar")).toInteger();
+            } else if (erro == QLatin1String("plano_indisponivel")) {
+                r.erro = QStringLiteral("Este plano não está mais disponível para contratação.");
+            } else if (erro == QLatin1String("plano_inexistente")) {
+                r.erro = QStringLiteral("Plano desconhecido.");
+            } else {
+                r.erro = mensagemDeErro(status, resposta, erroDeRede);
+            }
+            if (aoTerminar)
+                aoTerminar(r);
+        });
+}
+
+void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
+    const QString& destino, std::function<void(qint64 recebidos, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar)
+{
+    auto responder = [aoTerminar](bool ok, const QString& erro) {
+        if (aoTerminar)
+            aoTerminar(ok, erro);
+    };
+    if (!rede) {
+        responder(
+            false, mensagemDeErro(0, QJsonObject(), QStringLiteral("sem gerenciador de rede")));
+        return;
+    }
+    QNetworkRequest req = Interno::pedido(
+        QStringLiteral("/v1/backup/versoes/") + QString::fromLatin1(QUrl::toPercentEncoding(id)),
+        tokenOuDoEscritorio(token));
+    req.setTransferTimeout(Interno::limiteArquivoMs);
+
+    // O corpo vai direto para um arquivo temporário, com o resumo feito no
+    // caminho; o destino só aparece inteiro e conferido.
+    struct Estado
+    {
+        QSaveFile arquivo;
+        BackupCripto::Sha256 hash;
+        QByteArray corpoDeErro;
+        bool abriu = false;
+        bool gravou = true;
+        qint64 recebidos = 0;
+    };
+    auto estado = std::make_shared<Estado>();
+    estado->arquivo.setFileName(destino);
+    estado->abriu = estado->arquivo.open(QIODevice::WriteOnly);
+
+    QNetworkReply* r = rede->get(req);
+    r->setReadBufferSize(1 << 20);
+    // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
+    // espaçado e pode calar justo quando a conexão para no meio.
+    auto ler = [r, estado, progresso] {
+        const QByteArray parte = r->readAll();
+        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+            if (estado->corpoDeErro.size() < (1 << 16))
+                estado->corpoDeErro += parte;
+            return;
+        }
+        estado->hash.adicionar(parte);
+        estado->recebidos += parte.size();
+        if (estado->abriu && estado->gravou)
+            estado->gravou = estado->arquivo.write(parte) == parte.size();
+        if (progresso && !parte.isEmpty()) {
+            const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
+            progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
+        }
+    };
+    QObject::connect(r, &QNetworkReply::readyRead, r, ler);
+    QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, responder] {
+        r->deleteLater();
+        const int status = Interno::statusDe(r);
+        if (status != 200) {
+            estado->arquivo.cancelWriting();
+            ler();
+            const QJsonObject obj
+                = status ? QJsonDocument::fromJson(estado->corpoDeErro).object() : QJsonObject();
+            responder(false, mensagemDeErro(status, obj, r->errorString()));
+            return;
+        }
+        ler();
+        const QByteArray esperado = r->rawHeader("X-Backup-Sha256").trimmed().toLower();
+        if (esperado.isEmpty() || estado->hash.hex().toLatin1() != esperado) {
+            estado->arquivo.cancelWriting();
+            responder(false,
+                QStringLiteral("O arquivo baixado não confere (download incompleto ou "
+                               "corrompido). Tente de novo."));
+            return;
+        }
+        if (!estado->abriu || !estado->gravou || !estado->arquivo.commit()) {
+            estado->arquivo.cancelWriting();
+            responder(false, QStringLiteral("Não foi possível gravar o arquivo baixado."));
+            return;
+        }
+        responder(true, QString());
+    });
+}
+
+bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
+    int chaveiroVersao, QString* erro)
+{
+    const QString destino = DbLocal::caminhoBanco() + QStringLiteral(".restaurar");
+    const QString temporario = destino + QStringLiteral(".tmp");
+    auto limpar = [&temporario] {
+        for (const char* s : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temporario + QLatin1String(s));
+    };
+    limpar();
+
+    QString texto;
+    if (!BackupCripto::decifrarArquivo(arquivo, temporario, chave, &texto)) {
+        limpar();
+        return falhar(erro, texto);
+    }
+    texto = conferirEAjustar(temporario, chave, token, chaveiroVersao);
+    if (!texto.isEmpty()) {
+        limpar();
+        return falhar(erro, texto);
+    }
+    Interno::pontoDeParada("antes_de_renomear");
+    // rename() troca o .restaurar anterior de uma vez: não há um instante sem
+    // nenhum dos dois nem com um pela metade.
+    if (std::rename(
+            QFile::encodeName(temporario).constData(), QFile::encodeName(destino).constData())
+        != 0) {
+        limpar();
+        return falhar(erro, QStringLiteral("Não foi possível preparar o banco restaurado."));
+    }
+    Interno::pontoDeParada("depois_de_renomear");
+    DbLocal::tornarArquivoPrivado(destino);
+    return true;
+}
+
+void reiniciar()
+{
+    reiniciou = true;
+    QStringList argumentos = QCoreApplication::arguments().mid(1);
+    argumentos.removeAll(QStringLiteral("--reiniciando"));
+    argumentos << QStringLiteral("--reiniciando");
+    // Fecha as conexões antes: o último fechamento deste processo apagaria o
+    // -wal e o -shm que o novo já estaria usando.
+    for (const QString& nome : QSqlDatabase::connectionNames()) {
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QProcess::startDetached(DbLocal::caminhoDoPrograma(), argumentos, QDir::currentPath());
+    QCoreApplication::exit(0);
+}
+
+bool reiniciando()
+{
+    return reiniciou;
+}
+
+} // namespace BackupNuvem

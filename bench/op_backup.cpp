@@ -1,0 +1,237 @@
+#include "ApoioBackup.h"
+#include "BackupCripto.h"
+#include "BackupNuvem.h"
+#include "Bench.h"
+#include "CofreToken.h"
+#include "DbLocal.h"
+#include "EscritorioSintetico.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRegularExpression>
+#include <memory>
+#include <sodium.h>
+
+// O backup de um banco grande (--backup-mb, 1024 para o 1 GB da meta) pelo
+// simulador, que roda em outro processo para a memória dele não contar aqui.
+// Bases: o mesmo trabalho na memória (zlib 9 + secretstream; e o contrário).
+namespace {
+
+struct Estado
+{
+    std::unique_ptr<QProcess> simulador;
+    std::unique_ptr<QNetworkAccessManager> rede;
+    QByteArray banco; // bytes da cópia do banco, para as bases
+    QByteArray cifrado; // o arquivo cifrado, para a base da volta
+    QByteArray chave;
+    qint64 inicioKb = 0;
+};
+
+Estado& estado()
+{
+    static Estado e;
+    return e;
+}
+
+qint64 kbDe(const char* campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Zera o pico de memória do processo e anota o uso atual.
+void marcarInicio()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    estado().inicioKb = kbDe("VmRSS:");
+}
+
+void relatarPico(const char* oque)
+{
+    const qint64 pico = kbDe("VmHWM:");
+    qInfo().noquote() << QStringLiteral("[Bench] %1: pico de memória %2 MiB acima do início")
+                             .arg(QLatin1String(oque))
+                             .arg(double(pico - estado().inicioKb) / 1024.0, 0, 'f', 1);
+}
+
+bool iniciarSimulador(QString* erro)
+{
+    auto& e = estado();
+    e.simulador = std::make_unique<QProcess>();
+    e.simulador->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    e.simulador->start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../simulador/vindara-simulador"),
+        {QStringLiteral("--porta"), QStringLiteral("0")});
+    QString saida;
+    static const QRegularExpression url(QStringLiteral("http://127\\.0\\.0\\.1:\\d+"));
+    while (e.simulador->waitForReadyRead(20000)) {
+        saida += QString::fromUtf8(e.simulador->readAllStandardOutput());
+        const auto m = url.match(saida);
+        if (m.hasMatch()) {
+            qputenv("VINDARA_API", m.captured(0).toUtf8());
+            return true;
+        }
+    }
+    *erro = QStringLiteral("o simulador não subiu: ") + saida;
+    return false;
+}
+
+bool esperar(const std::function<bool()>& pronto)
+{
+    while (!pronto())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return true;
+}
+
+bool preparar(const Bench::Parametros& p, QString* erro)
+{
+    auto& e = estado();
+    if (!iniciarSimulador(erro))
+        return false;
+    if (!EscritorioSintetico::abrirEMontar(p, erro))
+        return false;
+    const qint64 alvo = qint64(p.backupMb) << 20;
+    while (QFileInfo(DbLocal::caminhoBanco()).size() < alvo) {
+        if (!EscritorioSintetico::montar(p, erro))
+            return false;
+        Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!ApoioBackup::criarCadastro())
+        Sql::executar(QStringLiteral("UPDATE meu_cadastro SET token_api = ? WHERE id = 1"),
+            {ApoioBackup::tokenEscritorio});
+    CofreToken::configurar(
+        QStringLiteral("Vindara-bench"), DbLocal::pastaDados(),
+        [] { return ApoioBackup::tokenEscritorio; }, [](const QString&) {});
+
+    e.rede = std::make_unique<QNetworkAccessManager>();
+    bool fim = false, ok = false;
+    BackupNuvem::ativar(e.rede.get(), QStringLiteral("senha do bench"),
+        [&](bool o, const QString& t, const QByteArray&) {
+            ok = o;
+            *erro = t;
+            fim = true;
+        });
+    esperar([&] { return fim; });
+    if (!ok)
+        return false;
+    e.chave = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
+
+    const QString copia = DbLocal::caminhoBanco() + QStringLiteral(".bench-copia");
+    QFile::remove(copia);
+    Sql::executar(QStringLiteral("VACUUM INTO ?"), {copia});
+    e.banco = ApoioBackup::ler(copia);
+    QFile::remove(copia);
+    qInfo().noquote() << QStringLiteral("[Bench] banco de %1 MiB")
+                             .arg(double(e.banco.size()) / (1 << 20), 0, 'f', 1);
+    return true;
+}
+
+// A base da ida: comprimir e cifrar os mesmos bytes, tudo na memória.
+void baseIda()
+{
+    auto& e = estado();
+    e.cifrado = ApoioBackup::cifrarReferencia(qCompress(e.banco, 9), e.chave);
+}
+
+void subir()
+{
+    marcarInicio();
+    bool fim = false;
+    BackupNuvem::subir(
+        estado().rede.get(), true, [&](BackupNuvem::ResultadoEnvio r, const QString& t) {
+            if (r != BackupNuvem::ResultadoEnvio::Enviado)
+                qWarning() << "[Bench] envio falhou:" << t;
+            fim = true;
+        });
+    esperar([&] { return fim; });
+    relatarPico("subir");
+}
+
+void baixarEPreparar()
+{
+    marcarInicio();
+    auto& e = estado();
+    const QString baixado = QFileInfo(DbLocal::caminhoBanco()).absolutePath()
+        + QStringLiteral("/.backup-baixado.bin");
+    bool fim = false, ok = false;
+    BackupNuvem::baixarVersao(
+        e.rede.get(), QString(), QStringLiteral("v1"), baixado, {}, [&](bool o, const QString& t) {
+            ok = o;
+            if (!o)
+                qWarning() << "[Bench] download falhou:" << t;
+            fim = true;
+        });
+    esperar([&] { return fim; });
+    QString erro;
+    if (ok && !BackupNuvem::prepararRestauracao(baixado, e.chave, QString(), 1, &erro))
+        qWarning() << "[Bench] preparo falhou:" << erro;
+    QFile::remove(baixado);
+    relatarPico("baixar e preparar");
+}
+
+// A base da volta: decifrar e descompactar na memória o mesmo arquivo.
+void baseVolta()
+{
+    auto& e = estado();
+    const QByteArray banco = ApoioBackup::decifrarReferencia(e.cifrado, e.chave);
+    if (banco.size() != e.banco.size())
+        qWarning() << "[Bench] a base da volta não deu o banco";
+}
+
+void limpar()
+{
+    auto& e = estado();
+    e.rede.reset();
+    if (e.simulador) {
+        e.simulador->kill();
+        e.simulador->waitForFinished(20000);
+    }
+    e.simulador.reset();
+    e.banco.clear();
+    e.cifrado.clear();
+    EscritorioSintetico::fecharPadrao();
+}
+
+const bool ida = Bench::registrar({
+    QStringLiteral("backup: subir pelo simulador"),
+    preparar,
+    subir,
+    baseIda,
+    {},
+    limpar,
+    QStringLiteral("até 2× a base (zlib 9 + secretstream na memória); pico abaixo de 256 MiB"),
+});
+
+const bool volta = Bench::registrar({
+    QStringLiteral("backup: baixar e preparar a restauração"),
+    [](const Bench::Parametros& p, QString* erro) {
+        if (!preparar(p, erro))
+            return false;
+        bool fim = false;
+        BackupNuvem::subir(estado().rede.get(), true,
+            [&](BackupNuvem::ResultadoEnvio, const QString&) { fim = true; });
+        esperar([&] { return fim; });
+        baseIda(); // o arquivo da base fica pronto fora da medida
+        return true;
+    },
+    baixarEPreparar,
+    baseVolta,
+    {},
+    limpar,
+    QStringLiteral("até 2× a base (secretstream + inflate na memória); pico abaixo de 256 MiB"),
+});
+
+} // namespace
