@@ -6,19 +6,21 @@
 
 namespace Anuncios {
 
-Anuncio carregar(int idImovel)
+Anuncio carregar(qint64 idImovel)
 {
     Anuncio a;
     a.idImovel = idImovel;
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT situacao FROM anuncios WHERE id_imovel = ?"));
+    q.prepare(QStringLiteral("SELECT situacao, codigo FROM anuncios WHERE id_imovel = ?"));
     q.addBindValue(idImovel);
-    if (q.exec() && q.next())
+    if (q.exec() && q.next()) {
         a.situacao = q.value(0).toString();
+        a.codigo = q.value(1).toString();
+    }
     return a;
 }
 
-void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao,
     std::function<void(bool ok, const QString& erro)> resposta)
 {
     Q_UNUSED(rede)

@@ -11,16 +11,17 @@ namespace Anuncios {
 
 struct Anuncio
 {
-    int idImovel = 0;
+    qint64 idImovel = 0;
     QString situacao = QStringLiteral("rascunho"); // "rascunho", "publicado", ...
+    QString codigo; // o código do anúncio no site
 };
 
 // O anúncio do imóvel; sem anúncio gravado, um rascunho.
-Anuncio carregar(int idImovel);
+Anuncio carregar(qint64 idImovel);
 
 // Atualiza o anúncio no site. Aqui ainda não há envio: responde sempre que
 // não foi possível, depois que o laço de eventos voltar.
-void enviar(QNetworkAccessManager* rede, int idImovel, const QString& situacao,
+void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao,
     std::function<void(bool ok, const QString& erro)> resposta);
 
 } // namespace Anuncios
