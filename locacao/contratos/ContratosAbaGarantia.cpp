@@ -285,5 +285,5 @@ void ContratosAbaGarantia::definirTipoGarantia(const QString& codigo)
 void ContratosAbaGarantia::acompanharAluguel(qint64 centavos)
 {
     if (m_acompanha)
-        m_intermediacao->setCentavos(centavos);
+        m_intermediacao->setValor(centavos / 100.0);
 }

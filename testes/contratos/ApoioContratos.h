@@ -55,3 +55,30 @@ inline Contratos::Valores valores(
 }
 
 } // namespace ApoioContratos
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace ApoioContratos {
+
+// O botão de texto `texto` dentro de `w` (nulo se não há).
+inline QAbstractButton* botao(QWidget* w, const QString& texto)
+{
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->text() == texto)
+            return b;
+    return nullptr;
+}
+
+// "v+" visível e ligado, "v-" visível e desligado, "h" escondido, "?" não existe.
+inline QString estado(QWidget* w, const QString& texto)
+{
+    QAbstractButton* b = botao(w, texto);
+    if (!b)
+        return QStringLiteral("?");
+    if (b->isHidden())
+        return QStringLiteral("h");
+    return b->isEnabled() ? QStringLiteral("v+") : QStringLiteral("v-");
+}
+
+} // namespace ApoioContratos
