@@ -1,5 +1,6 @@
 #include "ContratosAbaCobrancas.h"
 
+#include "ContratosCampos.h"
 #include "ContratosEncargoDialog.h"
 #include "ItensCobranca.h"
 
@@ -16,11 +17,7 @@
 ContratosAbaCobrancas::ContratosAbaCobrancas(QWidget* parent)
     : QWidget(parent)
 {
-    auto* externo = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    externo->addLayout(form);
-    externo->addStretch(1);
+    QFormLayout* form = ContratosCampos::formularioDaAba(this);
 
     m_tabela = new QTableWidget(0, 5, this);
     m_tabela->setObjectName(QStringLiteral("encargos"));

@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "CampoValor.h"
+#include "ContratosCampos.h"
 #include "Dinheiro.h"
 #include "Fmt.h"
 #include "Imoveis.h"
@@ -27,22 +28,12 @@ void encher(QComboBox* combo, const QList<Contratos::Par>& pares)
         combo->addItem(rotulo, codigo);
 }
 
-void escolherCodigo(QComboBox* combo, const QString& codigo)
-{
-    const int i = combo->findData(codigo);
-    combo->setCurrentIndex(i < 0 ? 0 : i);
-}
-
 } // namespace
 
 ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
     : QWidget(parent)
 {
-    auto* externo = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    externo->addLayout(form);
-    externo->addStretch(1);
+    QFormLayout* form = ContratosCampos::formularioDaAba(this);
 
     m_imovel = new QLabel(QStringLiteral("(escolha o imóvel)"), this);
     m_imovel->setObjectName(QStringLiteral("imovelContrato"));
@@ -201,8 +192,8 @@ QDate ContratosAbaContrato::inicio() const
 void ContratosAbaContrato::novo(const QDate& hoje)
 {
     mostrarImovel(0);
-    escolherCodigo(m_finalidade, QStringLiteral("residencial"));
-    escolherCodigo(m_forma, QStringLiteral("vencido"));
+    ContratosCampos::escolherCodigo(m_finalidade, QStringLiteral("residencial"));
+    ContratosCampos::escolherCodigo(m_forma, QStringLiteral("vencido"));
     const QDate inicio = QDate(hoje.year(), hoje.month(), 1).addMonths(1);
     {
         const QSignalBlocker b(m_inicio);
@@ -213,7 +204,7 @@ void ContratosAbaContrato::novo(const QDate& hoje)
     atualizarTermino();
     m_aluguel->setCentavos(0);
     m_dia->setValue(10);
-    escolherCodigo(m_indice, QStringLiteral("IGP-M"));
+    ContratosCampos::escolherCodigo(m_indice, QStringLiteral("IGP-M"));
     m_ultimoReajuste->clear();
     m_locatarios->clear();
     m_fiadores->clear();
@@ -223,11 +214,11 @@ void ContratosAbaContrato::preencher(const Contratos::Contrato& c)
 {
     const Contratos::Valores& v = c.valores;
     mostrarImovel(v.value(QStringLiteral("id_imovel")).toLongLong());
-    escolherCodigo(m_finalidade,
+    ContratosCampos::escolherCodigo(m_finalidade,
         v.value(QStringLiteral("finalidade")) == QLatin1String("comercial")
             ? QStringLiteral("comercial")
             : QStringLiteral("residencial"));
-    escolherCodigo(m_forma,
+    ContratosCampos::escolherCodigo(m_forma,
         v.value(QStringLiteral("forma_aluguel")) == QLatin1String("antecipado")
             ? QStringLiteral("antecipado")
             : QStringLiteral("vencido"));
@@ -239,7 +230,7 @@ void ContratosAbaContrato::preencher(const Contratos::Contrato& c)
     atualizarTermino();
     m_aluguel->setCentavos(Dinheiro::deSql(v.value(QStringLiteral("valor_aluguel"))));
     m_dia->setValue(std::clamp(v.value(QStringLiteral("dia_vencimento")).toInt(), 1, 28));
-    escolherCodigo(m_indice, v.value(QStringLiteral("indice_reajuste")));
+    ContratosCampos::escolherCodigo(m_indice, v.value(QStringLiteral("indice_reajuste")));
     m_mes->setCurrentIndex(std::clamp(v.value(QStringLiteral("mes_reajuste")).toInt(), 1, 12) - 1);
     m_ultimoReajuste->setText(c.ultimoReajuste.isEmpty()
             ? QStringLiteral("Ainda sem reajuste.")

@@ -1,6 +1,7 @@
 #include "ContratosAbaGarantia.h"
 
 #include "CampoValor.h"
+#include "ContratosCampos.h"
 #include "Dinheiro.h"
 #include "Pessoas.h"
 
@@ -38,11 +39,7 @@ QString duasCasas(const QDoubleSpinBox* s)
 ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     : QWidget(parent)
 {
-    auto* externo = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    externo->addLayout(form);
-    externo->addStretch(1);
+    QFormLayout* form = ContratosCampos::formularioDaAba(this);
 
     m_tipo = new QComboBox(this);
     m_tipo->setObjectName(QStringLiteral("garantia"));
@@ -278,8 +275,7 @@ QString ContratosAbaGarantia::tipoGarantia() const
 
 void ContratosAbaGarantia::definirTipoGarantia(const QString& codigo)
 {
-    const int i = m_tipo->findData(codigo);
-    m_tipo->setCurrentIndex(i < 0 ? 0 : i);
+    ContratosCampos::escolherCodigo(m_tipo, codigo);
 }
 
 void ContratosAbaGarantia::acompanharAluguel(qint64 centavos)

@@ -1,6 +1,7 @@
 #include "ContratosListaView.h"
 
 #include "Colunas.h"
+#include "ContratosCampos.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
@@ -55,23 +56,7 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     connect(SyncRede::instancia(), &SyncRede::dadosRecebidos, this, &ContratosListaView::carregar);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
-    auto* titulo = new QLabel(QStringLiteral("Contratos"), this);
-    titulo->setObjectName(QStringLiteral("tituloTela"));
-    titulo->setTextFormat(Qt::PlainText);
-    titulo->setAlignment(Qt::AlignCenter);
-    titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: "
-                                         "palette(window-text); margin-bottom: 14px;"));
-    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    v->addWidget(titulo);
-    auto* descricao = new QLabel(
-        QStringLiteral("Os <b>contratos de locação</b>: qual imóvel, quem aluga (locatário), quem "
-                       "garante (fiador), o valor, o dia de vencimento e o reajuste. É daqui que "
-                       "saem os aluguéis de cada mês e o contrato para imprimir. Dois cliques "
-                       "abrem a ficha."),
-        this);
-    descricao->setTextFormat(Qt::RichText);
-    descricao->setWordWrap(true);
-    v->addWidget(descricao);
+    ContratosCampos::titulo(this, v, QStringLiteral(" Dois cliques abrem a ficha."));
 
     auto* filtros = new QHBoxLayout;
     m_busca = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include "ContratosAbaCobrancas.h"
 #include "ContratosAbaContrato.h"
 #include "ContratosAbaGarantia.h"
+#include "ContratosCampos.h"
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "Fmt.h"
@@ -53,22 +54,7 @@ void ContratosView::montar()
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(18, 14, 18, 14);
-    m_titulo = new QLabel(QStringLiteral("Contratos"), this);
-    m_titulo->setObjectName(QStringLiteral("tituloTela"));
-    m_titulo->setTextFormat(Qt::PlainText);
-    m_titulo->setAlignment(Qt::AlignCenter);
-    m_titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: "
-                                           "palette(window-text); margin-bottom: 14px;"));
-    m_titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_layout->addWidget(m_titulo);
-    m_descricao = new QLabel(
-        QStringLiteral("Os <b>contratos de locação</b>: qual imóvel, quem aluga (locatário), quem "
-                       "garante (fiador), o valor, o dia de vencimento e o reajuste. É daqui que "
-                       "saem os aluguéis de cada mês e o contrato para imprimir."),
-        this);
-    m_descricao->setTextFormat(Qt::RichText);
-    m_descricao->setWordWrap(true);
-    m_layout->addWidget(m_descricao);
+    m_titulo = ContratosCampos::titulo(this, m_layout, QString(), &m_descricao);
 
     auto* divisor = new QSplitter(Qt::Horizontal, this);
     m_layout->addWidget(divisor, 1);
