@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -55,6 +56,10 @@ private slots:
     void exclusaoPelaFicha();
     void falhaNaExclusaoPelaFicha();
     void reabrirQueFalhaAvisa();
+    void imovelJaAlugadoPergunta();
+    void pessoaRepetidaEFiadorMudaGarantia();
+    void anuncioPublicadoOferecePausar();
+    void listaAoLado();
 
 private:
     // Um contrato novo com o imóvel, os locatários e o aluguel, pronto para salvar.
@@ -593,12 +598,146 @@ void TesteFicha::reabrirQueFalhaAvisa()
     QCOMPARE(mudou.count(), 0);
     QVERIFY(!v.ativo());
 
+    // Encerrar um ativo passa pela rescisão; quem desiste não muda nada.
+    ContratosView outra;
+    QSignalSpy mudouOutra(&outra, &ContratosView::mudou);
+    outra.encerrarOuReabrirContrato(esc.contratos[1]);
+    QCOMPARE(mudouOutra.count(), 0);
+    QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = ?", {esc.contratos[1]}), "ativo");
+    QVERIFY(outra.exibindo());
+
     QVERIFY(sql("DROP TRIGGER trava"));
     v.encerrarOuReabrirContrato(id);
     QCOMPARE(mudou.count(), 1);
     QVERIFY(v.ativo());
     QCOMPARE(texto("SELECT situacao, encerrado_em FROM contratos WHERE id = ?", {id}), "ativo|");
     QCOMPARE(estado(&v, "Encerrar contrato"), "v+");
+}
+
+namespace {
+
+// Na próxima janela de escolha, a linha do id e "Escolher".
+void escolherNaProxima(qint64 id)
+{
+    DirigirModais::quandoAbrir([id](QWidget* w) {
+        auto* t = w->findChild<QTableWidget*>();
+        for (int r = 0; t && r < t->rowCount(); ++r)
+            if (t->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+                t->selectRow(r);
+        botao(w, "Escolher")->click();
+    });
+}
+
+} // namespace
+
+void TesteFicha::imovelJaAlugadoPergunta()
+{
+    // Apto 102 tem o contrato de Érica: escolhê-lo para outro contrato pergunta.
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    escolherNaProxima(esc.imoveis[1]);
+    botao(&v, "Escolher...")->click();
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QVERIFY2(
+        caixas->ultimo().contains("<b>alugado para érica nunes</b>"), qPrintable(caixas->ultimo()));
+    QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[3]);
+
+    caixas->fila = {0};
+    escolherNaProxima(esc.imoveis[1]);
+    botao(&v, "Escolher...")->click();
+    QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[1]);
+
+    // O próprio contrato do imóvel não conta como outro.
+    ContratosView dele;
+    dele.abrir(esc.contratos[2], true);
+    caixas->pedidos.clear();
+    escolherNaProxima(esc.imoveis[1]);
+    botao(&dele, "Escolher...")->click();
+    QVERIFY(caixas->pedidos.isEmpty());
+    QCOMPARE(dele.abaContrato()->idImovel(), esc.imoveis[1]);
+}
+
+void TesteFicha::pessoaRepetidaEFiadorMudaGarantia()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    escolherNaProxima(esc.pessoas[2]);
+    botao(&v, "Adicionar fiador")->click();
+    QCOMPARE(caixas->ultimo(), "Esta pessoa já está no contrato.");
+    QCOMPARE(v.abaContrato()->fiadores()->count(), 0);
+    QCOMPARE(v.abaGarantia()->tipoGarantia(), "");
+
+    escolherNaProxima(esc.pessoas[3]);
+    botao(&v, "Adicionar fiador")->click();
+    QCOMPARE(ContratosAbaContrato::idsDaLista(v.abaContrato()->fiadores()),
+        QList<qint64>{esc.pessoas[3]});
+    QCOMPARE(v.abaGarantia()->tipoGarantia(), "fiador");
+
+    // Com caução escolhida, um fiador a mais não muda a garantia.
+    v.abaGarantia()->definirTipoGarantia("caucao");
+    escolherNaProxima(esc.pessoas[4]);
+    botao(&v, "Adicionar fiador")->click();
+    QCOMPARE(v.abaContrato()->fiadores()->count(), 2);
+    QCOMPARE(v.abaGarantia()->tipoGarantia(), "caucao");
+}
+
+void TesteFicha::anuncioPublicadoOferecePausar()
+{
+    QVERIFY(sql("INSERT INTO anuncios (id_imovel, situacao, codigo) VALUES (?, 'publicado', "
+                "'VD-0042')",
+        {esc.imoveis[3]}));
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    caixas->fila = {0}; // Sim, pausar
+    QVERIFY(v.salvar());
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QCOMPARE(caixas->pedidos[0].titulo, "Anúncio");
+    QVERIFY(caixas->pedidos[0].texto.contains("(código VD-0042)"));
+    QCOMPARE(caixas->pedidos[0].padrao, 0);
+    // O envio ainda não existe: a resposta chega depois e diz que não pausou.
+    QTRY_COMPARE(caixas->pedidos.size(), 2);
+    QVERIFY(caixas->ultimo().startsWith("Não consegui pausar o anúncio (faça pelo menu "
+                                        "Anúncios):\n\n"));
+
+    // Salvar de novo um contrato que já existe não pergunta.
+    v.alterar();
+    v.abaContrato()->aluguel()->setValor(1400);
+    QVERIFY(v.salvar());
+    QCOMPARE(caixas->pedidos.size(), 2);
+}
+
+void TesteFicha::listaAoLado()
+{
+    ContratosView v;
+    v.show();
+    auto* lista = v.findChild<QTableWidget*>("listaContratosFicha");
+    QCOMPARE(lista->rowCount(), 3);
+    const auto linhaDe = [lista](qint64 id) {
+        for (int r = 0; r < lista->rowCount(); ++r)
+            if (lista->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+                return r;
+        return -1;
+    };
+    lista->selectRow(linhaDe(esc.contratos[0]));
+    QCOMPARE(v.idContrato(), esc.contratos[0]);
+    QVERIFY(!v.editando());
+    v.alterar();
+    v.abaContrato()->aluguel()->setValor(1999);
+    // Outra linha com mudanças: a pergunta responde Cancelar e a ficha fica.
+    lista->selectRow(linhaDe(esc.contratos[1]));
+    QCOMPARE(caixas->ultimo(), "A ficha tem mudanças que não foram salvas.");
+    QCOMPARE(v.idContrato(), esc.contratos[0]);
+    QVERIFY(v.editando());
+    QVERIFY(lista->selectedItems().isEmpty());
+    // Descartar: vai para a outra.
+    caixas->fila = {1};
+    lista->selectRow(linhaDe(esc.contratos[1]));
+    QCOMPARE(v.idContrato(), esc.contratos[1]);
+    QCOMPARE(texto("SELECT valor_aluguel FROM contratos WHERE id = ?", {esc.contratos[0]}), "1500");
+    // A busca filtra pelo imóvel ou pelo locatário.
+    QTest::keyClicks(v.findChild<QLineEdit*>("buscaContratosFicha"), "diego");
+    QCOMPARE(lista->rowCount(), 1);
+    QCOMPARE(lista->item(0, 1)->text(), "Diego Alves");
 }
 
 QTEST_MAIN(TesteFicha)
