@@ -175,6 +175,7 @@ void ContratosListaView::filtrar()
     const qint64 escolhido = idSelecionado();
     const QString busca = m_busca->text().trimmed();
     const QDate hoje = QDate::currentDate();
+    const QLocale local;
     const QSignalBlocker b(m_tabela);
     m_tabela->setSortingEnabled(false);
     m_tabela->setRowCount(0);
@@ -187,9 +188,8 @@ void ContratosListaView::filtrar()
         numero->setData(Qt::UserRole, l.id);
         numero->setData(Qt::UserRole + 1, l.ativo);
         numero->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* aluguel
-            = new ItemNumero(QStringLiteral("R$ ") + QLocale().toString(l.aluguel / 100.0, 'f', 2),
-                double(l.aluguel));
+        auto* aluguel = new ItemNumero(
+            QStringLiteral("R$ ") + local.toString(l.aluguel / 100.0, 'f', 2), double(l.aluguel));
         aluguel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const QString situacao = Contratos::situacao(l.ativo, l.fim, hoje);
         auto* celulaSituacao = new QTableWidgetItem(situacao);
