@@ -34,6 +34,15 @@ struct Caixas
     QString ultimo() const { return pedidos.isEmpty() ? QString() : pedidos.last().texto; }
 };
 
+// "contratos|pessoas|cobranças": quantas linhas do contrato restam em cada tabela.
+inline QString oQueFica(qint64 id)
+{
+    return texto("SELECT (SELECT COUNT(*) FROM contratos WHERE id = ?), (SELECT COUNT(*) FROM "
+                 "contrato_pessoas WHERE id_contrato = ?), (SELECT COUNT(*) FROM "
+                 "contrato_encargos WHERE id_contrato = ?)",
+        {id, id, id});
+}
+
 // As 21 colunas de um contrato residencial simples e as pessoas.
 inline Contratos::Valores valores(
     qint64 idImovel, const QList<qint64>& locatarios, qint64 aluguelCentavos = 150000)

@@ -575,11 +575,7 @@ void TesteFicha::falhaNaExclusaoPelaFicha()
     QVERIFY2(caixas->ultimo().startsWith("Não foi possível apagar o contrato:\n"),
         qPrintable(caixas->ultimo()));
     QCOMPARE(mudou.count(), 0);
-    QCOMPARE(texto("SELECT (SELECT COUNT(*) FROM contratos WHERE id = ?), (SELECT COUNT(*) FROM "
-                   "contrato_pessoas WHERE id_contrato = ?), (SELECT COUNT(*) FROM "
-                   "contrato_encargos WHERE id_contrato = ?)",
-                 {id, id, id}),
-        "1|1|1");
+    QCOMPARE(oQueFica(id), "1|1|1");
 }
 
 void TesteFicha::reabrirQueFalhaAvisa()

@@ -29,8 +29,8 @@ private slots:
     void falhaNasCobrancasNaoDeixaNada();
     void exclusaoRecusada_data();
     void exclusaoRecusada();
-    void falhaNoMeioDaExclusaoNaoApaga();
-    void excluiPessoasECobrancas();
+    void exclusaoEmUmaTransacao_data();
+    void exclusaoEmUmaTransacao();
     void reabrir();
     void tiposDasCobrancas();
     void mesDaNovaCobranca();
@@ -224,37 +224,29 @@ void TesteRegras::exclusaoRecusada()
     QCOMPARE(texto("SELECT COUNT(*) FROM contrato_pessoas WHERE id_contrato = ?", {id}), "1");
 }
 
-void TesteRegras::falhaNoMeioDaExclusaoNaoApaga()
+void TesteRegras::exclusaoEmUmaTransacao_data()
 {
-    Lancamentos::Encargo e;
-    e.valor = 1000;
-    qint64 id = 0;
-    QString erro;
-    QVERIFY(Contratos::gravar(0, valores(esc.imoveis[3], {esc.pessoas[3]}), {e}, &id, &erro));
-    QVERIFY(sql("CREATE TRIGGER trava BEFORE DELETE ON contratos BEGIN SELECT RAISE(ABORT, "
-                "'não apaga'); END"));
-    QVERIFY(!Contratos::excluir(id, &erro));
-    QVERIFY2(erro.contains("não apaga"), qPrintable(erro));
-    QCOMPARE(texto("SELECT (SELECT COUNT(*) FROM contratos WHERE id = ?), (SELECT COUNT(*) FROM "
-                   "contrato_pessoas WHERE id_contrato = ?), (SELECT COUNT(*) FROM "
-                   "contrato_encargos WHERE id_contrato = ?)",
-                 {id, id, id}),
-        "1|1|1");
+    QTest::addColumn<bool>("falhaNoMeio");
+    QTest::newRow("apaga tudo") << false;
+    QTest::newRow("falha no meio não apaga nada") << true;
 }
 
-void TesteRegras::excluiPessoasECobrancas()
+void TesteRegras::exclusaoEmUmaTransacao()
 {
+    QFETCH(bool, falhaNoMeio);
     Lancamentos::Encargo e;
     e.valor = 1000;
     qint64 id = 0;
     QString erro;
     QVERIFY(Contratos::gravar(0, valores(esc.imoveis[3], {esc.pessoas[3]}), {e}, &id, &erro));
-    QVERIFY2(Contratos::excluir(id, &erro), qPrintable(erro));
-    QCOMPARE(texto("SELECT (SELECT COUNT(*) FROM contratos WHERE id = ?), (SELECT COUNT(*) FROM "
-                   "contrato_pessoas WHERE id_contrato = ?), (SELECT COUNT(*) FROM "
-                   "contrato_encargos WHERE id_contrato = ?)",
-                 {id, id, id}),
-        "0|0|0");
+    QCOMPARE(oQueFica(id), "1|1|1");
+    if (falhaNoMeio)
+        QVERIFY(sql("CREATE TRIGGER trava BEFORE DELETE ON contratos BEGIN SELECT RAISE(ABORT, "
+                    "'não apaga'); END"));
+    QCOMPARE(Contratos::excluir(id, &erro), !falhaNoMeio);
+    if (falhaNoMeio)
+        QVERIFY2(erro.contains("não apaga"), qPrintable(erro));
+    QCOMPARE(oQueFica(id), falhaNoMeio ? "1|1|1" : "0|0|0");
 }
 
 void TesteRegras::reabrir()
