@@ -14,10 +14,12 @@ Anuncio carregar(qint64 idImovel)
     Anuncio a;
     a.idImovel = idImovel;
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT situacao FROM anuncios WHERE id_imovel = ?"));
+    q.prepare(QStringLiteral("SELECT situacao, codigo FROM anuncios WHERE id_imovel = ?"));
     q.addBindValue(idImovel);
-    if (q.exec() && q.next())
+    if (q.exec() && q.next()) {
         a.situacao = q.value(0).toString();
+        a.codigo = q.value(1).toString();
+    }
     return a;
 }
 

@@ -13,6 +13,7 @@ struct Anuncio
 {
     qint64 idImovel = 0;
     QString situacao = QStringLiteral("rascunho"); // "rascunho", "publicado", ...
+    QString codigo; // o código do anúncio no site
 };
 
 // O anúncio do imóvel; sem anúncio gravado, um rascunho.

@@ -1,6 +1,333 @@
 #include "ContratosListaView.h"
 
-ContratosListaView::ContratosListaView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Contratos"), parent)
+#include "AvisoDeDados.h"
+#include "Colunas.h"
+#include "ContratosCampos.h"
+#include "ContratosView.h"
+#include "DbLocal.h"
+#include "DocumentosEmissao.h"
+#include "FichaDialog.h"
+#include "Fmt.h"
+#include "PermissoesTela.h"
+#include "ReajustesDialog.h"
+#include "VistoriasDialog.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Item que ordena pelo número que guarda (Nº e Aluguel), não pelo texto.
+class ItemNumero : public QTableWidgetItem
 {
+public:
+    ItemNumero(const QString& texto, double numero)
+        : QTableWidgetItem(texto)
+        , valor(numero)
+    {
+    }
+    bool operator<(const QTableWidgetItem& outro) const override
+    {
+        if (const auto* n = dynamic_cast<const ItemNumero*>(&outro))
+            return valor < n->valor;
+        return QTableWidgetItem::operator<(outro);
+    }
+    double valor;
+};
+
+const QColor kCinza(QStringLiteral("#888888"));
+const QColor kVerde(QStringLiteral("#2f9e44"));
+const QColor kLaranja(QStringLiteral("#e67700"));
+
+} // namespace
+
+ContratosListaView::ContratosListaView(QWidget* parent)
+    : TelaBase(parent)
+{
+    connect(AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos, this,
+        &ContratosListaView::carregar);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(18, 14, 18, 14);
+    ContratosCampos::titulo(this, v, QStringLiteral(" Dois cliques abrem a ficha."));
+
+    auto* filtros = new QHBoxLayout;
+    m_busca = new QLineEdit(this);
+    m_busca->setObjectName(QStringLiteral("buscaContratos"));
+    m_busca->setPlaceholderText(
+        QStringLiteral("Buscar por imóvel, inquilino ou número do contrato"));
+    m_busca->setClearButtonEnabled(true);
+    m_encerrados = new QCheckBox(QStringLiteral("Mostrar também os encerrados"), this);
+    filtros->addWidget(m_busca, 1);
+    filtros->addWidget(m_encerrados);
+    v->addLayout(filtros);
+
+    m_tabela = new QTableWidget(0, 7, this);
+    m_tabela->setObjectName(QStringLiteral("tabelaContratos"));
+    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Nº"), QStringLiteral("Imóvel"),
+        QStringLiteral("Locatário(s)"), QStringLiteral("Aluguel"), QStringLiteral("Vence"),
+        QStringLiteral("Vigência"), QStringLiteral("Situação")});
+    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->verticalHeader()->hide();
+    m_tabela->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    m_tabela->setSortingEnabled(true);
+    v->addWidget(m_tabela, 1);
+    m_contagem = new QLabel(this);
+    m_contagem->setObjectName(QStringLiteral("contagemContratos"));
+    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    v->addWidget(m_contagem);
+
+    const auto botao = [this](const QString& texto, const QString& dica) {
+        auto* b = new QPushButton(texto, this);
+        b->setToolTip(dica);
+        return b;
+    };
+    m_novo = botao(QStringLiteral("Novo contrato"),
+        QStringLiteral("Cadastrar um contrato de locação (antes, cadastre o imóvel e as pessoas)"));
+    m_exibir = botao(QStringLiteral("Exibir"), QStringLiteral("Abre a ficha para ver (travada)"));
+    m_alterar = botao(QStringLiteral("Alterar"), QString());
+    m_documento = botao(QStringLiteral("Documento..."),
+        QStringLiteral("Emite um documento deste contrato a partir de um modelo (o contrato de "
+                       "locação, por exemplo), com as partes, o imóvel e os valores já "
+                       "preenchidos"));
+    m_encerrar = botao(QStringLiteral("Encerrar contrato"), QString());
+    m_excluir = botao(QStringLiteral("Excluir"), QString());
+    m_reajustes = botao(QStringLiteral("Reajustes..."),
+        QStringLiteral("Os contratos que fazem aniversário no mês: o índice, o novo aluguel e "
+                       "aplicar"));
+    m_vistoria = botao(QStringLiteral("Vistoria..."),
+        QStringLiteral("As vistorias de entrada e de saída do imóvel deste contrato, com fotos, e "
+                       "o laudo"));
+    const QList<QPushButton*> todos = {
+        m_novo, m_exibir, m_alterar, m_excluir, m_documento, m_vistoria, m_encerrar, m_reajustes};
+    int largura = 120;
+    for (QPushButton* b : todos)
+        largura = std::max(largura, QFontMetrics(b->font()).horizontalAdvance(b->text()) + 36);
+    for (int fileira = 0; fileira < 2; ++fileira) {
+        auto* h = new QHBoxLayout;
+        h->addStretch(1);
+        for (int i = 0; i < 4; ++i) {
+            todos[fileira * 4 + i]->setFixedWidth(largura);
+            h->addWidget(todos[fileira * 4 + i]);
+        }
+        h->addStretch(1);
+        v->addLayout(h);
+    }
+
+    connect(m_busca, &QLineEdit::textChanged, this, &ContratosListaView::filtrar);
+    connect(m_encerrados, &QCheckBox::toggled, this, &ContratosListaView::carregar);
+    connect(
+        m_tabela, &QTableWidget::itemSelectionChanged, this, &ContratosListaView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, m_exibir, &QPushButton::click);
+    connect(m_novo, &QPushButton::clicked, this, [this] { abrirContrato(0, true); });
+    connect(m_exibir, &QPushButton::clicked, this, [this] {
+        if (const qint64 id = idSelecionado())
+            abrirContrato(id, false);
+    });
+    connect(m_alterar, &QPushButton::clicked, this, [this] {
+        if (const qint64 id = idSelecionado())
+            abrirContrato(id, true);
+    });
+    connect(m_documento, &QPushButton::clicked, this, [this] {
+        const qint64 id = idSelecionado();
+        if (id <= 0)
+            return;
+        DocumentosVindara::emitir(
+            this, QStringLiteral("contrato"), id, DocumentosVindara::rotuloContrato(id));
+        atualizarBotoes();
+    });
+    connect(m_vistoria, &QPushButton::clicked, this, [this] {
+        const qint64 id = idSelecionado();
+        if (id <= 0)
+            return;
+        VistoriasDialog dialogo(this, id);
+        dialogo.exec();
+        atualizarBotoes();
+    });
+    connect(m_reajustes, &QPushButton::clicked, this, [this] {
+        ReajustesDialog dialogo(this);
+        dialogo.exec();
+        carregar();
+    });
+    connect(m_encerrar, &QPushButton::clicked, this, &ContratosListaView::encerrarOuReabrir);
+    connect(m_excluir, &QPushButton::clicked, this, &ContratosListaView::excluirSelecionado);
+    carregar();
+}
+
+void ContratosListaView::carregar()
+{
+    bool ok = false;
+    m_linhas = Contratos::linhas(m_encerrados->isChecked(), &ok);
+    filtrar();
+}
+
+void ContratosListaView::filtrar()
+{
+    const qint64 escolhido = idSelecionado();
+    const QString busca = m_busca->text().trimmed();
+    const QDate hoje = QDate::currentDate();
+    const QLocale local;
+    const QSignalBlocker b(m_tabela);
+    m_tabela->setSortingEnabled(false);
+    m_tabela->setRowCount(0);
+    m_tabela->setRowCount(int(m_linhas.size()));
+    int r = 0;
+    for (const Contratos::Linha& l : m_linhas) {
+        if (!Contratos::casa(l, busca))
+            continue;
+        auto* numero = new ItemNumero(DbLocal::textoId(l.id), double(l.id));
+        numero->setData(Qt::UserRole, l.id);
+        numero->setData(Qt::UserRole + 1, l.ativo);
+        numero->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* aluguel = new ItemNumero(
+            QStringLiteral("R$ ") + local.toString(l.aluguel / 100.0, 'f', 2), double(l.aluguel));
+        aluguel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const QString situacao = Contratos::situacao(l.ativo, l.fim, hoje);
+        auto* celulaSituacao = new QTableWidgetItem(situacao);
+        QTableWidgetItem* celulas[]
+            = {numero, new QTableWidgetItem(l.imovel), new QTableWidgetItem(l.locatarios), aluguel,
+                new QTableWidgetItem(QStringLiteral("dia %1").arg(l.diaVencimento)),
+                new QTableWidgetItem(
+                    Fmt::dataBr(l.inicio) + QStringLiteral(" a ") + Fmt::dataBr(l.fim)),
+                celulaSituacao};
+        if (situacao == QLatin1String("ativo"))
+            celulaSituacao->setForeground(kVerde);
+        else if (situacao == QLatin1String("prazo vencido"))
+            celulaSituacao->setForeground(kLaranja);
+        for (int c = 0; c < 7; ++c) {
+            if (!l.ativo)
+                celulas[c]->setForeground(kCinza);
+            m_tabela->setItem(r, c, celulas[c]);
+        }
+        ++r;
+    }
+    m_tabela->setRowCount(r);
+    m_tabela->setSortingEnabled(true);
+    Colunas::restaurar(m_tabela);
+    m_tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_contagem->setText(QStringLiteral("%1 %2").arg(r).arg(
+        r == 1 ? QStringLiteral("contrato") : QStringLiteral("contratos")));
+    if (escolhido > 0)
+        selecionarId(escolhido);
+    atualizarBotoes();
+}
+
+void ContratosListaView::atualizarBotoes()
+{
+    const qint64 id = idSelecionado();
+    const bool ativo = ativoSelecionado();
+    for (QPushButton* b : {m_exibir, m_documento, m_vistoria, m_encerrar})
+        b->setEnabled(id > 0);
+    m_alterar->setEnabled(id > 0 && ativo);
+    m_alterar->setToolTip(id > 0 && !ativo ? QStringLiteral("Contrato encerrado: reabra para mudar")
+                                           : QStringLiteral("Abre a ficha já liberada para mudar"));
+    const bool reabrir = id > 0 && !ativo;
+    m_encerrar->setText(reabrir ? QStringLiteral("Reabrir") : QStringLiteral("Encerrar contrato"));
+    m_encerrar->setToolTip(reabrir ? QStringLiteral("Volta o contrato para ativo")
+                                   : QStringLiteral("O inquilino saiu: marca o fim do contrato (o "
+                                                    "imóvel volta a ficar disponível)"));
+    // Uma contagem que não roda também impede: a exclusão recusaria de todo jeito.
+    const Referencias::Resultado r = id > 0 ? Contratos::impedimento(id) : Referencias::Resultado{};
+    m_excluir->setEnabled(id > 0 && !r.impede());
+    m_excluir->setToolTip(!r.impede()
+            ? QStringLiteral("Apaga o contrato (não tem nada ligado a ele).")
+            : r.falhou ? QStringLiteral("Não dá para excluir: não foi possível verificar se o "
+                                        "contrato %1.")
+                             .arg(r.motivo)
+                       : QStringLiteral("Não dá para excluir: %1. Use \"Encerrar contrato\" (nada "
+                                        "se perde).")
+                             .arg(r.motivo));
+}
+
+void ContratosListaView::abrirContrato(qint64 idContrato, bool liberado)
+{
+    auto* ficha = new ContratosView(nullptr);
+    ficha->modoEmbutido();
+    FichaDialog dialogo(this, ficha, QSize(860, 780));
+    PermissoesTela::aplicar(ficha, QStringLiteral("contratos"));
+    bool mudou = false;
+    connect(ficha, &ContratosView::mudou, this, [&mudou] { mudou = true; });
+    if (idContrato <= 0)
+        ficha->novoContrato();
+    else
+        ficha->abrir(idContrato, liberado);
+    dialogo.setWindowTitle(
+        ficha->tituloDaFicha().isEmpty() ? QStringLiteral("Contrato") : ficha->tituloDaFicha());
+    dialogo.ajustarAoConteudo(true);
+    for (QScrollArea* area : dialogo.findChildren<QScrollArea*>())
+        if (area->widget())
+            area->widget()->installEventFilter(&dialogo);
+    if (aoAbrirFicha)
+        aoAbrirFicha(ficha);
+    dialogo.exec();
+    if (mudou) {
+        carregar();
+        if (ficha->idContrato() > 0)
+            selecionarId(ficha->idContrato());
+    }
+}
+
+qint64 ContratosListaView::idSelecionado() const
+{
+    const int r = m_tabela->currentRow();
+    if (r < 0 || m_tabela->selectedItems().isEmpty())
+        return 0;
+    const QTableWidgetItem* item = m_tabela->item(r, 0);
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+bool ContratosListaView::ativoSelecionado() const
+{
+    const int r = m_tabela->currentRow();
+    const QTableWidgetItem* item = r < 0 ? nullptr : m_tabela->item(r, 0);
+    return item && item->data(Qt::UserRole + 1).toBool();
+}
+
+void ContratosListaView::selecionarId(qint64 id)
+{
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        QTableWidgetItem* item = m_tabela->item(r, 0);
+        if (item && item->data(Qt::UserRole).toLongLong() == id) {
+            m_tabela->selectRow(r);
+            m_tabela->scrollToItem(item);
+            return;
+        }
+    }
+}
+
+void ContratosListaView::encerrarOuReabrir()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    {
+        ContratosView oculta(this);
+        oculta.hide();
+        oculta.encerrarOuReabrirContrato(id);
+    }
+    carregar();
+    selecionarId(id);
+}
+
+void ContratosListaView::excluirSelecionado()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    {
+        ContratosView oculta(this);
+        oculta.hide();
+        oculta.excluirContrato(id);
+    }
+    carregar();
 }

@@ -1,12 +1,56 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "Contratos.h"
+#include "TelaBase.h"
 
-// PROVISÓRIO: os contratos chegam com o seu subsistema.
-class ContratosListaView : public TelaProvisoria
+#include <functional>
+
+class ContratosView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// A tela "Contratos": a lista dos contratos com a busca, os encerrados e os
+// botões que abrem a ficha (num FichaDialog), encerram, reabrem, excluem,
+// emitem documento, abrem as vistorias e os reajustes.
+class ContratosListaView : public TelaBase
 {
     Q_OBJECT
 
 public:
     explicit ContratosListaView(QWidget* parent);
+
+    // Lê os contratos de novo e refaz a lista, mantendo o escolhido.
+    void carregar();
+    // Refaz a lista com as linhas já lidas (uma tecla da busca).
+    void filtrar();
+    void atualizarBotoes();
+    void abrirContrato(qint64 idContrato, bool liberado);
+
+    qint64 idSelecionado() const;
+    bool ativoSelecionado() const;
+    void selecionarId(qint64 id);
+
+    // Testes: chamado com a ficha recém-aberta no diálogo, antes do exec.
+    std::function<void(ContratosView*)> aoAbrirFicha;
+
+private:
+    void encerrarOuReabrir();
+    void excluirSelecionado();
+
+    QList<Contratos::Linha> m_linhas;
+    QLineEdit* m_busca = nullptr;
+    QCheckBox* m_encerrados = nullptr;
+    QTableWidget* m_tabela = nullptr;
+    QLabel* m_contagem = nullptr;
+    QPushButton* m_novo = nullptr;
+    QPushButton* m_exibir = nullptr;
+    QPushButton* m_alterar = nullptr;
+    QPushButton* m_documento = nullptr;
+    QPushButton* m_encerrar = nullptr;
+    QPushButton* m_excluir = nullptr;
+    QPushButton* m_reajustes = nullptr;
+    QPushButton* m_vistoria = nullptr;
 };

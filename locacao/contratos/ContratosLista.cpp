@@ -1,0 +1,84 @@
+#include "Contratos.h"
+
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Imoveis.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Contratos {
+
+QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
+{
+    *ok = false;
+    const QString filtro
+        = comEncerrados ? QString() : QStringLiteral(" WHERE c.situacao = 'ativo'");
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT c.id, c.id_imovel, c.valor_aluguel, c.dia_vencimento, "
+                               "c.inicio, c.fim, c.situacao FROM contratos c")
+            + filtro + QStringLiteral(" ORDER BY c.inicio DESC"))) {
+        if (erro)
+            *erro = q.lastError().text();
+        return {};
+    }
+    QList<Linha> lista;
+    QHash<qint64, qsizetype> posicao;
+    while (q.next()) {
+        Linha l;
+        l.id = q.value(0).toLongLong();
+        l.idImovel = q.value(1).toLongLong();
+        l.aluguel = Dinheiro::deSql(q.value(2));
+        l.diaVencimento = q.value(3).toInt();
+        l.inicio = q.value(4).toString();
+        l.fim = q.value(5).toString();
+        l.ativo = q.value(6).toString() == QLatin1String("ativo");
+        posicao.insert(l.id, lista.size());
+        lista << l;
+    }
+
+    // Os nomes dos locatários de todos os contratos numa consulta, por nome.
+    QSqlQuery p;
+    p.setForwardOnly(true);
+    if (!p.exec(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp JOIN "
+                               "pessoas p ON p.id = cp.id_pessoa JOIN contratos c ON c.id = "
+                               "cp.id_contrato")
+            + (comEncerrados ? QStringLiteral(" WHERE cp.papel = 'locatario'")
+                             : QStringLiteral(" WHERE cp.papel = 'locatario' AND "
+                                              "c.situacao = 'ativo'"))
+            + QStringLiteral(" ORDER BY cp.id_contrato, p.nome"))) {
+        if (erro)
+            *erro = p.lastError().text();
+        return {};
+    }
+    while (p.next()) {
+        const auto it = posicao.constFind(p.value(0).toLongLong());
+        if (it == posicao.constEnd())
+            continue;
+        QString& nomes = lista[*it].locatarios;
+        if (!nomes.isEmpty())
+            nomes += QStringLiteral(" e ");
+        nomes += p.value(1).toString();
+    }
+
+    QHash<qint64, QString> descricoes;
+    for (const Imoveis::Resumo& r : Imoveis::resumos(false, false))
+        descricoes.insert(r.id, r.descricao);
+    for (Linha& l : lista)
+        l.imovel = descricoes.value(l.idImovel);
+    *ok = true;
+    return lista;
+}
+
+bool casa(const Linha& linha, const QString& busca, bool peloNumero)
+{
+    if (busca.isEmpty())
+        return true;
+    return linha.imovel.contains(busca, Qt::CaseInsensitive)
+        || linha.locatarios.contains(busca, Qt::CaseInsensitive)
+        || (peloNumero
+            && (busca == QString::number(linha.id) || busca == DbLocal::textoId(linha.id)));
+}
+
+} // namespace Contratos

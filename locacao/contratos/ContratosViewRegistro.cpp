@@ -1,0 +1,203 @@
+// A ficha do contrato: salvar (as conferências, depois uma transação),
+// sair com mudanças, encerrar ou reabrir, excluir e o aviso do anúncio.
+#include "ContratosView.h"
+
+#include "Anuncios.h"
+#include "Caixas.h"
+#include "CampoValor.h"
+#include "ContratosAbaCobrancas.h"
+#include "ContratosAbaContrato.h"
+#include "ContratosAbaGarantia.h"
+#include "DbLocal.h"
+#include "Imoveis.h"
+#include "Pessoas.h"
+#include "Rescisao.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Contratos");
+
+} // namespace
+
+bool ContratosView::salvar()
+{
+    const auto avisar = [this](const QString& texto) {
+        Caixas::alertar(this, kTitulo, texto);
+        return false;
+    };
+    ContratosAbaContrato* aba = m_abaContrato;
+    if (aba->idImovel() < 1)
+        return avisar(QStringLiteral("Escolha o imóvel do contrato."));
+    const QList<qint64> locatarios = ContratosAbaContrato::idsDaLista(aba->locatarios());
+    if (locatarios.isEmpty())
+        return avisar(QStringLiteral("Adicione pelo menos um locatário (quem aluga)."));
+    if (aba->aluguel()->centavos <= 0) {
+        avisar(QStringLiteral("Preencha o valor do aluguel."));
+        aba->aluguel()->setFocus();
+        return false;
+    }
+    const bool comFiador = aba->fiadores()->count() > 0;
+    const bool garantiaFiador = m_abaGarantia->tipoGarantia() == QLatin1String("fiador");
+    if (garantiaFiador && !comFiador)
+        return avisar(QStringLiteral("A garantia é \"Fiador\": adicione o fiador."));
+    if (comFiador && !garantiaFiador
+        && !Caixas::confirmar(this, kTitulo,
+            QStringLiteral("Há fiador no contrato, mas a garantia escolhida não é \"Fiador\".\n\nA "
+                           "lei do inquilinato permite só UMA modalidade de garantia. Salvar "
+                           "assim mesmo?")))
+        return false;
+    for (qint64 id : locatarios)
+        if (Contratos::ehProprietario(aba->idImovel(), id)
+            && !Caixas::confirmar(this, kTitulo,
+                Pessoas::descricao(id)
+                    + QStringLiteral(" é proprietário(a) deste imóvel e está como locatário(a)."
+                                     "\n\nSalvar assim mesmo?")))
+            return false;
+
+    const bool era_novo = m_idContrato == 0;
+    qint64 idSalvo = 0;
+    QString erro;
+    if (!Contratos::gravar(
+            m_idContrato, valoresDaFicha(), m_abaCobrancas->encargos(), &idSalvo, &erro)) {
+        Caixas::avisar(this, QMessageBox::Critical, kTitulo, erro);
+        return false;
+    }
+    m_editando = false;
+    m_idContrato = idSalvo;
+    carregarLista(idSalvo);
+    carregarContrato(idSalvo);
+    emit mudou();
+    if (era_novo)
+        perguntarPausarAnuncio();
+    return true;
+}
+
+bool ContratosView::podeSair()
+{
+    if (!temMudancas())
+        return true;
+    switch (Caixas::perguntarSaida(
+        this, kTitulo, QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
+    case Caixas::Saida::Salvar:
+        return salvar();
+    case Caixas::Saida::Descartar:
+        descartar();
+        return true;
+    case Caixas::Saida::Cancelar:
+        break;
+    }
+    return false;
+}
+
+void ContratosView::encerrarOuReabrir()
+{
+    const qint64 id = m_idContrato;
+    if (id == 0)
+        return;
+    const bool estavaAtivo = m_ativo;
+    if (estavaAtivo) {
+        if (!Rescisao::dialogo(this, id))
+            return;
+    } else {
+        QString erro;
+        if (!Contratos::reabrir(id, &erro)) {
+            Caixas::alertar(
+                this, kTitulo, QStringLiteral("Não foi possível reabrir o contrato:\n") + erro);
+            return;
+        }
+    }
+    emit mudou();
+    if (!estavaAtivo || m_encerrados->isChecked()) {
+        carregarLista(id);
+        carregarContrato(id);
+    } else {
+        limparFicha();
+        carregarLista(0);
+    }
+}
+
+void ContratosView::encerrarOuReabrirContrato(qint64 idContrato)
+{
+    if (carregarContrato(idContrato))
+        encerrarOuReabrir();
+}
+
+void ContratosView::excluir()
+{
+    const qint64 id = m_idContrato;
+    if (id == 0)
+        return;
+    const Referencias::Resultado r = Contratos::impedimento(id);
+    if (r.falhou) {
+        Caixas::alertar(this, QStringLiteral("Excluir"),
+            QStringLiteral("Não foi possível verificar se o contrato %1, então ele não foi "
+                           "apagado:\n%2")
+                .arg(r.motivo, r.erroBanco));
+        return;
+    }
+    if (r.impede()) {
+        Caixas::informar(this, QStringLiteral("Excluir"),
+            r.motivo == QLatin1String("já tem aluguéis lançados")
+                ? QStringLiteral("Este contrato já tem aluguéis lançados, então não pode ser "
+                                 "apagado: o histórico de cobranças ficaria sem contrato.\n\nUse "
+                                 "\"Encerrar contrato\".")
+                : QStringLiteral("Este contrato %1, então não pode ser apagado.\n\nUse "
+                                 "\"Encerrar contrato\".")
+                      .arg(r.motivo));
+        return;
+    }
+    if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
+            QStringLiteral("Apagar o contrato nº %1 (%2)?<br><br>Isso não tem volta.")
+                .arg(DbLocal::textoId(id),
+                    Imoveis::descricao(m_abaContrato->idImovel()).toHtmlEscaped())))
+        return;
+    QString erro;
+    if (!Contratos::excluir(id, &erro)) {
+        Caixas::alertar(this, QStringLiteral("Excluir"),
+            QStringLiteral("Não foi possível apagar o contrato:\n") + erro);
+        return;
+    }
+    emit mudou();
+    limparFicha();
+    carregarLista(0);
+}
+
+void ContratosView::excluirContrato(qint64 idContrato)
+{
+    if (carregarContrato(idContrato))
+        excluir();
+}
+
+void ContratosView::perguntarPausarAnuncio()
+{
+    const qint64 idImovel = m_abaContrato->idImovel();
+    const Anuncios::Anuncio anuncio = Anuncios::carregar(idImovel);
+    if (anuncio.situacao != QLatin1String("publicado"))
+        return;
+    if (!Caixas::confirmar(this, QStringLiteral("Anúncio"),
+            QStringLiteral("O imóvel deste contrato está anunciado no site (código %1).\n\nPausar "
+                           "o anúncio agora? Ele sai das vitrines e fica guardado para publicar de "
+                           "novo quando o imóvel vagar.")
+                .arg(anuncio.codigo),
+            true))
+        return;
+    if (!m_rede)
+        m_rede = new QNetworkAccessManager(this);
+    QPointer<ContratosView> guarda(this);
+    Anuncios::enviar(
+        m_rede, idImovel, QStringLiteral("pausado"), [guarda](bool ok, const QString& mensagem) {
+            if (!guarda)
+                return;
+            if (ok)
+                Caixas::informar(guarda, QStringLiteral("Anúncio"), mensagem);
+            else
+                Caixas::alertar(guarda, QStringLiteral("Anúncio"),
+                    QStringLiteral("Não consegui pausar o anúncio (faça pelo menu Anúncios):\n\n")
+                        + mensagem);
+        });
+}

@@ -1,0 +1,740 @@
+#include "Modais.h"
+
+#include "Apoio.h"
+#include "ApoioContratos.h"
+#include "CampoValor.h"
+#include "ContratosAbaCobrancas.h"
+#include "ContratosAbaContrato.h"
+#include "ContratosAbaGarantia.h"
+#include "ContratosView.h"
+#include "DbLocal.h"
+#include "ItensCobranca.h"
+#include "Lancamentos.h"
+#include "Transacao.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace ApoioContratos;
+using Apoio::Escritorio::Pequeno;
+
+// A ficha do contrato pelos seus widgets: estados e botões, gravar e ler de
+// volta, as conferências antes de salvar, o locatário principal, a falha ao
+// gravar as cobranças, o diálogo da cobrança mensal, excluir e reabrir.
+class TesteFicha : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void idaEVolta();
+    void garantias_data();
+    void garantias();
+    void semReajusteESemCorretor();
+    void conferencias_data();
+    void conferencias();
+    void falhaNasCobrancasMantemAFicha();
+    void principalPelaFicha();
+    void estados_data();
+    void estados();
+    void salvarAcendeEApaga();
+    void aluguelVaiParaIntermediacao();
+    void tiposOferecidosEMesProposto();
+    void tipoDesativadoFica();
+    void cancelarNoDialogoNaoMuda();
+    void exclusaoPelaFicha_data();
+    void exclusaoPelaFicha();
+    void falhaNaExclusaoPelaFicha();
+    void reabrirQueFalhaAvisa();
+    void imovelJaAlugadoPergunta();
+    void pessoaRepetidaEFiadorMudaGarantia();
+    void anuncioPublicadoOferecePausar();
+    void listaAoLado();
+
+private:
+    // Um contrato novo com o imóvel, os locatários e o aluguel, pronto para salvar.
+    void preencherNovo(ContratosView& v, qint64 idImovel, const QList<qint64>& locatarios,
+        double aluguel = 1500.0);
+    qint64 salvarNovo(ContratosView& v);
+    // Inclui pelo diálogo uma cobrança de `valor` reais.
+    void incluirCobranca(ContratosView& v, double valor);
+
+    std::unique_ptr<Apoio::BancoTeste> banco;
+    std::unique_ptr<ApoioContratos::Caixas> caixas;
+    Pequeno esc;
+};
+
+void TesteFicha::init()
+{
+    banco = std::make_unique<Apoio::BancoTeste>();
+    QVERIFY2(banco->aberto(), qPrintable(banco->erro()));
+    QString erro;
+    QVERIFY2(Apoio::Escritorio::montarPequeno(&esc, &erro), qPrintable(erro));
+    caixas = std::make_unique<ApoioContratos::Caixas>();
+}
+
+void TesteFicha::cleanup()
+{
+    Modais::cancelarTodos();
+    caixas.reset();
+    Referencias::limparRegistros();
+    banco.reset();
+}
+
+void TesteFicha::preencherNovo(
+    ContratosView& v, qint64 idImovel, const QList<qint64>& locatarios, double aluguel)
+{
+    v.novoContrato();
+    ContratosAbaContrato* aba = v.abaContrato();
+    aba->mostrarImovel(idImovel);
+    aba->preencherPessoas(aba->locatarios(), locatarios);
+    aba->aluguel()->setValor(aluguel);
+}
+
+qint64 TesteFicha::salvarNovo(ContratosView& v)
+{
+    if (!v.salvar())
+        return 0;
+    return v.idContrato();
+}
+
+void TesteFicha::incluirCobranca(ContratosView& v, double valor)
+{
+    Modais::quandoAbrir([valor](QWidget* w) {
+        w->findChild<CampoValor*>("valorEncargo")->setValor(valor);
+        botao(w, "OK")->click();
+    });
+    v.editarEncargo(-1);
+}
+
+void TesteFicha::idaEVolta()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    v.findChild<QDateEdit*>("inicio")->setDate(QDate(2025, 1, 31));
+    v.findChild<QSpinBox*>("prazo")->setValue(1);
+    incluirCobranca(v, 90.5);
+    QSignalSpy mudou(&v, &ContratosView::mudou);
+    const qint64 id = salvarNovo(v);
+    QVERIFY2(id > 0, qPrintable(caixas->ultimo()));
+    QCOMPARE(mudou.count(), 1);
+    QVERIFY(!v.editando());
+    QCOMPARE(texto("SELECT inicio, fim, prazo_meses, valor_aluguel, situacao FROM contratos "
+                   "WHERE id = ?",
+                 {id}),
+        "2025-01-31|2025-02-27|1|1500|ativo");
+    QCOMPARE(texto("SELECT tipo, valor FROM contrato_encargos WHERE id_contrato = ?", {id}),
+        "extra|90.5");
+    QVERIFY(v.tituloDaFicha().startsWith(QStringLiteral("Contrato nº %1 — ").arg(id)));
+
+    ContratosView outra;
+    outra.abrir(id, true);
+    QVERIFY(outra.editando());
+    QVERIFY(!outra.temMudancas());
+    QCOMPARE(estado(&outra, "Salvar"), "v-");
+    QCOMPARE(outra.valoresDaFicha(), v.valoresDaFicha());
+}
+
+void TesteFicha::garantias_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("guardado"); // descrição|valor|vencimento
+    QTest::newRow("sem garantia") << ""
+                                  << "|0.00|";
+    QTest::newRow("fiador") << "fiador"
+                            << "|0.00|";
+    QTest::newRow("caução") << "caucao"
+                            << "três aluguéis|3600.00|";
+    QTest::newRow("seguro") << "seguro"
+                            << "três aluguéis|3600.00|2027-03-31";
+    QTest::newRow("título") << "titulo"
+                            << "três aluguéis|3600.00|2027-03-31";
+}
+
+void TesteFicha::garantias()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, guardado);
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    if (tipo == "fiador")
+        v.abaContrato()->preencherPessoas(v.abaContrato()->fiadores(), {esc.pessoas[3]});
+    // Os campos escondidos de outro tipo não entram no que se grava.
+    v.findChild<QPlainTextEdit*>("detalhesGarantia")->setPlainText("  três aluguéis ");
+    v.findChild<CampoValor*>("valorGarantia")->setValor(3600);
+    v.findChild<QDateEdit*>("validadeGarantia")->setDate(QDate(2027, 3, 31));
+    v.abaGarantia()->definirTipoGarantia(tipo);
+    const qint64 id = salvarNovo(v);
+    QVERIFY2(id > 0, qPrintable(caixas->ultimo()));
+    Contratos::Contrato c;
+    QString erro;
+    QVERIFY(Contratos::carregar(id, &c, &erro));
+    QCOMPARE(c.valores["garantia_tipo"], tipo);
+    QCOMPARE(QStringList({c.valores["garantia_descricao"], c.valores["garantia_valor"],
+                             c.valores["garantia_vence"]})
+                 .join('|'),
+        guardado);
+}
+
+void TesteFicha::semReajusteESemCorretor()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    auto* indice = v.findChild<QComboBox*>("indice");
+    auto* mes = v.findChild<QComboBox*>("mesReajuste");
+    mes->setCurrentIndex(6);
+    indice->setCurrentIndex(indice->findData("nenhum"));
+    QVERIFY(mes->isHidden());
+    v.findChild<QDoubleSpinBox*>("pctCorretor")->setValue(5);
+    const qint64 id = salvarNovo(v);
+    QVERIFY(id > 0);
+    QCOMPARE(texto("SELECT indice_reajuste, mes_reajuste, id_corretor, corretor_pct FROM "
+                   "contratos WHERE id = ?",
+                 {id}),
+        "nenhum|0|0|0");
+}
+
+void TesteFicha::conferencias_data()
+{
+    QTest::addColumn<bool>("comImovel");
+    QTest::addColumn<int>("locatarios"); // 0, 1 (Carla) ou 2 (Ana e Bruno, os donos)
+    QTest::addColumn<double>("aluguel");
+    QTest::addColumn<QString>("garantia");
+    QTest::addColumn<bool>("comFiador");
+    QTest::addColumn<QList<int>>("respostas");
+    QTest::addColumn<QString>("mensagem"); // o começo da última caixa
+    QTest::addColumn<int>("quantas");
+
+    QTest::newRow("sem imóvel") << false << 1 << 1500.0 << "" << false << QList<int>{}
+                                << "Escolha o imóvel do contrato." << 1;
+    QTest::newRow("sem locatário, nem aluguel")
+        << true << 0 << 0.0 << "" << false << QList<int>{}
+        << "Adicione pelo menos um locatário (quem aluga)." << 1;
+    QTest::newRow("sem aluguel") << true << 1 << 0.0 << "" << false << QList<int>{}
+                                 << "Preencha o valor do aluguel." << 1;
+    QTest::newRow("fiador sem fiador") << true << 1 << 1500.0 << "fiador" << false << QList<int>{}
+                                       << "A garantia é \"Fiador\": adicione o fiador." << 1;
+    QTest::newRow("fiador com outra garantia, Não")
+        << true << 1 << 1500.0 << "caucao" << true << QList<int>{1}
+        << "Há fiador no contrato, mas a garantia escolhida não é \"Fiador\"." << 1;
+    QTest::newRow("dois donos como locatários, Não no segundo")
+        << true << 2 << 1500.0 << "" << false << QList<int>{0, 1} << "Bruno Lima" << 2;
+}
+
+void TesteFicha::conferencias()
+{
+    QFETCH(bool, comImovel);
+    QFETCH(int, locatarios);
+    QFETCH(double, aluguel);
+    QFETCH(QString, garantia);
+    QFETCH(bool, comFiador);
+    QFETCH(QList<int>, respostas);
+    QFETCH(QString, mensagem);
+    QFETCH(int, quantas);
+    // Apto 101 é de Ana; Bruno passa a ser dono também.
+    const qint64 imovel = esc.imoveis[0];
+    QVERIFY(sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) VALUES (?, "
+                "?, 50)",
+        {imovel, esc.pessoas[1]}));
+    const QList<qint64> ids = locatarios == 0 ? QList<qint64>{}
+        : locatarios == 1                     ? QList<qint64>{esc.pessoas[2]}
+                                              : QList<qint64>{esc.pessoas[0], esc.pessoas[1]};
+    const QString antes = texto("SELECT * FROM contratos ORDER BY id");
+    const QString pessoasAntes = texto("SELECT * FROM contrato_pessoas ORDER BY rowid");
+
+    ContratosView v;
+    preencherNovo(v, comImovel ? imovel : 0, ids, aluguel);
+    if (comFiador)
+        v.abaContrato()->preencherPessoas(v.abaContrato()->fiadores(), {esc.pessoas[3]});
+    v.abaGarantia()->definirTipoGarantia(garantia);
+    const Contratos::Valores naFicha = v.valoresDaFicha();
+    caixas->fila = respostas;
+    QSignalSpy mudou(&v, &ContratosView::mudou);
+    QVERIFY(!v.salvar());
+    QCOMPARE(caixas->pedidos.size(), quantas);
+    QVERIFY2(caixas->ultimo().startsWith(mensagem), qPrintable(caixas->ultimo()));
+    QCOMPARE(mudou.count(), 0);
+    QVERIFY(v.editando());
+    QCOMPARE(v.valoresDaFicha(), naFicha);
+    QCOMPARE(texto("SELECT * FROM contratos ORDER BY id"), antes);
+    QCOMPARE(texto("SELECT * FROM contrato_pessoas ORDER BY rowid"), pessoasAntes);
+}
+
+void TesteFicha::falhaNasCobrancasMantemAFicha()
+{
+    qint64 esperado = 0;
+    {
+        Transacao espiar;
+        esperado = DbLocal::novoId("contratos");
+    }
+    QVERIFY(sql("CREATE TRIGGER sem_encargos BEFORE INSERT ON contrato_encargos BEGIN SELECT "
+                "RAISE(ABORT, 'cobrança recusada'); END"));
+    const QString antes = texto("SELECT * FROM contratos ORDER BY id");
+    const QString pessoasAntes = texto("SELECT * FROM contrato_pessoas ORDER BY rowid");
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2], esc.pessoas[3]});
+    incluirCobranca(v, 50);
+    const Contratos::Valores naFicha = v.valoresDaFicha();
+    QVERIFY(!v.salvar());
+    QCOMPARE(caixas->pedidos.last().icone, QMessageBox::Critical);
+    QVERIFY2(caixas->ultimo().startsWith("Não foi possível gravar as cobranças mensais do "
+                                         "contrato:\n"),
+        qPrintable(caixas->ultimo()));
+    QVERIFY(v.editando());
+    QCOMPARE(v.idContrato(), 0);
+    QCOMPARE(v.valoresDaFicha(), naFicha);
+    QCOMPARE(texto("SELECT * FROM contratos ORDER BY id"), antes);
+    QCOMPARE(texto("SELECT * FROM contrato_pessoas ORDER BY rowid"), pessoasAntes);
+
+    QVERIFY(sql("DROP TRIGGER sem_encargos"));
+    QVERIFY(v.salvar());
+    QCOMPARE(v.idContrato(), esperado);
+}
+
+void TesteFicha::principalPelaFicha()
+{
+    const qint64 carla = esc.pessoas[2], bruno = esc.pessoas[1];
+    ContratosView v;
+    // Apto 102 é de Ana: nenhum dos dois é dono.
+    preencherNovo(v, esc.imoveis[1], {carla, bruno});
+    v.findChild<QDateEdit*>("inicio")->setDate(QDate(2025, 1, 1));
+    const qint64 id = salvarNovo(v);
+    QVERIFY(id > 0);
+
+    ContratosView outra;
+    outra.abrir(id, true);
+    QCOMPARE(ContratosAbaContrato::idsDaLista(outra.abaContrato()->locatarios()),
+        (QList<qint64>{carla, bruno}));
+    outra.abaContrato()->aluguel()->setValor(1700);
+    QVERIFY(outra.salvar());
+    QCOMPARE(
+        texto("SELECT id_pessoa FROM contrato_pessoas WHERE id_contrato = ? ORDER BY rowid", {id}),
+        QStringLiteral("%1\n%2").arg(carla).arg(bruno));
+
+    QList<Lancamentos::Candidato> candidatos;
+    QString erro;
+    QVERIFY2(Lancamentos::candidatosDoMes("2025-03", &candidatos, &erro), qPrintable(erro));
+    const auto k = std::find_if(candidatos.begin(), candidatos.end(),
+        [id](const auto& c) { return c.idContrato == id && c.tipo == "aluguel"; });
+    QVERIFY(k != candidatos.end());
+    QCOMPARE(k->idPessoa, carla);
+    QCOMPARE(k->valor, 170000);
+}
+
+void TesteFicha::estados_data()
+{
+    QTest::addColumn<QString>("modo");
+    // Alterar, Cancelar, Salvar, Documento..., Encerrar contrato / Reabrir, Excluir
+    QTest::addColumn<QString>("botoes");
+    QTest::newRow("vazia") << "vazia"
+                           << "h h h v- h h";
+    QTest::newRow("nova") << "nova"
+                          << "h v+ v+ v- v- v-";
+    QTest::newRow("travada") << "travada"
+                             << "v+ h v- v+ v+ v+";
+    QTest::newRow("em edição") << "edicao"
+                               << "h v+ v- v- v- v-";
+    QTest::newRow("encerrada") << "encerrada"
+                               << "v- h v- v+ v+ v+";
+    QTest::newRow("embutida") << "embutida"
+                              << "v+ h v- v+ h h";
+}
+
+void TesteFicha::estados()
+{
+    QFETCH(QString, modo);
+    QFETCH(QString, botoes);
+    const qint64 id = esc.contratos[0];
+    if (modo == "encerrada")
+        QVERIFY(sql("UPDATE contratos SET situacao = 'encerrado', encerrado_em = '2025-05-31' "
+                    "WHERE id = ?",
+            {id}));
+    ContratosView v;
+    if (modo == "embutida")
+        v.modoEmbutido();
+    if (modo == "nova")
+        v.novoContrato();
+    else if (modo != "vazia")
+        v.abrir(id, modo == "edicao");
+    const QString encerrar = modo == "encerrada" ? "Reabrir" : "Encerrar contrato";
+    QStringList visto;
+    for (const char* b : {"Alterar", "Cancelar", "Salvar", "Documento..."})
+        visto << estado(&v, QString::fromUtf8(b));
+    visto << estado(&v, encerrar) << estado(&v, "Excluir");
+    QCOMPARE(visto.join(' '), botoes);
+    if (modo == "encerrada") {
+        QCOMPARE(botao(&v, "Alterar")->toolTip(), "Contrato encerrado: reabra para mudar");
+        QCOMPARE(v.findChild<QLabel*>("statusContrato")->text(), "Encerrado em 31/05/2025");
+    }
+    if (modo == "travada") {
+        QVERIFY(!v.findChild<QComboBox*>("garantia")->isEnabled());
+        QVERIFY(v.findChild<QPlainTextEdit*>("observacoes")->isReadOnly());
+        QVERIFY(v.findChild<QListWidget*>("locatarios")->isEnabled());
+        // O fim (31/12/2024) já passou.
+        QVERIFY(v.findChild<QLabel*>("statusContrato")
+                    ->text()
+                    .startsWith("Ativo, com o prazo "
+                                "vencido"));
+    }
+}
+
+void TesteFicha::salvarAcendeEApaga()
+{
+    ContratosView v;
+    v.abrir(esc.contratos[0], true);
+    QCOMPARE(estado(&v, "Salvar"), "v-");
+    v.abaContrato()->aluguel()->setValor(1600);
+    QCOMPARE(estado(&v, "Salvar"), "v+");
+    v.abaContrato()->aluguel()->setValor(1500);
+    QCOMPARE(estado(&v, "Salvar"), "v-");
+    v.findChild<QPlainTextEdit*>("observacoes")->setPlainText("chave na portaria");
+    QCOMPARE(estado(&v, "Salvar"), "v+");
+    QVERIFY(!v.podeSair()); // a pergunta responde Cancelar: fica
+    QVERIFY(v.editando());
+    QCOMPARE(caixas->ultimo(), "A ficha tem mudanças que não foram salvas.");
+    caixas->fila = {1}; // Descartar
+    QVERIFY(v.podeSair());
+    QVERIFY(!v.editando());
+    QCOMPARE(texto("SELECT observacoes FROM contratos WHERE id = ?", {esc.contratos[0]}), "");
+}
+
+void TesteFicha::aluguelVaiParaIntermediacao()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    auto* intermediacao = v.findChild<CampoValor*>("intermediacao");
+    QCOMPARE(intermediacao->centavos, 150000);
+    QTest::keyClick(intermediacao, Qt::Key_Backspace);
+    const qint64 depois = intermediacao->centavos;
+    v.abaContrato()->aluguel()->setValor(2000);
+    QCOMPARE(intermediacao->centavos, depois);
+}
+
+void TesteFicha::tiposOferecidosEMesProposto()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    const QDate inicio = QDate::currentDate().addMonths(3);
+    v.findChild<QDateEdit*>("inicio")->setDate(inicio);
+    QStringList codigos;
+    QDate proposto;
+    Modais::quandoAbrir([&](QWidget* w) {
+        auto* tipo = w->findChild<QComboBox*>("tipoEncargo");
+        for (int i = 0; i < tipo->count(); ++i)
+            codigos << tipo->itemData(i).toString();
+        proposto = w->findChild<QDateEdit*>("inicioEncargo")->date();
+        botao(w, "Cancelar")->click();
+    });
+    v.editarEncargo(-1);
+    QVERIFY(!codigos.isEmpty());
+    for (const char* fora : {"aluguel", "fundo_reserva", "multa"})
+        QVERIFY2(!codigos.contains(fora), fora);
+    QVERIFY(codigos.contains("iptu"));
+    QCOMPARE(proposto, QDate(inicio.year(), inicio.month(), 1));
+}
+
+void TesteFicha::tipoDesativadoFica()
+{
+    const qint64 id = esc.contratos[0];
+    QVERIFY(sql("INSERT INTO contrato_encargos (id, id_contrato, tipo, descricao, valor, inicio, "
+                "parcelas, repassar) VALUES (70, ?, 'gas', 'gás encanado', 45, '', 0, 0)",
+        {id}));
+    QVERIFY(sql("UPDATE itens_cobranca SET ativo = 0 WHERE codigo = 'gas'"));
+    ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+    ItensCobranca::cache();
+    ItensCobranca::definirRelogio({});
+
+    ContratosView v;
+    v.abrir(id, true);
+    QString escolhido, ficaCom;
+    Modais::quandoAbrir([&](QWidget* w) {
+        auto* tipo = w->findChild<QComboBox*>("tipoEncargo");
+        escolhido = tipo->currentData().toString();
+        ficaCom = w->findChild<QComboBox*>("ficaComEncargo")->currentText();
+        w->findChild<CampoValor*>("valorEncargo")->setValor(50);
+        botao(w, "OK")->click();
+    });
+    v.editarEncargo(0);
+    QCOMPARE(escolhido, "gas");
+    QCOMPARE(ficaCom, "a imobiliária (não entra no repasse)");
+    QCOMPARE(v.abaCobrancas()->encargos().size(), 1);
+    QCOMPARE(v.abaCobrancas()->encargos()[0].tipo, "gas");
+    QCOMPARE(v.abaCobrancas()->encargos()[0].id, 70);
+    QCOMPARE(estado(&v, "Salvar"), "v+");
+    QVERIFY(v.salvar());
+    QCOMPARE(texto("SELECT id, tipo, valor FROM contrato_encargos WHERE id_contrato = ?", {id}),
+        "70|gas|50");
+}
+
+void TesteFicha::cancelarNoDialogoNaoMuda()
+{
+    ContratosView v;
+    v.abrir(esc.contratos[0], true);
+    incluirCobranca(v, 30);
+    const QList<Lancamentos::Encargo> antes = v.abaCobrancas()->encargos();
+    const Contratos::Valores valores = v.valoresDaFicha();
+    Modais::quandoAbrir([](QWidget* w) {
+        w->findChild<CampoValor*>("valorEncargo")->setValor(99);
+        w->findChild<QComboBox*>("tipoEncargo")->setCurrentIndex(0);
+        botao(w, "Cancelar")->click();
+    });
+    v.editarEncargo(0);
+    QCOMPARE(v.abaCobrancas()->encargos(), antes);
+    QCOMPARE(v.valoresDaFicha(), valores);
+    QVERIFY(v.temMudancas());
+
+    // OK com valor zero avisa e o diálogo continua aberto.
+    bool aberto = false;
+    Modais::quandoAbrir([&](QWidget* w) {
+        w->findChild<CampoValor*>("valorEncargo")->setCentavos(0);
+        botao(w, "OK")->click();
+        aberto = w->isVisible();
+        botao(w, "Cancelar")->click();
+    });
+    v.editarEncargo(-1);
+    QVERIFY(aberto);
+    QCOMPARE(caixas->ultimo(), "Digite o valor por mês.");
+    QCOMPARE(v.abaCobrancas()->encargos(), antes);
+}
+
+void TesteFicha::exclusaoPelaFicha_data()
+{
+    QTest::addColumn<QString>("preparo");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<bool>("apagou");
+    QTest::newRow("nada ligado") << ""
+                                 << "Apagar o contrato nº" << true;
+    QTest::newRow("lançamento cancelado")
+        << "UPDATE lancamentos SET situacao = 'cancelado' WHERE id_contrato = :id"
+        << "Este contrato já tem aluguéis lançados" << false;
+    QTest::newRow("documento") << "INSERT INTO documentos_emitidos (contexto, id_registro, "
+                                  "nome_arquivo) VALUES ('contrato', :id, 'c.pdf')"
+                               << "Este contrato tem documentos emitidos" << false;
+    QTest::newRow("vistoria") << "INSERT INTO vistorias (id_contrato) VALUES (:id)"
+                              << "Este contrato tem vistorias" << false;
+    QTest::newRow("contagem que não roda") << "DROP TABLE documentos_emitidos"
+                                           << "Não foi possível verificar se o contrato" << false;
+}
+
+void TesteFicha::exclusaoPelaFicha()
+{
+    QFETCH(QString, preparo);
+    QFETCH(QString, mensagem);
+    QFETCH(bool, apagou);
+    // Um contrato sem lançamentos; nas linhas com lançamento, ganha um.
+    ContratosView nova;
+    preencherNovo(nova, esc.imoveis[3], {esc.pessoas[2]});
+    const qint64 id = salvarNovo(nova);
+    QVERIFY(id > 0);
+    if (preparo.contains("lancamentos"))
+        QVERIFY(sql("INSERT INTO lancamentos (id, id_contrato, id_pessoa, competencia, tipo, "
+                    "valor) VALUES (901, ?, ?, '2025-01', 'aluguel', 10)",
+            {id, esc.pessoas[2]}));
+    if (!preparo.isEmpty())
+        QVERIFY(sql(QString(preparo).replace(":id", QString::number(id))));
+    caixas->pedidos.clear();
+    caixas->fila = {0}; // Sim, se perguntar
+    ContratosView v;
+    QSignalSpy mudou(&v, &ContratosView::mudou);
+    v.excluirContrato(id);
+    QVERIFY(!caixas->pedidos.isEmpty());
+    QVERIFY2(caixas->pedidos.first().texto.startsWith(mensagem),
+        qPrintable(caixas->pedidos.first().texto));
+    QCOMPARE(mudou.count(), apagou ? 1 : 0);
+    QCOMPARE(texto("SELECT COUNT(*) FROM contratos WHERE id = ?", {id}), apagou ? "0" : "1");
+    QCOMPARE(texto("SELECT COUNT(*) FROM contrato_pessoas WHERE id_contrato = ?", {id}),
+        apagou ? "0" : "1");
+    QCOMPARE(v.exibindo(), !apagou);
+}
+
+void TesteFicha::falhaNaExclusaoPelaFicha()
+{
+    ContratosView nova;
+    preencherNovo(nova, esc.imoveis[3], {esc.pessoas[2]});
+    incluirCobranca(nova, 20);
+    const qint64 id = salvarNovo(nova);
+    QVERIFY(id > 0);
+    QVERIFY(sql("CREATE TRIGGER trava BEFORE DELETE ON contratos BEGIN SELECT RAISE(ABORT, 'não "
+                "apaga'); END"));
+    caixas->pedidos.clear();
+    caixas->fila = {0};
+    ContratosView v;
+    QSignalSpy mudou(&v, &ContratosView::mudou);
+    v.excluirContrato(id);
+    QCOMPARE(caixas->pedidos.size(), 2);
+    QVERIFY2(caixas->ultimo().startsWith("Não foi possível apagar o contrato:\n"),
+        qPrintable(caixas->ultimo()));
+    QCOMPARE(mudou.count(), 0);
+    QCOMPARE(oQueFica(id), "1|1|1");
+}
+
+void TesteFicha::reabrirQueFalhaAvisa()
+{
+    const qint64 id = esc.contratos[0];
+    QVERIFY(sql("UPDATE contratos SET situacao = 'encerrado', encerrado_em = '2025-05-31' WHERE "
+                "id = ?",
+        {id}));
+    QVERIFY(sql("CREATE TRIGGER trava BEFORE UPDATE ON contratos BEGIN SELECT RAISE(ABORT, 'não "
+                "muda'); END"));
+    ContratosView v;
+    QSignalSpy mudou(&v, &ContratosView::mudou);
+    v.encerrarOuReabrirContrato(id);
+    QVERIFY2(caixas->ultimo().startsWith("Não foi possível reabrir o contrato:\n"),
+        qPrintable(caixas->ultimo()));
+    QCOMPARE(mudou.count(), 0);
+    QVERIFY(!v.ativo());
+
+    // Encerrar um ativo passa pela rescisão; quem desiste não muda nada.
+    ContratosView outra;
+    QSignalSpy mudouOutra(&outra, &ContratosView::mudou);
+    outra.encerrarOuReabrirContrato(esc.contratos[1]);
+    QCOMPARE(mudouOutra.count(), 0);
+    QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = ?", {esc.contratos[1]}), "ativo");
+    QVERIFY(outra.exibindo());
+
+    QVERIFY(sql("DROP TRIGGER trava"));
+    v.encerrarOuReabrirContrato(id);
+    QCOMPARE(mudou.count(), 1);
+    QVERIFY(v.ativo());
+    QCOMPARE(texto("SELECT situacao, encerrado_em FROM contratos WHERE id = ?", {id}), "ativo|");
+    QCOMPARE(estado(&v, "Encerrar contrato"), "v+");
+}
+
+namespace {
+
+// Na próxima janela de escolha, a linha do id e "Escolher".
+void escolherNaProxima(qint64 id)
+{
+    Modais::quandoAbrir([id](QWidget* w) {
+        auto* t = w->findChild<QTableWidget*>();
+        for (int r = 0; t && r < t->rowCount(); ++r)
+            if (t->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+                t->selectRow(r);
+        botao(w, "Escolher")->click();
+    });
+}
+
+} // namespace
+
+void TesteFicha::imovelJaAlugadoPergunta()
+{
+    // Apto 102 tem o contrato de Érica: escolhê-lo para outro contrato pergunta.
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    escolherNaProxima(esc.imoveis[1]);
+    botao(&v, "Escolher...")->click();
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QVERIFY2(
+        caixas->ultimo().contains("<b>alugado para érica nunes</b>"), qPrintable(caixas->ultimo()));
+    QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[3]);
+
+    caixas->fila = {0};
+    escolherNaProxima(esc.imoveis[1]);
+    botao(&v, "Escolher...")->click();
+    QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[1]);
+
+    // O próprio contrato do imóvel não conta como outro.
+    ContratosView dele;
+    dele.abrir(esc.contratos[2], true);
+    caixas->pedidos.clear();
+    escolherNaProxima(esc.imoveis[1]);
+    botao(&dele, "Escolher...")->click();
+    QVERIFY(caixas->pedidos.isEmpty());
+    QCOMPARE(dele.abaContrato()->idImovel(), esc.imoveis[1]);
+}
+
+void TesteFicha::pessoaRepetidaEFiadorMudaGarantia()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    escolherNaProxima(esc.pessoas[2]);
+    botao(&v, "Adicionar fiador")->click();
+    QCOMPARE(caixas->ultimo(), "Esta pessoa já está no contrato.");
+    QCOMPARE(v.abaContrato()->fiadores()->count(), 0);
+    QCOMPARE(v.abaGarantia()->tipoGarantia(), "");
+
+    escolherNaProxima(esc.pessoas[3]);
+    botao(&v, "Adicionar fiador")->click();
+    QCOMPARE(ContratosAbaContrato::idsDaLista(v.abaContrato()->fiadores()),
+        QList<qint64>{esc.pessoas[3]});
+    QCOMPARE(v.abaGarantia()->tipoGarantia(), "fiador");
+
+    // Com caução escolhida, um fiador a mais não muda a garantia.
+    v.abaGarantia()->definirTipoGarantia("caucao");
+    escolherNaProxima(esc.pessoas[4]);
+    botao(&v, "Adicionar fiador")->click();
+    QCOMPARE(v.abaContrato()->fiadores()->count(), 2);
+    QCOMPARE(v.abaGarantia()->tipoGarantia(), "caucao");
+}
+
+void TesteFicha::anuncioPublicadoOferecePausar()
+{
+    QVERIFY(sql("INSERT INTO anuncios (id_imovel, situacao, codigo) VALUES (?, 'publicado', "
+                "'VD-0042')",
+        {esc.imoveis[3]}));
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    caixas->fila = {0}; // Sim, pausar
+    QVERIFY(v.salvar());
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QCOMPARE(caixas->pedidos[0].titulo, "Anúncio");
+    QVERIFY(caixas->pedidos[0].texto.contains("(código VD-0042)"));
+    QCOMPARE(caixas->pedidos[0].padrao, 0);
+    // O envio ainda não existe: a resposta chega depois e diz que não pausou.
+    QTRY_COMPARE(caixas->pedidos.size(), 2);
+    QVERIFY(caixas->ultimo().startsWith("Não consegui pausar o anúncio (faça pelo menu "
+                                        "Anúncios):\n\n"));
+
+    // Salvar de novo um contrato que já existe não pergunta.
+    v.alterar();
+    v.abaContrato()->aluguel()->setValor(1400);
+    QVERIFY(v.salvar());
+    QCOMPARE(caixas->pedidos.size(), 2);
+}
+
+void TesteFicha::listaAoLado()
+{
+    ContratosView v;
+    v.show();
+    auto* lista = v.findChild<QTableWidget*>("listaContratosFicha");
+    QCOMPARE(lista->rowCount(), 3);
+    const auto linhaDe = [lista](qint64 id) {
+        for (int r = 0; r < lista->rowCount(); ++r)
+            if (lista->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+                return r;
+        return -1;
+    };
+    lista->selectRow(linhaDe(esc.contratos[0]));
+    QCOMPARE(v.idContrato(), esc.contratos[0]);
+    QVERIFY(!v.editando());
+    v.alterar();
+    v.abaContrato()->aluguel()->setValor(1999);
+    // Outra linha com mudanças: a pergunta responde Cancelar e a ficha fica.
+    lista->selectRow(linhaDe(esc.contratos[1]));
+    QCOMPARE(caixas->ultimo(), "A ficha tem mudanças que não foram salvas.");
+    QCOMPARE(v.idContrato(), esc.contratos[0]);
+    QVERIFY(v.editando());
+    QVERIFY(lista->selectedItems().isEmpty());
+    // Descartar: vai para a outra.
+    caixas->fila = {1};
+    lista->selectRow(linhaDe(esc.contratos[1]));
+    QCOMPARE(v.idContrato(), esc.contratos[1]);
+    QCOMPARE(texto("SELECT valor_aluguel FROM contratos WHERE id = ?", {esc.contratos[0]}), "1500");
+    // A busca filtra pelo imóvel ou pelo locatário.
+    QTest::keyClicks(v.findChild<QLineEdit*>("buscaContratosFicha"), "diego");
+    QCOMPARE(lista->rowCount(), 1);
+    QCOMPARE(lista->item(0, 1)->text(), "Diego Alves");
+}
+
+QTEST_MAIN(TesteFicha)
+#include "tst_contratos_ficha.moc"

@@ -1,0 +1,296 @@
+#include "Apoio.h"
+#include "ApoioContratos.h"
+#include "CampoValor.h"
+#include "ContratosAbaContrato.h"
+#include "ContratosListaView.h"
+#include "ContratosView.h"
+#include "Usuarios.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ApoioContratos;
+using Apoio::Escritorio::Pequeno;
+
+// A tela de contratos pelos seus widgets: busca, ordem, cores, contagem, os
+// botões pelo contrato escolhido, a exclusão e a ficha no diálogo.
+class TesteLista : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void busca_data();
+    void busca();
+    void ordemPorNumero();
+    void encerradosCinzaEPrazoVencido();
+    void botoesDoEscolhido();
+    void exclusaoImpedida_data();
+    void exclusaoImpedida();
+    void excluiPelaLista();
+    void nivelSoVer();
+    void novoSalvoFicaEscolhido();
+
+private:
+    // Um contrato com id dado, no Casa 2 (de Bruno), com Carla.
+    void contrato(qint64 id, qint64 aluguelCentavos, const QString& fim = "2999-12-31");
+    QTableWidget* tabela(ContratosListaView& l)
+    {
+        return l.findChild<QTableWidget*>("tabelaContratos");
+    }
+    QList<qint64> ids(ContratosListaView& l);
+
+    std::unique_ptr<Apoio::BancoTeste> banco;
+    std::unique_ptr<ApoioContratos::Caixas> caixas;
+    Pequeno esc;
+};
+
+void TesteLista::init()
+{
+    Usuarios::sair();
+    banco = std::make_unique<Apoio::BancoTeste>();
+    QVERIFY2(banco->aberto(), qPrintable(banco->erro()));
+    QString erro;
+    QVERIFY2(Apoio::Escritorio::montarPequeno(&esc, &erro), qPrintable(erro));
+    caixas = std::make_unique<ApoioContratos::Caixas>();
+}
+
+void TesteLista::cleanup()
+{
+    caixas.reset();
+    Referencias::limparRegistros();
+    Usuarios::sair();
+    banco.reset();
+}
+
+void TesteLista::contrato(qint64 id, qint64 aluguelCentavos, const QString& fim)
+{
+    QVERIFY(sql("INSERT INTO contratos (id, id_imovel, inicio, fim, valor_aluguel) VALUES (?, ?, "
+                "'2025-01-01', ?, ?)",
+        {id, esc.imoveis[3], fim, aluguelCentavos / 100.0}));
+    QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa) VALUES (?, ?)",
+        {id, esc.pessoas[2]}));
+}
+
+QList<qint64> TesteLista::ids(ContratosListaView& l)
+{
+    QList<qint64> r;
+    QTableWidget* t = tabela(l);
+    for (int i = 0; i < t->rowCount(); ++i)
+        r << t->item(i, 0)->data(Qt::UserRole).toLongLong();
+    return r;
+}
+
+void TesteLista::busca_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QList<qint64>>("achados");
+    QTest::newRow("12 não acha 120") << "12" << QList<qint64>{12};
+    QTest::newRow("número de outro computador") << " 1-5 " << QList<qint64>{10000005};
+    QTest::newRow("pelo locatário, sem caixa") << "NUNES" << QList<qint64>{};
+}
+
+void TesteLista::busca()
+{
+    QFETCH(QString, texto);
+    QFETCH(QList<qint64>, achados);
+    contrato(12, 100000);
+    contrato(120, 100000);
+    contrato(10000005, 100000);
+    ContratosListaView l(nullptr);
+    QCOMPARE(tabela(l)->rowCount(), 6);
+    QTest::keyClicks(l.findChild<QLineEdit*>("buscaContratos"), texto);
+    QList<qint64> vistos = ids(l);
+    std::sort(vistos.begin(), vistos.end());
+    if (texto == "NUNES")
+        achados = {esc.contratos[2]};
+    QCOMPARE(vistos, achados);
+    QCOMPARE(l.findChild<QLabel*>("contagemContratos")->text(),
+        achados.size() == 1 ? "1 contrato" : QStringLiteral("%1 contratos").arg(achados.size()));
+}
+
+void TesteLista::ordemPorNumero()
+{
+    contrato(10, 99900);
+    contrato(2000, 1000000);
+    ContratosListaView l(nullptr);
+    QTableWidget* t = tabela(l);
+    t->sortItems(0, Qt::AscendingOrder);
+    QList<qint64> vistos = ids(l);
+    QList<qint64> esperados = vistos;
+    std::sort(esperados.begin(), esperados.end());
+    QCOMPARE(vistos, esperados);
+    QVERIFY(vistos.indexOf(10) < vistos.indexOf(2000));
+    // Pelo valor: R$ 999,00 antes de R$ 1.234,56, e R$ 10.000,00 por último.
+    t->sortItems(3, Qt::AscendingOrder);
+    vistos = ids(l);
+    QCOMPARE(vistos.first(), 10);
+    QCOMPARE(vistos.last(), 2000);
+    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("R$ %1").arg(QLocale().toString(999.0, 'f', 2)));
+}
+
+void TesteLista::encerradosCinzaEPrazoVencido()
+{
+    contrato(50, 100000); // fim no futuro
+    QVERIFY(sql("UPDATE contratos SET situacao = 'encerrado' WHERE id = ?", {esc.contratos[1]}));
+    ContratosListaView l(nullptr);
+    QTableWidget* t = tabela(l);
+    QVERIFY(!ids(l).contains(esc.contratos[1]));
+    l.findChild<QCheckBox*>()->setChecked(true);
+    QVERIFY(ids(l).contains(esc.contratos[1]));
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const qint64 id = t->item(r, 0)->data(Qt::UserRole).toLongLong();
+        const QString situacao = t->item(r, 6)->text();
+        if (id == esc.contratos[1]) {
+            QCOMPARE(situacao, "encerrado");
+            for (int c = 0; c < 7; ++c)
+                QCOMPARE(t->item(r, c)->foreground().color(), QColor("#888888"));
+        } else if (id == 50) {
+            QCOMPARE(situacao, "ativo");
+            QCOMPARE(t->item(r, 6)->foreground().color(), QColor("#2f9e44"));
+        } else {
+            // Os do escritório pequeno não têm fim gravado: contam como vencidos.
+            QCOMPARE(situacao, "prazo vencido");
+            QCOMPARE(t->item(r, 6)->foreground().color(), QColor("#e67700"));
+        }
+    }
+}
+
+void TesteLista::botoesDoEscolhido()
+{
+    QVERIFY(sql("UPDATE contratos SET situacao = 'encerrado' WHERE id = ?", {esc.contratos[1]}));
+    ContratosListaView l(nullptr);
+    l.findChild<QCheckBox*>()->setChecked(true);
+    QCOMPARE(estado(&l, "Exibir"), "v-");
+    QCOMPARE(estado(&l, "Novo contrato"), "v+");
+    QCOMPARE(botao(&l, "Excluir")->toolTip(), "Apaga o contrato (não tem nada ligado a ele).");
+    l.selecionarId(esc.contratos[1]);
+    QCOMPARE(l.idSelecionado(), esc.contratos[1]);
+    QVERIFY(!l.ativoSelecionado());
+    QCOMPARE(estado(&l, "Alterar"), "v-");
+    QCOMPARE(botao(&l, "Alterar")->toolTip(), "Contrato encerrado: reabra para mudar");
+    QCOMPARE(estado(&l, "Reabrir"), "v+");
+    l.selecionarId(esc.contratos[0]);
+    QCOMPARE(estado(&l, "Alterar"), "v+");
+    QCOMPARE(estado(&l, "Encerrar contrato"), "v+");
+}
+
+void TesteLista::exclusaoImpedida_data()
+{
+    QTest::addColumn<QString>("preparo");
+    QTest::addColumn<QString>("dica");
+    QTest::newRow("lançamento cancelado")
+        << "UPDATE lancamentos SET situacao = 'cancelado'"
+        << "Não dá para excluir: já tem aluguéis lançados. Use \"Encerrar contrato\" (nada se "
+           "perde).";
+    QTest::newRow("documento") << "INSERT INTO documentos_emitidos (contexto, id_registro, "
+                                  "nome_arquivo) VALUES ('contrato', 77, 'c.pdf')"
+                               << "Não dá para excluir: tem documentos emitidos. Use \"Encerrar "
+                                  "contrato\" (nada se perde).";
+    QTest::newRow("vistoria") << "INSERT INTO vistorias (id_contrato) VALUES (77)"
+                              << "Não dá para excluir: tem vistorias. Use \"Encerrar contrato\" "
+                                 "(nada se perde).";
+    QTest::newRow("contagem que não roda")
+        << "DROP TABLE vistorias"
+        << "Não dá para excluir: não foi possível verificar se o contrato tem vistorias.";
+}
+
+void TesteLista::exclusaoImpedida()
+{
+    QFETCH(QString, preparo);
+    QFETCH(QString, dica);
+    contrato(77, 100000);
+    if (preparo.contains("lancamentos"))
+        QVERIFY(sql("INSERT INTO lancamentos (id, id_contrato, id_pessoa, competencia, tipo, "
+                    "valor) VALUES (901, 77, ?, '2025-01', 'aluguel', 10)",
+            {esc.pessoas[2]}));
+    QVERIFY(sql(preparo));
+    ContratosListaView l(nullptr);
+    l.selecionarId(77);
+    QCOMPARE(l.idSelecionado(), 77);
+    QCOMPARE(estado(&l, "Excluir"), "v-");
+    QCOMPARE(botao(&l, "Excluir")->toolTip(), dica);
+}
+
+void TesteLista::excluiPelaLista()
+{
+    contrato(77, 100000);
+    ContratosListaView l(nullptr);
+    l.selecionarId(77);
+    QCOMPARE(estado(&l, "Excluir"), "v+");
+    caixas->fila = {0}; // Sim
+    botao(&l, "Excluir")->click();
+    QVERIFY2(
+        caixas->ultimo().startsWith("Apagar o contrato nº 77 ("), qPrintable(caixas->ultimo()));
+    QVERIFY(!ids(l).contains(77));
+    QCOMPARE(texto("SELECT COUNT(*) FROM contratos WHERE id = 77"), "0");
+    QCOMPARE(texto("SELECT COUNT(*) FROM contrato_pessoas WHERE id_contrato = 77"), "0");
+}
+
+void TesteLista::nivelSoVer()
+{
+    Usuarios::Usuario u;
+    u.id = 4;
+    u.login = "balcao";
+    u.permissoes = {{"contratos", 1}};
+    Usuarios::definirAtual(u);
+    ContratosListaView l(nullptr);
+    QMap<QString, bool> visiveis;
+    QString titulo;
+    QSize tamanho;
+    // Duas voltas do laço: as permissões escondem os botões num 0 ms.
+    l.aoAbrirFicha = [&](ContratosView* v) {
+        QTimer::singleShot(0, v, [&, v] {
+            QTimer::singleShot(0, v, [&, v] {
+                for (const char* b : {"Alterar", "Salvar", "Cancelar", "Documento...", "Excluir"})
+                    visiveis.insert(b, !botao(v, b)->isHidden());
+                titulo = v->window()->windowTitle();
+                tamanho = v->window()->size();
+                v->window()->close();
+            });
+        });
+    };
+    l.selecionarId(esc.contratos[0]);
+    botao(&l, "Exibir")->click();
+    QVERIFY(titulo.startsWith(QStringLiteral("Contrato nº %1 — ").arg(esc.contratos[0])));
+    QVERIFY(!visiveis.value("Alterar"));
+    QVERIFY(!visiveis.value("Salvar"));
+    QVERIFY(!visiveis.value("Excluir"));
+}
+
+void TesteLista::novoSalvoFicaEscolhido()
+{
+    ContratosListaView l(nullptr);
+    qint64 salvo = 0;
+    l.aoAbrirFicha = [&](ContratosView* v) {
+        QTimer::singleShot(0, v, [&, v] {
+            ContratosAbaContrato* aba = v->abaContrato();
+            aba->mostrarImovel(esc.imoveis[3]);
+            aba->preencherPessoas(aba->locatarios(), {esc.pessoas[3]});
+            aba->aluguel()->setValor(1800);
+            if (v->salvar())
+                salvo = v->idContrato();
+            v->window()->close();
+        });
+    };
+    botao(&l, "Novo contrato")->click();
+    QVERIFY2(salvo > 0, qPrintable(caixas->ultimo()));
+    QCOMPARE(l.idSelecionado(), salvo);
+    QVERIFY(ids(l).contains(salvo));
+
+    // Fechar sem salvar não recarrega nem muda a escolha.
+    l.aoAbrirFicha
+        = [](ContratosView* v) { QTimer::singleShot(0, v, [v] { v->window()->close(); }); };
+    l.selecionarId(esc.contratos[0]);
+    botao(&l, "Novo contrato")->click();
+    QCOMPARE(l.idSelecionado(), esc.contratos[0]);
+}
+
+QTEST_MAIN(TesteLista)
+#include "tst_contratos_lista.moc"
