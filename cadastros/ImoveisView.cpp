@@ -4,6 +4,7 @@
 #include "GrupoFicha.h"
 #include "ImovelFicha.h"
 #include "Pessoas.h"
+#include "RotuloCortado.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ void ImoveisView::montarTela()
     auto* painelFicha = new QWidget;
     auto* ficha = new QVBoxLayout(painelFicha);
     ficha->setContentsMargins(8, 8, 0, 0);
-    m_tituloFicha = new QLabel;
+    m_tituloFicha = new RotuloCortado;
     m_tituloFicha->setObjectName(QStringLiteral("tituloFicha"));
     m_tituloFicha->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
     m_subtituloFicha = new QLabel;
@@ -335,13 +336,14 @@ void ImoveisView::mostrarAba(int indice)
 
 QString ImoveisView::titulo() const
 {
-    return m_tituloFicha->text();
+    return m_tituloFicha->textoInteiro();
 }
 
 void ImoveisView::definirTitulo(const QString& titulo, const QString& subtitulo)
 {
-    m_tituloFicha->setText(titulo);
+    m_tituloFicha->definirTexto(titulo);
     m_subtituloFicha->setText(subtitulo);
+    emit tituloMudou(titulo);
 }
 
 bool ImoveisView::salvar()
@@ -397,6 +399,8 @@ void ImoveisView::cancelarEdicao()
         carregarImovel(m_id);
     else if (m_id > 0 && m_tipoRegistro == Grupo)
         carregarGrupo(m_id);
+    else if (m_embutido)
+        emit terminou(); // a janela foi aberta só para o registro novo
     else
         mostrarVazio();
 }

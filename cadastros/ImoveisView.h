@@ -11,6 +11,7 @@ class ImovelFicha;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class RotuloCortado;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -97,7 +98,7 @@ private:
     QTreeWidget* m_arvore = nullptr;
     QPushButton* m_novoImovel = nullptr;
     QPushButton* m_novoGrupo = nullptr;
-    QLabel* m_tituloFicha = nullptr;
+    RotuloCortado* m_tituloFicha = nullptr;
     QLabel* m_subtituloFicha = nullptr;
     QStackedWidget* m_paginas = nullptr;
     ImovelFicha* m_fichaImovel = nullptr;
