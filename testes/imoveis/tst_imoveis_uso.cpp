@@ -2,8 +2,8 @@
 // abertas num FichaDialog como a lista abre: Enter nos campos, texto longo,
 // campo recusado à vista, "Cancelar" do registro novo e o título da janela.
 #include "Apoio.h"
+#include "ApoioFichas.h"
 #include "Caixas.h"
-#include "CampoAVista.h"
 #include "Cep.h"
 #include "EnderecoWidget.h"
 #include "Escritorio.h"
@@ -86,38 +86,24 @@ private slots:
     void tituloSegueAFicha();
 
 private:
-    std::unique_ptr<Simulador> m_sim;
-    std::unique_ptr<Apoio::BancoTeste> m_banco;
-    QList<Caixas::Pedido> m_caixas;
+    ApoioFichas::Ambiente m_amb;
 };
 
 void TesteImoveisUso::initTestCase()
 {
-    m_sim = Apoio::iniciarSimulador();
-    QVERIFY(m_sim);
-    qputenv("VINDARA_CEP_URL", (m_sim->url() + QStringLiteral("/cep")).toUtf8());
+    QVERIFY(m_amb.iniciar());
 }
 
 void TesteImoveisUso::init()
 {
-    m_banco = std::make_unique<Apoio::BancoTeste>();
-    QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-    m_sim->limparRoteiro();
-    m_sim->limparPedidos();
+    QVERIFY2(m_amb.comecar(), qPrintable(m_amb.erro()));
     Cep::definirLimite(3000);
-    m_caixas.clear();
-    Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
-        m_caixas.append(p);
-        return p.escape >= 0 ? p.escape : 0;
-    });
 }
 
 void TesteImoveisUso::cleanup()
 {
-    Caixas::definirRespondedor({});
-    Modais::cancelarTodos();
+    m_amb.terminar();
     Cep::definirLimite(0);
-    m_banco.reset();
 }
 
 void TesteImoveisUso::enterNosCamposNaoApertaBotao_data()
@@ -149,31 +135,25 @@ void TesteImoveisUso::enterNosCamposNaoApertaBotao()
     const QMap<QString, QString> antes = f.ficha->valoresDaFicha();
 
     Modais::FechaCaixas janelas; // uma janela aberta pelo Enter seria fechada e contada
-    int apertados = 0;
-    const auto campos = f.dialogo->findChildren<QLineEdit*>();
-    for (QLineEdit* e : campos) {
-        if (e == endereco->campoCep())
-            continue;
-        CampoAVista::focar(e);
-        if (!e->isVisible() || !e->isEnabled())
-            continue;
-        for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
-            QTest::keyClick(e, tecla, tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-            QVERIFY2(endereco->botaoBuscar()->text() == QStringLiteral("Buscar endereço"),
-                qPrintable(e->objectName()));
-        }
-        ++apertados;
-    }
+    QString falha;
+    const int apertados = ApoioFichas::enterEmCadaCampo(
+        f.dialogo.get(), endereco->campoCep(),
+        [&] {
+            return endereco->botaoBuscar()->text() == QStringLiteral("Buscar endereço")
+                && f.escolhas == 0 && m_amb.caixas().isEmpty() && janelas.vistas.isEmpty();
+        },
+        &falha);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     QVERIFY(apertados >= 5);
     QCOMPARE(f.escolhas, 0);
-    QVERIFY2(m_caixas.isEmpty(), qPrintable(m_caixas.value(0).texto));
+    QVERIFY2(m_amb.caixas().isEmpty(), qPrintable(m_amb.caixas().value(0).texto));
     QVERIFY(janelas.vistas.isEmpty());
     QVERIFY(f.dialogo->isVisible());
     QCOMPARE(f.ficha->valoresDaFicha(), antes);
     QCOMPARE(endereco->campoEndereco()->text(), QStringLiteral("Rua corrigida à mão"));
     QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM imoveis")).toInt(), 0);
     QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM grupos")).toInt(), 0);
-    QVERIFY(m_sim->pedidosEm(QStringLiteral("/cep")).isEmpty());
+    QVERIFY(m_amb.sim()->pedidosEm(QStringLiteral("/cep")).isEmpty());
 }
 
 void TesteImoveisUso::enterNoCepBusca()
@@ -186,8 +166,8 @@ void TesteImoveisUso::enterNoCepBusca()
     endereco->campoCep()->setText(QStringLiteral("88010001"));
     QTest::keyClick(endereco->campoCep(), Qt::Key_Return);
     QTRY_COMPARE(endereco->campoEndereco()->text(), QStringLiteral("Rua Felipe Schmidt"));
-    QCOMPARE(m_sim->pedidosEm(QStringLiteral("/cep")).size(), 1);
-    QVERIFY(m_caixas.isEmpty());
+    QCOMPARE(m_amb.sim()->pedidosEm(QStringLiteral("/cep")).size(), 1);
+    QVERIFY(m_amb.caixas().isEmpty());
 }
 
 void TesteImoveisUso::nomeLongoNaoEstouraAFicha_data()
@@ -235,13 +215,12 @@ void TesteImoveisUso::nomeLongoNaoEstouraAFicha()
         QVERIFY2(f.dialogo->height() <= medida.height() + 40,
             qPrintable(QStringLiteral("%1 > %2").arg(f.dialogo->height()).arg(medida.height())));
         QCOMPARE(rolagem->widget()->minimumSizeHint().width(), larguraDoConteudo);
-        for (const QString& texto :
-            {QStringLiteral("Salvar"), QStringLiteral("Cancelar"), QStringLiteral("Fechar")}) {
-            QPushButton* b = Modais::botao(f.dialogo.get(), texto);
-            QVERIFY2(b && b->isVisible(), qPrintable(texto));
-            const QRect lugar(b->mapTo(f.dialogo.get(), QPoint(0, 0)), b->size());
-            QVERIFY2(f.dialogo->rect().contains(lugar), qPrintable(texto));
-        }
+        QString fora;
+        QVERIFY2(
+            ApoioFichas::botoesDentro(f.dialogo.get(),
+                {QStringLiteral("Salvar"), QStringLiteral("Cancelar"), QStringLiteral("Fechar")},
+                &fora),
+            qPrintable(fora));
     }
 }
 
@@ -293,8 +272,8 @@ void TesteImoveisUso::conferenciaRecusadaMostraOCampo()
     rolagem->verticalScrollBar()->setValue(0);
     QTRY_VERIFY(mapa->visibleRegion().isEmpty()); // o campo está fora da vista
     QVERIFY(!f.ficha->salvar());
-    QCOMPARE(m_caixas.size(), 1);
-    QVERIFY(m_caixas.first().texto.contains(QStringLiteral("posição no mapa")));
+    QCOMPARE(m_amb.caixas().size(), 1);
+    QVERIFY(m_amb.caixas().first().texto.contains(QStringLiteral("posição no mapa")));
     QTRY_VERIFY(!mapa->visibleRegion().isEmpty());
     QCOMPARE(f.dialogo->focusWidget(), static_cast<QWidget*>(mapa));
 }
@@ -319,7 +298,7 @@ void TesteImoveisUso::cancelarRegistroNovoFechaAJanela()
     QVERIFY(cancelar && cancelar->isVisible());
     cancelar->click();
     QTRY_VERIFY(!f.dialogo->isVisible());
-    QVERIFY(m_caixas.isEmpty());
+    QVERIFY(m_amb.caixas().isEmpty());
 }
 
 void TesteImoveisUso::tituloSegueAFicha()

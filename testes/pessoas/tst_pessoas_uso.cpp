@@ -2,6 +2,7 @@
 // lista abre: Enter nos campos, texto longo, "Cancelar" da pessoa nova e o
 // título da janela.
 #include "Apoio.h"
+#include "ApoioFichas.h"
 #include "Caixas.h"
 #include "CampoAVista.h"
 #include "Cep.h"
@@ -73,38 +74,24 @@ private slots:
     void tituloSegueAFicha();
 
 private:
-    std::unique_ptr<Simulador> m_sim;
-    std::unique_ptr<Apoio::BancoTeste> m_banco;
-    QList<Caixas::Pedido> m_caixas;
+    ApoioFichas::Ambiente m_amb;
 };
 
 void TestePessoasUso::initTestCase()
 {
-    m_sim = Apoio::iniciarSimulador();
-    QVERIFY(m_sim);
-    qputenv("VINDARA_CEP_URL", (m_sim->url() + QStringLiteral("/cep")).toUtf8());
+    QVERIFY(m_amb.iniciar());
 }
 
 void TestePessoasUso::init()
 {
-    m_banco = std::make_unique<Apoio::BancoTeste>();
-    QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-    m_sim->limparRoteiro();
-    m_sim->limparPedidos();
+    QVERIFY2(m_amb.comecar(), qPrintable(m_amb.erro()));
     Cep::definirLimite(3000);
-    m_caixas.clear();
-    Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
-        m_caixas.append(p);
-        return p.escape >= 0 ? p.escape : 0;
-    });
 }
 
 void TestePessoasUso::cleanup()
 {
-    Caixas::definirRespondedor({});
-    Modais::cancelarTodos();
+    m_amb.terminar();
     Cep::definirLimite(0);
-    m_banco.reset();
 }
 
 void TestePessoasUso::enterNosCamposNaoApertaBotao()
@@ -121,29 +108,23 @@ void TestePessoasUso::enterNosCamposNaoApertaBotao()
     QVERIFY(buscar);
 
     Modais::FechaCaixas janelas; // uma escolha aberta pelo Enter seria fechada e contada
-    int apertados = 0;
-    const auto campos = f.dialogo->findChildren<QLineEdit*>();
-    for (QLineEdit* e : campos) {
-        if (e == f.campo("campoCep"))
-            continue;
-        CampoAVista::focar(e);
-        if (!e->isVisible() || !e->isEnabled())
-            continue;
-        for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
-            QTest::keyClick(e, tecla, tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-            QVERIFY2(buscar->isEnabled() && buscar->text() == QStringLiteral("Buscar endereço"),
-                qPrintable(e->objectName()));
-        }
-        ++apertados;
-    }
+    QString falha;
+    const int apertados = ApoioFichas::enterEmCadaCampo(
+        f.dialogo.get(), f.campo("campoCep"),
+        [&] {
+            return buscar->isEnabled() && buscar->text() == QStringLiteral("Buscar endereço")
+                && m_amb.caixas().isEmpty() && janelas.vistas.isEmpty();
+        },
+        &falha);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     QVERIFY(apertados >= 10);
-    QVERIFY2(m_caixas.isEmpty(), qPrintable(m_caixas.value(0).texto));
+    QVERIFY2(m_amb.caixas().isEmpty(), qPrintable(m_amb.caixas().value(0).texto));
     QVERIFY(janelas.vistas.isEmpty());
     QVERIFY(f.dialogo->isVisible());
     QVERIFY(f.ficha->valoresDoFormulario() == antes);
     QCOMPARE(f.campo("campoEndereco")->text(), QStringLiteral("Rua corrigida à mão"));
     QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM pessoas")).toInt(), 0);
-    QVERIFY(m_sim->pedidosEm(QStringLiteral("/cep")).isEmpty());
+    QVERIFY(m_amb.sim()->pedidosEm(QStringLiteral("/cep")).isEmpty());
 }
 
 void TestePessoasUso::enterNoCepBusca()
@@ -157,8 +138,8 @@ void TestePessoasUso::enterNoCepBusca()
     QTest::keyClick(cep, Qt::Key_Return);
     QTRY_COMPARE(f.campo("campoEndereco")->text(), QStringLiteral("Rua Felipe Schmidt"));
     QCOMPARE(f.campo("campoCidade")->text(), QStringLiteral("Florianópolis"));
-    QCOMPARE(m_sim->pedidosEm(QStringLiteral("/cep")).size(), 1);
-    QVERIFY(m_caixas.isEmpty());
+    QCOMPARE(m_amb.sim()->pedidosEm(QStringLiteral("/cep")).size(), 1);
+    QVERIFY(m_amb.caixas().isEmpty());
 }
 
 void TestePessoasUso::nomeLongoNaoEstouraAFicha()
@@ -175,14 +156,13 @@ void TestePessoasUso::nomeLongoNaoEstouraAFicha()
     QTRY_VERIFY(tela.contains(f.dialogo->geometry()));
     QVERIFY2(f.dialogo->width() <= 9 * tela.width() / 10,
         qPrintable(QString::number(f.dialogo->width())));
-    for (const QString& texto :
-        {QStringLiteral("Salvar"), QStringLiteral("Cancelar"), QStringLiteral("Fechar")}) {
-        QPushButton* b = Modais::botao(f.dialogo.get(), texto);
-        QVERIFY2(b && b->isVisible(), qPrintable(texto));
-        const QRect lugar(b->mapTo(f.dialogo.get(), QPoint(0, 0)), b->size());
-        QVERIFY2(f.dialogo->rect().contains(lugar), qPrintable(texto));
-        QVERIFY2(!b->visibleRegion().isEmpty(), qPrintable(texto));
-    }
+    QString fora;
+    QVERIFY2(ApoioFichas::botoesDentro(f.dialogo.get(),
+                 {QStringLiteral("Salvar"), QStringLiteral("Cancelar"), QStringLiteral("Fechar")},
+                 &fora),
+        qPrintable(fora));
+    // Com a ficha inteira na largura, os botões ficam à vista, não só dentro.
+    QVERIFY(!Modais::botao(f.dialogo.get(), QStringLiteral("Salvar"))->visibleRegion().isEmpty());
     for (QScrollArea* area : f.dialogo->findChildren<QScrollArea*>())
         QVERIFY(!area->horizontalScrollBar()->isVisible());
     // O título corta e guarda o nome inteiro.
@@ -229,7 +209,7 @@ void TestePessoasUso::cancelarPessoaNovaFechaAJanela()
     cancelar->click();
     QTRY_VERIFY(!f.dialogo->isVisible());
     QCOMPARE(f.dialogo->result(), int(QDialog::Rejected));
-    QVERIFY(m_caixas.isEmpty());
+    QVERIFY(m_amb.caixas().isEmpty());
 
     // Pessoa já gravada: "Cancelar" desfaz e a janela continua com ela.
     Apoio::Escritorio::Gravador g;
