@@ -219,6 +219,8 @@ void ImoveisView::novoImovel(qint64 idGrupo)
 {
     if (m_editando && !podeSair())
         return;
+    m_tipoAnterior = m_id > 0 ? m_tipoRegistro : Nada;
+    m_idAnterior = m_id > 0 ? m_id : 0;
     m_tipoRegistro = Imovel;
     m_id = 0;
     m_editando = false;
@@ -233,6 +235,8 @@ void ImoveisView::novoGrupo()
 {
     if (m_editando && !podeSair())
         return;
+    m_tipoAnterior = m_id > 0 ? m_tipoRegistro : Nada;
+    m_idAnterior = m_id > 0 ? m_id : 0;
     m_tipoRegistro = Grupo;
     m_id = 0;
     m_editando = false;
@@ -399,6 +403,10 @@ void ImoveisView::cancelarEdicao()
         carregarImovel(m_id);
     else if (m_id > 0 && m_tipoRegistro == Grupo)
         carregarGrupo(m_id);
+    else if (m_embutido && m_idAnterior > 0 && m_tipoAnterior == Grupo)
+        carregarGrupo(m_idAnterior); // a unidade nova saiu do prédio: volta a ele
+    else if (m_embutido && m_idAnterior > 0 && m_tipoAnterior == Imovel)
+        carregarImovel(m_idAnterior);
     else if (m_embutido)
         emit terminou(); // a janela foi aberta só para o registro novo
     else

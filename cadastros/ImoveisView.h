@@ -111,6 +111,9 @@ private:
     QPushButton* m_excluir = nullptr;
 
     bool m_embutido = false;
+    // O registro que a ficha mostrava antes do "novo" (para onde "Cancelar" volta).
+    int m_tipoAnterior = Nada;
+    qint64 m_idAnterior = 0;
     int m_tipoRegistro = Nada;
     qint64 m_id = 0;
     bool m_editando = false;

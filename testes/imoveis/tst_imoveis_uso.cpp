@@ -83,6 +83,7 @@ private slots:
     void conferenciaRecusadaMostraOCampo();
     void cancelarRegistroNovoFechaAJanela_data();
     void cancelarRegistroNovoFechaAJanela();
+    void cancelarUnidadeNovaVoltaAoPredio();
     void tituloSegueAFicha();
 
 private:
@@ -299,6 +300,26 @@ void TesteImoveisUso::cancelarRegistroNovoFechaAJanela()
     cancelar->click();
     QTRY_VERIFY(!f.dialogo->isVisible());
     QVERIFY(m_amb.caixas().isEmpty());
+}
+
+void TesteImoveisUso::cancelarUnidadeNovaVoltaAoPredio()
+{
+    Apoio::Escritorio::Gravador g;
+    const qint64 ipe = g.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
+    QVERIFY(g.ok());
+    FichaAberta f;
+    f.ficha->abrirGrupo(ipe, false);
+    QVERIFY(f.mostrar());
+    auto* unidade = f.dialogo->findChild<QPushButton*>(QStringLiteral("botaoUnidade"));
+    QVERIFY(unidade && unidade->isEnabled());
+    unidade->click();
+    QCOMPARE(f.ficha->tipoMostrado(), int(ImoveisView::Imovel));
+    Modais::botao(f.dialogo.get(), QStringLiteral("Cancelar"))->click();
+    // A janela aberta para o condomínio continua, com ele.
+    QVERIFY(f.dialogo->isVisible());
+    QCOMPARE(f.ficha->tipoMostrado(), int(ImoveisView::Grupo));
+    QCOMPARE(f.ficha->idMostrado(), ipe);
+    QCOMPARE(f.dialogo->windowTitle(), QStringLiteral("Residencial Ipê"));
 }
 
 void TesteImoveisUso::tituloSegueAFicha()
