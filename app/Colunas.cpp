@@ -2,18 +2,47 @@
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSettings>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Colunas {
+
+int larguraDeCaracteres(const QFontMetrics& medidas, int caracteres)
+{
+    return caracteres * medidas.averageCharWidth();
+}
+
+void limitarAoMedir(QTableView* tabela, int caracteres)
+{
+    if (tabela)
+        tabela->setProperty("colunasLimiteCaracteres", caracteres);
+}
 
 namespace {
 
 const char* const kProntas = "colunasProntas";
 const char* const kAgendadas = "colunasAgendadas";
+
+const char* const kLimite = "colunasLimiteCaracteres";
+
+// Com limite pedido, a coluna medida pelo conteúdo não passa dele (nem fica
+// menor que o título): o texto longo termina em "…" e vai inteiro na dica.
+void limitarMedida(QTableView* tabela, int coluna)
+{
+    const int caracteres = tabela->property(kLimite).toInt();
+    if (caracteres <= 0)
+        return;
+    const int limite = std::max(tabela->horizontalHeader()->sectionSizeHint(coluna),
+        larguraDeCaracteres(tabela->fontMetrics(), caracteres));
+    if (tabela->columnWidth(coluna) > limite)
+        tabela->setColumnWidth(coluna, limite);
+}
 
 } // namespace
 
@@ -53,10 +82,14 @@ void restaurar(QTableView* tabela, const QList<int>& colunas)
     } else {
         if (colunas.isEmpty()) {
             tabela->resizeColumnsToContents();
+            for (int c = 0; c < m->columnCount(); ++c)
+                limitarMedida(tabela, c);
         } else {
             for (int c : colunas) {
-                if (c >= 0 && c < m->columnCount())
+                if (c >= 0 && c < m->columnCount()) {
                     tabela->resizeColumnToContents(c);
+                    limitarMedida(tabela, c);
+                }
             }
         }
         // Sem linhas, só os títulos foram medidos: a próxima carga mede de novo.

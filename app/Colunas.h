@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class QFontMetrics;
 class QTableView;
 
 // Larguras das colunas das listas, lembradas por computador e usuário para cada
@@ -19,6 +20,11 @@ void salvarLarguras(QTableView* tabela, const QString& chave);
 void ajustarAoCarregar(QTableView* tabela, QList<int> colunas = {});
 // Enfileira um restaurar (0 ms), juntando as rajadas de sinais do modelo.
 void agendar(QTableView* tabela, QList<int> colunas);
+
+// Ao medir pelo conteúdo (sem larguras guardadas), nenhuma coluna da tabela
+// passa de `caracteres` caracteres médios; as larguras guardadas valem como estão.
+void limitarAoMedir(QTableView* tabela, int caracteres);
+int larguraDeCaracteres(const QFontMetrics& medidas, int caracteres);
 
 // A chave de configuração para os títulos atuais da tabela.
 QString chave(QTableView* tabela);

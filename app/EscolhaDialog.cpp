@@ -1,5 +1,8 @@
 #include "EscolhaDialog.h"
 
+#include "Colunas.h"
+#include "TeclaEnter.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -37,6 +40,7 @@ qint64 escolher(QWidget* parent, const Config& config, const Preencher& preenche
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->verticalHeader()->hide();
     tabela->horizontalHeader()->setStretchLastSection(true);
+    Colunas::limitarAoMedir(tabela, 40);
     layout->addWidget(tabela, 1);
 
     auto* botoes = new QDialogButtonBox;
@@ -45,6 +49,8 @@ qint64 escolher(QWidget* parent, const Config& config, const Preencher& preenche
     botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     botaoEscolher->setEnabled(false);
     layout->addWidget(botoes);
+    // A ação da janela é escolher: Enter escolhe a linha marcada, e só ela.
+    TeclaEnter::soAcaoPropria(&dialogo, botaoEscolher);
 
     QObject::connect(busca, &QLineEdit::textChanged, tabela,
         [&preencher, tabela, botaoEscolher](

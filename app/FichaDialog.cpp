@@ -1,5 +1,6 @@
 #include "FichaDialog.h"
 
+#include "TeclaEnter.h"
 #include "TelaBase.h"
 
 #include <QGuiApplication>
@@ -45,10 +46,18 @@ FichaDialog::FichaDialog(QWidget* parent, TelaBase* tela_, QSize tamanho)
     const int x1 = area.left(), y1 = area.top(), x2 = area.right(), y2 = area.bottom();
     move((x1 + x2) / 2 - width() / 2, (y1 + y2) / 2 - height() / 2);
 
+    // Enter nos campos não aperta botão nenhum: a ficha não tem ação padrão.
+    TeclaEnter::soAcaoPropria(this);
+
     auto* layout = new QVBoxLayout(this);
     if (tela) {
         tela->setParent(this);
         layout->addWidget(tela, 1);
+        connect(tela, &TelaBase::tituloMudou, this, [this](const QString& titulo) {
+            if (!titulo.isEmpty())
+                setWindowTitle(titulo);
+        });
+        connect(tela, &TelaBase::terminou, this, [this] { reject(); });
     }
 
     auto* fechar = new QPushButton(QStringLiteral("Fechar"), this);

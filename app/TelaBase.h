@@ -16,4 +16,10 @@ public:
     virtual bool podeSair() { return true; }
     // A fileira de botões da ficha, ou nulo quando não há.
     virtual QBoxLayout* barraDeBotoes() { return nullptr; }
+
+signals:
+    // O que a tela mostra mudou de nome (o anfitrião põe no título da janela).
+    void tituloMudou(const QString& titulo);
+    // A tela acabou o que o anfitrião abriu (ex.: cancelou o registro novo).
+    void terminou();
 };

@@ -42,13 +42,13 @@ QString digitos(const QString& cep)
     return Texto::soDigitos(cep);
 }
 
-void buscar(QNetworkAccessManager* rede, const QString& cep,
-    std::function<void(const QJsonObject&)> retorno)
+void buscar(
+    QNetworkAccessManager* rede, const QString& cep, std::function<void(const Resposta&)> retorno)
 {
     const QString d = digitos(cep);
     if (d.size() != 8 || !rede) {
         if (retorno)
-            retorno(QJsonObject());
+            retorno({d.size() != 8 ? Situacao::NaoAchou : Situacao::SemServico, {}});
         return;
     }
 
@@ -71,17 +71,22 @@ void buscar(QNetworkAccessManager* rede, const QString& cep,
             if (*chamado)
                 return;
             *chamado = true;
-            QJsonObject objeto;
+            Resposta r;
             if (resposta->error() == QNetworkReply::NoError) {
-                const QJsonDocument doc = QJsonDocument::fromJson(resposta->readAll());
-                objeto = doc.object();
-                if (objeto.contains(QStringLiteral("erro")))
-                    objeto = QJsonObject();
+                const QJsonObject objeto = QJsonDocument::fromJson(resposta->readAll()).object();
+                if (objeto.contains(QStringLiteral("erro"))) {
+                    r.situacao = Situacao::NaoAchou;
+                } else if (!objeto.isEmpty()) {
+                    r.situacao = Situacao::Achou;
+                    r.endereco = objeto;
+                } else {
+                    qInfo() << "[Cep] resposta que não é um endereço";
+                }
             } else {
                 qInfo() << "[Cep] busca falhou:" << resposta->errorString();
             }
             if (retorno)
-                retorno(objeto);
+                retorno(r);
         });
 }
 

@@ -11,17 +11,31 @@ class QNetworkAccessManager;
 namespace Cep {
 
 // Limite de espera de uma busca (15 s); passado ele, a busca conta como
-// "não achou". definirLimite troca o limite (testes).
+// serviço fora do ar. definirLimite troca o limite (testes).
 int limiteMs();
 void definirLimite(int ms);
 
 QString urlBase();
 // Só os dígitos do CEP.
 QString digitos(const QString& cep);
-// `retorno` roda uma vez só, na thread da interface: com o objeto da resposta
-// quando veio um endereço, com um objeto vazio em qualquer outro caso (CEP sem
-// 8 dígitos, erro de rede, tempo esgotado, resposta que não é JSON, "erro").
-void buscar(QNetworkAccessManager* rede, const QString& cep,
-    std::function<void(const QJsonObject&)> retorno);
+enum class Situacao {
+    Achou,
+    // O serviço respondeu que não conhece o CEP ({"erro": true}), ou o CEP não
+    // tem 8 dígitos (nem se pergunta).
+    NaoAchou,
+    // Não deu para perguntar: sem conexão, tempo esgotado, erro do servidor,
+    // resposta que não é um endereço.
+    SemServico,
+};
+
+struct Resposta
+{
+    Situacao situacao = Situacao::SemServico;
+    QJsonObject endereco; // só com Achou
+};
+
+// `retorno` roda uma vez só, na thread da interface.
+void buscar(
+    QNetworkAccessManager* rede, const QString& cep, std::function<void(const Resposta&)> retorno);
 
 } // namespace Cep

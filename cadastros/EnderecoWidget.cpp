@@ -15,6 +15,10 @@
 namespace {
 
 const QString kBuscar = QStringLiteral("Buscar endereço");
+const QString kNaoAchou = QStringLiteral("CEP não encontrado. Preencha o endereço à mão.");
+const QString kSemServico
+    = QStringLiteral("Não foi possível consultar o serviço de CEP agora (sem resposta). "
+                     "Preencha o endereço à mão.");
 
 // Maiúsculas no lugar, com o cursor onde estava.
 void maiusculasNoCampo(QLineEdit* campo)
@@ -86,6 +90,7 @@ EnderecoWidget::EnderecoWidget(bool mostrarComplemento, QWidget* parent)
     connect(m_cep, &QLineEdit::textEdited, this, [this] { Fmt::mascaraCep(m_cep); });
     connect(m_uf, &QLineEdit::textEdited, this, [this] { maiusculasNoCampo(m_uf); });
     connect(m_buscar, &QPushButton::clicked, this, &EnderecoWidget::buscarCep);
+    buscarComEnter(m_cep, m_buscar);
     for (QLineEdit* campo : {m_cep, m_endereco, m_nr, m_complemento, m_bairro, m_cidade, m_uf})
         connect(campo, &QLineEdit::textChanged, this, &EnderecoWidget::mudou);
 }
@@ -102,21 +107,31 @@ void EnderecoWidget::buscarNosCampos(QWidget* dono, QNetworkAccessManager* rede,
     campos.botao->setEnabled(false);
     campos.botao->setText(QStringLiteral("Buscando..."));
     QPointer<QWidget> guarda(dono);
-    Cep::buscar(rede, campos.cep->text(), [guarda, campos, aoVoltar](const QJsonObject& obj) {
+    Cep::buscar(rede, campos.cep->text(), [guarda, campos, aoVoltar](const Cep::Resposta& r) {
         if (!guarda)
             return;
         campos.botao->setText(kBuscar);
         campos.botao->setEnabled(aoVoltar ? aoVoltar() : true);
-        if (obj.isEmpty() || obj.contains(QStringLiteral("erro"))) {
+        if (r.situacao != Cep::Situacao::Achou) {
             Caixas::informar(guarda, QStringLiteral("CEP"),
-                QStringLiteral("CEP não encontrado. Preencha o endereço à mão."));
+                r.situacao == Cep::Situacao::NaoAchou ? kNaoAchou : kSemServico);
             return;
         }
+        const QJsonObject& obj = r.endereco;
         campos.endereco->setText(obj.value(QStringLiteral("logradouro")).toString());
         campos.bairro->setText(obj.value(QStringLiteral("bairro")).toString());
         campos.cidade->setText(obj.value(QStringLiteral("localidade")).toString());
         campos.uf->setText(obj.value(QStringLiteral("uf")).toString());
         campos.nr->setFocus();
+    });
+}
+
+void EnderecoWidget::buscarComEnter(QLineEdit* cep, QPushButton* botao)
+{
+    // Enter no CEP é pedir a busca; nos outros campos não faz nada.
+    connect(cep, &QLineEdit::returnPressed, botao, [botao] {
+        if (botao->isEnabled())
+            botao->click();
     });
 }
 

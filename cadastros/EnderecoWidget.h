@@ -36,6 +36,8 @@ public:
     // `aoVoltar` diz se o botão volta ligado.
     static void buscarNosCampos(QWidget* dono, QNetworkAccessManager* rede, const CamposCep& campos,
         std::function<bool()> aoVoltar);
+    // Enter no campo do CEP aperta `botao` (se ligado).
+    static void buscarComEnter(QLineEdit* cep, QPushButton* botao);
 
     // Ação de "Buscar endereço".
     void buscarCep();

@@ -3,6 +3,7 @@
 #include "GrupoFicha.h"
 
 #include "Caixas.h"
+#include "CampoAVista.h"
 #include "EnderecoWidget.h"
 #include "Fmt.h"
 #include "Pessoas.h"
@@ -257,8 +258,7 @@ bool GrupoFicha::salvar(qint64 id, qint64* idGravado)
 {
     auto recusar = [this](const QString& texto, QWidget* foco) {
         Caixas::alertar(this, tituloTela, texto);
-        if (foco)
-            foco->setFocus();
+        CampoAVista::focar(foco);
         return false;
     };
     if (m_nome->text().trimmed().isEmpty())

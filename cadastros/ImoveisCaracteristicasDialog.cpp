@@ -2,6 +2,7 @@
 // ordem e as escondidas.
 #include "Caixas.h"
 #include "Imoveis.h"
+#include "TeclaEnter.h"
 
 #include "Usuarios.h"
 
@@ -141,6 +142,8 @@ bool gerenciarCaracteristicas(QWidget* parent)
     botoes->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
     botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     layout->addWidget(botoes);
+    // Enter (na lista, no nome) não grava a lista sem o clique em "Salvar".
+    TeclaEnter::soAcaoPropria(&dialogo);
 
     QObject::connect(nova, &QPushButton::clicked, &dialogo,
         [lista, d = &dialogo] { novaCaracteristica(lista, d); });

@@ -2,6 +2,7 @@
 
 #include "AvisoDeDados.h"
 
+#include "Colunas.h"
 #include "FichaDialog.h"
 #include "ImoveisExtensoes.h"
 #include "ImoveisView.h"
@@ -28,6 +29,7 @@ const QString chaveAbertos = QStringLiteral("imoveis/grupos_abertos");
 const QString chaveFechados = QStringLiteral("imoveis/grupos_fechados");
 const QString prefixoOrdem = QStringLiteral("imoveis");
 constexpr int colunasLista = 6;
+constexpr int kLimiteColuna = 40;
 
 QSet<qint64> lerIds(const QString& chave)
 {
@@ -119,6 +121,8 @@ void ImoveisListaView::montar()
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tabela->verticalHeader()->hide();
     m_tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // Um dono ou nome comprido não empurra "Situação" para fora da tela.
+    Colunas::limitarAoMedir(m_tabela, kLimiteColuna);
     OrdemLista::carregar(
         m_tabela->horizontalHeader(), prefixoOrdem, colunasLista, &m_colunaOrdem, &m_decrescente);
     connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,

@@ -4,6 +4,7 @@
 #include "GrupoFicha.h"
 #include "ImovelFicha.h"
 #include "Pessoas.h"
+#include "RotuloCortado.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ void ImoveisView::montarTela()
     auto* painelFicha = new QWidget;
     auto* ficha = new QVBoxLayout(painelFicha);
     ficha->setContentsMargins(8, 8, 0, 0);
-    m_tituloFicha = new QLabel;
+    m_tituloFicha = new RotuloCortado;
     m_tituloFicha->setObjectName(QStringLiteral("tituloFicha"));
     m_tituloFicha->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
     m_subtituloFicha = new QLabel;
@@ -218,6 +219,8 @@ void ImoveisView::novoImovel(qint64 idGrupo)
 {
     if (m_editando && !podeSair())
         return;
+    m_tipoAnterior = m_id > 0 ? m_tipoRegistro : Nada;
+    m_idAnterior = m_id > 0 ? m_id : 0;
     m_tipoRegistro = Imovel;
     m_id = 0;
     m_editando = false;
@@ -232,6 +235,8 @@ void ImoveisView::novoGrupo()
 {
     if (m_editando && !podeSair())
         return;
+    m_tipoAnterior = m_id > 0 ? m_tipoRegistro : Nada;
+    m_idAnterior = m_id > 0 ? m_id : 0;
     m_tipoRegistro = Grupo;
     m_id = 0;
     m_editando = false;
@@ -335,13 +340,14 @@ void ImoveisView::mostrarAba(int indice)
 
 QString ImoveisView::titulo() const
 {
-    return m_tituloFicha->text();
+    return m_tituloFicha->textoInteiro();
 }
 
 void ImoveisView::definirTitulo(const QString& titulo, const QString& subtitulo)
 {
-    m_tituloFicha->setText(titulo);
+    m_tituloFicha->definirTexto(titulo);
     m_subtituloFicha->setText(subtitulo);
+    emit tituloMudou(titulo);
 }
 
 bool ImoveisView::salvar()
@@ -397,6 +403,12 @@ void ImoveisView::cancelarEdicao()
         carregarImovel(m_id);
     else if (m_id > 0 && m_tipoRegistro == Grupo)
         carregarGrupo(m_id);
+    else if (m_embutido && m_idAnterior > 0 && m_tipoAnterior == Grupo)
+        carregarGrupo(m_idAnterior); // a unidade nova saiu do prédio: volta a ele
+    else if (m_embutido && m_idAnterior > 0 && m_tipoAnterior == Imovel)
+        carregarImovel(m_idAnterior);
+    else if (m_embutido)
+        emit terminou(); // a janela foi aberta só para o registro novo
     else
         mostrarVazio();
 }

@@ -11,6 +11,7 @@ class ImovelFicha;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class RotuloCortado;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -97,7 +98,7 @@ private:
     QTreeWidget* m_arvore = nullptr;
     QPushButton* m_novoImovel = nullptr;
     QPushButton* m_novoGrupo = nullptr;
-    QLabel* m_tituloFicha = nullptr;
+    RotuloCortado* m_tituloFicha = nullptr;
     QLabel* m_subtituloFicha = nullptr;
     QStackedWidget* m_paginas = nullptr;
     ImovelFicha* m_fichaImovel = nullptr;
@@ -110,6 +111,9 @@ private:
     QPushButton* m_excluir = nullptr;
 
     bool m_embutido = false;
+    // O registro que a ficha mostrava antes do "novo" (para onde "Cancelar" volta).
+    int m_tipoAnterior = Nada;
+    qint64 m_idAnterior = 0;
     int m_tipoRegistro = Nada;
     qint64 m_id = 0;
     bool m_editando = false;

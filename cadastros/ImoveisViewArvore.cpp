@@ -1,12 +1,15 @@
 // A árvore da tela de imóveis: grupos com seus imóveis e, no fim, os avulsos.
 #include "ImoveisView.h"
 
+#include "Colunas.h"
+
 #include "Caixas.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 void ImoveisView::atualizarLista()
 {
@@ -87,6 +90,10 @@ void ImoveisView::atualizarLista()
     }
 
     m_arvore->resizeColumnToContents(0);
+    // Um nome longo não empurra a "Situação" para fora: termina em "…".
+    m_arvore->setColumnWidth(0,
+        std::min(
+            m_arvore->columnWidth(0), Colunas::larguraDeCaracteres(m_arvore->fontMetrics(), 60)));
     m_arvore->setUpdatesEnabled(true);
     selecionarNaLista(m_tipoRegistro, m_id);
     m_arvore->blockSignals(antes);

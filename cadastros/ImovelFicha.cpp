@@ -2,6 +2,7 @@
 #include "ImovelFicha.h"
 
 #include "Caixas.h"
+#include "CampoAVista.h"
 #include "EnderecoWidget.h"
 #include "ImoveisExtensoes.h"
 #include "ImovelDonos.h"
@@ -203,8 +204,7 @@ bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
 {
     auto recusar = [this](const QString& texto, QWidget* foco) {
         Caixas::alertar(this, tituloTela, texto);
-        if (foco)
-            foco->setFocus();
+        CampoAVista::focar(foco);
         return false;
     };
     if (m_identificacao->text().trimmed().isEmpty())

@@ -150,6 +150,7 @@ void PessoasAbaDados::conectar()
         }
     });
     connect(m_botaoCep, &QPushButton::clicked, this, &PessoasAbaDados::buscarCep);
+    EnderecoWidget::buscarComEnter(m_cep, m_botaoCep);
     for (QLineEdit* c : campos())
         connect(c, &QLineEdit::textChanged, this, &PessoasAbaDados::mudou);
     connect(m_estadoCivil, &QComboBox::currentIndexChanged, this, &PessoasAbaDados::mudou);

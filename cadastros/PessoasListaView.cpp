@@ -98,6 +98,8 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tabela->verticalHeader()->hide();
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Um e-mail ou endereço comprido termina em "…" (inteiro na dica).
+    Colunas::limitarAoMedir(m_tabela, 40);
     OrdemLista::carregar(
         m_tabela->horizontalHeader(), kPrefixoOrdem, kColunas, &m_colunaOrdem, &m_decrescente);
     layout->addWidget(m_tabela, 1);

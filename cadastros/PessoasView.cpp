@@ -8,6 +8,7 @@
 #include "PessoasCampos.h"
 #include "PessoasExtensoes.h"
 #include "PessoasPainelLista.h"
+#include "RotuloCortado.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,7 +69,7 @@ void PessoasView::montarTela()
     auto* conteudo = new QWidget(m_rolagem);
     auto* ficha = new QVBoxLayout(conteudo);
     ficha->setContentsMargins(8, 8, 0, 0);
-    m_cabecalho = new QLabel(conteudo);
+    m_cabecalho = new RotuloCortado(conteudo);
     m_cabecalho->setObjectName(QStringLiteral("cabecalhoPessoa"));
     m_cabecalho->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
     ficha->addWidget(m_cabecalho);
@@ -174,7 +175,13 @@ QBoxLayout* PessoasView::barraDeBotoes()
 
 QString PessoasView::titulo() const
 {
-    return m_cabecalho->text();
+    return m_cabecalho->textoInteiro();
+}
+
+void PessoasView::definirCabecalho(const QString& texto)
+{
+    m_cabecalho->definirTexto(texto);
+    emit tituloMudou(texto);
 }
 
 QString PessoasView::nome() const
@@ -288,8 +295,7 @@ void PessoasView::limparFicha()
     m_dados->limpar();
     m_papeis->limpar();
     m_pagar->limpar();
-    m_cabecalho->setText(
-        QStringLiteral("Escolha uma pessoa na lista, ou clique em \"Nova pessoa\"."));
+    definirCabecalho(QStringLiteral("Escolha uma pessoa na lista, ou clique em \"Nova pessoa\"."));
     m_rotuloVinculos->clear();
     m_abas->setCurrentIndex(0);
     // Ficha vazia ou nova: as abas dos outros módulos não ficam com a pessoa anterior.
@@ -304,7 +310,7 @@ void PessoasView::novaPessoa()
     m_lista->limparSelecao();
     m_id = 0;
     limparFicha();
-    m_cabecalho->setText(QStringLiteral("Nova pessoa"));
+    definirCabecalho(QStringLiteral("Nova pessoa"));
     m_instantaneo = valoresDoFormulario();
     m_editando = true;
     travar(false);

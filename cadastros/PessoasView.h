@@ -15,6 +15,7 @@ class PessoasAbaPapeis;
 class PessoasPainelLista;
 class QHBoxLayout;
 class QLabel;
+class RotuloCortado;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -89,6 +90,7 @@ private:
     void atualizarAbasExtras();
     void mostrarAbasExtras(qint64 idPessoa);
     QString nome() const;
+    void definirCabecalho(const QString& texto);
 
     // Estado
     qint64 m_id = 0;
@@ -108,7 +110,7 @@ private:
 
     // Ficha
     QScrollArea* m_rolagem = nullptr;
-    QLabel* m_cabecalho = nullptr;
+    RotuloCortado* m_cabecalho = nullptr;
     QLabel* m_rotuloVinculos = nullptr;
     QTabWidget* m_abas = nullptr;
     PessoasAbaDados* m_dados = nullptr;

@@ -3,6 +3,7 @@
 #include "PessoasView.h"
 
 #include "Caixas.h"
+#include "CampoAVista.h"
 #include "PessoasAbaDados.h"
 #include "PessoasAbaPagar.h"
 #include "PessoasAbaPapeis.h"
@@ -35,7 +36,7 @@ void PessoasView::carregar(qint64 id)
     m_papeis->preencher(carga.valores, carga.papeisPeloCadastro);
     atualizarAbasExtras();
 
-    m_cabecalho->setText(nome() + (m_ativo ? QString() : QStringLiteral("  (inativa)")));
+    definirCabecalho(nome() + (m_ativo ? QString() : QStringLiteral("  (inativa)")));
     const QString vinculos = Pessoas::vinculos(id);
     m_rotuloVinculos->setText(vinculos.isEmpty()
             ? QStringLiteral("Sem vínculos ainda (imóveis, contratos ou cotas).")
@@ -66,8 +67,7 @@ bool PessoasView::salvar()
     QWidget* campo = nullptr;
     if (!validar(&mensagem, &campo)) {
         Caixas::alertar(this, kTituloPessoas, mensagem);
-        if (campo)
-            campo->setFocus();
+        CampoAVista::focar(campo);
         return false;
     }
     const QString documento = m_dados->documento();
@@ -113,6 +113,12 @@ void PessoasView::descartar()
     if (m_id <= 0) {
         limparFicha();
         travar(true);
+        // Na janela aberta só para a pessoa nova não há lista para onde voltar.
+        if (m_embutido) {
+            atualizarBotoes();
+            emit terminou();
+            return;
+        }
     } else {
         carregar(m_id);
     }

@@ -10,6 +10,7 @@
 #include "OrvalisVersao.h"
 #include "PedidoEntrada.h"
 #include "RecebimentosSync.h"
+#include "RotuloCortado.h"
 #include "SyncRede.h"
 #include "Temas.h"
 #include "Usuarios.h"
@@ -95,24 +96,28 @@ MainWindow::MainWindow(QWidget* parent)
 
 void MainWindow::montarBarraDeStatus()
 {
+    // Da esquerda para a direita: a pasta de dados, o recado passageiro (que
+    // estica), e à direita a versão, o ID do sistema, a rede e, sempre no
+    // canto, o 🎨 de largura fixa: trocar de tema não o tira do lugar.
     auto* dados = new QLabel(
         QStringLiteral("💾 Dados em ") + QDir::toNativeSeparators(DbLocal::pastaDados()), this);
+    dados->setObjectName(QStringLiteral("rotuloDados"));
     dados->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px;"));
     statusBar()->addWidget(dados);
+
+    recado = new RotuloCortado(this);
+    recado->setObjectName(QStringLiteral("recadoBarra"));
+    recado->setContentsMargins(12, 0, 6, 0);
+    statusBar()->addWidget(recado, 1);
+    timerRecado = new QTimer(this);
+    timerRecado->setSingleShot(true);
+    connect(timerRecado, &QTimer::timeout, this, [this] { recado->definirTexto(QString()); });
 
     auto* versao = new QLabel(QStringLiteral("Vindara %1").arg(Versao::texto()), this);
     versao->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px; padding: 0 6px;"));
     versao->setToolTip(QStringLiteral("A versão do Vindara instalada neste computador"));
     versao->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addPermanentWidget(versao);
-
-    auto* botaoTema = new QPushButton(QStringLiteral("🎨"), this);
-    botaoTema->setObjectName(QStringLiteral("botaoTema"));
-    botaoTema->setFlat(true);
-    botaoTema->setCursor(Qt::PointingHandCursor);
-    botaoTema->setToolTip(QStringLiteral("Trocar o tema (cores)"));
-    connect(botaoTema, &QPushButton::clicked, this, [this] { trocarTema(); });
-    statusBar()->addPermanentWidget(botaoTema);
 
     rotuloIdSistema = new QLabel(this);
     rotuloIdSistema->setObjectName(QStringLiteral("rotuloIdSistema"));
@@ -134,6 +139,33 @@ void MainWindow::montarBarraDeStatus()
         QToolTip::showText(QCursor::pos(), QStringLiteral("ID copiado!"));
     });
     statusBar()->addPermanentWidget(botaoCopiarId);
+
+    botaoRede = new QPushButton(this);
+    botaoRede->setObjectName(QStringLiteral("botaoRede"));
+    botaoRede->setFlat(true);
+    botaoRede->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; background: transparent; padding: 2px 8px; color: "
+        "palette(window-text); font-weight: 600; }QPushButton:hover { text-decoration: underline; "
+        "}"));
+    botaoRede->setCursor(Qt::PointingHandCursor);
+    botaoRede->setToolTip(QStringLiteral("Clique para atualizar"));
+    botaoRede->hide();
+    statusBar()->addPermanentWidget(botaoRede);
+
+    auto* botaoTema = new QPushButton(QStringLiteral("🎨"), this);
+    botaoTema->setObjectName(QStringLiteral("botaoTema"));
+    botaoTema->setFlat(true);
+    botaoTema->setCursor(Qt::PointingHandCursor);
+    botaoTema->setToolTip(QStringLiteral("Trocar o tema (cores)"));
+    botaoTema->setFixedSize(34, 24);
+    connect(botaoTema, &QPushButton::clicked, this, [this] { trocarTema(); });
+    statusBar()->addPermanentWidget(botaoTema);
+}
+
+void MainWindow::mostrarRecado(const QString& texto, int ms)
+{
+    recado->definirTexto(texto);
+    timerRecado->start(ms);
 }
 
 void MainWindow::iniciarTarefas()
@@ -145,8 +177,9 @@ void MainWindow::iniciarTarefas()
         QStringLiteral("Vindara"), QStringLiteral("Vindara"), Versao::texto()};
     auto* versaoNova = new OrvalisVersao::BotaoVersaoNova(
         rede, config, [this] { close(); }, this);
-    // O primeiro da área permanente vem logo depois do único widget normal (a pasta de dados).
-    statusBar()->insertPermanentWidget(1, versaoNova);
+    // O primeiro da área permanente vem logo depois dos dois widgets normais
+    // (a pasta de dados e o recado).
+    statusBar()->insertPermanentWidget(2, versaoNova);
 
     auto* bloqueio = OrvalisAcesso::BloqueioInatividade::instancia();
     bloqueio->instalar(this);
@@ -162,17 +195,6 @@ void MainWindow::iniciarTarefas()
         sync->definirNome(Usuarios::atual().login);
     sync->iniciar(rede);
 
-    auto* botaoRede = new QPushButton(this);
-    botaoRede->setObjectName(QStringLiteral("botaoRede"));
-    botaoRede->setFlat(true);
-    botaoRede->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; padding: 2px 8px; color: "
-        "palette(window-text); font-weight: 600; }QPushButton:hover { text-decoration: underline; "
-        "}"));
-    botaoRede->setCursor(Qt::PointingHandCursor);
-    botaoRede->setToolTip(QStringLiteral("Clique para atualizar"));
-    botaoRede->hide();
-    statusBar()->addPermanentWidget(botaoRede);
     connect(botaoRede, &QPushButton::clicked, this, [sync] { sync->sincronizar({}); });
 
     connect(sync, &SyncRede::alteracoesSubstituidas, this, [this](const QStringList& avisos) {
@@ -188,7 +210,7 @@ void MainWindow::iniciarTarefas()
             const QString& avisoCobranca) {
             PedidoEntrada::perguntar(this, pedidoId, nome, chave, avisoCobranca);
         });
-    connect(sync, &SyncRede::mudou, botaoRede, [botaoRede, sync] {
+    connect(sync, &SyncRede::mudou, botaoRede, [this, sync] {
         const QString texto = sync->textoSituacao();
         botaoRede->setText(texto);
         botaoRede->setVisible(!texto.isEmpty());

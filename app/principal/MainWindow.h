@@ -16,6 +16,8 @@ class QButtonGroup;
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
+class QPushButton;
+class RotuloCortado;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -38,6 +40,8 @@ public:
         int quantidade, bool algumaDeTeste, const QStringList& detalhes);
     static QString textoAlteracoesSubstituidas(const QStringList& avisos);
     static QString textoEventosDaRede(const QStringList& avisos);
+    // Recado passageiro na barra de status, no seu próprio lugar (não cobre os outros itens).
+    void mostrarRecado(const QString& texto, int ms);
 
     // --- Temas (MainWindowTemas.cpp) ---
     void aplicarTema(const QString& id);
@@ -103,6 +107,9 @@ private:
     QString secaoConfiguracoes;
     QLabel* rotuloIdSistema = nullptr;
     QToolButton* botaoCopiarId = nullptr;
+    QPushButton* botaoRede = nullptr;
+    RotuloCortado* recado = nullptr;
+    QTimer* timerRecado = nullptr;
     QNetworkAccessManager* rede = nullptr;
     QString temaAtual;
     QPointer<TelaBase> telaAtual;

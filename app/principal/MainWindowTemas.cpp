@@ -88,7 +88,7 @@ void MainWindow::trocarTema()
     aplicarTema(id);
     if (QString erro; !CfgApp::gravarTema(id, &erro))
         qWarning().noquote() << "[MainWindow] tema não gravado:" << erro;
-    statusBar()->showMessage(
+    mostrarRecado(
         QStringLiteral("Tema: %1 (%2 de %3)").arg(Temas::nome(id)).arg(proximo + 1).arg(ids.size()),
         6000);
 }

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using Resposta = Simulador::Resposta;
+Q_DECLARE_METATYPE(Cep::Situacao)
 
 class TestePessoasCep : public QObject
 {
@@ -24,7 +25,7 @@ private slots:
 
 private:
     // Busca e espera o retorno; conta as chamadas até um tempo depois.
-    QJsonObject buscarEsperando(const QString& cep, int* chamadas);
+    Cep::Resposta buscarEsperando(const QString& cep, int* chamadas);
 
     std::unique_ptr<Simulador> m_sim;
     QNetworkAccessManager m_rede;
@@ -50,11 +51,11 @@ void TestePessoasCep::cleanup()
     Cep::definirLimite(0);
 }
 
-QJsonObject TestePessoasCep::buscarEsperando(const QString& cep, int* chamadas)
+Cep::Resposta TestePessoasCep::buscarEsperando(const QString& cep, int* chamadas)
 {
-    QJsonObject recebido;
+    Cep::Resposta recebido;
     *chamadas = 0;
-    Cep::buscar(&m_rede, cep, [&](const QJsonObject& o) {
+    Cep::buscar(&m_rede, cep, [&](const Cep::Resposta& o) {
         ++*chamadas;
         recebido = o;
     });
@@ -68,12 +69,15 @@ void TestePessoasCep::buscar_data()
     QTest::addColumn<QString>("cep");
     QTest::addColumn<int>("roteiro"); // 0 nenhum, 1 não-JSON, 2 erro 500, 3 sem resposta
     QTest::addColumn<QString>("localidade");
-    QTest::newRow("achado") << "88.010-001" << 0 << "Florianópolis";
-    QTest::newRow("cidade inteira") << "89900-000" << 0 << "São Miguel do Oeste";
-    QTest::newRow("desconhecido: erro true") << "00000000" << 0 << "";
-    QTest::newRow("não é JSON") << "88010001" << 1 << "";
-    QTest::newRow("erro 500") << "88010001" << 2 << "";
-    QTest::newRow("sem resposta: tempo esgotado") << "88010001" << 3 << "";
+    QTest::addColumn<Cep::Situacao>("situacao");
+    using S = Cep::Situacao;
+    QTest::newRow("achado") << "88.010-001" << 0 << "Florianópolis" << S::Achou;
+    QTest::newRow("cidade inteira") << "89900-000" << 0 << "São Miguel do Oeste" << S::Achou;
+    // Só o "não conheço" do próprio serviço é "não achou"; o resto é falha ao perguntar.
+    QTest::newRow("desconhecido: erro true") << "00000000" << 0 << "" << S::NaoAchou;
+    QTest::newRow("não é JSON") << "88010001" << 1 << "" << S::SemServico;
+    QTest::newRow("erro 500") << "88010001" << 2 << "" << S::SemServico;
+    QTest::newRow("sem resposta: tempo esgotado") << "88010001" << 3 << "" << S::SemServico;
 }
 
 void TestePessoasCep::buscar()
@@ -81,6 +85,7 @@ void TestePessoasCep::buscar()
     QFETCH(QString, cep);
     QFETCH(int, roteiro);
     QFETCH(QString, localidade);
+    QFETCH(Cep::Situacao, situacao);
     if (roteiro == 1)
         m_sim->roteirizar(QStringLiteral("/cep"),
             Resposta::texto("<html>fora do ar</html>", 200, "text/html"), -1);
@@ -94,8 +99,10 @@ void TestePessoasCep::buscar()
         Cep::definirLimite(300);
     }
     int chamadas = 0;
-    const QJsonObject o = buscarEsperando(cep, &chamadas);
+    const Cep::Resposta r = buscarEsperando(cep, &chamadas);
+    const QJsonObject& o = r.endereco;
     QCOMPARE(chamadas, 1);
+    QCOMPARE(r.situacao, situacao);
     QCOMPARE(o.value(QStringLiteral("localidade")).toString(), localidade);
     QCOMPARE(o.isEmpty(), localidade.isEmpty());
     QVERIFY(!o.contains(QStringLiteral("erro")));
@@ -114,13 +121,14 @@ void TestePessoasCep::seteDigitosNaoPede()
     for (const QString& cep :
         {QStringLiteral("88.010-00"), QStringLiteral("880100011"), QString()}) {
         int chamadas = 0;
-        QJsonObject recebido{{"x", 1}};
-        Cep::buscar(&m_rede, cep, [&](const QJsonObject& o) {
+        Cep::Resposta recebido{Cep::Situacao::Achou, {{"x", 1}}};
+        Cep::buscar(&m_rede, cep, [&](const Cep::Resposta& o) {
             ++chamadas;
             recebido = o;
         });
         QCOMPARE(chamadas, 1); // na hora, sem pedido
-        QVERIFY(recebido.isEmpty());
+        QCOMPARE(recebido.situacao, Cep::Situacao::NaoAchou);
+        QVERIFY(recebido.endereco.isEmpty());
     }
     QTest::qWait(50);
     QVERIFY(m_sim->pedidosEm(QStringLiteral("/cep")).isEmpty());
@@ -134,9 +142,10 @@ void TestePessoasCep::conexaoRecusada()
     livre.close();
     qputenv("VINDARA_CEP_URL", QStringLiteral("http://127.0.0.1:%1/cep").arg(porta).toUtf8());
     int chamadas = 0;
-    const QJsonObject o = buscarEsperando(QStringLiteral("88010001"), &chamadas);
+    const Cep::Resposta r = buscarEsperando(QStringLiteral("88010001"), &chamadas);
     QCOMPARE(chamadas, 1);
-    QVERIFY(o.isEmpty());
+    QCOMPARE(r.situacao, Cep::Situacao::SemServico);
+    QVERIFY(r.endereco.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestePessoasCep)

@@ -151,21 +151,37 @@ void TestePessoasEndereco::buscaAchaEPreenche()
 void TestePessoasEndereco::buscaNaoAcha_data()
 {
     QTest::addColumn<QString>("cep");
-    QTest::addColumn<bool>("mudo");
-    QTest::newRow("desconhecido") << "00000-000" << false;
-    // O serviço não responde: passado o limite conta como "não achou" e o botão volta.
-    QTest::newRow("tempo esgotado") << "88010-001" << true;
+    QTest::addColumn<int>("falha"); // 0 nenhuma, 1 sem resposta, 2 erro 500, 3 conexão caída
+    QTest::addColumn<QString>("aviso");
+    const QString naoAchou = QStringLiteral("CEP não encontrado. Preencha o endereço à mão.");
+    const QString semServico
+        = QStringLiteral("Não foi possível consultar o serviço de CEP agora (sem resposta). "
+                         "Preencha o endereço à mão.");
+    // Só o "não conheço" do próprio serviço é "não encontrado".
+    QTest::newRow("desconhecido") << "00000-000" << 0 << naoAchou;
+    // Não deu para perguntar: o aviso diz isso, e o botão volta.
+    QTest::newRow("tempo esgotado") << "88010-001" << 1 << semServico;
+    QTest::newRow("erro 500") << "88010-001" << 2 << semServico;
+    QTest::newRow("conexão derrubada") << "88010-001" << 3 << semServico;
 }
 
 void TestePessoasEndereco::buscaNaoAcha()
 {
     QFETCH(QString, cep);
-    QFETCH(bool, mudo);
-    if (mudo) {
+    QFETCH(int, falha);
+    QFETCH(QString, aviso);
+    if (falha == 1) {
         Resposta r;
         r.falha = Simulador::Falha::SemResposta;
         m_sim->roteirizar(QStringLiteral("/cep"), r, -1);
         Cep::definirLimite(300);
+    } else if (falha == 2) {
+        m_sim->roteirizar(
+            QStringLiteral("/cep"), Resposta::json({{"mensagem", "falhou"}}, 503), -1);
+    } else if (falha == 3) {
+        Resposta r;
+        r.falha = Simulador::Falha::DerrubarConexao;
+        m_sim->roteirizar(QStringLiteral("/cep"), r, -1);
     }
     EnderecoWidget w(true, nullptr);
     w.definirValores({{"cep", cep}, {"endereco", "minha rua"}});
@@ -173,7 +189,7 @@ void TestePessoasEndereco::buscaNaoAcha()
     w.buscarCep();
     QVERIFY(Apoio::esperar([&] { return caixa->vista; }));
     QCOMPARE(caixa->titulo, QStringLiteral("CEP"));
-    QCOMPARE(caixa->texto, QStringLiteral("CEP não encontrado. Preencha o endereço à mão."));
+    QCOMPARE(caixa->texto, aviso);
     QCOMPARE(w.botaoBuscar()->text(), QStringLiteral("Buscar endereço"));
     QVERIFY(w.botaoBuscar()->isEnabled());
     QCOMPARE(w.valores().value("endereco"), QStringLiteral("minha rua"));

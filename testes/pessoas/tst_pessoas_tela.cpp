@@ -547,7 +547,9 @@ void TestePessoasTela::cepSemRespostaDevolveOBotao()
     buscar->click();
     QCOMPARE(buscar->text(), QStringLiteral("Buscando..."));
     QVERIFY(Apoio::esperar([&] { return caixa->vista; }));
-    QCOMPARE(caixa->texto, QStringLiteral("CEP não encontrado. Preencha o endereço à mão."));
+    QCOMPARE(caixa->texto,
+        QStringLiteral("Não foi possível consultar o serviço de CEP agora (sem resposta). "
+                       "Preencha o endereço à mão."));
     QCOMPARE(buscar->text(), QStringLiteral("Buscar endereço"));
     QVERIFY(buscar->isEnabled());
     Cep::definirLimite(0);

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "CfgApp.h"
 #include "MainWindow.h"
+#include "RotuloCortado.h"
 #include "Temas.h"
 
 #include <QFrame>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <optional>
 
 class TesteTemas : public QObject
 {
@@ -51,6 +54,35 @@ private slots:
                 MainWindow::misturarCores(cor("texto"), cor("fundo_principal"), 0.6));
             QCOMPARE(w.statusBar()->palette().color(QPalette::ButtonText), cor("texto"));
             QCOMPARE(w.tema(), id);
+        }
+    }
+
+    // Em todo tema, com o recado do tema na barra: cada item no seu lugar, sem
+    // cobrir o outro, e o 🎨 sempre no mesmo ponto.
+    void barraDeStatusNoLugarEmTodoTema()
+    {
+        MainWindow w;
+        w.resize(1280, 760);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tema = w.findChild<QPushButton*>(QStringLiteral("botaoTema"));
+        auto* dados = w.findChild<QLabel*>(QStringLiteral("rotuloDados"));
+        auto* recado = w.findChild<RotuloCortado*>(QStringLiteral("recadoBarra"));
+        QVERIFY(tema && dados && recado);
+        auto naBarra
+            = [&](QWidget* x) { return QRect(x->mapTo(w.statusBar(), QPoint(0, 0)), x->size()); };
+        std::optional<QRect> lugarDoTema;
+        for (const QString& id : Temas::ids()) {
+            w.aplicarTema(id);
+            w.mostrarRecado(QStringLiteral("Tema: %1 (1 de 15)").arg(Temas::nome(id)), 60000);
+            QTRY_VERIFY2(recado->isVisible() && dados->isVisible(), qPrintable(id));
+            QTRY_VERIFY2(!naBarra(recado).intersects(naBarra(dados)), qPrintable(id));
+            QVERIFY2(naBarra(dados).right() < naBarra(recado).left(), qPrintable(id));
+            QVERIFY2(!naBarra(recado).intersects(naBarra(tema)), qPrintable(id));
+            QVERIFY2(w.statusBar()->rect().contains(naBarra(tema)), qPrintable(id));
+            if (!lugarDoTema)
+                lugarDoTema = naBarra(tema);
+            QCOMPARE(naBarra(tema), *lugarDoTema);
         }
     }
 
@@ -139,7 +171,9 @@ private slots:
         botao->click();
         QCOMPARE(w.tema(), QStringLiteral("ceu"));
         QCOMPARE(CfgApp::tema(), QStringLiteral("ceu"));
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Tema: Céu (7 de 15)"));
+        auto* recado = w.findChild<RotuloCortado*>(QStringLiteral("recadoBarra"));
+        QVERIFY(recado);
+        QCOMPARE(recado->textoInteiro(), QStringLiteral("Tema: Céu (7 de 15)"));
         for (int i = 0; i < 14; ++i)
             w.trocarTema();
         QCOMPARE(w.tema(), QStringLiteral("oliva")); // 15 toques: volta ao começo

@@ -1,0 +1,14 @@
+#pragma once
+
+class QDialog;
+class QPushButton;
+
+// Enter num diálogo só faz a ação própria dele: o botão `padrao`, ou nada.
+// Sem isto o Qt aperta o primeiro botão "auto-default" que achar (a busca do
+// CEP, a escolha do síndico...) quando se tecla Enter num campo.
+namespace TeclaEnter {
+
+// Vale para os botões que já existem e para os que vierem depois.
+void soAcaoPropria(QDialog* dialogo, QPushButton* padrao = nullptr);
+
+} // namespace TeclaEnter
