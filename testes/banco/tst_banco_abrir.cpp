@@ -150,6 +150,12 @@ private slots:
             QCOMPARE(texto, erro);
             QCOMPARE(DbLocal::versaoAtual(), versaoFinal);
             QCOMPARE(linhas.size(), passosNoLog);
+            if (ok && versaoArquivo < 0) {
+                // O arquivo nasce só do usuário, e o -wal e o -shm (nunca tocados
+                // aqui) herdam isso do SQLite desde a criação.
+                for (const char* s : {"", "-wal", "-shm"})
+                    QVERIFY2(soDoUsuario(caminho + QLatin1String(s)), s);
+            }
             if (ok) {
                 QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_ok")));
                 QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_espera")));
@@ -182,6 +188,8 @@ private slots:
             QVERIFY2(copias.isEmpty(), qPrintable(copias.join(QLatin1Char(' '))));
         } else {
             QCOMPARE(copias.size(), 1);
+            // Sem sobras do temporário da cópia nem do seu diário.
+            QCOMPARE(backup.entryList(QDir::Files), copias);
             QVERIFY2(copias.first().startsWith(
                          QStringLiteral("antes-da-atualizacao-v%1-").arg(copiaDaVersao)),
                 qPrintable(copias.first()));

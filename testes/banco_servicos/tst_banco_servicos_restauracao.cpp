@@ -62,6 +62,20 @@ QString marcaDo(const QString& caminho)
     return marca;
 }
 
+bool gravar(const QString& arquivo, const QByteArray& bytes)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray bytesAleatorios()
+{
+    QByteArray lixo(8192, '\0');
+    for (char& c : lixo)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return lixo;
+}
+
 QByteArray conteudo(const QString& arquivo)
 {
     QFile f(arquivo);
@@ -175,15 +189,9 @@ void TesteRestauracao::cenarios()
         QVERIFY(
             montarBanco(banco, {"CREATE TABLE outra (x)", "INSERT INTO outra VALUES (1)"}, comWal));
         break;
-    case Vivo::BytesAleatorios: {
-        QFile f(banco);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QByteArray lixo(8192, '\0');
-        for (char& c : lixo)
-            c = char(QRandomGenerator::global()->bounded(256));
-        f.write(lixo);
+    case Vivo::BytesAleatorios:
+        QVERIFY(gravar(banco, bytesAleatorios()));
         break;
-    }
     }
     if (vivo != Vivo::Nenhum && vivo != Vivo::BytesAleatorios)
         QCOMPARE(QFileInfo::exists(banco + "-wal"), comWal);
@@ -260,20 +268,12 @@ void TesteRestauracao::pendenteConferido()
     case Pendente::Bom:
         QVERIFY(montarBanco(pendente, restaurado, false));
         break;
-    case Pendente::ZeroBytes: {
-        QFile f(pendente);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+    case Pendente::ZeroBytes:
+        QVERIFY(gravar(pendente, {}));
         break;
-    }
-    case Pendente::BytesAleatorios: {
-        QFile f(pendente);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QByteArray lixo(8192, '\0');
-        for (char& c : lixo)
-            c = char(QRandomGenerator::global()->bounded(256));
-        f.write(lixo);
+    case Pendente::BytesAleatorios:
+        QVERIFY(gravar(pendente, bytesAleatorios()));
         break;
-    }
     case Pendente::VersaoMaisNova:
         QVERIFY(montarBanco(pendente,
             {"CREATE TABLE marca (texto)", "INSERT INTO marca VALUES ('novo')",
