@@ -226,6 +226,67 @@ int marcarVersaoUm(QSqlDatabase& db)
     return qMax(v, 1);
 }
 
+// O banco novo nasce com outro nome (0600, já com o cabeçalho do SQLite) e só
+// então ganha o nome de verdade, sem cobrir um que outro processo criou: nunca
+// fica um vindara.db de 0 bytes para trás. 1: criado; 0: outro processo o
+// criou antes; -1: falhou.
+int criarBancoNovo(const QString& caminho, QString* erro)
+{
+    auto falhar = [&](const QString& motivo) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
+                        .arg(QDir::toNativeSeparators(caminho), motivo);
+        return -1;
+    };
+    const QString temporario = caminho + QStringLiteral(".novo-")
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
+    QString motivo;
+    if (!CopiaSegura::criarPrivado(temporario, &motivo))
+        return falhar(motivo);
+    const QByteArray nativo = QFile::encodeName(temporario);
+    const QString nome = QStringLiteral("criacao_banco");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(temporario);
+        if (!db.open()) {
+            motivo = db.lastError().text();
+        } else {
+            // Já na versão atual: outro processo que o abra antes de este
+            // terminar não o toma por um banco antigo a migrar.
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))
+                || !DbLocal::definirVersao(db, DbLocal::versaoEsquema))
+                motivo = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (motivo.isEmpty() && QFileInfo(temporario).size() == 0)
+        motivo = QStringLiteral("o arquivo novo ficou vazio");
+    if (!motivo.isEmpty()) {
+        ::unlink(nativo.constData());
+        return falhar(motivo);
+    }
+    const QByteArray destino = QFile::encodeName(caminho);
+    int resultado = 1;
+    if (::link(nativo.constData(), destino.constData()) != 0) {
+        const int codigo = errno;
+        if (codigo == EEXIST) {
+            resultado = 0;
+        } else if ((codigo == EPERM || codigo == EOPNOTSUPP) && !QFileInfo::exists(caminho)) {
+            // Sistema de arquivos sem links (um pen drive, por exemplo).
+            if (::rename(nativo.constData(), destino.constData()) != 0)
+                return falhar(QString::fromLocal8Bit(std::strerror(errno)));
+            return 1;
+        } else {
+            ::unlink(nativo.constData());
+            return falhar(QString::fromLocal8Bit(std::strerror(codigo)));
+        }
+    }
+    ::unlink(nativo.constData());
+    return resultado;
+}
+
 } // namespace
 
 namespace DbLocal {
@@ -360,8 +421,7 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
     if (!conferirPastaDados(erro))
         return false;
     const QString caminho = caminhoBanco();
-    const QFileInfo infoBanco(caminho);
-    const bool existia = infoBanco.exists();
+    bool existia = QFileInfo::exists(caminho);
 
     const QString textoMaisNovo
         = QStringLiteral("Este banco de dados é de uma versão mais nova do Vindara (banco v%1, "
@@ -369,8 +429,15 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
 
     if (!pastaGravavel(QFileInfo(caminho).absolutePath(), erro))
         return false;
+    if (!existia) {
+        const int criado = criarBancoNovo(caminho, erro);
+        if (criado < 0)
+            return false;
+        existia = criado == 0;
+    }
 
     if (existia) {
+        const QFileInfo infoBanco(caminho);
         // Um arquivo vazio não é um escritório novo: algo o zerou.
         if (infoBanco.isFile() && infoBanco.size() == 0) {
             if (erro)
@@ -394,14 +461,6 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
             db.setDatabaseName(caminho);
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             db.open();
-            return false;
-        }
-    } else {
-        QString motivo;
-        if (!CopiaSegura::criarPrivado(caminho, &motivo)) {
-            if (erro)
-                *erro = QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
-                            .arg(QDir::toNativeSeparators(caminho), motivo);
             return false;
         }
     }
