@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QVariant>
 #include <functional>
+#include <sys/stat.h>
 
 // Troca do banco pelo que a recuperação do backup deixou em vindara.db.restaurar.
 // O banco em uso vai para db-backup/antes-da-restauracao-...; só um banco que
@@ -43,12 +44,11 @@ void parada(const QString& passo)
 
 // Vazio só quando as três contagens rodam e dão zero. Um arquivo que não abre,
 // que não é banco, sem as tabelas ou ocupado pode ter dados: fica guardado.
-// Um -wal ou -shm sem o arquivo principal é do banco vivo: também fica.
+// Um -wal sem o arquivo principal é do banco vivo: também fica.
 bool bancoVazio(const QString& caminho)
 {
     if (!QFileInfo::exists(caminho))
-        return !QFileInfo::exists(caminho + QStringLiteral("-wal"))
-            && !QFileInfo::exists(caminho + QStringLiteral("-shm"));
+        return !QFileInfo::exists(caminho + QStringLiteral("-wal"));
     // O -wal pode ter transações confirmadas: não é apagado, vai junto.
     if (QFileInfo::exists(caminho + QStringLiteral("-wal")))
         return false;
@@ -94,7 +94,14 @@ struct Anotacao
 {
     QString pasta;
     bool vazio = false;
+    quint64 arquivo = 0; // o inode do pendente, que é o do banco depois da troca
 };
+
+quint64 inode(const QString& caminho)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
 
 bool anotar(const QString& arquivo, const Anotacao& a)
 {
@@ -102,7 +109,8 @@ bool anotar(const QString& arquivo, const Anotacao& a)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write((a.vazio ? "vazio\n" : "guardado\n") + QFile::encodeName(a.pasta) + '\n');
+    f.write((a.vazio ? "vazio\n" : "guardado\n") + QFile::encodeName(a.pasta) + '\n'
+        + QByteArray::number(a.arquivo) + '\n');
     return f.commit();
 }
 
@@ -112,11 +120,13 @@ bool lerAnotacao(const QString& arquivo, Anotacao* a)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> linhas = f.readAll().split('\n');
-    if (linhas.size() < 2 || (linhas[0] != "vazio" && linhas[0] != "guardado"))
+    if (linhas.size() < 3 || (linhas[0] != "vazio" && linhas[0] != "guardado"))
         return false;
+    bool ok = false;
     a->vazio = linhas[0] == "vazio";
     a->pasta = QFile::decodeName(linhas[1]);
-    return true;
+    a->arquivo = linhas[2].toULongLong(&ok);
+    return ok && a->arquivo != 0;
 }
 
 QString textoDeSucesso(bool vazio, const QString& pasta)
@@ -174,8 +184,9 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
         Anotacao a;
         if (!lerAnotacao(anotacao, &a)) {
             QFile::remove(anotacao);
-        } else if (!haPendente) {
-            // O restaurado já tinha tomado o lugar: falta só a anotação.
+        } else if (inode(banco) == a.arquivo) {
+            // O restaurado já tinha tomado o lugar: falta só a anotação. Um
+            // .restaurar que apareceu depois fica para o próximo início.
             QFile::remove(anotacao);
             return responder(textoDeSucesso(a.vazio, a.pasta), true);
         } else {
@@ -190,6 +201,9 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
             QFile::remove(anotacao);
         }
     }
+
+    if (!QFileInfo::exists(pendente))
+        return false;
 
     // O arquivo pendente tem de ser um banco inteiro que este programa abre;
     // senão fica de lado e o banco em uso continua.
@@ -229,7 +243,7 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
         if (!criarPastaPrivada(pasta))
             return responder(naoGuardou.arg(nomeBanco), false);
     }
-    if (!anotar(anotacao, {pasta, vazio}))
+    if (!anotar(anotacao, {pasta, vazio, inode(pendente)}))
         return responder(naoGuardou.arg(QFileInfo(anotacao).fileName()), false);
     parada(QStringLiteral("anotada"));
 

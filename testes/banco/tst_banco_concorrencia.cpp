@@ -137,8 +137,10 @@ private slots:
 void TesteConcorrencia::trocaInterrompida_data()
 {
     QTest::addColumn<QString>("passo");
+    QTest::addColumn<bool>("outroPendente"); // um novo .restaurar chega antes do próximo início
     for (const char* p : {"anotada", "movido", "movido-wal", "movido-shm", "trocado"})
-        QTest::newRow(p) << QString::fromLatin1(p);
+        QTest::newRow(p) << QString::fromLatin1(p) << false;
+    QTest::newRow("trocado, e chega outro pendente") << "trocado" << true;
 }
 
 // O filho morre no passo; o próximo início termina ou desfaz a troca: as
@@ -147,6 +149,7 @@ void TesteConcorrencia::trocaInterrompida_data()
 void TesteConcorrencia::trocaInterrompida()
 {
     QFETCH(QString, passo);
+    QFETCH(bool, outroPendente);
     Apoio::PastaTeste pasta;
     const QString banco = DbLocal::caminhoBanco();
     QStringList vivo{"CREATE TABLE meu_cadastro (id INTEGER PRIMARY KEY, nome)",
@@ -166,14 +169,17 @@ void TesteConcorrencia::trocaInterrompida()
 
     const Saida morta = rodar({"troca", passo});
     QVERIFY2(morta.terminou && morta.caiu, qPrintable(morta.texto));
+    if (outroPendente)
+        QVERIFY(montarSimples(banco + ".restaurar",
+            {"CREATE TABLE marca (texto)", "INSERT INTO marca VALUES ('outro')"}));
 
     const Saida seguinte = rodar({"troca", "-"});
     QVERIFY2(
         seguinte.terminou && !seguinte.caiu && seguinte.codigo == 0, qPrintable(seguinte.texto));
     QVERIFY2(seguinte.texto.contains("Backup restaurado com sucesso."), qPrintable(seguinte.texto));
 
-    // Nada pendente, o restaurado no lugar.
-    QVERIFY(!QFileInfo::exists(banco + ".restaurar"));
+    // Nada pendente (ou só o que chegou depois), o restaurado no lugar.
+    QCOMPARE(QFileInfo::exists(banco + ".restaurar"), outroPendente);
     QVERIFY(!QFileInfo::exists(banco + ".troca"));
     QVERIFY(!QFileInfo::exists(banco + "-wal"));
     QCOMPARE(lerDe(banco, "SELECT texto FROM marca").toString(), QStringLiteral("restaurado"));
