@@ -83,7 +83,10 @@ QString chaveOrdenacao(const QString& coluna);
 
 // --- Restauração pendente ---
 // Troca o banco pelo vindara.db.restaurar deixado pela recuperação do backup.
-// Roda antes de abrir a conexão padrão.
+// Roda antes de abrir a conexão padrão. Antes termina ou desfaz uma troca que
+// foi interrompida (vindara.db.troca); um pendente que não é um banco bom
+// desta versão ou de antes vai para db-backup/restauracao-recusada-... e o
+// banco em uso fica (false, com o motivo em `texto`).
 bool aplicarRestauracaoPendente(QString* texto);
 // O mesmo, com a hora que dá nome à pasta antes-da-restauracao-... (testes).
 bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora);

@@ -187,6 +187,7 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
         } else if (inode(banco) == a.arquivo) {
             // O restaurado já tinha tomado o lugar: falta só a anotação. Um
             // .restaurar que apareceu depois fica para o próximo início.
+            tornarArquivoPrivado(banco);
             QFile::remove(anotacao);
             return responder(textoDeSucesso(a.vazio, a.pasta), true);
         } else {
