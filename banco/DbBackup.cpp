@@ -1,16 +1,31 @@
 #include "DbBackup.h"
 
+#include "CopiaSegura.h"
 #include "DbLocal.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+
+namespace {
+
+// A cópia mais nova de `pasta` (diárias e de antes de migrar) que passa na
+// conferência; vazio se nenhuma.
+QString copiaBoaMaisNova(const QString& pasta)
+{
+    const QFileInfoList copias = QDir(pasta).entryInfoList(
+        {QStringLiteral("db-*.db"), QStringLiteral("antes-da-atualizacao-*.db")}, QDir::Files,
+        QDir::Time);
+    for (const QFileInfo& c : copias) {
+        if (CopiaSegura::conferir(c.absoluteFilePath(), nullptr, nullptr))
+            return c.absoluteFilePath();
+    }
+    return {};
+}
+
+} // namespace
 
 namespace DbBackup {
 
@@ -37,34 +52,31 @@ bool executar(const QDateTime& agora, QString* erro)
 
     const QString pasta = DbLocal::pastaDados() + QStringLiteral("/db-backup");
     DbLocal::criarPastaPrivada(pasta);
+    CopiaSegura::limparTemporarios(pasta);
     const QString dia = agora.toString(QStringLiteral("dd"));
     const QString nome
         = QStringLiteral("db-%1-%2h%3.db")
               .arg(dia, agora.toString(QStringLiteral("HH")), agora.toString(QStringLiteral("mm")));
     const QString destino = pasta + QLatin1Char('/') + nome;
 
-    // A cópia nova nasce com outro nome: se falhar no meio, a do dia continua lá.
-    const QString temporario = destino + QStringLiteral(".tmp");
-    QFile::remove(temporario);
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("VACUUM INTO ?"));
-        q.addBindValue(temporario);
-        if (!q.exec()) {
-            const QString motivo = q.lastError().text();
-            QFile::remove(temporario);
+    // Se a cópia nova falhar no meio, a do dia continua lá.
+    QString motivo;
+    if (!CopiaSegura::gravar(db, destino, &motivo)) {
+        if (!motivo.contains(QLatin1String("malformed")))
             return falhar(motivo);
-        }
-    }
-    DbLocal::tornarArquivoPrivado(temporario);
-
-    // rename() troca o arquivo de uma vez, mesmo que já exista um com o nome.
-    if (std::rename(
-            QFile::encodeName(temporario).constData(), QFile::encodeName(destino).constData())
-        != 0) {
-        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporario);
-        return falhar(motivo);
+        // O banco em uso está danificado: quem fecha o programa precisa saber
+        // disso e de onde está a última cópia boa.
+        const QString boa = copiaBoaMaisNova(pasta);
+        qWarning().noquote() << "[DbBackup] o banco está danificado:" << motivo;
+        if (erro)
+            *erro = QStringLiteral("O banco de dados está danificado (%1) e a cópia de hoje não "
+                                   "foi feita.\n\n")
+                        .arg(motivo)
+                + (boa.isEmpty() ? QStringLiteral("Nenhuma cópia boa foi encontrada em:\n")
+                            + QDir::toNativeSeparators(pasta)
+                                 : QStringLiteral("A cópia boa mais recente é:\n")
+                            + QDir::toNativeSeparators(boa));
+        return false;
     }
 
     // Só agora, com a nova no lugar, saem as outras do mesmo dia do mês.

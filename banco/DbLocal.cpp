@@ -1,6 +1,7 @@
 #include "DbLocal.h"
 
 #include "Atividades.h"
+#include "CopiaSegura.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -10,9 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,21 +63,19 @@ bool copiaAntesDeMigrar(QSqlDatabase& db, int v, QString* erro)
                                  "criada por um programa aberto com sudo, o dono é o root).");
         return false;
     }
+    CopiaSegura::limparTemporarios(pasta);
     const QString copia = QDir::cleanPath(pasta
         + QStringLiteral("/antes-da-atualizacao-v%1-%2.db")
               .arg(v)
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(copia);
-    if (!q.exec()) {
+    QString motivo;
+    if (!CopiaSegura::gravar(db, copia, &motivo)) {
         if (erro)
             *erro = QStringLiteral(
                         "Não foi possível fazer a cópia de segurança antes de atualizar o banco: ")
-                + q.lastError().text();
+                + motivo;
         return false;
     }
-    DbLocal::tornarArquivoPrivado(copia);
     return true;
 }
 
@@ -86,10 +91,18 @@ bool migrar(QSqlDatabase& db, int v, const QList<DbLocal::PassoMigracao>& passos
         {
             Transacao transacao(db, Transacao::Imediata);
             ok = transacao.aberta();
-            if (!ok)
+            if (!ok) {
                 erroPasso = transacao.erro();
-            else
+            } else {
+                // Outro processo pode ter migrado enquanto este esperava a trava:
+                // a versão lida aqui dentro é a que vale.
+                const int gravada = DbLocal::versao(db);
+                if (gravada >= p.versao) {
+                    v = gravada;
+                    continue;
+                }
                 ok = p.operacao(db, &erroPasso) && DbLocal::definirVersao(db, p.versao);
+            }
             if (ok && !transacao.confirmar()) {
                 ok = false;
                 erroPasso = transacao.erro();
@@ -128,7 +141,7 @@ bool criarTabelasDosArquivos(QSqlDatabase& db, QString* erro)
 // sessão anterior, e numa transação só o disco é sincronizado uma vez.
 bool instalarACadaInicio(QSqlDatabase& db, QString* erro)
 {
-    Transacao transacao(db);
+    Transacao transacao(db, Transacao::Imediata);
     if (!transacao.aberta()) {
         if (erro)
             *erro = transacao.erro();
@@ -145,6 +158,133 @@ bool instalarACadaInicio(QSqlDatabase& db, QString* erro)
         return false;
     }
     return true;
+}
+
+// Um arquivo de sonda criado, escrito e apagado: só assim se sabe que a pasta
+// aceita gravação (também para o root e com o limite de tamanho de arquivo).
+bool pastaGravavel(const QString& pasta, QString* erro)
+{
+    const QByteArray sonda = QFile::encodeName(pasta + QStringLiteral("/.sonda-")
+        + QString::number(QRandomGenerator::system()->generate64(), 16));
+    int fd = ::open(sonda.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = fd >= 0;
+    int codigo = errno;
+    if (ok) {
+        ok = ::write(fd, "v", 1) == 1 && ::fsync(fd) == 0;
+        codigo = errno;
+        ::close(fd);
+        ::unlink(sonda.constData());
+    }
+    if (ok)
+        return true;
+    if (erro)
+        *erro = QStringLiteral("O Vindara não consegue gravar na pasta do banco de dados:\n")
+            + QDir::toNativeSeparators(pasta) + QStringLiteral("\n(")
+            + QString::fromLocal8Bit(std::strerror(codigo))
+            + QStringLiteral(")\n\nSem isso nada do que for feito seria guardado. Confira o "
+                             "espaço em disco e as permissões da pasta.");
+    return false;
+}
+
+// user_version por uma conexão só de leitura, que não escreve no arquivo nem
+// no -wal (o SQLite só mexe no -shm, o índice em memória compartilhada).
+bool lerVersaoSoLeitura(const QString& caminho, int* v, QString* erro)
+{
+    const QString nome = QStringLiteral("verificacao_versao");
+    QString problema;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(caminho);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            problema = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+                problema = q.lastError().text();
+            else
+                *v = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (problema.isEmpty())
+        return true;
+    if (erro)
+        *erro = problema;
+    return false;
+}
+
+// Um banco de antes das versões passa a ser da versão 1, só se outro processo
+// não o levou adiante antes.
+int marcarVersaoUm(QSqlDatabase& db)
+{
+    Transacao transacao(db, Transacao::Imediata);
+    int v = DbLocal::versao(db);
+    if (transacao.aberta() && v == 0 && DbLocal::definirVersao(db, 1) && transacao.confirmar())
+        v = 1;
+    return qMax(v, 1);
+}
+
+// O banco novo nasce com outro nome (0600, já com o cabeçalho do SQLite) e só
+// então ganha o nome de verdade, sem cobrir um que outro processo criou: nunca
+// fica um vindara.db de 0 bytes para trás. 1: criado; 0: outro processo o
+// criou antes; -1: falhou.
+int criarBancoNovo(const QString& caminho, QString* erro)
+{
+    auto falhar = [&](const QString& motivo) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
+                        .arg(QDir::toNativeSeparators(caminho), motivo);
+        return -1;
+    };
+    const QString temporario = caminho + QStringLiteral(".novo-")
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
+    QString motivo;
+    if (!CopiaSegura::criarPrivado(temporario, &motivo))
+        return falhar(motivo);
+    const QByteArray nativo = QFile::encodeName(temporario);
+    const QString nome = QStringLiteral("criacao_banco");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(temporario);
+        if (!db.open()) {
+            motivo = db.lastError().text();
+        } else {
+            // Já na versão atual: outro processo que o abra antes de este
+            // terminar não o toma por um banco antigo a migrar.
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))
+                || !DbLocal::definirVersao(db, DbLocal::versaoEsquema))
+                motivo = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (motivo.isEmpty() && QFileInfo(temporario).size() == 0)
+        motivo = QStringLiteral("o arquivo novo ficou vazio");
+    if (!motivo.isEmpty()) {
+        ::unlink(nativo.constData());
+        return falhar(motivo);
+    }
+    const QByteArray destino = QFile::encodeName(caminho);
+    int resultado = 1;
+    if (::link(nativo.constData(), destino.constData()) != 0) {
+        const int codigo = errno;
+        if (codigo == EEXIST) {
+            resultado = 0;
+        } else if ((codigo == EPERM || codigo == EOPNOTSUPP) && !QFileInfo::exists(caminho)) {
+            // Sistema de arquivos sem links (um pen drive, por exemplo).
+            if (::rename(nativo.constData(), destino.constData()) != 0)
+                return falhar(QString::fromLocal8Bit(std::strerror(errno)));
+            return 1;
+        } else {
+            ::unlink(nativo.constData());
+            return falhar(QString::fromLocal8Bit(std::strerror(codigo)));
+        }
+    }
+    ::unlink(nativo.constData());
+    return resultado;
 }
 
 } // namespace
@@ -237,10 +377,93 @@ bool abrir(QString* erro)
     return abrir(erro, passosMigracao());
 }
 
+bool conferirPastaDados(QString* erro)
+{
+    auto recusar = [erro](const QString& t) {
+        if (erro)
+            *erro = t;
+        return false;
+    };
+    const QString dados = pastaDados();
+    QStringList pastas{dados + QStringLiteral("/db")};
+    // Fora do pacote a pasta de dados é a do programa, que pode ser do sistema.
+    if (QDir::cleanPath(dados) != QDir::cleanPath(pastaDoExecutavel()))
+        pastas.prepend(dados);
+    const uid_t eu = ::geteuid();
+    for (const QString& pasta : pastas) {
+        const QByteArray nativo = QFile::encodeName(pasta);
+        struct stat link;
+        if (::lstat(nativo.constData(), &link) != 0)
+            continue; // ainda não existe: será criada só para este usuário
+        struct stat alvo = link;
+        if (S_ISLNK(link.st_mode) && ::stat(nativo.constData(), &alvo) != 0)
+            continue;
+        if (S_ISLNK(link.st_mode) && (link.st_uid != eu || alvo.st_uid != eu))
+            return recusar(
+                QStringLiteral("A pasta de dados do Vindara é um atalho (link) para uma pasta de "
+                               "outro usuário do computador:\n")
+                + QDir::toNativeSeparators(pasta)
+                + QStringLiteral("\n\nPor segurança o Vindara não a usa. Apague o atalho ou "
+                                 "troque-o pela pasta de verdade."));
+        if (alvo.st_uid != eu)
+            return recusar(QStringLiteral("A pasta de dados do Vindara pertence a outro usuário "
+                                          "do computador:\n")
+                + QDir::toNativeSeparators(pasta)
+                + QStringLiteral("\n\nPor segurança o Vindara não a usa. Confira o dono da pasta "
+                                 "(se ela foi criada por um programa aberto com sudo, o dono é o "
+                                 "root)."));
+    }
+    return true;
+}
+
 bool abrir(QString* erro, const QList<PassoMigracao>& passos)
 {
+    if (!conferirPastaDados(erro))
+        return false;
     const QString caminho = caminhoBanco();
-    const bool existia = QFileInfo::exists(caminho);
+    bool existia = QFileInfo::exists(caminho);
+
+    const QString textoMaisNovo
+        = QStringLiteral("Este banco de dados é de uma versão mais nova do Vindara (banco v%1, "
+                         "sistema v%2).\n\nAtualize o Vindara para abrir este banco.");
+
+    if (!pastaGravavel(QFileInfo(caminho).absolutePath(), erro))
+        return false;
+    if (!existia) {
+        const int criado = criarBancoNovo(caminho, erro);
+        if (criado < 0)
+            return false;
+        existia = criado == 0;
+    }
+
+    if (existia) {
+        const QFileInfo infoBanco(caminho);
+        // Um arquivo vazio não é um escritório novo: algo o zerou.
+        if (infoBanco.isFile() && infoBanco.size() == 0) {
+            if (erro)
+                *erro = QStringLiteral("O arquivo do banco de dados está vazio (0 bytes):\n")
+                    + QDir::toNativeSeparators(caminho)
+                    + QStringLiteral("\n\nEle não foi aberto como um escritório novo. Restaure "
+                                     "uma cópia de db-backup ou apague o arquivo para começar "
+                                     "do zero.");
+            return false;
+        }
+        // Um banco de um programa mais novo é recusado antes de qualquer escrita,
+        // lido só para leitura: nem ele nem o seu -wal mudam.
+        int lida = 0;
+        if (!lerVersaoSoLeitura(caminho, &lida, erro))
+            return false;
+        if (lida > versaoEsquema) {
+            if (erro)
+                *erro = textoMaisNovo.arg(lida).arg(versaoEsquema);
+            // Aberta só para leitura, para quem chama ainda ver a versão.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+            db.setDatabaseName(caminho);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            db.open();
+            return false;
+        }
+    }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(caminho);
@@ -249,30 +472,8 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
             *erro = db.lastError().text();
         return false;
     }
-    if (!existia)
-        tornarArquivoPrivado(caminho);
-
-    const QString textoMaisNovo
-        = QStringLiteral("Este banco de dados é de uma versão mais nova do Vindara (banco v%1, "
-                         "sistema v%2).\n\nAtualize o Vindara para abrir este banco.");
-
-    // Um banco de um programa mais novo é recusado antes de qualquer escrita:
-    // nem o modo WAL nem as tabelas da versão 19 entram nele.
-    if (existia) {
+    if (existia)
         executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-            if (erro)
-                *erro = q.lastError().text();
-            return false;
-        }
-        const int lida = q.value(0).toInt();
-        if (lida > versaoEsquema) {
-            if (erro)
-                *erro = textoMaisNovo.arg(lida).arg(versaoEsquema);
-            return false;
-        }
-    }
 
     darOpcoes(db);
     if (!criarTabelas(db, erro))
@@ -283,10 +484,8 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         if (!definirVersao(db, versaoEsquema))
             return false;
     } else {
-        if (v == 0) {
-            definirVersao(db, 1);
-            v = 1;
-        }
+        if (v == 0)
+            v = marcarVersaoUm(db);
         if (v > versaoEsquema) {
             if (erro)
                 *erro = textoMaisNovo.arg(v).arg(versaoEsquema);

@@ -27,6 +27,10 @@ bool criarPastaPrivada(const QString& pasta);
 // Deixa o arquivo só para o usuário (0600).
 bool tornarArquivoPrivado(const QString& arquivo);
 
+// false (com o motivo para o usuário em `erro`) quando a pasta de dados ou a do
+// banco pertence a outro usuário ou é um link para uma pasta de outro usuário.
+bool conferirPastaDados(QString* erro);
+
 // Abre a conexão padrão, cria o que falta, migra e roda as instalações de cada
 // início (Atividades::migrar, instalarCaptura, as tabelas dos arquivos
 // sincronizados, Atividades::instalar). Essas quatro rodam juntas numa transação aberta aqui:
@@ -79,12 +83,18 @@ QString chaveOrdenacao(const QString& coluna);
 
 // --- Restauração pendente ---
 // Troca o banco pelo vindara.db.restaurar deixado pela recuperação do backup.
-// Roda antes de abrir a conexão padrão.
+// Roda antes de abrir a conexão padrão. Antes termina ou desfaz uma troca que
+// foi interrompida (vindara.db.troca); um pendente que não é um banco bom
+// desta versão ou de antes vai para db-backup/restauracao-recusada-... e o
+// banco em uso fica (false, com o motivo em `texto`).
 bool aplicarRestauracaoPendente(QString* texto);
 // O mesmo, com a hora que dá nome à pasta antes-da-restauracao-... (testes).
 bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora);
 // Pausa entre as 40 tentativas de apagar/mover um arquivo (250 ms; testes).
 void definirPausaTentativas(int ms);
+// Chamada a cada passo da troca: "anotada", "movido", "movido-wal", "movido-shm",
+// "trocado" (testes).
+void definirParadaDaTroca(std::function<void(const QString& passo)> parada);
 
 // --- Ids por computador ---
 // Cada computador da rede tem o bloco n × 10.000.000 ... (n + 1) × 10.000.000 − 1

@@ -1037,7 +1037,9 @@ namespace DbLocal {
 
 bool criarTabelas(QSqlDatabase& db, QString* erro)
 {
-    Transacao transacao(db);
+    // Imediata: outro processo abrindo o mesmo banco espera aqui, em vez de
+    // falhar ao passar da leitura à escrita.
+    Transacao transacao(db, Transacao::Imediata);
     auto falhar = [&](const QString& texto) {
         transacao.desfazer();
         if (erro)

@@ -1,20 +1,28 @@
+#include "CopiaSegura.h"
 #include "DbLocal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
 #include <functional>
+#include <sys/stat.h>
 
 // Troca do banco pelo que a recuperação do backup deixou em vindara.db.restaurar.
 // O banco em uso vai para db-backup/antes-da-restauracao-...; só um banco que
-// com certeza não tem dados é apagado.
+// com certeza não tem dados é apagado, e nunca um -wal.
+//
+// A troca é anotada em vindara.db.troca antes de qualquer arquivo sair do
+// lugar: se o programa cair no meio, o próximo início lê a anotação e termina
+// a troca (o restaurado já está no lugar) ou a desfaz (ainda há .restaurar).
 namespace {
 
 int pausaEntreTentativas = 250;
 constexpr int tentativas = 40;
+std::function<void(const QString&)> paradaDaTroca;
 
 const QStringList sufixos{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
@@ -28,12 +36,22 @@ bool tentar(const std::function<bool()>& operacao)
     return false;
 }
 
+void parada(const QString& passo)
+{
+    if (paradaDaTroca)
+        paradaDaTroca(passo);
+}
+
 // Vazio só quando as três contagens rodam e dão zero. Um arquivo que não abre,
 // que não é banco, sem as tabelas ou ocupado pode ter dados: fica guardado.
+// Um -wal sem o arquivo principal é do banco vivo: também fica.
 bool bancoVazio(const QString& caminho)
 {
     if (!QFileInfo::exists(caminho))
-        return true;
+        return !QFileInfo::exists(caminho + QStringLiteral("-wal"));
+    // O -wal pode ter transações confirmadas: não é apagado, vai junto.
+    if (QFileInfo::exists(caminho + QStringLiteral("-wal")))
+        return false;
     const QString nomeConexao = QStringLiteral("verificacao_banco_vazio");
     bool vazio = true;
     {
@@ -58,12 +76,66 @@ bool bancoVazio(const QString& caminho)
     return vazio;
 }
 
-void devolver(const QString& banco, const QString& pasta, const QStringList& nomes)
+// Põe de volta o que foi para a pasta, sem cobrir nada que esteja no lugar.
+bool devolver(const QString& banco, const QString& pasta)
 {
-    for (const QString& sufixo : nomes) {
-        const QString nome = QFileInfo(banco).fileName() + sufixo;
-        QFile::rename(pasta + QLatin1Char('/') + nome, banco + sufixo);
+    bool ok = true;
+    for (const QString& sufixo : sufixos) {
+        const QString guardado = pasta + QLatin1Char('/') + QFileInfo(banco).fileName() + sufixo;
+        if (!QFileInfo::exists(guardado))
+            continue;
+        if (QFileInfo::exists(banco + sufixo) || !QFile::rename(guardado, banco + sufixo))
+            ok = false;
     }
+    return ok;
+}
+
+struct Anotacao
+{
+    QString pasta;
+    bool vazio = false;
+    quint64 arquivo = 0; // o inode do pendente, que é o do banco depois da troca
+};
+
+quint64 inode(const QString& caminho)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+bool anotar(const QString& arquivo, const Anotacao& a)
+{
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write((a.vazio ? "vazio\n" : "guardado\n") + QFile::encodeName(a.pasta) + '\n'
+        + QByteArray::number(a.arquivo) + '\n');
+    return f.commit();
+}
+
+bool lerAnotacao(const QString& arquivo, Anotacao* a)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    if (linhas.size() < 3 || (linhas[0] != "vazio" && linhas[0] != "guardado"))
+        return false;
+    bool ok = false;
+    a->vazio = linhas[0] == "vazio";
+    a->pasta = QFile::decodeName(linhas[1]);
+    a->arquivo = linhas[2].toULongLong(&ok);
+    return ok && a->arquivo != 0;
+}
+
+QString textoDeSucesso(bool vazio, const QString& pasta)
+{
+    if (vazio)
+        return QStringLiteral("Backup restaurado com sucesso.");
+    return QStringLiteral("Backup restaurado com sucesso.\n\nO banco que estava em uso foi "
+                          "guardado em:\n")
+        + pasta;
 }
 
 } // namespace
@@ -73,6 +145,11 @@ namespace DbLocal {
 void definirPausaTentativas(int ms)
 {
     pausaEntreTentativas = qMax(0, ms);
+}
+
+void definirParadaDaTroca(std::function<void(const QString& passo)> p)
+{
+    paradaDaTroca = std::move(p);
 }
 
 bool aplicarRestauracaoPendente(QString* texto)
@@ -92,8 +169,66 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
 
     const QString banco = caminhoBanco();
     const QString pendente = banco + QStringLiteral(".restaurar");
+    const QString anotacao = banco + QStringLiteral(".troca");
+    const bool haPendente = QFileInfo::exists(pendente);
+    const bool haAnotacao = QFileInfo::exists(anotacao);
+    if (!haPendente && !haAnotacao)
+        return false;
+
+    QString recusa;
+    if (!conferirPastaDados(&recusa))
+        return responder(recusa, false);
+
+    // Uma troca interrompida: termina ou desfaz antes de qualquer outra coisa.
+    if (haAnotacao) {
+        Anotacao a;
+        if (!lerAnotacao(anotacao, &a)) {
+            QFile::remove(anotacao);
+        } else if (inode(banco) == a.arquivo) {
+            // O restaurado já tinha tomado o lugar: falta só a anotação. Um
+            // .restaurar que apareceu depois fica para o próximo início.
+            tornarArquivoPrivado(banco);
+            QFile::remove(anotacao);
+            return responder(textoDeSucesso(a.vazio, a.pasta), true);
+        } else {
+            if (!a.vazio && !devolver(banco, a.pasta))
+                return responder(
+                    QStringLiteral("Uma restauração anterior foi interrompida e o banco que "
+                                   "estava em uso não pôde voltar ao lugar. Os arquivos dele "
+                                   "estão em:\n")
+                        + a.pasta,
+                    false);
+            QDir().rmdir(a.pasta);
+            QFile::remove(anotacao);
+        }
+    }
+
     if (!QFileInfo::exists(pendente))
         return false;
+
+    // O arquivo pendente tem de ser um banco inteiro que este programa abre;
+    // senão fica de lado e o banco em uso continua.
+    int versaoPendente = 0;
+    QString motivo;
+    const bool pendenteBom = CopiaSegura::conferir(pendente, &versaoPendente, &motivo);
+    if (!pendenteBom || versaoPendente > versaoEsquema) {
+        if (pendenteBom)
+            motivo = QStringLiteral("é de uma versão mais nova do Vindara (banco v%1, sistema v%2)")
+                         .arg(versaoPendente)
+                         .arg(versaoEsquema);
+        const QString backup = pastaBackup();
+        criarPastaPrivada(backup);
+        const QString deLado = backup + QStringLiteral("/restauracao-recusada-")
+            + agora.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QStringLiteral(".db");
+        const bool moveu = !QFileInfo::exists(deLado) && QFile::rename(pendente, deLado);
+        return responder(
+            QStringLiteral("O banco restaurado não foi usado: %1.\n\nO banco atual continua em "
+                           "uso. ")
+                    .arg(motivo)
+                + (moveu ? QStringLiteral("O arquivo recusado foi guardado em:\n") + deLado
+                         : QStringLiteral("O arquivo recusado continua em:\n") + pendente),
+            false);
+    }
 
     const bool vazio = bancoVazio(banco);
     const QString nomeBanco = QFileInfo(banco).fileName();
@@ -109,44 +244,46 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
         if (!criarPastaPrivada(pasta))
             return responder(naoGuardou.arg(nomeBanco), false);
     }
+    if (!anotar(anotacao, {pasta, vazio, inode(pendente)}))
+        return responder(naoGuardou.arg(QFileInfo(anotacao).fileName()), false);
+    parada(QStringLiteral("anotada"));
 
-    QStringList movidos;
     for (const QString& sufixo : sufixos) {
         const QString arquivo = banco + sufixo;
         if (!QFileInfo::exists(arquivo))
             continue;
         if (vazio) {
-            if (!tentar([&] { return QFile::remove(arquivo); }))
+            // Aqui não há -wal (bancoVazio): só o arquivo principal e o -shm.
+            if (!tentar([&] { return QFile::remove(arquivo); })) {
+                QFile::remove(anotacao);
                 return responder(
                     QStringLiteral("Não foi possível substituir o banco vazio. Feche o sistema e "
                                    "tente de novo."),
                     false);
+            }
             continue;
         }
         const QString destino = pasta + QLatin1Char('/') + nomeBanco + sufixo;
         if (!tentar([&] { return QFile::rename(arquivo, destino); })) {
-            devolver(banco, pasta, movidos);
+            devolver(banco, pasta);
+            QFile::remove(anotacao);
             return responder(naoGuardou.arg(nomeBanco + sufixo), false);
         }
-        movidos << sufixo;
+        parada(QStringLiteral("movido") + sufixo);
     }
 
     if (!QFile::rename(pendente, banco)) {
-        devolver(banco, pasta, sufixos);
+        devolver(banco, pasta);
+        QFile::remove(anotacao);
         return responder(
             QStringLiteral("Não foi possível colocar o banco restaurado no lugar. O banco "
                            "anterior foi mantido."),
             false);
     }
+    parada(QStringLiteral("trocado"));
     tornarArquivoPrivado(banco);
-
-    if (vazio)
-        return responder(QStringLiteral("Backup restaurado com sucesso."), true);
-    return responder(
-        QStringLiteral("Backup restaurado com sucesso.\n\nO banco que estava em uso foi "
-                       "guardado em:\n")
-            + pasta,
-        true);
+    QFile::remove(anotacao);
+    return responder(textoDeSucesso(vazio, pasta), true);
 }
 
 } // namespace DbLocal

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +150,12 @@ private slots:
             QCOMPARE(texto, erro);
             QCOMPARE(DbLocal::versaoAtual(), versaoFinal);
             QCOMPARE(linhas.size(), passosNoLog);
+            if (ok && versaoArquivo < 0) {
+                // O arquivo nasce só do usuário, e o -wal e o -shm (nunca tocados
+                // aqui) herdam isso do SQLite desde a criação.
+                for (const char* s : {"", "-wal", "-shm"})
+                    QVERIFY2(soDoUsuario(caminho + QLatin1String(s)), s);
+            }
             if (ok) {
                 QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_ok")));
                 QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_espera")));
@@ -181,6 +188,8 @@ private slots:
             QVERIFY2(copias.isEmpty(), qPrintable(copias.join(QLatin1Char(' '))));
         } else {
             QCOMPARE(copias.size(), 1);
+            // Sem sobras do temporário da cópia nem do seu diário.
+            QCOMPARE(backup.entryList(QDir::Files), copias);
             QVERIFY2(copias.first().startsWith(
                          QStringLiteral("antes-da-atualizacao-v%1-").arg(copiaDaVersao)),
                 qPrintable(copias.first()));
@@ -355,6 +364,99 @@ private slots:
         QVERIFY(!DbLocal::abrir(&erro));
         QVERIFY(!erro.isEmpty());
         QCOMPARE(lerArquivo(caminho), QByteArray(4096, 'x'));
+    }
+
+    void recusado_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("inicio"); // começo do texto da recusa
+        QTest::newRow("0 bytes") << "zero"
+                                 << "O arquivo do banco de dados está vazio (0 bytes):";
+        QTest::newRow("versão 20 com wal")
+            << "v20"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v20";
+        QTest::newRow("pasta de outro usuário")
+            << "dono"
+            << "A pasta de dados do Vindara pertence a outro usuário do computador:";
+        QTest::newRow("link para a pasta de outro usuário")
+            << "link"
+            << "A pasta de dados do Vindara é um atalho (link) para uma pasta de outro usuário";
+        QTest::newRow("arquivo no lugar da pasta db")
+            << "arquivo"
+            << "O Vindara não consegue gravar na pasta do banco de dados:";
+    }
+
+    // Cada recusa do início: nada é criado nem muda, nem o -wal.
+    void recusado()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, inicio);
+        Apoio::PastaTeste pasta;
+        const QString db = pasta.dados() + "/db";
+        const QString caminho = db + "/vindara.db";
+        if (caso == "dono" || caso == "link") {
+            // Trocar o dono de uma pasta pede o root.
+            if (!Apoio::exigir(::geteuid() == 0, "root para trocar o dono de uma pasta"))
+                return;
+        }
+        if (caso == "zero") {
+            QVERIFY(QDir().mkpath(db));
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (caso == "v20") {
+            QVERIFY(QDir().mkpath(db));
+            QString e;
+            QVERIFY2(BancoAntigo::montar(caminho, 19, &e), qPrintable(e));
+            // Uma conexão que ficou aberta: a versão 20 está só no -wal.
+            QSqlDatabase origem = QSqlDatabase::addDatabase("QSQLITE", "origem");
+            origem.setDatabaseName(caminho);
+            QVERIFY(origem.open());
+            QSqlQuery q(origem);
+            QVERIFY(q.exec("PRAGMA journal_mode = WAL"));
+            QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
+            QVERIFY(q.exec("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')"));
+            QVERIFY(q.exec("PRAGMA user_version = 20"));
+            for (const char* s : {"", "-wal", "-shm"})
+                QVERIFY(QFile::copy(caminho + s, pasta.raiz() + "/copia" + s));
+            q.finish();
+            origem.close();
+            origem = QSqlDatabase();
+            QSqlDatabase::removeDatabase("origem");
+            for (const char* s : {"", "-wal", "-shm"}) {
+                QFile::remove(caminho + s);
+                QVERIFY(QFile::copy(pasta.raiz() + "/copia" + s, caminho + s));
+            }
+            QVERIFY(QFileInfo(caminho + "-wal").size() > 0);
+        } else if (caso == "dono") {
+            QVERIFY(QDir().mkpath(db));
+            QVERIFY(::chown(QFile::encodeName(db).constData(), 4242, 4242) == 0);
+        } else if (caso == "link") {
+            const QString alheia = pasta.raiz() + "/alheia";
+            QVERIFY(QDir().mkpath(alheia));
+            QVERIFY(::chown(QFile::encodeName(alheia).constData(), 4242, 4242) == 0);
+            QVERIFY(QDir().mkpath(pasta.dados()));
+            QVERIFY(QFile::link(alheia, db));
+        } else if (caso == "arquivo") {
+            QVERIFY(QDir().mkpath(pasta.dados()));
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("não é pasta");
+        }
+        QMap<QString, QByteArray> antes;
+        for (const char* s : {"", "-wal"})
+            antes[s] = lerArquivo(caminho + s);
+
+        BancoAntigo::FecharAoSair fechar;
+        QString erro;
+        QVERIFY(!DbLocal::abrir(&erro));
+        QVERIFY2(erro.startsWith(inicio), qPrintable(erro));
+        for (const char* s : {"", "-wal"})
+            QVERIFY2(lerArquivo(caminho + s) == antes[s], s);
+        if (caso == "v20")
+            QCOMPARE(DbLocal::versaoAtual(), 20);
+        if (caso == "dono" || caso == "link" || caso == "zero")
+            QVERIFY(!QFileInfo::exists(caminho + "-wal"));
+        QVERIFY(!QFileInfo::exists(pasta.dados() + "/db-backup"));
     }
 
     void caminhos_data()

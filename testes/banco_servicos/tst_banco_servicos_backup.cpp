@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,6 +47,44 @@ void criarArquivo(const QString& caminho)
     f.write("antiga");
 }
 
+// Limita o tamanho dos arquivos que este processo escreve enquanto existir;
+// passar do limite dá erro de escrita (EFBIG), também para o root.
+class LimiteDeArquivo
+{
+public:
+    explicit LimiteDeArquivo(rlim_t bytes)
+    {
+        m_sinal = std::signal(SIGXFSZ, SIG_IGN);
+        m_ligado = ::getrlimit(RLIMIT_FSIZE, &m_antes) == 0;
+        rlimit novo = m_antes;
+        novo.rlim_cur = bytes;
+        m_ligado = m_ligado && ::setrlimit(RLIMIT_FSIZE, &novo) == 0;
+    }
+    ~LimiteDeArquivo()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_antes);
+        std::signal(SIGXFSZ, m_sinal);
+    }
+    bool ligado() const { return m_ligado; }
+
+private:
+    rlimit m_antes{};
+    bool m_ligado = false;
+    void (*m_sinal)(int) = nullptr;
+};
+
+// Estraga páginas do fim do arquivo (as da última tabela gravada), deixando o
+// cabeçalho e o esquema.
+void estragar(const QString& arquivo)
+{
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 tamanho = f.size();
+    QVERIFY(tamanho > 200 * 4096);
+    QVERIFY(f.seek(tamanho - 100 * 4096));
+    f.write(QByteArray(16 * 4096, char(0x5a)));
+}
+
 } // namespace
 
 class TesteBackup : public QObject
@@ -58,6 +98,8 @@ private slots:
     void falhaGuardaACopiaAnterior();
     void pastaQueNaoEPasta();
     void semBancoAberto();
+    void sobrasDeCopiaInterrompida();
+    void bancoDanificadoApontaACopiaBoa();
 };
 
 void TesteBackup::nome_data()
@@ -120,10 +162,13 @@ void TesteBackup::falhaGuardaACopiaAnterior()
     QString erro;
     QVERIFY2(DbBackup::executar(em(3, 7, 14, 5), &erro), qPrintable(erro));
 
-    // O arquivo temporário da próxima cópia não pode ser criado (como disco cheio).
-    QVERIFY(QDir().mkpath(pasta + "/db-07-18h00.db.tmp/x"));
+    // Um limite de tamanho de arquivo faz a cópia parar no meio (como disco cheio).
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[DbBackup\\] executar falhou:"));
-    QVERIFY(!DbBackup::executar(em(4, 7, 18, 0), &erro));
+    {
+        LimiteDeArquivo limite(8192);
+        QVERIFY(limite.ligado());
+        QVERIFY(!DbBackup::executar(em(4, 7, 18, 0), &erro));
+    }
     QVERIFY2(erro.startsWith("Falha ao gerar backup: "), qPrintable(erro));
     QVERIFY(erro.size() > QString("Falha ao gerar backup: ").size());
     QVERIFY(copias(pasta).contains("db-07-14h05.db"));
@@ -153,6 +198,61 @@ void TesteBackup::semBancoAberto()
     QString erro;
     QVERIFY(!DbBackup::executar(&erro));
     QCOMPARE(erro, QStringLiteral("Banco de dados não está aberto."));
+}
+
+// Temporários de cópias que ninguém segura (o processo morreu) e o diário
+// deles saem na próxima cópia; nada mais da pasta muda.
+void TesteBackup::sobrasDeCopiaInterrompida()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    const QString pasta = banco.pasta().dados() + "/db-backup";
+    QVERIFY(QDir().mkpath(pasta));
+    const QString sobra = pasta + "/db-07-14h05.db.copiando-1f2e3d";
+    criarArquivo(sobra);
+    criarArquivo(sobra + "-journal");
+    criarArquivo(pasta + "/db-01-10h00.db.copiando-99-journal"); // diário sozinho
+    criarArquivo(pasta + "/db-02-10h00.db"); // cópia de outro dia: fica
+    QString erro;
+    QVERIFY2(DbBackup::executar(em(3, 8, 9, 0), &erro), qPrintable(erro));
+    QCOMPARE(copias(pasta), QStringList({"db-02-10h00.db", "db-08-09h00.db"}));
+}
+
+// A cópia do dia falha com o banco danificado: o aviso diz isso e aponta a
+// cópia boa mais recente, passando por cima de uma mais nova que não presta.
+void TesteBackup::bancoDanificadoApontaACopiaBoa()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    const QString pasta = banco.pasta().dados() + "/db-backup";
+    QVERIFY(Apoio::sql("CREATE TABLE volume (x BLOB)"));
+    QVERIFY(Apoio::sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+                       "< 400) INSERT INTO volume SELECT randomblob(2000) FROM n"));
+    QString erro;
+    QVERIFY2(DbBackup::executar(em(3, 6, 18, 0), &erro), qPrintable(erro));
+    const QString boa = pasta + "/db-06-18h00.db";
+    {
+        QFile f(boa);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(
+            QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    criarArquivo(pasta + "/db-05-18h00.db"); // mais nova, mas não é banco
+
+    QVERIFY(Apoio::sql("PRAGMA wal_checkpoint(TRUNCATE)"));
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        estragar(DbLocal::caminhoBanco());
+        QVERIFY(db.open());
+    }
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("^\\[DbBackup\\] o banco está danificado:"));
+    QVERIFY(!DbBackup::executar(em(3, 7, 18, 0), &erro));
+    QVERIFY2(erro.startsWith("O banco de dados está danificado ("), qPrintable(erro));
+    QVERIFY2(erro.endsWith("A cópia boa mais recente é:\n" + QDir::toNativeSeparators(boa)),
+        qPrintable(erro));
+    QVERIFY(!copias(pasta).contains("db-07-18h00.db"));
 }
 
 QTEST_GUILESS_MAIN(TesteBackup)

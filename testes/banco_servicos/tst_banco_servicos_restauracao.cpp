@@ -12,6 +12,7 @@ namespace {
 
 enum class Vivo { Nenhum, Vazio, ComPessoa, BytesAleatorios, SemTabelas };
 enum class Obstaculo { Nenhum, PastaBackupEhArquivo, WalNaoMove };
+enum class Pendente { Bom, ZeroBytes, BytesAleatorios, VersaoMaisNova, Danificado };
 
 const QDateTime agora(QDate(2024, 3, 7), QTime(14, 5, 9));
 const QString nomePasta = QStringLiteral("antes-da-restauracao-2024-03-07-140509");
@@ -61,6 +62,20 @@ QString marcaDo(const QString& caminho)
     return marca;
 }
 
+bool gravar(const QString& arquivo, const QByteArray& bytes)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray bytesAleatorios()
+{
+    QByteArray lixo(8192, '\0');
+    for (char& c : lixo)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return lixo;
+}
+
 QByteArray conteudo(const QString& arquivo)
 {
     QFile f(arquivo);
@@ -71,6 +86,7 @@ QByteArray conteudo(const QString& arquivo)
 
 Q_DECLARE_METATYPE(Vivo)
 Q_DECLARE_METATYPE(Obstaculo)
+Q_DECLARE_METATYPE(Pendente)
 
 class TesteRestauracao : public QObject
 {
@@ -81,6 +97,8 @@ private slots:
     void semPendenteNadaMuda();
     void cenarios_data();
     void cenarios();
+    void pendenteConferido_data();
+    void pendenteConferido();
 };
 
 void TesteRestauracao::semPendenteNadaMuda()
@@ -115,8 +133,9 @@ void TesteRestauracao::cenarios_data()
         << Vivo::Nenhum << false << Obstaculo::Nenhum << true << curto << QStringList();
     QTest::newRow("vazio é apagado")
         << Vivo::Vazio << false << Obstaculo::Nenhum << true << curto << QStringList();
-    QTest::newRow("vazio com wal é apagado")
-        << Vivo::Vazio << true << Obstaculo::Nenhum << true << curto << QStringList();
+    // Um -wal nunca é apagado: pode ter transações confirmadas.
+    QTest::newRow("vazio com wal fica guardado")
+        << Vivo::Vazio << true << Obstaculo::Nenhum << true << longo << tres;
     QTest::newRow("com uma pessoa") << Vivo::ComPessoa << false << Obstaculo::Nenhum << true
                                     << longo << QStringList{"vindara.db"};
     QTest::newRow("com uma pessoa e wal")
@@ -170,15 +189,9 @@ void TesteRestauracao::cenarios()
         QVERIFY(
             montarBanco(banco, {"CREATE TABLE outra (x)", "INSERT INTO outra VALUES (1)"}, comWal));
         break;
-    case Vivo::BytesAleatorios: {
-        QFile f(banco);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QByteArray lixo(8192, '\0');
-        for (char& c : lixo)
-            c = char(QRandomGenerator::global()->bounded(256));
-        f.write(lixo);
+    case Vivo::BytesAleatorios:
+        QVERIFY(gravar(banco, bytesAleatorios()));
         break;
-    }
     }
     if (vivo != Vivo::Nenhum && vivo != Vivo::BytesAleatorios)
         QCOMPARE(QFileInfo::exists(banco + "-wal"), comWal);
@@ -219,6 +232,89 @@ void TesteRestauracao::cenarios()
     }
     if (ok && guardados.isEmpty())
         QVERIFY(!QFileInfo::exists(pastaRestauracao));
+}
+
+void TesteRestauracao::pendenteConferido_data()
+{
+    QTest::addColumn<Pendente>("tipo");
+    QTest::addColumn<QString>("motivo"); // vazio: o pendente é usado
+    QTest::newRow("bom") << Pendente::Bom << QString();
+    QTest::newRow("0 bytes") << Pendente::ZeroBytes << "o arquivo está vazio (0 bytes)";
+    QTest::newRow("bytes aleatórios")
+        << Pendente::BytesAleatorios << "o arquivo não é um banco de dados";
+    QTest::newRow("versão 20") << Pendente::VersaoMaisNova
+                               << "é de uma versão mais nova do Vindara (banco v20, sistema v19)";
+    QTest::newRow("danificado") << Pendente::Danificado << "o banco";
+}
+
+// Antes de qualquer arquivo sair do lugar o pendente é conferido; um que não
+// presta fica de lado, inteiro, e o banco em uso não muda.
+void TesteRestauracao::pendenteConferido()
+{
+    QFETCH(Pendente, tipo);
+    QFETCH(QString, motivo);
+    Apoio::PastaTeste pasta;
+    const QString banco = DbLocal::caminhoBanco();
+    const QString pendente = banco + ".restaurar";
+    QVERIFY(montarBanco(banco,
+        {"CREATE TABLE meu_cadastro (id INTEGER PRIMARY KEY, nome)",
+            "CREATE TABLE pessoas (id INTEGER PRIMARY KEY, nome)",
+            "CREATE TABLE imoveis (id INTEGER PRIMARY KEY)", "CREATE TABLE marca (texto)",
+            "INSERT INTO marca VALUES ('vivo')", "INSERT INTO pessoas VALUES (1, 'Ana')"},
+        true));
+    const QStringList restaurado{"CREATE TABLE marca (texto)",
+        "INSERT INTO marca VALUES ('restaurado')", "PRAGMA user_version = 19"};
+    switch (tipo) {
+    case Pendente::Bom:
+        QVERIFY(montarBanco(pendente, restaurado, false));
+        break;
+    case Pendente::ZeroBytes:
+        QVERIFY(gravar(pendente, {}));
+        break;
+    case Pendente::BytesAleatorios:
+        QVERIFY(gravar(pendente, bytesAleatorios()));
+        break;
+    case Pendente::VersaoMaisNova:
+        QVERIFY(montarBanco(pendente,
+            {"CREATE TABLE marca (texto)", "INSERT INTO marca VALUES ('novo')",
+                "PRAGMA user_version = 20"},
+            false));
+        break;
+    case Pendente::Danificado: {
+        QVERIFY(montarBanco(pendente,
+            restaurado
+                + QStringList{"CREATE TABLE volume (x BLOB)",
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                    "300) INSERT INTO volume SELECT randomblob(2000) FROM n"},
+            false));
+        QFile f(pendente);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() - 60 * 4096));
+        f.write(QByteArray(16 * 4096, char(0x5a)));
+        break;
+    }
+    }
+    QMap<QString, QByteArray> antes;
+    for (const char* s : {"", "-wal", ".restaurar"})
+        antes[s] = conteudo(banco + s);
+
+    QString texto;
+    const bool ok = DbLocal::aplicarRestauracaoPendente(&texto, agora);
+    QVERIFY(!QFileInfo::exists(pendente));
+    if (motivo.isEmpty()) {
+        QVERIFY2(ok, qPrintable(texto));
+        QCOMPARE(marcaDo(banco), QStringLiteral("restaurado"));
+        return;
+    }
+    QVERIFY(!ok);
+    QVERIFY2(texto.startsWith("O banco restaurado não foi usado: " + motivo), qPrintable(texto));
+    QVERIFY2(texto.contains("O banco atual continua em uso."), qPrintable(texto));
+    for (const char* s : {"", "-wal"})
+        QVERIFY2(conteudo(banco + s) == antes[s], s);
+    const QString deLado = pasta.dados() + "/db-backup/restauracao-recusada-2024-03-07-140509.db";
+    QVERIFY2(texto.endsWith(deLado), qPrintable(texto));
+    QCOMPARE(conteudo(deLado), antes[".restaurar"]);
+    QVERIFY(!QFileInfo::exists(pasta.dados() + "/db-backup/" + nomePasta));
 }
 
 QTEST_GUILESS_MAIN(TesteRestauracao)

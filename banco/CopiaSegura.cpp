@@ -1,0 +1,213 @@
+#include "CopiaSegura.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString marcaTemporario = QStringLiteral(".copiando-");
+
+std::function<void(const QString&)> paradaDaCopia;
+
+QString textoErrno()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Descritor com trava exclusiva (flock): o SQLite usa travas fcntl, que não se
+// misturam com esta, e a trava some sozinha quando o processo morre.
+class Trava
+{
+public:
+    explicit Trava(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Trava()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Trava(const Trava&) = delete;
+    Trava& operator=(const Trava&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QString nomeTemporario(const QString& destino)
+{
+    return destino + marcaTemporario
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+} // namespace
+
+namespace CopiaSegura {
+
+void definirParadaDaCopia(std::function<void(const QString&)> parada)
+{
+    paradaDaCopia = std::move(parada);
+}
+
+bool criarPrivado(const QString& arquivo, QString* erro)
+{
+    const int fd = ::open(QFile::encodeName(arquivo).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (erro)
+            *erro = textoErrno();
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool conferir(const QString& arquivo, int* versao, QString* motivo)
+{
+    auto falhar = [motivo](const QString& m) {
+        if (motivo)
+            *motivo = m;
+        return false;
+    };
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return falhar(QStringLiteral("o arquivo não abre: ") + f.errorString());
+        if (f.size() == 0)
+            return falhar(QStringLiteral("o arquivo está vazio (0 bytes)"));
+        if (f.read(16) != QByteArray("SQLite format 3", 16))
+            return falhar(QStringLiteral("o arquivo não é um banco de dados"));
+    }
+    // immutable: sem travas, sem -wal nem -shm; o arquivo é só lido.
+    const QString nome = QStringLiteral("conferencia_")
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
+    QString problema;
+    int lida = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(QStringLiteral("file:")
+            + QString::fromLatin1(QUrl::toPercentEncoding(
+                QFileInfo(arquivo).absoluteFilePath(), QByteArrayLiteral("/")))
+            + QStringLiteral("?immutable=1"));
+        if (!db.open()) {
+            problema = QStringLiteral("o banco não abre: ") + db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+                problema = QStringLiteral("o banco não pôde ser lido: ") + q.lastError().text();
+            } else {
+                lida = q.value(0).toInt();
+                QSqlQuery c(db);
+                if (!c.exec(QStringLiteral("PRAGMA quick_check")) || !c.next())
+                    problema
+                        = QStringLiteral("o banco não pôde ser conferido: ") + c.lastError().text();
+                else if (c.value(0).toString() != QLatin1String("ok"))
+                    problema = QStringLiteral("o banco está danificado (") + c.value(0).toString()
+                        + QLatin1Char(')');
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (!problema.isEmpty())
+        return falhar(problema);
+    if (versao)
+        *versao = lida;
+    return true;
+}
+
+bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
+{
+    auto falhar = [erro](const QString& m) {
+        if (erro)
+            *erro = m;
+        return false;
+    };
+    const QString temporario = nomeTemporario(destino);
+    const QByteArray caminhoTemporario = QFile::encodeName(temporario);
+    // O temporário é só deste processo: criado aqui (0600), travado até o fim.
+    Trava trava(::open(
+        caminhoTemporario.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (trava.fd() < 0)
+        return falhar(textoErrno());
+    if (::flock(trava.fd(), LOCK_EX | LOCK_NB) != 0) {
+        const QString motivo = textoErrno();
+        ::unlink(caminhoTemporario.constData());
+        return falhar(motivo);
+    }
+    auto desistir = [&](const QString& m) {
+        ::unlink(caminhoTemporario.constData());
+        QFile::remove(temporario + QStringLiteral("-journal"));
+        return falhar(m);
+    };
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("VACUUM INTO ?"));
+        q.addBindValue(temporario);
+        if (!q.exec())
+            return desistir(q.lastError().text());
+    }
+    if (::fsync(trava.fd()) != 0)
+        return desistir(textoErrno());
+    // O nome ainda tem de ser o do arquivo criado aqui (e não um recriado por
+    // outro caminho depois de apagado).
+    struct stat nosso, noNome;
+    if (::fstat(trava.fd(), &nosso) != 0 || ::stat(caminhoTemporario.constData(), &noNome) != 0
+        || nosso.st_ino != noNome.st_ino || nosso.st_dev != noNome.st_dev)
+        return desistir(QStringLiteral("o arquivo temporário da cópia foi trocado"));
+    if (paradaDaCopia)
+        paradaDaCopia(temporario);
+    QString motivo;
+    if (!conferir(temporario, nullptr, &motivo))
+        return desistir(QStringLiteral("a cópia gravada não passou na conferência: ") + motivo);
+    // rename() troca o arquivo de uma vez, mesmo que já exista um com o nome.
+    if (std::rename(caminhoTemporario.constData(), QFile::encodeName(destino).constData()) != 0)
+        return desistir(textoErrno());
+    return true;
+}
+
+void limparTemporarios(const QString& pasta)
+{
+    const QStringList nomes = QDir(pasta).entryList(
+        {QLatin1Char('*') + marcaTemporario + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    const QString diario = QStringLiteral("-journal");
+    for (const QString& nome : nomes) {
+        const QString caminho = pasta + QLatin1Char('/') + nome;
+        // O diário do SQLite acompanha o seu temporário: sai com ele, ou se
+        // ficou sozinho.
+        if (nome.endsWith(diario)) {
+            if (!nomes.contains(nome.chopped(diario.size())))
+                QFile::remove(caminho);
+            continue;
+        }
+        const QByteArray nativo = QFile::encodeName(caminho);
+        Trava trava(::open(nativo.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (trava.fd() < 0)
+            continue;
+        // Travado: outro processo ainda escreve nele.
+        if (::flock(trava.fd(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        QFile::remove(caminho + diario);
+        if (::unlink(nativo.constData()) == 0)
+            qInfo().noquote() << "[CopiaSegura] temporário de uma cópia interrompida apagado:"
+                              << nome;
+    }
+}
+
+} // namespace CopiaSegura
