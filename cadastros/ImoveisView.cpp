@@ -415,19 +415,9 @@ void ImoveisView::cancelarEdicao()
 
 bool ImoveisView::podeSair()
 {
-    if (!temMudancas())
-        return true;
-    switch (Caixas::perguntarSaida(this, QStringLiteral("Imóveis"),
-        QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
-    case Caixas::Saida::Salvar:
-        return salvar();
-    case Caixas::Saida::Descartar:
-        cancelarEdicao();
-        return true;
-    case Caixas::Saida::Cancelar:
-        break;
-    }
-    return false;
+    return Caixas::podeSairDaFicha(
+        this, QStringLiteral("Imóveis"), temMudancas(), [this] { return salvar(); },
+        [this] { cancelarEdicao(); });
 }
 
 void ImoveisView::novoImovelPeloBotao()

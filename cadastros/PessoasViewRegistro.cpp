@@ -127,19 +127,8 @@ void PessoasView::descartar()
 
 bool PessoasView::podeSair()
 {
-    if (!temMudancas())
-        return true;
-    switch (Caixas::perguntarSaida(
-        this, kTituloPessoas, QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
-    case Caixas::Saida::Salvar:
-        return salvar();
-    case Caixas::Saida::Descartar:
-        descartar();
-        return true;
-    case Caixas::Saida::Cancelar:
-        break;
-    }
-    return false;
+    return Caixas::podeSairDaFicha(
+        this, kTituloPessoas, temMudancas(), [this] { return salvar(); }, [this] { descartar(); });
 }
 
 void PessoasView::abrirPessoa(qint64 id, bool editar)

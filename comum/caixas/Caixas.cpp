@@ -81,4 +81,22 @@ Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto, 
     return r == 0 ? Saida::Salvar : r == 1 ? Saida::Descartar : Saida::Cancelar;
 }
 
+bool podeSairDaFicha(QWidget* pai, const QString& titulo, bool temMudancas,
+    const std::function<bool()>& salvar, const std::function<void()>& descartar)
+{
+    if (!temMudancas)
+        return true;
+    switch (
+        perguntarSaida(pai, titulo, QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
+    case Saida::Salvar:
+        return salvar();
+    case Saida::Descartar:
+        descartar();
+        return true;
+    case Saida::Cancelar:
+        break;
+    }
+    return false;
+}
+
 } // namespace Caixas

@@ -43,6 +43,11 @@ enum class Saida { Salvar, Descartar, Cancelar };
 Saida perguntarSaida(
     QWidget* pai, const QString& titulo, const QString& texto, bool botoesDoQt = false);
 
+// Sair de uma ficha: sem mudanças, pode; com elas, pergunta. Salvar sai se
+// `salvar` deu certo; Descartar chama `descartar` e sai; Cancelar fica.
+bool podeSairDaFicha(QWidget* pai, const QString& titulo, bool temMudancas,
+    const std::function<bool()>& salvar, const std::function<void()>& descartar);
+
 // Testes: responde cada pedido no lugar da pessoa (vazio: volta às caixas).
 using Respondedor = std::function<int(const Pedido&)>;
 void definirRespondedor(const Respondedor& r);

@@ -79,19 +79,8 @@ bool ContratosView::salvar()
 
 bool ContratosView::podeSair()
 {
-    if (!temMudancas())
-        return true;
-    switch (Caixas::perguntarSaida(
-        this, kTitulo, QStringLiteral("A ficha tem mudanças que não foram salvas."))) {
-    case Caixas::Saida::Salvar:
-        return salvar();
-    case Caixas::Saida::Descartar:
-        descartar();
-        return true;
-    case Caixas::Saida::Cancelar:
-        break;
-    }
-    return false;
+    return Caixas::podeSairDaFicha(
+        this, kTitulo, temMudancas(), [this] { return salvar(); }, [this] { descartar(); });
 }
 
 void ContratosView::encerrarOuReabrir()
