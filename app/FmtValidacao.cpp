@@ -71,8 +71,16 @@ bool cpfValido(const QString& texto)
 
 QString soLetrasENumeros(const QString& texto)
 {
-    static const QRegularExpression fora(QStringLiteral("[^0-9A-Z]"));
-    return texto.toUpper().remove(fora);
+    // Laço: com um surrogate sem par uma expressão regular não casaria e nada sairia.
+    const QString maiusculas = texto.toUpper();
+    QString r;
+    r.reserve(maiusculas.size());
+    for (const QChar c : maiusculas) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            r += c;
+    }
+    return r;
 }
 
 bool cnpjValido(const QString& texto)
