@@ -3,7 +3,6 @@
 #include "Dinheiro.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -192,10 +191,15 @@ QString textoHora(const QVariant& valor)
     if (numero)
         return QStringLiteral("%1:%2").arg(doisDigitos(v / 100), doisDigitos(v % 100));
 
-    static const QRegularExpression foraDoRelogio(QStringLiteral("[^0-9:]"));
-    QString t = valor.toString().trimmed();
-    t.replace(QLatin1Char('h'), QLatin1Char(':'));
-    t.remove(foraDoRelogio);
+    // Laço e não expressão regular: com um surrogate sem par ela não casaria
+    // e o texto passaria sem filtro.
+    QString t;
+    for (const QChar c : valor.toString().trimmed()) {
+        if (c == QLatin1Char('h') || c == QLatin1Char(':'))
+            t += QLatin1Char(':');
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            t += c;
+    }
     const bool temDoisPontos = t.contains(QLatin1Char(':'));
     if (t.size() == 4 && !temDoisPontos)
         return t.left(2) + QLatin1Char(':') + t.right(2);

@@ -104,8 +104,13 @@ bool ufValida(const QString& texto)
         QStringLiteral("PR"), QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("RJ"),
         QStringLiteral("RN"), QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"),
         QStringLiteral("SC"), QStringLiteral("SP"), QStringLiteral("SE"), QStringLiteral("TO")};
-    static const QRegularExpression fora(QStringLiteral("[^A-Z]"));
-    const QString uf = texto.toUpper().remove(fora).left(2);
+    QString uf;
+    for (const QChar c : texto.toUpper()) {
+        if (uf.size() == 2)
+            break;
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            uf += c;
+    }
     return uf.size() == 2 && ufs.contains(uf);
 }
 

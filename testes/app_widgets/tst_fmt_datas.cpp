@@ -178,6 +178,8 @@ void TstFmtDatas::textoHora_data()
     QTest::newRow("texto horas vira dois pontos") << QVariant("12 horas e 30") << "12:30";
     QTest::newRow("texto 12x30") << QVariant("12x30") << "12:30";
     QTest::newRow("texto vazio") << QVariant("") << "00:00";
+    QTest::newRow("texto com surrogate sem par") << QVariant(QString("12x30") + QChar(0xD800)) << "12:30";
+    QTest::newRow("texto 9h30 com letras e surrogate") << QVariant(QString("9h30 abc") + QChar(0xDC00)) << "9:30";
     QTest::newRow("double NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "00:00";
     QTest::newRow("double infinito") << QVariant(std::numeric_limits<double>::infinity()) << "00:00";
     QTest::newRow("double -infinito") << QVariant(-std::numeric_limits<double>::infinity()) << "00:00";
