@@ -201,6 +201,11 @@ private Q_SLOTS:
         QTest::newRow("argon2id com 1 passada") << hashCom(false, 1, 67108864) << true << true;
         QTest::newRow("argon2id com 32 MiB") << hashCom(false, 2, 33554432) << true << true;
         QTest::newRow("argon2id mais forte") << hashCom(false, 3, 134217728) << true << false;
+        // Feito pelo módulo argon2 do Python, com quatro pistas.
+        QTest::newRow("argon2id de outra implementação, p=4")
+            << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=4$c2FsdHNhbHRzYWx0c2FsdA$"
+                              "IAh8Nn5PA4jozJtSn4xMNWFzxp3UFwR2loqM6S9NEPk")
+            << true << false;
         QTest::newRow("argon2i") << hashCom(true, 3, 67108864) << false << false;
         QTest::newRow("argon2d") << QString(proprio).replace(
             QLatin1String("$argon2id$"), QLatin1String("$argon2d$"))
