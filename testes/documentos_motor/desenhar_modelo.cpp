@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
 // Os tamanhos das imagens que o documento tem, como o texto as desenharia.
