@@ -3,7 +3,6 @@
 #include "Dinheiro.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -124,24 +123,40 @@ int minutosDoTexto(const QString& duracao)
     const int m = partes.at(1).toInt(&okM);
     if (!okH || !okM)
         return 0;
-    return h * 60 + m;
+    // Em 64 bits: o que não cabe num int não se lê, como o texto ilegível.
+    const qint64 total = qint64(h) * 60 + m;
+    if (total > std::numeric_limits<int>::max() || total < std::numeric_limits<int>::min())
+        return 0;
+    return int(total);
 }
+
+namespace {
+
+// O texto da duração, ou vazio quando o resultado não cabe num int.
+QString textoDeMinutosLongo(qint64 minutos)
+{
+    if (minutos > std::numeric_limits<int>::max() || minutos < std::numeric_limits<int>::min())
+        return QString();
+    return textoDeMinutos(int(minutos));
+}
+
+} // namespace
 
 QString somarDuracoes(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return QString();
-    return textoDeMinutos(minutosDoTexto(a) + minutosDoTexto(b));
+    return textoDeMinutosLongo(qint64(minutosDoTexto(a)) + minutosDoTexto(b));
 }
 
 QString subtrairDuracoes(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return QString();
-    const int diferenca = minutosDoTexto(a) - minutosDoTexto(b);
+    const qint64 diferenca = qint64(minutosDoTexto(a)) - minutosDoTexto(b);
     if (diferenca < 0)
         return QString();
-    return textoDeMinutos(diferenca);
+    return textoDeMinutosLongo(diferenca);
 }
 
 QString textoHora(const QVariant& valor)
@@ -162,19 +177,29 @@ QString textoHora(const QVariant& valor)
         v = valor.toLongLong();
         break;
     case QMetaType::Double:
-    case QMetaType::Float:
-        v = qRound64(valor.toDouble());
+    case QMetaType::Float: {
+        // NaN, infinito e o que não cabe em 64 bits não são hora.
+        const double d = valor.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) >= 9.0e18)
+            return zero;
+        v = qRound64(d);
         break;
+    }
     default:
         numero = false;
     }
     if (numero)
         return QStringLiteral("%1:%2").arg(doisDigitos(v / 100), doisDigitos(v % 100));
 
-    static const QRegularExpression foraDoRelogio(QStringLiteral("[^0-9:]"));
-    QString t = valor.toString().trimmed();
-    t.replace(QLatin1Char('h'), QLatin1Char(':'));
-    t.remove(foraDoRelogio);
+    // Laço e não expressão regular: com um surrogate sem par ela não casaria
+    // e o texto passaria sem filtro.
+    QString t;
+    for (const QChar c : valor.toString().trimmed()) {
+        if (c == QLatin1Char('h') || c == QLatin1Char(':'))
+            t += QLatin1Char(':');
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            t += c;
+    }
     const bool temDoisPontos = t.contains(QLatin1Char(':'));
     if (t.size() == 4 && !temDoisPontos)
         return t.left(2) + QLatin1Char(':') + t.right(2);

@@ -71,8 +71,16 @@ bool cpfValido(const QString& texto)
 
 QString soLetrasENumeros(const QString& texto)
 {
-    static const QRegularExpression fora(QStringLiteral("[^0-9A-Z]"));
-    return texto.toUpper().remove(fora);
+    // Laço: com um surrogate sem par uma expressão regular não casaria e nada sairia.
+    const QString maiusculas = texto.toUpper();
+    QString r;
+    r.reserve(maiusculas.size());
+    for (const QChar c : maiusculas) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            r += c;
+    }
+    return r;
 }
 
 bool cnpjValido(const QString& texto)
@@ -96,8 +104,13 @@ bool ufValida(const QString& texto)
         QStringLiteral("PR"), QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("RJ"),
         QStringLiteral("RN"), QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"),
         QStringLiteral("SC"), QStringLiteral("SP"), QStringLiteral("SE"), QStringLiteral("TO")};
-    static const QRegularExpression fora(QStringLiteral("[^A-Z]"));
-    const QString uf = texto.toUpper().remove(fora).left(2);
+    QString uf;
+    for (const QChar c : texto.toUpper()) {
+        if (uf.size() == 2)
+            break;
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            uf += c;
+    }
     return uf.size() == 2 && ufs.contains(uf);
 }
 

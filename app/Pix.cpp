@@ -9,6 +9,7 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
+#include <algorithm>
 #include <exception>
 
 namespace Pix {
@@ -30,13 +31,47 @@ bool tipoConhecido(int t)
     return t >= 0 && t <= 4;
 }
 
+bool letraOuDigitoAscii(char32_t u)
+{
+    return (u >= U'0' && u <= U'9') || (u >= U'A' && u <= U'Z') || (u >= U'a' && u <= U'z');
+}
+
+// Laço e não expressão regular: um surrogate sem par faria a expressão não
+// casar com nada, e o texto passaria sem filtro.
 QString soLetrasEDigitosAscii(const QString& texto, int maximo)
 {
-    static const QRegularExpression fora(QStringLiteral("[^0-9A-Za-z]"));
-    QString r = texto;
-    r.remove(fora);
-    r.truncate(maximo);
+    QString r;
+    r.reserve(std::min<qsizetype>(texto.size(), maximo));
+    for (const QChar c : texto) {
+        if (r.size() >= maximo)
+            break;
+        if (letraOuDigitoAscii(c.unicode()))
+            r += c;
+    }
     return r;
+}
+
+// Põe em `r` as letras, dígitos e espaços ASCII da decomposição canônica de
+// `u` (o mesmo que a forma D daria, sem reordenar as marcas, que saem todas).
+void guardarAsciiDecomposto(char32_t u, QString& r, int fundura = 0)
+{
+    if (u < 0x80) {
+        if (u == U' ' || letraOuDigitoAscii(u))
+            r += QChar(char16_t(u));
+        return;
+    }
+    if (fundura > 8 || QChar::decompositionTag(u) != QChar::Canonical)
+        return;
+    const QString partes = QChar::decomposition(u);
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        char32_t p = partes.at(i).unicode();
+        if (QChar::isHighSurrogate(p) && i + 1 < partes.size()
+            && partes.at(i + 1).isLowSurrogate()) {
+            p = QChar::surrogateToUcs4(partes.at(i), partes.at(i + 1));
+            ++i;
+        }
+        guardarAsciiDecomposto(p, r, fundura + 1);
+    }
 }
 
 QString recusar(QString* mensagem, const QString& motivo)
@@ -147,14 +182,18 @@ QString campoEmv(const QString& id, const QString& valor)
 
 QString textoEmv(const QString& texto, int n)
 {
-    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    // Caractere a caractere, em tempo linear: a forma D do texto inteiro
+    // reordena as marcas de acento e fica quadrática com milhares delas.
     QString r;
-    r.reserve(decomposto.size());
-    for (const QChar c : decomposto) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
-            || (u >= u'a' && u <= u'z'))
-            r += c;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (c.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+            guardarAsciiDecomposto(QChar::surrogateToUcs4(c, texto.at(i + 1)), r);
+            ++i;
+        } else if (!c.isSurrogate()) {
+            guardarAsciiDecomposto(c.unicode(), r);
+        }
     }
     r = r.simplified();
     if (r.size() > n)
@@ -181,6 +220,18 @@ quint16 crc16(const QByteArray& dados)
 QString brCode(const QString& chave, const QString& nome, const QString& cidade, qint64 centavos,
     const QString& txidCobranca)
 {
+    // O valor tem no máximo 13 caracteres (9999999999.99) e a conta, 99 com a chave
+    // de até 77 em ASCII visível; fora disso o código sairia com tamanhos errados.
+    if (centavos > kMaiorValorEmCentavos) {
+        qWarning() << "[Pix] valor grande demais para o código PIX:" << centavos;
+        return QString();
+    }
+    if (chave.size() > 77 || std::any_of(chave.cbegin(), chave.cend(), [](QChar c) {
+            return c.unicode() < 0x21 || c.unicode() > 0x7E;
+        })) {
+        qWarning() << "[Pix] chave fora da forma do código PIX";
+        return QString();
+    }
     const QString conta = campoEmv(QStringLiteral("00"), QStringLiteral("br.gov.bcb.pix"))
         + campoEmv(QStringLiteral("01"), chave);
 

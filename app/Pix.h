@@ -22,7 +22,11 @@ TipoChave tipoDoCodigo(const QString& codigo);
 QString normalizarChave(TipoChave tipo, const QString& chave, QString* mensagem);
 QString normalizarChave(int tipo, const QString& chave, QString* mensagem);
 
-// Código copia-e-cola estático. A chave já deve vir de normalizarChave.
+// Maior valor que cabe no campo de valor do código (9999999999.99).
+inline constexpr qint64 kMaiorValorEmCentavos = 999'999'999'999;
+
+// Código copia-e-cola estático. A chave já deve vir de normalizarChave. Vazio
+// quando o valor passa de kMaiorValorEmCentavos ou a chave não cabe no código.
 QString brCode(const QString& chave, const QString& nome, const QString& cidade, qint64 centavos,
     const QString& txid);
 // Referência + "M" + competência, só letras e dígitos ASCII, até 25 caracteres.

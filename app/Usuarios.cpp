@@ -248,8 +248,33 @@ bool entrar(const QString& login, const QString& senha, QString* erro)
             QStringLiteral("Este usuário está desativado. Fale com o administrador do Vindara."));
         return false;
     }
+    renovarHashFraco(
+        QStringLiteral("UPDATE usuarios SET senha_hash = ? WHERE id = ? AND senha_hash = ?"), u.id,
+        hash, senha);
     corrente() = u;
     return true;
+}
+
+void renovarHashFraco(
+    const QString& atualizar, qint64 id, const QString& hash, const QString& senha)
+{
+    if (!OrvalisUsuarios::hashFraco(hash))
+        return;
+    QString erro;
+    const QString novo = OrvalisUsuarios::gerarHash(senha, &erro);
+    if (novo.isEmpty()) {
+        qWarning().noquote() << "[Usuarios] hash fraco mantido:" << erro;
+        return;
+    }
+    QSqlQuery q;
+    q.prepare(atualizar);
+    q.addBindValue(novo);
+    q.addBindValue(id);
+    q.addBindValue(hash);
+    if (!q.exec())
+        qWarning().noquote() << "[Usuarios] hash fraco mantido:" << q.lastError().text();
+    else if (q.numRowsAffected() > 0)
+        qInfo() << "[Usuarios] hash da senha refeito com os custos atuais, registro" << id;
 }
 
 bool salvar(Usuario& usuario, const QString& senha, QString* erro)

@@ -49,6 +49,12 @@ bool trocarSenha(const QString& login, const QString& senhaNova, QString* erro =
 void criarPrimeiroAdministrador();
 Usuario carregar(qint64 id);
 bool entrar(const QString& login, const QString& senha, QString* erro = nullptr);
+// Depois de um login certo com `hash`: grava um hash novo da senha quando o
+// guardado é mais fraco que o atual. `atualizar` é um UPDATE do programa com
+// três valores (hash novo, id, hash lido), que só troca se ninguém trocou antes.
+// A falha vai para o log: o login continua valendo.
+void renovarHashFraco(
+    const QString& atualizar, qint64 id, const QString& hash, const QString& senha);
 bool salvar(Usuario& usuario, const QString& senha, QString* erro = nullptr);
 
 const QList<Tela>& telas();

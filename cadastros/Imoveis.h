@@ -157,7 +157,8 @@ struct Proprietario
 // igual dá o resto dos centavos ao primeiro. false se já estava.
 bool adicionarProprietario(QList<Proprietario>& donos, qint64 idPessoa);
 void retirarProprietario(QList<Proprietario>& donos, int linha);
-// Soma das partes em centavos; aceita quando difere de 100 % por até 0,01.
+// Soma das partes em centavos; aceita quando difere de 100 % por até 0,01. Uma
+// parte que não é número ou passa de 100 % recusa, com `soma` NaN.
 bool partesConferem(const QList<Proprietario>& donos, double* soma = nullptr);
 QString textoDosProprietarios(const QList<Proprietario>& donos);
 // "MM/yyyy" -> "yyyy-MM"; vazio quando não é um mês válido.

@@ -8,21 +8,25 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cmath>
+#include <limits>
+
 namespace Imoveis {
 
 namespace {
 
-qint64 centavos(double percentual)
+// A soma das partes em centavos de ponto percentual; false quando uma parte
+// não é número ou passa de 100 % para um lado ou outro (veio assim do banco):
+// aí não há soma que valha, e nada estoura.
+bool somaEmCentavos(const QList<Proprietario>& donos, qint64* soma)
 {
-    return qRound64(percentual * 100);
-}
-
-qint64 somaEmCentavos(const QList<Proprietario>& donos)
-{
-    qint64 soma = 0;
-    for (const Proprietario& p : donos)
-        soma += centavos(p.percentual);
-    return soma;
+    *soma = 0;
+    for (const Proprietario& p : donos) {
+        if (!std::isfinite(p.percentual) || std::fabs(p.percentual) > 100)
+            return false;
+        *soma += qRound64(p.percentual * 100);
+    }
+    return true;
 }
 
 // As colunas que a ficha grava (id e ativo não entram).
@@ -51,10 +55,11 @@ bool adicionarProprietario(QList<Proprietario>& donos, qint64 idPessoa)
     for (const Proprietario& p : donos)
         if (p.idPessoa == idPessoa)
             return false;
-    const qint64 soma = somaEmCentavos(donos);
+    qint64 soma = 0;
+    const bool valida = somaEmCentavos(donos, &soma);
     if (donos.isEmpty()) {
         donos.append({idPessoa, 100});
-    } else if (soma < 10000) {
+    } else if (valida && soma < 10000) {
         donos.append({idPessoa, (10000 - soma) / 100.0});
     } else {
         // Partes iguais em centavos; o que sobra da divisão fica com o primeiro,
@@ -80,7 +85,12 @@ void retirarProprietario(QList<Proprietario>& donos, int linha)
 
 bool partesConferem(const QList<Proprietario>& donos, double* soma)
 {
-    const qint64 total = somaEmCentavos(donos);
+    qint64 total = 0;
+    if (!somaEmCentavos(donos, &total)) {
+        if (soma)
+            *soma = std::numeric_limits<double>::quiet_NaN();
+        return false;
+    }
     if (soma)
         *soma = total / 100.0;
     return donos.isEmpty() || qAbs(total - 10000) <= 1;

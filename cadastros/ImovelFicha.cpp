@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <cmath>
+
 namespace {
 
 const QString tituloTela = QStringLiteral("Imóveis");
@@ -234,9 +236,11 @@ bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
     const QList<Proprietario> donos = m_donos->donos();
     double soma = 0;
     if (!Imoveis::partesConferem(donos, &soma))
-        return recusar(
-            QStringLiteral("As partes dos proprietários somam %1%. Elas precisam somar 100%.")
-                .arg(QLocale().toString(soma, 'f', 2)),
+        return recusar(std::isfinite(soma)
+                ? QStringLiteral("As partes dos proprietários somam %1%. Elas precisam somar 100%.")
+                      .arg(QLocale().toString(soma, 'f', 2))
+                : QStringLiteral("Uma das partes dos proprietários não é um número entre 0 e 100. "
+                                 "Confira as partes: elas precisam somar 100%."),
             nullptr);
 
     QMap<QString, QString> colunas = valores();

@@ -136,8 +136,9 @@ inline const QString prefixoFalhaVerificacao
 // uma verificação não roda, `*falha` recebe o motivo que vale para todas.
 QHash<qint64, QString> motivosParaNaoExcluir(QString* falha);
 
-// Apaga a pessoa e suas linhas de pagamento, papéis e foto numa transação; na
-// falha nada muda e `erro` diz o comando que falhou.
+// Apaga a pessoa e suas linhas de pagamento, papéis e foto numa transação,
+// conferindo a regra de exclusão de novo lá dentro; na recusa ou na falha nada
+// muda e `erro` diz o motivo ou o comando que falhou.
 bool excluir(qint64 idPessoa, QString* erro);
 // ativo = 1/0; false (com o erro) quando o comando falha ou a pessoa não existe.
 bool definirAtivo(qint64 idPessoa, bool ativo, QString* erro);

@@ -127,10 +127,20 @@ QHash<qint64, QString> motivosParaNaoExcluir(QString* falha)
 
 bool excluir(qint64 idPessoa, QString* erro)
 {
-    Transacao t;
+    // Imediata: a escrita fica reservada desde já, e o que a regra viu aqui
+    // dentro não muda até o DELETE (outro computador pode ter ligado a pessoa
+    // a um contrato depois da pergunta da tela).
+    Transacao t(QSqlDatabase::database(), Transacao::Imediata);
     if (!t.aberta()) {
         if (erro)
             *erro = QStringLiteral("Não foi possível começar a exclusão: ") + t.erro();
+        return false;
+    }
+    bool falhou = false;
+    const QString motivo = motivoParaNaoExcluir(idPessoa, &falhou);
+    if (!motivo.isEmpty()) {
+        if (erro)
+            *erro = falhou ? motivo : QStringLiteral("a pessoa não pode ser apagada: ") + motivo;
         return false;
     }
     static const QStringList comandos = {

@@ -56,6 +56,7 @@ EmitirDocumentoDialog::EmitirDocumentoDialog(const QString& contexto, qint64 idR
 
     m_previa = new QTextEdit(this);
     m_previa->setObjectName(QStringLiteral("previa"));
+    m_previa->setDocument(new ModelosDocumento::DocumentoSeguro(m_previa));
     m_previa->document()->setDefaultFont(ModelosDocumento::fontePadrao());
 
     m_status = new QLabel(this);
@@ -133,7 +134,14 @@ void EmitirDocumentoDialog::atualizarPrevia()
         const auto& valores = ModelosDocumento::config().valores;
         const ModelosDocumento::Valores v
             = valores ? valores(m_contexto, m_idRegistro) : ModelosDocumento::Valores{};
-        m_previa->setHtml(ModelosDocumento::preencher(m.html, v));
+        const QString html = ModelosDocumento::preencher(m.html, v);
+        QString erro;
+        if (!ModelosDocumento::modeloAceitavel(html, &erro)) {
+            m_previa->setPlainText(erro);
+            m_gerar->setEnabled(false);
+            return;
+        }
+        m_previa->setHtml(html);
         ModelosDocumento::carregarImagensEmbutidas(m_previa->document());
         return;
     }
@@ -160,10 +168,12 @@ void EmitirDocumentoDialog::gerar()
                                "Gerar assim mesmo?")))
             return;
     }
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html);
+    QString erroPdf;
+    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html, &erroPdf);
     if (pdf.isEmpty()) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Documento"),
-            QStringLiteral("Não foi possível gerar o PDF."));
+            QStringLiteral("Não foi possível gerar o PDF.")
+                + (erroPdf.isEmpty() ? QString() : QStringLiteral("\n\n") + erroPdf));
         return;
     }
     const QString nome = ModelosDocumento::nomeDeArquivo(m_modelos->currentText()

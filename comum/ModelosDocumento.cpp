@@ -46,6 +46,10 @@ QString escaparHtml(const QString& texto)
         case '"':
             r += QLatin1String("&quot;");
             break;
+        case '\'':
+            // Também o apóstrofo: o valor não sai de um atributo entre aspas simples.
+            r += QLatin1String("&#39;");
+            break;
         default:
             r += c;
         }

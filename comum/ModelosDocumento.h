@@ -8,10 +8,10 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTextDocument>
 #include <QVariant>
 #include <functional>
 
-class QTextDocument;
 class QWidget;
 
 // Motor de documentos: modelos HTML com campos entre chaves, preenchimento,
@@ -103,12 +103,38 @@ QImage imagemDoLogotipo();
 bool gravarLogotipo(const QString& texto);
 QImage prepararLogotipo(const QString& caminho, QString* erro = nullptr);
 QString imagemParaDataUri(const QImage& imagem);
+// Imagem nula quando não decodifica ou passa dos limites de imagem embutida.
 QImage imagemDeDataUri(const QString& uri);
 QString filtroImagens();
 
+// --- Modelos que vêm de fora ---
+// Os modelos viajam para todos os computadores do escritório: antes de desenhar
+// um, confere o tamanho e a fundura, e só imagens embutidas são carregadas.
+inline constexpr qsizetype kMaximoCaracteresModelo = 4'000'000;
+inline constexpr int kMaximaFunduraModelo = 100;
+// Cada tabela dentro de outra dobra o tempo do diagrama (20 níveis: 20 s).
+inline constexpr int kMaximaFunduraTabelas = 10;
+// Uma imagem embutida: o texto "data:image/…" inteiro e o lado em pixels.
+inline constexpr qsizetype kMaximoCaracteresImagem = 4'000'000;
+inline constexpr int kMaximoLadoImagem = 4096;
+// true quando o HTML pode ser desenhado; senão false, com a mensagem em `erro`.
+bool modeloAceitavel(const QString& html, QString* erro = nullptr);
+
+// Documento que só carrega imagens embutidas ("data:image/…") dentro dos
+// limites: nunca um arquivo, um endereço ou uma folha de estilo de fora.
+class DocumentoSeguro : public QTextDocument
+{
+public:
+    explicit DocumentoSeguro(QObject* pai = nullptr);
+
+protected:
+    QVariant loadResource(int tipo, const QUrl& nome) override;
+};
+
 // --- HTML para PDF e abertura ---
 QFont fontePadrao();
-QByteArray htmlParaPdf(const QString& html);
+// Vazio quando o modelo é recusado (com a mensagem em `erro`) ou o PDF falha.
+QByteArray htmlParaPdf(const QString& html, QString* erro = nullptr);
 // Registra como recursos as imagens "data:image/..." do documento; a que já
 // tem recurso sob o mesmo endereço não é decodificada de novo.
 void carregarImagensEmbutidas(QTextDocument* documento);

@@ -66,6 +66,7 @@ ModelosDocumentoDialog::ModelosDocumentoDialog(QWidget* parent)
 
     m_editor = new QTextEdit(this);
     m_editor->setObjectName(QStringLiteral("editorModelo"));
+    m_editor->setDocument(new ModelosDocumento::DocumentoSeguro(m_editor));
     m_editor->setAcceptRichText(true);
     m_editor->document()->setDefaultFont(ModelosDocumento::fontePadrao());
     direita->addWidget(montarBarra());
@@ -163,8 +164,8 @@ void ModelosDocumentoDialog::atualizarEstado()
     // Enquanto uma opção de cabeçalho não responde, o botão fica desligado.
     if (m_esperandoCabecalho)
         m_cabecalho->setEnabled(false);
-    m_editar->setEnabled(aberto && !m_editando);
-    m_duplicar->setEnabled(aberto && !m_editando);
+    m_editar->setEnabled(aberto && !m_editando && !m_recusado);
+    m_duplicar->setEnabled(aberto && !m_editando && !m_recusado);
     m_excluir->setEnabled(aberto && !m_editando);
     m_salvar->setEnabled(editavel && m_alterado);
     m_novo->setEnabled(true);
@@ -175,6 +176,7 @@ void ModelosDocumentoDialog::carregar(qint64 id)
 {
     m_carregando = true;
     m_idAtual = 0;
+    m_recusado = false;
     m_nome->clear();
     m_editor->clear();
     if (id > 0) {
@@ -187,8 +189,16 @@ void ModelosDocumentoDialog::carregar(qint64 id)
             m_nome->setText(q.value(0).toString());
             const int i = m_contexto->findData(q.value(1).toString());
             m_contexto->setCurrentIndex(i >= 0 ? i : 0);
-            m_editor->setHtml(q.value(2).toString());
-            ModelosDocumento::carregarImagensEmbutidas(m_editor->document());
+            const QString html = q.value(2).toString();
+            QString erro;
+            m_recusado = !ModelosDocumento::modeloAceitavel(html, &erro);
+            if (m_recusado) {
+                // Fica só a mensagem, sem editar: salvar trocaria o modelo por ela.
+                m_editor->setPlainText(erro);
+            } else {
+                m_editor->setHtml(html);
+                ModelosDocumento::carregarImagensEmbutidas(m_editor->document());
+            }
         }
     }
     montarMenuCampos();

@@ -59,6 +59,8 @@ private:
     bool m_alterado = false;
     bool m_carregando = false;
     bool m_esperandoCabecalho = false;
+    // O modelo aberto passou dos limites: mostra a mensagem e não se edita.
+    bool m_recusado = false;
 
     QListWidget* m_lista = nullptr;
     QPushButton* m_novo = nullptr;

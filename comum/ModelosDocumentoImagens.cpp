@@ -65,11 +65,35 @@ QString logotipo()
 
 QImage imagemDeDataUri(const QString& uri)
 {
-    const qsizetype virgula = uri.indexOf(QLatin1Char(','));
-    if (!uri.startsWith(prefixoDataImagem) || virgula <= 0)
+    if (uri.size() > kMaximoCaracteresImagem || !uri.startsWith(prefixoDataImagem))
         return {};
-    const QByteArray bytes = QByteArray::fromBase64(QStringView(uri).mid(virgula + 1).toLatin1());
-    return QImage::fromData(bytes);
+    const qsizetype virgula = uri.indexOf(QLatin1Char(','));
+    if (virgula <= 0)
+        return {};
+    QByteArray bytes = QByteArray::fromBase64(QStringView(uri).mid(virgula + 1).toLatin1());
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    // O tamanho vem do cabeçalho da imagem, antes de decodificar: uma figura
+    // pequena em bytes pode pedir gigabytes de pixels.
+    QImageReader leitor(&buffer);
+    leitor.setDecideFormatFromContent(true);
+    // Só formatos de pixels: um SVG poderia apontar para um arquivo local.
+    static const QSet<QByteArray> formatos = {"png", "jpeg", "jpg", "gif", "bmp", "webp"};
+    const QByteArray formato = leitor.format().toLower();
+    if (!formatos.contains(formato)) {
+        // Bytes que não são figura ficam em branco em silêncio, como sempre.
+        if (!formato.isEmpty())
+            qWarning() << "[ModelosDocumento] imagem embutida recusada: formato" << formato;
+        return {};
+    }
+    const QSize tamanho = leitor.size();
+    if (!tamanho.isValid() || tamanho.width() > kMaximoLadoImagem
+        || tamanho.height() > kMaximoLadoImagem) {
+        qWarning() << "[ModelosDocumento] imagem embutida recusada: tamanho" << tamanho;
+        return {};
+    }
+    return leitor.read();
 }
 
 QImage imagemDoLogotipo()

@@ -168,12 +168,17 @@ QFont fontePadrao()
     return f;
 }
 
-QByteArray htmlParaPdf(const QString& html)
+QByteArray htmlParaPdf(const QString& html, QString* erro)
 {
+    if (!modeloAceitavel(html, erro))
+        return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        if (erro)
+            *erro = buffer.errorString();
         return {};
+    }
     {
         QPdfWriter pdf(&buffer);
         pdf.setPageSize(QPageSize(QPageSize::A4));
@@ -181,7 +186,7 @@ QByteArray htmlParaPdf(const QString& html)
         pdf.setTitle(QStringLiteral("Documento - ") + config().nomeAplicacao);
         pdf.setCreator(config().nomeAplicacao);
 
-        QTextDocument doc;
+        DocumentoSeguro doc;
         doc.setDefaultFont(fontePadrao());
         // Diagrama no próprio PDF: a página do documento é a área útil, já sem as margens.
         doc.documentLayout()->setPaintDevice(&pdf);

@@ -120,8 +120,12 @@ bool conferirLoginESenha(const QString& login, const QString& senha, QString* er
         return false;
     }
     // Até existirem usuários, o login confere com caixa.
-    if (login.trimmed() == guardado && OrvalisUsuarios::conferirHash(hash, senha))
+    if (login.trimmed() == guardado && OrvalisUsuarios::conferirHash(hash, senha)) {
+        Usuarios::renovarHashFraco(
+            QStringLiteral("UPDATE cfg_acesso SET senha_hash = ? WHERE id = ? AND senha_hash = ?"),
+            1, hash, senha);
         return true;
+    }
     escrever(erro, QStringLiteral("Login ou senha incorretos."));
     return false;
 }

@@ -1,6 +1,7 @@
 #include "OrvalisUsuarios.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,71 @@ public:
         return false;
     }
 };
+
+// Os parâmetros de "$argon2id$v=19$m=…,t=…,p=…$sal$hash".
+struct Parametros
+{
+    quint32 memoriaKib = 0;
+    quint32 passadas = 0;
+    quint32 paralelismo = 0;
+};
+
+bool lerNumero(const QString& parte, const QString& nome, quint32* valor)
+{
+    if (!parte.startsWith(nome) || parte.size() > nome.size() + 10)
+        return false;
+    bool ok = false;
+    const qulonglong v = QStringView(parte).mid(nome.size()).toULongLong(&ok, 10);
+    if (!ok || v > 0xFFFFFFFFull)
+        return false;
+    *valor = quint32(v);
+    return true;
+}
+
+// Lê e confere o tipo e os custos; false com o motivo (sem o hash) em `motivo`.
+bool lerParametros(const QString& hash, Parametros* p, QString* motivo)
+{
+    const QStringList partes = hash.split(QLatin1Char('$'));
+    // "", "argon2id", "v=19", "m=…,t=…,p=…", sal, hash
+    if (partes.size() != 6 || !partes.at(0).isEmpty() || partes.at(4).isEmpty()
+        || partes.at(5).isEmpty()) {
+        *motivo = QStringLiteral("formato desconhecido");
+        return false;
+    }
+    if (partes.at(1) != QLatin1String("argon2id")) {
+        *motivo = QStringLiteral("tipo %1 (só argon2id é aceito)").arg(partes.at(1).left(16));
+        return false;
+    }
+    if (partes.at(2) != QLatin1String("v=19")) {
+        *motivo = QStringLiteral("versão desconhecida");
+        return false;
+    }
+    const QStringList custos = partes.at(3).split(QLatin1Char(','));
+    if (custos.size() != 3 || !lerNumero(custos.at(0), QStringLiteral("m="), &p->memoriaKib)
+        || !lerNumero(custos.at(1), QStringLiteral("t="), &p->passadas)
+        || !lerNumero(custos.at(2), QStringLiteral("p="), &p->paralelismo)) {
+        *motivo = QStringLiteral("custos ilegíveis");
+        return false;
+    }
+    if (p->memoriaKib < kMemMinimaKib || p->memoriaKib > kMemMaximaKib) {
+        *motivo = QStringLiteral("memória de %1 KiB fora de %2..%3")
+                      .arg(p->memoriaKib)
+                      .arg(kMemMinimaKib)
+                      .arg(kMemMaximaKib);
+        return false;
+    }
+    if (p->passadas < 1 || p->passadas > kOpsMaximo) {
+        *motivo = QStringLiteral("%1 passadas fora de 1..%2").arg(p->passadas).arg(kOpsMaximo);
+        return false;
+    }
+    if (p->paralelismo < 1 || p->paralelismo > kParalelismoMaximo) {
+        *motivo = QStringLiteral("paralelismo %1 fora de 1..%2")
+                      .arg(p->paralelismo)
+                      .arg(kParalelismoMaximo);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -74,9 +140,20 @@ QString gerarHash(const QString& senha, QString* erro)
 
 bool conferirHash(const QString& hash, const QString& senha)
 {
-    QByteArray h = hash.toLatin1();
-    if (h.isEmpty())
+    if (hash.isEmpty())
         return false;
+    // Os custos são lidos antes: a libsodium faria as passadas que o hash pedir.
+    Parametros p;
+    QString motivo;
+    if (hash.size() >= qsizetype(crypto_pwhash_STRBYTES)) {
+        qWarning() << "[OrvalisUsuarios] hash recusado: longo demais";
+        return false;
+    }
+    if (!lerParametros(hash, &p, &motivo)) {
+        qWarning().noquote() << "[OrvalisUsuarios] hash recusado:" << motivo;
+        return false;
+    }
+    QByteArray h = hash.toLatin1();
     if (sodium_init() < 0)
         return false;
     SenhaUtf8 bytes(senha);
@@ -84,6 +161,15 @@ bool conferirHash(const QString& hash, const QString& senha)
     const bool ok = crypto_pwhash_str_verify(h.constData(), bytes.dados(), bytes.tamanho()) == 0;
     apagar(h);
     return ok;
+}
+
+bool hashFraco(const QString& hash)
+{
+    Parametros p;
+    QString motivo;
+    if (hash.size() >= qsizetype(crypto_pwhash_STRBYTES) || !lerParametros(hash, &p, &motivo))
+        return false;
+    return quint64(p.memoriaKib) * 1024 < kMemLimite || p.passadas < kOpsLimite;
 }
 
 QString nomeDoNivel(int nivel)

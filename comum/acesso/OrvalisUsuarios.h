@@ -19,10 +19,21 @@ enum Nivel { SemAcesso = 0, SoVer = 1, Alterar = 2, AlterarEExcluir = 3 };
 inline constexpr unsigned long long kOpsLimite = 2;
 inline constexpr size_t kMemLimite = 67108864;
 
+// O que um hash guardado pode pedir: a tabela de usuários vem da rede, e um
+// custo sem teto travaria o login por horas. Memória em KiB.
+inline constexpr quint32 kMemMinimaKib = 8;
+inline constexpr quint32 kMemMaximaKib = 262144; // 256 MiB
+inline constexpr quint32 kOpsMaximo = 8;
+inline constexpr quint32 kParalelismoMaximo = 4;
+
 // Hash da senha; texto vazio na falha, com o motivo em `erro`.
 QString gerarHash(const QString& senha, QString* erro = nullptr);
-// A senha confere com o hash? Hash vazio ou malformado: não.
+// A senha confere com o hash? Hash vazio, malformado, de outro tipo que não
+// Argon2id ou com custo fora dos limites: não (o motivo vai para o log).
 bool conferirHash(const QString& hash, const QString& senha);
+// Um hash aceito por conferirHash, mas com memória ou passadas abaixo das de
+// gerarHash: depois de um login certo, vale gerar um novo.
+bool hashFraco(const QString& hash);
 
 QString nomeDoNivel(int nivel);
 

@@ -1,12 +1,41 @@
 #include "Apoio.h"
 #include "OrvalisUsuarios.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <sodium.h>
+
+namespace {
+
+// Hash de "abc" com os custos dados (libsodium), para a tabela dos custos.
+QString hashCom(bool argon2i, unsigned long long passadas, size_t memoria)
+{
+    if (sodium_init() < 0)
+        return {};
+    char saida[crypto_pwhash_STRBYTES] = {};
+    const int r = argon2i
+        ? crypto_pwhash_argon2i_str(saida, "abc", 3, passadas < 3 ? 3 : passadas, memoria)
+        : crypto_pwhash_argon2id_str(saida, "abc", 3, passadas, memoria);
+    return r == 0 ? QString::fromLatin1(saida) : QString();
+}
+
+// O mesmo hash com a parte "m=…,t=…,p=…" trocada (o hash em si deixa de valer,
+// mas a conta que ele pediria é o que importa).
+QString comCustos(const QString& hash, const QString& custos)
+{
+    QStringList partes = hash.split(QLatin1Char('$'));
+    if (partes.size() == 6)
+        partes[3] = custos;
+    return partes.join(QLatin1Char('$'));
+}
+
+} // namespace
 
 // Hash das senhas, conferência e o formato das permissões.
 class TstUsuariosHash : public QObject
@@ -157,6 +186,70 @@ private Q_SLOTS:
         QFETCH(QString, hash);
         QCOMPARE(OrvalisUsuarios::conferirHash(hash, QStringLiteral("abc")), false);
         QCOMPARE(OrvalisUsuarios::conferirHash(hash, QString()), false);
+    }
+
+    void custosDoHash_data()
+    {
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<bool>("confere");
+        QTest::addColumn<bool>("fraco");
+        const QString proprio = OrvalisUsuarios::gerarHash(QStringLiteral("abc"));
+        const QString minimo = hashCom(false, 1, 8192);
+        QVERIFY(!proprio.isEmpty() && !minimo.isEmpty());
+        QTest::newRow("o do programa") << proprio << true << false;
+        QTest::newRow("argon2id com 8 KiB e 1 passada") << minimo << true << true;
+        QTest::newRow("argon2id com 1 passada") << hashCom(false, 1, 67108864) << true << true;
+        QTest::newRow("argon2id com 32 MiB") << hashCom(false, 2, 33554432) << true << true;
+        QTest::newRow("argon2id mais forte") << hashCom(false, 3, 134217728) << true << false;
+        // Feito pelo módulo argon2 do Python, com quatro pistas.
+        QTest::newRow("argon2id de outra implementação, p=4")
+            << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=4$c2FsdHNhbHRzYWx0c2FsdA$"
+                              "IAh8Nn5PA4jozJtSn4xMNWFzxp3UFwR2loqM6S9NEPk")
+            << true << false;
+        QTest::newRow("argon2i") << hashCom(true, 3, 67108864) << false << false;
+        QTest::newRow("argon2d") << QString(proprio).replace(
+            QLatin1String("$argon2id$"), QLatin1String("$argon2d$"))
+                                 << false << false;
+        QTest::newRow("versão 16")
+            << QString(proprio).replace(QLatin1String("$v=19$"), QLatin1String("$v=16$")) << false
+            << false;
+        QTest::newRow("passadas 2^32-1")
+            << comCustos(minimo, QStringLiteral("m=8,t=4294967295,p=1")) << false << false;
+        QTest::newRow("passadas acima do teto")
+            << comCustos(minimo, QStringLiteral("m=8,t=9,p=1")) << false << false;
+        QTest::newRow("passadas zero")
+            << comCustos(minimo, QStringLiteral("m=8,t=0,p=1")) << false << false;
+        QTest::newRow("memória de 4 TiB")
+            << comCustos(minimo, QStringLiteral("m=4294967295,t=1,p=1")) << false << false;
+        QTest::newRow("memória acima do teto")
+            << comCustos(minimo, QStringLiteral("m=262145,t=1,p=1")) << false << false;
+        QTest::newRow("memória abaixo do mínimo")
+            << comCustos(minimo, QStringLiteral("m=4,t=1,p=1")) << false << false;
+        QTest::newRow("paralelismo enorme")
+            << comCustos(minimo, QStringLiteral("m=8,t=1,p=16777215")) << false << false;
+        QTest::newRow("número longo demais")
+            << comCustos(minimo, QStringLiteral("m=00000000000008,t=1,p=1")) << false << false;
+        QTest::newRow("custo negativo")
+            << comCustos(minimo, QStringLiteral("m=8,t=-1,p=1")) << false << false;
+        QTest::newRow("custos fora de ordem")
+            << comCustos(minimo, QStringLiteral("t=1,m=8,p=1")) << false << false;
+        QTest::newRow("lixo") << QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$$") << false << false;
+    }
+
+    void custosDoHash()
+    {
+        QFETCH(QString, hash);
+        QFETCH(bool, confere);
+        QFETCH(bool, fraco);
+        QVERIFY(!hash.isEmpty());
+        // Um custo hostil seria horas de conta: a recusa vem antes, num instante.
+        // O limite é largo (a máquina pode estar carregada); só pega a trava.
+        QElapsedTimer relogio;
+        relogio.start();
+        QCOMPARE(OrvalisUsuarios::conferirHash(hash, QStringLiteral("abc")), confere);
+        QVERIFY2(relogio.elapsed() < 30000, qPrintable(QString::number(relogio.elapsed())));
+        QCOMPARE(OrvalisUsuarios::hashFraco(hash), fraco);
+        QVERIFY(!OrvalisUsuarios::conferirHash(hash, QStringLiteral("abd")));
     }
 
     void nomeDoNivel_data()

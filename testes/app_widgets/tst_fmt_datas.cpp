@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 // Datas, durações, horas, dias da semana e textos de dinheiro.
 class TstFmtDatas : public QObject
@@ -140,6 +141,12 @@ void TstFmtDatas::duracoes_data()
     QTest::newRow("texto 1:2:3") << QString::number(Fmt::minutosDoTexto("1:2:3")) << "0";
     QTest::newRow("texto H maiúsculo") << QString::number(Fmt::minutosDoTexto("1H30")) << "0";
     QTest::newRow("texto vazio") << QString::number(Fmt::minutosDoTexto("")) << "0";
+    QTest::newRow("texto horas demais") << QString::number(Fmt::minutosDoTexto("2147483647h00")) << "0";
+    QTest::newRow("texto negativo demais") << QString::number(Fmt::minutosDoTexto("-2147483647h00")) << "0";
+    QTest::newRow("texto no limite do int") << QString::number(Fmt::minutosDoTexto("35791394h07")) << "2147483647";
+    QTest::newRow("soma que não cabe") << Fmt::somarDuracoes("35791394h07", "0h01") << QString();
+    QTest::newRow("soma no limite") << Fmt::somarDuracoes("35791394h00", "0h07") << "35791394h07";
+    QTest::newRow("subtrai que não cabe") << Fmt::subtrairDuracoes("35791394h07", "-1h00") << QString();
     // clang-format on
 }
 
@@ -171,6 +178,13 @@ void TstFmtDatas::textoHora_data()
     QTest::newRow("texto horas vira dois pontos") << QVariant("12 horas e 30") << "12:30";
     QTest::newRow("texto 12x30") << QVariant("12x30") << "12:30";
     QTest::newRow("texto vazio") << QVariant("") << "00:00";
+    QTest::newRow("texto com surrogate sem par") << QVariant(QString("12x30") + QChar(0xD800)) << "12:30";
+    QTest::newRow("texto 9h30 com letras e surrogate") << QVariant(QString("9h30 abc") + QChar(0xDC00)) << "9:30";
+    QTest::newRow("double NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "00:00";
+    QTest::newRow("double infinito") << QVariant(std::numeric_limits<double>::infinity()) << "00:00";
+    QTest::newRow("double -infinito") << QVariant(-std::numeric_limits<double>::infinity()) << "00:00";
+    QTest::newRow("double enorme") << QVariant(1e300) << "00:00";
+    QTest::newRow("float NaN") << QVariant(std::numeric_limits<float>::quiet_NaN()) << "00:00";
     // clang-format on
 }
 

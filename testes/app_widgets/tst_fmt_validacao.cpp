@@ -58,6 +58,8 @@ void TstFmtValidacao::conferir_data()
     QTest::newRow("uf S") << "uf" << "S" << false;
     QTest::newRow("uf XX") << "uf" << "XX" << false;
     QTest::newRow("uf vazio") << "uf" << "" << false;
+    QTest::newRow("uf com surrogate sem par") << "uf" << QString("S") + QChar(0xD800) + "C" << true;
+    QTest::newRow("cnpj com surrogate sem par") << "cnpj" << QString("11.222.333/0001-81") + QChar(0xDC00) << true;
 
     QTest::newRow("email vazio") << "email" << "" << true;
     QTest::newRow("email curto") << "email" << "a@b.cd" << true;

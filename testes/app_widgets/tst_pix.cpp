@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 // Chaves PIX, código copia-e-cola e QR.
 class TstPix : public QObject
 {
@@ -21,6 +23,9 @@ private slots:
     void brCodeCompleto();
     void brCodeSemValorEPadroes();
     void brCodeUmCentavo();
+    void brCodeValorNoLimite();
+    void brCodeChaveForaDaForma_data();
+    void brCodeChaveForaDaForma();
     void brCodeCrcNoFim();
     void crc();
     void textoEmv_data();
@@ -89,6 +94,10 @@ void TstPix::normalizarChave_data()
     QTest::newRow("aleatória letra fora de hex") << 4 << "123g4567-e89b-12d3-a456-426614174000" << QString() << aleErro;
     QTest::newRow("tipo desconhecido") << 5 << "12345678909" << QString() << "Tipo de chave desconhecido.";
     QTest::newRow("tipo negativo") << -1 << "12345678909" << QString() << "Tipo de chave desconhecido.";
+    QTest::newRow("celular com letras e surrogate sem par") << 2 << QString("499abcdefg") + QChar(0xD800) << QString() << celErro;
+    QTest::newRow("cnpj com surrogate sem par") << 1 << QString("11.222.333/0001-81") + QChar(0xDC00) << "11222333000181" << QString();
+    QTest::newRow("email com surrogate sem par") << 3 << QString("ana@imob.com.br") + QChar(0xD800) << QString() << emailErro;
+    QTest::newRow("aleatória com surrogate sem par") << 4 << QString("123e4567-e89b-12d3-a456-42661417400") + QChar(0xD800) << QString() << aleErro;
     // clang-format on
 }
 
@@ -176,6 +185,36 @@ void TstPix::brCodeUmCentavo()
     QVERIFY(Pix::brCode("12345678909", "Ana", "Lages", 5, "T1").contains("54040.05"));
 }
 
+void TstPix::brCodeValorNoLimite()
+{
+    // 9999999999.99 ocupa os 13 caracteres do campo; um centavo a mais não cabe.
+    const QString c = Pix::brCode("12345678909", "Ana", "Lages", Pix::kMaiorValorEmCentavos, "T1");
+    QVERIFY(c.contains("54139999999999.995802BR"));
+    QCOMPARE(Pix::brCode("12345678909", "Ana", "Lages", Pix::kMaiorValorEmCentavos + 1, "T1"),
+        QString());
+    QCOMPARE(Pix::brCode("12345678909", "Ana", "Lages", 1'000'000'000'000, "T1"), QString());
+    QCOMPARE(Pix::brCode("12345678909", "Ana", "Lages", std::numeric_limits<qint64>::max(), "T1"),
+        QString());
+}
+
+void TstPix::brCodeChaveForaDaForma_data()
+{
+    QTest::addColumn<QString>("chave");
+    QTest::newRow("surrogate sem par") << QString("+5549999990000") + QChar(0xD800);
+    QTest::newRow("acento") << QStringLiteral("joão@imob.com.br");
+    QTest::newRow("espaço") << QStringLiteral("ana @imob.com.br");
+    QTest::newRow("78 caracteres") << QString(70, 'a') + "@imob.br";
+}
+
+void TstPix::brCodeChaveForaDaForma()
+{
+    QFETCH(QString, chave);
+    QCOMPARE(Pix::brCode(chave, "Ana", "Lages", 100, "T1"), QString());
+    // A de 77, no limite, ainda cabe: o campo 26 fica com 99.
+    const QString limite = QString(69, 'a') + "@imob.br";
+    QVERIFY(Pix::brCode(limite, "Ana", "Lages", 100, "T1").contains("2699"));
+}
+
 void TstPix::brCodeCrcNoFim()
 {
     const QString c = Pix::brCode("+5549999990000", "Imobiliária Vale", "Chapecó", 98765, "U-7");
@@ -219,6 +258,11 @@ void TstPix::textoEmv_data()
     QTest::newRow("só símbolos") << "*** !!! ---" << 25 << "";
     QTest::newRow("cedilha e til maiúsculos") << "AÇÃO Ñ" << 25 << "ACAO N";
     QTest::newRow("caixa mantida") << "Lages Sc" << 15 << "Lages Sc";
+    QTest::newRow("surrogate sem par") << QString("Jos") + QChar(0xD800) + QString("é") << 25 << "Jose";
+    QTest::newRow("par de surrogates fora do ASCII") << QString("A") + QChar(0xD83D) + QChar(0xDE00) + "B" << 25 << "AB";
+    QTest::newRow("acento já decomposto") << QString("Joa") + QChar(0x0303) + "o" << 25 << "Joao";
+    QTest::newRow("decomposição em dois passos") << QString(QChar(0x1E09)) + QChar(0x212B) << 25 << "cA";
+    QTest::newRow("80 mil marcas de acento") << "a" + QString(80000, QChar(0x0301)) + QChar(0x0323) + "b" << 25 << "ab";
     // clang-format on
 }
 
@@ -241,6 +285,7 @@ void TstPix::txid_data()
     QTest::newRow("cota") << "U-45" << "2026-12" << "U45M202612";
     QTest::newRow("acentos saem") << "Ç-1" << "2026-01" << "1M202601";
     QTest::newRow("corte em 25") << "C-12345678901234567890" << "2026-03" << "C12345678901234567890M202";
+    QTest::newRow("surrogate sem par") << QString("C-1") + QChar(0xDC00) << "2026-03" << "C1M202603";
     // clang-format on
 }
 

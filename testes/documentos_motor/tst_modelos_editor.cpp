@@ -173,6 +173,20 @@ private slots:
         QVERIFY(!ferramenta("Negrito")->isEnabled());
     }
 
+    void modeloAninhadoDemaisSoMostraAMensagem()
+    {
+        const QString hostil = QStringLiteral("<div>").repeated(500) + QStringLiteral("x");
+        ModelosDocumento::criarModelo("Hostil", "pessoa", hostil);
+        QVERIFY(abrir());
+        QVERIFY(editor()->toPlainText().startsWith(
+            QStringLiteral("O modelo tem elementos uns dentro dos outros demais")));
+        // Não se edita (salvar trocaria o modelo pela mensagem), mas se exclui.
+        QVERIFY(!botao("Editar")->isEnabled());
+        QVERIFY(!botao("Duplicar")->isEnabled());
+        QVERIFY(botao("Excluir")->isEnabled());
+        QCOMPARE(html(idDe("Hostil")), hostil);
+    }
+
     void novoCriaNoPrimeiroContextoEmEdicao()
     {
         QVERIFY(abrir());

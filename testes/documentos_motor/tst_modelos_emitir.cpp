@@ -132,6 +132,16 @@ private slots:
         QVERIFY(botao("Gerar PDF")->isEnabled());
     }
 
+    void modeloAninhadoDemaisRecusadoNaPrevia()
+    {
+        ModelosDocumento::criarModelo("Hostil", "pessoa",
+            QStringLiteral("<table><tr><td>").repeated(40) + QStringLiteral("{pessoa_nome}"));
+        QVERIFY(abrir());
+        QVERIFY(previa()->toPlainText().startsWith(
+            QStringLiteral("O modelo tem tabelas umas dentro das outras demais")));
+        QVERIFY(!botao("Gerar PDF")->isEnabled());
+    }
+
     void gerarPerguntaQuandoFaltaInformacao()
     {
         ModelosDocumento::criarModelo(

@@ -112,6 +112,8 @@ private slots:
         QTest::newRow("sem entrada") << "<p>{nome}</p>" << V{} << "<p>[preencher]</p>";
         QTest::newRow("escapa") << "<p>{nome}</p>" << V{{"nome", "A&B <i>\"x\"</i>"}}
                                 << "<p>A&amp;B &lt;i&gt;&quot;x&quot;&lt;/i&gt;</p>";
+        QTest::newRow("apóstrofo") << "<img alt='{nome}'>" << V{{"nome", "x' onerror='y"}}
+                                   << "<img alt='x&#39; onerror=&#39;y'>";
         QTest::newRow("html cru") << "<div>{pessoa_qualificacao}</div>"
                                   << V{{"pessoa_qualificacao", "  <b>Ana</b> & Bia "}}
                                   << "<div><b>Ana</b> & Bia</div>";

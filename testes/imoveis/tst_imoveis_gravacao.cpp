@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <limits>
+
 using Donos = QList<Imoveis::Proprietario>;
 Q_DECLARE_METATYPE(Donos)
 
@@ -119,6 +121,10 @@ void TesteGravacao::adicionarDono_data()
         << QList<double>{70, 40} << QList<double>{33.34, 33.33, 33.33};
     QTest::newRow("seis iguais + um") << QList<double>{16.67, 16.67, 16.67, 16.67, 16.66,
         16.66} << QList<double>{14.32, 14.28, 14.28, 14.28, 14.28, 14.28, 14.28};
+    QTest::newRow("NaN divide igual")
+        << QList<double>{std::numeric_limits<double>::quiet_NaN()} << QList<double>{50, 50};
+    QTest::newRow("enorme divide igual")
+        << QList<double>{1e300, -1e300} << QList<double>{33.34, 33.33, 33.33};
 }
 
 void TesteGravacao::adicionarDono()
@@ -160,6 +166,14 @@ void TesteGravacao::partesConferem_data()
     QTest::newRow("100,01") << QList<double>{50, 50.01} << true << 100.01;
     QTest::newRow("100,02") << QList<double>{50, 50.02} << false << 100.02;
     QTest::newRow("longe") << QList<double>{50} << false << 50.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN") << QList<double>{nan} << false << nan;
+    QTest::newRow("NaN com 100") << QList<double>{100, nan} << false << nan;
+    QTest::newRow("infinito") << QList<double>{inf, -inf} << false << nan;
+    QTest::newRow("enormes que se anulam") << QList<double>{1e300, -1e300, 100} << false << nan;
+    QTest::newRow("além do int64") << QList<double>{9.3e16, 9.3e16} << false << nan;
+    QTest::newRow("150 e -50") << QList<double>{150, -50} << false << nan;
 }
 
 void TesteGravacao::partesConferem()

@@ -5,6 +5,9 @@
 #include "Pessoas.h"
 #include "Referencias.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using ApoioPessoas::contar;
@@ -49,6 +52,7 @@ private slots:
     void verificacaoQueFalhaRecusa();
     void motivosDeTodosIguaisAosUmAUm();
     void excluirApagaAsQuatroTabelas();
+    void contratoDeOutraConexaoRecusaAExclusao();
     void falhaNoMeioDaExclusaoNaoApagaNada_data();
     void falhaNoMeioDaExclusaoNaoApagaNada();
     void inativarEReativar();
@@ -214,6 +218,34 @@ void TestePessoasExclusao::excluirApagaAsQuatroTabelas()
     QString erro;
     QVERIFY2(Pessoas::excluir(kPessoa, &erro), qPrintable(erro));
     QCOMPARE(linhasDaPessoa(), 0);
+}
+
+void TestePessoasExclusao::contratoDeOutraConexaoRecusaAExclusao()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(criarPessoaCompleta());
+    // A tela pergunta e ouve que pode apagar...
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QString());
+    // ...e, antes da confirmação, outro computador põe a pessoa num contrato.
+    {
+        QSqlDatabase outra = QSqlDatabase::cloneDatabase(
+            QSqlDatabase::database(), QStringLiteral("outra_conexao"));
+        QVERIFY2(outra.open(), qPrintable(outra.lastError().text()));
+        QSqlQuery q(outra);
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, "
+                                         "papel) VALUES (7, ?, 'locatario')")));
+        q.addBindValue(kPessoa);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outra_conexao"));
+    QString erro;
+    QVERIFY(!Pessoas::excluir(kPessoa, &erro));
+    QVERIFY2(erro.contains(QStringLiteral("já esteve num contrato de locação")), qPrintable(erro));
+    QCOMPARE(linhasDaPessoa(), 5);
+    QCOMPARE(
+        contar(QStringLiteral("contrato_pessoas"), QStringLiteral("id_pessoa = ?"), {kPessoa}), 1);
 }
 
 void TestePessoasExclusao::falhaNoMeioDaExclusaoNaoApagaNada_data()

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+#include <sodium.h>
 
 // Regras da camada de usuários e do acesso único, sobre um banco novo por teste.
 class TstUsuariosRegras : public QObject
@@ -326,6 +327,65 @@ private Q_SLOTS:
         QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc"), &erro));
         QCOMPARE(erro, QStringLiteral("Login ou senha incorretos."));
         QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc")));
+    }
+
+    void hashFracoRefeitoNoLogin()
+    {
+        // 8 KiB e uma passada: aceito, mas trocado pelo de agora depois do login certo.
+        char fraco[crypto_pwhash_STRBYTES] = {};
+        QVERIFY(crypto_pwhash_argon2id_str(fraco, "abc", 3, 1, 8192) == 0);
+        const qint64 id = inserir(QStringLiteral("recepcao"), false);
+        inserir(QStringLiteral("outra"), false);
+        QSqlQuery q;
+        q.prepare(QStringLiteral("UPDATE usuarios SET senha_hash = ? WHERE id = ?"));
+        q.addBindValue(QString::fromLatin1(fraco));
+        q.addBindValue(id);
+        QVERIFY(q.exec());
+
+        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abd")));
+        QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), QString::fromLatin1(fraco));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        const QString novo = ApoioUsuarios::hashDe(QStringLiteral("recepcao"));
+        QVERIFY(novo != QString::fromLatin1(fraco));
+        QVERIFY(novo.startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")));
+        QVERIFY(!OrvalisUsuarios::hashFraco(novo));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), novo);
+        // O hash do outro usuário não mudou.
+        QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("outra")), m_hashAbc);
+    }
+
+    void hashFracoDoAcessoUnicoRefeito()
+    {
+        char fraco[crypto_pwhash_STRBYTES] = {};
+        QVERIFY(crypto_pwhash_argon2id_str(fraco, "abc", 3, 1, 8192) == 0);
+        gravarAcesso(QStringLiteral("chefe"), QString::fromLatin1(fraco));
+        // Computador da rede que não cria o primeiro administrador: vale o acesso único.
+        QVERIFY(ApoioUsuarios::gravarSync(QStringLiteral("computador"), QStringLiteral("3")));
+        QVERIFY(ApoioUsuarios::gravarSync(QStringLiteral("responsavel"), QStringLiteral("0")));
+        QVERIFY(AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QCOMPARE(contarUsuarios(), 0);
+        QSqlQuery q(QStringLiteral("SELECT senha_hash FROM cfg_acesso WHERE id = 1"));
+        QVERIFY(q.next());
+        const QString novo = q.value(0).toString();
+        QVERIFY(novo != QString::fromLatin1(fraco));
+        QVERIFY(!OrvalisUsuarios::hashFraco(novo));
+        QVERIFY(OrvalisUsuarios::conferirHash(novo, QStringLiteral("abc")));
+    }
+
+    void hashComCustoHostilNaoEntra()
+    {
+        inserir(QStringLiteral("recepcao"), false);
+        const QString hostil = QStringLiteral(
+            "$argon2id$v=19$m=8,t=4294967295,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA");
+        QSqlQuery q;
+        q.prepare(QStringLiteral("UPDATE usuarios SET senha_hash = ?"));
+        q.addBindValue(hostil);
+        QVERIFY(q.exec());
+        QString erro;
+        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc"), &erro));
+        QCOMPARE(erro, QStringLiteral("Login ou senha incorretos."));
+        QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), hostil);
     }
 
     void conferirETrocarSenha()
