@@ -10,9 +10,6 @@
 // fundo de reserva, quem paga, despesas do mês e o rateio. Dinheiro em centavos.
 namespace Condominio {
 
-// A cota padrão do grupo (cota_padrao de condominio_config), em centavos; 0 sem
-// linha, negativa ou se a leitura falhar (`ok` diz se a consulta rodou).
-qint64 cotaPadrao(qint64 idGrupo, bool* ok = nullptr);
 // O valor fixo da unidade quando acima de 0; senão a cota padrão do grupo.
 qint64 valorDaCota(qint64 cotaPadrao, qint64 valorFixo);
 // cota × percentual ÷ 100, ao centavo (metade para longe do zero); 0 quando um

@@ -32,16 +32,18 @@ QString numero(double v)
 
 } // namespace
 
-Config config(qint64 idGrupo)
+Config config(qint64 idGrupo, bool* ok)
 {
     Config c;
-    bool ok = false;
+    bool leu = false;
     const QList<QSqlRecord> linhas
         = Sql::linhas(QStringLiteral("SELECT modo, divisao, fundo_reserva_pct, multa_pct, "
                                      "juros_mes_pct, cota_padrao FROM condominio_config "
                                      "WHERE id_grupo = ?"),
-            {idGrupo}, &ok);
-    if (!ok || linhas.isEmpty())
+            {idGrupo}, &leu);
+    if (ok)
+        *ok = leu;
+    if (!leu || linhas.isEmpty())
         return c;
     const QSqlRecord& r = linhas.first();
     c.modo = modoValido(r.value(0).toString());

@@ -15,8 +15,9 @@ struct Config
     qint64 cotaPadrao = 0; // centavos
 };
 
-// A configuração do grupo; sem linha (ou se a leitura falhar), os padrões.
-Config config(qint64 idGrupo);
+// A configuração do grupo; sem linha, os padrões. Se a leitura falhar, também
+// os padrões, e `ok` fica false: quem calcula com ela não pode seguir.
+Config config(qint64 idGrupo, bool* ok = nullptr);
 // Grava (substitui) a configuração do grupo. false (e o motivo) se o comando falhou.
 bool salvarConfig(qint64 idGrupo, const Config& c, QString* erro = nullptr);
 // Apaga a configuração do grupo (na exclusão do grupo).

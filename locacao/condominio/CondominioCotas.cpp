@@ -13,14 +13,6 @@
 
 namespace Condominio {
 
-qint64 cotaPadrao(qint64 idGrupo, bool* ok)
-{
-    const QVariant v
-        = Sql::valor(QStringLiteral("SELECT cota_padrao FROM condominio_config WHERE id_grupo = ?"),
-            {idGrupo}, ok);
-    return std::max<qint64>(0, Dinheiro::deSql(v));
-}
-
 qint64 valorDaCota(qint64 padrao, qint64 valorFixo)
 {
     return valorFixo > 0 ? valorFixo : padrao;

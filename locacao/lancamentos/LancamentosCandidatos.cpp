@@ -185,10 +185,11 @@ bool unidades(const QString& competencia, QList<Candidato>* lista, QString* erro
         const Unidade& u = todas.at(i);
         if (!grupos.contains(u.idGrupo)) {
             Grupo g;
-            g.config = Condominio::config(static_cast<int>(u.idGrupo));
-            g.cotaPadrao = Condominio::cotaPadrao(u.idGrupo, &ok);
+            g.config = Condominio::config(u.idGrupo, &ok);
             if (!ok)
-                return falhar(erro, QStringLiteral("não foi possível ler a cota do condomínio"));
+                return falhar(
+                    erro, QStringLiteral("não foi possível ler a configuração do condomínio"));
+            g.cotaPadrao = g.config.cotaPadrao;
             if (g.config.modo == QLatin1String("rateio")) {
                 g.total = Condominio::totalDespesas(u.idGrupo, anterior, true, &ok);
                 if (!ok)
