@@ -1,5 +1,6 @@
 #include "CopiaSegura.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,9 @@
 namespace {
 
 const QString marcaTemporario = QStringLiteral(".copiando-");
+// O nome do temporário antes da trava: a limpeza não o vê como abandonado no
+// instante entre criar o arquivo e travá-lo.
+const QString marcaCriacao = QStringLiteral(".abrindo-");
 
 std::function<void(const QString&)> paradaDaCopia;
 
@@ -49,10 +53,9 @@ private:
     int m_fd;
 };
 
-QString nomeTemporario(const QString& destino)
+QString sufixoAleatorio()
 {
-    return destino + marcaTemporario
-        + QString::number(QRandomGenerator::system()->generate64(), 16);
+    return QString::number(QRandomGenerator::system()->generate64(), 16);
 }
 
 } // namespace
@@ -139,16 +142,21 @@ bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
             *erro = m;
         return false;
     };
-    const QString temporario = nomeTemporario(destino);
+    const QString sufixo = sufixoAleatorio();
+    const QString temporario = destino + marcaTemporario + sufixo;
     const QByteArray caminhoTemporario = QFile::encodeName(temporario);
-    // O temporário é só deste processo: criado aqui (0600), travado até o fim.
+    const QByteArray caminhoCriacao = QFile::encodeName(destino + marcaCriacao + sufixo);
+    // O temporário é só deste processo: criado aqui (0600) com um nome que a
+    // limpeza de outro processo não apaga, travado, e só então renomeado para
+    // o nome que ela confere (a trava acompanha o arquivo).
     Trava trava(::open(
-        caminhoTemporario.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        caminhoCriacao.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (trava.fd() < 0)
         return falhar(textoErrno());
-    if (::flock(trava.fd(), LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(trava.fd(), LOCK_EX | LOCK_NB) != 0
+        || std::rename(caminhoCriacao.constData(), caminhoTemporario.constData()) != 0) {
         const QString motivo = textoErrno();
-        ::unlink(caminhoTemporario.constData());
+        ::unlink(caminhoCriacao.constData());
         return falhar(motivo);
     }
     auto desistir = [&](const QString& m) {
@@ -187,6 +195,14 @@ void limparTemporarios(const QString& pasta)
     const QStringList nomes = QDir(pasta).entryList(
         {QLatin1Char('*') + marcaTemporario + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
     const QString diario = QStringLiteral("-journal");
+    // Um nome de criação só fica para trás se o processo morreu entre criar e
+    // renomear (um instante): vazio e velho, sai.
+    const QFileInfoList criados = QDir(pasta).entryInfoList(
+        {QLatin1Char('*') + marcaCriacao + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : criados) {
+        if (f.size() == 0 && f.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
+            QFile::remove(f.absoluteFilePath());
+    }
     for (const QString& nome : nomes) {
         const QString caminho = pasta + QLatin1Char('/') + nome;
         // O diário do SQLite acompanha o seu temporário: sai com ele, ou se
