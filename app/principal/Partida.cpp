@@ -14,10 +14,12 @@
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
+#include "MeuCadastroPaginas.h"
 #include "NfseCadastros.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
+#include "UsuariosAba.h"
 #include "Versao.h"
 
 #include <QApplication>
@@ -66,6 +68,13 @@ void registrarExtensoes()
     ContasRecebimento::registrarNosCadastros();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
+    MeuCadastroPaginas::definirGanchos({
+        [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },
+        &LoginDialog::alterarLoginESenha,
+        &AuthSistema::minutosBloqueio,
+        &AuthSistema::definirMinutosBloqueio,
+    });
 }
 
 QStringList pastasDeTraducao()

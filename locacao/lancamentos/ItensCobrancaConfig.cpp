@@ -1,0 +1,6 @@
+#include "ItensCobrancaConfig.h"
+
+ItensCobrancaConfig::ItensCobrancaConfig(QWidget* parent)
+    : ParteProvisoria(parent)
+{
+}
