@@ -2,12 +2,14 @@
 #include "Dimob.h"
 #include "Dinheiro.h"
 #include "Fmt.h"
+#include "InformeIrSql.h"
 #include "Sql.h"
 
 #include <QDate>
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -19,16 +21,6 @@ namespace Dimob {
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-
-// Os recebimentos que contam: aluguel e multa pagos, pelo dia do pagamento.
-const QString filtroDoAno
-    = QStringLiteral("l.situacao = 'pago' AND l.id_contrato > 0 AND l.tipo IN ('aluguel', 'multa') "
-                     "AND l.pago_em BETWEEN ? AND ?");
-
-QString contratosDoAno()
-{
-    return QStringLiteral("SELECT l.id_contrato FROM lancamentos l WHERE ") + filtroDoAno;
-}
 
 struct Pessoa
 {
@@ -151,8 +143,7 @@ Resultado gerarArquivo(
         + numero(digitos(cpfResponsavel), 11) + texto(enderecoDoEscritorio(eu), 120) + texto(uf, 2)
         + numero(codigo, 4) + brancos(20) + brancos(10) + crlf;
 
-    const QVariantList periodo{
-        QStringLiteral("%1-01-01").arg(ano), QStringLiteral("%1-12-31").arg(ano)};
+    const QVariantList periodo = InformeIr::periodoDoAno(ano);
     auto falhou = [](const QString& motivo) {
         Resultado f;
         f.erros << erroDeLeitura(motivo);
@@ -166,20 +157,21 @@ Resultado gerarArquivo(
     if (!Sql::executar(q,
             QStringLiteral("SELECT l.id_contrato, CAST(strftime('%m', l.pago_em) AS INTEGER), "
                            "SUM(l.valor_pago) FROM lancamentos l WHERE ")
-                + filtroDoAno + QStringLiteral(" GROUP BY l.id_contrato, 2"),
+                + InformeIr::filtroDoAno() + QStringLiteral(" GROUP BY l.id_contrato, 2"),
             periodo, &erro))
         return falhou(erro);
     while (q.next())
         valores[q.value(0).toLongLong()][q.value(1).toInt()] += Dinheiro::deSql(q.value(2));
 
     // Contratos, imóveis, inquilinos e proprietários do ano, de uma vez cada.
+    const QString idsContratos = InformeIr::idsEmJson(valores.keys());
     QHash<qint64, ContratoDoAno> contratos;
     if (!Sql::executar(q,
             QStringLiteral("SELECT c.id, c.inicio, c.taxa_adm_pct, i.id, i.endereco, i.nr, "
                            "i.complemento, i.bairro, i.cep, i.cidade, i.uf FROM contratos c "
-                           "JOIN imoveis i ON i.id = c.id_imovel WHERE c.id IN (")
-                + contratosDoAno() + QLatin1Char(')'),
-            periodo, &erro))
+                           "JOIN imoveis i ON i.id = c.id_imovel WHERE c.id IN (SELECT value "
+                           "FROM json_each(?))"),
+            {idsContratos}, &erro))
         return falhou(erro);
     while (q.next()) {
         const QSqlRecord linha = q.record();
@@ -198,9 +190,9 @@ Resultado gerarArquivo(
     if (!Sql::executar(q,
             QStringLiteral("SELECT cp.id_contrato, p.nome, p.cpf_cnpj FROM contrato_pessoas cp "
                            "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario' "
-                           "AND cp.id_contrato IN (")
-                + contratosDoAno() + QStringLiteral(") ORDER BY cp.id_contrato, p.nome"),
-            periodo, &erro))
+                           "AND cp.id_contrato IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "cp.id_contrato, p.nome"),
+            {idsContratos}, &erro))
         return falhou(erro);
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
@@ -208,13 +200,16 @@ Resultado gerarArquivo(
             inquilinos.insert(id, {q.value(1).toString(), q.value(2).toString()});
     }
 
+    QSet<qint64> imoveis;
+    for (const ContratoDoAno& c : std::as_const(contratos))
+        imoveis.insert(c.idImovel);
     QHash<qint64, QList<Pessoa>> donos; // por imóvel, na ordem do nome
     if (!Sql::executar(q,
             QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual FROM "
                            "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa WHERE "
-                           "ip.id_imovel IN (SELECT c.id_imovel FROM contratos c WHERE c.id IN (")
-                + contratosDoAno() + QStringLiteral(")) ORDER BY ip.id_imovel, p.nome"),
-            periodo, &erro))
+                           "ip.id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "ip.id_imovel, p.nome"),
+            {InformeIr::idsEmJson(imoveis.values())}, &erro))
         return falhou(erro);
     while (q.next()) {
         const double pct = q.value(3).toDouble();

@@ -1,12 +1,14 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "InformeIr.h"
+#include "InformeIrSql.h"
 #include "Sql.h"
 
 #include <QCollator>
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -21,11 +23,6 @@ QHash<qint64, DadosPessoa>& pessoasGuardadas()
     static QHash<qint64, DadosPessoa> guardadas;
     return guardadas;
 }
-
-// Os recebimentos que contam: aluguel e multa pagos, pelo dia do pagamento.
-const QString filtroDoAno
-    = QStringLiteral("l.situacao = 'pago' AND l.id_contrato > 0 AND l.tipo IN ('aluguel', 'multa') "
-                     "AND l.pago_em BETWEEN ? AND ?");
 
 // O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
 qint64 centesimos(double percentual)
@@ -128,8 +125,7 @@ DadosPessoa dadosPessoa(qint64 id)
 QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
 {
     dadosPessoa(-1);
-    const QVariantList periodo{
-        QStringLiteral("%1-01-01").arg(ano), QStringLiteral("%1-12-31").arg(ano)};
+    const QVariantList periodo = InformeIr::periodoDoAno(ano);
     auto falhou = [erro](const QString& motivo) {
         if (erro)
             *erro = motivo;
@@ -145,7 +141,7 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
             QStringLiteral("SELECT l.id_contrato, l.id_pessoa, CAST(strftime('%m', l.pago_em) AS "
                            "INTEGER), SUM(l.valor_pago), c.id_imovel, c.taxa_adm_pct FROM "
                            "lancamentos l JOIN contratos c ON c.id = l.id_contrato WHERE ")
-                + filtroDoAno
+                + filtroDoAno()
                 + QStringLiteral(" GROUP BY l.id_contrato, l.id_pessoa, 3 ORDER BY "
                                  "l.id_contrato, l.id_pessoa, 3"),
             periodo, &motivo))
@@ -155,26 +151,27 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
             Dinheiro::deSql(q.value(3)), q.value(4).toLongLong(), q.value(5).toDouble()});
 
     // Os donos dos imóveis do ano e as pessoas envolvidas, de uma vez cada.
+    QSet<qint64> imoveis, pessoas;
+    for (const Linha& l : std::as_const(linhas)) {
+        imoveis.insert(l.idImovel);
+        pessoas.insert(l.idPagador);
+    }
     QHash<qint64, QList<Proprietario>> donos;
     if (!Sql::executar(q,
-            QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
-                           "imovel_proprietarios ip WHERE ip.id_imovel IN (SELECT c.id_imovel "
-                           "FROM lancamentos l JOIN contratos c ON c.id = l.id_contrato WHERE ")
-                + filtroDoAno + QStringLiteral(") ORDER BY ip.id_imovel, ip.id_pessoa"),
-            periodo, &motivo))
+            QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios "
+                           "WHERE id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "id_imovel, id_pessoa"),
+            {idsEmJson(imoveis.values())}, &motivo))
         return falhou(motivo);
-    while (q.next())
+    while (q.next()) {
         donos[q.value(0).toLongLong()].append(proprietarioDaLinha(q.value(1), q.value(2)));
+        pessoas.insert(q.value(1).toLongLong());
+    }
 
     if (!Sql::executar(q,
-            QStringLiteral("SELECT p.id, p.nome, p.cpf_cnpj FROM pessoas p WHERE p.id IN (SELECT "
-                           "l.id_pessoa FROM lancamentos l WHERE ")
-                + filtroDoAno
-                + QStringLiteral(") OR p.id IN (SELECT ip.id_pessoa FROM imovel_proprietarios ip "
-                                 "JOIN contratos c ON c.id_imovel = ip.id_imovel JOIN lancamentos "
-                                 "l ON l.id_contrato = c.id WHERE ")
-                + filtroDoAno + QLatin1Char(')'),
-            periodo + periodo, &motivo))
+            QStringLiteral("SELECT id, nome, cpf_cnpj FROM pessoas WHERE id IN (SELECT value FROM "
+                           "json_each(?))"),
+            {idsEmJson(pessoas.values())}, &motivo))
         return falhou(motivo);
     while (q.next())
         pessoasGuardadas().insert(
