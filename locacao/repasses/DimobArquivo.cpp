@@ -36,14 +36,18 @@ struct ContratoDoAno
     QString endereco, cep, cidade, uf;
 };
 
+// O que o arquivo lê do ano.
+struct Ano
+{
+    QMap<qint64, QMap<int, qint64>> valores; // contrato -> mês -> centavos
+    QHash<qint64, ContratoDoAno> contratos;
+    QHash<qint64, Pessoa> inquilinos; // o primeiro pelo nome
+    QHash<qint64, QList<Pessoa>> donos; // por imóvel, na ordem do nome
+};
+
 QString brancos(int n)
 {
     return QString(n, QLatin1Char(' '));
-}
-
-QString erroDeLeitura(const QString& erro)
-{
-    return QStringLiteral("Não foi possível ler os recebimentos do ano: ") + erro;
 }
 
 // O número do contrato no arquivo: o que sai impresso nele (DbLocal::textoId)
@@ -66,6 +70,77 @@ QString enderecoDoEscritorio(const QSqlRecord& r)
             e += QStringLiteral(" - ") + campo(nome);
     }
     return e;
+}
+
+// Os valores do ano por contrato e mês (uma consulta agrupada) e os
+// contratos, imóveis, inquilinos e proprietários deles, de uma vez cada.
+bool lerAno(int ano, Ano* a, QString* erro)
+{
+    auto& [valores, contratos, inquilinos, donos] = *a;
+    const QVariantList periodo = InformeIr::periodoDoAno(ano);
+
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT l.id_contrato, CAST(strftime('%m', l.pago_em) AS INTEGER), "
+                           "SUM(l.valor_pago) FROM lancamentos l WHERE ")
+                + InformeIr::filtroDoAno() + QStringLiteral(" GROUP BY l.id_contrato, 2"),
+            periodo, erro))
+        return false;
+    while (q.next())
+        valores[q.value(0).toLongLong()][q.value(1).toInt()] += Dinheiro::deSql(q.value(2));
+
+    const QString idsContratos = InformeIr::idsEmJson(valores.keys());
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT c.id, c.inicio, c.taxa_adm_pct, i.id, i.endereco, i.nr, "
+                           "i.complemento, i.bairro, i.cep, i.cidade, i.uf FROM contratos c "
+                           "JOIN imoveis i ON i.id = c.id_imovel WHERE c.id IN (SELECT value "
+                           "FROM json_each(?))"),
+            {idsContratos}, erro))
+        return false;
+    while (q.next()) {
+        const QSqlRecord linha = q.record();
+        ContratoDoAno c;
+        c.inicio = q.value(1).toString();
+        c.taxa = q.value(2).toDouble();
+        c.idImovel = q.value(3).toLongLong();
+        c.endereco = enderecoDoImovel(linha);
+        c.cep = q.value(8).toString();
+        c.cidade = q.value(9).toString();
+        c.uf = q.value(10).toString().toUpper();
+        contratos.insert(q.value(0).toLongLong(), c);
+    }
+
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT cp.id_contrato, p.nome, p.cpf_cnpj FROM contrato_pessoas cp "
+                           "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario' "
+                           "AND cp.id_contrato IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "cp.id_contrato, p.nome"),
+            {idsContratos}, erro))
+        return false;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (!inquilinos.contains(id))
+            inquilinos.insert(id, {q.value(1).toString(), q.value(2).toString()});
+    }
+
+    QSet<qint64> imoveis;
+    for (const ContratoDoAno& c : std::as_const(contratos))
+        imoveis.insert(c.idImovel);
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual FROM "
+                           "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa WHERE "
+                           "ip.id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "ip.id_imovel, p.nome"),
+            {InformeIr::idsEmJson(imoveis.values())}, erro))
+        return false;
+    while (q.next()) {
+        const double pct = q.value(3).toDouble();
+        donos[q.value(0).toLongLong()].append(
+            {q.value(1).toString(), q.value(2).toString(), pct > 0 ? pct : 100});
+    }
+
+    return true;
 }
 
 } // namespace
@@ -143,79 +218,14 @@ Resultado gerarArquivo(
         + numero(digitos(cpfResponsavel), 11) + texto(enderecoDoEscritorio(eu), 120) + texto(uf, 2)
         + numero(codigo, 4) + brancos(20) + brancos(10) + crlf;
 
-    const QVariantList periodo = InformeIr::periodoDoAno(ano);
-    auto falhou = [](const QString& motivo) {
+    Ano dados;
+    QString motivo;
+    if (!lerAno(ano, &dados, &motivo)) {
         Resultado f;
-        f.erros << erroDeLeitura(motivo);
+        f.erros << QStringLiteral("Não foi possível ler os recebimentos do ano: ") + motivo;
         return f;
-    };
-
-    // Os valores do ano por contrato e mês: uma consulta agrupada.
-    QMap<qint64, QMap<int, qint64>> valores;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT l.id_contrato, CAST(strftime('%m', l.pago_em) AS INTEGER), "
-                           "SUM(l.valor_pago) FROM lancamentos l WHERE ")
-                + InformeIr::filtroDoAno() + QStringLiteral(" GROUP BY l.id_contrato, 2"),
-            periodo, &erro))
-        return falhou(erro);
-    while (q.next())
-        valores[q.value(0).toLongLong()][q.value(1).toInt()] += Dinheiro::deSql(q.value(2));
-
-    // Contratos, imóveis, inquilinos e proprietários do ano, de uma vez cada.
-    const QString idsContratos = InformeIr::idsEmJson(valores.keys());
-    QHash<qint64, ContratoDoAno> contratos;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT c.id, c.inicio, c.taxa_adm_pct, i.id, i.endereco, i.nr, "
-                           "i.complemento, i.bairro, i.cep, i.cidade, i.uf FROM contratos c "
-                           "JOIN imoveis i ON i.id = c.id_imovel WHERE c.id IN (SELECT value "
-                           "FROM json_each(?))"),
-            {idsContratos}, &erro))
-        return falhou(erro);
-    while (q.next()) {
-        const QSqlRecord linha = q.record();
-        ContratoDoAno c;
-        c.inicio = q.value(1).toString();
-        c.taxa = q.value(2).toDouble();
-        c.idImovel = q.value(3).toLongLong();
-        c.endereco = enderecoDoImovel(linha);
-        c.cep = q.value(8).toString();
-        c.cidade = q.value(9).toString();
-        c.uf = q.value(10).toString().toUpper();
-        contratos.insert(q.value(0).toLongLong(), c);
     }
-
-    QHash<qint64, Pessoa> inquilinos; // o primeiro pelo nome
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT cp.id_contrato, p.nome, p.cpf_cnpj FROM contrato_pessoas cp "
-                           "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario' "
-                           "AND cp.id_contrato IN (SELECT value FROM json_each(?)) ORDER BY "
-                           "cp.id_contrato, p.nome"),
-            {idsContratos}, &erro))
-        return falhou(erro);
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        if (!inquilinos.contains(id))
-            inquilinos.insert(id, {q.value(1).toString(), q.value(2).toString()});
-    }
-
-    QSet<qint64> imoveis;
-    for (const ContratoDoAno& c : std::as_const(contratos))
-        imoveis.insert(c.idImovel);
-    QHash<qint64, QList<Pessoa>> donos; // por imóvel, na ordem do nome
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual FROM "
-                           "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa WHERE "
-                           "ip.id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
-                           "ip.id_imovel, p.nome"),
-            {InformeIr::idsEmJson(imoveis.values())}, &erro))
-        return falhou(erro);
-    while (q.next()) {
-        const double pct = q.value(3).toDouble();
-        donos[q.value(0).toLongLong()].append(
-            {q.value(1).toString(), q.value(2).toString(), pct > 0 ? pct : 100});
-    }
+    const auto& [valores, contratos, inquilinos, donos] = dados;
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
