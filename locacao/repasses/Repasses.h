@@ -114,6 +114,13 @@ QString rotuloForma(const QString& codigo); // o código quando não está na li
 QString rotuloTipoDesconto(const QString& codigo); // vazio quando não está na lista
 QString fimDoMes(const QString& competencia); // yyyy-MM-dd; vazio se não é mês
 QString moeda(qint64 centavos); // "R$ 1.234,50"
+// O texto para gravar: nulo vira vazio, para a coluna ficar '' e não NULL.
+inline QString semNulo(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+// A parte de `valor` num percentual, metade para longe do zero.
+qint64 parte(qint64 valor, double percentual);
 
 // --- Extrato e avisos (RepassesExtrato.cpp) ---
 QString extratoHtml(qint64 idPessoa, const QString& competencia);

@@ -29,12 +29,6 @@ QString agora()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// A parte de `valor` num percentual, em centavos, metade para longe do zero.
-qint64 parte(qint64 valor, double percentual)
-{
-    return Dinheiro::proporcional(valor, qRound64(percentual * 100.0), 10000);
-}
-
 struct Proprietario
 {
     qint64 idPessoa = 0;
@@ -373,8 +367,9 @@ bool incluirDesconto(const QString& competencia, qint64 idContrato, const QStrin
     return Sql::executar(
         QStringLiteral("INSERT INTO repasse_descontos (id, competencia, id_contrato, descricao, "
                        "valor, criado_em, tipo) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {id, competencia, idContrato, descricao.trimmed().left(120), Dinheiro::paraSql(valor),
-            agora(), rotuloTipoDesconto(tipo).isEmpty() ? QStringLiteral("outro") : tipo},
+        {id, competencia, idContrato, semNulo(descricao.trimmed().left(120)),
+            Dinheiro::paraSql(valor), agora(),
+            rotuloTipoDesconto(tipo).isEmpty() ? QStringLiteral("outro") : tipo},
         erro);
 }
 
@@ -416,8 +411,8 @@ bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate
                 Dinheiro::decimalDuasCasas(linha.percentual), Dinheiro::paraSql(linha.recebido),
                 Dinheiro::paraSql(linha.baseTaxa), Dinheiro::decimalDuasCasas(linha.taxaPct),
                 Dinheiro::paraSql(linha.taxaValor), Dinheiro::paraSql(linha.descontos),
-                Dinheiro::paraSql(linha.valor), dataIso, forma, observacao.trimmed(), agora(),
-                Dinheiro::paraSql(linha.intermediacao)},
+                Dinheiro::paraSql(linha.valor), dataIso, semNulo(forma),
+                semNulo(observacao.trimmed()), agora(), Dinheiro::paraSql(linha.intermediacao)},
             &e))
         return falhar(e);
     // A conta a pagar do repasse, ainda aberta, sai paga junto; a que já foi
@@ -425,7 +420,7 @@ bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate
     if (!Sql::executar(
             QStringLiteral("UPDATE contas_pagar SET pago_em = ?, valor_pago = ?, forma = ? "
                            "WHERE chave_repasse = ? AND pago_em = ''"),
-            {dataIso, Dinheiro::paraSql(linha.valor), forma,
+            {dataIso, Dinheiro::paraSql(linha.valor), semNulo(forma),
                 chave(competencia, linha.idContrato, linha.idPessoa)},
             &e))
         return falhar(e);
@@ -512,6 +507,11 @@ QString fimDoMes(const QString& competencia)
     if (!d.isValid())
         return {};
     return d.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+qint64 parte(qint64 valor, double percentual)
+{
+    return Dinheiro::proporcional(valor, qRound64(percentual * 100.0), 10000);
 }
 
 QString moeda(qint64 centavos)
