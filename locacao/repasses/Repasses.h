@@ -131,6 +131,8 @@ void enviarExtratoPorEmail(QWidget* pai, qint64 idPessoa, const QString& compete
     std::function<void(bool, const QString&)> retorno);
 void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
     std::function<void(bool enviado, bool pulado, const QString&)> retorno);
+// Testes: troca o HTML -> PDF do extrato (vazio volta a ModelosDocumento::htmlParaPdf).
+void definirConversorPdf(std::function<QByteArray(const QString& html)> conversor);
 // O PDF maior que isto não vai por e-mail.
 inline constexpr qint64 limiteAnexo = 2 * 1024 * 1024;
 
