@@ -78,6 +78,8 @@ QString rotuloForma(const QString& codigo);
 QString rotuloCategoria(const QString& codigo);
 QString nomePessoa(qint64 id);
 QString agora();
+// O contrato ativo mais novo (pelo início) do imóvel; 0 sem nenhum.
+qint64 contratoAtivo(qint64 idImovel);
 
 // --- Pagamento e repasses (ContasPagarRepasses.cpp) ---
 bool pagar(

@@ -378,6 +378,15 @@ QString nomePessoa(qint64 id)
         .toString();
 }
 
+qint64 contratoAtivo(qint64 idImovel)
+{
+    bool ok = false;
+    return Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
+                                     "'ativo' ORDER BY inicio DESC LIMIT 1"),
+        {idImovel}, &ok)
+        .toLongLong();
+}
+
 QString agora()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
