@@ -25,16 +25,13 @@ ContasPagarView::ContasPagarView(QWidget* pai)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
     v->addWidget(titulo(QStringLiteral("Contas a pagar"), this));
-    auto* intro = new QLabel(
+    v->addWidget(introducao(
         QStringLiteral("O que a imobiliária tem a pagar, num lugar só: os <b>repasses</b> aos "
                        "proprietários, os <b>fornecedores</b> (consertos, que podem ser "
                        "descontados do repasse) e as despesas do <b>escritório</b>. O Vindara não "
                        "paga sozinho: em <b>Pagar</b> aparece a chave PIX (ou o banco) do "
                        "favorecido para você pagar no seu banco e dar a baixa aqui."),
-        this);
-    intro->setTextFormat(Qt::RichText);
-    intro->setWordWrap(true);
-    v->addWidget(intro);
+        this));
 
     auto* filtros = new QHBoxLayout;
     m_situacao = new QComboBox(this);
@@ -42,16 +39,6 @@ ContasPagarView::ContasPagarView(QWidget* pai)
     m_situacao->addItem(QStringLiteral("A pagar"), QStringLiteral("apagar"));
     m_situacao->addItem(QStringLiteral("Pagas"), QStringLiteral("pagas"));
     m_situacao->addItem(QStringLiteral("Todas"), QStringLiteral("todas"));
-    auto* antes = new BotaoSeta(false, this);
-    antes->setToolTip(QStringLiteral("Mês anterior"));
-    antes->setFixedWidth(34);
-    m_rotuloMes = new QLabel(this);
-    m_rotuloMes->setAlignment(Qt::AlignCenter);
-    m_rotuloMes->setMinimumWidth(150);
-    m_rotuloMes->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto* depois = new BotaoSeta(true, this);
-    depois->setToolTip(QStringLiteral("Próximo mês"));
-    depois->setFixedWidth(34);
     m_categoria = new QComboBox(this);
     m_categoria->setObjectName(QStringLiteral("categoria"));
     m_categoria->addItem(QStringLiteral("Todas as categorias"), QString());
@@ -59,9 +46,8 @@ ContasPagarView::ContasPagarView(QWidget* pai)
         m_categoria->addItem(p.second, p.first);
     filtros->addWidget(m_situacao);
     filtros->addSpacing(12);
-    filtros->addWidget(antes);
-    filtros->addWidget(m_rotuloMes);
-    filtros->addWidget(depois);
+    const LinhaDoMes setas = linhaDoMes(filtros, this, true);
+    m_rotuloMes = setas.rotulo;
     filtros->addSpacing(12);
     filtros->addWidget(m_categoria);
     filtros->addStretch();
@@ -115,8 +101,8 @@ ContasPagarView::ContasPagarView(QWidget* pai)
 
     connect(m_situacao, &QComboBox::currentIndexChanged, this, &ContasPagarView::carregar);
     connect(m_categoria, &QComboBox::currentIndexChanged, this, &ContasPagarView::carregar);
-    connect(antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
-    connect(depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
+    connect(setas.antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
+    connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &ContasPagarView::atualizarBotoes);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
         if (podeAlterar())

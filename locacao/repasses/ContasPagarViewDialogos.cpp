@@ -146,10 +146,10 @@ void ContasPagarView::editarConta(qint64 id)
             dados->clear();
             return;
         }
-        const QString d = ContasPagar::dadosParaPagar(*idPessoa);
-        dados->setText(d.isEmpty() ? QStringLiteral(
+        const QString texto = ContasPagar::dadosParaPagar(*idPessoa);
+        dados->setText(texto.isEmpty() ? QStringLiteral(
                            "Sem dados para pagar (Pessoas → \"Fornecedor e dados para pagar\").")
-                                   : d);
+                                       : texto);
     };
     auto mostrarTipo = [=] { tipo->setEnabled(descontar->isEnabled() && descontar->isChecked()); };
     // O contrato que o desconto usaria: o da conta enquanto o imóvel é o mesmo;
@@ -285,15 +285,15 @@ void ContasPagarView::pagar()
     }
     v->addWidget(new QLabel(QStringLiteral("2) Depois de pagar, dê a baixa:"), &d));
     auto* form = new QFormLayout;
-    auto* data = new QDateEdit(QDate::currentDate(), &d);
-    data->setCalendarPopup(true);
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto* quando = new QDateEdit(QDate::currentDate(), &d);
+    quando->setCalendarPopup(true);
+    quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* valor = new CampoValor(&d);
     valor->setCentavos(c.valor);
     auto* forma = new QComboBox(&d);
     for (const ContasPagar::Par& p : ContasPagar::formas())
         forma->addItem(p.second, p.first);
-    form->addRow(QStringLiteral("Pago em:"), data);
+    form->addRow(QStringLiteral("Pago em:"), quando);
     form->addRow(QStringLiteral("Valor pago:"), valor);
     form->addRow(QStringLiteral("Forma:"), forma);
     v->addLayout(form);
@@ -310,7 +310,7 @@ void ContasPagarView::pagar()
     const QString titulo = QStringLiteral("Contas a pagar");
     QString erro;
     if (!ContasPagar::pagar(
-            id, data->date(), valor->centavos, forma->currentData().toString(), &erro)) {
+            id, quando->date(), valor->centavos, forma->currentData().toString(), &erro)) {
         Caixas::alertar(this, titulo, QStringLiteral("Não foi possível dar a baixa:\n") + erro);
         return;
     }

@@ -22,30 +22,18 @@ FluxoCaixaView::FluxoCaixaView(QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
     v->addWidget(titulo(QStringLiteral("Fluxo de caixa"), this));
-    auto* intro = new QLabel(
+    v->addWidget(introducao(
         QStringLiteral("O dinheiro da imobiliária no mês, dia a dia: as <b>entradas</b> (o que os "
                        "inquilinos pagaram) e as <b>saídas</b> (as contas pagas: repasses, "
                        "fornecedores, escritório), com o saldo. Marque <b>previsto</b> para ver "
                        "também o que falta receber e pagar no mês. Os condomínios ficam de fora (o "
                        "dinheiro é deles: veja o balancete de cada um)."),
-        this);
-    intro->setTextFormat(Qt::RichText);
-    intro->setWordWrap(true);
-    v->addWidget(intro);
+        this));
     auto* linha = new QHBoxLayout;
-    auto* antes = new BotaoSeta(false, this);
-    antes->setFixedWidth(34);
-    m_rotuloMes = new QLabel(this);
-    m_rotuloMes->setAlignment(Qt::AlignCenter);
-    m_rotuloMes->setMinimumWidth(150);
-    m_rotuloMes->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto* depois = new BotaoSeta(true, this);
-    depois->setFixedWidth(34);
     m_previsto = new QCheckBox(QStringLiteral("Mostrar o previsto (a receber e a pagar)"), this);
     m_previsto->setChecked(true);
-    linha->addWidget(antes);
-    linha->addWidget(m_rotuloMes);
-    linha->addWidget(depois);
+    const LinhaDoMes setas = linhaDoMes(linha, this, false);
+    m_rotuloMes = setas.rotulo;
     linha->addSpacing(16);
     linha->addWidget(m_previsto);
     linha->addStretch();
@@ -62,8 +50,8 @@ FluxoCaixaView::FluxoCaixaView(QWidget* parent)
     m_resumo->setTextFormat(Qt::RichText);
     m_resumo->setWordWrap(true);
     v->addWidget(m_resumo);
-    connect(antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
-    connect(depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
+    connect(setas.antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
+    connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_previsto, &QCheckBox::toggled, this, &FluxoCaixaView::carregar);
     carregar();
 }

@@ -64,32 +64,18 @@ RepassesView::RepassesView(QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
     v->addWidget(titulo(QStringLiteral("Repasses aos proprietários"), this));
-    auto* intro = new QLabel(
+    v->addWidget(introducao(
         QStringLiteral("O que entrou dos inquilinos no mês (pela <b>data do pagamento</b>), menos "
                        "a <b>taxa de administração</b> (a % do contrato, sobre o aluguel com a "
                        "multa e os juros) e os <b>descontos</b> (conserto, IPTU pago por você...). "
                        "Confira, repasse ao proprietário e clique em <b>Repassar</b> para marcar; "
                        "o <b>Extrato</b> sai em PDF para mandar a ele."),
-        this);
-    intro->setTextFormat(Qt::RichText);
-    intro->setWordWrap(true);
-    v->addWidget(intro);
+        this));
 
     auto* linhaMes = new QHBoxLayout;
     linhaMes->addWidget(new QLabel(QStringLiteral("Recebido em:"), this));
-    auto* antes = new BotaoSeta(false, this);
-    antes->setToolTip(QStringLiteral("Mês anterior"));
-    antes->setFixedWidth(34);
-    m_rotuloMes = new QLabel(this);
-    m_rotuloMes->setAlignment(Qt::AlignCenter);
-    m_rotuloMes->setMinimumWidth(150);
-    m_rotuloMes->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto* depois = new BotaoSeta(true, this);
-    depois->setToolTip(QStringLiteral("Próximo mês"));
-    depois->setFixedWidth(34);
-    linhaMes->addWidget(antes);
-    linhaMes->addWidget(m_rotuloMes);
-    linhaMes->addWidget(depois);
+    const LinhaDoMes setas = linhaDoMes(linhaMes, this, true);
+    m_rotuloMes = setas.rotulo;
     linhaMes->addStretch();
     v->addLayout(linhaMes);
 
@@ -135,8 +121,8 @@ RepassesView::RepassesView(QWidget* parent)
     botoes->addStretch();
     v->addLayout(botoes);
 
-    connect(antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
-    connect(depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
+    connect(setas.antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
+    connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &RepassesView::atualizarBotoes);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) {
         const QTableWidgetItem* i = m_tabela->item(linha, 0);

@@ -222,16 +222,16 @@ void RepassesView::repassarLinha(int indice)
     rotulo->setTextFormat(Qt::RichText);
     v->addWidget(rotulo);
     auto* form = new QFormLayout;
-    auto* data = new QDateEdit(QDate::currentDate(), &d);
-    data->setCalendarPopup(true);
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto* quando = new QDateEdit(QDate::currentDate(), &d);
+    quando->setCalendarPopup(true);
+    quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* forma = new QComboBox(&d);
     for (const Repasses::Par& p : Repasses::formas())
         forma->addItem(p.second, p.first);
     auto* obs = new QLineEdit(&d);
     obs->setPlaceholderText(QStringLiteral("opcional (ex.: comprovante nº ...)"));
     obs->setMaxLength(200);
-    form->addRow(QStringLiteral("Repassado em:"), data);
+    form->addRow(QStringLiteral("Repassado em:"), quando);
     form->addRow(QStringLiteral("Forma:"), forma);
     form->addRow(QStringLiteral("Observação:"), obs);
     v->addLayout(form);
@@ -245,7 +245,7 @@ void RepassesView::repassarLinha(int indice)
         return;
     QString erro;
     if (!Repasses::marcarRepassado(
-            comp, linha, data->date(), forma->currentData().toString(), obs->text(), &erro)) {
+            comp, linha, quando->date(), forma->currentData().toString(), obs->text(), &erro)) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Repassar"),
             QStringLiteral("Não foi possível marcar:\n") + erro);
         return;

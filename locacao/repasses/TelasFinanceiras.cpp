@@ -1,6 +1,9 @@
 #include "TelasFinanceiras.h"
 
+#include "BotaoSeta.h"
+
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -18,6 +21,35 @@ QLabel* titulo(const QString& texto, QWidget* pai)
                                     "palette(window-text); margin-bottom: 14px;"));
     l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return l;
+}
+
+QLabel* introducao(const QString& html, QWidget* pai)
+{
+    auto* l = new QLabel(html, pai);
+    l->setTextFormat(Qt::RichText);
+    l->setWordWrap(true);
+    return l;
+}
+
+LinhaDoMes linhaDoMes(QHBoxLayout* linha, QWidget* pai, bool comDicas)
+{
+    LinhaDoMes m;
+    m.antes = new BotaoSeta(false, pai);
+    m.antes->setFixedWidth(34);
+    m.rotulo = new QLabel(pai);
+    m.rotulo->setAlignment(Qt::AlignCenter);
+    m.rotulo->setMinimumWidth(150);
+    m.rotulo->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m.depois = new BotaoSeta(true, pai);
+    m.depois->setFixedWidth(34);
+    if (comDicas) {
+        m.antes->setToolTip(QStringLiteral("Mês anterior"));
+        m.depois->setToolTip(QStringLiteral("Próximo mês"));
+    }
+    linha->addWidget(m.antes);
+    linha->addWidget(m.rotulo);
+    linha->addWidget(m.depois);
+    return m;
 }
 
 QPushButton* botao(const QString& texto, const QString& dica, QWidget* pai)
