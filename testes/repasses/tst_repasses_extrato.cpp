@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
+#include "Avisos.h"
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "Repasses.h"
@@ -119,6 +120,37 @@ private slots:
         Repasses::definirConversorPdf({});
         Caixas::definirRespondedor({});
         m_banco.reset();
+    }
+
+    void celularParaOWhatsapp_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("normalizado");
+        QTest::newRow("11 dígitos") << "(48) 99999-0000"
+                                    << "5548999990000";
+        QTest::newRow("10 dígitos") << "48 3222-1111"
+                                    << "554832221111";
+        QTest::newRow("com 55") << "55 48 99999 0000"
+                                << "5548999990000";
+        QTest::newRow("curto") << "99999-000"
+                               << "";
+        QTest::newRow("+55") << "+55 48 99999-0000"
+                             << "5548999990000";
+        QTest::newRow("+ de fora") << "+1 415 555 0100"
+                                   << "+14155550100";
+        QTest::newRow("+ curto") << "+123"
+                                 << "";
+        QTest::newRow("+ longo") << "+1234567890123456"
+                                 << "";
+        QTest::newRow("vazio") << ""
+                               << "";
+    }
+
+    void celularParaOWhatsapp()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, normalizado);
+        QCOMPARE(Avisos::normalizarCelular(digitado), normalizado);
     }
 
     void extratoComDoisImoveis()
