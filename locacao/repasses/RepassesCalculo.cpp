@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -60,6 +61,20 @@ QString chaveGravado(qint64 idContrato, qint64 idPessoa)
     return QString::number(idContrato) + QLatin1Char('|') + QString::number(idPessoa);
 }
 
+// Percorre as linhas sem copiar registros; a falha vai para o log e dá menos linhas.
+template <typename F> void percorrer(const QString& sql, const QVariantList& valores, F cada)
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    QString erro;
+    if (!Sql::executar(q, sql, valores, &erro)) {
+        qCWarning(logRepasses) << "[Repasses]" << erro;
+        return;
+    }
+    while (q.next())
+        cada(q);
+}
+
 Mes lerMes(const QString& competencia, qint64 soContrato)
 {
     Mes m;
@@ -81,53 +96,54 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
     const QVariantList valoresUniao
         = comFiltro({ini, fim}) + comFiltro({competencia}) + comFiltro({competencia});
 
-    bool ok = false;
-    QString erro;
-    for (const QSqlRecord& r : Sql::linhas(uniao, valoresUniao, &ok, &erro)) {
+    percorrer(uniao, valoresUniao, [&](const QSqlQuery& r) {
         const qint64 id = r.value(0).toLongLong();
         m.contratos << id;
         ContratoMes c;
         c.idContrato = id;
         m.porContrato.insert(id, c);
-    }
-    if (!ok)
-        qCWarning(logRepasses) << "[Repasses] contratos do mês:" << erro;
+    });
     if (m.contratos.isEmpty())
         return m;
 
+    // Com todos os contratos do mês, as tabelas pequenas são lidas inteiras (mais
+    // barato que filtrar pela lista); com um contrato só, pela chave dele.
+    const bool um = soContrato > 0;
+    const QVariantList soEste = um ? QVariantList{soContrato} : QVariantList{};
     QHash<qint64, qint64> intermediacaoValor;
-    for (const QSqlRecord& r :
-        Sql::linhas(
-            QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM contratos "
-                           "WHERE id IN (%1)")
-                .arg(uniao),
-            valoresUniao, &ok)) {
-        ContratoMes& c = m.porContrato[r.value(0).toLongLong()];
-        c.idImovel = r.value(1).toLongLong();
-        c.taxaPct = r.value(2).toDouble();
-        intermediacaoValor.insert(c.idContrato, Dinheiro::deSql(r.value(3)));
-    }
+    percorrer(
+        QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM contratos")
+            + (um ? QStringLiteral(" WHERE id = ?") : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const auto it = m.porContrato.find(r.value(0).toLongLong());
+            if (it == m.porContrato.end())
+                return;
+            it->idImovel = r.value(1).toLongLong();
+            it->taxaPct = r.value(2).toDouble();
+            intermediacaoValor.insert(it->idContrato, Dinheiro::deSql(r.value(3)));
+        });
 
-    // O primeiro aluguel: a menor competência de aluguel não cancelado e o
-    // primeiro pagamento dela.
+    // O primeiro aluguel dos contratos que cobram intermediação: a menor
+    // competência de aluguel não cancelado e o primeiro pagamento dela.
     QHash<qint64, QString> primeiraCompetencia;
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral(
-                 "SELECT l.id_contrato, l.competencia, MIN(l.pago_em) FROM lancamentos l "
-                 "JOIN (SELECT id_contrato, MIN(competencia) AS comp FROM lancamentos "
-                 "WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND id_contrato IN (%1) "
-                 "GROUP BY id_contrato) f ON f.id_contrato = l.id_contrato AND l.competencia = "
-                 "f.comp WHERE l.tipo = 'aluguel' AND l.situacao = 'pago' GROUP BY l.id_contrato")
-                 .arg(uniao),
-             valoresUniao, &ok)) {
-        const qint64 id = r.value(0).toLongLong();
-        if (intermediacaoValor.value(id) <= 0 || r.value(2).isNull())
-            continue;
-        const QString pago = r.value(2).toString();
-        primeiraCompetencia.insert(id, r.value(1).toString());
-        if (!fim.isEmpty() && pago >= ini && pago <= fim)
-            m.porContrato[id].intermediacao = intermediacaoValor.value(id);
-    }
+    percorrer(QStringLiteral(
+                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
+                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
+                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
+                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
+                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
+                  "GROUP BY id_contrato) f")
+                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const qint64 id = r.value(0).toLongLong();
+            if (!m.porContrato.contains(id) || intermediacaoValor.value(id) <= 0
+                || r.value(2).isNull())
+                return;
+            const QString pago = r.value(2).toString();
+            primeiraCompetencia.insert(id, r.value(1).toString());
+            if (!fim.isEmpty() && pago >= ini && pago <= fim)
+                m.porContrato[id].intermediacao = intermediacaoValor.value(id);
+        });
 
     QHash<qint64, QString> descricoes;
     if (soContrato > 0) {
@@ -138,101 +154,115 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             descricoes.insert(i.id, i.descricao);
     }
 
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp "
-                            "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario' "
-                            "AND cp.id_contrato IN (%1) ORDER BY cp.id_contrato, p.nome")
-                 .arg(uniao),
-             valoresUniao, &ok)) {
-        ContratoMes& c = m.porContrato[r.value(0).toLongLong()];
-        if (c.inquilino.isEmpty())
-            c.inquilino = r.value(1).toString();
-    }
+    percorrer(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp "
+                             "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario'%1 "
+                             "ORDER BY cp.id_contrato, p.nome")
+                  .arg(um ? QStringLiteral(" AND cp.id_contrato = ?") : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const auto it = m.porContrato.find(r.value(0).toLongLong());
+            if (it != m.porContrato.end() && it->inquilino.isEmpty())
+                it->inquilino = r.value(1).toString();
+        });
 
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
-                            "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
-                            "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
-                 .arg(filtro),
-             comFiltro({ini, fim}), &ok)) {
-        ContratoMes& c = m.porContrato[r.value(0).toLongLong()];
-        const QString tipo = r.value(2).toString();
-        const QString comp = r.value(4).toString();
-        QString descricao = r.value(3).toString().trimmed();
-        if (descricao.isEmpty())
-            descricao = ItensCobranca::nome(tipo);
-        Entrada e;
-        e.pagoEm = r.value(1).toString();
-        e.texto = descricao + QStringLiteral(" · ") + Lancamentos::competenciaCurta(comp);
-        e.valor = Dinheiro::deSql(r.value(5));
-        const auto primeira = primeiraCompetencia.constFind(c.idContrato);
-        if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
-            && comp == *primeira) {
-            // O primeiro aluguel de quem cobra intermediação não paga taxa de administração.
-            e.naBase = false;
-        } else {
-            e.naBase = ItensCobranca::baseTaxa(tipo);
-            if (e.naBase)
-                c.baseTaxa += e.valor;
-        }
-        c.recebido += e.valor;
-        c.entradas << e;
-    }
+    QHash<QString, QPair<QString, bool>> itens;
+    QHash<QString, QString> curtas;
+    percorrer(
+        QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
+                       "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
+                       "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
+            .arg(filtro),
+        comFiltro({ini, fim}), [&](const QSqlQuery& r) {
+            ContratoMes& c = m.porContrato[r.value(0).toLongLong()];
+            const QString tipo = r.value(2).toString();
+            const QString comp = r.value(4).toString();
+            // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
+            auto item = itens.find(tipo);
+            if (item == itens.end())
+                item = itens.insert(
+                    tipo, {ItensCobranca::nome(tipo), ItensCobranca::baseTaxa(tipo)});
+            auto curta = curtas.find(comp);
+            if (curta == curtas.end())
+                curta = curtas.insert(comp, Lancamentos::competenciaCurta(comp));
+            QString descricao = r.value(3).toString().trimmed();
+            if (descricao.isEmpty())
+                descricao = item->first;
+            Entrada e;
+            e.pagoEm = r.value(1).toString();
+            e.texto = descricao + QStringLiteral(" · ") + *curta;
+            e.valor = Dinheiro::deSql(r.value(5));
+            const auto primeira = primeiraCompetencia.constFind(c.idContrato);
+            if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
+                && comp == *primeira) {
+                // O primeiro aluguel de quem cobra intermediação não paga taxa de administração.
+                e.naBase = false;
+            } else {
+                e.naBase = item->second;
+                if (e.naBase)
+                    c.baseTaxa += e.valor;
+            }
+            c.recebido += e.valor;
+            c.entradas << e;
+        });
 
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
-                            "WHERE competencia = ?%1 ORDER BY id")
-                 .arg(filtro),
-             comFiltro({competencia}), &ok)) {
-        ContratoMes& c = m.porContrato[r.value(1).toLongLong()];
-        Desconto d;
-        d.id = r.value(0).toLongLong();
-        d.descricao = r.value(2).toString();
-        d.valor = Dinheiro::deSql(r.value(3));
-        const QString tipo = r.value(4).toString();
-        d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
-        c.descontos << d;
-        c.totalDescontos += d.valor;
-    }
+    percorrer(
+        QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
+                       "WHERE competencia = ?%1 ORDER BY id")
+            .arg(filtro),
+        comFiltro({competencia}), [&](const QSqlQuery& r) {
+            ContratoMes& c = m.porContrato[r.value(1).toLongLong()];
+            Desconto d;
+            d.id = r.value(0).toLongLong();
+            d.descricao = r.value(2).toString();
+            d.valor = Dinheiro::deSql(r.value(3));
+            const QString tipo = r.value(4).toString();
+            d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
+            c.descontos << d;
+            c.totalDescontos += d.valor;
+        });
 
     for (auto it = m.porContrato.begin(); it != m.porContrato.end(); ++it)
         it->imovel = descricoes.value(it->idImovel);
 
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
-                            "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
-                            "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos WHERE id IN "
-                            "(%1)) ORDER BY ip.id_imovel, p.nome")
-                 .arg(uniao),
-             valoresUniao, &ok)) {
-        Proprietario p;
-        p.idPessoa = r.value(1).toLongLong();
-        p.nome = r.value(2).toString();
-        const double pct = r.value(3).toDouble();
-        p.percentual = pct > 0 ? pct : 100.0;
-        m.donos[r.value(0).toLongLong()] << p;
-    }
+    QSet<qint64> imoveis;
+    for (const ContratoMes& c : std::as_const(m.porContrato))
+        imoveis.insert(c.idImovel);
+    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
+                             "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa%1 "
+                             "ORDER BY ip.id_imovel, p.nome")
+                  .arg(um ? QStringLiteral(
+                           " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
+                          : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const qint64 imovel = r.value(0).toLongLong();
+            if (!imoveis.contains(imovel))
+                return;
+            Proprietario p;
+            p.idPessoa = r.value(1).toLongLong();
+            p.nome = r.value(2).toString();
+            const double pct = r.value(3).toDouble();
+            p.percentual = pct > 0 ? pct : 100.0;
+            m.donos[imovel] << p;
+        });
 
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral("SELECT id, id_contrato, id_pessoa, recebido, base_taxa, taxa_pct, "
-                            "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
-                            "intermediacao FROM repasses WHERE competencia = ?%1")
-                 .arg(filtro),
-             comFiltro({competencia}), &ok)) {
-        Gravado g;
-        g.id = r.value(0).toLongLong();
-        g.recebido = Dinheiro::deSql(r.value(3));
-        g.baseTaxa = Dinheiro::deSql(r.value(4));
-        g.taxaPct = r.value(5).toDouble();
-        g.taxaValor = Dinheiro::deSql(r.value(6));
-        g.descontos = Dinheiro::deSql(r.value(7));
-        g.valor = Dinheiro::deSql(r.value(8));
-        g.repassadoEm = r.value(9).toString();
-        g.forma = r.value(10).toString();
-        g.observacao = r.value(11).toString();
-        g.intermediacao = Dinheiro::deSql(r.value(12));
-        m.gravados.insert(chaveGravado(r.value(1).toLongLong(), r.value(2).toLongLong()), g);
-    }
+    percorrer(QStringLiteral("SELECT id, id_contrato, id_pessoa, recebido, base_taxa, taxa_pct, "
+                             "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
+                             "intermediacao FROM repasses WHERE competencia = ?%1")
+                  .arg(filtro),
+        comFiltro({competencia}), [&](const QSqlQuery& r) {
+            Gravado g;
+            g.id = r.value(0).toLongLong();
+            g.recebido = Dinheiro::deSql(r.value(3));
+            g.baseTaxa = Dinheiro::deSql(r.value(4));
+            g.taxaPct = r.value(5).toDouble();
+            g.taxaValor = Dinheiro::deSql(r.value(6));
+            g.descontos = Dinheiro::deSql(r.value(7));
+            g.valor = Dinheiro::deSql(r.value(8));
+            g.repassadoEm = r.value(9).toString();
+            g.forma = r.value(10).toString();
+            g.observacao = r.value(11).toString();
+            g.intermediacao = Dinheiro::deSql(r.value(12));
+            m.gravados.insert(chaveGravado(r.value(1).toLongLong(), r.value(2).toLongLong()), g);
+        });
     return m;
 }
 
@@ -290,13 +320,29 @@ QList<Linha> linhasDe(const Mes& m)
         for (const Proprietario& p : std::as_const(donos))
             linhas << linhaDe(c, p, m);
     }
+    // Cada nome é comparado pelo agrupador uma vez; as linhas se ordenam pela posição dele.
     QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
     col.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(linhas.begin(), linhas.end(), [&col](const Linha& a, const Linha& b) {
-        const int n = col.compare(a.proprietario, b.proprietario);
-        if (n != 0)
-            return n < 0;
-        return col.compare(a.imovel, b.imovel) < 0;
+    QHash<QString, int> posicao;
+    QStringList nomes;
+    for (const Linha& l : std::as_const(linhas))
+        for (const QString& n : {l.proprietario, l.imovel})
+            if (!posicao.contains(n)) {
+                posicao.insert(n, 0);
+                nomes << n;
+            }
+    std::sort(nomes.begin(), nomes.end(),
+        [&col](const QString& a, const QString& b) { return col.compare(a, b) < 0; });
+    for (int i = 0, grupo = 0; i < nomes.size(); ++i) {
+        if (i > 0 && col.compare(nomes[i - 1], nomes[i]) != 0)
+            ++grupo;
+        posicao[nomes[i]] = grupo;
+    }
+    std::sort(linhas.begin(), linhas.end(), [&posicao](const Linha& a, const Linha& b) {
+        const int pa = posicao.value(a.proprietario), pb = posicao.value(b.proprietario);
+        if (pa != pb)
+            return pa < pb;
+        return posicao.value(a.imovel) < posicao.value(b.imovel);
     });
     return linhas;
 }
