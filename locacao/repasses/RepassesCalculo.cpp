@@ -320,17 +320,17 @@ QList<Linha> linhasDe(const Mes& m)
         for (const Proprietario& p : std::as_const(donos))
             linhas << linhaDe(c, p, m);
     }
-    // Cada nome é comparado pelo agrupador uma vez; as linhas se ordenam pela posição dele.
+    // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o imóvel só
+    // desempata as linhas de um mesmo nome.
     QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
     col.setCaseSensitivity(Qt::CaseInsensitive);
     QHash<QString, int> posicao;
     QStringList nomes;
     for (const Linha& l : std::as_const(linhas))
-        for (const QString& n : {l.proprietario, l.imovel})
-            if (!posicao.contains(n)) {
-                posicao.insert(n, 0);
-                nomes << n;
-            }
+        if (!posicao.contains(l.proprietario)) {
+            posicao.insert(l.proprietario, 0);
+            nomes << l.proprietario;
+        }
     std::sort(nomes.begin(), nomes.end(),
         [&col](const QString& a, const QString& b) { return col.compare(a, b) < 0; });
     for (int i = 0, grupo = 0; i < nomes.size(); ++i) {
@@ -338,13 +338,22 @@ QList<Linha> linhasDe(const Mes& m)
             ++grupo;
         posicao[nomes[i]] = grupo;
     }
-    std::sort(linhas.begin(), linhas.end(), [&posicao](const Linha& a, const Linha& b) {
-        const int pa = posicao.value(a.proprietario), pb = posicao.value(b.proprietario);
-        if (pa != pb)
-            return pa < pb;
-        return posicao.value(a.imovel) < posicao.value(b.imovel);
+    QList<int> chaves(linhas.size());
+    QList<int> ordem(linhas.size());
+    for (int i = 0; i < linhas.size(); ++i) {
+        chaves[i] = posicao.value(linhas[i].proprietario);
+        ordem[i] = i;
+    }
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        if (chaves[a] != chaves[b])
+            return chaves[a] < chaves[b];
+        return col.compare(linhas[a].imovel, linhas[b].imovel) < 0;
     });
-    return linhas;
+    QList<Linha> ordenadas;
+    ordenadas.reserve(linhas.size());
+    for (int i : std::as_const(ordem))
+        ordenadas << std::move(linhas[i]);
+    return ordenadas;
 }
 
 } // namespace
