@@ -166,6 +166,74 @@ private slots:
         QVERIFY(!ficha->vista);
     }
 
+    void pagarUmRepassePeloDialogoEContasDoMes()
+    {
+        QVERIFY(imovel(1, "Casa 1"));
+        QVERIFY(pessoa(10, "Ana"));
+        QVERIFY(dono(1, 10, "100"));
+        QVERIFY(contrato(5, 1, "10"));
+        const QDate hoje = QDate::currentDate();
+        const QDate mesAnterior = QDate(hoje.year(), hoje.month(), 1).addMonths(-1);
+        const QString comp = mesAnterior.toString("yyyy-MM");
+        QVERIFY(lancamento(
+            5, "aluguel", comp, "1000.00", mesAnterior.addDays(4).toString("yyyy-MM-dd")));
+        QVERIFY(Apoio::sql("INSERT INTO pessoas_pagamento (id_pessoa, pix_tipo, pix_chave) VALUES "
+                           "(10, 'email', 'ana@pix.com.br')"));
+        ContasPagarView v(nullptr);
+        QStringList caixas;
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.titulo + "|" + p.texto;
+            return 1; // Não, na pergunta do comprovante
+        });
+        // "Repasses do mês": o mês anterior já vem escolhido; a tela vai para o seguinte.
+        Modais::quandoAbrir([](QWidget* w) { Modais::botao(w, "Criar as contas")->click(); });
+        Modais::botao(&v, "Repasses do mês...")->click();
+        QCOMPARE(
+            caixas.last(), QStringLiteral("Repasses do mês|✅ 1 conta(s) de repasse criada(s)."));
+        QCOMPARE(v.mes, QDate(hoje.year(), hoje.month(), 1));
+        auto* tabela = v.findChild<QTableWidget*>();
+        QCOMPARE(tabela->rowCount(), 1);
+        tabela->selectRow(0);
+        tabela->setCurrentCell(0, 0);
+        QString linhaPix;
+        Modais::quandoAbrir([&linhaPix](QWidget* w) {
+            linhaPix = w->findChild<QLabel*>("dadosParaPagar")->text();
+            QVERIFY(Modais::botao(w, "Copiar a chave PIX"));
+            Modais::botao(w, "Dar a baixa")->click();
+        });
+        Modais::botao(&v, "Pagar...")->click();
+        QCOMPARE(linhaPix, QStringLiteral("1) Pague no seu banco: PIX (e-mail): ana@pix.com.br"));
+        QCOMPARE(caixas.last(),
+            QStringLiteral(
+                "Contas a pagar|✅ Baixa feita.\n\nGuardar agora o comprovante do pagamento?"));
+        QCOMPARE(
+            Apoio::texto("SELECT valor_pago, forma FROM contas_pagar"), QStringLiteral("900|pix"));
+        QCOMPARE(Apoio::texto("SELECT valor, observacao FROM repasses"),
+            QStringLiteral("900|Pelas contas a pagar"));
+        // De novo: nada novo, e a tela ainda vai para o mês seguinte.
+        v.mudarMes(-3);
+        Modais::quandoAbrir([](QWidget* w) { Modais::botao(w, "Criar as contas")->click(); });
+        Modais::botao(&v, "Repasses do mês...")->click();
+        QVERIFY(caixas.last().startsWith("Repasses do mês|Nenhuma conta nova"));
+        QCOMPARE(v.mes, QDate(hoje.year(), hoje.month(), 1));
+    }
+
+    void repassesDoMesSoNoResponsavel()
+    {
+        qputenv("VINDARA_TESTE_REDE", "outro");
+        ContasPagarView v(nullptr);
+        QStringList caixas;
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.texto;
+            return 0;
+        });
+        v.criarContasDosRepasses();
+        qunsetenv("VINDARA_TESTE_REDE");
+        QCOMPARE(caixas.size(), 1);
+        QVERIFY(caixas[0].startsWith(
+            "Criar as contas dos repasses é feito pelo computador RESPONSÁVEL"));
+    }
+
     void contaLevadaParaOutroImovelLevaOContratoDele_data()
     {
         QTest::addColumn<bool>("novoTemContrato");

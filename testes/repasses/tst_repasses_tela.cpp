@@ -171,6 +171,27 @@ private slots:
         QVERIFY(tabela(v)->item(v.linhaSelecionada(), 7)->text().endsWith(" (PIX)"));
     }
 
+    void totaisDoMes()
+    {
+        RepassesView v(nullptr);
+        mes(v);
+        QLabel* totais = nullptr;
+        for (QLabel* l : v.findChildren<QLabel*>())
+            if (l->text().startsWith("<b>A repassar:</b>"))
+                totais = l;
+        QVERIFY(totais);
+        // Ana e Bruno (450,00 cada) a repassar; a sala sem dono fica fora.
+        QCOMPARE(totais->text(),
+            QStringLiteral("<b>A repassar:</b> R$ 900,00 (2 repasses) &nbsp;·&nbsp; <b>Já "
+                           "repassado:</b> R$ 0,00 &nbsp;·&nbsp; <b>Taxas de administração do "
+                           "mês:</b> R$ 150,00"));
+        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5);
+        QVERIFY(Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 2), "pix", ""));
+        v.carregar();
+        QVERIFY(totais->text().contains("R$ 450,00 (1 repasse) &nbsp;"));
+        QVERIFY(totais->text().contains("<b>Já repassado:</b> R$ 450,00"));
+    }
+
     void situacaoNoLimiteDeUmCentavo_data()
     {
         QTest::addColumn<QString>("gravado");
