@@ -267,7 +267,7 @@ void TesteReajustesDialogo::tresFalhasEscapadas()
     QCOMPARE(t.count("<br>"), 3);
     QCOMPARE(t.count("O Banco Central ainda não tem 12 meses do"), 2);
     QCOMPARE(t.count("Sem resposta do Banco Central ("), 1);
-    // O texto do erro passa escapado: o "<" do limite do mês vira &lt; se vier.
+    // O corpo da resposta de erro não entra na nota.
     QVERIFY(!t.contains("<erro>"));
     QCOMPARE(d.caixa("IPCA")->value(), 1.5);
     QVERIFY(d.origem().isEmpty());
