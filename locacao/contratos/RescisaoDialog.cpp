@@ -340,7 +340,7 @@ void RescisaoDialog::resumo()
         if (const QTableWidgetItem* item = m_outros->item(r, 0))
             l.descricao = item->text().trimmed();
         if (const auto* tipo = qobject_cast<QComboBox*>(m_outros->cellWidget(r, 1)))
-            l.credito = tipo->currentText() == QLatin1String("Crédito");
+            l.credito = tipo->currentIndex() == 1; // "Crédito"
         if (const auto* valor = qobject_cast<CampoValor*>(m_outros->cellWidget(r, 2)))
             l.valor = qMax<qint64>(0, valor->centavos);
         a.outros << l;
