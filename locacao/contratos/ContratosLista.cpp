@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,21 +54,12 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
     return lista;
 }
 
-QHash<qint64, QString> locatariosPorContrato(bool soAtivos, bool* ok, QString* erro)
+namespace {
+
+// (contrato, nome) já em ordem de contrato e nome -> nomes juntados com " e ".
+QHash<qint64, QString> juntarNomes(QSqlQuery& p)
 {
-    QSqlQuery p;
-    p.setForwardOnly(true);
-    *ok = p.exec(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp JOIN "
-                                "pessoas p ON p.id = cp.id_pessoa JOIN contratos c ON c.id = "
-                                "cp.id_contrato WHERE cp.papel = 'locatario'")
-        + (soAtivos ? QStringLiteral(" AND c.situacao = 'ativo'") : QString())
-        + QStringLiteral(" ORDER BY cp.id_contrato, p.nome"));
     QHash<qint64, QString> nomes;
-    if (!*ok) {
-        if (erro)
-            *erro = p.lastError().text();
-        return nomes;
-    }
     while (p.next()) {
         QString& texto = nomes[p.value(0).toLongLong()];
         if (!texto.isEmpty())
@@ -75,6 +67,35 @@ QHash<qint64, QString> locatariosPorContrato(bool soAtivos, bool* ok, QString* e
         texto += p.value(1).toString();
     }
     return nomes;
+}
+
+const QString kSqlLocatarios = QStringLiteral(
+    "SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp JOIN pessoas p ON p.id = "
+    "cp.id_pessoa JOIN contratos c ON c.id = cp.id_contrato WHERE cp.papel = 'locatario'");
+
+} // namespace
+
+QHash<qint64, QString> locatariosPorContrato(bool soAtivos, bool* ok, QString* erro)
+{
+    QSqlQuery p;
+    p.setForwardOnly(true);
+    *ok = Sql::executar(p,
+        kSqlLocatarios + (soAtivos ? QStringLiteral(" AND c.situacao = 'ativo'") : QString())
+            + QStringLiteral(" ORDER BY cp.id_contrato, p.nome"),
+        {}, erro);
+    return *ok ? juntarNomes(p) : QHash<qint64, QString>();
+}
+
+QHash<qint64, QString> locatariosDe(const QList<qint64>& ids, bool* ok, QString* erro)
+{
+    QSqlQuery p;
+    p.setForwardOnly(true);
+    *ok = Sql::executar(p,
+        kSqlLocatarios
+            + QStringLiteral(" AND cp.id_contrato IN (SELECT value FROM json_each(?)) ORDER BY "
+                             "cp.id_contrato, p.nome"),
+        {Sql::idsJson(ids)}, erro);
+    return *ok ? juntarNomes(p) : QHash<qint64, QString>();
 }
 
 bool casa(const Linha& linha, const QString& busca, bool peloNumero)

@@ -80,18 +80,17 @@ QList<Candidato> contratosDoMes(const QDate& mes)
     if (lista.isEmpty())
         return lista;
 
-    // Os locatários de todos os contratos ativos numa consulta, por nome.
+    // Os locatários e as descrições dos imóveis dos candidatos, uma consulta cada.
+    QList<qint64> contratos;
+    for (const Candidato& c : lista)
+        contratos << c.idContrato;
     bool ok = false;
-    const QHash<qint64, QString> nomes = Contratos::locatariosPorContrato(true, &ok);
-    for (Candidato& c : lista)
-        c.locatarios = nomes.value(c.idContrato);
-
-    // As descrições dos imóveis de uma vez.
-    QHash<qint64, QString> descricoes;
-    for (const Imoveis::Resumo& r : Imoveis::resumos(false, false))
-        descricoes.insert(r.id, r.descricao);
-    for (qsizetype i = 0; i < lista.size(); ++i)
+    const QHash<qint64, QString> nomes = Contratos::locatariosDe(contratos, &ok);
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &ok);
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        lista[i].locatarios = nomes.value(lista[i].idContrato);
         lista[i].imovel = descricoes.value(imoveis.at(i));
+    }
     return lista;
 }
 

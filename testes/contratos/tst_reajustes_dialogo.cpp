@@ -222,7 +222,7 @@ void TesteReajustesDialogo::respostaDepoisDeMudarOMesCai()
     QTRY_VERIFY_WITH_TIMEOUT(buscar(d)->isEnabled(), 15000);
     QCOMPARE(sim->pedidosEm("/bcb").size(), 3);
     // As respostas eram do mês de antes: nada entra nas caixas nem na origem.
-    for (const QString& indice : {"IGP-M", "IPCA", "INPC"})
+    for (const char* indice : {"IGP-M", "IPCA", "INPC"})
         QCOMPARE(d.caixa(indice)->value(), 0.0);
     QVERIFY(d.origem().isEmpty());
     QVERIFY2(!nota(d)->text().contains("Banco Central"), qPrintable(nota(d)->text()));
