@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioContratos.h"
 #include "CampoValor.h"
+#include "ContratosView.h"
 #include "Dinheiro.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
@@ -15,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -40,6 +42,7 @@ private slots:
     void aluguelPagoNoMeioTempoRecalcula();
     void soEncerrar();
     void cancelarNaoMudaNada();
+    void encerrarPelaFicha();
 
 private:
     QTableWidget* outros(RescisaoDialog& d) { return d.findChild<QTableWidget*>("outros"); }
@@ -343,6 +346,22 @@ void TesteRescisaoDialogo::cancelarNaoMudaNada()
     QVERIFY(vista->vista);
     QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = 200"), QStringLiteral("ativo"));
     QCOMPARE(lancamentos(), QString());
+}
+
+void TesteRescisaoDialogo::encerrarPelaFicha()
+{
+    // A ficha abre a rescisão de verdade; "Só encerrar" confirmado encerra e avisa.
+    ContratosView v;
+    QSignalSpy mudou(&v, &ContratosView::mudou);
+    caixas->fila = {0};
+    auto vista = Modais::quandoAbrir(
+        [](QWidget* w) { QTest::mouseClick(Modais::botao(w, "Só encerrar"), Qt::LeftButton); },
+        nullptr, 10000, &RescisaoDialog::staticMetaObject);
+    v.encerrarOuReabrirContrato(200);
+    QVERIFY(vista->vista);
+    QCOMPARE(mudou.count(), 1);
+    QCOMPARE(texto("SELECT situacao, encerrado_em FROM contratos WHERE id = 200"),
+        "encerrado|" + hoje.toString(Qt::ISODate));
 }
 
 QTEST_MAIN(TesteRescisaoDialogo)
