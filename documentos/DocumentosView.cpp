@@ -1,5 +1,7 @@
 #include "DocumentosView.h"
 
+#include "DocumentosListaModelo.h"
+
 #include "Assinatura.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
@@ -17,44 +19,13 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString textoConferir = QStringLiteral("Conferir assinaturas");
 const QString tituloTela = QStringLiteral("Documentos");
-
-QColor corDaSituacao(const QString& situacao)
-{
-    if (situacao == QLatin1String("assinado"))
-        return QColor(QStringLiteral("#2f9e44"));
-    if (situacao == QLatin1String("recusado") || situacao == QLatin1String("erro"))
-        return QColor(QStringLiteral("#d64545"));
-    if (situacao == QLatin1String("aguardando"))
-        return QColor(QStringLiteral("#b08900"));
-    return {};
-}
-
-// "2025-03-05 14:07:00" -> "05/03/2025 14h07"; vazio quando não é data e hora.
-QString emitidoEm(const QString& criadoEm)
-{
-    if (criadoEm.size() != 19)
-        return {};
-    const QDateTime em = QDateTime::fromString(criadoEm, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!em.isValid())
-        return {};
-    return criadoEm.mid(8, 2) + QLatin1Char('/') + criadoEm.mid(5, 2) + QLatin1Char('/')
-        + criadoEm.left(4) + QLatin1Char(' ') + criadoEm.mid(11, 2) + QLatin1Char('h')
-        + criadoEm.mid(14, 2);
-}
-
-QTableWidgetItem* celula(const QString& texto)
-{
-    auto* item = new QTableWidgetItem(texto);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 } // namespace
 
@@ -129,10 +100,11 @@ DocumentosView::DocumentosView(QWidget* parent)
     topo->addWidget(filtro);
     raiz->addLayout(topo);
 
-    tabela = new QTableWidget(0, 4, this);
+    // Milhares de documentos: um modelo próprio, lido de uma vez.
+    modelo = new DocumentosListaModelo(this);
+    tabela = new QTableView(this);
     tabela->setObjectName(QStringLiteral("tabela"));
-    tabela->setHorizontalHeaderLabels({QStringLiteral("Emitido em"), QStringLiteral("Documento"),
-        QStringLiteral("De"), QStringLiteral("Assinatura")});
+    tabela->setModel(modelo);
     tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -164,8 +136,11 @@ DocumentosView::DocumentosView(QWidget* parent)
     raiz->addLayout(baixo);
 
     connect(filtro, &QComboBox::currentIndexChanged, this, &DocumentosView::carregar);
-    connect(tabela, &QTableWidget::itemSelectionChanged, this, &DocumentosView::atualizarBotoes);
-    connect(tabela, &QTableWidget::cellDoubleClicked, this, &DocumentosView::abrir);
+    connect(tabela->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        &DocumentosView::atualizarBotoes);
+    connect(tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &DocumentosView::atualizarBotoes);
+    connect(tabela, &QTableView::doubleClicked, this, &DocumentosView::abrir);
     connect(botaoAbrir, &QPushButton::clicked, this, &DocumentosView::abrir);
     connect(botaoSalvarCopia, &QPushButton::clicked, this, &DocumentosView::salvarCopia);
     connect(botaoExcluir, &QPushButton::clicked, this, &DocumentosView::excluir);
@@ -182,44 +157,16 @@ DocumentosView::DocumentosView(QWidget* parent)
 
 void DocumentosView::carregar()
 {
-    tabela->setUpdatesEnabled(false);
-    tabela->setRowCount(0);
-    const QString contexto = filtro->currentData().toString();
-    const QList<DocumentosVindara::DocumentoEmitido> docs = DocumentosVindara::listar(contexto);
-    // Os estados de todos numa consulta; uma falha deixa a coluna vazia.
-    const QHash<qint64, Assinatura::Situacao> situacoes = Assinatura::situacoesDosDocumentos();
-    QHash<QString, QString> rotulos;
-    tabela->setRowCount(int(docs.size()));
-    for (int i = 0; i < docs.size(); ++i) {
-        const auto& d = docs.at(i);
-        auto* emitido = celula(emitidoEm(d.criadoEm));
-        emitido->setData(Qt::UserRole, d.id);
-        tabela->setItem(i, 0, emitido);
-        tabela->setItem(i, 1, celula(d.nomeArquivo));
-        auto rotulo = rotulos.find(d.contexto);
-        if (rotulo == rotulos.end())
-            rotulo = rotulos.insert(d.contexto, ModelosDocumento::rotuloContexto(d.contexto));
-        tabela->setItem(i, 2, celula(*rotulo));
-        const auto s = situacoes.constFind(d.id);
-        if (s == situacoes.cend())
-            continue; // nunca enviado: célula vazia
-        auto* estado = celula(Assinatura::textoSituacao(*s));
-        if (const QColor cor = corDaSituacao(s->situacao); cor.isValid())
-            estado->setForeground(cor);
-        tabela->setItem(i, 3, estado);
-    }
+    modelo->carregar(filtro->currentData().toString());
     for (int c : {0, 2, 3})
         tabela->resizeColumnToContents(c);
-    tabela->setUpdatesEnabled(true);
     atualizarBotoes();
 }
 
 qint64 DocumentosView::idSelecionado() const
 {
-    const int linha = tabela->currentRow();
-    if (linha < 0 || !tabela->item(linha, 0))
-        return 0;
-    return tabela->item(linha, 0)->data(Qt::UserRole).toLongLong();
+    const QModelIndex atual = tabela->currentIndex();
+    return atual.isValid() ? modelo->idDaLinha(atual.row()) : 0;
 }
 
 void DocumentosView::atualizarBotoes()
@@ -280,7 +227,7 @@ void DocumentosView::excluir()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    const QString nome = tabela->item(tabela->currentRow(), 1)->text();
+    const QString nome = tabela->currentIndex().siblingAtColumn(1).data().toString();
     if (!Caixas::confirmar(this, QStringLiteral("Excluir documento"),
             QStringLiteral("Excluir o documento \"") + nome
                 + QStringLiteral("\"?\n\nO PDF guardado aqui é apagado (as cópias que você salvou "

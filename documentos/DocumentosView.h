@@ -9,7 +9,8 @@
 
 class QComboBox;
 class QPushButton;
-class QTableWidget;
+class DocumentosListaModelo;
+class QTableView;
 
 // A tela "Documentos": os PDFs guardados, do mais novo para o mais antigo, com
 // filtro por contexto; abrir, salvar cópia, excluir, enviar para assinar e
@@ -49,7 +50,8 @@ private:
     void conferir();
 
     QComboBox* filtro = nullptr;
-    QTableWidget* tabela = nullptr;
+    DocumentosListaModelo* modelo = nullptr;
+    QTableView* tabela = nullptr;
     QPushButton* botaoAbrir = nullptr;
     QPushButton* botaoSalvarCopia = nullptr;
     QPushButton* botaoExcluir = nullptr;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,9 +34,19 @@ class TesteTela : public QObject
     int m_resposta = 0; // o botão que as caixas recebem (0: Sim / OK)
     QStringList m_abertos;
 
-    static QTableWidget* tabela(QWidget* w)
+    static QTableView* tabela(QWidget* w)
     {
-        return w->findChild<QTableWidget*>(QStringLiteral("tabela"));
+        return w->findChild<QTableView*>(QStringLiteral("tabela"));
+    }
+
+    static QString celula(QTableView* t, int linha, int coluna, int papel = Qt::DisplayRole)
+    {
+        return t->model()->index(linha, coluna).data(papel).toString();
+    }
+
+    static void marcar(QTableView* t, int linha)
+    {
+        t->setCurrentIndex(t->model()->index(linha, 0));
     }
 
     static QAction* entrada(DocumentosView& v, const QString& comeco)
@@ -87,8 +98,8 @@ class TesteTela : public QObject
             [linha, vistas, instrucao](QWidget* w) {
                 auto* t = w->findChild<QTableWidget*>(QStringLiteral("registros"));
                 if (vistas)
-                    for (int i = 0; i < t->rowCount(); ++i)
-                        *vistas << t->item(i, 0)->text();
+                    for (int i = 0; i < t->model()->rowCount(); ++i)
+                        *vistas << celula(t, i, 0);
                 if (instrucao)
                     *instrucao = w->findChild<QLabel*>()->text();
                 QPushButton* escolher = Modais::botao(w, QStringLiteral("Escolher"));
@@ -161,7 +172,7 @@ private slots:
     {
         EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
         DocumentosView tela(nullptr);
-        QCOMPARE(tabela(&tela)->rowCount(), 0);
+        QCOMPARE(tabela(&tela)->model()->rowCount(), 0);
         QStringList contratos;
         auto escolha = escolherLinha(0, &contratos);
         auto emissao = gerarNoDialogo(QStringLiteral("Contrato de locação residencial"));
@@ -175,15 +186,15 @@ private slots:
         QVERIFY(m_caixas.isEmpty());
 
         QCOMPARE(documentos("contexto = 'contrato' AND id_registro = 20000005"), 1);
-        QTableWidget* t = tabela(&tela);
-        QCOMPARE(t->rowCount(), 1);
-        QCOMPARE(t->item(0, 2)->text(), QStringLiteral("Contrato"));
-        const QString nome = t->item(0, 1)->text();
+        QTableView* t = tabela(&tela);
+        QCOMPARE(t->model()->rowCount(), 1);
+        QCOMPARE(celula(t, 0, 2), QStringLiteral("Contrato"));
+        const QString nome = celula(t, 0, 1);
         QVERIFY2(nome.startsWith(QStringLiteral("Contrato de locação residencial - Apto 12 - Ana "
                                                 "Souza - ")),
             qPrintable(nome));
         const qint64 id = Apoio::valor("SELECT id FROM documentos_emitidos").toLongLong();
-        QCOMPARE(t->item(0, 0)->data(Qt::UserRole).toLongLong(), id);
+        QCOMPARE(t->model()->index(0, 0).data(Qt::UserRole).toLongLong(), id);
         const QByteArray pdf
             = Apoio::valor("SELECT conteudo FROM documentos_emitidos").toByteArray();
         QCOMPARE(Apoio::valor("SELECT tamanho FROM documentos_emitidos").toLongLong(),
@@ -195,7 +206,7 @@ private slots:
             QVERIFY2(texto.contains(QString::fromUtf8(trecho)), trecho);
 
         // Abrir passa pelo motor, com os bytes guardados.
-        t->setCurrentCell(0, 1);
+        marcar(t, 0);
         Modais::botao(&tela, QStringLiteral("Abrir / imprimir"))->click();
         QCOMPARE(m_abertos.size(), 1);
         QFile aberto(m_abertos.first());
@@ -228,7 +239,7 @@ private slots:
                 + QStringLiteral("\"?\n\nO PDF guardado aqui é apagado (as cópias que você salvou "
                                  "em outras pastas continuam)."));
         QCOMPARE(documentos(), 0);
-        QCOMPARE(t->rowCount(), 0);
+        QCOMPARE(t->model()->rowCount(), 0);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM assinaturas").toInt(), 1);
     }
 
@@ -255,7 +266,7 @@ private slots:
         QVERIFY(guardar(
             5, QStringLiteral("contrato"), QStringLiteral("Vem pela rede.pdf"), conteudo, 2048));
         DocumentosView tela(nullptr);
-        tabela(&tela)->setCurrentCell(0, 0);
+        marcar(tabela(&tela), 0);
         auto arquivo = Modais::escolherArquivo(QString(), nullptr);
         Modais::botao(&tela, QStringLiteral("Salvar cópia..."))->click();
         QCOMPARE(m_caixas.size(), 1);
@@ -271,7 +282,7 @@ private slots:
             m_caixas.first().texto.startsWith(QStringLiteral("Não foi possível abrir o PDF:\n")));
         QVERIFY(m_abertos.isEmpty());
         // A linha continua na lista com o nome e a data.
-        QCOMPARE(tabela(&tela)->item(0, 0)->text(), QStringLiteral("05/03/2025 14h07"));
+        QCOMPARE(celula(tabela(&tela), 0, 0), QStringLiteral("05/03/2025 14h07"));
     }
 
     void editarModelosSegueONivel_data()
@@ -427,7 +438,7 @@ private slots:
                 QPushButton* escolher = Modais::botao(w, QStringLiteral("Escolher"));
                 t->setCurrentCell(-1, -1);
                 semLinha = escolher->isEnabled();
-                t->setCurrentCell(0, 0);
+                marcar(t, 0);
                 comLinha = escolher->isEnabled();
                 static_cast<QDialog*>(w)->reject();
             },
@@ -444,7 +455,7 @@ private slots:
         auto duplo = Modais::quandoAbrir(
             [](QWidget* w) {
                 auto* t = w->findChild<QTableWidget*>(QStringLiteral("registros"));
-                t->setCurrentCell(1, 1);
+                marcar(t, 1);
                 emit t->cellDoubleClicked(1, 1);
             },
             nullptr, 30000);
@@ -484,12 +495,12 @@ private slots:
             QStringList(
                 {"Todos", "Contrato", "Lançamento (recibo)", "Pessoa", "Condomínio", "Venda"}));
 
-        QTableWidget* t = tabela(&tela);
+        QTableView* t = tabela(&tela);
         QStringList nomes, de, estados;
-        for (int i = 0; i < t->rowCount(); ++i) {
-            nomes << t->item(i, 1)->text();
-            de << t->item(i, 2)->text();
-            estados << (t->item(i, 3) ? t->item(i, 3)->text() : QString());
+        for (int i = 0; i < t->model()->rowCount(); ++i) {
+            nomes << celula(t, i, 1);
+            de << celula(t, i, 2);
+            estados << celula(t, i, 3);
         }
         QCOMPARE(nomes,
             QStringList({"Contrato.pdf", "Sem contexto (assinado).pdf", "Balancete.pdf",
@@ -499,9 +510,12 @@ private slots:
         QCOMPARE(estados,
             QStringList(
                 {"✅ Assinado", "✅ Assinado", "", "❌ Recusado", "⏳ Aguardando 2 de 3 (teste)"}));
-        QCOMPARE(t->item(0, 3)->foreground().color(), QColor(QStringLiteral("#2f9e44")));
-        QCOMPARE(t->item(4, 3)->foreground().color(), QColor(QStringLiteral("#b08900")));
-        QCOMPARE(t->item(1, 0)->text(), QString());
+        QCOMPARE(t->model()->index(0, 3).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(QStringLiteral("#2f9e44")));
+        QCOMPARE(t->model()->index(4, 3).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(QStringLiteral("#b08900")));
+        QVERIFY(!t->model()->index(2, 3).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(celula(t, 1, 0), QString());
 
         // Sem seleção, os quatro da linha ficam desligados; conferir depende de "aguardando".
         for (const char* b :
@@ -509,16 +523,16 @@ private slots:
             QVERIFY2(!Modais::botao(&tela, QString::fromUtf8(b))->isEnabled(), b);
         QPushButton* conferir = Modais::botao(&tela, QStringLiteral("Conferir assinaturas"));
         QVERIFY(conferir->isEnabled());
-        t->setCurrentCell(2, 0);
+        marcar(t, 2);
         QVERIFY(Modais::botao(&tela, QStringLiteral("Excluir"))->isEnabled());
 
         // "Pessoa" só lista a chave "pessoa", não o comprovante nem o sem contexto.
         filtro->setCurrentIndex(filtro->findText(QStringLiteral("Pessoa")));
-        QCOMPARE(t->rowCount(), 1);
-        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("Declaração.pdf"));
+        QCOMPARE(t->model()->rowCount(), 1);
+        QCOMPARE(celula(t, 0, 1), QStringLiteral("Declaração.pdf"));
 
         // Enviar o que aguarda pergunta antes; "Não" não chama o envio.
-        t->setCurrentCell(0, 0);
+        marcar(t, 0);
         m_caixas.clear();
         m_resposta = 1;
         Modais::botao(&tela, QStringLiteral("Enviar para assinar..."))->click();
