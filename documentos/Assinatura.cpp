@@ -83,11 +83,6 @@ bool haAguardando()
         > 0;
 }
 
-Cliente::Cliente(QObject* parent)
-    : QObject(parent)
-{
-}
-
 void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64)
 {
     // Sem serviço ainda: responde no laço de eventos, como uma conferência vazia.
@@ -102,12 +97,6 @@ bool enviarDialogo(QWidget* parent, qint64)
     Caixas::informar(parent, QStringLiteral("Enviar para assinar"),
         QStringLiteral("O envio para assinatura eletrônica ainda não está disponível."));
     return false;
-}
-
-void configurar(QWidget* parent)
-{
-    Caixas::informar(parent, QStringLiteral("Assinatura digital"),
-        QStringLiteral("A assinatura eletrônica ainda não está disponível."));
 }
 
 void iniciarAcompanhamento(QObject*) { }

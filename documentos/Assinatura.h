@@ -1,17 +1,44 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
+#include <QNetworkRequest>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QWidget;
 
-// A assinatura eletrônica dos documentos emitidos: o estado de cada documento
-// enviado (tabela assinaturas) e o seu texto nas listas.
-// PROVISÓRIO: o envio, a conferência e a configuração chegam com a assinatura
-// eletrônica; até lá não enviam nada.
+// A assinatura eletrônica dos documentos emitidos: a chave do serviço (no
+// cofre de senhas do sistema) e o modo de teste deste computador, o estado de
+// cada documento enviado (tabela assinaturas), o cliente do serviço e a
+// configuração.
+// PROVISÓRIO: o envio e a conferência das assinaturas ainda não estão prontos.
 namespace Assinatura {
+
+// --- Configuração deste computador ---
+
+// O arquivo de configurações do usuário (Orvalis / Vindara).
+std::unique_ptr<QSettings> configuracoes();
+// A chave da API, do cofre do sistema (ou a guardada nesta execução quando o
+// cofre recusou); vazia quando não há. Nunca vai para o log, o banco ou o arquivo.
+QString token();
+bool configurado();
+// Guarda a chave aparada no cofre (vazia: apaga). false quando o cofre não
+// aceitou: a chave vale só até o programa fechar.
+bool gravarToken(const QString& texto);
+// Modo de teste: ligado quando nunca foi gravado.
+bool modoTeste();
+void gravarModoTeste(bool teste);
+// Agora, "yyyy-MM-dd HH:mm:ss".
+QString agora();
+// Esquece a cópia em memória da chave (testes).
+void esquecerToken();
 
 // O estado da assinatura de um documento emitido; id 0 quando nunca foi enviado.
 struct Situacao
@@ -33,14 +60,42 @@ QString textoSituacao(const Situacao& s);
 // Algum envio ainda aguarda assinaturas?
 bool haAguardando();
 
-// Quem fala com o serviço de assinatura; dono das requisições em andamento.
+// --- Cliente do serviço ---
+
+// Quem fala com o serviço de assinatura: dono do gerenciador de rede e, com
+// ele, das respostas que ainda não chegaram.
 class Cliente : public QObject
 {
     Q_OBJECT
 
 public:
     explicit Cliente(QObject* parent);
+    QNetworkAccessManager* rede() const { return m_rede; }
+
+private:
+    QNetworkAccessManager* m_rede = nullptr;
 };
+
+// "https://…" do serviço: VINDARA_ASSINATURA_URL, senão o endereço de sempre.
+QString urlBase();
+// Limite de cada pedido (60 s; os testes encurtam).
+void definirLimiteMs(int ms);
+int limiteMs();
+// POST em <base>/v2/graphql com "Authorization: Bearer <token>".
+QNetworkRequest requisicao(const QString& token);
+// {"query": …, "variables": …} compacto; sem "variables" quando vazio.
+QByteArray corpoGraphQL(const QString& query, const QJsonObject& variaveis = {});
+// Confere a chave digitada: (true, "Conta: nome (e-mail)") ou (false, o erro).
+void conferirConta(Cliente* cliente, const QString& token,
+    const std::function<void(bool ok, const QString& mensagem)>& pronto);
+// "+55…" só com os dígitos; vazio sem dígito.
+QString telefoneWhatsApp(const QString& texto);
+// O texto de um pedido que falhou, pelo status HTTP (0: sem resposta), o erro
+// da rede e o corpo.
+QString mensagemDeErro(int status, const QString& erroRede, const QJsonObject& corpo);
+QString mensagemDeErro(QNetworkReply* resposta, const QJsonObject& corpo);
+// O id do documento no serviço só com letras, números e "-".
+QString filtrarId(const QString& id);
 
 // Pergunta ao serviço pelos envios que aguardam (todos com `idDocumento` 0) e
 // chama `pronto` com quantas cópias assinadas chegaram e as mensagens.
