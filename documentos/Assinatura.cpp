@@ -1,10 +1,8 @@
 #include "Assinatura.h"
 
-#include "Caixas.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
-#include <QTimer>
 
 namespace Assinatura {
 
@@ -77,28 +75,10 @@ QString textoSituacao(const Situacao& s)
 bool haAguardando()
 {
     bool ok = false;
-    return Sql::contar(QStringLiteral("SELECT COUNT(*) FROM assinaturas WHERE situacao = "
-                                      "'aguardando' LIMIT 1"),
+    return Sql::contar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM assinaturas WHERE situacao = "
+                                      "'aguardando')"),
                {}, &ok)
         > 0;
 }
-
-void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64)
-{
-    // Sem serviço ainda: responde no laço de eventos, como uma conferência vazia.
-    QTimer::singleShot(0, cliente, [pronto] {
-        if (pronto)
-            pronto(0, QString());
-    });
-}
-
-bool enviarDialogo(QWidget* parent, qint64)
-{
-    Caixas::informar(parent, QStringLiteral("Enviar para assinar"),
-        QStringLiteral("O envio para assinatura eletrônica ainda não está disponível."));
-    return false;
-}
-
-void iniciarAcompanhamento(QObject*) { }
 
 } // namespace Assinatura

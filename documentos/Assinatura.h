@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSettings>
@@ -18,7 +19,6 @@ class QWidget;
 // cofre de senhas do sistema) e o modo de teste deste computador, o estado de
 // cada documento enviado (tabela assinaturas), o cliente do serviço e a
 // configuração.
-// PROVISÓRIO: o envio e a conferência das assinaturas ainda não estão prontos.
 namespace Assinatura {
 
 // --- Configuração deste computador ---
@@ -39,6 +39,8 @@ void gravarModoTeste(bool teste);
 QString agora();
 // Esquece a cópia em memória da chave (testes).
 void esquecerToken();
+// Uma chave só desta execução, sem passar pelo cofre (testes).
+void definirTokenDaSessao(const QString& texto);
 
 // O estado da assinatura de um documento emitido; id 0 quando nunca foi enviado.
 struct Situacao
@@ -97,16 +99,49 @@ QString mensagemDeErro(QNetworkReply* resposta, const QJsonObject& corpo);
 // O id do documento no serviço só com letras, números e "-".
 QString filtrarId(const QString& id);
 
-// Pergunta ao serviço pelos envios que aguardam (todos com `idDocumento` 0) e
-// chama `pronto` com quantas cópias assinadas chegaram e as mensagens.
+// --- Envio ---
+
+// Quem assina: a pessoa (0 para o escritório), o papel mostrado em "Como", os
+// contatos e por onde vai o convite.
+struct Signatario
+{
+    qint64 idPessoa = 0;
+    QString papel;
+    QString nome;
+    QString email;
+    QString celular;
+    bool whatsapp = false;
+    bool marcado = true;
+};
+
+// Quem assina um documento do registro, sem repetir pessoa (vale o primeiro
+// papel), e por último o escritório.
+QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistro);
+Signatario signatarioDaPessoa(qint64 idPessoa, const QString& papel);
+// Em reais: 0,06 pelo documento + 0,12 por convite por WhatsApp e 0,013 por e-mail.
+double custoEstimado(const QList<Signatario>& signatarios);
+// O nome do documento no serviço: o do arquivo sem o ".pdf" do fim (qualquer caixa).
+QString nomeSemPdf(const QString& nomeArquivo);
+// Manda o PDF guardado para os marcados e anota o envio em assinaturas.
+using Resultado = std::function<void(bool ok, const QString& mensagem)>;
+void enviarDocumento(Cliente* cliente, qint64 idDocumento, const QList<Signatario>& signatarios,
+    const QString& mensagem, const Resultado& pronto);
+// O diálogo de envio do documento; true quando ele foi enviado e anotado.
+bool enviarDialogo(QWidget* parent, qint64 idDocumento);
+
+// --- Acompanhamento ---
+
+// Pergunta ao serviço pelos envios que aguardam (todos com `idDocumento` 0),
+// um por vez, e chama `pronto` uma vez com quantas cópias assinadas foram
+// guardadas e as mensagens, uma por linha.
 using Conferido = std::function<void(int copiasGuardadas, const QString& mensagens)>;
 void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64 idDocumento = 0);
-// O diálogo de envio do documento; true quando ele foi enviado.
-bool enviarDialogo(QWidget* parent, qint64 idDocumento);
+// O passo automático: só com a chave, neste computador responsável (ou
+// sozinho) e com algum envio aguardando.
+void conferirSozinho(Cliente* cliente);
 // O diálogo da chave do serviço e do modo de teste.
 void configurar(QWidget* parent);
-
-// Acompanha, como filho de `pai`, os documentos enviados para assinar.
+// Confere sozinho, como filho de `pai`, a cada 30 minutos (a primeira aos 90 s).
 void iniciarAcompanhamento(QObject* pai);
 
 } // namespace Assinatura

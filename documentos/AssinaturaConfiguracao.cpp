@@ -88,6 +88,11 @@ void esquecerToken()
     memoria() = {};
 }
 
+void definirTokenDaSessao(const QString& texto)
+{
+    memoria() = {true, texto.trimmed()};
+}
+
 bool modoTeste()
 {
     return configuracoes()->value(chaveTeste, true).toBool();

@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "Assinatura.h"
 #include "Caixas.h"
 #include "DocumentosView.h"
 #include "DocumentosVindara.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -163,6 +165,8 @@ private slots:
     void cleanup()
     {
         Modais::cancelarTodos();
+        Assinatura::esquecerToken();
+        qunsetenv("VINDARA_ASSINATURA_URL");
         Caixas::definirRespondedor({});
         Usuarios::sair();
         m_banco.reset();
@@ -540,6 +544,16 @@ private slots:
         QCOMPARE(m_caixas.first().titulo, QStringLiteral("Enviar para assinar"));
 
         // Conferir sem ninguém novo: a mensagem de sempre, e o botão volta.
+        auto sim = Apoio::iniciarSimulador();
+        QVERIFY(sim);
+        qputenv("VINDARA_ASSINATURA_URL", (sim->url() + QStringLiteral("/assinatura")).toUtf8());
+        sim->estado().insert(QStringLiteral("assinatura/docs/doc-9"),
+            QVariantMap{{QStringLiteral("signers"),
+                QVariantList{QVariantMap{{QStringLiteral("estado"), QStringLiteral("assinado")}},
+                    QVariantMap{{QStringLiteral("estado"), QString()}},
+                    QVariantMap{{QStringLiteral("estado"), QString()}}}}});
+        QVERIFY(Apoio::sql("UPDATE assinaturas SET autentique_id = 'doc-9' WHERE id = 1"));
+        Assinatura::definirTokenDaSessao(QStringLiteral("chave-de-teste"));
         m_caixas.clear();
         m_resposta = 0;
         conferir->click();
@@ -556,17 +570,31 @@ private slots:
 
     void sairAntesDaConferenciaNaoMostraNada()
     {
-        QVERIFY(Apoio::sql("INSERT INTO assinaturas (id, id_documento, situacao, total) VALUES "
-                           "(1, 3, 'aguardando', 1)"));
+        QVERIFY(Apoio::sql("INSERT INTO assinaturas (id, id_documento, autentique_id, situacao, "
+                           "total) VALUES (1, 3, 'doc-1', 'aguardando', 1)"));
+        auto sim = Apoio::iniciarSimulador();
+        QVERIFY(sim);
+        qputenv("VINDARA_ASSINATURA_URL", (sim->url() + QStringLiteral("/assinatura")).toUtf8());
+        Assinatura::definirTokenDaSessao(QStringLiteral("chave-de-teste"));
+        // A resposta demora: a tela sai antes dela.
+        Simulador::Resposta lenta = Simulador::Resposta::texto("{}", 200, "application/json");
+        lenta.atrasoMs = 1500;
+        sim->roteirizar(QStringLiteral("/assinatura"), lenta);
+        QPointer<Assinatura::Cliente> cliente;
         {
             DocumentosView tela(nullptr);
             Modais::botao(&tela, QStringLiteral("Conferir assinaturas"))->click();
             QCOMPARE(Modais::botao(&tela, QStringLiteral("Conferindo..."))->isEnabled(), false);
+            cliente = tela.findChild<Assinatura::Cliente*>();
+            QVERIFY(cliente);
+            QVERIFY(Apoio::esperar([&] { return !sim->pedidos().isEmpty(); }, 30000));
         }
-        // O que estava marcado para a tela que já foi não roda.
-        QCoreApplication::processEvents();
+        // O cliente (e com ele a resposta pendente) foi junto com a tela: nada
+        // aparece e a linha não muda.
+        QVERIFY(cliente.isNull());
         QCoreApplication::processEvents();
         QVERIFY(m_caixas.isEmpty());
+        QCOMPARE(Apoio::valor("SELECT conferido_em FROM assinaturas").toString(), QString());
     }
 
     void rotulos()
