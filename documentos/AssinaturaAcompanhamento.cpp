@@ -19,22 +19,25 @@ namespace Assinatura {
 
 namespace {
 
+struct Envio
+{
+    qint64 id = 0;
+    qint64 idDocumento = 0;
+    QString autentiqueId;
+    QString nome;
+    int total = 0;
+};
+
+// Os envios que faltam perguntar (lidos de uma vez no começo), as cópias
+// guardadas e as mensagens.
 struct Cadeia
 {
-    QList<qint64> ids;
+    QList<Envio> envios;
     int copias = 0;
     QStringList mensagens;
     Conferido pronto;
 };
 using CadeiaPtr = std::shared_ptr<Cadeia>;
-
-struct Envio
-{
-    qint64 id = 0;
-    qint64 idDocumento = 0;
-    QString nome;
-    int total = 0;
-};
 
 void consultarDocumento(Cliente* cliente, const CadeiaPtr& cadeia);
 
@@ -162,11 +165,16 @@ void atualizarSituacao(
     const QString nova = recusados > 0         ? QStringLiteral("recusado")
         : e.total >= 1 && assinados >= e.total ? QStringLiteral("assinado")
                                                : QStringLiteral("aguardando");
-    // "assinado" só junto com a cópia guardada.
-    Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, mensagem "
-                                 "= '', situacao = CASE WHEN ? = 'assinado' THEN situacao ELSE ? "
-                                 "END WHERE id = ?"),
-        {qMin(e.total, assinados), agora(), nova, nova, e.id});
+    // A situação só muda para "recusado" aqui ("assinado" vem junto com a cópia
+    // guardada); sem mudança, o índice da situação nem é tocado.
+    if (nova == QLatin1String("recusado"))
+        Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
+                                     "mensagem = '', situacao = 'recusado' WHERE id = ?"),
+            {qMin(e.total, assinados), agora(), e.id});
+    else
+        Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
+                                     "mensagem = '' WHERE id = ?"),
+            {qMin(e.total, assinados), agora(), e.id});
     if (nova == QLatin1String("recusado"))
         cadeia->mensagens << QStringLiteral("❌ ") + e.nome
                 + QStringLiteral(": alguém recusou a assinatura.");
@@ -183,43 +191,30 @@ void atualizarSituacao(
 
 void consultarDocumento(Cliente* cliente, const CadeiaPtr& cadeia)
 {
-    while (!cadeia->ids.isEmpty()) {
-        const qint64 id = cadeia->ids.takeFirst();
-        QSqlQuery q;
-        if (!Sql::executar(q,
-                QStringLiteral("SELECT autentique_id, id_documento, nome, total FROM assinaturas "
-                               "WHERE id = ?"),
-                {id})
-            || !q.next())
-            continue;
-        Envio e;
-        e.id = id;
-        e.idDocumento = q.value(1).toLongLong();
-        e.nome = q.value(2).toString();
-        e.total = q.value(3).toInt();
-        QNetworkRequest r = requisicao(token());
-        r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const QString consulta = QStringLiteral("query { document(id: \"")
-            + filtrarId(q.value(0).toString())
-            + QStringLiteral("\") { id files { signed } signatures { name email signed { "
-                             "created_at } rejected { created_at } } } }");
-        QNetworkReply* resposta = cliente->rede()->post(r, corpoGraphQL(consulta));
-        QObject::connect(
-            resposta, &QNetworkReply::finished, cliente, [cliente, e, resposta, cadeia] {
-                resposta->deleteLater();
-                atualizarSituacao(cliente, e, resposta, cadeia);
-            });
+    if (cadeia->envios.isEmpty()) {
+        if (cadeia->pronto)
+            cadeia->pronto(cadeia->copias, cadeia->mensagens.join(QLatin1Char('\n')));
         return;
     }
-    if (cadeia->pronto)
-        cadeia->pronto(cadeia->copias, cadeia->mensagens.join(QLatin1Char('\n')));
+    const Envio e = cadeia->envios.takeFirst();
+    QNetworkRequest r = requisicao(token());
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QString consulta = QStringLiteral("query { document(id: \"") + filtrarId(e.autentiqueId)
+        + QStringLiteral("\") { id files { signed } signatures { name email signed { created_at } "
+                         "rejected { created_at } } } }");
+    QNetworkReply* resposta = cliente->rede()->post(r, corpoGraphQL(consulta));
+    QObject::connect(resposta, &QNetworkReply::finished, cliente, [cliente, e, resposta, cadeia] {
+        resposta->deleteLater();
+        atualizarSituacao(cliente, e, resposta, cadeia);
+    });
 }
 
 } // namespace
 
 void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64 idDocumento)
 {
-    QString sql = QStringLiteral("SELECT id FROM assinaturas WHERE situacao = 'aguardando'");
+    QString sql = QStringLiteral("SELECT id, id_documento, autentique_id, nome, total FROM "
+                                 "assinaturas WHERE situacao = 'aguardando'");
     QVariantList valores;
     if (idDocumento != 0) {
         sql += QStringLiteral(" AND id_documento = ?");
@@ -231,8 +226,9 @@ void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64 idDocum
     QSqlQuery q;
     if (Sql::executar(q, sql, valores))
         while (q.next())
-            cadeia->ids << q.value(0).toLongLong();
-    if (cadeia->ids.isEmpty()) {
+            cadeia->envios.append({q.value(0).toLongLong(), q.value(1).toLongLong(),
+                q.value(2).toString(), q.value(3).toString(), q.value(4).toInt()});
+    if (cadeia->envios.isEmpty()) {
         if (pronto)
             pronto(0, QStringLiteral("Nenhum documento aguardando assinatura."));
         return;

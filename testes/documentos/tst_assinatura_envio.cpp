@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "CertificadoA1.h"
 #include "EscritorioDocumentos.h"
 #include "Modais.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // O envio de um documento para assinar e a conferência das assinaturas,
@@ -309,6 +311,11 @@ private slots:
             lenta.atrasoMs = 10000;
             m_sim->roteirizar(QStringLiteral("/assinatura"), lenta);
         }
+        if (como == QLatin1String("derrubada")) {
+            Simulador::Resposta caiu;
+            caiu.falha = Simulador::Falha::DerrubarConexao;
+            m_sim->roteirizar(QStringLiteral("/assinatura"), caiu);
+        }
         const Fim f = enviar({por("Ana", "ana@x.com.br", "", false)});
         QVERIFY(f.chegou);
         QVERIFY(!f.ok);
@@ -477,6 +484,29 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 1);
         // Nenhum pedido, nem a chave, chegou ao outro servidor.
         QVERIFY(outro->pedidos().isEmpty());
+    }
+
+    // Outro servidor https recebe o pedido do PDF, mas nunca a chave.
+    void downloadDeOutroServidorSemAChave()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("openssl"));
+        QTemporaryDir pasta;
+        QString erro;
+        QSslConfiguration tls = Apoio::CertificadoA1::configuracaoServidor(pasta.path(), &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QVERIFY2(Apoio::CertificadoA1::confiarNaAutoridade(pasta.path(), &erro), qPrintable(erro));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone); // sem certificado do cliente
+        auto outro = Apoio::iniciarSimulador();
+        QVERIFY(outro && outro->iniciarTls(tls) > 0);
+        outro->estado().insert(QStringLiteral("assinatura/docs/d1"), QVariantMap());
+        noServico(QStringLiteral("d1"), {"assinado"},
+            outro->urlTls() + QStringLiteral("/assinatura/arquivos/d1.pdf"));
+        QVERIFY(aguardando(1, 50, QStringLiteral("d1"), QStringLiteral("Contrato"), 1));
+        const Fim f = conferir();
+        QCOMPARE(f.copias, 1);
+        const auto pedidos = outro->pedidosEm(QStringLiteral("/assinatura/arquivos"));
+        QCOMPARE(pedidos.size(), 1);
+        QVERIFY(pedidos.first().cabecalho("Authorization").isEmpty());
     }
 
     void consultaQueFalha()
