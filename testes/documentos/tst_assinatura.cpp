@@ -307,18 +307,20 @@ private slots:
         qputenv("VINDARA_ASSINATURA_URL", (sim->url() + QStringLiteral("/assinatura")).toUtf8());
         QString depoisDeConferir;
         int pedidosComVazia = -1;
+        bool senha = false;
         auto dialogo = Modais::quandoAbrir(
             [&](QWidget* w) {
                 auto* chave = w->findChild<QLineEdit*>(QStringLiteral("chave"));
                 auto* resultado = w->findChild<QLabel*>(QStringLiteral("resultado"));
-                QCOMPARE(chave->echoMode(), QLineEdit::Password);
+                senha = chave->echoMode() == QLineEdit::Password;
                 chave->setText(QStringLiteral("   "));
                 Modais::botao(w, QStringLiteral("Conferir a chave"))->click();
                 pedidosComVazia = int(sim->pedidos().size());
                 chave->setText(QStringLiteral("outra"));
                 Modais::botao(w, QStringLiteral("Conferir a chave"))->click();
-                QVERIFY(Apoio::esperar(
-                    [&] { return resultado->text() != QLatin1String("Conferindo..."); }, 30000));
+                // Sem QVERIFY aqui: o diálogo precisa fechar de qualquer jeito.
+                Apoio::esperar(
+                    [&] { return resultado->text() != QLatin1String("Conferindo..."); }, 30000);
                 depoisDeConferir = resultado->text();
                 chave->setText(QStringLiteral("chave-de-teste"));
                 Modais::botao(w, QStringLiteral("Salvar"))->click();
@@ -327,6 +329,7 @@ private slots:
         Assinatura::configurar(nullptr);
         QVERIFY(dialogo->vista);
         QCOMPARE(dialogo->titulo, QStringLiteral("Assinatura digital (Autentique)"));
+        QVERIFY(senha);
         QCOMPARE(pedidosComVazia, 0);
         QCOMPARE(depoisDeConferir,
             QStringLiteral("A Autentique não aceitou a chave (token). Confira em Documentos → "

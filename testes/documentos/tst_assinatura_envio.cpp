@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 // O envio de um documento para assinar e a conferência das assinaturas,
@@ -539,6 +540,17 @@ private slots:
         QVERIFY(Apoio::esperar([&] { return fim == 2; }, 30000));
         QCOMPARE(copias, 1);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 2);
+    }
+
+    void relogioDaJanela()
+    {
+        QObject janela;
+        Assinatura::iniciarAcompanhamento(&janela);
+        const auto relogios = janela.findChildren<QTimer*>();
+        QCOMPARE(relogios.size(), 1);
+        QCOMPARE(relogios.first()->interval(), 30 * 60 * 1000);
+        QVERIFY(relogios.first()->isActive());
+        QCOMPARE(janela.findChildren<Assinatura::Cliente*>().size(), 1);
     }
 
     void nadaAguardandoOuSemChave()
