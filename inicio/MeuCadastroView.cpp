@@ -1,7 +1,9 @@
 #include "MeuCadastroView.h"
 
+#include "ItensCobrancaConfig.h"
 #include "SyncRede.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -28,12 +30,25 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
     auto* aviso = new QLabel(QStringLiteral("<i>Esta tela está sendo construída.</i>"), this);
     aviso->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     pagina->addWidget(aviso);
-    pagina->addStretch();
+    auto* itens = new QGroupBox(
+        QStringLiteral("Os itens que se cobram (como um cadastro de produtos)"), this);
+    auto* caixaItens = new QVBoxLayout(itens);
+    caixaItens->addWidget(new ItensCobrancaConfig(itens));
+    itens->hide();
+    pagina->addWidget(itens, 1);
+    auto* fim = new QWidget(this);
+    pagina->addWidget(fim, 1);
     layout->addLayout(pagina, 1);
 
-    connect(lista, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        titulo->setText(item ? item->data(Qt::UserRole).toString() : QString());
-    });
+    connect(lista, &QListWidget::currentItemChanged, this,
+        [this, aviso, itens, fim](QListWidgetItem* item) {
+            const QString nome = item ? item->data(Qt::UserRole).toString() : QString();
+            titulo->setText(nome);
+            const bool deItens = nome == QLatin1String("Itens de cobrança");
+            itens->setVisible(deItens);
+            aviso->setVisible(!deItens);
+            fim->setVisible(!deItens);
+        });
     lista->setCurrentRow(0);
 }
 
