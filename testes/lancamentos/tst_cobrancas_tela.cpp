@@ -368,8 +368,17 @@ private slots:
         Respostas respostas(1);
         QString aviso;
         QWidget* focoInicial = nullptr;
+        QStringList ordem;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
             focoInicial = QApplication::focusWidget();
+            // A ordem do Tab é a da tela: data, valor, forma, Receber, Cancelar.
+            QWidget* f = w->findChild<QWidget*>(QStringLiteral("pagoEm"));
+            for (int i = 0; i < 8 && ordem.size() < 5; ++i, f = f->nextInFocusChain())
+                if ((f->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !f->focusProxy())
+                    ordem << (f->objectName().isEmpty() ? qobject_cast<QPushButton*>(f)
+                                ? qobject_cast<QPushButton*>(f)->text()
+                                : QString()
+                                                        : f->objectName());
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60000"));
             aviso = w->findChild<QLabel*>(QStringLiteral("aviso"))->text();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

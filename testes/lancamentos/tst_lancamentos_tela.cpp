@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -378,6 +379,34 @@ private slots:
         QVERIFY(outra->vista);
         QCOMPARE(oferecido.section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
         QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("2"));
+    }
+
+    // Trocar o vencimento das cotas grava a escolha já; o Esc não lança nada.
+    void gerarTrocaCotasECancela()
+    {
+        Apoio::BancoTeste banco;
+        Apoio::Escritorio::Gravador g;
+        const qint64 dono = g.pessoa(QStringLiteral("Olga"));
+        g.contrato(g.imovel(0, QStringLiteral("Casa A"), dono), g.pessoa(QStringLiteral("Tina")),
+            150000, QDate::currentDate().addYears(-1));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        Lancamentos::definirCotaVenceNoMesSeguinte(true);
+        LancamentosView v(nullptr);
+        bool marcadaDeNovo = false;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
+            t->item(0, 0)->setCheckState(Qt::Unchecked);
+            for (auto* r : w->findChildren<QRadioButton*>())
+                if (r->text() == QStringLiteral("no próprio mês"))
+                    r->click();
+            marcadaDeNovo = t->item(0, 0)->checkState() == Qt::Checked;
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QVERIFY(marcadaDeNovo);
+        QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte());
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
     }
 
     void avulsoOrdemDasConferencias()
