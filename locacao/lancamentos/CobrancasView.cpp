@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +135,7 @@ CobrancasView::CobrancasView(QWidget* parent)
     connect(m_todos, &QPushButton::toggled, this, &CobrancasView::carregar);
     connect(m_soAtraso, &QCheckBox::toggled, this, &CobrancasView::carregar);
     // Cada tecla filtra as linhas já lidas, sem voltar ao banco.
-    connect(m_busca, &QLineEdit::textChanged, this, &CobrancasView::mostrar);
+    connect(m_busca, &QLineEdit::textChanged, this, &CobrancasView::filtrar);
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &CobrancasView::atualizarBotoes);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
         if (!modoAberto())
@@ -186,40 +187,42 @@ void CobrancasView::carregar()
     CobrancasLista::Anteriores ant;
     if (aberto && mes && CobrancasLista::anteriores(m_mes, m_hoje, &ant))
         m_anteriores = CobrancasLista::linhaAnteriores(ant);
-    mostrar();
+    preencher();
 }
 
-void CobrancasView::mostrar()
+void CobrancasView::preencher()
 {
     const bool aberto = modoAberto();
-    const bool soAtraso = aberto && m_soAtraso->isChecked();
-    const QString busca = m_busca->text().trimmed();
     const bool antes = m_tabela->blockSignals(true);
     m_tabela->setSortingEnabled(false);
     m_tabela->setRowCount(0);
-    int n = 0;
-    qint64 soma = 0;
-    int atrasados = 0;
-    qint64 somaAtrasados = 0;
+    m_tabela->setRowCount(int(m_linhas.size()));
+    // As linhas já existem: os avisos de cada célula nova não servem à vista,
+    // que é redesenhada uma vez no fim.
+    auto* modelo = m_tabela->model();
+    const bool modeloAntes = modelo->blockSignals(true);
     auto dinheiro = [](qint64 c) {
         auto* i = new ItemOrdenavel(Recibo::textoValor(c), double(c) / 100.0);
         i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return i;
     };
-    for (const CobrancasLista::Linha& l : std::as_const(m_linhas)) {
-        if (!CobrancasLista::casa(l, busca))
-            continue;
+    const QBrush verde(QColor(QStringLiteral("#2f9e44")));
+    const QBrush vermelho(QColor(QStringLiteral("#d64545")));
+    const QBrush amarelo(QColor(QStringLiteral("#b08900")));
+    QHash<QString, QString> datas;
+    for (int r = 0; r < m_linhas.size(); ++r) {
+        const CobrancasLista::Linha& l = m_linhas.at(r);
         const int dias = aberto ? l.atraso.dias : 0;
-        if (soAtraso && dias < 1)
-            continue;
-        const int r = m_tabela->rowCount();
-        m_tabela->insertRow(r);
         auto* quem = new QTableWidgetItem(l.pagador);
         quem->setData(Qt::UserRole, l.id);
+        quem->setData(TelasLancamentos::kChave, r); // a linha lida, para o filtro
         m_tabela->setItem(r, 0, quem);
         m_tabela->setItem(r, 1, new QTableWidgetItem(l.imovel));
         m_tabela->setItem(r, 2, new QTableWidgetItem(l.descricao));
-        m_tabela->setItem(r, 3, new ItemOrdenavel(Fmt::dataBr(l.data), l.data));
+        auto dataBr = datas.find(l.data);
+        if (dataBr == datas.end())
+            dataBr = datas.insert(l.data, Fmt::dataBr(l.data));
+        m_tabela->setItem(r, 3, new ItemOrdenavel(*dataBr, l.data));
         m_tabela->setItem(r, 4,
             new ItemOrdenavel(dias > 0 ? Recebimento::textoDias(dias) : QString(), qint64(dias)));
         m_tabela->setItem(r, 5, dinheiro(l.valor));
@@ -230,13 +233,40 @@ void CobrancasView::mostrar()
         QTableWidgetItem* situacao = nullptr;
         if (!aberto) {
             situacao = new QTableWidgetItem(QStringLiteral("✅ ") + Cobranca::rotuloForma(l.forma));
-            situacao->setForeground(QColor(QStringLiteral("#2f9e44")));
+            situacao->setForeground(verde);
         } else {
             situacao = new QTableWidgetItem(CobrancasLista::situacaoAberta(l, m_hoje));
-            situacao->setForeground(
-                QColor(dias >= 1 ? QStringLiteral("#d64545") : QStringLiteral("#b08900")));
+            situacao->setForeground(dias >= 1 ? vermelho : amarelo);
         }
         m_tabela->setItem(r, 8, situacao);
+    }
+    modelo->blockSignals(modeloAntes);
+    m_tabela->viewport()->update();
+    m_tabela->setSortingEnabled(true);
+    Colunas::restaurar(m_tabela);
+    m_tabela->blockSignals(antes);
+    filtrar();
+}
+
+void CobrancasView::filtrar()
+{
+    const bool aberto = modoAberto();
+    const bool soAtraso = aberto && m_soAtraso->isChecked();
+    const QString busca = m_busca->text().trimmed();
+    const bool antes = m_tabela->blockSignals(true);
+    m_tabela->clearSelection();
+    int n = 0;
+    qint64 soma = 0;
+    int atrasados = 0;
+    qint64 somaAtrasados = 0;
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        const int i = m_tabela->item(r, 0)->data(TelasLancamentos::kChave).toInt();
+        const CobrancasLista::Linha& l = m_linhas.at(i);
+        const int dias = aberto ? l.atraso.dias : 0;
+        const bool mostra = CobrancasLista::casa(l, busca) && !(soAtraso && dias < 1);
+        m_tabela->setRowHidden(r, !mostra);
+        if (!mostra)
+            continue;
         ++n;
         soma += l.atraso.total;
         if (dias >= 1) {
@@ -244,8 +274,6 @@ void CobrancasView::mostrar()
             somaAtrasados += l.atraso.total;
         }
     }
-    m_tabela->setSortingEnabled(true);
-    Colunas::restaurar(m_tabela);
     const QString mes = porMes() ? m_rotuloMes->text() : QString();
     m_resumo->setText(aberto
             ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados) + m_anteriores

@@ -38,8 +38,11 @@ public:
 
 private:
     bool modoAberto() const;
-    // Refaz a tabela e o resumo com as linhas já lidas (a busca filtra aqui).
-    void mostrar();
+    // Refaz a tabela com as linhas lidas; depois filtrar().
+    void preencher();
+    // Esconde as linhas fora da busca e do "Só os em atraso" e refaz o resumo
+    // (cada tecla da busca vem só aqui, sem voltar ao banco).
+    void filtrar();
 
     QComboBox* m_modo;
     QDate m_mes;

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -135,25 +136,45 @@ void LancamentosView::carregar()
     m_tabela->setRowCount(int(linhas.size()));
     const QColor desabilitado = palette().color(QPalette::Disabled, QPalette::Text);
     int linha = 0;
+    // As linhas já existem: os avisos de cada célula nova não servem à vista,
+    // que é redesenhada uma vez no fim.
+    auto* modelo = m_tabela->model();
+    const bool modeloAntes = modelo->blockSignals(true);
+    // Os textos que se repetem de linha em linha (itens, datas, cores) saem uma vez.
+    QHash<QString, QString> nomes;
+    QHash<QString, QString> datas;
+    QHash<int, QBrush> cores;
     for (const LancamentosLista::Linha& l : linhas) {
         auto* quem = new QTableWidgetItem(l.pagador);
         quem->setData(Qt::UserRole, l.id);
         m_tabela->setItem(linha, 0, quem);
         m_tabela->setItem(linha, 1, new QTableWidgetItem(l.imovel));
-        m_tabela->setItem(linha, 2, new QTableWidgetItem(ItensCobranca::nome(l.tipo)));
+        auto nome = nomes.find(l.tipo);
+        if (nome == nomes.end())
+            nome = nomes.insert(l.tipo, ItensCobranca::nome(l.tipo));
+        m_tabela->setItem(linha, 2, new QTableWidgetItem(*nome));
         m_tabela->setItem(linha, 3, new QTableWidgetItem(l.descricao));
-        m_tabela->setItem(linha, 4, new ItemOrdenavel(Fmt::dataBr(l.vencimento), l.vencimento));
+        auto dataBr = datas.find(l.vencimento);
+        if (dataBr == datas.end())
+            dataBr = datas.insert(l.vencimento, Fmt::dataBr(l.vencimento));
+        m_tabela->setItem(linha, 4, new ItemOrdenavel(*dataBr, l.vencimento));
         auto* valor = new ItemOrdenavel(Recibo::textoValor(l.valor), double(l.valor) / 100.0);
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(linha, 5, valor);
         const LancamentosLista::Estado e = LancamentosLista::estado(l.situacao, l.vencimento, hoje);
         auto* situacao = new QTableWidgetItem(LancamentosLista::rotulo(e));
         situacao->setData(Qt::UserRole, l.situacao);
-        const QString cor = LancamentosLista::cor(e);
-        situacao->setForeground(cor.isEmpty() ? desabilitado : QColor(cor));
+        auto cor = cores.find(int(e));
+        if (cor == cores.end()) {
+            const QString texto = LancamentosLista::cor(e);
+            cor = cores.insert(int(e), texto.isEmpty() ? desabilitado : QColor(texto));
+        }
+        situacao->setForeground(*cor);
         m_tabela->setItem(linha, 6, situacao);
         ++linha;
     }
+    modelo->blockSignals(modeloAntes);
+    m_tabela->viewport()->update();
     m_tabela->setSortingEnabled(true);
     Colunas::restaurar(m_tabela);
     m_resumo->setText(

@@ -24,4 +24,14 @@ inline QList<qint64> idsDaTabela(const QTableWidget* t)
     return r;
 }
 
+// Só as linhas que a lista mostra (as escondidas por um filtro ficam de fora).
+inline QList<qint64> idsVisiveis(const QTableWidget* t)
+{
+    QList<qint64> r;
+    for (int i = 0; i < t->rowCount(); ++i)
+        if (!t->isRowHidden(i))
+            r << (t->item(i, 0) ? t->item(i, 0)->data(Qt::UserRole).toLongLong() : 0);
+    return r;
+}
+
 } // namespace Apoio

@@ -67,7 +67,7 @@ bool montar()
         && lancar(6, 6, 0, 0, "Antigo", "200.00", dia(-40));
 }
 
-using Apoio::idsDaTabela;
+using Apoio::idsVisiveis;
 using Apoio::linhaDoId;
 
 struct Tela
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(montar());
         Tela t;
         t.todos->setChecked(true);
-        QCOMPARE(t.tabela->rowCount(), 5);
+        QCOMPARE(idsVisiveis(t.tabela).size(), 5);
         auto celula
             = [&](qint64 id, int c) { return t.tabela->item(linhaDoId(t.tabela, id), c)->text(); };
         QCOMPARE(celula(1, 8), QStringLiteral("vence hoje"));
@@ -167,9 +167,9 @@ private slots:
         Tela t;
         t.todos->setChecked(true);
         QTest::keyClicks(t.busca, texto);
-        QCOMPARE(idsDaTabela(t.tabela), esperado);
+        QCOMPARE(idsVisiveis(t.tabela), esperado);
         t.busca->clear();
-        QCOMPARE(t.tabela->rowCount(), 5);
+        QCOMPARE(idsVisiveis(t.tabela).size(), 5);
     }
 
     void soOsEmAtraso()
@@ -180,12 +180,12 @@ private slots:
         t.v.mostrarEmAtraso();
         QVERIFY(t.todos->isChecked() && t.soAtraso->isChecked());
         t.tabela->sortByColumn(4, Qt::DescendingOrder);
-        QCOMPARE(idsDaTabela(t.tabela), (QList<qint64>{6, 2})); // 40 dias antes de 1 dia: número
+        QCOMPARE(idsVisiveis(t.tabela), (QList<qint64>{6, 2})); // 40 dias antes de 1 dia: número
         QCOMPARE(t.resumo->text(),
             QStringLiteral("2 em aberto, <b>R$ 1.220,33</b> hoje (com multa e juros) · <span "
                            "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>"));
         t.tabela->sortByColumn(7, Qt::AscendingOrder);
-        QCOMPARE(idsDaTabela(t.tabela), (QList<qint64>{6, 2}));
+        QCOMPARE(idsVisiveis(t.tabela), (QList<qint64>{6, 2}));
     }
 
     void recebidosEVoltaAoAtraso()
@@ -195,7 +195,7 @@ private slots:
         Tela t;
         t.modo->setCurrentIndex(1);
         QVERIFY(t.todos->isHidden() && t.soAtraso->isHidden());
-        QCOMPARE(idsDaTabela(t.tabela), QList<qint64>{4});
+        QCOMPARE(idsVisiveis(t.tabela), QList<qint64>{4});
         QCOMPARE(t.tabela->horizontalHeaderItem(3)->text(), QStringLiteral("Pago em"));
         QCOMPARE(t.tabela->horizontalHeaderItem(7)->text(), QStringLiteral("Recebido"));
         QVERIFY(t.tabela->isColumnHidden(4));
@@ -212,7 +212,7 @@ private slots:
             t.botao("Recibo (PDF)")->isVisible() && t.botao("Desfazer o recebimento")->isVisible());
         t.v.mostrarEmAtraso();
         QCOMPARE(t.modo->currentIndex(), 0);
-        QCOMPARE(idsDaTabela(t.tabela).size(), 2);
+        QCOMPARE(idsVisiveis(t.tabela).size(), 2);
         QVERIFY(t.botao("Receber...")->isVisible());
     }
 
@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(respostas.pedidos.first().texto,
             QStringLiteral("✅ Recebido: R$ 600,00.\n\nGerar o recibo agora?"));
         QVERIFY(cancelados.isEmpty());
-        QVERIFY(idsDaTabela(t.tabela).size() == 5); // o restante aparece na lista
+        QVERIFY(idsVisiveis(t.tabela).size() == 5); // o restante aparece na lista
     }
 
     void oUltimoDoMesCancelaOPix()
@@ -506,7 +506,7 @@ private slots:
                 "SELECT printf('%.2f', valor), situacao FROM lancamentos WHERE id_contrato = 7 AND "
                 "id_imovel = 10 ORDER BY valor DESC"),
             QStringLiteral("600.00|aberto\n400.00|aberto"));
-        QCOMPARE(t.tabela->rowCount(), 1); // só o da Dora
+        QCOMPARE(idsVisiveis(t.tabela).size(), 1); // só o da Dora
     }
 
     void documentoDoLancamento()
