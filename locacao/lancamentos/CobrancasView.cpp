@@ -84,18 +84,11 @@ CobrancasView::CobrancasView(QWidget* parent)
     linha->addWidget(m_busca, 1);
     layout->addLayout(linha);
 
-    m_tabela = new QTableWidget(0, 9, this);
-    m_tabela->setObjectName(QStringLiteral("tabela"));
-    m_tabela->setHorizontalHeaderLabels(
+    m_tabela = TelasLancamentos::tabela(
         {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Descrição"),
             QStringLiteral("Vencimento"), QStringLiteral("Atraso"), QStringLiteral("Valor"),
-            QStringLiteral("Multa + juros"), QStringLiteral("Total"), QStringLiteral("Situação")});
-    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabela->verticalHeader()->hide();
-    m_tabela->horizontalHeader()->setStretchLastSection(true);
-    m_tabela->setSortingEnabled(true);
+            QStringLiteral("Multa + juros"), QStringLiteral("Total"), QStringLiteral("Situação")},
+        this);
     layout->addWidget(m_tabela, 1);
     m_resumo = new QLabel(this);
     m_resumo->setObjectName(QStringLiteral("resumo"));
@@ -177,7 +170,7 @@ void CobrancasView::carregar()
             QStringLiteral("Recebido")};
     const int colunas[] = {3, 6, 7};
     for (int i = 0; i < 3; ++i)
-        m_tabela->setHorizontalHeaderItem(colunas[i], new QTableWidgetItem(titulos.at(i)));
+        m_tabela->horizontalHeaderItem(colunas[i])->setText(titulos.at(i));
 
     m_hoje = QDate::currentDate();
     const QDate ultimo = m_mes.addMonths(1).addDays(-1);
@@ -210,10 +203,12 @@ void CobrancasView::preencher()
     const QBrush vermelho(QColor(QStringLiteral("#d64545")));
     const QBrush amarelo(QColor(QStringLiteral("#b08900")));
     QHash<QString, QString> datas;
+    qint64 maiores[3] = {0, 0, 0};
     for (int r = 0; r < m_linhas.size(); ++r) {
         const CobrancasLista::Linha& l = m_linhas.at(r);
         const int dias = aberto ? l.atraso.dias : 0;
         auto* quem = new QTableWidgetItem(l.pagador);
+        quem->setToolTip(l.pagador);
         quem->setData(Qt::UserRole, l.id);
         quem->setData(TelasLancamentos::kChave, r); // a linha lida, para o filtro
         m_tabela->setItem(r, 0, quem);
@@ -230,6 +225,9 @@ void CobrancasView::preencher()
             = aberto ? l.atraso.multa + l.atraso.juros : std::max<qint64>(l.valorPago - l.valor, 0);
         m_tabela->setItem(r, 6, dinheiro(encargos));
         m_tabela->setItem(r, 7, dinheiro(l.atraso.total));
+        maiores[0] = std::max(maiores[0], l.valor);
+        maiores[1] = std::max(maiores[1], encargos);
+        maiores[2] = std::max(maiores[2], l.atraso.total);
         QTableWidgetItem* situacao = nullptr;
         if (!aberto) {
             situacao = new QTableWidgetItem(QStringLiteral("✅ ") + Cobranca::rotuloForma(l.forma));
@@ -244,6 +242,8 @@ void CobrancasView::preencher()
     m_tabela->viewport()->update();
     m_tabela->setSortingEnabled(true);
     Colunas::restaurar(m_tabela);
+    for (int i = 0; i < 3; ++i)
+        TelasLancamentos::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
     m_tabela->blockSignals(antes);
     filtrar();
 }

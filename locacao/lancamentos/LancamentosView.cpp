@@ -144,8 +144,10 @@ void LancamentosView::carregar()
     QHash<QString, QString> nomes;
     QHash<QString, QString> datas;
     QHash<int, QBrush> cores;
+    qint64 maior = 0;
     for (const LancamentosLista::Linha& l : linhas) {
         auto* quem = new QTableWidgetItem(l.pagador);
+        quem->setToolTip(l.pagador);
         quem->setData(Qt::UserRole, l.id);
         m_tabela->setItem(linha, 0, quem);
         m_tabela->setItem(linha, 1, new QTableWidgetItem(l.imovel));
@@ -158,6 +160,7 @@ void LancamentosView::carregar()
         if (dataBr == datas.end())
             dataBr = datas.insert(l.vencimento, Fmt::dataBr(l.vencimento));
         m_tabela->setItem(linha, 4, new ItemOrdenavel(*dataBr, l.vencimento));
+        maior = std::max(maior, l.valor);
         auto* valor = new ItemOrdenavel(Recibo::textoValor(l.valor), double(l.valor) / 100.0);
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(linha, 5, valor);
@@ -177,6 +180,7 @@ void LancamentosView::carregar()
     m_tabela->viewport()->update();
     m_tabela->setSortingEnabled(true);
     Colunas::restaurar(m_tabela);
+    TelasLancamentos::caber(m_tabela, 5, Recibo::textoValor(maior));
     m_resumo->setText(
         LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)));
     atualizarBotoes();

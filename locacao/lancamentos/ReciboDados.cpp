@@ -144,9 +144,13 @@ Montagem montar(qint64 idLancamento, Pronto* pronto)
 
     const QString pagador = Pessoas::descricao(l.value(0).toLongLong());
     QString referencia = l.value(3).toString();
-    if (idImovel > 0)
-        referencia += QStringLiteral(", do imóvel ") + Imoveis::descricao(idImovel)
-            + QStringLiteral(" (") + Imoveis::enderecoCompleto(idImovel) + QStringLiteral(")");
+    if (idImovel > 0) {
+        referencia += QStringLiteral(", do imóvel ") + Imoveis::descricao(idImovel);
+        // Sem endereço, sem os parênteses vazios.
+        const QString endereco = Imoveis::enderecoCompleto(idImovel);
+        if (!endereco.isEmpty())
+            referencia += QStringLiteral(" (") + endereco + QStringLiteral(")");
+    }
     const qint64 valor = Dinheiro::deSql(l.value(5));
     const qint64 pago = Dinheiro::deSql(l.value(6));
     const QString cidade

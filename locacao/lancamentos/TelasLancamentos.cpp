@@ -1,5 +1,6 @@
 #include "TelasLancamentos.h"
 
+#include "Colunas.h"
 #include "TeclaEnter.h"
 
 #include <QDialog>
@@ -60,8 +61,19 @@ QTableWidget* tabela(const QStringList& titulos, QWidget* pai)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
+    // Um nome muito comprido não empurra o resto da lista para fora da tela.
+    Colunas::limitarAoMedir(t, 36);
+    // Sem coluna de ordem até a pessoa clicar num título: vale a ordem da consulta.
+    t->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     t->setSortingEnabled(true);
     return t;
+}
+
+void caber(QTableWidget* tabela, int coluna, const QString& texto)
+{
+    const int largura = tabela->fontMetrics().horizontalAdvance(texto) + 16;
+    if (tabela->columnWidth(coluna) < largura)
+        tabela->setColumnWidth(coluna, largura);
 }
 
 qint64 idDaLinha(const QTableWidget* tabela)

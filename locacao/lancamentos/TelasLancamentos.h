@@ -35,6 +35,9 @@ QPushButton* botaoAcao(const QString& texto, const QString& dica, QWidget* pai);
 // Lista das telas: linhas inteiras, uma por vez, sem editar, sem cabeçalho de
 // linha, a última coluna esticada e ordenação pelo cabeçalho.
 QTableWidget* tabela(const QStringList& titulos, QWidget* pai);
+// Alarga a coluna, se preciso, para caber o texto (o maior valor em dinheiro):
+// uma largura lembrada estreita não corta os milhões.
+void caber(QTableWidget* tabela, int coluna, const QString& texto);
 // O id (UserRole da coluna 0) da linha escolhida; 0 sem escolha.
 qint64 idDaLinha(const QTableWidget* tabela);
 // A caixa de botões do diálogo: `aceitar` (o do Enter) e "Cancelar", que fecha

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ArquivosAbertos.h"
+#include "Imoveis.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
 #include "Recibo.h"
@@ -226,6 +227,19 @@ private slots:
         QVERIFY(p.html.contains(QStringLiteral(">Curitiba, 12 de abril de 2025</p>")));
         QVERIFY(p.html.contains(QStringLiteral("line-height: 160%")));
         QCOMPARE(p.nomeArquivo, QStringLiteral("Recibo - Maria %10 b& - 03-2025.pdf"));
+    }
+
+    void imovelSemEndereco()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(sql("INSERT INTO imoveis (id, id_grupo, identificacao) VALUES (14, 0, 'Sala 9')"));
+        QVERIFY(lancamento(50, 14, 0, QStringLiteral("1000.00"), QStringLiteral("1000.00")));
+        Recibo::Pronto p;
+        QCOMPARE(Recibo::montar(50, &p), Recibo::Montagem::Pronto);
+        QVERIFY2(p.html.contains(QStringLiteral("referente a Aluguel 03/2025, do imóvel ")
+                     + Imoveis::descricao(14).toHtmlEscaped() + QStringLiteral(", paga em")),
+            qPrintable(p.html));
     }
 
     void semCidade()
