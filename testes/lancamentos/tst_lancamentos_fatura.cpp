@@ -4,8 +4,11 @@
 #include "LancamentosServicos.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "Programa.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTest>
 
@@ -197,6 +200,7 @@ private slots:
 
     void guardaEAbre()
     {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         QVERIFY(lancar(100, 7, 0, 3, 10, QStringLiteral("aluguel"), QStringLiteral("Aluguel"),
@@ -213,6 +217,21 @@ private slots:
         QCOMPARE(texto("SELECT contexto, id_registro, tamanho = length(conteudo), substr(conteudo, "
                        "1, 5), nome_arquivo LIKE 'Fatura 2025-03 - %' FROM documentos_emitidos"),
             QStringLiteral("contrato|7|1|%PDF-|1\ncontrato|7|1|%PDF-|1"));
+        // O texto do PDF guardado.
+        const QString arquivo = QDir(banco.pasta().raiz()).filePath(QStringLiteral("f.pdf"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Apoio::valor("SELECT conteudo FROM documentos_emitidos LIMIT 1").toByteArray());
+        f.close();
+        int codigo = 0;
+        const QString lido = QString::fromUtf8(Apoio::rodarPrograma(QStringLiteral("pdftotext"),
+                                                   {arquivo, QStringLiteral("-")}, &codigo))
+                                 .simplified();
+        QCOMPARE(codigo, 0);
+        QVERIFY2(lido.contains(QStringLiteral("Fatura de março de 2025")), qPrintable(lido));
+        QVERIFY(lido.contains(QStringLiteral("Carla <&>")));
+        QVERIFY(lido.contains(QStringLiteral("Total do mês: R$ 1.500,00")));
+        QVERIFY(lido.contains(QStringLiteral("Pague com PIX")));
     }
 
     // A linha que não foi gravada não é dita "guardada em Documentos".

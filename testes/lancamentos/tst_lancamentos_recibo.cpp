@@ -3,6 +3,7 @@
 #include "Imoveis.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "Programa.h"
 #include "Recibo.h"
 
 #include <QApplication>
@@ -10,25 +11,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
-#include <QProcess>
 #include <QTest>
 
 // Quem dá o recibo, o HTML, o nome do arquivo, o PDF e a imagem do QR Code.
 namespace {
 
 using Apoio::sql;
-
-QByteArray rodar(const QString& programa, const QStringList& argumentos, int* codigo)
-{
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(60000)) {
-        *codigo = -1;
-        return {};
-    }
-    *codigo = p.exitCode();
-    return p.readAllStandardOutput();
-}
 
 // Pessoas: 1 Ana (60 %, CPF), 2 Bruno <&> (40 %, sem documento), 3 Zeca Ltda
 // (PJ); 5 Maria Souza (paga). Imóvel 10 de Ana e Bruno; 11 sem dono; 12 no
@@ -274,7 +262,7 @@ private slots:
         QVERIFY(
             QImage::fromData(QByteArray::fromBase64(uri.mid(22).toLatin1()), "PNG").save(arquivo));
         int codigo = 0;
-        const QByteArray lido = rodar(QStringLiteral("zbarimg"),
+        const QByteArray lido = Apoio::rodarPrograma(QStringLiteral("zbarimg"),
             {QStringLiteral("-q"), QStringLiteral("--raw"), arquivo}, &codigo);
         QCOMPARE(codigo, 0);
         QCOMPARE(QString::fromUtf8(lido).trimmed(), texto);
@@ -297,8 +285,8 @@ private slots:
         QCOMPARE(escolha->titulo, QStringLiteral("Salvar o recibo"));
         QCOMPARE(abertos.caminhos, QStringList{arquivo});
         int codigo = 0;
-        const QString texto = QString::fromUtf8(
-            rodar(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")}, &codigo));
+        const QString texto = QString::fromUtf8(Apoio::rodarPrograma(
+            QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")}, &codigo));
         QCOMPARE(codigo, 0);
         const QString simples = texto.simplified();
         QVERIFY2(simples.contains(QStringLiteral("RECIBO")), qPrintable(texto));
