@@ -370,7 +370,7 @@ private slots:
         QWidget* focoInicial = nullptr;
         QStringList ordem;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
-            focoInicial = QApplication::focusWidget();
+            focoInicial = w->focusWidget();
             // A ordem do Tab é a da tela: data, valor, forma, Receber, Cancelar.
             QWidget* f = w->findChild<QWidget*>(QStringLiteral("pagoEm"));
             for (int i = 0; i < 8 && ordem.size() < 5; ++i, f = f->nextInFocusChain())
@@ -379,9 +379,9 @@ private slots:
                                 ? qobject_cast<QPushButton*>(f)->text()
                                 : QString()
                                                         : f->objectName());
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60000"));
+            QTest::keyClicks(w->focusWidget(), QStringLiteral("60000"));
             aviso = w->findChild<QLabel*>(QStringLiteral("aviso"))->text();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(w->focusWidget(), Qt::Key_Return);
         });
         QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
         QVERIFY(dialogo->vista);
