@@ -44,6 +44,7 @@ QList<Linha> carregar(
     if (!rodou)
         return r;
     QHash<qint64, Condominio::Config> condominios;
+    QHash<QString, QDate> datas; // muitos vencem no mesmo dia: lê cada data uma vez
     QSet<qint64> imoveis;
     QList<qint64> idsImovel;
     while (q.next()) {
