@@ -12,6 +12,7 @@
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
+#include "LancamentosServicos.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
 #include "NfseCadastros.h"
@@ -66,6 +67,7 @@ void registrarExtensoes()
     ContasRecebimento::registrarNosCadastros();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
 }
 
 QStringList pastasDeTraducao()
