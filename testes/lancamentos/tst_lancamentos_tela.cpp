@@ -326,6 +326,21 @@ private slots:
             respostas.pedidos.first().texto.startsWith(QStringLiteral("Não há nada a lançar em ")));
     }
 
+    // Uma leitura que falhou não vira "nada a lançar".
+    void gerarComLeituraQueFalha()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(sql("DROP TABLE contrato_encargos"));
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Critical);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível montar o mês:\n")),
+            qPrintable(respostas.pedidos.first().texto));
+    }
+
     void gerarDesmarcandoUm()
     {
         Apoio::BancoTeste banco;
