@@ -12,6 +12,7 @@
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
+#include "LancamentosServicos.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
 #include "MeuCadastroPaginas.h"
@@ -68,6 +69,7 @@ void registrarExtensoes()
     ContasRecebimento::registrarNosCadastros();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
     // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
     MeuCadastroPaginas::definirGanchos({
         [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },

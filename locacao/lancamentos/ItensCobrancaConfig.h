@@ -1,12 +1,31 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "ItensCobranca.h"
 
-// PROVISÓRIO: a página dos itens de cobrança chega com as telas da cobrança.
-class ItensCobrancaConfig : public ParteProvisoria
+#include <QList>
+#include <QWidget>
+
+class QPushButton;
+class QTableWidget;
+
+// A página "Itens de cobrança" das configurações: listar, incluir, mudar,
+// desativar e reativar os itens.
+class ItensCobrancaConfig : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ItensCobrancaConfig(QWidget* parent);
+
+    void carregar();
+    void atualizarBotoes();
+    void editarItem(bool novo);
+    void alternarAtivo();
+
+private:
+    QList<ItemCobranca> m_itens;
+    QTableWidget* m_tabela;
+    QPushButton* m_novo;
+    QPushButton* m_alterar;
+    QPushButton* m_ativo;
 };
