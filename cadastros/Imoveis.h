@@ -62,6 +62,10 @@ void novaCaracteristica(QListWidget* lista, QWidget* parent);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
+// A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para
+// quem lê muitos imóveis numa consulta só.
+QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,
+    const QString& nr, const QString& nomeGrupo);
 QString situacaoLocacao(qint64 id);
 QString proprietarios(qint64 id);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
