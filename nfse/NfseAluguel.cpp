@@ -1,7 +1,5 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
-#include "ItensCobranca.h"
-#include "Lancamentos.h"
 #include "Nfse.h"
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
@@ -41,6 +39,7 @@ QList<Linha> linhasAluguelDoProprietario(
         return linhas;
     }
     QHash<qint64, qsizetype> posicao;
+    Interno::Memoria memoria;
     while (q.next()) {
         const qint64 idPessoa = q.value(1).toLongLong();
         auto it = posicao.constFind(idPessoa);
@@ -69,15 +68,15 @@ QList<Linha> linhasAluguelDoProprietario(
         const QString comp = q.value(14).toString();
         const QString tipo = q.value(15).toString();
         const bool ehAluguel = tipo == QLatin1String("aluguel");
-        const bool conta = ItensCobranca::somaNotaAluguel(tipo);
+        const bool conta = memoria.somaNotaAluguel(tipo);
 
         QString texto = q.value(16).toString().trimmed();
         if (texto.isEmpty())
-            texto = ItensCobranca::nome(tipo);
+            texto = memoria.nome(tipo);
         if (ehAluguel && !identificacao.isEmpty())
             texto += QLatin1Char(' ') + identificacao;
         if (!comp.isEmpty())
-            texto += QStringLiteral(" - ") + Lancamentos::competenciaCurta(comp);
+            texto += QStringLiteral(" - ") + memoria.mesCurto(comp);
         texto += QStringLiteral(": ") + Interno::numeroBr(parte);
         if (!conta)
             texto += QStringLiteral(" (reembolso, não compõe o valor da nota)");
@@ -87,11 +86,11 @@ QList<Linha> linhasAluguelDoProprietario(
 
         QString rotulo;
         if (ehAluguel)
-            rotulo = identificacao.isEmpty() ? ItensCobranca::nome(tipo) : identificacao;
+            rotulo = identificacao.isEmpty() ? memoria.nome(tipo) : identificacao;
         else
             rotulo = identificacao.isEmpty()
-                ? ItensCobranca::nome(tipo)
-                : ItensCobranca::nome(tipo) + QStringLiteral(" - ") + identificacao;
+                ? memoria.nome(tipo)
+                : memoria.nome(tipo) + QStringLiteral(" - ") + identificacao;
         if (percentual < 10000)
             rotulo += QStringLiteral(" (") + Interno::numeroBr(percentual) + QStringLiteral("%)");
         l.cobrancas.append({QStringLiteral("99"), rotulo, parte});

@@ -37,6 +37,28 @@ qint64 percentualCentesimos(const QVariant& valor);
 qint64 parte(qint64 centavos, qint64 percentualCentesimos);
 // "1.500,00" (pt-BR, duas casas, sem o símbolo).
 QString numeroBr(qint64 centesimos);
+// O catálogo dos itens e os meses "MM/yyyy" lidos uma vez por código durante
+// uma montagem de linhas (a cópia do catálogo confere o relógio a cada consulta).
+class Memoria
+{
+public:
+    QString nome(const QString& codigo);
+    bool baseTaxa(const QString& codigo);
+    bool somaNotaAluguel(const QString& codigo);
+    QString mesCurto(const QString& competencia);
+
+private:
+    struct Item
+    {
+        QString nome;
+        bool baseTaxa = false;
+        bool somaNotaAluguel = false;
+    };
+    const Item& item(const QString& codigo);
+    QHash<QString, Item> m_itens;
+    QHash<QString, QString> m_meses;
+};
+
 // Acrescenta `texto` às partes de `unidade` separadas por "; ", sem repetir.
 void acrescentarUnidade(QString& unidade, const QString& texto);
 

@@ -1,5 +1,6 @@
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
+#include "Lancamentos.h"
 #include "Nfse.h"
 #include "NfseCore.h"
 #include "NfseInterno.h"
@@ -83,6 +84,39 @@ QString numeroBr(qint64 centesimos)
     return br.toString(static_cast<double>(centesimos) / 100.0, 'f', 2);
 }
 
+const Memoria::Item& Memoria::item(const QString& codigo)
+{
+    auto it = m_itens.find(codigo);
+    if (it == m_itens.end())
+        it = m_itens.insert(codigo,
+            {ItensCobranca::nome(codigo), ItensCobranca::baseTaxa(codigo),
+                ItensCobranca::somaNotaAluguel(codigo)});
+    return *it;
+}
+
+QString Memoria::nome(const QString& codigo)
+{
+    return item(codigo).nome;
+}
+
+bool Memoria::baseTaxa(const QString& codigo)
+{
+    return item(codigo).baseTaxa;
+}
+
+bool Memoria::somaNotaAluguel(const QString& codigo)
+{
+    return item(codigo).somaNotaAluguel;
+}
+
+QString Memoria::mesCurto(const QString& competencia)
+{
+    auto it = m_meses.find(competencia);
+    if (it == m_meses.end())
+        it = m_meses.insert(competencia, Lancamentos::competenciaCurta(competencia));
+    return *it;
+}
+
 void acrescentarUnidade(QString& unidade, const QString& texto)
 {
     if (texto.isEmpty())
@@ -101,9 +135,10 @@ namespace {
 
 using Interno::NotaGuardada;
 
-// As cotas das unidades do grupo, como subconsulta (uma só para as três leituras).
-const QString cotasDoGrupo = QStringLiteral(
-    "SELECT c.id FROM cotas c JOIN imoveis i ON i.id = c.id_imovel WHERE i.id_grupo = ?");
+// As unidades do grupo e as suas cotas, na frente da junção (CROSS JOIN fixa a
+// ordem): a leitura vai pelos índices do grupo e da cota, não pelo mês inteiro.
+const QString cotasDoGrupo
+    = QStringLiteral(" FROM imoveis i CROSS JOIN cotas c ON c.id_imovel = i.id CROSS JOIN ");
 
 struct Lancamento
 {
@@ -188,10 +223,10 @@ QList<Linha> linhasDoCondominio(qint64 grupo, const QString& competencia, const 
     QHash<qint64, QList<Lancamento>> lancamentos;
     QSqlQuery ql;
     if (!Sql::executar(ql,
-            QStringLiteral("SELECT id_cota, id, tipo, descricao, valor, vencimento FROM "
-                           "lancamentos WHERE competencia = ? AND situacao <> 'cancelado' AND "
-                           "id_cota IN (")
-                + cotasDoGrupo + QStringLiteral(") ORDER BY id"),
+            QStringLiteral("SELECT l.id_cota, l.id, l.tipo, l.descricao, l.valor, l.vencimento")
+                + cotasDoGrupo
+                + QStringLiteral("lancamentos l ON l.id_cota = c.id AND l.competencia = ? WHERE "
+                                 "i.id_grupo = ? AND l.situacao <> 'cancelado' ORDER BY l.id"),
             {competencia, grupo}))
         return linhas;
     while (ql.next()) {
@@ -207,11 +242,12 @@ QList<Linha> linhasDoCondominio(qint64 grupo, const QString& competencia, const 
     QHash<qint64, NotaGuardada> notas;
     QSqlQuery qn;
     if (Sql::executar(qn,
-            QStringLiteral(
-                "SELECT id_cota, id, situacao, chave_acesso, mensagens, n_dps, valor "
-                "FROM nfse_notas WHERE competencia = ? AND ambiente = ? AND id_cota IN (")
-                + cotasDoGrupo + QStringLiteral(")"),
-            {competencia, ambiente, grupo}))
+            QStringLiteral("SELECT n.id_cota, n.id, n.situacao, n.chave_acesso, n.mensagens, "
+                           "n.n_dps, n.valor")
+                + cotasDoGrupo
+                + QStringLiteral("nfse_notas n ON n.id_cota = c.id WHERE i.id_grupo = ? AND "
+                                 "n.competencia = ? AND n.ambiente = ?"),
+            {grupo, competencia, ambiente}))
         notas = Interno::ultimasNotas(qn);
 
     for (Linha& l : cotas) {

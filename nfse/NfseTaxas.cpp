@@ -1,8 +1,6 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
-#include "ItensCobranca.h"
-#include "Lancamentos.h"
 #include "Nfse.h"
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
@@ -25,7 +23,8 @@ struct Aluguel
 };
 
 // Os aluguéis pagos no mês dos contratos com repasse, numa leitura só,
-// por contrato em ordem de competência e id.
+// por contrato em ordem de competência e id. O "+" deixa a busca pelo índice
+// do pagamento (poucos no mês) em vez de todos os meses de cada contrato.
 QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia)
 {
     QHash<qint64, QList<Aluguel>> porContrato;
@@ -39,7 +38,7 @@ QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia)
     if (!Sql::executar(q,
             QStringLiteral("SELECT id_contrato, tipo, competencia, valor_pago FROM lancamentos "
                            "WHERE situacao = 'pago' AND repassar = 1 AND pago_em BETWEEN ? AND ? "
-                           "AND id_contrato IN (SELECT id_contrato FROM repasses WHERE "
+                           "AND +id_contrato IN (SELECT id_contrato FROM repasses WHERE "
                            "competencia = ? AND taxa_valor > 0) ORDER BY competencia, id"),
             {de, ate, competencia}))
         return porContrato;
@@ -137,6 +136,7 @@ QList<Linha> linhasTaxasDaImobiliaria(
     const QString semImovel = intermediacao ? QStringLiteral("Taxa de intermediação")
                                             : QStringLiteral("Taxa de administração");
     QHash<qint64, qsizetype> posicao;
+    Interno::Memoria memoria;
     while (q.next()) {
         Linha& l = linhaDe(
             linhas, posicao, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString());
@@ -151,17 +151,19 @@ QList<Linha> linhasTaxasDaImobiliaria(
         if (!intermediacao) {
             l.mostrarRepasse = true;
             const qint64 percentual = Interno::percentualCentesimos(q.value(6));
-            for (const Aluguel& a : alugueis.value(q.value(3).toLongLong())) {
-                if (!ItensCobranca::baseTaxa(a.tipo))
+            static const QList<Aluguel> nenhum;
+            const auto doContrato = alugueis.constFind(q.value(3).toLongLong());
+            for (const Aluguel& a : doContrato == alugueis.cend() ? nenhum : *doContrato) {
+                if (!memoria.baseTaxa(a.tipo))
                     continue;
                 const qint64 parte = Interno::parte(a.valorPago, percentual);
                 if (parte < 1)
                     continue;
-                QString item = ItensCobranca::nome(a.tipo);
+                QString item = memoria.nome(a.tipo);
                 if (!imovel.isEmpty())
                     item += QLatin1Char(' ') + imovel;
                 l.detalhes << QStringLiteral("%1 - %2: %3")
-                                  .arg(item, Lancamentos::competenciaCurta(a.competencia),
+                                  .arg(item, memoria.mesCurto(a.competencia),
                                       Interno::numeroBr(parte));
                 l.totalRecebido += parte;
             }
