@@ -10,4 +10,6 @@ FilaEmail* FilaEmail::instancia()
 
 void FilaEmail::iniciar() { }
 
+void FilaEmail::enfileirarSeAvisar(qint64) { }
+
 } // namespace Nfse

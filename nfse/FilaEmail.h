@@ -13,6 +13,8 @@ public:
     static FilaEmail* instancia();
     // Agenda uma passada da fila.
     void iniciar();
+    // Põe o PDF da nota na fila quando o tomador quer avisos por e-mail.
+    void enfileirarSeAvisar(qint64 idNota);
 
 private:
     using QObject::QObject;

@@ -135,7 +135,8 @@ struct Config
 // Nunca falha: o que não se lê fica no padrão do tipo da chave.
 Config carregarConfig(qint64 chave);
 // Configurações, nfse_config e nfse_prestador numa transação: ou tudo ou nada.
-bool salvarConfig(const Config& config);
+// `erro` recebe o texto do banco quando falha.
+bool salvarConfig(const Config& config, QString* erro = nullptr);
 
 QString descricaoPadraoCondominio();
 QString descricaoPadraoTaxaAdministracao();
@@ -174,5 +175,33 @@ QString limparTexto(const QString& texto, bool manterLinhas, int maximo);
 QList<QPair<qint64, QString>> proprietariosComCnpj();
 // A pessoa está entre eles? Uma linha, em vez da lista de todos os donos.
 bool proprietarioComCnpj(qint64 idPessoa);
+
+// Uma linha de nfse_notas de um emissor, para as listas.
+struct ResumoNota
+{
+    qint64 id = 0;
+    qint64 idCota = 0;
+    QString competencia;
+    QString ambiente;
+    QString unidade; // a unidade da cota; vazia fora do condomínio
+    QString pagador;
+    qint64 valor = 0; // centavos
+    QString situacao;
+    QString chaveAcesso;
+    QString nDps;
+    QString emitidaEm;
+    QString mensagens;
+};
+
+// Todas as linhas do emissor (do mês, ou de todos com `competencia` vazia), a
+// mais nova primeiro; vazia se a leitura falhar.
+QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia);
+
+// Cancela na Sefin uma nota emitida e guarda o evento na linha. `aoResponder`
+// roda uma vez: já, nas recusas daqui; senão com a resposta da Sefin, também
+// depois de a tela que pediu ter fechado.
+void cancelarNota(qint64 idNota, std::shared_ptr<NfseCore::Certificado> certificado,
+    const QString& codigoMotivo, const QString& motivo,
+    std::function<void(bool cancelada, const QString& mensagem)> aoResponder);
 
 } // namespace Nfse

@@ -243,23 +243,24 @@ Config carregarConfig(qint64 chave)
     return c;
 }
 
-bool salvarConfig(const Config& config)
+bool salvarConfig(const Config& config, QString* erro)
 {
     // Tudo ou nada: uma falha no meio não deixa configurações de um lado e
     // a linha antiga do outro.
+    QString texto;
     Transacao t;
     if (!t.aberta()) {
-        qWarning().noquote() << "[Nfse] salvar a configuração:" << t.erro();
-        return false;
+        texto = t.erro();
+        qWarning().noquote() << "[Nfse] salvar a configuração:" << texto;
+    } else if (gravar(config, &texto)) {
+        if (t.confirmar())
+            return true;
+        texto = t.erro();
+        qWarning().noquote() << "[Nfse] salvar a configuração:" << texto;
     }
-    QString erro;
-    if (!gravar(config, &erro))
-        return false;
-    if (!t.confirmar()) {
-        qWarning().noquote() << "[Nfse] salvar a configuração:" << t.erro();
-        return false;
-    }
-    return true;
+    if (erro)
+        *erro = texto;
+    return false;
 }
 
 QString descricaoPadraoCondominio()
