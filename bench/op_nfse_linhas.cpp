@@ -193,18 +193,15 @@ QStringList baseAdministracao()
 {
     return linhasDaBase(notasDasPessoas
             + QStringLiteral(
-                "x AS (SELECT r.id AS rid, r.id_pessoa AS p, r.id_contrato AS c, "
-                "r.taxa_valor AS v, CASE WHEN r.percentual > 0 THEN r.percentual ELSE 100 "
-                "END AS pct FROM repasses r WHERE r.competencia = ? AND r.taxa_valor > 0), "
-                "t AS (SELECT x.rid, SUM(ROUND(l.valor_pago * x.pct)) AS s FROM x JOIN "
-                "lancamentos l ON l.id_contrato = x.c WHERE l.situacao = 'pago' AND "
-                "l.repassar = 1 AND l.pago_em BETWEEN ? AND ? AND l.tipo IN (SELECT codigo "
-                "FROM itens_cobranca WHERE base_taxa = 1) GROUP BY x.rid) SELECT x.p, "
-                "SUM(x.v), ")
-            + notaDaPessoa
-            + QStringLiteral(", SUM(COALESCE(t.s, 0)) / 100.0 FROM x LEFT JOIN t ON t.rid = x.rid")
-            + comNota + QStringLiteral("GROUP BY x.p"),
-        {0, mes, ambiente, mes, mes + QStringLiteral("-01"), mes + QStringLiteral("-30")}, 4);
+                "x AS (SELECT r.id_pessoa AS p, r.taxa_valor AS v, (SELECT "
+                "COALESCE(SUM(ROUND(l.valor_pago * CASE WHEN r.percentual > 0 THEN r.percentual "
+                "ELSE 100 END)), 0) FROM lancamentos l WHERE l.id_contrato = r.id_contrato AND "
+                "+l.situacao = 'pago' AND l.repassar = 1 AND +l.pago_em BETWEEN ? AND ? AND l.tipo "
+                "IN (SELECT codigo FROM itens_cobranca WHERE base_taxa = 1)) AS t FROM repasses r "
+                "WHERE r.competencia = ? AND r.taxa_valor > 0) SELECT x.p, SUM(x.v), ")
+            + notaDaPessoa + QStringLiteral(", SUM(x.t) / 100.0 FROM x") + comNota
+            + QStringLiteral("GROUP BY x.p"),
+        {0, mes, ambiente, mes + QStringLiteral("-01"), mes + QStringLiteral("-30"), mes}, 4);
 }
 
 QStringList baseIntermediacao()
