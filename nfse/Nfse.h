@@ -96,6 +96,10 @@ QList<Linha> linhasTaxasDaImobiliaria(
 // Aluguéis pagos no mês nos imóveis do proprietário da chave, um por pagador.
 QList<Linha> linhasAluguelDoProprietario(
     qint64 chave, const QString& competencia, const QString& ambiente);
+// Só a linha do id (a cota, ou o tomador), igual à que ela tem na lista do mês,
+// lida sem montar o mês todo. false quando o id não tem linha no mês.
+bool linhaDoMes(qint64 chave, const QString& competencia, const QString& ambiente, qint64 idLinha,
+    Linha* linha);
 // O que falta para a linha ir à Sefin, um problema por linha; vazio se pode ir.
 QString validarLinha(const Linha& linha);
 

@@ -14,6 +14,12 @@ namespace Nfse {
 QList<Linha> linhasAluguelDoProprietario(
     qint64 chave, const QString& competencia, const QString& ambiente)
 {
+    return Interno::alugueis(chave, competencia, ambiente, 0);
+}
+
+QList<Linha> Interno::alugueis(
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa)
+{
     QList<Linha> linhas;
     const qint64 dono = idProprietario(chave);
     QSqlQuery q;
@@ -32,9 +38,13 @@ QList<Linha> linhasAluguelDoProprietario(
                 "c.id_imovel END) LEFT JOIN grupos g ON g.id = i.id_grupo "
                 "JOIN imovel_proprietarios ip ON ip.id_imovel = i.id AND ip.id_pessoa = ? "
                 "JOIN pessoas p ON p.id = l.id_pessoa WHERE l.situacao = 'pago' AND l.pago_em "
-                "LIKE ? AND l.id_contrato > 0 ORDER BY ")
-                + DbLocal::chaveOrdenacao(QStringLiteral("p.nome")) + QStringLiteral(", l.id"),
-            {dono, competencia + QStringLiteral("-%")}, &erro)) {
+                "LIKE ? AND l.id_contrato > 0")
+                + (soPessoa > 0 ? QStringLiteral(" AND l.id_pessoa = ?") : QString())
+                + QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("p.nome"))
+                + QStringLiteral(", l.id"),
+            soPessoa > 0 ? QVariantList{dono, competencia + QStringLiteral("-%"), soPessoa}
+                         : QVariantList{dono, competencia + QStringLiteral("-%")},
+            &erro)) {
         qWarning().noquote() << "[Nfse] aluguéis do proprietário:" << erro;
         return linhas;
     }
@@ -105,7 +115,7 @@ QList<Linha> linhasAluguelDoProprietario(
             linhas.removeAt(i);
     }
 
-    Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente);
+    Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente, soPessoa);
     return linhas;
 }
 

@@ -81,16 +81,9 @@ void Emissor::processarProxima()
     const qint64 id = m_fila.takeFirst();
     m_config = carregarConfig(m_chave);
 
+    // Só a linha do id, refeita do banco: a nota não monta o mês todo.
     Linha linha;
-    bool achou = false;
-    for (const Linha& l : linhasDoMes(m_chave, m_competencia, m_config.ambiente)) {
-        if (idDaLinha(l) == id) {
-            linha = l;
-            achou = true;
-            break;
-        }
-    }
-    if (!achou) {
+    if (!linhaDoMes(m_chave, m_competencia, m_config.ambiente, id, &linha)) {
         recusar(id,
             m_chave > 0 ? QStringLiteral("Nada a cobrar desta unidade neste mês.")
                         : QStringLiteral("Sem valor a cobrar neste mês."));

@@ -28,8 +28,14 @@ QHash<qint64, NotaGuardada> ultimasNotas(QSqlQuery& q);
 void aplicarNota(Linha& linha, const NotaGuardada& nota);
 // Linhas da imobiliária e do proprietário: a última nota de cada tomador na
 // chave, mês e ambiente, numa leitura só.
-void aplicarNotasDoTomador(
-    QList<Linha>& linhas, qint64 chave, const QString& competencia, const QString& ambiente);
+void aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave, const QString& competencia,
+    const QString& ambiente, qint64 soPessoa = 0);
+// Os construtores das chaves da imobiliária e do proprietário; `soPessoa` > 0
+// lê só a linha desse tomador (o mesmo resultado que ela tem na lista do mês).
+QList<Linha> taxas(
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa);
+QList<Linha> alugueis(
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa);
 
 // O percentual (DECIMAL(6,2)) em centésimos; 0, negativo ou nulo contam 100 %.
 qint64 percentualCentesimos(const QVariant& valor);

@@ -47,8 +47,8 @@ void aplicarNota(Linha& linha, const NotaGuardada& nota)
     linha.valorNota = nota.valor;
 }
 
-void aplicarNotasDoTomador(
-    QList<Linha>& linhas, qint64 chave, const QString& competencia, const QString& ambiente)
+void aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave, const QString& competencia,
+    const QString& ambiente, qint64 soPessoa)
 {
     if (linhas.isEmpty())
         return;
@@ -56,8 +56,10 @@ void aplicarNotasDoTomador(
     if (!Sql::executar(q,
             QStringLiteral("SELECT id_pessoa, id, situacao, chave_acesso, mensagens, n_dps, valor "
                            "FROM nfse_notas WHERE id_grupo = ? AND competencia = ? AND ambiente = "
-                           "?"),
-            {chave, competencia, ambiente}))
+                           "?")
+                + (soPessoa > 0 ? QStringLiteral(" AND id_pessoa = ?") : QString()),
+            soPessoa > 0 ? QVariantList{chave, competencia, ambiente, soPessoa}
+                         : QVariantList{chave, competencia, ambiente}))
         return;
     const auto notas = ultimasNotas(q);
     for (Linha& l : linhas) {
@@ -182,8 +184,16 @@ void somarLancamento(Linha& linha, const Lancamento& l)
 
 // As linhas do condomínio: três leituras (cotas, lançamentos do mês e notas)
 // para o grupo todo, em vez de duas por cota.
-QList<Linha> linhasDoCondominio(qint64 grupo, const QString& competencia, const QString& ambiente)
+QList<Linha> linhasDoCondominio(
+    qint64 grupo, const QString& competencia, const QString& ambiente, qint64 soCota)
 {
+    // Uma cota só (a emissão, nota a nota): o mesmo filtro nas três leituras.
+    const QString filtro = soCota > 0 ? QStringLiteral(" AND c.id = ?") : QString();
+    auto com = [soCota](QVariantList v) {
+        if (soCota > 0)
+            v << soCota;
+        return v;
+    };
     QList<Linha> linhas;
     QSqlQuery q;
     if (!Sql::executar(q,
@@ -196,8 +206,9 @@ QList<Linha> linhasDoCondominio(qint64 grupo, const QString& competencia, const 
                 "CASE WHEN i.bairro <> '' THEN i.bairro ELSE g.bairro END, "
                 "i.inscricao_iptu FROM cotas c JOIN imoveis i ON i.id = c.id_imovel "
                 "JOIN grupos g ON g.id = i.id_grupo LEFT JOIN pessoas p ON p.id = c.id_responsavel "
-                "WHERE g.id = ? ORDER BY i.identificacao"),
-            {grupo}))
+                "WHERE g.id = ?")
+                + filtro + QStringLiteral(" ORDER BY i.identificacao"),
+            com({grupo})))
         return linhas;
     QList<Linha> cotas;
     while (q.next()) {
@@ -226,8 +237,9 @@ QList<Linha> linhasDoCondominio(qint64 grupo, const QString& competencia, const 
             QStringLiteral("SELECT l.id_cota, l.id, l.tipo, l.descricao, l.valor, l.vencimento")
                 + cotasDoGrupo
                 + QStringLiteral("lancamentos l ON l.id_cota = c.id AND l.competencia = ? WHERE "
-                                 "i.id_grupo = ? AND l.situacao <> 'cancelado' ORDER BY l.id"),
-            {competencia, grupo}))
+                                 "i.id_grupo = ? AND l.situacao <> 'cancelado'")
+                + filtro + QStringLiteral(" ORDER BY l.id"),
+            com({competencia, grupo})))
         return linhas;
     while (ql.next()) {
         Lancamento l;
@@ -246,8 +258,9 @@ QList<Linha> linhasDoCondominio(qint64 grupo, const QString& competencia, const 
                            "n.n_dps, n.valor")
                 + cotasDoGrupo
                 + QStringLiteral("nfse_notas n ON n.id_cota = c.id WHERE i.id_grupo = ? AND "
-                                 "n.competencia = ? AND n.ambiente = ?"),
-            {grupo, competencia, ambiente}))
+                                 "n.competencia = ? AND n.ambiente = ?")
+                + filtro,
+            com({grupo, competencia, ambiente})))
         notas = Interno::ultimasNotas(qn);
 
     for (Linha& l : cotas) {
@@ -284,7 +297,26 @@ QList<Linha> linhasDoMes(qint64 chave, const QString& competencia, const QString
         return linhasAluguelDoProprietario(chave, competencia, ambiente);
     if (chave <= 0)
         return linhasTaxasDaImobiliaria(chave, competencia, ambiente);
-    return linhasDoCondominio(chave, competencia, ambiente);
+    return linhasDoCondominio(chave, competencia, ambiente, 0);
+}
+
+bool linhaDoMes(
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 idLinha, Linha* linha)
+{
+    QList<Linha> linhas;
+    if (chave < -10)
+        linhas = Interno::alugueis(chave, competencia, ambiente, idLinha);
+    else if (chave <= 0)
+        linhas = Interno::taxas(chave, competencia, ambiente, idLinha);
+    else
+        linhas = linhasDoCondominio(chave, competencia, ambiente, idLinha);
+    for (const Linha& l : linhas) {
+        if (idDaLinha(l) == idLinha) {
+            *linha = l;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString validarLinha(const Linha& linha)

@@ -25,7 +25,7 @@ struct Aluguel
 // Os aluguéis pagos no mês dos contratos com repasse, numa leitura só,
 // por contrato em ordem de competência e id. O "+" deixa a busca pelo índice
 // do pagamento (poucos no mês) em vez de todos os meses de cada contrato.
-QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia)
+QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia, qint64 soPessoa)
 {
     QHash<qint64, QList<Aluguel>> porContrato;
     const QDate primeiro
@@ -39,8 +39,11 @@ QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia)
             QStringLiteral("SELECT id_contrato, tipo, competencia, valor_pago FROM lancamentos "
                            "WHERE situacao = 'pago' AND repassar = 1 AND pago_em BETWEEN ? AND ? "
                            "AND +id_contrato IN (SELECT id_contrato FROM repasses WHERE "
-                           "competencia = ? AND taxa_valor > 0) ORDER BY competencia, id"),
-            {de, ate, competencia}))
+                           "competencia = ? AND taxa_valor > 0")
+                + (soPessoa > 0 ? QStringLiteral(" AND id_pessoa = ?") : QString())
+                + QStringLiteral(") ORDER BY competencia, id"),
+            soPessoa > 0 ? QVariantList{de, ate, competencia, soPessoa}
+                         : QVariantList{de, ate, competencia}))
         return porContrato;
     while (q.next()) {
         Aluguel a;
@@ -70,8 +73,8 @@ Linha& linhaDe(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao, qint64 i
 }
 
 // As comissões de venda recebidas no mês, na linha de quem as paga.
-void somarVendas(
-    QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao, const QString& competencia)
+void somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
+    const QString& competencia, qint64 soPessoa)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
@@ -87,7 +90,7 @@ void somarVendas(
         const qint64 pagador = venda.idPagadorComissao();
         const qint64 comissao
             = Dinheiro::proporcional(venda.valor, Dinheiro::deReais(venda.comissaoPct), 10000);
-        if (pagador <= 0 || comissao < 1)
+        if (pagador <= 0 || comissao < 1 || (soPessoa > 0 && pagador != soPessoa))
             continue;
         QString nome, cpfCnpj;
         if (!posicao.contains(pagador)) {
@@ -112,6 +115,12 @@ void somarVendas(
 QList<Linha> linhasTaxasDaImobiliaria(
     qint64 chave, const QString& competencia, const QString& ambiente)
 {
+    return Interno::taxas(chave, competencia, ambiente, 0);
+}
+
+QList<Linha> Interno::taxas(
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa)
+{
     QList<Linha> linhas;
     const bool intermediacao = chave == -1;
     // O nome da coluna vem só destas duas constantes.
@@ -125,14 +134,16 @@ QList<Linha> linhasTaxasDaImobiliaria(
                                  "p.id = r.id_pessoa LEFT JOIN contratos c ON c.id = r.id_contrato "
                                  "LEFT JOIN imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON "
                                  "g.id = i.id_grupo WHERE r.competencia = ? AND ")
-                + coluna + QStringLiteral(" > 0 ORDER BY ")
-                + DbLocal::chaveOrdenacao(QStringLiteral("p.nome"))
+                + coluna + QStringLiteral(" > 0")
+                + (soPessoa > 0 ? QStringLiteral(" AND r.id_pessoa = ?") : QString())
+                + QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("p.nome"))
                 + QStringLiteral(", r.id_contrato"),
-            {competencia}))
+            soPessoa > 0 ? QVariantList{competencia, soPessoa} : QVariantList{competencia}))
         return linhas;
 
-    const QHash<qint64, QList<Aluguel>> alugueis
-        = intermediacao ? QHash<qint64, QList<Aluguel>>() : alugueisDosRepasses(competencia);
+    const QHash<qint64, QList<Aluguel>> alugueis = intermediacao
+        ? QHash<qint64, QList<Aluguel>>()
+        : alugueisDosRepasses(competencia, soPessoa);
     const QString semImovel = intermediacao ? QStringLiteral("Taxa de intermediação")
                                             : QStringLiteral("Taxa de administração");
     QHash<qint64, qsizetype> posicao;
@@ -171,9 +182,9 @@ QList<Linha> linhasTaxasDaImobiliaria(
         Interno::acrescentarUnidade(l.unidade, imovel);
     }
     if (intermediacao)
-        somarVendas(linhas, posicao, competencia);
+        somarVendas(linhas, posicao, competencia, soPessoa);
 
-    Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente);
+    Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente, soPessoa);
     return linhas;
 }
 

@@ -440,7 +440,7 @@ private slots:
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QString>("ambiente");
         for (const QString& mes : meses) {
-            for (const QString amb : {QStringLiteral("1"), QStringLiteral("2")}) {
+            for (const QString& amb : {QStringLiteral("1"), QStringLiteral("2")}) {
                 const QByteArray sufixo = (" " + mes + " amb " + amb).toUtf8();
                 QTest::newRow("condomínio" + sufixo) << qint64(5) << mes << amb;
                 QTest::newRow("administração" + sufixo) << qint64(0) << mes << amb;
@@ -463,6 +463,14 @@ private slots:
                                                       : taxasPorLinha(chave, mes, ambiente);
         const QString d = diferenca(conjunto, porLinha);
         QVERIFY2(d.isEmpty(), qPrintable(d));
+        // A linha de um id só, lida sozinha, é a mesma da lista do mês.
+        for (const Nfse::Linha& l : conjunto) {
+            Nfse::Linha sozinha;
+            QVERIFY(Nfse::linhaDoMes(chave, mes, ambiente, Nfse::idDaLinha(l), &sozinha));
+            QVERIFY2(sozinha == l, qPrintable(QString::number(Nfse::idDaLinha(l))));
+        }
+        Nfse::Linha nenhuma;
+        QVERIFY(!Nfse::linhaDoMes(chave, mes, ambiente, 99999, &nenhuma));
     }
 
     // O escritório gerado tem de tudo: senão a comparação não prova nada.

@@ -529,6 +529,23 @@ private slots:
         QVERIFY(!Nfse::proprietarioComCnpj(64));
     }
 
+    void testeDoCertificado()
+    {
+        int vezes = 0;
+        bool aceito = false;
+        QString mensagem;
+        Nfse::testarCertificado(
+            QStringLiteral("2"), m_cert, [&vezes, &aceito, &mensagem](bool a, const QString& m) {
+                ++vezes;
+                aceito = a;
+                mensagem = m;
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(vezes, 1, 30000);
+        QVERIFY(aceito);
+        QCOMPARE(mensagem, QStringLiteral("A Sefin Nacional aceitou o certificado."));
+        QCOMPARE(pedidos("HEAD", "/dps/").size(), 1);
+    }
+
     void emissorDestruidoNaoGravaMais()
     {
         auto* e = new Nfse::Emissor(m_cert, 5, mes, nullptr);
