@@ -1,6 +1,8 @@
 #include "Apoio.h"
+#include "Caixas.h"
 #include "CertificadoA1.h"
 #include "CofreToken.h"
+#include "DanfseDialog.h"
 #include "FilaEmail.h"
 #include "Nfse.h"
 #include "NfseEmissor.h"
@@ -10,10 +12,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 using Apoio::sql;
 using Apoio::texto;
@@ -73,6 +78,20 @@ class TstNfseEmissaoFila : public QObject
         return Apoio::esperar(
             [this, n] { return emails().size() >= n && !FilaEmail::instancia()->enviando(); },
             20000);
+    }
+
+    // Os botões do diálogo habilitados, pelo texto, na ordem da tela.
+    static QString habilitados(const DanfseDialog& d)
+    {
+        QStringList r;
+        for (const char* t : {"Abrir / imprimir", "Salvar PDF...", "Enviar por e-mail",
+                 "Consulta pública", "Fechar"}) {
+            for (QPushButton* b : d.findChildren<QPushButton*>()) {
+                if (b->text() == QString::fromUtf8(t) && b->isEnabled())
+                    r << b->text();
+            }
+        }
+        return r.join(QStringLiteral(", "));
     }
 
     QString estado(qint64 id)
@@ -354,6 +373,84 @@ private slots:
         fila->rodar();
         QCOMPARE(estado(m_nota103), QStringLiteral("falhou|a nota foi cancelada."));
         QVERIFY(emails().isEmpty());
+    }
+
+    void dialogo_data()
+    {
+        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<bool>("outraNota");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("botoes");
+        QTest::addColumn<QString>("texto"); // começo do texto mostrado (nota não lida)
+        const QString todos = QStringLiteral(
+            "Abrir / imprimir, Salvar PDF..., Enviar por e-mail, Consulta pública, Fechar");
+        QTest::newRow("carregada") << "" << false << "  (TESTE)" << todos << "";
+        QTest::newRow("na fila") << "UPDATE nfse_notas SET email_situacao = 'fila'" << false
+                                 << "  (TESTE)"
+                                 << "Abrir / imprimir, Salvar PDF..., Consulta pública, Fechar"
+                                 << "";
+        QTest::newRow("cancelada")
+            << "UPDATE nfse_notas SET situacao = 'cancelada', cancelada_em = '2026-03-20 10:00:00'"
+            << false << "  (TESTE)  (CANCELADA)"
+            << "Abrir / imprimir, Salvar PDF..., Consulta pública, Fechar"
+            << "";
+        QTest::newRow("sem o XML")
+            << "UPDATE nfse_notas SET nfse_xml_gz_b64 = ''" << false << "Nota fiscal"
+            << "Consulta pública, Fechar"
+            << "Esta nota não tem o arquivo da Sefin guardado no "
+               "sistema.\n\nUse \"Consulta pública\" para ver a nota "
+               "no site da NFS-e.";
+        QTest::newRow("sem linha") << "" << true << "Nota fiscal"
+                                   << "Fechar"
+                                   << "Nota não encontrada.\n\nUse \"Consulta pública\"";
+    }
+
+    void dialogo()
+    {
+        QFETCH(QString, preparo);
+        QFETCH(bool, outraNota);
+        QFETCH(QString, titulo);
+        QFETCH(QString, botoes);
+        QFETCH(QString, texto);
+        if (!preparo.isEmpty())
+            QVERIFY(sql(preparo + QStringLiteral(" WHERE id = ?"), {m_nota103}));
+        DanfseDialog d(outraNota ? 99999 : m_nota103, nullptr);
+        QVERIFY2(d.windowTitle().endsWith(titulo), qPrintable(d.windowTitle()));
+        if (titulo.startsWith(QLatin1String("  ")))
+            QVERIFY(d.windowTitle().startsWith(QStringLiteral("Nota fiscal - NFS-e nº ")));
+        QCOMPARE(habilitados(d), botoes);
+        const QString mostrado = d.findChild<QTextBrowser*>()->toPlainText();
+        if (!texto.isEmpty())
+            QVERIFY2(mostrado.startsWith(texto), qPrintable(mostrado));
+        else
+            QVERIFY(mostrado.contains(QStringLiteral("Residencial Ipê")));
+    }
+
+    void dialogoPoeNaFila()
+    {
+        QStringList perguntas;
+        Caixas::definirRespondedor([&perguntas](const Caixas::Pedido& p) {
+            perguntas << p.titulo + QStringLiteral(": ") + p.texto;
+            return 0;
+        });
+        DanfseDialog d(m_nota103, nullptr);
+        QPushButton* email = nullptr;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Enviar por e-mail"))
+                email = b;
+        QVERIFY(email && email->isEnabled());
+        email->click();
+        Caixas::definirRespondedor({});
+        QCOMPARE(perguntas,
+            QStringList{QStringLiteral("Enviar a nota por e-mail: Enviar esta nota (PDF) para "
+                                       "erica@exemplo.com?\n\nAtenção: é uma nota de TESTE (sem "
+                                       "valor fiscal).")});
+        QVERIFY(!email->isEnabled());
+        auto* situacao = d.findChild<QLabel*>(QStringLiteral("situacaoEmail"));
+        QCOMPARE(situacao->text(), QStringLiteral("⏳ Enviando por e-mail..."));
+        // A fila manda e o diálogo acompanha.
+        QTRY_VERIFY_WITH_TIMEOUT(email->isEnabled(), 20000);
+        QVERIFY(situacao->text().startsWith(QStringLiteral("✅ Enviada por e-mail em ")));
     }
 
     void postaDeNovoDuranteOVoo()
