@@ -232,6 +232,20 @@ private slots:
         QCOMPARE(valor("SELECT email_aviso_id FROM nfse_notas WHERE id = ?", {m_nota103}), aviso);
     }
 
+    void textosCortados()
+    {
+        QVERIFY(sql("UPDATE pessoas SET nome = ? WHERE id = 3", {QString(130, QLatin1Char('n'))}));
+        QVERIFY(sql("UPDATE imoveis SET identificacao = ? WHERE id = 53",
+            {QString(100, QLatin1Char('u'))}));
+        FilaEmail::instancia()->enfileirar(m_nota103);
+        QVERIFY(esperarPedidos(1));
+        const QJsonObject d
+            = QJsonDocument::fromJson(emails().first().corpo).object().value("dados").toObject();
+        QCOMPARE(d.value("nome").toString(), QString(120, QLatin1Char('n')));
+        QCOMPARE(d.value("unidade").toString(), QString(80, QLatin1Char('u')));
+        QCOMPARE(estado(m_nota103), QStringLiteral("enviado|"));
+    }
+
     void respostas_data()
     {
         QTest::addColumn<Simulador::Resposta>("resposta");
