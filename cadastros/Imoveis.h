@@ -64,6 +64,10 @@ void novaCaracteristica(QListWidget* lista, QWidget* parent);
 QString descricao(qint64 id);
 // id -> descricao() dos imóveis dados, numa consulta; `ok` false se não rodou.
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok = nullptr);
+// A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para
+// quem lê muitos imóveis numa consulta só.
+QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,
+    const QString& nr, const QString& nomeGrupo);
 QString situacaoLocacao(qint64 id);
 QString proprietarios(qint64 id);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,

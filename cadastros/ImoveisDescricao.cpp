@@ -7,8 +7,6 @@
 
 namespace Imoveis {
 
-namespace {
-
 // Uma linha só: a mesma regra para um imóvel e para a lista toda.
 QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,
     const QString& nr, const QString& nomeGrupo)
@@ -21,6 +19,8 @@ QString montarDescricao(const QString& identificacao, const QString& tipo, const
         onde += QStringLiteral(", ") + nr;
     return onde.isEmpty() ? nome : nome + QStringLiteral(" - ") + onde;
 }
+
+namespace {
 
 // Partes do endereço: imóvel i* e grupo g*, como nas colunas.
 struct Partes

@@ -4,7 +4,7 @@
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "DbLocal.h"
-#include "NfseConfig.h"
+#include "Nfse.h"
 #include "NfsePainel.h"
 #include "NfseView.h"
 #include "RecuperacaoDialog.h"

@@ -1,7 +1,7 @@
 #include "NfseCadastros.h"
 
 #include "ImoveisExtensoes.h"
-#include "NfseConfig.h"
+#include "Nfse.h"
 #include "NfsePainel.h"
 #include "PessoasExtensoes.h"
 

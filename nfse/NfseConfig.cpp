@@ -1,12 +1,9 @@
-#include "NfseConfig.h"
-
-#include "Caixas.h"
-#include "DbLocal.h"
-#include "NfseView.h"
+#include "CfgApp.h"
+#include "Nfse.h"
+#include "OrvalisNfse.h"
 #include "Sql.h"
-#include "Texto.h"
+#include "Transacao.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -14,104 +11,338 @@ namespace Nfse {
 
 namespace {
 
-// Um CNPJ tem 14 dígitos (com ou sem a máscara).
-bool ehCnpj(const QString& documento)
+// O prefixo das configurações em cfg_app do tipo da chave (vazio no condomínio).
+QString prefixo(qint64 chave)
 {
-    return Texto::soDigitos(documento).size() == 14;
+    switch (tipoDaChave(chave)) {
+    case TipoChave::Aluguel:
+        return QStringLiteral("nfse_alu_");
+    case TipoChave::Intermediacao:
+        return QStringLiteral("nfse_int_");
+    case TipoChave::Administracao:
+        return QStringLiteral("nfse_adm_");
+    case TipoChave::Condominio:
+        break;
+    }
+    return QString();
+}
+
+// Os padrões das seis configurações de cada prefixo.
+struct PadroesImposto
+{
+    const char* nbsRes;
+    const char* cIndOp;
+    const char* cClassTrib;
+};
+
+PadroesImposto padroesImposto(qint64 chave)
+{
+    switch (tipoDaChave(chave)) {
+    case TipoChave::Aluguel:
+        return {"110021000", "020201", "200027"};
+    case TipoChave::Intermediacao:
+        return {"110012100", "020301", "200046"};
+    default:
+        return {"110011100", "020301", "200046"};
+    }
+}
+
+const QString chaveCtribIntermediacao = QStringLiteral("nfse_ctrib_intermediacao");
+const QString ctribIntermediacaoPadrao = QStringLiteral("100501");
+
+QString naoVazio(const QVariant& v, const QString& padrao)
+{
+    const QString texto = v.toString();
+    return texto.isEmpty() ? padrao : texto;
+}
+
+// Próximo número: abaixo de 1, NULL ou texto que não é número vira 1.
+qint64 proximoNumero(const QVariant& v)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok && n >= 1 ? n : 1;
+}
+
+// As gravações, sem a transação (quem chama abre uma). `erro` diz o que falhou.
+bool gravar(const Config& c, QString* erro)
+{
+    if (c.chave <= 0) {
+        QList<QPair<QString, QString>> valores;
+        if (tipoDaChave(c.chave) == TipoChave::Aluguel) {
+            valores << qMakePair(QStringLiteral("nfse_alu_trib_issqn"), c.tribIssqn)
+                    << qMakePair(QStringLiteral("nfse_alu_piscofins"),
+                           c.pisCofins ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        const QString p = prefixo(c.chave);
+        valores << qMakePair(
+            p + QStringLiteral("ibscbs"), c.ibsCbs ? QStringLiteral("1") : QStringLiteral("0"))
+                << qMakePair(p + QStringLiteral("nbs_res"), c.nbsRes)
+                << qMakePair(p + QStringLiteral("nbs_nres"), c.nbsNres)
+                << qMakePair(p + QStringLiteral("cindop"), c.cIndOp)
+                << qMakePair(p + QStringLiteral("cst"), c.cstIbsCbs)
+                << qMakePair(p + QStringLiteral("cclass"), c.cClassTribIbsCbs);
+        for (const auto& [chave, valor] : valores) {
+            if (!CfgApp::gravar(chave, valor, erro)) {
+                qWarning().noquote() << "[Nfse] salvar a configuração:" << *erro;
+                return false;
+            }
+        }
+    }
+    if (c.chave == -1) {
+        if (!CfgApp::gravar(chaveCtribIntermediacao,
+                c.cTribNac.isEmpty() ? ctribIntermediacaoPadrao : c.cTribNac, erro)) {
+            qWarning().noquote() << "[Nfse] salvar a configuração:" << *erro;
+            return false;
+        }
+        // A intermediação emite com a linha da administração: ambiente,
+        // certificado, município, série, numeração e dados do prestador.
+        Config adm = carregarConfig(0);
+        adm.ambiente = c.ambiente;
+        adm.certificadoArquivo = c.certificadoArquivo;
+        adm.codMunicipio = c.codMunicipio;
+        adm.serie = c.serie;
+        adm.proximoTeste = c.proximoTeste;
+        adm.proximoProducao = c.proximoProducao;
+        adm.inscricaoMunicipal = c.inscricaoMunicipal;
+        adm.opSimpNac = c.opSimpNac;
+        adm.regApTribSN = c.regApTribSN;
+        adm.regEspTrib = c.regEspTrib;
+        adm.aliquotaIss = c.aliquotaIss;
+        adm.pTotTribSN = c.pTotTribSN;
+        return gravar(adm, erro);
+    }
+    const QVariant modelo = c.descricaoModelo == descricaoPadrao(c.chave)
+        ? QVariant(QMetaType(QMetaType::QString))
+        : QVariant(c.descricaoModelo);
+    if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO nfse_config (id_grupo, ambiente, "
+                                      "certificado_arquivo, cod_municipio, serie, proximo_teste, "
+                                      "proximo_producao, descricao_modelo, ctrib_nac, cst, "
+                                      "c_class_trib) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {c.chave, c.ambiente, c.certificadoArquivo, OrvalisNfse::soDigitos(c.codMunicipio),
+                c.serie, c.proximoTeste, c.proximoProducao, modelo, c.cTribNac, c.cst,
+                c.cClassTrib},
+            erro)) {
+        qWarning().noquote() << "[Nfse] salvar a configuração:" << *erro;
+        return false;
+    }
+    if (c.chave > 0)
+        return true;
+    if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO nfse_prestador (id_grupo, "
+                                      "inscricao_municipal, op_simp_nac, reg_ap_trib_sn, "
+                                      "reg_esp_trib, aliquota_iss, p_tot_trib_sn) VALUES (?, ?, ?, "
+                                      "?, ?, ?, ?)"),
+            {c.chave, c.inscricaoMunicipal.trimmed(), c.opSimpNac, c.regApTribSN, c.regEspTrib,
+                c.aliquotaIss.trimmed(), c.pTotTribSN.trimmed()},
+            erro)) {
+        qWarning().noquote() << "[Nfse] salvar os dados do prestador:" << *erro;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
+TipoChave tipoDaChave(qint64 chave)
+{
+    if (chave > 0)
+        return TipoChave::Condominio;
+    if (chave < -10)
+        return TipoChave::Aluguel;
+    return chave == -1 ? TipoChave::Intermediacao : TipoChave::Administracao;
+}
+
+qint64 idProprietario(qint64 chave)
+{
+    return chave < -10 ? -10 - chave : 0;
+}
+
+qint64 chaveDaConfiguracao(qint64 chave)
+{
+    return chave == -1 ? 0 : chave;
+}
+
+qint64 idDaLinha(const Linha& linha)
+{
+    return linha.idCota >= 1 ? linha.idCota : linha.idPessoa;
+}
+
+QString tipoDoDocumento(const QString& documento)
+{
+    return documento.size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+}
+
 Config carregarConfig(qint64 chave)
 {
     Config c;
+    c.chave = chave;
+    const TipoChave tipo = tipoDaChave(chave);
+    if (tipo == TipoChave::Administracao)
+        c.cTribNac = QStringLiteral("171201");
+    else if (tipo == TipoChave::Aluguel)
+        c.cTribNac = QStringLiteral("990301");
+    const qint64 linha = chaveDaConfiguracao(chave);
+
     QSqlQuery q;
-    if (!q.prepare(
+    if (Sql::executar(q,
             QStringLiteral("SELECT ambiente, certificado_arquivo, cod_municipio, serie, "
-                           "proximo_teste, proximo_producao FROM nfse_config WHERE id_grupo = ?")))
-        return c;
-    q.addBindValue(chave);
-    if (!q.exec() || !q.next())
-        return c;
-    c.ambiente = q.value(0).toString();
-    c.certificado_arquivo = q.value(1).toString();
-    c.cod_municipio = q.value(2).toString();
-    c.serie = q.value(3).toString();
-    c.proximo_teste = q.value(4).toLongLong();
-    c.proximo_producao = q.value(5).toLongLong();
+                           "proximo_teste, proximo_producao, descricao_modelo, ctrib_nac, cst, "
+                           "c_class_trib FROM nfse_config WHERE id_grupo = ?"),
+            {linha})
+        && q.next()) {
+        c.ambiente = q.value(0).toString() == QLatin1String("1") ? QStringLiteral("1")
+                                                                 : QStringLiteral("2");
+        c.certificadoArquivo = q.value(1).toString();
+        c.codMunicipio = q.value(2).toString();
+        c.serie = naoVazio(q.value(3), c.serie);
+        c.proximoTeste = proximoNumero(q.value(4));
+        c.proximoProducao = proximoNumero(q.value(5));
+        c.descricaoModelo = q.value(6).toString();
+        c.cTribNac = naoVazio(q.value(7), c.cTribNac);
+        c.cst = naoVazio(q.value(8), c.cst);
+        c.cClassTrib = naoVazio(q.value(9), c.cClassTrib);
+    }
+    if (c.descricaoModelo.trimmed().isEmpty())
+        c.descricaoModelo = descricaoPadrao(chave);
+    if (tipo == TipoChave::Intermediacao) {
+        c.cTribNac = CfgApp::ler(chaveCtribIntermediacao, ctribIntermediacaoPadrao);
+        c.descricaoModelo = descricaoPadraoIntermediacao();
+    }
+    if (chave <= 0) {
+        const QString p = prefixo(chave);
+        const PadroesImposto padrao = padroesImposto(chave);
+        c.ibsCbs
+            = CfgApp::ler(p + QStringLiteral("ibscbs"), QStringLiteral("1")) == QLatin1String("1");
+        c.nbsRes = CfgApp::ler(p + QStringLiteral("nbs_res"), QLatin1String(padrao.nbsRes));
+        c.nbsNres = CfgApp::ler(p + QStringLiteral("nbs_nres"));
+        c.cIndOp = CfgApp::ler(p + QStringLiteral("cindop"), QLatin1String(padrao.cIndOp));
+        c.cstIbsCbs = CfgApp::ler(p + QStringLiteral("cst"), QStringLiteral("200"));
+        c.cClassTribIbsCbs
+            = CfgApp::ler(p + QStringLiteral("cclass"), QLatin1String(padrao.cClassTrib));
+        if (tipo == TipoChave::Aluguel) {
+            c.tribIssqn = CfgApp::ler(QStringLiteral("nfse_alu_trib_issqn"), QStringLiteral("4"));
+            c.pisCofins = CfgApp::ler(QStringLiteral("nfse_alu_piscofins"), QStringLiteral("0"))
+                == QLatin1String("1");
+        }
+    }
+
     QSqlQuery p;
-    p.prepare(QStringLiteral("SELECT inscricao_municipal FROM nfse_prestador WHERE id_grupo = ?"));
-    p.addBindValue(chave);
-    if (p.exec() && p.next())
-        c.inscricao_municipal = p.value(0).toString();
+    if (Sql::executar(p,
+            QStringLiteral("SELECT inscricao_municipal, op_simp_nac, reg_ap_trib_sn, "
+                           "reg_esp_trib, aliquota_iss, p_tot_trib_sn FROM nfse_prestador WHERE "
+                           "id_grupo = ?"),
+            {linha})
+        && p.next()) {
+        c.inscricaoMunicipal = p.value(0).toString();
+        c.opSimpNac = naoVazio(p.value(1), c.opSimpNac);
+        c.regApTribSN = naoVazio(p.value(2), c.regApTribSN);
+        c.regEspTrib = naoVazio(p.value(3), c.regEspTrib);
+        c.aliquotaIss = p.value(4).toString();
+        c.pTotTribSN = p.value(5).toString();
+    }
     return c;
+}
+
+bool salvarConfig(const Config& config, QString* erro)
+{
+    // Tudo ou nada: uma falha no meio não deixa configurações de um lado e
+    // a linha antiga do outro.
+    QString texto;
+    Transacao t;
+    if (!t.aberta()) {
+        texto = t.erro();
+        qWarning().noquote() << "[Nfse] salvar a configuração:" << texto;
+    } else if (gravar(config, &texto)) {
+        if (t.confirmar())
+            return true;
+        texto = t.erro();
+        qWarning().noquote() << "[Nfse] salvar a configuração:" << texto;
+    }
+    if (erro)
+        *erro = texto;
+    return false;
+}
+
+QString descricaoPadraoCondominio()
+{
+    return QStringLiteral("Cota condominial de {competencia} - {unidade} - {condominio}");
+}
+
+QString descricaoPadraoTaxaAdministracao()
+{
+    return QStringLiteral("Taxa de administração de imóveis - {imoveis}");
+}
+
+QString descricaoPadraoIntermediacao()
+{
+    return QStringLiteral("Taxa de intermediação de locação de {competencia} - {imoveis}");
+}
+
+QString descricaoPadraoAluguel()
+{
+    return QStringLiteral("Aluguel de {competencia} - {imoveis}");
+}
+
+QString descricaoPadrao(qint64 chave)
+{
+    switch (tipoDaChave(chave)) {
+    case TipoChave::Aluguel:
+        return descricaoPadraoAluguel();
+    case TipoChave::Intermediacao:
+        return descricaoPadraoIntermediacao();
+    case TipoChave::Administracao:
+        return descricaoPadraoTaxaAdministracao();
+    case TipoChave::Condominio:
+        break;
+    }
+    return descricaoPadraoCondominio();
+}
+
+QString tipoCobranca(const QString& tipo)
+{
+    if (tipo == QLatin1String("condominio"))
+        return QStringLiteral("01");
+    if (tipo == QLatin1String("iptu"))
+        return QStringLiteral("04");
+    if (tipo == QLatin1String("fundo_reserva"))
+        return QStringLiteral("05");
+    return QStringLiteral("99");
+}
+
+QString nomeTipoCobranca(const QString& codigo)
+{
+    static const QList<QPair<QString, QString>> nomes = {
+        {QStringLiteral("01"), QStringLiteral("Cota ordinária")},
+        {QStringLiteral("02"), QStringLiteral("Despesa privativa")},
+        {QStringLiteral("03"), QStringLiteral("Fundo de obras")},
+        {QStringLiteral("04"), QStringLiteral("Impostos e taxas")},
+        {QStringLiteral("05"), QStringLiteral("Fundo de reserva")},
+    };
+    for (const auto& [c, nome] : nomes) {
+        if (c == codigo)
+            return nome;
+    }
+    return QStringLiteral("Outra");
 }
 
 QString nomeAmbiente(const QString& ambiente)
 {
-    return ambiente == QLatin1String("1") ? QStringLiteral("Produção")
-                                          : QStringLiteral("Teste (produção restrita)");
+    return OrvalisNfse::nomeAmbiente(ambiente);
 }
 
-QList<QPair<qint64, QString>> proprietariosComCnpj()
+QString linkConsultaPublica(const QString& chaveAcesso)
 {
-    QList<QPair<qint64, QString>> lista;
-    QSqlQuery q;
-    const QString sql = QStringLiteral("SELECT id, nome, cpf_cnpj FROM pessoas WHERE EXISTS "
-                                       "(SELECT 1 FROM imovel_proprietarios "
-                                       "ip WHERE ip.id_pessoa = pessoas.id) ORDER BY ")
-        + DbLocal::chaveOrdenacao(QStringLiteral("nome"));
-    if (!q.exec(sql))
-        return lista;
-    while (q.next()) {
-        if (ehCnpj(q.value(2).toString()))
-            lista.append({q.value(0).toLongLong(), q.value(1).toString()});
-    }
-    return lista;
+    return OrvalisNfse::linkConsultaPublica(chaveAcesso);
 }
 
-bool proprietarioComCnpj(qint64 idPessoa)
+std::shared_ptr<NfseCore::Certificado> abrirCertificado(
+    const QString& arquivo, const QString& senha, QString* erro)
 {
-    bool ok = false;
-    return ehCnpj(Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id = ? AND "
-                                            "EXISTS (SELECT 1 FROM imovel_proprietarios ip "
-                                            "WHERE ip.id_pessoa = pessoas.id)"),
-        {idPessoa}, &ok)
-                      .toString());
-}
-
-bool selecionarChave(NfseView* tela, qint64 chave)
-{
-    if (!tela)
-        return false;
-    bool existe = false;
-    if (chave <= -10) {
-        const qint64 idPessoa = -10 - chave;
-        for (const auto& p : proprietariosComCnpj())
-            existe = existe || p.first == idPessoa;
-    } else {
-        QSqlQuery q;
-        if (q.prepare(QStringLiteral(
-                "SELECT 1 FROM grupos WHERE id = ? AND tipo = 'condominio' AND ativo = 1"))) {
-            q.addBindValue(chave);
-            existe = q.exec() && q.next();
-        }
-    }
-    if (existe)
-        tela->setProperty("chaveSelecionada", chave);
-    return existe;
-}
-
-void configurar(NfseView* tela)
-{
-    Caixas::informar(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
-        QStringLiteral("A configuração da nota fiscal chega com o módulo de NFS-e."));
-}
-
-void testarCertificado(NfseView* tela)
-{
-    Caixas::informar(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
-        QStringLiteral("O teste do certificado chega com o módulo de NFS-e."));
+    QString texto;
+    auto certificado = OrvalisNfse::abrirCertificado(arquivo, senha, texto);
+    if (erro)
+        *erro = texto;
+    return certificado;
 }
 
 } // namespace Nfse

@@ -1,7 +1,7 @@
 #include "NfsePainel.h"
 
 #include "Caixas.h"
-#include "NfseConfig.h"
+#include "Nfse.h"
 #include "NfseView.h"
 
 #include <QFileInfo>
@@ -40,23 +40,23 @@ QString NfsePainel::resumo(const Nfse::Config& c, bool comInscricao)
     QString texto
         = QStringLiteral("<b>Ambiente:</b> ") + Nfse::nomeAmbiente(c.ambiente).toHtmlEscaped();
     texto += QStringLiteral("<br><b>Certificado:</b> ");
-    if (c.certificado_arquivo.isEmpty())
+    if (c.certificadoArquivo.isEmpty())
         texto += QStringLiteral("<span style='color:#d64545'>ainda não escolhido</span>");
     else
-        texto += QFileInfo(c.certificado_arquivo).fileName().toHtmlEscaped()
+        texto += QFileInfo(c.certificadoArquivo).fileName().toHtmlEscaped()
             + QStringLiteral(" (a senha é pedida na hora; nunca é guardada)");
     // O código do município vem do banco como os outros campos: escapado também.
     texto += QStringLiteral("<br><b>Município (IBGE):</b> ")
-        + (c.cod_municipio.isEmpty() ? QStringLiteral("—") : c.cod_municipio.toHtmlEscaped());
+        + (c.codMunicipio.isEmpty() ? QStringLiteral("—") : c.codMunicipio.toHtmlEscaped());
     if (comInscricao)
         texto += QStringLiteral("<br><b>Inscrição municipal:</b> ")
-            + (c.inscricao_municipal.isEmpty() ? QStringLiteral("—")
-                                               : c.inscricao_municipal.toHtmlEscaped());
+            + (c.inscricaoMunicipal.isEmpty() ? QStringLiteral("—")
+                                              : c.inscricaoMunicipal.toHtmlEscaped());
     // Os dois de uma vez: um "%1" dentro da série não vira o número.
     texto += QStringLiteral("<br><b>Série:</b> %1 · <b>próximo número:</b> %2")
                  .arg(c.serie.toHtmlEscaped(),
                      QString::number(
-                         c.ambiente == QLatin1String("1") ? c.proximo_producao : c.proximo_teste));
+                         c.ambiente == QLatin1String("1") ? c.proximoProducao : c.proximoTeste));
     return texto;
 }
 

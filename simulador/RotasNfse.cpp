@@ -8,8 +8,10 @@
 // {"chaveAcesso"} ou 404 (HEAD também). POST /nfse/<chave>/eventos
 // {"pedidoRegistroEventoXmlGZipB64"} (conferido do mesmo jeito, esquema só no
 // 1.01): 201 {"eventoXmlGZipB64"} e a nota fica cancelada. GET /nfse/<chave>:
-// 200 {"nfseXmlGZipB64"} ou 404. As falhas (400, 429, 5xx, corpo HTML, sem
-// resposta...) são roteirizadas pelos testes.
+// 200 {"nfseXmlGZipB64"} ou 404. estado()["nfse/guardarSemResponder"] = n: as
+// próximas n DPS ficam guardadas e a resposta não vem (o cliente
+// espera o próprio limite). As falhas (400, 429, 5xx, corpo
+// HTML, sem resposta...) são roteirizadas pelos testes.
 #include "Simulador.h"
 
 #include <QDateTime>
@@ -289,6 +291,15 @@ Resposta receberDps(Simulador& s, const Simulador::Pedido& p)
     estado.insert(QStringLiteral("nfse/dps/") + id, chave);
     estado.insert(QStringLiteral("nfse/nota/") + chave,
         QVariantMap{{QStringLiteral("xml"), gz}, {QStringLiteral("cancelada"), false}});
+
+    // Roteiro do teste: a nota fica guardada, mas a resposta se perde.
+    const QString derrubar = QStringLiteral("nfse/guardarSemResponder");
+    if (estado.value(derrubar).toInt() > 0) {
+        estado.insert(derrubar, estado.value(derrubar).toInt() - 1);
+        Resposta r;
+        r.falha = Simulador::Falha::SemResposta;
+        return r;
+    }
 
     QJsonObject o;
     o.insert(QStringLiteral("chaveAcesso"), chave);

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "CertificadoA1.h"
+#include "EsquemasNfse.h"
 #include "NfseCore.h"
 
 #include <QDir>
@@ -127,18 +128,11 @@ QString semAssinatura(QString xml)
     return xml.remove(i, f + 12 - i);
 }
 
-QByteArray lerArquivo(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
+using Apoio::EsquemasNfse::lerArquivo;
 
 bool gravar(const QString& caminho, const QByteArray& bytes)
 {
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return Apoio::EsquemasNfse::gravarArquivo(caminho, bytes);
 }
 
 struct Saida
@@ -215,20 +209,8 @@ private slots:
 
         // Os esquemas oficiais ficam intocados; a cópia temporária só corrige o
         // padrão de TSSerieDPS, que o libxml2 lê com ^ e $ literais.
-        const QString copia = m_pasta.filePath(QStringLiteral("esquemas-1.01"));
-        QDir().mkpath(copia);
-        const QDir origem(referencias + QStringLiteral("/1.01"));
-        const QStringList arquivos = origem.entryList({QStringLiteral("*.xsd")}, QDir::Files);
-        QVERIFY2(!arquivos.isEmpty(), qPrintable(origem.path()));
-        for (const QString& a : arquivos) {
-            QByteArray b = lerArquivo(origem.filePath(a));
-            if (a == QLatin1String("tiposSimples_v1.01.xsd")) {
-                QVERIFY(b.contains("value=\"^0{0,4}\\d{1,5}$\""));
-                b.replace("value=\"^0{0,4}\\d{1,5}$\"", "value=\"0{0,4}\\d{1,5}\"");
-            }
-            QVERIFY(gravar(copia + QLatin1Char('/') + a, b));
-        }
-        m_esquema101 = copia;
+        m_esquema101 = Apoio::EsquemasNfse::copia101Corrigida(referencias, m_pasta.path(), &erro);
+        QVERIFY2(!m_esquema101.isEmpty(), qPrintable(erro));
     }
 
     void documentos_data()

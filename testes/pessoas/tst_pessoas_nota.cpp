@@ -3,7 +3,7 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Caixas.h"
-#include "NfseConfig.h"
+#include "Nfse.h"
 #include "NfsePainel.h"
 
 #include <QLabel>

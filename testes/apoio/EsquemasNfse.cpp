@@ -1,0 +1,71 @@
+#include "EsquemasNfse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace Apoio::EsquemasNfse {
+
+QByteArray lerArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool gravarArquivo(const QString& caminho, const QByteArray& bytes)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString copia101Corrigida(const QString& referencias, const QString& pasta, QString* erro)
+{
+    const QString copia = pasta + QStringLiteral("/esquemas-1.01");
+    QDir().mkpath(copia);
+    const QDir origem(referencias + QStringLiteral("/1.01"));
+    const QStringList arquivos = origem.entryList({QStringLiteral("*.xsd")}, QDir::Files);
+    if (arquivos.isEmpty()) {
+        *erro = QStringLiteral("sem esquemas em ") + origem.path();
+        return QString();
+    }
+    const QByteArray padrao = "value=\"^0{0,4}\\d{1,5}$\"";
+    for (const QString& a : arquivos) {
+        QByteArray b = lerArquivo(origem.filePath(a));
+        if (a == QLatin1String("tiposSimples_v1.01.xsd")) {
+            if (!b.contains(padrao)) {
+                *erro = QStringLiteral("o padrão de TSSerieDPS mudou em ") + a;
+                return QString();
+            }
+            b.replace(padrao, "value=\"0{0,4}\\d{1,5}\"");
+        }
+        if (!gravarArquivo(copia + QLatin1Char('/') + a, b)) {
+            *erro = QStringLiteral("não gravou ") + a;
+            return QString();
+        }
+    }
+    return copia;
+}
+
+bool validar(const QByteArray& xml, const QString& esquema, const QString& pasta, QString* saida)
+{
+    const QString arquivo = pasta + QStringLiteral("/esquema.xml");
+    if (!gravarArquivo(arquivo, xml)) {
+        *saida = QStringLiteral("não gravou ") + arquivo;
+        return false;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xmllint"),
+        {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"), esquema,
+            arquivo});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        *saida = p.errorString();
+        return false;
+    }
+    *saida = QString::fromLocal8Bit(p.readAll());
+    return p.exitCode() == 0;
+}
+
+} // namespace Apoio::EsquemasNfse
