@@ -39,6 +39,12 @@ QString somaCentavos(const QString& coluna)
     return QStringLiteral("COALESCE(SUM(CAST(ROUND(%1 * 100) AS INTEGER)), 0)").arg(coluna);
 }
 
+// Os lançamentos ligados às cotas das unidades do grupo (o primeiro ? é o
+// grupo). CROSS JOIN fixa a ordem: do grupo para as cotas e delas para os
+// lançamentos pelos índices, em vez de varrer os lançamentos do escritório.
+const char* deCotas = " FROM imoveis i CROSS JOIN cotas c ON c.id_imovel = i.id CROSS JOIN "
+                      "lancamentos l ON l.id_cota = c.id WHERE i.id_grupo = ? ";
+
 QString esc(const QString& s)
 {
     return s.toHtmlEscaped();
@@ -113,22 +119,20 @@ qint64 despesasPagas(qint64 idGrupo, const QString& de, const QString& ate, bool
 
 Recebimentos recebimentos(qint64 idGrupo, const QString& de, const QString& ate, bool* ok)
 {
+    // Em centavos, por tipo: o cobrado, o pago acima dele e o maior dos dois.
     Recebimentos r;
-    bool leu = false;
     const QList<QSqlRecord> linhas = Sql::linhas(
-        QStringLiteral("SELECT l.tipo, l.valor, l.valor_pago FROM lancamentos l JOIN cotas c ON "
-                       "c.id = l.id_cota JOIN imoveis i ON i.id = c.id_imovel WHERE i.id_grupo = ? "
-                       "AND l.situacao = 'pago' AND l.pago_em >= ? AND l.pago_em <= ?"),
-        {idGrupo, de, ate}, &leu);
-    if (ok)
-        *ok = leu;
+        QStringLiteral("SELECT tipo, SUM(v), SUM(MAX(p - v, 0)), SUM(MAX(v, p)) FROM (SELECT "
+                       "l.tipo AS tipo, CAST(ROUND(l.valor * 100) AS INTEGER) AS v, "
+                       "CAST(ROUND(COALESCE(l.valor_pago, 0) * 100) AS INTEGER) AS p")
+            + QLatin1String(deCotas)
+            + QStringLiteral("AND l.situacao = 'pago' AND l.pago_em >= ? AND l.pago_em <= ?) "
+                             "GROUP BY tipo"),
+        {idGrupo, de, ate}, ok);
     for (const QSqlRecord& l : linhas) {
-        const qint64 valor = Dinheiro::deSql(l.value(1));
-        const qint64 pago = Dinheiro::deSql(l.value(2));
-        r.porTipo[l.value(0).toString()] += valor;
-        if (pago > valor)
-            r.multasJuros += pago - valor;
-        r.total += std::max(valor, pago);
+        r.porTipo.insert(l.value(0).toString(), l.value(1).toLongLong());
+        r.multasJuros += l.value(2).toLongLong();
+        r.total += l.value(3).toLongLong();
     }
     return r;
 }
@@ -273,14 +277,12 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
     }
 
     // Fundo de reserva: o arrecadado até o fim do mês, desde sempre.
-    const qint64 fundoAcumulado
-        = Sql::valor(QStringLiteral("SELECT %1 FROM lancamentos l JOIN cotas c ON c.id = l.id_cota "
-                                    "JOIN imoveis i ON i.id = c.id_imovel WHERE i.id_grupo = ? AND "
-                                    "l.tipo = 'fundo_reserva' AND l.situacao = 'pago' AND "
-                                    "l.pago_em <= ?")
-                         .arg(somaCentavos(QStringLiteral("l.valor"))),
-            {idGrupo, ultimo}, &ok, &motivo)
-              .toLongLong();
+    const qint64 fundoAcumulado = Sql::valor(QStringLiteral("SELECT ")
+            + somaCentavos(QStringLiteral("l.valor")) + QLatin1String(deCotas)
+            + QStringLiteral("AND l.tipo = 'fundo_reserva' AND l.situacao = 'pago' AND "
+                             "l.pago_em <= ?"),
+        {idGrupo, ultimo}, &ok, &motivo)
+                                      .toLongLong();
     leitura.conferir(ok, QStringLiteral("o fundo de reserva"), motivo);
     const Config cfg = config(idGrupo, &ok);
     leitura.conferir(ok, QStringLiteral("como o condomínio cobra"));
@@ -319,13 +321,12 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
 
     // Unidades em atraso: só a identificação, nunca o nome de quem deve.
     h += QStringLiteral("<h3>Unidades em atraso (no fim do mês)</h3>");
-    const QList<QSqlRecord> atrasos = Sql::linhas(
-        QStringLiteral("SELECT i.identificacao, l.competencia, %1 FROM lancamentos l JOIN cotas c "
-                       "ON c.id = l.id_cota JOIN imoveis i ON i.id = c.id_imovel WHERE "
-                       "i.id_grupo = ? AND l.situacao = 'aberto' AND l.vencimento <= ? "
-                       "GROUP BY i.id, l.competencia ORDER BY i.identificacao, l.competencia")
-            .arg(somaCentavos(QStringLiteral("l.valor"))),
-        {idGrupo, ultimo}, &ok, &motivo);
+    const QList<QSqlRecord> atrasos
+        = Sql::linhas(QStringLiteral("SELECT i.identificacao, l.competencia, ")
+                + somaCentavos(QStringLiteral("l.valor")) + QLatin1String(deCotas)
+                + QStringLiteral("AND l.situacao = 'aberto' AND l.vencimento <= ? GROUP BY i.id, "
+                                 "l.competencia ORDER BY i.identificacao, l.competencia"),
+            {idGrupo, ultimo}, &ok, &motivo);
     leitura.conferir(ok, QStringLiteral("as unidades em atraso"), motivo);
     if (!leitura.ok)
         return falhou();

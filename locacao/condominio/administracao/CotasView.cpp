@@ -266,6 +266,8 @@ void CotasView::carregar()
 {
     const qint64 grupo = idGrupo();
     const bool antes = m_tabela->blockSignals(true);
+    // Sem pintar nem medir a cada linha: a tabela se desenha uma vez no fim.
+    m_tabela->setUpdatesEnabled(false);
     m_tabela->setRowCount(0);
     m_podeAlterar = Usuarios::nivel(QStringLiteral("cotas")) > 1;
     if (grupo <= 0) {
@@ -275,6 +277,7 @@ void CotasView::carregar()
             "/ loteamento\" do tipo condomínio e cadastre as unidades dele."));
         m_resumo->clear();
         m_comoCobrar->clear();
+        m_tabela->setUpdatesEnabled(true);
         m_tabela->blockSignals(antes);
         atualizarBotaoCalcular();
         return;
@@ -431,6 +434,7 @@ void CotasView::carregar()
                           .arg(QLocale().toString(somaFracoes, 'f', 4));
     }
     m_resumo->setText(resumo);
+    m_tabela->setUpdatesEnabled(true);
     m_tabela->blockSignals(antes);
     atualizarBotaoCalcular();
 }
