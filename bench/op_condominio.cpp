@@ -18,8 +18,7 @@
 
 #include <memory>
 
-// Um condomínio de 600 unidades no escritório grande (36 meses de aluguéis), com
-// 36 meses de cotas e
+// Um condomínio de 600 unidades no escritório grande, com 36 meses de cotas e
 // fundos lançados (os antigos pagos, os três últimos com atrasos) e despesas
 // todo mês: a carga da tela de cotas e o HTML do balancete, cada um contra uma
 // consulta crua que devolve as mesmas linhas.
@@ -229,9 +228,7 @@ int balanceteCru()
 
 bool preparar(const Bench::Parametros& p, QString* erro)
 {
-    Bench::Parametros grande = p;
-    grande.meses = std::max(p.meses, 36);
-    if (!EscritorioSintetico::abrirEMontar(grande, erro) || !montarCondominio(erro))
+    if (!EscritorioSintetico::abrirEMontar(p, erro) || !montarCondominio(erro))
         return false;
     tela = std::make_unique<CotasView>();
     tela->selecionarCondominio(grupo);

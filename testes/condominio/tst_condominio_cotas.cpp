@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -364,6 +365,28 @@ private slots:
             (QStringList{QStringLiteral("Cotas de condomínio: O seu usuário pode só ver as cotas."),
                 QStringLiteral("Cotas de condomínio: O seu usuário pode só ver as cotas.")}));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM cotas").toInt(), 0);
+    }
+
+    // "Alterar como cobrar..." abre a ficha do condomínio na aba da cobrança; ao
+    // fechar, a tela lê de novo o que a ficha gravou.
+    void alterarComoCobrar()
+    {
+        Condominio::registrarNosCadastros();
+        CotasView v;
+        QString aba;
+        QString titulo;
+        Modais::quandoAbrir([&](QWidget* d) {
+            titulo = d->windowTitle();
+            if (auto* abas = d->findChild<QTabWidget*>("abasGrupo"))
+                aba = abas->tabText(abas->currentIndex());
+            padrao(12345);
+            d->close();
+        });
+        ApoioCondominio::botao(&v, QStringLiteral("Alterar como cobrar..."))->click();
+        QCOMPARE(aba, QStringLiteral("Cobrança das cotas"));
+        QVERIFY2(titulo.contains(QStringLiteral("Ipê")), qPrintable(titulo));
+        QCOMPARE(v.findChild<QTableWidget*>("unidades")->item(0, Cota)->text(),
+            QStringLiteral("R$ 123,45 (padrão)"));
     }
 
     void semUnidades()
