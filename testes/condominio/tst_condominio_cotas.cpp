@@ -38,6 +38,16 @@ bool montar()
                       "(10, 1), (11, 2), (12, 3)");
 }
 
+// Abre a lista de quem paga da linha (um clique na célula) e a devolve.
+QComboBox* abrirLista(QTableWidget* t, int r)
+{
+    emit t->cellClicked(r, QuemPaga);
+    QComboBox* c = nullptr;
+    for (int i = 0; i < 100 && !(c = t->findChild<QComboBox*>("pagador")); ++i)
+        QTest::qWait(10);
+    return c;
+}
+
 int linhaDo(QTableWidget* t, qint64 idImovel)
 {
     for (int r = 0; r < t->rowCount(); ++r)
@@ -199,12 +209,20 @@ private slots:
                            "(2, 5, 'locatario')"));
         QVERIFY(Apoio::sql("INSERT INTO cotas (id_imovel, id_responsavel) VALUES (12, 4)"));
         CotasView v;
+        v.show();
         auto* t = v.findChild<QTableWidget*>("unidades");
         auto itens = [&](int r) {
             QStringList l;
-            auto* c = qobject_cast<QComboBox*>(t->cellWidget(r, QuemPaga));
+            QComboBox* c = abrirLista(t, r);
             for (int i = 0; c && i < c->count(); ++i)
                 l << c->itemText(i) + QLatin1Char('=') + c->itemData(i).toString();
+            // A célula mostra o que a lista tem escolhido.
+            if (c && c->currentText() != t->item(r, QuemPaga)->text())
+                l << QStringLiteral("célula: ") + t->item(r, QuemPaga)->text();
+            if (c) {
+                emit t->itemDelegateForColumn(QuemPaga)->closeEditor(c);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
             return l;
         };
         QCOMPARE(itens(linhaDo(t, 10)),
@@ -216,21 +234,20 @@ private slots:
         QCOMPARE(itens(linhaDo(t, 12)),
             (QStringList{
                 "Automático: Carla (dono)=0", "Carla (dono)=3", "Diego=4", "Outra pessoa...=-1"}));
-        QCOMPARE(qobject_cast<QComboBox*>(t->cellWidget(linhaDo(t, 12), QuemPaga))->currentText(),
-            QStringLiteral("Diego"));
+        QCOMPARE(t->item(linhaDo(t, 12), QuemPaga)->text(), QStringLiteral("Diego"));
     }
 
     void escolherQuemPaga()
     {
         CotasView v;
+        v.show();
         auto* t = v.findChild<QTableWidget*>("unidades");
-        auto* c = qobject_cast<QComboBox*>(t->cellWidget(linhaDo(t, 11), QuemPaga));
+        QComboBox* c = abrirLista(t, linhaDo(t, 11));
+        QVERIFY(c);
         c->setCurrentIndex(1);
         emit c->activated(1);
         QTRY_COMPARE(cota(11), QStringLiteral("1|0|fixo|2"));
-        c = qobject_cast<QComboBox*>(t->cellWidget(linhaDo(t, 11), QuemPaga));
-        QTRY_VERIFY((c = qobject_cast<QComboBox*>(t->cellWidget(linhaDo(t, 11), QuemPaga))));
-        QCOMPARE(c->currentText(), QStringLiteral("Bruno (dono)"));
+        QTRY_COMPARE(t->item(linhaDo(t, 11), QuemPaga)->text(), QStringLiteral("Bruno (dono)"));
     }
 
     // A rede recarrega a tela enquanto a escolha de pessoa está aberta: a
@@ -241,7 +258,8 @@ private slots:
         v.show();
         auto* t = v.findChild<QTableWidget*>("unidades");
         const int r = linhaDo(t, 11);
-        auto* c = qobject_cast<QComboBox*>(t->cellWidget(r, QuemPaga));
+        QComboBox* c = abrirLista(t, r);
+        QVERIFY(c);
         const int outra = c->count() - 1;
         int linhaDepois = -1;
         bool escolheu = false;
@@ -353,7 +371,9 @@ private slots:
         Usuarios::definirAtual(usuario(1));
         CotasView v;
         auto* t = v.findChild<QTableWidget*>("unidades");
-        QCOMPARE(t->cellWidget(0, QuemPaga), nullptr);
+        QVERIFY(!(t->item(0, QuemPaga)->flags() & Qt::ItemIsEditable));
+        emit t->cellClicked(0, QuemPaga);
+        QVERIFY(t->findChild<QComboBox*>("pagador") == nullptr);
         QCOMPARE(t->item(0, QuemPaga)->text(), QStringLiteral("Automático: Ana"));
         QVERIFY(!(t->item(0, Cota)->flags() & Qt::ItemIsEditable));
         emit t->cellClicked(0, Cota);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -42,6 +43,8 @@ enum Coluna { Unidade, Fracao, QuemPaga, Cota, Situacao };
 const QString tituloCaixa = QStringLiteral("Cotas de condomínio");
 const QString verde = QStringLiteral("#2f9e44");
 const QString ambar = QStringLiteral("#b08900");
+const QString dicaPagador = QStringLiteral("Automático: o inquilino, se a unidade está alugada, "
+                                           "ou o dono. Escolha outra pessoa só se for diferente.");
 
 // O editor de dinheiro da "Cota do mês". Leva o imóvel da linha (não a linha:
 // a tabela pode ser refeita enquanto ele está aberto) e só grava quando se
@@ -104,6 +107,64 @@ private:
     Gravar m_gravar;
 };
 
+// A lista de quem paga de uma unidade abre só na célula que se clica: uma
+// lista por linha, montada a cada carga, custaria mais que ler as unidades.
+class PagadorDelegate : public QStyledItemDelegate
+{
+public:
+    using Criar = std::function<QWidget*(QWidget* pai, qint64 idImovel)>;
+
+    PagadorDelegate(QObject* pai, Criar criar)
+        : QStyledItemDelegate(pai)
+        , m_criar(std::move(criar))
+    {
+    }
+
+    QWidget* createEditor(
+        QWidget* pai, const QStyleOptionViewItem&, const QModelIndex& indice) const override
+    {
+        return m_criar(
+            pai, indice.siblingAtColumn(Unidade).data(CotasView::PapelImovel).toLongLong());
+    }
+    // A lista grava pelo `activated`; fechar o editor não grava nada.
+    void setEditorData(QWidget*, const QModelIndex&) const override { }
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override { }
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& opcao, const QModelIndex&) const override
+    {
+        editor->setGeometry(opcao.rect);
+    }
+
+private:
+    Criar m_criar;
+};
+
+// Os itens da lista de quem paga (texto, pessoa: 0 automático, -1 outra) e o
+// que está escolhido.
+QList<QPair<QString, qint64>> opcoesDePagador(const Condominio::UnidadeCota& u, int* atual)
+{
+    QList<QPair<QString, qint64>> l;
+    l.append({u.padrao > 0
+            ? QStringLiteral("Automático: %1 (%2)")
+                  .arg(u.nomePadrao,
+                      u.padraoInquilino ? QStringLiteral("inquilino") : QStringLiteral("dono"))
+            : QStringLiteral("Automático: ninguém (cadastre o dono em Imóveis)"),
+        0});
+    QSet<qint64> listados;
+    for (const Condominio::PessoaDaUnidade& p : u.pessoas) {
+        l.append({QStringLiteral("%1 (%2)").arg(p.nome, p.papel), p.id});
+        listados.insert(p.id);
+    }
+    if (u.idResponsavel > 0 && !listados.contains(u.idResponsavel))
+        l.append({u.nomeResponsavel, u.idResponsavel});
+    l.append({QStringLiteral("Outra pessoa..."), -1});
+    *atual = 0;
+    for (int i = 0; i < l.size(); ++i)
+        if (l.at(i).second == std::max<qint64>(0, u.idResponsavel))
+            *atual = i;
+    return l;
+}
+
 // Uma unidade da divisão de um total: a ordem é a da tabela.
 struct UnidadeRateio
 {
@@ -164,6 +225,10 @@ CotasView::CotasView(QWidget* parent)
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
         | QAbstractItemView::EditKeyPressed);
+    m_tabela->setItemDelegateForColumn(
+        QuemPaga, new PagadorDelegate(this, [this](QWidget* pai, qint64 idImovel) -> QWidget* {
+            return criarComboPagador(m_unidades.value(idImovel), pai);
+        }));
     m_tabela->setItemDelegateForColumn(Cota,
         new ValorDelegate(this, [this](qint64 idImovel, qint64 c) { gravarCota(idImovel, c); }));
     m_tabela->verticalHeader()->hide();
@@ -219,7 +284,7 @@ CotasView::CotasView(QWidget* parent)
         m_tabela, &QTableWidget::itemSelectionChanged, this, &CotasView::atualizarBotaoCalcular);
     connect(m_tabela, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
         QTableWidgetItem* i = m_tabela->item(linha, coluna);
-        if (coluna == Cota && i && (i->flags() & Qt::ItemIsEditable))
+        if ((coluna == Cota || coluna == QuemPaga) && i && (i->flags() & Qt::ItemIsEditable))
             m_tabela->editItem(i);
     });
     connect(m_alterarComo, &QPushButton::clicked, this, &CotasView::abrirComoCobrar);
@@ -269,6 +334,7 @@ void CotasView::carregar()
     // Sem pintar nem medir a cada linha: a tabela se desenha uma vez no fim.
     m_tabela->setUpdatesEnabled(false);
     m_tabela->setRowCount(0);
+    m_unidades.clear();
     m_podeAlterar = Usuarios::nivel(QStringLiteral("cotas")) > 1;
     if (grupo <= 0) {
         m_info->setTextFormat(Qt::RichText);
@@ -305,6 +371,8 @@ void CotasView::carregar()
 
     QString erro;
     const QList<Condominio::UnidadeCota> unidades = Condominio::unidadesDoGrupo(grupo, &ok, &erro);
+    for (const Condominio::UnidadeCota& u : unidades)
+        m_unidades.insert(u.idImovel, u);
     const QColor apagado = palette().color(QPalette::Disabled, QPalette::Text);
     const QString dica = QStringLiteral(" Digite 0 se a unidade não paga (ex.: a do zelador).");
     int cobradas = 0, semPagador = 0, semValor = 0;
@@ -331,9 +399,15 @@ void CotasView::carregar()
             nome = QStringLiteral("Automático: %1").arg(u.nomePadrao);
         else
             nome = u.nomeResponsavel;
-        m_tabela->setItem(r, QuemPaga, item(u.paga && m_podeAlterar ? QString() : nome));
-        if (u.paga && m_podeAlterar)
-            m_tabela->setCellWidget(r, QuemPaga, criarComboPagador(u));
+        if (u.paga && m_podeAlterar) {
+            int atual = 0;
+            const QList<QPair<QString, qint64>> opcoes = opcoesDePagador(u, &atual);
+            auto* quem = item(opcoes.at(atual).first, true);
+            quem->setToolTip(dicaPagador);
+            m_tabela->setItem(r, QuemPaga, quem);
+        } else {
+            m_tabela->setItem(r, QuemPaga, item(nome));
+        }
 
         auto* valor = item(QString(), m_podeAlterar);
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -482,29 +556,16 @@ void CotasView::gravarCota(qint64 idImovel, qint64 centavos)
     recarregarDepois();
 }
 
-QComboBox* CotasView::criarComboPagador(const Condominio::UnidadeCota& u)
+QComboBox* CotasView::criarComboPagador(const Condominio::UnidadeCota& u, QWidget* pai)
 {
-    auto* lista = new QComboBox;
+    auto* lista = new QComboBox(pai);
     lista->setObjectName(QStringLiteral("pagador"));
-    lista->setToolTip(QStringLiteral("Automático: o inquilino, se a unidade está alugada, ou o "
-                                     "dono. Escolha outra pessoa só se for diferente."));
-    if (u.padrao > 0)
-        lista->addItem(
-            QStringLiteral("Automático: %1 (%2)")
-                .arg(u.nomePadrao,
-                    u.padraoInquilino ? QStringLiteral("inquilino") : QStringLiteral("dono")),
-            qint64(0));
-    else
-        lista->addItem(
-            QStringLiteral("Automático: ninguém (cadastre o dono em Imóveis)"), qint64(0));
-    for (const Condominio::PessoaDaUnidade& p : u.pessoas)
-        lista->addItem(QStringLiteral("%1 (%2)").arg(p.nome, p.papel), p.id);
-    if (u.idResponsavel > 0 && lista->findData(u.idResponsavel) < 0)
-        lista->addItem(u.nomeResponsavel, u.idResponsavel);
-    lista->addItem(QStringLiteral("Outra pessoa..."), qint64(-1));
-    const int atual = lista->findData(std::max<qint64>(0, u.idResponsavel));
-    lista->setCurrentIndex(atual >= 0 ? atual : 0);
-    lista->setProperty("anterior", lista->currentIndex());
+    lista->setToolTip(dicaPagador);
+    int atual = 0;
+    for (const auto& [texto, id] : opcoesDePagador(u, &atual))
+        lista->addItem(texto, id);
+    lista->setCurrentIndex(atual);
+    lista->setProperty("anterior", atual);
     lista->setProperty("idImovel", u.idImovel);
     lista->setProperty("descricao", u.descricao);
     connect(lista, &QComboBox::activated, this, [this, lista] { gravarPagador(lista); });

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CondominioUnidades.h"
 #include "TelaBase.h"
+
+#include <QHash>
 
 class CampoValor;
 class QComboBox;
@@ -9,10 +12,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
-
-namespace Condominio {
-struct UnidadeCota;
-}
 
 // "Cotas de condomínio": de cada unidade, quem paga, quanto paga por mês e se
 // o Gerar o mês a cobra; o resumo de como o condomínio cobra e a divisão de um
@@ -43,7 +42,8 @@ public:
     bool podeAlterar();
     // O valor digitado na "Cota do mês" da unidade.
     void gravarCota(qint64 idImovel, qint64 centavos);
-    QComboBox* criarComboPagador(const Condominio::UnidadeCota& u);
+    // A lista de quem paga da unidade (o editor da coluna "Quem paga").
+    QComboBox* criarComboPagador(const Condominio::UnidadeCota& u, QWidget* pai);
     void gravarPagador(QComboBox* lista);
     int linhaSelecionada() const;
     void recarregarDepois();
@@ -64,6 +64,7 @@ private:
     QRadioButton* m_porFracao = nullptr;
     QRadioButton* m_igual = nullptr;
     QPushButton* m_botaoCalcular = nullptr;
+    QHash<qint64, Condominio::UnidadeCota> m_unidades; // as da última carga
     bool m_podeAlterar = false;
     bool m_rateio = false;
 };
