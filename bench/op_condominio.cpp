@@ -199,10 +199,10 @@ int balanceteCru()
         " FROM imoveis i CROSS JOIN cotas c ON c.id_imovel = i.id CROSS JOIN lancamentos l ON "
         "l.id_cota = c.id WHERE i.id_grupo = ? ");
     q.prepare(QStringLiteral("SELECT 'e', l.tipo, l.valor, l.valor_pago") + deCotas
-        + QStringLiteral("AND l.situacao = 'pago' AND l.pago_em >= ? AND l.pago_em <= ? "
+        + QStringLiteral("AND +l.situacao = 'pago' AND +l.pago_em >= ? AND +l.pago_em <= ? "
                          "UNION ALL SELECT 'a', l.tipo, SUM(l.valor), SUM(l.valor_pago)")
         + deCotas
-        + QStringLiteral("AND l.situacao = 'pago' AND l.pago_em < ? GROUP BY l.tipo "
+        + QStringLiteral("AND +l.situacao = 'pago' AND +l.pago_em < ? GROUP BY l.tipo "
                          "UNION ALL SELECT 'd', categoria, valor, pago_em FROM "
                          "condominio_despesas WHERE id_grupo = ? AND pago_em <> '' AND pago_em "
                          "<= ? UNION ALL SELECT 'p', categoria, valor, vencimento FROM "
@@ -210,7 +210,7 @@ int balanceteCru()
                          "competencia <= ? UNION ALL SELECT 'x', i.identificacao, SUM(l.valor), "
                          "l.competencia")
         + deCotas
-        + QStringLiteral("AND l.situacao = 'aberto' AND l.vencimento <= ? GROUP BY i.id, "
+        + QStringLiteral("AND +l.situacao = 'aberto' AND +l.vencimento <= ? GROUP BY i.id, "
                          "l.competencia"));
     for (const QVariant& v : QVariantList{grupo, primeiro.toString(Qt::ISODate), fim, grupo,
              primeiro.toString(Qt::ISODate), grupo, fim, grupo, ultimoMes, grupo, fim})

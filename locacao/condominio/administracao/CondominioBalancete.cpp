@@ -40,8 +40,10 @@ QString somaCentavos(const QString& coluna)
 }
 
 // Os lançamentos ligados às cotas das unidades do grupo (o primeiro ? é o
-// grupo). CROSS JOIN fixa a ordem: do grupo para as cotas e delas para os
-// lançamentos pelos índices, em vez de varrer os lançamentos do escritório.
+// grupo). CROSS JOIN fixa a ordem, do grupo para as cotas e delas para os
+// lançamentos pelo índice da cota; o "+" nas colunas de lançamentos que se
+// filtram depois tira delas os outros índices, que varreriam o escritório
+// inteiro para cada cota.
 const char* deCotas = " FROM imoveis i CROSS JOIN cotas c ON c.id_imovel = i.id CROSS JOIN "
                       "lancamentos l ON l.id_cota = c.id WHERE i.id_grupo = ? ";
 
@@ -126,7 +128,7 @@ Recebimentos recebimentos(qint64 idGrupo, const QString& de, const QString& ate,
                        "l.tipo AS tipo, CAST(ROUND(l.valor * 100) AS INTEGER) AS v, "
                        "CAST(ROUND(COALESCE(l.valor_pago, 0) * 100) AS INTEGER) AS p")
             + QLatin1String(deCotas)
-            + QStringLiteral("AND l.situacao = 'pago' AND l.pago_em >= ? AND l.pago_em <= ?) "
+            + QStringLiteral("AND +l.situacao = 'pago' AND +l.pago_em >= ? AND +l.pago_em <= ?) "
                              "GROUP BY tipo"),
         {idGrupo, de, ate}, ok);
     for (const QSqlRecord& l : linhas) {
@@ -279,8 +281,8 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
     // Fundo de reserva: o arrecadado até o fim do mês, desde sempre.
     const qint64 fundoAcumulado = Sql::valor(QStringLiteral("SELECT ")
             + somaCentavos(QStringLiteral("l.valor")) + QLatin1String(deCotas)
-            + QStringLiteral("AND l.tipo = 'fundo_reserva' AND l.situacao = 'pago' AND "
-                             "l.pago_em <= ?"),
+            + QStringLiteral("AND +l.tipo = 'fundo_reserva' AND +l.situacao = 'pago' AND "
+                             "+l.pago_em <= ?"),
         {idGrupo, ultimo}, &ok, &motivo)
                                       .toLongLong();
     leitura.conferir(ok, QStringLiteral("o fundo de reserva"), motivo);
@@ -324,7 +326,7 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
     const QList<QSqlRecord> atrasos
         = Sql::linhas(QStringLiteral("SELECT i.identificacao, l.competencia, ")
                 + somaCentavos(QStringLiteral("l.valor")) + QLatin1String(deCotas)
-                + QStringLiteral("AND l.situacao = 'aberto' AND l.vencimento <= ? GROUP BY i.id, "
+                + QStringLiteral("AND +l.situacao = 'aberto' AND +l.vencimento <= ? GROUP BY i.id, "
                                  "l.competencia ORDER BY i.identificacao, l.competencia"),
             {idGrupo, ultimo}, &ok, &motivo);
     leitura.conferir(ok, QStringLiteral("as unidades em atraso"), motivo);
