@@ -167,13 +167,15 @@ const char* sqlUnidadesCru
       "ip.percentual DESC, ip.id_pessoa LIMIT 1), 0) AS pagador, p.nome "
       "FROM imoveis i LEFT JOIN cotas c ON c.id_imovel = i.id LEFT JOIN pessoas p ON p.id = "
       "(SELECT ip.id_pessoa FROM imovel_proprietarios ip WHERE ip.id_imovel = i.id LIMIT 1) "
-      "WHERE i.id_grupo = ? AND i.ativo = 1 ORDER BY i.identificacao";
+      "WHERE i.id_grupo = ? AND i.ativo = 1 ORDER BY %1";
 
 QSet<qint64> unidadesCruas()
 {
     QSqlQuery q;
     q.setForwardOnly(true);
-    q.prepare(QString::fromLatin1(sqlUnidadesCru));
+    // Na mesma ordem da tela: a identificação sem caixa nem acentos.
+    q.prepare(QString::fromLatin1(sqlUnidadesCru)
+                  .arg(DbLocal::chaveOrdenacao(QStringLiteral("i.identificacao"))));
     q.addBindValue(grupo);
     QSet<qint64> ids;
     if (!q.exec())
