@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // As cotas de condomínio que a geração do mês e a cobrança usam: valor da cota,
 // fundo de reserva, quem paga, despesas do mês e o rateio. Dinheiro em centavos.
@@ -20,6 +21,9 @@ qint64 fundoReserva(qint64 cota, double percentual);
 // primeiro locatário gravado de um contrato ativo do imóvel; senão o dono de
 // maior percentual (no empate, o de menor id); senão 0.
 qint64 pagador(qint64 idImovel, qint64 idResponsavel, bool* ok = nullptr);
+// Quem paga pela regra, sem responsável escolhido: o inquilino ou o dono; 0
+// quando ninguém (ou a consulta falhou, com `ok` false).
+qint64 pagadorPadrao(qint64 idImovel, bool* ok = nullptr);
 // A mesma regra como expressão SQL, sobre as colunas dadas (nomes do próprio
 // programa): serve às consultas que leem muitas unidades de uma vez.
 QString sqlPagador(const QString& colunaImovel, const QString& colunaResponsavel);
@@ -58,5 +62,11 @@ QMap<qint64, qint64> ratear(qint64 idGrupo, const QString& divisao, QString* err
 // O id da linha de cotas da unidade (a de menor id); sem linha, cria uma (id de
 // DbLocal::novoId) na transação de quem chama. 0 se uma consulta falhar.
 qint64 garantirCota(qint64 idImovel, QString* erro = nullptr);
+
+// As 14 categorias de despesa oferecidas, na ordem da lista.
+const QStringList& categoriasDespesa();
+
+// "R$ 1.234,56" no local padrão (pt_BR), com o sinal de menos quando negativo.
+QString reais(qint64 centavos);
 
 } // namespace Condominio

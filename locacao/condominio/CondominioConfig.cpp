@@ -10,9 +10,10 @@ namespace Condominio {
 
 namespace {
 
+// 0..100; o que não é acima de 0 (NaN também) vira 0.
 double percentual(double v)
 {
-    return std::clamp(v, 0.0, 100.0);
+    return v > 0 ? std::min(v, 100.0) : 0.0;
 }
 
 QString modoValido(const QString& m)

@@ -5,6 +5,7 @@
 #include "Sql.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QSet>
 #include <QVariant>
 
@@ -45,6 +46,11 @@ qint64 pagador(qint64 idImovel, qint64 idResponsavel, bool* ok)
         = QStringLiteral("SELECT %1 FROM (SELECT ? AS imovel, ? AS responsavel) x")
               .arg(sqlPagador(QStringLiteral("x.imovel"), QStringLiteral("x.responsavel")));
     return Sql::valor(sql, {idImovel, idResponsavel}, ok).toLongLong();
+}
+
+qint64 pagadorPadrao(qint64 idImovel, bool* ok)
+{
+    return pagador(idImovel, 0, ok);
 }
 
 QString competenciaAnterior(const QString& competencia)
@@ -181,6 +187,28 @@ qint64 garantirCota(qint64 idImovel, QString* erro)
             {id, idImovel}, erro))
         return 0;
     return id;
+}
+
+const QStringList& categoriasDespesa()
+{
+    static const QStringList lista = {QStringLiteral("Água"), QStringLiteral("Energia elétrica"),
+        QStringLiteral("Limpeza"), QStringLiteral("Manutenção"), QStringLiteral("Elevador"),
+        QStringLiteral("Seguro"), QStringLiteral("Salários e encargos"),
+        QStringLiteral("Administração"), QStringLiteral("Material"), QStringLiteral("Jardinagem"),
+        QStringLiteral("Portaria / segurança"), QStringLiteral("Tarifas bancárias"),
+        QStringLiteral("Obras"), QStringLiteral("Outras")};
+    return lista;
+}
+
+QString reais(qint64 centavos)
+{
+    // Centavos exatos em texto, agrupados pelo local: sem passar por double.
+    const QLocale local;
+    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
+    const QString inteiro = local.toString(absoluto / 100);
+    const QString texto = inteiro + local.decimalPoint()
+        + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("R$ ") + (centavos < 0 ? local.negativeSign() : QString()) + texto;
 }
 
 } // namespace Condominio

@@ -1,6 +1,0 @@
-#include "CondominioView.h"
-
-CondominioView::CondominioView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Condomínio"), parent)
-{
-}
