@@ -15,6 +15,7 @@
 #include "LoginDialog.h"
 #include "Loteamentos.h"
 #include "NfseCadastros.h"
+#include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
@@ -64,6 +65,7 @@ void registrarExtensoes()
     DocumentosVindara::registrarNosCadastros();
     Condominio::registrarNosCadastros();
     ContasRecebimento::registrarNosCadastros();
+    RecebimentosLocal::registrarNosLancamentos();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
 }

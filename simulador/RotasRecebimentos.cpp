@@ -1,0 +1,300 @@
+// Serviço de recebimentos por PIX do fornecedor (/v1/recebimentos/...), em memória.
+// Todo pedido precisa do token de estado()["recebimentos/token"] (padrão
+// "tk_recebimentos") no Authorization e de um X-Instalacao de 36 caracteres.
+//   POST /cobrancas {valor_centavos, referencia{id_paciente, competencia},
+//     idempotencia, conta_id, encargos}: a mesma idempotência devolve a mesma
+//     cobrança (200); uma nova responde 201 {cobranca_id, status, link,
+//     link_expira_em, paga}. Situações roteirizadas: cada cobrança nova tira o
+//     primeiro item de "recebimentos/situacoes" ({status, paga, link_expira_em}).
+//   GET /cobrancas/<id>; DELETE /cobrancas/<id>: {status: "CANCELADA"}, ou
+//     "CONCLUIDA" quando já foi paga (o 409 cobranca_paga é roteirizado).
+//   POST /simulado/pagar/<id> {}: paga a cobrança ATIVA, com multa e juros depois
+//     do vencimento de encargos.vencimento_iso; POST /simulado/devolver/<id>
+//     {valor_centavos}: devolve parte do pago e registra o pagamento de novo.
+//   GET /pagamentos?desde=: os pagamentos registrados a partir do cursor (o
+//     próprio cursor incluído), em páginas de até 500, com proximo_desde = o
+//     registrado_em do último. Roteiros: "recebimentos/repetir" (ids que vêm
+//     duas vezes na página), "recebimentos/cursor_preso" (proximo_desde = o
+//     desde pedido), "recebimentos/sem_registrado" (ids sem registrado_em).
+// Ambiente dos pagamentos: "recebimentos/contas" (conta_id -> "sandbox");
+// sem entrada, "producao". Os pagamentos ficam em "recebimentos/pagamentos", em
+// ordem de registro; os testes podem pôr outros ali.
+#include "Simulador.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Pedido = Simulador::Pedido;
+using Resposta = Simulador::Resposta;
+
+const QString chCobrancas = QStringLiteral("recebimentos/cobrancas");
+const QString chChaves = QStringLiteral("recebimentos/chaves");
+const QString chPagamentos = QStringLiteral("recebimentos/pagamentos");
+const QString chSequencia = QStringLiteral("recebimentos/sequencia");
+const QString chRelogio = QStringLiteral("recebimentos/relogio");
+constexpr int paginaMaxima = 500;
+
+Resposta erro(int status, const QString& codigo)
+{
+    return Resposta::json({{QStringLiteral("erro"), codigo}}, status);
+}
+
+QString isoMs(const QDateTime& dt)
+{
+    return dt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+// A hora de registro de um pagamento: a de agora, sempre depois da anterior.
+QString registrarAgora(Simulador& s)
+{
+    const qint64 antes = s.estado().value(chRelogio).toLongLong();
+    const qint64 agora = std::max(antes + 1, QDateTime::currentMSecsSinceEpoch());
+    s.estado().insert(chRelogio, agora);
+    return isoMs(QDateTime::fromMSecsSinceEpoch(agora, Qt::UTC));
+}
+
+QString novoId(Simulador& s, const char* prefixo)
+{
+    const qint64 n = s.estado().value(chSequencia, 1000).toLongLong() + 1;
+    s.estado().insert(chSequencia, n);
+    return QLatin1String(prefixo) + QString::number(n);
+}
+
+QVariantMap cobranca(Simulador& s, const QString& id)
+{
+    return s.estado().value(chCobrancas).toMap().value(id).toMap();
+}
+
+void guardarCobranca(Simulador& s, const QString& id, const QVariantMap& c)
+{
+    QVariantMap todas = s.estado().value(chCobrancas).toMap();
+    todas.insert(id, c);
+    s.estado().insert(chCobrancas, todas);
+}
+
+QVariantMap resposta(const QString& id, const QVariantMap& c)
+{
+    return {{QStringLiteral("cobranca_id"), id}, {QStringLiteral("status"), c.value("status")},
+        {QStringLiteral("link"), c.value("link")},
+        {QStringLiteral("link_expira_em"), c.value("link_expira_em")},
+        {QStringLiteral("paga"), c.value("paga")}};
+}
+
+Resposta criar(Simulador& s, const Pedido& p)
+{
+    const QJsonObject corpo = QJsonDocument::fromJson(p.corpo).object();
+    const QString chave = corpo.value(QStringLiteral("idempotencia")).toString();
+    const qint64 valor = corpo.value(QStringLiteral("valor_centavos")).toInteger();
+    const QJsonObject ref = corpo.value(QStringLiteral("referencia")).toObject();
+    const QString conta = corpo.value(QStringLiteral("conta_id")).toString();
+    if (chave.isEmpty() || valor <= 0 || conta.isEmpty()
+        || ref.value(QStringLiteral("id_paciente")).toString().isEmpty())
+        return erro(400, QStringLiteral("payload_invalido"));
+
+    const QVariantMap chaves = s.estado().value(chChaves).toMap();
+    if (chaves.contains(chave)) {
+        const QString id = chaves.value(chave).toString();
+        const QVariantMap c = cobranca(s, id);
+        if (c.value("valor_centavos").toLongLong() != valor)
+            return erro(409, QStringLiteral("idempotencia_conflito"));
+        return Resposta::json(resposta(id, c));
+    }
+
+    QVariantList situacoes = s.estado().value(QStringLiteral("recebimentos/situacoes")).toList();
+    const QVariantMap roteiro = situacoes.isEmpty() ? QVariantMap() : situacoes.takeFirst().toMap();
+    s.estado().insert(QStringLiteral("recebimentos/situacoes"), situacoes);
+
+    const QString id = novoId(s, "");
+    QVariantMap c;
+    c.insert(QStringLiteral("valor_centavos"), valor);
+    c.insert(QStringLiteral("referencia"), ref.toVariantMap());
+    c.insert(QStringLiteral("conta_id"), conta);
+    c.insert(QStringLiteral("idempotencia"), chave);
+    c.insert(QStringLiteral("encargos"),
+        corpo.value(QStringLiteral("encargos")).toObject().toVariantMap());
+    c.insert(
+        QStringLiteral("status"), roteiro.value(QStringLiteral("status"), QStringLiteral("ATIVA")));
+    c.insert(QStringLiteral("paga"), roteiro.value(QStringLiteral("paga"), false));
+    c.insert(QStringLiteral("link"), QStringLiteral("https://pix.simulado.invalid/c/") + id);
+    c.insert(QStringLiteral("link_expira_em"),
+        roteiro.value(
+            QStringLiteral("link_expira_em"), isoMs(QDateTime::currentDateTimeUtc().addDays(1))));
+    guardarCobranca(s, id, c);
+    QVariantMap novas = chaves;
+    novas.insert(chave, id);
+    s.estado().insert(chChaves, novas);
+    return Resposta::json(resposta(id, c), 201);
+}
+
+// Multa uma vez e juros ao mês proporcionais aos dias, depois do vencimento.
+QVariantMap encargosHoje(const QVariantMap& c, qint64 valor)
+{
+    const QVariantMap e = c.value(QStringLiteral("encargos")).toMap();
+    const QDate venc
+        = QDate::fromString(e.value(QStringLiteral("vencimento_iso")).toString(), Qt::ISODate);
+    const qint64 dias = venc.isValid() ? std::max<qint64>(0, venc.daysTo(QDate::currentDate())) : 0;
+    qint64 multa = 0, juros = 0;
+    if (dias > 0) {
+        multa = std::llround(valor * e.value(QStringLiteral("multa_percentual")).toDouble() / 100);
+        juros = std::llround(
+            valor * e.value(QStringLiteral("juros_mes_percentual")).toDouble() / 100 * dias / 30);
+    }
+    return {{QStringLiteral("multa_centavos"), multa}, {QStringLiteral("juros_centavos"), juros},
+        {QStringLiteral("dias_atraso"), dias}};
+}
+
+Resposta pagar(Simulador& s, const QString& id)
+{
+    QVariantMap c = cobranca(s, id);
+    if (c.isEmpty())
+        return erro(404, QStringLiteral("cobranca_nao_encontrada"));
+    if (c.value("status").toString() != QLatin1String("ATIVA"))
+        return erro(409, QStringLiteral("simulado_recusou"));
+    const qint64 valor = c.value("valor_centavos").toLongLong();
+    const QVariantMap encargos = encargosHoje(c, valor);
+    const QString ambiente = s.estado()
+                                 .value(QStringLiteral("recebimentos/contas"))
+                                 .toMap()
+                                 .value(c.value("conta_id").toString(), QStringLiteral("producao"))
+                                 .toString();
+    const QString pagamento = novoId(s, "P");
+    QVariantMap p;
+    p.insert(QStringLiteral("pagamento_id"), pagamento);
+    p.insert(QStringLiteral("cobranca_id"), id);
+    p.insert(QStringLiteral("referencia"), c.value("referencia"));
+    p.insert(QStringLiteral("valor_centavos"),
+        valor + encargos.value("multa_centavos").toLongLong()
+            + encargos.value("juros_centavos").toLongLong());
+    p.insert(QStringLiteral("devolvido_centavos"), 0);
+    p.insert(QStringLiteral("ambiente"), ambiente);
+    p.insert(QStringLiteral("pago_em"), isoMs(QDateTime::currentDateTimeUtc()));
+    p.insert(QStringLiteral("encargos"), encargos);
+    p.insert(QStringLiteral("registrado_em"), registrarAgora(s));
+    QVariantList todos = s.estado().value(chPagamentos).toList();
+    todos << p;
+    s.estado().insert(chPagamentos, todos);
+    c.insert(QStringLiteral("status"), QStringLiteral("CONCLUIDA"));
+    c.insert(QStringLiteral("paga"), true);
+    c.insert(QStringLiteral("pagamento_id"), pagamento);
+    guardarCobranca(s, id, c);
+    return Resposta::json({{QStringLiteral("pagamento_id"), pagamento}});
+}
+
+Resposta devolver(Simulador& s, const QString& id, const Pedido& pedido)
+{
+    const QVariantMap c = cobranca(s, id);
+    if (c.isEmpty())
+        return erro(404, QStringLiteral("cobranca_nao_encontrada"));
+    const QString pagamento = c.value("pagamento_id").toString();
+    QVariantList todos = s.estado().value(chPagamentos).toList();
+    const auto it = std::find_if(todos.begin(), todos.end(),
+        [&](const QVariant& v) { return v.toMap().value("pagamento_id").toString() == pagamento; });
+    if (pagamento.isEmpty() || it == todos.end())
+        return erro(409, QStringLiteral("simulado_recusou"));
+    QVariantMap p = it->toMap();
+    todos.erase(it);
+    const qint64 pedido_ = QJsonDocument::fromJson(pedido.corpo)
+                               .object()
+                               .value(QStringLiteral("valor_centavos"))
+                               .toInteger();
+    const qint64 pago = p.value("valor_centavos").toLongLong();
+    const qint64 total = std::min(pago, p.value("devolvido_centavos").toLongLong() + pedido_);
+    p.insert(QStringLiteral("devolvido_centavos"), total);
+    p.insert(QStringLiteral("registrado_em"), registrarAgora(s));
+    todos << p;
+    s.estado().insert(chPagamentos, todos);
+    return Resposta::json({{QStringLiteral("devolvido_centavos"), total}});
+}
+
+Resposta pagamentos(Simulador& s, const Pedido& p)
+{
+    const QString desde = p.consulta.queryItemValue(QStringLiteral("desde"), QUrl::FullyDecoded);
+    if (desde.isEmpty())
+        return erro(400, QStringLiteral("desde_obrigatorio"));
+    const QStringList repetir
+        = s.estado().value(QStringLiteral("recebimentos/repetir")).toStringList();
+    const QStringList semRegistro
+        = s.estado().value(QStringLiteral("recebimentos/sem_registrado")).toStringList();
+    QVariantList todos = s.estado().value(chPagamentos).toList();
+    std::stable_sort(todos.begin(), todos.end(), [](const QVariant& a, const QVariant& b) {
+        return a.toMap().value("registrado_em").toString()
+            < b.toMap().value("registrado_em").toString();
+    });
+    QVariantList pagina;
+    QString ultimo;
+    for (const QVariant& v : std::as_const(todos)) {
+        QVariantMap m = v.toMap();
+        const QString registrado = m.value("registrado_em").toString();
+        if (registrado < desde)
+            continue;
+        if (pagina.size() >= paginaMaxima)
+            break;
+        ultimo = registrado;
+        const QString id = m.value("pagamento_id").toString();
+        if (semRegistro.contains(id))
+            m.remove(QStringLiteral("registrado_em"));
+        pagina << m;
+        if (repetir.contains(id) && pagina.size() < paginaMaxima)
+            pagina << m;
+    }
+    const bool preso = s.estado().value(QStringLiteral("recebimentos/cursor_preso")).toBool();
+    return Resposta::json({{QStringLiteral("pagamentos"), pagina},
+        {QStringLiteral("proximo_desde"), preso || ultimo.isEmpty() ? desde : ultimo}});
+}
+
+const bool registrado = Simulador::registrarServico(
+    QStringLiteral("recebimentos"), [](Simulador& s) {
+        s.estado().insert(QStringLiteral("recebimentos/token"), QStringLiteral("tk_recebimentos"));
+        Simulador* sim = &s;
+
+        auto autenticado = [sim](auto rota) {
+            return [sim, rota](const Pedido& p, const QStringList& capturas) {
+                const QString token
+                    = sim->estado().value(QStringLiteral("recebimentos/token")).toString();
+                if (p.cabecalho("Authorization") != "Bearer " + token.toUtf8())
+                    return erro(401, QStringLiteral("token_invalido"));
+                if (p.cabecalho("X-Instalacao").size() != 36)
+                    return erro(400, QStringLiteral("instalacao_ausente"));
+                return rota(p, capturas);
+            };
+        };
+
+        s.rota("POST", QStringLiteral("/v1/recebimentos/cobrancas"),
+            autenticado([sim](const Pedido& p, const QStringList&) { return criar(*sim, p); }));
+        s.rota("GET", QStringLiteral("/v1/recebimentos/cobrancas/([^/]+)"),
+            autenticado([sim](const Pedido&, const QStringList& c) {
+                const QVariantMap cob = cobranca(*sim, c.value(0));
+                if (cob.isEmpty())
+                    return erro(404, QStringLiteral("cobranca_nao_encontrada"));
+                return Resposta::json(resposta(c.value(0), cob));
+            }));
+        s.rota("DELETE", QStringLiteral("/v1/recebimentos/cobrancas/([^/]+)"),
+            autenticado([sim](const Pedido&, const QStringList& c) {
+                QVariantMap cob = cobranca(*sim, c.value(0));
+                if (cob.isEmpty())
+                    return erro(404, QStringLiteral("cobranca_nao_encontrada"));
+                if (!cob.value("paga").toBool())
+                    cob.insert(QStringLiteral("status"), QStringLiteral("CANCELADA"));
+                guardarCobranca(*sim, c.value(0), cob);
+                return Resposta::json({{QStringLiteral("status"), cob.value("status")}});
+            }));
+        s.rota("POST", QStringLiteral("/v1/recebimentos/simulado/pagar/([^/]+)"),
+            autenticado(
+                [sim](const Pedido&, const QStringList& c) { return pagar(*sim, c.value(0)); }));
+        s.rota("POST", QStringLiteral("/v1/recebimentos/simulado/devolver/([^/]+)"),
+            autenticado([sim](const Pedido& p, const QStringList& c) {
+                return devolver(*sim, c.value(0), p);
+            }));
+        s.rota("GET", QStringLiteral("/v1/recebimentos/pagamentos"),
+            autenticado(
+                [sim](const Pedido& p, const QStringList&) { return pagamentos(*sim, p); }));
+    });
+
+} // namespace
