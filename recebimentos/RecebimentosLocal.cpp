@@ -6,6 +6,7 @@
 #include "CobrancasPix.h"
 #include "ContasRecebimento.h"
 #include "DbLocal.h"
+#include "RecebimentosJson.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -51,14 +52,6 @@ void responder(const Pedido& p, const OrvalisRecebimentos::Resultado& r)
         p.retorno(r);
 }
 
-// Um id do serviço (texto ou número) como texto.
-QString textoDe(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return QString::number(v.toInteger());
-    return v.toString();
-}
-
 // Data e hora ISO 8601 (com ou sem milissegundos, com fuso) em UTC, sem fração;
 // vazio quando não se lê.
 QString utcSemFracao(const QString& texto)
@@ -67,7 +60,7 @@ QString utcSemFracao(const QString& texto)
     if (!dt.isValid())
         dt = QDateTime::fromString(texto, Qt::ISODate);
     if (!dt.isValid())
-        return QString();
+        return QStringLiteral("");
     return dt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
 }
 
@@ -77,14 +70,14 @@ void gravarCobranca(Pedido p, OrvalisRecebimentos::Resultado r)
         responder(p, r);
         return;
     }
-    const QString id = textoDe(r.json.value(QStringLiteral("cobranca_id")));
-    const QString status = r.json.value(QStringLiteral("status")).toString();
+    const QString id = RecebimentosJson::texto(r.json.value(QStringLiteral("cobranca_id")));
+    const QString status = RecebimentosJson::texto(r.json.value(QStringLiteral("status")));
     QString erro;
     if (!Sql::executar(
             QStringLiteral("UPDATE recebimento_cobrancas SET cobranca_id = ?, status = ?, "
                            "link = ?, link_expira_em = ?, atualizado_em = ? WHERE "
                            "idempotencia = ?"),
-            {id, status, r.json.value(QStringLiteral("link")).toString(),
+            {id, status, RecebimentosJson::texto(r.json.value(QStringLiteral("link"))),
                 utcSemFracao(r.json.value(QStringLiteral("link_expira_em")).toString()), agora(),
                 p.idempotencia},
             &erro))
@@ -191,7 +184,7 @@ void aoCancelar(const QString& id, const OrvalisRecebimentos::Resultado& r)
 {
     cancelando().remove(id);
     if (r.ok) {
-        const QString status = r.json.value(QStringLiteral("status")).toString();
+        const QString status = RecebimentosJson::texto(r.json.value(QStringLiteral("status")));
         marcarStatus(id, status);
         if (status == QLatin1String("CONCLUIDA"))
             Caixas::avisar(nullptr, QMessageBox::Warning, QStringLiteral("Atenção: PIX já pago"),
@@ -281,7 +274,7 @@ bool marcarStatus(const QString& cobrancaId, const QString& status, QString* err
         return true;
     return Sql::executar(QStringLiteral("UPDATE recebimento_cobrancas SET status = ?, "
                                         "atualizado_em = ? WHERE cobranca_id = ?"),
-        {status, agora(), cobrancaId}, erro);
+        {RecebimentosJson::naoNulo(status), agora(), cobrancaId}, erro);
 }
 
 void registrarNosLancamentos()

@@ -1,6 +1,7 @@
 // Um pagamento trazido pela busca: a baixa, a linha do pagamento e a cobrança
 // CONCLUIDA numa só transação, para que ele valha uma vez só.
 #include "ContasRecebimento.h"
+#include "RecebimentosJson.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 #include "RecebimentosSyncInterno.h"
@@ -20,13 +21,6 @@ std::function<void(const QString&)>& parada()
 {
     static std::function<void(const QString&)> p;
     return p;
-}
-
-QString textoDe(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return QString::number(v.toInteger());
-    return v.toString();
 }
 
 // O pagamento como os textos e a baixa o usam.
@@ -69,11 +63,11 @@ QString nomeDoPagador(const QString& referencia, const QString& competencia)
 Lido ler(const QJsonObject& p)
 {
     Lido l;
-    l.id = textoDe(p.value(QStringLiteral("pagamento_id")));
-    l.cobrancaId = textoDe(p.value(QStringLiteral("cobranca_id")));
+    l.id = RecebimentosJson::texto(p.value(QStringLiteral("pagamento_id")));
+    l.cobrancaId = RecebimentosJson::texto(p.value(QStringLiteral("cobranca_id")));
     const QJsonObject ref = p.value(QStringLiteral("referencia")).toObject();
-    l.referencia = ref.value(QStringLiteral("id_paciente")).toString();
-    l.competencia = ref.value(QStringLiteral("competencia")).toString();
+    l.referencia = RecebimentosJson::texto(ref.value(QStringLiteral("id_paciente")));
+    l.competencia = RecebimentosJson::texto(ref.value(QStringLiteral("competencia")));
     l.valor = p.value(QStringLiteral("valor_centavos")).toInteger();
     l.devolvido = p.value(QStringLiteral("devolvido_centavos")).toInteger();
     l.teste = p.value(QStringLiteral("ambiente")).toString() == QLatin1String("sandbox");
@@ -180,15 +174,15 @@ bool anotarPagamento(
                        "referencia, competencia, valor_centavos, devolvido_centavos, ambiente, "
                        "pago_em, situacao, lancamentos, registrado_local_em) VALUES (?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?)"),
-        {textoDe(p.value(QStringLiteral("pagamento_id"))),
-            textoDe(p.value(QStringLiteral("cobranca_id"))),
-            ref.value(QStringLiteral("id_paciente")).toString(),
-            ref.value(QStringLiteral("competencia")).toString(),
+        {RecebimentosJson::texto(p.value(QStringLiteral("pagamento_id"))),
+            RecebimentosJson::texto(p.value(QStringLiteral("cobranca_id"))),
+            RecebimentosJson::texto(ref.value(QStringLiteral("id_paciente"))),
+            RecebimentosJson::texto(ref.value(QStringLiteral("competencia"))),
             p.value(QStringLiteral("valor_centavos")).toInteger(),
             p.value(QStringLiteral("devolvido_centavos")).toInteger(),
-            p.value(QStringLiteral("ambiente")).toString(),
-            p.value(QStringLiteral("pago_em")).toString(), situacao, lancamentos,
-            RecebimentosLocal::agora()},
+            RecebimentosJson::texto(p.value(QStringLiteral("ambiente"))),
+            RecebimentosJson::texto(p.value(QStringLiteral("pago_em"))), situacao,
+            RecebimentosJson::naoNulo(lancamentos), RecebimentosLocal::agora()},
         &motivo);
     if (!ok)
         qWarning() << "[Recebimentos] anotar o pagamento:" << motivo;
