@@ -16,6 +16,14 @@
 //     registrado_em do último. Roteiros: "recebimentos/repetir" (ids que vêm
 //     duas vezes na página), "recebimentos/cursor_preso" (proximo_desde = o
 //     desde pedido), "recebimentos/sem_registrado" (ids sem registrado_em).
+// GET /chave-publica {chave_publica}: a chave X25519 do par feito na partida
+//   (a privada em "recebimentos/chave_privada"); "recebimentos/chave_publica"
+//   troca a resposta (texto vazio: sem a chave).
+// POST /contas e PUT /contas/<id>: abre credenciais_seladas (senão
+//   selo_invalido), guarda o texto aberto em "recebimentos/ultimo_selo" e o
+//   corpo em "recebimentos/ultimo_corpo", abre o .pfx (certificado_ilegivel,
+//   certificado_senha_incorreta) e responde {conta_id, codigo_enviado_para,
+//   certificado{titular, vence_em}}, guardando um código de 6 dígitos.
 // Ambiente dos pagamentos: "recebimentos/contas" (conta_id -> "sandbox");
 // sem entrada, "producao". Os pagamentos ficam em "recebimentos/pagamentos", em
 // ordem de registro; os testes podem pôr outros ali.
@@ -28,6 +36,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <sodium.h>
 
 namespace {
 
@@ -249,9 +260,88 @@ Resposta pagamentos(Simulador& s, const Pedido& p)
         {QStringLiteral("proximo_desde"), preso || ultimo.isEmpty() ? desde : ultimo}});
 }
 
+// O .pfx aberto com a senha: titular (CN) e validade, ou o código do erro.
+QString abrirPfx(const QByteArray& pfx, const QString& senha, QVariantMap* certificado)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pfx.constData());
+    PKCS12* p12 = d2i_PKCS12(nullptr, &p, long(pfx.size()));
+    if (!p12)
+        return QStringLiteral("certificado_ilegivel");
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    const QByteArray s = senha.toUtf8();
+    const bool aberto = PKCS12_parse(p12, s.constData(), &chave, &cert, nullptr) == 1 && cert;
+    PKCS12_free(p12);
+    EVP_PKEY_free(chave);
+    if (!aberto) {
+        X509_free(cert);
+        return QStringLiteral("certificado_senha_incorreta");
+    }
+    char nome[256] = {0};
+    X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, nome, sizeof nome);
+    struct tm fim
+    {
+    };
+    ASN1_TIME_to_tm(X509_get0_notAfter(cert), &fim);
+    X509_free(cert);
+    const QDateTime vence(QDate(fim.tm_year + 1900, fim.tm_mon + 1, fim.tm_mday),
+        QTime(fim.tm_hour, fim.tm_min, fim.tm_sec), Qt::UTC);
+    certificado->insert(QStringLiteral("titular"), QString::fromUtf8(nome));
+    certificado->insert(QStringLiteral("vence_em"), isoMs(vence));
+    return QString();
+}
+
+Resposta conta(Simulador& s, const Pedido& p, const QString& id)
+{
+    const QJsonObject corpo = QJsonDocument::fromJson(p.corpo).object();
+    s.estado().insert(QStringLiteral("recebimentos/ultimo_corpo"), p.corpo);
+    const QByteArray selado = QByteArray::fromBase64(
+        corpo.value(QStringLiteral("credenciais_seladas")).toString().toLatin1());
+    const QByteArray publica = QByteArray::fromBase64(
+        s.estado().value(QStringLiteral("recebimentos/chave_servidor")).toByteArray());
+    const QByteArray privada
+        = s.estado().value(QStringLiteral("recebimentos/chave_privada")).toByteArray();
+    if (selado.size() < qsizetype(crypto_box_SEALBYTES))
+        return erro(400, QStringLiteral("selo_invalido"));
+    QByteArray claro(selado.size() - qsizetype(crypto_box_SEALBYTES), '\0');
+    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(claro.data()),
+            reinterpret_cast<const unsigned char*>(selado.constData()),
+            static_cast<unsigned long long>(selado.size()),
+            reinterpret_cast<const unsigned char*>(publica.constData()),
+            reinterpret_cast<const unsigned char*>(privada.constData()))
+        != 0)
+        return erro(400, QStringLiteral("selo_invalido"));
+    s.estado().insert(QStringLiteral("recebimentos/ultimo_selo"), claro);
+    const QJsonObject credenciais = QJsonDocument::fromJson(claro).object();
+    QVariantMap certificado;
+    const QByteArray pfx = QByteArray::fromBase64(
+        credenciais.value(QStringLiteral("pfx_base64")).toString().toLatin1());
+    if (pfx.isEmpty())
+        return erro(400, QStringLiteral("certificado_obrigatorio"));
+    const QString falha
+        = abrirPfx(pfx, credenciais.value(QStringLiteral("senha")).toString(), &certificado);
+    if (!falha.isEmpty())
+        return erro(422, falha);
+    const QString conta = id.isEmpty() ? novoId(s, "conta-") : id;
+    s.estado().insert(QStringLiteral("recebimentos/codigo/") + conta,
+        QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0')));
+    return Resposta::json(
+        {{QStringLiteral("conta_id"), conta},
+            {QStringLiteral("codigo_enviado_para"), QStringLiteral("f***@exemplo.com.br")},
+            {QStringLiteral("certificado"), certificado}},
+        id.isEmpty() ? 201 : 200);
+}
+
 const bool registrado = Simulador::registrarServico(
     QStringLiteral("recebimentos"), [](Simulador& s) {
         s.estado().insert(QStringLiteral("recebimentos/token"), QStringLiteral("tk_recebimentos"));
+        QByteArray publica(crypto_box_PUBLICKEYBYTES, '\0'),
+            privada(crypto_box_SECRETKEYBYTES, '\0');
+        if (sodium_init() >= 0)
+            crypto_box_keypair(reinterpret_cast<unsigned char*>(publica.data()),
+                reinterpret_cast<unsigned char*>(privada.data()));
+        s.estado().insert(QStringLiteral("recebimentos/chave_servidor"), publica.toBase64());
+        s.estado().insert(QStringLiteral("recebimentos/chave_privada"), privada);
         Simulador* sim = &s;
 
         auto autenticado = [sim](auto rota) {
@@ -266,6 +356,23 @@ const bool registrado = Simulador::registrarServico(
             };
         };
 
+        s.rota("GET", QStringLiteral("/v1/recebimentos/chave-publica"),
+            autenticado([sim](const Pedido&, const QStringList&) {
+                const QVariant trocada
+                    = sim->estado().value(QStringLiteral("recebimentos/chave_publica"));
+                const QString chave = trocada.isValid()
+                    ? trocada.toString()
+                    : sim->estado().value(QStringLiteral("recebimentos/chave_servidor")).toString();
+                if (chave.isEmpty())
+                    return Resposta::json({});
+                return Resposta::json({{QStringLiteral("chave_publica"), chave}});
+            }));
+        s.rota("POST", QStringLiteral("/v1/recebimentos/contas"),
+            autenticado([sim](const Pedido& p, const QStringList&) { return conta(*sim, p, {}); }));
+        s.rota("PUT", QStringLiteral("/v1/recebimentos/contas/(.+)"),
+            autenticado([sim](const Pedido& p, const QStringList& c) {
+                return conta(*sim, p, c.value(0));
+            }));
         s.rota("POST", QStringLiteral("/v1/recebimentos/cobrancas"),
             autenticado([sim](const Pedido& p, const QStringList&) { return criar(*sim, p); }));
         s.rota("GET", QStringLiteral("/v1/recebimentos/cobrancas/([^/]+)"),

@@ -76,4 +76,23 @@ void renomearConta(
 void confirmarConta(
     QNetworkAccessManager* rede, const QString& contaId, const QString& codigo, Retorno retorno);
 
+// --- A conta com as credenciais do banco seladas ---
+// Cadastra (contaId vazio: POST) ou troca (PUT) a conta de recebimento. O
+// certificado (.pfx), a senha e o token do ambiente de teste vão selados para a
+// chave pública do servidor, conferida contra as chaves confiáveis.
+void enviarConta(QNetworkAccessManager* rede, const QString& contaId, const QString& ambiente,
+    bool daEmpresa, const QString& apelido, const QString& banco, const QString& clientId,
+    const QString& chavePix, const QByteArray& certificado, const QString& senha,
+    const QString& tokenSandbox, Retorno retorno);
+// Os três segredos vêm por valor e são apagados aqui.
+void selarEEnviar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
+    const QJsonObject& corpo, QByteArray certificado, QString senha, QString tokenSandbox,
+    Retorno retorno);
+// SHA-256 (hexadecimal minúsculo) da chave em base64.
+QString impressaoDigital(const QString& chaveBase64);
+// Se a impressão é uma das chaves confiáveis (sem diferenciar maiúsculas). Lista vazia: nenhuma.
+bool chaveConfiavel(const QString& impressao);
+// A caixa selada do texto (apagado aqui) em base64; vazio com `erro`.
+QString selar(const QByteArray& chave, QByteArray& texto, QString* erro);
+
 } // namespace OrvalisRecebimentos
