@@ -43,6 +43,18 @@ QString pixCopiaECola(const QString& referencia, const QString& competencia, qin
 // Uma linha que descreve a conta.
 QString resumo(const Conta& conta);
 
+// --- Gravação (o painel das contas) ---
+// Grava a conta (id abaixo de 1: nova, com um id novo em *id) e, se o grupo
+// ficou sem padrão ativa, dá a marca à ativa de menor id. Nunca muda padrao,
+// ativo nem conta_servidor de uma conta que já existe. Uma conta "caixa" fica
+// sem chave.
+bool gravarConta(const Conta& conta, qint64* id, QString* erro);
+// Só esta conta do grupo fica com a marca de padrão.
+bool tornarPadrao(qint64 idGrupo, qint64 id, QString* erro = nullptr);
+// Desativa (a conta perde a marca) ou reativa; o grupo sem padrão ativa passa
+// a marca à ativa de menor id.
+bool alternarAtivo(qint64 idGrupo, qint64 id, QString* erro = nullptr);
+
 // O número depois do "C-" ou "U-" da referência; 0 quando não é um número.
 qint64 numeroDaReferencia(const QString& referencia);
 
