@@ -55,6 +55,9 @@ bool tornarPadrao(qint64 idGrupo, qint64 id, QString* erro = nullptr);
 // a marca à ativa de menor id.
 bool alternarAtivo(qint64 idGrupo, qint64 id, QString* erro = nullptr);
 
+// O id da conta no serviço (vazio: a baixa automática desligada).
+bool gravarContaServidor(qint64 id, const QString& contaServidor);
+
 // O número depois do "C-" ou "U-" da referência; 0 quando não é um número.
 qint64 numeroDaReferencia(const QString& referencia);
 

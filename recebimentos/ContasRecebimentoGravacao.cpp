@@ -99,4 +99,11 @@ bool alternarAtivo(qint64 idGrupo, qint64 id, QString* erro)
     return true;
 }
 
+bool gravarContaServidor(qint64 id, const QString& contaServidor)
+{
+    return Sql::executar(
+        QStringLiteral("UPDATE contas_recebimento SET conta_servidor = ? WHERE id = ?"),
+        {contaServidor.isNull() ? QStringLiteral("") : contaServidor, id});
+}
+
 } // namespace ContasRecebimento

@@ -1,5 +1,6 @@
 #include "ContasRecebimentoWidget.h"
 
+#include "BaixaAutomaticaDialog.h"
 #include "Caixas.h"
 #include "Colunas.h"
 #include "ContaRecebimentoDialog.h"
@@ -209,11 +210,11 @@ void ContasRecebimentoWidget::ativar()
 
 void ContasRecebimentoWidget::abrirBaixaAutomatica()
 {
-    if (idSelecionado() <= 0)
+    const qint64 id = idSelecionado();
+    if (id <= 0)
         return;
-    // PROVISÓRIO: a ligação da conta no banco chega com a sua janela.
-    Caixas::informar(this, QStringLiteral("Baixa automática"),
-        QStringLiteral("Ligar a conta no banco ainda não está pronto neste computador."));
+    BaixaAutomaticaDialog dialogo(id, this);
+    dialogo.exec();
     recarregar();
     emit mudou();
 }

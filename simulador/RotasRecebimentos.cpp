@@ -24,6 +24,10 @@
 //   corpo em "recebimentos/ultimo_corpo", abre o .pfx (certificado_ilegivel,
 //   certificado_senha_incorreta) e responde {conta_id, codigo_enviado_para,
 //   certificado{titular, vence_em}}, guardando um código de 6 dígitos.
+// GET /contas?ambiente=: as contas de "recebimentos/contas_cadastradas" (lista de
+//   objetos com conta_id, ambiente, status, ...) desse ambiente; DELETE
+//   /contas/<id>: status "encerrando", 409 conta_ja_desativada se já estava
+//   desativada ou encerrando, 404 conta_nao_encontrada.
 // Ambiente dos pagamentos: "recebimentos/contas" (conta_id -> "sandbox");
 // sem entrada, "producao". Os pagamentos ficam em "recebimentos/pagamentos", em
 // ordem de registro; os testes podem pôr outros ali.
@@ -366,6 +370,37 @@ const bool registrado = Simulador::registrarServico(
                 if (chave.isEmpty())
                     return Resposta::json({});
                 return Resposta::json({{QStringLiteral("chave_publica"), chave}});
+            }));
+        s.rota("GET", QStringLiteral("/v1/recebimentos/contas"),
+            autenticado([sim](const Pedido& p, const QStringList&) {
+                const QString ambiente = p.consulta.queryItemValue(QStringLiteral("ambiente"));
+                QVariantList contas;
+                for (const QVariant& v :
+                    sim->estado().value(QStringLiteral("recebimentos/contas_cadastradas")).toList())
+                    if (v.toMap().value(QStringLiteral("ambiente")).toString() == ambiente)
+                        contas << v;
+                return Resposta::json({{QStringLiteral("contas"), contas}});
+            }));
+        s.rota("DELETE", QStringLiteral("/v1/recebimentos/contas/(.+)"),
+            autenticado([sim](const Pedido&, const QStringList& c) {
+                QVariantList contas = sim->estado()
+                                          .value(QStringLiteral("recebimentos/contas_cadastradas"))
+                                          .toList();
+                for (QVariant& v : contas) {
+                    QVariantMap m = v.toMap();
+                    if (m.value(QStringLiteral("conta_id")).toString() != c.value(0))
+                        continue;
+                    const QString status = m.value(QStringLiteral("status")).toString();
+                    if (status == QLatin1String("desativada")
+                        || status == QLatin1String("encerrando"))
+                        return erro(409, QStringLiteral("conta_ja_desativada"));
+                    m.insert(QStringLiteral("status"), QStringLiteral("encerrando"));
+                    v = m;
+                    sim->estado().insert(QStringLiteral("recebimentos/contas_cadastradas"), contas);
+                    return Resposta::json(
+                        {{QStringLiteral("status"), QStringLiteral("encerrando")}});
+                }
+                return erro(404, QStringLiteral("conta_nao_encontrada"));
             }));
         s.rota("POST", QStringLiteral("/v1/recebimentos/contas"),
             autenticado([sim](const Pedido& p, const QStringList&) { return conta(*sim, p, {}); }));
