@@ -1,6 +1,7 @@
 #include "BaixaAutomaticaDialog.h"
 
 #include "Caixas.h"
+#include "CertificadoPublico.h"
 #include "ContasRecebimento.h"
 #include "OrvalisRecebimentos.h"
 #include "RecebimentosJson.h"
@@ -89,12 +90,7 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     connect(m_ligar, &QPushButton::clicked, this, [this] { ligar(false); });
     connect(m_codigo, &QPushButton::clicked, this, [this] { ligar(true); });
     connect(m_desligar, &QPushButton::clicked, this, &BaixaAutomaticaDialog::desligar);
-    connect(extrair, &QPushButton::clicked, this, [this] {
-        // PROVISÓRIO: a extração do certificado público chega com a sua janela.
-        Caixas::informar(this, QStringLiteral("Baixa automática"),
-            QStringLiteral(
-                "Extrair o certificado público ainda não está pronto neste computador."));
-    });
+    connect(extrair, &QPushButton::clicked, this, [this] { CertificadoPublico::exportar(this); });
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     consultar();
 }

@@ -28,6 +28,15 @@
 //   objetos com conta_id, ambiente, status, ...) desse ambiente; DELETE
 //   /contas/<id>: status "encerrando", 409 conta_ja_desativada se já estava
 //   desativada ou encerrando, 404 conta_nao_encontrada.
+// Certificado público (/v1/certificado-publico): POST {pem} guarda o PEM em
+//   "certificado/ultimo_pem"; recusa um bloco de chave (formato_invalido) e o
+//   certificado de uma AC (certificado_de_autoridade); 201 {certificado_id,
+//   titular, documento, valido_ate, link, link_expira_em, dias_para_vencer,
+//   alerta_vencimento}. POST /<id>/avisar-equipe {observacao}: 200
+//   {ultimo_aviso_equipe_em, pode_avisar_equipe_em} (uma hora depois), guarda o
+//   corpo em "certificado/ultimo_aviso"; id desconhecido: 404
+//   certificado_nao_encontrado. muitos_avisos, link_vencido e smtp_recusou
+//   são roteirizados.
 // Ambiente dos pagamentos: "recebimentos/contas" (conta_id -> "sandbox");
 // sem entrada, "producao". Os pagamentos ficam em "recebimentos/pagamentos", em
 // ordem de registro; os testes podem pôr outros ali.
@@ -37,11 +46,13 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
 
 #include <algorithm>
 #include <cmath>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sodium.h>
 
 namespace {
@@ -295,6 +306,43 @@ QString abrirPfx(const QByteArray& pfx, const QString& senha, QVariantMap* certi
     return QString();
 }
 
+Resposta certificadoPublico(Simulador& s, const Pedido& p)
+{
+    const QByteArray pem = QJsonDocument::fromJson(p.corpo)
+                               .object()
+                               .value(QStringLiteral("pem"))
+                               .toString()
+                               .toLatin1();
+    s.estado().insert(QStringLiteral("certificado/ultimo_pem"), pem);
+    if (pem.contains("PRIVATE"))
+        return erro(400, QStringLiteral("formato_invalido"));
+    const QList<QSslCertificate> certs = QSslCertificate::fromData(pem, QSsl::Pem);
+    if (certs.size() != 1)
+        return erro(400, QStringLiteral("formato_invalido"));
+    const QByteArray der = certs.first().toDer();
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x = d2i_X509(nullptr, &d, long(der.size()));
+    const bool ac = x && X509_check_ca(x) > 0;
+    X509_free(x);
+    if (ac)
+        return erro(422, QStringLiteral("certificado_de_autoridade"));
+    const QString id = novoId(s, "cert-");
+    s.estado().insert(QStringLiteral("certificado/") + id, true);
+    const QDateTime vence = certs.first().expiryDate();
+    const qint64 dias = QDateTime::currentDateTimeUtc().daysTo(vence);
+    return Resposta::json(
+        {{QStringLiteral("certificado_id"), id},
+            {QStringLiteral("titular"),
+                certs.first().subjectInfo(QSslCertificate::CommonName).join(' ')},
+            {QStringLiteral("documento"), QStringLiteral("12.345.678/0001-90")},
+            {QStringLiteral("valido_ate"), isoMs(vence)},
+            {QStringLiteral("link"), QStringLiteral("https://certificado.simulado.invalid/") + id},
+            {QStringLiteral("link_expira_em"), isoMs(QDateTime::currentDateTimeUtc().addDays(7))},
+            {QStringLiteral("dias_para_vencer"), dias},
+            {QStringLiteral("alerta_vencimento"), dias <= 30}},
+        201);
+}
+
 Resposta conta(Simulador& s, const Pedido& p, const QString& id)
 {
     const QJsonObject corpo = QJsonDocument::fromJson(p.corpo).object();
@@ -360,6 +408,19 @@ const bool registrado = Simulador::registrarServico(
             };
         };
 
+        s.rota("POST", QStringLiteral("/v1/certificado-publico"),
+            autenticado([sim](const Pedido& p, const QStringList&) {
+                return certificadoPublico(*sim, p);
+            }));
+        s.rota("POST", QStringLiteral("/v1/certificado-publico/(.+)/avisar-equipe"),
+            autenticado([sim](const Pedido& p, const QStringList& c) {
+                if (!sim->estado().value(QStringLiteral("certificado/") + c.value(0)).toBool())
+                    return erro(404, QStringLiteral("certificado_nao_encontrado"));
+                sim->estado().insert(QStringLiteral("certificado/ultimo_aviso"), p.corpo);
+                const QDateTime agora = QDateTime::currentDateTimeUtc();
+                return Resposta::json({{QStringLiteral("ultimo_aviso_equipe_em"), isoMs(agora)},
+                    {QStringLiteral("pode_avisar_equipe_em"), isoMs(agora.addSecs(3600))}});
+            }));
         s.rota("GET", QStringLiteral("/v1/recebimentos/chave-publica"),
             autenticado([sim](const Pedido&, const QStringList&) {
                 const QVariant trocada
