@@ -1,5 +1,6 @@
 #include "BaixaAutomaticaDialog.h"
 
+#include "CadastroContaDialog.h"
 #include "Caixas.h"
 #include "CertificadoPublico.h"
 #include "ContasRecebimento.h"
@@ -204,9 +205,12 @@ void BaixaAutomaticaDialog::ligar(bool soCodigo)
                            "criada só para o Vindara."));
         return;
     }
-    // PROVISÓRIO: o cadastro da conta no banco chega com a sua janela.
-    Caixas::informar(this, QStringLiteral("Baixa automática"),
-        QStringLiteral("Ligar a conta no banco ainda não está pronto neste computador."));
+    CadastroContaDialog cadastro(m_rede, RecebimentosLocal::ambiente(), c.contaServidor, false,
+        apelido(), c.pixChave, c.pixTipo, soCodigo, this);
+    cadastro.exec();
+    const QString novo = cadastro.contaServidor();
+    if (!novo.isEmpty() && novo != c.contaServidor)
+        ContasRecebimento::gravarContaServidor(m_idConta, novo);
     consultar();
 }
 

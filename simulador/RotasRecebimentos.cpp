@@ -37,6 +37,11 @@
 //   corpo em "certificado/ultimo_aviso"; id desconhecido: 404
 //   certificado_nao_encontrado. muitos_avisos, link_vencido e smtp_recusou
 //   são roteirizados.
+// GET /bancos: a lista de "recebimentos/bancos" (padrão: três bancos de
+//   exemplo: um nos dois ambientes, um só no teste e sem certificado, um
+//   indisponível). POST /contas/<id>/confirmar {codigo}: {status:
+//   "aguardando_equipe"}; código errado: 400 codigo_incorreto com
+//   tentativas_restantes, e depois de 3 erros 429 muitas_tentativas.
 // Ambiente dos pagamentos: "recebimentos/contas" (conta_id -> "sandbox");
 // sem entrada, "producao". Os pagamentos ficam em "recebimentos/pagamentos", em
 // ordem de registro; os testes podem pôr outros ali.
@@ -343,6 +348,70 @@ Resposta certificadoPublico(Simulador& s, const Pedido& p)
         201);
 }
 
+QVariantList bancosPadrao()
+{
+    auto ambiente = [](const char* nome, bool certificado, bool token) {
+        return QVariantMap{{QStringLiteral("ambiente"), QLatin1String(nome)},
+            {QStringLiteral("exige_certificado"), certificado},
+            {QStringLiteral("exige_token_sandbox"), token}};
+    };
+    return {
+        QVariantMap{{QStringLiteral("id"), QStringLiteral("banco-a")},
+            {QStringLiteral("nome"), QStringLiteral("Banco A")},
+            {QStringLiteral("disponivel"), true},
+            {QStringLiteral("portal"), QStringLiteral("https://desenvolvedores.banco-a.invalid")},
+            {QStringLiteral("escopos"), QStringList{"cob.read", "cob.write", "pix.read"}},
+            {QStringLiteral("ambientes"),
+                QVariantList{ambiente("producao", true, false), ambiente("sandbox", true, true)}}},
+        QVariantMap{{QStringLiteral("id"), QStringLiteral("banco-b")},
+            {QStringLiteral("nome"), QStringLiteral("Banco B")},
+            {QStringLiteral("disponivel"), true},
+            {QStringLiteral("ambientes"), QVariantList{ambiente("sandbox", false, false)}}},
+        QVariantMap{{QStringLiteral("id"), QStringLiteral("banco-c")},
+            {QStringLiteral("nome"), QStringLiteral("Banco C")},
+            {QStringLiteral("disponivel"), false},
+            {QStringLiteral("ambientes"),
+                QVariantList{ambiente("producao", true, false), ambiente("sandbox", true, false)}}},
+    };
+}
+
+// Se o banco pede o certificado em algum ambiente (banco desconhecido: pede).
+bool pedeCertificado(Simulador& s, const QString& banco)
+{
+    for (const QVariant& b : s.estado().value(QStringLiteral("recebimentos/bancos")).toList()) {
+        if (b.toMap().value(QStringLiteral("id")).toString() != banco)
+            continue;
+        for (const QVariant& a : b.toMap().value(QStringLiteral("ambientes")).toList())
+            if (a.toMap().value(QStringLiteral("exige_certificado")).toBool())
+                return true;
+        return false;
+    }
+    return true;
+}
+
+Resposta confirmarCodigo(Simulador& s, const Pedido& p, const QString& conta)
+{
+    const QString chave = QStringLiteral("recebimentos/codigo/") + conta;
+    if (!s.estado().contains(chave))
+        return erro(409, QStringLiteral("nada_a_confirmar"));
+    const QString chaveErros = QStringLiteral("recebimentos/erros_codigo/") + conta;
+    const QString codigo
+        = QJsonDocument::fromJson(p.corpo).object().value(QStringLiteral("codigo")).toString();
+    if (codigo == s.estado().value(chave).toString()) {
+        s.estado().remove(chave);
+        return Resposta::json({{QStringLiteral("status"), QStringLiteral("aguardando_equipe")}});
+    }
+    const int erros = s.estado().value(chaveErros).toInt() + 1;
+    s.estado().insert(chaveErros, erros);
+    if (erros >= 3) {
+        s.estado().remove(chave);
+        return erro(429, QStringLiteral("muitas_tentativas"));
+    }
+    return Resposta::json({{QStringLiteral("erro"), QStringLiteral("codigo_incorreto")},
+                              {QStringLiteral("tentativas_restantes"), 3 - erros}},
+        400);
+}
+
 Resposta conta(Simulador& s, const Pedido& p, const QString& id)
 {
     const QJsonObject corpo = QJsonDocument::fromJson(p.corpo).object();
@@ -368,12 +437,14 @@ Resposta conta(Simulador& s, const Pedido& p, const QString& id)
     QVariantMap certificado;
     const QByteArray pfx = QByteArray::fromBase64(
         credenciais.value(QStringLiteral("pfx_base64")).toString().toLatin1());
-    if (pfx.isEmpty())
+    if (pfx.isEmpty() && pedeCertificado(s, corpo.value(QStringLiteral("banco")).toString()))
         return erro(400, QStringLiteral("certificado_obrigatorio"));
-    const QString falha
-        = abrirPfx(pfx, credenciais.value(QStringLiteral("senha")).toString(), &certificado);
-    if (!falha.isEmpty())
-        return erro(422, falha);
+    if (!pfx.isEmpty()) {
+        const QString falha
+            = abrirPfx(pfx, credenciais.value(QStringLiteral("senha")).toString(), &certificado);
+        if (!falha.isEmpty())
+            return erro(422, falha);
+    }
     const QString conta = id.isEmpty() ? novoId(s, "conta-") : id;
     s.estado().insert(QStringLiteral("recebimentos/codigo/") + conta,
         QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0')));
@@ -394,6 +465,7 @@ const bool registrado = Simulador::registrarServico(
                 reinterpret_cast<unsigned char*>(privada.data()));
         s.estado().insert(QStringLiteral("recebimentos/chave_servidor"), publica.toBase64());
         s.estado().insert(QStringLiteral("recebimentos/chave_privada"), privada);
+        s.estado().insert(QStringLiteral("recebimentos/bancos"), bancosPadrao());
         Simulador* sim = &s;
 
         auto autenticado = [sim](auto rota) {
@@ -408,6 +480,15 @@ const bool registrado = Simulador::registrarServico(
             };
         };
 
+        s.rota("GET", QStringLiteral("/v1/recebimentos/bancos"),
+            autenticado([sim](const Pedido&, const QStringList&) {
+                return Resposta::json({{QStringLiteral("bancos"),
+                    sim->estado().value(QStringLiteral("recebimentos/bancos"))}});
+            }));
+        s.rota("POST", QStringLiteral("/v1/recebimentos/contas/(.+)/confirmar"),
+            autenticado([sim](const Pedido& p, const QStringList& c) {
+                return confirmarCodigo(*sim, p, c.value(0));
+            }));
         s.rota("POST", QStringLiteral("/v1/certificado-publico"),
             autenticado([sim](const Pedido& p, const QStringList&) {
                 return certificadoPublico(*sim, p);

@@ -1,8 +1,10 @@
 #include "Apoio.h"
 #include "ApoioRecebimentos.h"
 #include "BaixaAutomaticaDialog.h"
+#include "CadastroContaDialog.h"
 #include "Caixas.h"
 #include "ContasRecebimento.h"
+#include "Modais.h"
 #include "RecebimentosLocal.h"
 
 #include <QComboBox>
@@ -213,6 +215,30 @@ private slots:
         QCOMPARE(m_caixas.size(), 1);
         QVERIFY(
             m_caixas.first().startsWith("Baixa automática|Preencha antes a chave PIX desta conta"));
+    }
+
+    // O cadastro no banco abre com a conta; fechado sem id novo, nada muda e a
+    // situação é consultada de novo.
+    void cadastroFechadoSemIdNovo()
+    {
+        QVERIFY(conta("77"));
+        BaixaAutomaticaDialog d(1, nullptr);
+        QVERIFY(esperarSituacao(d));
+        const int consultas = sim().pedidosEm(prefixoContas).size();
+        QString titulo;
+        auto aberta = Modais::quandoAbrir(
+            [&titulo](QWidget* w) {
+                titulo = w->windowTitle();
+                qobject_cast<QDialog*>(w)->reject();
+            },
+            nullptr, 5000, &CadastroContaDialog::staticMetaObject);
+        d.ligar(true);
+        QVERIFY(aberta->vista);
+        QCOMPARE(titulo, QStringLiteral("Baixa automática: Aluguéis - Banco"));
+        QCOMPARE(ContasRecebimento::conta(1).contaServidor, QStringLiteral("77"));
+        QVERIFY(
+            Apoio::esperar([&] { return sim().pedidosEm(prefixoContas).size() == consultas + 1; }));
+        Modais::cancelarTodos();
     }
 
     void desligar_data()
