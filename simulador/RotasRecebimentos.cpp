@@ -17,6 +17,7 @@
 //     duas vezes na página), "recebimentos/cursor_preso" (proximo_desde = o
 //     desde pedido), "recebimentos/sem_registrado" (ids sem registrado_em).
 // GET /chave-publica {chave_publica}: a chave X25519 do par feito na partida
+//   (de uma semente fixa)
 //   (a privada em "recebimentos/chave_privada"); "recebimentos/chave_publica"
 //   troca a resposta (texto vazio: sem a chave).
 // POST /contas e PUT /contas/<id>: abre credenciais_seladas (senão
@@ -47,6 +48,7 @@
 // ordem de registro; os testes podem pôr outros ali.
 #include "Simulador.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -460,9 +462,14 @@ const bool registrado = Simulador::registrarServico(
         s.estado().insert(QStringLiteral("recebimentos/token"), QStringLiteral("tk_recebimentos"));
         QByteArray publica(crypto_box_PUBLICKEYBYTES, '\0'),
             privada(crypto_box_SECRETKEYBYTES, '\0');
+        // Par de chaves de uma semente fixa: a impressão da pública é sempre a
+        // mesma, e scripts/executar --simulador a passa ao programa.
+        const QByteArray semente = QCryptographicHash::hash(
+            "vindara-simulador-recebimentos", QCryptographicHash::Sha256);
         if (sodium_init() >= 0)
-            crypto_box_keypair(reinterpret_cast<unsigned char*>(publica.data()),
-                reinterpret_cast<unsigned char*>(privada.data()));
+            crypto_box_seed_keypair(reinterpret_cast<unsigned char*>(publica.data()),
+                reinterpret_cast<unsigned char*>(privada.data()),
+                reinterpret_cast<const unsigned char*>(semente.constData()));
         s.estado().insert(QStringLiteral("recebimentos/chave_servidor"), publica.toBase64());
         s.estado().insert(QStringLiteral("recebimentos/chave_privada"), privada);
         s.estado().insert(QStringLiteral("recebimentos/bancos"), bancosPadrao());

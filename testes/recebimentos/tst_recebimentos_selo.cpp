@@ -215,6 +215,13 @@ private slots:
         QCOMPARE(sim().pedidosEm(prefixoContas).size(), 0);
     }
 
+    // A mesma impressão que scripts/executar --simulador passa ao programa.
+    void impressaoFixaDoSimulador()
+    {
+        QCOMPARE(OrvalisRecebimentos::impressaoDigital(chaveDoServidor()),
+            QStringLiteral("1e038e4ddb92a70dda96d773c68581fd198391276ab61c7e0ca79e5fbd7d211c"));
+    }
+
     void impressaoEmMaiusculas()
     {
         confiar({OrvalisRecebimentos::impressaoDigital(chaveDoServidor()).toUpper()});
