@@ -65,6 +65,8 @@ bool cnpjValido(const QString& texto);
 bool ufValida(const QString& texto);
 // Maiúsculas, só 0-9 e A-Z.
 QString soLetrasENumeros(const QString& texto);
+// Os 14 primeiros de soLetrasENumeros no desenho ##.###.###/####-##, até onde vão.
+QString cnpjMascarado(const QString& texto);
 
 // ---- Máscaras (ligar ao textEdited do campo) ----
 

@@ -83,6 +83,22 @@ QString soLetrasENumeros(const QString& texto)
     return r;
 }
 
+QString cnpjMascarado(const QString& texto)
+{
+    const QString limpo = soLetrasENumeros(texto).left(14);
+    QString r;
+    for (int i = 0; i < limpo.size(); ++i) {
+        if (i == 2 || i == 5)
+            r += QLatin1Char('.');
+        else if (i == 8)
+            r += QLatin1Char('/');
+        else if (i == 12)
+            r += QLatin1Char('-');
+        r += limpo.at(i);
+    }
+    return r;
+}
+
 bool cnpjValido(const QString& texto)
 {
     static const QRegularExpression formato(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));

@@ -19,3 +19,10 @@ TelaProvisoria::TelaProvisoria(const QString& titulo, QWidget* parent)
     layout->addWidget(aviso);
     layout->addStretch();
 }
+
+ParteProvisoria::ParteProvisoria(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("<i>Esta parte está sendo construída.</i>"), this));
+}

@@ -11,3 +11,13 @@ class TelaProvisoria : public TelaBase
 public:
     TelaProvisoria(const QString& titulo, QWidget* parent);
 };
+
+// O mesmo para uma parte de tela (a página de configurações de um subsistema
+// que ainda vai ser feito): só o aviso, sem título.
+class ParteProvisoria : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ParteProvisoria(QWidget* parent);
+};

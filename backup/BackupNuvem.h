@@ -71,6 +71,8 @@ bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const 
     int chaveiroVersao, QString* erro);
 void reiniciar();
 bool reiniciando();
+// Testes: o reinício chama isto em vez de abrir o programa de novo (vazio: volta ao normal).
+void definirReinicio(std::function<void()> reinicio);
 
 // --- Recuperação do acesso ---
 void comprovante(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,

@@ -26,6 +26,7 @@ namespace BackupNuvem {
 namespace {
 
 bool reiniciou = false;
+std::function<void()> reinicioDeTeste;
 
 QString tokenOuDoEscritorio(const QString& token)
 {
@@ -273,9 +274,18 @@ bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const 
     return true;
 }
 
+void definirReinicio(std::function<void()> reinicio)
+{
+    reinicioDeTeste = std::move(reinicio);
+}
+
 void reiniciar()
 {
     reiniciou = true;
+    if (reinicioDeTeste) {
+        reinicioDeTeste();
+        return;
+    }
     QStringList argumentos = QCoreApplication::arguments().mid(1);
     argumentos.removeAll(QStringLiteral("--reiniciando"));
     argumentos << QStringLiteral("--reiniciando");

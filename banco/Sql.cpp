@@ -1,6 +1,7 @@
 #include "Sql.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace Sql {
 
@@ -108,6 +109,15 @@ QList<QSqlRecord> linhas(
 QList<QSqlRecord> linhas(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
     return linhas(QSqlDatabase::database(), sql, valores, ok, erro);
+}
+
+QString idsJson(const QList<qint64>& ids)
+{
+    QStringList lista;
+    lista.reserve(ids.size());
+    for (qint64 id : ids)
+        lista << QString::number(id);
+    return QLatin1Char('[') + lista.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 } // namespace Sql

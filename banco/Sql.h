@@ -39,6 +39,10 @@ QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql, const QVariantList
 QList<QSqlRecord> linhas(
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 
+// Os ids como uma lista JSON ("[1,2,3]"), para ligar num só valor e ler com
+// "IN (SELECT value FROM json_each(?))".
+QString idsJson(const QList<qint64>& ids);
+
 // O texto do erro de `q`, nunca vazio quando houve erro.
 QString textoDoErro(const QSqlQuery& q);
 

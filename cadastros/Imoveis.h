@@ -62,6 +62,8 @@ void novaCaracteristica(QListWidget* lista, QWidget* parent);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
+// id -> descricao() dos imóveis dados, numa consulta; `ok` false se não rodou.
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok = nullptr);
 QString situacaoLocacao(qint64 id);
 QString proprietarios(qint64 id);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,

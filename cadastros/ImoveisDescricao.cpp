@@ -76,6 +76,29 @@ QString descricao(qint64 id)
         q.value(3).toString(), q.value(4).toString());
 }
 
+// Os ids vão num só valor ligado, lidos por json_each.
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok)
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    const bool rodou = Sql::executar(q,
+        QStringLiteral(
+            "SELECT i.id, i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM imoveis "
+            "i LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id IN (SELECT value "
+            "FROM json_each(?))"),
+        {Sql::idsJson(ids)});
+    if (ok)
+        *ok = rodou;
+    QHash<qint64, QString> r;
+    if (!rodou)
+        return r;
+    while (q.next())
+        r.insert(q.value(0).toLongLong(),
+            montarDescricao(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                q.value(4).toString(), q.value(5).toString()));
+    return r;
+}
+
 QString situacaoLocacao(qint64 id)
 {
     QSqlQuery q;

@@ -1,4 +1,5 @@
 #include "DbLocal.h"
+#include "Fmt.h"
 #include "Imoveis.h"
 #include "ImoveisExtensoes.h"
 #include "Sql.h"
@@ -43,23 +44,7 @@ QString nomeDoTipoDeGrupo(const QString& tipo)
 
 QString cnpjMascarado(const QString& texto)
 {
-    QString limpo;
-    for (const QChar c : texto.toUpper())
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            limpo += c;
-    limpo.truncate(14);
-    QString r;
-    for (int i = 0; i < limpo.size(); ++i) {
-        if (i == 2 || i == 5)
-            r += QLatin1Char('.');
-        else if (i == 8)
-            r += QLatin1Char('/');
-        else if (i == 12)
-            r += QLatin1Char('-');
-        r += limpo[i];
-    }
-    return r;
+    return Fmt::cnpjMascarado(texto);
 }
 
 bool GravacaoGrupo::falhouParte(const QString& nome) const

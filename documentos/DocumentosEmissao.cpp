@@ -1,38 +1,210 @@
 #include "DocumentosEmissao.h"
 
-#include "Caixas.h"
 #include "DbLocal.h"
+#include "Dinheiro.h"
+#include "EmitirDocumentoDialog.h"
+#include "ItensCobranca.h"
+#include "Lancamentos.h"
+#include "ModelosDocumento.h"
 #include "PessoasExtensoes.h"
+#include "Sql.h"
+#include "Vendas.h"
 
 #include <QSqlQuery>
-#include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace DocumentosVindara {
 
-void emitir(QWidget* parent, const QString&, qint64, const QString& rotulo)
+namespace {
+
+// A identificação do imóvel e o nome do primeiro locatário (o incluído antes)
+// de cada contrato; o rótulo sai das duas colunas, aqui e na escolha.
+const char* const sqlRotuloContrato
+    = "SELECT c.id, COALESCE(i.identificacao, ''), COALESCE((SELECT p.nome FROM contrato_pessoas "
+      "cp JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.id_contrato = c.id AND cp.papel = "
+      "'locatario' ORDER BY cp.rowid LIMIT 1), ''), c.inicio, c.situacao FROM contratos c LEFT "
+      "JOIN imoveis i ON i.id = c.id_imovel";
+
+QString rotuloDasColunas(const QSqlQuery& q)
 {
-    Caixas::informar(parent, QStringLiteral("Documento"),
-        QStringLiteral("A emissão de documentos para %1 chega com os documentos emitidos.")
-            .arg(rotulo.toHtmlEscaped()));
+    return ModelosDocumento::juntar(
+        {q.value(1).toString(), q.value(2).toString()}, QStringLiteral(" - "));
+}
+
+void marcar(bool* ok, bool valor)
+{
+    if (ok)
+        *ok = valor;
+}
+
+const char* const sqlDocumento
+    = "SELECT id, contexto, id_registro, nome_arquivo, tamanho, criado_em";
+
+DocumentoEmitido lerDocumento(const QSqlQuery& q)
+{
+    DocumentoEmitido d;
+    d.id = q.value(0).toLongLong();
+    d.contexto = q.value(1).toString();
+    d.idRegistro = q.value(2).toLongLong();
+    d.nomeArquivo = q.value(3).toString();
+    d.tamanho = q.value(4).toLongLong();
+    d.criadoEm = q.value(5).toString();
+    return d;
+}
+
+// As linhas de uma escolha: o id na primeira coluna, as células por `celulas`.
+QList<Candidato> candidatos(const QString& sql, const QVariantList& valores, bool* ok,
+    const std::function<QStringList(const QSqlQuery&)>& celulas)
+{
+    QList<Candidato> r;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    const bool rodou = Sql::executar(q, sql, valores);
+    marcar(ok, rodou);
+    while (rodou && q.next())
+        r.append({q.value(0).toLongLong(), celulas(q)});
+    return r;
+}
+
+} // namespace
+
+void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo)
+{
+    EmitirDocumentoDialog dialogo(
+        contexto, idRegistro, rotulo,
+        [contexto, idRegistro](const QString& nome, const QByteArray& pdf, QString* erro) {
+            return guardarPdf(contexto, idRegistro, nome, pdf, erro);
+        },
+        QStringLiteral("em Documentos"), parent);
+    dialogo.exec();
+}
+
+bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
+    const QByteArray& pdf, QString* erro)
+{
+    QString motivo;
+    const qint64 id = DbLocal::novoId(QStringLiteral("documentos_emitidos"), &motivo);
+    if (id <= 0) {
+        if (erro)
+            *erro = motivo;
+        return false;
+    }
+    return Sql::executar(
+        QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, nome_arquivo, "
+                       "tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf, ModelosDocumento::agora()},
+        erro);
 }
 
 QString rotuloContrato(qint64 idContrato)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral(
-        "SELECT COALESCE(i.identificacao, ''), COALESCE((SELECT p.nome FROM contrato_pessoas cp "
-        "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.id_contrato = c.id AND cp.papel = "
-        "'locatario' ORDER BY cp.rowid LIMIT 1), '') FROM contratos c LEFT JOIN imoveis i ON "
-        "i.id = c.id_imovel WHERE c.id = ?"));
-    q.addBindValue(idContrato);
-    if (!q.exec() || !q.next())
+    if (!Sql::executar(
+            q, QLatin1String(sqlRotuloContrato) + QStringLiteral(" WHERE c.id = ?"), {idContrato})
+        || !q.next())
         return QStringLiteral("Contrato %1").arg(DbLocal::textoId(idContrato));
-    QStringList partes;
-    for (int i = 0; i < 2; ++i)
-        if (const QString t = q.value(i).toString().trimmed(); !t.isEmpty())
-            partes << t;
-    return partes.join(QStringLiteral(" - "));
+    return rotuloDasColunas(q);
+}
+
+QString rotuloLancamento(qint64 idLancamento)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT COALESCE(p.nome, ''), l.competencia FROM lancamentos l LEFT "
+                           "JOIN pessoas p ON p.id = l.id_pessoa WHERE l.id = ?"),
+            {idLancamento})
+        || !q.next())
+        return QStringLiteral("Lançamento %1").arg(idLancamento);
+    const QString mes = Lancamentos::competenciaCurta(q.value(1).toString())
+                            .replace(QLatin1Char('/'), QLatin1Char('-'));
+    return ModelosDocumento::juntar({q.value(0).toString(), mes}, QStringLiteral(" - "));
+}
+
+QList<DocumentoEmitido> listar(const QString& contexto, bool* ok, QString* erro)
+{
+    // Sem o conteúdo: a lista nunca lê os PDFs.
+    QString sql = QLatin1String(sqlDocumento) + QStringLiteral(" FROM documentos_emitidos");
+    QVariantList valores;
+    if (!contexto.isEmpty()) {
+        sql += QStringLiteral(" WHERE contexto = ?");
+        valores << contexto;
+    }
+    sql += QStringLiteral(" ORDER BY id DESC");
+    QList<DocumentoEmitido> lista;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    const bool rodou = Sql::executar(q, sql, valores, erro);
+    marcar(ok, rodou);
+    while (rodou && q.next())
+        lista.append(lerDocumento(q));
+    return lista;
+}
+
+DocumentoEmitido carregar(qint64 idDocumento, QString* erro)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QLatin1String(sqlDocumento)
+                + QStringLiteral(", conteudo FROM documentos_emitidos WHERE id = ?"),
+            {idDocumento}, erro)
+        || !q.next())
+        return {};
+    DocumentoEmitido d = lerDocumento(q);
+    d.conteudo = q.value(6).toByteArray();
+    return d;
+}
+
+bool excluir(qint64 idDocumento, QString* erro)
+{
+    return Sql::executar(
+        QStringLiteral("DELETE FROM documentos_emitidos WHERE id = ?"), {idDocumento}, erro);
+}
+
+QList<Candidato> contratosParaEscolha(bool* ok)
+{
+    return candidatos(QLatin1String(sqlRotuloContrato)
+            + QStringLiteral(" ORDER BY (c.situacao = 'ativo') DESC, c.id DESC"),
+        {}, ok, [](const QSqlQuery& q) {
+            return QStringList{rotuloDasColunas(q),
+                ModelosDocumento::dataCurta(q.value(3).toString()), q.value(4).toString()};
+        });
+}
+
+QList<Candidato> lancamentosPagosParaEscolha(int limite, bool* ok)
+{
+    return candidatos(
+        QStringLiteral("SELECT l.id, COALESCE(p.nome, ''), l.descricao, l.tipo, l.competencia, "
+                       "l.valor_pago, l.pago_em FROM lancamentos l LEFT JOIN pessoas p ON p.id = "
+                       "l.id_pessoa WHERE l.situacao = 'pago' ORDER BY l.pago_em DESC, l.id DESC "
+                       "LIMIT ?"),
+        {limite}, ok, [](const QSqlQuery& q) {
+            const QString descricao = q.value(2).toString().trimmed();
+            return QStringList{q.value(1).toString(),
+                descricao.isEmpty() ? ItensCobranca::nome(q.value(3).toString()) : descricao,
+                Lancamentos::competenciaCurta(q.value(4).toString()),
+                QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(Dinheiro::deSql(q.value(5))),
+                ModelosDocumento::dataCurta(q.value(6).toString())};
+        });
+}
+
+QList<Candidato> condominiosParaEscolha(bool* ok)
+{
+    return candidatos(QStringLiteral("SELECT id, nome, cidade FROM grupos WHERE tipo = "
+                                     "'condominio' AND ativo = 1 ORDER BY nome"),
+        {}, ok, [](const QSqlQuery& q) {
+            return QStringList{q.value(1).toString(), q.value(2).toString()};
+        });
+}
+
+QList<Candidato> vendasParaEscolha(bool* ok)
+{
+    return candidatos(QStringLiteral("SELECT id, etapa FROM vendas ORDER BY etapa IN "
+                                     "('concluida', 'desistencia'), id DESC"),
+        {}, ok, [](const QSqlQuery& q) {
+            return QStringList{Vendas::descricao(q.value(0).toLongLong()),
+                Vendas::rotuloEtapa(q.value(1).toString())};
+        });
 }
 
 void registrarNosCadastros()

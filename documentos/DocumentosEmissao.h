@@ -1,20 +1,72 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
-// PROVISÓRIO: a emissão de um documento para um registro chega com os
-// documentos emitidos.
+// Os documentos emitidos (tabela documentos_emitidos): a emissão a partir de um
+// modelo, a gravação do PDF, a lista, a leitura e a exclusão; os rótulos dos
+// registros e os candidatos das escolhas da tela Documentos. Conexão padrão.
 namespace DocumentosVindara {
 
+// Uma linha de documentos_emitidos. `conteudo` só vem de carregar(); nulo ou
+// vazio com `tamanho` > 0 quer dizer que o PDF ainda não chegou pela rede.
+struct DocumentoEmitido
+{
+    qint64 id = 0;
+    QString contexto;
+    qint64 idRegistro = 0;
+    QString nomeArquivo;
+    qint64 tamanho = 0;
+    QByteArray conteudo;
+    QString criadoEm;
+
+    bool conteudoPresente() const { return !conteudo.isEmpty(); }
+};
+
 // Diálogo modal de emissão de documento do registro `idRegistro` do `contexto`
-// ("pessoa", "imovel"...), mostrado sob `rotulo`.
+// ("contrato", "lancamento", "pessoa", "condominio", "venda"), com o título
+// `rotulo`; cada PDF gerado fica guardado em Documentos.
 void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo);
+// Uma linha nova com o PDF; false (com o texto do banco em `erro`) na falha.
+bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
+    const QByteArray& pdf, QString* erro = nullptr);
 
 // "identificação do imóvel - primeiro locatário" de um contrato, sem as partes
 // vazias; "Contrato <número>" quando o contrato não existe.
 QString rotuloContrato(qint64 idContrato);
+// "pagador - MM-yyyy" de um lançamento; "Lançamento <id>" quando não existe.
+QString rotuloLancamento(qint64 idLancamento);
+
+// Os documentos do contexto (todos, com `contexto` vazio), do maior id para o
+// menor, sem o conteúdo. `ok` false (e `erro`) quando a leitura falha.
+QList<DocumentoEmitido> listar(
+    const QString& contexto, bool* ok = nullptr, QString* erro = nullptr);
+// Um documento com o conteúdo; id 0 quando não existe ou a leitura falha.
+DocumentoEmitido carregar(qint64 idDocumento, QString* erro = nullptr);
+// Apaga só a linha do documento (as assinaturas e a cópia assinada ficam).
+bool excluir(qint64 idDocumento, QString* erro = nullptr);
+
+// Uma linha oferecida na escolha de um registro: o id e o texto das colunas.
+struct Candidato
+{
+    qint64 id = 0;
+    QStringList celulas;
+};
+
+// Todos os contratos, os ativos primeiro e depois do maior id: rótulo, início
+// (dd/MM/yyyy) e situação.
+QList<Candidato> contratosParaEscolha(bool* ok = nullptr);
+// Os `limite` lançamentos pagos mais recentes: quem pagou, o quê, mês, valor
+// pago e data do pagamento.
+QList<Candidato> lancamentosPagosParaEscolha(int limite = 300, bool* ok = nullptr);
+// Os condomínios ativos por nome: nome e cidade.
+QList<Candidato> condominiosParaEscolha(bool* ok = nullptr);
+// Todas as vendas, as em andamento primeiro e depois do maior id: descrição e etapa.
+QList<Candidato> vendasParaEscolha(bool* ok = nullptr);
 
 // A ação "documento" da ficha e da lista de pessoas. No início do programa.
 void registrarNosCadastros();

@@ -1,50 +1,135 @@
 #include "DocumentosVindara.h"
 
+#include "CfgApp.h"
 #include "DbLocal.h"
-#include "ModelosDocumento.h"
+#include "Sql.h"
 #include "Usuarios.h"
 
-#include <QSqlQuery>
+#include <QDebug>
 
 namespace DocumentosVindara {
 
 namespace {
 
-// Quem altera na tela Documentos (onde fica o botão "Modelos de documentos")
-// também altera os modelos.
-bool podeEditarModelos()
+const QString chaveVersao = QStringLiteral("modelos_padrao_versao");
+
+// A versão anotada; o que não é um inteiro de 32 bits vale 0.
+int versaoAnotada()
 {
-    return Usuarios::nivel(Usuarios::telaDoMenu(QStringLiteral("Documentos"))) >= 2;
+    bool ok = false;
+    const int v = CfgApp::ler(chaveVersao, QStringLiteral("1")).toInt(&ok, 10);
+    return ok ? v : 0;
 }
 
-ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro)
+// Cria os modelos da lista que não existem com o mesmo nome (exato). Uma busca
+// que falha pula o modelo: melhor faltar um do que duplicar.
+void instalarOsQueFaltam(const QList<ModeloPadrao>& modelos)
 {
-    ModelosDocumento::Valores v;
-    if (contexto != QLatin1String("pessoa"))
-        return v;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"));
-    q.addBindValue(idRegistro);
-    if (q.exec() && q.next())
-        v.insert(QStringLiteral("pessoa_nome"), q.value(0).toString().trimmed());
-    return v;
+    for (const ModeloPadrao& m : modelos) {
+        bool ok = false;
+        const QVariant id
+            = Sql::valor(QStringLiteral("SELECT id FROM documento_modelos WHERE nome = ? LIMIT 1"),
+                {m.nome}, &ok);
+        if (ok && id.isNull())
+            ModelosDocumento::criarModelo(m.nome, m.contexto, m.html);
+    }
+}
+
+void anotarVersao(const QString& versao)
+{
+    QString erro;
+    if (!CfgApp::gravar(chaveVersao, versao, &erro))
+        qWarning() << "[Documentos] não foi possível anotar a versão dos modelos:" << erro;
+}
+
+// Quem altera na tela Documentos (onde fica "Modelos de documentos...") também
+// altera os modelos pelo diálogo de emissão. Lido a cada pergunta.
+bool podeEditarModelos()
+{
+    return Usuarios::nivel(QStringLiteral("documentos")) >= 2;
 }
 
 } // namespace
+
+QString rotuloContexto(const QString& contexto)
+{
+    static const QList<QPair<QString, QString>> rotulos = {
+        {QStringLiteral("contrato"), QStringLiteral("Contrato")},
+        {QStringLiteral("lancamento"), QStringLiteral("Lançamento (recibo)")},
+        {QStringLiteral("balancete"), QStringLiteral("Balancete do condomínio")},
+        {QStringLiteral("repasse"), QStringLiteral("Extrato de repasse")},
+        {QStringLiteral("informe_ir"), QStringLiteral("Informe para o IR")},
+        {QStringLiteral("condominio"), QStringLiteral("Condomínio")},
+        {QStringLiteral("venda"), QStringLiteral("Venda")},
+    };
+    for (const auto& r : rotulos)
+        if (r.first == contexto)
+            return r.second;
+    return QStringLiteral("Pessoa");
+}
+
+QStringList contextos()
+{
+    return {QStringLiteral("contrato"), QStringLiteral("lancamento"), QStringLiteral("pessoa"),
+        QStringLiteral("condominio"), QStringLiteral("venda")};
+}
+
+QStringList chavesHtml()
+{
+    return {QStringLiteral("locador_qualificacao"), QStringLiteral("locatario_qualificacao"),
+        QStringLiteral("fiador_qualificacao"), QStringLiteral("pessoa_qualificacao"),
+        QStringLiteral("pessoa_debitos_lista"), QStringLiteral("vendedor_qualificacao"),
+        QStringLiteral("comprador_qualificacao")};
+}
+
+QString textoAoExcluir()
+{
+    return QStringLiteral("Os documentos já emitidos com ele continuam guardados em Documentos.");
+}
+
+void modelosPadrao()
+{
+    for (const auto& lista : {modelosVersao1(), modelosVersao2(), modelosVersao3()})
+        for (const ModeloPadrao& m : lista)
+            ModelosDocumento::criarModelo(m.nome, m.contexto, m.html);
+    anotarVersao(QStringLiteral("3"));
+}
+
+void atualizarModelos()
+{
+    if (versaoAnotada() <= 1) {
+        instalarOsQueFaltam(modelosVersao2());
+        anotarVersao(QStringLiteral("2"));
+    }
+    if (versaoAnotada() <= 2) {
+        instalarOsQueFaltam(modelosVersao3());
+        anotarVersao(QStringLiteral("3"));
+    }
+}
 
 void configurar()
 {
     ModelosDocumento::Config c;
     c.nomeAplicacao = QStringLiteral("Vindara");
-    c.contextos = {QStringLiteral("pessoa")};
-    c.rotulo = [](const QString& contexto) {
-        return contexto == QLatin1String("pessoa") ? QStringLiteral("Pessoa") : contexto;
+    c.contextos = contextos();
+    c.rotulo = rotuloContexto;
+    c.campos = catalogo;
+    c.valores
+        = [](const QString& contexto, qint64 idRegistro) { return valores(contexto, idRegistro); };
+    c.modelosPadrao = [] { modelosPadrao(); };
+    c.chavesHtml = chavesHtml();
+    ModelosDocumento::OpcaoCabecalho meusDados;
+    meusDados.rotulo = QStringLiteral("Logotipo + meus dados");
+    meusDados.buscarLinhas = [](QWidget*, const ModelosDocumento::OpcaoCabecalho::Pronto& pronto) {
+        pronto(cabecalho());
     };
-    c.valores = valores;
+    c.cabecalhos = {meusDados};
+    c.textoExclusao = textoAoExcluir();
     c.gerarId = [](const QString& tabela) { return DbLocal::novoId(tabela); };
     c.podeEditarModelos = podeEditarModelos;
     ModelosDocumento::configurar(c);
     ModelosDocumento::garantirTabela();
+    atualizarModelos();
 }
 
 } // namespace DocumentosVindara

@@ -39,6 +39,11 @@ Config carregarConfig(qint64 chave)
     c.serie = q.value(3).toString();
     c.proximo_teste = q.value(4).toLongLong();
     c.proximo_producao = q.value(5).toLongLong();
+    QSqlQuery p;
+    p.prepare(QStringLiteral("SELECT inscricao_municipal FROM nfse_prestador WHERE id_grupo = ?"));
+    p.addBindValue(chave);
+    if (p.exec() && p.next())
+        c.inscricao_municipal = p.value(0).toString();
     return c;
 }
 

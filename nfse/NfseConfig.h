@@ -17,6 +17,7 @@ struct Config
     QString ambiente = QStringLiteral("2");
     QString certificado_arquivo;
     QString cod_municipio;
+    QString inscricao_municipal;
     QString serie = QStringLiteral("1");
     qint64 proximo_teste = 1;
     qint64 proximo_producao = 1;

@@ -35,7 +35,7 @@ NfsePainel::NfsePainel(const Textos& textos, QWidget* parent)
     connect(m_botaoTestar, &QPushButton::clicked, this, &NfsePainel::testarCertificado);
 }
 
-QString NfsePainel::resumo(const Nfse::Config& c)
+QString NfsePainel::resumo(const Nfse::Config& c, bool comInscricao)
 {
     QString texto
         = QStringLiteral("<b>Ambiente:</b> ") + Nfse::nomeAmbiente(c.ambiente).toHtmlEscaped();
@@ -48,6 +48,10 @@ QString NfsePainel::resumo(const Nfse::Config& c)
     // O código do município vem do banco como os outros campos: escapado também.
     texto += QStringLiteral("<br><b>Município (IBGE):</b> ")
         + (c.cod_municipio.isEmpty() ? QStringLiteral("—") : c.cod_municipio.toHtmlEscaped());
+    if (comInscricao)
+        texto += QStringLiteral("<br><b>Inscrição municipal:</b> ")
+            + (c.inscricao_municipal.isEmpty() ? QStringLiteral("—")
+                                               : c.inscricao_municipal.toHtmlEscaped());
     // Os dois de uma vez: um "%1" dentro da série não vira o número.
     texto += QStringLiteral("<br><b>Série:</b> %1 · <b>próximo número:</b> %2")
                  .arg(c.serie.toHtmlEscaped(),

@@ -39,7 +39,8 @@ public:
     QLabel* rotuloResumo() const { return m_resumo; }
 
     // O resumo em texto rico; tudo o que vem do banco entra escapado.
-    static QString resumo(const Nfse::Config& config);
+    // `comInscricao`: também a inscrição municipal (o resumo do escritório).
+    static QString resumo(const Nfse::Config& config, bool comInscricao = false);
 
 signals:
     // A configuração pode ter mudado.

@@ -3,9 +3,9 @@
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "Cobranca.h"
-#include "CobrancasPix.h"
 #include "ContasRecebimento.h"
 #include "DbLocal.h"
+#include "LancamentosServicos.h"
 #include "RecebimentosJson.h"
 #include "Sql.h"
 
@@ -279,7 +279,8 @@ bool marcarStatus(const QString& cobrancaId, const QString& status, QString* err
 
 void registrarNosLancamentos()
 {
-    CobrancasPix::definirCancelamento(&cancelarAbertas);
+    LancamentosServicos::registrarCancelarAbertas(&cancelarAbertas);
+    LancamentosServicos::registrarPixCopiaECola(&ContasRecebimento::pixCopiaECola);
 }
 
 } // namespace RecebimentosLocal

@@ -34,7 +34,8 @@ int cancelarAbertas(const QString& referencia, const QString& competencia, const
 // A situação da cobrança do serviço. Um id vazio não muda nada (e dá true).
 bool marcarStatus(const QString& cobrancaId, const QString& status, QString* erro = nullptr);
 
-// Liga o cancelamento acima ao recebimento à mão dos lançamentos.
+// Liga o cancelamento acima ao recebimento à mão dos lançamentos e o copia e
+// cola da conta de recebimento à fatura do mês.
 void registrarNosLancamentos();
 
 } // namespace RecebimentosLocal

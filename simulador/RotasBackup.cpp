@@ -11,6 +11,8 @@
 //   "backup/envio_erro"            {status, erro}: o POST de versões responde isso
 //   "backup/limite_bytes"          tamanho máximo de uma versão (padrão 4 GiB)
 //   "backup/baixar_falha"          "cortar" ou "metade_segurar" no download
+//   "backup/isento"                o escritório não paga plano nenhum
+//   "backup/proximo_preco"         {preco, a_partir} anunciado para o plano pago
 // O resto das falhas (500, conexão derrubada, demora) por roteirizar.
 #include "Simulador.h"
 
@@ -229,19 +231,37 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("backup"), []
         return -1;
     };
 
+    // Um plano como o serviço descreve: código, nome, dias de retenção, preço
+    // (texto com ponto) e, quando anunciado, o próximo preço.
+    auto descrever = [sim](const QPair<QString, int>& p) {
+        QVariantMap m{{QStringLiteral("codigo"), p.first},
+            {QStringLiteral("nome"),
+                p.second == 7 ? QStringLiteral("Básico") : QStringLiteral("Completo")},
+            {QStringLiteral("dias_retencao"), p.second},
+            {QStringLiteral("preco"),
+                p.second == 7 ? QStringLiteral("0.00") : QStringLiteral("19.90")}};
+        const QVariant proximo = sim->estado().value(QStringLiteral("backup/proximo_preco"));
+        if (p.second != 7 && proximo.isValid())
+            m.insert(QStringLiteral("proximo_preco"), proximo);
+        return m;
+    };
+
     s.rota("GET", QStringLiteral("/v1/backup/plano"),
-        comToken([sim](const QString& id, const Pedido&, const QStringList&) {
-            QVariantList lista;
-            for (const auto& p : planos)
-                lista.append(QVariantMap{{QStringLiteral("codigo"), p.first},
-                    {QStringLiteral("versoes"), p.second},
-                    {QStringLiteral("preco_centavos"), p.second == 7 ? 0 : 1990}});
+        comToken([sim, descrever](const QString& id, const Pedido&, const QStringList&) {
+            const QString atual
+                = sim->estado().value(chave(id, "plano"), QStringLiteral("completo")).toString();
+            QVariantList opcoes;
+            QVariantMap doAtual;
+            for (const auto& p : planos) {
+                opcoes.append(descrever(p));
+                if (p.first == atual)
+                    doAtual = descrever(p);
+            }
             return Resposta::json({
-                {QStringLiteral("plano"),
-                    sim->estado().value(chave(id, "plano"), QStringLiteral("completo"))},
-                {QStringLiteral("planos"), lista},
-                {QStringLiteral("isento"), false},
-                {QStringLiteral("proximo_preco"), 1990},
+                {QStringLiteral("plano_atual"), doAtual},
+                {QStringLiteral("isento"),
+                    sim->estado().value(QStringLiteral("backup/isento"), false)},
+                {QStringLiteral("opcoes"), opcoes},
             });
         }));
 

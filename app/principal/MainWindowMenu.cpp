@@ -83,7 +83,7 @@ QString nomeCurto(const QString& nome)
 QString primeiraSecaoConfig()
 {
     const auto secoes = MeuCadastroView::secoes();
-    return secoes.isEmpty() ? QString() : secoes.first().second;
+    return secoes.isEmpty() ? QString() : secoes.first().nome;
 }
 
 } // namespace

@@ -12,13 +12,16 @@
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
+#include "LancamentosServicos.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
+#include "MeuCadastroPaginas.h"
 #include "NfseCadastros.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
+#include "UsuariosAba.h"
 #include "Versao.h"
 
 #include <QApplication>
@@ -68,6 +71,14 @@ void registrarExtensoes()
     RecebimentosLocal::registrarNosLancamentos();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
+    // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
+    MeuCadastroPaginas::definirGanchos({
+        [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },
+        &LoginDialog::alterarLoginESenha,
+        &AuthSistema::minutosBloqueio,
+        &AuthSistema::definirMinutosBloqueio,
+    });
 }
 
 QStringList pastasDeTraducao()

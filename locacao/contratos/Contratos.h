@@ -92,6 +92,11 @@ struct Linha
 // Os contratos (só os ativos, se pedido), em ordem de início decrescente, com
 // os textos do imóvel e dos locatários lidos por conjunto.
 QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro = nullptr);
+// Contrato -> nomes dos locatários em ordem alfabética, " e ", numa consulta;
+// só os contratos ativos, se pedido. `ok` false (e `erro`) se não rodou.
+QHash<qint64, QString> locatariosPorContrato(bool soAtivos, bool* ok, QString* erro = nullptr);
+// O mesmo, só para os contratos dados.
+QHash<qint64, QString> locatariosDe(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
 // Se a linha entra na busca (já sem espaços nas pontas): imóvel ou locatários
 // contêm o texto, sem caixa; ou o número do contrato é o texto. Com
 // `peloNumero` false, o número não conta (a lista da ficha).

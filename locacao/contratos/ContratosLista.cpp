@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +25,6 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
         return {};
     }
     QList<Linha> lista;
-    QHash<qint64, qsizetype> posicao;
     while (q.next()) {
         Linha l;
         l.id = q.value(0).toLongLong();
@@ -34,33 +34,16 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
         l.inicio = q.value(4).toString();
         l.fim = q.value(5).toString();
         l.ativo = q.value(6).toString() == QLatin1String("ativo");
-        posicao.insert(l.id, lista.size());
         lista << l;
     }
 
     // Os nomes dos locatários de todos os contratos numa consulta, por nome.
-    QSqlQuery p;
-    p.setForwardOnly(true);
-    if (!p.exec(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp JOIN "
-                               "pessoas p ON p.id = cp.id_pessoa JOIN contratos c ON c.id = "
-                               "cp.id_contrato")
-            + (comEncerrados ? QStringLiteral(" WHERE cp.papel = 'locatario'")
-                             : QStringLiteral(" WHERE cp.papel = 'locatario' AND "
-                                              "c.situacao = 'ativo'"))
-            + QStringLiteral(" ORDER BY cp.id_contrato, p.nome"))) {
-        if (erro)
-            *erro = p.lastError().text();
+    bool leu = false;
+    const QHash<qint64, QString> nomes = locatariosPorContrato(!comEncerrados, &leu, erro);
+    if (!leu)
         return {};
-    }
-    while (p.next()) {
-        const auto it = posicao.constFind(p.value(0).toLongLong());
-        if (it == posicao.constEnd())
-            continue;
-        QString& nomes = lista[*it].locatarios;
-        if (!nomes.isEmpty())
-            nomes += QStringLiteral(" e ");
-        nomes += p.value(1).toString();
-    }
+    for (Linha& l : lista)
+        l.locatarios = nomes.value(l.id);
 
     QHash<qint64, QString> descricoes;
     for (const Imoveis::Resumo& r : Imoveis::resumos(false, false))
@@ -69,6 +52,50 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
         l.imovel = descricoes.value(l.idImovel);
     *ok = true;
     return lista;
+}
+
+namespace {
+
+// (contrato, nome) já em ordem de contrato e nome -> nomes juntados com " e ".
+QHash<qint64, QString> juntarNomes(QSqlQuery& p)
+{
+    QHash<qint64, QString> nomes;
+    while (p.next()) {
+        QString& texto = nomes[p.value(0).toLongLong()];
+        if (!texto.isEmpty())
+            texto += QStringLiteral(" e ");
+        texto += p.value(1).toString();
+    }
+    return nomes;
+}
+
+const QString kSqlLocatarios = QStringLiteral(
+    "SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp JOIN pessoas p ON p.id = "
+    "cp.id_pessoa JOIN contratos c ON c.id = cp.id_contrato WHERE cp.papel = 'locatario'");
+
+} // namespace
+
+QHash<qint64, QString> locatariosPorContrato(bool soAtivos, bool* ok, QString* erro)
+{
+    QSqlQuery p;
+    p.setForwardOnly(true);
+    *ok = Sql::executar(p,
+        kSqlLocatarios + (soAtivos ? QStringLiteral(" AND c.situacao = 'ativo'") : QString())
+            + QStringLiteral(" ORDER BY cp.id_contrato, p.nome"),
+        {}, erro);
+    return *ok ? juntarNomes(p) : QHash<qint64, QString>();
+}
+
+QHash<qint64, QString> locatariosDe(const QList<qint64>& ids, bool* ok, QString* erro)
+{
+    QSqlQuery p;
+    p.setForwardOnly(true);
+    *ok = Sql::executar(p,
+        kSqlLocatarios
+            + QStringLiteral(" AND cp.id_contrato IN (SELECT value FROM json_each(?)) ORDER BY "
+                             "cp.id_contrato, p.nome"),
+        {Sql::idsJson(ids)}, erro);
+    return *ok ? juntarNomes(p) : QHash<qint64, QString>();
 }
 
 bool casa(const Linha& linha, const QString& busca, bool peloNumero)

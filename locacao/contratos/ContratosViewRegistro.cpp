@@ -131,7 +131,7 @@ void ContratosView::excluir()
     }
     if (r.impede()) {
         Caixas::informar(this, QStringLiteral("Excluir"),
-            r.motivo == QLatin1String("já tem aluguéis lançados")
+            r.motivo == QStringLiteral("já tem aluguéis lançados")
                 ? QStringLiteral("Este contrato já tem aluguéis lançados, então não pode ser "
                                  "apagado: o histórico de cobranças ficaria sem contrato.\n\nUse "
                                  "\"Encerrar contrato\".")

@@ -1,15 +1,96 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
+class QDialog;
 class QWidget;
 
-// PROVISÓRIO: a rescisão (acerto de saída, termo e encerramento) chega com o seu
-// próprio trabalho; por ora o diálogo responde que a pessoa desistiu.
+// A rescisão de um contrato: o acerto da saída (aluguel proporcional do mês,
+// multa por devolver antes do prazo, cobranças em aberto, outros débitos e
+// créditos), a gravação numa transação, o encerramento sem acerto, o termo em
+// HTML e o diálogo. Dinheiro em centavos; ids de 64 bits.
 namespace Rescisao {
 
-// Roda o diálogo de rescisão do contrato, que grava o acerto e encerra o
-// contrato; false quando a pessoa desistiu (nada foi gravado).
+// Um débito ou crédito do inquilino; só conta com valor acima de zero.
+struct Linha
+{
+    QString descricao;
+    qint64 valor = 0; // centavos
+    bool credito = false;
+
+    bool operator==(const Linha&) const = default;
+};
+
+// O acerto de um contrato, do jeito que o diálogo o preenche e calcular() o
+// completa.
+struct Acerto
+{
+    qint64 idContrato = 0;
+    QDate saida; // entrega das chaves
+    QDate vencimento; // do que o acerto lança ou muda
+    qint64 aluguel = 0; // o aluguel do contrato
+    int diasUsados = 0;
+    int diasDoMes = 0;
+    qint64 proporcional = 0; // o aluguel dos dias usados (a pessoa pode mudar)
+    qint64 idAluguelMes = 0; // o aluguel do mês da saída, 0 se não lançado
+    bool aluguelPago = false;
+    qint64 valorPago = 0;
+    QDate fimPrazo; // nula: contrato sem prazo
+    int diasPrazo = 0;
+    int diasFaltam = 0;
+    double multaAlugueis = 0; // a multa do contrato, em aluguéis
+    bool dispensarMulta = false;
+    qint64 multa = 0; // a pessoa pode mudar
+    QList<Linha> emAberto; // cobranças em aberto do mês da saída e de antes
+    qint64 totalEmAberto = 0;
+    QList<qint64> aCancelar; // em aberto, de depois do mês da saída
+    QString descricaoCancelados;
+    QList<Linha> outros; // vistoria, caução, o que a pessoa escreveu
+
+    qint64 totalDebitos() const;
+    qint64 totalCreditos() const;
+    qint64 saldo() const { return totalDebitos() - totalCreditos(); }
+};
+
+// Preenche os campos calculados pelo banco (contrato, aluguel do mês, cobranças
+// em aberto). Contrato que não se lê ou saída inválida: o acerto fica como está.
+void calcular(Acerto& acerto);
+
+// Grava o acerto numa transação, só sobre o que calcular() viu: o contrato
+// ainda ativo e o aluguel do mês da saída ainda como estava (ausente, em
+// aberto ou pago), conferidos lá dentro. Na falha nada muda e `erro` diz por
+// quê; `desatualizado` true quando foi porque algo mudou desde o cálculo (o
+// diálogo calcula de novo).
+bool aplicar(const Acerto& acerto, QString* erro, bool* desatualizado = nullptr);
+
+// Pergunta e, confirmado, encerra o contrato sem lançar nada; fecha o diálogo
+// e devolve true quando encerrou.
+bool soEncerrar(QDialog* dialogo, QDate saida, qint64 idContrato);
+
+// "dd/MM/yyyy"; vazio para data inválida.
+QString textoData(const QDate& data);
+// "R$ 1.234,50".
+QString textoValor(qint64 centavos);
+// O imóvel do contrato; 0 se não se lê.
+qint64 imovelDoContrato(qint64 idContrato);
+// Roda `sql` (nome e CPF/CNPJ nas duas primeiras colunas) com `id` e dá
+// "nome (documento)", ou só o nome, por linha.
+QStringList nomesComDocumento(const QString& sql, qint64 id);
+// Os locatários do contrato, na ordem gravada (o principal primeiro).
+QStringList locatarios(qint64 idContrato);
+
+// O HTML do "Termo de rescisão e acerto de contas" (RescisaoTermo.cpp).
+QString termoHtml(const Acerto& acerto);
+
+// Guarda o PDF do termo entre os documentos do contrato; false com o motivo.
+bool guardarTermo(
+    qint64 idContrato, const QString& nomeArquivo, const QByteArray& pdf, QString* erro);
+
+// Roda o diálogo de rescisão (RescisaoDialog.cpp); true quando o contrato foi
+// encerrado, com ou sem acerto; false quando a pessoa desistiu.
 bool dialogo(QWidget* pai, qint64 idContrato);
 
 } // namespace Rescisao

@@ -27,6 +27,10 @@ void definirValidadePixDias(int dias);
 void percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros);
 // Multa uma vez e juros simples por dia (mês de 30 dias) do lançamento na data.
 Atraso atraso(qint64 idLancamento, const QDate& data);
+// O mesmo cálculo sobre valores já lidos: valor em centavos, vencimento (nulo ou
+// inválido: não vence) e os percentuais de percentuais().
+Atraso atrasoDe(
+    qint64 valor, const QDate& vencimento, double multaPct, double jurosPct, const QDate& data);
 // Vencimento, multa e juros para a cobrança por PIX da referência ("C-<id do
 // contrato>" ou "U-<id da cota>") na competência; vazio sem o que cobrar.
 QJsonObject parametrosPix(const QString& referencia, const QString& competencia);

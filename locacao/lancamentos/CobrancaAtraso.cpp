@@ -77,19 +77,27 @@ Atraso atraso(qint64 idLancamento, const QDate& data)
         {idLancamento}, &ok);
     if (r.isEmpty())
         return a;
-    const qint64 valor = Dinheiro::deSql(r.first().value(0));
-    a.total = valor;
     const QDate venc
         = QDate::fromString(r.first().value(1).toString(), QStringLiteral("yyyy-MM-dd"));
-    if (!venc.isValid() || venc >= data)
-        return a;
-    a.dias = int(venc.daysTo(data));
     double multa = 0;
     double juros = 0;
-    percentuais(r.first().value(2).toLongLong(), r.first().value(3).toLongLong(), &multa, &juros);
+    if (venc.isValid() && venc < data)
+        percentuais(
+            r.first().value(2).toLongLong(), r.first().value(3).toLongLong(), &multa, &juros);
+    return atrasoDe(Dinheiro::deSql(r.first().value(0)), venc, multa, juros, data);
+}
+
+Atraso atrasoDe(
+    qint64 valor, const QDate& vencimento, double multaPct, double jurosPct, const QDate& data)
+{
+    Atraso a;
+    a.total = valor;
+    if (!vencimento.isValid() || vencimento >= data)
+        return a;
+    a.dias = int(vencimento.daysTo(data));
     // Em centavos: multa = valor × % ÷ 100; juros = valor × % ÷ 100 ÷ 30 × dias.
-    a.multa = Dinheiro::proporcional(valor, centesimos(multa), 10000);
-    a.juros = Dinheiro::proporcional(valor, centesimos(juros) * a.dias, 300000);
+    a.multa = Dinheiro::proporcional(valor, centesimos(multaPct), 10000);
+    a.juros = Dinheiro::proporcional(valor, centesimos(jurosPct) * a.dias, 300000);
     a.total = a.multa + valor + a.juros;
     return a;
 }

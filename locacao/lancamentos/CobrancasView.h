@@ -1,15 +1,64 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "CobrancasLista.h"
+#include "TelaBase.h"
 
-// PROVISÓRIO: as cobranças chegam com os lançamentos.
-class CobrancasView : public TelaProvisoria
+#include <QDate>
+#include <QList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// "Cobranças": o que falta receber (de um mês ou todos) com a multa e os juros
+// de hoje, ou o que entrou no mês; receber, desfazer, recibo, fatura e documento.
+class CobrancasView : public TelaBase
 {
     Q_OBJECT
 
 public:
     explicit CobrancasView(QWidget* parent);
 
-    // Filtra os em aberto de todos os meses, só os atrasados.
+    void carregar();
+    // Todos os em aberto de qualquer mês, só os atrasados (o atalho do início).
     void mostrarEmAtraso();
+    qint64 idSelecionado() const;
+    // Um mês só: nos recebidos, ou nos em aberto sem "Todos em aberto".
+    bool porMes() const;
+    void mudarMes(int meses);
+    void atualizarBotoes();
+    void gerarRecibo();
+    void gerarFatura();
+    void emitirDocumento();
+    void receber();
+    void desfazerRecebimento();
+
+private:
+    bool modoAberto() const;
+    // Refaz a tabela com as linhas lidas; depois filtrar().
+    void preencher();
+    // Esconde as linhas fora da busca e do "Só os em atraso" e refaz o resumo
+    // (cada tecla da busca vem só aqui, sem voltar ao banco).
+    void filtrar();
+
+    QComboBox* m_modo;
+    QDate m_mes;
+    QLabel* m_rotuloMes;
+    QPushButton* m_todos;
+    QCheckBox* m_soAtraso;
+    QLineEdit* m_busca;
+    QTableWidget* m_tabela;
+    QLabel* m_resumo;
+    QPushButton* m_receber;
+    QPushButton* m_recibo;
+    QPushButton* m_fatura;
+    QPushButton* m_documento;
+    QPushButton* m_desfazer;
+
+    QList<CobrancasLista::Linha> m_linhas;
+    QDate m_hoje;
+    QString m_anteriores; // a linha dos meses anteriores, já pronta
 };

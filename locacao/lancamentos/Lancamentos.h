@@ -89,4 +89,14 @@ bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, Q
 // gravou, 0 para a lista vazia, -1 com o motivo em `erro`.
 int lancar(const QList<Candidato>& candidatos, QString* erro);
 
+// --- Escritas da rescisão, na transação de quem chama (LancamentosRescisao.cpp) ---
+// Inclui um lançamento em aberto com a hora de criação dada; id novo.
+bool incluirAberto(const Candidato& lancamento, const QString& criadoEm, QString* erro);
+// Muda valor, descrição e vencimento do lançamento só se ele ainda está em
+// aberto; `mudou` diz se mudou (false: pago ou cancelado nesse meio tempo).
+bool mudarAberto(qint64 id, qint64 valor, const QString& descricao, const QDate& vencimento,
+    bool* mudou, QString* erro);
+// Cancela o lançamento só se ele ainda está em aberto; `cancelou` diz se cancelou.
+bool cancelarAberto(qint64 id, bool* cancelou, QString* erro);
+
 } // namespace Lancamentos

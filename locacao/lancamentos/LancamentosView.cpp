@@ -1,6 +1,256 @@
 #include "LancamentosView.h"
 
+#include "AvisoDeDados.h"
+#include "BotaoSeta.h"
+#include "Caixas.h"
+#include "Colunas.h"
+#include "Fmt.h"
+#include "ItensCobranca.h"
+#include "LancamentosLista.h"
+#include "Recibo.h"
+#include "TelasLancamentos.h"
+#include "Usuarios.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using TelasLancamentos::ItemOrdenavel;
+
 LancamentosView::LancamentosView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Lançamentos do mês"), parent)
+    : TelaBase(parent)
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->addWidget(TelasLancamentos::titulo(QStringLiteral("Lançamentos do mês"), this));
+    auto* dica = new QLabel(
+        QStringLiteral(
+            "O que cada pessoa vai pagar em cada mês: <b>aluguel</b>, <b>condomínio</b>, "
+            "IPTU, água, luz e extras. Escolha o mês e clique em <b>Gerar o mês</b>: o "
+            "sistema monta os aluguéis dos contratos ativos e as cotas de condomínio que "
+            "ainda faltam, e mostra para você conferir antes de lançar."),
+        this);
+    dica->setTextFormat(Qt::RichText);
+    dica->setWordWrap(true);
+    layout->addWidget(dica);
+
+    auto* linhaMes = new QHBoxLayout;
+    linhaMes->addWidget(new QLabel(QStringLiteral("Mês (competência):"), this));
+    auto* anterior = new BotaoSeta(false, this);
+    anterior->setToolTip(QStringLiteral("Mês anterior"));
+    anterior->setObjectName(QStringLiteral("mesAnterior"));
+    m_mes = new QComboBox(this);
+    m_mes->setObjectName(QStringLiteral("mes"));
+    const QLocale local;
+    for (int m = 1; m <= 12; ++m)
+        m_mes->addItem(local.standaloneMonthName(m, QLocale::LongFormat), m);
+    m_ano = new QSpinBox(this);
+    m_ano->setObjectName(QStringLiteral("ano"));
+    m_ano->setRange(2020, 2100);
+    auto* proximo = new BotaoSeta(true, this);
+    proximo->setToolTip(QStringLiteral("Próximo mês"));
+    proximo->setObjectName(QStringLiteral("proximoMes"));
+    linhaMes->addWidget(anterior);
+    linhaMes->addWidget(m_mes);
+    linhaMes->addWidget(m_ano);
+    linhaMes->addWidget(proximo);
+    linhaMes->addStretch();
+    layout->addLayout(linhaMes);
+    const QDate hoje = QDate::currentDate();
+    m_mes->setCurrentIndex(hoje.month() - 1);
+    m_ano->setValue(hoje.year());
+
+    m_tabela = TelasLancamentos::tabela(
+        {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Tipo"),
+            QStringLiteral("Descrição"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
+            QStringLiteral("Situação")},
+        this);
+    layout->addWidget(m_tabela, 1);
+
+    m_resumo = new QLabel(this);
+    m_resumo->setObjectName(QStringLiteral("resumo"));
+    m_resumo->setTextFormat(Qt::RichText);
+    layout->addWidget(m_resumo);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    m_gerar = TelasLancamentos::botaoAcao(QStringLiteral("Gerar o mês..."),
+        QStringLiteral("Monta os aluguéis e as cotas de condomínio que faltam neste mês, para "
+                       "conferir e lançar"),
+        this);
+    m_novo = TelasLancamentos::botaoAcao(QStringLiteral("Novo lançamento..."),
+        QStringLiteral("Um lançamento avulso: IPTU, água, luz, conserto, multa..."), this);
+    m_alterar = TelasLancamentos::botaoAcao(QStringLiteral("Alterar..."),
+        QStringLiteral("Muda valor, vencimento ou descrição de um lançamento em aberto"), this);
+    m_cancelar = TelasLancamentos::botaoAcao(QStringLiteral("Cancelar lançamento"),
+        QStringLiteral("Marca como cancelado (não será cobrado). Fica no histórico."), this);
+    m_excluir = TelasLancamentos::botaoAcao(QStringLiteral("Excluir"),
+        QStringLiteral("Apaga um lançamento em aberto lançado por engano"), this);
+    for (QPushButton* b : {m_gerar, m_novo, m_alterar, m_cancelar, m_excluir})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    layout->addLayout(botoes);
+
+    connect(
+        AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos, this, &LancamentosView::carregar);
+    connect(anterior, &QPushButton::clicked, this, [this] { mudarMes(-1); });
+    connect(proximo, &QPushButton::clicked, this, [this] { mudarMes(1); });
+    connect(m_mes, &QComboBox::currentIndexChanged, this, &LancamentosView::carregar);
+    connect(m_ano, &QSpinBox::valueChanged, this, &LancamentosView::carregar);
+    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &LancamentosView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
+        // O mesmo nível do botão "Alterar...".
+        if (Usuarios::nivel(QStringLiteral("lancamentos")) >= 2)
+            alterarLancamento();
+    });
+    connect(m_gerar, &QPushButton::clicked, this, &LancamentosView::gerarMes);
+    connect(m_novo, &QPushButton::clicked, this, &LancamentosView::novoLancamento);
+    connect(m_alterar, &QPushButton::clicked, this, &LancamentosView::alterarLancamento);
+    connect(m_cancelar, &QPushButton::clicked, this, &LancamentosView::cancelarLancamento);
+    connect(m_excluir, &QPushButton::clicked, this, &LancamentosView::excluirLancamento);
+    carregar();
+}
+
+QString LancamentosView::competenciaAtual() const
+{
+    return QStringLiteral("%1-%2")
+        .arg(m_ano->value())
+        .arg(m_mes->currentData().toInt(), 2, 10, QLatin1Char('0'));
+}
+
+void LancamentosView::carregar()
+{
+    const QString competencia = competenciaAtual();
+    const QList<LancamentosLista::Linha> linhas = LancamentosLista::doMes(competencia);
+    const QDate hoje = QDate::currentDate();
+    const bool antes = m_tabela->blockSignals(true);
+    m_tabela->setSortingEnabled(false);
+    m_tabela->setRowCount(0);
+    m_tabela->setRowCount(int(linhas.size()));
+    const QColor desabilitado = palette().color(QPalette::Disabled, QPalette::Text);
+    int linha = 0;
+    // As linhas já existem: os avisos de cada célula nova não servem à vista,
+    // que é redesenhada uma vez no fim.
+    auto* modelo = m_tabela->model();
+    const bool modeloAntes = modelo->blockSignals(true);
+    // Os textos que se repetem de linha em linha (itens, datas, cores) saem uma vez.
+    QHash<QString, QString> nomes;
+    QHash<QString, QString> datas;
+    QHash<int, QBrush> cores;
+    qint64 maior = 0;
+    for (const LancamentosLista::Linha& l : linhas) {
+        auto* quem = new QTableWidgetItem(l.pagador);
+        quem->setToolTip(l.pagador);
+        quem->setData(Qt::UserRole, l.id);
+        m_tabela->setItem(linha, 0, quem);
+        m_tabela->setItem(linha, 1, new QTableWidgetItem(l.imovel));
+        auto nome = nomes.find(l.tipo);
+        if (nome == nomes.end())
+            nome = nomes.insert(l.tipo, ItensCobranca::nome(l.tipo));
+        m_tabela->setItem(linha, 2, new QTableWidgetItem(*nome));
+        m_tabela->setItem(linha, 3, new QTableWidgetItem(l.descricao));
+        auto dataBr = datas.find(l.vencimento);
+        if (dataBr == datas.end())
+            dataBr = datas.insert(l.vencimento, Fmt::dataBr(l.vencimento));
+        m_tabela->setItem(linha, 4, new ItemOrdenavel(*dataBr, l.vencimento));
+        maior = std::max(maior, l.valor);
+        auto* valor = new ItemOrdenavel(Recibo::textoValor(l.valor), double(l.valor) / 100.0);
+        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_tabela->setItem(linha, 5, valor);
+        const LancamentosLista::Estado e = LancamentosLista::estado(l.situacao, l.vencimento, hoje);
+        auto* situacao = new QTableWidgetItem(LancamentosLista::rotulo(e));
+        situacao->setData(Qt::UserRole, l.situacao);
+        auto cor = cores.find(int(e));
+        if (cor == cores.end()) {
+            const QString texto = LancamentosLista::cor(e);
+            cor = cores.insert(int(e), texto.isEmpty() ? desabilitado : QColor(texto));
+        }
+        situacao->setForeground(*cor);
+        m_tabela->setItem(linha, 6, situacao);
+        ++linha;
+    }
+    modelo->blockSignals(modeloAntes);
+    m_tabela->viewport()->update();
+    m_tabela->setSortingEnabled(true);
+    Colunas::restaurar(m_tabela);
+    TelasLancamentos::caber(m_tabela, 5, Recibo::textoValor(maior));
+    m_resumo->setText(
+        LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)));
+    atualizarBotoes();
+    m_tabela->blockSignals(antes);
+}
+
+qint64 LancamentosView::idSelecionado() const
+{
+    return TelasLancamentos::idDaLinha(m_tabela);
+}
+
+void LancamentosView::atualizarBotoes()
+{
+    const QList<QTableWidgetItem*> sel = m_tabela->selectedItems();
+    const QTableWidgetItem* situacao
+        = sel.isEmpty() ? nullptr : m_tabela->item(sel.first()->row(), 6);
+    const bool aberto
+        = situacao && situacao->data(Qt::UserRole).toString() == QLatin1String("aberto");
+    for (QPushButton* b : {m_alterar, m_cancelar, m_excluir})
+        b->setEnabled(aberto);
+}
+
+void LancamentosView::mudarMes(int meses)
+{
+    const QDate novo = QDate(m_ano->value(), m_mes->currentData().toInt(), 1).addMonths(meses);
+    const bool a = m_mes->blockSignals(true);
+    const bool b = m_ano->blockSignals(true);
+    m_mes->setCurrentIndex(novo.month() - 1);
+    m_ano->setValue(novo.year());
+    m_mes->blockSignals(a);
+    m_ano->blockSignals(b);
+    carregar();
+}
+
+void LancamentosView::novoLancamento()
+{
+    if (editarLancamento(0))
+        carregar();
+}
+
+void LancamentosView::alterarLancamento()
+{
+    const qint64 id = idSelecionado();
+    if (id > 0 && editarLancamento(id))
+        carregar();
+}
+
+void LancamentosView::cancelarLancamento()
+{
+    const qint64 id = idSelecionado();
+    if (id == 0)
+        return;
+    if (!Caixas::confirmar(this, QStringLiteral("Cancelar lançamento"),
+            QStringLiteral("Cancelar este lançamento?\n\nEle não será cobrado, mas fica no "
+                           "histórico como \"cancelado\".")))
+        return;
+    LancamentosLista::cancelar(id);
+    carregar();
+}
+
+void LancamentosView::excluirLancamento()
+{
+    const qint64 id = idSelecionado();
+    if (id == 0)
+        return;
+    if (!Caixas::confirmar(this, QStringLiteral("Excluir lançamento"),
+            QStringLiteral("Apagar este lançamento?\n\nUse só para um lançamento feito por engano. "
+                           "Isso não tem volta.\n(Um aluguel apagado volta a aparecer no \"Gerar o "
+                           "mês\".)")))
+        return;
+    LancamentosLista::excluir(id);
+    carregar();
 }

@@ -1,12 +1,65 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "Lancamentos.h"
+#include "TelaBase.h"
 
-// PROVISÓRIO: os lançamentos do mês chegam com o seu subsistema.
-class LancamentosView : public TelaProvisoria
+#include <QList>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+// "Lançamentos do mês": o que cada pessoa paga na competência, com as somas; a
+// geração do mês, o lançamento avulso, cancelar e excluir.
+class LancamentosView : public TelaBase
 {
     Q_OBJECT
 
 public:
     explicit LancamentosView(QWidget* parent);
+
+    // "yyyy-MM" dos campos de mês e ano.
+    QString competenciaAtual() const;
+    void carregar();
+    // O id da linha escolhida; 0 sem escolha.
+    qint64 idSelecionado() const;
+    void atualizarBotoes();
+    void mudarMes(int meses);
+
+    void gerarMes();
+    void novoLancamento();
+    void alterarLancamento();
+    void cancelarLancamento();
+    void excluirLancamento();
+    // O diálogo do lançamento avulso (id 0: novo); true quando gravou.
+    bool editarLancamento(qint64 id);
+
+private:
+    // O diálogo aberto de gerarMes().
+    struct Geracao
+    {
+        QString competencia;
+        QList<Lancamentos::Candidato> candidatos;
+        QTableWidget* tabela = nullptr;
+        QLabel* totais = nullptr;
+        QRadioButton* seguinte = nullptr;
+        QPushButton* lancar = nullptr;
+        QString erro; // a leitura dos candidatos falhou
+    };
+    void atualizarCandidatos();
+    void atualizarTotalMarcados();
+
+    QComboBox* m_mes;
+    QSpinBox* m_ano;
+    QLabel* m_resumo;
+    QTableWidget* m_tabela;
+    QPushButton* m_gerar;
+    QPushButton* m_novo;
+    QPushButton* m_alterar;
+    QPushButton* m_cancelar;
+    QPushButton* m_excluir;
+    Geracao* m_geracao = nullptr;
 };

@@ -1,12 +1,19 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "TelaBase.h"
 
-// PROVISÓRIO: contas a pagar e fluxo de caixa chegam com os repasses.
-class FinanceiroView : public TelaProvisoria
+class ContasPagarView;
+class FluxoCaixaView;
+
+// "Financeiro": as abas "Contas a pagar" e "Fluxo de caixa".
+class FinanceiroView : public TelaBase
 {
     Q_OBJECT
 
 public:
-    explicit FinanceiroView(QWidget* parent);
+    explicit FinanceiroView(QWidget* pai);
+    bool podeSair() override;
+
+    ContasPagarView* contasPagar = nullptr;
+    FluxoCaixaView* fluxoCaixa = nullptr;
 };

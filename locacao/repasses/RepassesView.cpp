@@ -1,6 +1,333 @@
 #include "RepassesView.h"
 
-RepassesView::RepassesView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Repasses"), parent)
+#include "BotaoSeta.h"
+#include "Caixas.h"
+#include "Colunas.h"
+#include "Lancamentos.h"
+#include "TelasFinanceiras.h"
+#include "Usuarios.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace TelasFinanceiras;
+
+namespace {
+
+const QString verde = QStringLiteral("#2f9e44");
+const QString ambar = QStringLiteral("#b08900");
+const QString vermelho = QStringLiteral("#d64545");
+
+struct Situacao
 {
+    QString texto;
+    QString cor; // vazia: a cor padrão
+    QString dica;
+    bool aRepassar = false;
+};
+
+Situacao situacaoDe(const Repasses::Linha& l)
+{
+    if (l.idPessoa < 1)
+        return {QStringLiteral("Sem proprietário no imóvel"), vermelho, {}};
+    if (l.idRepasse > 0) {
+        QString feito = QStringLiteral("✅ Repassado em ")
+            + QDate::fromString(l.repassadoEm, QStringLiteral("yyyy-MM-dd"))
+                  .toString(QStringLiteral("dd/MM"));
+        if (!l.forma.isEmpty())
+            feito += QStringLiteral(" (") + Repasses::rotuloForma(l.forma) + QLatin1Char(')');
+        const qint64 diferenca = l.valorCalculado - l.valor;
+        if (diferenca == 0)
+            return {feito, verde, {}};
+        return {feito + QStringLiteral(" · ⚠ diferença de ") + Repasses::moeda(diferenca), ambar,
+            QStringLiteral("Depois do repasse o valor mudou (entrou mais dinheiro, ou um "
+                           "recebimento foi desfeito).\nHoje o líquido seria ")
+                + Repasses::moeda(l.valorCalculado)
+                + QStringLiteral(". Desfaça e repasse de novo, ou acerte no mês seguinte.")};
+    }
+    if (l.valor <= 0)
+        return {QStringLiteral("Nada a repassar"), {}, {}};
+    return {QStringLiteral("A repassar"), ambar, {}, true};
+}
+
+} // namespace
+
+RepassesView::RepassesView(QWidget* parent)
+    : TelaBase(parent)
+    , m_mes(mesPadrao(QDate::currentDate()))
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(18, 14, 18, 14);
+    v->addWidget(titulo(QStringLiteral("Repasses aos proprietários"), this));
+    v->addWidget(introducao(
+        QStringLiteral("O que entrou dos inquilinos no mês (pela <b>data do pagamento</b>), menos "
+                       "a <b>taxa de administração</b> (a % do contrato, sobre o aluguel com a "
+                       "multa e os juros) e os <b>descontos</b> (conserto, IPTU pago por você...). "
+                       "Confira, repasse ao proprietário e clique em <b>Repassar</b> para marcar; "
+                       "o <b>Extrato</b> sai em PDF para mandar a ele."),
+        this));
+
+    auto* linhaMes = new QHBoxLayout;
+    linhaMes->addWidget(new QLabel(QStringLiteral("Recebido em:"), this));
+    const LinhaDoMes setas = linhaDoMes(linhaMes, this, true);
+    m_rotuloMes = setas.rotulo;
+    linhaMes->addStretch();
+    v->addLayout(linhaMes);
+
+    m_tabela = new QTableWidget(0, 8, this);
+    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Proprietário"), QStringLiteral("Imóvel"),
+        QStringLiteral("Inquilino"), QStringLiteral("Recebido"), QStringLiteral("Taxa adm."),
+        QStringLiteral("Descontos"), QStringLiteral("A repassar"), QStringLiteral("Situação")});
+    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->verticalHeader()->hide();
+    m_tabela->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(m_tabela, 1);
+
+    m_totais = new QLabel(this);
+    m_totais->setTextFormat(Qt::RichText);
+    v->addWidget(m_totais);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    m_descontos = botao(QStringLiteral("Descontos..."),
+        QStringLiteral(
+            "O que sai do repasse deste contrato no mês (conserto, IPTU pago por você...)"),
+        this);
+    m_repassar = botao(QStringLiteral("Repassar..."),
+        QStringLiteral("Confere os valores e marca como repassado (data e forma)"), this);
+    m_desfazer = botao(QStringLiteral("Desfazer"),
+        QStringLiteral("Volta para \"a repassar\" (ex.: marcado por engano)"), this);
+    m_extrato = botao(QStringLiteral("Extrato (PDF)..."),
+        QStringLiteral("O extrato do mês deste proprietário, com todos os imóveis dele (fica em "
+                       "Documentos)"),
+        this);
+    m_avisar = botao(QStringLiteral("Avisar o proprietário"),
+        QStringLiteral("Depois de repassado: o extrato do mês (PDF) por e-mail e o aviso do "
+                       "repasse pelo WhatsApp (pelos canais que o proprietário tem na ficha)"),
+        this);
+    m_comissoes = botao(QStringLiteral("Comissões do mês..."),
+        QStringLiteral("Quanto cada corretor tem a receber da intermediação dos contratos novos "
+                       "do mês"),
+        this);
+    for (QPushButton* b : {m_descontos, m_repassar, m_desfazer, m_extrato, m_avisar, m_comissoes})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    v->addLayout(botoes);
+
+    connect(setas.antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
+    connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
+    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &RepassesView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) {
+        const QTableWidgetItem* i = m_tabela->item(linha, 0);
+        const int indice = i ? i->data(Qt::UserRole).toInt() : -1;
+        if (indice < 0 || indice >= m_linhas.size() || m_linhas[indice].idRepasse > 0)
+            return;
+        if (Usuarios::nivel(QStringLiteral("repasses")) < 2)
+            return;
+        repassarLinha(indice);
+    });
+    connect(m_descontos, &QPushButton::clicked, this, &RepassesView::editarDescontos);
+    connect(m_repassar, &QPushButton::clicked, this, &RepassesView::repassar);
+    connect(m_desfazer, &QPushButton::clicked, this, &RepassesView::desfazer);
+    connect(m_extrato, &QPushButton::clicked, this, &RepassesView::gerarExtrato);
+    connect(m_comissoes, &QPushButton::clicked, this, &RepassesView::mostrarComissoes);
+    connect(m_avisar, &QPushButton::clicked, this, [this] {
+        const int i = linhaSelecionada();
+        if (i >= 0 && m_linhas[i].idPessoa > 0)
+            mandarExtrato(m_linhas[i].idPessoa);
+    });
+    carregar();
+}
+
+QDate RepassesView::mesPadrao(const QDate& hoje)
+{
+    const QDate primeiro(hoje.year(), hoje.month(), 1);
+    return hoje.day() <= 15 ? primeiro.addMonths(-1) : primeiro;
+}
+
+QString RepassesView::competencia() const
+{
+    return m_mes.toString(QStringLiteral("yyyy-MM"));
+}
+
+void RepassesView::mudarMes(int meses)
+{
+    m_mes = m_mes.addMonths(meses);
+    carregar();
+}
+
+int RepassesView::linhaSelecionada() const
+{
+    const QList<QTableWidgetItem*> sel = m_tabela->selectedItems();
+    if (sel.isEmpty())
+        return -1;
+    const QTableWidgetItem* i = m_tabela->item(sel.first()->row(), 0);
+    if (!i)
+        return -1;
+    bool ok = false;
+    const int indice = i->data(Qt::UserRole).toInt(&ok);
+    return ok && indice >= 0 && indice < m_linhas.size() ? indice : -1;
+}
+
+void RepassesView::preencherLinha(int i, const Repasses::Linha& l)
+{
+    auto* dono = celula(l.proprietario);
+    dono->setData(Qt::UserRole, i);
+    if (l.percentual < 99.995)
+        dono->setToolTip(
+            QStringLiteral("A parte dele(a) no imóvel: %1%").arg(percentual(l.percentual)));
+    m_tabela->setItem(i, 0, dono);
+    m_tabela->setItem(i, 1, celula(l.imovel));
+    m_tabela->setItem(i, 2, celula(l.inquilino));
+    m_tabela->setItem(i, 3, celula(Repasses::moeda(l.recebido), true));
+    auto* taxa = celula(Repasses::moeda(l.taxaValor), true);
+    taxa->setToolTip(QStringLiteral("%1% sobre %2 (aluguel, multa e juros)")
+                         .arg(percentual(l.taxaPct), Repasses::moeda(l.baseTaxa)));
+    m_tabela->setItem(i, 4, taxa);
+    QStringList dicas;
+    if (l.intermediacao > 0)
+        dicas << QStringLiteral("Taxa de intermediação (1º aluguel do contrato): ")
+                + Repasses::moeda(l.intermediacao);
+    for (const auto& d : l.itensDesconto)
+        dicas << d.first + QStringLiteral(": ") + Repasses::moeda(d.second);
+    auto* desc = celula(Repasses::moeda(l.descontos + l.intermediacao), true);
+    desc->setToolTip(dicas.join(QLatin1Char('\n')));
+    m_tabela->setItem(i, 5, desc);
+    m_tabela->setItem(i, 6, celula(Repasses::moeda(l.valor), true));
+    const Situacao s = situacaoDe(l);
+    auto* sit = celula(s.texto);
+    if (!s.cor.isEmpty())
+        sit->setForeground(QColor(s.cor));
+    sit->setToolTip(s.dica);
+    m_tabela->setItem(i, 7, sit);
+}
+
+void RepassesView::carregar()
+{
+    qint64 contratoAntes = -1, pessoaAntes = -1;
+    const int antes = linhaSelecionada();
+    if (antes >= 0) {
+        contratoAntes = m_linhas[antes].idContrato;
+        pessoaAntes = m_linhas[antes].idPessoa;
+    }
+    const QString comp = competencia();
+    m_rotuloMes->setText(Lancamentos::competenciaPorExtenso(comp));
+    m_linhas = Repasses::calcularMes(comp);
+
+    m_tabela->blockSignals(true);
+    m_tabela->clearContents();
+    m_tabela->setRowCount(m_linhas.size());
+    qint64 taxas = 0, repassado = 0, aRepassar = 0;
+    int quantos = 0, selecionar = -1;
+    for (int i = 0; i < m_linhas.size(); ++i) {
+        const Repasses::Linha& l = m_linhas[i];
+        preencherLinha(i, l);
+        taxas += l.taxaValor;
+        if (l.idRepasse > 0)
+            repassado += l.valor;
+        if (situacaoDe(l).aRepassar) {
+            aRepassar += l.valor;
+            ++quantos;
+        }
+        if (l.idContrato == contratoAntes && l.idPessoa == pessoaAntes)
+            selecionar = i;
+    }
+    if (selecionar >= 0)
+        m_tabela->selectRow(selecionar);
+    m_tabela->blockSignals(false);
+
+    // Uma recarga nunca estreita uma coluna.
+    QList<int> larguras;
+    for (int c = 0; c < m_tabela->columnCount(); ++c)
+        larguras << m_tabela->columnWidth(c);
+    Colunas::restaurar(m_tabela);
+    for (int c = 0; c + 1 < m_tabela->columnCount(); ++c)
+        m_tabela->setColumnWidth(c, qMax(m_tabela->columnWidth(c), larguras[c]));
+
+    if (m_linhas.isEmpty())
+        m_totais->setText(QStringLiteral("Nada recebido dos inquilinos em ")
+            + Lancamentos::competenciaPorExtenso(comp) + QLatin1Char('.'));
+    else
+        m_totais->setText(
+            QStringLiteral("<b>A repassar:</b> %1 (%2) &nbsp;·&nbsp; <b>Já repassado:</b> %3 "
+                           "&nbsp;·&nbsp; <b>Taxas de administração do mês:</b> %4")
+                .arg(Repasses::moeda(aRepassar),
+                    quantos == 1 ? QStringLiteral("1 repasse")
+                                 : QStringLiteral("%1 repasses").arg(quantos),
+                    Repasses::moeda(repassado), Repasses::moeda(taxas)));
+    atualizarBotoes();
+}
+
+void RepassesView::atualizarBotoes()
+{
+    const int i = linhaSelecionada();
+    const bool sel = i >= 0;
+    const bool dono = sel && m_linhas[i].idPessoa >= 1;
+    const bool feito = sel && m_linhas[i].idRepasse > 0;
+    m_descontos->setEnabled(sel);
+    m_repassar->setEnabled(dono && !feito && m_linhas[i].valor > 0);
+    m_desfazer->setEnabled(feito);
+    m_extrato->setEnabled(dono);
+    m_avisar->setEnabled(dono && feito);
+}
+
+void RepassesView::repassar()
+{
+    repassarLinha(linhaSelecionada());
+}
+
+void RepassesView::desfazer()
+{
+    const int i = linhaSelecionada();
+    if (i < 0 || m_linhas[i].idRepasse <= 0)
+        return;
+    const Repasses::Linha l = m_linhas[i];
+    const QString titulo = QStringLiteral("Desfazer");
+    if (!Caixas::confirmar(this, titulo,
+            QStringLiteral("Voltar o repasse de %1 (%2, %3) para \"a repassar\"?\n\nUse quando foi "
+                           "marcado por engano. O valor volta a ser calculado com o que foi "
+                           "recebido.")
+                .arg(l.proprietario, l.imovel, Repasses::moeda(l.valor))))
+        return;
+    QString erro;
+    if (!Repasses::desfazer(l.idRepasse, &erro))
+        Caixas::avisar(this, QMessageBox::Critical, titulo,
+            QStringLiteral("Não foi possível desfazer:\n") + erro);
+    carregar();
+}
+
+void RepassesView::gerarExtrato()
+{
+    const int i = linhaSelecionada();
+    if (i >= 0 && m_linhas[i].idPessoa > 0)
+        Repasses::gerarExtratoPdf(this, m_linhas[i].idPessoa, competencia(), true);
+}
+
+void RepassesView::mandarExtrato(qint64 idPessoa)
+{
+    const QString comp = competencia();
+    QPointer<RepassesView> tela(this);
+    Repasses::enviarExtratoPorEmail(
+        this, idPessoa, comp, [tela, idPessoa, comp](bool ok, const QString& mensagemEmail) {
+            if (!tela)
+                return;
+            Repasses::avisarPorWhatsApp(idPessoa, comp,
+                [tela, ok, mensagemEmail](bool enviado, bool pulado, const QString& mensagem) {
+                    if (!tela)
+                        return;
+                    const QString texto = mensagemEmail + QStringLiteral("\n\n") + mensagem;
+                    const QString titulo = QStringLiteral("Avisar o proprietário");
+                    if (ok && (enviado || pulado))
+                        Caixas::informar(tela, titulo, texto);
+                    else
+                        Caixas::alertar(tela, titulo, texto);
+                });
+        });
 }

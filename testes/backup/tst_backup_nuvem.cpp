@@ -666,7 +666,8 @@ private slots:
             terminou = true;
         });
         QVERIFY(Apoio::esperar([&] { return terminou; }));
-        QCOMPARE(plano.value("plano").toString(), QStringLiteral("completo"));
+        QCOMPARE(plano.value("plano_atual").toObject().value("codigo").toString(),
+            QStringLiteral("completo"));
 
         auto trocar = [this](const QString& codigo, int confirmar) {
             BackupNuvem::ResultadoTroca r;

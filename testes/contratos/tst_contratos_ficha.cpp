@@ -10,6 +10,7 @@
 #include "DbLocal.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "RescisaoDialog.h"
 #include "Transacao.h"
 
 #include <QComboBox>
@@ -516,7 +517,8 @@ void TesteFicha::exclusaoPelaFicha_data()
                                  << "Apagar o contrato nº" << true;
     QTest::newRow("lançamento cancelado")
         << "UPDATE lancamentos SET situacao = 'cancelado' WHERE id_contrato = :id"
-        << "Este contrato já tem aluguéis lançados" << false;
+        << "Este contrato já tem aluguéis lançados, então não pode ser apagado: o histórico"
+        << false;
     QTest::newRow("documento") << "INSERT INTO documentos_emitidos (contexto, id_registro, "
                                   "nome_arquivo) VALUES ('contrato', :id, 'c.pdf')"
                                << "Este contrato tem documentos emitidos" << false;
@@ -597,7 +599,11 @@ void TesteFicha::reabrirQueFalhaAvisa()
     // Encerrar um ativo passa pela rescisão; quem desiste não muda nada.
     ContratosView outra;
     QSignalSpy mudouOutra(&outra, &ContratosView::mudou);
+    auto rescisao = Modais::quandoAbrir([](QWidget* w) { botao(w, "Cancelar")->click(); }, nullptr,
+        10000, &RescisaoDialog::staticMetaObject);
     outra.encerrarOuReabrirContrato(esc.contratos[1]);
+    QVERIFY(rescisao->vista);
+    QCOMPARE(rescisao->titulo, "Encerrar contrato: rescisão e acerto");
     QCOMPARE(mudouOutra.count(), 0);
     QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = ?", {esc.contratos[1]}), "ativo");
     QVERIFY(outra.exibindo());

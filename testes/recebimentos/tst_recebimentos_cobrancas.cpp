@@ -1,7 +1,8 @@
 #include "Apoio.h"
 #include "ApoioRecebimentos.h"
 #include "Caixas.h"
-#include "CobrancasPix.h"
+#include "ContasRecebimento.h"
+#include "LancamentosServicos.h"
 #include "RecebimentosLocal.h"
 
 #include <QJsonDocument>
@@ -401,9 +402,9 @@ private slots:
                 Simulador::Resposta::json(
                     {{"erro", statusRoteirizado == 409 ? "cobranca_paga" : "x"}},
                     statusRoteirizado));
-        QCOMPARE(CobrancasPix::cancelarAbertas("C-12", "2026-03", QString()), 1);
+        QCOMPARE(LancamentosServicos::cancelarAbertas("C-12", "2026-03", QString()), 1);
         // Um segundo pedido antes da resposta não cancela (nem avisa) de novo.
-        QCOMPARE(CobrancasPix::cancelarAbertas("C-12", "2026-03", QString()), 0);
+        QCOMPARE(LancamentosServicos::cancelarAbertas("C-12", "2026-03", QString()), 0);
         QVERIFY(Apoio::esperar([&] {
             return Apoio::valor("SELECT atualizado_em <> criado_em OR status <> 'ATIVA' FROM "
                                 "recebimento_cobrancas")
@@ -422,6 +423,15 @@ private slots:
                                "PAGA.\n\nA baixa automática vai registrar esse pagamento também. "
                                "Confira em Cobranças para não ficar pagamento em dobro.")
                     .arg(id));
+    }
+
+    // A fatura do mês dos lançamentos leva o copia e cola da conta de recebimento.
+    void copiaEColaNaFatura()
+    {
+        RecebimentosLocal::registrarNosLancamentos();
+        const QString pix = LancamentosServicos::pixCopiaECola("C-12", "2026-03", 100000);
+        QVERIFY(!pix.isEmpty());
+        QCOMPARE(pix, ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000));
     }
 
     void marcarStatusSemId()

@@ -1,0 +1,6 @@
+#include "ConsultaCreditoConfig.h"
+
+ConsultaCreditoConfig::ConsultaCreditoConfig(QWidget* parent)
+    : ParteProvisoria(parent)
+{
+}

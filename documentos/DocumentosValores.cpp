@@ -1,0 +1,225 @@
+#include "DocumentosValoresComum.h"
+#include "DocumentosVindara.h"
+
+#include "Cobranca.h"
+#include "Dinheiro.h"
+#include "Imoveis.h"
+#include "ItensCobranca.h"
+#include "Lancamentos.h"
+#include "Sql.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QSqlQuery>
+
+namespace DocumentosVindara {
+
+namespace Pecas {
+
+qint64 centavos(const QVariant& coluna)
+{
+    return Dinheiro::deSql(coluna);
+}
+
+QString dinheiro(const QVariant& coluna)
+{
+    return ModelosDocumento::valorEmReais(centavos(coluna));
+}
+
+QString texto(const QSqlQuery& q, const char* coluna)
+{
+    return q.value(QLatin1String(coluna)).toString();
+}
+
+QString percentual(const QVariant& coluna)
+{
+    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    return br.toString(coluna.toDouble(), 'f', 2);
+}
+
+} // namespace Pecas
+
+namespace {
+
+using ModelosDocumento::dataCurta;
+using ModelosDocumento::juntar;
+using ModelosDocumento::valorEmReais;
+using ModelosDocumento::valorPorExtenso;
+using Pecas::texto;
+
+// A descrição gravada, ou o nome do item de cobrança quando está em branco.
+QString descricaoDoLancamento(const QSqlQuery& q)
+{
+    const QString d = texto(q, "descricao").trimmed();
+    return d.isEmpty() ? ItensCobranca::nome(texto(q, "tipo")) : d;
+}
+
+// As chaves do escritório; devolve a cidade dele (vazia sem cadastro).
+QString escritorio(ModelosDocumento::Valores& v)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT nome, cpf_cnpj, creci, telefone, celular, email, endereco, nr, "
+                           "complemento, bairro, cidade, uf, cep FROM meu_cadastro ORDER BY id "
+                           "LIMIT 1"))
+        || !q.next())
+        return {};
+    v.insert(QStringLiteral("eu_nome"), texto(q, "nome"));
+    v.insert(QStringLiteral("eu_documento"), formatarDocumento(texto(q, "cpf_cnpj")));
+    v.insert(QStringLiteral("eu_creci"), texto(q, "creci"));
+    const QString telefone = texto(q, "telefone").trimmed();
+    v.insert(QStringLiteral("eu_telefone"), telefone.isEmpty() ? texto(q, "celular") : telefone);
+    v.insert(QStringLiteral("eu_email"), texto(q, "email"));
+    v.insert(QStringLiteral("eu_endereco"), enderecoCompleto(q));
+    return texto(q, "cidade").trimmed();
+}
+
+QString cidadeEData(const QString& cidade, const QDate& hoje)
+{
+    return juntar({cidade, ModelosDocumento::dataPorExtenso(hoje)}, QStringLiteral(", "));
+}
+
+void pessoa(ModelosDocumento::Valores& v, qint64 id)
+{
+    QString nome, documento, endereco;
+    const QString q = qualificacao(id, &nome, &documento, &endereco);
+    v.insert(QStringLiteral("pessoa_qualificacao"), q);
+    v.insert(QStringLiteral("pessoa_nome"), q.isEmpty() ? QString() : nome);
+    v.insert(QStringLiteral("pessoa_documento"), q.isEmpty() ? QString() : documento);
+    v.insert(QStringLiteral("pessoa_endereco"), q.isEmpty() ? QString() : endereco);
+
+    qint64 total = 0;
+    QStringList linhas;
+    QSqlQuery abertos;
+    if (Sql::executar(abertos,
+            QStringLiteral("SELECT descricao, tipo, competencia, vencimento, valor FROM "
+                           "lancamentos WHERE id_pessoa = ? AND situacao = 'aberto' ORDER BY "
+                           "vencimento"),
+            {id})) {
+        while (abertos.next()) {
+            const qint64 c = Pecas::centavos(abertos.value(QStringLiteral("valor")));
+            total += c;
+            // O mês volta como veio quando não é um mês: também é texto do banco.
+            linhas << QStringLiteral("• %1 (%2), vencimento %3: R$ %4")
+                          .arg(descricaoDoLancamento(abertos).toHtmlEscaped(),
+                              Lancamentos::competenciaCurta(texto(abertos, "competencia"))
+                                  .toHtmlEscaped(),
+                              dataCurta(texto(abertos, "vencimento")), valorEmReais(c));
+        }
+    }
+    v.insert(QStringLiteral("pessoa_debitos_total"), valorEmReais(total));
+    v.insert(QStringLiteral("pessoa_debitos_total_extenso"), valorPorExtenso(total));
+    v.insert(QStringLiteral("pessoa_debitos_lista"),
+        linhas.isEmpty() ? QStringLiteral("nenhum valor em aberto")
+                         : linhas.join(QStringLiteral("<br>")));
+
+    QSqlQuery aluga;
+    if (Sql::executar(aluga,
+            QStringLiteral("SELECT c.id_imovel, c.inicio FROM contratos c JOIN contrato_pessoas "
+                           "cp ON cp.id_contrato = c.id WHERE cp.id_pessoa = ? AND cp.papel = "
+                           "'locatario' AND c.situacao = 'ativo' ORDER BY c.inicio DESC, c.id "
+                           "DESC LIMIT 1"),
+            {id})
+        && aluga.next()) {
+        v.insert(QStringLiteral("pessoa_imovel_endereco"),
+            Imoveis::enderecoCompleto(aluga.value(0).toLongLong()));
+        v.insert(QStringLiteral("pessoa_contrato_inicio"), dataCurta(texto(aluga, "inicio")));
+    }
+}
+
+void lancamento(ModelosDocumento::Valores& v, qint64 id)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id_pessoa, descricao, tipo, competencia, vencimento, valor, "
+                           "situacao, valor_pago, pago_em, forma_pagamento, id_imovel, id_cota "
+                           "FROM lancamentos WHERE id = ?"),
+            {id})
+        || !q.next())
+        return;
+    QString nome, documento;
+    qualificacao(q.value(QStringLiteral("id_pessoa")).toLongLong(), &nome, &documento);
+    v.insert(QStringLiteral("pessoa_nome"), nome);
+    v.insert(QStringLiteral("pessoa_documento"), documento);
+    v.insert(QStringLiteral("lancamento_descricao"), descricaoDoLancamento(q));
+    v.insert(QStringLiteral("lancamento_competencia"),
+        Lancamentos::competenciaCurta(texto(q, "competencia")));
+    v.insert(QStringLiteral("lancamento_vencimento"), dataCurta(texto(q, "vencimento")));
+    v.insert(QStringLiteral("lancamento_valor"), Pecas::dinheiro(q.value(QStringLiteral("valor"))));
+    if (texto(q, "situacao") == QLatin1String("pago")) {
+        const qint64 pago = Pecas::centavos(q.value(QStringLiteral("valor_pago")));
+        v.insert(QStringLiteral("pagamento_valor"), valorEmReais(pago));
+        v.insert(QStringLiteral("pagamento_valor_extenso"), valorPorExtenso(pago));
+        v.insert(QStringLiteral("pagamento_data"), dataCurta(texto(q, "pago_em")));
+        v.insert(
+            QStringLiteral("pagamento_forma"), Cobranca::rotuloForma(texto(q, "forma_pagamento")));
+    }
+    v.insert(QStringLiteral("imovel_descricao"),
+        Imoveis::descricao(q.value(QStringLiteral("id_imovel")).toLongLong()));
+
+    v.insert(QStringLiteral("recebedor_nome"), v.value(QStringLiteral("eu_nome")));
+    v.insert(QStringLiteral("recebedor_documento"), v.value(QStringLiteral("eu_documento")));
+    const qint64 idCota = q.value(QStringLiteral("id_cota")).toLongLong();
+    if (idCota <= 0)
+        return;
+    QSqlQuery g;
+    if (Sql::executar(g,
+            QStringLiteral("SELECT g.nome, g.cnpj FROM cotas c JOIN imoveis i ON i.id = "
+                           "c.id_imovel JOIN grupos g ON g.id = i.id_grupo WHERE c.id = ?"),
+            {idCota})
+        && g.next()) {
+        v.insert(QStringLiteral("recebedor_nome"), texto(g, "nome"));
+        v.insert(QStringLiteral("recebedor_documento"), formatarDocumento(texto(g, "cnpj")));
+    }
+}
+
+void condominio(ModelosDocumento::Valores& v, qint64 id, const QDate& hoje)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT g.nome, g.cnpj, g.endereco, g.nr, g.complemento, g.bairro, "
+                           "g.cidade, g.uf, g.cep, p.nome AS sindico FROM grupos g LEFT JOIN "
+                           "pessoas p ON p.id = g.id_sindico WHERE g.id = ?"),
+            {id})
+        || !q.next())
+        return;
+    v.insert(QStringLiteral("condominio_nome"), texto(q, "nome"));
+    v.insert(QStringLiteral("condominio_cnpj"), formatarDocumento(texto(q, "cnpj")));
+    v.insert(QStringLiteral("condominio_endereco"), enderecoCompleto(q));
+    v.insert(QStringLiteral("sindico_nome"), texto(q, "sindico"));
+    bool ok = false;
+    const qint64 unidades = Sql::contar(
+        QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE id_grupo = ? AND ativo = 1"), {id}, &ok);
+    v.insert(QStringLiteral("condominio_unidades"), ok ? QString::number(unidades) : QString());
+    if (const QString cidade = texto(q, "cidade").trimmed(); !cidade.isEmpty())
+        v.insert(QStringLiteral("cidade_data"), cidadeEData(cidade, hoje));
+}
+
+} // namespace
+
+ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro)
+{
+    return valores(contexto, idRegistro, QDate::currentDate());
+}
+
+ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro, const QDate& hoje)
+{
+    ModelosDocumento::Valores v;
+    const QString cidade = escritorio(v);
+    v.insert(QStringLiteral("data_hoje"), hoje.toString(QStringLiteral("dd/MM/yyyy")));
+    v.insert(QStringLiteral("data_hoje_extenso"), ModelosDocumento::dataPorExtenso(hoje));
+    v.insert(QStringLiteral("cidade_data"), cidadeEData(cidade, hoje));
+    if (contexto == QLatin1String("contrato"))
+        Pecas::contrato(v, idRegistro);
+    else if (contexto == QLatin1String("venda"))
+        Pecas::venda(v, idRegistro);
+    else if (contexto == QLatin1String("lancamento"))
+        lancamento(v, idRegistro);
+    else if (contexto == QLatin1String("condominio"))
+        condominio(v, idRegistro, hoje);
+    else
+        pessoa(v, idRegistro);
+    return v;
+}
+
+} // namespace DocumentosVindara

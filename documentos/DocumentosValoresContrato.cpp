@@ -1,0 +1,189 @@
+#include "DocumentosValoresComum.h"
+#include "DocumentosVindara.h"
+
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Imoveis.h"
+#include "Sql.h"
+#include "Vendas.h"
+
+#include <QSqlQuery>
+
+namespace DocumentosVindara::Pecas {
+
+namespace {
+
+using ModelosDocumento::dataCurta;
+using ModelosDocumento::juntar;
+using ModelosDocumento::valorEmReais;
+using ModelosDocumento::valorPorExtenso;
+
+QList<qint64> ids(const QString& sql, const QVariantList& valores)
+{
+    QList<qint64> r;
+    QSqlQuery q;
+    if (Sql::executar(q, sql, valores))
+        while (q.next())
+            r << q.value(0).toLongLong();
+    return r;
+}
+
+// Nomes por " e " e qualificações por "; ", na ordem, também os de quem já não
+// existe (ficam vazios no lugar).
+void partes(ModelosDocumento::Valores& v, const QString& papel, const QList<qint64>& pessoas)
+{
+    QStringList nomes, qualificacoes;
+    for (const qint64 id : pessoas) {
+        QString nome;
+        qualificacoes << qualificacao(id, &nome);
+        nomes << nome;
+    }
+    v.insert(papel + QStringLiteral("_nome"), nomes.join(QStringLiteral(" e ")));
+    v.insert(papel + QStringLiteral("_qualificacao"), qualificacoes.join(QStringLiteral("; ")));
+}
+
+QList<qint64> proprietarios(qint64 idImovel)
+{
+    // Na mesma parte, pelo nome, como o cadastro do imóvel mostra; quem já foi
+    // apagado do cadastro fica por último.
+    return ids(QStringLiteral("SELECT ip.id_pessoa FROM imovel_proprietarios ip LEFT JOIN pessoas "
+                              "p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY "
+                              "ip.percentual DESC, p.nome IS NULL, p.nome"),
+        {idImovel});
+}
+
+void imovel(ModelosDocumento::Valores& v, qint64 idImovel)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT i.cidade, i.uf, i.matricula, i.inscricao_iptu, g.cidade AS "
+                           "g_cidade, g.uf AS g_uf FROM imoveis i LEFT JOIN grupos g ON g.id = "
+                           "i.id_grupo WHERE i.id = ?"),
+            {idImovel})
+        || !q.next())
+        return;
+    auto proprioOuDoGrupo = [&q](const char* proprio, const char* doGrupo) {
+        const QString t = texto(q, proprio);
+        return t.trimmed().isEmpty() ? texto(q, doGrupo) : t;
+    };
+    v.insert(QStringLiteral("imovel_descricao"), Imoveis::descricao(idImovel));
+    v.insert(QStringLiteral("imovel_endereco"), Imoveis::enderecoCompleto(idImovel));
+    v.insert(QStringLiteral("imovel_cidade"),
+        juntar({proprioOuDoGrupo("cidade", "g_cidade"), proprioOuDoGrupo("uf", "g_uf")},
+            QStringLiteral("/")));
+    v.insert(QStringLiteral("imovel_matricula"), texto(q, "matricula"));
+    v.insert(QStringLiteral("imovel_iptu"), texto(q, "inscricao_iptu"));
+}
+
+void reajuste(ModelosDocumento::Valores& v, qint64 idContrato)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT data, indice, percentual, periodo, valor_anterior, valor_novo "
+                           "FROM contrato_reajustes WHERE id_contrato = ? ORDER BY id DESC LIMIT "
+                           "1"),
+            {idContrato})
+        || !q.next())
+        return;
+    v.insert(QStringLiteral("reajuste_data"), dataCurta(texto(q, "data")));
+    v.insert(QStringLiteral("reajuste_indice"), texto(q, "indice"));
+    v.insert(
+        QStringLiteral("reajuste_percentual"), percentual(q.value(QStringLiteral("percentual"))));
+    const QString periodo = texto(q, "periodo");
+    v.insert(QStringLiteral("reajuste_periodo"),
+        periodo.trimmed().isEmpty() ? QStringLiteral("últimos 12 meses") : periodo);
+    v.insert(QStringLiteral("reajuste_valor_anterior"),
+        dinheiro(q.value(QStringLiteral("valor_anterior"))));
+    const qint64 novo = centavos(q.value(QStringLiteral("valor_novo")));
+    v.insert(QStringLiteral("reajuste_valor_novo"), valorEmReais(novo));
+    v.insert(QStringLiteral("reajuste_valor_novo_extenso"), valorPorExtenso(novo));
+}
+
+} // namespace
+
+void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id_imovel, finalidade, inicio, fim, prazo_meses, "
+                           "valor_aluguel, dia_vencimento, indice_reajuste, multa_atraso_pct, "
+                           "juros_mes_pct, garantia_tipo, garantia_descricao FROM contratos "
+                           "WHERE id = ?"),
+            {idContrato})
+        || !q.next())
+        return;
+    const qint64 idImovel = q.value(QStringLiteral("id_imovel")).toLongLong();
+    partes(v, QStringLiteral("locador"), proprietarios(idImovel));
+    // A ordem de inclusão (rowid) é a ordem das pessoas de um papel.
+    const QString doPapel = QStringLiteral("SELECT id_pessoa FROM contrato_pessoas WHERE "
+                                           "id_contrato = ? AND papel = ? ORDER BY rowid");
+    for (const QString& papel : {QStringLiteral("locatario"), QStringLiteral("fiador")})
+        partes(v, papel, ids(doPapel, {idContrato, papel}));
+    imovel(v, idImovel);
+
+    v.insert(QStringLiteral("contrato_numero"), DbLocal::textoId(idContrato));
+    v.insert(QStringLiteral("contrato_finalidade"), texto(q, "finalidade"));
+    v.insert(QStringLiteral("contrato_inicio"), dataCurta(texto(q, "inicio")));
+    v.insert(QStringLiteral("contrato_fim"), dataCurta(texto(q, "fim")));
+    v.insert(QStringLiteral("contrato_prazo_meses"),
+        QString::number(q.value(QStringLiteral("prazo_meses")).toLongLong()));
+    v.insert(QStringLiteral("contrato_dia_vencimento"),
+        QString::number(q.value(QStringLiteral("dia_vencimento")).toLongLong()));
+    const qint64 aluguel = centavos(q.value(QStringLiteral("valor_aluguel")));
+    v.insert(QStringLiteral("contrato_valor"), valorEmReais(aluguel));
+    v.insert(QStringLiteral("contrato_valor_extenso"), valorPorExtenso(aluguel));
+    v.insert(QStringLiteral("contrato_indice"), texto(q, "indice_reajuste"));
+    v.insert(
+        QStringLiteral("contrato_multa"), percentual(q.value(QStringLiteral("multa_atraso_pct"))));
+    v.insert(
+        QStringLiteral("contrato_juros"), percentual(q.value(QStringLiteral("juros_mes_pct"))));
+    v.insert(QStringLiteral("contrato_garantia"),
+        juntar({texto(q, "garantia_tipo"), texto(q, "garantia_descricao")}, QStringLiteral(": ")));
+    reajuste(v, idContrato);
+}
+
+void venda(ModelosDocumento::Valores& v, qint64 idVenda)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id_imovel, id_comprador, valor, sinal_valor, forma_pagamento, "
+                           "comissao_pct, comissao_paga_por, id_corretor FROM vendas WHERE id = "
+                           "?"),
+            {idVenda})
+        || !q.next())
+        return;
+    const qint64 idImovel = q.value(QStringLiteral("id_imovel")).toLongLong();
+    partes(v, QStringLiteral("vendedor"), proprietarios(idImovel));
+    QString comprador;
+    v.insert(QStringLiteral("comprador_qualificacao"),
+        qualificacao(q.value(QStringLiteral("id_comprador")).toLongLong(), &comprador));
+    v.insert(QStringLiteral("comprador_nome"), comprador);
+    imovel(v, idImovel);
+
+    v.insert(QStringLiteral("venda_numero"), QString::number(idVenda));
+    const qint64 valor = centavos(q.value(QStringLiteral("valor")));
+    v.insert(QStringLiteral("venda_valor"), valorEmReais(valor));
+    v.insert(QStringLiteral("venda_valor_extenso"), valorPorExtenso(valor));
+    v.insert(QStringLiteral("venda_forma_pagamento"),
+        Vendas::rotuloFormaPagamento(texto(q, "forma_pagamento")));
+    const qint64 sinal = centavos(q.value(QStringLiteral("sinal_valor")));
+    v.insert(QStringLiteral("venda_sinal"), valorEmReais(sinal));
+    v.insert(QStringLiteral("venda_sinal_extenso"), valorPorExtenso(sinal));
+    const QVariant pct = q.value(QStringLiteral("comissao_pct"));
+    v.insert(QStringLiteral("venda_comissao_pct"), percentual(pct));
+    // O percentual em centésimos (coluna de duas casas): a conta fica em inteiros.
+    v.insert(QStringLiteral("venda_comissao_valor"),
+        valorEmReais(Dinheiro::proporcional(valor, centavos(pct), 10000)));
+    v.insert(QStringLiteral("venda_comissao_pagador"),
+        texto(q, "comissao_paga_por") == QLatin1String("comprador")
+            ? QStringLiteral("comprador(a)")
+            : QStringLiteral("vendedor(a)"));
+    if (const qint64 idCorretor = q.value(QStringLiteral("id_corretor")).toLongLong();
+        idCorretor > 0) {
+        QString corretor;
+        qualificacao(idCorretor, &corretor);
+        v.insert(QStringLiteral("corretor_nome"), corretor);
+    }
+}
+
+} // namespace DocumentosVindara::Pecas

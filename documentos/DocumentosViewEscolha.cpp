@@ -1,0 +1,150 @@
+#include "DocumentosView.h"
+
+#include "Caixas.h"
+#include "Colunas.h"
+#include "Pessoas.h"
+#include "Vendas.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+// As escolhas do menu "Emitir um documento": cada uma lista os registros de um
+// contexto, e o escolhido vai para a emissão com o seu rótulo.
+
+qint64 DocumentosView::escolherRegistro(QWidget* parent, const QString& titulo,
+    const QString& instrucao, const QStringList& cabecalhos, const QList<Linha>& linhas)
+{
+    QDialog dialogo(parent);
+    dialogo.setObjectName(QStringLiteral("escolherRegistro"));
+    dialogo.setWindowTitle(titulo);
+    dialogo.resize(720, 440);
+    auto* raiz = new QVBoxLayout(&dialogo);
+    auto* ajuda = new QLabel(
+        linhas.isEmpty() ? instrucao + QStringLiteral("\n\n(nenhum por enquanto)") : instrucao,
+        &dialogo);
+    ajuda->setWordWrap(true);
+    raiz->addWidget(ajuda);
+
+    auto* tabela = new QTableWidget(int(linhas.size()), int(cabecalhos.size()), &dialogo);
+    tabela->setObjectName(QStringLiteral("registros"));
+    tabela->setHorizontalHeaderLabels(cabecalhos);
+    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabela->verticalHeader()->hide();
+    tabela->horizontalHeader()->setStretchLastSection(true);
+    for (int i = 0; i < linhas.size(); ++i) {
+        const Linha& l = linhas.at(i);
+        for (int c = 0; c < cabecalhos.size(); ++c) {
+            auto* item = new QTableWidgetItem(l.celulas.value(c));
+            if (c == 0)
+                item->setData(Qt::UserRole, l.id);
+            tabela->setItem(i, c, item);
+        }
+    }
+    Colunas::restaurar(tabela);
+    raiz->addWidget(tabela, 1);
+
+    auto* botoes = new QDialogButtonBox(&dialogo);
+    QPushButton* escolher
+        = botoes->addButton(QStringLiteral("Escolher"), QDialogButtonBox::AcceptRole);
+    botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    escolher->setEnabled(false);
+    raiz->addWidget(botoes);
+
+    QObject::connect(tabela, &QTableWidget::itemSelectionChanged, escolher,
+        [tabela, escolher] { escolher->setEnabled(tabela->currentRow() >= 0); });
+    QObject::connect(tabela, &QTableWidget::currentCellChanged, escolher,
+        [tabela, escolher] { escolher->setEnabled(tabela->currentRow() >= 0); });
+    QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
+    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+
+    if (dialogo.exec() != QDialog::Accepted)
+        return 0;
+    const int linha = tabela->currentRow();
+    if (linha < 0 || !tabela->item(linha, 0))
+        return 0;
+    return tabela->item(linha, 0)->data(Qt::UserRole).toLongLong();
+}
+
+qint64 DocumentosView::escolherContrato(QWidget* parent)
+{
+    const qint64 id = escolherRegistro(parent, QStringLiteral("Documento de um contrato"),
+        QStringLiteral("Escolha o contrato:"),
+        {QStringLiteral("Contrato"), QStringLiteral("Início"), QStringLiteral("Situação")},
+        DocumentosVindara::contratosParaEscolha());
+    if (id > 0)
+        DocumentosVindara::emitir(
+            parent, QStringLiteral("contrato"), id, DocumentosVindara::rotuloContrato(id));
+    return id;
+}
+
+qint64 DocumentosView::escolherLancamentoPago(QWidget* parent)
+{
+    const qint64 id = escolherRegistro(parent, QStringLiteral("Documento de um lançamento pago"),
+        QStringLiteral("Escolha o lançamento pago (para o recibo, por exemplo):"),
+        {QStringLiteral("Quem pagou"), QStringLiteral("O quê"), QStringLiteral("Mês"),
+            QStringLiteral("Valor pago"), QStringLiteral("Pago em")},
+        DocumentosVindara::lancamentosPagosParaEscolha(300));
+    if (id > 0)
+        DocumentosVindara::emitir(
+            parent, QStringLiteral("lancamento"), id, DocumentosVindara::rotuloLancamento(id));
+    return id;
+}
+
+qint64 DocumentosView::escolherPessoa(QWidget* parent)
+{
+    const qint64 id = Pessoas::escolher(parent, QStringLiteral("Documento para uma pessoa"), 0);
+    if (id > 0) {
+        const QString descricao = Pessoas::descricao(id);
+        const qsizetype corte = descricao.indexOf(QLatin1String(" ("));
+        DocumentosVindara::emitir(
+            parent, QStringLiteral("pessoa"), id, corte < 0 ? descricao : descricao.left(corte));
+    }
+    return id;
+}
+
+qint64 DocumentosView::escolherCondominio(QWidget* parent)
+{
+    const QString titulo = QStringLiteral("Documento de um condomínio");
+    const QList<Linha> linhas = DocumentosVindara::condominiosParaEscolha();
+    if (linhas.isEmpty()) {
+        Caixas::informar(
+            parent, titulo, QStringLiteral("Nenhum condomínio cadastrado (em Imóveis)."));
+        return 0;
+    }
+    // Um só condomínio: nem pergunta.
+    const qint64 id = linhas.size() == 1
+        ? linhas.first().id
+        : escolherRegistro(parent, titulo, QStringLiteral("Escolha o condomínio:"),
+            {QStringLiteral("Condomínio"), QStringLiteral("Cidade")}, linhas);
+    if (id > 0) {
+        QString nome;
+        for (const Linha& l : linhas)
+            if (l.id == id)
+                nome = l.celulas.value(0);
+        DocumentosVindara::emitir(parent, QStringLiteral("condominio"), id, nome);
+    }
+    return id;
+}
+
+qint64 DocumentosView::escolherVenda(QWidget* parent)
+{
+    const QString titulo = QStringLiteral("Documento de uma venda");
+    const QList<Linha> linhas = DocumentosVindara::vendasParaEscolha();
+    if (linhas.isEmpty()) {
+        Caixas::informar(parent, titulo, QStringLiteral("Nenhuma venda cadastrada (menu Vendas)."));
+        return 0;
+    }
+    const qint64 id = escolherRegistro(parent, titulo, QStringLiteral("Escolha a venda:"),
+        {QStringLiteral("Venda"), QStringLiteral("Etapa")}, linhas);
+    if (id > 0)
+        DocumentosVindara::emitir(parent, QStringLiteral("venda"), id, Vendas::descricao(id));
+    return id;
+}

@@ -1,0 +1,458 @@
+#include "RescisaoDialog.h"
+
+#include "Caixas.h"
+#include "CampoValor.h"
+#include "Colunas.h"
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Imoveis.h"
+#include "Lancamentos.h"
+#include "ModelosDocumento.h"
+#include "Sql.h"
+#include "Vistorias.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QDateEdit* campoData(const QDate& data, QWidget* pai)
+{
+    auto* d = new QDateEdit(data, pai);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+QLabel* explicacao(QWidget* pai)
+{
+    auto* l = new QLabel(pai);
+    l->setTextFormat(Qt::RichText);
+    l->setWordWrap(true);
+    return l;
+}
+
+// Antes do primeiro " (": o nome sem o documento.
+QString semDocumento(const QString& nome)
+{
+    const qsizetype i = nome.indexOf(QStringLiteral(" ("));
+    return i < 0 ? nome : nome.left(i);
+}
+
+void posicionar(QDialog* d, QWidget* pai)
+{
+    QScreen* tela = pai && pai->window() ? pai->window()->screen() : nullptr;
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    const QRect area = tela ? tela->availableGeometry() : QRect(0, 0, 1280, 720);
+    const int largura = qMin(760, area.width() * 9 / 10);
+    const int altura = qMin(760, area.height() * 9 / 10);
+    d->setMinimumSize(qMin(480, area.width() * 9 / 10), qMin(360, area.height() * 9 / 10));
+    d->resize(largura, altura);
+    d->move(area.center() - QPoint(largura / 2, altura / 2));
+}
+
+} // namespace
+
+RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
+    : QDialog(pai)
+{
+    setWindowTitle(QStringLiteral("Encerrar contrato: rescisão e acerto"));
+    const qint64 idImovel = Rescisao::imovelDoContrato(idContrato);
+    QString garantia;
+    qint64 caucao = 0;
+    QSqlQuery q;
+    if (Sql::executar(q,
+            QStringLiteral("SELECT garantia_tipo, garantia_valor FROM contratos WHERE id = ?"),
+            {idContrato})
+        && q.next()) {
+        garantia = q.value(0).toString();
+        caucao = Dinheiro::deSql(q.value(1));
+    }
+    q.finish();
+
+    const QDate hoje = QDate::currentDate();
+    m_acerto.idContrato = idContrato;
+    m_acerto.saida = hoje;
+    m_acerto.vencimento = hoje.addDays(5);
+    m_acerto.multaAlugueis = 3;
+    QList<Rescisao::Linha> iniciais;
+    for (const Vistorias::Reparo& r : Vistorias::reparosDaSaida(idContrato))
+        iniciais << Rescisao::Linha{r.descricao, r.valor, false};
+    if (garantia == QLatin1String("caucao"))
+        iniciais << Rescisao::Linha{QStringLiteral("Devolução da caução"), caucao, true};
+
+    auto* externo = new QVBoxLayout(this);
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto* conteudo = new QWidget(rolagem);
+    auto* v = new QVBoxLayout(conteudo);
+    rolagem->setWidget(conteudo);
+    externo->addWidget(rolagem, 1);
+
+    QStringList nomes = Rescisao::locatarios(idContrato);
+    auto* intro = explicacao(conteudo);
+    intro->setObjectName(QStringLiteral("introducao"));
+    intro->setText(QStringLiteral("Encerrar o contrato de <b>%1</b> com <b>%2</b>.<br>O Vindara "
+                                  "calcula o acerto da saída: confira, ajuste o que precisar e "
+                                  "acrescente os outros débitos e créditos. Nada do histórico é "
+                                  "apagado.")
+                       .arg(Imoveis::descricao(idImovel).toHtmlEscaped(),
+                           semDocumento(nomes.join(QStringLiteral("; "))).toHtmlEscaped()));
+    v->addWidget(intro);
+
+    auto* datas = new QFormLayout;
+    m_saida = campoData(m_acerto.saida, conteudo);
+    m_saida->setObjectName(QStringLiteral("saida"));
+    m_vencimento = campoData(m_acerto.vencimento, conteudo);
+    m_vencimento->setObjectName(QStringLiteral("vencimento"));
+    m_vencimento->setToolTip(QStringLiteral("O vencimento do que for lançado agora (o aluguel "
+                                            "proporcional, a multa e os débitos)"));
+    datas->addRow(QStringLiteral("Entrega das chaves:"), m_saida);
+    datas->addRow(QStringLiteral("Vencimento do acerto:"), m_vencimento);
+    v->addLayout(datas);
+
+    auto* grupoAluguel = new QGroupBox(QStringLiteral("Aluguel do mês da saída"), conteudo);
+    auto* fa = new QFormLayout(grupoAluguel);
+    m_textoAluguel = explicacao(grupoAluguel);
+    m_textoAluguel->setObjectName(QStringLiteral("textoAluguel"));
+    m_proporcional = new CampoValor(grupoAluguel);
+    m_proporcional->setObjectName(QStringLiteral("proporcional"));
+    fa->addRow(m_textoAluguel);
+    fa->addRow(QStringLiteral("Valor proporcional:"), m_proporcional);
+    v->addWidget(grupoAluguel);
+
+    auto* grupoMulta = new QGroupBox(
+        QStringLiteral("Multa por devolver antes do prazo (Lei 8.245/91, art. 4º)"), conteudo);
+    auto* fm = new QFormLayout(grupoMulta);
+    m_textoMulta = explicacao(grupoMulta);
+    m_textoMulta->setObjectName(QStringLiteral("textoMulta"));
+    m_multaAlugueis = new QDoubleSpinBox(grupoMulta);
+    m_multaAlugueis->setObjectName(QStringLiteral("multaAlugueis"));
+    m_multaAlugueis->setRange(0, 12);
+    m_multaAlugueis->setSingleStep(0.5);
+    m_multaAlugueis->setDecimals(1);
+    m_multaAlugueis->setSuffix(QStringLiteral(" aluguéis"));
+    m_multaAlugueis->setValue(3);
+    m_multaAlugueis->setToolTip(QStringLiteral(
+        "A multa escrita no contrato (o mais comum é 3 aluguéis); é cobrada proporcional ao tempo "
+        "que falta para o fim do prazo"));
+    m_dispensar = new QCheckBox(
+        QStringLiteral("Dispensar a multa (transferência do inquilino pelo empregador, ou acordo)"),
+        grupoMulta);
+    m_multa = new CampoValor(grupoMulta);
+    m_multa->setObjectName(QStringLiteral("multa"));
+    fm->addRow(m_textoMulta);
+    fm->addRow(QStringLiteral("Multa do contrato:"), m_multaAlugueis);
+    fm->addRow(m_dispensar);
+    fm->addRow(QStringLiteral("Valor da multa:"), m_multa);
+    v->addWidget(grupoMulta);
+
+    auto* grupoOutros = new QGroupBox(QStringLiteral("Outros débitos e créditos"), conteudo);
+    auto* vo = new QVBoxLayout(grupoOutros);
+    auto* textoOutros = new QLabel(
+        QStringLiteral("Pintura, conserto, contas que ficaram (débitos do inquilino); devolução da "
+                       "caução, benfeitoria aceita (créditos do inquilino)."),
+        grupoOutros);
+    textoOutros->setWordWrap(true);
+    vo->addWidget(textoOutros);
+    m_outros = new QTableWidget(0, 3, grupoOutros);
+    m_outros->setObjectName(QStringLiteral("outros"));
+    m_outros->setHorizontalHeaderLabels(
+        {QStringLiteral("Descrição"), QStringLiteral("É"), QStringLiteral("Valor")});
+    m_outros->verticalHeader()->hide();
+    m_outros->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_outros->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_outros->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_outros->setMinimumHeight(130);
+    Colunas::ajustarAoCarregar(m_outros);
+    vo->addWidget(m_outros);
+    auto* linhaBotoes = new QHBoxLayout;
+    auto* acrescentar = new QPushButton(QStringLiteral("Acrescentar"), grupoOutros);
+    auto* remover = new QPushButton(QStringLiteral("Remover"), grupoOutros);
+    linhaBotoes->addWidget(acrescentar);
+    linhaBotoes->addWidget(remover);
+    linhaBotoes->addStretch();
+    vo->addLayout(linhaBotoes);
+    v->addWidget(grupoOutros);
+
+    m_resumo = explicacao(conteudo);
+    m_resumo->setObjectName(QStringLiteral("resumo"));
+    v->addWidget(m_resumo);
+    v->addStretch();
+
+    auto* caixa = new QDialogButtonBox(this);
+    auto* comAcerto
+        = caixa->addButton(QStringLiteral("Encerrar com o acerto"), QDialogButtonBox::AcceptRole);
+    auto* so = caixa->addButton(QStringLiteral("Só encerrar"), QDialogButtonBox::ActionRole);
+    so->setToolTip(QStringLiteral("Encerra sem lançar nada (o acerto foi feito por fora)"));
+    caixa->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    externo->addWidget(caixa);
+    posicionar(this, pai);
+
+    for (const Rescisao::Linha& l : iniciais)
+        adicionarLinha(l);
+
+    connect(caixa, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(comAcerto, &QPushButton::clicked, this, &RescisaoDialog::encerrarComAcerto);
+    connect(so, &QPushButton::clicked, this, [this] {
+        if (Rescisao::soEncerrar(this, m_saida->date(), m_acerto.idContrato))
+            m_encerrou = true;
+    });
+    connect(m_saida, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        {
+            const QSignalBlocker bloqueio(m_vencimento);
+            m_vencimento->setDate(d.addDays(5));
+        }
+        atualizarCalculo();
+    });
+    connect(m_vencimento, &QDateEdit::dateChanged, this,
+        [this](const QDate& d) { m_acerto.vencimento = d; });
+    connect(
+        m_multaAlugueis, &QDoubleSpinBox::valueChanged, this, &RescisaoDialog::atualizarCalculo);
+    connect(m_dispensar, &QCheckBox::toggled, this, &RescisaoDialog::atualizarCalculo);
+    connect(m_proporcional, &CampoValor::valueChanged, this, &RescisaoDialog::resumo);
+    connect(m_multa, &CampoValor::valueChanged, this, &RescisaoDialog::resumo);
+    connect(m_outros, &QTableWidget::itemChanged, this, &RescisaoDialog::resumo);
+    connect(acrescentar, &QPushButton::clicked, this, [this] {
+        adicionarLinha({});
+        const int linha = m_outros->rowCount() - 1;
+        m_outros->setCurrentCell(linha, 0);
+        m_outros->editItem(m_outros->item(linha, 0));
+    });
+    connect(remover, &QPushButton::clicked, this, [this] {
+        const int linha = m_outros->currentRow();
+        if (linha >= 0)
+            m_outros->removeRow(linha);
+        resumo();
+    });
+    atualizarCalculo();
+}
+
+void RescisaoDialog::adicionarLinha(const Rescisao::Linha& linha)
+{
+    const QSignalBlocker bloqueio(m_outros);
+    const int r = m_outros->rowCount();
+    m_outros->insertRow(r);
+    m_outros->setItem(r, 0, new QTableWidgetItem(linha.descricao));
+    auto* tipo = new QComboBox(m_outros);
+    tipo->addItems({QStringLiteral("Débito"), QStringLiteral("Crédito")});
+    tipo->setCurrentIndex(linha.credito ? 1 : 0);
+    m_outros->setCellWidget(r, 1, tipo);
+    auto* valor = new CampoValor(m_outros);
+    valor->setCentavos(qMax<qint64>(0, linha.valor));
+    m_outros->setCellWidget(r, 2, valor);
+    connect(tipo, &QComboBox::currentIndexChanged, this, &RescisaoDialog::resumo);
+    connect(valor, &CampoValor::valueChanged, this, &RescisaoDialog::resumo);
+}
+
+void RescisaoDialog::atualizarCalculo()
+{
+    Rescisao::Acerto& a = m_acerto;
+    a.saida = m_saida->date();
+    a.vencimento = m_vencimento->date();
+    a.multaAlugueis = m_multaAlugueis->value();
+    a.dispensarMulta = m_dispensar->isChecked();
+    Rescisao::calcular(a);
+
+    const QString mes = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
+    QString texto = QStringLiteral("Aluguel de %1: %2 por %3 de %4 dias = %5.")
+                        .arg(mes, Rescisao::textoValor(a.aluguel))
+                        .arg(a.diasUsados)
+                        .arg(a.diasDoMes)
+                        .arg(Rescisao::textoValor(a.proporcional));
+    if (a.aluguelPago)
+        texto += QStringLiteral("<br>O aluguel de %1 já foi pago (%2): os dias não usados voltam "
+                                "como crédito.")
+                     .arg(mes, Rescisao::textoValor(a.valorPago));
+    else if (a.idAluguelMes < 1)
+        texto += QStringLiteral(
+            "<br>O aluguel de %1 ainda não foi lançado: será lançado com o valor proporcional.")
+                     .arg(mes);
+    else
+        texto += QStringLiteral("<br>O aluguel de %1 já está lançado: passa a ter o valor "
+                                "proporcional.")
+                     .arg(mes);
+    m_textoAluguel->setText(texto);
+    {
+        const QSignalBlocker bloqueio(m_proporcional);
+        m_proporcional->setCentavos(a.proporcional);
+    }
+
+    if (!a.fimPrazo.isValid())
+        m_textoMulta->setText(
+            QStringLiteral("O contrato não tem prazo definido: sem multa por prazo."));
+    else if (a.diasFaltam < 1)
+        m_textoMulta->setText(QStringLiteral("O prazo terminou em ")
+            + Rescisao::textoData(a.fimPrazo) + QStringLiteral(": não há multa por sair antes."));
+    else
+        m_textoMulta->setText(QStringLiteral("O prazo vai até %1: faltam %2 de %3 dias. Multa = "
+                                             "aluguel × multa do contrato × %2 / %3.")
+                                  .arg(Rescisao::textoData(a.fimPrazo))
+                                  .arg(a.diasFaltam)
+                                  .arg(a.diasPrazo));
+    const bool temMulta = a.fimPrazo.isValid() && a.diasFaltam >= 1;
+    m_dispensar->setEnabled(temMulta);
+    m_multaAlugueis->setEnabled(temMulta && !a.dispensarMulta);
+    m_multa->setEnabled(temMulta && !a.dispensarMulta);
+    {
+        const QSignalBlocker bloqueio(m_multa);
+        m_multa->setCentavos(a.multa);
+    }
+    resumo();
+}
+
+QString RescisaoDialog::linhaDoSaldo() const
+{
+    const qint64 saldo = m_acerto.saldo();
+    if (saldo > 0)
+        return QStringLiteral("Saldo a pagar pelo inquilino: ") + Rescisao::textoValor(saldo);
+    if (saldo < 0)
+        return QStringLiteral("Saldo a devolver ao inquilino: ") + Rescisao::textoValor(-saldo);
+    return QStringLiteral("Sem saldo.");
+}
+
+void RescisaoDialog::resumo()
+{
+    Rescisao::Acerto& a = m_acerto;
+    a.proporcional = qMax<qint64>(0, m_proporcional->centavos);
+    a.multa = qMax<qint64>(0, m_multa->centavos);
+    a.outros.clear();
+    for (int r = 0; r < m_outros->rowCount(); ++r) {
+        Rescisao::Linha l;
+        if (const QTableWidgetItem* item = m_outros->item(r, 0))
+            l.descricao = item->text().trimmed();
+        if (const auto* tipo = qobject_cast<QComboBox*>(m_outros->cellWidget(r, 1)))
+            l.credito = tipo->currentIndex() == 1; // "Crédito"
+        if (const auto* valor = qobject_cast<CampoValor*>(m_outros->cellWidget(r, 2)))
+            l.valor = qMax<qint64>(0, valor->centavos);
+        a.outros << l;
+    }
+
+    QString r = QStringLiteral("<b>Resumo</b><br>");
+    if (a.totalEmAberto > 0)
+        r += QStringLiteral("Cobranças já lançadas e em aberto: %1 (%2)<br>")
+                 .arg(Rescisao::textoValor(a.totalEmAberto))
+                 .arg(a.emAberto.size());
+    r += QStringLiteral("Débitos: <b>") + Rescisao::textoValor(a.totalDebitos())
+        + QStringLiteral("</b> · Créditos: <b>") + Rescisao::textoValor(a.totalCreditos())
+        + QStringLiteral("</b><br><b>") + linhaDoSaldo().toHtmlEscaped() + QStringLiteral("</b>");
+    if (!a.aCancelar.isEmpty())
+        r += QStringLiteral("<br><span style='color:gray'>Serão cancelados (depois da saída): ")
+            + a.descricaoCancelados.toHtmlEscaped() + QStringLiteral("</span>");
+    m_resumo->setText(r);
+}
+
+void RescisaoDialog::encerrarComAcerto()
+{
+    resumo();
+    const Rescisao::Acerto& a = m_acerto;
+    for (const Rescisao::Linha& l : a.outros)
+        if (l.valor > 0 && l.descricao.isEmpty()) {
+            Caixas::informar(this, QStringLiteral("Rescisão"),
+                QStringLiteral("Escreva a descrição de cada débito ou crédito."));
+            return;
+        }
+
+    QStringList linhas;
+    linhas << QStringLiteral("• o contrato é encerrado em ") + Rescisao::textoData(a.saida)
+            + QLatin1Char(';');
+    if (!a.aluguelPago && a.proporcional > 0)
+        linhas << QStringLiteral("• o aluguel do mês da saída fica em ")
+                + Rescisao::textoValor(a.proporcional) + QLatin1Char(';');
+    if (a.multa > 0)
+        linhas << QStringLiteral("• é lançada a multa rescisória de ")
+                + Rescisao::textoValor(a.multa) + QLatin1Char(';');
+    int debitos = 0;
+    for (const Rescisao::Linha& l : a.outros)
+        if (!l.credito && l.valor > 0)
+            ++debitos;
+    if (debitos > 0)
+        linhas << QStringLiteral("• são lançados %1 outro(s) débito(s);").arg(debitos);
+    if (!a.aCancelar.isEmpty())
+        linhas << QStringLiteral("• são cancelada(s) %1 cobrança(s) de depois da saída;")
+                      .arg(a.aCancelar.size());
+    if (a.totalCreditos() > 0)
+        linhas << QStringLiteral("• os créditos (") + Rescisao::textoValor(a.totalCreditos())
+                + QStringLiteral(") não viram cobrança: acerte na hora (devolva ou desconte do "
+                                 "saldo);");
+    linhas << QStringLiteral("• o termo de rescisão (PDF) fica em Documentos.");
+    if (!Caixas::confirmar(this, QStringLiteral("Encerrar com o acerto"),
+            QStringLiteral("Confirma?\n\n") + linhas.join(QLatin1Char('\n'))
+                + QStringLiteral("\n\n") + linhaDoSaldo(),
+            true))
+        return;
+
+    QString erro;
+    bool desatualizado = false;
+    if (!Rescisao::aplicar(a, &erro, &desatualizado)) {
+        Caixas::alertar(this, QStringLiteral("Rescisão"),
+            QStringLiteral("Não foi possível gravar o acerto (nada foi mudado):\n") + erro);
+        // Algo mudou desde o cálculo: a tela mostra o acerto de agora.
+        if (desatualizado)
+            atualizarCalculo();
+        return;
+    }
+    m_encerrou = true;
+    guardarEAbrirTermo();
+    accept();
+}
+
+void RescisaoDialog::guardarEAbrirTermo()
+{
+    QString erro;
+    const QByteArray pdf = ModelosDocumento::htmlParaPdf(Rescisao::termoHtml(m_acerto), &erro);
+    if (pdf.isEmpty()) {
+        Caixas::alertar(this, QStringLiteral("Rescisão"),
+            QStringLiteral("Não foi possível gerar o PDF do termo."));
+        return;
+    }
+    const QStringList nomes = Rescisao::locatarios(m_acerto.idContrato);
+    const QString nome
+        = nomes.isEmpty() ? QStringLiteral("locatario") : semDocumento(nomes.first());
+    const QString arquivo
+        = ModelosDocumento::nomeDeArquivo(QStringLiteral("Rescisao contrato %1 - %2.pdf")
+                                              .arg(DbLocal::textoId(m_acerto.idContrato), nome));
+    if (!Rescisao::guardarTermo(m_acerto.idContrato, arquivo, pdf, &erro)) {
+        qWarning() << "[Rescisao] termo não guardado:" << erro;
+        Caixas::alertar(this, QStringLiteral("Rescisão"),
+            QStringLiteral("O acerto foi gravado e o contrato encerrado, mas o termo não foi "
+                           "guardado em Documentos:\n")
+                + erro);
+        if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro))
+            Caixas::alertar(
+                this, QStringLiteral("Rescisão"), QStringLiteral("O termo não abriu:\n") + erro);
+        return;
+    }
+    if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro))
+        Caixas::alertar(this, QStringLiteral("Rescisão"),
+            QStringLiteral("O termo foi guardado em Documentos, mas não abriu:\n") + erro);
+}
+
+namespace Rescisao {
+
+bool dialogo(QWidget* pai, qint64 idContrato)
+{
+    RescisaoDialog d(pai, idContrato);
+    d.exec();
+    return d.encerrou();
+}
+
+} // namespace Rescisao

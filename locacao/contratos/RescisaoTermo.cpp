@@ -1,0 +1,185 @@
+#include "Rescisao.h"
+
+#include "Imoveis.h"
+#include "Lancamentos.h"
+#include "ModelosDocumento.h"
+#include "Sql.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+
+namespace Rescisao {
+
+namespace {
+
+QString esc(const QString& texto)
+{
+    return texto.toHtmlEscaped();
+}
+
+QStringList escapados(const QStringList& textos)
+{
+    QStringList r;
+    for (const QString& t : textos)
+        r << esc(t);
+    return r;
+}
+
+QString linha(const QString& descricao, qint64 valor)
+{
+    return QStringLiteral("<tr><td>") + descricao + QStringLiteral("</td><td class='v'>")
+        + textoValor(valor) + QStringLiteral("</td></tr>");
+}
+
+QString total(const QString& rotulo, qint64 valor)
+{
+    return QStringLiteral("<tr class='total'><td>") + rotulo + QStringLiteral("</td><td class='v'>")
+        + textoValor(valor) + QStringLiteral("</td></tr></table>");
+}
+
+const QString kCabecalhoTabela
+    = QStringLiteral("<table width='100%'><tr><th>Descrição</th><th class='v'>Valor</th></tr>");
+const QString kAssinatura = QStringLiteral("______________________________<br>");
+
+} // namespace
+
+QString termoHtml(const Acerto& a)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const qint64 idImovel = imovelDoContrato(a.idContrato);
+    const QString mesCurto
+        = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
+    QString h = QStringLiteral(
+        "<style>body { font-size: 10.5pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: "
+        "11.5pt; margin-top: 14px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { "
+        "padding: 2px 6px; }th { background: #e8e8e8; text-align: left; }.v { text-align: right; "
+        "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
+        "}</style>");
+
+    h += QStringLiteral("<table width='100%'><tr>");
+    const QString logo = ModelosDocumento::logotipo();
+    if (!logo.isEmpty())
+        h += QStringLiteral("<td width='90'><img src='") + logo
+            + QStringLiteral("' height='60'></td>");
+    h += QStringLiteral("<td><h2>Termo de rescisão e acerto de contas</h2><span "
+                        "class='cinza'>Contrato de locação nº ")
+        + QString::number(a.idContrato);
+    bool ok = false;
+    const QDate inicio = QDate::fromString(
+        Sql::valor(QStringLiteral("SELECT inicio FROM contratos WHERE id = ?"), {a.idContrato}, &ok)
+            .toString(),
+        Qt::ISODate);
+    if (inicio.isValid())
+        h += QStringLiteral(", iniciado em ") + textoData(inicio);
+    h += QStringLiteral("</span></td></tr></table>");
+
+    h += QStringLiteral("<p>");
+    const QStringList donos = nomesComDocumento(
+        QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM imovel_proprietarios ip JOIN pessoas p ON "
+                       "p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY ip.percentual DESC, "
+                       "p.nome"),
+        idImovel);
+    if (!donos.isEmpty())
+        h += QStringLiteral("<b>Locador(a):</b> ") + escapados(donos).join(QStringLiteral("; "))
+            + QStringLiteral("<br>");
+    QString cidade;
+    QSqlQuery q;
+    if (Sql::executar(q,
+            QStringLiteral("SELECT nome, cpf_cnpj, cidade FROM meu_cadastro ORDER BY id LIMIT 1"))
+        && q.next()) {
+        const QString nome = q.value(0).toString();
+        const QString documento = q.value(1).toString();
+        cidade = q.value(2).toString();
+        if (!nome.isEmpty()) {
+            h += QStringLiteral("<b>Administradora:</b> ") + esc(nome);
+            if (!documento.isEmpty())
+                h += QStringLiteral(" (") + esc(documento) + QLatin1Char(')');
+            h += QStringLiteral("<br>");
+        }
+    }
+    q.finish();
+    h += QStringLiteral("<b>Locatário(a):</b> ")
+        + escapados(locatarios(a.idContrato)).join(QStringLiteral("; "))
+        + QStringLiteral("<br><b>Imóvel:</b> ") + esc(Imoveis::descricao(idImovel));
+    const QString endereco = Imoveis::enderecoCompleto(idImovel);
+    if (!endereco.isEmpty())
+        h += QStringLiteral(" · ") + esc(endereco);
+    h += QStringLiteral("<br><b>Entrega das chaves:</b> ") + textoData(a.saida)
+        + QStringLiteral("</p>");
+
+    h += QStringLiteral("<h3>Débitos do(a) locatário(a)</h3>") + kCabecalhoTabela;
+    for (const Linha& l : a.emAberto)
+        h += linha(esc(l.descricao) + QStringLiteral(" (em aberto)"), l.valor);
+    if (!a.aluguelPago && a.proporcional > 0)
+        h += linha(QStringLiteral("Aluguel de %1, proporcional: %2 de %3 dias")
+                       .arg(mesCurto)
+                       .arg(a.diasUsados)
+                       .arg(a.diasDoMes),
+            a.proporcional);
+    if (a.multa > 0)
+        h += linha(QStringLiteral("Multa por devolução antes do prazo (Lei 8.245/91, art. 4º): %1 "
+                                  "aluguéis, proporcional a %2 de %3 dias que faltavam (prazo até "
+                                  "%4)")
+                       .arg(br.toString(a.multaAlugueis, 'g', 3))
+                       .arg(a.diasFaltam)
+                       .arg(a.diasPrazo)
+                       .arg(textoData(a.fimPrazo)),
+            a.multa);
+    for (const Linha& l : a.outros)
+        if (!l.credito && l.valor > 0)
+            h += linha(esc(l.descricao), l.valor);
+    h += total(QStringLiteral("Total dos débitos"), a.totalDebitos());
+
+    const qint64 creditos = a.totalCreditos();
+    if (creditos > 0) {
+        h += QStringLiteral("<h3>Créditos do(a) locatário(a)</h3>") + kCabecalhoTabela;
+        if (a.aluguelPago && a.valorPago > a.proporcional)
+            h += linha(QStringLiteral("Aluguel de %1 já pago: %2 dias não usados")
+                           .arg(mesCurto)
+                           .arg(a.diasDoMes - a.diasUsados),
+                a.valorPago - a.proporcional);
+        for (const Linha& l : a.outros)
+            if (l.credito && l.valor > 0)
+                h += linha(esc(l.descricao), l.valor);
+        h += total(QStringLiteral("Total dos créditos"), creditos);
+    }
+
+    const qint64 saldo = a.saldo();
+    h += QStringLiteral("<h3>Saldo</h3><p><b>");
+    if (saldo > 0) {
+        h += QStringLiteral("A pagar pelo(a) locatário(a): ") + textoValor(saldo)
+            + QStringLiteral("</b>");
+        if (a.vencimento.isValid())
+            h += QStringLiteral(", até ") + textoData(a.vencimento) + QLatin1Char('.');
+    } else if (saldo < 0) {
+        h += QStringLiteral("A devolver ao(à) locatário(a): ") + textoValor(-saldo)
+            + QStringLiteral("</b>.");
+    } else {
+        h += QStringLiteral("Sem saldo: as contas estão acertadas.</b>");
+    }
+    h += QStringLiteral("</p>");
+
+    h += QStringLiteral(
+        "<p align='justify'>O(A) LOCATÁRIO(A) devolve o imóvel e as chaves nesta data, conforme o "
+        "termo de vistoria de saída. Com o acerto do saldo acima, as partes dão mútua e plena "
+        "quitação quanto ao contrato de locação, nada mais tendo a reclamar uma da outra a "
+        "qualquer título, ressalvados os débitos de consumo (água, luz, gás) e os tributos do "
+        "período da locação que ainda vierem a ser cobrados.</p>");
+
+    h += QStringLiteral("<p><br></p><p align='right'>");
+    if (!cidade.isEmpty())
+        h += esc(cidade) + QStringLiteral(", ");
+    h += br.toString(a.saida, QStringLiteral("d 'de' MMMM 'de' yyyy")) + QStringLiteral(".</p>");
+
+    h += QStringLiteral("<p><br></p><table width='100%'><tr><td width='50%' align='center'>")
+        + kAssinatura
+        + QStringLiteral("Locador(a) / Administradora</td><td width='50%' align='center'>")
+        + kAssinatura
+        + QStringLiteral("Locatário(a)</td></tr><tr><td colspan='2'><p><br></p></td></tr><tr><td "
+                         "align='center'>")
+        + kAssinatura + QStringLiteral("Testemunha</td><td align='center'>") + kAssinatura
+        + QStringLiteral("Testemunha</td></tr></table>");
+    return h;
+}
+
+} // namespace Rescisao

@@ -1,0 +1,46 @@
+#include "Fatura.h"
+
+#include "Caixas.h"
+#include "ModelosDocumento.h"
+
+namespace Fatura {
+
+void gerar(QWidget* pai, qint64 idLancamento)
+{
+    const QString titulo = QStringLiteral("Fatura");
+    Pronta pronta;
+    switch (montar(idLancamento, &pronta)) {
+    case Montagem::NaoExiste:
+        return;
+    case Montagem::Avulso:
+        Caixas::informar(pai, titulo,
+            QStringLiteral("A fatura é do mês de um contrato ou de uma cota de condomínio. Para "
+                           "um lançamento avulso, use o recibo."));
+        return;
+    case Montagem::SemLancamentos:
+        Caixas::informar(pai, titulo, QStringLiteral("Não há lançamentos deste contrato no mês."));
+        return;
+    case Montagem::Pronta:
+        break;
+    }
+    const QByteArray pdf = ModelosDocumento::htmlParaPdf(pronta.html);
+    if (pdf.isEmpty()) {
+        Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF da fatura."));
+        return;
+    }
+    QString erroGuardar;
+    const bool guardada = guardar(pronta, pdf, &erroGuardar);
+    QString erro;
+    const bool abriu = ModelosDocumento::salvarEAbrir(pronta.nomeArquivo, pdf, &erro);
+    // Só se diz "guardada em Documentos" quando a linha foi mesmo gravada.
+    if (!guardada)
+        Caixas::alertar(pai, titulo,
+            (abriu ? QStringLiteral("A fatura abriu, mas não foi guardada em Documentos:\n")
+                   : QStringLiteral("A fatura não foi guardada em Documentos nem abriu:\n"))
+                + erroGuardar + (abriu ? QString() : QStringLiteral("\n") + erro));
+    else if (!abriu)
+        Caixas::alertar(pai, titulo,
+            QStringLiteral("A fatura foi guardada em Documentos, mas não abriu:\n") + erro);
+}
+
+} // namespace Fatura

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// O que as cobranças pedem a módulos que ficam por cima dos lançamentos (os
+// recebimentos por PIX e os documentos emitidos, que leem e escrevem os
+// lançamentos pela lógica daqui). Cada módulo registra a sua função no início do
+// programa; sem registro vale o substituto deste arquivo.
+namespace LancamentosServicos {
+
+// RecebimentosLocal::cancelarAbertas: pede o cancelamento das cobranças por PIX
+// ativas da referência ("C-<contrato>" ou "U-<cota>") na competência, menos a
+// `manter` (vazio: nenhuma); devolve quantas pediu.
+using CancelarAbertas = std::function<int(
+    const QString& referencia, const QString& competencia, const QString& manter)>;
+// ContasRecebimento::pixCopiaECola: o copia e cola do PIX do valor (centavos)
+// para a conta que recebe a referência; vazio sem conta, chave ou valor.
+using PixCopiaECola = std::function<QString(
+    const QString& referencia, const QString& competencia, qint64 centavos)>;
+// DocumentosVindara::emitir: o diálogo que emite um documento do registro.
+using Emitir = std::function<void(
+    QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo)>;
+
+void registrarCancelarAbertas(const CancelarAbertas& f);
+void registrarPixCopiaECola(const PixCopiaECola& f);
+void registrarEmitir(const Emitir& f);
+
+// Sem registro: só registra no log e devolve 0 (ainda não há cobrança por PIX).
+int cancelarAbertas(const QString& referencia, const QString& competencia, const QString& manter);
+// Sem registro: vazio (a fatura sai sem o bloco do PIX).
+QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos);
+// Sem registro: avisa que a emissão de documentos não está disponível.
+void emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo);
+
+// DocumentosVindara::rotuloLancamento: o nome de quem paga e a competência
+// "MM-yyyy", juntos por " - "; "Lançamento <id>" quando não existe.
+QString rotuloLancamento(qint64 idLancamento);
+
+} // namespace LancamentosServicos

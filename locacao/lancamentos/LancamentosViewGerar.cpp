@@ -1,0 +1,175 @@
+#include "LancamentosView.h"
+
+#include "Caixas.h"
+#include "Colunas.h"
+#include "Imoveis.h"
+#include "Pessoas.h"
+#include "Recibo.h"
+#include "SyncRede.h"
+#include "TelasLancamentos.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+void LancamentosView::gerarMes()
+{
+    const QString titulo = QStringLiteral("Gerar o mês");
+    if (!SyncRede::ehResponsavelOuSozinho()) {
+        Caixas::informar(this, titulo, SyncRede::soNoResponsavel(titulo));
+        return;
+    }
+    Geracao g;
+    g.competencia = competenciaAtual();
+    const QString mes = Lancamentos::competenciaPorExtenso(g.competencia);
+
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(titulo);
+    dialogo.resize(820, 520);
+    auto* layout = new QVBoxLayout(&dialogo);
+    auto* explica
+        = new QLabel(QStringLiteral("Aluguéis e cotas de condomínio de <b>%1</b> que ainda "
+                                    "não foram lançados. Desmarque o que não deve ser "
+                                    "cobrado e confira os valores.")
+                         .arg(mes.toHtmlEscaped()),
+            &dialogo);
+    explica->setTextFormat(Qt::RichText);
+    explica->setWordWrap(true);
+    layout->addWidget(explica);
+
+    auto* linhaCotas = new QHBoxLayout;
+    auto* rotuloCotas = new QLabel(QStringLiteral("Cotas de condomínio vencem:"), &dialogo);
+    rotuloCotas->setToolTip(QStringLiteral(
+        "Os aluguéis seguem a \"competência\" de cada contrato (mês anterior à emissão da nota, o "
+        "padrão, ou o mês da emissão)"));
+    g.seguinte = new QRadioButton(QStringLiteral("no mês seguinte"), &dialogo);
+    auto* proprio = new QRadioButton(QStringLiteral("no próprio mês"), &dialogo);
+    auto* grupo = new QButtonGroup(&dialogo);
+    grupo->addButton(g.seguinte);
+    grupo->addButton(proprio);
+    (Lancamentos::cotaVenceNoMesSeguinte() ? g.seguinte : proprio)->setChecked(true);
+    linhaCotas->addWidget(rotuloCotas);
+    linhaCotas->addWidget(g.seguinte);
+    linhaCotas->addWidget(proprio);
+    linhaCotas->addStretch();
+    layout->addLayout(linhaCotas);
+
+    g.tabela = new QTableWidget(0, 5, &dialogo);
+    g.tabela->setObjectName(QStringLiteral("candidatos"));
+    g.tabela->setHorizontalHeaderLabels({QStringLiteral("Quem paga"), QStringLiteral("Imóvel"),
+        QStringLiteral("Descrição"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
+    g.tabela->setSelectionMode(QAbstractItemView::NoSelection);
+    g.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g.tabela->verticalHeader()->hide();
+    g.tabela->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(g.tabela, 1);
+
+    g.totais = new QLabel(&dialogo);
+    g.totais->setObjectName(QStringLiteral("totais"));
+    g.totais->setTextFormat(Qt::RichText);
+    layout->addWidget(g.totais);
+
+    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, QStringLiteral("Lançar os marcados"));
+    g.lancar = qobject_cast<QPushButton*>(caixa->buttons().first());
+    layout->addWidget(caixa);
+
+    m_geracao = &g;
+    connect(g.seguinte, &QRadioButton::toggled, &dialogo, [this] { atualizarCandidatos(); });
+    connect(g.tabela, &QTableWidget::itemChanged, &dialogo, [this] { atualizarTotalMarcados(); });
+    connect(caixa, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    atualizarCandidatos();
+
+    if (!g.erro.isEmpty()) {
+        m_geracao = nullptr;
+        // Uma leitura que falhou não é "nada a lançar".
+        Caixas::avisar(this, QMessageBox::Critical, titulo,
+            QStringLiteral("Não foi possível montar o mês:\n") + g.erro);
+        return;
+    }
+    if (g.candidatos.isEmpty()) {
+        m_geracao = nullptr;
+        Caixas::informar(this, titulo,
+            QStringLiteral("Não há nada a lançar em %1: todos os contratos ativos e as cotas já "
+                           "estão lançados (ou ainda não há contratos).")
+                .arg(mes));
+        return;
+    }
+    const int resposta = dialogo.exec();
+    QList<Lancamentos::Candidato> marcados;
+    for (int i = 0; i < g.tabela->rowCount() && i < g.candidatos.size(); ++i)
+        if (g.tabela->item(i, 0)->checkState() == Qt::Checked)
+            marcados << g.candidatos.at(i);
+    m_geracao = nullptr;
+    if (resposta != QDialog::Accepted)
+        return;
+    QString erro;
+    const int n = Lancamentos::lancar(marcados, &erro);
+    if (n < 0) {
+        Caixas::avisar(this, QMessageBox::Critical, titulo,
+            QStringLiteral("Não foi possível lançar:\n") + erro);
+        return;
+    }
+    carregar();
+    Caixas::informar(
+        this, titulo, QStringLiteral("✅ %1 lançamento(s) feito(s) em %2.").arg(n).arg(mes));
+}
+
+void LancamentosView::atualizarCandidatos()
+{
+    Geracao* g = m_geracao;
+    if (!g)
+        return;
+    Lancamentos::definirCotaVenceNoMesSeguinte(g->seguinte->isChecked());
+    g->erro.clear();
+    if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro))
+        g->candidatos.clear();
+    const bool antes = g->tabela->blockSignals(true);
+    g->tabela->setRowCount(0);
+    g->tabela->setRowCount(int(g->candidatos.size()));
+    int linha = 0;
+    for (const Lancamentos::Candidato& c : g->candidatos) {
+        auto* quem = new QTableWidgetItem(Pessoas::descricao(c.idPessoa));
+        quem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        quem->setCheckState(Qt::Checked);
+        g->tabela->setItem(linha, 0, quem);
+        g->tabela->setItem(linha, 1, new QTableWidgetItem(Imoveis::descricao(c.idImovel)));
+        auto* descricao = new QTableWidgetItem(c.descricao);
+        if (!c.nota.isEmpty())
+            descricao->setToolTip(c.nota);
+        g->tabela->setItem(linha, 2, descricao);
+        g->tabela->setItem(
+            linha, 3, new QTableWidgetItem(c.vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
+        auto* valor = new QTableWidgetItem(Recibo::textoValor(c.valor));
+        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->tabela->setItem(linha, 4, valor);
+        ++linha;
+    }
+    Colunas::restaurar(g->tabela);
+    atualizarTotalMarcados();
+    g->tabela->blockSignals(antes);
+}
+
+void LancamentosView::atualizarTotalMarcados()
+{
+    Geracao* g = m_geracao;
+    if (!g)
+        return;
+    int n = 0;
+    qint64 soma = 0;
+    for (int i = 0; i < g->tabela->rowCount() && i < g->candidatos.size(); ++i) {
+        if (g->tabela->item(i, 0)->checkState() == Qt::Checked) {
+            ++n;
+            soma += g->candidatos.at(i).valor;
+        }
+    }
+    g->totais->setText(
+        QStringLiteral("%1 marcado(s), total <b>%2</b>").arg(n).arg(Recibo::textoValor(soma)));
+    g->lancar->setEnabled(n > 0);
+}

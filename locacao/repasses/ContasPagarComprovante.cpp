@@ -1,0 +1,78 @@
+#include "ContasPagar.h"
+
+#include "Caixas.h"
+#include "DbLocal.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace ContasPagar {
+
+bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
+{
+    auto falhar = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    const QFileInfo info(caminho);
+    if (info.size() > limiteComprovante)
+        return falhar(QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return falhar(QStringLiteral("Não consegui abrir o arquivo."));
+    // Lê no máximo o limite e um byte: o arquivo pode ter crescido depois da conferência.
+    const QByteArray bytes = arquivo.read(limiteComprovante + 1);
+    if (bytes.size() > limiteComprovante)
+        return falhar(QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
+    const Conta c = carregar(idConta);
+    if (c.id == 0)
+        return falhar(QStringLiteral("A conta não existe mais."));
+    const QDate dia = c.pago_em.isValid() ? c.pago_em : QDate::currentDate();
+    QString nome = QStringLiteral("Comprovante - %1 - %2.%3")
+                       .arg(c.descricao.left(60), dia.toString(QStringLiteral("dd-MM-yyyy")),
+                           info.suffix().toLower());
+    nome.replace(QLatin1Char('/'), QLatin1Char('-'));
+
+    Transacao t;
+    QString e;
+    const qint64 idDoc
+        = t.aberta() ? DbLocal::novoId(QStringLiteral("documentos_emitidos"), &e) : -1;
+    if (!t.aberta())
+        e = t.erro();
+    if (idDoc < 0
+        || !Sql::executar(
+            QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, "
+                           "nome_arquivo, tamanho, conteudo, criado_em) "
+                           "VALUES (?, 'conta_pagar', ?, ?, ?, ?, ?)"),
+            {idDoc, idConta, nome, qint64(bytes.size()), bytes, agora()}, &e))
+        return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + e);
+    // A conta aponta para o comprovante mais novo; os de antes ficam em Documentos.
+    Sql::executar(QStringLiteral("UPDATE contas_pagar SET id_doc_comprovante = ? WHERE id = ?"),
+        {idDoc, idConta});
+    if (!t.confirmar())
+        return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + t.erro());
+    return true;
+}
+
+bool anexarComprovante(QWidget* pai, qint64 idConta)
+{
+    const QString caminho
+        = QFileDialog::getOpenFileName(pai, QStringLiteral("O comprovante do pagamento"),
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+            QStringLiteral("Comprovante (*.pdf *.jpg *.jpeg *.png)"));
+    if (caminho.isEmpty())
+        return false;
+    QString erro;
+    if (!guardarComprovante(idConta, caminho, &erro)) {
+        Caixas::alertar(pai, QStringLiteral("Comprovante"), erro);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ContasPagar

@@ -1,0 +1,107 @@
+#include "ContasPagar.h"
+
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Repasses.h"
+#include "Sql.h"
+#include "SyncRede.h"
+
+#include <QSqlRecord>
+
+namespace ContasPagar {
+
+int gerarRecorrentes(const QDate& mes)
+{
+    if (!SyncRede::ehResponsavelOuSozinho() || !mes.isValid())
+        return 0;
+    const QString competencia = mes.toString(QStringLiteral("yyyy-MM"));
+    int feitas = 0;
+    for (const Recorrente& r : recorrentes()) {
+        if (!r.ativo || (!r.desde.isEmpty() && competencia < r.desde)
+            || (!r.ate.isEmpty() && competencia > r.ate))
+            continue;
+        bool ok = false;
+        const qint64 existe
+            = Sql::contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar "
+                                         "WHERE id_recorrente = ? AND competencia = ?"),
+                {r.id, competencia}, &ok);
+        if (!ok || existe > 0)
+            continue;
+        Conta c;
+        c.descricao = r.descricao;
+        c.id_pessoa = r.id_pessoa;
+        c.categoria = r.categoria;
+        c.valor = r.valor;
+        c.id_imovel = r.id_imovel;
+        c.vencimento = QDate(mes.year(), mes.month(), qBound(1, r.dia, 28));
+        c.competencia = competencia;
+        c.id_recorrente = r.id;
+        if (salvar(c) > 0)
+            ++feitas;
+    }
+    return feitas;
+}
+
+QList<Recorrente> recorrentes()
+{
+    QList<Recorrente> lista;
+    bool ok = false;
+    for (const QSqlRecord& q : Sql::linhas(
+             QStringLiteral("SELECT r.id, r.descricao, r.id_pessoa, r.categoria, r.valor, r.dia, "
+                            "r.id_imovel, r.desde, r.ate, r.ativo, COALESCE(p.nome, '') "
+                            "FROM contas_pagar_recorrentes r LEFT JOIN pessoas p "
+                            "ON p.id = r.id_pessoa ORDER BY r.ativo DESC, r.descricao"),
+             {}, &ok)) {
+        Recorrente r;
+        r.id = q.value(0).toLongLong();
+        r.descricao = q.value(1).toString();
+        r.id_pessoa = q.value(2).toLongLong();
+        r.categoria = q.value(3).toString();
+        r.valor = Dinheiro::deSql(q.value(4));
+        r.dia = q.value(5).toInt();
+        r.id_imovel = q.value(6).toLongLong();
+        r.desde = q.value(7).toString();
+        r.ate = q.value(8).toString();
+        r.ativo = q.value(9).toInt() == 1;
+        r.nomePessoa = r.id_pessoa > 0 ? q.value(10).toString() : QString();
+        lista << r;
+    }
+    return lista;
+}
+
+qint64 salvarRecorrente(Recorrente r, QString* erro)
+{
+    const QVariantList valores
+        = {r.descricao.trimmed().left(120), r.id_pessoa, r.categoria, Dinheiro::paraSql(r.valor),
+            qBound(1, r.dia, 28), r.id_imovel, r.desde, r.ate, r.ativo ? 1 : 0};
+    if (r.id <= 0) {
+        QString e;
+        const qint64 id = DbLocal::novoId(QStringLiteral("contas_pagar_recorrentes"), &e);
+        if (id < 0) {
+            if (erro)
+                *erro = e;
+            return 0;
+        }
+        if (!Sql::executar(
+                QStringLiteral("INSERT INTO contas_pagar_recorrentes (id, descricao, "
+                               "id_pessoa, categoria, valor, dia, id_imovel, desde, ate, "
+                               "ativo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                QVariantList{id} + valores + QVariantList{agora()}, erro))
+            return 0;
+        return id;
+    }
+    if (!Sql::executar(QStringLiteral("UPDATE contas_pagar_recorrentes SET descricao = ?, "
+                                      "id_pessoa = ?, categoria = ?, valor = ?, dia = ?, "
+                                      "id_imovel = ?, desde = ?, ate = ?, ativo = ? WHERE id = ?"),
+            valores + QVariantList{r.id}, erro))
+        return 0;
+    return r.id;
+}
+
+bool excluirRecorrente(qint64 id, QString* erro)
+{
+    return Sql::executar(
+        QStringLiteral("DELETE FROM contas_pagar_recorrentes WHERE id = ?"), {id}, erro);
+}
+
+} // namespace ContasPagar

@@ -1,0 +1,153 @@
+#include "ContasPagar.h"
+
+#include "Dinheiro.h"
+#include "Repasses.h"
+#include "Sql.h"
+#include "SyncRede.h"
+
+#include <QHash>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace ContasPagar {
+
+namespace {
+
+bool falhar(QString* erro, const QString& texto)
+{
+    if (erro)
+        *erro = texto;
+    return false;
+}
+
+// A chave "competencia|contrato|pessoa" de uma conta de repasse.
+struct Chave
+{
+    bool valida = false;
+    QString competencia;
+    qint64 idContrato = 0;
+    qint64 idPessoa = 0;
+};
+
+Chave lerChave(const QString& texto)
+{
+    Chave k;
+    const QStringList partes = texto.split(QLatin1Char('|'));
+    if (texto.isEmpty() || partes.size() != 3)
+        return k;
+    bool okContrato = false, okPessoa = false;
+    k.competencia = partes[0];
+    k.idContrato = partes[1].toLongLong(&okContrato);
+    k.idPessoa = partes[2].toLongLong(&okPessoa);
+    k.valida = okContrato && okPessoa;
+    return k;
+}
+
+} // namespace
+
+bool pagar(qint64 id, const QDate& data, qint64 valorPago, const QString& forma, QString* erro)
+{
+    const Conta c = carregar(id);
+    if (c.id == 0)
+        return falhar(erro, QStringLiteral("A conta não existe mais."));
+    const Chave k = lerChave(c.chave_repasse);
+    if (k.valida) {
+        // Pagar a conta de um repasse é marcar o repasse: só a conta dele é calculada.
+        for (const Repasses::Linha& l : Repasses::linhasDoContrato(k.competencia, k.idContrato))
+            if (l.idPessoa == k.idPessoa && l.idRepasse == 0)
+                return Repasses::marcarRepassado(
+                    k.competencia, l, data, forma, QStringLiteral("Pelas contas a pagar"), erro);
+    }
+    return Sql::executar(
+        QStringLiteral(
+            "UPDATE contas_pagar SET pago_em = ?, valor_pago = ?, forma = ? WHERE id = ?"),
+        {data.toString(QStringLiteral("yyyy-MM-dd")), Dinheiro::paraSql(valorPago),
+            Repasses::semNulo(forma), id},
+        erro);
+}
+
+bool desfazerPagamento(qint64 id, QString* erro)
+{
+    bool ok = false;
+    QString e;
+    const QString chave = Sql::valor(
+        QStringLiteral("SELECT chave_repasse FROM contas_pagar WHERE id = ?"), {id}, &ok, &e)
+                              .toString();
+    if (!ok)
+        return falhar(erro, e);
+    const Chave k = lerChave(chave);
+    if (k.valida) {
+        const qint64 idRepasse
+            = Sql::valor(QStringLiteral("SELECT id FROM repasses WHERE competencia = ? AND "
+                                        "id_contrato = ? AND id_pessoa = ?"),
+                {k.competencia, k.idContrato, k.idPessoa}, &ok, &e)
+                  .toLongLong();
+        if (!ok)
+            return falhar(erro, e);
+        if (idRepasse > 0)
+            return Repasses::desfazer(idRepasse, erro);
+    }
+    return Sql::executar(QStringLiteral("UPDATE contas_pagar SET pago_em = '', valor_pago = 0, "
+                                        "forma = '' WHERE id = ?"),
+        {id}, erro);
+}
+
+int criarDosRepasses(const QString& competencia, QString* erro)
+{
+    if (!SyncRede::ehResponsavelOuSozinho()) {
+        falhar(erro, SyncRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
+        return -1;
+    }
+    const QDate inicio
+        = QDate::fromString(competencia + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!inicio.isValid()) {
+        falhar(erro, QStringLiteral("Mês inválido."));
+        return -1;
+    }
+    const QDate vencimento = inicio.addMonths(1).addDays(diaRepasse() - 1);
+
+    // As contas de repasse que o mês já tem, de uma vez: chave -> (id, aberta).
+    struct Existente
+    {
+        qint64 id = 0;
+        bool aberta = false;
+    };
+    QHash<QString, Existente> existentes;
+    bool ok = false;
+    for (const QSqlRecord& r :
+        Sql::linhas(QStringLiteral("SELECT id, pago_em, chave_repasse FROM contas_pagar "
+                                   "WHERE chave_repasse LIKE ?"),
+            {competencia + QStringLiteral("|%")}, &ok))
+        existentes.insert(
+            r.value(2).toString(), {r.value(0).toLongLong(), r.value(1).toString().isEmpty()});
+
+    int criadas = 0;
+    for (const Repasses::Linha& l : Repasses::calcularMes(competencia)) {
+        if (l.idPessoa <= 0 || l.idRepasse > 0 || l.valor <= 0)
+            continue;
+        const QString chave = Repasses::chave(competencia, l.idContrato, l.idPessoa);
+        const auto it = existentes.constFind(chave);
+        if (it != existentes.constEnd()) {
+            if (it->aberta)
+                Sql::executar(QStringLiteral("UPDATE contas_pagar SET valor = ? WHERE id = ?"),
+                    {Dinheiro::paraSql(l.valor), it->id});
+            continue;
+        }
+        Conta c;
+        c.descricao = QStringLiteral("Repasse %1 - %2")
+                          .arg(inicio.toString(QStringLiteral("MM/yyyy")), l.imovel)
+                          .left(120);
+        c.id_pessoa = l.idPessoa;
+        c.categoria = QStringLiteral("repasse");
+        c.vencimento = vencimento;
+        c.valor = l.valor;
+        c.id_contrato = l.idContrato;
+        c.competencia = competencia;
+        c.chave_repasse = chave;
+        if (salvar(c, erro) > 0)
+            ++criadas;
+    }
+    return criadas;
+}
+
+} // namespace ContasPagar

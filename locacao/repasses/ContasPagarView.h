@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ContasPagar.h"
+#include "TelaBase.h"
+
+#include <QDate>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// "Contas a pagar": as contas do mês, com filtros de situação e categoria, e
+// os diálogos de conta, pagamento, recorrentes e contas dos repasses.
+class ContasPagarView : public TelaBase
+{
+    Q_OBJECT
+
+public:
+    explicit ContasPagarView(QWidget* pai);
+
+    void carregar();
+    qint64 idSelecionado() const;
+    void atualizarBotoes();
+    void mudarMes(int meses);
+    void desfazerPagamento();
+    void anexarComprovante();
+    void excluir();
+
+    // Os diálogos (ContasPagarViewDialogos.cpp e ContasPagarViewRecorrentes.cpp).
+    void editarConta(qint64 id);
+    void pagar();
+    void gerenciarRecorrentes();
+    void editarRecorrente(int linha);
+    void criarContasDosRepasses();
+    qint64 contratoAtivo(qint64 idImovel) const;
+
+    QDate mes;
+    QList<ContasPagar::Conta> contas;
+
+private:
+    bool podeAlterar() const;
+
+    QComboBox* m_situacao = nullptr;
+    QComboBox* m_categoria = nullptr;
+    QLabel* m_rotuloMes = nullptr;
+    QTableWidget* m_tabela = nullptr;
+    QLabel* m_totais = nullptr;
+    QPushButton* m_alterar = nullptr;
+    QPushButton* m_pagar = nullptr;
+    QPushButton* m_desfazer = nullptr;
+    QPushButton* m_comprovante = nullptr;
+    QPushButton* m_excluir = nullptr;
+    QList<ContasPagar::Recorrente> m_recorrentes; // a lista do diálogo aberto
+};

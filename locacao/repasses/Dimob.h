@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSqlRecord;
+
+// DIMOB: o arquivo de texto de largura fixa, em Latin-1 e com CR LF, que o
+// programa da Receita importa. Aqui só se gera e confere; quem transmite é o
+// programa dela. Tudo na conexão padrão, sem janelas (o diálogo fica em
+// DimobDialog.h).
+namespace Dimob {
+
+// O resultado de uma geração. Com erros, `conteudo` fica vazio e nada se grava.
+struct Resultado
+{
+    QByteArray conteudo; // o arquivo inteiro, em Latin-1
+    QStringList avisos; // por contrato: sai assim mesmo, mas convém conferir
+    QStringList erros; // impedem o arquivo
+    int locacoes = 0; // registros R02 escritos
+};
+
+// Uma linha da tabela de municípios da Receita.
+struct Municipio
+{
+    QString uf;
+    QString codigo; // quatro algarismos
+    qint64 cepInicial = 0;
+    qint64 cepFinal = 0;
+    QString nome;
+};
+
+// cfg_app: o CPF do responsável pela empresa perante a Receita, como digitado.
+inline const QString chaveCpfResponsavel = QStringLiteral("dimob_cpf_responsavel");
+
+// --- O arquivo (DimobArquivo.cpp) ---
+Resultado gerarArquivo(
+    int ano, const QString& cpfResponsavel, bool retificadora, const QString& recibo);
+// A parte de um valor em centavos por um percentual (duas casas), metade para
+// longe do zero: a parte do proprietário e a taxa de administração.
+qint64 parte(qint64 centavos, double percentual);
+// "Rua X, 10 - Apto 2 - Centro": endereco, nr, complemento e bairro da linha.
+QString enderecoDoImovel(const QSqlRecord& linha);
+
+// --- Tipos de campo (DimobCampos.cpp) ---
+// N(n): os n caracteres da direita, completados com "0" à esquerda.
+QString numero(const QString& texto, int largura);
+// A(n): semAcento, cortado em n e completado com brancos à direita.
+QString texto(const QString& texto, int largura);
+// CPF ou CNPJ em 14: maiúsculas, só 0-9 e A-Z; um CPF ganha três brancos.
+QString documento(const QString& texto);
+// Dinheiro em 14: os centavos completados com "0"; negativo vira zeros.
+QString valor(qint64 centavos);
+// Só ASCII imprimível: sem os acentos, o resto vira branco, brancos juntados.
+QString semAcento(const QString& texto);
+// Os algarismos do texto, na ordem, como 0-9 (também os de outras escritas).
+QString digitos(const QString& texto);
+// CPF (11) ou CNPJ (14, também alfanumérico) com os dígitos certos.
+bool documentoValido(const QString& texto);
+
+// --- Municípios (DimobMunicipios.cpp) ---
+// A tabela, lida uma vez; vazia (e tentada de novo na próxima vez) se o
+// arquivo não abriu.
+const QList<Municipio>& municipios();
+// O código de quatro algarismos pelo CEP (a primeira linha cuja faixa o tem)
+// ou, sem isso, pela UF e pelo nome da cidade; vazio quando não acha.
+QString codigoMunicipio(const QString& cep, const QString& cidade, const QString& uf);
+// Testes: lê a tabela deste arquivo em vez do recurso (vazio volta ao recurso)
+// e descarta a que estava carregada.
+void usarTabelaMunicipios(const QString& caminho);
+
+} // namespace Dimob

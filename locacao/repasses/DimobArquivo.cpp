@@ -1,0 +1,307 @@
+#include "DbLocal.h"
+#include "Dimob.h"
+#include "Dinheiro.h"
+#include "Fmt.h"
+#include "InformeIrSql.h"
+#include "Sql.h"
+
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <cmath>
+
+namespace Dimob {
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+struct Pessoa
+{
+    QString nome, documento;
+    double percentual = 100;
+};
+
+struct ContratoDoAno
+{
+    QString inicio;
+    double taxa = 0;
+    qint64 idImovel = 0;
+    QString endereco, cep, cidade, uf;
+};
+
+// O que o arquivo lê do ano.
+struct Ano
+{
+    QMap<qint64, QMap<int, qint64>> valores; // contrato -> mês -> centavos
+    QHash<qint64, ContratoDoAno> contratos;
+    QHash<qint64, Pessoa> inquilinos; // o primeiro pelo nome
+    QHash<qint64, QList<Pessoa>> donos; // por imóvel, na ordem do nome
+};
+
+QString brancos(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+// O número do contrato no arquivo: o que sai impresso nele (DbLocal::textoId)
+// quando cabe nos seis, senão os seis da direita, que mudam de um para outro.
+QString numeroDoContrato(qint64 id)
+{
+    const QString t = DbLocal::textoId(id);
+    return t.size() <= 6 ? t : t.right(6);
+}
+
+QString enderecoDoEscritorio(const QSqlRecord& r)
+{
+    auto campo
+        = [&r](const char* nome) { return r.value(QLatin1String(nome)).toString().trimmed(); };
+    QString e = campo("endereco");
+    if (!campo("nr").isEmpty())
+        e += QStringLiteral(", ") + campo("nr");
+    for (const char* nome : {"complemento", "bairro", "cidade"}) {
+        if (!campo(nome).isEmpty())
+            e += QStringLiteral(" - ") + campo(nome);
+    }
+    return e;
+}
+
+// Os valores do ano por contrato e mês (uma consulta agrupada) e os
+// contratos, imóveis, inquilinos e proprietários deles, de uma vez cada.
+bool lerAno(int ano, Ano* a, QString* erro)
+{
+    auto& [valores, contratos, inquilinos, donos] = *a;
+    const QVariantList periodo = InformeIr::periodoDoAno(ano);
+
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT l.id_contrato, CAST(strftime('%m', l.pago_em) AS INTEGER), "
+                           "SUM(l.valor_pago) FROM lancamentos l WHERE ")
+                + InformeIr::filtroDoAno() + QStringLiteral(" GROUP BY l.id_contrato, 2"),
+            periodo, erro))
+        return false;
+    while (q.next())
+        valores[q.value(0).toLongLong()][q.value(1).toInt()] += Dinheiro::deSql(q.value(2));
+
+    const QString idsContratos = InformeIr::idsEmJson(valores.keys());
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT c.id, c.inicio, c.taxa_adm_pct, i.id, i.endereco, i.nr, "
+                           "i.complemento, i.bairro, i.cep, i.cidade, i.uf FROM contratos c "
+                           "JOIN imoveis i ON i.id = c.id_imovel WHERE c.id IN (SELECT value "
+                           "FROM json_each(?))"),
+            {idsContratos}, erro))
+        return false;
+    while (q.next()) {
+        const QSqlRecord linha = q.record();
+        ContratoDoAno c;
+        c.inicio = q.value(1).toString();
+        c.taxa = q.value(2).toDouble();
+        c.idImovel = q.value(3).toLongLong();
+        c.endereco = enderecoDoImovel(linha);
+        c.cep = q.value(8).toString();
+        c.cidade = q.value(9).toString();
+        c.uf = q.value(10).toString().toUpper();
+        contratos.insert(q.value(0).toLongLong(), c);
+    }
+
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT cp.id_contrato, p.nome, p.cpf_cnpj FROM contrato_pessoas cp "
+                           "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario' "
+                           "AND cp.id_contrato IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "cp.id_contrato, p.nome"),
+            {idsContratos}, erro))
+        return false;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (!inquilinos.contains(id))
+            inquilinos.insert(id, {q.value(1).toString(), q.value(2).toString()});
+    }
+
+    QSet<qint64> imoveis;
+    for (const ContratoDoAno& c : std::as_const(contratos))
+        imoveis.insert(c.idImovel);
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual FROM "
+                           "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa WHERE "
+                           "ip.id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "ip.id_imovel, p.nome"),
+            {InformeIr::idsEmJson(imoveis.values())}, erro))
+        return false;
+    while (q.next()) {
+        const double pct = q.value(3).toDouble();
+        donos[q.value(0).toLongLong()].append(
+            {q.value(1).toString(), q.value(2).toString(), pct > 0 ? pct : 100});
+    }
+
+    return true;
+}
+
+} // namespace
+
+qint64 parte(qint64 centavos, double percentual)
+{
+    // O percentual em centésimos, inteiro: a conta fica exata até o meio centavo.
+    return Dinheiro::proporcional(centavos, Dinheiro::deReais(percentual), 10000);
+}
+
+QString enderecoDoImovel(const QSqlRecord& linha)
+{
+    auto campo = [&linha](const char* nome) {
+        return linha.value(QLatin1String(nome)).toString().trimmed();
+    };
+    QString rua = campo("endereco");
+    if (!campo("nr").isEmpty())
+        rua += QStringLiteral(", ") + campo("nr");
+    QStringList partes{rua};
+    for (const char* nome : {"complemento", "bairro"}) {
+        if (!campo(nome).isEmpty())
+            partes << campo(nome);
+    }
+    return partes.join(QStringLiteral(" - "));
+}
+
+Resultado gerarArquivo(
+    int ano, const QString& cpfResponsavel, bool retificadora, const QString& recibo)
+{
+    Resultado r;
+    bool ok = false;
+    QString erro;
+    const QList<QSqlRecord> cadastro = Sql::linhas(
+        QStringLiteral("SELECT tipo_pessoa, nome, cpf_cnpj, endereco, nr, complemento, bairro, "
+                       "cep, cidade, uf FROM meu_cadastro ORDER BY id LIMIT 1"),
+        {}, &ok, &erro);
+    if (!ok) {
+        r.erros << QStringLiteral("Não foi possível ler o Meu Cadastro: ") + erro;
+        return r;
+    }
+    if (cadastro.isEmpty()) {
+        r.erros << QStringLiteral("Preencha o Meu Cadastro (Configurações).");
+        return r;
+    }
+    const QSqlRecord& eu = cadastro.first();
+    const QString cnpj = Fmt::soLetrasENumeros(eu.value(QStringLiteral("cpf_cnpj")).toString());
+    const QString uf = eu.value(QStringLiteral("uf")).toString().toUpper();
+    const QString codigo = codigoMunicipio(eu.value(QStringLiteral("cep")).toString(),
+        eu.value(QStringLiteral("cidade")).toString(), uf);
+    if (eu.value(QStringLiteral("tipo_pessoa")).toString() != QStringLiteral("PJ")
+        || cnpj.size() != 14)
+        r.erros << QStringLiteral("A DIMOB é da pessoa jurídica: o Meu Cadastro precisa ser de "
+                                  "pessoa jurídica, com o CNPJ.");
+    if (!Fmt::cpfValido(digitos(cpfResponsavel)))
+        r.erros << QStringLiteral(
+            "Informe o CPF do responsável pela empresa perante a Receita (um CPF válido).");
+    if (retificadora && digitos(recibo).isEmpty())
+        r.erros << QStringLiteral(
+            "Na retificadora, informe o número do recibo da declaração que está sendo corrigida.");
+    if (codigo.isEmpty() || uf.size() != 2)
+        r.erros << QStringLiteral("Confira o CEP, a cidade e a UF do Meu Cadastro (o município "
+                                  "não foi achado na tabela da Receita).");
+    if (!r.erros.isEmpty())
+        return r;
+
+    const QString textoAno = numero(QString::number(ano), 4);
+    const QString cnpjCampo = numero(cnpj, 14);
+    QString saida;
+    saida += QStringLiteral("DIMOB") + brancos(369) + crlf;
+    saida += QStringLiteral("R01") + cnpjCampo + textoAno
+        + (retificadora ? QStringLiteral("1") : QStringLiteral("0"))
+        + numero(retificadora ? digitos(recibo) : QString(), 10) + QStringLiteral("0")
+        + QStringLiteral("00000000") + QStringLiteral("00")
+        + texto(eu.value(QStringLiteral("nome")).toString(), 60)
+        + numero(digitos(cpfResponsavel), 11) + texto(enderecoDoEscritorio(eu), 120) + texto(uf, 2)
+        + numero(codigo, 4) + brancos(20) + brancos(10) + crlf;
+
+    Ano dados;
+    QString motivo;
+    if (!lerAno(ano, &dados, &motivo)) {
+        Resultado f;
+        f.erros << QStringLiteral("Não foi possível ler os recebimentos do ano: ") + motivo;
+        return f;
+    }
+    const auto& [valores, contratos, inquilinos, donos] = dados;
+
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
+    int sequencia = 0;
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
+        const qint64 idContrato = it.key();
+        const auto achou = contratos.constFind(idContrato);
+        if (achou == contratos.cend())
+            continue;
+        const ContratoDoAno& c = *achou;
+        const QString rotulo
+            = QStringLiteral("Contrato %1 (%2)").arg(DbLocal::textoId(idContrato), c.endereco);
+
+        const QDate inicio = QDate::fromString(c.inicio, QStringLiteral("yyyy-MM-dd"));
+        if (!inicio.isValid())
+            r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
+        const QString cep = digitos(c.cep);
+        const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
+        if (cep.size() != 8 || codigoImovel.isEmpty() || c.uf.size() != 2)
+            r.avisos << rotulo + QStringLiteral(": confira o CEP, a cidade e a UF do imóvel.");
+
+        const Pessoa inquilino = inquilinos.value(idContrato);
+        if (inquilino.nome.isEmpty())
+            r.avisos << rotulo + QStringLiteral(": o contrato não tem inquilino.");
+        else if (!documentoValido(inquilino.documento))
+            r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do inquilino ")
+                    + inquilino.nome + QLatin1Char('.');
+        const Pessoa semInquilino;
+        const Pessoa& locatario = inquilino.nome.isEmpty() ? semInquilino : inquilino;
+
+        const QList<Pessoa> proprietarios = donos.value(c.idImovel);
+        if (proprietarios.isEmpty()) {
+            r.avisos << rotulo
+                    + QStringLiteral(": o imóvel não tem proprietário cadastrado (ficou de fora).");
+            continue;
+        }
+        double soma = 0;
+        for (const Pessoa& p : proprietarios)
+            soma += p.percentual;
+        if (std::abs(soma - 100) > 0.01)
+            r.avisos << rotulo
+                    + QStringLiteral(": as partes dos proprietários somam %1%.")
+                          .arg(br.toString(soma, 'f', 2));
+
+        const QString numeroContrato = numeroDoContrato(idContrato);
+        const auto repetido = numerosUsados.constFind(numeroContrato);
+        if (repetido != numerosUsados.cend())
+            r.avisos << rotulo
+                    + QStringLiteral(": sai no arquivo com o número %1, o mesmo do contrato %2.")
+                          .arg(numeroContrato, DbLocal::textoId(*repetido));
+        else
+            numerosUsados.insert(numeroContrato, idContrato);
+
+        const QString dataInicio = inicio.isValid() ? inicio.toString(QStringLiteral("ddMMyyyy"))
+                                                    : QStringLiteral("00000000");
+        for (const Pessoa& dono : proprietarios) {
+            if (!documentoValido(dono.documento))
+                r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do proprietário ")
+                        + dono.nome + QLatin1Char('.');
+            QString meses;
+            for (int m = 1; m <= 12; ++m) {
+                const qint64 aluguel = parte(it.value().value(m), dono.percentual);
+                meses += valor(aluguel) + valor(parte(aluguel, c.taxa)) + valor(0);
+            }
+            saida += QStringLiteral("R02") + cnpjCampo + textoAno
+                + numero(QString::number(++sequencia), 7) + documento(dono.documento)
+                + texto(dono.nome, 60) + documento(locatario.documento) + texto(locatario.nome, 60)
+                + texto(numeroContrato, 6) + dataInicio + meses + QStringLiteral("U")
+                + texto(c.endereco, 60) + numero(cep, 8) + numero(codigoImovel, 4) + brancos(20)
+                + texto(c.uf, 2) + brancos(10) + crlf;
+        }
+    }
+    r.locacoes = sequencia;
+    saida += QStringLiteral("T9") + brancos(100) + crlf;
+    r.conteudo = saida.toLatin1();
+    return r;
+}
+
+} // namespace Dimob

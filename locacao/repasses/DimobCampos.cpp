@@ -1,0 +1,76 @@
+#include "Dimob.h"
+#include "Fmt.h"
+
+#include <QChar>
+
+namespace Dimob {
+
+QString numero(const QString& texto, int largura)
+{
+    if (largura <= 0)
+        return {};
+    const QString cortado = texto.size() > largura ? texto.right(largura) : texto;
+    return cortado.rightJustified(largura, QLatin1Char('0'));
+}
+
+QString texto(const QString& texto, int largura)
+{
+    if (largura <= 0)
+        return {};
+    return semAcento(texto).left(largura).leftJustified(largura, QLatin1Char(' '));
+}
+
+QString documento(const QString& texto)
+{
+    const QString d = Fmt::soLetrasENumeros(texto);
+    if (d.size() == 11)
+        return d + QStringLiteral("   ");
+    return d.left(14).leftJustified(14, QLatin1Char(' '));
+}
+
+QString valor(qint64 centavos)
+{
+    return numero(QString::number(centavos < 0 ? 0 : centavos), 14);
+}
+
+QString semAcento(const QString& texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_KD);
+    QString r;
+    r.reserve(decomposto.size());
+    // Por ponto de código: um par substituto inteiro vira um branco só.
+    for (const char32_t c : decomposto.toUcs4()) {
+        if (QChar::category(c) == QChar::Mark_NonSpacing)
+            continue;
+        r += (c >= 32 && c <= 126) ? QChar(char16_t(c)) : QLatin1Char(' ');
+    }
+    return r.simplified();
+}
+
+QString digitos(const QString& texto)
+{
+    QString r;
+    for (const char32_t c : texto.toUcs4()) {
+        if (QChar::isDigit(c))
+            r += QChar(char16_t(u'0' + QChar::digitValue(c)));
+    }
+    return r;
+}
+
+bool documentoValido(const QString& texto)
+{
+    QString d;
+    for (const QChar c : texto) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            d += c;
+    }
+    if (d.size() == 11)
+        return Fmt::cpfValido(d);
+    if (d.size() == 14)
+        return Fmt::cnpjValido(d);
+    return false;
+}
+
+} // namespace Dimob

@@ -1,0 +1,182 @@
+#include "DimobDialog.h"
+#include "Caixas.h"
+#include "CfgApp.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString titulo = QStringLiteral("DIMOB");
+
+QString textoResumo(const Dimob::Resultado& r, int ano)
+{
+    QStringList linhas;
+    if (!r.erros.isEmpty()) {
+        linhas << QStringLiteral("❌ Falta isto para gerar o arquivo:");
+        for (const QString& e : r.erros)
+            linhas << QStringLiteral("  • ") + e;
+        return linhas.join(QLatin1Char('\n'));
+    }
+    const QString quantas = r.locacoes == 1 ? QStringLiteral("1 locação")
+                                            : QStringLiteral("%1 locações").arg(r.locacoes);
+    linhas << QStringLiteral("✅ %1 no arquivo de %2.").arg(quantas).arg(ano);
+    if (r.locacoes == 0)
+        linhas << QStringLiteral("Nenhum aluguel recebido no ano: a DIMOB sai sem locações.");
+    if (!r.avisos.isEmpty()) {
+        linhas << QString()
+               << QStringLiteral("⚠ Confira antes (o programa da Receita vai apontar):");
+        for (const QString& a : r.avisos)
+            linhas << QStringLiteral("  • ") + a;
+    }
+    return linhas.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+DimobDialog::DimobDialog(QWidget* parent, int ano)
+    : QDialog(parent)
+{
+    setWindowTitle(titulo);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    auto* explicacao = new QLabel(
+        QStringLiteral(
+            "A <b>DIMOB</b> é a declaração anual das <b>imobiliárias e administradoras (pessoa "
+            "jurídica)</b> à Receita, com os aluguéis que passaram por elas. O Vindara gera o "
+            "<b>arquivo para importar</b> no programa da Receita (PGD DIMOB, menu Declaração → "
+            "Importar); lá você confere, completa se precisar e transmite pelo Receitanet até o "
+            "último dia útil de fevereiro.<br><br>Vai o aluguel pago em cada mês (com a multa e "
+            "os juros) e a taxa de administração, um registro por proprietário. O <b>imposto "
+            "retido</b> (inquilino pessoa jurídica) não é controlado aqui: vai zero."),
+        this);
+    explicacao->setTextFormat(Qt::RichText);
+    explicacao->setWordWrap(true);
+    explicacao->setMinimumWidth(560);
+    layout->addWidget(explicacao);
+
+    auto* form = new QFormLayout;
+    m_ano = new QSpinBox(this);
+    m_ano->setObjectName(QStringLiteral("ano"));
+    m_ano->setRange(2005, QDate::currentDate().year());
+    m_ano->setValue(ano);
+    form->addRow(QStringLiteral("Ano-calendário:"), m_ano);
+    m_cpf = new QLineEdit(CfgApp::ler(Dimob::chaveCpfResponsavel, QString()), this);
+    m_cpf->setObjectName(QStringLiteral("cpf"));
+    m_cpf->setPlaceholderText(QStringLiteral("000.000.000-00"));
+    m_cpf->setToolTip(
+        QStringLiteral("O CPF de quem responde pela empresa perante a Receita (o do cartão CNPJ)"));
+    form->addRow(QStringLiteral("CPF do responsável:"), m_cpf);
+    m_retificadora
+        = new QCheckBox(QStringLiteral("É retificadora (corrige uma DIMOB já entregue)"), this);
+    form->addRow(m_retificadora);
+    m_recibo = new QLineEdit(this);
+    m_recibo->setObjectName(QStringLiteral("recibo"));
+    m_recibo->setPlaceholderText(QStringLiteral("número do recibo da entregue"));
+    m_recibo->setEnabled(false);
+    form->addRow(QStringLiteral("Recibo:"), m_recibo);
+    layout->addLayout(form);
+
+    m_resumo = new QPlainTextEdit(this);
+    m_resumo->setObjectName(QStringLiteral("resumo"));
+    m_resumo->setReadOnly(true);
+    m_resumo->setMinimumHeight(170);
+    layout->addWidget(m_resumo);
+
+    auto* botoes = new QHBoxLayout;
+    auto* conferirBotao = new QPushButton(QStringLiteral("Conferir"), this);
+    m_salvar = new QPushButton(QStringLiteral("Salvar o arquivo..."), this);
+    m_salvar->setEnabled(false);
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"), this);
+    botoes->addWidget(conferirBotao);
+    botoes->addStretch();
+    botoes->addWidget(m_salvar);
+    botoes->addWidget(fechar);
+    layout->addLayout(botoes);
+
+    connect(m_retificadora, &QCheckBox::toggled, m_recibo, &QWidget::setEnabled);
+    connect(conferirBotao, &QPushButton::clicked, this, &DimobDialog::conferir);
+    connect(m_ano, &QSpinBox::valueChanged, this, &DimobDialog::conferir);
+    connect(m_salvar, &QPushButton::clicked, this, &DimobDialog::salvarArquivo);
+    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
+
+    conferir();
+}
+
+void DimobDialog::conferir()
+{
+    m_resultado = Dimob::gerarArquivo(
+        m_ano->value(), m_cpf->text(), m_retificadora->isChecked(), m_recibo->text());
+    m_resumo->setPlainText(textoResumo(m_resultado, m_ano->value()));
+    m_salvar->setEnabled(m_resultado.erros.isEmpty());
+}
+
+void DimobDialog::salvarArquivo()
+{
+    conferir();
+    if (!m_resultado.erros.isEmpty())
+        return;
+    // Guardado antes de perguntar o nome: fica também quando a pessoa desiste.
+    QString erro;
+    if (!CfgApp::gravar(Dimob::chaveCpfResponsavel, m_cpf->text().trimmed(), &erro))
+        qWarning() << "[Dimob] o CPF do responsável não foi guardado:" << erro;
+
+    const QString proposto
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+              .filePath(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
+    const QString caminho
+        = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar o arquivo da DIMOB"), proposto,
+            QStringLiteral("Arquivo de texto (*.txt)"));
+    if (caminho.isEmpty())
+        return;
+
+    // Grava ao lado e troca no fim: um arquivo anterior de mesmo nome só some
+    // quando o novo está inteiro. Sem buffer, a gravação curta aparece na conta
+    // de bytes (com buffer, o commit() a deixa passar).
+    const QByteArray& conteudo = m_resultado.conteudo;
+    QSaveFile arquivo(caminho);
+    qint64 gravados = -1;
+    if (arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        gravados = arquivo.write(conteudo);
+    if (gravados == conteudo.size() && arquivo.commit()) {
+        Caixas::informar(this, titulo,
+            QStringLiteral("✅ Arquivo gravado:\n") + QDir::toNativeSeparators(caminho)
+                + QStringLiteral(
+                    "\n\nAgora, no programa da Receita (PGD DIMOB): Declaração → Importar, e "
+                    "escolha este arquivo. Ele mostra o que precisar de correção.\n\n⚠ Depois de "
+                    "importar, abra a Ficha Dados Iniciais e marque a declaração de que as "
+                    "informações são verdadeiras: ela não vai no arquivo, e sem ela a Receita não "
+                    "deixa gravar a declaração para entrega."));
+        return;
+    }
+    const QString motivo = gravados >= 0 && arquivo.error() == QFileDevice::NoError
+        ? QStringLiteral("só %1 de %2 bytes foram gravados").arg(gravados).arg(conteudo.size())
+        : arquivo.errorString();
+    Caixas::avisar(this, QMessageBox::Critical, titulo,
+        QStringLiteral("Não foi possível gravar o arquivo:\n") + motivo);
+}
+
+namespace Dimob {
+
+void abrirDialogo(QWidget* pai, int ano)
+{
+    DimobDialog dialogo(pai, ano);
+    dialogo.exec();
+}
+
+} // namespace Dimob

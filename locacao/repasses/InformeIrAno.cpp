@@ -1,0 +1,266 @@
+#include "Dinheiro.h"
+#include "Imoveis.h"
+#include "InformeIr.h"
+#include "InformeIrSql.h"
+#include "Sql.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace InformeIr {
+
+namespace {
+
+QHash<qint64, DadosPessoa>& pessoasGuardadas()
+{
+    static QHash<qint64, DadosPessoa> guardadas;
+    return guardadas;
+}
+
+// O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
+qint64 centesimos(double percentual)
+{
+    return Dinheiro::deReais(percentual);
+}
+
+Proprietario proprietarioDaLinha(const QVariant& idPessoa, const QVariant& percentual)
+{
+    const double p = percentual.toDouble();
+    return {idPessoa.toLongLong(), p > 0 ? p : 100};
+}
+
+// Uma linha da consulta agrupada: contrato, pagador e mês.
+struct Linha
+{
+    qint64 idContrato = 0;
+    qint64 idPagador = 0;
+    int mes = 0;
+    qint64 valor = 0;
+    qint64 idImovel = 0;
+    double taxa = 0;
+};
+
+} // namespace
+
+void Contrato::somarMes(int mes, qint64 aluguel, qint64 taxa)
+{
+    for (Mes& m : meses) {
+        if (m.mes == mes) {
+            m.aluguel += aluguel;
+            m.taxa += taxa;
+            return;
+        }
+    }
+    meses.append({mes, aluguel, taxa});
+}
+
+qint64 Contrato::totalAluguel() const
+{
+    qint64 soma = 0;
+    for (const Mes& m : meses)
+        soma += m.aluguel;
+    return soma;
+}
+
+qint64 Contrato::totalTaxa() const
+{
+    qint64 soma = 0;
+    for (const Mes& m : meses)
+        soma += m.taxa;
+    return soma;
+}
+
+Contrato& Pessoa::contrato(qint64 idContrato)
+{
+    for (Contrato& c : contratos) {
+        if (c.idContrato == idContrato)
+            return c;
+    }
+    Contrato novo;
+    novo.idContrato = idContrato;
+    contratos.append(novo);
+    return contratos.last();
+}
+
+QList<Proprietario> proprietarios(qint64 idImovel)
+{
+    QList<Proprietario> r;
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id_pessoa, percentual FROM imovel_proprietarios WHERE "
+                           "id_imovel = ? ORDER BY id_pessoa"),
+            {idImovel}))
+        return r;
+    while (q.next())
+        r << proprietarioDaLinha(q.value(0), q.value(1));
+    return r;
+}
+
+DadosPessoa dadosPessoa(qint64 id)
+{
+    QHash<qint64, DadosPessoa>& guardadas = pessoasGuardadas();
+    if (id < 0) {
+        guardadas.clear();
+        return {};
+    }
+    const auto achou = guardadas.constFind(id);
+    if (achou != guardadas.cend())
+        return *achou;
+    DadosPessoa d;
+    QSqlQuery q;
+    if (Sql::executar(q, QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {id})
+        && q.next())
+        d = {q.value(0).toString(), q.value(1).toString()};
+    guardadas.insert(id, d);
+    return d;
+}
+
+QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
+{
+    dadosPessoa(-1);
+    const QVariantList periodo = InformeIr::periodoDoAno(ano);
+    auto falhou = [erro](const QString& motivo) {
+        if (erro)
+            *erro = motivo;
+        return QList<Pessoa>();
+    };
+    QString motivo;
+
+    // O ano numa consulta agrupada por contrato, pagador e mês.
+    QList<Linha> linhas;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT l.id_contrato, l.id_pessoa, CAST(strftime('%m', l.pago_em) AS "
+                           "INTEGER), SUM(l.valor_pago), c.id_imovel, c.taxa_adm_pct FROM "
+                           "lancamentos l JOIN contratos c ON c.id = l.id_contrato WHERE ")
+                + filtroDoAno()
+                + QStringLiteral(" GROUP BY l.id_contrato, l.id_pessoa, 3 ORDER BY "
+                                 "l.id_contrato, l.id_pessoa, 3"),
+            periodo, &motivo))
+        return falhou(motivo);
+    while (q.next())
+        linhas.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(),
+            Dinheiro::deSql(q.value(3)), q.value(4).toLongLong(), q.value(5).toDouble()});
+
+    // Os donos dos imóveis do ano e as pessoas envolvidas, de uma vez cada.
+    QSet<qint64> imoveis, pessoas;
+    for (const Linha& l : std::as_const(linhas)) {
+        imoveis.insert(l.idImovel);
+        pessoas.insert(l.idPagador);
+    }
+    QHash<qint64, QList<Proprietario>> donos;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios "
+                           "WHERE id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
+                           "id_imovel, id_pessoa"),
+            {idsEmJson(imoveis.values())}, &motivo))
+        return falhou(motivo);
+    while (q.next()) {
+        donos[q.value(0).toLongLong()].append(proprietarioDaLinha(q.value(1), q.value(2)));
+        pessoas.insert(q.value(1).toLongLong());
+    }
+
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id, nome, cpf_cnpj FROM pessoas WHERE id IN (SELECT value FROM "
+                           "json_each(?))"),
+            {idsEmJson(pessoas.values())}, &motivo))
+        return falhou(motivo);
+    while (q.next())
+        pessoasGuardadas().insert(
+            q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
+
+    QHash<qint64, QString> descricoes; // uma vez por imóvel
+    auto descricao = [&descricoes](qint64 idImovel) {
+        auto achou = descricoes.find(idImovel);
+        if (achou == descricoes.end())
+            achou = descricoes.insert(idImovel, Imoveis::descricao(idImovel));
+        return *achou;
+    };
+
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QMap<qint64, Pessoa> porPessoa;
+    QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento
+    for (const Linha& l : linhas) {
+        QList<qint64>& deste = pagadores[l.idContrato];
+        if (!deste.contains(l.idPagador))
+            deste.append(l.idPagador);
+        const QList<Proprietario> donosDoImovel = donos.value(l.idImovel);
+        if (proprietariosDoAno) {
+            const qint64 taxa = centesimos(l.taxa);
+            for (const Proprietario& p : donosDoImovel) {
+                Pessoa& pessoa = porPessoa[p.idPessoa];
+                pessoa.id = p.idPessoa;
+                Contrato& c = pessoa.contrato(l.idContrato);
+                c.imovel = descricao(l.idImovel);
+                c.percentual = p.percentual;
+                // A taxa vem da parte ainda sem arredondar; cada uma vai ao centavo.
+                const qint64 parte = centesimos(p.percentual);
+                c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000),
+                    Dinheiro::proporcional(l.valor, parte * taxa, 100000000));
+            }
+        } else {
+            Pessoa& pessoa = porPessoa[l.idPagador];
+            pessoa.id = l.idPagador;
+            Contrato& c = pessoa.contrato(l.idContrato);
+            if (c.imovel.isEmpty()) {
+                c.imovel = descricao(l.idImovel);
+                QStringList nomes, documentos;
+                for (const Proprietario& p : donosDoImovel) {
+                    const DadosPessoa d = dadosPessoa(p.idPessoa);
+                    nomes << (p.percentual < 99.995 ? d.nome
+                                + QStringLiteral(" (%1%)").arg(br.toString(p.percentual, 'f', 2))
+                                                    : d.nome);
+                    documentos << d.cpfCnpj;
+                }
+                c.contraparte = nomes.join(QStringLiteral("; "));
+                c.documentos = documentos.join(QStringLiteral("; "));
+            }
+            c.somarMes(l.mes, l.valor, 0);
+        }
+    }
+
+    QList<Pessoa> r;
+    for (Pessoa& pessoa : porPessoa) {
+        const DadosPessoa d = dadosPessoa(pessoa.id);
+        pessoa.nome = d.nome;
+        pessoa.cpfCnpj = d.cpfCnpj;
+        qint64 aluguel = 0, taxa = 0;
+        for (Contrato& c : pessoa.contratos) {
+            std::sort(c.meses.begin(), c.meses.end(),
+                [](const Mes& a, const Mes& b) { return a.mes < b.mes; });
+            if (proprietariosDoAno) {
+                QStringList nomes, documentos;
+                for (const qint64 id : pagadores.value(c.idContrato)) {
+                    const DadosPessoa p = dadosPessoa(id);
+                    nomes << p.nome;
+                    documentos << p.cpfCnpj;
+                }
+                c.contraparte = nomes.join(QStringLiteral("; "));
+                c.documentos = documentos.join(QStringLiteral("; "));
+            }
+            aluguel += c.totalAluguel();
+            taxa += c.totalTaxa();
+        }
+        pessoa.totalAluguel = aluguel;
+        pessoa.totalTaxa = taxa;
+        r.append(pessoa);
+    }
+    QCollator collator(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(r.begin(), r.end(), [&collator](const Pessoa& a, const Pessoa& b) {
+        return collator.compare(a.nome, b.nome) < 0;
+    });
+    if (erro)
+        erro->clear();
+    return r;
+}
+
+} // namespace InformeIr

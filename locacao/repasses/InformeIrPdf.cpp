@@ -1,0 +1,196 @@
+#include "Caixas.h"
+#include "DbLocal.h"
+#include "InformeIr.h"
+#include "ModelosDocumento.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace InformeIr {
+
+namespace {
+
+const QString titulo = QStringLiteral("Informe para o IR");
+
+QString esc(const QString& texto)
+{
+    return texto.toHtmlEscaped();
+}
+
+QString nomeDoMes(int mes)
+{
+    static const QStringList nomes{QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"),
+        QStringLiteral("Março"), QStringLiteral("Abril"), QStringLiteral("Maio"),
+        QStringLiteral("Junho"), QStringLiteral("Julho"), QStringLiteral("Agosto"),
+        QStringLiteral("Setembro"), QStringLiteral("Outubro"), QStringLiteral("Novembro"),
+        QStringLiteral("Dezembro")};
+    return mes >= 1 && mes <= 12 ? nomes.at(mes - 1) : QString();
+}
+
+QString celula(qint64 centavos)
+{
+    return QStringLiteral("<td class='v'>") + dinheiro(centavos) + QStringLiteral("</td>");
+}
+
+// Uma linha em documentos_emitidos com o id deste computador.
+bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QString* erro)
+{
+    Transacao t;
+    if (!t.aberta()) {
+        *erro = t.erro();
+        return false;
+    }
+    const qint64 id = DbLocal::novoId(QStringLiteral("documentos_emitidos"), erro);
+    if (id <= 0)
+        return false;
+    if (!Sql::executar(QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, "
+                                      "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, "
+                                      "'informe_ir', ?, ?, ?, ?, ?)"),
+            {id, idPessoa, nome, qint64(pdf.size()), pdf,
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            erro))
+        return false;
+    if (!t.confirmar()) {
+        *erro = t.erro();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString dinheiro(qint64 centavos)
+{
+    return QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(centavos);
+}
+
+QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
+{
+    return informeHtml(pessoa, ano, proprietario, QDate::currentDate());
+}
+
+QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QString h = QStringLiteral(
+        "<style>body { font-size: 10pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: "
+        "11.5pt; margin-top: 14px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { "
+        "padding: 2px 6px; }th { background: #e8e8e8; text-align: left; }.v { text-align: right; "
+        "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
+        "}</style>");
+    h += QStringLiteral("<table width='100%'><tr>");
+    const QString logo = ModelosDocumento::logotipo();
+    if (!logo.isEmpty())
+        h += QStringLiteral("<td width='90'><img src='")
+            + esc(logo).replace(QLatin1Char('\''), QStringLiteral("&#39;"))
+            + QStringLiteral("' height='60'></td>");
+    h += QStringLiteral("<td><h2>%1 · ano-calendário %2</h2>")
+             .arg(proprietario ? QStringLiteral("Informe de rendimentos de aluguéis")
+                               : QStringLiteral("Comprovante de aluguéis pagos"))
+             .arg(ano);
+    h += (proprietario ? QStringLiteral("Beneficiário(a): <b>")
+                       : QStringLiteral("Locatário(a): <b>"))
+        + esc(pessoa.nome) + QStringLiteral("</b>");
+    if (!pessoa.cpfCnpj.isEmpty())
+        h += QStringLiteral(" · CPF/CNPJ ") + esc(pessoa.cpfCnpj);
+    bool ok = false;
+    const QList<QSqlRecord> eu = Sql::linhas(
+        QStringLiteral("SELECT nome, cpf_cnpj FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok);
+    if (!eu.isEmpty()) {
+        const QString doc = eu.first().value(1).toString();
+        h += QStringLiteral("<br><span class='cinza'>Fonte: ") + esc(eu.first().value(0).toString())
+            + (doc.isEmpty() ? QString() : QStringLiteral(" · CPF/CNPJ ") + esc(doc))
+            + QStringLiteral(" (administração do imóvel)</span>");
+    }
+    h += QStringLiteral("</td></tr></table>");
+    h += proprietario
+        ? QStringLiteral("<p class='cinza'>Aluguéis recebidos no ano pela data do pagamento, com a "
+                         "multa e os juros de atraso. A taxa de administração paga é despesa "
+                         "dedutível no Carnê-Leão. IPTU, condomínio e outras contas pagas pelo "
+                         "inquilino não entram (são reembolso, não rendimento).</p>")
+        : QStringLiteral("<p class='cinza'>Aluguéis pagos no ano pela data do pagamento, com a "
+                         "multa e os juros de atraso. IPTU, condomínio e outras contas não "
+                         "entram.</p>");
+
+    for (const Contrato& c : pessoa.contratos) {
+        h += QStringLiteral("<h3>") + esc(c.imovel)
+            + QStringLiteral("</h3><p style='margin:0 0 4px 0'>")
+            + (proprietario ? QStringLiteral("Locatário(a): ") : QStringLiteral("Locador(a): "))
+            + esc(c.contraparte);
+        if (!QString(c.documentos).remove(QLatin1Char(';')).trimmed().isEmpty())
+            h += QStringLiteral(" · CPF/CNPJ: ") + esc(c.documentos);
+        if (proprietario && c.percentual < 99.995)
+            h += QStringLiteral(" · a sua parte no imóvel: ") + br.toString(c.percentual, 'f', 2)
+                + QLatin1Char('%');
+        h += QStringLiteral("</p><table width='100%'><tr><th>Mês do pagamento</th><th "
+                            "class='v'>Aluguel</th>");
+        if (proprietario)
+            h += QStringLiteral(
+                "<th class='v'>Taxa de administração</th><th class='v'>Líquido</th>");
+        h += QStringLiteral("</tr>");
+        for (const Mes& m : c.meses) {
+            h += QStringLiteral("<tr><td>") + nomeDoMes(m.mes) + QStringLiteral("</td>")
+                + celula(m.aluguel);
+            if (proprietario)
+                h += celula(m.taxa) + celula(m.aluguel - m.taxa);
+            h += QStringLiteral("</tr>");
+        }
+        h += QStringLiteral("<tr class='total'><td>Total</td>") + celula(c.totalAluguel());
+        if (proprietario)
+            h += celula(c.totalTaxa()) + celula(c.totalAluguel() - c.totalTaxa());
+        h += QStringLiteral("</tr></table>");
+    }
+    if (pessoa.contratos.size() > 1) {
+        h += QStringLiteral("<h3>Total do ano</h3><table width='100%'><tr class='total'><td>")
+            + (proprietario ? QStringLiteral("Aluguéis recebidos")
+                            : QStringLiteral("Aluguéis pagos"))
+            + QStringLiteral("</td>") + celula(pessoa.totalAluguel) + QStringLiteral("</tr>");
+        if (proprietario)
+            h += QStringLiteral("<tr><td>Taxa de administração</td>") + celula(pessoa.totalTaxa)
+                + QStringLiteral("</tr><tr class='total'><td>Líquido</td>")
+                + celula(pessoa.totalAluguel - pessoa.totalTaxa) + QStringLiteral("</tr>");
+        h += QStringLiteral("</table>");
+    }
+    h += QStringLiteral("<p class='cinza' style='margin-top:18px'>Emitido em ")
+        + hoje.toString(QStringLiteral("dd/MM/yyyy"))
+        + QStringLiteral(" pelo Vindara, a partir dos recebimentos lançados. Confira com o seu "
+                         "contador.</p>");
+    return h;
+}
+
+QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario)
+{
+    return ModelosDocumento::nomeDeArquivo(
+        QStringLiteral("%1 %2 - %3.pdf")
+            .arg(proprietario ? QStringLiteral("Informe de aluguéis")
+                              : QStringLiteral("Aluguéis pagos"),
+                QString::number(ano), pessoa.nome));
+}
+
+void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario)
+{
+    const QByteArray pdf = ModelosDocumento::htmlParaPdf(informeHtml(pessoa, ano, proprietario));
+    if (pdf.isEmpty()) {
+        Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF."));
+        return;
+    }
+    const QString nome = nomeDoArquivo(pessoa, ano, proprietario);
+    QString erro;
+    const bool guardado = guardar(pessoa.id, nome, pdf, &erro);
+    if (!guardado)
+        Caixas::alertar(
+            pai, titulo, QStringLiteral("Não foi possível guardar o PDF em Documentos: ") + erro);
+    erro.clear();
+    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro))
+        Caixas::alertar(pai, titulo,
+            (guardado ? QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n")
+                      : QStringLiteral("O PDF não abriu:\n"))
+                + erro);
+}
+
+} // namespace InformeIr

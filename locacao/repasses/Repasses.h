@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Os repasses aos proprietários: o cálculo do mês por contrato e proprietário,
+// os descontos do mês, a marcação de repassado (com a conta a pagar do
+// repasse), o extrato, os avisos ao proprietário e as comissões dos corretores.
+// Sem estado: cada chamada lê o banco de novo. Dinheiro em centavos.
+namespace Repasses {
+
+using Par = QPair<QString, QString>; // (código, rótulo)
+
+// Uma linha de repasse_descontos.
+struct Desconto
+{
+    qint64 id = 0;
+    QString descricao;
+    qint64 valor = 0; // centavos, do contrato inteiro
+    QString tipo = QStringLiteral("outro");
+};
+
+// Um lançamento pago no mês.
+struct Entrada
+{
+    QString pagoEm; // yyyy-MM-dd
+    QString texto; // descrição (ou o nome do item) · MM/yyyy
+    qint64 valor = 0; // centavos; dentro de uma Linha, a parte do proprietário
+    bool naBase = false; // entra na base da taxa de administração
+};
+
+// O mês de um contrato.
+struct ContratoMes
+{
+    qint64 idContrato = 0;
+    qint64 idImovel = 0;
+    double taxaPct = 0;
+    qint64 intermediacao = 0; // a taxa de intermediação quando cai neste mês
+    QString imovel;
+    QString inquilino;
+    qint64 recebido = 0;
+    qint64 baseTaxa = 0;
+    QList<Entrada> entradas; // pela data do pagamento, depois pelo id
+    QList<Desconto> descontos; // pelo id
+    qint64 totalDescontos = 0;
+};
+
+// Uma linha de repasse: um contrato e um proprietário no mês.
+struct Linha
+{
+    qint64 idContrato = 0;
+    qint64 idPessoa = 0; // 0: imóvel sem proprietário
+    QString proprietario;
+    QString imovel;
+    QString inquilino;
+    double percentual = 100;
+    qint64 recebido = 0;
+    qint64 baseTaxa = 0;
+    double taxaPct = 0;
+    qint64 taxaValor = 0;
+    qint64 descontos = 0;
+    qint64 valor = 0; // o líquido; no repasse feito, o que foi gravado
+    qint64 intermediacao = 0;
+    QList<Entrada> entradas;
+    QList<QPair<QString, qint64>> itensDesconto;
+    qint64 idRepasse = 0; // > 0: repasse feito
+    QString repassadoEm;
+    QString forma;
+    QString observacao;
+    qint64 valorCalculado = 0; // o líquido que o razão dá hoje
+};
+
+// Uma linha do relatório de comissões.
+struct Comissao
+{
+    qint64 idCorretor = 0;
+    QString corretor;
+    QString descricao;
+    qint64 base = 0;
+    double pct = 0;
+    qint64 valor = 0;
+    bool repasseFeito = true;
+};
+
+inline const QString semProprietario = QStringLiteral("(imóvel sem proprietário cadastrado)");
+
+// --- Cálculo (RepassesCalculo.cpp) ---
+// As linhas do mês, por proprietário e imóvel. Consulta que falha dá menos linhas.
+QList<Linha> calcularMes(const QString& competencia);
+// Só as linhas de um contrato no mês (a mesma conta de calcularMes).
+QList<Linha> linhasDoContrato(const QString& competencia, qint64 idContrato);
+ContratoMes calcularContrato(qint64 idContrato, const QString& competencia);
+QList<Desconto> descontos(const QString& competencia, qint64 idContrato);
+bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
+    const QString& descricao, qint64 valor, QString* erro = nullptr);
+bool excluirDesconto(qint64 id, QString* erro = nullptr);
+// Grava o repasse feito e dá a baixa na conta a pagar dele, numa transação.
+bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate& data,
+    const QString& forma, const QString& observacao, QString* erro = nullptr);
+// Reabre a conta a pagar do repasse e apaga o repasse, numa transação.
+bool desfazer(qint64 idRepasse, QString* erro = nullptr);
+// "competencia|contrato|pessoa": o nome da conta a pagar do repasse.
+QString chave(const QString& competencia, qint64 idContrato, qint64 idPessoa);
+
+const QList<Par>& formas();
+const QList<Par>& tiposDesconto();
+QString rotuloForma(const QString& codigo); // o código quando não está na lista
+QString rotuloTipoDesconto(const QString& codigo); // vazio quando não está na lista
+QString fimDoMes(const QString& competencia); // yyyy-MM-dd; vazio se não é mês
+QString moeda(qint64 centavos); // "R$ 1.234,50"
+// O texto para gravar: nulo vira vazio, para a coluna ficar '' e não NULL.
+inline QString semNulo(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+// A parte de `valor` num percentual, metade para longe do zero.
+qint64 parte(qint64 valor, double percentual);
+
+// --- Extrato e avisos (RepassesExtrato.cpp) ---
+QString extratoHtml(qint64 idPessoa, const QString& competencia);
+// O PDF (vazio na falha), guardado em documentos_emitidos; `abrir` o mostra.
+QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& competencia, bool abrir);
+// Os dois chamam `retorno` uma vez só: na hora, quando falta algo, ou na resposta.
+void enviarExtratoPorEmail(QWidget* pai, qint64 idPessoa, const QString& competencia,
+    std::function<void(bool, const QString&)> retorno);
+void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
+    std::function<void(bool enviado, bool pulado, const QString&)> retorno);
+// Testes: troca o HTML -> PDF do extrato (vazio volta a ModelosDocumento::htmlParaPdf).
+void definirConversorPdf(std::function<QByteArray(const QString& html)> conversor);
+// O PDF maior que isto não vai por e-mail.
+inline constexpr qint64 limiteAnexo = 2 * 1024 * 1024;
+
+// --- Comissões (RepassesComissoes.cpp) ---
+QList<Comissao> comissoesCorretores(const QString& competencia);
+
+} // namespace Repasses

@@ -1,0 +1,577 @@
+#include "Repasses.h"
+
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Imoveis.h"
+#include "ItensCobranca.h"
+#include "Lancamentos.h"
+#include "ModelosDocumento.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace Repasses {
+
+namespace {
+
+Q_LOGGING_CATEGORY(logRepasses, "vindara.repasses")
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+struct Proprietario
+{
+    qint64 idPessoa = 0;
+    QString nome;
+    double percentual = 100;
+};
+
+struct Gravado
+{
+    qint64 id = 0;
+    qint64 recebido = 0, baseTaxa = 0, taxaValor = 0, descontos = 0, valor = 0, intermediacao = 0;
+    double taxaPct = 0;
+    QString repassadoEm, forma, observacao;
+};
+
+// Tudo o que o mês precisa, lido de uma vez para todos os contratos (ou só
+// para um): contratos, primeiro aluguel, inquilinos, lançamentos, descontos,
+// proprietários e repasses gravados.
+struct Mes
+{
+    QList<qint64> contratos; // na ordem da consulta
+    QHash<qint64, ContratoMes> porContrato;
+    QHash<qint64, QList<Proprietario>> donos; // por imóvel
+    QHash<QString, Gravado> gravados; // "contrato|pessoa"
+};
+
+QString chaveGravado(qint64 idContrato, qint64 idPessoa)
+{
+    return QString::number(idContrato) + QLatin1Char('|') + QString::number(idPessoa);
+}
+
+// Percorre as linhas sem copiar registros; a falha vai para o log e dá menos linhas.
+template <typename F> void percorrer(const QString& sql, const QVariantList& valores, F cada)
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    QString erro;
+    if (!Sql::executar(q, sql, valores, &erro)) {
+        qCWarning(logRepasses) << "[Repasses]" << erro;
+        return;
+    }
+    while (q.next())
+        cada(q);
+}
+
+Mes lerMes(const QString& competencia, qint64 soContrato)
+{
+    Mes m;
+    const QString ini = competencia + QStringLiteral("-01");
+    const QString fim = fimDoMes(competencia);
+    const QString filtro = soContrato > 0 ? QStringLiteral(" AND id_contrato = ?") : QString();
+    auto comFiltro = [soContrato](QVariantList v) {
+        if (soContrato > 0)
+            v << soContrato;
+        return v;
+    };
+    // Os contratos do mês: receberam, têm desconto ou repasse gravado.
+    const QString uniao
+        = QStringLiteral("SELECT id_contrato FROM lancamentos WHERE id_contrato > 0 "
+                         "AND situacao = 'pago' AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 "
+                         "UNION SELECT id_contrato FROM repasse_descontos WHERE competencia = ?%1 "
+                         "UNION SELECT id_contrato FROM repasses WHERE competencia = ?%1")
+              .arg(filtro);
+    const QVariantList valoresUniao
+        = comFiltro({ini, fim}) + comFiltro({competencia}) + comFiltro({competencia});
+
+    percorrer(uniao, valoresUniao, [&](const QSqlQuery& r) {
+        const qint64 id = r.value(0).toLongLong();
+        m.contratos << id;
+        ContratoMes c;
+        c.idContrato = id;
+        m.porContrato.insert(id, c);
+    });
+    if (m.contratos.isEmpty())
+        return m;
+
+    // Com todos os contratos do mês, as tabelas pequenas são lidas inteiras (mais
+    // barato que filtrar pela lista); com um contrato só, pela chave dele.
+    const bool um = soContrato > 0;
+    const QVariantList soEste = um ? QVariantList{soContrato} : QVariantList{};
+    QHash<qint64, qint64> intermediacaoValor;
+    percorrer(
+        QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM contratos")
+            + (um ? QStringLiteral(" WHERE id = ?") : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const auto it = m.porContrato.find(r.value(0).toLongLong());
+            if (it == m.porContrato.end())
+                return;
+            it->idImovel = r.value(1).toLongLong();
+            it->taxaPct = r.value(2).toDouble();
+            intermediacaoValor.insert(it->idContrato, Dinheiro::deSql(r.value(3)));
+        });
+
+    // O primeiro aluguel dos contratos que cobram intermediação: a menor
+    // competência de aluguel não cancelado e o primeiro pagamento dela.
+    QHash<qint64, QString> primeiraCompetencia;
+    percorrer(QStringLiteral(
+                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
+                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
+                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
+                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
+                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
+                  "GROUP BY id_contrato) f")
+                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const qint64 id = r.value(0).toLongLong();
+            if (!m.porContrato.contains(id) || intermediacaoValor.value(id) <= 0
+                || r.value(2).isNull())
+                return;
+            const QString pago = r.value(2).toString();
+            primeiraCompetencia.insert(id, r.value(1).toString());
+            if (!fim.isEmpty() && pago >= ini && pago <= fim)
+                m.porContrato[id].intermediacao = intermediacaoValor.value(id);
+        });
+
+    QHash<qint64, QString> descricoes;
+    if (soContrato > 0) {
+        for (const ContratoMes& c : std::as_const(m.porContrato))
+            descricoes.insert(c.idImovel, Imoveis::descricao(c.idImovel));
+    } else {
+        for (const Imoveis::Resumo& i : Imoveis::resumos(false, false))
+            descricoes.insert(i.id, i.descricao);
+    }
+
+    percorrer(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp "
+                             "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario'%1 "
+                             "ORDER BY cp.id_contrato, p.nome")
+                  .arg(um ? QStringLiteral(" AND cp.id_contrato = ?") : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const auto it = m.porContrato.find(r.value(0).toLongLong());
+            if (it != m.porContrato.end() && it->inquilino.isEmpty())
+                it->inquilino = r.value(1).toString();
+        });
+
+    QHash<QString, QPair<QString, bool>> itens;
+    QHash<QString, QString> curtas;
+    percorrer(
+        QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
+                       "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
+                       "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
+            .arg(filtro),
+        comFiltro({ini, fim}), [&](const QSqlQuery& r) {
+            ContratoMes& c = m.porContrato[r.value(0).toLongLong()];
+            const QString tipo = r.value(2).toString();
+            const QString comp = r.value(4).toString();
+            // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
+            auto item = itens.find(tipo);
+            if (item == itens.end())
+                item = itens.insert(
+                    tipo, {ItensCobranca::nome(tipo), ItensCobranca::baseTaxa(tipo)});
+            auto curta = curtas.find(comp);
+            if (curta == curtas.end())
+                curta = curtas.insert(comp, Lancamentos::competenciaCurta(comp));
+            QString descricao = r.value(3).toString().trimmed();
+            if (descricao.isEmpty())
+                descricao = item->first;
+            Entrada e;
+            e.pagoEm = r.value(1).toString();
+            e.texto = descricao + QStringLiteral(" · ") + *curta;
+            e.valor = Dinheiro::deSql(r.value(5));
+            const auto primeira = primeiraCompetencia.constFind(c.idContrato);
+            if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
+                && comp == *primeira) {
+                // O primeiro aluguel de quem cobra intermediação não paga taxa de administração.
+                e.naBase = false;
+            } else {
+                e.naBase = item->second;
+                if (e.naBase)
+                    c.baseTaxa += e.valor;
+            }
+            c.recebido += e.valor;
+            c.entradas << e;
+        });
+
+    percorrer(
+        QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
+                       "WHERE competencia = ?%1 ORDER BY id")
+            .arg(filtro),
+        comFiltro({competencia}), [&](const QSqlQuery& r) {
+            ContratoMes& c = m.porContrato[r.value(1).toLongLong()];
+            Desconto d;
+            d.id = r.value(0).toLongLong();
+            d.descricao = r.value(2).toString();
+            d.valor = Dinheiro::deSql(r.value(3));
+            const QString tipo = r.value(4).toString();
+            d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
+            c.descontos << d;
+            c.totalDescontos += d.valor;
+        });
+
+    for (auto it = m.porContrato.begin(); it != m.porContrato.end(); ++it)
+        it->imovel = descricoes.value(it->idImovel);
+
+    QSet<qint64> imoveis;
+    for (const ContratoMes& c : std::as_const(m.porContrato))
+        imoveis.insert(c.idImovel);
+    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
+                             "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa%1 "
+                             "ORDER BY ip.id_imovel, p.nome")
+                  .arg(um ? QStringLiteral(
+                           " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
+                          : QString()),
+        soEste, [&](const QSqlQuery& r) {
+            const qint64 imovel = r.value(0).toLongLong();
+            if (!imoveis.contains(imovel))
+                return;
+            Proprietario p;
+            p.idPessoa = r.value(1).toLongLong();
+            p.nome = r.value(2).toString();
+            const double pct = r.value(3).toDouble();
+            p.percentual = pct > 0 ? pct : 100.0;
+            m.donos[imovel] << p;
+        });
+
+    percorrer(QStringLiteral("SELECT id, id_contrato, id_pessoa, recebido, base_taxa, taxa_pct, "
+                             "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
+                             "intermediacao FROM repasses WHERE competencia = ?%1")
+                  .arg(filtro),
+        comFiltro({competencia}), [&](const QSqlQuery& r) {
+            Gravado g;
+            g.id = r.value(0).toLongLong();
+            g.recebido = Dinheiro::deSql(r.value(3));
+            g.baseTaxa = Dinheiro::deSql(r.value(4));
+            g.taxaPct = r.value(5).toDouble();
+            g.taxaValor = Dinheiro::deSql(r.value(6));
+            g.descontos = Dinheiro::deSql(r.value(7));
+            g.valor = Dinheiro::deSql(r.value(8));
+            g.repassadoEm = r.value(9).toString();
+            g.forma = r.value(10).toString();
+            g.observacao = r.value(11).toString();
+            g.intermediacao = Dinheiro::deSql(r.value(12));
+            m.gravados.insert(chaveGravado(r.value(1).toLongLong(), r.value(2).toLongLong()), g);
+        });
+    return m;
+}
+
+Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
+{
+    Linha l;
+    l.idContrato = c.idContrato;
+    l.idPessoa = p.idPessoa;
+    l.proprietario = p.nome;
+    l.imovel = c.imovel;
+    l.inquilino = c.inquilino;
+    l.taxaPct = c.taxaPct;
+    l.percentual = p.percentual;
+    l.recebido = parte(c.recebido, p.percentual);
+    l.baseTaxa = parte(c.baseTaxa, p.percentual);
+    l.taxaValor = parte(l.baseTaxa, c.taxaPct);
+    l.descontos = parte(c.totalDescontos, p.percentual);
+    l.intermediacao = parte(c.intermediacao, p.percentual);
+    l.valor = l.recebido - l.taxaValor - l.descontos - l.intermediacao;
+    for (Entrada e : c.entradas) {
+        e.valor = parte(e.valor, p.percentual);
+        l.entradas << e;
+    }
+    for (const Desconto& d : c.descontos)
+        l.itensDesconto << qMakePair(d.descricao, parte(d.valor, p.percentual));
+    l.valorCalculado = l.valor;
+    const auto g = m.gravados.constFind(chaveGravado(c.idContrato, p.idPessoa));
+    if (g != m.gravados.constEnd()) {
+        l.idRepasse = g->id;
+        l.recebido = g->recebido;
+        l.baseTaxa = g->baseTaxa;
+        l.taxaPct = g->taxaPct;
+        l.taxaValor = g->taxaValor;
+        l.descontos = g->descontos;
+        l.valor = g->valor;
+        l.repassadoEm = g->repassadoEm;
+        l.forma = g->forma;
+        l.observacao = g->observacao;
+        l.intermediacao = g->intermediacao;
+    }
+    return l;
+}
+
+QList<Linha> linhasDe(const Mes& m)
+{
+    QList<Linha> linhas;
+    for (qint64 id : m.contratos) {
+        const ContratoMes& c = m.porContrato[id];
+        QList<Proprietario> donos = m.donos.value(c.idImovel);
+        if (donos.isEmpty()) {
+            Proprietario p;
+            p.nome = semProprietario;
+            donos << p;
+        }
+        for (const Proprietario& p : std::as_const(donos))
+            linhas << linhaDe(c, p, m);
+    }
+    // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o imóvel só
+    // desempata as linhas de um mesmo nome.
+    QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    col.setCaseSensitivity(Qt::CaseInsensitive);
+    QHash<QString, int> posicao;
+    QStringList nomes;
+    for (const Linha& l : std::as_const(linhas))
+        if (!posicao.contains(l.proprietario)) {
+            posicao.insert(l.proprietario, 0);
+            nomes << l.proprietario;
+        }
+    std::sort(nomes.begin(), nomes.end(),
+        [&col](const QString& a, const QString& b) { return col.compare(a, b) < 0; });
+    for (int i = 0, grupo = 0; i < nomes.size(); ++i) {
+        if (i > 0 && col.compare(nomes[i - 1], nomes[i]) != 0)
+            ++grupo;
+        posicao[nomes[i]] = grupo;
+    }
+    QList<int> chaves(linhas.size());
+    QList<int> ordem(linhas.size());
+    for (int i = 0; i < linhas.size(); ++i) {
+        chaves[i] = posicao.value(linhas[i].proprietario);
+        ordem[i] = i;
+    }
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        if (chaves[a] != chaves[b])
+            return chaves[a] < chaves[b];
+        return col.compare(linhas[a].imovel, linhas[b].imovel) < 0;
+    });
+    QList<Linha> ordenadas;
+    ordenadas.reserve(linhas.size());
+    for (int i : std::as_const(ordem))
+        ordenadas << std::move(linhas[i]);
+    return ordenadas;
+}
+
+} // namespace
+
+QList<Linha> calcularMes(const QString& competencia)
+{
+    return linhasDe(lerMes(competencia, 0));
+}
+
+QList<Linha> linhasDoContrato(const QString& competencia, qint64 idContrato)
+{
+    if (idContrato <= 0)
+        return {};
+    return linhasDe(lerMes(competencia, idContrato));
+}
+
+ContratoMes calcularContrato(qint64 idContrato, const QString& competencia)
+{
+    const Mes m = lerMes(competencia, idContrato);
+    ContratoMes c = m.porContrato.value(idContrato);
+    if (c.idContrato == 0) {
+        // Sem nada no mês: só os dados do contrato.
+        c.idContrato = idContrato;
+        bool ok = false;
+        const QList<QSqlRecord> r = Sql::linhas(
+            QStringLiteral("SELECT id_imovel, taxa_adm_pct FROM contratos WHERE id = ?"),
+            {idContrato}, &ok);
+        if (!r.isEmpty()) {
+            c.idImovel = r.first().value(0).toLongLong();
+            c.taxaPct = r.first().value(1).toDouble();
+            c.imovel = Imoveis::descricao(c.idImovel);
+        }
+    }
+    return c;
+}
+
+QList<Desconto> descontos(const QString& competencia, qint64 idContrato)
+{
+    QList<Desconto> lista;
+    bool ok = false;
+    for (const QSqlRecord& r :
+        Sql::linhas(QStringLiteral("SELECT id, descricao, valor, tipo FROM repasse_descontos "
+                                   "WHERE competencia = ? AND id_contrato = ? ORDER BY id"),
+            {competencia, idContrato}, &ok)) {
+        Desconto d;
+        d.id = r.value(0).toLongLong();
+        d.descricao = r.value(1).toString();
+        d.valor = Dinheiro::deSql(r.value(2));
+        const QString tipo = r.value(3).toString();
+        d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
+        lista << d;
+    }
+    return lista;
+}
+
+bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
+    const QString& descricao, qint64 valor, QString* erro)
+{
+    QString e;
+    const qint64 id = DbLocal::novoId(QStringLiteral("repasse_descontos"), &e);
+    if (id < 0) {
+        if (erro)
+            *erro = e;
+        return false;
+    }
+    return Sql::executar(
+        QStringLiteral("INSERT INTO repasse_descontos (id, competencia, id_contrato, descricao, "
+                       "valor, criado_em, tipo) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {id, competencia, idContrato, semNulo(descricao.trimmed().left(120)),
+            Dinheiro::paraSql(valor), agora(),
+            rotuloTipoDesconto(tipo).isEmpty() ? QStringLiteral("outro") : tipo},
+        erro);
+}
+
+bool excluirDesconto(qint64 id, QString* erro)
+{
+    return Sql::executar(QStringLiteral("DELETE FROM repasse_descontos WHERE id = ?"), {id}, erro);
+}
+
+QString chave(const QString& competencia, qint64 idContrato, qint64 idPessoa)
+{
+    return QStringLiteral("%1|%2|%3").arg(competencia).arg(idContrato).arg(idPessoa);
+}
+
+bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate& data,
+    const QString& forma, const QString& observacao, QString* erro)
+{
+    auto falhar = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    if (linha.idPessoa <= 0)
+        return falhar(
+            QStringLiteral("O imóvel não tem proprietário cadastrado (Imóveis → Proprietários)."));
+    Transacao t;
+    if (!t.aberta())
+        return falhar(t.erro());
+    QString e;
+    const qint64 id = DbLocal::novoId(QStringLiteral("repasses"), &e);
+    if (id < 0)
+        return falhar(e);
+    const QString dataIso = data.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO repasses (id, competencia, id_contrato, id_pessoa, "
+                           "percentual, recebido, base_taxa, taxa_pct, taxa_valor, descontos, "
+                           "valor, repassado_em, forma, observacao, criado_em, intermediacao) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, competencia, linha.idContrato, linha.idPessoa,
+                Dinheiro::decimalDuasCasas(linha.percentual), Dinheiro::paraSql(linha.recebido),
+                Dinheiro::paraSql(linha.baseTaxa), Dinheiro::decimalDuasCasas(linha.taxaPct),
+                Dinheiro::paraSql(linha.taxaValor), Dinheiro::paraSql(linha.descontos),
+                Dinheiro::paraSql(linha.valor), dataIso, semNulo(forma),
+                semNulo(observacao.trimmed()), agora(), Dinheiro::paraSql(linha.intermediacao)},
+            &e))
+        return falhar(e);
+    // A conta a pagar do repasse, ainda aberta, sai paga junto; a que já foi
+    // paga fica com o seu pagamento. Se a baixa falha, o repasse não fica.
+    if (!Sql::executar(
+            QStringLiteral("UPDATE contas_pagar SET pago_em = ?, valor_pago = ?, forma = ? "
+                           "WHERE chave_repasse = ? AND pago_em = ''"),
+            {dataIso, Dinheiro::paraSql(linha.valor), semNulo(forma),
+                chave(competencia, linha.idContrato, linha.idPessoa)},
+            &e))
+        return falhar(e);
+    if (!t.confirmar())
+        return falhar(t.erro());
+    return true;
+}
+
+bool desfazer(qint64 idRepasse, QString* erro)
+{
+    auto falhar = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    Transacao t;
+    if (!t.aberta())
+        return falhar(t.erro());
+    bool ok = false;
+    QString e;
+    const QList<QSqlRecord> r = Sql::linhas(
+        QStringLiteral("SELECT competencia, id_contrato, id_pessoa FROM repasses WHERE id = ?"),
+        {idRepasse}, &ok, &e);
+    if (!ok)
+        return falhar(e);
+    if (!r.isEmpty()) {
+        const QString k = chave(r.first().value(0).toString(), r.first().value(1).toLongLong(),
+            r.first().value(2).toLongLong());
+        if (!Sql::executar(QStringLiteral("UPDATE contas_pagar SET pago_em = '', valor_pago = 0, "
+                                          "forma = '' WHERE chave_repasse = ?"),
+                {k}, &e))
+            return falhar(e);
+    }
+    if (!Sql::executar(QStringLiteral("DELETE FROM repasses WHERE id = ?"), {idRepasse}, &e))
+        return falhar(e);
+    if (!t.confirmar())
+        return falhar(t.erro());
+    return true;
+}
+
+const QList<Par>& formas()
+{
+    static const QList<Par> lista = {
+        {QStringLiteral("pix"), QStringLiteral("PIX")},
+        {QStringLiteral("transferencia"), QStringLiteral("Transferência / TED")},
+        {QStringLiteral("deposito"), QStringLiteral("Depósito")},
+        {QStringLiteral("dinheiro"), QStringLiteral("Dinheiro")},
+        {QStringLiteral("cheque"), QStringLiteral("Cheque")},
+    };
+    return lista;
+}
+
+const QList<Par>& tiposDesconto()
+{
+    static const QList<Par> lista = {
+        {QStringLiteral("conserto"), QStringLiteral("Conserto / manutenção")},
+        {QStringLiteral("iptu"), QStringLiteral("IPTU pago pelo proprietário")},
+        {QStringLiteral("condominio"), QStringLiteral("Condomínio pago pelo proprietário")},
+        {QStringLiteral("outro"), QStringLiteral("Outro")},
+    };
+    return lista;
+}
+
+QString rotuloForma(const QString& codigo)
+{
+    for (const Par& p : formas())
+        if (p.first == codigo)
+            return p.second;
+    return codigo;
+}
+
+QString rotuloTipoDesconto(const QString& codigo)
+{
+    for (const Par& p : tiposDesconto())
+        if (p.first == codigo)
+            return p.second;
+    return {};
+}
+
+QString fimDoMes(const QString& competencia)
+{
+    const QDate d
+        = QDate::fromString(competencia + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return {};
+    return d.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+qint64 parte(qint64 valor, double percentual)
+{
+    return Dinheiro::proporcional(valor, qRound64(percentual * 100.0), 10000);
+}
+
+QString moeda(qint64 centavos)
+{
+    return QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(centavos);
+}
+
+} // namespace Repasses

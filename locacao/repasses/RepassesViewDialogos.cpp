@@ -1,0 +1,319 @@
+#include "RepassesView.h"
+
+#include "Caixas.h"
+#include "CampoValor.h"
+#include "Colunas.h"
+#include "Lancamentos.h"
+#include "TelasFinanceiras.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace TelasFinanceiras;
+
+namespace {
+
+QTableWidget* tabelaSimples(const QStringList& titulos, QWidget* pai)
+{
+    auto* t = new QTableWidget(0, titulos.size(), pai);
+    t->setHorizontalHeaderLabels(titulos);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->hide();
+    return t;
+}
+
+} // namespace
+
+void RepassesView::editarDescontos()
+{
+    const int indice = linhaSelecionada();
+    if (indice < 0)
+        return;
+    const Repasses::Linha linha = m_linhas[indice];
+    const QString comp = competencia();
+    // Um repasse feito de qualquer proprietário do contrato trava os descontos.
+    bool travado = false;
+    for (const Repasses::Linha& l : std::as_const(m_linhas))
+        travado = travado || (l.idContrato == linha.idContrato && l.idRepasse > 0);
+
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("descontosDoRepasse"));
+    d.setWindowTitle(QStringLiteral("Descontos do repasse"));
+    d.setMinimumWidth(520);
+    auto* v = new QVBoxLayout(&d);
+    auto* texto = new QLabel(
+        QStringLiteral("O que sai do repasse de <b>%1</b> em <b>%2</b>: um conserto que você "
+                       "pagou, o IPTU ou o condomínio pagos por você, uma tarifa... Com mais de um "
+                       "proprietário, cada um tem a sua parte descontada.")
+            .arg(linha.imovel.toHtmlEscaped(), Lancamentos::competenciaPorExtenso(comp)),
+        &d);
+    texto->setTextFormat(Qt::RichText);
+    texto->setWordWrap(true);
+    v->addWidget(texto);
+    if (travado) {
+        auto* aviso = new QLabel(QStringLiteral("🔒 Este contrato já foi repassado neste mês. Para "
+                                                "mudar os descontos, desfaça o repasse antes."),
+            &d);
+        aviso->setObjectName(QStringLiteral("avisoTravado"));
+        aviso->setWordWrap(true);
+        aviso->setStyleSheet(QStringLiteral("color: #b08900;"));
+        v->addWidget(aviso);
+    }
+    auto* tabela = tabelaSimples(
+        {QStringLiteral("Descrição"), QStringLiteral("Tipo"), QStringLiteral("Valor")}, &d);
+    tabela->setMinimumHeight(160);
+    tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    v->addWidget(tabela);
+
+    auto* entrada = new QHBoxLayout;
+    auto* tipo = new QComboBox(&d);
+    for (const Repasses::Par& p : Repasses::tiposDesconto())
+        tipo->addItem(p.second, p.first);
+    tipo->setToolTip(QStringLiteral("O IPTU e o condomínio pagos pelo proprietário reduzem o "
+                                    "carnê-leão dele (pessoa física); conserto e reforma não."));
+    auto* descricao = new QLineEdit(&d);
+    descricao->setObjectName(QStringLiteral("descricao"));
+    descricao->setPlaceholderText(QStringLiteral("ex.: conserto do chuveiro"));
+    descricao->setMaxLength(120);
+    auto* valor = new CampoValor(&d);
+    valor->setCentavos(0);
+    auto* incluir = new QPushButton(QStringLiteral("Incluir"), &d);
+    auto* excluir = new QPushButton(QStringLiteral("Excluir"), &d);
+    entrada->addWidget(tipo);
+    entrada->addWidget(descricao, 1);
+    entrada->addWidget(valor);
+    entrada->addWidget(incluir);
+    entrada->addWidget(excluir);
+    v->addLayout(entrada);
+    auto* fechar = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    v->addWidget(fechar);
+    connect(fechar, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+
+    auto recarregar = [=] {
+        tabela->setRowCount(0);
+        const QList<Repasses::Desconto> lista = Repasses::descontos(comp, linha.idContrato);
+        tabela->setRowCount(lista.size());
+        for (int i = 0; i < lista.size(); ++i) {
+            auto* c = celula(lista[i].descricao);
+            c->setData(Qt::UserRole, lista[i].id);
+            tabela->setItem(i, 0, c);
+            tabela->setItem(i, 1, celula(Repasses::rotuloTipoDesconto(lista[i].tipo)));
+            tabela->setItem(i, 2, celula(Repasses::moeda(lista[i].valor), true));
+        }
+    };
+    auto estados = [=] {
+        incluir->setEnabled(
+            !travado && !descricao->text().trimmed().isEmpty() && valor->centavos > 0);
+        excluir->setEnabled(!travado && !tabela->selectedItems().isEmpty());
+    };
+    recarregar();
+    Colunas::ajustarAoCarregar(tabela, {1});
+    tipo->setEnabled(!travado);
+    descricao->setEnabled(!travado);
+    valor->setEnabled(!travado);
+    estados();
+
+    auto sugestao = std::make_shared<QString>();
+    const QString mesCurto = m_mes.toString(QStringLiteral("MM/yyyy"));
+    connect(tipo, &QComboBox::currentIndexChanged, &d, [=] {
+        const QString codigo = tipo->currentData().toString();
+        QString nova;
+        if (codigo == QLatin1String("iptu"))
+            nova = QStringLiteral("IPTU ") + mesCurto;
+        else if (codigo == QLatin1String("condominio"))
+            nova = QStringLiteral("Condomínio ") + mesCurto;
+        // O que a pessoa digitou nunca é trocado pela sugestão.
+        if (descricao->text().trimmed().isEmpty() || descricao->text() == *sugestao) {
+            descricao->setText(nova);
+            *sugestao = nova;
+        }
+        descricao->setPlaceholderText(codigo == QLatin1String("conserto")
+                ? QStringLiteral("ex.: conserto do chuveiro")
+                : QStringLiteral("a descrição"));
+    });
+    connect(valor, &CampoValor::valueChanged, &d, estados);
+    connect(tabela, &QTableWidget::itemSelectionChanged, &d, estados);
+    connect(descricao, &QLineEdit::textChanged, &d, [=] {
+        recarregar();
+        estados();
+    });
+    connect(incluir, &QPushButton::clicked, &d, [=, &d] {
+        QString erro;
+        if (!Repasses::incluirDesconto(comp, linha.idContrato, tipo->currentData().toString(),
+                descricao->text(), valor->centavos, &erro)) {
+            Caixas::avisar(&d, QMessageBox::Critical, QStringLiteral("Descontos"),
+                QStringLiteral("Não foi possível incluir:\n") + erro);
+            return;
+        }
+        sugestao->clear();
+        descricao->clear();
+        valor->setCentavos(0);
+        tipo->setCurrentIndex(0);
+        descricao->clear();
+        recarregar();
+        estados();
+        descricao->setFocus();
+    });
+    connect(excluir, &QPushButton::clicked, &d, [=, &d] {
+        const QList<QTableWidgetItem*> sel = tabela->selectedItems();
+        if (sel.isEmpty())
+            return;
+        const QTableWidgetItem* item = tabela->item(sel.first()->row(), 0);
+        const qint64 id = item->data(Qt::UserRole).toLongLong();
+        if (Caixas::confirmar(&d, QStringLiteral("Descontos"),
+                QStringLiteral("Excluir o desconto \"%1\"?").arg(item->text()))) {
+            QString erro;
+            if (!Repasses::excluirDesconto(id, &erro))
+                Caixas::avisar(&d, QMessageBox::Critical, QStringLiteral("Descontos"),
+                    QStringLiteral("Não foi possível excluir:\n") + erro);
+        }
+        recarregar();
+        estados();
+    });
+    d.exec();
+    carregar();
+}
+
+void RepassesView::repassarLinha(int indice)
+{
+    if (indice < 0 || indice >= m_linhas.size())
+        return;
+    const Repasses::Linha linha = m_linhas[indice];
+    if (linha.idPessoa <= 0 || linha.idRepasse >= 1)
+        return;
+    const QString comp = competencia();
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("repassarAoProprietario"));
+    d.setWindowTitle(QStringLiteral("Repassar ao proprietário"));
+    auto* v = new QVBoxLayout(&d);
+    v->setSizeConstraint(QLayout::SetMinimumSize);
+    QString resumo = QStringLiteral("<b>%1</b><br>%2 · %3<br><br><table>")
+                         .arg(linha.proprietario.toHtmlEscaped(), linha.imovel.toHtmlEscaped(),
+                             Lancamentos::competenciaPorExtenso(comp));
+    auto linhaTabela = [](const QString& a, const QString& b) {
+        return QStringLiteral("<tr><td>%1</td><td align='right'>%2</td></tr>").arg(a, b);
+    };
+    resumo += linhaTabela(QStringLiteral("Recebido"), Repasses::moeda(linha.recebido));
+    resumo += linhaTabela(
+        QStringLiteral("(−) Taxa de administração (%1%)").arg(percentual(linha.taxaPct)),
+        Repasses::moeda(linha.taxaValor));
+    if (linha.intermediacao > 0)
+        resumo += linhaTabela(QStringLiteral("(−) Taxa de intermediação (1º aluguel do contrato)"),
+            Repasses::moeda(linha.intermediacao));
+    for (const auto& i : linha.itensDesconto)
+        resumo += linhaTabela(
+            QStringLiteral("(−) ") + i.first.toHtmlEscaped(), Repasses::moeda(i.second));
+    resumo += QStringLiteral("<tr><td><b>Líquido a repassar</b></td><td align='right'><b>")
+        + Repasses::moeda(linha.valor) + QStringLiteral("</b></td></tr></table>");
+    auto* rotulo = new QLabel(resumo, &d);
+    rotulo->setTextFormat(Qt::RichText);
+    v->addWidget(rotulo);
+    auto* form = new QFormLayout;
+    auto* quando = new QDateEdit(QDate::currentDate(), &d);
+    quando->setCalendarPopup(true);
+    quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto* forma = new QComboBox(&d);
+    for (const Repasses::Par& p : Repasses::formas())
+        forma->addItem(p.second, p.first);
+    auto* obs = new QLineEdit(&d);
+    obs->setPlaceholderText(QStringLiteral("opcional (ex.: comprovante nº ...)"));
+    obs->setMaxLength(200);
+    form->addRow(QStringLiteral("Repassado em:"), quando);
+    form->addRow(QStringLiteral("Forma:"), forma);
+    form->addRow(QStringLiteral("Observação:"), obs);
+    v->addLayout(form);
+    auto* caixa = new QDialogButtonBox(&d);
+    caixa->addButton(QStringLiteral("Marcar como repassado"), QDialogButtonBox::AcceptRole);
+    caixa->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    connect(caixa, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(caixa, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(caixa);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    QString erro;
+    if (!Repasses::marcarRepassado(
+            comp, linha, quando->date(), forma->currentData().toString(), obs->text(), &erro)) {
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Repassar"),
+            QStringLiteral("Não foi possível marcar:\n") + erro);
+        return;
+    }
+    carregar();
+    const int r = Caixas::mostrar(this,
+        {QMessageBox::Question, QStringLiteral("Repassar"),
+            QStringLiteral("✅ Marcado como repassado.\n\nO extrato do mês para ")
+                + linha.proprietario + QLatin1Char(':'),
+            {QStringLiteral("Avisar (e-mail com o PDF e WhatsApp)"),
+                QStringLiteral("Só gerar o PDF"), QStringLiteral("Agora não")},
+            {}, 0, 2});
+    if (r == 0)
+        mandarExtrato(linha.idPessoa);
+    else if (r == 1)
+        Repasses::gerarExtratoPdf(this, linha.idPessoa, comp, true);
+}
+
+void RepassesView::mostrarComissoes()
+{
+    const QString comp = competencia();
+    const QList<Repasses::Comissao> lista = Repasses::comissoesCorretores(comp);
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("comissoesDoMes"));
+    d.setWindowTitle(
+        QStringLiteral("Comissões dos corretores - ") + Lancamentos::competenciaPorExtenso(comp));
+    d.resize(720, 360);
+    auto* v = new QVBoxLayout(&d);
+    auto* texto = new QLabel(
+        QStringLiteral("A parte de cada corretor na <b>taxa de intermediação</b> dos contratos "
+                       "cujo 1º aluguel foi pago neste mês (o corretor e a % ficam na ficha do "
+                       "contrato). Por enquanto é só a conta: o pagamento ao corretor é feito por "
+                       "fora."),
+        &d);
+    texto->setTextFormat(Qt::RichText);
+    texto->setWordWrap(true);
+    v->addWidget(texto);
+    auto* tabela = tabelaSimples(
+        {QStringLiteral("Corretor"), QStringLiteral("Imóvel"), QStringLiteral("Intermediação"),
+            QStringLiteral("Parte"), QStringLiteral("Comissão")},
+        &d);
+    tabela->horizontalHeader()->setStretchLastSection(true);
+    tabela->setRowCount(lista.size());
+    qint64 total = 0;
+    for (int i = 0; i < lista.size(); ++i) {
+        const Repasses::Comissao& c = lista[i];
+        total += c.valor;
+        tabela->setItem(i, 0, celula(c.corretor));
+        tabela->setItem(i, 1,
+            celula(c.descricao
+                + (c.repasseFeito ? QString() : QStringLiteral(" (repasse ainda não feito)"))));
+        tabela->setItem(i, 2, celula(Repasses::moeda(c.base), true));
+        tabela->setItem(i, 3, celula(percentual(c.pct) + QLatin1Char('%'), true));
+        tabela->setItem(i, 4, celula(Repasses::moeda(c.valor), true));
+    }
+    Colunas::restaurar(tabela);
+    v->addWidget(tabela, 1);
+    auto* totalRotulo = new QLabel(lista.isEmpty()
+            ? QStringLiteral("Nenhuma comissão neste mês.")
+            : QStringLiteral("Total das comissões: ") + Repasses::moeda(total),
+        &d);
+    totalRotulo->setObjectName(QStringLiteral("totalComissoes"));
+    v->addWidget(totalRotulo);
+    auto* baixo = new QHBoxLayout;
+    baixo->addStretch();
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"), &d);
+    connect(fechar, &QPushButton::clicked, &d, &QDialog::accept);
+    baixo->addWidget(fechar);
+    v->addLayout(baixo);
+    d.exec();
+}

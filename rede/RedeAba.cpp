@@ -1,0 +1,6 @@
+#include "RedeAba.h"
+
+RedeAba::RedeAba(QWidget* parent)
+    : ParteProvisoria(parent)
+{
+}

@@ -1,0 +1,261 @@
+#include "ApoioInicio.h"
+#include "EnderecoWidget.h"
+#include "Fmt.h"
+#include "ModelosDocumento.h"
+
+#include <QDate>
+#include <QImage>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+
+using ApoioInicio::botao;
+using ApoioInicio::campo;
+
+// O cadastro do escritório: as conferências antes de gravar, a primeira
+// gravação, a atualização que não mexe nas colunas do computador, o logotipo e
+// a gravação que falha.
+class TstMeuCadastro : public QObject
+{
+    Q_OBJECT
+
+    static QString contar() { return Apoio::valor("SELECT COUNT(*) FROM meu_cadastro").toString(); }
+
+private slots:
+    void recusas_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("celular");
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("foco");
+        const QString cel = QStringLiteral("(49) 99999-0000");
+        QTest::newRow("nome em branco, pessoa") << "PF"
+                                                << "   "
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "SC"
+                                                << "Preencha o nome."
+                                                << "nome";
+        QTest::newRow("nome em branco, empresa") << "PJ"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "SC"
+                                                 << "Preencha a razão social."
+                                                 << "nome";
+        QTest::newRow("CPF errado") << "PF"
+                                    << "Ana"
+                                    << "123.456.789-00"
+                                    << "" << cel << "SC"
+                                    << "O CPF não confere. Confira os números."
+                                    << "cpfCnpj";
+        QTest::newRow("CNPJ errado") << "PJ"
+                                     << "Imob"
+                                     << "11.222.333/0001-00"
+                                     << ""
+                                     << ""
+                                     << "SC"
+                                     << "O CNPJ não confere. Confira os números."
+                                     << "cpfCnpj";
+        QTest::newRow("CNPJ com letras errado") << "PJ"
+                                                << "Imob"
+                                                << "12.ABC.345/01DE-36"
+                                                << ""
+                                                << ""
+                                                << "SC"
+                                                << "O CNPJ não confere. Confira os números."
+                                                << "cpfCnpj";
+        QTest::newRow("e-mail") << "PF"
+                                << "Ana"
+                                << ""
+                                << "ana@"
+                                << ""
+                                << "SC"
+                                << "O e-mail não parece certo (ex.: contato@imobiliaria.com.br)."
+                                << "email";
+        QTest::newRow("celular de 10 dígitos")
+            << "PF"
+            << "Ana"
+            << ""
+            << ""
+            << "(49) 9999-0000"
+            << "SC"
+            << "O celular precisa do DDD e dos 9 dígitos (ex.: (49) 99999-0000)."
+            << "celular";
+        QTest::newRow("UF que não existe") << "PF"
+                                           << "Ana"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "XX"
+                                           << "A UF não existe (ex.: SC, PR, RS)."
+                                           << "uf";
+    }
+    void recusas()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, nome);
+        QFETCH(QString, documento);
+        QFETCH(QString, email);
+        QFETCH(QString, celular);
+        QFETCH(QString, uf);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, foco);
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        MeuCadastroView tela(nullptr);
+        QVERIFY(ApoioInicio::mostrar(&tela));
+        auto* endereco = tela.findChild<EnderecoWidget*>();
+        botao(&tela, "Alterar")->click();
+        auto* caixaTipo = campo<QComboBox>(&tela, "tipo");
+        caixaTipo->setCurrentIndex(caixaTipo->findData(tipo));
+        campo(&tela, "nome")->setText(nome);
+        campo(&tela, "cpfCnpj")->setText(documento);
+        campo(&tela, "email")->setText(email);
+        campo(&tela, "celular")->setText(celular);
+        endereco->campoUf()->setText(uf);
+
+        QVERIFY(!tela.salvar());
+        QCOMPARE(s.caixas, QStringList{QStringLiteral("Meu Cadastro: ") + mensagem});
+        QWidget* esperado
+            = foco == QLatin1String("uf") ? endereco->campoUf() : campo(&tela, qPrintable(foco));
+        QTRY_VERIFY(esperado->hasFocus());
+        QVERIFY(tela.estaEditando());
+        QCOMPARE(campo(&tela, "nome")->text(), nome);
+        QCOMPARE(contar(), QStringLiteral("0"));
+    }
+
+    void aceitaOQueEstaCerto()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        // O CNPJ com letras de exemplo confere.
+        QVERIFY(Fmt::cnpjValido(QStringLiteral("12.ABC.345/01DE-35")));
+        MeuCadastroView tela(nullptr);
+        botao(&tela, "Alterar")->click();
+        auto* caixaTipo = campo<QComboBox>(&tela, "tipo");
+        caixaTipo->setCurrentIndex(caixaTipo->findData("PJ"));
+        campo(&tela, "nome")->setText(QStringLiteral("Imobiliária Sol"));
+        QTest::keyClicks(campo(&tela, "cpfCnpj"), QStringLiteral("12abc34501de35"));
+        QCOMPARE(campo(&tela, "cpfCnpj")->text(), QStringLiteral("12.ABC.345/01DE-35"));
+        QTest::keyClicks(campo(&tela, "celular"), QStringLiteral("49999990000"));
+        QVERIFY2(tela.salvar(), qPrintable(s.caixas.join('\n')));
+        QCOMPARE(Apoio::texto("SELECT tipo_pessoa, nome, cpf_cnpj, celular FROM meu_cadastro"),
+            QStringLiteral("PJ|Imobiliária Sol|12.ABC.345/01DE-35|(49) 99999-0000"));
+    }
+
+    void primeiraGravacaoCriaALinha()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        MeuCadastroView tela(nullptr);
+        QVERIFY(campo<QLabel>(&tela, "dicaCadastroNovo")->isVisibleTo(&tela));
+        botao(&tela, "Alterar")->click();
+        QVERIFY(!campo<QLabel>(&tela, "dicaCadastroNovo")->isVisibleTo(&tela));
+        campo(&tela, "nome")->setText(QStringLiteral("  Ana   Maria "));
+        tela.findChild<EnderecoWidget*>()->campoUf()->setText(QStringLiteral("sc"));
+        QVERIFY(tela.salvar());
+        QCOMPARE(Apoio::texto("SELECT tipo_pessoa, nome, uf, cpf_cnpj, bairro, email, inicio_uso "
+                              "FROM meu_cadastro"),
+            QStringLiteral("PF|Ana Maria|SC||||") + QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(!tela.estaEditando());
+        QVERIFY(campo(&tela, "nome")->isReadOnly());
+        QVERIFY(!campo<QLabel>(&tela, "dicaCadastroNovo")->isVisibleTo(&tela));
+        QCOMPARE(s.minutos, 10); // os minutos também passam pelo Salvar
+    }
+
+    void atualizarNaoMexeNoQueEDoComputador()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        QImage imagem(8, 4, QImage::Format_RGB32);
+        imagem.fill(Qt::red);
+        const QString logo = ModelosDocumento::imagemParaDataUri(imagem);
+        QVERIFY(
+            Apoio::sql("INSERT INTO meu_cadastro (nome, token_api, id_sistema, backup_nuvem_ativo, "
+                       "backup_ultimo_hash, inicio_uso, logotipo) VALUES "
+                       "('Velho', 'tok', 'ABC123456789', 1, 'h1', '2020-01-02', ?)",
+                {logo}));
+        QVERIFY(Apoio::sql("CREATE TABLE log_logo (n INTEGER)"));
+        QVERIFY(Apoio::sql("CREATE TRIGGER conta_logo AFTER UPDATE OF logotipo ON meu_cadastro "
+                           "BEGIN INSERT INTO log_logo VALUES (1); END"));
+        MeuCadastroView tela(nullptr);
+        QCOMPARE(campo(&tela, "nome")->text(), QStringLiteral("Velho"));
+        QVERIFY(!botao(&tela, "Tirar")->isEnabled()); // só editando
+
+        botao(&tela, "Alterar")->click();
+        campo(&tela, "nome")->setText(QStringLiteral("Novo"));
+        QVERIFY(tela.salvar());
+        const QString fixo = QStringLiteral("Novo|tok|ABC123456789|1|h1|2020-01-02");
+        QCOMPARE(Apoio::texto("SELECT nome, token_api, id_sistema, backup_nuvem_ativo, "
+                              "backup_ultimo_hash, inicio_uso FROM meu_cadastro"),
+            fixo);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM log_logo").toInt(),
+            0); // logotipo igual: não regrava
+
+        botao(&tela, "Alterar")->click();
+        QVERIFY(botao(&tela, "Tirar")->isEnabled());
+        botao(&tela, "Tirar")->click();
+        QVERIFY(!botao(&tela, "Tirar")->isEnabled());
+        QCOMPARE(
+            Apoio::valor("SELECT logotipo FROM meu_cadastro").toString(), logo); // só no Salvar
+        QVERIFY(tela.salvar());
+        QCOMPARE(Apoio::valor("SELECT logotipo FROM meu_cadastro").toString(), QString());
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM log_logo").toInt(), 1);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM meu_cadastro").toInt(), 1);
+    }
+
+    void gravacaoQueFalhaContinuaEditando()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (nome) VALUES ('Velho')"));
+        QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE UPDATE ON meu_cadastro "
+                           "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+        MeuCadastroView tela(nullptr);
+        botao(&tela, "Alterar")->click();
+        campo(&tela, "nome")->setText(QStringLiteral("Novo"));
+        campo<QSpinBox>(&tela, "minutosBloqueio")->setValue(25);
+        QVERIFY(!tela.salvar());
+        QCOMPARE(s.caixas.size(), 1);
+        QVERIFY(s.caixas.first().startsWith(
+            QStringLiteral("Meu Cadastro: Não foi possível gravar:\n")));
+        QVERIFY(s.caixas.first().contains(QStringLiteral("disco cheio")));
+        QVERIFY(tela.estaEditando());
+        QCOMPARE(campo(&tela, "nome")->text(), QStringLiteral("Novo"));
+        QCOMPARE(Apoio::valor("SELECT nome FROM meu_cadastro").toString(), QStringLiteral("Velho"));
+        QCOMPARE(s.minutos, 25); // o que é de outros donos já foi gravado
+    }
+
+    void mascaraDoCpfECnpj()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        QVERIFY(Apoio::sql(
+            "INSERT INTO meu_cadastro (nome, cpf_cnpj) VALUES ('Ana', '123.456.789-01')"));
+        MeuCadastroView tela(nullptr);
+        botao(&tela, "Alterar")->click();
+        auto* caixaTipo = campo<QComboBox>(&tela, "tipo");
+        QLineEdit* documento = campo(&tela, "cpfCnpj");
+        caixaTipo->setCurrentIndex(caixaTipo->findData("PJ"));
+        QCOMPARE(documento->text(), QStringLiteral("12.345.678/901"));
+        caixaTipo->setCurrentIndex(caixaTipo->findData("PF"));
+        QCOMPARE(documento->text(), QStringLiteral("123.456.789-01"));
+
+        caixaTipo->setCurrentIndex(caixaTipo->findData("PJ"));
+        documento->clear();
+        QTest::keyClicks(documento, QStringLiteral("ab.cde"));
+        QCOMPARE(documento->text(), QStringLiteral("AB.CDE"));
+        QTest::keyClicks(documento, QStringLiteral("fghijklmnopq"));
+        QCOMPARE(documento->text(), QStringLiteral("AB.CDE.FGH/IJKL-MN"));
+    }
+};
+
+QTEST_MAIN(TstMeuCadastro)
+#include "tst_meu_cadastro.moc"

@@ -1,0 +1,538 @@
+#include "Apoio.h"
+#include "CampoValor.h"
+#include "CobrancasView.h"
+#include "Imoveis.h"
+#include "LancamentosServicos.h"
+#include "Modais.h"
+#include "PermissoesTela.h"
+#include "Respostas.h"
+#include "TabelaTeste.h"
+#include "Usuarios.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+// A tela "Cobranças" e o diálogo "Receber", pelos widgets.
+namespace {
+
+using Apoio::sql;
+using Apoio::texto;
+
+QString mes()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+}
+
+QString dia(int deslocamento)
+{
+    return QDate::currentDate().addDays(deslocamento).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool lancar(qint64 id, qint64 pessoa, qint64 imovel, qint64 contrato, const QString& descricao,
+    const QString& valor, const QString& vencimento, const QString& situacao = "aberto",
+    const QString& pago = "0", const QString& pagoEm = "", const QString& forma = "")
+{
+    return sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_contrato, tipo, "
+               "descricao, valor, valor_pago, vencimento, situacao, pago_em, forma_pagamento) "
+               "VALUES (?, ?, ?, ?, ?, 'aluguel', ?, ?, ?, ?, ?, ?, ?)",
+        {id, mes(), pessoa, imovel, contrato, descricao, valor, pago, vencimento, situacao, pagoEm,
+            forma});
+}
+
+// Contrato 7 (multa 2 %, juros 1 % ao mês). 1 Ana, Casa Azul, vence hoje,
+// 1.000,00; 2 Bruno, venceu ontem, 1.000,00; 3 Caio, vence em 10 dias; 4 Dora,
+// recebido hoje 1.030,00 de 1.000,00; 5 Eva, amanhã, descrição "Xuxa"; 6 Fábio,
+// venceu há 40 dias, 200,00.
+bool montar()
+{
+    return sql("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana Lima'), (2, 'Bruno'), (3, 'Caio'), "
+               "(4, 'Dora'), (5, 'Eva'), (6, 'Fábio')")
+        && sql("INSERT INTO imoveis (id, identificacao, endereco) VALUES (10, 'Casa Azul', 'Rua "
+               "A')")
+        && sql("INSERT INTO contratos (id, id_imovel, multa_atraso_pct, juros_mes_pct) VALUES (7, "
+               "10, 2, 1)")
+        && lancar(1, 1, 10, 7, "Aluguel", "1000.00", dia(0))
+        && lancar(2, 2, 0, 7, "IPTU", "1000.00", dia(-1))
+        && lancar(3, 3, 0, 0, "Conserto", "500.00", dia(10))
+        && lancar(4, 4, 0, 0, "Água", "1000.00", dia(-3), "pago", "1030.00", dia(0), "dinheiro")
+        && lancar(5, 5, 0, 0, "Xuxa", "10.00", dia(1))
+        && lancar(6, 6, 0, 0, "Antigo", "200.00", dia(-40));
+}
+
+using Apoio::idsVisiveis;
+using Apoio::linhaDoId;
+
+struct Tela
+{
+    CobrancasView v{nullptr};
+    QTableWidget* tabela = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+    QComboBox* modo = v.findChild<QComboBox*>(QStringLiteral("modo"));
+    QPushButton* todos = v.findChild<QPushButton*>(QStringLiteral("todos"));
+    QCheckBox* soAtraso = v.findChild<QCheckBox*>(QStringLiteral("soAtraso"));
+    QLineEdit* busca = v.findChild<QLineEdit*>(QStringLiteral("busca"));
+    QLabel* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
+    QLabel* rotuloMes = v.findChild<QLabel*>(QStringLiteral("rotuloMes"));
+    QPushButton* botao(const QString& t) { return Modais::botao(&v, t); }
+    void escolher(qint64 id) { tabela->selectRow(linhaDoId(tabela, id)); }
+};
+
+struct Cancelamento
+{
+    QString referencia, competencia, manter;
+};
+
+} // namespace
+
+class TstCobrancasTela : public QObject
+{
+    Q_OBJECT
+
+    QList<Cancelamento> cancelados;
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        LancamentosServicos::registrarCancelarAbertas(
+            [this](const QString& r, const QString& c, const QString& m) {
+                cancelados << Cancelamento{r, c, m};
+                return 1;
+            });
+    }
+    void init() { cancelados.clear(); }
+    void cleanup()
+    {
+        Modais::cancelarTodos();
+        Usuarios::sair();
+    }
+
+    void linhasDeTodosEmAberto()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        QCOMPARE(idsVisiveis(t.tabela).size(), 5);
+        auto celula
+            = [&](qint64 id, int c) { return t.tabela->item(linhaDoId(t.tabela, id), c)->text(); };
+        QCOMPARE(celula(1, 8), QStringLiteral("vence hoje"));
+        QCOMPARE(celula(1, 4), QString());
+        QCOMPARE(celula(1, 7), QStringLiteral("R$ 1.000,00"));
+        QCOMPARE(celula(1, 1), Imoveis::descricao(10));
+        QCOMPARE(celula(2, 4), QStringLiteral("1 dia"));
+        QCOMPARE(celula(2, 8), QStringLiteral("⚠ em atraso"));
+        QCOMPARE(celula(2, 6), QStringLiteral("R$ 20,33"));
+        QCOMPARE(celula(2, 7), QStringLiteral("R$ 1.020,33"));
+        QCOMPARE(t.tabela->item(linhaDoId(t.tabela, 2), 8)->foreground().color().name(),
+            QStringLiteral("#d64545"));
+        QCOMPARE(celula(3, 8), QStringLiteral("vence em 10 dias"));
+        QCOMPARE(t.tabela->item(linhaDoId(t.tabela, 3), 8)->foreground().color().name(),
+            QStringLiteral("#b08900"));
+        QCOMPARE(celula(5, 8), QStringLiteral("vence em 1 dia"));
+        QCOMPARE(celula(6, 4), QStringLiteral("40 dias"));
+        QCOMPARE(t.tabela->item(linhaDoId(t.tabela, 1), 7)->textAlignment(),
+            int(Qt::AlignRight | Qt::AlignVCenter));
+        // 1.000 + 1.020,33 + 500 + 10 + 200 (sem contrato: sem multa nem juros)
+        QCOMPARE(t.resumo->text(),
+            QStringLiteral("5 em aberto, <b>R$ 2.730,33</b> hoje (com multa e juros) · <span "
+                           "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>"));
+        QVERIFY(!t.rotuloMes->isEnabled());
+        QCOMPARE(t.v.idSelecionado(), qint64(0));
+        for (const QString& b : QStringList{"Receber...", "Fatura do mês (PDF)"})
+            QVERIFY(!t.botao(b)->isEnabled());
+    }
+
+    void busca_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QList<qint64>>("esperado");
+        QTest::newRow("nome em minúsculas") << "ana lima" << QList<qint64>{1};
+        QTest::newRow("imóvel") << "  CASA azul " << QList<qint64>{1};
+        QTest::newRow("descrição não") << "xuxa" << QList<qint64>{};
+    }
+    void busca()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QList<qint64>, esperado);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        QTest::keyClicks(t.busca, texto);
+        QCOMPARE(idsVisiveis(t.tabela), esperado);
+        t.busca->clear();
+        QCOMPARE(idsVisiveis(t.tabela).size(), 5);
+    }
+
+    void soOsEmAtraso()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.v.mostrarEmAtraso();
+        QVERIFY(t.todos->isChecked() && t.soAtraso->isChecked());
+        t.tabela->sortByColumn(4, Qt::DescendingOrder);
+        QCOMPARE(idsVisiveis(t.tabela), (QList<qint64>{6, 2})); // 40 dias antes de 1 dia: número
+        QCOMPARE(t.resumo->text(),
+            QStringLiteral("2 em aberto, <b>R$ 1.220,33</b> hoje (com multa e juros) · <span "
+                           "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>"));
+        t.tabela->sortByColumn(7, Qt::AscendingOrder);
+        QCOMPARE(idsVisiveis(t.tabela), (QList<qint64>{6, 2}));
+    }
+
+    void recebidosEVoltaAoAtraso()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.modo->setCurrentIndex(1);
+        QVERIFY(t.todos->isHidden() && t.soAtraso->isHidden());
+        QCOMPARE(idsVisiveis(t.tabela), QList<qint64>{4});
+        QCOMPARE(t.tabela->horizontalHeaderItem(3)->text(), QStringLiteral("Pago em"));
+        QCOMPARE(t.tabela->horizontalHeaderItem(7)->text(), QStringLiteral("Recebido"));
+        QVERIFY(t.tabela->isColumnHidden(4));
+        QCOMPARE(t.tabela->item(0, 6)->text(), QStringLiteral("R$ 30,00"));
+        QCOMPARE(t.tabela->item(0, 7)->text(), QStringLiteral("R$ 1.030,00"));
+        QCOMPARE(t.tabela->item(0, 8)->text(), QStringLiteral("✅ Dinheiro"));
+        QCOMPARE(t.resumo->text(),
+            QStringLiteral("1 recebimento em %1: <b><span style='color:#2f9e44'>R$ "
+                           "1.030,00</span></b>")
+                .arg(t.rotuloMes->text()));
+        t.v.show();
+        QVERIFY(!t.botao("Receber...")->isVisible());
+        QVERIFY(
+            t.botao("Recibo (PDF)")->isVisible() && t.botao("Desfazer o recebimento")->isVisible());
+        t.v.mostrarEmAtraso();
+        QCOMPARE(t.modo->currentIndex(), 0);
+        QCOMPARE(idsVisiveis(t.tabela).size(), 2);
+        QVERIFY(t.botao("Receber...")->isVisible());
+    }
+
+    void setaDesligaTodos()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        const QDate primeiro(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        t.todos->setChecked(true);
+        QTest::mouseClick(
+            t.v.findChild<QPushButton*>(QStringLiteral("proximoMes")), Qt::LeftButton);
+        QVERIFY(!t.todos->isChecked());
+        QVERIFY(t.v.porMes());
+        QCOMPARE(t.rotuloMes->text(), CobrancasLista::textoMes(primeiro.addMonths(1)));
+        // Um mês sem nada: e a linha dos meses anteriores.
+        QVERIFY2(t.resumo->text().startsWith(
+                     QStringLiteral("✅ Nada em aberto que vença em %1.").arg(t.rotuloMes->text())),
+            qPrintable(t.resumo->text()));
+        QVERIFY(t.resumo->text().contains(QStringLiteral("⚠ Há também ")));
+        t.todos->setChecked(true);
+        t.busca->setText(QStringLiteral("ninguém"));
+        QCOMPARE(t.resumo->text(), QStringLiteral("✅ Nada em aberto."));
+    }
+
+    void niveis_data()
+    {
+        QTest::addColumn<int>("nivel");
+        QTest::addColumn<QStringList>("visiveis");
+        QTest::addColumn<bool>("duploCliqueAbre");
+        QTest::newRow("1") << 1 << QStringList{"Fatura do mês (PDF)"} << false;
+        QTest::newRow("2") << 2 << QStringList{"Receber...", "Fatura do mês (PDF)"} << true;
+        QTest::newRow("3") << 3 << QStringList{"Receber...", "Fatura do mês (PDF)"} << true;
+    }
+    void niveis()
+    {
+        QFETCH(int, nivel);
+        QFETCH(QStringList, visiveis);
+        QFETCH(bool, duploCliqueAbre);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Usuarios::Usuario u;
+        u.id = 9;
+        u.login = QStringLiteral("caixa");
+        u.permissoes = {{QStringLiteral("cobrancas"), nivel}};
+        Usuarios::definirAtual(u);
+        Tela t;
+        PermissoesTela::aplicar(&t.v, QStringLiteral("cobrancas"));
+        t.v.show();
+        const QStringList todos{"Receber...", "Recibo (PDF)", "Fatura do mês (PDF)", "Documento...",
+            "Desfazer o recebimento"};
+        QStringList vistos;
+        for (const QString& b : todos)
+            if (t.botao(b)->isVisible())
+                vistos << b;
+        QCOMPARE(vistos, visiveis);
+        t.modo->setCurrentIndex(1);
+        QCOMPARE(t.botao("Recibo (PDF)")->isVisible(), true);
+        // A trava esconde de novo no laço seguinte.
+        QTRY_COMPARE(t.botao("Desfazer o recebimento")->isVisible(), nivel >= 3);
+        QTRY_COMPARE(t.botao("Documento...")->isVisible(), nivel >= 2);
+        t.modo->setCurrentIndex(0);
+        t.todos->setChecked(true);
+        const int r = linhaDoId(t.tabela, 1);
+        t.tabela->selectRow(r);
+        auto dialogo = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 2000);
+        emit t.tabela->cellDoubleClicked(r, 0);
+        QCOMPARE(dialogo->vista, duploCliqueAbre);
+    }
+
+    void receberEmDia()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        Respostas respostas(1); // sem recibo agora
+        QString devido, valor, aviso;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            devido = w->findChild<QLabel*>(QStringLiteral("devido"))->text();
+            valor = w->findChild<CampoValor*>(QStringLiteral("valorRecebido"))->text();
+            aviso = w->findChild<QLabel*>(QStringLiteral("aviso"))->text();
+            QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
+        });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(devido, QStringLiteral("<b>R$ 1.000,00</b> (em dia)"));
+        QCOMPARE(valor, QStringLiteral("R$ 1.000,00"));
+        QCOMPARE(aviso, QString());
+        QCOMPARE(texto("SELECT situacao, printf('%.2f', valor), printf('%.2f', valor_pago), "
+                       "pago_em, forma_pagamento FROM "
+                       "lancamentos WHERE id = 1"),
+            QStringLiteral("pago|1000.00|1000.00|%1|pix").arg(dia(0)));
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().texto,
+            QStringLiteral("✅ Recebido: R$ 1.000,00.\n\nGerar o recibo agora?"));
+        QCOMPARE(respostas.pedidos.first().padrao, 0); // o Sim no Enter
+        // O IPTU do contrato ainda está em aberto no mês: nada a cancelar.
+        QVERIFY(cancelados.isEmpty());
+        QCOMPARE(linhaDoId(t.tabela, 1), -1);
+    }
+
+    // Mudar a data troca o valor digitado pelo total da data.
+    void receberAtrasado()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(2);
+        Respostas respostas(1);
+        QString devidoHoje, valorNaVespera, devidoNaVespera, avisoComMenos;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            auto* data = w->findChild<QDateEdit*>(QStringLiteral("pagoEm"));
+            auto* valor = w->findChild<CampoValor*>(QStringLiteral("valorRecebido"));
+            auto* devido = w->findChild<QLabel*>(QStringLiteral("devido"));
+            auto* aviso = w->findChild<QLabel*>(QStringLiteral("aviso"));
+            devidoHoje = devido->text();
+            valor->setFocus();
+            valor->selectAll();
+            QTest::keyClicks(valor, QStringLiteral("100000"));
+            avisoComMenos = aviso->text();
+            data->setDate(QDate::currentDate().addDays(-1));
+            valorNaVespera = valor->text();
+            devidoNaVespera = devido->text();
+            data->setDate(QDate::currentDate());
+            QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
+        });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(devidoHoje,
+            QStringLiteral("<b>R$ 1.020,33</b> (1 dia de atraso: multa R$ 20,00 + juros R$ 0,33)"));
+        QCOMPARE(avisoComMenos,
+            QStringLiteral(
+                "<span style='color:#b08900'>Recebendo sem parte da multa/juros (R$ 20,33 "
+                "a menos). Tudo bem se foi combinado.</span>"));
+        QCOMPARE(devidoNaVespera, QStringLiteral("<b>R$ 1.000,00</b> (em dia)"));
+        QCOMPARE(valorNaVespera, QStringLiteral("R$ 1.000,00"));
+        QCOMPARE(texto("SELECT printf('%.2f', valor), printf('%.2f', valor_pago) FROM lancamentos "
+                       "WHERE id = 2"),
+            QStringLiteral("1000.00|1020.33"));
+    }
+
+    // Só pelo teclado: 600 de 1.000; o restante fica em aberto e nada é cancelado.
+    void receberParcialPeloTeclado()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        Respostas respostas(1);
+        QString aviso;
+        QWidget* focoInicial = nullptr;
+        QStringList ordem;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            focoInicial = w->focusWidget();
+            // A ordem do Tab é a da tela: data, valor, forma, Receber, Cancelar.
+            QWidget* f = w->findChild<QWidget*>(QStringLiteral("pagoEm"));
+            for (int i = 0; i < 8 && ordem.size() < 5; ++i, f = f->nextInFocusChain())
+                if ((f->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !f->focusProxy())
+                    ordem << (f->objectName().isEmpty() ? qobject_cast<QPushButton*>(f)
+                                ? qobject_cast<QPushButton*>(f)->text()
+                                : QString()
+                                                        : f->objectName());
+            QTest::keyClicks(w->focusWidget(), QStringLiteral("60000"));
+            aviso = w->findChild<QLabel*>(QStringLiteral("aviso"))->text();
+            QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+        });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(aviso,
+            QStringLiteral(
+                "<span style='color:#b08900'>Recebendo menos que o valor original: o que "
+                "falta (R$ 400,00) continua em aberto como um lançamento novo.</span>"));
+        QCOMPARE(texto("SELECT printf('%.2f', valor), printf('%.2f', valor_pago), situacao FROM "
+                       "lancamentos WHERE id = 1"),
+            QStringLiteral("600.00|600.00|pago"));
+        QCOMPARE(texto("SELECT descricao, printf('%.2f', valor), situacao, id_contrato FROM "
+                       "lancamentos WHERE id > "
+                       "6"),
+            QStringLiteral("Aluguel (restante)|400.00|aberto|7"));
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().texto,
+            QStringLiteral("✅ Recebido: R$ 600,00.\n\nGerar o recibo agora?"));
+        QVERIFY(cancelados.isEmpty());
+        QVERIFY(idsVisiveis(t.tabela).size() == 5); // o restante aparece na lista
+    }
+
+    void oUltimoDoMesCancelaOPix()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = 2"));
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        Respostas respostas(1);
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
+        });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(cancelados.size(), 1);
+        QCOMPARE(cancelados.first().referencia, QStringLiteral("C-7"));
+        QCOMPARE(cancelados.first().competencia, mes());
+        QCOMPARE(cancelados.first().manter, QString());
+    }
+
+    // Pago pelo PIX (ou por outro computador) com o diálogo aberto.
+    void pagoPorOutroComODialogoAberto()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = 2"));
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        Respostas respostas(1);
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago', valor_pago = '1000.00', "
+                        "forma_pagamento = 'pix_auto' WHERE id = 1"));
+            auto* valor = w->findChild<CampoValor*>(QStringLiteral("valorRecebido"));
+            valor->setCentavos(60000);
+            QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
+        });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(texto("SELECT printf('%.2f', valor), printf('%.2f', valor_pago), forma_pagamento "
+                       "FROM lancamentos WHERE id = 1"),
+            QStringLiteral("1000.00|1000.00|pix_auto"));
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("6"));
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY(!respostas.pedidos.first().texto.contains(QStringLiteral("Recebido:")));
+        QVERIFY(respostas.pedidos.first().texto.startsWith(
+            QStringLiteral("Este lançamento não está mais em aberto")));
+        QVERIFY(cancelados.isEmpty());
+    }
+
+    void receberSemValorECancelar()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        Respostas respostas;
+        bool aindaAberto = false;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            w->findChild<CampoValor*>(QStringLiteral("valorRecebido"))->setCentavos(0);
+            QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
+            aindaAberto = w->isVisible();
+            w->findChild<QDateEdit*>(QStringLiteral("pagoEm"))->setDate(QDate(2020, 1, 1));
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QVERIFY(aindaAberto);
+        QCOMPARE(respostas.textos(), QStringList{QStringLiteral("Preencha o valor recebido.")});
+        QCOMPARE(texto("SELECT situacao FROM lancamentos WHERE id = 1"), QStringLiteral("aberto"));
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("6"));
+    }
+
+    void desfazerParcial()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        {
+            Respostas respostas(1);
+            auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+                w->findChild<CampoValor*>(QStringLiteral("valorRecebido"))->setCentavos(60000);
+                QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
+            });
+            QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+            QVERIFY(dialogo->vista);
+        }
+        t.modo->setCurrentIndex(1);
+        t.escolher(1);
+        Respostas respostas(1);
+        QTest::mouseClick(t.botao("Desfazer o recebimento"), Qt::LeftButton);
+        QCOMPARE(respostas.pedidos.first().padrao, 1);
+        QCOMPARE(texto("SELECT situacao FROM lancamentos WHERE id = 1"), QStringLiteral("pago"));
+        respostas.fila = {0};
+        QTest::mouseClick(t.botao("Desfazer o recebimento"), Qt::LeftButton);
+        QCOMPARE(
+            texto(
+                "SELECT printf('%.2f', valor), situacao FROM lancamentos WHERE id_contrato = 7 AND "
+                "id_imovel = 10 ORDER BY valor DESC"),
+            QStringLiteral("600.00|aberto\n400.00|aberto"));
+        QCOMPARE(idsVisiveis(t.tabela).size(), 1); // só o da Dora
+    }
+
+    void documentoDoLancamento()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QString contexto, rotulo;
+        qint64 registro = 0;
+        LancamentosServicos::registrarEmitir(
+            [&](QWidget*, const QString& c, qint64 id, const QString& r) {
+                contexto = c;
+                registro = id;
+                rotulo = r;
+            });
+        Tela t;
+        t.modo->setCurrentIndex(1);
+        t.escolher(4);
+        QTest::mouseClick(t.botao("Documento..."), Qt::LeftButton);
+        LancamentosServicos::registrarEmitir({});
+        QCOMPARE(contexto, QStringLiteral("lancamento"));
+        QCOMPARE(registro, qint64(4));
+        QCOMPARE(rotulo,
+            QStringLiteral("Dora - ") + QDate::currentDate().toString(QStringLiteral("MM-yyyy")));
+        QCOMPARE(LancamentosServicos::rotuloLancamento(999), QStringLiteral("Lançamento 999"));
+    }
+};
+
+QTEST_MAIN(TstCobrancasTela)
+#include "tst_cobrancas_tela.moc"

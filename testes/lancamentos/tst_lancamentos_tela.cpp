@@ -1,0 +1,594 @@
+#include "Apoio.h"
+#include "CampoValor.h"
+#include "Escritorio.h"
+#include "Imoveis.h"
+#include "ItensCobranca.h"
+#include "LancamentosView.h"
+#include "Modais.h"
+#include "PermissoesTela.h"
+#include "Respostas.h"
+#include "SyncRede.h"
+#include "TabelaTeste.h"
+#include "Usuarios.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+// A tela "Lançamentos do mês", o "Gerar o mês" e o lançamento avulso, pelos widgets.
+namespace {
+
+using Apoio::sql;
+using Apoio::texto;
+
+QString mesDeHoje()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+}
+
+QString dia(int deslocamento)
+{
+    return QDate::currentDate().addDays(deslocamento).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// No mês de hoje: 1 Ana, em aberto, vence hoje, 1.000,00 (Apto 1); 2 Bruno,
+// venceu ontem, 900,00; 3 Caio, pago 1.230,00 de 1.200,00; 4 Dora, cancelado;
+// 5 Eva, sem vencimento, 10,00; 6 Ana, amanhã, 1.234.567,89. No mês anterior: 7.
+bool lancar(qint64 id, const QString& competencia, qint64 pessoa, qint64 imovel,
+    const QString& tipo, const QString& descricao, const QString& valor, const QString& pago,
+    const QString& vencimento, const QString& situacao)
+{
+    return sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, tipo, descricao, "
+               "valor, valor_pago, vencimento, situacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, competencia, pessoa, imovel, tipo, descricao, valor, pago, vencimento, situacao});
+}
+
+bool montar()
+{
+    const QString m = mesDeHoje();
+    const QString antes = QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM"));
+    return sql("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana'), (2, 'bruno'), (3, 'Caio'), "
+               "(4, 'Dora'), (5, 'Eva'), (6, 'Zé com um nome comprido de verdade para a coluna')")
+        && sql("INSERT INTO imoveis (id, identificacao, endereco, nr) VALUES (10, 'Apto 1', 'Rua "
+               "A', '5')")
+        && lancar(1, m, 1, 10, "aluguel", "Aluguel", "1000.00", "0", dia(0), "aberto")
+        && lancar(2, m, 2, 0, "iptu", "IPTU", "900.00", "0", dia(-1), "aberto")
+        && lancar(3, m, 3, 0, "agua", "Água", "1200.00", "1230.00", dia(0), "pago")
+        && lancar(4, m, 4, 0, "luz", "Luz", "500.00", "0", dia(0), "cancelado")
+        && lancar(5, m, 5, 0, "extra", "Sem data", "10.00", "0", "", "aberto")
+        && lancar(6, m, 1, 0, "extra", "Grande", "1234567.89", "0", dia(1), "aberto")
+        && lancar(7, antes, 6, 0, "extra", "Antes", "1.00", "0", dia(0), "aberto");
+}
+
+using Apoio::idsDaTabela;
+using Apoio::linhaDoId;
+
+void usuario(int nivel)
+{
+    Usuarios::Usuario u;
+    u.id = 9;
+    u.login = QStringLiteral("balcao");
+    u.permissoes = {{QStringLiteral("lancamentos"), nivel}};
+    Usuarios::definirAtual(u);
+}
+
+QPushButton* botao(QWidget* w, const QString& texto)
+{
+    return Modais::botao(w, texto);
+}
+
+} // namespace
+
+class TstLancamentosTela : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void cleanup()
+    {
+        Modais::cancelarTodos();
+        Usuarios::sair();
+        qunsetenv("VINDARA_TESTE_REDE");
+    }
+
+    void somasECores()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        QCOMPARE(v.competenciaAtual(), mesDeHoje());
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        QCOMPARE(t->rowCount(), 6);
+        struct Esperado
+        {
+            qint64 id;
+            QString rotulo;
+            QString cor;
+        };
+        const QColor desabilitado = v.palette().color(QPalette::Disabled, QPalette::Text);
+        for (const Esperado& e :
+            {Esperado{1, "em aberto", "#b08900"}, Esperado{2, "⚠ em atraso", "#d64545"},
+                Esperado{3, "✅ pago", "#2f9e44"}, Esperado{4, "cancelado", desabilitado.name()},
+                Esperado{5, "⚠ em atraso", "#d64545"}}) {
+            const int r = linhaDoId(t, e.id);
+            QVERIFY(r >= 0);
+            QCOMPARE(t->item(r, 6)->text(), e.rotulo);
+            QCOMPARE(t->item(r, 6)->foreground().color().name(), e.cor);
+        }
+        const int r = linhaDoId(t, 1);
+        QCOMPARE(t->item(r, 1)->text(), Imoveis::descricao(10));
+        QVERIFY(!t->item(r, 1)->text().isEmpty());
+        QCOMPARE(t->item(r, 2)->text(), QStringLiteral("Aluguel"));
+        QCOMPARE(t->item(r, 5)->text(), QStringLiteral("R$ 1.000,00"));
+        QCOMPARE(t->item(r, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(t->item(linhaDoId(t, 6), 5)->text(), QStringLiteral("R$ 1.234.567,89"));
+        auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
+        const QString mes
+            = QLocale().toString(QDate::currentDate(), QStringLiteral("MMMM 'de' yyyy"));
+        QCOMPARE(resumo->text(),
+            QStringLiteral("<b>%1</b>: 5 lançamento(s), total <b>R$ 1.237.677,89</b> · recebido "
+                           "<span style='color:#2f9e44'>R$ 1.230,00</span> · em aberto <span "
+                           "style='color:#b08900'>R$ 1.236.477,89</span> (<span "
+                           "style='color:#d64545'>R$ 910,00 em atraso</span>)")
+                .arg(mes));
+    }
+
+    void mesSemNadaESoCancelados()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(sql("UPDATE lancamentos SET situacao = 'cancelado'"));
+        LancamentosView v(nullptr);
+        auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
+        QVERIFY(resumo->text().startsWith(QStringLiteral("Nada lançado em <b>")));
+        QCOMPARE(v.findChild<QTableWidget*>(QStringLiteral("tabela"))->rowCount(), 6);
+    }
+
+    void setasAtravessamOAno_data()
+    {
+        QTest::addColumn<int>("mes");
+        QTest::addColumn<int>("passo");
+        QTest::addColumn<QString>("competencia");
+        QTest::newRow("janeiro para trás") << 1 << -1 << "2024-12";
+        QTest::newRow("dezembro para frente") << 12 << 1 << "2026-01";
+        QTest::newRow("no meio") << 6 << 1 << "2025-07";
+    }
+    void setasAtravessamOAno()
+    {
+        QFETCH(int, mes);
+        QFETCH(int, passo);
+        QFETCH(QString, competencia);
+        Apoio::BancoTeste banco;
+        LancamentosView v(nullptr);
+        v.findChild<QSpinBox*>(QStringLiteral("ano"))->setValue(2025);
+        v.findChild<QComboBox*>(QStringLiteral("mes"))->setCurrentIndex(mes - 1);
+        QTest::mouseClick(v.findChild<QPushButton*>(passo < 0 ? QStringLiteral("mesAnterior")
+                                                              : QStringLiteral("proximoMes")),
+            Qt::LeftButton);
+        QCOMPARE(v.competenciaAtual(), competencia);
+    }
+
+    void ordenaPorNumeroEData()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        t->sortByColumn(5, Qt::AscendingOrder);
+        QCOMPARE(idsDaTabela(t), (QList<qint64>{5, 4, 2, 1, 3, 6}));
+        t->sortByColumn(4, Qt::AscendingOrder);
+        QCOMPARE(idsDaTabela(t).first(), qint64(5)); // sem data primeiro
+        QCOMPARE(idsDaTabela(t).at(1), qint64(2)); // ontem
+        QCOMPARE(idsDaTabela(t).last(), qint64(6)); // amanhã
+        // A ordem do usuário fica depois de recarregar.
+        v.carregar();
+        QCOMPARE(idsDaTabela(t).last(), qint64(6));
+    }
+
+    void botoesPelaLinha()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        QPushButton* alterar = botao(&v, QStringLiteral("Alterar..."));
+        QPushButton* cancelar = botao(&v, QStringLiteral("Cancelar lançamento"));
+        QPushButton* excluir = botao(&v, QStringLiteral("Excluir"));
+        QVERIFY(!alterar->isEnabled() && !cancelar->isEnabled() && !excluir->isEnabled());
+        for (qint64 id : {3, 4}) {
+            t->selectRow(linhaDoId(t, id));
+            QCOMPARE(v.idSelecionado(), id);
+            QVERIFY(!alterar->isEnabled() && !cancelar->isEnabled() && !excluir->isEnabled());
+        }
+        t->selectRow(linhaDoId(t, 1));
+        QVERIFY(alterar->isEnabled() && cancelar->isEnabled() && excluir->isEnabled());
+        v.carregar();
+        QCOMPARE(v.idSelecionado(), qint64(0));
+        QVERIFY(!alterar->isEnabled());
+    }
+
+    void niveis_data()
+    {
+        QTest::addColumn<int>("nivel");
+        QTest::addColumn<QStringList>("visiveis");
+        QTest::addColumn<bool>("duploCliqueAbre");
+        QTest::newRow("1") << 1 << QStringList{} << false;
+        QTest::newRow("2") << 2 << QStringList{"Gerar o mês...", "Novo lançamento...", "Alterar..."}
+                           << true;
+        QTest::newRow("3") << 3
+                           << QStringList{"Gerar o mês...", "Novo lançamento...", "Alterar...",
+                                  "Cancelar lançamento", "Excluir"}
+                           << true;
+    }
+    void niveis()
+    {
+        QFETCH(int, nivel);
+        QFETCH(QStringList, visiveis);
+        QFETCH(bool, duploCliqueAbre);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        usuario(nivel);
+        LancamentosView v(nullptr);
+        PermissoesTela::aplicar(&v, QStringLiteral("lancamentos"));
+        v.show();
+        QStringList vistos;
+        for (const QString& b : QStringList{"Gerar o mês...", "Novo lançamento...", "Alterar...",
+                 "Cancelar lançamento", "Excluir"})
+            if (botao(&v, b)->isVisible())
+                vistos << b;
+        QCOMPARE(vistos, visiveis);
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        const int r = linhaDoId(t, 1);
+        t->selectRow(r);
+        auto dialogo = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 2000);
+        emit t->cellDoubleClicked(r, 0);
+        QCOMPARE(dialogo->vista, duploCliqueAbre);
+        if (dialogo->vista)
+            QCOMPARE(dialogo->titulo, QStringLiteral("Alterar lançamento"));
+    }
+
+    void cancelarEExcluir_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("depois");
+        QTest::newRow("cancelar") << "Cancelar lançamento"
+                                  << "Cancelar lançamento"
+                                  << "cancelado";
+        QTest::newRow("excluir") << "Excluir"
+                                 << "Excluir lançamento"
+                                 << "";
+    }
+    void cancelarEExcluir()
+    {
+        QFETCH(QString, acao);
+        QFETCH(QString, titulo);
+        QFETCH(QString, depois);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        Respostas respostas(1); // Não
+        t->selectRow(linhaDoId(t, 1));
+        QTest::mouseClick(botao(&v, acao), Qt::LeftButton);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().titulo, titulo);
+        QCOMPARE(respostas.pedidos.first().padrao, 1); // o Enter fica no Não
+        QCOMPARE(texto("SELECT situacao FROM lancamentos WHERE id = 1"), QStringLiteral("aberto"));
+        QCOMPARE(v.idSelecionado(), qint64(1)); // não recarregou
+        respostas.fila = {0};
+        QTest::mouseClick(botao(&v, acao), Qt::LeftButton);
+        QCOMPARE(texto("SELECT situacao FROM lancamentos WHERE id = 1"), depois);
+        QCOMPARE(v.idSelecionado(), qint64(0));
+        // Pago em outro computador depois da carga: nada muda.
+        t->selectRow(linhaDoId(t, 2));
+        QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = 2"));
+        respostas.fila = {0};
+        QTest::mouseClick(botao(&v, acao), Qt::LeftButton);
+        QCOMPARE(texto("SELECT situacao FROM lancamentos WHERE id = 2"), QStringLiteral("pago"));
+    }
+
+    void gerarSoNoResponsavel()
+    {
+        Apoio::BancoTeste banco;
+        qputenv("VINDARA_TESTE_REDE", "outro");
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        auto dialogo = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 500);
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().titulo, QStringLiteral("Gerar o mês"));
+        QCOMPARE(respostas.pedidos.first().texto,
+            SyncRede::soNoResponsavel(QStringLiteral("Gerar o mês")));
+        QTest::qWait(0);
+        QVERIFY(!dialogo->vista);
+    }
+
+    void gerarNadaALancar()
+    {
+        Apoio::BancoTeste banco;
+        qputenv("VINDARA_TESTE_REDE", "responsavel");
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY(
+            respostas.pedidos.first().texto.startsWith(QStringLiteral("Não há nada a lançar em ")));
+    }
+
+    // Uma leitura que falhou não vira "nada a lançar".
+    void gerarComLeituraQueFalha()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(sql("DROP TABLE contrato_encargos"));
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Critical);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível montar o mês:\n")),
+            qPrintable(respostas.pedidos.first().texto));
+    }
+
+    void gerarDesmarcandoUm()
+    {
+        Apoio::BancoTeste banco;
+        Apoio::Escritorio::Gravador g;
+        const qint64 dono = g.pessoa(QStringLiteral("Olga"));
+        const qint64 a = g.pessoa(QStringLiteral("Tina"));
+        const qint64 b = g.pessoa(QStringLiteral("Teo"));
+        const qint64 c = g.pessoa(QStringLiteral("Tales"));
+        const QDate inicio = QDate::currentDate().addYears(-1);
+        g.contrato(g.imovel(0, QStringLiteral("Casa A"), dono), a, 150000, inicio);
+        g.contrato(g.imovel(0, QStringLiteral("Casa B"), dono), b, 220000, inicio);
+        g.contrato(g.imovel(0, QStringLiteral("Casa C"), dono), c, 123456, inicio);
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        QString totais, totaisSemNada;
+        bool lancarSemNada = true;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
+            auto* rotulo = w->findChild<QLabel*>(QStringLiteral("totais"));
+            totais = rotulo->text();
+            for (int r = 0; r < t->rowCount(); ++r)
+                t->item(r, 0)->setCheckState(Qt::Unchecked);
+            totaisSemNada = rotulo->text();
+            lancarSemNada = botao(w, QStringLiteral("Lançar os marcados"))->isEnabled();
+            t->item(0, 0)->setCheckState(Qt::Checked);
+            t->item(2, 0)->setCheckState(Qt::Checked);
+            QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
+        });
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(dialogo->titulo, QStringLiteral("Gerar o mês"));
+        QCOMPARE(totais, QStringLiteral("3 marcado(s), total <b>R$ 4.934,56</b>"));
+        QCOMPARE(totaisSemNada, QStringLiteral("0 marcado(s), total <b>R$ 0,00</b>"));
+        QVERIFY(!lancarSemNada);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("✅ 2 lançamento(s) feito(s) em ")),
+            qPrintable(respostas.pedidos.first().texto));
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        QCOMPARE(t->rowCount(), 2);
+        // O que ficou desmarcado volta a ser oferecido; o lançado, não.
+        QString oferecido;
+        auto outra = Modais::quandoAbrir([&](QWidget* w) {
+            auto* lista = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
+            oferecido
+                = QString::number(lista->rowCount()) + QLatin1Char('|') + lista->item(0, 0)->text();
+            w->close();
+        });
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QVERIFY(outra->vista);
+        QCOMPARE(oferecido.section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("2"));
+    }
+
+    // Trocar o vencimento das cotas grava a escolha já; o Esc não lança nada.
+    void gerarTrocaCotasECancela()
+    {
+        Apoio::BancoTeste banco;
+        Apoio::Escritorio::Gravador g;
+        const qint64 dono = g.pessoa(QStringLiteral("Olga"));
+        g.contrato(g.imovel(0, QStringLiteral("Casa A"), dono), g.pessoa(QStringLiteral("Tina")),
+            150000, QDate::currentDate().addYears(-1));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        Lancamentos::definirCotaVenceNoMesSeguinte(true);
+        LancamentosView v(nullptr);
+        bool marcadaDeNovo = false;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
+            t->item(0, 0)->setCheckState(Qt::Unchecked);
+            for (auto* r : w->findChildren<QRadioButton*>())
+                if (r->text() == QStringLiteral("no próprio mês"))
+                    r->click();
+            marcadaDeNovo = t->item(0, 0)->checkState() == Qt::Checked;
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QVERIFY(marcadaDeNovo);
+        QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte());
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
+    }
+
+    void avulsoOrdemDasConferencias()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        bool focoNoValor = false;
+        QString titulo;
+        QDate vencimento;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            titulo = w->windowTitle();
+            vencimento = w->findChild<QDateEdit*>(QStringLiteral("vencimento"))->date();
+            QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
+            static_cast<QDialog*>(w)->reject();
+        });
+        QVERIFY(!v.editarLancamento(0));
+        QVERIFY(dialogo->vista);
+        QCOMPARE(titulo, QStringLiteral("Novo lançamento"));
+        QCOMPARE(respostas.textos(), QStringList{QStringLiteral("Escolha quem paga.")});
+        QCOMPARE(vencimento, Lancamentos::vencimentoCota(mesDeHoje(), 10));
+        Q_UNUSED(focoNoValor);
+
+        respostas.pedidos.clear();
+        QWidget* focado = nullptr;
+        CampoValor* campo = nullptr;
+        auto alterar = Modais::quandoAbrir([&](QWidget* w) {
+            campo = w->findChild<CampoValor*>(QStringLiteral("valor"));
+            campo->setCentavos(0);
+            w->activateWindow();
+            QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
+            focado = w->focusWidget();
+            static_cast<QDialog*>(w)->reject();
+        });
+        QVERIFY(!v.editarLancamento(1));
+        QVERIFY(alterar->vista);
+        QCOMPARE(respostas.textos(), QStringList{QStringLiteral("Preencha o valor.")});
+        QCOMPARE(focado, campo);
+        QCOMPARE(texto("SELECT printf('%.2f', valor) FROM lancamentos WHERE id = 1"),
+            QStringLiteral("1000.00"));
+    }
+
+    void avulsoAlteradoComDescricaoVazia()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("descricao"))->setText(QStringLiteral("   "));
+            auto* tipo = w->findChild<QComboBox*>(QStringLiteral("tipo"));
+            tipo->setCurrentIndex(tipo->findData(QStringLiteral("agua")));
+            w->findChild<CampoValor*>(QStringLiteral("valor"))->setCentavos(4550);
+            QTest::mouseClick(botao(w, QStringLiteral("Tirar")), Qt::LeftButton);
+            QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
+        });
+        QVERIFY(v.editarLancamento(1));
+        QVERIFY(dialogo->vista);
+        QCOMPARE(texto("SELECT tipo, descricao, printf('%.2f', valor), id_imovel, competencia, "
+                       "situacao FROM "
+                       "lancamentos WHERE id = 1"),
+            QStringLiteral("agua|Água %1|45.50|0|%2|aberto")
+                .arg(QDate::currentDate().toString(QStringLiteral("MM/yyyy")), mesDeHoje()));
+    }
+
+    // O item que saiu da lista de escolha continua o tipo do lançamento.
+    void avulsoComItemDesativado()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        ItemCobranca item = ItensCobranca::porCodigo(QStringLiteral("iptu"));
+        item.ativo = false;
+        QString erro;
+        QVERIFY2(ItensCobranca::salvar(item, &erro), qPrintable(erro));
+        ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+        LancamentosView v(nullptr);
+        QString atual;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            atual = w->findChild<QComboBox*>(QStringLiteral("tipo"))->currentText();
+            QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
+        });
+        QVERIFY(v.editarLancamento(2));
+        ItensCobranca::definirRelogio({});
+        QCOMPARE(atual, QStringLiteral("IPTU (desativado)"));
+        QCOMPARE(texto("SELECT tipo FROM lancamentos WHERE id = 2"), QStringLiteral("iptu"));
+    }
+
+    // Pago enquanto o diálogo estava aberto: o UPDATE não muda nada e isso é dito.
+    void avulsoPagoNoMeio()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = 1"));
+            w->findChild<CampoValor*>(QStringLiteral("valor"))->setCentavos(1);
+            QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
+        });
+        QVERIFY(!v.editarLancamento(1));
+        QVERIFY(dialogo->vista);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Critical);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(QStringLiteral(
+                     "Não foi possível gravar:\no lançamento não está mais em aberto")),
+            qPrintable(respostas.pedidos.first().texto));
+        QCOMPARE(texto("SELECT printf('%.2f', valor) FROM lancamentos WHERE id = 1"),
+            QStringLiteral("1000.00"));
+    }
+
+    void avulsoPagoNaoAbre()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        const int r = linhaDoId(t, 3);
+        t->selectRow(r);
+        emit t->cellDoubleClicked(r, 0);
+        QCOMPARE(respostas.textos(),
+            QStringList{QStringLiteral("Só dá para mudar um lançamento em aberto.")});
+    }
+
+    // Tab na ordem em que os campos aparecem; Esc não grava; Enter grava uma vez.
+    void avulsoPeloTeclado()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        QStringList ordem;
+        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
+            w->activateWindow();
+            QWidget* inicio = w->findChild<QWidget*>(QStringLiteral("escolherPessoa"));
+            QWidget* f = inicio;
+            for (int i = 0; i < 10; ++i) {
+                ordem << (f->objectName().isEmpty()
+                        ? QString::fromLatin1(f->metaObject()->className())
+                        : f->objectName());
+                f = f->nextInFocusChain();
+                while (f && f != inicio
+                    && ((f->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || f->focusProxy()
+                        || !f->isVisible()))
+                    f = f->nextInFocusChain();
+                if (!f || f == inicio)
+                    break;
+            }
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QVERIFY(!v.editarLancamento(1));
+        QVERIFY(dialogo->vista);
+        QCOMPARE(ordem.mid(0, 7),
+            (QStringList{"escolherPessoa", "escolherImovel", "tirarImovel", "tipo", "descricao",
+                "valor", "vencimento"}));
+
+        auto enter = Modais::quandoAbrir([&](QWidget* w) {
+            auto* d = w->findChild<QLineEdit*>(QStringLiteral("descricao"));
+            d->setFocus();
+            d->selectAll();
+            QTest::keyClicks(d, QStringLiteral("Pelo teclado"));
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        QVERIFY(v.editarLancamento(1));
+        QCOMPARE(texto("SELECT descricao FROM lancamentos WHERE id = 1"),
+            QStringLiteral("Pelo teclado"));
+    }
+};
+
+QTEST_MAIN(TstLancamentosTela)
+#include "tst_lancamentos_tela.moc"

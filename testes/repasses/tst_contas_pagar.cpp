@@ -1,0 +1,344 @@
+#include "Apoio.h"
+#include "ApoioRepasses.h"
+#include "CfgApp.h"
+#include "ContasPagar.h"
+#include "Repasses.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace ApoioRepasses;
+
+// As contas a pagar: o dia do repasse, o desconto no repasse, as contas dos
+// repasses do mês, as recorrentes, a lista, o pagamento e o comprovante.
+class TstContasPagar : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+
+    // Um contrato com um proprietário que recebeu 1.000,00 em março (taxa 10%).
+    void mesComRepasse()
+    {
+        QVERIFY(imovel(1, "Casa 1"));
+        QVERIFY(pessoa(10, "Ana Souza"));
+        QVERIFY(dono(1, 10, "100"));
+        QVERIFY(contrato(5, 1, "10"));
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "1000.00", "2025-03-05"));
+    }
+
+private slots:
+    void init()
+    {
+        qputenv("VINDARA_TESTE", "1");
+        qunsetenv("VINDARA_TESTE_REDE");
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+    }
+
+    void cleanup()
+    {
+        qunsetenv("VINDARA_TESTE_REDE");
+        m_banco.reset();
+    }
+
+    void diaRepasse_data()
+    {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<int>("dia");
+        QTest::newRow("sem chave") << QString() << 10;
+        QTest::newRow("zero") << "0" << 1;
+        QTest::newRow("negativo") << "-3" << 1;
+        QTest::newRow("texto") << "abc" << 1;
+        QTest::newRow("31") << "31" << 28;
+        QTest::newRow("15") << "15" << 15;
+    }
+
+    void diaRepasse()
+    {
+        QFETCH(QString, guardado);
+        QFETCH(int, dia);
+        if (!guardado.isNull())
+            QVERIFY(CfgApp::gravar("repasse_dia", guardado));
+        QCOMPARE(ContasPagar::diaRepasse(), dia);
+        ContasPagar::setDiaRepasse(35);
+        QCOMPARE(CfgApp::ler("repasse_dia"), QStringLiteral("28"));
+    }
+
+    void salvarComDescontoNoRepasse_data()
+    {
+        QTest::addColumn<bool>("descontar");
+        QTest::addColumn<qint64>("contrato");
+        QTest::addColumn<qint64>("valor");
+        QTest::addColumn<bool>("temDesconto");
+        QTest::newRow("desconta") << true << qint64(5) << qint64(15000) << true;
+        QTest::newRow("sem contrato") << true << qint64(0) << qint64(15000) << false;
+        QTest::newRow("sem valor") << true << qint64(5) << qint64(0) << false;
+        QTest::newRow("desligado") << false << qint64(5) << qint64(15000) << false;
+    }
+
+    void salvarComDescontoNoRepasse()
+    {
+        QFETCH(bool, descontar);
+        QFETCH(qint64, contrato);
+        QFETCH(qint64, valor);
+        QFETCH(bool, temDesconto);
+        // Antes desconta; depois a conta é regravada com os dados da linha.
+        ContasPagar::Conta c;
+        c.descricao = QStringLiteral("Conserto do chuveiro");
+        c.valor = 15000;
+        c.id_contrato = 5;
+        c.descontar_repasse = true;
+        c.tipoDesconto = QStringLiteral("iptu");
+        c.vencimento = QDate(2025, 4, 15);
+        QString erro;
+        c.id = ContasPagar::salvar(c, &erro);
+        QVERIFY2(c.id > 0, qPrintable(erro));
+        QCOMPARE(Apoio::texto("SELECT competencia, id_contrato, descricao, valor, tipo "
+                              "FROM repasse_descontos"),
+            QStringLiteral("2025-04|5|Conserto do chuveiro|150|iptu"));
+        c = ContasPagar::carregar(c.id);
+        QCOMPARE(c.tipoDesconto, QStringLiteral("iptu"));
+        QVERIFY(c.id_desconto > 0);
+
+        c.descontar_repasse = descontar;
+        c.id_contrato = contrato;
+        c.valor = valor;
+        QVERIFY2(ContasPagar::salvar(c, &erro) == c.id, qPrintable(erro));
+        QCOMPARE(
+            Apoio::valor("SELECT COUNT(*) FROM repasse_descontos").toInt(), temDesconto ? 1 : 0);
+        QCOMPARE(ContasPagar::carregar(c.id).id_desconto > 0, temDesconto);
+    }
+
+    void descontoApagadoNoutroLugarVoltaETextoPadrao()
+    {
+        ContasPagar::Conta c;
+        c.valor = 100;
+        c.id_contrato = 5;
+        c.descontar_repasse = true;
+        c.competencia = QStringLiteral("2025-02");
+        c.id = ContasPagar::salvar(c);
+        QVERIFY(c.id > 0);
+        QCOMPARE(Apoio::texto("SELECT competencia, descricao, tipo FROM repasse_descontos"),
+            QStringLiteral("2025-02|Conserto|conserto"));
+        QVERIFY(Apoio::sql("DELETE FROM repasse_descontos"));
+        c = ContasPagar::carregar(c.id);
+        QVERIFY(ContasPagar::salvar(c) > 0);
+        const qint64 novo = Apoio::valor("SELECT id FROM repasse_descontos").toLongLong();
+        QVERIFY(novo > 0);
+        QCOMPARE(ContasPagar::carregar(c.id).id_desconto, novo);
+    }
+
+    void salvarQueFalhaNaoDeixaDesconto()
+    {
+        QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE INSERT ON contas_pagar "
+                           "BEGIN SELECT RAISE(ABORT, 'sem contas'); END"));
+        ContasPagar::Conta c;
+        c.descricao = QStringLiteral("x");
+        c.valor = 100;
+        c.id_contrato = 5;
+        c.descontar_repasse = true;
+        QString erro;
+        QCOMPARE(ContasPagar::salvar(c, &erro), qint64(0));
+        QVERIFY2(erro.contains("sem contas"), qPrintable(erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasse_descontos").toInt(), 0);
+    }
+
+    void excluirLevaODescontoERecusaPaga()
+    {
+        ContasPagar::Conta c;
+        c.descricao = QStringLiteral("Conserto");
+        c.valor = 100;
+        c.id_contrato = 5;
+        c.descontar_repasse = true;
+        c.id = ContasPagar::salvar(c);
+        QVERIFY(ContasPagar::pagar(c.id, QDate(2025, 3, 1), 100, "pix"));
+        QString erro;
+        QVERIFY(!ContasPagar::excluir(c.id, &erro));
+        QCOMPARE(
+            erro, QStringLiteral("Esta conta já foi paga. Desfaça o pagamento antes de excluir."));
+        QVERIFY(ContasPagar::desfazerPagamento(c.id));
+        // O desconto some só se a conta some: numa transação.
+        QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE DELETE ON contas_pagar "
+                           "BEGIN SELECT RAISE(ABORT, 'fica'); END"));
+        QVERIFY(!ContasPagar::excluir(c.id, &erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasse_descontos").toInt(), 1);
+        QVERIFY(Apoio::sql("DROP TRIGGER trava"));
+        QVERIFY2(ContasPagar::excluir(c.id, &erro), qPrintable(erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasse_descontos").toInt(), 0);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 0);
+        QVERIFY(ContasPagar::excluir(c.id, &erro)); // já não existe
+    }
+
+    void contasDosRepasses()
+    {
+        mesComRepasse();
+        QVERIFY(CfgApp::gravar("repasse_dia", "12"));
+        QString erro;
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-03", &erro), 1);
+        QCOMPARE(Apoio::texto("SELECT descricao, id_pessoa, categoria, vencimento, valor, "
+                              "id_contrato, competencia, chave_repasse FROM contas_pagar"),
+            QStringLiteral(
+                "Repasse 03/2025 - Casa 1|10|repasse|2025-04-12|900|5|2025-03|2025-03|5|10"));
+        // Mais dinheiro no mês: a segunda vez só atualiza a conta aberta.
+        QVERIFY(lancamento(5, "multa", "2025-03", "100.00", "2025-03-20"));
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-03", &erro), 0);
+        QCOMPARE(Apoio::texto("SELECT valor FROM contas_pagar"), QStringLiteral("990"));
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-13", &erro), -1);
+        QCOMPARE(erro, QStringLiteral("Mês inválido."));
+        qputenv("VINDARA_TESTE_REDE", "outro");
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-03", &erro), -1);
+        QVERIFY(
+            erro.startsWith("Criar as contas dos repasses é feito pelo computador RESPONSÁVEL"));
+    }
+
+    void pagarContaDoRepasseMarcaORepasseComOLiquido()
+    {
+        mesComRepasse();
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-03"), 1);
+        const qint64 id = Apoio::valor("SELECT id FROM contas_pagar").toLongLong();
+        QString erro;
+        QVERIFY2(
+            ContasPagar::pagar(id, QDate(2025, 4, 10), 12345, "boleto", &erro), qPrintable(erro));
+        QCOMPARE(Apoio::texto("SELECT pago_em, valor_pago, forma FROM contas_pagar"),
+            QStringLiteral("2025-04-10|900|boleto"));
+        QCOMPARE(Apoio::texto("SELECT repassado_em, valor, forma, observacao FROM repasses"),
+            QStringLiteral("2025-04-10|900|boleto|Pelas contas a pagar"));
+        // Feito: não cria de novo. Reabrir a conta desfaz o repasse.
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-03"), 0);
+        QVERIFY2(ContasPagar::desfazerPagamento(id, &erro), qPrintable(erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasses").toInt(), 0);
+        QCOMPARE(Apoio::texto("SELECT pago_em, valor_pago, forma FROM contas_pagar"),
+            QStringLiteral("|0|"));
+        QString x;
+        QVERIFY(!ContasPagar::pagar(999, QDate(2025, 4, 10), 1, "pix", &x));
+        QCOMPARE(x, QStringLiteral("A conta não existe mais."));
+    }
+
+    void recorrentes()
+    {
+        ContasPagar::Recorrente r;
+        r.descricao = QStringLiteral("  Aluguel do escritório ");
+        r.valor = 250000;
+        r.dia = 31;
+        r.desde = QStringLiteral("2025-02");
+        r.ate = QStringLiteral("2025-12");
+        QString erro;
+        r.id = ContasPagar::salvarRecorrente(r, &erro);
+        QVERIFY2(r.id > 0, qPrintable(erro));
+        ContasPagar::Recorrente parada;
+        parada.descricao = QStringLiteral("Antiga");
+        parada.valor = 100;
+        parada.ativo = false;
+        QVERIFY(ContasPagar::salvarRecorrente(parada) > 0);
+        const QList<ContasPagar::Recorrente> lista = ContasPagar::recorrentes();
+        QCOMPARE(lista.size(), 2);
+        QCOMPARE(lista[0].descricao, QStringLiteral("Aluguel do escritório"));
+        QCOMPARE(lista[0].dia, 28);
+        QVERIFY(!lista[1].ativo);
+
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 1, 1)), 0); // antes do começo
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2026, 1, 1)), 0); // depois do fim
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 1);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 0); // de novo: nada
+        QCOMPARE(Apoio::texto("SELECT descricao, vencimento, valor, competencia, id_recorrente = ? "
+                              "FROM contas_pagar",
+                     {r.id}),
+            QStringLiteral("Aluguel do escritório|2025-02-28|2500|2025-02|1"));
+        qputenv("VINDARA_TESTE_REDE", "outro");
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 0);
+        qunsetenv("VINDARA_TESTE_REDE");
+        QVERIFY(ContasPagar::excluirRecorrente(r.id));
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 0);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 1); // a já feita fica
+    }
+
+    void listarOrdens()
+    {
+        const QDate hoje = QDate::currentDate();
+        const QDate mes(hoje.year(), hoje.month(), 1);
+        auto conta = [](const QString& d, const QDate& venc, const QString& pago) {
+            return Apoio::sql("INSERT INTO contas_pagar (descricao, vencimento, pago_em, valor) "
+                              "VALUES (?, ?, ?, '1.00')",
+                {d, venc.isValid() ? venc.toString("yyyy-MM-dd") : QStringLiteral(""), pago});
+        };
+        QVERIFY(conta("vencida antes", mes.addMonths(-2), ""));
+        QVERIFY(conta("sem vencimento", QDate(), ""));
+        QVERIFY(conta("do mês", mes.addDays(20), ""));
+        QVERIFY(conta("paga antes", mes, mes.addDays(1).toString("yyyy-MM-dd")));
+        QVERIFY(conta("paga depois", mes, mes.addDays(3).toString("yyyy-MM-dd")));
+        QVERIFY(conta("mês seguinte", mes.addMonths(1), ""));
+        auto nomes = [](const QList<ContasPagar::Conta>& l) {
+            QStringList n;
+            for (const ContasPagar::Conta& c : l)
+                n << c.descricao;
+            return n.join(", ");
+        };
+        const QDate fim = mes.addMonths(1).addDays(-1);
+        QCOMPARE(nomes(ContasPagar::listar("apagar", mes, fim, QString())),
+            QStringLiteral("sem vencimento, vencida antes, do mês"));
+        QCOMPARE(nomes(ContasPagar::listar("pagas", mes, fim, QString())),
+            QStringLiteral("paga depois, paga antes"));
+        QCOMPARE(nomes(ContasPagar::listar("todas", mes, fim, QString())),
+            QStringLiteral("paga antes, paga depois, do mês"));
+        QCOMPARE(ContasPagar::listar("todas", QDate(), QDate(), "repasse").size(), 0);
+    }
+
+    void dadosParaPagar()
+    {
+        QVERIFY(pessoa(10, "Ana"));
+        QVERIFY(Apoio::sql("INSERT INTO pessoas_pagamento (id_pessoa, pix_tipo, pix_chave, banco, "
+                           "agencia, conta, titular, titular_doc) VALUES (10, 'celular', "
+                           "'48999990000', 'Banco & Cia', '0001', '123-4', 'Ana', '111')"));
+        QString chave;
+        QCOMPARE(ContasPagar::dadosParaPagar(10, &chave),
+            QStringLiteral(
+                "PIX (celular): 48999990000 · Banco & Cia ag. 0001 c/c 123-4 · titular Ana (111)"));
+        QCOMPARE(chave, QStringLiteral("48999990000"));
+        QVERIFY(ContasPagar::dadosParaPagar(11, &chave).isEmpty());
+        QVERIFY(chave.isEmpty());
+    }
+
+    void comprovanteNoLimite_data()
+    {
+        QTest::addColumn<qint64>("tamanho");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("5 MB") << ContasPagar::limiteComprovante << true;
+        QTest::newRow("um byte a mais") << ContasPagar::limiteComprovante + 1 << false;
+    }
+
+    void comprovanteNoLimite()
+    {
+        QFETCH(qint64, tamanho);
+        QFETCH(bool, aceito);
+        ContasPagar::Conta c;
+        c.descricao = QStringLiteral("Luz 03/2025");
+        c.valor = 100;
+        c.id = ContasPagar::salvar(c);
+        QVERIFY(ContasPagar::pagar(c.id, QDate(2025, 3, 5), 100, "pix"));
+        const QString caminho = m_banco->pasta().raiz() + "/recibo.PDF";
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(tamanho));
+        f.close();
+        QString erro;
+        QCOMPARE(ContasPagar::guardarComprovante(c.id, caminho, &erro), aceito);
+        if (aceito) {
+            QCOMPARE(Apoio::texto("SELECT contexto, id_registro = ?, nome_arquivo, tamanho "
+                                  "FROM documentos_emitidos",
+                         {c.id}),
+                QStringLiteral("conta_pagar|1|Comprovante - Luz 03-2025 - 05-03-2025.pdf|%1")
+                    .arg(tamanho));
+            QVERIFY(ContasPagar::carregar(c.id).id_doc_comprovante > 0);
+        } else {
+            QCOMPARE(
+                erro, QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
+            QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
+        }
+        QVERIFY(!ContasPagar::guardarComprovante(c.id, caminho + ".nao", &erro));
+        QCOMPARE(erro, QStringLiteral("Não consegui abrir o arquivo."));
+    }
+};
+
+QTEST_MAIN(TstContasPagar)
+#include "tst_contas_pagar.moc"
