@@ -1,5 +1,8 @@
 #include "ContasRecebimento.h"
 
+#include "Pix.h"
+#include "Sql.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -8,49 +11,143 @@ namespace ContasRecebimento {
 
 namespace {
 
-// A chave com o meio escondido: só as pontas aparecem.
-QString chaveMascarada(const QString& chave)
+const QString sqlConta = QStringLiteral("SELECT * FROM contas_recebimento WHERE ");
+
+Conta primeira(const QString& sql, const QVariantList& valores)
 {
-    if (chave.size() <= 6)
-        return QString(chave.size(), QLatin1Char('*'));
-    return chave.left(3) + QString(chave.size() - 5, QLatin1Char('*')) + chave.right(2);
+    QSqlQuery q;
+    if (!Sql::executar(q, sql, valores) || !q.next())
+        return Conta();
+    return lerConta(q);
+}
+
+QString chaveFormatada(const QString& tipo, const QString& chave)
+{
+    if (tipo == QLatin1String("cpf") && chave.size() == 11)
+        return chave.left(3) + QLatin1Char('.') + chave.mid(3, 3) + QLatin1Char('.')
+            + chave.mid(6, 3) + QLatin1Char('-') + chave.mid(9, 2);
+    if (tipo == QLatin1String("cnpj") && chave.size() == 14)
+        return chave.left(2) + QLatin1Char('.') + chave.mid(2, 3) + QLatin1Char('.')
+            + chave.mid(5, 3) + QLatin1Char('/') + chave.mid(8, 4) + QLatin1Char('-')
+            + chave.mid(12, 2);
+    return chave;
 }
 
 } // namespace
 
-Conta contaPadrao(qint64 idGrupo)
+qint64 numeroDaReferencia(const QString& referencia)
 {
-    Conta c;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT * FROM contas_recebimento WHERE id_grupo = ? AND ativo = 1 "
-                             "ORDER BY padrao DESC, id LIMIT 1"));
-    q.addBindValue(idGrupo);
-    if (!q.exec() || !q.next())
-        return c;
+    bool ok = false;
+    const qint64 n = referencia.mid(2).toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+Conta lerConta(const QSqlQuery& q)
+{
     const QSqlRecord r = q.record();
+    auto texto = [&r](const char* coluna) { return r.value(QLatin1String(coluna)).toString(); };
+    Conta c;
     c.id = r.value(QStringLiteral("id")).toLongLong();
     c.idGrupo = r.value(QStringLiteral("id_grupo")).toLongLong();
-    c.nome = r.value(QStringLiteral("nome")).toString();
-    c.tipo = r.value(QStringLiteral("tipo")).toString();
-    c.pixTipo = r.value(QStringLiteral("pix_tipo")).toString();
-    c.pixChave = r.value(QStringLiteral("pix_chave")).toString();
-    c.recebedor = r.value(QStringLiteral("recebedor")).toString();
+    c.nome = texto("nome");
+    c.tipo = texto("tipo");
+    c.banco = texto("banco");
+    c.pixTipo = texto("pix_tipo");
+    c.pixChave = texto("pix_chave");
+    c.recebedor = texto("recebedor");
+    c.cidade = texto("cidade");
+    c.contaServidor = texto("conta_servidor");
     c.padrao = r.value(QStringLiteral("padrao")).toInt() == 1;
     c.ativo = r.value(QStringLiteral("ativo")).toInt() == 1;
     return c;
 }
 
-QString resumo(const Conta& conta)
+QString nomeTipo(const QString& tipo)
 {
-    if (conta.id == 0)
+    if (tipo == QLatin1String("caixa"))
+        return QStringLiteral("Caixa (sem PIX)");
+    if (tipo == QLatin1String("automatica"))
+        return QStringLiteral("PIX com baixa automática");
+    return QStringLiteral("PIX simples");
+}
+
+Conta conta(qint64 id)
+{
+    return primeira(sqlConta + QStringLiteral("id = ?"), {id});
+}
+
+Conta contaPadrao(qint64 idGrupo)
+{
+    return primeira(
+        sqlConta + QStringLiteral("id_grupo = ? AND ativo = 1 ORDER BY padrao DESC, id LIMIT 1"),
+        {idGrupo});
+}
+
+QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas)
+{
+    QList<Conta> lista;
+    QSqlQuery q;
+    const QString sql = sqlConta + QStringLiteral("id_grupo = ?")
+        + (somenteAtivas ? QStringLiteral(" AND ativo = 1") : QString())
+        + QStringLiteral(" ORDER BY padrao DESC, id");
+    if (!Sql::executar(q, sql, {idGrupo}))
+        return lista;
+    while (q.next())
+        lista << lerConta(q);
+    return lista;
+}
+
+Conta contaDaReferencia(const QString& referencia)
+{
+    if (!referencia.startsWith(QLatin1String("U-")))
+        return contaPadrao(0);
+    bool ok = false;
+    const qint64 grupo = Sql::valor(QStringLiteral("SELECT i.id_grupo FROM cotas c JOIN imoveis i "
+                                                   "ON i.id = c.id_imovel WHERE c.id = ?"),
+        {numeroDaReferencia(referencia)}, &ok)
+                             .toLongLong();
+    return ok && grupo > 0 ? contaPadrao(grupo) : Conta();
+}
+
+QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos)
+{
+    if (centavos <= 0)
+        return QString();
+    QSqlQuery q;
+    qint64 grupo = 0;
+    if (referencia.startsWith(QLatin1String("U-"))) {
+        if (!Sql::executar(q,
+                QStringLiteral("SELECT g.id, g.nome, g.cidade FROM cotas c JOIN imoveis i ON i.id "
+                               "= c.id_imovel JOIN grupos g ON g.id = i.id_grupo WHERE c.id = ?"),
+                {numeroDaReferencia(referencia)})
+            || !q.next())
+            return QString();
+        grupo = q.value(0).toLongLong();
+    } else if (!Sql::executar(q,
+                   QStringLiteral("SELECT 0, nome, cidade FROM meu_cadastro ORDER BY id LIMIT 1"))
+        || !q.next()) {
+        return QString();
+    }
+    const QString nome = q.value(1).toString();
+    const QString cidade = q.value(2).toString();
+    const Conta c = contaPadrao(grupo);
+    if (c.tipo == QLatin1String("caixa") || c.pixChave.isEmpty())
+        return QString();
+    return Pix::brCode(c.pixChave, c.recebedor.isEmpty() ? nome : c.recebedor,
+        c.cidade.isEmpty() ? cidade : c.cidade, centavos, Pix::txid(referencia, competencia));
+}
+
+QString resumo(const Conta& c)
+{
+    if (c.id < 1)
         return QStringLiteral("nenhuma conta: as cobranças vão sem PIX");
-    QStringList partes;
-    partes << (conta.tipo == QLatin1String("pix") ? QStringLiteral("PIX") : conta.tipo);
-    if (!conta.pixChave.isEmpty())
-        partes << QStringLiteral("chave %1 %2").arg(conta.pixTipo, chaveMascarada(conta.pixChave));
-    if (!conta.recebedor.isEmpty())
-        partes << conta.recebedor;
-    return partes.join(QStringLiteral(" · "));
+    QString texto = c.nome.isEmpty()
+        ? nomeTipo(c.tipo)
+        : c.nome + QStringLiteral(" (") + nomeTipo(c.tipo) + QLatin1Char(')');
+    if (c.tipo != QLatin1String("caixa") && !c.pixChave.isEmpty())
+        texto += QStringLiteral(" · ") + Pix::rotuloTipo(Pix::tipoDoCodigo(c.pixTipo))
+            + QLatin1Char(' ') + chaveFormatada(c.pixTipo, c.pixChave);
+    return texto;
 }
 
 } // namespace ContasRecebimento

@@ -1,34 +1,220 @@
 #include "ContasRecebimentoWidget.h"
 
+#include "BaixaAutomaticaDialog.h"
+#include "Caixas.h"
+#include "Colunas.h"
+#include "ContaRecebimentoDialog.h"
+#include "ContasRecebimento.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QSqlQuery>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
-#include <QVariant>
+
+namespace {
+
+const QString dicaBaixa = QStringLiteral(
+    "Ligar esta conta no banco (PIX com baixa automática), ver a situação ou desligar");
+
+QString situacao(const ContasRecebimento::Conta& c)
+{
+    if (!c.ativo)
+        return QStringLiteral("desativada");
+    QString s = c.padrao ? QStringLiteral("⭐ padrão") : QStringLiteral("ativa");
+    if (c.tipo == QLatin1String("automatica"))
+        s += c.contaServidor.isEmpty()
+            ? QStringLiteral(" · baixa automática ainda não ligada")
+            : QStringLiteral(" · ✔ baixa automática ligada (nº %1)").arg(c.contaServidor);
+    return s;
+}
+
+QString chave(const ContasRecebimento::Conta& c)
+{
+    if (c.tipo == QLatin1String("caixa") || c.pixChave.isEmpty())
+        return QStringLiteral("-");
+    const QString r = ContasRecebimento::resumo(c);
+    const qsizetype i = r.indexOf(QStringLiteral(" · "));
+    return i < 0 ? r : r.mid(i + 3);
+}
+
+} // namespace
 
 ContasRecebimentoWidget::ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent)
     : QWidget(parent)
+    , m_idGrupo(idGrupo)
 {
-    auto* layout = new QVBoxLayout(this);
-    auto* lista = new QListWidget(this);
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT nome, tipo, ativo, padrao FROM contas_recebimento "
-                             "WHERE id_grupo = ? ORDER BY padrao DESC, id"));
-    q.addBindValue(idGrupo);
-    if (q.exec()) {
-        while (q.next()) {
-            QString t = q.value(0).toString() + QStringLiteral(" (") + q.value(1).toString()
-                + QStringLiteral(")");
-            if (q.value(3).toInt() == 1)
-                t += QStringLiteral(" · padrão");
-            if (q.value(2).toInt() != 1)
-                t += QStringLiteral(" · inativa");
-            lista->addItem(t);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* topo = new QLabel(idGrupo > 0
+            ? QStringLiteral("As contas onde o <b>condomínio</b> recebe as cotas. A conta "
+                             "<b>padrão</b> é a que vai nas cobranças (o PIX do aviso de "
+                             "cobrança).")
+            : QStringLiteral("As contas onde você recebe os <b>aluguéis</b>. A conta <b>padrão</b> "
+                             "é a que vai nas cobranças (o PIX do aviso de cobrança). As cotas de "
+                             "condomínio usam as contas do próprio condomínio (em Imóveis)."));
+    topo->setWordWrap(true);
+    v->addWidget(topo);
+
+    m_tabela = new QTableWidget(0, 4, this);
+    m_tabela->setObjectName(QStringLiteral("contas"));
+    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Conta"), QStringLiteral("Tipo"),
+        QStringLiteral("Chave PIX"), QStringLiteral("Situação")});
+    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->verticalHeader()->hide();
+    m_tabela->horizontalHeader()->setStretchLastSection(true);
+    m_tabela->setMinimumHeight(140);
+    v->addWidget(m_tabela, 1);
+
+    m_padrao = new QLabel(this);
+    m_padrao->setObjectName(QStringLiteral("padrao"));
+    m_padrao->setWordWrap(true);
+    v->addWidget(m_padrao);
+
+    auto* linha = new QHBoxLayout;
+    m_nova = new QPushButton(QStringLiteral("Nova conta..."));
+    m_alterar = new QPushButton(QStringLiteral("Alterar..."));
+    m_tornarPadrao = new QPushButton(QStringLiteral("Tornar padrão"));
+    m_tornarPadrao->setToolTip(QStringLiteral("A conta padrão é a que vai nas cobranças"));
+    m_ativar = new QPushButton(QStringLiteral("Desativar"));
+    m_baixa = new QPushButton(QStringLiteral("Baixa automática..."));
+    m_baixa->setToolTip(dicaBaixa);
+    for (QPushButton* b : {m_nova, m_alterar, m_tornarPadrao, m_ativar, m_baixa})
+        linha->addWidget(b);
+    linha->addStretch();
+    v->addLayout(linha);
+
+    connect(m_nova, &QPushButton::clicked, this, [this] {
+        if (editarConta(m_idGrupo, 0)) {
+            recarregar();
+            emit mudou();
         }
+    });
+    connect(m_alterar, &QPushButton::clicked, this, &ContasRecebimentoWidget::alterar);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (m_alterar->isEnabled())
+            m_alterar->click();
+    });
+    connect(m_tornarPadrao, &QPushButton::clicked, this, &ContasRecebimentoWidget::tornarPadrao);
+    connect(m_ativar, &QPushButton::clicked, this, &ContasRecebimentoWidget::ativar);
+    connect(m_baixa, &QPushButton::clicked, this, &ContasRecebimentoWidget::abrirBaixaAutomatica);
+    connect(m_tabela, &QTableWidget::itemSelectionChanged, this,
+        &ContasRecebimentoWidget::atualizarBotoes);
+    recarregar();
+}
+
+void ContasRecebimentoWidget::recarregar()
+{
+    m_tabela->clearContents();
+    m_tabela->setRowCount(0);
+    for (const ContasRecebimento::Conta& c : ContasRecebimento::contasDoGrupo(m_idGrupo, false)) {
+        const int r = m_tabela->rowCount();
+        m_tabela->insertRow(r);
+        auto* conta
+            = new QTableWidgetItem(c.nome.isEmpty() ? ContasRecebimento::nomeTipo(c.tipo) : c.nome);
+        conta->setData(Qt::UserRole, c.id);
+        m_tabela->setItem(r, 0, conta);
+        m_tabela->setItem(r, 1, new QTableWidgetItem(ContasRecebimento::nomeTipo(c.tipo)));
+        m_tabela->setItem(r, 2, new QTableWidgetItem(chave(c)));
+        auto* sit = new QTableWidgetItem(situacao(c));
+        if (!c.ativo)
+            sit->setForeground(QBrush(QColor(QStringLiteral("#888888"))));
+        m_tabela->setItem(r, 3, sit);
     }
-    layout->addWidget(lista, 1);
-    auto* aviso = new QLabel(
-        QStringLiteral("O cadastro das contas chega com o módulo de recebimentos."), this);
-    aviso->setWordWrap(true);
-    layout->addWidget(aviso);
+    Colunas::restaurar(m_tabela);
+    m_padrao->setText(QStringLiteral("Nas cobranças: <b>")
+        + ContasRecebimento::resumo(ContasRecebimento::contaPadrao(m_idGrupo)).toHtmlEscaped()
+        + QStringLiteral("</b>"));
+    m_tabela->setCurrentCell(-1, -1);
+    atualizarBotoes();
+}
+
+qint64 ContasRecebimentoWidget::idSelecionado() const
+{
+    const int r = m_tabela->currentRow();
+    if (r < 0 || !m_tabela->item(r, 0))
+        return 0;
+    return m_tabela->item(r, 0)->data(Qt::UserRole).toLongLong();
+}
+
+void ContasRecebimentoWidget::atualizarBotoes()
+{
+    const qint64 id = idSelecionado();
+    const ContasRecebimento::Conta c
+        = id > 0 ? ContasRecebimento::conta(id) : ContasRecebimento::Conta();
+    const bool existe = c.id > 0;
+    const bool automatica = c.tipo == QLatin1String("automatica");
+    m_alterar->setEnabled(existe);
+    m_tornarPadrao->setEnabled(existe && c.ativo && !c.padrao);
+    m_ativar->setEnabled(existe);
+    m_ativar->setText(
+        existe && !c.ativo ? QStringLiteral("Reativar") : QStringLiteral("Desativar"));
+    m_baixa->setEnabled(existe && c.ativo && automatica);
+    m_baixa->setToolTip(existe && !automatica
+            ? QStringLiteral(
+                "Só nas contas do tipo \"PIX com baixa automática\" (Alterar... → Tipo)")
+            : dicaBaixa);
+}
+
+bool ContasRecebimentoWidget::editarConta(qint64 idGrupo, qint64 idConta)
+{
+    ContasRecebimento::Conta c;
+    if (idConta > 0)
+        c = ContasRecebimento::conta(idConta);
+    c.idGrupo = idGrupo;
+    ContaRecebimentoDialog ficha(idGrupo, c, this);
+    if (ficha.exec() != QDialog::Accepted)
+        return false;
+    QString erro;
+    if (!ContasRecebimento::gravarConta(ficha.conta(), nullptr, &erro)) {
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Conta de recebimento"),
+            QStringLiteral("Não foi possível gravar:\n") + erro);
+        return false;
+    }
+    return true;
+}
+
+void ContasRecebimentoWidget::alterar()
+{
+    const qint64 id = idSelecionado();
+    if (id > 0 && editarConta(m_idGrupo, id)) {
+        recarregar();
+        emit mudou();
+    }
+}
+
+void ContasRecebimentoWidget::tornarPadrao()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    ContasRecebimento::tornarPadrao(m_idGrupo, id);
+    recarregar();
+    emit mudou();
+}
+
+void ContasRecebimentoWidget::ativar()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    ContasRecebimento::alternarAtivo(m_idGrupo, id);
+    recarregar();
+    emit mudou();
+}
+
+void ContasRecebimentoWidget::abrirBaixaAutomatica()
+{
+    const qint64 id = idSelecionado();
+    if (id <= 0)
+        return;
+    BaixaAutomaticaDialog dialogo(id, this);
+    dialogo.exec();
+    recarregar();
+    emit mudou();
 }

@@ -2,12 +2,42 @@
 
 #include <QWidget>
 
-// PROVISÓRIO: mostra as contas de recebimento do grupo; cadastrar e mudar
-// chegam com o módulo de recebimentos, que substitui este arquivo.
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// As contas de recebimento de um grupo (0: o escritório; acima de 0: um
+// condomínio): a lista, a ficha de cada conta, a padrão e a situação.
 class ContasRecebimentoWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent);
+
+    void recarregar();
+    // A ficha da conta (id abaixo de 1: nova); true quando foi gravada.
+    bool editarConta(qint64 idGrupo, qint64 idConta);
+    void tornarPadrao();
+    void ativar();
+    qint64 idSelecionado() const;
+
+signals:
+    void mudou();
+
+private slots:
+    void atualizarBotoes();
+
+private:
+    void alterar();
+    void abrirBaixaAutomatica();
+
+    qint64 m_idGrupo = 0;
+    QTableWidget* m_tabela = nullptr;
+    QLabel* m_padrao = nullptr;
+    QPushButton* m_nova = nullptr;
+    QPushButton* m_alterar = nullptr;
+    QPushButton* m_tornarPadrao = nullptr;
+    QPushButton* m_ativar = nullptr;
+    QPushButton* m_baixa = nullptr;
 };

@@ -29,8 +29,8 @@ public:
         m_recebeEm->setWordWrap(true);
         m_contas = new QPushButton(QStringLiteral("Contas de recebimento..."));
         m_contas->setToolTip(QStringLiteral(
-            "As contas onde o condomínio recebe as cotas (PIX simples, caixa ou, depois, PIX com "
-            "baixa automática). A padrão vai no PIX das cobranças."));
+            "As contas onde o condomínio recebe as cotas (PIX simples, caixa ou PIX com baixa "
+            "automática). A padrão vai no PIX das cobranças."));
         linha->addWidget(m_recebeEm, 1);
         linha->addWidget(m_contas);
         form->addRow(QStringLiteral("Recebe em:"), linha);

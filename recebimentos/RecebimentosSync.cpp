@@ -1,13 +1,127 @@
+// A busca dos pagamentos, página por página.
 #include "RecebimentosSync.h"
+
+#include "CfgApp.h"
+#include "OrvalisRecebimentos.h"
+#include "RecebimentosSyncInterno.h"
+#include "Sql.h"
+#include "SyncRede.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
 
 namespace RecebimentosSync {
 
-Notificador* notificador()
+namespace {
+
+const QString chaveCursor = QStringLiteral("recebimentos_desde");
+const QString cursorInicial = QStringLiteral("2026-01-01T00:00:00.000Z");
+constexpr int paginaCheia = 500;
+
+bool& emAndamento()
 {
-    static Notificador* unico = new Notificador(nullptr);
-    return unico;
+    static bool b = false;
+    return b;
 }
 
-void sincronizar(QNetworkAccessManager*) { }
+void buscar(QNetworkAccessManager* rede, const QString& cursor, Contagem contagem);
+
+void encerrar(const Contagem& contagem)
+{
+    emAndamento() = false;
+    if (contagem.quantidade > 0)
+        emit notificador()->baixasFeitas(
+            contagem.quantidade, contagem.algumaDeTeste, contagem.detalhes);
+}
+
+void lerPagina(QNetworkAccessManager* rede, const QString& cursor, Contagem contagem,
+    const OrvalisRecebimentos::Resultado& r)
+{
+    if (!r.ok) {
+        if (r.status != 0)
+            qWarning() << "[Recebimentos] buscar os pagamentos:" << r.mensagem;
+        encerrar(contagem);
+        return;
+    }
+    const QJsonArray pagamentos = r.json.value(QStringLiteral("pagamentos")).toArray();
+    bool falhou = false;
+    QString marca;
+    for (const QJsonValue& v : pagamentos) {
+        const QJsonObject p = v.toObject();
+        if (tratarPagamento(p, &contagem) || falhou)
+            continue;
+        // Sem a hora do registro, o cursor fica onde o pedido começou: com a
+        // hora de um pagamento seguinte este ficaria para trás.
+        falhou = true;
+        marca = p.value(QStringLiteral("registrado_em")).toString();
+        if (marca.isEmpty())
+            marca = cursor;
+    }
+    const QString novo = falhou ? marca : r.json.value(QStringLiteral("proximo_desde")).toString();
+    parar(QStringLiteral("antes_do_cursor"));
+    const bool avancou = !novo.isEmpty() && novo != cursor;
+    QString erro;
+    if (avancou && !CfgApp::gravar(chaveCursor, novo, &erro))
+        qWarning() << "[Recebimentos] gravar o cursor dos pagamentos:" << erro;
+    if (!falhou && pagamentos.size() >= paginaCheia && avancou) {
+        buscar(rede, novo, std::move(contagem));
+        return;
+    }
+    encerrar(contagem);
+}
+
+void buscar(QNetworkAccessManager* rede, const QString& cursor, Contagem contagem)
+{
+    OrvalisRecebimentos::buscarPagamentos(rede, cursor,
+        [rede, cursor, contagem = std::move(contagem)](
+            const OrvalisRecebimentos::Resultado& r) { lerPagina(rede, cursor, contagem, r); });
+}
+
+bool temLinha(const QString& sql, const QVariantList& valores = {})
+{
+    bool ok = false;
+    return Sql::valor(sql, valores, &ok).isValid() && ok;
+}
+
+} // namespace
+
+Notificador* notificador()
+{
+    static Notificador unico;
+    return &unico;
+}
+
+bool sincronizando()
+{
+    return emAndamento();
+}
+
+bool haTrabalho()
+{
+    if (temLinha(QStringLiteral("SELECT 1 FROM contas_recebimento WHERE tipo = 'automatica' AND "
+                                "conta_servidor <> '' AND ativo = 1 LIMIT 1")))
+        return true;
+    if (temLinha(QStringLiteral("SELECT 1 FROM recebimento_cobrancas WHERE status IN ('', "
+                                "'ATIVA') AND cobranca_id <> '' LIMIT 1")))
+        return true;
+    const QString ha90dias = QDateTime::currentDateTimeUtc().addDays(-90).toString(
+                                 QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+        + QLatin1Char('Z');
+    return temLinha(QStringLiteral("SELECT 1 FROM recebimento_pagamentos WHERE situacao = "
+                                   "'baixado' AND pago_em >= ? LIMIT 1"),
+        {ha90dias});
+}
+
+void sincronizar(QNetworkAccessManager* rede)
+{
+    if (!rede || emAndamento() || !SyncRede::ehResponsavelOuSozinho() || !haTrabalho())
+        return;
+    emAndamento() = true;
+    QString cursor = CfgApp::ler(chaveCursor);
+    if (cursor.isEmpty())
+        cursor = cursorInicial;
+    buscar(rede, cursor, Contagem());
+}
 
 } // namespace RecebimentosSync

@@ -17,6 +17,7 @@
 #include "Loteamentos.h"
 #include "MeuCadastroPaginas.h"
 #include "NfseCadastros.h"
+#include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
@@ -67,6 +68,7 @@ void registrarExtensoes()
     DocumentosVindara::registrarNosCadastros();
     Condominio::registrarNosCadastros();
     ContasRecebimento::registrarNosCadastros();
+    RecebimentosLocal::registrarNosLancamentos();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
     LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);

@@ -1,0 +1,286 @@
+#include "RecebimentosLocal.h"
+
+#include "Caixas.h"
+#include "CfgApp.h"
+#include "Cobranca.h"
+#include "ContasRecebimento.h"
+#include "DbLocal.h"
+#include "LancamentosServicos.h"
+#include "RecebimentosJson.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace RecebimentosLocal {
+
+namespace {
+
+const QString chaveAmbiente = QStringLiteral("recebimentos_ambiente");
+
+// O que a resposta do pedido precisa para gravar e, se for o caso, pedir de novo.
+struct Pedido
+{
+    QNetworkAccessManager* rede = nullptr;
+    QString referencia;
+    QString competencia;
+    qint64 centavos = 0;
+    QString contaId;
+    QString ambiente;
+    bool jaRepetiu = false;
+    QString idempotencia;
+    OrvalisRecebimentos::Retorno retorno;
+};
+
+void cobrarIntencao(Pedido p);
+
+OrvalisRecebimentos::Resultado recusa(const QString& erro, const QString& mensagem)
+{
+    OrvalisRecebimentos::Resultado r;
+    r.erro = erro;
+    r.mensagem = mensagem;
+    return r;
+}
+
+void responder(const Pedido& p, const OrvalisRecebimentos::Resultado& r)
+{
+    if (p.retorno)
+        p.retorno(r);
+}
+
+// Data e hora ISO 8601 (com ou sem milissegundos, com fuso) em UTC, sem fração;
+// vazio quando não se lê.
+QString utcSemFracao(const QString& texto)
+{
+    QDateTime dt = QDateTime::fromString(texto, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(texto, Qt::ISODate);
+    if (!dt.isValid())
+        return QStringLiteral("");
+    return dt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
+}
+
+void gravarCobranca(Pedido p, OrvalisRecebimentos::Resultado r)
+{
+    if (!r.ok) {
+        responder(p, r);
+        return;
+    }
+    const QString id = RecebimentosJson::texto(r.json.value(QStringLiteral("cobranca_id")));
+    const QString status = RecebimentosJson::texto(r.json.value(QStringLiteral("status")));
+    QString erro;
+    if (!Sql::executar(
+            QStringLiteral("UPDATE recebimento_cobrancas SET cobranca_id = ?, status = ?, "
+                           "link = ?, link_expira_em = ?, atualizado_em = ? WHERE "
+                           "idempotencia = ?"),
+            {id, status, RecebimentosJson::texto(r.json.value(QStringLiteral("link"))),
+                utcSemFracao(r.json.value(QStringLiteral("link_expira_em")).toString()), agora(),
+                p.idempotencia},
+            &erro))
+        qWarning() << "[Recebimentos] gravar a cobrança:" << erro;
+
+    if (status.isEmpty() || status == QLatin1String("ATIVA")) {
+        if (!id.isEmpty())
+            cancelarAbertas(p.referencia, p.competencia, id);
+        responder(p, r);
+        return;
+    }
+    if (status == QLatin1String("CONCLUIDA") || r.json.value(QStringLiteral("paga")).toBool()) {
+        r.ok = false;
+        r.erro = QStringLiteral("cobranca_paga");
+        r.mensagem = QStringLiteral("Esta cobrança já foi PAGA pelo PIX. A baixa aparece em "
+                                    "Cobranças na próxima busca dos pagamentos (até 5 minutos).");
+        responder(p, r);
+        return;
+    }
+    if (status == QLatin1String("VENCIDA_SEM_PAGAMENTO")) {
+        r.ok = false;
+        r.erro = QStringLiteral("pix_vencido_sem_pagamento");
+        r.mensagem = QStringLiteral("O PIX deste aluguel venceu sem pagamento (passou o prazo "
+                                    "depois do vencimento). O inquilino paga pelo link pessoal do "
+                                    "portal, em \"Pagar aluguel em atraso\".");
+        responder(p, r);
+        return;
+    }
+    if (!p.jaRepetiu) {
+        // A linha fica com a situação e não se reaproveita: a nova intenção tem outra chave.
+        p.jaRepetiu = true;
+        cobrarIntencao(std::move(p));
+        return;
+    }
+    r.ok = false;
+    r.erro = QStringLiteral("cobranca_nao_ativa");
+    r.mensagem = QStringLiteral("Não foi possível criar uma cobrança ativa no banco (situação: ")
+        + status + QStringLiteral(").");
+    responder(p, r);
+}
+
+void cobrarIntencao(Pedido p)
+{
+    const QString agoraUtc
+        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+        + QLatin1Char('Z');
+    bool ok = false;
+    p.idempotencia
+        = Sql::valor(QStringLiteral("SELECT idempotencia FROM recebimento_cobrancas WHERE "
+                                    "referencia = ? AND competencia = ? AND valor_centavos = ? AND "
+                                    "conta_id = ? AND ambiente = ? AND status IN ('', 'ATIVA') AND "
+                                    "(link_expira_em = '' OR link_expira_em > ?) "
+                                    "ORDER BY id DESC LIMIT 1"),
+            {p.referencia, p.competencia, p.centavos, p.contaId, p.ambiente, agoraUtc}, &ok)
+              .toString();
+    if (p.idempotencia.isEmpty()) {
+        // Sem a linha da intenção não se pede nada: o cancelamento das outras
+        // cobranças do mês não a acharia, e quem paga poderia receber duas.
+        p.idempotencia = OrvalisRecebimentos::novaChaveIdempotencia();
+        QString erro;
+        const qint64 id = DbLocal::novoId(QStringLiteral("recebimento_cobrancas"), &erro);
+        const QString quando = agora();
+        if (id <= 0
+            || !Sql::executar(QStringLiteral("INSERT INTO recebimento_cobrancas (id, referencia, "
+                                             "competencia, valor_centavos, conta_id, ambiente, "
+                                             "idempotencia, criado_em, atualizado_em) VALUES (?, "
+                                             "?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, p.referencia, p.competencia, p.centavos, p.contaId, p.ambiente, p.idempotencia,
+                    quando, quando},
+                &erro)) {
+            qWarning() << "[Recebimentos] gravar a intenção de cobrança:" << erro;
+            responder(p, recusa(QStringLiteral("falha_local"), erro));
+            return;
+        }
+    }
+    const QJsonObject encargos = Cobranca::parametrosPix(p.referencia, p.competencia);
+    QNetworkAccessManager* rede = p.rede;
+    const qint64 centavos = p.centavos;
+    const QString referencia = p.referencia;
+    const QString competencia = p.competencia;
+    const QString chave = p.idempotencia;
+    const QString conta = p.contaId;
+    OrvalisRecebimentos::criarCobranca(
+        rede, centavos, referencia, competencia, chave, conta,
+        [p = std::move(p)](const OrvalisRecebimentos::Resultado& r) { gravarCobranca(p, r); },
+        encargos);
+}
+
+QNetworkAccessManager* redeDoCancelamento()
+{
+    static QNetworkAccessManager* rede = new QNetworkAccessManager(QCoreApplication::instance());
+    return rede;
+}
+
+// Cobranças com o cancelamento já pedido e sem resposta: um segundo pedido
+// daria um segundo aviso de "já pago" para a mesma cobrança.
+QSet<QString>& cancelando()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+void aoCancelar(const QString& id, const OrvalisRecebimentos::Resultado& r)
+{
+    cancelando().remove(id);
+    if (r.ok) {
+        const QString status = RecebimentosJson::texto(r.json.value(QStringLiteral("status")));
+        marcarStatus(id, status);
+        if (status == QLatin1String("CONCLUIDA"))
+            Caixas::avisar(nullptr, QMessageBox::Warning, QStringLiteral("Atenção: PIX já pago"),
+                QStringLiteral("A cobrança por PIX nº %1 já tinha sido PAGA.\n\nA baixa automática "
+                               "vai registrar esse pagamento também. Confira em Cobranças para não "
+                               "ficar pagamento em dobro.")
+                    .arg(id));
+        return;
+    }
+    if (r.erro == QLatin1String("cobranca_paga")) {
+        marcarStatus(id, QStringLiteral("CONCLUIDA"));
+        return;
+    }
+    qWarning("[Recebimentos] não foi possível cancelar a cobrança PIX %s: %s", qUtf8Printable(id),
+        qUtf8Printable(r.mensagem));
+}
+
+} // namespace
+
+QString ambiente()
+{
+    return CfgApp::ler(chaveAmbiente) == QLatin1String("sandbox") ? QStringLiteral("sandbox")
+                                                                  : QStringLiteral("producao");
+}
+
+bool definirAmbiente(const QString& valor, QString* erro)
+{
+    return CfgApp::gravar(chaveAmbiente,
+        valor == QLatin1String("sandbox") ? QStringLiteral("sandbox") : QStringLiteral("producao"),
+        erro);
+}
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QString& competencia,
+    qint64 centavos, OrvalisRecebimentos::Retorno retorno)
+{
+    ContasRecebimento::Conta conta;
+    if (centavos > 0 && !competencia.isEmpty())
+        conta = ContasRecebimento::contaDaReferencia(referencia);
+    if (conta.tipo != QLatin1String("automatica") || conta.contaServidor.isEmpty()) {
+        if (retorno)
+            retorno(recusa(QStringLiteral("sem_baixa_automatica"),
+                QStringLiteral("A conta desta cobrança não tem baixa automática ligada: vai o PIX "
+                               "simples.")));
+        return;
+    }
+    Pedido p;
+    p.rede = rede;
+    p.referencia = referencia;
+    p.competencia = competencia;
+    p.centavos = centavos;
+    p.contaId = conta.contaServidor;
+    p.ambiente = ambiente();
+    p.retorno = std::move(retorno);
+    cobrarIntencao(std::move(p));
+}
+
+int cancelarAbertas(const QString& referencia, const QString& competencia, const QString& manter)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT cobranca_id FROM recebimento_cobrancas WHERE referencia = ? "
+                           "AND competencia = ? AND status = 'ATIVA' AND cobranca_id <> ''"),
+            {referencia, competencia}))
+        return 0;
+    QStringList ids;
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        if (id != manter && !ids.contains(id) && !cancelando().contains(id))
+            ids << id;
+    }
+    for (const QString& id : ids) {
+        cancelando().insert(id);
+        OrvalisRecebimentos::cancelarCobranca(redeDoCancelamento(), id,
+            [id](const OrvalisRecebimentos::Resultado& r) { aoCancelar(id, r); });
+    }
+    return int(ids.size());
+}
+
+bool marcarStatus(const QString& cobrancaId, const QString& status, QString* erro)
+{
+    if (cobrancaId.isEmpty())
+        return true;
+    return Sql::executar(QStringLiteral("UPDATE recebimento_cobrancas SET status = ?, "
+                                        "atualizado_em = ? WHERE cobranca_id = ?"),
+        {RecebimentosJson::naoNulo(status), agora(), cobrancaId}, erro);
+}
+
+void registrarNosLancamentos()
+{
+    LancamentosServicos::registrarCancelarAbertas(&cancelarAbertas);
+    LancamentosServicos::registrarPixCopiaECola(&ContasRecebimento::pixCopiaECola);
+}
+
+} // namespace RecebimentosLocal

@@ -1,0 +1,47 @@
+#include "CofreToken.h"
+#include "DbLocal.h"
+#include "RecebimentosSync.h"
+#include "RecebimentosVindara.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+// Processo de teste da busca dos pagamentos, sem tela, com a pasta de dados e
+// o endereço do simulador herdados do teste. Faz uma busca inteira e termina
+// com _exit(3) no passo pedido, como uma queda no meio:
+//   vindara-teste-recebimentos <passo>   ("antes_de_confirmar", "antes_do_cursor")
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString passo = app.arguments().value(1);
+    QString erro;
+    if (!DbLocal::abrir(&erro)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erro));
+        return 2;
+    }
+    const QString token = qEnvironmentVariable("VINDARA_TESTE_TOKEN");
+    CofreToken::configurar(
+        QStringLiteral("Vindara"), DbLocal::pastaDados(), [token] { return token; },
+        [](const QString&) {});
+    RecebimentosVindara::configurar();
+    RecebimentosSync::definirParada([passo](const QString& p) {
+        if (p == passo)
+            _exit(3);
+    });
+    QNetworkAccessManager rede;
+    QTimer::singleShot(0, &app, [&rede] {
+        RecebimentosSync::sincronizar(&rede);
+        if (!RecebimentosSync::sincronizando())
+            QCoreApplication::exit(4);
+    });
+    auto* vigia = new QTimer(&app);
+    QObject::connect(vigia, &QTimer::timeout, &app, [] {
+        if (!RecebimentosSync::sincronizando())
+            QCoreApplication::exit(0);
+    });
+    vigia->start(10);
+    return app.exec();
+}
