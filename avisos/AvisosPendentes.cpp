@@ -4,8 +4,6 @@
 #include "Imoveis.h"
 #include "Sql.h"
 
-#include <QHash>
-
 namespace Avisos {
 
 namespace {
@@ -37,14 +35,19 @@ const QString kSqlPendentes = QStringLiteral(
 
 } // namespace
 
-void Interno::contatoDe(const QSqlRecord& r, Pendente& p)
+Interno::Contato Interno::contatoDaConsulta(const QSqlQuery& q, int i)
 {
-    p.nome = r.value(QStringLiteral("nome")).toString().trimmed();
-    p.email = r.value(QStringLiteral("email")).toString().trimmed();
-    p.celular = normalizarCelular(r.value(QStringLiteral("celular")).toString());
-    p.avisarEmail = r.value(QStringLiteral("avisar_email")).toInt() == 1
-        && p.email.contains(QLatin1Char('@'));
-    p.avisarWhats = r.value(QStringLiteral("avisar_whats")).toInt() == 1 && !p.celular.isEmpty();
+    return {q.value(i).toString(), q.value(i + 1).toString(), q.value(i + 2).toString(),
+        q.value(i + 3).toInt(), q.value(i + 4).toInt()};
+}
+
+void Interno::contatoDe(const Contato& c, Pendente& p)
+{
+    p.nome = c.nome.trimmed();
+    p.email = c.email.trimmed();
+    p.celular = normalizarCelular(c.celular);
+    p.avisarEmail = c.avisarEmail == 1 && p.email.contains(QLatin1Char('@'));
+    p.avisarWhats = c.avisarWhats == 1 && !p.celular.isEmpty();
 }
 
 QList<Pendente> pendentes(const QDate& hoje)
@@ -53,11 +56,13 @@ QList<Pendente> pendentes(const QDate& hoje)
     QList<Pendente> lista;
     if (cfg.diasLembrete <= 0 && cfg.diasCobranca <= 0)
         return lista;
-    bool ok = false;
-    const QList<QSqlRecord> linhas = Sql::linhas(kSqlPendentes, {}, &ok);
-    QHash<qint64, QString> assuntos; // uma consulta por imóvel
-    for (const QSqlRecord& r : linhas) {
-        const QDate venc = QDate::fromString(r.value(4).toString(), QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery r;
+    r.setForwardOnly(true);
+    if (!Sql::executar(r, kSqlPendentes))
+        return lista;
+    QList<qint64> imoveis; // o imóvel de cada aviso, descrito de uma vez no fim
+    while (r.next()) {
+        const QDate venc = QDate::fromString(r.value(4).toString(), Qt::ISODate);
         const double soma = r.value(5).toDouble();
         const qint64 idPessoa = r.value(0).toLongLong();
         if (!venc.isValid() || soma < 0.01 - 1e-9 || idPessoa <= 0)
@@ -72,46 +77,39 @@ QList<Pendente> pendentes(const QDate& hoje)
         if (d >= 0) {
             if (cfg.diasLembrete <= 0 || d > cfg.diasLembrete)
                 continue;
-            if (QDateTime::fromString(
-                    r.value(QStringLiteral("ultimo_lembrete")).toString(), kFormatoHora)
-                    .isValid())
+            if (QDateTime::fromString(r.value(12).toString(), kFormatoHora).isValid())
                 continue;
             p.tipo = QStringLiteral("lembrete");
         } else {
             if (cfg.diasCobranca <= 0)
                 continue;
-            const QDateTime ultimo = QDateTime::fromString(
-                r.value(QStringLiteral("ultimo_cobranca")).toString(), kFormatoHora);
+            const QDateTime ultimo = QDateTime::fromString(r.value(13).toString(), kFormatoHora);
             if (ultimo.isValid() && ultimo.date().daysTo(hoje) < cfg.diasCobranca)
                 continue;
             p.tipo = QStringLiteral("cobranca");
         }
-        Interno::contatoDe(r, p);
+        Interno::contatoDe(Interno::contatoDaConsulta(r, 7), p);
         if (!p.avisarEmail && !p.avisarWhats)
             continue;
-        const qint64 idImovel = r.value(6).toLongLong();
-        const QString chave = p.assunto;
-        auto it = assuntos.constFind(idImovel);
-        if (it == assuntos.constEnd())
-            it = assuntos.insert(idImovel, Imoveis::descricao(idImovel));
-        p.imovel = it->isEmpty() ? assunto(0, chave) : *it;
+        imoveis << r.value(6).toLongLong();
         p.vencimento = venc;
         p.valorCentavos = Dinheiro::deSql(r.value(5));
         lista.append(p);
+    }
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        const QString d = descricoes.value(imoveis[i]);
+        lista[i].imovel = d.isEmpty() ? assunto(0, lista[i].assunto) : d;
     }
     return lista;
 }
 
 bool lerContato(Pendente& p)
 {
-    bool ok = false;
-    const QList<QSqlRecord> r = Sql::linhas(
-        QStringLiteral(
-            "SELECT nome, email, celular, avisar_email, avisar_whats FROM pessoas WHERE id = ?"),
-        {p.idPessoa}, &ok);
-    if (!ok || r.isEmpty())
+    Interno::Contato c;
+    if (!Interno::lerContato(p.idPessoa, c))
         return false;
-    Interno::contatoDe(r.first(), p);
+    Interno::contatoDe(c, p);
     return true;
 }
 
@@ -155,43 +153,55 @@ QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QStr
     return QDateTime::fromString(v.toString(), kFormatoHora);
 }
 
-bool pendenteDe(const Registro& r, Pendente& p, QString& erro)
+bool Interno::referenciaDaLinha(const Registro& r, bool& cota, qint64& id, QString& erro)
+{
+    cota = r.referencia.startsWith(QLatin1String("U-"));
+    bool numeroOk = false;
+    id = r.referencia.mid(2).toLongLong(&numeroOk);
+    if (!numeroOk || id <= 0 || r.idPessoa <= 0
+        || (!cota && !r.referencia.startsWith(QLatin1String("C-")))) {
+        erro = QStringLiteral("Esta linha não tem a cobrança de origem.");
+        return false;
+    }
+    return true;
+}
+
+bool Interno::lerContato(qint64 idPessoa, Contato& c)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT nome, email, celular, avisar_email, avisar_whats FROM pessoas "
+                           "WHERE id = ?"),
+            {idPessoa})
+        || !q.next())
+        return false;
+    c = contatoDaConsulta(q, 0);
+    return true;
+}
+
+bool Interno::montarPendente(const Registro& r, const Aberto& aberto, const Contato* contato,
+    const QString& descricao, Pendente& p, QString& erro)
 {
     Pendente n;
     n.referencia = r.referencia;
     n.competencia = r.competencia;
     n.idPessoa = r.idPessoa;
-    const bool cota = n.referencia.startsWith(QLatin1String("U-"));
-    n.assunto = cota ? QStringLiteral("condominio") : QStringLiteral("aluguel");
-    bool numeroOk = false;
-    const qint64 id = n.referencia.mid(2).toLongLong(&numeroOk);
-    if (!numeroOk || id <= 0 || n.idPessoa <= 0
-        || (!cota && !n.referencia.startsWith(QLatin1String("C-")))) {
-        erro = QStringLiteral("Esta linha não tem a cobrança de origem.");
-        return false;
-    }
-    bool ok = false;
-    const QList<QSqlRecord> linhas = Sql::linhas(
-        QStringLiteral(
-            "SELECT MIN(vencimento), SUM(valor), MAX(id_imovel), COUNT(*) FROM lancamentos "
-            "WHERE %1 = ? AND competencia = ? AND id_pessoa = ? AND situacao = 'aberto'")
-            .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
-        {id, n.competencia, n.idPessoa}, &ok);
-    if (!ok || linhas.isEmpty() || linhas.first().value(3).toLongLong() == 0
-        || linhas.first().value(1).toDouble() < 0.01 - 1e-9) {
+    n.assunto = r.referencia.startsWith(QLatin1String("U-")) ? QStringLiteral("condominio")
+                                                             : QStringLiteral("aluguel");
+    if (aberto.linhas == 0 || aberto.soma < 0.01 - 1e-9) {
         erro = QStringLiteral(
             "Esta cobrança já foi paga (ou não está mais em aberto): não há o que mandar.");
         return false;
     }
-    const QSqlRecord& g = linhas.first();
-    n.vencimento = QDate::fromString(g.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
-    n.valorCentavos = Dinheiro::deSql(g.value(1));
+    n.vencimento = aberto.vencimento;
+    n.valorCentavos = aberto.centavos;
     n.tipo = n.vencimento.isValid() && n.vencimento < agora().date() ? QStringLiteral("cobranca")
                                                                      : QStringLiteral("lembrete");
-    if (!lerContato(n)) {
+    if (!contato) {
         erro = QStringLiteral("A pessoa não está mais no cadastro.");
         return false;
     }
+    contatoDe(*contato, n);
     if (r.canal == QLatin1String("email")) {
         n.avisarWhats = false;
         n.avisarEmail = n.email.contains(QLatin1Char('@'));
@@ -207,9 +217,42 @@ bool pendenteDe(const Registro& r, Pendente& p, QString& erro)
             return false;
         }
     }
-    n.imovel = assunto(g.value(2).toLongLong(), n.assunto);
+    n.imovel = descricao.isEmpty() ? assunto(0, n.assunto) : descricao;
     p = n;
     return true;
+}
+
+Interno::Aberto Interno::abertoDe(const QSqlQuery& g, int primeira)
+{
+    Aberto a;
+    a.vencimento = QDate::fromString(g.value(primeira).toString(), Qt::ISODate);
+    a.soma = g.value(primeira + 1).toDouble();
+    a.centavos = Dinheiro::deSql(g.value(primeira + 1));
+    a.imovel = g.value(primeira + 2).toLongLong();
+    a.linhas = g.value(primeira + 3).toLongLong();
+    return a;
+}
+
+bool pendenteDe(const Registro& r, Pendente& p, QString& erro)
+{
+    bool cota = false;
+    qint64 id = 0;
+    if (!Interno::referenciaDaLinha(r, cota, id, erro))
+        return false;
+    QSqlQuery g;
+    const bool ok
+        = Sql::executar(g,
+              QStringLiteral("SELECT MIN(vencimento), SUM(valor), MAX(id_imovel), COUNT(*) "
+                             "FROM lancamentos WHERE %1 = ? AND competencia = ? AND "
+                             "id_pessoa = ? AND situacao = 'aberto'")
+                  .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
+              {id, r.competencia, r.idPessoa})
+        && g.next();
+    const Interno::Aberto aberto = ok ? Interno::abertoDe(g, 0) : Interno::Aberto{};
+    Interno::Contato contato;
+    const bool temPessoa = Interno::lerContato(r.idPessoa, contato);
+    return Interno::montarPendente(r, aberto, temPessoa ? &contato : nullptr,
+        aberto.imovel > 0 ? Imoveis::descricao(aberto.imovel) : QString(), p, erro);
 }
 
 } // namespace Avisos

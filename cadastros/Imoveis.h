@@ -62,6 +62,8 @@ void novaCaracteristica(QListWidget* lista, QWidget* parent);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
+// descricao() de vários imóveis numa consulta; os que não existem ficam de fora.
+QHash<qint64, QString> descricoes(const QList<qint64>& ids);
 QString situacaoLocacao(qint64 id);
 QString proprietarios(qint64 id);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,

@@ -76,6 +76,28 @@ QString descricao(qint64 id)
         q.value(3).toString(), q.value(4).toString());
 }
 
+QHash<qint64, QString> descricoes(const QList<qint64>& ids)
+{
+    QHash<qint64, QString> r;
+    if (ids.isEmpty())
+        return r;
+    QStringList lista;
+    for (const qint64 id : ids)
+        lista << QString::number(id);
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT i.id, i.identificacao, i.tipo, i.endereco, i.nr, g.nome "
+                             "FROM imoveis i LEFT JOIN grupos g ON g.id = i.id_grupo "
+                             "WHERE i.id IN (SELECT value FROM json_each(?))"));
+    q.addBindValue(QLatin1Char('[') + lista.join(QLatin1Char(',')) + QLatin1Char(']'));
+    if (q.exec())
+        while (q.next())
+            r.insert(q.value(0).toLongLong(),
+                montarDescricao(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString(), q.value(5).toString()));
+    return r;
+}
+
 QString situacaoLocacao(qint64 id)
 {
     QSqlQuery q;
