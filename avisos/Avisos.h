@@ -32,6 +32,10 @@ QString motivoBloqueio(bool ignorarHorario);
 // Há uma rodada de avisos saindo neste processo.
 bool rodando();
 
+// O celular e o e-mail da primeira linha do cadastro do escritório (vazios sem
+// linha): para onde vai o teste dos avisos.
+void contatoDoEscritorio(QString& celular, QString& email);
+
 // O relógio dos avisos (hora do portão, datas do registro e das chaves).
 // Os testes trocam por um relógio fixo; vazio volta ao relógio de verdade.
 using Relogio = std::function<QDateTime()>;

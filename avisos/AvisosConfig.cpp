@@ -1,7 +1,10 @@
 #include "AvisosInterno.h"
 
 #include "CfgApp.h"
+#include "Sql.h"
 #include "SyncRede.h"
+
+#include <QSqlQuery>
 
 namespace Avisos {
 
@@ -83,6 +86,19 @@ QString motivoBloqueio(bool ignorarHorario)
             return QStringLiteral("Os avisos só saem das 7h às 21h.");
     }
     return {};
+}
+
+void contatoDoEscritorio(QString& celular, QString& email)
+{
+    celular.clear();
+    email.clear();
+    QSqlQuery q;
+    if (Sql::executar(
+            q, QStringLiteral("SELECT celular, email FROM meu_cadastro ORDER BY id LIMIT 1"))
+        && q.next()) {
+        celular = q.value(0).toString();
+        email = q.value(1).toString();
+    }
 }
 
 bool rodando()
