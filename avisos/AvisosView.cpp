@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace AvisosTextos;
@@ -218,6 +219,15 @@ void DialogoPendentes::mandar()
                         ? QStringLiteral("Há avisos saindo agora. Espere um pouco e tente de novo.")
                         : motivoAgora));
             eu->atualizar();
+            // O botão volta quando a rodada que estava saindo acabar.
+            auto* espera = new QTimer(eu);
+            QObject::connect(espera, &QTimer::timeout, eu, [eu, espera] {
+                if (Avisos::rodando())
+                    return;
+                espera->deleteLater();
+                eu->atualizar();
+            });
+            espera->start(200);
             return;
         }
         if (falhasEnvio > 0)
