@@ -1,9 +1,12 @@
+#include "ApiHttp.h"
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
 #include "AvisosPix.h"
 #include "CofreToken.h"
 #include "Simulador.h"
+
+#include <QNetworkAccessManager>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -432,6 +435,72 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT detalhe FROM avisos_log"),
             QStringLiteral("O servidor recusou (código 401, token_ausente)."));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_controle").toInt(), 1);
+    }
+
+    // O serviço de avisos do simulador: envelope, repetição pela chave, prévia e token.
+    void servicoDoSimulador()
+    {
+        QNetworkAccessManager rede;
+        auto pedir = [&rede](const QString& caminho, const QJsonObject& corpo) {
+            struct R
+            {
+                bool chegou = false;
+                int status = 0;
+                QJsonObject json;
+            } r;
+            ApiHttp::requisitar(&rede, "POST", caminho, &corpo,
+                [&r](int status, const QJsonObject& json, const QString&) {
+                    r.chegou = true;
+                    r.status = status;
+                    r.json = json;
+                });
+            Apoio::esperar([&r] { return r.chegou; });
+            return std::make_pair(r.status, r.json);
+        };
+        const QJsonObject dados{{"nome", "Ana"}, {"assunto", "aluguel"}, {"valor_centavos", 100},
+            {"pix_copia_cola", "000201"}};
+        QJsonObject envelope{{"tipo", "cobranca"}, {"destino", "5548999990000"}, {"dados", dados},
+            {"chave_envio", "k1"}};
+        auto [s1, r1] = pedir("/v1/avisos/whatsapp", envelope);
+        QCOMPARE(s1, 200);
+        QVERIFY(r1["ok"].toBool());
+        QVERIFY(r1["pix"].isObject());
+        QVERIFY(!r1["mensagem_id"].toString().isEmpty());
+        auto [s2, r2] = pedir("/v1/avisos/whatsapp", envelope);
+        QVERIFY(r2["repetido"].toBool());
+        QCOMPARE(r2["aviso_id"].toInteger(), r1["aviso_id"].toInteger());
+        QCOMPARE(entregues("whatsapp"), 1);
+
+        envelope.insert("simular", true);
+        envelope.remove("chave_envio");
+        auto [s3, r3] = pedir("/v1/avisos/whatsapp", envelope);
+        QCOMPARE(r3["parametros"].toObject()["valores"].toArray().size(), 4);
+        auto [s4, r4] = pedir("/v1/avisos/email", envelope);
+        QVERIFY(!r4["assunto"].toString().isEmpty());
+        QCOMPARE(entregues("email"), 0);
+
+        QJsonObject duas = dados;
+        duas.insert("portal", true);
+        auto [s5, r5] = pedir(
+            "/v1/avisos/email", {{"tipo", "cobranca"}, {"destino", "a@x.com"}, {"dados", duas}});
+        QCOMPARE(s5, 400);
+        QCOMPARE(r5["erro"].toString(), QStringLiteral("cobranca_ambigua"));
+
+        m_sim->estado().insert("avisos.pix_invalido", "crc");
+        auto [s6, r6] = pedir(
+            "/v1/avisos/email", {{"tipo", "cobranca"}, {"destino", "a@x.com"}, {"dados", dados}});
+        QCOMPARE(r6["erro"].toString(), QStringLiteral("pix_invalido"));
+        QCOMPARE(r6["motivo"].toString(), QStringLiteral("crc"));
+        m_sim->estado().remove("avisos.pix_invalido");
+        m_sim->estado().insert("avisos.pix_ignorado", "template_desligado");
+        auto [s7, r7] = pedir(
+            "/v1/avisos/whatsapp", {{"tipo", "cobranca"}, {"destino", "55489"}, {"dados", dados}});
+        QCOMPARE(r7["pix_ignorado"].toString(), QStringLiteral("template_desligado"));
+        QVERIFY(!r7.contains("pix"));
+
+        const QList<Simulador::Pedido> todos = m_sim->pedidos();
+        QVERIFY(!todos.isEmpty());
+        QCOMPARE(todos.first().cabecalho("Authorization"), QByteArray("Bearer tk"));
     }
 
     void textoDoErro_data()
