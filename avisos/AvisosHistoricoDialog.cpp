@@ -148,6 +148,7 @@ void AvisosHistoricoDialog::carregarLista()
                     : QString()));
         tabela->setItem(i, 1, new QTableWidgetItem(tipo(r.tipo)));
         auto* para = new QTableWidgetItem(r.nome);
+        para->setFlags(para->flags() & ~Qt::ItemIsUserCheckable); // só as que dá para mandar
         para->setToolTip(r.destino);
         if (soFalhas()) {
             const Avisos::Falha& f = falhas[i];
