@@ -53,9 +53,10 @@ QStringList canaisJaAceitos(const Pendente& p)
 class Executor : public QObject
 {
 public:
-    Executor(const QList<Pendente>& lista, AoTerminar aoTerminar)
+    Executor(const QList<Pendente>& lista, AoTerminar aoTerminar, bool pularAceitos)
         : fila(lista)
         , aoTerminar(std::move(aoTerminar))
+        , pularAceitos(pularAceitos)
     {
     }
 
@@ -69,6 +70,9 @@ private:
 
     QList<Pendente> fila;
     AoTerminar aoTerminar;
+    // Rodada automática: o canal já aceito não vai de novo. No envio à mão a
+    // pessoa pediu aquele canal, e ele vai.
+    bool pularAceitos = false;
     Pendente atual;
     QStringList canais;
     bool saiu = false;
@@ -104,10 +108,12 @@ void Executor::proximo()
     recebimentoCobrancaId.clear();
     semPortal.clear();
     // Um canal já aceito conta como saído e não vai outra vez.
-    const QStringList aceitos = canaisJaAceitos(atual);
-    for (const QString& c : aceitos)
-        if (canais.removeAll(c) > 0)
-            saiu = true;
+    if (pularAceitos) {
+        const QStringList aceitos = canaisJaAceitos(atual);
+        for (const QString& c : aceitos)
+            if (canais.removeAll(c) > 0)
+                saiu = true;
+    }
 
     if (atual.tipo == QLatin1String("cobranca") && !canais.isEmpty()) {
         const AvisosPix::Conta conta = AvisosPix::contaDaReferencia(atual.referencia);
@@ -269,10 +275,10 @@ void Executor::aoResponder(const QString& c, bool portalAgora, int status,
     depois(&Executor::canal);
 }
 
-void iniciar(const QList<Pendente>& lista, AoTerminar aoTerminar)
+void iniciar(const QList<Pendente>& lista, AoTerminar aoTerminar, bool automatica)
 {
     Interno::marcarRodando(true);
-    auto* ex = new Executor(lista, std::move(aoTerminar));
+    auto* ex = new Executor(lista, std::move(aoTerminar), automatica);
     QTimer::singleShot(0, ex, [ex] { ex->proximo(); });
 }
 
@@ -340,7 +346,7 @@ void rodar(AoTerminar aoTerminar, bool ignorarHorario)
             aoTerminar(0, 0);
         return;
     }
-    iniciar(lista, std::move(aoTerminar));
+    iniciar(lista, std::move(aoTerminar), true);
 }
 
 void enviar(const QList<Pendente>& lista, AoTerminar aoTerminar)
@@ -350,7 +356,7 @@ void enviar(const QList<Pendente>& lista, AoTerminar aoTerminar)
             aoTerminar(0, 0);
         return;
     }
-    iniciar(lista, std::move(aoTerminar));
+    iniciar(lista, std::move(aoTerminar), false);
 }
 
 } // namespace Avisos

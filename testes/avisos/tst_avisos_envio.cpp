@@ -374,10 +374,32 @@ private slots:
         QCOMPARE(entregues("email"), 1);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_controle").toInt(), 1);
         // A próxima cobrança (7 dias depois) vai outra vez pelos dois.
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_enviando").toInt(), 0);
         m_agora = m_agora.addDays(7);
         QCOMPARE(rodar().enviados, 1);
         QCOMPARE(entregues("email"), 2);
         QCOMPARE(entregues("whatsapp"), 2);
+    }
+
+    // À mão, a pessoa pede o canal: ele vai mesmo com o e-mail já aceito e o
+    // WhatsApp esperando nova tentativa.
+    void envioAMaoNaoPulaOCanal()
+    {
+        QVERIFY(pessoa(1, "Ana", "ana@x.com", "48999990000"));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(-1), "100.00"));
+        m_sim->estado().insert("avisos.whatsapp_indisponivel", true);
+        QCOMPARE(rodar().enviados, 1);
+        m_agora = m_agora.addSecs(25 * 3600);
+        Avisos::Registro r;
+        r.referencia = "C-5";
+        r.competencia = "2026-03";
+        r.idPessoa = 1;
+        r.canal = "email";
+        Avisos::Pendente p;
+        QString erro;
+        QVERIFY(Avisos::pendenteDe(r, p, erro));
+        QCOMPARE(enviar({p}).enviados, 1);
+        QCOMPARE(entregues("email"), 2);
     }
 
     void recusas()
