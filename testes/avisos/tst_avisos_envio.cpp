@@ -7,6 +7,9 @@
 #include "Simulador.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -523,6 +526,19 @@ private slots:
         const QList<Simulador::Pedido> todos = m_sim->pedidos();
         QVERIFY(!todos.isEmpty());
         QCOMPARE(todos.first().cabecalho("Authorization"), QByteArray("Bearer tk"));
+
+        // Sem o token o serviço recusa e não entrega (o cliente nunca manda assim).
+        QNetworkRequest semToken(QUrl(m_sim->url() + "/v1/avisos/email"));
+        semToken.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* resposta = rede.post(semToken,
+            QJsonDocument(
+                QJsonObject{{"tipo", "lembrete"}, {"destino", "a@x.com"}, {"dados", dados}})
+                .toJson());
+        QSignalSpy fim(resposta, &QNetworkReply::finished);
+        QVERIFY(fim.wait(10000));
+        QCOMPARE(resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+        resposta->deleteLater();
+        QCOMPARE(entregues("email"), 0);
     }
 
     void textoDoErro_data()
