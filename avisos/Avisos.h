@@ -1,19 +1,138 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <functional>
 
+class QNetworkAccessManager;
 class QWidget;
 
-// PROVISÓRIO: os avisos automáticos chegam com o seu subsistema; por ora nada sai.
+// Os avisos automáticos a quem paga: o lembrete antes do vencimento e a
+// cobrança do que venceu, por e-mail e WhatsApp, pelo serviço do fornecedor.
 namespace Avisos {
 
-// Uma rodada dos avisos devidos; `aoTerminar` (pode ser vazio) recebe enviados e falhas.
-void rodar(std::function<void(int enviados, int falhas)> aoTerminar, bool ignorarHorario);
-void conferirFalhasDoDia(QWidget* pai);
+// ---- Configuração e portão (AvisosConfig.cpp) ----
 
-// O celular como os avisos pelo WhatsApp o usam: só dígitos, com o 55 do
-// Brasil; "+" e os dígitos para um número de fora; vazio quando não é celular.
+struct Config
+{
+    bool ativo = false;
+    int diasLembrete = 3;
+    int diasCobranca = 7;
+};
+
+// Lida sempre de novo das configurações do escritório; não limita os números.
+Config configuracao();
+// Grava ligado, lembrete (0..15) e cobrança (0..30).
+void salvarConfiguracao(const Config& config);
+// Vazio quando os avisos podem sair agora; senão o motivo, para a pessoa ler.
+QString motivoBloqueio(bool ignorarHorario);
+// Há uma rodada de avisos saindo neste processo.
+bool rodando();
+
+// O celular e o e-mail da primeira linha do cadastro do escritório (vazios sem
+// linha): para onde vai o teste dos avisos.
+void contatoDoEscritorio(QString& celular, QString& email);
+
+// O relógio dos avisos (hora do portão, datas do registro e das chaves).
+// Os testes trocam por um relógio fixo; vazio volta ao relógio de verdade.
+using Relogio = std::function<QDateTime()>;
+void definirRelogio(Relogio relogio);
+QDateTime agora();
+// agora() como "yyyy-MM-dd HH:mm:ss".
+QString agoraTexto();
+
+// ---- Seleção dos avisos devidos (AvisosPendentes.cpp) ----
+
+struct Pendente
+{
+    QString tipo; // "lembrete" ou "cobranca"
+    QString referencia; // "C-<contrato>" ou "U-<cota>"
+    QString competencia; // "yyyy-MM"
+    qint64 idPessoa = 0;
+    QString nome;
+    QString email;
+    QString celular; // normalizado
+    bool avisarEmail = false;
+    bool avisarWhats = false;
+    QString assunto; // "aluguel" ou "condominio"
+    QString imovel;
+    QDate vencimento;
+    qint64 valorCentavos = 0;
+};
+
+// Uma linha de avisos_log lida de volta.
+struct Registro
+{
+    QString dataHora;
+    QString tipo;
+    QString canal;
+    QString referencia;
+    QString competencia;
+    QString nome;
+    QString destino;
+    QString detalhe;
+    qint64 valorCentavos = 0;
+    bool sucesso = false;
+    qint64 idPessoa = 0;
+};
+
+QList<Pendente> pendentes(const QDate& hoje);
+bool lerContato(Pendente& p);
+// Só dígitos com o 55 do Brasil; "+" e os dígitos de um número de fora;
+// vazio quando não serve para o WhatsApp.
 QString normalizarCelular(const QString& celular);
+QString assunto(qint64 idImovel, const QString& assunto);
+// ultimo_em de avisos_controle; inválido quando não há linha.
+QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia);
+// O aviso da linha do registro como sairia hoje (pelo canal da linha).
+bool pendenteDe(const Registro& r, Pendente& p, QString& erro);
+
+// ---- Envio (AvisosEnvio.cpp) ----
+
+using AoTerminar = std::function<void(int enviados, int falhas)>;
+
+// Uma linha de avisos_log.
+void registrar(const Pendente& p, const QString& canal, bool sucesso, const QString& detalhe,
+    const QString& avisoId);
+// O texto de um pedido que não deu certo.
+QString textoDoErro(int status, const QJsonObject& resposta, const QString& erro);
+QString mensagemDoErro(int status, const QJsonObject& resposta, const QString& erro);
+QNetworkAccessManager* rede();
+
+// A rodada automática: a janela principal chama a cada 30 minutos. Sem
+// rodada começada, `aoTerminar` (pode ser vazio) recebe (0, 0) na hora.
+void rodar(AoTerminar aoTerminar, bool ignorarHorario);
+// Uma rodada sobre a lista escolhida pela pessoa (ignora só a hora).
+void enviar(const QList<Pendente>& lista, AoTerminar aoTerminar);
+
+// ---- Histórico (AvisosHistorico.cpp) ----
+
+struct Falha
+{
+    Registro registro;
+    bool podeMandar = false;
+    Pendente pendente;
+    QString motivo;
+};
+
+struct FalhaResumida
+{
+    Pendente pendente;
+    QString quando; // "dd/MM/yyyy HH'h'mm"
+    QString detalhe;
+};
+
+QList<Registro> historico(int limite);
+// As falhas dos últimos `dias` que nenhuma tentativa depois resolveu.
+QList<Falha> falhasPendentes(int dias);
+QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias);
+
+// ---- Conferência do dia (AvisosView.cpp) ----
+
+// Uma vez por dia: avisa do que não saiu e oferece a lista para mandar.
+void conferirFalhasDoDia(QWidget* pai);
 
 } // namespace Avisos

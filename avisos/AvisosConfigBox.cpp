@@ -1,12 +1,19 @@
 #include "AvisosConfigBox.h"
 
-#include "CfgApp.h"
+#include "Avisos.h"
+#include "AvisosHistoricoDialog.h"
+#include "AvisosView.h"
+#include "Caixas.h"
 #include "Cobranca.h"
+#include "TesteAvisoDialog.h"
+#include "TesteAvisoVindara.h"
 
 #include <QCheckBox>
 #include <QDebug>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -18,13 +25,6 @@ int numero(const QString& texto)
     bool ok = false;
     const int n = texto.toInt(&ok);
     return ok ? n : 0;
-}
-
-void gravar(const QString& chave, int valor)
-{
-    QString erro;
-    if (!CfgApp::gravar(chave, QString::number(valor), &erro))
-        qWarning().noquote() << "[Avisos] configuração não gravada:" << chave << erro;
 }
 
 } // namespace
@@ -61,19 +61,46 @@ AvisosConfigBox::AvisosConfigBox(QWidget* parent)
     campoValidadePix->setPrefix(QStringLiteral("até "));
     campoValidadePix->setSuffix(QStringLiteral(" dias depois do vencimento"));
     campoValidadePix->setSpecialValueText(QStringLiteral("só até o dia do vencimento"));
+    campoValidadePix->setToolTip(QStringLiteral(
+        "Vale para o PIX com baixa automática.\n\nDepois do vencimento, o mesmo PIX continua "
+        "valendo por este prazo, já com a multa e os juros do contrato calculados no dia do "
+        "pagamento.\n\nPassado o prazo sem pagamento, o PIX é apagado no banco e a cobrança fica "
+        "\"PIX vencido sem pagamento\" (o aluguel continua em aberto). Aí o inquilino paga pelo "
+        "link pessoal do portal, em \"Pagar aluguel em atraso\": um PIX novo com o valor do dia, "
+        "que vale 30 minutos.\n\n0 = o PIX vale só até o vencimento. Máximo: 365 dias."));
     form->addRow(QStringLiteral("PIX vale:"), campoValidadePix);
     layout->addLayout(form);
     rotuloSituacao = new QLabel(this);
+    rotuloSituacao->setObjectName(QStringLiteral("situacao"));
+    rotuloSituacao->setTextFormat(Qt::RichText);
     rotuloSituacao->setWordWrap(true);
     layout->addWidget(rotuloSituacao);
 
-    for (QSpinBox* campo : {campoLembrete, campoCobranca, campoValidadePix}) {
-        connect(campo, &QSpinBox::valueChanged, this, [this] {
-            atualizarSufixos();
-            emit mudou();
-        });
+    auto* botoes = new QHBoxLayout;
+    botaoPendentes = new QPushButton(QStringLiteral("Ver o que sai agora..."), this);
+    botaoPendentes->setToolTip(QStringLiteral(
+        "Os lembretes e cobranças que sairiam hoje, para conferir (e mandar agora)"));
+    botaoHistorico = new QPushButton(QStringLiteral("Avisos enviados..."), this);
+    botaoHistorico->setToolTip(QStringLiteral("O que já saiu (ou não saiu, e por quê)"));
+    botaoTeste = new QPushButton(QStringLiteral("Enviar teste..."), this);
+    botaoTeste->setToolTip(QStringLiteral(
+        "Manda um lembrete ou uma cobrança de exemplo para o seu WhatsApp ou e-mail, "
+        "com a prévia antes (não liga a nenhuma cobrança real)"));
+    botoes->addWidget(botaoPendentes);
+    botoes->addWidget(botaoHistorico);
+    botoes->addWidget(botaoTeste);
+    botoes->addStretch();
+    layout->addLayout(botoes);
+
+    for (QSpinBox* campo : {campoLembrete, campoCobranca}) {
+        connect(campo, &QSpinBox::valueChanged, this, &AvisosConfigBox::atualizarSufixos);
+        connect(campo, &QSpinBox::valueChanged, this, &AvisosConfigBox::mudou);
     }
-    connect(caixaLigar, &QCheckBox::toggled, this, &AvisosConfigBox::mudou);
+    connect(campoValidadePix, &QSpinBox::valueChanged, this, &AvisosConfigBox::mudou);
+    connect(caixaLigar, &QCheckBox::toggled, this, &AvisosConfigBox::confirmarLigar);
+    connect(botaoPendentes, &QPushButton::clicked, this, &AvisosConfigBox::verPendentes);
+    connect(botaoHistorico, &QPushButton::clicked, this, &AvisosConfigBox::verHistorico);
+    connect(botaoTeste, &QPushButton::clicked, this, &AvisosConfigBox::enviarTeste);
     setSomenteLeitura(true);
     carregar();
 }
@@ -91,17 +118,10 @@ QMap<QString, QString> AvisosConfigBox::valores() const
 
 void AvisosConfigBox::aplicar(const QMap<QString, QString>& valores)
 {
-    QString erro;
-    if (!CfgApp::gravar(QStringLiteral("avisos_ativo"),
-            valores.value(QStringLiteral("#avisos_ativo")) == QLatin1String("1")
-                ? QStringLiteral("1")
-                : QStringLiteral("0"),
-            &erro))
-        qWarning().noquote() << "[Avisos] configuração não gravada:" << erro;
-    gravar(QStringLiteral("avisos_dias_lembrete"),
-        qBound(0, numero(valores.value(QStringLiteral("#avisos_lembrete"))), 15));
-    gravar(QStringLiteral("avisos_dias_cobranca"),
-        qBound(0, numero(valores.value(QStringLiteral("#avisos_cobranca"))), 30));
+    Avisos::salvarConfiguracao(
+        {valores.value(QStringLiteral("#avisos_ativo")) == QLatin1String("1"),
+            numero(valores.value(QStringLiteral("#avisos_lembrete"))),
+            numero(valores.value(QStringLiteral("#avisos_cobranca")))});
     if (valores.contains(QStringLiteral("#pix_validade")))
         Cobranca::definirValidadePixDias(numero(valores.value(QStringLiteral("#pix_validade"))));
     carregar();
@@ -109,15 +129,15 @@ void AvisosConfigBox::aplicar(const QMap<QString, QString>& valores)
 
 void AvisosConfigBox::carregar()
 {
+    const Avisos::Config c = Avisos::configuracao();
+    const int validade = Cobranca::validadePixDias();
     {
         const QSignalBlocker b1(caixaLigar), b2(campoLembrete), b3(campoCobranca),
             b4(campoValidadePix);
-        campoValidadePix->setValue(Cobranca::validadePixDias());
-        caixaLigar->setChecked(CfgApp::ler(QStringLiteral("avisos_ativo")) == QLatin1String("1"));
-        campoLembrete->setValue(
-            numero(CfgApp::ler(QStringLiteral("avisos_dias_lembrete"), QStringLiteral("3"))));
-        campoCobranca->setValue(
-            numero(CfgApp::ler(QStringLiteral("avisos_dias_cobranca"), QStringLiteral("7"))));
+        campoValidadePix->setValue(validade);
+        caixaLigar->setChecked(c.ativo);
+        campoLembrete->setValue(c.diasLembrete);
+        campoCobranca->setValue(c.diasCobranca);
     }
     atualizarSufixos();
     atualizarSituacao();
@@ -132,9 +152,61 @@ void AvisosConfigBox::setSomenteLeitura(bool somenteLeitura)
 
 void AvisosConfigBox::atualizarSituacao()
 {
-    rotuloSituacao->setText(CfgApp::ler(QStringLiteral("avisos_ativo")) == QLatin1String("1")
+    if (!Avisos::configuracao().ativo) {
+        rotuloSituacao->setText(QStringLiteral("Os avisos estão <b>desligados</b>."));
+        return;
+    }
+    const QString motivo = Avisos::motivoBloqueio(true);
+    rotuloSituacao->setText(motivo.isEmpty()
             ? QStringLiteral("<span style='color:#2f9e44'><b>✅ Os avisos estão ligados.</b></span>")
-            : QStringLiteral("Os avisos estão <b>desligados</b>."));
+            : QStringLiteral("<span style='color:#b08900'><b>⚠ Ligados, mas não saem agora:</b> ")
+                + motivo.toHtmlEscaped() + QStringLiteral("</span>"));
+}
+
+void AvisosConfigBox::confirmarLigar(bool ligado)
+{
+    if (!ligado) {
+        emit mudou();
+        return;
+    }
+    const int n = int(Avisos::pendentes(Avisos::agora().date()).size());
+    QString texto = QStringLiteral("Com os avisos ligados, o Vindara manda sozinho os lembretes e "
+                                   "as cobranças aos inquilinos e condôminos.");
+    if (n > 0)
+        texto += QStringLiteral("\n\nHoje ")
+            + (n == 1 ? QStringLiteral("sairia ") : QStringLiteral("sairiam ")) + QString::number(n)
+            + QLatin1Char(' ') + (n == 1 ? QStringLiteral("aviso") : QStringLiteral("avisos"))
+            + QStringLiteral(". Use \"Ver o que sai agora\" para conferir antes, se quiser.");
+    else
+        texto += QStringLiteral("\n\nHoje não há nada a mandar.");
+    texto += QStringLiteral("\n\nLigar os avisos?")
+        + QStringLiteral("\n\n(Grava ao clicar em Salvar.)");
+    if (Caixas::confirmar(this, QStringLiteral("Avisos"), texto)) {
+        emit mudou();
+        return;
+    }
+    const QSignalBlocker b(caixaLigar);
+    caixaLigar->setChecked(false);
+}
+
+void AvisosConfigBox::verPendentes()
+{
+    AvisosView::abrirPendentes(this);
+    carregar();
+}
+
+void AvisosConfigBox::verHistorico()
+{
+    AvisosHistoricoDialog d(this);
+    d.exec();
+}
+
+void AvisosConfigBox::enviarTeste()
+{
+    QString celular, email;
+    Avisos::contatoDoEscritorio(celular, email);
+    TesteAvisoDialog d(TesteAvisoVindara::produto(), celular, email, this);
+    d.exec();
 }
 
 void AvisosConfigBox::atualizarSufixos()

@@ -6,11 +6,12 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
-// PROVISÓRIO (o que a tela de configurações usa): a caixa dos avisos com o
-// liga/desliga, os dias e a validade do PIX. As listas, o histórico e o teste
-// chegam com o subsistema dos avisos, que substitui este arquivo.
+// A caixa dos avisos na tela de configurações: liga e desliga, os dias do
+// lembrete e da cobrança, a validade do PIX, a situação e os botões das
+// listas e do teste. Não grava sozinha: a tela grava com aplicar().
 class AvisosConfigBox : public QGroupBox
 {
     Q_OBJECT
@@ -29,12 +30,20 @@ public:
 signals:
     void mudou();
 
-private:
+private slots:
     void atualizarSufixos();
+    void confirmarLigar(bool ligado);
+    void verPendentes();
+    void verHistorico();
+    void enviarTeste();
 
+private:
     QCheckBox* caixaLigar = nullptr;
     QSpinBox* campoLembrete = nullptr;
     QSpinBox* campoCobranca = nullptr;
     QSpinBox* campoValidadePix = nullptr;
     QLabel* rotuloSituacao = nullptr;
+    QPushButton* botaoPendentes = nullptr;
+    QPushButton* botaoHistorico = nullptr;
+    QPushButton* botaoTeste = nullptr;
 };

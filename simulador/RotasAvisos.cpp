@@ -1,29 +1,38 @@
-// Avisos do serviço do fornecedor (POST /v1/avisos/email e /v1/avisos/whatsapp),
-// que compõe e manda a mensagem a partir de `tipo` e `dados`. Cada pedido fica
-// gravado (Simulador::pedidos) para os testes conferirem o corpo; sem `destino`,
-// 400 "sem_destino". Confere o token ("Bearer ..."), o tipo do corpo e, para "nota_fiscal", as
-// chaves de `dados` com os seus cortes e o anexo (um PDF em base64). A
-// `chave_envio` já atendida responde 200 com o mesmo `aviso_id` e não manda
-// outro e-mail. Estado em Simulador::estado():
-//   "avisos/proximo"          último aviso_id dado
-//   "avisos/chave/<chave>"    aviso_id de uma chave já atendida
-//   "avisos/emails"           lista dos e-mails mandados (o corpo de cada um)
-// O resto (409 "chave_em_processamento", 4xx, 5xx, tentar_de_novo, sem
-// resposta) os testes roteirizam.
+// Avisos do fornecedor (/v1/avisos/email e /v1/avisos/whatsapp): o serviço que
+// compõe e manda o e-mail e a mensagem do WhatsApp a partir de `tipo` e
+// `dados`. Cada pedido fica gravado (Simulador::pedidos). Pede o token
+// (Bearer), confere o envelope, guarda as mensagens entregues e responde uma
+// chave_envio já vista como repetição, sem entregar de novo. As falhas de
+// rede e de status vêm dos roteiros do simulador.
+//
+// Estado em Simulador::estado():
+//   "avisos.entregues"  lista de {canal, chave, tipo, destino, dados, aviso_id}
+//   "avisos.chaves"     chave_envio -> aviso_id
+//   "avisos.proximo_id" número do próximo aviso
+//   "avisos/emails"     o corpo de cada e-mail entregue
+// A nota fiscal ("tipo" "nota_fiscal") tem as chaves de `dados` com os seus
+// cortes e o anexo (um PDF em base64) conferidos.
+//   Chaves de comportamento (bool, salvo dito): "avisos.whatsapp_nao_configurado",
+//   "avisos.whatsapp_indisponivel", "avisos.pix_invalido" (texto: o motivo),
+//   "avisos.pix_ignorado" (texto: o motivo), "avisos.sem_acesso_portal".
 #include "Simulador.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariantList>
 
 namespace {
 
 using Resposta = Simulador::Resposta;
 
-Resposta recusa(int status, const QString& erro, const QString& mensagem)
+const QString kPrefixo = QStringLiteral("avisos.");
+
+Resposta recusa(int status, const QString& erro, const QVariantMap& extra = {})
 {
-    return Resposta::json(
-        {{QStringLiteral("erro"), erro}, {QStringLiteral("mensagem"), mensagem}}, status);
+    QVariantMap m = extra;
+    m.insert(QStringLiteral("ok"), false);
+    m.insert(QStringLiteral("erro"), erro);
+    return Resposta::json(m, status);
 }
 
 // O que falta ou sobra na nota fiscal; vazio quando está tudo certo.
@@ -59,40 +68,127 @@ QString conferirNota(const QJsonObject& o)
     return QString();
 }
 
+bool temPix(const QJsonObject& dados)
+{
+    return dados.contains(QStringLiteral("pix_copia_cola"))
+        || dados.contains(QStringLiteral("recebimento_cobranca_id"));
+}
+
+// O que falta no envelope (vazio: está certo).
+QString conferirEnvelope(const QJsonObject& corpo)
+{
+    if (corpo.value(QStringLiteral("tipo")).toString().isEmpty())
+        return QStringLiteral("sem_tipo");
+    if (corpo.value(QStringLiteral("destino")).toString().isEmpty())
+        return QStringLiteral("sem_destino");
+    if (!corpo.value(QStringLiteral("dados")).isObject())
+        return QStringLiteral("sem_dados");
+    const QJsonObject dados = corpo.value(QStringLiteral("dados")).toObject();
+    int chaves = 0;
+    for (const char* c : {"recebimento_cobranca_id", "portal", "pix_copia_cola"})
+        if (dados.contains(QLatin1String(c)))
+            ++chaves;
+    if (chaves > 1)
+        return QStringLiteral("cobranca_ambigua");
+    return {};
+}
+
+Resposta responder(Simulador& s, const Simulador::Pedido& p, const QString& canal)
+{
+    if (!p.cabecalho("Authorization").startsWith("Bearer ")
+        || p.cabecalho("Authorization").trimmed() == "Bearer")
+        return recusa(401, QStringLiteral("token_invalido"));
+    if (!p.cabecalho("Content-Type").startsWith("application/json"))
+        return recusa(415, QStringLiteral("tipo_invalido"));
+    const QJsonObject corpo = QJsonDocument::fromJson(p.corpo).object();
+    const QString falta = conferirEnvelope(corpo);
+    if (!falta.isEmpty())
+        return recusa(400, falta, {{QStringLiteral("tentar_de_novo"), QStringLiteral("nao")}});
+    if (corpo.value(QStringLiteral("tipo")).toString() == QLatin1String("nota_fiscal")) {
+        const QString problema = conferirNota(corpo);
+        if (!problema.isEmpty())
+            return recusa(
+                400, QStringLiteral("dados_invalidos"), {{QStringLiteral("mensagem"), problema}});
+    }
+    QVariantMap& e = s.estado();
+    const QJsonObject dados = corpo.value(QStringLiteral("dados")).toObject();
+    const bool whats = canal == QLatin1String("whatsapp");
+    if (whats && e.value(kPrefixo + QStringLiteral("whatsapp_nao_configurado")).toBool())
+        return recusa(400, QStringLiteral("whatsapp_nao_configurado"));
+    if (whats && e.value(kPrefixo + QStringLiteral("whatsapp_indisponivel")).toBool())
+        return recusa(503, QStringLiteral("whatsapp_indisponivel"));
+    if (dados.value(QStringLiteral("portal")).toBool()
+        && e.value(kPrefixo + QStringLiteral("sem_acesso_portal")).toBool())
+        return recusa(409, QStringLiteral("sem_acesso_portal"));
+    const QString pixInvalido = e.value(kPrefixo + QStringLiteral("pix_invalido")).toString();
+    if (!pixInvalido.isEmpty() && dados.contains(QStringLiteral("pix_copia_cola")))
+        return recusa(400, QStringLiteral("pix_invalido"),
+            {{QStringLiteral("motivo"), pixInvalido},
+                {QStringLiteral("tentar_de_novo"), QStringLiteral("nao")}});
+
+    QVariantMap r{{QStringLiteral("ok"), true}};
+    const QString ignorado = e.value(kPrefixo + QStringLiteral("pix_ignorado")).toString();
+    const bool comPix = temPix(dados) && ignorado.isEmpty();
+    if (!ignorado.isEmpty() && temPix(dados))
+        r.insert(QStringLiteral("pix_ignorado"), ignorado);
+    if (comPix)
+        r.insert(QStringLiteral("pix"),
+            QVariantMap{{QStringLiteral("link"), QStringLiteral("https://pix.exemplo/p/1")},
+                {QStringLiteral("expira_em"), QStringLiteral("2030-01-31T23:59:00Z")}});
+
+    if (corpo.value(QStringLiteral("simular")).toBool()) {
+        if (whats) {
+            QVariantList valores{dados.value(QStringLiteral("nome")).toString(),
+                dados.value(QStringLiteral("imovel")).toString(),
+                dados.value(QStringLiteral("vencimento_iso")).toString(),
+                QString::number(dados.value(QStringLiteral("valor_centavos")).toInteger())};
+            r.insert(QStringLiteral("parametros"),
+                QVariantMap{{QStringLiteral("template"),
+                                corpo.value(QStringLiteral("tipo")).toString() + QStringLiteral("_")
+                                    + dados.value(QStringLiteral("assunto")).toString()},
+                    {QStringLiteral("valores"), valores}});
+        } else {
+            r.insert(QStringLiteral("assunto"),
+                QStringLiteral("Aviso de %1")
+                    .arg(dados.value(QStringLiteral("competencia")).toString()));
+        }
+        return Resposta::json(r);
+    }
+
+    const QString chave = corpo.value(QStringLiteral("chave_envio")).toString();
+    QVariantMap chaves = e.value(kPrefixo + QStringLiteral("chaves")).toMap();
+    if (!chave.isEmpty() && chaves.contains(chave)) {
+        r.insert(QStringLiteral("aviso_id"), chaves.value(chave));
+        r.insert(QStringLiteral("repetido"), true);
+        return Resposta::json(r);
+    }
+    const qint64 id = e.value(kPrefixo + QStringLiteral("proximo_id"), 1).toLongLong();
+    e.insert(kPrefixo + QStringLiteral("proximo_id"), id + 1);
+    if (!chave.isEmpty()) {
+        chaves.insert(chave, id);
+        e.insert(kPrefixo + QStringLiteral("chaves"), chaves);
+    }
+    QVariantList entregues = e.value(kPrefixo + QStringLiteral("entregues")).toList();
+    entregues << QVariantMap{{QStringLiteral("canal"), canal}, {QStringLiteral("chave"), chave},
+        {QStringLiteral("tipo"), corpo.value(QStringLiteral("tipo")).toString()},
+        {QStringLiteral("destino"), corpo.value(QStringLiteral("destino")).toString()},
+        {QStringLiteral("dados"), dados.toVariantMap()}, {QStringLiteral("aviso_id"), id}};
+    e.insert(kPrefixo + QStringLiteral("entregues"), entregues);
+    if (!whats) {
+        QVariantList emails = e.value(QStringLiteral("avisos/emails")).toList();
+        emails << p.corpo;
+        e.insert(QStringLiteral("avisos/emails"), emails);
+    }
+    r.insert(QStringLiteral("aviso_id"), id);
+    if (whats)
+        r.insert(QStringLiteral("mensagem_id"), QStringLiteral("wamid.%1").arg(id));
+    return Resposta::json(r);
+}
+
 const bool registrado = Simulador::registrarServico(QStringLiteral("avisos"), [](Simulador& s) {
-    Simulador* sim = &s;
     s.rota("POST", QStringLiteral("/v1/avisos/(email|whatsapp)"),
-        [sim](const Simulador::Pedido& p, const QStringList&) {
-            const QByteArray token = p.cabecalho("Authorization");
-            if (!token.startsWith("Bearer ") || token.size() <= 7)
-                return recusa(401, QStringLiteral("token_invalido"), QString());
-            if (!p.cabecalho("Content-Type").startsWith("application/json"))
-                return recusa(415, QStringLiteral("tipo_invalido"), QString());
-            const QJsonObject o = QJsonDocument::fromJson(p.corpo).object();
-            if (o.value(QStringLiteral("destino")).toString().isEmpty())
-                return Resposta::json({{QStringLiteral("ok"), false},
-                                          {QStringLiteral("erro"), QStringLiteral("sem_destino")}},
-                    400);
-            if (o.value(QStringLiteral("tipo")).toString() == QLatin1String("nota_fiscal")) {
-                const QString problema = conferirNota(o);
-                if (!problema.isEmpty())
-                    return recusa(400, QStringLiteral("dados_invalidos"), problema);
-            }
-            QVariantMap& e = sim->estado();
-            const QString chave = o.value(QStringLiteral("chave_envio")).toString();
-            const QString lembrada = QStringLiteral("avisos/chave/") + chave;
-            if (!chave.isEmpty() && e.contains(lembrada))
-                return Resposta::json({{QStringLiteral("ok"), true},
-                    {QStringLiteral("aviso_id"), e.value(lembrada)}});
-            const int aviso = e.value(QStringLiteral("avisos/proximo")).toInt() + 1;
-            e.insert(QStringLiteral("avisos/proximo"), aviso);
-            if (!chave.isEmpty())
-                e.insert(lembrada, aviso);
-            QVariantList emails = e.value(QStringLiteral("avisos/emails")).toList();
-            emails << p.corpo;
-            e.insert(QStringLiteral("avisos/emails"), emails);
-            return Resposta::json(
-                {{QStringLiteral("ok"), true}, {QStringLiteral("aviso_id"), aviso}});
+        [&s](const Simulador::Pedido& p, const QStringList& capturas) {
+            return responder(s, p, capturas.value(0));
         });
 });
 

@@ -1,0 +1,109 @@
+#include "AvisosInterno.h"
+
+#include "CfgApp.h"
+#include "Sql.h"
+#include "SyncRede.h"
+
+#include <QSqlQuery>
+
+namespace Avisos {
+
+namespace {
+
+Relogio& relogio()
+{
+    static Relogio r;
+    return r;
+}
+
+int numero(const QString& texto)
+{
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool g_rodando = false;
+
+} // namespace
+
+void Interno::marcarRodando(bool r)
+{
+    g_rodando = r;
+}
+
+QString Interno::horasAtras(int horas)
+{
+    return agora().addSecs(-3600LL * horas).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void definirRelogio(Relogio r)
+{
+    relogio() = std::move(r);
+}
+
+QDateTime agora()
+{
+    return relogio() ? relogio()() : QDateTime::currentDateTime();
+}
+
+QString agoraTexto()
+{
+    return agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+Config configuracao()
+{
+    Config c;
+    c.ativo = CfgApp::ler(QStringLiteral("avisos_ativo")) == QLatin1String("1");
+    c.diasLembrete
+        = numero(CfgApp::ler(QStringLiteral("avisos_dias_lembrete"), QStringLiteral("3")));
+    c.diasCobranca
+        = numero(CfgApp::ler(QStringLiteral("avisos_dias_cobranca"), QStringLiteral("7")));
+    return c;
+}
+
+void salvarConfiguracao(const Config& c)
+{
+    CfgApp::gravar(
+        QStringLiteral("avisos_ativo"), c.ativo ? QStringLiteral("1") : QStringLiteral("0"));
+    CfgApp::gravar(
+        QStringLiteral("avisos_dias_lembrete"), QString::number(qBound(0, c.diasLembrete, 15)));
+    CfgApp::gravar(
+        QStringLiteral("avisos_dias_cobranca"), QString::number(qBound(0, c.diasCobranca, 30)));
+}
+
+QString motivoBloqueio(bool ignorarHorario)
+{
+    if (!SyncRede::ehResponsavelOuSozinho())
+        return QStringLiteral("Em rede, os avisos saem só do computador responsável "
+                              "(Configurações → Usuários e rede).");
+    if (!configuracao().ativo)
+        return QStringLiteral("Os avisos estão desligados (Configurações).");
+    if (!ignorarHorario) {
+        const int hora = agora().time().hour();
+        if (hora < 7 || hora > 20)
+            return QStringLiteral("Os avisos só saem das 7h às 21h.");
+    }
+    return {};
+}
+
+void contatoDoEscritorio(QString& celular, QString& email)
+{
+    celular.clear();
+    email.clear();
+    QSqlQuery q;
+    if (Sql::executar(
+            q, QStringLiteral("SELECT celular, email FROM meu_cadastro ORDER BY id LIMIT 1"))
+        && q.next()) {
+        celular = q.value(0).toString();
+        email = q.value(1).toString();
+    }
+}
+
+bool rodando()
+{
+    return g_rodando;
+}
+
+} // namespace Avisos

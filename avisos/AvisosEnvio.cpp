@@ -1,0 +1,362 @@
+#include "AvisosInterno.h"
+#include "AvisosPix.h"
+
+#include "ApiHttp.h"
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+namespace Avisos {
+
+namespace {
+
+const int kPausaMs = 300;
+
+// O aviso_id vem número ou texto.
+QString textoDoId(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(qint64(v.toDouble()));
+    return {};
+}
+
+// Os canais que já saíram (linha aceita em avisos_log) desde o último aviso
+// completo desta cobrança e mês: não vão de novo enquanto outro canal espera
+// a nova tentativa.
+QStringList canaisJaAceitos(const Pendente& p)
+{
+    const QDateTime ultimo = ultimoEnvio(p.tipo, p.referencia, p.competencia);
+    const QString desde = ultimo.isValid() ? ultimo.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                           : QStringLiteral("0000-00-00 00:00:00");
+    bool ok = false;
+    QStringList canais;
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        QStringLiteral("SELECT DISTINCT canal FROM avisos_log WHERE tipo = ? AND referencia = ? "
+                       "AND competencia = ? AND id_pessoa = ? AND sucesso = 1 AND data_hora > ?"),
+        {p.tipo, p.referencia, p.competencia, p.idPessoa, desde}, &ok);
+    for (const QSqlRecord& r : linhas)
+        canais << r.value(0).toString();
+    return canais;
+}
+
+class Executor : public QObject
+{
+public:
+    Executor(const QList<Pendente>& lista, AoTerminar aoTerminar, bool pularAceitos)
+        : fila(lista)
+        , aoTerminar(std::move(aoTerminar))
+        , pularAceitos(pularAceitos)
+    {
+    }
+
+    void proximo();
+    void canal();
+    void aoResponder(const QString& c, bool portalAgora, int status, const QJsonObject& resposta,
+        const QString& erroTexto);
+
+private:
+    void depois(void (Executor::*passo)()) { QTimer::singleShot(kPausaMs, this, passo); }
+
+    QList<Pendente> fila;
+    AoTerminar aoTerminar;
+    // Rodada automática: o canal já aceito não vai de novo. No envio à mão a
+    // pessoa pediu aquele canal, e ele vai.
+    bool pularAceitos = false;
+    Pendente atual;
+    QStringList canais;
+    bool saiu = false;
+    bool tentarDeNovo = false;
+    QString recebimentoCobrancaId;
+    bool usarPortal = false;
+    QStringList semPortal;
+    int enviados = 0;
+    int falhas = 0;
+};
+
+void Executor::proximo()
+{
+    if (fila.isEmpty()) {
+        Interno::marcarRodando(false);
+        if (enviados != 0 || falhas != 0)
+            qInfo().noquote() << "[Avisos] rodada:" << enviados << "enviados," << falhas
+                              << "com falha";
+        if (aoTerminar)
+            aoTerminar(enviados, falhas);
+        deleteLater();
+        return;
+    }
+    atual = fila.takeFirst();
+    canais.clear();
+    if (atual.avisarEmail)
+        canais << QStringLiteral("email");
+    if (atual.avisarWhats)
+        canais << QStringLiteral("whatsapp");
+    saiu = false;
+    tentarDeNovo = false;
+    usarPortal = false;
+    recebimentoCobrancaId.clear();
+    semPortal.clear();
+    // Um canal já aceito conta como saído e não vai outra vez.
+    if (pularAceitos) {
+        const QStringList aceitos = canaisJaAceitos(atual);
+        for (const QString& c : aceitos)
+            if (canais.removeAll(c) > 0)
+                saiu = true;
+    }
+
+    if (atual.tipo == QLatin1String("cobranca") && !canais.isEmpty()) {
+        const AvisosPix::Conta conta = AvisosPix::contaDaReferencia(atual.referencia);
+        if (conta.tipo == QLatin1String("automatica") && !conta.contaServidor.isEmpty()) {
+            QPointer<Executor> eu(this);
+            AvisosPix::cobrar(rede(), atual.referencia, atual.competencia, atual.valorCentavos,
+                [eu](const AvisosPix::Resultado& r) {
+                    if (!eu)
+                        return;
+                    if (r.ok)
+                        eu->recebimentoCobrancaId
+                            = textoDoId(r.json.value(QStringLiteral("cobranca_id")));
+                    else if (r.erro == QLatin1String("pix_vencido_sem_pagamento")
+                        || r.erro == QLatin1String("prazo_do_pix_vencido"))
+                        eu->usarPortal = true;
+                    else
+                        qWarning().noquote()
+                            << "[Avisos] cobrança no banco falhou, vai o PIX simples:"
+                            << r.mensagem;
+                    eu->canal();
+                });
+            return;
+        }
+    }
+    canal();
+}
+
+void Executor::canal()
+{
+    if (canais.isEmpty()) {
+        if (!tentarDeNovo) {
+            const QString agoraTxt = agoraTexto();
+            Sql::executar(
+                QStringLiteral("INSERT OR REPLACE INTO avisos_controle (tipo, referencia, "
+                               "competencia, ultimo_em) VALUES (?, ?, ?, ?)"),
+                {atual.tipo, atual.referencia, atual.competencia, agoraTxt});
+            Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE tipo = ? AND "
+                                         "referencia = ? AND competencia = ?"),
+                {atual.tipo, atual.referencia, atual.competencia});
+        }
+        if (saiu)
+            ++enviados;
+        else
+            ++falhas;
+        depois(&Executor::proximo);
+        return;
+    }
+    const QString c = canais.takeFirst();
+    const bool cobranca = atual.tipo == QLatin1String("cobranca");
+    const bool portalAgora = cobranca && usarPortal && !semPortal.contains(c)
+        && atual.referencia.startsWith(QLatin1String("C-"));
+
+    QJsonObject dados{
+        {QStringLiteral("nome"), atual.nome.left(120)},
+        {QStringLiteral("assunto"), atual.assunto},
+        {QStringLiteral("imovel"), atual.imovel.left(80)},
+        {QStringLiteral("competencia"), atual.competencia},
+        {QStringLiteral("vencimento_iso"), atual.vencimento.toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("valor_centavos"), atual.valorCentavos},
+    };
+    if (cobranca && !recebimentoCobrancaId.isEmpty()) {
+        dados.insert(QStringLiteral("recebimento_cobranca_id"), recebimentoCobrancaId);
+    } else if (portalAgora) {
+        dados.insert(QStringLiteral("portal"), true);
+    } else if (cobranca) {
+        const QString pix
+            = AvisosPix::pixCopiaECola(atual.referencia, atual.competencia, atual.valorCentavos);
+        if (!pix.isEmpty())
+            dados.insert(QStringLiteral("pix_copia_cola"), pix);
+    }
+    const bool email = c == QLatin1String("email");
+    QJsonObject envelope{
+        {QStringLiteral("tipo"), atual.tipo},
+        {QStringLiteral("destino"), email ? atual.email : atual.celular},
+        {QStringLiteral("referencia"),
+            QJsonObject{{QStringLiteral("id_paciente"), atual.referencia},
+                {QStringLiteral("competencia"), atual.competencia}}},
+        {QStringLiteral("dados"), dados},
+    };
+
+    bool ok = false;
+    QString chave
+        = Sql::valor(QStringLiteral("SELECT chave FROM avisos_enviando WHERE tipo = ? AND "
+                                    "canal = ? AND referencia = ? AND competencia = ? AND "
+                                    "criado_em >= ?"),
+            {atual.tipo, c, atual.referencia, atual.competencia, Interno::horasAtras(24)}, &ok)
+              .toString();
+    if (chave.isEmpty()) {
+        chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString erro;
+        if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO avisos_enviando (chave, tipo, "
+                                          "canal, referencia, competencia, criado_em) VALUES "
+                                          "(?, ?, ?, ?, ?, ?)"),
+                {chave, atual.tipo, c, atual.referencia, atual.competencia, agoraTexto()}, &erro))
+            qWarning().noquote() << "[Avisos] gravar a chave:" << erro;
+    }
+    envelope.insert(
+        QStringLiteral("chave_envio"), portalAgora ? chave + QStringLiteral("-portal") : chave);
+
+    QPointer<Executor> eu(this);
+    ApiHttp::requisitar(rede(), "POST",
+        email ? QStringLiteral("/v1/avisos/email") : QStringLiteral("/v1/avisos/whatsapp"),
+        &envelope,
+        [eu, c, portalAgora](int status, const QJsonObject& resposta, const QString& erroTexto) {
+            if (eu)
+                eu->aoResponder(c, portalAgora, status, resposta, erroTexto);
+        });
+}
+
+void Executor::aoResponder(const QString& c, bool portalAgora, int status,
+    const QJsonObject& resposta, const QString& erroTexto)
+{
+    const QString erro = resposta.value(QStringLiteral("erro")).toString();
+    if (status == 409 && portalAgora
+        && (erro == QLatin1String("sem_acesso_portal")
+            || erro == QLatin1String("tipo_indisponivel"))) {
+        semPortal << c;
+        canais.prepend(c);
+        depois(&Executor::canal);
+        return;
+    }
+    const bool ok = status == 200 && resposta.value(QStringLiteral("ok")).toBool(false);
+    const QString avisoId = textoDoId(resposta.value(QStringLiteral("aviso_id")));
+    if (ok) {
+        saiu = true;
+        QStringList partes;
+        if (resposta.value(QStringLiteral("repetido")).toBool())
+            partes << QStringLiteral("(já tinha saído)");
+        if (resposta.value(QStringLiteral("pix")).isObject())
+            partes << QStringLiteral("com o PIX");
+        const QString ignorado = resposta.value(QStringLiteral("pix_ignorado")).toString();
+        if (!ignorado.isEmpty() && ignorado != QLatin1String("template_desligado"))
+            partes << QStringLiteral("(sem o botão do PIX: %1)").arg(ignorado);
+        registrar(atual, c, true, partes.join(QLatin1Char(' ')), avisoId);
+    } else {
+        if (c == QLatin1String("whatsapp") && erro == QLatin1String("whatsapp_nao_configurado")
+            && !atual.avisarEmail && atual.email.contains(QLatin1Char('@'))
+            && !canais.contains(QLatin1String("email"))) {
+            canais << QStringLiteral("email");
+        }
+        bool repetir = false;
+        const QString tentar
+            = resposta.value(QStringLiteral("tentar_de_novo")).toVariant().toString();
+        if (erro == QLatin1String("chave_em_processamento"))
+            repetir = true;
+        else if (erro == QLatin1String("whatsapp_nao_configurado"))
+            repetir = false;
+        else if (!tentar.isEmpty())
+            repetir = tentar != QLatin1String("nao");
+        else
+            repetir = status == 0 || status == 429 || status >= 500;
+        if (repetir)
+            tentarDeNovo = true;
+        registrar(atual, c, false,
+            textoDoErro(status, resposta, erroTexto)
+                + (repetir ? QStringLiteral(" Tenta de novo depois.") : QString()),
+            avisoId);
+    }
+    depois(&Executor::canal);
+}
+
+void iniciar(const QList<Pendente>& lista, AoTerminar aoTerminar, bool automatica)
+{
+    Interno::marcarRodando(true);
+    auto* ex = new Executor(lista, std::move(aoTerminar), automatica);
+    QTimer::singleShot(0, ex, [ex] { ex->proximo(); });
+}
+
+} // namespace
+
+void registrar(const Pendente& p, const QString& canal, bool sucesso, const QString& detalhe,
+    const QString& avisoId)
+{
+    QString erro;
+    const qint64 id = DbLocal::novoId(QStringLiteral("avisos_log"), &erro);
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO avisos_log (id, data_hora, tipo, canal, "
+                           "referencia, competencia, id_pessoa, destino, valor, sucesso, "
+                           "detalhe, aviso_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id > 0 ? QVariant(id) : QVariant(), agoraTexto(), p.tipo, canal, p.referencia,
+                p.competencia, p.idPessoa, canal == QLatin1String("email") ? p.email : p.celular,
+                Dinheiro::paraSql(p.valorCentavos), sucesso ? 1 : 0, detalhe, avisoId},
+            &erro))
+        qWarning().noquote() << "[Avisos] registro não gravado:" << erro;
+}
+
+QString textoDoErro(int status, const QJsonObject& resposta, const QString& erroTexto)
+{
+    if (status == 0)
+        return QStringLiteral("Sem conexão com o servidor (") + erroTexto + QStringLiteral(").");
+    const QString mensagem = resposta.value(QStringLiteral("mensagem")).toString().trimmed();
+    if (!mensagem.isEmpty())
+        return mensagem;
+    const QString erro = resposta.value(QStringLiteral("erro")).toString();
+    if (erro == QLatin1String("whatsapp_nao_configurado"))
+        return QStringLiteral(
+            "O WhatsApp do Vindara ainda não está configurado no servidor (foi só o e-mail).");
+    if (erro == QLatin1String("whatsapp_indisponivel"))
+        return QStringLiteral("O WhatsApp está fora do ar agora; o envio é tentado de novo.");
+    return QStringLiteral("O servidor recusou (código %1%2).")
+        .arg(status)
+        .arg(erro.isEmpty() ? QString() : QStringLiteral(", ") + erro);
+}
+
+QString mensagemDoErro(int status, const QJsonObject& resposta, const QString& erro)
+{
+    return textoDoErro(status, resposta, erro);
+}
+
+QNetworkAccessManager* rede()
+{
+    static QPointer<QNetworkAccessManager> r;
+    if (!r)
+        r = new QNetworkAccessManager(QCoreApplication::instance());
+    return r;
+}
+
+void rodar(AoTerminar aoTerminar, bool ignorarHorario)
+{
+    if (rodando() || !motivoBloqueio(ignorarHorario).isEmpty()) {
+        if (aoTerminar)
+            aoTerminar(0, 0);
+        return;
+    }
+    Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE criado_em < ?"),
+        {Interno::horasAtras(24)});
+    const QList<Pendente> lista = pendentes(agora().date());
+    if (lista.isEmpty()) {
+        if (aoTerminar)
+            aoTerminar(0, 0);
+        return;
+    }
+    iniciar(lista, std::move(aoTerminar), true);
+}
+
+void enviar(const QList<Pendente>& lista, AoTerminar aoTerminar)
+{
+    if (rodando() || lista.isEmpty() || !motivoBloqueio(true).isEmpty()) {
+        if (aoTerminar)
+            aoTerminar(0, 0);
+        return;
+    }
+    iniciar(lista, std::move(aoTerminar), false);
+}
+
+} // namespace Avisos

@@ -1,0 +1,178 @@
+#include "AvisosInterno.h"
+
+#include "Dinheiro.h"
+#include "Imoveis.h"
+#include "Sql.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace Avisos {
+
+namespace {
+
+Registro registroDe(const QSqlQuery& r)
+{
+    Registro x;
+    x.dataHora = r.value(0).toString();
+    x.tipo = r.value(1).toString();
+    x.canal = r.value(2).toString();
+    x.referencia = r.value(3).toString();
+    x.competencia = r.value(4).toString();
+    x.nome = r.value(5).toString();
+    x.destino = r.value(6).toString();
+    x.detalhe = r.value(7).toString();
+    x.valorCentavos = Dinheiro::deSql(r.value(8));
+    x.sucesso = r.value(9).toInt() == 1;
+    x.idPessoa = r.value(10).toLongLong();
+    return x;
+}
+
+const QString kColunas = QStringLiteral(
+    "a.data_hora, a.tipo, a.canal, a.referencia, a.competencia, p.nome, a.destino, a.detalhe, "
+    "a.valor, a.sucesso, a.id_pessoa");
+
+} // namespace
+
+QList<Registro> historico(int limite)
+{
+    QSqlQuery r;
+    r.setForwardOnly(true);
+    QList<Registro> lista;
+    if (Sql::executar(r,
+            QStringLiteral("SELECT ") + kColunas
+                + QStringLiteral(" FROM avisos_log a LEFT JOIN pessoas p ON p.id = a.id_pessoa "
+                                 "ORDER BY a.id DESC LIMIT ?"),
+            {limite}))
+        while (r.next())
+            lista << registroDe(r);
+    return lista;
+}
+
+QList<Falha> falhasPendentes(int dias)
+{
+    // A última tentativa de cada cobrança, mês, pessoa e canal: nenhuma linha
+    // depois (ou na mesma hora com id maior). Os dois índices deixam a busca
+    // nas falhas da janela e uma procura por linha.
+    Interno::garantirIndices();
+    struct Linha
+    {
+        Registro registro;
+        bool temPessoa = false;
+        Interno::Contato contato;
+    };
+    QList<Linha> linhas;
+    QSqlQuery r;
+    r.setForwardOnly(true);
+    const bool ok = Sql::executar(r,
+        QStringLiteral(
+            "SELECT a.data_hora, a.tipo, a.canal, a.referencia, a.competencia, p.nome, a.destino, "
+            "a.detalhe, a.valor, a.sucesso, a.id_pessoa, p.nome AS contato, p.email, p.celular, "
+            "p.avisar_email, p.avisar_whats, p.id AS pessoa FROM avisos_log a "
+            "LEFT JOIN pessoas p ON p.id = a.id_pessoa WHERE a.sucesso = 0 AND a.data_hora >= ? "
+            "AND NOT EXISTS (SELECT 1 FROM avisos_log b WHERE b.referencia = a.referencia "
+            "AND b.competencia = a.competencia AND b.id_pessoa = a.id_pessoa AND b.canal = a.canal "
+            "AND (b.data_hora > a.data_hora OR (b.data_hora = a.data_hora AND b.id > a.id))) "
+            "ORDER BY a.data_hora DESC, a.id DESC"),
+        {agora().addDays(-dias).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    while (ok && r.next())
+        linhas << Linha{registroDe(r), !r.value(16).isNull(), Interno::contatoDaConsulta(r, 11)};
+    QList<Falha> lista;
+    if (linhas.isEmpty())
+        return lista;
+
+    // O que está em aberto de cada pessoa das falhas, em duas consultas
+    // (contratos e cotas), e os imóveis numa só.
+    QStringList pessoas;
+    QSet<qint64> vistas;
+    for (const Linha& l : std::as_const(linhas))
+        if (!vistas.contains(l.registro.idPessoa)) {
+            vistas.insert(l.registro.idPessoa);
+            pessoas << QString::number(l.registro.idPessoa);
+        }
+    const QString json = QLatin1Char('[') + pessoas.join(QLatin1Char(',')) + QLatin1Char(']');
+    QHash<QString, Interno::Aberto> abertos;
+    QList<qint64> imoveis;
+    for (const char* coluna : {"id_contrato", "id_cota"}) {
+        QSqlQuery g;
+        g.setForwardOnly(true);
+        const bool rodou = Sql::executar(g,
+            QStringLiteral("SELECT l.%1, l.competencia, l.id_pessoa, MIN(l.vencimento), "
+                           "SUM(l.valor), MAX(l.id_imovel), COUNT(*) FROM (SELECT DISTINCT value "
+                           "AS id FROM json_each(?)) j CROSS JOIN lancamentos l ON l.id_pessoa = "
+                           "j.id AND l.situacao = 'aberto' WHERE l.%1 > 0 "
+                           "GROUP BY l.%1, l.competencia, l.id_pessoa")
+                .arg(QLatin1String(coluna)),
+            {json});
+        const QString prefixo
+            = qstrcmp(coluna, "id_cota") == 0 ? QStringLiteral("U-") : QStringLiteral("C-");
+        while (rodou && g.next()) {
+            const Interno::Aberto a = Interno::abertoDe(g, 3);
+            abertos.insert(prefixo + g.value(0).toString() + QLatin1Char('|')
+                    + g.value(1).toString() + QLatin1Char('|') + g.value(2).toString(),
+                a);
+            imoveis << a.imovel;
+        }
+    }
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+
+    for (const Linha& l : std::as_const(linhas)) {
+        Falha f;
+        f.registro = l.registro;
+        const Registro& x = f.registro;
+        bool cota = false;
+        qint64 id = 0;
+        QString motivo;
+        if (Interno::referenciaDaLinha(x, cota, id, motivo)) {
+            const Interno::Aberto a
+                = abertos.value((cota ? QStringLiteral("U-") : QStringLiteral("C-"))
+                    + QString::number(id) + QLatin1Char('|') + x.competencia + QLatin1Char('|')
+                    + QString::number(x.idPessoa));
+            f.podeMandar = Interno::montarPendente(x, a, l.temPessoa ? &l.contato : nullptr,
+                descricoes.value(a.imovel), f.pendente, motivo);
+        }
+        if (!f.podeMandar)
+            f.motivo = motivo;
+        lista << f;
+    }
+    return lista;
+}
+
+QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias)
+{
+    QList<FalhaResumida> lista;
+    const QList<Falha> falhas = falhasPendentes(dias);
+    for (const Falha& f : falhas) {
+        if (!f.podeMandar)
+            continue;
+        const Registro& r = f.registro;
+        const bool email = r.canal == QLatin1String("email");
+        bool coberta = false;
+        for (const Pendente& p : doDia)
+            if (p.referencia == r.referencia && p.competencia == r.competencia
+                && p.idPessoa == r.idPessoa && (email ? p.avisarEmail : p.avisarWhats)) {
+                coberta = true;
+                break;
+            }
+        if (coberta)
+            continue;
+        const QDateTime quando
+            = QDateTime::fromString(r.dataHora, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        lista << FalhaResumida{f.pendente,
+            quando.isValid() ? quando.toString(QStringLiteral("dd/MM/yyyy HH'h'mm")) : r.dataHora,
+            r.detalhe};
+    }
+    return lista;
+}
+
+// Os índices da busca das falhas, criados na primeira busca de cada banco
+// (IF NOT EXISTS: depois disso não mexem em nada).
+void Interno::garantirIndices()
+{
+    Sql::executar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS avisos_log_falhas ON avisos_log(sucesso, data_hora)"));
+    Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS avisos_log_item ON avisos_log("
+                                 "referencia, competencia, id_pessoa, canal, data_hora)"));
+}
+
+} // namespace Avisos

@@ -1,0 +1,23 @@
+#include "AvisosTextos.h"
+
+#include <QLocale>
+
+namespace AvisosTextos {
+
+QString dinheiro(qint64 centavos)
+{
+    return QStringLiteral("R$ ") + QLocale().toString(double(centavos) / 100.0, 'f', 2);
+}
+
+QString tipo(const QString& t)
+{
+    return t == QLatin1String("lembrete") ? QStringLiteral("Lembrete do vencimento")
+                                          : QStringLiteral("Cobrança em aberto");
+}
+
+QString contagem(int n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
+} // namespace AvisosTextos

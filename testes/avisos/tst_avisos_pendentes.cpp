@@ -1,0 +1,303 @@
+#include "Apoio.h"
+#include "ApoioAvisos.h"
+#include "Avisos.h"
+#include "TesteAvisoDialog.h"
+
+#include <QTest>
+
+using namespace ApoioAvisos;
+
+namespace {
+const QDate kHoje(2026, 3, 10);
+}
+
+// Quais avisos estão na vez, o celular como o WhatsApp usa e o aviso de uma
+// linha do registro refeito para mandar de novo.
+class TstAvisosPendentes : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+
+private slots:
+    void init()
+    {
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+        Avisos::definirRelogio([] { return QDateTime(kHoje, QTime(10, 0)); });
+        QVERIFY(pessoa(1, "  Ana Paga  ", " ana@exemplo.com.br ", "(48) 99999-0000"));
+    }
+
+    void cleanup()
+    {
+        Avisos::definirRelogio({});
+        m_banco.reset();
+    }
+
+    // O vencimento contra a linha de controle: lembrete 3 dias, cobrança a cada 7.
+    void naVez_data()
+    {
+        QTest::addColumn<int>("diasAteVencer");
+        QTest::addColumn<QString>("controleTipo");
+        QTest::addColumn<int>("controleDiasAtras");
+        QTest::addColumn<QString>("tipo"); // vazio: nenhum aviso
+        QTest::newRow("+4") << 4 << "" << 0 << "";
+        QTest::newRow("+3") << 3 << "" << 0 << "lembrete";
+        QTest::newRow("hoje") << 0 << "" << 0 << "lembrete";
+        QTest::newRow("lembrete já gravado") << 2 << "lembrete" << 5 << "";
+        QTest::newRow("-1") << -1 << "" << 0 << "cobranca";
+        QTest::newRow("-1 com lembrete gravado") << -1 << "lembrete" << 3 << "cobranca";
+        QTest::newRow("-10, última há 6 dias") << -10 << "cobranca" << 6 << "";
+        QTest::newRow("-10, última há 7 dias") << -10 << "cobranca" << 7 << "cobranca";
+    }
+
+    void naVez()
+    {
+        QFETCH(int, diasAteVencer);
+        QFETCH(QString, controleTipo);
+        QFETCH(int, controleDiasAtras);
+        QFETCH(QString, tipo);
+        QVERIFY(ligar(3, 7));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(diasAteVencer), "1000.00"));
+        if (!controleTipo.isEmpty())
+            QVERIFY(controle(controleTipo, "C-5", "2026-03",
+                kHoje.addDays(-controleDiasAtras).toString("yyyy-MM-dd") + " 23:50:00"));
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        if (tipo.isEmpty()) {
+            QVERIFY(l.isEmpty());
+            return;
+        }
+        QCOMPARE(l.size(), 1);
+        QCOMPARE(l[0].tipo, tipo);
+        QCOMPARE(l[0].referencia, QStringLiteral("C-5"));
+        QCOMPARE(l[0].assunto, QStringLiteral("aluguel"));
+        QCOMPARE(l[0].nome, QStringLiteral("Ana Paga"));
+        QCOMPARE(l[0].email, QStringLiteral("ana@exemplo.com.br"));
+        QCOMPARE(l[0].celular, QStringLiteral("5548999990000"));
+        QCOMPARE(l[0].valorCentavos, 100000);
+        QCOMPARE(l[0].imovel, QStringLiteral("Aluguel"));
+    }
+
+    void diasZeroNaoMandam()
+    {
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(1), "10.00"));
+        QVERIFY(lancamento(1, 6, 0, "2026-02", kHoje.addDays(-3), "10.00"));
+        QVERIFY(ligar(0, 7));
+        QCOMPARE(Avisos::pendentes(kHoje).size(), 1);
+        QCOMPARE(Avisos::pendentes(kHoje).first().tipo, QStringLiteral("cobranca"));
+        QVERIFY(ligar(3, 0));
+        QCOMPARE(Avisos::pendentes(kHoje).size(), 1);
+        QCOMPARE(Avisos::pendentes(kHoje).first().tipo, QStringLiteral("lembrete"));
+        QVERIFY(ligar(0, 0));
+        QVERIFY(Avisos::pendentes(kHoje).isEmpty());
+    }
+
+    void somaComOVencimentoMaisCedo()
+    {
+        QVERIFY(ligar(10, 7));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", QDate(2026, 3, 15), "1000.00"));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", QDate(2026, 3, 12), "150.00"));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", QDate(2026, 3, 11), "99.00", 0, "pago"));
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        QCOMPARE(l.size(), 1);
+        QCOMPARE(l[0].valorCentavos, 115000);
+        QCOMPARE(l[0].vencimento, QDate(2026, 3, 12));
+    }
+
+    void valorMinimo_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<bool>("fica");
+        QTest::newRow("0.004") << "0.004" << false;
+        QTest::newRow("0.01") << "0.01" << true;
+        QTest::newRow("0") << "0" << false;
+    }
+
+    void valorMinimo()
+    {
+        QFETCH(QString, valor);
+        QFETCH(bool, fica);
+        QVERIFY(ligar());
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, valor));
+        QCOMPARE(Avisos::pendentes(kHoje).size(), fica ? 1 : 0);
+        if (fica)
+            QCOMPARE(Avisos::pendentes(kHoje).first().valorCentavos, 1);
+    }
+
+    void cotaVenceOContrato()
+    {
+        QVERIFY(ligar());
+        QVERIFY(lancamento(1, 5, 9, "2026-03", kHoje, "300.00"));
+        QVERIFY(lancamento(1, 0, 0, "2026-03", kHoje, "300.00")); // sem contrato nem cota
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        QCOMPARE(l.size(), 1);
+        QCOMPARE(l[0].referencia, QStringLiteral("U-9"));
+        QCOMPARE(l[0].assunto, QStringLiteral("condominio"));
+        QCOMPARE(l[0].imovel, QStringLiteral("Condomínio"));
+    }
+
+    void imovelDoAviso()
+    {
+        QVERIFY(ligar());
+        QVERIFY(Apoio::sql(
+            "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "300.00", 4));
+        QCOMPARE(Avisos::pendentes(kHoje).first().imovel, Avisos::assunto(4, "aluguel"));
+        QVERIFY(Avisos::pendentes(kHoje).first().imovel.contains(QStringLiteral("Sala 3")));
+        QCOMPARE(Avisos::assunto(77, "aluguel"), QStringLiteral("Aluguel"));
+    }
+
+    void contato_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("celular");
+        QTest::addColumn<int>("avisarEmail");
+        QTest::addColumn<int>("avisarWhats");
+        QTest::addColumn<bool>("temAviso");
+        QTest::addColumn<bool>("porEmail");
+        QTest::addColumn<bool>("porWhats");
+        QTest::newRow("os dois") << "b@x.com"
+                                 << "48999990000" << 1 << 1 << true << true << true;
+        QTest::newRow("e-mail sem arroba e sem whats")
+            << "bx.com"
+            << "48999990000" << 1 << 0 << false << false << false;
+        QTest::newRow("só whats") << "b@x.com"
+                                  << "48999990000" << 0 << 1 << true << false << true;
+        QTest::newRow("celular curto") << "b@x.com"
+                                       << "99990000" << 0 << 1 << false << false << false;
+        QTest::newRow("nenhuma marca") << "b@x.com"
+                                       << "48999990000" << 0 << 0 << false << false << false;
+    }
+
+    void contato()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, celular);
+        QFETCH(int, avisarEmail);
+        QFETCH(int, avisarWhats);
+        QFETCH(bool, temAviso);
+        QVERIFY(ligar());
+        QVERIFY(pessoa(2, "Bia", email, celular, avisarEmail, avisarWhats));
+        QVERIFY(lancamento(2, 5, 0, "2026-03", kHoje, "300.00"));
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        QCOMPARE(l.size(), temAviso ? 1 : 0);
+        if (temAviso) {
+            QTEST(l[0].avisarEmail, "porEmail");
+            QTEST(l[0].avisarWhats, "porWhats");
+        }
+        Avisos::Pendente p;
+        p.idPessoa = 2;
+        QVERIFY(Avisos::lerContato(p));
+        p.idPessoa = 404;
+        QVERIFY(!Avisos::lerContato(p));
+    }
+
+    // Uma tabela para os dois: o celular dos avisos e o destino do teste dos avisos.
+    void normalizarCelular_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("normalizado");
+        QTest::addColumn<QString>("doTeste");
+        QTest::newRow("DDD e 9 dígitos") << "(48) 99999-0000"
+                                         << "5548999990000"
+                                         << "5548999990000";
+        QTest::newRow("DDD e 8 dígitos") << "48 3333-0000"
+                                         << "554833330000"
+                                         << "554833330000";
+        QTest::newRow("+55 e 11") << "+55 (48) 99999-0000"
+                                  << "5548999990000"
+                                  << "+5548999990000";
+        QTest::newRow("+ de fora, 11") << "+1 415 555 0100"
+                                       << "+14155550100"
+                                       << "+14155550100";
+        QTest::newRow("+ e 4") << "+1234"
+                               << ""
+                               << "";
+        QTest::newRow("+ e 7") << "+1234567"
+                               << ""
+                               << "";
+        QTest::newRow("9 sem +") << "999990000"
+                                 << ""
+                                 << "";
+        QTest::newRow("15 sem +") << "123456789012345"
+                                  << "123456789012345"
+                                  << "123456789012345";
+        QTest::newRow("16 sem +") << "1234567890123456"
+                                  << "1234567890123456"
+                                  << "";
+        QTest::newRow("vazio") << ""
+                               << ""
+                               << "";
+    }
+
+    void normalizarCelular()
+    {
+        QFETCH(QString, digitado);
+        QTEST(Avisos::normalizarCelular(digitado), "normalizado");
+        QTEST(TesteAvisoDialog::destinoWhatsApp(digitado), "doTeste");
+    }
+
+    void pendenteDe_data()
+    {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QString>("canal");
+        QTest::addColumn<QString>("erro");
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("C- com letras") << "C-ab"
+                                       << "email"
+                                       << "Esta linha não tem a cobrança de origem."
+                                       << "";
+        QTest::newRow("sem C- nem U-") << "X-5"
+                                       << "email"
+                                       << "Esta linha não tem a cobrança de origem."
+                                       << "";
+        QTest::newRow("paga") << "C-6"
+                              << "email"
+                              << "Esta cobrança já foi paga (ou não está mais em aberto): não há o "
+                                 "que mandar."
+                              << "";
+        QTest::newRow("lembrete vencido vira cobrança") << "C-5"
+                                                        << "email"
+                                                        << ""
+                                                        << "cobranca";
+        QTest::newRow("whats sem celular") << "C-7"
+                                           << "whatsapp"
+                                           << "Caio está sem celular válido na ficha (Pessoas)."
+                                           << "";
+        QTest::newRow("pela cota, whats") << "U-8"
+                                          << "whatsapp"
+                                          << ""
+                                          << "lembrete";
+    }
+
+    void pendenteDe()
+    {
+        QFETCH(QString, referencia);
+        QFETCH(QString, canal);
+        QFETCH(QString, erro);
+        QVERIFY(pessoa(3, "Caio", "caio@x.com", "", 0, 0));
+        QVERIFY(lancamento(1, 5, 0, "2026-02", kHoje.addDays(-2), "80.00"));
+        QVERIFY(lancamento(1, 6, 0, "2026-02", kHoje.addDays(-2), "80.00", 0, "pago"));
+        QVERIFY(lancamento(3, 7, 0, "2026-02", kHoje.addDays(-2), "80.00"));
+        QVERIFY(lancamento(1, 0, 8, "2026-02", kHoje.addDays(3), "80.00"));
+        Avisos::Registro r;
+        r.referencia = referencia;
+        r.competencia = "2026-02";
+        r.idPessoa = referencia == QLatin1String("C-7") ? 3 : 1;
+        r.canal = canal;
+        Avisos::Pendente p;
+        QString e;
+        const bool ok = Avisos::pendenteDe(r, p, e);
+        QCOMPARE(e, erro);
+        QCOMPARE(ok, erro.isEmpty());
+        if (!ok)
+            return;
+        QTEST(p.tipo, "tipo");
+        QCOMPARE(p.avisarEmail, canal == QLatin1String("email"));
+        QCOMPARE(p.avisarWhats, canal != QLatin1String("email"));
+        QCOMPARE(p.valorCentavos, 8000);
+    }
+};
+
+QTEST_MAIN(TstAvisosPendentes)
+#include "tst_avisos_pendentes.moc"
