@@ -553,8 +553,8 @@ void SyncRede::enviarLote(Fim fim)
         kLimiteMs);
 }
 
-// As pernas dos arquivos e a conferência de pedidos chegam com a entrada de
-// computadores; por ora não há nada a fazer nelas.
+// As pernas dos arquivos chegam com a entrada de computadores; por ora não há
+// nada a fazer nelas.
 void SyncRede::enviarArquivos(Fim fim)
 {
     fim(true, QString());
@@ -565,4 +565,13 @@ void SyncRede::baixarArquivos(std::function<void()> fim)
     fim();
 }
 
-void SyncRede::conferirPedidos() { }
+// No máximo a cada 30 s depois de uma passada boa. Os pedidos de entrada
+// chegam com a entrada de computadores; por ora, só os eventos.
+void SyncRede::conferirPedidos()
+{
+    const QDateTime momento = agora();
+    if (m_ultimaConferencia.isValid() && m_ultimaConferencia.secsTo(momento) < 30)
+        return;
+    m_ultimaConferencia = momento;
+    conferirEventos();
+}

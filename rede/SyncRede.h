@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QSqlDatabase>
@@ -65,6 +66,13 @@ public:
     static QStringList colunasComuns(
         QSqlDatabase db, const QString& esquema, const QString& tabela);
     static QString arquivoDeTrabalho();
+
+    // Eventos da rede.
+    void listarEventos(qint64 depois,
+        std::function<void(bool ok, const QJsonArray& eventos, const QString& erro)> fim);
+    void conferirEventos();
+    void aplicarEventos(bool ok, const QJsonArray& eventos, const QString& anterior);
+    static QString textoDoEvento(const QJsonObject& evento);
 
     // Pernas dos arquivos e conferência de pedidos e eventos.
     void enviarArquivos(Fim fim);

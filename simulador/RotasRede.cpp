@@ -6,6 +6,7 @@
 //   "rede/<ID>/computadores"       X-Instalacao -> número; "rede/<ID>/nomes" número -> nome
 //   "rede/<ID>/responsavel"        número do responsável; "rede/<ID>/revogados" números
 //   "rede/<ID>/fotos"              lista de {foto_id, ate_seq, sha256, arquivo}, a mais nova no fim
+//   "rede/<ID>/eventos"            lista de {id, acao, computador, nome, alvo, alvo_nome, em}
 // Chave que os testes ligam:
 //   "rede/<ID>/guardados_desde"    lotes com seq abaixo disto foram jogados fora
 // As falhas de transporte (sem resposta, 500, corpo cortado) por roteirizar.
@@ -193,6 +194,20 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](S
                 {QStringLiteral("arquivo"), arquivo}, {QStringLiteral("lote_id"), loteId}};
             sim->estado().insert(QStringLiteral("rede/lotes"), lotes);
             return Resposta::json({{QStringLiteral("seq"), seq}});
+        }));
+
+    s.rota("GET", QStringLiteral("/v1/sync/eventos"),
+        comComputador([sim](const QString& id, qint64, const Pedido& p, const QStringList&) {
+            const qint64 depois = p.consulta.queryItemValue(QStringLiteral("depois")).toLongLong();
+            qint64 limite = p.consulta.queryItemValue(QStringLiteral("limite")).toLongLong();
+            if (limite <= 0 || limite > 500)
+                limite = 500;
+            QVariantList eventos;
+            for (const QVariant& v : sim->estado().value(chave(id, "eventos")).toList())
+                if (v.toMap().value(QStringLiteral("id")).toLongLong() > depois
+                    && eventos.size() < limite)
+                    eventos << v;
+            return Resposta::json({{QStringLiteral("eventos"), eventos}});
         }));
 
     s.rota("GET", QStringLiteral("/v1/sync/fotos/ultima"),

@@ -478,6 +478,24 @@ private slots:
         QCOMPARE(pedidos("POST", "/v1/sync/fotos").size(), 1);
     }
 
+    // Sem conseguir tirar os segredos da cópia, a foto não sai.
+    void fotoQueNaoLimpaNaoSai()
+    {
+        Apoio::sql("DROP TABLE cfg_acesso");
+        bool terminou = false, ok = true;
+        QString erro;
+        rede()->mandarFoto(0, [&](bool o, const QString& e) {
+            ok = o;
+            erro = e;
+            terminou = true;
+        });
+        QTRY_VERIFY(terminou);
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith("Não consegui preparar a foto do banco: "), qPrintable(erro));
+        QVERIFY(pedidos("POST", "/v1/sync/fotos").isEmpty());
+        QCOMPARE(QDir(SyncRede::arquivoDeTrabalho()).entryList({"sync-foto*"}), QStringList());
+    }
+
     void fotoDoDiaEsperaPendentesEFalhaTentaDeNovo()
     {
         m_sim->roteirizar("/v1/sync/fotos", Simulador::Resposta::json({{"erro", "cheio"}}, 507));
@@ -697,6 +715,90 @@ private slots:
         m_sim->limparPedidos();
         QVERIFY(passada().first);
         QVERIFY(pedidos("GET", "/v1/sync/lotes/4").isEmpty());
+    }
+
+    void textoDoEvento_data()
+    {
+        QTest::addColumn<QJsonObject>("evento");
+        QTest::addColumn<QString>("texto");
+        const QString em = QStringLiteral("2026-03-05T14:30:00Z");
+        const QString data
+            = QDateTime::fromString(em, Qt::ISODate).toLocalTime().toString("dd/MM/yyyy HH:mm")
+            + QStringLiteral(" — ");
+        QTest::newRow("revogou, alvo sem nome") << QJsonObject{{"id", 1}, {"acao", "revogou"},
+            {"computador", 1}, {"nome", "Recepção"}, {"alvo", 2}, {"alvo_nome", ""},
+            {"em", em}} << data + "\"Recepção\" tirou \"computador 2\" da rede";
+        QTest::newRow("sem nome, data ruim") << QJsonObject{{"id", 1}, {"acao", "reativou"},
+            {"computador", 4}, {"nome", ""}, {"alvo", 2}, {"alvo_nome", "Caixa"}, {"em", "ontem"}}
+                                             << "Computador 4 reativou \"Caixa\"";
+        QTest::newRow("ação desconhecida")
+            << QJsonObject{{"id", 1}, {"acao", "mudou_plano"}, {"computador", 1}, {"nome", "A"}}
+            << "\"A\": mudou_plano";
+        QTest::newRow("assumiu") << QJsonObject{{"acao", "responsavel_assumido"}, {"computador", 3},
+            {"nome", "C"}, {"alvo", 1}, {"alvo_nome", "Sala"}}
+                                 << "\"C\" assumiu como responsável pela senha do backup (antes: "
+                                    "\"Sala\")";
+        QTest::newRow("registrou") << QJsonObject{{"acao", "registrou"}, {"computador", 1},
+            {"nome", "S"}} << "\"S\" ligou a rede neste cadastro";
+    }
+    void textoDoEvento()
+    {
+        QFETCH(QJsonObject, evento);
+        QFETCH(QString, texto);
+        QCOMPARE(SyncRede::textoDoEvento(evento), texto);
+    }
+
+    void eventosDaRede()
+    {
+        QVariantList eventos;
+        for (int i = 1; i <= 40; ++i)
+            eventos << QVariantMap{
+                {"id", i}, {"acao", "revogou"}, {"computador", 2}, {"nome", "B"}, {"alvo", 3}};
+        m_sim->estado().insert(ApoioRede::chaveEstado("eventos"), eventos);
+        // Um relógio adiante de toda conferência feita pelos testes de antes.
+        const QDateTime agora = QDateTime::currentDateTime().addDays(1);
+        rede()->definirRelogio([agora] { return agora; });
+        QSignalSpy avisos(rede(), &SyncRede::eventosDaRede);
+        rede()->conferirEventos();
+        QTRY_COMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("40"));
+        QCOMPARE(avisos.count(), 0); // a primeira olhada só marca onde está
+
+        eventos << QVariantMap{{"id", 41}, {"acao", "reativou"}, {"computador", 2}, {"nome", "B"},
+            {"alvo", 3}}
+                << QVariantMap{{"id", 42}, {"acao", "revogou"}, {"computador", 1}, {"nome", "Eu"},
+                       {"alvo", 3}}
+                << QVariantMap{{"id", 43}, {"acao", "recusou_pedido"}, {"computador", 2},
+                       {"nome", "B"}, {"alvo", 3}}
+                << QVariantMap{{"id", 44}, {"acao", "mudou_plano"}, {"computador", 2}};
+        m_sim->estado().insert(ApoioRede::chaveEstado("eventos"), eventos);
+        // Pela passada: a conferência vem no fim de uma passada boa.
+        QVERIFY(passada().first);
+        QTRY_COMPARE(avisos.count(), 1);
+        QCOMPARE(avisos[0][0].toStringList(), QStringList{"\"B\" reativou \"computador 3\""});
+        QCOMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("44"));
+        // Outra passada logo depois não olha de novo (30 s).
+        m_sim->limparPedidos();
+        QVERIFY(passada().first);
+        QVERIFY(pedidos("GET", "/v1/sync/eventos").isEmpty());
+    }
+
+    void pedidoDeEventosQueFalhaNaoMudaNada()
+    {
+        SyncRede::gravarValorEstado("evento_id", "7");
+        m_sim->roteirizar("/v1/sync/eventos", Simulador::Resposta::texto("", 500));
+        bool terminou = false;
+        QString erro;
+        rede()->listarEventos(7, [&](bool ok, const QJsonArray& eventos, const QString& texto) {
+            QVERIFY(!ok && eventos.isEmpty());
+            erro = texto;
+            terminou = true;
+        });
+        QTRY_VERIFY(terminou);
+        QCOMPARE(erro, QStringLiteral("O servidor respondeu 500."));
+        QCOMPARE(m_sim->pedidosEm("/v1/sync/eventos").value(0).consulta.toString(),
+            QStringLiteral("depois=7&limite=500"));
+        rede()->aplicarEventos(false, QJsonArray(), QStringLiteral("7"));
+        QCOMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("7"));
     }
 
     void guardarFotoComo(qint64 ateSeq)
