@@ -564,14 +564,3 @@ void SyncRede::baixarArquivos(std::function<void()> fim)
 {
     fim();
 }
-
-// No máximo a cada 30 s depois de uma passada boa. Os pedidos de entrada
-// chegam com a entrada de computadores; por ora, só os eventos.
-void SyncRede::conferirPedidos()
-{
-    const QDateTime momento = agora();
-    if (m_ultimaConferencia.isValid() && m_ultimaConferencia.secsTo(momento) < 30)
-        return;
-    m_ultimaConferencia = momento;
-    conferirEventos();
-}

@@ -74,10 +74,22 @@ public:
     void aplicarEventos(bool ok, const QJsonArray& eventos, const QString& anterior);
     static QString textoDoEvento(const QJsonObject& evento);
 
-    // Pernas dos arquivos e conferência de pedidos e eventos.
+    // Pedidos de entrada e computadores da rede.
+    void conferirPedidos();
+    void anunciarPedidos(int status, const QJsonObject& resposta);
+    // O pedido volta a ser anunciado numa próxima conferência ("Decidir depois").
+    void esquecerPedidoAnunciado(const QString& pedidoId);
+    void aprovarPedido(const QString& pedidoId, const QByteArray& chavePublica, Fim fim);
+    void recusarPedido(const QString& pedidoId, Fim fim);
+    void listarComputadores(
+        std::function<void(bool ok, const QJsonArray& computadores, const QString& erro)> fim);
+    void revogar(int computador, Fim fim);
+    void reativar(int computador, Fim fim);
+    void tornarResponsavel(int computador, bool forcar, Fim fim);
+
+    // Pernas dos arquivos.
     void enviarArquivos(Fim fim);
     void baixarArquivos(std::function<void()> fim);
-    void conferirPedidos();
 
     // Relógio da regra do tique (testes).
     void definirRelogio(std::function<QDateTime()> relogio);

@@ -7,12 +7,17 @@
 //   "rede/<ID>/responsavel"        número do responsável; "rede/<ID>/revogados" números
 //   "rede/<ID>/fotos"              lista de {foto_id, ate_seq, sha256, arquivo}, a mais nova no fim
 //   "rede/<ID>/eventos"            lista de {id, acao, computador, nome, alvo, alvo_nome, em}
+//   "rede/<ID>/pedidos"            pedido_id -> {pedido_id, nome, chave_publica, instalacao,
+//                                  estado, criado_em, chave_embrulhada, computador}
+//   "rede/<ID>/contatos"           número -> último contato (ISO)
+//   "rede/relogio"                 a hora do serviço (ISO), quando o teste a fixa
 // Chave que os testes ligam:
 //   "rede/<ID>/guardados_desde"    lotes com seq abaixo disto foram jogados fora
 // As falhas de transporte (sem resposta, 500, corpo cortado) por roteirizar.
 #include "Simulador.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +69,13 @@ QString sha(const QByteArray& dados)
 
 // O número do computador do pedido, conferido contra a instalação que o registrou:
 // 0 e o erro quando não vale.
+QDateTime agora(Simulador& s)
+{
+    const QString fixo = s.estado().value(QStringLiteral("rede/relogio")).toString();
+    return fixo.isEmpty() ? QDateTime::currentDateTimeUtc()
+                          : QDateTime::fromString(fixo, Qt::ISODate);
+}
+
 qint64 computadorDo(Simulador& s, const QString& id, const Pedido& p, Resposta* recusa)
 {
     const QVariantMap computadores = s.estado().value(chave(id, "computadores")).toMap();
@@ -78,7 +90,30 @@ qint64 computadorDo(Simulador& s, const QString& id, const Pedido& p, Resposta* 
         *recusa = erro(403, QStringLiteral("computador_revogado"));
         return 0;
     }
+    QVariantMap contatos = s.estado().value(chave(id, "contatos")).toMap();
+    contatos.insert(QString::number(n), agora(s).toString(Qt::ISODate));
+    s.estado().insert(chave(id, "contatos"), contatos);
     return n;
+}
+
+void registrarEvento(
+    Simulador& s, const QString& id, const QString& acao, qint64 computador, qint64 alvo = 0)
+{
+    const QVariantMap nomes = s.estado().value(chave(id, "nomes")).toMap();
+    QVariantList eventos = s.estado().value(chave(id, "eventos")).toList();
+    QVariantMap e{{QStringLiteral("id"), eventos.size() + 1}, {QStringLiteral("acao"), acao},
+        {QStringLiteral("computador"), computador},
+        {QStringLiteral("nome"), nomes.value(QString::number(computador))},
+        {QStringLiteral("em"), agora(s).toString(Qt::ISODate)}};
+    e.insert(QStringLiteral("alvo"), alvo > 0 ? QVariant(alvo) : QVariant());
+    e.insert(QStringLiteral("alvo_nome"), nomes.value(QString::number(alvo)).toString());
+    eventos << e;
+    s.estado().insert(chave(id, "eventos"), eventos);
+}
+
+bool ehResponsavel(Simulador& s, const QString& id, qint64 n)
+{
+    return s.estado().value(chave(id, "responsavel")).toLongLong() == n;
 }
 
 const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](Simulador& s) {
@@ -194,6 +229,140 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](S
                 {QStringLiteral("arquivo"), arquivo}, {QStringLiteral("lote_id"), loteId}};
             sim->estado().insert(QStringLiteral("rede/lotes"), lotes);
             return Resposta::json({{QStringLiteral("seq"), seq}});
+        }));
+
+    s.rota("GET", QStringLiteral("/v1/sync/pedidos"),
+        comComputador([sim](const QString& id, qint64, const Pedido&, const QStringList&) {
+            QVariantList lista;
+            const QVariantMap pedidos = sim->estado().value(chave(id, "pedidos")).toMap();
+            for (const QVariant& v : pedidos) {
+                const QVariantMap p = v.toMap();
+                if (p.value(QStringLiteral("estado")) != QLatin1String("aguardando"))
+                    continue;
+                lista << QVariantMap{
+                    {QStringLiteral("pedido_id"), p.value(QStringLiteral("pedido_id"))},
+                    {QStringLiteral("nome"), p.value(QStringLiteral("nome"))},
+                    {QStringLiteral("chave_publica"), p.value(QStringLiteral("chave_publica"))}};
+            }
+            return Resposta::json({{QStringLiteral("pedidos"), lista}});
+        }));
+
+    s.rota("POST", QStringLiteral("/v1/sync/pedidos/([^/]+)/(aprovar|recusar)"),
+        comComputador([sim](const QString& id, qint64 n, const Pedido& p, const QStringList& c) {
+            QVariantMap pedidos = sim->estado().value(chave(id, "pedidos")).toMap();
+            if (!pedidos.contains(c.value(0)))
+                return erro(404, QStringLiteral("nao_encontrado"));
+            QVariantMap pedido = pedidos.value(c.value(0)).toMap();
+            const QDateTime criado = QDateTime::fromString(
+                pedido.value(QStringLiteral("criado_em")).toString(), Qt::ISODate);
+            if (pedido.value(QStringLiteral("estado")) != QLatin1String("aguardando"))
+                return erro(409, QStringLiteral("pedido_ja_decidido"));
+            if (criado.isValid() && criado.secsTo(agora(*sim)) > 900)
+                return erro(410, QStringLiteral("expirado"));
+            if (c.value(1) == QLatin1String("recusar")) {
+                pedido.insert(QStringLiteral("estado"), QStringLiteral("recusado"));
+                pedidos.insert(c.value(0), pedido);
+                sim->estado().insert(chave(id, "pedidos"), pedidos);
+                registrarEvento(*sim, id, QStringLiteral("recusou_pedido"), n);
+                return Resposta::json({});
+            }
+            const QByteArray selada
+                = QByteArray::fromBase64(QJsonDocument::fromJson(p.corpo)
+                                             .object()
+                                             .value(QStringLiteral("chave_embrulhada"))
+                                             .toString()
+                                             .toLatin1());
+            if (selada.size() != 80)
+                return erro(400, QStringLiteral("payload_invalido"));
+            QVariantMap computadores = sim->estado().value(chave(id, "computadores")).toMap();
+            const QString instalacao = pedido.value(QStringLiteral("instalacao")).toString();
+            qint64 novo = computadores.value(instalacao).toLongLong();
+            if (novo > 0 && sim->estado().value(chave(id, "revogados")).toList().contains(novo))
+                return erro(403, QStringLiteral("computador_revogado"));
+            if (novo <= 0) {
+                novo = computadores.size() + 1;
+                computadores.insert(instalacao, novo);
+                sim->estado().insert(chave(id, "computadores"), computadores);
+            }
+            pedido.insert(QStringLiteral("estado"), QStringLiteral("aprovado"));
+            pedido.insert(
+                QStringLiteral("chave_embrulhada"), QString::fromLatin1(selada.toBase64()));
+            pedido.insert(QStringLiteral("computador"), novo);
+            pedido.insert(QStringLiteral("aprovado_por"), n);
+            pedidos.insert(c.value(0), pedido);
+            sim->estado().insert(chave(id, "pedidos"), pedidos);
+            QVariantMap nomes = sim->estado().value(chave(id, "nomes")).toMap();
+            nomes.insert(QString::number(novo), pedido.value(QStringLiteral("nome")));
+            sim->estado().insert(chave(id, "nomes"), nomes);
+            registrarEvento(*sim, id, QStringLiteral("aprovou_pedido"), n, novo);
+            return Resposta::json({{QStringLiteral("computador"), novo}});
+        }));
+
+    s.rota("GET", QStringLiteral("/v1/sync/computadores"),
+        comComputador([sim](const QString& id, qint64, const Pedido&, const QStringList&) {
+            const QVariantMap computadores = sim->estado().value(chave(id, "computadores")).toMap();
+            const QVariantMap nomes = sim->estado().value(chave(id, "nomes")).toMap();
+            const QVariantMap contatos = sim->estado().value(chave(id, "contatos")).toMap();
+            const QVariantList revogados = sim->estado().value(chave(id, "revogados")).toList();
+            QVariantList lista;
+            for (const QVariant& v : computadores) {
+                const qint64 n = v.toLongLong();
+                lista << QVariantMap{{QStringLiteral("computador"), n},
+                    {QStringLiteral("nome"), nomes.value(QString::number(n))},
+                    {QStringLiteral("ultimo_contato_em"), contatos.value(QString::number(n))},
+                    {QStringLiteral("revogado"), revogados.contains(n)},
+                    {QStringLiteral("responsavel"), ehResponsavel(*sim, id, n)}};
+            }
+            return Resposta::json({{QStringLiteral("computadores"), lista}});
+        }));
+
+    s.rota("POST", QStringLiteral("/v1/sync/computadores/(\\d+)/(revogar|reativar)"),
+        comComputador([sim](const QString& id, qint64 n, const Pedido&, const QStringList& c) {
+            const qint64 alvo = c.value(0).toLongLong();
+            if (!ehResponsavel(*sim, id, n))
+                return erro(403, QStringLiteral("so_responsavel"));
+            QVariantList revogados = sim->estado().value(chave(id, "revogados")).toList();
+            if (c.value(1) == QLatin1String("revogar")) {
+                if (ehResponsavel(*sim, id, alvo))
+                    return erro(409, QStringLiteral("revogar_responsavel"));
+                if (!revogados.contains(alvo))
+                    revogados << alvo;
+                registrarEvento(*sim, id, QStringLiteral("revogou"), n, alvo);
+            } else {
+                revogados.removeAll(alvo);
+                registrarEvento(*sim, id, QStringLiteral("reativou"), n, alvo);
+            }
+            sim->estado().insert(chave(id, "revogados"), revogados);
+            return Resposta::json({});
+        }));
+
+    s.rota("PUT", QStringLiteral("/v1/sync/responsavel"),
+        comComputador([sim](const QString& id, qint64 n, const Pedido& p, const QStringList&) {
+            const QJsonObject corpo = QJsonDocument::fromJson(p.corpo).object();
+            const qint64 alvo = corpo.value(QStringLiteral("computador")).toInteger();
+            const bool forcar = corpo.value(QStringLiteral("forcar")).toBool();
+            if (alvo <= 0
+                || !sim->estado().value(chave(id, "computadores")).toMap().values().contains(alvo))
+                return erro(400, QStringLiteral("payload_invalido"));
+            const qint64 atual = sim->estado().value(chave(id, "responsavel")).toLongLong();
+            if (atual != n) {
+                if (!forcar)
+                    return erro(403, QStringLiteral("so_responsavel"));
+                const QDateTime visto = QDateTime::fromString(sim->estado()
+                                                                  .value(chave(id, "contatos"))
+                                                                  .toMap()
+                                                                  .value(QString::number(atual))
+                                                                  .toString(),
+                    Qt::ISODate);
+                if (visto.isValid() && visto.secsTo(agora(*sim)) < 120)
+                    return erro(409, QStringLiteral("responsavel_ativo"));
+            }
+            sim->estado().insert(chave(id, "responsavel"), alvo);
+            registrarEvento(*sim, id,
+                atual == n ? QStringLiteral("responsavel_trocado")
+                           : QStringLiteral("responsavel_forcado"),
+                n, atual == n ? alvo : atual);
+            return Resposta::json({});
         }));
 
     s.rota("GET", QStringLiteral("/v1/sync/eventos"),

@@ -5,6 +5,9 @@
 #include "DbLocal.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "Usuarios.h"
+
+#include <sodium.h>
 
 #include <QDir>
 #include <QJsonArray>
@@ -779,6 +782,7 @@ private slots:
         // Outra passada logo depois não olha de novo (30 s).
         m_sim->limparPedidos();
         QVERIFY(passada().first);
+        ApoioRede::pedir(*m_sim, "GET", "/v1/sync/lotes?depois=0", {}, 2);
         QVERIFY(pedidos("GET", "/v1/sync/eventos").isEmpty());
     }
 
@@ -799,6 +803,209 @@ private slots:
             QStringLiteral("depois=7&limite=500"));
         rede()->aplicarEventos(false, QJsonArray(), QStringLiteral("7"));
         QCOMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("7"));
+    }
+
+    QPair<bool, QString> esperarFim(const std::function<void(SyncRede::Fim)>& chamar)
+    {
+        bool terminou = false, ok = false;
+        QString texto;
+        chamar([&](bool o, const QString& t) {
+            ok = o;
+            texto = t;
+            terminou = true;
+        });
+        Apoio::esperar([&] { return terminou; }, 20000);
+        return {ok, texto};
+    }
+
+    void pedidoNoServidor(const QString& id, const QByteArray& chavePublica,
+        const QString& instalacao = QStringLiteral("inst-novo"))
+    {
+        QVariantMap pedidos = m_sim->estado().value(ApoioRede::chaveEstado("pedidos")).toMap();
+        pedidos.insert(id,
+            QVariantMap{{"pedido_id", id}, {"nome", "Notebook"},
+                {"chave_publica", QString::fromLatin1(chavePublica.toBase64())},
+                {"instalacao", instalacao}, {"estado", "aguardando"},
+                {"criado_em", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        m_sim->estado().insert(ApoioRede::chaveEstado("pedidos"), pedidos);
+    }
+
+    void pedidosAnunciadosUmaVez()
+    {
+        QDateTime agora = QDateTime::currentDateTime().addDays(2);
+        rede()->definirRelogio([&] { return agora; });
+        pedidoNoServidor("71", QByteArray(32, 'p'));
+        pedidoNoServidor("", QByteArray(32, 'q'));
+        QSignalSpy anuncios(rede(), &SyncRede::pedidoDeEntrada);
+        QVERIFY(passada().first);
+        QTRY_COMPARE(anuncios.count(), 1);
+        QCOMPARE(anuncios[0][0].toString(), QStringLiteral("71"));
+        QCOMPARE(anuncios[0][1].toString(), QStringLiteral("Notebook"));
+        QCOMPARE(anuncios[0][2].toByteArray(), QByteArray(32, 'p'));
+        QCOMPARE(anuncios[0][3].toString(), QString());
+        // Duas passadas em menos de 30 s: uma conferência só. (A ida e volta do
+        // cliente cru garante que um pedido mandado antes já chegou.)
+        agora = agora.addSecs(10);
+        m_sim->limparPedidos();
+        QVERIFY(passada().first);
+        ApoioRede::pedir(*m_sim, "GET", "/v1/sync/eventos?depois=0", {}, 2);
+        QVERIFY(pedidos("GET", "/v1/sync/pedidos").isEmpty());
+        // Listado de novo: não anuncia outra vez; depois de "Decidir depois", sim.
+        const QJsonObject lista{{"pedidos",
+            QJsonArray{QJsonObject{{"pedido_id", 71}, {"nome", "Notebook"},
+                {"chave_publica", QString::fromLatin1(QByteArray(32, 'p').toBase64())}}}}};
+        rede()->anunciarPedidos(200, lista);
+        QCOMPARE(anuncios.count(), 1);
+        rede()->esquecerPedidoAnunciado("71");
+        rede()->anunciarPedidos(500, lista);
+        QCOMPARE(anuncios.count(), 1);
+        rede()->anunciarPedidos(200, lista);
+        QCOMPARE(anuncios.count(), 2);
+        // Quem não é administrador recebe os eventos, mas não vê pedidos.
+        Usuarios::Usuario comum;
+        comum.id = 5;
+        comum.login = "caixa";
+        Usuarios::definirAtual(comum);
+        rede()->esquecerPedidoAnunciado("71");
+        agora = agora.addSecs(60);
+        m_sim->limparPedidos();
+        QVERIFY(passada().first);
+        QTRY_COMPARE(pedidos("GET", "/v1/sync/eventos").size(), 1);
+        ApoioRede::pedir(*m_sim, "GET", "/v1/sync/eventos?depois=0", {}, 2);
+        QVERIFY(pedidos("GET", "/v1/sync/pedidos").isEmpty());
+        Usuarios::sair();
+    }
+
+    void aprovarSelaAChave()
+    {
+        QVERIFY(sodium_init() >= 0);
+        QByteArray pk(crypto_box_PUBLICKEYBYTES, '\0'), sk(crypto_box_SECRETKEYBYTES, '\0');
+        crypto_box_keypair(reinterpret_cast<unsigned char*>(pk.data()),
+            reinterpret_cast<unsigned char*>(sk.data()));
+        pedidoNoServidor("71", pk);
+        const auto [ok, texto]
+            = esperarFim([&](SyncRede::Fim fim) { rede()->aprovarPedido("71", pk, fim); });
+        QVERIFY2(ok, qPrintable(texto));
+        QCOMPARE(texto, QStringLiteral("Pronto: o computador entrou na rede (computador 3)."));
+        const QByteArray selada
+            = QByteArray::fromBase64(m_sim->estado()
+                                         .value(ApoioRede::chaveEstado("pedidos"))
+                                         .toMap()
+                                         .value("71")
+                                         .toMap()
+                                         .value("chave_embrulhada")
+                                         .toString()
+                                         .toLatin1());
+        QCOMPARE(selada.size(), 80);
+        QByteArray aberta(32, '\0');
+        QCOMPARE(crypto_box_seal_open(reinterpret_cast<unsigned char*>(aberta.data()),
+                     reinterpret_cast<const unsigned char*>(selada.constData()), 80,
+                     reinterpret_cast<const unsigned char*>(pk.constData()),
+                     reinterpret_cast<const unsigned char*>(sk.constData())),
+            0);
+        QCOMPARE(aberta, m_chave);
+        // Aprovado de novo (de outro computador): já decidido.
+        QCOMPARE(
+            esperarFim([&](SyncRede::Fim fim) { rede()->aprovarPedido("71", pk, fim); }).second,
+            QStringLiteral("Esse pedido já foi respondido (em outro computador da rede)."));
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->recusarPedido("71", fim); }),
+            qMakePair(false, QStringLiteral("O servidor respondeu 409 (pedido_ja_decidido).")));
+        pedidoNoServidor("72", pk, "inst-outra");
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->recusarPedido("72", fim); }),
+            qMakePair(true, QStringLiteral("Pedido recusado.")));
+    }
+
+    void aprovarSemChaveCertaNaoManda_data()
+    {
+        QTest::addColumn<int>("tamanho");
+        QTest::addColumn<bool>("semChaveDosDados");
+        QTest::newRow("31") << 31 << false;
+        QTest::newRow("33") << 33 << false;
+        QTest::newRow("sem a chave dos dados") << 32 << true;
+    }
+    void aprovarSemChaveCertaNaoManda()
+    {
+        QFETCH(int, tamanho);
+        QFETCH(bool, semChaveDosDados);
+        if (semChaveDosDados)
+            Apoio::sql("UPDATE meu_cadastro SET backup_chave_dados = ''");
+        const auto r = esperarFim(
+            [&](SyncRede::Fim fim) { rede()->aprovarPedido("71", QByteArray(tamanho, 'p'), fim); });
+        QCOMPARE(r,
+            qMakePair(
+                false, QStringLiteral("Não consegui preparar a chave para o outro computador.")));
+        QVERIFY(m_sim->pedidosEm("/v1/sync/pedidos").isEmpty());
+    }
+
+    void aprovarExpiradoOuRevogado()
+    {
+        pedidoNoServidor("80", QByteArray(32, 'p'));
+        m_sim->estado().insert(
+            "rede/relogio", QDateTime::currentDateTimeUtc().addSecs(901).toString(Qt::ISODate));
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) {
+            rede()->aprovarPedido("80", QByteArray(32, 'p'), fim);
+        }).second,
+            QStringLiteral("O pedido já expirou. Peça para o outro computador pedir de novo."));
+        m_sim->estado().remove("rede/relogio");
+        pedidoNoServidor("81", QByteArray(32, 'p'), "inst-outro");
+        m_sim->estado().insert(ApoioRede::chaveEstado("revogados"), QVariantList{2});
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) {
+            rede()->aprovarPedido("81", QByteArray(32, 'p'), fim);
+        }).second,
+            QStringLiteral("Esse computador tinha sido tirado da rede. Reative-o antes na lista "
+                           "de computadores."));
+    }
+
+    void computadores()
+    {
+        SyncRede::gravarValorEstado("responsavel", "0");
+        bool terminou = false;
+        QJsonArray lista;
+        rede()->listarComputadores([&](bool ok, const QJsonArray& c, const QString&) {
+            QVERIFY(ok);
+            lista = c;
+            terminou = true;
+        });
+        QTRY_VERIFY(terminou);
+        QCOMPARE(lista.size(), 2);
+        QCOMPARE(SyncRede::valorEstado("responsavel"), QStringLiteral("1"));
+
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->revogar(1, fim); }).second,
+            QStringLiteral("Esse computador é o responsável: passe a responsabilidade para outro "
+                           "antes de tirá-lo da rede."));
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->revogar(2, fim); }),
+            qMakePair(true, QStringLiteral("O computador 2 foi tirado da rede.")));
+        QVERIFY(m_sim->estado().value(ApoioRede::chaveEstado("revogados")).toList().contains(2));
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->reativar(2, fim); }),
+            qMakePair(true,
+                QStringLiteral("O computador 2 foi reativado. Para voltar, ele pede para entrar "
+                               "de novo (Configurações → Configurações → Usuários e rede → Entrar "
+                               "numa rede) e alguém aqui aprova; o número continua o 2.")));
+
+        QSignalSpy mudou(rede(), &SyncRede::mudou);
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->tornarResponsavel(2, false, fim); }),
+            qMakePair(true, QStringLiteral("O computador 2 passou a ser o responsável.")));
+        QCOMPARE(SyncRede::valorEstado("responsavel"), QStringLiteral("0"));
+        QVERIFY(mudou.count() >= 1);
+        const QList<Simulador::Pedido> puts = pedidos("PUT", "/v1/sync/responsavel");
+        QCOMPARE(puts.last().corpo, QByteArray(R"({"computador":2})"));
+        // Agora só à força, e não com o responsável visto há pouco.
+        QCOMPARE(
+            esperarFim([&](SyncRede::Fim fim) { rede()->tornarResponsavel(1, false, fim); }).second,
+            QStringLiteral("Só o computador RESPONSÁVEL da rede pode fazer isso."));
+        ApoioRede::pedir(*m_sim, "GET", "/v1/sync/lotes?depois=0", {}, 2); // o 2 aparece
+        QCOMPARE(
+            esperarFim([&](SyncRede::Fim fim) { rede()->tornarResponsavel(1, true, fim); }).second,
+            QStringLiteral("O servidor não aceitou a troca do computador responsável agora. Tente "
+                           "de novo em alguns minutos."));
+        QCOMPARE(pedidos("PUT", "/v1/sync/responsavel").last().corpo,
+            QByteArray(R"({"computador":1,"forcar":true})"));
+        m_sim->estado().insert(
+            "rede/relogio", QDateTime::currentDateTimeUtc().addSecs(300).toString(Qt::ISODate));
+        QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->tornarResponsavel(1, true, fim); }),
+            qMakePair(true, QStringLiteral("O computador 1 passou a ser o responsável.")));
+        QCOMPARE(SyncRede::valorEstado("responsavel"), QStringLiteral("1"));
+        m_sim->estado().remove("rede/relogio");
     }
 
     void guardarFotoComo(qint64 ateSeq)
