@@ -1008,6 +1008,32 @@ private slots:
         m_sim->estado().remove("rede/relogio");
     }
 
+    // Uma foto que não alcança os lotes guardados não faz a passada girar para sempre.
+    void fotoAtrasadaParaAPassada()
+    {
+        ApoioRede::registrar(*m_sim, 2, 1, 1);
+        Apoio::sql("UPDATE sync_estado SET valor = '2' WHERE chave = 'computador'");
+        guardarFotoComo(0);
+        m_sim->estado().insert(ApoioRede::chaveEstado("guardados_desde"), 5);
+        const auto [ok, texto] = passada();
+        QVERIFY(!ok);
+        QCOMPARE(texto,
+            QStringLiteral("A foto do banco da rede está atrasada em relação aos lotes "
+                           "guardados (tente de novo mais tarde)."));
+        QCOMPARE(pedidos("GET", "/v1/sync/fotos/ultima").size(), 1);
+    }
+
+    // O id da foto vem do servidor e vai no caminho do pedido: só o formato simples.
+    void referenciaDeFotoEstranha()
+    {
+        m_sim->roteirizar("/v1/sync/fotos/ultima",
+            Simulador::Resposta::json({{"foto_id", "../lotes/1"}, {"ate_seq", 3}, {"sha256", ""}}));
+        const FimFotoResultado r = trazerFoto();
+        QVERIFY(!r.ok);
+        QCOMPARE(r.erro, QStringLiteral("O servidor mandou uma referência de foto inválida."));
+        QCOMPARE(m_sim->pedidos().size(), 1);
+    }
+
     void guardarFotoComo(qint64 ateSeq)
     {
         const QString copia = m_banco->pasta().raiz() + "/copia.db";
