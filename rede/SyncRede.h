@@ -1,33 +1,101 @@
 #pragma once
 
+#include "ApiHttp.h"
+
 #include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <functional>
 
 class QNetworkAccessManager;
+class QTimer;
 
-// PROVISÓRIO: a rede do escritório chega com o seu subsistema; por ora este
-// computador nunca está numa rede.
+// A rede do escritório neste computador: estado, portões do trabalho que só um
+// computador faz, a passada de sincronização (receber, enviar, arquivos, foto
+// do dia) e as fotos do banco. Tudo na thread da tela.
 class SyncRede : public QObject
 {
     Q_OBJECT
 
 public:
+    using Fim = std::function<void(bool ok, const QString& mensagem)>;
+    using FimFoto = std::function<void(bool ok, qint64 ateSeq, const QString& erro)>;
+    using FimDepois = std::function<void(bool ok, const QString& erro, bool semConexao)>;
+
     static SyncRede* instancia();
-    static bool redeDisponivel();
-    // Portões do trabalho que só um computador do escritório faz. Provisório:
-    // fora dos testes este computador está sempre sozinho; com VINDARA_TESTE,
-    // VINDARA_TESTE_REDE "responsavel" ou "outro" o põe numa rede.
     static bool emRede();
+    static bool redeDisponivel();
     static bool ehResponsavel();
     static bool ehResponsavelOuSozinho();
     static QString soNoResponsavel(const QString& funcao);
 
     void definirNome(const QString& nome);
-    void iniciar(QNetworkAccessManager* rede);
-    void sincronizar(std::function<void(bool ok, const QString& texto)> aoTerminar);
+    static QString nomeDoComputador();
+    static QString valorEstado(const QString& chave);
+    static void gravarValorEstado(const QString& chave, const QString& valor);
+    static QByteArray chaveDosDados();
+    static QString faltaParaLigar();
     QString textoSituacao() const;
+    int situacao() const { return m_situacao; }
+    void mudarSituacao(int situacao, const QString& mensagem);
+    void avisarDadosRecebidos();
+    QNetworkAccessManager* rede();
+    static QString sha256Hex(const QByteArray& dados);
+    static QString mensagemDoServidor(int status, const QJsonObject& json, const QString& erro);
+
+    // A passada.
+    void iniciar(QNetworkAccessManager* rede);
+    void aoTique();
+    void sincronizar(Fim fim);
+    void receber(Fim fim);
+    void enviar(Fim fim);
+    void enviarLote(Fim fim);
+    ApiHttp::Cabecalhos cabecalhos() const;
+    bool sincronizando() const { return m_sincronizando; }
+
+    // Fotos do banco.
+    void mandarFoto(qint64 ateSeq, Fim fim);
+    void depoisDosArquivos(FimDepois fim);
+    void baixarEAplicarFoto(FimFoto fim);
+    void aplicarFoto(int status, const QByteArray& corpo, const QJsonObject& json,
+        const QString& erro, qint64 ateSeq, const QString& sha256, FimFoto fim);
+    static QStringList colunasComuns(
+        QSqlDatabase db, const QString& esquema, const QString& tabela);
+    static QString arquivoDeTrabalho();
+
+    // Eventos da rede.
+    void listarEventos(qint64 depois,
+        std::function<void(bool ok, const QJsonArray& eventos, const QString& erro)> fim);
+    void conferirEventos();
+    void aplicarEventos(bool ok, const QJsonArray& eventos, const QString& anterior);
+    static QString textoDoEvento(const QJsonObject& evento);
+
+    // Pedidos de entrada e computadores da rede.
+    void conferirPedidos();
+    void anunciarPedidos(int status, const QJsonObject& resposta);
+    // O pedido volta a ser anunciado numa próxima conferência ("Decidir depois").
+    void esquecerPedidoAnunciado(const QString& pedidoId);
+    void aprovarPedido(const QString& pedidoId, const QByteArray& chavePublica, Fim fim);
+    void recusarPedido(const QString& pedidoId, Fim fim);
+    void listarComputadores(
+        std::function<void(bool ok, const QJsonArray& computadores, const QString& erro)> fim);
+    void revogar(int computador, Fim fim);
+    void reativar(int computador, Fim fim);
+    void tornarResponsavel(int computador, bool forcar, Fim fim);
+
+    // Pernas dos arquivos.
+    void enviarArquivos(Fim fim);
+    void baixarArquivos(std::function<void()> fim);
+
+    // Relógio da regra do tique (testes).
+    void definirRelogio(std::function<QDateTime()> relogio);
+    // Ponto de parada dos testes de queda: "lote_aceito" (o servidor guardou o
+    // lote, antes de anotar o seq) e "foto_tabela" (no meio da aplicação da foto).
+    void definirParada(std::function<void(const QString& passo)> parada);
 
 signals:
     void mudou();
@@ -35,10 +103,32 @@ signals:
     void dadosRecebidos();
     void eventosDaRede(const QStringList& avisos);
     void alteracoesSubstituidas(const QStringList& avisos);
+    // O quarto argumento (aviso de cobrança) fica vazio por ora.
     void pedidoDeEntrada(const QString& pedidoId, const QString& nome,
         const QByteArray& chavePublica, const QString& avisoCobranca);
 
 private:
     using QObject::QObject;
-    QString m_nome;
+    QDateTime agora() const;
+    void parar(const QString& passo) const;
+    void terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim);
+    void receberPagina(Fim fim, bool depoisDaFoto = false);
+    void mandarFotoPronta(const QByteArray& corpo, qint64 ateSeq, Fim fim);
+
+    QNetworkAccessManager* m_rede = nullptr;
+    QTimer* m_timerTique = nullptr;
+    QTimer* m_timerDados = nullptr;
+    bool m_sincronizando = false;
+    int m_situacao = 0;
+    QString m_mensagem;
+    QDateTime m_ultimoSucesso;
+    QDateTime m_ultimoRecebimento;
+    int m_pendentesNoTique = -1;
+    QStringList m_pedidosAnunciados;
+    QDateTime m_ultimaConferencia;
+    // A foto é aplicada porque o servidor não tem mais os lotes: os deste
+    // computador acima dela voltam a ser aplicados aqui (sync_estado "proprios_acima").
+    bool m_fotoForcada = false;
+    std::function<QDateTime()> m_relogio;
+    std::function<void(const QString&)> m_parada;
 };

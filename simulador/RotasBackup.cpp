@@ -52,19 +52,9 @@ QString chave(const QString& id, const char* nome)
     return QStringLiteral("backup/") + id + QLatin1Char('/') + QLatin1String(nome);
 }
 
-// ID do escritório dono do token do pedido; vazio se o token não vale.
 QString escritorioDo(Simulador& s, const Pedido& p)
 {
-    const QByteArray a = p.cabecalho("Authorization");
-    if (!a.startsWith("Bearer "))
-        return QString();
-    const QString token = QString::fromUtf8(a.mid(7));
-    const QVariantMap escritorios = s.estado().value(QStringLiteral("consultorios")).toMap();
-    for (auto it = escritorios.cbegin(); it != escritorios.cend(); ++it)
-        if (!token.isEmpty()
-            && it.value().toMap().value(QStringLiteral("token")).toString() == token)
-            return it.key();
-    return QString();
+    return s.escritorioDoToken(p);
 }
 
 QJsonObject json(const QByteArray& corpo)

@@ -190,6 +190,21 @@ void Simulador::limparPedidos()
     m_pedidos.clear();
 }
 
+QString Simulador::escritorioDoToken(const Pedido& p) const
+{
+    const QByteArray a = p.cabecalho("Authorization");
+    if (!a.startsWith("Bearer "))
+        return QString();
+    const QString token = QString::fromUtf8(a.mid(7));
+    if (token.isEmpty())
+        return QString();
+    const QVariantMap escritorios = m_estado.value(QStringLiteral("consultorios")).toMap();
+    for (auto it = escritorios.cbegin(); it != escritorios.cend(); ++it)
+        if (it.value().toMap().value(QStringLiteral("token")).toString() == token)
+            return it.key();
+    return QString();
+}
+
 Simulador::Resposta Simulador::responder(const Pedido& p)
 {
     for (int i = 0; i < m_roteiro.size(); ++i) {

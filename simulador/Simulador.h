@@ -96,6 +96,8 @@ public:
 
     // Estado em memória dos serviços (códigos, tokens, cobranças...), livre para cada rota.
     QVariantMap& estado() { return m_estado; }
+    // ID do escritório de "consultorios" dono do token Bearer do pedido; vazio se não vale.
+    QString escritorioDoToken(const Pedido& p) const;
 
     // Cada arquivo de rotas de um serviço registra seu instalador com
     // `static const bool x = Simulador::registrarServico("cep", ...)`;

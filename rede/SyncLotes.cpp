@@ -1,0 +1,298 @@
+#include "SyncLotes.h"
+
+#include "DbLocal.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QUuid>
+#include <cmath>
+#include <sodium.h>
+
+// O JSON dos lotes, o envelope cifrado e os livros dos lotes enviados e recebidos.
+namespace SyncLotes {
+
+namespace {
+
+const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QJsonObject objetoDoTexto(const QString& texto)
+{
+    return QJsonDocument::fromJson(texto.toUtf8()).object();
+}
+
+QString estado(const QString& chave)
+{
+    return DbLocal::estadoSync(chave);
+}
+
+void gravarEstado(const QString& chave, const QString& valor)
+{
+    Sql::executar(QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES (?, ?)"),
+        {chave, valor});
+}
+
+} // namespace
+
+QByteArray montarJson(const QString& loteId, int* quantidade)
+{
+    bool ok = false;
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        QStringLiteral("SELECT tabela, chave, operacao, colunas, mudaram, base_seq FROM "
+                       "sync_mudancas WHERE lote_id = ? ORDER BY id"),
+        {loteId}, &ok);
+    QJsonArray mudancas;
+    for (const QSqlRecord& r : linhas) {
+        const QString operacao = r.value(2).toString();
+        QJsonObject m{{QStringLiteral("t"), r.value(0).toString()}, {QStringLiteral("o"), operacao},
+            {QStringLiteral("k"), objetoDoTexto(r.value(1).toString())},
+            {QStringLiteral("b"), r.value(5).toLongLong()}};
+        if (operacao != QLatin1String("d")) {
+            const QJsonObject colunas = objetoDoTexto(r.value(3).toString());
+            if (operacao == QLatin1String("i")) {
+                m.insert(QStringLiteral("c"), colunas);
+            } else {
+                QJsonObject c;
+                const QStringList nomes
+                    = r.value(4).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (const QString& n : nomes)
+                    c.insert(n, colunas.value(n));
+                m.insert(QStringLiteral("c"), c);
+            }
+        }
+        mudancas.append(m);
+    }
+    if (quantidade)
+        *quantidade = int(mudancas.size());
+    QJsonObject lote{{QStringLiteral("formato"), 1},
+        {QStringLiteral("computador"), DbLocal::computador()}, {QStringLiteral("lote_id"), loteId},
+        {QStringLiteral("mudancas"), mudancas}};
+    const QString nome = estado(QStringLiteral("nome"));
+    if (!nome.isEmpty())
+        lote.insert(QStringLiteral("nome"), nome);
+    return QJsonDocument(lote).toJson(QJsonDocument::Compact);
+}
+
+QByteArray cifrar(const QByteArray& json, const QByteArray& chave)
+{
+    if (sodium_init() < 0 || chave.size() != crypto_secretbox_KEYBYTES)
+        return QByteArray();
+    const QByteArray comprimido = qCompress(json, 6);
+    QByteArray saida(4 + tamanhoNonce + crypto_secretbox_MACBYTES + comprimido.size(), '\0');
+    memcpy(saida.data(), magica, 4);
+    auto* nonce = reinterpret_cast<unsigned char*>(saida.data() + 4);
+    randombytes_buf(nonce, tamanhoNonce);
+    if (crypto_secretbox_easy(reinterpret_cast<unsigned char*>(saida.data() + 4 + tamanhoNonce),
+            reinterpret_cast<const unsigned char*>(comprimido.constData()),
+            quint64(comprimido.size()), nonce,
+            reinterpret_cast<const unsigned char*>(chave.constData()))
+        != 0)
+        return QByteArray();
+    return saida;
+}
+
+QByteArray decifrar(const QByteArray& dados, const QByteArray& chave)
+{
+    if (sodium_init() < 0 || chave.size() != crypto_secretbox_KEYBYTES)
+        return QByteArray();
+    const int cabeca = 4 + tamanhoNonce + crypto_secretbox_MACBYTES;
+    if (dados.size() <= cabeca || !dados.startsWith(magica))
+        return QByteArray();
+    const int tamanho = int(dados.size()) - 4 - tamanhoNonce;
+    QByteArray aberto(tamanho - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(aberto.data()),
+            reinterpret_cast<const unsigned char*>(dados.constData() + 4 + tamanhoNonce),
+            quint64(tamanho), reinterpret_cast<const unsigned char*>(dados.constData() + 4),
+            reinterpret_cast<const unsigned char*>(chave.constData()))
+        != 0)
+        return QByteArray();
+    // qUncompress de um fluxo estragado devolve vazio (e só avisa no log do Qt).
+    return qUncompress(aberto);
+}
+
+const InfoTabela& colunasDaTabela(const QString& tabela)
+{
+    static QHash<QString, InfoTabela> mapa;
+    auto it = mapa.find(tabela);
+    if (it != mapa.end())
+        return it.value();
+    InfoTabela info;
+    QSqlQuery q(QSqlDatabase::database());
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+        while (q.next()) {
+            const QString nome = q.value(1).toString();
+            info.colunas.insert(nome);
+            if (q.value(5).toInt() >= 1)
+                info.chaves << nome;
+        }
+    }
+    return mapa.insert(tabela, info).value();
+}
+
+QVariant valorDoJson(const QJsonValue& v)
+{
+    constexpr double limite = 9007199254740992.0; // 2^53
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return QVariant(qint64(v.toBool() ? 1 : 0));
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::fabs(d) < limite && std::floor(d) == d)
+            return QVariant(qint64(d));
+        return QVariant(d);
+    }
+    case QJsonValue::String:
+        return QVariant(v.toString());
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QVariant(QString(QLatin1String("")));
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// --- Livros ---
+
+Lote loteSemConfirmacao()
+{
+    bool ok = false;
+    const QString id = Sql::valor(QStringLiteral("SELECT lote_id FROM sync_lotes_enviados WHERE "
+                                                 "seq = 0 ORDER BY criado_em, lote_id LIMIT 1"),
+        {}, &ok)
+                           .toString();
+    Lote l;
+    if (!ok || id.isEmpty())
+        return l;
+    l.loteId = id;
+    l.json = montarJson(id, &l.quantidade);
+    return l;
+}
+
+Lote fecharLote(int limiteBytes)
+{
+    Lote pendente = loteSemConfirmacao();
+    if (!pendente.loteId.isEmpty())
+        return pendente;
+
+    QSqlQuery q(QSqlDatabase::database());
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id, length(colunas) + length(chave) + 40 FROM sync_mudancas "
+                           "WHERE lote_id = '' ORDER BY id")))
+        return Lote();
+    qint64 primeiro = -1, ultimo = -1, total = 0;
+    while (q.next()) {
+        const qint64 tamanho = q.value(1).toLongLong();
+        if (primeiro >= 0 && total + tamanho > limiteBytes)
+            break;
+        if (primeiro < 0)
+            primeiro = q.value(0).toLongLong();
+        ultimo = q.value(0).toLongLong();
+        total += tamanho;
+    }
+    q.finish();
+    if (primeiro < 0)
+        return Lote();
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Transacao t;
+    if (!t.aberta()
+        || !Sql::executar(QStringLiteral("UPDATE sync_mudancas SET lote_id = ? WHERE lote_id = '' "
+                                         "AND id BETWEEN ? AND ?"),
+            {id, primeiro, ultimo})
+        || !Sql::executar(QStringLiteral("INSERT INTO sync_lotes_enviados (lote_id, seq, "
+                                         "criado_em) VALUES (?, 0, ?)"),
+            {id, QDateTime::currentDateTime().toString(kFormatoData)})
+        || !t.confirmar())
+        return Lote();
+    Lote l;
+    l.loteId = id;
+    l.json = montarJson(id, &l.quantidade);
+    return l;
+}
+
+void confirmarEnvio(const QString& loteId, qint64 seq)
+{
+    Sql::executar(
+        QStringLiteral("UPDATE sync_lotes_enviados SET seq = ? WHERE lote_id = ?"), {seq, loteId});
+}
+
+qint64 ultimaSeq()
+{
+    return estado(QStringLiteral("ultima_seq")).toLongLong();
+}
+
+void gravarUltimaSeq(qint64 seq)
+{
+    gravarEstado(QStringLiteral("ultima_seq"), QString::number(seq));
+}
+
+void limparConfirmados()
+{
+    limparConfirmados(QDateTime::currentDateTime());
+}
+
+void limparConfirmados(const QDateTime& agora)
+{
+    const qint64 u = ultimaSeq();
+    const QString corte = agora.addDays(-30).toString(kFormatoData);
+    Transacao t;
+    Sql::executar(QStringLiteral("UPDATE sync_mudancas SET colunas = '' WHERE colunas <> '' AND "
+                                 "lote_id IN (SELECT lote_id FROM sync_lotes_enviados WHERE seq > "
+                                 "0 AND seq <= ?)"),
+        {u});
+    Sql::executar(
+        QStringLiteral("DELETE FROM sync_mudancas WHERE lote_id IN (SELECT lote_id FROM "
+                       "sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND criado_em < ?)"),
+        {u, corte});
+    Sql::executar(QStringLiteral("DELETE FROM sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND "
+                                 "criado_em < ?"),
+        {u, corte});
+    t.confirmar();
+}
+
+void registrarFalha(qint64 seq, const QString& erro)
+{
+    const qint64 anterior = estado(QStringLiteral("falha_seq")).toLongLong();
+    int vezes = 1;
+    if (anterior == seq) {
+        const QString v = estado(QStringLiteral("falha_vezes"));
+        vezes = v.isEmpty() ? 1 : v.toInt() + 1;
+    }
+    gravarEstado(QStringLiteral("falha_seq"), QString::number(seq));
+    gravarEstado(QStringLiteral("falha_vezes"), QString::number(vezes));
+    gravarEstado(QStringLiteral("falha_erro"), erro.left(300));
+}
+
+qint64 falha(int* vezes, QString* erro)
+{
+    if (vezes)
+        *vezes = estado(QStringLiteral("falha_vezes")).toInt();
+    if (erro)
+        *erro = estado(QStringLiteral("falha_erro"));
+    const qint64 seq = estado(QStringLiteral("falha_seq")).toLongLong();
+    return seq > ultimaSeq() ? seq : 0;
+}
+
+void limparFalha(qint64 seq)
+{
+    const QString guardada = estado(QStringLiteral("falha_seq"));
+    if (guardada.isEmpty() || guardada.toLongLong() > seq)
+        return;
+    Sql::executar(QStringLiteral("DELETE FROM sync_estado WHERE chave IN ('falha_seq', "
+                                 "'falha_vezes', 'falha_erro')"));
+}
+
+bool pularLote(qint64 seq)
+{
+    if (seq <= 0 || ultimaSeq() >= seq)
+        return false;
+    gravarUltimaSeq(seq);
+    limparFalha(seq);
+    return true;
+}
+
+} // namespace SyncLotes

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QtGlobal>
+#include <functional>
+
+// Os lotes de mudanças da rede do escritório: o JSON tirado de sync_mudancas,
+// o envelope "VDS1" (secretbox sobre o qCompress), os livros dos lotes
+// enviados e recebidos e a aplicação de um lote de outro computador com as
+// regras de conflito. Tudo na conexão padrão, na thread da tela.
+namespace SyncLotes {
+
+inline constexpr char magica[] = "VDS1";
+inline constexpr int tamanhoNonce = 24;
+inline constexpr int limiteLote = 4194304;
+
+QByteArray montarJson(const QString& loteId, int* quantidade);
+QByteArray cifrar(const QByteArray& json, const QByteArray& chave);
+QByteArray decifrar(const QByteArray& dados, const QByteArray& chave);
+
+struct InfoTabela
+{
+    QSet<QString> colunas; // vazio: a tabela não existe aqui
+    QStringList chaves; // colunas da chave primária, na ordem da tabela
+};
+// `tabela` vem sempre da lista das sincronizadas ou do próprio programa.
+const InfoTabela& colunasDaTabela(const QString& tabela);
+QVariant valorDoJson(const QJsonValue& v);
+
+// --- Livros dos lotes ---
+struct Lote
+{
+    QString loteId; // vazio: nada a enviar
+    QByteArray json;
+    int quantidade = 0;
+};
+
+struct Falha
+{
+    qint64 seq = 0;
+    int vezes = 0;
+    QString erro;
+};
+
+Lote fecharLote(int limiteBytes);
+Lote loteSemConfirmacao();
+void confirmarEnvio(const QString& loteId, qint64 seq);
+qint64 ultimaSeq();
+void gravarUltimaSeq(qint64 seq);
+void limparConfirmados();
+// O mesmo, com o "agora" dado (testes).
+void limparConfirmados(const QDateTime& agora);
+void registrarFalha(qint64 seq, const QString& erro);
+qint64 falha(int* vezes = nullptr, QString* erro = nullptr);
+void limparFalha(qint64 seq);
+bool pularLote(qint64 seq);
+
+// --- Aplicação ---
+// `comoDeOutro`: um lote deste mesmo computador é aplicado como o de outro
+// (depois de uma foto que apagou daqui o que ele levava).
+bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro = false);
+QStringList tomarAvisos();
+bool inserirLinha(
+    const QString& tabela, const InfoTabela& info, const QJsonObject& linha, QString* erro);
+
+// Ponto de parada dos testes de queda: chamada antes de cada mudança aplicada
+// ("mudanca") e antes do COMMIT ("confirmar").
+void definirParada(std::function<void(const QString& passo)> parada);
+
+// --- Regras de conflito ---
+QSet<QString> pendenteLocal(const QString& tabela, const QString& chave, qint64 seq);
+bool alteradoDepois(
+    const QString& tabela, const QString& chave, const QString& coluna, qint64 base, qint64 seq);
+bool alteracoesPerdidas(const QString& tabela, const QString& chave, qint64 base, qint64 seq);
+bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJsonObject& c,
+    const QString& condicao, const QVariantList& valores, const QString& chaveTexto, qint64 base,
+    qint64 seq, const QSet<QString>& pendentes, const QString& remetente, QStringList& avisos,
+    QString* erro);
+bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& linha, qint64 seq,
+    const QString& remetente, QStringList& avisos);
+// Linhas que o lote incluiu (tabela, linha) e registros que apagou (tabela, id, título).
+struct Incluida
+{
+    QString tabela;
+    QJsonObject linha;
+};
+struct Apagado
+{
+    QString tabela;
+    qint64 id = 0;
+    QString titulo;
+};
+void conferirCpfDuplicado(
+    const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos);
+void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& incluidas,
+    const QString& remetente, QStringList& avisos);
+bool atualizarCampo(const QString& tabela, const QString& condicao, const QVariantList& valores,
+    const QString& coluna, const QString& valor);
+QString valorLivre(const QString& tabela, const QString& coluna, const QString& valor);
+QString textoDoValor(const QVariant& v);
+QString nomeDaColuna(const QString& coluna);
+QString nomeDaTabela(const QString& tabela);
+QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,
+    const QVariantList& valores);
+// Índices UNIQUE da tabela (fora a chave primária), cada um com suas colunas.
+const QList<QStringList>& indicesUnicos(const QString& tabela);
+
+struct Referencia
+{
+    QString tabela;
+    QString coluna;
+    QString pai;
+};
+const QList<Referencia>& referencias();
+
+} // namespace SyncLotes

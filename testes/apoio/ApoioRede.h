@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ApiHttp.h"
+#include "Apoio.h"
+#include "ApoioBackup.h"
+#include "Simulador.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+// Apoio dos testes da rede: o escritório do simulador com os números dos
+// computadores já dados e um cliente cru para fazer o papel de outro computador.
+namespace ApoioRede {
+
+inline QString chaveEstado(const char* nome)
+{
+    return QStringLiteral("rede/") + ApoioBackup::idSistema + QLatin1Char('/')
+        + QLatin1String(nome);
+}
+
+// Este processo fica com o número `aqui`; "inst-outro" com `outro`; o
+// responsável é `responsavel`.
+inline void registrar(Simulador& s, qint64 aqui, qint64 outro, qint64 responsavel)
+{
+    s.estado().insert(chaveEstado("computadores"),
+        QVariantMap{{ApiHttp::idInstalacao(), aqui}, {QStringLiteral("inst-outro"), outro}});
+    s.estado().insert(chaveEstado("responsavel"), responsavel);
+}
+
+struct Resposta
+{
+    int status = 0;
+    QByteArray corpo;
+    QJsonObject json() const { return QJsonDocument::fromJson(corpo).object(); }
+};
+
+// Um pedido do outro computador (instalação "inst-outro", número `computador`).
+inline Resposta pedir(Simulador& s, const QByteArray& verbo, const QString& caminho,
+    const QByteArray& corpo, qint64 computador, QList<QPair<QByteArray, QByteArray>> extras = {})
+{
+    QNetworkAccessManager rede;
+    QNetworkRequest req(QUrl(s.url() + caminho));
+    req.setRawHeader("Authorization", "Bearer " + ApoioBackup::tokenEscritorio.toUtf8());
+    req.setRawHeader("X-Instalacao", "inst-outro");
+    req.setRawHeader("X-Computador", QByteArray::number(computador));
+    for (const auto& e : extras)
+        req.setRawHeader(e.first, e.second);
+    QNetworkReply* r = rede.sendCustomRequest(req, verbo, corpo);
+    QEventLoop laco;
+    QObject::connect(r, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    QTimer::singleShot(20000, &laco, &QEventLoop::quit);
+    laco.exec();
+    Resposta resposta;
+    resposta.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    resposta.corpo = r->readAll();
+    delete r;
+    return resposta;
+}
+
+inline QByteArray sha(const QByteArray& dados)
+{
+    return QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex();
+}
+
+// Manda um lote já cifrado como o outro computador; devolve o seq (0 se falhou).
+inline qint64 mandarLote(Simulador& s, const QByteArray& cifrado, qint64 computador,
+    const QByteArray& loteId, const QByteArray& digest = QByteArray())
+{
+    const Resposta r = pedir(s, "POST", QStringLiteral("/v1/sync/lotes"), cifrado, computador,
+        {{"Content-Type", "application/octet-stream"}, {"X-Lote-Id", loteId},
+            {"X-Lote-Sha256", digest.isEmpty() ? sha(cifrado) : digest}});
+    return r.status == 200 ? r.json().value(QStringLiteral("seq")).toInteger() : 0;
+}
+
+} // namespace ApoioRede

@@ -1,0 +1,138 @@
+#include "ApiHttp.h"
+#include "ApoioBackup.h"
+#include "CofreToken.h"
+#include "DbLocal.h"
+#include "Sql.h"
+#include "SyncLotes.h"
+#include "SyncRede.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+// Um computador do escritório sem tela, para os testes de dois computadores: a
+// pasta de dados vem do ambiente; os comandos chegam pela entrada, um por linha,
+// e cada um responde uma linha.
+//   abrir <chave em Base64>        banco, cadastro com o token e a chave
+//   registrar <nome>               POST /v1/sync/computadores; vira o número dado
+//   sql <comando>                  com a captura ligada
+//   passada                        "passada <0|1> <texto>"
+//   parar <passo> [n]              na n-ésima vez do passo, diz "parado" e para
+//                                  (o teste o derruba com kill -9)
+//   sair
+namespace {
+
+void dizer(const QString& linha)
+{
+    QTextStream(stdout) << linha << Qt::endl;
+    std::fflush(stdout);
+}
+
+QString g_passo;
+QStringList g_avisos;
+int g_vezes = 0;
+
+void talvezParar(const QString& passo)
+{
+    if (passo != g_passo || --g_vezes > 0)
+        return;
+    dizer(QStringLiteral("parado"));
+    for (;;)
+        pause();
+}
+
+void executar(const QString& linha)
+{
+    const QString comando = linha.section(QLatin1Char(' '), 0, 0);
+    const QString resto = linha.section(QLatin1Char(' '), 1);
+    if (comando == QLatin1String("abrir")) {
+        QString erro;
+        if (!DbLocal::abrir(&erro))
+            return dizer(QStringLiteral("erro ") + erro);
+        ApoioBackup::configurarCofre(DbLocal::pastaDados());
+        Sql::executar(QStringLiteral("INSERT OR IGNORE INTO meu_cadastro (id, nome, id_sistema, "
+                                     "token_api, backup_chave_dados) VALUES (1, 'Imobiliária "
+                                     "Horizonte', ?, ?, ?)"),
+            {ApoioBackup::idSistema, ApoioBackup::tokenEscritorio, resto});
+        CofreToken::invalidar();
+        return dizer(QStringLiteral("ok"));
+    }
+    if (comando == QLatin1String("registrar")) {
+        SyncRede::instancia()->definirNome(resto);
+        ApiHttp::requisitarBinario(
+            SyncRede::instancia()->rede(), "POST", QStringLiteral("/v1/sync/computadores"),
+            QJsonDocument(QJsonObject{{"nome", resto}}).toJson(QJsonDocument::Compact),
+            {{"Content-Type", "application/json"}},
+            [](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+                if (status != 200)
+                    return dizer(QStringLiteral("erro %1 %2").arg(status).arg(erro));
+                const qint64 n = json.value("computador").toInteger();
+                SyncRede::gravarValorEstado("computador", QString::number(n));
+                SyncRede::gravarValorEstado(
+                    "responsavel", json.value("responsavel").toBool() ? "1" : "0");
+                DbLocal::ligarCaptura(true);
+                dizer(QStringLiteral("ok %1").arg(n));
+            },
+            20000);
+        return;
+    }
+    if (comando == QLatin1String("sql")) {
+        QString erro;
+        DbLocal::ligarCaptura(true);
+        if (!Sql::executar(resto, {}, &erro))
+            return dizer(QStringLiteral("erro ") + erro);
+        return dizer(QStringLiteral("ok"));
+    }
+    if (comando == QLatin1String("passada")) {
+        SyncRede::instancia()->sincronizar([](bool ok, const QString& texto) {
+            dizer(QStringLiteral("passada %1 %2\t%3")
+                      .arg(ok ? 1 : 0)
+                      .arg(texto, g_avisos.join(QLatin1Char('|'))));
+            g_avisos.clear();
+        });
+        return;
+    }
+    if (comando == QLatin1String("parar")) {
+        g_passo = resto.section(QLatin1Char(' '), 0, 0);
+        g_vezes = qMax(1, resto.section(QLatin1Char(' '), 1, 1).toInt());
+        return dizer(QStringLiteral("ok"));
+    }
+    if (comando == QLatin1String("sair")) {
+        dizer(QStringLiteral("ok"));
+        QCoreApplication::exit(0);
+        return;
+    }
+    dizer(QStringLiteral("erro comando desconhecido"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SyncLotes::definirParada(talvezParar);
+    QObject::connect(SyncRede::instancia(), &SyncRede::alteracoesSubstituidas, &app,
+        [](const QStringList& avisos) { g_avisos << avisos; });
+    SyncRede::instancia()->definirParada(talvezParar);
+    QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray buffer;
+    QObject::connect(&entrada, &QSocketNotifier::activated, &app, [&] {
+        char bloco[4096];
+        const ssize_t n = ::read(STDIN_FILENO, bloco, sizeof bloco);
+        if (n <= 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        buffer.append(bloco, n);
+        int fim;
+        while ((fim = buffer.indexOf('\n')) >= 0) {
+            const QString linha = QString::fromUtf8(buffer.left(fim));
+            buffer.remove(0, fim + 1);
+            executar(linha);
+        }
+    });
+    return app.exec();
+}

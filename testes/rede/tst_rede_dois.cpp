@@ -1,0 +1,305 @@
+#include "Apoio.h"
+#include "ApoioBackup.h"
+#include "ApoioRede.h"
+#include "DbLocal.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+
+// Dois computadores de verdade, cada um num processo com a sua pasta de dados,
+// pelo serviço do simulador: edições cruzadas, passadas e quedas com kill -9.
+// No fim os dois bancos têm as mesmas linhas em todas as tabelas sincronizadas.
+class Computador
+{
+public:
+    explicit Computador(const QString& url)
+    {
+        QDir(m_pasta.path()).mkpath("share");
+        QDir(m_pasta.path()).mkpath("config");
+        m_url = url;
+    }
+
+    bool ligar()
+    {
+        m_processo = std::make_unique<QProcess>();
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert("APPIMAGE", "/nao-existe/Vindara-teste.AppImage");
+        amb.insert("XDG_DATA_HOME", m_pasta.path() + "/share");
+        amb.insert("XDG_CONFIG_HOME", m_pasta.path() + "/config");
+        amb.insert("VINDARA_API", m_url);
+        amb.insert("VINDARA_TESTE", "1");
+        amb.remove("VINDARA_TESTE_REDE");
+        m_processo->setProcessEnvironment(amb);
+        m_processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_processo->start(QStringLiteral(MOTOR_REDE), QStringList());
+        return m_processo->waitForStarted(20000);
+    }
+
+    // Manda um comando e espera a linha da resposta.
+    QString pedir(const QString& comando, int limiteMs = 30000)
+    {
+        m_processo->write(comando.toUtf8() + '\n');
+        QByteArray linha;
+        Apoio::esperar(
+            [&] {
+                if (m_processo->canReadLine()) {
+                    linha = m_processo->readLine();
+                    return true;
+                }
+                return m_processo->state() == QProcess::NotRunning;
+            },
+            limiteMs);
+        return QString::fromUtf8(linha).trimmed();
+    }
+
+    void derrubar()
+    {
+        ::kill(pid_t(m_processo->processId()), SIGKILL);
+        m_processo->waitForFinished(20000);
+    }
+
+    void fechar()
+    {
+        if (m_processo && m_processo->state() != QProcess::NotRunning) {
+            pedir("sair");
+            m_processo->waitForFinished(20000);
+        }
+    }
+
+    QString banco() const { return m_pasta.path() + "/share/Vindara/db/vindara.db"; }
+    QString pasta() const { return m_pasta.path(); }
+
+private:
+    QTemporaryDir m_pasta;
+    QString m_url;
+    std::unique_ptr<QProcess> m_processo;
+};
+
+class TstRedeDois : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco; // só para a lista das tabelas
+    std::unique_ptr<Simulador> m_sim;
+    std::unique_ptr<Computador> A, B;
+    const QString m_chave = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+
+    // As linhas de todas as tabelas sincronizadas de um banco, em texto.
+    static QStringList linhas(const QString& arquivo)
+    {
+        QStringList r;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "conferir");
+            db.setDatabaseName(arquivo);
+            if (!db.open())
+                return {"não abriu"};
+            for (const QString& t : DbLocal::tabelasSincronizadas()) {
+                QString colunas = "*";
+                if (t == QLatin1String("meu_cadastro"))
+                    colunas = "id, " + DbLocal::colunasEscritorio().join(", ");
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(colunas, t))) {
+                    r << t + ": não existe";
+                    continue;
+                }
+                while (q.next()) {
+                    QStringList v;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        v << q.value(i).toString();
+                    r << t + ": " + v.join('|');
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase("conferir");
+        return r;
+    }
+
+    static QString valor(const QString& arquivo, const QString& sql)
+    {
+        QString r;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "valor");
+            db.setDatabaseName(arquivo);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(sql) && q.next())
+                    r = q.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase("valor");
+        return r;
+    }
+
+    static void passar(Computador& c)
+    {
+        const QString r = c.pedir("passada");
+        QVERIFY2(r.startsWith("passada 1 Sincronizado."), qPrintable(r));
+    }
+
+    void iguais()
+    {
+        const QStringList a = linhas(A->banco());
+        const QStringList b = linhas(B->banco());
+        QCOMPARE(a.size(), b.size());
+        for (int i = 0; i < a.size(); ++i)
+            QCOMPARE(a[i], b[i]);
+    }
+
+private slots:
+    void init()
+    {
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY(m_banco->aberto());
+        m_sim = Apoio::iniciarSimulador();
+        QVERIFY(m_sim);
+        A = std::make_unique<Computador>(m_sim->url());
+        B = std::make_unique<Computador>(m_sim->url());
+        QVERIFY(A->ligar());
+        QVERIFY(B->ligar());
+        QCOMPARE(A->pedir("abrir " + m_chave), QStringLiteral("ok"));
+        QCOMPARE(B->pedir("abrir " + m_chave), QStringLiteral("ok"));
+        QCOMPARE(A->pedir("registrar Sala"), QStringLiteral("ok 1"));
+        QCOMPARE(B->pedir("registrar Balcao"), QStringLiteral("ok 2"));
+    }
+
+    void cleanup()
+    {
+        A->fechar();
+        B->fechar();
+        A.reset();
+        B.reset();
+        m_sim.reset();
+        m_banco.reset();
+    }
+
+    void edicoesCruzadasTerminamIguais()
+    {
+        QCOMPARE(A->pedir("sql INSERT INTO pessoas (id, nome, email) VALUES (10000001, 'Ana', "
+                          "'a@x')"),
+            QStringLiteral("ok"));
+        QCOMPARE(
+            A->pedir("sql INSERT INTO imoveis (id, identificacao) VALUES (10000001, 'Sala 1')"),
+            QStringLiteral("ok"));
+        passar(*A);
+        passar(*B);
+        // Os dois mexem no nome sem ver um ao outro; B sincroniza antes.
+        QCOMPARE(A->pedir("sql UPDATE pessoas SET nome = 'Ana de A' WHERE id = 10000001"),
+            QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql UPDATE pessoas SET nome = 'Ana de B', email = 'b@x' WHERE id = "
+                          "10000001"),
+            QStringLiteral("ok"));
+        // Os dois criam o mesmo login e o mesmo código de item.
+        QCOMPARE(A->pedir("sql INSERT INTO usuarios (id, login, nome) VALUES (10000001, 'caio', "
+                          "'Caio A')"),
+            QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql INSERT INTO usuarios (id, login, nome) VALUES (20000001, 'caio', "
+                          "'Caio B')"),
+            QStringLiteral("ok"));
+        QCOMPARE(A->pedir("sql INSERT INTO itens_cobranca (id, codigo, nome) VALUES (10000001, "
+                          "'TAXA', 'Taxa A')"),
+            QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql INSERT INTO itens_cobranca (id, codigo, nome) VALUES (20000001, "
+                          "'TAXA', 'Taxa B')"),
+            QStringLiteral("ok"));
+        // B apaga o imóvel que A altera.
+        QCOMPARE(A->pedir("sql UPDATE imoveis SET identificacao = 'Sala 1A' WHERE id = 10000001"),
+            QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql DELETE FROM imoveis WHERE id = 10000001"), QStringLiteral("ok"));
+        passar(*B);
+        const QString r = A->pedir("passada");
+        QVERIFY2(r.startsWith("passada 1 Sincronizado."), qPrintable(r));
+        QVERIFY2(r.contains("ficou o seu \"Ana de A\""), qPrintable(r));
+        QVERIFY2(r.contains("Aqui passou a \"caio (2)\""), qPrintable(r));
+        QVERIFY2(r.contains("Item de cobrança \"Taxa A\": foi criado também"), qPrintable(r));
+        QVERIFY2(r.contains("foi apagado no computador \"Balcao\""), qPrintable(r));
+        passar(*B);
+        passar(*A);
+        iguais();
+        QCOMPARE(valor(B->banco(), "SELECT nome || '|' || email FROM pessoas"),
+            QStringLiteral("Ana de A|b@x"));
+        QCOMPARE(valor(B->banco(),
+                     "SELECT group_concat(login, ',') FROM (SELECT login FROM "
+                     "usuarios ORDER BY id)"),
+            QStringLiteral("caio (2),caio"));
+        QCOMPARE(valor(A->banco(), "SELECT COUNT(*) FROM imoveis"), QStringLiteral("0"));
+        QCOMPARE(valor(A->banco(), "SELECT nome FROM itens_cobranca WHERE codigo = 'TAXA'"),
+            QStringLiteral("Taxa B"));
+    }
+
+    void quedaNoMeioDaAplicacao()
+    {
+        passar(*A);
+        passar(*B);
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO pessoas (id, nome) VALUES (%1, "
+                                             "'P%2')")
+                                  .arg(10000000 + i)
+                                  .arg(i)),
+                QStringLiteral("ok"));
+        passar(*A);
+        QCOMPARE(B->pedir("parar mudanca 2"), QStringLiteral("ok"));
+        QCOMPARE(B->pedir("passada"), QStringLiteral("parado"));
+        B->derrubar();
+        QCOMPARE(valor(B->banco(), "SELECT COUNT(*) FROM pessoas"), QStringLiteral("0"));
+        QVERIFY(B->ligar());
+        QCOMPARE(B->pedir("abrir " + m_chave), QStringLiteral("ok"));
+        passar(*B);
+        passar(*A);
+        iguais();
+        QCOMPARE(valor(B->banco(), "SELECT COUNT(*) FROM pessoas"), QStringLiteral("3"));
+    }
+
+    void quedaDepoisDoEnvioAntesDaConfirmacao()
+    {
+        passar(*A);
+        QCOMPARE(A->pedir("sql INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')"),
+            QStringLiteral("ok"));
+        QCOMPARE(A->pedir("parar lote_aceito"), QStringLiteral("ok"));
+        QCOMPARE(A->pedir("passada"), QStringLiteral("parado"));
+        A->derrubar();
+        QCOMPARE(m_sim->estado().value("rede/lotes").toList().size(), 1);
+        QVERIFY(A->ligar());
+        QCOMPARE(A->pedir("abrir " + m_chave), QStringLiteral("ok"));
+        passar(*A);
+        passar(*B);
+        passar(*A);
+        QCOMPARE(m_sim->estado().value("rede/lotes").toList().size(), 1); // guardado uma vez
+        QCOMPARE(valor(A->banco(), "SELECT seq FROM sync_lotes_enviados"), QStringLiteral("1"));
+        iguais();
+    }
+
+    void quedaNoMeioDaFoto()
+    {
+        QCOMPARE(A->pedir("sql INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')"),
+            QStringLiteral("ok"));
+        passar(*A); // A é o responsável: a foto do dia sai aqui
+        QCOMPARE(m_sim->estado().value(ApoioRede::chaveEstado("fotos")).toList().size(), 1);
+        QCOMPARE(B->pedir("sql INSERT INTO pessoas (id, nome) VALUES (20000001, 'Bia')"),
+            QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql INSERT INTO sync_estado (chave, valor) VALUES ('foto_pendente', "
+                          "'1')"),
+            QStringLiteral("ok"));
+        QCOMPARE(B->pedir("parar foto_tabela 3"), QStringLiteral("ok"));
+        QCOMPARE(B->pedir("passada"), QStringLiteral("parado"));
+        B->derrubar();
+        // Nada da foto ficou: a mudança de B continua e a foto volta a ser pedida.
+        QCOMPARE(
+            valor(B->banco(), "SELECT group_concat(nome) FROM pessoas"), QStringLiteral("Bia"));
+        QCOMPARE(valor(B->banco(), "SELECT valor FROM sync_estado WHERE chave = 'foto_pendente'"),
+            QStringLiteral("1"));
+        QVERIFY(B->ligar());
+        QCOMPARE(B->pedir("abrir " + m_chave), QStringLiteral("ok"));
+        passar(*B);
+        QCOMPARE(
+            valor(B->banco(), "SELECT group_concat(nome) FROM pessoas"), QStringLiteral("Ana"));
+        iguais();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRedeDois)
+#include "tst_rede_dois.moc"

@@ -1,0 +1,386 @@
+#include "Apoio.h"
+#include "Atividades.h"
+#include "DbLocal.h"
+#include "SyncLotes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+// A aplicação de um lote de outro computador (B, "Balcão") neste (A, número 1)
+// e as regras de conflito, com os textos exatos.
+class TstSyncAplicar : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+    const QString B = QStringLiteral("computador \"Balcão\"");
+
+    static QByteArray lote(const QJsonArray& mudancas, qint64 computador = 2)
+    {
+        return QJsonDocument(QJsonObject{{"formato", 1}, {"computador", computador},
+                                 {"nome", "Balcão"}, {"lote_id", "x"}, {"mudancas", mudancas}})
+            .toJson(QJsonDocument::Compact);
+    }
+    static QJsonObject mud(const QString& t, const QString& o, const QJsonObject& k,
+        const QJsonObject& c = {}, qint64 b = 0)
+    {
+        QJsonObject m{{"t", t}, {"o", o}, {"k", k}, {"b", b}};
+        if (o != QLatin1String("d"))
+            m.insert("c", c);
+        return m;
+    }
+    static QJsonObject id(qint64 n) { return QJsonObject{{"id", n}}; }
+
+    static bool aplicar(const QJsonArray& mudancas, qint64 seq, QString* erro = nullptr)
+    {
+        QString e;
+        const bool ok = SyncLotes::aplicar(lote(mudancas), seq, &e);
+        if (erro)
+            *erro = e;
+        else if (!ok)
+            qWarning() << e;
+        return ok;
+    }
+    static void capturar(const QString& sql, const QVariantList& v = {})
+    {
+        DbLocal::ligarCaptura(true);
+        QVERIFY(Apoio::sql(sql, v));
+        DbLocal::ligarCaptura(false);
+    }
+    // As mudanças que esperam lote vão num lote confirmado com o seq dado.
+    static void enviarComSeq(qint64 seq)
+    {
+        const SyncLotes::Lote l = SyncLotes::fecharLote(SyncLotes::limiteLote);
+        QVERIFY(!l.loteId.isEmpty());
+        SyncLotes::confirmarEnvio(l.loteId, seq);
+    }
+    static QString nome(qint64 n)
+    {
+        return Apoio::valor("SELECT nome FROM pessoas WHERE id = ?", {n}).toString();
+    }
+
+private slots:
+    void init()
+    {
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+        Apoio::sql("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'");
+        SyncLotes::gravarUltimaSeq(100);
+        Apoio::sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (10000001, 'Ana', ''), "
+                   "(10000002, 'Bruno', '')");
+        SyncLotes::tomarAvisos();
+    }
+    void cleanup() { m_banco.reset(); }
+
+    void falhaNaUltimaMudancaNaoDeixaNada()
+    {
+        Atividades::entrou("ana", "A");
+        DbLocal::ligarCaptura(true);
+        const QString atividadesAntes = Apoio::texto("SELECT COUNT(*) FROM atividades");
+        QString erro;
+        QVERIFY(!aplicar({mud("pessoas", "i", id(20000001), {{"id", 20000001}, {"nome", "Carla"}}),
+                             mud("pessoas", "d", id(10000001)),
+                             mud("pessoas", "u", {{"sem_coluna", 1}}, {{"nome", "x"}})},
+            120, &erro));
+        QCOMPARE(erro, QStringLiteral("chave desconhecida em pessoas"));
+        QCOMPARE(nome(20000001), QString());
+        QCOMPARE(nome(10000001), QStringLiteral("Ana"));
+        QVERIFY(DbLocal::capturaLigada());
+        QCOMPARE(Apoio::valor("SELECT ativo FROM atividade_sessao WHERE id = 1").toInt(), 1);
+        QCOMPARE(SyncLotes::ultimaSeq(), 100);
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM atividades"), atividadesAntes);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_mudancas").toInt(), 0);
+    }
+
+    void aplicadoSemCapturaNemAtividade()
+    {
+        Atividades::entrou("ana", "A");
+        DbLocal::ligarCaptura(true);
+        const QString atividadesAntes = Apoio::texto("SELECT COUNT(*) FROM atividades");
+        QVERIFY(aplicar({mud("pessoas", "i", id(20000001), {{"id", 20000001}, {"nome", "Carla"}}),
+                            mud("pessoas", "u", id(10000002), {{"nome", "Bruno Souza"}})},
+            120));
+        QCOMPARE(nome(20000001), QStringLiteral("Carla"));
+        QCOMPARE(nome(10000002), QStringLiteral("Bruno Souza"));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_mudancas").toInt(), 0);
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM atividades"), atividadesAntes);
+        QVERIFY(DbLocal::capturaLigada());
+        QCOMPARE(SyncLotes::ultimaSeq(), 120);
+    }
+
+    void formatoDesconhecido_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("formato 2") << QByteArray(R"({"formato":2,"computador":2,"mudancas":[]})");
+        QTest::newRow("formato texto") << QByteArray(R"({"formato":"1","computador":2})");
+        QTest::newRow("não é JSON") << QByteArray("lixo");
+    }
+    void formatoDesconhecido()
+    {
+        QFETCH(QByteArray, json);
+        QString erro;
+        QVERIFY(!SyncLotes::aplicar(json, 130, &erro));
+        QCOMPARE(erro, QStringLiteral("lote em formato desconhecido (atualize o Vindara)"));
+        QCOMPARE(SyncLotes::ultimaSeq(), 100);
+    }
+
+    void loteProprioSoMoveASeq()
+    {
+        QVERIFY(SyncLotes::aplicar(
+            lote({mud("pessoas", "u", {{"sem_coluna", 1}}, {{"nome", "x"}})}, 1), 125, nullptr));
+        QCOMPARE(SyncLotes::ultimaSeq(), 125);
+    }
+
+    void loteVazioLimpaAFalha()
+    {
+        SyncLotes::registrarFalha(120, "antes");
+        QVERIFY(aplicar({}, 120));
+        QCOMPARE(SyncLotes::ultimaSeq(), 120);
+        QCOMPARE(SyncLotes::falha(), 0);
+        QCOMPARE(
+            Apoio::valor("SELECT COUNT(*) FROM sync_estado WHERE chave = 'falha_seq'").toInt(), 0);
+    }
+
+    void tabelaLocalEColunaNovaPuladas()
+    {
+        QVERIFY(aplicar({mud("cfg_app", "i", {{"chave", "x"}}, {{"chave", "x"}, {"valor", "y"}}),
+                            mud("pessoas", "i", id(20000003),
+                                {{"id", 20000003}, {"nome", "Dora"}, {"coluna_nova", "z"}}),
+                            mud("pessoas", "u", id(10000002), {{"nome", "B2"}, {"outra_nova", 1}}),
+                            mud("pessoas", "u", QJsonObject(), {{"nome", "sem chave"}})},
+            120));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM cfg_app WHERE chave = 'x'").toInt(), 0);
+        QCOMPARE(nome(20000003), QStringLiteral("Dora"));
+        QCOMPARE(nome(10000002), QStringLiteral("B2"));
+    }
+
+    void colunaDaChaveNaoEscrita()
+    {
+        QVERIFY(
+            aplicar({mud("pessoas", "u", id(10000001), {{"id", 77}, {"nome", "Ana Lima"}})}, 120));
+        QCOMPARE(nome(10000001), QStringLiteral("Ana Lima"));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id = 77").toInt(), 0);
+    }
+
+    void pendenteAquiFica()
+    {
+        capturar("UPDATE pessoas SET nome = 'Ana Aqui' WHERE id = 10000001");
+        QVERIFY(aplicar({mud("pessoas", "u", id(10000001), {{"nome", "Ana Lá"}}, 100)}, 120));
+        QCOMPARE(nome(10000001), QStringLiteral("Ana Aqui"));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Pessoa \"Ana Aqui\" — nome: ficou o seu \"Ana Aqui\"; o "
+                                       "\"Ana Lá\" posto no computador \"Balcão\" foi descartado "
+                                       "(as duas alterações foram feitas sem uma ver a outra).")});
+        // O mesmo valor dos dois lados: nada a dizer.
+        QVERIFY(aplicar({mud("pessoas", "u", id(10000001), {{"nome", "Ana Aqui"}}, 100)}, 121));
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+    }
+
+    void ultrapassado_data()
+    {
+        QTest::addColumn<bool>("comBase");
+        QTest::addColumn<qint64>("base");
+        QTest::addColumn<bool>("avisa");
+        QTest::newRow("b 100: não viu o 110") << true << qint64(100) << true;
+        QTest::newRow("b 115: já tinha visto") << true << qint64(115) << false;
+        QTest::newRow("sem b, mudança recente") << false << qint64(0) << true;
+    }
+    void ultrapassado()
+    {
+        QFETCH(bool, comBase);
+        QFETCH(qint64, base);
+        QFETCH(bool, avisa);
+        capturar("UPDATE pessoas SET nome = 'Ana A' WHERE id = 10000001");
+        enviarComSeq(110);
+        QJsonObject m = mud("pessoas", "u", id(10000001), {{"nome", "Ana B"}}, base);
+        if (!comBase)
+            m.remove("b");
+        QVERIFY(aplicar({m}, 120));
+        QCOMPARE(nome(10000001), QStringLiteral("Ana B"));
+        const QStringList avisos = SyncLotes::tomarAvisos();
+        if (avisa)
+            QCOMPARE(avisos,
+                QStringList{QStringLiteral("Pessoa \"Ana A\" — nome: o seu \"Ana A\" foi trocado "
+                                           "por \"Ana B\" (alterado também no computador "
+                                           "\"Balcão\", que sincronizou depois).")});
+        else
+            QVERIFY(avisos.isEmpty());
+    }
+
+    void ultrapassadoSemBaseAntigo()
+    {
+        capturar("UPDATE pessoas SET nome = 'Ana A' WHERE id = 10000001");
+        enviarComSeq(110);
+        Apoio::sql("UPDATE sync_mudancas SET criada_em = '2020-01-01 00:00:00'");
+        QJsonObject m = mud("pessoas", "u", id(10000001), {{"nome", "Ana B"}});
+        m.remove("b");
+        QVERIFY(aplicar({m}, 120));
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+    }
+
+    void apagarVenceAlterar()
+    {
+        capturar("UPDATE pessoas SET nome = 'Ana Nova' WHERE id = 10000001");
+        QVERIFY(aplicar({mud("pessoas", "d", id(10000001)), mud("pessoas", "d", id(10000002)),
+                            mud("pessoas", "d", id(10000099))},
+            120));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas").toInt(), 0);
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Pessoa \"Ana Nova\": foi apagado no computador \"Balcão\"; "
+                                       "as alterações feitas aqui nele se perderam (apagar vale "
+                                       "mais que alterar).")});
+    }
+
+    void alteracaoDeApagadoAquiSePerde()
+    {
+        QVERIFY(aplicar({mud("pessoas", "u", id(10000050), {{"nome", "Zé"}})}, 120));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id = 10000050").toInt(), 0);
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+    }
+
+    void inclusaoDaquiPendenteNaoESobrescrita()
+    {
+        capturar("INSERT INTO pessoas (id, nome) VALUES (10000005, 'Minha')");
+        QVERIFY(aplicar(
+            {mud("pessoas", "i", id(10000005), {{"id", 10000005}, {"nome", "Dele"}})}, 120));
+        QCOMPARE(nome(10000005), QStringLiteral("Minha"));
+    }
+
+    void loginPendenteAquiGanhaOutroValor()
+    {
+        capturar("INSERT INTO usuarios (id, login, nome) VALUES (10000001, 'ana', 'Ana A')");
+        QVERIFY(aplicar({mud("usuarios", "i", id(20000001),
+                            {{"id", 20000001}, {"login", "ana"}, {"nome", "Ana B"}})},
+            120));
+        QCOMPARE(Apoio::texto("SELECT id, login FROM usuarios ORDER BY id"),
+            QStringLiteral("10000001|ana (2)\n20000001|ana"));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Usuário \"Ana A\" — login: \"ana\" também foi usado no "
+                                       "computador \"Balcão\", que sincronizou antes. Aqui passou "
+                                       "a \"ana (2)\" (vale para todos os computadores); troque, "
+                                       "se precisar.")});
+        // A troca viaja: está capturada como alteração do login.
+        QCOMPARE(Apoio::texto("SELECT operacao, mudaram FROM sync_mudancas WHERE tabela = "
+                              "'usuarios' ORDER BY id DESC LIMIT 1"),
+            QStringLiteral("u|login"));
+        QVERIFY(!DbLocal::capturaLigada());
+    }
+
+    void loginConhecidoVaiParaOQueChega()
+    {
+        Apoio::sql("INSERT INTO usuarios (id, login, nome) VALUES (10000001, 'ana', 'Ana A'), "
+                   "(10000002, 'ana (2)', 'Outra')");
+        QVERIFY(aplicar({mud("usuarios", "i", id(20000001),
+                            {{"id", 20000001}, {"login", "ana"}, {"nome", "Ana B"}})},
+            120));
+        QCOMPARE(Apoio::texto("SELECT login FROM usuarios WHERE id = 20000001"),
+            QStringLiteral("ana (3)"));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Usuário — login: o computador \"Balcão\" também usou "
+                                       "\"ana\"; o de lá ficou \"ana (3)\".")});
+    }
+
+    void alteracaoDeLoginQueChoca()
+    {
+        Apoio::sql("INSERT INTO usuarios (id, login, nome) VALUES (10000001, 'ana', 'Ana A'), "
+                   "(20000001, 'bia', 'Bia')");
+        QVERIFY(aplicar({mud("usuarios", "u", id(20000001), {{"login", "ana"}})}, 120));
+        QCOMPARE(
+            Apoio::texto("SELECT login FROM usuarios ORDER BY id"), QStringLiteral("ana\nbia"));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Usuário \"Bia\" — login: o computador \"Balcão\" também "
+                                       "usou um valor que já é usado aqui; lá ele vai ganhar \" "
+                                       "(2)\".")});
+        // Com o login daqui ainda pendente, o daqui cede e a alteração entra.
+        capturar("UPDATE usuarios SET login = 'carla' WHERE id = 10000001");
+        QVERIFY(aplicar({mud("usuarios", "u", id(20000001), {{"login", "carla"}})}, 121));
+        QCOMPARE(Apoio::texto("SELECT login FROM usuarios ORDER BY id"),
+            QStringLiteral("carla (2)\ncarla"));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Usuário \"Ana A\" — login: \"carla\" também foi usado no "
+                                       "computador \"Balcão\", que sincronizou antes. Aqui passou "
+                                       "a \"carla (2)\" (vale para todos os computadores); troque, "
+                                       "se precisar.")});
+    }
+
+    void codigoDuplicado()
+    {
+        capturar("INSERT INTO itens_cobranca (id, codigo, nome) VALUES (10000001, 'XIPTU', 'Meu')");
+        Apoio::sql(
+            "INSERT INTO itens_cobranca (id, codigo, nome) VALUES (10000002, 'XAGUA', 'Água')");
+        QVERIFY(aplicar({mud("itens_cobranca", "i", id(20000001),
+                             {{"id", 20000001}, {"codigo", "XIPTU"}, {"nome", "Dele"}}),
+                            mud("itens_cobranca", "i", id(20000002),
+                                {{"id", 20000002}, {"codigo", "XAGUA"}, {"nome", "Água B"}})},
+            120));
+        QCOMPARE(
+            Apoio::texto("SELECT id, codigo, nome FROM itens_cobranca WHERE id > 1000 ORDER BY id"),
+            QStringLiteral("10000002|XAGUA|Água\n20000001|XIPTU|Dele"));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            (QStringList{QStringLiteral("Item de cobrança \"Meu\": foi criado também no computador "
+                                        "\"Balcão\", que sincronizou antes. Ficou o de lá e o "
+                                        "daqui foi descartado: confira se faltou alguma "
+                                        "informação."),
+                QStringLiteral("Item de cobrança \"Água\": o computador \"Balcão\" criou o mesmo "
+                               "registro sem ver o daqui. Ficou o daqui e o de lá foi "
+                               "descartado.")}));
+    }
+
+    void cpfDuplicado()
+    {
+        Apoio::sql("UPDATE pessoas SET cpf_cnpj = '12345678901' WHERE id = 10000001");
+        QVERIFY(
+            aplicar({mud("pessoas", "i", id(20000001),
+                         {{"id", 20000001}, {"nome", "Ana Souza"}, {"cpf_cnpj", "123.456.789-01"}}),
+                        mud("pessoas", "i", id(20000002),
+                            {{"id", 20000002}, {"nome", "Curto"}, {"cpf_cnpj", "123.4"}})},
+                120));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Possível cadastro duplicado: \"Ana Souza\" (veio do "
+                                       "computador \"Balcão\") e \"Ana\" têm o mesmo CPF/CNPJ "
+                                       "12345678901. Se for a mesma pessoa, confira em Pessoas.")});
+    }
+
+    void ligacoes()
+    {
+        Apoio::sql("INSERT INTO imoveis (id, identificacao) VALUES (5, 'Rua A'), (6, 'Rua B')");
+        Apoio::sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel) VALUES "
+                   "(1, '2026-01', 10000001, 5), (2, '2026-02', 10000001, 5), (3, '2026-03', "
+                   "10000001, 6)");
+        Apoio::sql("INSERT INTO cotas (id, id_imovel, id_responsavel) VALUES (1, 5, 10000001)");
+        QVERIFY(aplicar(
+            {mud("lancamentos", "d", id(3)), mud("imoveis", "d", id(6)), mud("imoveis", "d", id(5)),
+                mud("contratos", "i", id(20000001), {{"id", 20000001}, {"id_imovel", 6}})},
+            120));
+        // A conferência vem depois da última mudança: o lançamento 3, apagado no
+        // mesmo lote, não conta; o contrato que chegou conta para o imóvel 6.
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            (QStringList{
+                QStringLiteral("Imóvel \"Rua B\" foi apagado no computador \"Balcão\", mas "
+                               "aqui há 1 registro(s) ligados a ele (contratos, "
+                               "lançamentos...). Confira esses registros."),
+                QStringLiteral("Imóvel \"Rua A\" foi apagado no computador \"Balcão\", mas "
+                               "aqui há 3 registro(s) ligados a ele (contratos, "
+                               "lançamentos...). Confira esses registros."),
+                QStringLiteral("Contrato que veio do computador \"Balcão\" está ligado a um(a) "
+                               "imóvel que foi apagado(a) aqui. Confira.")}));
+    }
+
+    void statementsRepetidosNumLoteGrande()
+    {
+        QJsonArray m;
+        for (int i = 0; i < 500; ++i)
+            m.append(mud("pessoas", "i", id(30000000 + i), {{"id", 30000000 + i}, {"nome", "P"}}));
+        for (int i = 0; i < 500; ++i)
+            m.append(mud("pessoas", "u", id(30000000 + i), {{"nome", QString::number(i)}}));
+        QVERIFY(aplicar(m, 140));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id >= 30000000").toInt(), 500);
+        QCOMPARE(nome(30000499), QStringLiteral("499"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSyncAplicar)
+#include "tst_sync_aplicar.moc"

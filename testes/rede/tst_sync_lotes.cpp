@@ -1,0 +1,317 @@
+#include "Apoio.h"
+#include "DbLocal.h"
+#include "SyncLotes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <sodium.h>
+
+// O JSON dos lotes, o envelope cifrado e os livros dos lotes.
+class TstSyncLotes : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+
+    static QByteArray chave(char c) { return QByteArray(32, c); }
+
+    // Uma mudança esperando lote, com o tamanho estimado dado (colunas + chave + 40).
+    static qint64 mudanca(int tamanho, const QString& lote = QString())
+    {
+        const QString k = QStringLiteral("{\"id\":1}");
+        Apoio::sql(QStringLiteral("INSERT INTO sync_mudancas (tabela, chave, operacao, colunas, "
+                                  "mudaram, lote_id) VALUES ('pessoas', ?, 'u', ?, 'nome', ?)"),
+            {k, QString(tamanho - 40 - int(k.size()), QLatin1Char('x')),
+                lote.isNull() ? QStringLiteral("") : lote});
+        return Apoio::valor(QStringLiteral("SELECT max(id) FROM sync_mudancas")).toLongLong();
+    }
+
+private slots:
+    void init()
+    {
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+        Apoio::sql(QStringLiteral("UPDATE sync_estado SET valor = '3' WHERE chave = 'computador'"));
+    }
+    void cleanup() { m_banco.reset(); }
+
+    void valorDoJson_data()
+    {
+        QTest::addColumn<QJsonValue>("entrada");
+        QTest::addColumn<QVariant>("esperado");
+        QTest::newRow("3.0") << QJsonValue(3.0) << QVariant(qint64(3));
+        QTest::newRow("2.5") << QJsonValue(2.5) << QVariant(2.5);
+        QTest::newRow("-7") << QJsonValue(-7) << QVariant(qint64(-7));
+        QTest::newRow("2^53-1") << QJsonValue(9007199254740991.0)
+                                << QVariant(qint64(9007199254740991));
+        QTest::newRow("2^53") << QJsonValue(9007199254740992.0) << QVariant(9007199254740992.0);
+        QTest::newRow("true") << QJsonValue(true) << QVariant(qint64(1));
+        QTest::newRow("false") << QJsonValue(false) << QVariant(qint64(0));
+        QTest::newRow("texto") << QJsonValue(QStringLiteral("Ana"))
+                               << QVariant(QStringLiteral("Ana"));
+        QTest::newRow("lista") << QJsonValue(QJsonArray{1}) << QVariant(QString(QLatin1String("")));
+        QTest::newRow("objeto") << QJsonValue(QJsonObject{{"a", 1}})
+                                << QVariant(QString(QLatin1String("")));
+    }
+    void valorDoJson()
+    {
+        QFETCH(QJsonValue, entrada);
+        QFETCH(QVariant, esperado);
+        const QVariant v = SyncLotes::valorDoJson(entrada);
+        QCOMPARE(v.metaType(), esperado.metaType());
+        QCOMPARE(v, esperado);
+        QVERIFY(!v.isNull());
+    }
+
+    void valorDoJsonNulo()
+    {
+        for (const QJsonValue& v : {QJsonValue(), QJsonValue(QJsonValue::Undefined)}) {
+            const QVariant r = SyncLotes::valorDoJson(v);
+            QVERIFY(r.isNull());
+            QCOMPARE(r.metaType(), QMetaType::fromType<QString>());
+        }
+    }
+
+    void cifrarEDecifrar()
+    {
+        const QByteArray json = R"({"formato":1,"mudancas":[]})";
+        const QByteArray a = SyncLotes::cifrar(json, chave('k'));
+        const QByteArray b = SyncLotes::cifrar(json, chave('k'));
+        QVERIFY(a.startsWith("VDS1"));
+        QVERIFY(a != b); // nonce novo
+        QCOMPARE(SyncLotes::decifrar(a, chave('k')), json);
+        QCOMPARE(SyncLotes::decifrar(b, chave('k')), json);
+        const QByteArray comprimido = qCompress(json, 6);
+        QCOMPARE(a.size(), 44 + comprimido.size());
+
+        // Aberto aqui com a secretbox, fora do código que cifrou.
+        QVERIFY(sodium_init() >= 0);
+        QByteArray aberto(a.size() - 44, '\0');
+        QCOMPARE(
+            crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(aberto.data()),
+                reinterpret_cast<const unsigned char*>(a.constData() + 28), quint64(a.size() - 28),
+                reinterpret_cast<const unsigned char*>(a.constData() + 4),
+                reinterpret_cast<const unsigned char*>(chave('k').constData())),
+            0);
+        QCOMPARE(qUncompress(aberto), json);
+        QVERIFY(SyncLotes::cifrar(json, QByteArray()).isEmpty());
+        QVERIFY(SyncLotes::cifrar(json, QByteArray(31, 'k')).isEmpty());
+    }
+
+    void decifrarRecusa_data()
+    {
+        QTest::addColumn<QByteArray>("dados");
+        QTest::addColumn<QByteArray>("chaveUsada");
+        const QByteArray bom = SyncLotes::cifrar(R"({"formato":1})", chave('k'));
+        QByteArray magica = bom;
+        magica[0] = 'X';
+        QByteArray virado = bom;
+        virado[bom.size() / 2] = char(virado[bom.size() / 2] ^ 0x01);
+        QByteArray nonce = bom;
+        nonce[5] = char(nonce[5] ^ 0x80);
+        QTest::newRow("44 bytes") << QByteArray("VDS1") + QByteArray(40, 'a') << chave('k');
+        QTest::newRow("outra mágica") << magica << chave('k');
+        QTest::newRow("um byte trocado") << virado << chave('k');
+        QTest::newRow("nonce trocado") << nonce << chave('k');
+        QTest::newRow("cortado") << bom.left(bom.size() - 1) << chave('k');
+        QTest::newRow("chave de 31 bytes") << bom << QByteArray(31, 'k');
+        QTest::newRow("chave de outro escritório") << bom << chave('o');
+        QTest::newRow("vazio") << QByteArray() << chave('k');
+        // Selado direito, mas o de dentro não é um qCompress.
+        QByteArray cru(4 + 24 + 16 + 10, '\0');
+        memcpy(cru.data(), "VDS1", 4);
+        const QByteArray lixo("0123456789");
+        crypto_secretbox_easy(reinterpret_cast<unsigned char*>(cru.data() + 28),
+            reinterpret_cast<const unsigned char*>(lixo.constData()), 10,
+            reinterpret_cast<const unsigned char*>(cru.constData() + 4),
+            reinterpret_cast<const unsigned char*>(chave('k').constData()));
+        QTest::newRow("fluxo estragado") << cru << chave('k');
+    }
+    void decifrarRecusa()
+    {
+        QFETCH(QByteArray, dados);
+        QFETCH(QByteArray, chaveUsada);
+        QVERIFY(SyncLotes::decifrar(dados, chaveUsada).isEmpty());
+    }
+
+    void montarJson()
+    {
+        Apoio::sql(QStringLiteral("INSERT INTO sync_mudancas (tabela, chave, operacao, colunas, "
+                                  "mudaram, base_seq, lote_id) VALUES ('pessoas', '{\"id\":7}', "
+                                  "'u', '{\"nome\":\"Ana\",\"email\":\"a@x\",\"cep\":\"1\"}', "
+                                  "'nome,email', 12, 'L'), ('pessoas', '{\"id\":8}', 'i', "
+                                  "'{\"id\":8,\"nome\":\"Bia\"}', '*', 0, 'L'), ('pessoas', "
+                                  "'{\"id\":9}', 'd', '', '', 3, 'L'), ('pessoas', 'nao json', "
+                                  "'u', '{}', '', 0, 'L')"));
+        int n = 0;
+        const QJsonObject lote = QJsonDocument::fromJson(SyncLotes::montarJson("L", &n)).object();
+        QCOMPARE(n, 4);
+        QCOMPARE(lote.value("formato").toInt(), 1);
+        QCOMPARE(lote.value("computador").toInteger(), 3);
+        QVERIFY(!lote.contains("nome"));
+        QCOMPARE(lote.value("lote_id").toString(), QStringLiteral("L"));
+        const QJsonArray m = lote.value("mudancas").toArray();
+        QCOMPARE(m.at(0).toObject().value("c").toObject(),
+            (QJsonObject{{"nome", "Ana"}, {"email", "a@x"}}));
+        QCOMPARE(m.at(0).toObject().value("b").toInteger(), 12);
+        QCOMPARE(
+            m.at(1).toObject().value("c").toObject(), (QJsonObject{{"id", 8}, {"nome", "Bia"}}));
+        QVERIFY(!m.at(2).toObject().contains("c"));
+        QCOMPARE(m.at(2).toObject().value("k").toObject(), (QJsonObject{{"id", 9}}));
+        QCOMPARE(m.at(3).toObject().value("k").toObject(), QJsonObject());
+
+        Apoio::sql(
+            QStringLiteral("INSERT INTO sync_estado (chave, valor) VALUES ('nome', 'Balcão')"));
+        const QJsonObject comNome
+            = QJsonDocument::fromJson(SyncLotes::montarJson("L", &n)).object();
+        QCOMPARE(comNome.value("nome").toString(), QStringLiteral("Balcão"));
+    }
+
+    void fecharLoteSemNada()
+    {
+        QVERIFY(SyncLotes::fecharLote(SyncLotes::limiteLote).loteId.isEmpty());
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(), 0);
+    }
+
+    void fecharLoteLimiteExato()
+    {
+        mudanca(100);
+        mudanca(100);
+        mudanca(100);
+        const SyncLotes::Lote l = SyncLotes::fecharLote(300);
+        QCOMPARE(l.loteId.size(), 36);
+        QCOMPARE(l.quantidade, 3);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_mudancas WHERE lote_id = ?", {l.loteId})
+                     .toInt(),
+            3);
+        QCOMPARE(Apoio::valor("SELECT seq FROM sync_lotes_enviados WHERE lote_id = ?", {l.loteId})
+                     .toInt(),
+            0);
+    }
+
+    void fecharLotePrimeiroGrande()
+    {
+        const qint64 grande = mudanca(5000);
+        const qint64 depois = mudanca(100);
+        const SyncLotes::Lote l = SyncLotes::fecharLote(1000);
+        QCOMPARE(l.quantidade, 1);
+        QCOMPARE(
+            Apoio::valor("SELECT lote_id FROM sync_mudancas WHERE id = ?", {grande}).toString(),
+            l.loteId);
+        QCOMPARE(
+            Apoio::valor("SELECT lote_id FROM sync_mudancas WHERE id = ?", {depois}).toString(),
+            QString());
+        // Sem confirmação, o mesmo lote volta, e nada novo é fechado.
+        const SyncLotes::Lote deNovo = SyncLotes::fecharLote(1000);
+        QCOMPARE(deNovo.loteId, l.loteId);
+        QCOMPARE(deNovo.json, l.json);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(), 1);
+        SyncLotes::confirmarEnvio(l.loteId, 40);
+        const SyncLotes::Lote proximo = SyncLotes::fecharLote(1000);
+        QVERIFY(proximo.loteId != l.loteId);
+        QCOMPARE(proximo.quantidade, 1);
+    }
+
+    void limparConfirmados_data()
+    {
+        QTest::addColumn<int>("dias");
+        QTest::addColumn<qint64>("ultima");
+        QTest::addColumn<bool>("ficaLote");
+        QTest::addColumn<QString>("colunas");
+        QTest::newRow("29 dias, recebido") << 29 << qint64(50) << true << QString();
+        QTest::newRow("31 dias, recebido") << 31 << qint64(50) << false << QString();
+        QTest::newRow("31 dias, ainda não recebido")
+            << 31 << qint64(49) << true << QStringLiteral("xx");
+    }
+    void limparConfirmados()
+    {
+        QFETCH(int, dias);
+        QFETCH(qint64, ultima);
+        QFETCH(bool, ficaLote);
+        QFETCH(QString, colunas);
+        const QDateTime agora = QDateTime::currentDateTime();
+        Apoio::sql("INSERT INTO sync_lotes_enviados (lote_id, seq, criado_em) VALUES ('A', 50, ?), "
+                   "('B', 0, ?)",
+            {agora.addDays(-dias).toString("yyyy-MM-dd HH:mm:ss"),
+                agora.addDays(-90).toString("yyyy-MM-dd HH:mm:ss")});
+        Apoio::sql("INSERT INTO sync_mudancas (tabela, chave, operacao, colunas, lote_id) VALUES "
+                   "('pessoas', '{\"id\":1}', 'u', 'xx', 'A'), ('pessoas', '{\"id\":2}', 'u', "
+                   "'yy', 'B')");
+        SyncLotes::gravarUltimaSeq(ultima);
+        SyncLotes::limparConfirmados(agora);
+        QCOMPARE(
+            Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados WHERE lote_id = 'A'").toInt(),
+            ficaLote ? 1 : 0);
+        QCOMPARE(Apoio::texto("SELECT colunas FROM sync_mudancas WHERE lote_id = 'A'"),
+            ficaLote ? colunas : QString());
+        if (ficaLote)
+            QCOMPARE(
+                Apoio::valor("SELECT COUNT(*) FROM sync_mudancas WHERE lote_id = 'A'").toInt(), 1);
+        // O lote sem confirmação não é tocado, por mais velho que seja.
+        QCOMPARE(Apoio::texto("SELECT colunas FROM sync_mudancas WHERE lote_id = 'B'"),
+            QStringLiteral("yy"));
+    }
+
+    void falhaEPular()
+    {
+        SyncLotes::gravarUltimaSeq(50);
+        SyncLotes::registrarFalha(57, "um");
+        SyncLotes::registrarFalha(57, QString(400, 'e'));
+        int vezes = 0;
+        QString erro;
+        QCOMPARE(SyncLotes::falha(&vezes, &erro), 57);
+        QCOMPARE(vezes, 2);
+        QCOMPARE(erro.size(), 300);
+        SyncLotes::registrarFalha(58, "dois");
+        QCOMPARE(SyncLotes::falha(&vezes, &erro), 58);
+        QCOMPARE(vezes, 1);
+        QCOMPARE(erro, QStringLiteral("dois"));
+        SyncLotes::gravarUltimaSeq(58);
+        QCOMPARE(SyncLotes::falha(), 0);
+        SyncLotes::gravarUltimaSeq(50);
+
+        QVERIFY(!SyncLotes::pularLote(0));
+        QVERIFY(!SyncLotes::pularLote(50));
+        QCOMPARE(SyncLotes::ultimaSeq(), 50);
+        SyncLotes::limparFalha(57); // abaixo da falha: fica
+        QCOMPARE(SyncLotes::falha(), 58);
+        QVERIFY(SyncLotes::pularLote(58));
+        QCOMPARE(SyncLotes::ultimaSeq(), 58);
+        QCOMPARE(
+            Apoio::valor("SELECT COUNT(*) FROM sync_estado WHERE chave LIKE 'falha_%'").toInt(), 0);
+    }
+
+    void textos_data()
+    {
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("41") << QString(41, 'a') << QString(40, 'a') + QChar(0x2026);
+        QTest::newRow("40") << QString(40, 'a') << QString(40, 'a');
+        QTest::newRow("brancos") << QStringLiteral("   ") << QStringLiteral("(vazio)");
+        QTest::newRow("espaços internos")
+            << QStringLiteral(" Ana   \t Maria ") << QStringLiteral("Ana Maria");
+    }
+    void textos()
+    {
+        QFETCH(QString, entrada);
+        QFETCH(QString, esperado);
+        QCOMPARE(SyncLotes::textoDoValor(entrada), esperado);
+    }
+
+    void rotulos()
+    {
+        QCOMPARE(SyncLotes::nomeDaColuna("valor_condominio"), QStringLiteral("valor condominio"));
+        QCOMPARE(SyncLotes::nomeDaColuna("cpf_cnpj"), QStringLiteral("CPF/CNPJ"));
+        QCOMPARE(SyncLotes::nomeDaTabela("vistoria_fotos"), QStringLiteral("vistoria_fotos"));
+        QCOMPARE(SyncLotes::nomeDaTabela("grupos"), QStringLiteral("Prédio/condomínio"));
+        QCOMPARE(SyncLotes::indicesUnicos("itens_cobranca"), (QList<QStringList>{{"codigo"}}));
+        QCOMPARE(SyncLotes::indicesUnicos("usuarios"), (QList<QStringList>{{"login"}}));
+        QVERIFY(SyncLotes::colunasDaTabela("nao_existe").colunas.isEmpty());
+        QCOMPARE(SyncLotes::colunasDaTabela("pessoas").chaves, QStringList{"id"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSyncLotes)
+#include "tst_sync_lotes.moc"
