@@ -92,15 +92,10 @@ QString textoResumo(const QString& competencia, const Resumo& r)
 
 QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids)
 {
-    QHash<qint64, QString> r;
     if (ids.isEmpty())
-        return r;
-    // Uma consulta para todos, em vez de uma por linha.
-    const QList<Imoveis::Resumo> todos = Imoveis::resumos(false, false);
-    for (const Imoveis::Resumo& i : todos)
-        if (ids.contains(i.id))
-            r.insert(i.id, i.descricao);
-    return r;
+        return {};
+    // Uma consulta só para os imóveis das linhas, em vez de uma por linha.
+    return Imoveis::descricoes(QList<qint64>(ids.cbegin(), ids.cend()));
 }
 
 QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro)
