@@ -31,11 +31,13 @@ void LancamentosListaModelo::trocar(
     }
     // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
     QHash<QString, QString> nomes;
-    for (const LancamentosLista::Linha& l : m_linhas) {
-        auto nome = nomes.find(l.tipo);
+    const QList<Estado> estados = LancamentosLista::estados(m_linhas, hoje);
+    for (qsizetype i = 0; i < m_linhas.size(); ++i) {
+        const QString& tipo = m_linhas.at(i).tipo;
+        auto nome = nomes.find(tipo);
         if (nome == nomes.end())
-            nome = nomes.insert(l.tipo, ItensCobranca::nome(l.tipo));
-        m_extras.append({LancamentosLista::estado(l.situacao, l.vencimento, hoje), *nome});
+            nome = nomes.insert(tipo, ItensCobranca::nome(tipo));
+        m_extras.append({estados.at(i), *nome});
     }
     recomecar(int(m_linhas.size()));
     endResetModel();
