@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVariant>
 
 #include <algorithm>
@@ -72,11 +72,12 @@ QList<qint64> mesCru()
     return lerTudo(q, 9);
 }
 
-QList<qint64> idsDaTela(const QTableWidget* t)
+QList<qint64> idsDaTela(const QTableView* t)
 {
     QList<qint64> r;
-    for (int i = 0; i < t->rowCount(); ++i)
-        r << t->item(i, 0)->data(Qt::UserRole).toLongLong();
+    const QAbstractItemModel* m = t->model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        r << m->index(i, 0).data(Qt::UserRole).toLongLong();
     std::sort(r.begin(), r.end());
     return r;
 }
@@ -126,8 +127,8 @@ bool preparar(const Bench::Parametros& p, QString* erro)
     lancamentos->findChild<QSpinBox*>("ano")->setValue(competencia.left(4).toInt());
     lancamentos->findChild<QComboBox*>("mes")->setCurrentIndex(competencia.mid(5).toInt() - 1);
     if (!mesmas(abertosCrus(mesAberto, ultimoDia()),
-            idsDaTela(cobrancas->findChild<QTableWidget*>("tabela")), "cobranças do mês", erro)
-        || !mesmas(mesCru(), idsDaTela(lancamentos->findChild<QTableWidget*>("tabela")),
+            idsDaTela(cobrancas->findChild<QTableView*>("tabela")), "cobranças do mês", erro)
+        || !mesmas(mesCru(), idsDaTela(lancamentos->findChild<QTableView*>("tabela")),
             "lançamentos do mês", erro))
         return false;
     return true;
@@ -167,7 +168,7 @@ const bool todosEmAberto = Bench::registrar({
         if (!preparar(p, erro))
             return false;
         cobrancas->findChild<QPushButton*>("todos")->setChecked(true);
-        return mesmas(abertosCrus({}, {}), idsDaTela(cobrancas->findChild<QTableWidget*>("tabela")),
+        return mesmas(abertosCrus({}, {}), idsDaTela(cobrancas->findChild<QTableView*>("tabela")),
             "todos em aberto", erro);
     },
     [] { cobrancas->carregar(); },

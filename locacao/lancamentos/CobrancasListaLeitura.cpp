@@ -73,8 +73,11 @@ QList<Linha> carregar(
                 multa = it->multaPct;
                 juros = it->jurosMesPct;
             }
-            l.atraso = Cobranca::atrasoDe(l.valor,
-                QDate::fromString(l.data, QStringLiteral("yyyy-MM-dd")), multa, juros, hoje);
+            auto vencimento = datas.find(l.data);
+            if (vencimento == datas.end())
+                vencimento
+                    = datas.insert(l.data, QDate::fromString(l.data, QStringLiteral("yyyy-MM-dd")));
+            l.atraso = Cobranca::atrasoDe(l.valor, *vencimento, multa, juros, hoje);
         }
         if (idImovel > 0)
             imoveis.insert(idImovel);

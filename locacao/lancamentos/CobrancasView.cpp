@@ -2,9 +2,9 @@
 
 #include "AvisoDeDados.h"
 #include "BotaoSeta.h"
+#include "CobrancasListaModelo.h"
 #include "Colunas.h"
 #include "Fatura.h"
-#include "Fmt.h"
 #include "LancamentosServicos.h"
 #include "Recebimento.h"
 #include "Recibo.h"
@@ -14,15 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
-
-using TelasLancamentos::ItemOrdenavel;
 
 CobrancasView::CobrancasView(QWidget* parent)
     : TelaBase(parent)
@@ -84,11 +81,8 @@ CobrancasView::CobrancasView(QWidget* parent)
     linha->addWidget(m_busca, 1);
     layout->addLayout(linha);
 
-    m_tabela = TelasLancamentos::tabela(
-        {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Descrição"),
-            QStringLiteral("Vencimento"), QStringLiteral("Atraso"), QStringLiteral("Valor"),
-            QStringLiteral("Multa + juros"), QStringLiteral("Total"), QStringLiteral("Situação")},
-        this);
+    m_modelo = new CobrancasListaModelo(this);
+    m_tabela = TelasLancamentos::tabela(m_modelo, this);
     layout->addWidget(m_tabela, 1);
     m_resumo = new QLabel(this);
     m_resumo->setObjectName(QStringLiteral("resumo"));
@@ -129,8 +123,9 @@ CobrancasView::CobrancasView(QWidget* parent)
     connect(m_soAtraso, &QCheckBox::toggled, this, &CobrancasView::carregar);
     // Cada tecla filtra as linhas já lidas, sem voltar ao banco.
     connect(m_busca, &QLineEdit::textChanged, this, &CobrancasView::filtrar);
-    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &CobrancasView::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &CobrancasView::atualizarBotoes);
+    connect(m_tabela, &QTableView::doubleClicked, this, [this] {
         if (!modoAberto())
             gerarRecibo();
         else if (Usuarios::nivel(QStringLiteral("cobrancas")) >= 2)
@@ -162,89 +157,27 @@ void CobrancasView::carregar()
     m_rotuloMes->setEnabled(mes);
     m_todos->setVisible(aberto);
     m_soAtraso->setVisible(aberto);
-    m_tabela->setColumnHidden(4, !aberto);
-    const QStringList titulos = aberto
-        ? QStringList{QStringLiteral("Vencimento"), QStringLiteral("Multa + juros"),
-            QStringLiteral("Total hoje")}
-        : QStringList{QStringLiteral("Pago em"), QStringLiteral("Encargos pagos"),
-            QStringLiteral("Recebido")};
-    const int colunas[] = {3, 6, 7};
-    for (int i = 0; i < 3; ++i)
-        m_tabela->horizontalHeaderItem(colunas[i])->setText(titulos.at(i));
-
     m_hoje = QDate::currentDate();
     const QDate ultimo = m_mes.addMonths(1).addDays(-1);
-    m_linhas
-        = CobrancasLista::carregar(!aberto, mes ? m_mes : QDate(), mes ? ultimo : QDate(), m_hoje);
     m_anteriores.clear();
     CobrancasLista::Anteriores ant;
     if (aberto && mes && CobrancasLista::anteriores(m_mes, m_hoje, &ant))
         m_anteriores = CobrancasLista::linhaAnteriores(ant);
-    preencher();
-}
-
-void CobrancasView::preencher()
-{
-    const bool aberto = modoAberto();
-    const bool antes = m_tabela->blockSignals(true);
-    m_tabela->setSortingEnabled(false);
-    m_tabela->setRowCount(0);
-    m_tabela->setRowCount(int(m_linhas.size()));
-    // As linhas já existem: os avisos de cada célula nova não servem à vista,
-    // que é redesenhada uma vez no fim.
-    auto* modelo = m_tabela->model();
-    const bool modeloAntes = modelo->blockSignals(true);
-    auto dinheiro = [](qint64 c) {
-        auto* i = new ItemOrdenavel(Recibo::textoValor(c), double(c) / 100.0);
-        i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return i;
-    };
-    const QBrush verde(QColor(QStringLiteral("#2f9e44")));
-    const QBrush vermelho(QColor(QStringLiteral("#d64545")));
-    const QBrush amarelo(QColor(QStringLiteral("#b08900")));
-    QHash<QString, QString> datas;
-    qint64 maiores[3] = {0, 0, 0};
-    for (int r = 0; r < m_linhas.size(); ++r) {
-        const CobrancasLista::Linha& l = m_linhas.at(r);
-        const int dias = aberto ? l.atraso.dias : 0;
-        auto* quem = new QTableWidgetItem(l.pagador);
-        quem->setToolTip(l.pagador);
-        quem->setData(Qt::UserRole, l.id);
-        quem->setData(TelasLancamentos::kChave, r); // a linha lida, para o filtro
-        m_tabela->setItem(r, 0, quem);
-        m_tabela->setItem(r, 1, new QTableWidgetItem(l.imovel));
-        m_tabela->setItem(r, 2, new QTableWidgetItem(l.descricao));
-        auto dataBr = datas.find(l.data);
-        if (dataBr == datas.end())
-            dataBr = datas.insert(l.data, Fmt::dataBr(l.data));
-        m_tabela->setItem(r, 3, new ItemOrdenavel(*dataBr, l.data));
-        m_tabela->setItem(r, 4,
-            new ItemOrdenavel(dias > 0 ? Recebimento::textoDias(dias) : QString(), qint64(dias)));
-        m_tabela->setItem(r, 5, dinheiro(l.valor));
-        const qint64 encargos
-            = aberto ? l.atraso.multa + l.atraso.juros : std::max<qint64>(l.valorPago - l.valor, 0);
-        m_tabela->setItem(r, 6, dinheiro(encargos));
-        m_tabela->setItem(r, 7, dinheiro(l.atraso.total));
-        maiores[0] = std::max(maiores[0], l.valor);
-        maiores[1] = std::max(maiores[1], encargos);
-        maiores[2] = std::max(maiores[2], l.atraso.total);
-        QTableWidgetItem* situacao = nullptr;
-        if (!aberto) {
-            situacao = new QTableWidgetItem(QStringLiteral("✅ ") + Cobranca::rotuloForma(l.forma));
-            situacao->setForeground(verde);
-        } else {
-            situacao = new QTableWidgetItem(CobrancasLista::situacaoAberta(l, m_hoje));
-            situacao->setForeground(dias >= 1 ? vermelho : amarelo);
-        }
-        m_tabela->setItem(r, 8, situacao);
-    }
-    modelo->blockSignals(modeloAntes);
-    m_tabela->viewport()->update();
-    m_tabela->setSortingEnabled(true);
+    m_modelo->trocar(
+        CobrancasLista::carregar(!aberto, mes ? m_mes : QDate(), mes ? ultimo : QDate(), m_hoje),
+        aberto, m_hoje);
+    m_tabela->setColumnHidden(4, !aberto);
     Colunas::restaurar(m_tabela);
+    // Os maiores valores de cada coluna de dinheiro cabem sem corte.
+    qint64 maiores[3] = {0, 0, 0};
+    const QList<CobrancasLista::Linha>& linhas = m_modelo->linhas();
+    for (int i = 0; i < linhas.size(); ++i) {
+        maiores[0] = std::max(maiores[0], linhas.at(i).valor);
+        maiores[1] = std::max(maiores[1], m_modelo->encargos(i));
+        maiores[2] = std::max(maiores[2], linhas.at(i).atraso.total);
+    }
     for (int i = 0; i < 3; ++i)
         TelasLancamentos::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
-    m_tabela->blockSignals(antes);
     filtrar();
 }
 
@@ -253,20 +186,18 @@ void CobrancasView::filtrar()
     const bool aberto = modoAberto();
     const bool soAtraso = aberto && m_soAtraso->isChecked();
     const QString busca = m_busca->text().trimmed();
-    const bool antes = m_tabela->blockSignals(true);
-    m_tabela->clearSelection();
+    const QList<CobrancasLista::Linha>& linhas = m_modelo->linhas();
+    QList<bool> mostrar(linhas.size(), false);
     int n = 0;
     qint64 soma = 0;
     int atrasados = 0;
     qint64 somaAtrasados = 0;
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        const int i = m_tabela->item(r, 0)->data(TelasLancamentos::kChave).toInt();
-        const CobrancasLista::Linha& l = m_linhas.at(i);
-        const int dias = aberto ? l.atraso.dias : 0;
-        const bool mostra = CobrancasLista::casa(l, busca) && !(soAtraso && dias < 1);
-        m_tabela->setRowHidden(r, !mostra);
-        if (!mostra)
+    for (int i = 0; i < linhas.size(); ++i) {
+        const CobrancasLista::Linha& l = linhas.at(i);
+        const int dias = m_modelo->dias(i);
+        if (!CobrancasLista::casa(l, busca) || (soAtraso && dias < 1))
             continue;
+        mostrar[i] = true;
         ++n;
         soma += l.atraso.total;
         if (dias >= 1) {
@@ -274,12 +205,13 @@ void CobrancasView::filtrar()
             somaAtrasados += l.atraso.total;
         }
     }
+    // Sem escolha depois do filtro, como antes.
+    m_modelo->filtrar(mostrar);
     const QString mes = porMes() ? m_rotuloMes->text() : QString();
     m_resumo->setText(aberto
             ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados) + m_anteriores
             : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma));
     atualizarBotoes();
-    m_tabela->blockSignals(antes);
 }
 
 void CobrancasView::mostrarEmAtraso()

@@ -4,14 +4,14 @@
 #include "TelaBase.h"
 
 #include <QDate>
-#include <QList>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class CobrancasListaModelo;
 
 // "Cobranças": o que falta receber (de um mês ou todos) com a multa e os juros
 // de hoje, ou o que entrou no mês; receber, desfazer, recibo, fatura e documento.
@@ -38,10 +38,8 @@ public:
 
 private:
     bool modoAberto() const;
-    // Refaz a tabela com as linhas lidas; depois filtrar().
-    void preencher();
-    // Esconde as linhas fora da busca e do "Só os em atraso" e refaz o resumo
-    // (cada tecla da busca vem só aqui, sem voltar ao banco).
+    // Deixa de fora as linhas fora da busca e do "Só os em atraso" e refaz o
+    // resumo (cada tecla da busca vem só aqui, sem voltar ao banco).
     void filtrar();
 
     QComboBox* m_modo;
@@ -50,7 +48,8 @@ private:
     QPushButton* m_todos;
     QCheckBox* m_soAtraso;
     QLineEdit* m_busca;
-    QTableWidget* m_tabela;
+    QTableView* m_tabela;
+    CobrancasListaModelo* m_modelo;
     QLabel* m_resumo;
     QPushButton* m_receber;
     QPushButton* m_recibo;
@@ -58,7 +57,6 @@ private:
     QPushButton* m_documento;
     QPushButton* m_desfazer;
 
-    QList<CobrancasLista::Linha> m_linhas;
     QDate m_hoje;
     QString m_anteriores; // a linha dos meses anteriores, já pronta
 };

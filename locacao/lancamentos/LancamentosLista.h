@@ -39,6 +39,8 @@ struct Resumo
     qint64 aberto = 0;
     qint64 atraso = 0;
 };
+// O estado de cada linha, na ordem; cada vencimento é lido uma vez.
+QList<Estado> estados(const QList<Linha>& linhas, const QDate& hoje);
 Resumo resumir(const QList<Linha>& linhas, const QDate& hoje);
 // O texto rico do resumo do mês.
 QString textoResumo(const QString& competencia, const Resumo& r);

@@ -8,6 +8,8 @@
 #include "Sql.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QPair>
 #include <QSqlQuery>
 
 namespace LancamentosLista {
@@ -52,11 +54,29 @@ QString cor(Estado e)
     return QStringLiteral("#d64545");
 }
 
+QList<Estado> estados(const QList<Linha>& linhas, const QDate& hoje)
+{
+    QList<Estado> r;
+    r.reserve(linhas.size());
+    // Muitos vencem no mesmo dia: a data de cada (situação, vencimento) sai uma vez.
+    QHash<QPair<QString, QString>, Estado> lidos;
+    for (const Linha& l : linhas) {
+        const QPair<QString, QString> k(l.situacao, l.vencimento);
+        auto e = lidos.find(k);
+        if (e == lidos.end())
+            e = lidos.insert(k, estado(l.situacao, l.vencimento, hoje));
+        r << *e;
+    }
+    return r;
+}
+
 Resumo resumir(const QList<Linha>& linhas, const QDate& hoje)
 {
     Resumo r;
-    for (const Linha& l : linhas) {
-        const Estado e = estado(l.situacao, l.vencimento, hoje);
+    const QList<Estado> todos = estados(linhas, hoje);
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const Linha& l = linhas.at(i);
+        const Estado e = todos.at(i);
         if (e == Estado::Cancelado)
             continue;
         ++r.quantidade;
@@ -92,15 +112,10 @@ QString textoResumo(const QString& competencia, const Resumo& r)
 
 QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids)
 {
-    QHash<qint64, QString> r;
     if (ids.isEmpty())
-        return r;
-    // Uma consulta para todos, em vez de uma por linha.
-    const QList<Imoveis::Resumo> todos = Imoveis::resumos(false, false);
-    for (const Imoveis::Resumo& i : todos)
-        if (ids.contains(i.id))
-            r.insert(i.id, i.descricao);
-    return r;
+        return {};
+    // Uma consulta só para os imóveis das linhas, em vez de uma por linha.
+    return Imoveis::descricoes(QList<qint64>(ids.cbegin(), ids.cend()));
 }
 
 QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro)

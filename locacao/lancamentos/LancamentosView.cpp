@@ -4,25 +4,21 @@
 #include "BotaoSeta.h"
 #include "Caixas.h"
 #include "Colunas.h"
-#include "Fmt.h"
-#include "ItensCobranca.h"
 #include "LancamentosLista.h"
+#include "LancamentosListaModelo.h"
 #include "Recibo.h"
 #include "TelasLancamentos.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
-
-using TelasLancamentos::ItemOrdenavel;
 
 LancamentosView::LancamentosView(QWidget* parent)
     : TelaBase(parent)
@@ -67,11 +63,8 @@ LancamentosView::LancamentosView(QWidget* parent)
     m_mes->setCurrentIndex(hoje.month() - 1);
     m_ano->setValue(hoje.year());
 
-    m_tabela = TelasLancamentos::tabela(
-        {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Tipo"),
-            QStringLiteral("Descrição"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
-            QStringLiteral("Situação")},
-        this);
+    m_modelo = new LancamentosListaModelo(this);
+    m_tabela = TelasLancamentos::tabela(m_modelo, this);
     layout->addWidget(m_tabela, 1);
 
     m_resumo = new QLabel(this);
@@ -104,8 +97,9 @@ LancamentosView::LancamentosView(QWidget* parent)
     connect(proximo, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_mes, &QComboBox::currentIndexChanged, this, &LancamentosView::carregar);
     connect(m_ano, &QSpinBox::valueChanged, this, &LancamentosView::carregar);
-    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &LancamentosView::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &LancamentosView::atualizarBotoes);
+    connect(m_tabela, &QTableView::doubleClicked, this, [this] {
         // O mesmo nível do botão "Alterar...".
         if (Usuarios::nivel(QStringLiteral("lancamentos")) >= 2)
             alterarLancamento();
@@ -128,63 +122,18 @@ QString LancamentosView::competenciaAtual() const
 void LancamentosView::carregar()
 {
     const QString competencia = competenciaAtual();
-    const QList<LancamentosLista::Linha> linhas = LancamentosLista::doMes(competencia);
     const QDate hoje = QDate::currentDate();
-    const bool antes = m_tabela->blockSignals(true);
-    m_tabela->setSortingEnabled(false);
-    m_tabela->setRowCount(0);
-    m_tabela->setRowCount(int(linhas.size()));
-    const QColor desabilitado = palette().color(QPalette::Disabled, QPalette::Text);
-    int linha = 0;
-    // As linhas já existem: os avisos de cada célula nova não servem à vista,
-    // que é redesenhada uma vez no fim.
-    auto* modelo = m_tabela->model();
-    const bool modeloAntes = modelo->blockSignals(true);
-    // Os textos que se repetem de linha em linha (itens, datas, cores) saem uma vez.
-    QHash<QString, QString> nomes;
-    QHash<QString, QString> datas;
-    QHash<int, QBrush> cores;
-    qint64 maior = 0;
-    for (const LancamentosLista::Linha& l : linhas) {
-        auto* quem = new QTableWidgetItem(l.pagador);
-        quem->setToolTip(l.pagador);
-        quem->setData(Qt::UserRole, l.id);
-        m_tabela->setItem(linha, 0, quem);
-        m_tabela->setItem(linha, 1, new QTableWidgetItem(l.imovel));
-        auto nome = nomes.find(l.tipo);
-        if (nome == nomes.end())
-            nome = nomes.insert(l.tipo, ItensCobranca::nome(l.tipo));
-        m_tabela->setItem(linha, 2, new QTableWidgetItem(*nome));
-        m_tabela->setItem(linha, 3, new QTableWidgetItem(l.descricao));
-        auto dataBr = datas.find(l.vencimento);
-        if (dataBr == datas.end())
-            dataBr = datas.insert(l.vencimento, Fmt::dataBr(l.vencimento));
-        m_tabela->setItem(linha, 4, new ItemOrdenavel(*dataBr, l.vencimento));
-        maior = std::max(maior, l.valor);
-        auto* valor = new ItemOrdenavel(Recibo::textoValor(l.valor), double(l.valor) / 100.0);
-        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_tabela->setItem(linha, 5, valor);
-        const LancamentosLista::Estado e = LancamentosLista::estado(l.situacao, l.vencimento, hoje);
-        auto* situacao = new QTableWidgetItem(LancamentosLista::rotulo(e));
-        situacao->setData(Qt::UserRole, l.situacao);
-        auto cor = cores.find(int(e));
-        if (cor == cores.end()) {
-            const QString texto = LancamentosLista::cor(e);
-            cor = cores.insert(int(e), texto.isEmpty() ? desabilitado : QColor(texto));
-        }
-        situacao->setForeground(*cor);
-        m_tabela->setItem(linha, 6, situacao);
-        ++linha;
-    }
-    modelo->blockSignals(modeloAntes);
-    m_tabela->viewport()->update();
-    m_tabela->setSortingEnabled(true);
+    m_modelo->trocar(LancamentosLista::doMes(competencia), hoje,
+        palette().color(QPalette::Disabled, QPalette::Text));
+    const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();
     Colunas::restaurar(m_tabela);
+    qint64 maior = 0;
+    for (const LancamentosLista::Linha& l : linhas)
+        maior = std::max(maior, l.valor);
     TelasLancamentos::caber(m_tabela, 5, Recibo::textoValor(maior));
     m_resumo->setText(
         LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)));
     atualizarBotoes();
-    m_tabela->blockSignals(antes);
 }
 
 qint64 LancamentosView::idSelecionado() const
@@ -194,11 +143,9 @@ qint64 LancamentosView::idSelecionado() const
 
 void LancamentosView::atualizarBotoes()
 {
-    const QList<QTableWidgetItem*> sel = m_tabela->selectedItems();
-    const QTableWidgetItem* situacao
-        = sel.isEmpty() ? nullptr : m_tabela->item(sel.first()->row(), 6);
-    const bool aberto
-        = situacao && situacao->data(Qt::UserRole).toString() == QLatin1String("aberto");
+    const QModelIndexList sel = m_tabela->selectionModel()->selectedIndexes();
+    const bool aberto = !sel.isEmpty()
+        && sel.first().siblingAtColumn(6).data(Qt::UserRole).toString() == QLatin1String("aberto");
     for (QPushButton* b : {m_alterar, m_cancelar, m_excluir})
         b->setEnabled(aberto);
 }

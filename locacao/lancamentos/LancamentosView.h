@@ -10,7 +10,9 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTableView;
 class QTableWidget;
+class LancamentosListaModelo;
 
 // "Lançamentos do mês": o que cada pessoa paga na competência, com as somas; a
 // geração do mês, o lançamento avulso, cancelar e excluir.
@@ -55,7 +57,8 @@ private:
     QComboBox* m_mes;
     QSpinBox* m_ano;
     QLabel* m_resumo;
-    QTableWidget* m_tabela;
+    QTableView* m_tabela;
+    LancamentosListaModelo* m_modelo;
     QPushButton* m_gerar;
     QPushButton* m_novo;
     QPushButton* m_alterar;

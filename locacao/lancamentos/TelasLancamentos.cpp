@@ -9,27 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
 namespace TelasLancamentos {
-
-ItemOrdenavel::ItemOrdenavel(const QString& texto, const QVariant& chave)
-    : QTableWidgetItem(texto)
-{
-    setData(kChave, chave);
-}
-
-bool ItemOrdenavel::operator<(const QTableWidgetItem& outro) const
-{
-    const QVariant a = data(kChave);
-    const QVariant b = outro.data(kChave);
-    const int tipo = a.typeId();
-    if (tipo == QMetaType::Double || tipo == QMetaType::Int || tipo == QMetaType::LongLong)
-        return a.toDouble() < b.toDouble();
-    return a.toString() < b.toString();
-}
 
 QLabel* titulo(const QString& texto, QWidget* pai)
 {
@@ -51,11 +35,11 @@ QPushButton* botaoAcao(const QString& texto, const QString& dica, QWidget* pai)
     return b;
 }
 
-QTableWidget* tabela(const QStringList& titulos, QWidget* pai)
+QTableView* tabela(QAbstractItemModel* modelo, QWidget* pai)
 {
-    auto* t = new QTableWidget(0, int(titulos.size()), pai);
+    auto* t = new QTableView(pai);
     t->setObjectName(QStringLiteral("tabela"));
-    t->setHorizontalHeaderLabels(titulos);
+    t->setModel(modelo);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,20 +53,19 @@ QTableWidget* tabela(const QStringList& titulos, QWidget* pai)
     return t;
 }
 
-void caber(QTableWidget* tabela, int coluna, const QString& texto)
+void caber(QTableView* tabela, int coluna, const QString& texto)
 {
     const int largura = tabela->fontMetrics().horizontalAdvance(texto) + 16;
     if (tabela->columnWidth(coluna) < largura)
         tabela->setColumnWidth(coluna, largura);
 }
 
-qint64 idDaLinha(const QTableWidget* tabela)
+qint64 idDaLinha(const QTableView* tabela)
 {
-    const QList<QTableWidgetItem*> sel = tabela->selectedItems();
+    const QModelIndexList sel = tabela->selectionModel()->selectedIndexes();
     if (sel.isEmpty())
         return 0;
-    const QTableWidgetItem* primeira = tabela->item(sel.first()->row(), 0);
-    return primeira ? primeira->data(Qt::UserRole).toLongLong() : 0;
+    return sel.first().siblingAtColumn(0).data(Qt::UserRole).toLongLong();
 }
 
 QDialogButtonBox* botoesDoDialogo(QDialog* dialogo, const QString& aceitar)

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 // A tela "Cobranças" e o diálogo "Receber", pelos widgets.
@@ -73,7 +73,7 @@ using Apoio::linhaDoId;
 struct Tela
 {
     CobrancasView v{nullptr};
-    QTableWidget* tabela = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+    QTableView* tabela = v.findChild<QTableView*>(QStringLiteral("tabela"));
     QComboBox* modo = v.findChild<QComboBox*>(QStringLiteral("modo"));
     QPushButton* todos = v.findChild<QPushButton*>(QStringLiteral("todos"));
     QCheckBox* soAtraso = v.findChild<QCheckBox*>(QStringLiteral("soAtraso"));
@@ -121,8 +121,9 @@ private slots:
         Tela t;
         t.todos->setChecked(true);
         QCOMPARE(idsVisiveis(t.tabela).size(), 5);
-        auto celula
-            = [&](qint64 id, int c) { return t.tabela->item(linhaDoId(t.tabela, id), c)->text(); };
+        auto celula = [&](qint64 id, int c) {
+            return Apoio::textoDaCelula(t.tabela, linhaDoId(t.tabela, id), c);
+        };
         QCOMPARE(celula(1, 8), QStringLiteral("vence hoje"));
         QCOMPARE(celula(1, 4), QString());
         QCOMPARE(celula(1, 7), QStringLiteral("R$ 1.000,00"));
@@ -131,14 +132,14 @@ private slots:
         QCOMPARE(celula(2, 8), QStringLiteral("⚠ em atraso"));
         QCOMPARE(celula(2, 6), QStringLiteral("R$ 20,33"));
         QCOMPARE(celula(2, 7), QStringLiteral("R$ 1.020,33"));
-        QCOMPARE(t.tabela->item(linhaDoId(t.tabela, 2), 8)->foreground().color().name(),
-            QStringLiteral("#d64545"));
+        QCOMPARE(
+            Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 2), 8), QStringLiteral("#d64545"));
         QCOMPARE(celula(3, 8), QStringLiteral("vence em 10 dias"));
-        QCOMPARE(t.tabela->item(linhaDoId(t.tabela, 3), 8)->foreground().color().name(),
-            QStringLiteral("#b08900"));
+        QCOMPARE(
+            Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 3), 8), QStringLiteral("#b08900"));
         QCOMPARE(celula(5, 8), QStringLiteral("vence em 1 dia"));
         QCOMPARE(celula(6, 4), QStringLiteral("40 dias"));
-        QCOMPARE(t.tabela->item(linhaDoId(t.tabela, 1), 7)->textAlignment(),
+        QCOMPARE(Apoio::alinhamentoDaCelula(t.tabela, linhaDoId(t.tabela, 1), 7),
             int(Qt::AlignRight | Qt::AlignVCenter));
         // 1.000 + 1.020,33 + 500 + 10 + 200 (sem contrato: sem multa nem juros)
         QCOMPARE(t.resumo->text(),
@@ -196,12 +197,12 @@ private slots:
         t.modo->setCurrentIndex(1);
         QVERIFY(t.todos->isHidden() && t.soAtraso->isHidden());
         QCOMPARE(idsVisiveis(t.tabela), QList<qint64>{4});
-        QCOMPARE(t.tabela->horizontalHeaderItem(3)->text(), QStringLiteral("Pago em"));
-        QCOMPARE(t.tabela->horizontalHeaderItem(7)->text(), QStringLiteral("Recebido"));
+        QCOMPARE(Apoio::tituloDaColuna(t.tabela, 3), QStringLiteral("Pago em"));
+        QCOMPARE(Apoio::tituloDaColuna(t.tabela, 7), QStringLiteral("Recebido"));
         QVERIFY(t.tabela->isColumnHidden(4));
-        QCOMPARE(t.tabela->item(0, 6)->text(), QStringLiteral("R$ 30,00"));
-        QCOMPARE(t.tabela->item(0, 7)->text(), QStringLiteral("R$ 1.030,00"));
-        QCOMPARE(t.tabela->item(0, 8)->text(), QStringLiteral("✅ Dinheiro"));
+        QCOMPARE(Apoio::textoDaCelula(t.tabela, 0, 6), QStringLiteral("R$ 30,00"));
+        QCOMPARE(Apoio::textoDaCelula(t.tabela, 0, 7), QStringLiteral("R$ 1.030,00"));
+        QCOMPARE(Apoio::textoDaCelula(t.tabela, 0, 8), QStringLiteral("✅ Dinheiro"));
         QCOMPARE(t.resumo->text(),
             QStringLiteral("1 recebimento em %1: <b><span style='color:#2f9e44'>R$ "
                            "1.030,00</span></b>")
@@ -279,7 +280,7 @@ private slots:
         const int r = linhaDoId(t.tabela, 1);
         t.tabela->selectRow(r);
         auto dialogo = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 2000);
-        emit t.tabela->cellDoubleClicked(r, 0);
+        Apoio::duploClique(t.tabela, r);
         QCOMPARE(dialogo->vista, duploCliqueAbre);
     }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -107,8 +108,8 @@ private slots:
         QVERIFY(montar());
         LancamentosView v(nullptr);
         QCOMPARE(v.competenciaAtual(), mesDeHoje());
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
-        QCOMPARE(t->rowCount(), 6);
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
+        QCOMPARE(t->model()->rowCount(), 6);
         struct Esperado
         {
             qint64 id;
@@ -122,16 +123,16 @@ private slots:
                 Esperado{5, "⚠ em atraso", "#d64545"}}) {
             const int r = linhaDoId(t, e.id);
             QVERIFY(r >= 0);
-            QCOMPARE(t->item(r, 6)->text(), e.rotulo);
-            QCOMPARE(t->item(r, 6)->foreground().color().name(), e.cor);
+            QCOMPARE(Apoio::textoDaCelula(t, r, 6), e.rotulo);
+            QCOMPARE(Apoio::corDaCelula(t, r, 6), e.cor);
         }
         const int r = linhaDoId(t, 1);
-        QCOMPARE(t->item(r, 1)->text(), Imoveis::descricao(10));
-        QVERIFY(!t->item(r, 1)->text().isEmpty());
-        QCOMPARE(t->item(r, 2)->text(), QStringLiteral("Aluguel"));
-        QCOMPARE(t->item(r, 5)->text(), QStringLiteral("R$ 1.000,00"));
-        QCOMPARE(t->item(r, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-        QCOMPARE(t->item(linhaDoId(t, 6), 5)->text(), QStringLiteral("R$ 1.234.567,89"));
+        QCOMPARE(Apoio::textoDaCelula(t, r, 1), Imoveis::descricao(10));
+        QVERIFY(!Apoio::textoDaCelula(t, r, 1).isEmpty());
+        QCOMPARE(Apoio::textoDaCelula(t, r, 2), QStringLiteral("Aluguel"));
+        QCOMPARE(Apoio::textoDaCelula(t, r, 5), QStringLiteral("R$ 1.000,00"));
+        QCOMPARE(Apoio::alinhamentoDaCelula(t, r, 5), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(Apoio::textoDaCelula(t, linhaDoId(t, 6), 5), QStringLiteral("R$ 1.234.567,89"));
         auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
         const QString mes
             = QLocale().toString(QDate::currentDate(), QStringLiteral("MMMM 'de' yyyy"));
@@ -151,7 +152,7 @@ private slots:
         LancamentosView v(nullptr);
         auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
         QVERIFY(resumo->text().startsWith(QStringLiteral("Nada lançado em <b>")));
-        QCOMPARE(v.findChild<QTableWidget*>(QStringLiteral("tabela"))->rowCount(), 6);
+        QCOMPARE(v.findChild<QTableView*>(QStringLiteral("tabela"))->model()->rowCount(), 6);
     }
 
     void setasAtravessamOAno_data()
@@ -183,7 +184,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         LancamentosView v(nullptr);
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
         t->sortByColumn(5, Qt::AscendingOrder);
         QCOMPARE(idsDaTabela(t), (QList<qint64>{5, 4, 2, 1, 3, 6}));
         t->sortByColumn(4, Qt::AscendingOrder);
@@ -200,7 +201,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         LancamentosView v(nullptr);
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
         QPushButton* alterar = botao(&v, QStringLiteral("Alterar..."));
         QPushButton* cancelar = botao(&v, QStringLiteral("Cancelar lançamento"));
         QPushButton* excluir = botao(&v, QStringLiteral("Excluir"));
@@ -247,11 +248,11 @@ private slots:
             if (botao(&v, b)->isVisible())
                 vistos << b;
         QCOMPARE(vistos, visiveis);
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
         const int r = linhaDoId(t, 1);
         t->selectRow(r);
         auto dialogo = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 2000);
-        emit t->cellDoubleClicked(r, 0);
+        Apoio::duploClique(t, r);
         QCOMPARE(dialogo->vista, duploCliqueAbre);
         if (dialogo->vista)
             QCOMPARE(dialogo->titulo, QStringLiteral("Alterar lançamento"));
@@ -277,7 +278,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         LancamentosView v(nullptr);
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
         Respostas respostas(1); // Não
         t->selectRow(linhaDoId(t, 1));
         QTest::mouseClick(botao(&v, acao), Qt::LeftButton);
@@ -380,8 +381,8 @@ private slots:
         QVERIFY2(respostas.pedidos.first().texto.startsWith(
                      QStringLiteral("✅ 2 lançamento(s) feito(s) em ")),
             qPrintable(respostas.pedidos.first().texto));
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
-        QCOMPARE(t->rowCount(), 2);
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
+        QCOMPARE(t->model()->rowCount(), 2);
         // O que ficou desmarcado volta a ser oferecido; o lançado, não.
         QString oferecido;
         auto outra = Modais::quandoAbrir([&](QWidget* w) {
@@ -538,10 +539,10 @@ private slots:
         QVERIFY(montar());
         LancamentosView v(nullptr);
         Respostas respostas;
-        auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabela"));
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
         const int r = linhaDoId(t, 3);
         t->selectRow(r);
-        emit t->cellDoubleClicked(r, 0);
+        Apoio::duploClique(t, r);
         QCOMPARE(respostas.textos(),
             QStringList{QStringLiteral("Só dá para mudar um lançamento em aberto.")});
     }

@@ -1,0 +1,112 @@
+#include "CobrancasListaModelo.h"
+
+#include "Fmt.h"
+#include "Recebimento.h"
+#include "Recibo.h"
+
+#include <QColor>
+
+CobrancasListaModelo::CobrancasListaModelo(QObject* pai)
+    : ModeloOrdenavel(
+        {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Descrição"),
+            QStringLiteral("Vencimento"), QStringLiteral("Atraso"), QStringLiteral("Valor"),
+            QStringLiteral("Multa + juros"), QStringLiteral("Total"), QStringLiteral("Situação")},
+        {5, 6, 7}, pai)
+    , m_verde(QColor(QStringLiteral("#2f9e44")))
+    , m_vermelho(QColor(QStringLiteral("#d64545")))
+    , m_amarelo(QColor(QStringLiteral("#b08900")))
+{
+}
+
+void CobrancasListaModelo::trocar(
+    QList<CobrancasLista::Linha> linhas, bool aberto, const QDate& hoje)
+{
+    const QStringList titulos = aberto
+        ? QStringList{QStringLiteral("Vencimento"), QStringLiteral("Multa + juros"),
+            QStringLiteral("Total hoje")}
+        : QStringList{QStringLiteral("Pago em"), QStringLiteral("Encargos pagos"),
+            QStringLiteral("Recebido")};
+    const int colunas[] = {3, 6, 7};
+    for (int i = 0; i < 3; ++i)
+        definirTitulo(colunas[i], titulos.at(i));
+    beginResetModel();
+    m_linhas = std::move(linhas);
+    m_aberto = aberto;
+    m_hoje = hoje;
+    recomecar(int(m_linhas.size()));
+    endResetModel();
+}
+
+int CobrancasListaModelo::dias(int lida) const
+{
+    return m_aberto ? m_linhas.at(lida).atraso.dias : 0;
+}
+
+qint64 CobrancasListaModelo::encargos(int lida) const
+{
+    const CobrancasLista::Linha& l = m_linhas.at(lida);
+    return m_aberto ? l.atraso.multa + l.atraso.juros : std::max<qint64>(l.valorPago - l.valor, 0);
+}
+
+QVariant CobrancasListaModelo::chave(int lida, int coluna) const
+{
+    const CobrancasLista::Linha& l = m_linhas.at(lida);
+    switch (coluna) {
+    case 3:
+        return l.data;
+    case 4:
+        return qint64(dias(lida));
+    case 5:
+        return l.valor;
+    case 6:
+        return encargos(lida);
+    case 7:
+        return l.atraso.total;
+    default:
+        return texto(lida, coluna);
+    }
+}
+
+qint64 CobrancasListaModelo::id(int lida) const
+{
+    return m_linhas.at(lida).id;
+}
+
+QString CobrancasListaModelo::texto(int lida, int coluna) const
+{
+    const CobrancasLista::Linha& l = m_linhas.at(lida);
+    switch (coluna) {
+    case 0:
+        return l.pagador;
+    case 1:
+        return l.imovel;
+    case 2:
+        return l.descricao;
+    case 3:
+        return Fmt::dataBr(l.data);
+    case 4: {
+        const int d = dias(lida);
+        return d > 0 ? Recebimento::textoDias(d) : QString();
+    }
+    case 5:
+        return Recibo::textoValor(l.valor);
+    case 6:
+        return Recibo::textoValor(encargos(lida));
+    case 7:
+        return Recibo::textoValor(l.atraso.total);
+    case 8:
+        return m_aberto ? CobrancasLista::situacaoAberta(l, m_hoje)
+                        : QStringLiteral("✅ ") + Cobranca::rotuloForma(l.forma);
+    default:
+        return {};
+    }
+}
+
+QVariant CobrancasListaModelo::outroPapel(int lida, int coluna, int papel) const
+{
+    if (papel != Qt::ForegroundRole || coluna != 8)
+        return {};
+    if (!m_aberto)
+        return m_verde;
+    return dias(lida) >= 1 ? m_vermelho : m_amarelo;
+}

@@ -1,0 +1,97 @@
+#include "LancamentosListaModelo.h"
+
+#include "Fmt.h"
+#include "ItensCobranca.h"
+#include "Recibo.h"
+
+#include <QColor>
+
+using LancamentosLista::Estado;
+
+LancamentosListaModelo::LancamentosListaModelo(QObject* pai)
+    : ModeloOrdenavel(
+        {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Tipo"),
+            QStringLiteral("Descrição"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
+            QStringLiteral("Situação")},
+        {5}, pai)
+{
+}
+
+void LancamentosListaModelo::trocar(
+    QList<LancamentosLista::Linha> linhas, const QDate& hoje, const QColor& desabilitado)
+{
+    beginResetModel();
+    m_linhas = std::move(linhas);
+    m_extras.clear();
+    m_extras.reserve(m_linhas.size());
+    m_cores.clear();
+    for (Estado e : {Estado::Pago, Estado::Cancelado, Estado::EmAberto, Estado::EmAtraso}) {
+        const QString texto = LancamentosLista::cor(e);
+        m_cores.insert(int(e), QBrush(texto.isEmpty() ? desabilitado : QColor(texto)));
+    }
+    // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
+    QHash<QString, QString> nomes;
+    const QList<Estado> estados = LancamentosLista::estados(m_linhas, hoje);
+    for (qsizetype i = 0; i < m_linhas.size(); ++i) {
+        const QString& tipo = m_linhas.at(i).tipo;
+        auto nome = nomes.find(tipo);
+        if (nome == nomes.end())
+            nome = nomes.insert(tipo, ItensCobranca::nome(tipo));
+        m_extras.append({estados.at(i), *nome});
+    }
+    recomecar(int(m_linhas.size()));
+    endResetModel();
+}
+
+QVariant LancamentosListaModelo::chave(int lida, int coluna) const
+{
+    const LancamentosLista::Linha& l = m_linhas.at(lida);
+    switch (coluna) {
+    case 4:
+        return l.vencimento;
+    case 5:
+        return l.valor;
+    default:
+        return texto(lida, coluna);
+    }
+}
+
+qint64 LancamentosListaModelo::id(int lida) const
+{
+    return m_linhas.at(lida).id;
+}
+
+QString LancamentosListaModelo::texto(int lida, int coluna) const
+{
+    const LancamentosLista::Linha& l = m_linhas.at(lida);
+    switch (coluna) {
+    case 0:
+        return l.pagador;
+    case 1:
+        return l.imovel;
+    case 2:
+        return m_extras.at(lida).tipo;
+    case 3:
+        return l.descricao;
+    case 4:
+        return Fmt::dataBr(l.vencimento);
+    case 5:
+        return Recibo::textoValor(l.valor);
+    case 6:
+        return LancamentosLista::rotulo(m_extras.at(lida).estado);
+    default:
+        return {};
+    }
+}
+
+// A situação guardada no UserRole da coluna 6; a cor do estado.
+QVariant LancamentosListaModelo::outroPapel(int lida, int coluna, int papel) const
+{
+    if (coluna != 6)
+        return {};
+    if (papel == Qt::UserRole)
+        return m_linhas.at(lida).situacao;
+    if (papel == Qt::ForegroundRole)
+        return m_cores.value(int(m_extras.at(lida).estado));
+    return {};
+}
