@@ -80,7 +80,7 @@ NfseView* NfsePainel::telaDaChave()
         m_nfse = new NfseView(this);
         m_nfse->hide();
     }
-    if (!Nfse::selecionarChave(m_nfse, m_chave)) {
+    if (!m_nfse->selecionarChave(m_chave)) {
         Caixas::informar(this, QStringLiteral("Nota fiscal"), m_textos.foraDaLista);
         return nullptr;
     }
@@ -90,7 +90,7 @@ NfseView* NfsePainel::telaDaChave()
 void NfsePainel::configurar()
 {
     if (NfseView* tela = telaDaChave()) {
-        Nfse::configurar(tela);
+        tela->configurar();
         mostrar(m_chave);
         emit configurou();
     }
@@ -99,5 +99,5 @@ void NfsePainel::configurar()
 void NfsePainel::testarCertificado()
 {
     if (NfseView* tela = telaDaChave())
-        Nfse::testarCertificado(tela);
+        tela->testarCertificado();
 }
