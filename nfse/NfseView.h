@@ -59,6 +59,7 @@ private:
     // Os testes conferem a guarda do certificado por dentro.
     friend class TstNfseTelaCertificado;
     friend class TstNfseTelaCancelar;
+    friend class TstNfseTelaConfig;
 
     void carregarChaves();
     void atualizar();
