@@ -60,6 +60,7 @@ private:
     friend class TstNfseTelaCertificado;
     friend class TstNfseTelaCancelar;
     friend class TstNfseTelaConfig;
+    friend class MedidaNfseView;
 
     void carregarChaves();
     void atualizar();
