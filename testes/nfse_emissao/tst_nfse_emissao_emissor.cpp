@@ -4,6 +4,7 @@
 #include "NfseEmissor.h"
 #include "OrvalisNfse.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -544,6 +545,30 @@ private slots:
         QVERIFY(aceito);
         QCOMPARE(mensagem, QStringLiteral("A Sefin Nacional aceitou o certificado."));
         QCOMPARE(pedidos("HEAD", "/dps/").size(), 1);
+    }
+
+    void certificadoDeOutraAutoridade()
+    {
+        // A Sefin recusa o aperto de mão: nada é guardado lá, a nota fica pendente.
+        const QString outra = m_pasta.filePath(QStringLiteral("outra-ac"));
+        QVERIFY(QDir().mkpath(outra));
+        Apoio::CertificadoA1::Pedido p;
+        p.outrosNomes << QStringLiteral("2.16.76.1.3.3;UTF8:11222333000181");
+        QString erro;
+        const QString pfx = Apoio::CertificadoA1::criarPfx(outra, QStringLiteral("a1"), p, &erro);
+        QVERIFY2(!pfx.isEmpty(), qPrintable(erro));
+        auto estranho = Nfse::abrirCertificado(pfx, p.senha, &erro);
+        QVERIFY2(estranho, qPrintable(erro));
+        const int recusas = m_sim->recusasTls();
+        std::swap(m_cert, estranho);
+        int problemas = 0;
+        const QList<Evento> e = emitir(5, {101}, nullptr, &problemas);
+        std::swap(m_cert, estranho);
+        QCOMPARE(e.last().situacao, QStringLiteral("pendente"));
+        QCOMPARE(problemas, 1);
+        QVERIFY(m_sim->recusasTls() > recusas);
+        QVERIFY(m_sim->estado().isEmpty());
+        QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("pendente"));
     }
 
     void emissorDestruidoNaoGravaMais()

@@ -1,0 +1,202 @@
+#include "DanfseDialog.h"
+
+#include "Caixas.h"
+#include "FilaEmail.h"
+#include "ModelosDocumento.h"
+#include "Nfse.h"
+#include "Sql.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVariant>
+
+DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Nota fiscal"));
+    resize(760, 820);
+    auto* layout = new QVBoxLayout(this);
+    m_pagina = new QTextBrowser(this);
+    m_pagina->setOpenExternalLinks(true);
+    layout->addWidget(m_pagina, 1);
+    m_situacao = new QLabel(this);
+    m_situacao->setObjectName(QStringLiteral("situacaoEmail"));
+    m_situacao->setWordWrap(true);
+    m_situacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_situacao);
+    auto* botoes = new QHBoxLayout;
+    auto botao = [this, botoes](const QString& texto, const QString& dica) {
+        auto* b = new QPushButton(texto, this);
+        b->setToolTip(dica);
+        botoes->addWidget(b);
+        return b;
+    };
+    m_abrir = botao(QStringLiteral("Abrir / imprimir"),
+        QStringLiteral("Abre o PDF no leitor de PDF do computador (de lá, imprime)"));
+    m_salvar = botao(QStringLiteral("Salvar PDF..."),
+        QStringLiteral("Grava o PDF da nota numa pasta (para mandar ao condômino, por exemplo)"));
+    m_email = botao(QStringLiteral("Enviar por e-mail"),
+        QStringLiteral("Envia o PDF da nota para o e-mail de quem paga a cota (cadastro de "
+                       "Pessoas)"));
+    m_consulta = botao(QStringLiteral("Consulta pública"),
+        QStringLiteral("Abre a nota no site da NFS-e (precisa de internet)"));
+    botoes->addStretch();
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"), this);
+    botoes->addWidget(fechar);
+    layout->addLayout(botoes);
+    connect(m_abrir, &QPushButton::clicked, this, &DanfseDialog::abrirPdf);
+    connect(m_salvar, &QPushButton::clicked, this, &DanfseDialog::salvarPdf);
+    connect(m_email, &QPushButton::clicked, this, &DanfseDialog::enviarPorEmail);
+    connect(m_consulta, &QPushButton::clicked, this, [this] {
+        QDesktopServices::openUrl(QUrl(Nfse::linkConsultaPublica(m_dados.chaveAcesso)));
+    });
+    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(
+        Nfse::FilaEmail::instancia(), &Nfse::FilaEmail::mudou, this, &DanfseDialog::atualizarEmail);
+
+    QString erro;
+    if (carregar(idNota, &m_dados, &erro)) {
+        m_pagina->document()->setHtml(Danfse::html(m_dados));
+        Danfse::incluirQrCode(m_pagina->document(), m_dados);
+        QString titulo = QStringLiteral("Nota fiscal - NFS-e nº ") + m_dados.numeroNfse;
+        if (m_dados.teste)
+            titulo += QStringLiteral("  (TESTE)");
+        if (m_dados.cancelada)
+            titulo += QStringLiteral("  (CANCELADA)");
+        setWindowTitle(titulo);
+    } else {
+        bool ok = false;
+        m_dados.chaveAcesso = Sql::valor(
+            QStringLiteral("SELECT chave_acesso FROM nfse_notas WHERE id = ?"), {idNota}, &ok)
+                                  .toString();
+        m_pagina->setPlainText(erro
+            + QStringLiteral("\n\nUse \"Consulta pública\" para ver a nota no site da NFS-e."));
+        m_abrir->setEnabled(false);
+        m_salvar->setEnabled(false);
+        m_email->setEnabled(false);
+    }
+    m_consulta->setEnabled(!m_dados.chaveAcesso.isEmpty());
+    m_dados.idNota = idNota;
+    atualizarEmail();
+}
+
+void DanfseDialog::atualizarEmail()
+{
+    const QString texto = Nfse::FilaEmail::situacaoTexto(m_dados.idNota);
+    if (!texto.isEmpty())
+        m_situacao->setText(texto);
+    m_email->setEnabled(
+        m_abrir->isEnabled() && !m_dados.cancelada && !Nfse::FilaEmail::naFila(m_dados.idNota));
+}
+
+void DanfseDialog::enviarPorEmail()
+{
+    const QString titulo = QStringLiteral("Nota fiscal");
+    if (!Nfse::FilaEmail::disponivel()) {
+        Caixas::informar(this, titulo,
+            QStringLiteral("O e-mail da nota sai pelo serviço do Vindara, que este computador "
+                           "não pode usar (falta o token da API). Salve o PDF com \"Salvar "
+                           "PDF...\" e mande o arquivo você mesmo."));
+        return;
+    }
+    QString email, erro;
+    if (!Nfse::FilaEmail::destinatario(m_dados.idNota, &email, &erro)) {
+        Caixas::informar(this, titulo, erro);
+        return;
+    }
+    QString pergunta = QStringLiteral("Enviar esta nota (PDF) para %1?").arg(email);
+    if (m_dados.teste)
+        pergunta += QStringLiteral("\n\nAtenção: é uma nota de TESTE (sem valor fiscal).");
+    if (!Caixas::confirmar(this, QStringLiteral("Enviar a nota por e-mail"), pergunta, true))
+        return;
+    Nfse::FilaEmail::instancia()->enfileirar(m_dados.idNota);
+    atualizarEmail();
+}
+
+bool DanfseDialog::garantirPdf()
+{
+    if (m_pdf.isEmpty())
+        m_pdf = Danfse::pdf(m_dados);
+    return !m_pdf.isEmpty();
+}
+
+void DanfseDialog::abrirPdf()
+{
+    // A pasta particular do usuário e o arquivo novo de cada vez (nenhum link
+    // seguido) ficam com o salvarEAbrir dos documentos.
+    QString erro;
+    if (!garantirPdf()
+        || !ModelosDocumento::salvarEAbrir(Danfse::nomeArquivo(m_dados), m_pdf, &erro))
+        Caixas::alertar(this, QStringLiteral("Nota fiscal"),
+            QStringLiteral("Não foi possível abrir o PDF.\n") + erro);
+}
+
+void DanfseDialog::salvarPdf()
+{
+    if (!garantirPdf()) {
+        Caixas::alertar(
+            this, QStringLiteral("Nota fiscal"), QStringLiteral("Não foi possível gerar o PDF."));
+        return;
+    }
+    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString arquivo
+        = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar a nota em PDF"),
+            QDir(pasta).filePath(Danfse::nomeArquivo(m_dados)), QStringLiteral("PDF (*.pdf)"));
+    if (arquivo.isEmpty())
+        return;
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(m_pdf) == m_pdf.size()) {
+        m_situacao->setText(QStringLiteral("✅ PDF salvo em: ") + arquivo);
+        return;
+    }
+    Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Nota fiscal"),
+        QStringLiteral("Não foi possível salvar:\n") + f.errorString());
+}
+
+bool DanfseDialog::carregar(qint64 idNota, Danfse::Dados* dados, QString* erro)
+{
+    QSqlQuery q;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT n.competencia, n.ambiente, n.chave_acesso, n.n_dps, n.serie, "
+                           "n.nfse_xml_gz_b64, n.situacao, n.cancelada_em, i.identificacao, "
+                           "n.id_grupo FROM nfse_notas n LEFT JOIN cotas c ON c.id = n.id_cota "
+                           "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE n.id = ?"),
+            {idNota})
+        || !q.next()) {
+        if (erro)
+            *erro = QStringLiteral("Nota não encontrada.");
+        return false;
+    }
+    Danfse::Dados d;
+    d.idNota = idNota;
+    d.competencia = q.value(0).toString();
+    d.teste = q.value(1).toString() != QLatin1String("1");
+    d.chaveAcesso = q.value(2).toString();
+    d.numeroDps = q.value(3).toString();
+    d.serie = q.value(4).toString();
+    d.cancelada = q.value(6).toString() == QLatin1String("cancelada");
+    d.canceladaEm = Danfse::dataBr(q.value(7).toString().left(10));
+    const qint64 chave = q.value(9).toLongLong();
+    if (chave > 0)
+        d.referencia = q.value(8).toString();
+    else if (chave < -10)
+        d.referencia = QStringLiteral("Aluguel de imóvel");
+    else if (chave == -1)
+        d.referencia = QStringLiteral("Intermediação de locação");
+    else
+        d.referencia = QStringLiteral("Administração de imóveis");
+    if (!Danfse::lerNota(q.value(5).toString(), d, erro, &Nfse::nomeTipoCobranca))
+        return false;
+    *dados = d;
+    return true;
+}
