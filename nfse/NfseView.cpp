@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "Colunas.h"
+#include "DanfseDialog.h"
 #include "Fmt.h"
 #include "Lancamentos.h"
 #include "Nfse.h"
@@ -20,12 +21,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-// O diálogo da nota impressa chega com a emissão; sem ele, "Ver a nota" não abre nada.
-#if __has_include("DanfseDialog.h")
-#include "DanfseDialog.h"
-#define NFSE_COM_DANFSE 1
-#endif
 
 namespace {
 
@@ -508,10 +503,8 @@ void NfseView::verNota()
     const qint64 id = notaSelecionada(&situacao, nullptr);
     if (id <= 0 || (situacao != QLatin1String("emitida") && situacao != QLatin1String("cancelada")))
         return;
-#ifdef NFSE_COM_DANFSE
     DanfseDialog dialogo(id, this);
     dialogo.exec();
-#endif
 }
 
 void NfseView::emitir()

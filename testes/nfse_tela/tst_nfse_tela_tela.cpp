@@ -2,6 +2,7 @@
 // textos por tipo de emissor, as linhas da tabela e os botões.
 #include "Apoio.h"
 #include "Caixas.h"
+#include "DanfseDialog.h"
 #include "Lancamentos.h"
 #include "Modais.h"
 #include "NfseCore.h"
@@ -420,6 +421,25 @@ private slots:
             t.habilitados(), QStringLiteral("1") + pronta + pronta + pronta + QStringLiteral("00"));
         t.marca(t.linhaDaCota(103))->setChecked(false);
         QCOMPARE(t.habilitados().mid(3, 1), QStringLiteral("0"));
+    }
+
+    void verNotaSoDaEmitidaOuCancelada()
+    {
+        QVERIFY(montar());
+        Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; });
+        Tela t;
+        QVERIFY(t.tela.selecionarChave(5));
+        const QList<QPair<qint64, bool>> casos{
+            {101, true}, {102, true}, {103, false}, {106, false}};
+        for (const auto& [id, abre] : casos) {
+            const int r = t.linhaDaCota(id);
+            t.tabela->selectRow(r);
+            auto caixa = Modais::quandoAbrir(
+                [](QWidget* w) { w->close(); }, nullptr, 5000, &DanfseDialog::staticMetaObject);
+            emit t.tabela->cellDoubleClicked(r, 2);
+            QVERIFY2(caixa->vista == abre, qPrintable(QString::number(id)));
+            Modais::cancelarTodos();
+        }
     }
 
     void selecionarChaveRecarrega()
