@@ -184,10 +184,11 @@ QStringList consultaAdministracao()
 {
     const QString mes = mesCorrente();
     return daConsulta(
-        QStringLiteral("SELECT r.id_pessoa, SUM(r.taxa_valor), COALESCE((SELECT MAX(n.id) FROM "
-                       "nfse_notas n WHERE n.id_grupo = 0 AND n.id_pessoa = r.id_pessoa AND "
-                       "n.competencia = ? AND n.ambiente = ?), 0) FROM repasses r WHERE "
-                       "r.competencia = ? AND r.taxa_valor > 0 GROUP BY r.id_pessoa"),
+        QStringLiteral("WITH n AS (SELECT id_pessoa, MAX(id) AS m FROM nfse_notas WHERE "
+                       "id_grupo = 0 AND competencia = ? AND ambiente = ? GROUP BY id_pessoa) "
+                       "SELECT r.id_pessoa, SUM(r.taxa_valor), COALESCE(MAX(n.m), 0) FROM "
+                       "repasses r LEFT JOIN n ON n.id_pessoa = r.id_pessoa WHERE r.competencia "
+                       "= ? AND r.taxa_valor > 0 GROUP BY r.id_pessoa"),
         {mes, ambiente, mes});
 }
 
