@@ -123,8 +123,8 @@ MeuCadastroNfse::MeuCadastroNfse(QWidget* parent)
     connect(intermediacao, &QPushButton::clicked, this, [this] { configurar(-1); });
     connect(testar, &QPushButton::clicked, this, [this] {
         NfseView* tela = telaNfse();
-        if (Nfse::selecionarChave(tela, 0))
-            Nfse::testarCertificado(tela);
+        if (tela->selecionarChave(0))
+            tela->testarCertificado();
     });
     resumoNfse();
 }
@@ -141,9 +141,9 @@ NfseView* MeuCadastroNfse::telaNfse()
 void MeuCadastroNfse::configurar(qint64 chave)
 {
     NfseView* tela = telaNfse();
-    if (!Nfse::selecionarChave(tela, chave))
+    if (!tela->selecionarChave(chave))
         return;
-    Nfse::configurar(tela);
+    tela->configurar();
     resumoNfse();
 }
 

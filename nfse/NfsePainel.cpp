@@ -84,7 +84,7 @@ NfseView* NfsePainel::telaDaChave()
         m_nfse = new NfseView(this);
         m_nfse->hide();
     }
-    if (!Nfse::selecionarChave(m_nfse, m_chave)) {
+    if (!m_nfse->selecionarChave(m_chave)) {
         Caixas::informar(this, QStringLiteral("Nota fiscal"), m_textos.foraDaLista);
         return nullptr;
     }
@@ -94,7 +94,7 @@ NfseView* NfsePainel::telaDaChave()
 void NfsePainel::configurar()
 {
     if (NfseView* tela = telaDaChave()) {
-        Nfse::configurar(tela);
+        tela->configurar();
         mostrar(m_chave);
         emit configurou();
     }
@@ -103,5 +103,5 @@ void NfsePainel::configurar()
 void NfsePainel::testarCertificado()
 {
     if (NfseView* tela = telaDaChave())
-        Nfse::testarCertificado(tela);
+        tela->testarCertificado();
 }

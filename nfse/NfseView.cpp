@@ -1,48 +1,602 @@
 #include "NfseView.h"
 
 #include "Caixas.h"
+#include "Colunas.h"
+#include "DanfseDialog.h"
+#include "Fmt.h"
+#include "Lancamentos.h"
 #include "Nfse.h"
+#include "NfseCore.h"
+#include "NfseEmissor.h"
+#include "NfseViewDados.h"
+#include "SyncRede.h"
 
-#include <QSqlQuery>
-#include <QVariant>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString titulo = QStringLiteral("Nota fiscal");
+const QColor corTexto = QColor(QStringLiteral("#b08900"));
+
+// "R$ 1.234,56" no locale padrão.
+QString reais(qint64 centavos)
+{
+    return QStringLiteral("R$ ") + QLocale().toString(centavos / 100.0, 'f', 2);
+}
+
+// O número com a palavra no singular só para 1.
+QString contagem(int n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
+QCheckBox* caixaDaLinha(const QTableWidget* tabela, int linha)
+{
+    return qobject_cast<QCheckBox*>(tabela->cellWidget(linha, 0));
+}
+
+} // namespace
 
 NfseView::NfseView(QWidget* parent)
-    : TelaProvisoria(QStringLiteral("Nota fiscal"), parent)
+    : TelaBase(parent)
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 14);
+
+    auto* tituloTela = new QLabel(titulo, this);
+    tituloTela->setObjectName(QStringLiteral("tituloTela"));
+    tituloTela->setTextFormat(Qt::PlainText);
+    tituloTela->setAlignment(Qt::AlignCenter);
+    tituloTela->setStyleSheet(QStringLiteral(
+        "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
+    tituloTela->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(tituloTela);
+
+    auto* intro = new QLabel(this);
+    intro->setTextFormat(Qt::RichText);
+    intro->setWordWrap(true);
+    intro->setText(QStringLiteral(
+        "A <b>NFS-e das cotas do condomínio</b> (obrigatória a partir de 1º/12/2026): uma nota "
+        "por unidade, com as cobranças do mês. E a <b>nota da imobiliária</b> pela taxa de "
+        "administração: uma por proprietário, dos repasses feitos no mês. A nota sai <b>deste "
+        "computador</b>, assinada com o certificado A1 de quem emite; a senha do certificado é "
+        "pedida na hora e não fica gravada."));
+    layout->addWidget(intro);
+
+    auto* linhaCombos = new QHBoxLayout;
+    linhaCombos->addWidget(new QLabel(QStringLiteral("Notas de:"), this));
+    m_chaves = new QComboBox(this);
+    m_chaves->setObjectName(QStringLiteral("comboChaves"));
+    m_chaves->setMinimumWidth(280);
+    m_chaves->setToolTip(
+        QStringLiteral("O condomínio (as cotas) ou a imobiliária (a taxa de administração)"));
+    linhaCombos->addWidget(m_chaves);
+    linhaCombos->addSpacing(12);
+    linhaCombos->addWidget(new QLabel(QStringLiteral("Mês:"), this));
+    m_meses = new QComboBox(this);
+    m_meses->setObjectName(QStringLiteral("comboMeses"));
+    m_meses->setToolTip(QStringLiteral("A competência: o mês das cobranças (Lançamentos do mês)"));
+    const QDate hoje = QDate::currentDate();
+    const QDate inicio(hoje.year(), hoje.month(), 1);
+    for (int i = -3; i <= 1; ++i) {
+        const QString mes = inicio.addMonths(i).toString(QStringLiteral("yyyy-MM"));
+        m_meses->addItem(Lancamentos::competenciaPorExtenso(mes), mes);
+    }
+    m_meses->setCurrentIndex(3);
+    linhaCombos->addWidget(m_meses);
+    linhaCombos->addStretch();
+    m_configurar = new QPushButton(QStringLiteral("Configurar a nota..."), this);
+    linhaCombos->addWidget(m_configurar);
+    layout->addLayout(linhaCombos);
+
+    m_ambiente = new QLabel(this);
+    m_ambiente->setObjectName(QStringLiteral("rotuloAmbiente"));
+    m_ambiente->setTextFormat(Qt::RichText);
+    m_ambiente->setWordWrap(true);
+    layout->addWidget(m_ambiente);
+
+    m_explicacao = new QLabel(this);
+    m_explicacao->setObjectName(QStringLiteral("rotuloExplicacao"));
+    m_explicacao->setTextFormat(Qt::RichText);
+    m_explicacao->setWordWrap(true);
+    m_explicacao->hide();
+    layout->addWidget(m_explicacao);
+
+    m_tabela = new QTableWidget(0, 7, this);
+    m_tabela->setObjectName(QStringLiteral("tabelaNotas"));
+    m_tabela->verticalHeader()->hide();
+    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->setWordWrap(true);
+    m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tabela->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    Colunas::ajustarAoCarregar(m_tabela);
+    layout->addWidget(m_tabela, 1);
+
+    m_resumo = new QLabel(this);
+    m_resumo->setObjectName(QStringLiteral("rotuloResumo"));
+    m_resumo->setTextFormat(Qt::RichText);
+    m_resumo->setWordWrap(true);
+    layout->addWidget(m_resumo);
+
+    auto* botoes = new QHBoxLayout;
+    m_marcarTodas = new QPushButton(QStringLiteral("Marcar todas"), this);
+    m_testar = new QPushButton(QStringLiteral("Testar o certificado"), this);
+    m_verNota = new QPushButton(QStringLiteral("Ver a nota"), this);
+    m_cancelar = new QPushButton(QStringLiteral("Cancelar a nota..."), this);
+    m_emitir = new QPushButton(QStringLiteral("Emitir as marcadas..."), this);
+    botoes->addWidget(m_marcarTodas);
+    botoes->addWidget(m_testar);
+    botoes->addStretch();
+    botoes->addWidget(m_verNota);
+    botoes->addWidget(m_cancelar);
+    botoes->addWidget(m_emitir);
+    layout->addLayout(botoes);
+
+    m_configurar->setToolTip(QStringLiteral(
+        "Certificado do condomínio, ambiente (teste ou produção), município, série e número"));
+    m_marcarTodas->setToolTip(QStringLiteral("Marca as unidades que ainda não têm nota emitida"));
+    m_testar->setToolTip(QStringLiteral(
+        "Abre o certificado e confere se a Sefin Nacional o aceita (não emite nada)"));
+    m_verNota->setToolTip(
+        QStringLiteral("Mostra a nota (o PDF, DANFSe) para abrir, imprimir ou salvar"));
+    m_cancelar->setToolTip(
+        QStringLiteral("Pede à Sefin o cancelamento da nota emitida desta unidade"));
+    m_emitir->setToolTip(QStringLiteral(
+        "Mostra um resumo para conferir e, depois, emite uma nota por unidade marcada"));
+
+    connect(m_chaves, &QComboBox::currentIndexChanged, this, [this] { atualizar(); });
+    connect(m_meses, &QComboBox::currentIndexChanged, this, [this] { atualizar(); });
+    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &NfseView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { verNota(); });
+    connect(m_configurar, &QPushButton::clicked, this, &NfseView::configurar);
+    connect(m_testar, &QPushButton::clicked, this, &NfseView::testarCertificado);
+    connect(m_emitir, &QPushButton::clicked, this, &NfseView::emitir);
+    connect(m_verNota, &QPushButton::clicked, this, &NfseView::verNota);
+    connect(m_cancelar, &QPushButton::clicked, this, &NfseView::cancelar);
+    connect(m_marcarTodas, &QPushButton::clicked, this, &NfseView::marcarTodas);
+
+    carregarChaves();
 }
 
-namespace Nfse {
-
-bool selecionarChave(NfseView* tela, qint64 chave)
+NfseView::~NfseView()
 {
-    if (!tela)
+    largarCertificado();
+}
+
+void NfseView::carregarChaves()
+{
+    {
+        const QSignalBlocker bloqueio(m_chaves);
+        m_chaves->clear();
+        for (const auto& [id, nome] : NfseViewDados::condominiosAtivos())
+            m_chaves->addItem(nome, id);
+        m_chaves->addItem(QStringLiteral("Imobiliária: taxa de administração"), qint64(0));
+        m_chaves->addItem(QStringLiteral("Imobiliária: intermediação"), qint64(-1));
+        for (const auto& [id, nome] : Nfse::proprietariosComCnpj())
+            m_chaves->addItem(QStringLiteral("Aluguel: ") + nome, Nfse::chaveDaPessoa(id));
+    }
+    atualizar();
+}
+
+bool NfseView::selecionarChave(qint64 chave)
+{
+    int i = m_chaves->findData(chave);
+    if (i < 0) {
+        carregarChaves();
+        i = m_chaves->findData(chave);
+    }
+    if (i < 0)
         return false;
-    bool existe = false;
-    if (chave <= -10) {
-        existe = proprietarioComCnpj(-10 - chave);
+    m_chaves->setCurrentIndex(i);
+    return chaveAtual() == chave;
+}
+
+qint64 NfseView::chaveAtual() const
+{
+    return m_chaves->currentData().toLongLong();
+}
+
+QString NfseView::competenciaAtual() const
+{
+    return m_meses->currentData().toString();
+}
+
+bool NfseView::naoEhCondominio() const
+{
+    return m_chaves->currentIndex() >= 0 && chaveAtual() <= 0;
+}
+
+bool NfseView::ehAluguelDoProprietario() const
+{
+    return m_chaves->currentIndex() >= 0 && chaveAtual() < -10;
+}
+
+QString NfseView::deQuem() const
+{
+    if (ehAluguelDoProprietario())
+        return QStringLiteral("do proprietário");
+    return naoEhCondominio() ? QStringLiteral("da imobiliária") : QStringLiteral("do condomínio");
+}
+
+QString NfseView::documentoFormatado(const QString& d)
+{
+    if (d.size() == 11)
+        return d.left(3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3)
+            + QLatin1Char('-') + d.mid(9);
+    if (d.size() == 14)
+        return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5, 3)
+            + QLatin1Char('/') + d.mid(8, 4) + QLatin1Char('-') + d.mid(12);
+    return d;
+}
+
+void NfseView::situacaoCelula(QTableWidgetItem* item, const QString& situacao)
+{
+    QString texto = QStringLiteral("A emitir");
+    QColor cor;
+    if (situacao == QLatin1String("emitida")) {
+        texto = QStringLiteral("✅ Emitida");
+        cor = QColor(QStringLiteral("#2f9e44"));
+    } else if (situacao == QLatin1String("enviando")) {
+        texto = QStringLiteral("⏳ Enviando");
+        cor = corTexto;
+    } else if (situacao == QLatin1String("pendente") || situacao == QLatin1String("aguardando")) {
+        texto = QStringLiteral("⏳ Sem resposta");
+        cor = corTexto;
+    } else if (situacao == QLatin1String("rejeitada")) {
+        texto = QStringLiteral("❌ Recusada");
+        cor = QColor(QStringLiteral("#d64545"));
+    } else if (situacao == QLatin1String("cancelada")) {
+        texto = QStringLiteral("Cancelada");
+        cor = QColor(QStringLiteral("#888888"));
+    }
+    item->setData(Qt::DisplayRole, texto);
+    if (cor.isValid()) {
+        item->setForeground(cor);
+        QColor fundo = cor;
+        fundo.setAlpha(40);
+        item->setBackground(fundo);
     } else {
-        QSqlQuery q;
-        if (q.prepare(QStringLiteral(
-                "SELECT 1 FROM grupos WHERE id = ? AND tipo = 'condominio' AND ativo = 1"))) {
-            q.addBindValue(chave);
-            existe = q.exec() && q.next();
+        item->setData(Qt::ForegroundRole, QVariant());
+        item->setData(Qt::BackgroundRole, QVariant());
+    }
+}
+
+void NfseView::atualizar()
+{
+    m_tabela->setRowCount(0);
+    const int indice = m_chaves->currentIndex();
+    const qint64 chave = chaveAtual();
+    const bool condominio = indice >= 0 && chave > 0;
+    const bool aluguel = ehAluguelDoProprietario();
+    m_tabela->setHorizontalHeaderLabels(
+        {QString(), condominio ? QStringLiteral("Unidade") : QStringLiteral("Imóveis"),
+            condominio    ? QStringLiteral("Quem paga")
+                : aluguel ? QStringLiteral("Inquilino")
+                          : QStringLiteral("Proprietário"),
+            QStringLiteral("CPF/CNPJ"),
+            condominio    ? QStringLiteral("Cobranças")
+                : aluguel ? QStringLiteral("Aluguel por imóvel")
+                          : QStringLiteral("Taxa por imóvel"),
+            QStringLiteral("Valor"), QStringLiteral("Situação")});
+
+    if (naoEhCondominio()) {
+        m_marcarTodas->setToolTip(
+            QStringLiteral("Marca os proprietários que ainda não têm nota emitida"));
+        m_cancelar->setToolTip(
+            QStringLiteral("Pede à Sefin o cancelamento da nota emitida para este proprietário"));
+        m_emitir->setToolTip(QStringLiteral("Mostra um resumo para conferir e, depois, emite uma "
+                                            "nota por proprietário marcado"));
+        m_configurar->setToolTip(
+            QStringLiteral("Certificado da imobiliária, ambiente (teste ou produção), município, "
+                           "regime tributário, ISS, série e número"));
+    } else {
+        m_marcarTodas->setToolTip(
+            QStringLiteral("Marca as unidades que ainda não têm nota emitida"));
+        m_cancelar->setToolTip(
+            QStringLiteral("Pede à Sefin o cancelamento da nota emitida desta unidade"));
+        m_emitir->setToolTip(QStringLiteral(
+            "Mostra um resumo para conferir e, depois, emite uma nota por unidade marcada"));
+        m_configurar->setToolTip(QStringLiteral(
+            "Certificado do condomínio, ambiente (teste ou produção), município, série e número"));
+    }
+
+    QString explicacao;
+    if (!NfseCore::disponivel())
+        explicacao = QStringLiteral(
+            "<div style='color:#d64545'><b>Esta versão foi compilada sem a nota fiscal.</b></div>");
+    else if (aluguel)
+        explicacao = QStringLiteral(
+            "A nota do <b>aluguel</b> em nome do <b>proprietário pessoa jurídica</b> (código "
+            "99.03.01, sem ISS; IBS/CBS com a redução de 70%), com o <b>certificado A1 dele</b>, "
+            "para o <b>inquilino</b>: uma por inquilino, com os aluguéis <b>recebidos</b> no mês, "
+            "na parte (%) dele no imóvel. Confira com a contabilidade do proprietário antes da "
+            "primeira nota de produção.");
+    else if (indice >= 0 && chave == -1)
+        explicacao = QStringLiteral(
+            "A nota da imobiliária pela <b>taxa de intermediação</b> (código 10.05.01, com ISS), "
+            "para o <b>proprietário</b>: aparece aqui depois de o repasse do mês do 1º aluguel "
+            "ser <b>marcado como feito</b> (menu Repasses). Usa a mesma configuração e a mesma "
+            "numeração da nota da taxa de administração.");
+    else if (naoEhCondominio())
+        explicacao = QStringLiteral(
+            "A nota da imobiliária é pela <b>taxa de administração</b> (código 17.12.01, com "
+            "ISS), para o <b>proprietário</b>: aparece aqui depois de o repasse do mês ser "
+            "<b>marcado como feito</b> (menu Repasses). Confira o regime e o ISS com a "
+            "contabilidade antes da primeira nota de produção.");
+    if (explicacao.isEmpty()) {
+        m_explicacao->hide();
+    } else {
+        m_explicacao->setText(explicacao);
+        m_explicacao->show();
+    }
+
+    if (indice < 0) {
+        m_ambiente->clear();
+        m_resumo->clear();
+        atualizarBotoes();
+        return;
+    }
+
+    const Nfse::Config config = Nfse::carregarConfig(chave);
+    m_ambiente->setText(config.ambiente == QLatin1String("1")
+            ? QStringLiteral("Ambiente: <b>Produção</b> (as notas valem de verdade).")
+            : QStringLiteral("<span style='color:#b08900'>Ambiente: <b>TESTE</b> (produção "
+                             "restrita): as notas não valem. Para valer, troque em <b>Configurar "
+                             "a nota</b>.</span>"));
+
+    const QList<Nfse::Linha> linhas = Nfse::linhasDoMes(chave, competenciaAtual(), config.ambiente);
+    qint64 total = 0;
+    qint64 totalEmitido = 0;
+    int emitidas = 0;
+    int comProblema = 0;
+    m_tabela->setUpdatesEnabled(false);
+    m_tabela->setRowCount(int(linhas.size()));
+    for (int r = 0; r < linhas.size(); ++r) {
+        const Nfse::Linha& l = linhas.at(r);
+        const QString problema = Nfse::validarLinha(l);
+        const bool emitida = l.situacao == QLatin1String("emitida");
+
+        auto* marca = new QCheckBox(m_tabela);
+        marca->setEnabled(!emitida && problema.isEmpty());
+        marca->setToolTip(emitida     ? QStringLiteral("Já emitida")
+                : !problema.isEmpty() ? problema
+                                      : QStringLiteral("Marque para emitir"));
+        connect(marca, &QCheckBox::toggled, this, &NfseView::atualizarBotoes);
+        m_tabela->setCellWidget(r, 0, marca);
+
+        auto* unidade = new QTableWidgetItem(l.unidade);
+        unidade->setData(PapelId, Nfse::idDaLinha(l));
+        unidade->setData(PapelNota, l.idNota);
+        unidade->setData(PapelSituacao, l.situacao);
+        unidade->setData(PapelChaveAcesso, l.chaveAcesso);
+        m_tabela->setItem(r, 1, unidade);
+        m_tabela->setItem(r, 2, new QTableWidgetItem(l.nome));
+        m_tabela->setItem(r, 3, new QTableWidgetItem(documentoFormatado(l.documento)));
+
+        QStringList itens;
+        for (const Nfse::Cobranca& c : l.cobrancas) {
+            const QString rotulo
+                = c.codigo == QLatin1String("99") ? c.descricao : Nfse::nomeTipoCobranca(c.codigo);
+            itens << rotulo + QLatin1Char(' ') + reais(c.valor);
+        }
+        m_tabela->setItem(r, 4, new QTableWidgetItem(itens.join(QStringLiteral("; "))));
+
+        auto* valor = new QTableWidgetItem(reais(l.valor));
+        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_tabela->setItem(r, 5, valor);
+
+        auto* situacao = new QTableWidgetItem;
+        situacaoCelula(situacao, l.situacao);
+        situacao->setToolTip(l.mensagens);
+        if (!problema.isEmpty() && !emitida) {
+            situacao->setData(Qt::DisplayRole, QStringLiteral("⚠ Falta dado"));
+            situacao->setForeground(corTexto);
+            situacao->setToolTip(l.mensagens.isEmpty()
+                    ? problema
+                    : problema + QStringLiteral("\n\nÚltima tentativa:\n") + l.mensagens);
+            ++comProblema;
+        }
+        m_tabela->setItem(r, 6, situacao);
+
+        total += l.valor;
+        if (emitida) {
+            ++emitidas;
+            totalEmitido += l.valorNota;
         }
     }
-    if (existe)
-        tela->setProperty("chaveSelecionada", chave);
-    return existe;
+    m_tabela->setUpdatesEnabled(true);
+    for (int c : {1, 3, 5, 6})
+        m_tabela->resizeColumnToContents(c);
+    m_tabela->resizeRowsToContents();
+
+    if (linhas.isEmpty()) {
+        m_resumo->setText(aluguel ? QStringLiteral("Nenhum aluguel dos imóveis deste proprietário "
+                                                   "recebido neste mês (Cobranças).")
+                : naoEhCondominio()
+                ? QStringLiteral("Nenhum repasse com taxa de administração feito neste mês (menu "
+                                 "Repasses: marque o repasse como feito).")
+                : QStringLiteral("Nenhuma cobrança de condomínio neste mês. Gere o mês em "
+                                 "<b>Lançamentos do mês</b>."));
+    } else {
+        const int n = int(linhas.size());
+        const QString quantos = aluguel
+            ? contagem(n, QStringLiteral("inquilino"), QStringLiteral("inquilinos"))
+            : naoEhCondominio()
+            ? contagem(n, QStringLiteral("proprietário"), QStringLiteral("proprietários"))
+            : contagem(n, QStringLiteral("unidade"), QStringLiteral("unidades"));
+        const QString faltando = comProblema > 0
+            ? QStringLiteral(" <span style='color:#b08900'>%1 com dado faltando (passe o mouse "
+                             "na situação).</span>")
+                  .arg(comProblema)
+            : QString();
+        m_resumo->setText(QStringLiteral("%1, total %2. Emitidas: <b>%3</b> (%4).%5")
+                              .arg(quantos.toHtmlEscaped(), reais(total), QString::number(emitidas),
+                                  reais(totalEmitido), faltando));
+    }
+    atualizarBotoes();
 }
 
-void configurar(NfseView* tela)
+qint64 NfseView::notaSelecionada(QString* situacao, QString* chaveAcesso) const
 {
-    Caixas::informar(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
-        QStringLiteral("A configuração da nota fiscal chega com o módulo de NFS-e."));
+    const int r = m_tabela->currentRow();
+    const QTableWidgetItem* item = r >= 0 ? m_tabela->item(r, 1) : nullptr;
+    if (!item)
+        return 0;
+    if (situacao)
+        *situacao = item->data(PapelSituacao).toString();
+    if (chaveAcesso)
+        *chaveAcesso = item->data(PapelChaveAcesso).toString();
+    return item->data(PapelNota).toLongLong();
 }
 
-void testarCertificado(NfseView* tela)
+QList<qint64> NfseView::marcadas() const
 {
-    Caixas::informar(tela ? tela->parentWidget() : nullptr, QStringLiteral("Nota fiscal"),
-        QStringLiteral("O teste do certificado chega com o módulo de NFS-e."));
+    QList<qint64> ids;
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        const QCheckBox* marca = caixaDaLinha(m_tabela, r);
+        if (marca && marca->isChecked() && marca->isEnabled())
+            ids << m_tabela->item(r, 1)->data(PapelId).toLongLong();
+    }
+    return ids;
 }
 
-} // namespace Nfse
+void NfseView::atualizarBotoes()
+{
+    const bool livre = m_emissor.isNull();
+    const bool temChave = m_chaves->currentIndex() >= 0;
+    const bool pronta = livre && NfseCore::disponivel() && temChave;
+    QString situacao, chaveAcesso;
+    notaSelecionada(&situacao, &chaveAcesso);
+    const bool emitida = situacao == QLatin1String("emitida");
+    m_configurar->setEnabled(livre && temChave);
+    m_testar->setEnabled(pronta);
+    m_marcarTodas->setEnabled(pronta && m_tabela->rowCount() > 0);
+    m_emitir->setEnabled(pronta && !marcadas().isEmpty());
+    m_verNota->setEnabled(
+        (emitida || situacao == QLatin1String("cancelada")) && !chaveAcesso.isEmpty());
+    m_cancelar->setEnabled(pronta && emitida && !chaveAcesso.isEmpty());
+}
+
+void NfseView::marcarTodas()
+{
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        QCheckBox* marca = caixaDaLinha(m_tabela, r);
+        if (marca && marca->isEnabled())
+            marca->setChecked(true);
+    }
+}
+
+void NfseView::verNota()
+{
+    QString situacao;
+    const qint64 id = notaSelecionada(&situacao, nullptr);
+    if (id <= 0 || (situacao != QLatin1String("emitida") && situacao != QLatin1String("cancelada")))
+        return;
+    DanfseDialog dialogo(id, this);
+    dialogo.exec();
+}
+
+void NfseView::emitir()
+{
+    if (!SyncRede::ehResponsavelOuSozinho()) {
+        Caixas::informar(
+            this, titulo, SyncRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
+        return;
+    }
+    const QList<qint64> ids = marcadas();
+    if (ids.isEmpty())
+        return;
+    const qint64 chave = chaveAtual();
+    const QString competencia = competenciaAtual();
+    const Nfse::Config config = Nfse::carregarConfig(chave);
+    if (config.codMunicipio.size() != 7) {
+        Caixas::informar(this, titulo,
+            QStringLiteral("Falta o código IBGE do município em \"Configurar a nota\"."));
+        return;
+    }
+    qint64 soma = 0;
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        const QCheckBox* marca = caixaDaLinha(m_tabela, r);
+        if (marca && marca->isChecked() && marca->isEnabled())
+            soma += Fmt::centavosDeReais(QLocale().toDouble(m_tabela->item(r, 5)->text().mid(3)));
+    }
+    const QString pergunta
+        = QStringLiteral("Notas de: %1\nMês: %2\nAmbiente: %3\n\n%4, total "
+                         "%5.\n\nEmitir agora?")
+              .arg(m_chaves->currentText(), m_meses->currentText(),
+                  Nfse::nomeAmbiente(config.ambiente),
+                  contagem(int(ids.size()), QStringLiteral("nota"), QStringLiteral("notas")),
+                  reais(soma));
+    if (!Caixas::confirmar(this, QStringLiteral("Conferir antes de emitir"), pergunta))
+        return;
+    const std::shared_ptr<NfseCore::Certificado> certificado = abrirCertificado();
+    if (!certificado)
+        return;
+    auto* emissor = new Nfse::Emissor(certificado, chave, competencia, this);
+    m_emissor = emissor;
+    m_chaveEmissao = chave;
+    m_competenciaEmissao = competencia;
+    connect(emissor, &Nfse::Emissor::progresso, this, &NfseView::aoProgresso);
+    connect(emissor, &Nfse::Emissor::terminou, this, &NfseView::resumoResultado);
+    atualizarBotoes();
+    emissor->iniciar(ids);
+}
+
+void NfseView::aoProgresso(qint64 idCota, const QString& situacao, const QString& mensagem)
+{
+    // Os ids se repetem entre meses e entre as chaves 0 e -1: o aviso só vale
+    // para a tabela do emissor e mês que estão enviando.
+    if (m_chaves->currentIndex() < 0 || chaveAtual() != m_chaveEmissao
+        || competenciaAtual() != m_competenciaEmissao)
+        return;
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        const QTableWidgetItem* unidade = m_tabela->item(r, 1);
+        if (!unidade || unidade->data(PapelId).toLongLong() != idCota)
+            continue;
+        QTableWidgetItem* celula = m_tabela->item(r, 6);
+        situacaoCelula(celula, situacao);
+        celula->setToolTip(mensagem);
+        m_tabela->scrollToItem(celula);
+        return;
+    }
+}
+
+void NfseView::resumoResultado(int emitidas, int comProblema)
+{
+    if (m_emissor)
+        m_emissor->deleteLater();
+    m_emissor.clear();
+    atualizar();
+    if (comProblema > 0)
+        Caixas::alertar(this, titulo,
+            contagem(emitidas, QStringLiteral("nota emitida"), QStringLiteral("notas emitidas"))
+                + QStringLiteral("; ") + QString::number(comProblema)
+                + QStringLiteral(" com problema. Passe o mouse na situação de cada linha para ver "
+                                 "o motivo."));
+    else
+        Caixas::informar(this, titulo,
+            QStringLiteral("✅ ")
+                + contagem(
+                    emitidas, QStringLiteral("nota emitida."), QStringLiteral("notas emitidas.")));
+}
+
+bool NfseView::podeSair()
+{
+    if (m_emissor.isNull())
+        return true;
+    Caixas::informar(this, titulo,
+        QStringLiteral("As notas ainda estão sendo enviadas à Sefin. Espere terminar antes de sair "
+                       "desta tela."));
+    return false;
+}

@@ -1,23 +1,110 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "TelaBase.h"
 
-// PROVISÓRIO: a tela de emissão de NFS-e chega com o seu subsistema.
-class NfseView : public TelaProvisoria
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace NfseCore {
+struct Certificado;
+}
+namespace Nfse {
+class Emissor;
+}
+
+// A tela "Nota fiscal": escolhe quem emite e o mês, mostra uma linha por nota
+// do mês, emite as marcadas, mostra e cancela a nota emitida. A configuração
+// (NfseViewConfig.cpp), o certificado (NfseViewCertificado.cpp) e o
+// cancelamento (NfseViewCancelar.cpp) são desta mesma classe. Outras fichas
+// criam uma escondida e chamam selecionarChave e configurar ou
+// testarCertificado; o certificado aberto fica com ela enquanto ela viver.
+class NfseView : public TelaBase
 {
     Q_OBJECT
 
 public:
     explicit NfseView(QWidget* parent);
+    ~NfseView() override;
+
+    // Seleciona o emissor da chave, recarregando a lista uma vez quando ela
+    // não está lá; false quando a chave não é de nenhum emissor.
+    bool selecionarChave(qint64 chave);
+    void configurar();
+    void testarCertificado();
+    bool podeSair() override;
+
+    // Papéis do item da coluna 1.
+    enum Papel {
+        PapelId = Qt::UserRole,
+        PapelNota = Qt::UserRole + 1,
+        PapelSituacao = Qt::UserRole + 2,
+        PapelChaveAcesso = Qt::UserRole + 3,
+    };
+
+    // Texto e cores da célula de situação.
+    static void situacaoCelula(QTableWidgetItem* item, const QString& situacao);
+    // 11 e 14 caracteres com a pontuação do CPF e do CNPJ; os outros como vêm.
+    static QString documentoFormatado(const QString& documento);
+
+private:
+    // Os testes conferem a guarda do certificado por dentro.
+    friend class TstNfseTelaCertificado;
+    friend class TstNfseTelaCancelar;
+    friend class TstNfseTelaConfig;
+    friend class MedidaNfseView;
+
+    void carregarChaves();
+    void atualizar();
+    qint64 chaveAtual() const;
+    QString competenciaAtual() const;
+    bool naoEhCondominio() const;
+    bool ehAluguelDoProprietario() const;
+    QString deQuem() const;
+    qint64 notaSelecionada(QString* situacao, QString* chaveAcesso) const;
+    QList<qint64> marcadas() const;
+    void atualizarBotoes();
+    void marcarTodas();
+    void verNota();
+    void emitir();
+    void aoProgresso(qint64 idCota, const QString& situacao, const QString& mensagem);
+    void resumoResultado(int emitidas, int comProblema);
+
+    // O certificado aberto da chave atual (pede a senha quando precisa); nulo
+    // quando a pessoa desistiu ou o certificado não serve (ela já foi avisada).
+    std::shared_ptr<NfseCore::Certificado> abrirCertificado();
+    // Apaga a chave privada do certificado guardado e esvazia a guarda.
+    void largarCertificado();
+    static qint64 chaveDaGuarda(qint64 chave);
+    void cancelar();
+
+    QComboBox* m_chaves = nullptr;
+    QComboBox* m_meses = nullptr;
+    QLabel* m_ambiente = nullptr;
+    QLabel* m_explicacao = nullptr;
+    QTableWidget* m_tabela = nullptr;
+    QLabel* m_resumo = nullptr;
+    QPushButton* m_configurar = nullptr;
+    QPushButton* m_marcarTodas = nullptr;
+    QPushButton* m_testar = nullptr;
+    QPushButton* m_verNota = nullptr;
+    QPushButton* m_cancelar = nullptr;
+    QPushButton* m_emitir = nullptr;
+
+    std::shared_ptr<NfseCore::Certificado> m_certificado;
+    qint64 m_chaveCertificado = -1000;
+
+    // O emissor que está enviando (nulo: nenhum), e de que chave e mês: o
+    // progresso só pinta a tabela enquanto ela mostra esse emissor e mês.
+    QPointer<Nfse::Emissor> m_emissor;
+    qint64 m_chaveEmissao = 0;
+    QString m_competenciaEmissao;
 };
-
-// PROVISÓRIO: as operações da tela de NFS-e que as fichas usam, até a NfseView
-// ganhá-las. selecionarChave: true quando a chave está na lista de emissores
-// (condomínios ativos e proprietários com CNPJ).
-namespace Nfse {
-
-bool selecionarChave(NfseView* tela, qint64 chave);
-void configurar(NfseView* tela);
-void testarCertificado(NfseView* tela);
-
-} // namespace Nfse

@@ -3,6 +3,7 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Caixas.h"
+#include "Modais.h"
 #include "Nfse.h"
 #include "NfsePainel.h"
 
@@ -51,7 +52,11 @@ class TestePessoasNota : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { Caixas::definirRespondedor({}); }
+    void cleanup()
+    {
+        Caixas::definirRespondedor({});
+        Modais::cancelarTodos();
+    }
     void resumoMostraOQueFoiDigitado_data();
     void resumoMostraOQueFoiDigitado();
     void semChaveEForaDaLista();
@@ -137,20 +142,19 @@ void TestePessoasNota::configurarRefazOResumo()
     QVERIFY(banco.aberto());
     QVERIFY(sql(QStringLiteral(
         "INSERT INTO grupos (id, nome, tipo, ativo) VALUES (5, 'Ipê', 'condominio', 1)")));
-    QStringList avisos;
-    Caixas::definirRespondedor([&avisos](const Caixas::Pedido& p) {
-        avisos << p.texto;
-        // Como se a configuração tivesse mudado a série enquanto a caixa estava aberta.
-        sql(QStringLiteral("INSERT INTO nfse_config (id_grupo, serie) VALUES (5, 'Z')"));
-        return 0;
-    });
     NfsePainel painel(textosDoGrupo(), nullptr);
     painel.mostrar(5);
     QVERIFY(lido(painel.rotuloResumo()).contains(QStringLiteral("Série: 1 ·")));
     QSignalSpy configurou(&painel, &NfsePainel::configurou);
+    // Como se outra tela tivesse mudado a série enquanto o diálogo estava aberto.
+    auto dialogo = Modais::quandoAbrir([](QWidget* w) {
+        sql(QStringLiteral("INSERT INTO nfse_config (id_grupo, serie) VALUES (5, 'Z')"));
+        w->close();
+    });
     botao(painel, QStringLiteral("Configurar a nota..."))->click();
+    QVERIFY(dialogo->vista);
+    QCOMPARE(dialogo->titulo, QStringLiteral("Configurar a nota - Ipê"));
     QCOMPARE(configurou.count(), 1);
-    QCOMPARE(avisos.size(), 1);
     QVERIFY2(lido(painel.rotuloResumo()).contains(QStringLiteral("Série: Z ·")),
         qPrintable(painel.rotuloResumo()->text()));
 
