@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QBoxLayout>
+#include <QString>
 #include <QWidget>
+
+class QLabel;
 
 // Base de toda tela e de toda ficha: o anfitrião pergunta se o usuário pode
 // sair agora e onde fica a fileira de botões de ação.
@@ -16,6 +19,9 @@ public:
     virtual bool podeSair() { return true; }
     // A fileira de botões da ficha, ou nulo quando não há.
     virtual QBoxLayout* barraDeBotoes() { return nullptr; }
+
+    // O rótulo do título de toda tela ("tituloTela"), no estilo da casa.
+    static QLabel* rotuloTitulo(const QString& texto, QWidget* pai);
 
 signals:
     // O que a tela mostra mudou de nome (o anfitrião põe no título da janela).

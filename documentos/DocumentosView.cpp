@@ -1,4 +1,5 @@
 #include "DocumentosView.h"
+#include "TelaBase.h"
 
 #include "DocumentosListaModelo.h"
 
@@ -37,13 +38,7 @@ DocumentosView::DocumentosView(QWidget* parent)
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(18, 14, 18, 14);
 
-    auto* titulo = new QLabel(tituloTela, this);
-    titulo->setObjectName(QStringLiteral("tituloTela"));
-    titulo->setTextFormat(Qt::PlainText);
-    titulo->setAlignment(Qt::AlignCenter);
-    titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: "
-                                         "palette(window-text); margin-bottom: 14px;"));
-    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* titulo = TelaBase::rotuloTitulo(tituloTela, this);
     raiz->addWidget(titulo);
 
     auto* explicacao = new QLabel(

@@ -1,4 +1,5 @@
 #include "MeuCadastroView.h"
+#include "TelaBase.h"
 
 #include "AvisosConfigBox.h"
 #include "Caixas.h"
@@ -50,13 +51,7 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
-    auto* titulo = new QLabel(QStringLiteral("Configurações"), this);
-    titulo->setObjectName(QStringLiteral("tituloTela"));
-    titulo->setTextFormat(Qt::PlainText);
-    titulo->setAlignment(Qt::AlignCenter);
-    titulo->setStyleSheet(QStringLiteral(
-        "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
-    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* titulo = TelaBase::rotuloTitulo(QStringLiteral("Configurações"), this);
     layout->addWidget(titulo);
     auto* versao
         = new QLabel(QStringLiteral("Vindara versão <b>%1</b>").arg(Versao::texto()), this);

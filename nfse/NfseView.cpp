@@ -1,4 +1,5 @@
 #include "NfseView.h"
+#include "TelaBase.h"
 
 #include "Caixas.h"
 #include "Colunas.h"
@@ -52,13 +53,7 @@ NfseView::NfseView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
 
-    auto* tituloTela = new QLabel(titulo, this);
-    tituloTela->setObjectName(QStringLiteral("tituloTela"));
-    tituloTela->setTextFormat(Qt::PlainText);
-    tituloTela->setAlignment(Qt::AlignCenter);
-    tituloTela->setStyleSheet(QStringLiteral(
-        "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
-    tituloTela->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* tituloTela = TelaBase::rotuloTitulo(titulo, this);
     layout->addWidget(tituloTela);
 
     auto* intro = new QLabel(this);

@@ -1,4 +1,5 @@
 #include "TelasLancamentos.h"
+#include "TelaBase.h"
 
 #include "Colunas.h"
 #include "TeclaEnter.h"
@@ -17,14 +18,7 @@ namespace TelasLancamentos {
 
 QLabel* titulo(const QString& texto, QWidget* pai)
 {
-    auto* l = new QLabel(texto, pai);
-    l->setObjectName(QStringLiteral("tituloTela"));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    l->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: "
-                                    "palette(window-text); margin-bottom: 14px;"));
-    return l;
+    return TelaBase::rotuloTitulo(texto, pai);
 }
 
 QPushButton* botaoAcao(const QString& texto, const QString& dica, QWidget* pai)

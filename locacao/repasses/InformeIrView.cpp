@@ -2,6 +2,7 @@
 #include "Colunas.h"
 #include "DimobDialog.h"
 #include "ModelosDocumento.h"
+#include "TelaBase.h"
 
 #include <QBrush>
 #include <QColor>
@@ -39,13 +40,7 @@ InformeIrView::InformeIrView(QWidget* parent, const QDate& hoje)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
 
-    auto* titulo = new QLabel(QStringLiteral("Informe para o Imposto de Renda"), this);
-    titulo->setObjectName(QStringLiteral("tituloTela"));
-    titulo->setTextFormat(Qt::PlainText);
-    titulo->setAlignment(Qt::AlignCenter);
-    titulo->setStyleSheet(QStringLiteral(
-        "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
-    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* titulo = TelaBase::rotuloTitulo(QStringLiteral("Informe para o Imposto de Renda"), this);
     layout->addWidget(titulo);
 
     auto* introducao = new QLabel(

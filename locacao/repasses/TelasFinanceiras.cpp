@@ -1,4 +1,5 @@
 #include "TelasFinanceiras.h"
+#include "TelaBase.h"
 
 #include "BotaoSeta.h"
 
@@ -13,14 +14,7 @@ namespace TelasFinanceiras {
 
 QLabel* titulo(const QString& texto, QWidget* pai)
 {
-    auto* l = new QLabel(texto, pai);
-    l->setObjectName(QStringLiteral("tituloTela"));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: "
-                                    "palette(window-text); margin-bottom: 14px;"));
-    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return l;
+    return TelaBase::rotuloTitulo(texto, pai);
 }
 
 QLabel* introducao(const QString& html, QWidget* pai)

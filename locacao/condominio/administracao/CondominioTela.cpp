@@ -1,4 +1,5 @@
 #include "CondominioTela.h"
+#include "TelaBase.h"
 
 #include "CondominioDespesas.h"
 
@@ -16,14 +17,7 @@ namespace CondominioTela {
 
 QLabel* titulo(const QString& texto)
 {
-    auto* l = new QLabel(texto);
-    l->setObjectName(QStringLiteral("tituloTela"));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: "
-                                    "palette(window-text); margin-bottom: 14px;"));
-    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return l;
+    return TelaBase::rotuloTitulo(texto, nullptr);
 }
 
 QVBoxLayout* montar(QWidget* tela, const QString& texto, const QString& explicacao)
