@@ -74,6 +74,21 @@ public:
     void aplicarEventos(bool ok, const QJsonArray& eventos, const QString& anterior);
     static QString textoDoEvento(const QJsonObject& evento);
 
+    // Ligar a rede e entrar nela.
+    enum EstadoPedido { Aguardando = 0, Aprovado = 1, Recusado = 2, Expirado = 3, Falha = 4 };
+    using FimPedido = std::function<void(EstadoPedido estado, const QString& mensagem)>;
+    void ligar(const QString& nome, Fim fim);
+    void pedirEntrada(const QString& idSistema, const QString& nome, Fim fim);
+    void consultarPedido(FimPedido fim);
+    void concluirEntrada(const QJsonObject& resposta, FimPedido fim);
+    void gravarEntrada(const QString& idSistema, const QString& nome, const QByteArray& chaveDados,
+        const QJsonObject& resposta, Fim fim);
+    void entrarComSenha(const QString& idSistema, const QString& nome, bool porSenha,
+        const QString& segredo, bool assumir, Fim fim);
+    static QString codigoVerificacao(const QByteArray& chavePublica, const QString& pedidoId);
+    static bool temPedido();
+    static void limparPedido();
+
     // Pedidos de entrada e computadores da rede.
     void conferirPedidos();
     void anunciarPedidos(int status, const QJsonObject& resposta);

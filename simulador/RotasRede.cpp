@@ -14,128 +14,24 @@
 // Chave que os testes ligam:
 //   "rede/<ID>/guardados_desde"    lotes com seq abaixo disto foram jogados fora
 // As falhas de transporte (sem resposta, 500, corpo cortado) por roteirizar.
-#include "Simulador.h"
+#include "RedeSimulada.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QUuid>
 
 namespace {
 
+using namespace RedeSimulada;
 using Pedido = Simulador::Pedido;
 using Resposta = Simulador::Resposta;
-
-QTemporaryDir& pastaArquivos()
-{
-    static QTemporaryDir pasta;
-    return pasta;
-}
-
-Resposta erro(int status, const QString& codigo)
-{
-    return Resposta::json({{QStringLiteral("erro"), codigo}}, status);
-}
-
-QString chave(const QString& id, const char* nome)
-{
-    return QStringLiteral("rede/") + id + QLatin1Char('/') + QLatin1String(nome);
-}
-
-QString escritorioDo(Simulador& s, const Pedido& p)
-{
-    return s.escritorioDoToken(p);
-}
-
-bool gravar(const QString& nome, const QByteArray& dados)
-{
-    QFile f(pastaArquivos().filePath(nome));
-    return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size();
-}
-
-QByteArray ler(const QString& nome)
-{
-    QFile f(pastaArquivos().filePath(nome));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString sha(const QByteArray& dados)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex());
-}
-
-// O número do computador do pedido, conferido contra a instalação que o registrou:
-// 0 e o erro quando não vale.
-QDateTime agora(Simulador& s)
-{
-    const QString fixo = s.estado().value(QStringLiteral("rede/relogio")).toString();
-    return fixo.isEmpty() ? QDateTime::currentDateTimeUtc()
-                          : QDateTime::fromString(fixo, Qt::ISODate);
-}
-
-qint64 computadorDo(Simulador& s, const QString& id, const Pedido& p, Resposta* recusa)
-{
-    const QVariantMap computadores = s.estado().value(chave(id, "computadores")).toMap();
-    const QString instalacao = QString::fromLatin1(p.cabecalho("X-Instalacao"));
-    const qint64 n = p.cabecalho("X-Computador").toLongLong();
-    if (n <= 0 || !computadores.contains(instalacao)
-        || computadores.value(instalacao).toLongLong() != n) {
-        *recusa = erro(403, QStringLiteral("computador_nao_registrado"));
-        return 0;
-    }
-    if (s.estado().value(chave(id, "revogados")).toList().contains(n)) {
-        *recusa = erro(403, QStringLiteral("computador_revogado"));
-        return 0;
-    }
-    QVariantMap contatos = s.estado().value(chave(id, "contatos")).toMap();
-    contatos.insert(QString::number(n), agora(s).toString(Qt::ISODate));
-    s.estado().insert(chave(id, "contatos"), contatos);
-    return n;
-}
-
-void registrarEvento(
-    Simulador& s, const QString& id, const QString& acao, qint64 computador, qint64 alvo = 0)
-{
-    const QVariantMap nomes = s.estado().value(chave(id, "nomes")).toMap();
-    QVariantList eventos = s.estado().value(chave(id, "eventos")).toList();
-    QVariantMap e{{QStringLiteral("id"), eventos.size() + 1}, {QStringLiteral("acao"), acao},
-        {QStringLiteral("computador"), computador},
-        {QStringLiteral("nome"), nomes.value(QString::number(computador))},
-        {QStringLiteral("em"), agora(s).toString(Qt::ISODate)}};
-    e.insert(QStringLiteral("alvo"), alvo > 0 ? QVariant(alvo) : QVariant());
-    e.insert(QStringLiteral("alvo_nome"), nomes.value(QString::number(alvo)).toString());
-    eventos << e;
-    s.estado().insert(chave(id, "eventos"), eventos);
-}
-
-bool ehResponsavel(Simulador& s, const QString& id, qint64 n)
-{
-    return s.estado().value(chave(id, "responsavel")).toLongLong() == n;
-}
 
 const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](Simulador& s) {
     Simulador* sim = &s;
 
-    auto comToken = [sim](auto rota) {
-        return [sim, rota](const Pedido& p, const QStringList& capturas) {
-            const QString id = escritorioDo(*sim, p);
-            if (id.isEmpty())
-                return erro(401, QStringLiteral("token_invalido"));
-            return rota(id, p, capturas);
-        };
-    };
-    auto comComputador = [sim, comToken](auto rota) {
-        return comToken([sim, rota](const QString& id, const Pedido& p, const QStringList& c) {
-            Resposta recusa;
-            const qint64 n = computadorDo(*sim, id, p, &recusa);
-            if (n <= 0)
-                return recusa;
-            return rota(id, n, p, c);
-        });
-    };
+    const auto comToken = [sim](auto rota) { return RedeSimulada::comToken(sim, rota); };
+    const auto comComputador = [sim](auto rota) { return RedeSimulada::comComputador(sim, rota); };
 
     s.rota("POST", QStringLiteral("/v1/sync/computadores"),
         comToken([sim](const QString& id, const Pedido& p, const QStringList&) {
