@@ -515,6 +515,40 @@ private slots:
         QCOMPARE(SyncRede::ehResponsavel(), novo == 1);
     }
 
+    // "Sincronizar agora": a falha chega como aviso; nos dois casos o botão
+    // volta e a lista é pedida de novo.
+    void sincronizarAgora_data()
+    {
+        QTest::addColumn<bool>("falha");
+        QTest::newRow("em dia") << false;
+        QTest::newRow("servidor com erro") << true;
+    }
+    void sincronizarAgora()
+    {
+        QFETCH(bool, falha);
+        ligarRede(1);
+        RedeAba aba(nullptr);
+        QVERIFY(esperarLinhas(aba, 3));
+        const qsizetype listas = pedidos("GET", "/v1/sync/computadores").size();
+        if (falha)
+            m_sim->roteirizar(
+                "/v1/sync/lotes", Simulador::Resposta::json({{"erro", "fora_do_ar"}}, 503));
+        QPushButton* b = botao(aba, "botaoSincronizar");
+        b->click();
+        QVERIFY(!b->isEnabled());
+        QVERIFY(Apoio::esperar(
+            [&] { return pedidos("GET", "/v1/sync/computadores").size() > listas; }, 30000));
+        QVERIFY(b->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!rede()->sincronizando(), 30000);
+        QCOMPARE(m_caixas.size(), falha ? 1 : 0);
+        if (falha) {
+            QCOMPARE(m_caixas.at(0).icone, QMessageBox::Warning);
+            QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Rede"));
+            QCOMPARE(
+                m_caixas.at(0).texto, QStringLiteral("O servidor respondeu 503 (fora_do_ar)."));
+        }
+    }
+
     // Tirar da rede pergunta antes; reativar vai direto; a recusa do serviço
     // chega como aviso.
     void tirarEReativar()
