@@ -13,6 +13,7 @@
 //   "rede/relogio"                 a hora do serviço (ISO), quando o teste a fixa
 // Chave que os testes ligam:
 //   "rede/<ID>/guardados_desde"    lotes com seq abaixo disto foram jogados fora
+//   "rede/<ID>/eventos_falham_depois"  a lista de eventos depois deste id responde 503
 // As falhas de transporte (sem resposta, 500, corpo cortado) por roteirizar.
 #include "RedeSimulada.h"
 
@@ -267,6 +268,9 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](S
             qint64 limite = p.consulta.queryItemValue(QStringLiteral("limite")).toLongLong();
             if (limite <= 0 || limite > 500)
                 limite = 500;
+            const QVariant falha = sim->estado().value(chave(id, "eventos_falham_depois"));
+            if (falha.isValid() && depois >= falha.toLongLong())
+                return erro(503, QStringLiteral("fora_do_ar"));
             QVariantList eventos;
             for (const QVariant& v : sim->estado().value(chave(id, "eventos")).toList())
                 if (v.toMap().value(QStringLiteral("id")).toLongLong() > depois
