@@ -152,6 +152,9 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](S
             QVariantMap pedido = pedidos.value(c.value(0)).toMap();
             const QDateTime criado = QDateTime::fromString(
                 pedido.value(QStringLiteral("criado_em")).toString(), Qt::ISODate);
+            // Vencido na consulta de quem pediu: continua vencido, não decidido.
+            if (pedido.value(QStringLiteral("estado")) == QLatin1String("expirado"))
+                return erro(410, QStringLiteral("expirado"));
             if (pedido.value(QStringLiteral("estado")) != QLatin1String("aguardando"))
                 return erro(409, QStringLiteral("pedido_ja_decidido"));
             if (criado.isValid() && criado.secsTo(agora(*sim)) > 900)

@@ -2,6 +2,7 @@
 #include "ApoioBackup.h"
 #include "ApoioRede.h"
 #include "DbLocal.h"
+#include "SyncRede.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -298,6 +299,93 @@ private slots:
         QCOMPARE(
             valor(B->banco(), "SELECT group_concat(nome) FROM pessoas"), QStringLiteral("Ana"));
         iguais();
+    }
+
+    // C, um computador novo, entra pelo pedido aprovado em A (administrador); B,
+    // com um usuário comum, não vê o pedido. Depois C pede de novo e volta com
+    // o mesmo número, sem perder o que tem.
+    void entrarPeloPedido()
+    {
+        QCOMPARE(A->pedir("sql INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')"),
+            QStringLiteral("ok"));
+        Computador C(m_sim->url());
+        QVERIFY(C.ligar());
+        QCOMPARE(C.pedir("abrir"), QStringLiteral("ok"));
+        const QString pedido = C.pedir("pedir abc123def456 Notebook da Vera");
+        QVERIFY2(pedido.startsWith("pedido 1 "), qPrintable(pedido));
+        const QString codigo = pedido.mid(9);
+
+        QCOMPARE(B->pedir("usuario caixa"), QStringLiteral("ok"));
+        passar(*B);
+        passar(*A); // a foto do dia sai do responsável, e ele confere os pedidos
+        QString anuncios;
+        QVERIFY(Apoio::esperar(
+            [&] {
+                anuncios = A->pedir("anuncios");
+                return anuncios != QLatin1String("anuncios");
+            },
+            20000));
+        const QStringList partes = anuncios.mid(9).split('|');
+        QCOMPARE(partes.size(), 3);
+        QCOMPARE(partes[1], QStringLiteral("Notebook da Vera"));
+        const QByteArray chave = QByteArray::fromBase64(partes[2].toLatin1());
+        // O mesmo código nas duas telas.
+        QCOMPARE(SyncRede::codigoVerificacao(chave, partes[0]), codigo);
+        QCOMPARE(B->pedir("anuncios"), QStringLiteral("anuncios"));
+        passar(*A);
+        QCOMPARE(A->pedir("anuncios"), anuncios);
+
+        QCOMPARE(C.pedir("consultar"), QStringLiteral("consulta 0"));
+        QCOMPARE(A->pedir("aprovar " + partes[0] + ' ' + partes[2]),
+            QStringLiteral("aprovar 1 Pronto: o computador entrou na rede (computador 3)."));
+        QCOMPARE(C.pedir("consultar"),
+            QStringLiteral("consulta 1 Pronto! Este é o computador 3 da rede e já está com os "
+                           "dados da imobiliária.\\n\\n(Aprovado por \"Sala\".)"));
+        QCOMPARE(valor(C.banco(), "SELECT nome FROM pessoas"), QStringLiteral("Ana"));
+        QCOMPARE(valor(C.banco(), "SELECT valor FROM sync_estado WHERE chave = 'computador'"),
+            QStringLiteral("3"));
+        QCOMPARE(valor(C.banco(), "SELECT valor FROM sync_estado WHERE chave = 'foto_pendente'"),
+            QStringLiteral("0"));
+        QCOMPARE(
+            valor(C.banco(), "SELECT backup_nuvem_ativo FROM meu_cadastro"), QStringLiteral("0"));
+        QCOMPARE(C.pedir("token"), "token " + ApoioBackup::tokenEscritorio);
+        QCOMPARE(C.pedir("consultar"), QStringLiteral("consulta 4 Não há pedido aberto."));
+
+        // De novo: o mesmo número, e o que só C tem continua.
+        QCOMPARE(C.pedir("sql INSERT INTO pessoas (id, nome) VALUES (30000001, 'Caio')"),
+            QStringLiteral("ok"));
+        QVERIFY(C.pedir("pedir ABC123DEF456 Notebook da Vera").startsWith("pedido 1 "));
+        QString id, publica;
+        const QVariantMap pedidos
+            = m_sim->estado().value(ApoioRede::chaveEstado("pedidos")).toMap();
+        for (const QVariant& v : pedidos)
+            if (v.toMap().value("estado") == QLatin1String("aguardando")) {
+                id = v.toMap().value("pedido_id").toString();
+                publica = v.toMap().value("chave_publica").toString();
+            }
+        QCOMPARE(A->pedir("aprovar " + id + ' ' + publica),
+            QStringLiteral("aprovar 1 Pronto: o computador entrou na rede (computador 3)."));
+        QCOMPARE(C.pedir("consultar"),
+            QStringLiteral("consulta 1 Pronto: este computador (nº 3) voltou a conversar com a "
+                           "rede. Os dados daqui ficaram como estavam.\\n\\n(Aprovado por "
+                           "\"Sala\".)"));
+        QCOMPARE(valor(C.banco(),
+                     "SELECT group_concat(nome) FROM (SELECT nome FROM pessoas ORDER "
+                     "BY id)"),
+            QStringLiteral("Ana,Caio"));
+        // A volta já pôs uma passada a andar em C.
+        QString r;
+        QVERIFY(Apoio::esperar(
+            [&] {
+                r = C.pedir("passada");
+                return r.startsWith("passada 1 Sincronizado.");
+            },
+            30000));
+        passar(*A);
+        const QStringList a = linhas(A->banco());
+        const QStringList c = linhas(C.banco());
+        QCOMPARE(c, a);
+        C.fechar();
     }
 };
 
