@@ -732,10 +732,14 @@ private slots:
         botao(aba, "botaoLigar")->click();
         QVERIFY(esperarCaixas(4));
         QCOMPARE(m_caixas.at(3).titulo, QStringLiteral("Rede"));
-        QCOMPARE(m_caixas.at(3).icone, QMessageBox::Warning);
-        QCOMPARE(m_caixas.at(3).texto,
-            QStringLiteral("Ligar a rede e entrar nela ainda não estão prontos."));
-        QVERIFY(botao(aba, "botaoLigar")->isEnabled());
+        QCOMPARE(m_caixas.at(3).icone, QMessageBox::Information);
+        QVERIFY2(m_caixas.at(3).texto.startsWith(
+                     QStringLiteral("Rede ligada: este é o computador 1 e o responsável.")),
+            qPrintable(m_caixas.at(3).texto));
+        QCOMPARE(SyncRede::valorEstado(QStringLiteral("computador")), QStringLiteral("1"));
+        QCOMPARE(SyncRede::valorEstado(QStringLiteral("nome")), QStringLiteral("Recepção"));
+        // Já na rede, o botão de ligar sai de cena.
+        QTRY_VERIFY(!botao(aba, "botaoLigar")->isVisibleTo(&aba));
     }
 
     // "Entrar numa rede" abre a janela de entrar; com um cadastro próprio,
