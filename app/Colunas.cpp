@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QTableView>
@@ -118,10 +119,17 @@ void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
     int largura = tabela->horizontalHeader()->isHidden()
         ? 0
         : tabela->horizontalHeader()->sectionSizeHint(coluna);
-    for (auto it = tamanhos.begin(); it != fim; ++it)
-        largura = std::max(largura,
-            tabela->sizeHintForIndex(m->index(it->second, coluna)).width()
-                + (tabela->showGrid() ? 1 : 0));
+    // Textos repetidos (situações, rótulos) são medidos uma vez.
+    QSet<QString> medidos;
+    for (auto it = tamanhos.begin(); it != fim; ++it) {
+        const QModelIndex i = m->index(it->second, coluna);
+        const QString texto = i.data().toString();
+        if (medidos.contains(texto))
+            continue;
+        medidos.insert(texto);
+        largura
+            = std::max(largura, tabela->sizeHintForIndex(i).width() + (tabela->showGrid() ? 1 : 0));
+    }
     tabela->setColumnWidth(coluna, largura);
 }
 

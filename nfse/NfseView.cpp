@@ -370,9 +370,11 @@ void NfseView::atualizar()
     QHash<QString, int> primeiraDaSituacao;
     m_tabela->setUpdatesEnabled(false);
     {
-        // Cada item posto avisaria os botões: eles se acertam uma vez, no fim.
+        // Cada item posto avisaria os botões e a tabela, célula a célula: os
+        // botões se acertam no fim e a tabela se pinta inteira ao religar.
         const QSignalBlocker bloqueio(m_tabela);
         m_tabela->setRowCount(int(linhas.size()));
+        const QSignalBlocker bloqueioModelo(m_tabela->model());
         for (int r = 0; r < linhas.size(); ++r) {
             const Nfse::Linha& l = linhas.at(r);
             const QString problema = Nfse::validarLinha(l);
