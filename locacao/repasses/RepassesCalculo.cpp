@@ -315,56 +315,74 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
     return l;
 }
 
+// A posição de cada texto na ordem do agrupador; os que ele tem por iguais
+// ficam na mesma. A chave de ordenação de cada texto é montada uma vez:
+// comparar chaves é bem mais barato que comparar os textos.
+QHash<QString, int> posicoes(const QCollator& col, const QStringList& textos)
+{
+    QHash<QString, int> posicao;
+    QStringList distintos;
+    std::vector<QCollatorSortKey> chaves;
+    for (const QString& t : textos)
+        if (!posicao.contains(t)) {
+            posicao.insert(t, 0);
+            distintos << t;
+            chaves.push_back(col.sortKey(t));
+        }
+    std::vector<int> ordem(distintos.size());
+    std::iota(ordem.begin(), ordem.end(), 0);
+    std::sort(ordem.begin(), ordem.end(),
+        [&chaves](int a, int b) { return chaves[a].compare(chaves[b]) < 0; });
+    for (int i = 0, grupo = 0; i < int(ordem.size()); ++i) {
+        if (i > 0 && chaves[ordem[i - 1]].compare(chaves[ordem[i]]) != 0)
+            ++grupo;
+        posicao[distintos[ordem[i]]] = grupo;
+    }
+    return posicao;
+}
+
 QList<Linha> linhasDe(const Mes& m)
 {
-    QList<Linha> linhas;
-    for (qint64 id : m.contratos) {
-        const ContratoMes& c = m.porContrato[id];
-        QList<Proprietario> donos = m.donos.value(c.idImovel);
-        if (donos.isEmpty()) {
-            Proprietario p;
-            p.nome = semProprietario;
-            donos << p;
-        }
-        for (const Proprietario& p : std::as_const(donos))
-            linhas << linhaDe(c, p, m);
+    static const QList<Proprietario> ninguem = [] {
+        Proprietario p;
+        p.nome = semProprietario;
+        return QList<Proprietario>{p};
+    }();
+    qsizetype total = 0;
+    for (const ContratoMes& c : m.porContrato) {
+        const auto donos = m.donos.constFind(c.idImovel);
+        total += donos == m.donos.cend() || donos->isEmpty() ? 1 : donos->size();
     }
-    // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o imóvel só
-    // desempata as linhas de um mesmo nome.
+    QList<Linha> linhas;
+    linhas.reserve(total);
+    for (qint64 id : m.contratos) {
+        const ContratoMes& c = *m.porContrato.constFind(id);
+        const auto donos = m.donos.constFind(c.idImovel);
+        for (const Proprietario& p : donos == m.donos.cend() || donos->isEmpty() ? ninguem : *donos)
+            linhas.append(linhaDe(c, p, m));
+    }
+    // Os nomes dos proprietários e os imóveis são ordenados uma vez pelo
+    // agrupador; o imóvel só desempata as linhas de um mesmo nome.
     QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
     col.setCaseSensitivity(Qt::CaseInsensitive);
-    // A chave de ordenação de cada nome é montada uma vez: comparar chaves é
-    // bem mais barato que comparar os textos pelo agrupador.
-    QHash<QString, int> posicao;
-    QStringList nomes;
-    std::vector<QCollatorSortKey> chavesDosNomes;
-    for (const Linha& l : std::as_const(linhas))
-        if (!posicao.contains(l.proprietario)) {
-            posicao.insert(l.proprietario, int(nomes.size()));
-            nomes << l.proprietario;
-            chavesDosNomes.push_back(col.sortKey(l.proprietario));
-        }
-    std::vector<int> porNome(nomes.size());
-    std::iota(porNome.begin(), porNome.end(), 0);
-    std::sort(porNome.begin(), porNome.end(), [&chavesDosNomes](int a, int b) {
-        return chavesDosNomes[a].compare(chavesDosNomes[b]) < 0;
-    });
-    for (int i = 0, grupo = 0; i < int(porNome.size()); ++i) {
-        if (i > 0 && chavesDosNomes[porNome[i - 1]].compare(chavesDosNomes[porNome[i]]) != 0)
-            ++grupo;
-        posicao[nomes[porNome[i]]] = grupo;
+    QStringList nomes, imoveis;
+    nomes.reserve(linhas.size());
+    imoveis.reserve(linhas.size());
+    for (const Linha& l : std::as_const(linhas)) {
+        nomes << l.proprietario;
+        imoveis << l.imovel;
     }
-    QList<int> chaves(linhas.size());
+    const QHash<QString, int> posicaoDoNome = posicoes(col, nomes);
+    const QHash<QString, int> posicaoDoImovel = posicoes(col, imoveis);
+    QList<QPair<int, int>> chaves(linhas.size());
     QList<int> ordem(linhas.size());
     for (int i = 0; i < linhas.size(); ++i) {
-        chaves[i] = posicao.value(linhas[i].proprietario);
+        chaves[i] = {
+            posicaoDoNome.value(linhas[i].proprietario), posicaoDoImovel.value(linhas[i].imovel)};
         ordem[i] = i;
     }
-    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-        if (chaves[a] != chaves[b])
-            return chaves[a] < chaves[b];
-        return col.compare(linhas[a].imovel, linhas[b].imovel) < 0;
-    });
+    std::sort(
+        ordem.begin(), ordem.end(), [&chaves](int a, int b) { return chaves[a] < chaves[b]; });
     QList<Linha> ordenadas;
     ordenadas.reserve(linhas.size());
     for (int i : std::as_const(ordem))
