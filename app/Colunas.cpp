@@ -4,12 +4,14 @@
 #include <QCryptographicHash>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace Colunas {
 
@@ -100,6 +102,35 @@ void restaurar(QTableView* tabela, const QList<int>& colunas)
     tabela->setProperty(kProntas, true);
     QObject::connect(
         cab, &QHeaderView::sectionResized, tabela, [tabela, k] { salvarLarguras(tabela, k); });
+}
+
+void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
+{
+    const QAbstractItemModel* m = tabela ? tabela->model() : nullptr;
+    if (!m || coluna < 0 || coluna >= m->columnCount())
+        return;
+    // (caracteres, linha): os mais compridos primeiro.
+    QList<QPair<qsizetype, int>> tamanhos;
+    tamanhos.reserve(m->rowCount());
+    for (int r = 0; r < m->rowCount(); ++r)
+        tamanhos.append({m->index(r, coluna).data().toString().size(), r});
+    const auto fim = tamanhos.begin() + std::min<qsizetype>(tamanhos.size(), amostras);
+    std::partial_sort(tamanhos.begin(), fim, tamanhos.end(), std::greater<>());
+    int largura = tabela->horizontalHeader()->isHidden()
+        ? 0
+        : tabela->horizontalHeader()->sectionSizeHint(coluna);
+    // Textos repetidos (situações, rótulos) são medidos uma vez.
+    QSet<QString> medidos;
+    for (auto it = tamanhos.begin(); it != fim; ++it) {
+        const QModelIndex i = m->index(it->second, coluna);
+        const QString texto = i.data().toString();
+        if (medidos.contains(texto))
+            continue;
+        medidos.insert(texto);
+        largura
+            = std::max(largura, tabela->sizeHintForIndex(i).width() + (tabela->showGrid() ? 1 : 0));
+    }
+    tabela->setColumnWidth(coluna, largura);
 }
 
 void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)

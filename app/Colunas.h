@@ -26,6 +26,11 @@ void agendar(QTableView* tabela, QList<int> colunas);
 void limitarAoMedir(QTableView* tabela, int caracteres);
 int larguraDeCaracteres(const QFontMetrics& medidas, int caracteres);
 
+// A coluna na largura do conteúdo (nunca menor que o título), medindo só as
+// `amostras` células de texto mais comprido: como resizeColumnToContents, sem
+// medir uma a uma as milhares de linhas.
+void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras = 32);
+
 // A chave de configuração para os títulos atuais da tabela.
 QString chave(QTableView* tabela);
 

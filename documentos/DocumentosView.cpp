@@ -5,6 +5,7 @@
 
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "Colunas.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
 
@@ -154,7 +155,7 @@ void DocumentosView::carregar()
 {
     modelo->carregar(filtro->currentData().toString());
     for (int c : {0, 2, 3})
-        tabela->resizeColumnToContents(c);
+        Colunas::ajustarPelosMaisCompridos(tabela, c);
     atualizarBotoes();
 }
 

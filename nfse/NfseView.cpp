@@ -12,16 +12,18 @@
 #include "NfseViewDados.h"
 #include "SyncRede.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,9 +42,13 @@ QString contagem(int n, const QString& singular, const QString& plural)
     return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
 }
 
-QCheckBox* caixaDaLinha(const QTableWidget* tabela, int linha)
+// A marca da linha é a caixa do item da coluna 0; sem ItemIsEnabled, a linha
+// não pode ir.
+bool marcada(const QTableWidget* tabela, int linha)
 {
-    return qobject_cast<QCheckBox*>(tabela->cellWidget(linha, 0));
+    const QTableWidgetItem* marca = tabela->item(linha, 0);
+    return marca && marca->flags().testFlag(Qt::ItemIsEnabled)
+        && marca->checkState() == Qt::Checked;
 }
 
 } // namespace
@@ -112,7 +118,9 @@ NfseView::NfseView(QWidget* parent)
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabela->setWordWrap(true);
+    // Uma linha de texto por célula, na altura fixa: o texto que não cabe
+    // termina em "…" e vai inteiro na dica.
+    m_tabela->setWordWrap(false);
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tabela->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     Colunas::ajustarAoCarregar(m_tabela);
@@ -153,6 +161,10 @@ NfseView::NfseView(QWidget* parent)
     connect(m_chaves, &QComboBox::currentIndexChanged, this, [this] { atualizar(); });
     connect(m_meses, &QComboBox::currentIndexChanged, this, [this] { atualizar(); });
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &NfseView::atualizarBotoes);
+    connect(m_tabela, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 0)
+            atualizarBotoes();
+    });
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { verNota(); });
     connect(m_configurar, &QPushButton::clicked, this, &NfseView::configurar);
     connect(m_testar, &QPushButton::clicked, this, &NfseView::testarCertificado);
@@ -355,65 +367,94 @@ void NfseView::atualizar()
     qint64 totalEmitido = 0;
     int emitidas = 0;
     int comProblema = 0;
+    QHash<QString, int> primeiraDaSituacao;
     m_tabela->setUpdatesEnabled(false);
-    m_tabela->setRowCount(int(linhas.size()));
-    for (int r = 0; r < linhas.size(); ++r) {
-        const Nfse::Linha& l = linhas.at(r);
-        const QString problema = Nfse::validarLinha(l);
-        const bool emitida = l.situacao == QLatin1String("emitida");
+    {
+        // Cada item posto avisaria os botões e a tabela, célula a célula: os
+        // botões se acertam no fim e a tabela se pinta inteira ao religar.
+        const QSignalBlocker bloqueio(m_tabela);
+        m_tabela->setRowCount(int(linhas.size()));
+        const QSignalBlocker bloqueioModelo(m_tabela->model());
+        for (int r = 0; r < linhas.size(); ++r) {
+            const Nfse::Linha& l = linhas.at(r);
+            const QString problema = Nfse::validarLinha(l);
+            const bool emitida = l.situacao == QLatin1String("emitida");
 
-        auto* marca = new QCheckBox(m_tabela);
-        marca->setEnabled(!emitida && problema.isEmpty());
-        marca->setToolTip(emitida     ? QStringLiteral("Já emitida")
-                : !problema.isEmpty() ? problema
-                                      : QStringLiteral("Marque para emitir"));
-        connect(marca, &QCheckBox::toggled, this, &NfseView::atualizarBotoes);
-        m_tabela->setCellWidget(r, 0, marca);
+            auto* marca = new QTableWidgetItem;
+            marca->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsSelectable
+                | (!emitida && problema.isEmpty() ? Qt::ItemIsEnabled : Qt::NoItemFlags));
+            marca->setCheckState(Qt::Unchecked);
+            marca->setToolTip(emitida     ? QStringLiteral("Já emitida")
+                    : !problema.isEmpty() ? problema
+                                          : QStringLiteral("Marque para emitir"));
+            m_tabela->setItem(r, 0, marca);
 
-        auto* unidade = new QTableWidgetItem(l.unidade);
-        unidade->setData(PapelId, Nfse::idDaLinha(l));
-        unidade->setData(PapelNota, l.idNota);
-        unidade->setData(PapelSituacao, l.situacao);
-        unidade->setData(PapelChaveAcesso, l.chaveAcesso);
-        m_tabela->setItem(r, 1, unidade);
-        m_tabela->setItem(r, 2, new QTableWidgetItem(l.nome));
-        m_tabela->setItem(r, 3, new QTableWidgetItem(documentoFormatado(l.documento)));
+            auto* unidade = new QTableWidgetItem(l.unidade);
+            unidade->setData(PapelId, Nfse::idDaLinha(l));
+            unidade->setData(PapelNota, l.idNota);
+            unidade->setData(PapelSituacao, l.situacao);
+            unidade->setData(PapelChaveAcesso, l.chaveAcesso);
+            m_tabela->setItem(r, 1, unidade);
+            auto* nome = new QTableWidgetItem(l.nome);
+            nome->setToolTip(l.nome);
+            m_tabela->setItem(r, 2, nome);
+            m_tabela->setItem(r, 3, new QTableWidgetItem(documentoFormatado(l.documento)));
 
-        QStringList itens;
-        for (const Nfse::Cobranca& c : l.cobrancas) {
-            const QString rotulo
-                = c.codigo == QLatin1String("99") ? c.descricao : Nfse::nomeTipoCobranca(c.codigo);
-            itens << rotulo + QLatin1Char(' ') + reais(c.valor);
-        }
-        m_tabela->setItem(r, 4, new QTableWidgetItem(itens.join(QStringLiteral("; "))));
+            QStringList itens;
+            for (const Nfse::Cobranca& c : l.cobrancas) {
+                const QString rotulo = c.codigo == QLatin1String("99")
+                    ? c.descricao
+                    : Nfse::nomeTipoCobranca(c.codigo);
+                itens << rotulo + QLatin1Char(' ') + reais(c.valor);
+            }
+            const QString cobrancas = itens.join(QStringLiteral("; "));
+            auto* itensCelula = new QTableWidgetItem(cobrancas);
+            itensCelula->setToolTip(cobrancas);
+            m_tabela->setItem(r, 4, itensCelula);
 
-        auto* valor = new QTableWidgetItem(reais(l.valor));
-        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_tabela->setItem(r, 5, valor);
+            auto* valor = new QTableWidgetItem(reais(l.valor));
+            valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_tabela->setItem(r, 5, valor);
 
-        auto* situacao = new QTableWidgetItem;
-        situacaoCelula(situacao, l.situacao);
-        situacao->setToolTip(l.mensagens);
-        if (!problema.isEmpty() && !emitida) {
-            situacao->setData(Qt::DisplayRole, QStringLiteral("⚠ Falta dado"));
-            situacao->setForeground(corTexto);
-            situacao->setToolTip(l.mensagens.isEmpty()
-                    ? problema
-                    : problema + QStringLiteral("\n\nÚltima tentativa:\n") + l.mensagens);
-            ++comProblema;
-        }
-        m_tabela->setItem(r, 6, situacao);
+            auto* situacao = new QTableWidgetItem;
+            situacaoCelula(situacao, l.situacao);
+            situacao->setToolTip(l.mensagens);
+            if (!problema.isEmpty() && !emitida) {
+                situacao->setData(Qt::DisplayRole, QStringLiteral("⚠ Falta dado"));
+                situacao->setForeground(corTexto);
+                situacao->setToolTip(l.mensagens.isEmpty()
+                        ? problema
+                        : problema + QStringLiteral("\n\nÚltima tentativa:\n") + l.mensagens);
+                ++comProblema;
+            }
+            m_tabela->setItem(r, 6, situacao);
 
-        total += l.valor;
-        if (emitida) {
-            ++emitidas;
-            totalEmitido += l.valorNota;
+            if (!primeiraDaSituacao.contains(situacao->text()))
+                primeiraDaSituacao.insert(situacao->text(), r);
+
+            total += l.valor;
+            if (emitida) {
+                ++emitidas;
+                totalEmitido += l.valorNota;
+            }
         }
     }
     m_tabela->setUpdatesEnabled(true);
     for (int c : {1, 3, 5, 6})
-        m_tabela->resizeColumnToContents(c);
-    m_tabela->resizeRowsToContents();
+        Colunas::ajustarPelosMaisCompridos(m_tabela, c);
+    if (!linhas.isEmpty()) {
+        // Uma linha de texto em cada célula: a altura da primeira linha serve
+        // para todas, com a de cada situação (os símbolos vêm de outra fonte).
+        QHeaderView* linhasCab = m_tabela->verticalHeader();
+        int altura = std::max(static_cast<QAbstractItemView*>(m_tabela)->sizeHintForRow(0),
+            linhasCab->minimumSectionSize());
+        for (int r : std::as_const(primeiraDaSituacao))
+            altura = std::max(altura,
+                m_tabela->sizeHintForIndex(m_tabela->model()->index(r, 6)).height()
+                    + (m_tabela->showGrid() ? 1 : 0));
+        if (linhasCab->defaultSectionSize() != altura)
+            linhasCab->setDefaultSectionSize(altura);
+    }
 
     if (linhas.isEmpty()) {
         m_resumo->setText(aluguel ? QStringLiteral("Nenhum aluguel dos imóveis deste proprietário "
@@ -458,11 +499,9 @@ qint64 NfseView::notaSelecionada(QString* situacao, QString* chaveAcesso) const
 QList<qint64> NfseView::marcadas() const
 {
     QList<qint64> ids;
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        const QCheckBox* marca = caixaDaLinha(m_tabela, r);
-        if (marca && marca->isChecked() && marca->isEnabled())
+    for (int r = 0; r < m_tabela->rowCount(); ++r)
+        if (marcada(m_tabela, r))
             ids << m_tabela->item(r, 1)->data(PapelId).toLongLong();
-    }
     return ids;
 }
 
@@ -485,11 +524,15 @@ void NfseView::atualizarBotoes()
 
 void NfseView::marcarTodas()
 {
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        QCheckBox* marca = caixaDaLinha(m_tabela, r);
-        if (marca && marca->isEnabled())
-            marca->setChecked(true);
+    {
+        const QSignalBlocker bloqueio(m_tabela);
+        for (int r = 0; r < m_tabela->rowCount(); ++r) {
+            QTableWidgetItem* marca = m_tabela->item(r, 0);
+            if (marca && marca->flags().testFlag(Qt::ItemIsEnabled))
+                marca->setCheckState(Qt::Checked);
+        }
     }
+    atualizarBotoes();
 }
 
 void NfseView::verNota()
@@ -521,11 +564,9 @@ void NfseView::emitir()
         return;
     }
     qint64 soma = 0;
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        const QCheckBox* marca = caixaDaLinha(m_tabela, r);
-        if (marca && marca->isChecked() && marca->isEnabled())
+    for (int r = 0; r < m_tabela->rowCount(); ++r)
+        if (marcada(m_tabela, r))
             soma += Fmt::centavosDeReais(QLocale().toDouble(m_tabela->item(r, 5)->text().mid(3)));
-    }
     const QString pergunta
         = QStringLiteral("Notas de: %1\nMês: %2\nAmbiente: %3\n\n%4, total "
                          "%5.\n\nEmitir agora?")

@@ -7,7 +7,6 @@
 #include <QString>
 #include <memory>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace Repasses {
 
@@ -86,46 +88,47 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             v << soContrato;
         return v;
     };
-    // Os contratos do mês: receberam, têm desconto ou repasse gravado.
-    const QString uniao
-        = QStringLiteral("SELECT id_contrato FROM lancamentos WHERE id_contrato > 0 "
-                         "AND situacao = 'pago' AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 "
-                         "UNION SELECT id_contrato FROM repasse_descontos WHERE competencia = ?%1 "
-                         "UNION SELECT id_contrato FROM repasses WHERE competencia = ?%1")
-              .arg(filtro);
-    const QVariantList valoresUniao
-        = comFiltro({ini, fim}) + comFiltro({competencia}) + comFiltro({competencia});
-
-    percorrer(uniao, valoresUniao, [&](const QSqlQuery& r) {
-        const qint64 id = r.value(0).toLongLong();
-        m.contratos << id;
-        ContratoMes c;
-        c.idContrato = id;
-        m.porContrato.insert(id, c);
-    });
-    if (m.contratos.isEmpty())
-        return m;
-
     // Com todos os contratos do mês, as tabelas pequenas são lidas inteiras (mais
     // barato que filtrar pela lista); com um contrato só, pela chave dele.
     const bool um = soContrato > 0;
     const QVariantList soEste = um ? QVariantList{soContrato} : QVariantList{};
-    QHash<qint64, qint64> intermediacaoValor;
-    percorrer(
-        QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM contratos")
-            + (um ? QStringLiteral(" WHERE id = ?") : QString()),
+
+    // Os dados de cada contrato, com a descrição do imóvel e o inquilino na
+    // mesma leitura.
+    struct Dados
+    {
+        qint64 idImovel = 0;
+        double taxaPct = 0;
+        qint64 intermediacao = 0;
+        QString imovel;
+        QString inquilino;
+    };
+    QHash<qint64, Dados> dados;
+    percorrer(QStringLiteral(
+                  "SELECT c.id, c.id_imovel, c.taxa_adm_pct, c.intermediacao_valor, i.id, "
+                  "i.identificacao, i.tipo, i.endereco, i.nr, g.nome, (SELECT "
+                  "MIN(NULLIF(p.nome, '')) FROM contrato_pessoas cp JOIN pessoas p ON p.id = "
+                  "cp.id_pessoa WHERE cp.id_contrato = c.id AND cp.papel = 'locatario') FROM "
+                  "contratos c LEFT JOIN imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON "
+                  "g.id = i.id_grupo")
+            + (um ? QStringLiteral(" WHERE c.id = ?") : QString()),
         soEste, [&](const QSqlQuery& r) {
-            const auto it = m.porContrato.find(r.value(0).toLongLong());
-            if (it == m.porContrato.end())
-                return;
-            it->idImovel = r.value(1).toLongLong();
-            it->taxaPct = r.value(2).toDouble();
-            intermediacaoValor.insert(it->idContrato, Dinheiro::deSql(r.value(3)));
+            Dados d;
+            d.idImovel = r.value(1).toLongLong();
+            d.taxaPct = r.value(2).toDouble();
+            d.intermediacao = Dinheiro::deSql(r.value(3));
+            if (!r.value(4).isNull())
+                d.imovel = Imoveis::montarDescricao(r.value(5).toString(), r.value(6).toString(),
+                    r.value(7).toString(), r.value(8).toString(), r.value(9).toString());
+            // O inquilino: o primeiro nome na ordem alfabética.
+            d.inquilino = r.value(10).toString();
+            dados.insert(r.value(0).toLongLong(), d);
         });
 
     // O primeiro aluguel dos contratos que cobram intermediação: a menor
     // competência de aluguel não cancelado e o primeiro pagamento dela.
     QHash<qint64, QString> primeiraCompetencia;
+    QSet<qint64> intermediacaoNoMes;
     percorrer(QStringLiteral(
                   "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
                   "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
@@ -136,33 +139,23 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                   .arg(um ? QStringLiteral(" AND id = ?") : QString()),
         soEste, [&](const QSqlQuery& r) {
             const qint64 id = r.value(0).toLongLong();
-            if (!m.porContrato.contains(id) || intermediacaoValor.value(id) <= 0
-                || r.value(2).isNull())
+            if (dados.value(id).intermediacao <= 0 || r.value(2).isNull())
                 return;
             const QString pago = r.value(2).toString();
             primeiraCompetencia.insert(id, r.value(1).toString());
             if (!fim.isEmpty() && pago >= ini && pago <= fim)
-                m.porContrato[id].intermediacao = intermediacaoValor.value(id);
+                intermediacaoNoMes.insert(id);
         });
 
-    QHash<qint64, QString> descricoes;
-    if (soContrato > 0) {
-        for (const ContratoMes& c : std::as_const(m.porContrato))
-            descricoes.insert(c.idImovel, Imoveis::descricao(c.idImovel));
-    } else {
-        for (const Imoveis::Resumo& i : Imoveis::resumos(false, false))
-            descricoes.insert(i.id, i.descricao);
-    }
-
-    percorrer(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp "
-                             "JOIN pessoas p ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario'%1 "
-                             "ORDER BY cp.id_contrato, p.nome")
-                  .arg(um ? QStringLiteral(" AND cp.id_contrato = ?") : QString()),
-        soEste, [&](const QSqlQuery& r) {
-            const auto it = m.porContrato.find(r.value(0).toLongLong());
-            if (it != m.porContrato.end() && it->inquilino.isEmpty())
-                it->inquilino = r.value(1).toString();
-        });
+    // Os contratos do mês: receberam, têm desconto ou repasse gravado.
+    auto contrato = [&m](qint64 id) -> ContratoMes& {
+        auto it = m.porContrato.find(id);
+        if (it == m.porContrato.end()) {
+            it = m.porContrato.insert(id, ContratoMes());
+            it->idContrato = id;
+        }
+        return *it;
+    };
 
     QHash<QString, QPair<QString, bool>> itens;
     QHash<QString, QString> curtas;
@@ -172,7 +165,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                        "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
             .arg(filtro),
         comFiltro({ini, fim}), [&](const QSqlQuery& r) {
-            ContratoMes& c = m.porContrato[r.value(0).toLongLong()];
+            ContratoMes& c = contrato(r.value(0).toLongLong());
             const QString tipo = r.value(2).toString();
             const QString comp = r.value(4).toString();
             // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
@@ -209,7 +202,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                        "WHERE competencia = ?%1 ORDER BY id")
             .arg(filtro),
         comFiltro({competencia}), [&](const QSqlQuery& r) {
-            ContratoMes& c = m.porContrato[r.value(1).toLongLong()];
+            ContratoMes& c = contrato(r.value(1).toLongLong());
             Desconto d;
             d.id = r.value(0).toLongLong();
             d.descricao = r.value(2).toString();
@@ -220,35 +213,13 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             c.totalDescontos += d.valor;
         });
 
-    for (auto it = m.porContrato.begin(); it != m.porContrato.end(); ++it)
-        it->imovel = descricoes.value(it->idImovel);
-
-    QSet<qint64> imoveis;
-    for (const ContratoMes& c : std::as_const(m.porContrato))
-        imoveis.insert(c.idImovel);
-    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
-                             "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa%1 "
-                             "ORDER BY ip.id_imovel, p.nome")
-                  .arg(um ? QStringLiteral(
-                           " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
-                          : QString()),
-        soEste, [&](const QSqlQuery& r) {
-            const qint64 imovel = r.value(0).toLongLong();
-            if (!imoveis.contains(imovel))
-                return;
-            Proprietario p;
-            p.idPessoa = r.value(1).toLongLong();
-            p.nome = r.value(2).toString();
-            const double pct = r.value(3).toDouble();
-            p.percentual = pct > 0 ? pct : 100.0;
-            m.donos[imovel] << p;
-        });
-
     percorrer(QStringLiteral("SELECT id, id_contrato, id_pessoa, recebido, base_taxa, taxa_pct, "
                              "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
                              "intermediacao FROM repasses WHERE competencia = ?%1")
                   .arg(filtro),
         comFiltro({competencia}), [&](const QSqlQuery& r) {
+            const qint64 id = r.value(1).toLongLong();
+            contrato(id);
             Gravado g;
             g.id = r.value(0).toLongLong();
             g.recebido = Dinheiro::deSql(r.value(3));
@@ -261,8 +232,46 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             g.forma = r.value(10).toString();
             g.observacao = r.value(11).toString();
             g.intermediacao = Dinheiro::deSql(r.value(12));
-            m.gravados.insert(chaveGravado(r.value(1).toLongLong(), r.value(2).toLongLong()), g);
+            m.gravados.insert(chaveGravado(id, r.value(2).toLongLong()), g);
         });
+    if (m.porContrato.isEmpty())
+        return m;
+
+    // Na ordem dos ids, com os dados de cada contrato.
+    m.contratos = m.porContrato.keys();
+    std::sort(m.contratos.begin(), m.contratos.end());
+    QSet<qint64> imoveis;
+    for (auto it = m.porContrato.begin(); it != m.porContrato.end(); ++it) {
+        if (const auto d = dados.constFind(it.key()); d != dados.cend()) {
+            it->idImovel = d->idImovel;
+            it->taxaPct = d->taxaPct;
+            it->imovel = d->imovel;
+            it->inquilino = d->inquilino;
+            if (intermediacaoNoMes.contains(it.key()))
+                it->intermediacao = d->intermediacao;
+        }
+        imoveis.insert(it->idImovel);
+    }
+
+    percorrer(
+        QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
+                       "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa%1 "
+                       "ORDER BY ip.id_imovel, p.nome")
+            .arg(um ? QStringLiteral(
+                     " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
+                    : QStringLiteral(" WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)")),
+        soEste, [&](const QSqlQuery& r) {
+            const qint64 imovel = r.value(0).toLongLong();
+            if (!imoveis.contains(imovel))
+                return;
+            Proprietario p;
+            p.idPessoa = r.value(1).toLongLong();
+            p.nome = r.value(2).toString();
+            const double pct = r.value(3).toDouble();
+            p.percentual = pct > 0 ? pct : 100.0;
+            m.donos[imovel] << p;
+        });
+
     return m;
 }
 
@@ -306,49 +315,74 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
     return l;
 }
 
+// A posição de cada texto na ordem do agrupador; os que ele tem por iguais
+// ficam na mesma. A chave de ordenação de cada texto é montada uma vez:
+// comparar chaves é bem mais barato que comparar os textos.
+QHash<QString, int> posicoes(const QCollator& col, const QStringList& textos)
+{
+    QHash<QString, int> posicao;
+    QStringList distintos;
+    std::vector<QCollatorSortKey> chaves;
+    for (const QString& t : textos)
+        if (!posicao.contains(t)) {
+            posicao.insert(t, 0);
+            distintos << t;
+            chaves.push_back(col.sortKey(t));
+        }
+    std::vector<int> ordem(distintos.size());
+    std::iota(ordem.begin(), ordem.end(), 0);
+    std::sort(ordem.begin(), ordem.end(),
+        [&chaves](int a, int b) { return chaves[a].compare(chaves[b]) < 0; });
+    for (int i = 0, grupo = 0; i < int(ordem.size()); ++i) {
+        if (i > 0 && chaves[ordem[i - 1]].compare(chaves[ordem[i]]) != 0)
+            ++grupo;
+        posicao[distintos[ordem[i]]] = grupo;
+    }
+    return posicao;
+}
+
 QList<Linha> linhasDe(const Mes& m)
 {
-    QList<Linha> linhas;
-    for (qint64 id : m.contratos) {
-        const ContratoMes& c = m.porContrato[id];
-        QList<Proprietario> donos = m.donos.value(c.idImovel);
-        if (donos.isEmpty()) {
-            Proprietario p;
-            p.nome = semProprietario;
-            donos << p;
-        }
-        for (const Proprietario& p : std::as_const(donos))
-            linhas << linhaDe(c, p, m);
+    static const QList<Proprietario> ninguem = [] {
+        Proprietario p;
+        p.nome = semProprietario;
+        return QList<Proprietario>{p};
+    }();
+    qsizetype total = 0;
+    for (const ContratoMes& c : m.porContrato) {
+        const auto donos = m.donos.constFind(c.idImovel);
+        total += donos == m.donos.cend() || donos->isEmpty() ? 1 : donos->size();
     }
-    // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o imóvel só
-    // desempata as linhas de um mesmo nome.
+    QList<Linha> linhas;
+    linhas.reserve(total);
+    for (qint64 id : m.contratos) {
+        const ContratoMes& c = *m.porContrato.constFind(id);
+        const auto donos = m.donos.constFind(c.idImovel);
+        for (const Proprietario& p : donos == m.donos.cend() || donos->isEmpty() ? ninguem : *donos)
+            linhas.append(linhaDe(c, p, m));
+    }
+    // Os nomes dos proprietários e os imóveis são ordenados uma vez pelo
+    // agrupador; o imóvel só desempata as linhas de um mesmo nome.
     QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
     col.setCaseSensitivity(Qt::CaseInsensitive);
-    QHash<QString, int> posicao;
-    QStringList nomes;
-    for (const Linha& l : std::as_const(linhas))
-        if (!posicao.contains(l.proprietario)) {
-            posicao.insert(l.proprietario, 0);
-            nomes << l.proprietario;
-        }
-    std::sort(nomes.begin(), nomes.end(),
-        [&col](const QString& a, const QString& b) { return col.compare(a, b) < 0; });
-    for (int i = 0, grupo = 0; i < nomes.size(); ++i) {
-        if (i > 0 && col.compare(nomes[i - 1], nomes[i]) != 0)
-            ++grupo;
-        posicao[nomes[i]] = grupo;
+    QStringList nomes, imoveis;
+    nomes.reserve(linhas.size());
+    imoveis.reserve(linhas.size());
+    for (const Linha& l : std::as_const(linhas)) {
+        nomes << l.proprietario;
+        imoveis << l.imovel;
     }
-    QList<int> chaves(linhas.size());
+    const QHash<QString, int> posicaoDoNome = posicoes(col, nomes);
+    const QHash<QString, int> posicaoDoImovel = posicoes(col, imoveis);
+    QList<QPair<int, int>> chaves(linhas.size());
     QList<int> ordem(linhas.size());
     for (int i = 0; i < linhas.size(); ++i) {
-        chaves[i] = posicao.value(linhas[i].proprietario);
+        chaves[i] = {
+            posicaoDoNome.value(linhas[i].proprietario), posicaoDoImovel.value(linhas[i].imovel)};
         ordem[i] = i;
     }
-    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-        if (chaves[a] != chaves[b])
-            return chaves[a] < chaves[b];
-        return col.compare(linhas[a].imovel, linhas[b].imovel) < 0;
-    });
+    std::sort(
+        ordem.begin(), ordem.end(), [&chaves](int a, int b) { return chaves[a] < chaves[b]; });
     QList<Linha> ordenadas;
     ordenadas.reserve(linhas.size());
     for (int i : std::as_const(ordem))

@@ -4,58 +4,20 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "RepassesModelo.h"
 #include "TelasFinanceiras.h"
 #include "Usuarios.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace TelasFinanceiras;
-
-namespace {
-
-const QString verde = QStringLiteral("#2f9e44");
-const QString ambar = QStringLiteral("#b08900");
-const QString vermelho = QStringLiteral("#d64545");
-
-struct Situacao
-{
-    QString texto;
-    QString cor; // vazia: a cor padrão
-    QString dica;
-    bool aRepassar = false;
-};
-
-Situacao situacaoDe(const Repasses::Linha& l)
-{
-    if (l.idPessoa < 1)
-        return {QStringLiteral("Sem proprietário no imóvel"), vermelho, {}};
-    if (l.idRepasse > 0) {
-        QString feito = QStringLiteral("✅ Repassado em ")
-            + QDate::fromString(l.repassadoEm, QStringLiteral("yyyy-MM-dd"))
-                  .toString(QStringLiteral("dd/MM"));
-        if (!l.forma.isEmpty())
-            feito += QStringLiteral(" (") + Repasses::rotuloForma(l.forma) + QLatin1Char(')');
-        const qint64 diferenca = l.valorCalculado - l.valor;
-        if (diferenca == 0)
-            return {feito, verde, {}};
-        return {feito + QStringLiteral(" · ⚠ diferença de ") + Repasses::moeda(diferenca), ambar,
-            QStringLiteral("Depois do repasse o valor mudou (entrou mais dinheiro, ou um "
-                           "recebimento foi desfeito).\nHoje o líquido seria ")
-                + Repasses::moeda(l.valorCalculado)
-                + QStringLiteral(". Desfaça e repasse de novo, ou acerte no mês seguinte.")};
-    }
-    if (l.valor <= 0)
-        return {QStringLiteral("Nada a repassar"), {}, {}};
-    return {QStringLiteral("A repassar"), ambar, {}, true};
-}
-
-} // namespace
 
 RepassesView::RepassesView(QWidget* parent)
     : TelaBase(parent)
@@ -79,10 +41,9 @@ RepassesView::RepassesView(QWidget* parent)
     linhaMes->addStretch();
     v->addLayout(linhaMes);
 
-    m_tabela = new QTableWidget(0, 8, this);
-    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Proprietário"), QStringLiteral("Imóvel"),
-        QStringLiteral("Inquilino"), QStringLiteral("Recebido"), QStringLiteral("Taxa adm."),
-        QStringLiteral("Descontos"), QStringLiteral("A repassar"), QStringLiteral("Situação")});
+    m_modelo = new RepassesModelo(this);
+    m_tabela = new QTableView(this);
+    m_tabela->setModel(m_modelo);
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -123,11 +84,11 @@ RepassesView::RepassesView(QWidget* parent)
 
     connect(setas.antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
     connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
-    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &RepassesView::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) {
-        const QTableWidgetItem* i = m_tabela->item(linha, 0);
-        const int indice = i ? i->data(Qt::UserRole).toInt() : -1;
-        if (indice < 0 || indice >= m_linhas.size() || m_linhas[indice].idRepasse > 0)
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &RepassesView::atualizarBotoes);
+    connect(m_tabela, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        const int indice = i.isValid() ? i.row() : -1;
+        if (indice < 0 || indice >= linhas().size() || linhas()[indice].idRepasse > 0)
             return;
         if (Usuarios::nivel(QStringLiteral("repasses")) < 2)
             return;
@@ -140,8 +101,8 @@ RepassesView::RepassesView(QWidget* parent)
     connect(m_comissoes, &QPushButton::clicked, this, &RepassesView::mostrarComissoes);
     connect(m_avisar, &QPushButton::clicked, this, [this] {
         const int i = linhaSelecionada();
-        if (i >= 0 && m_linhas[i].idPessoa > 0)
-            mandarExtrato(m_linhas[i].idPessoa);
+        if (i >= 0 && linhas()[i].idPessoa > 0)
+            mandarExtrato(linhas()[i].idPessoa);
     });
     carregar();
 }
@@ -163,50 +124,18 @@ void RepassesView::mudarMes(int meses)
     carregar();
 }
 
-int RepassesView::linhaSelecionada() const
+const QList<Repasses::Linha>& RepassesView::linhas() const
 {
-    const QList<QTableWidgetItem*> sel = m_tabela->selectedItems();
-    if (sel.isEmpty())
-        return -1;
-    const QTableWidgetItem* i = m_tabela->item(sel.first()->row(), 0);
-    if (!i)
-        return -1;
-    bool ok = false;
-    const int indice = i->data(Qt::UserRole).toInt(&ok);
-    return ok && indice >= 0 && indice < m_linhas.size() ? indice : -1;
+    return m_modelo->linhas();
 }
 
-void RepassesView::preencherLinha(int i, const Repasses::Linha& l)
+int RepassesView::linhaSelecionada() const
 {
-    auto* dono = celula(l.proprietario);
-    dono->setData(Qt::UserRole, i);
-    if (l.percentual < 99.995)
-        dono->setToolTip(
-            QStringLiteral("A parte dele(a) no imóvel: %1%").arg(percentual(l.percentual)));
-    m_tabela->setItem(i, 0, dono);
-    m_tabela->setItem(i, 1, celula(l.imovel));
-    m_tabela->setItem(i, 2, celula(l.inquilino));
-    m_tabela->setItem(i, 3, celula(Repasses::moeda(l.recebido), true));
-    auto* taxa = celula(Repasses::moeda(l.taxaValor), true);
-    taxa->setToolTip(QStringLiteral("%1% sobre %2 (aluguel, multa e juros)")
-                         .arg(percentual(l.taxaPct), Repasses::moeda(l.baseTaxa)));
-    m_tabela->setItem(i, 4, taxa);
-    QStringList dicas;
-    if (l.intermediacao > 0)
-        dicas << QStringLiteral("Taxa de intermediação (1º aluguel do contrato): ")
-                + Repasses::moeda(l.intermediacao);
-    for (const auto& d : l.itensDesconto)
-        dicas << d.first + QStringLiteral(": ") + Repasses::moeda(d.second);
-    auto* desc = celula(Repasses::moeda(l.descontos + l.intermediacao), true);
-    desc->setToolTip(dicas.join(QLatin1Char('\n')));
-    m_tabela->setItem(i, 5, desc);
-    m_tabela->setItem(i, 6, celula(Repasses::moeda(l.valor), true));
-    const Situacao s = situacaoDe(l);
-    auto* sit = celula(s.texto);
-    if (!s.cor.isEmpty())
-        sit->setForeground(QColor(s.cor));
-    sit->setToolTip(s.dica);
-    m_tabela->setItem(i, 7, sit);
+    const QModelIndexList sel = m_tabela->selectionModel()->selectedRows();
+    if (sel.isEmpty())
+        return -1;
+    const int indice = sel.first().row();
+    return indice >= 0 && indice < linhas().size() ? indice : -1;
 }
 
 void RepassesView::carregar()
@@ -214,44 +143,39 @@ void RepassesView::carregar()
     qint64 contratoAntes = -1, pessoaAntes = -1;
     const int antes = linhaSelecionada();
     if (antes >= 0) {
-        contratoAntes = m_linhas[antes].idContrato;
-        pessoaAntes = m_linhas[antes].idPessoa;
+        contratoAntes = linhas()[antes].idContrato;
+        pessoaAntes = linhas()[antes].idPessoa;
     }
     const QString comp = competencia();
     m_rotuloMes->setText(Lancamentos::competenciaPorExtenso(comp));
-    m_linhas = Repasses::calcularMes(comp);
-
-    m_tabela->blockSignals(true);
-    m_tabela->clearContents();
-    m_tabela->setRowCount(m_linhas.size());
+    m_modelo->trocar(Repasses::calcularMes(comp));
+    // A seleção volta na mesma linha (contrato e proprietário).
+    for (int i = 0; i < linhas().size(); ++i)
+        if (linhas()[i].idContrato == contratoAntes && linhas()[i].idPessoa == pessoaAntes) {
+            m_tabela->selectRow(i);
+            break;
+        }
     qint64 taxas = 0, repassado = 0, aRepassar = 0;
-    int quantos = 0, selecionar = -1;
-    for (int i = 0; i < m_linhas.size(); ++i) {
-        const Repasses::Linha& l = m_linhas[i];
-        preencherLinha(i, l);
+    int quantos = 0;
+    for (const Repasses::Linha& l : linhas()) {
         taxas += l.taxaValor;
         if (l.idRepasse > 0)
             repassado += l.valor;
-        if (situacaoDe(l).aRepassar) {
+        if (RepassesModelo::aRepassar(l)) {
             aRepassar += l.valor;
             ++quantos;
         }
-        if (l.idContrato == contratoAntes && l.idPessoa == pessoaAntes)
-            selecionar = i;
     }
-    if (selecionar >= 0)
-        m_tabela->selectRow(selecionar);
-    m_tabela->blockSignals(false);
 
     // Uma recarga nunca estreita uma coluna.
     QList<int> larguras;
-    for (int c = 0; c < m_tabela->columnCount(); ++c)
+    for (int c = 0; c < m_modelo->columnCount(); ++c)
         larguras << m_tabela->columnWidth(c);
     Colunas::restaurar(m_tabela);
-    for (int c = 0; c + 1 < m_tabela->columnCount(); ++c)
+    for (int c = 0; c + 1 < m_modelo->columnCount(); ++c)
         m_tabela->setColumnWidth(c, qMax(m_tabela->columnWidth(c), larguras[c]));
 
-    if (m_linhas.isEmpty())
+    if (linhas().isEmpty())
         m_totais->setText(QStringLiteral("Nada recebido dos inquilinos em ")
             + Lancamentos::competenciaPorExtenso(comp) + QLatin1Char('.'));
     else
@@ -269,10 +193,10 @@ void RepassesView::atualizarBotoes()
 {
     const int i = linhaSelecionada();
     const bool sel = i >= 0;
-    const bool dono = sel && m_linhas[i].idPessoa >= 1;
-    const bool feito = sel && m_linhas[i].idRepasse > 0;
+    const bool dono = sel && linhas()[i].idPessoa >= 1;
+    const bool feito = sel && linhas()[i].idRepasse > 0;
     m_descontos->setEnabled(sel);
-    m_repassar->setEnabled(dono && !feito && m_linhas[i].valor > 0);
+    m_repassar->setEnabled(dono && !feito && linhas()[i].valor > 0);
     m_desfazer->setEnabled(feito);
     m_extrato->setEnabled(dono);
     m_avisar->setEnabled(dono && feito);
@@ -286,9 +210,9 @@ void RepassesView::repassar()
 void RepassesView::desfazer()
 {
     const int i = linhaSelecionada();
-    if (i < 0 || m_linhas[i].idRepasse <= 0)
+    if (i < 0 || linhas()[i].idRepasse <= 0)
         return;
-    const Repasses::Linha l = m_linhas[i];
+    const Repasses::Linha l = linhas()[i];
     const QString titulo = QStringLiteral("Desfazer");
     if (!Caixas::confirmar(this, titulo,
             QStringLiteral("Voltar o repasse de %1 (%2, %3) para \"a repassar\"?\n\nUse quando foi "
@@ -306,8 +230,8 @@ void RepassesView::desfazer()
 void RepassesView::gerarExtrato()
 {
     const int i = linhaSelecionada();
-    if (i >= 0 && m_linhas[i].idPessoa > 0)
-        Repasses::gerarExtratoPdf(this, m_linhas[i].idPessoa, competencia(), true);
+    if (i >= 0 && linhas()[i].idPessoa > 0)
+        Repasses::gerarExtratoPdf(this, linhas()[i].idPessoa, competencia(), true);
 }
 
 void RepassesView::mandarExtrato(qint64 idPessoa)

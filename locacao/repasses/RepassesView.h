@@ -7,7 +7,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class RepassesModelo;
 
 // "Repasses aos proprietários": as linhas de repasse do mês, com os descontos,
 // a marcação de repassado, o extrato, o aviso ao proprietário e as comissões.
@@ -33,16 +34,15 @@ public:
     void mostrarComissoes();
     void mandarExtrato(qint64 idPessoa);
 
-    const QList<Repasses::Linha>& linhas() const { return m_linhas; }
+    const QList<Repasses::Linha>& linhas() const;
 
 private:
-    void preencherLinha(int i, const Repasses::Linha& l);
     void repassarLinha(int indice);
 
     QDate m_mes;
-    QList<Repasses::Linha> m_linhas;
+    RepassesModelo* m_modelo = nullptr;
     QLabel* m_rotuloMes = nullptr;
-    QTableWidget* m_tabela = nullptr;
+    QTableView* m_tabela = nullptr;
     QLabel* m_totais = nullptr;
     QPushButton* m_descontos = nullptr;
     QPushButton* m_repassar = nullptr;

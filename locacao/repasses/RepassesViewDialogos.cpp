@@ -41,11 +41,11 @@ void RepassesView::editarDescontos()
     const int indice = linhaSelecionada();
     if (indice < 0)
         return;
-    const Repasses::Linha linha = m_linhas[indice];
+    const Repasses::Linha linha = linhas()[indice];
     const QString comp = competencia();
     // Um repasse feito de qualquer proprietário do contrato trava os descontos.
     bool travado = false;
-    for (const Repasses::Linha& l : std::as_const(m_linhas))
+    for (const Repasses::Linha& l : linhas())
         travado = travado || (l.idContrato == linha.idContrato && l.idRepasse > 0);
 
     QDialog d(this);
@@ -189,9 +189,9 @@ void RepassesView::editarDescontos()
 
 void RepassesView::repassarLinha(int indice)
 {
-    if (indice < 0 || indice >= m_linhas.size())
+    if (indice < 0 || indice >= linhas().size())
         return;
-    const Repasses::Linha linha = m_linhas[indice];
+    const Repasses::Linha linha = linhas()[indice];
     if (linha.idPessoa <= 0 || linha.idRepasse >= 1)
         return;
     const QString comp = competencia();

@@ -12,7 +12,6 @@
 #include "OrvalisNfse.h"
 #include "SyncRede.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QInputDialog>
@@ -151,7 +150,7 @@ class TstNfseTelaCertificado : public QObject
     static void marcar(NfseView& t, qint64 id)
     {
         auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
-        qobject_cast<QCheckBox*>(tabela->cellWidget(linha(t, id), 0))->setChecked(true);
+        tabela->item(linha(t, id), 0)->setCheckState(Qt::Checked);
     }
     static QString situacao(NfseView& t, qint64 id)
     {

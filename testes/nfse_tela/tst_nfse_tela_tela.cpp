@@ -8,7 +8,6 @@
 #include "NfseCore.h"
 #include "NfseView.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QHeaderView>
@@ -109,7 +108,23 @@ struct Tela
                 return r;
         return -1;
     }
-    QCheckBox* marca(int r) const { return qobject_cast<QCheckBox*>(tabela->cellWidget(r, 0)); }
+    // A marca da linha: a caixa do item da coluna 0, lida e mudada como a
+    // pessoa a vê (ligada, com a dica, marcada).
+    struct Marca
+    {
+        QTableWidgetItem* item;
+        bool isEnabled() const { return item->flags().testFlag(Qt::ItemIsEnabled); }
+        QString toolTip() const { return item->toolTip(); }
+        bool isChecked() const { return item->checkState() == Qt::Checked; }
+        void setChecked(bool sim) const { item->setCheckState(sim ? Qt::Checked : Qt::Unchecked); }
+    };
+    Marca marca(int r) const
+    {
+        QTableWidgetItem* item = tabela->item(r, 0);
+        if (!item || !item->flags().testFlag(Qt::ItemIsUserCheckable))
+            qFatal("a linha %d não tem marca", r);
+        return {item};
+    }
     QStringList titulos() const
     {
         QStringList t;
@@ -349,9 +364,9 @@ private slots:
         } else {
             QCOMPARE(s->foreground().color(), QColor(cor));
         }
-        QCOMPARE(t.marca(r)->isEnabled(), marcavel);
+        QCOMPARE(t.marca(r).isEnabled(), marcavel);
         // A dica de quem tem problema é o problema do documento.
-        const QString problema = t.marca(r)->toolTip();
+        const QString problema = t.marca(r).toolTip();
         if (dicaMarca == QLatin1String("*")) {
             QVERIFY(!problema.isEmpty());
             QCOMPARE(s->toolTip(), QString(dicaSituacao).replace(QLatin1Char('*'), problema));
@@ -365,7 +380,7 @@ private slots:
 
         // Marcar todas só marca as que podem ir.
         t.botao(QStringLiteral("Marcar todas"))->click();
-        QCOMPARE(t.marca(r)->isChecked(), marcavel);
+        QCOMPARE(t.marca(r).isChecked(), marcavel);
     }
 
     void contagensDoResumo_data()
@@ -416,10 +431,10 @@ private slots:
         QCOMPARE(t.habilitados(), QStringLiteral("1") + pronta + pronta + QStringLiteral("010"));
         // A recusada, sem chave de acesso: nenhum dos dois; marcada, emitir.
         t.tabela->selectRow(t.linhaDaCota(103));
-        t.marca(t.linhaDaCota(103))->setChecked(true);
+        t.marca(t.linhaDaCota(103)).setChecked(true);
         QCOMPARE(
             t.habilitados(), QStringLiteral("1") + pronta + pronta + pronta + QStringLiteral("00"));
-        t.marca(t.linhaDaCota(103))->setChecked(false);
+        t.marca(t.linhaDaCota(103)).setChecked(false);
         QCOMPARE(t.habilitados().mid(3, 1), QStringLiteral("0"));
     }
 

@@ -8,6 +8,7 @@
 #include "RepassesView.h"
 #include "Usuarios.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -16,7 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace ApoioRepasses;
@@ -32,7 +33,20 @@ class TstRepassesTela : public QObject
 
     static QPushButton* botao(QWidget* w, const QString& texto) { return Modais::botao(w, texto); }
 
-    static QTableWidget* tabela(RepassesView& v) { return v.findChild<QTableWidget*>(); }
+    static QTableView* tabela(RepassesView& v) { return v.findChild<QTableView*>(); }
+
+    // Uma célula como a tabela a mostra: texto, dica e cor, lidos do modelo dela.
+    struct Celula
+    {
+        QModelIndex i;
+        QString text() const { return i.data(Qt::DisplayRole).toString(); }
+        QString toolTip() const { return i.data(Qt::ToolTipRole).toString(); }
+        QBrush foreground() const { return i.data(Qt::ForegroundRole).value<QBrush>(); }
+    };
+    static Celula item(RepassesView& v, int linha, int coluna)
+    {
+        return {tabela(v)->model()->index(linha, coluna)};
+    }
 
     static int linhaDaTabela(RepassesView& v, qint64 contrato, qint64 pessoa)
     {
@@ -117,7 +131,7 @@ private slots:
         RepassesView v(nullptr);
         const QDate atual = QDate::fromString(v.competencia() + "-01", "yyyy-MM-dd");
         v.mudarMes((2026 - atual.year()) * 12 + 1 - atual.month());
-        QCOMPARE(tabela(v)->rowCount(), 0);
+        QCOMPARE(tabela(v)->model()->rowCount(), 0);
         QLabel* totais = nullptr;
         for (QLabel* l : v.findChildren<QLabel*>())
             if (l->text().startsWith("Nada recebido"))
@@ -135,10 +149,10 @@ private slots:
     {
         RepassesView v(nullptr);
         mes(v);
-        QCOMPARE(tabela(v)->rowCount(), 3);
+        QCOMPARE(tabela(v)->model()->rowCount(), 3);
         // Sem dono: só os descontos.
         tabela(v)->selectRow(linhaDaTabela(v, 6, 0));
-        QCOMPARE(tabela(v)->item(linhaDaTabela(v, 6, 0), 7)->text(),
+        QCOMPARE(item(v, linhaDaTabela(v, 6, 0), 7).text(),
             QStringLiteral("Sem proprietário no imóvel"));
         QVERIFY(botao(&v, "Descontos...")->isEnabled());
         QVERIFY(!botao(&v, "Repassar...")->isEnabled());
@@ -148,9 +162,8 @@ private slots:
         QVERIFY(botao(&v, "Repassar...")->isEnabled());
         QVERIFY(!botao(&v, "Desfazer")->isEnabled());
         QVERIFY(!botao(&v, "Avisar o proprietário")->isEnabled());
-        QCOMPARE(tabela(v)->item(ana, 0)->toolTip(),
-            QStringLiteral("A parte dele(a) no imóvel: 50,00%"));
-        QCOMPARE(tabela(v)->item(ana, 7)->text(), QStringLiteral("A repassar"));
+        QCOMPARE(item(v, ana, 0).toolTip(), QStringLiteral("A parte dele(a) no imóvel: 50,00%"));
+        QCOMPARE(item(v, ana, 7).text(), QStringLiteral("A repassar"));
 
         // Repassar pelo diálogo; a pergunta depois fica em "Agora não".
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
@@ -167,8 +180,8 @@ private slots:
         QVERIFY(!botao(&v, "Repassar...")->isEnabled());
         QVERIFY(botao(&v, "Desfazer")->isEnabled());
         QVERIFY(botao(&v, "Avisar o proprietário")->isEnabled());
-        QVERIFY(tabela(v)->item(v.linhaSelecionada(), 7)->text().startsWith("✅ Repassado em "));
-        QVERIFY(tabela(v)->item(v.linhaSelecionada(), 7)->text().endsWith(" (PIX)"));
+        QVERIFY(item(v, v.linhaSelecionada(), 7).text().startsWith("✅ Repassado em "));
+        QVERIFY(item(v, v.linhaSelecionada(), 7).text().endsWith(" (PIX)"));
     }
 
     void totaisDoMes()
@@ -211,11 +224,11 @@ private slots:
             {gravado}));
         RepassesView v(nullptr);
         mes(v);
-        const QTableWidgetItem* s = tabela(v)->item(linhaDaTabela(v, 5, 10), 7);
-        QCOMPARE(s->foreground().color().name(), cor);
-        QCOMPARE(s->toolTip().isEmpty(), cor == "#2f9e44");
+        const Celula s = item(v, linhaDaTabela(v, 5, 10), 7);
+        QCOMPARE(s.foreground().color().name(), cor);
+        QCOMPARE(s.toolTip().isEmpty(), cor == "#2f9e44");
         if (cor != "#2f9e44")
-            QVERIFY(s->text().endsWith(" · ⚠ diferença de R$ 0,01"));
+            QVERIFY(s.text().endsWith(" · ⚠ diferença de R$ 0,01"));
     }
 
     void descontosTravadosPeloOutroDono()
@@ -322,7 +335,7 @@ private slots:
         const auto caixa
             = Modais::quandoAbrir([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
         // O sinal da tabela, como o duplo clique o dá.
-        emit tabela(v)->cellDoubleClicked(linhaDaTabela(v, 5, 10), 1);
+        emit tabela(v)->doubleClicked(item(v, linhaDaTabela(v, 5, 10), 1).i);
         QCOMPARE(caixa->vista, abre);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasses").toInt(), 0);
     }

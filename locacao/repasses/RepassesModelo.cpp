@@ -1,0 +1,147 @@
+#include "RepassesModelo.h"
+
+#include "TelasFinanceiras.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDate>
+#include <QStringList>
+
+using TelasFinanceiras::percentual;
+
+namespace {
+
+const QString verde = QStringLiteral("#2f9e44");
+const QString ambar = QStringLiteral("#b08900");
+const QString vermelho = QStringLiteral("#d64545");
+
+QString texto(const Repasses::Linha& l, int coluna)
+{
+    switch (coluna) {
+    case 0:
+        return l.proprietario;
+    case 1:
+        return l.imovel;
+    case 2:
+        return l.inquilino;
+    case 3:
+        return Repasses::moeda(l.recebido);
+    case 4:
+        return Repasses::moeda(l.taxaValor);
+    case 5:
+        return Repasses::moeda(l.descontos + l.intermediacao);
+    case 6:
+        return Repasses::moeda(l.valor);
+    default:
+        return RepassesModelo::situacao(l).texto;
+    }
+}
+
+QString dica(const Repasses::Linha& l, int coluna)
+{
+    switch (coluna) {
+    case 0:
+        return l.percentual < 99.995
+            ? QStringLiteral("A parte dele(a) no imóvel: %1%").arg(percentual(l.percentual))
+            : QString();
+    case 4:
+        return QStringLiteral("%1% sobre %2 (aluguel, multa e juros)")
+            .arg(percentual(l.taxaPct), Repasses::moeda(l.baseTaxa));
+    case 5: {
+        QStringList dicas;
+        if (l.intermediacao > 0)
+            dicas << QStringLiteral("Taxa de intermediação (1º aluguel do contrato): ")
+                    + Repasses::moeda(l.intermediacao);
+        for (const auto& d : l.itensDesconto)
+            dicas << d.first + QStringLiteral(": ") + Repasses::moeda(d.second);
+        return dicas.join(QLatin1Char('\n'));
+    }
+    case 7:
+        return RepassesModelo::situacao(l).dica;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+RepassesModelo::Situacao RepassesModelo::situacao(const Repasses::Linha& l)
+{
+    if (l.idPessoa < 1)
+        return {QStringLiteral("Sem proprietário no imóvel"), vermelho, {}};
+    if (l.idRepasse > 0) {
+        QString feito = QStringLiteral("✅ Repassado em ")
+            + QDate::fromString(l.repassadoEm, QStringLiteral("yyyy-MM-dd"))
+                  .toString(QStringLiteral("dd/MM"));
+        if (!l.forma.isEmpty())
+            feito += QStringLiteral(" (") + Repasses::rotuloForma(l.forma) + QLatin1Char(')');
+        const qint64 diferenca = l.valorCalculado - l.valor;
+        if (diferenca == 0)
+            return {feito, verde, {}};
+        return {feito + QStringLiteral(" · ⚠ diferença de ") + Repasses::moeda(diferenca), ambar,
+            QStringLiteral("Depois do repasse o valor mudou (entrou mais dinheiro, ou um "
+                           "recebimento foi desfeito).\nHoje o líquido seria ")
+                + Repasses::moeda(l.valorCalculado)
+                + QStringLiteral(". Desfaça e repasse de novo, ou acerte no mês seguinte.")};
+    }
+    if (l.valor <= 0)
+        return {QStringLiteral("Nada a repassar"), {}, {}};
+    return {QStringLiteral("A repassar"), ambar, {}};
+}
+
+bool RepassesModelo::aRepassar(const Repasses::Linha& l)
+{
+    return l.idPessoa >= 1 && l.idRepasse <= 0 && l.valor > 0;
+}
+
+void RepassesModelo::trocar(QList<Repasses::Linha> linhas)
+{
+    beginResetModel();
+    m_linhas = std::move(linhas);
+    endResetModel();
+}
+
+int RepassesModelo::rowCount(const QModelIndex& pai) const
+{
+    return pai.isValid() ? 0 : int(m_linhas.size());
+}
+
+int RepassesModelo::columnCount(const QModelIndex& pai) const
+{
+    return pai.isValid() ? 0 : 8;
+}
+
+QVariant RepassesModelo::data(const QModelIndex& indice, int papel) const
+{
+    if (!indice.isValid() || indice.row() >= m_linhas.size())
+        return {};
+    const Repasses::Linha& l = m_linhas.at(indice.row());
+    const int c = indice.column();
+    switch (papel) {
+    case Qt::DisplayRole:
+        return texto(l, c);
+    case Qt::ToolTipRole:
+        return dica(l, c);
+    case Qt::TextAlignmentRole:
+        return c >= 3 && c <= 6 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    case Qt::ForegroundRole:
+        if (c == 7) {
+            const QString cor = situacao(l).cor;
+            if (!cor.isEmpty())
+                return QBrush(QColor(cor));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant RepassesModelo::headerData(int secao, Qt::Orientation orientacao, int papel) const
+{
+    static const QStringList titulos = {QStringLiteral("Proprietário"), QStringLiteral("Imóvel"),
+        QStringLiteral("Inquilino"), QStringLiteral("Recebido"), QStringLiteral("Taxa adm."),
+        QStringLiteral("Descontos"), QStringLiteral("A repassar"), QStringLiteral("Situação")};
+    if (orientacao == Qt::Horizontal && papel == Qt::DisplayRole)
+        return titulos.value(secao);
+    return QAbstractTableModel::headerData(secao, orientacao, papel);
+}
