@@ -3,7 +3,9 @@
 #include "ApoioRede.h"
 #include "DbLocal.h"
 
+#include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -71,7 +73,8 @@ public:
         }
     }
 
-    QString banco() const { return m_pasta.path() + "/share/Vindara/db/vindara.db"; }
+    QString dados() const { return m_pasta.path() + "/share/Vindara"; }
+    QString banco() const { return dados() + "/db/vindara.db"; }
     QString pasta() const { return m_pasta.path(); }
 
 private:
@@ -139,6 +142,39 @@ class TstRedeDois : public QObject
     {
         const QString r = c.pedir("passada");
         QVERIFY2(r.startsWith("passada 1 Sincronizado."), qPrintable(r));
+    }
+
+    // Os arquivos das fotos de um computador (caminho relativo -> conteúdo).
+    static QMap<QString, QByteArray> arquivos(const Computador& c)
+    {
+        QMap<QString, QByteArray> r;
+        for (const char* sub : {"/db/anuncios", "/db/vistorias"}) {
+            QDirIterator it(
+                c.dados() + sub, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                QFile arquivo(f);
+                r.insert(f.mid(c.dados().size() + 1),
+                    arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("?"));
+            }
+        }
+        return r;
+    }
+
+    static QByteArray aleatorio(int n)
+    {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[i] = char(QRandomGenerator::global()->bounded(256));
+        return b;
+    }
+
+    static bool escrever(const Computador& c, const QString& relativo, const QByteArray& dados)
+    {
+        const QString alvo = c.dados() + "/" + relativo;
+        QDir().mkpath(QFileInfo(alvo).absolutePath());
+        QFile f(alvo);
+        return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size();
     }
 
     void iguais()
@@ -229,6 +265,54 @@ private slots:
         QCOMPARE(valor(A->banco(), "SELECT COUNT(*) FROM imoveis"), QStringLiteral("0"));
         QCOMPARE(valor(A->banco(), "SELECT nome FROM itens_cobranca WHERE codigo = 'TAXA'"),
             QStringLiteral("Taxa B"));
+    }
+
+    // As fotos e o PDF emitido em A chegam a B byte a byte; a foto apagada em A
+    // some de B com os seus dois arquivos.
+    void arquivosChegamIguais()
+    {
+        const QByteArray pdf = "%PDF-1.4\n" + aleatorio(20000);
+        QCOMPARE(A->pedir("sql INSERT INTO imoveis (id, identificacao) VALUES (10000001, 'Casa')"),
+            QStringLiteral("ok"));
+        for (const char* id : {"00000000000000a1", "00000000000000a2"})
+            QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO anuncio_fotos (id_imovel, id) VALUES "
+                                             "(10000001, '%1')")
+                                  .arg(QLatin1String(id))),
+                QStringLiteral("ok"));
+        QCOMPARE(A->pedir("sql INSERT INTO vistoria_fotos (id_vistoria, id) VALUES (10000002, "
+                          "'00000000000000b1')"),
+            QStringLiteral("ok"));
+        QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO documentos_emitidos (id, contexto, "
+                                         "id_registro, nome_arquivo, tamanho, conteudo) VALUES "
+                                         "(10000001, 'contrato', 10000001, 'c.pdf', %1, X'%2')")
+                              .arg(pdf.size())
+                              .arg(QString::fromLatin1(pdf.toHex()))),
+            QStringLiteral("ok"));
+        for (const QString& c : {QStringLiteral("db/anuncios/10000001/00000000000000a1"),
+                 QStringLiteral("db/anuncios/10000001/00000000000000a2"),
+                 QStringLiteral("db/vistorias/10000002/00000000000000b1")}) {
+            QVERIFY(escrever(*A, c + "-g.jpg", "\xff\xd8\xff" + aleatorio(40000)));
+            QVERIFY(escrever(*A, c + "-m.jpg", "\xff\xd8\xff" + aleatorio(3000)));
+        }
+        passar(*A);
+        passar(*B);
+        QCOMPARE(arquivos(*B).size(), 6);
+        QCOMPARE(arquivos(*B), arquivos(*A));
+        QCOMPARE(valor(B->banco(), "SELECT hex(conteudo) FROM documentos_emitidos"),
+            QString::fromLatin1(pdf.toHex().toUpper()));
+        iguais();
+
+        // A tela de anúncios de A apaga a linha e os arquivos; o lote leva a linha.
+        QCOMPARE(A->pedir("sql DELETE FROM anuncio_fotos WHERE id = '00000000000000a1'"),
+            QStringLiteral("ok"));
+        QVERIFY(QFile::remove(A->dados() + "/db/anuncios/10000001/00000000000000a1-g.jpg"));
+        QVERIFY(QFile::remove(A->dados() + "/db/anuncios/10000001/00000000000000a1-m.jpg"));
+        passar(*A);
+        passar(*B);
+        passar(*A);
+        QCOMPARE(arquivos(*B).size(), 4);
+        QCOMPARE(arquivos(*B), arquivos(*A));
+        iguais();
     }
 
     void quedaNoMeioDaAplicacao()
