@@ -86,5 +86,8 @@ void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QStr
     int versao, bool porSenha, const QString& segredo, AoObterChave aoTerminar, bool semAtalho);
 QString mensagemDeErroRecuperacao(
     int status, const QJsonObject& resposta, const QString& erroDeRede);
+// Entrega à rede do escritório a prova do segredo e a chave pelo chaveiro
+// (chamado na partida).
+void registrarNaRede();
 
 } // namespace BackupNuvem

@@ -2,6 +2,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
+#include "SyncRede.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -176,6 +177,16 @@ QString mensagemDeErroRecuperacao(
     if (erro == QLatin1String("payload_invalido"))
         return QStringLiteral("O ID Sistema deve ter 12 letras ou números.");
     return mensagemDeErro(status, resposta, erroDeRede);
+}
+
+void registrarNaRede()
+{
+    // Quem entra na rede busca sempre o chaveiro do serviço, nunca a cópia daqui.
+    SyncRede::definirRecuperacao({&comprovante,
+        [](QNetworkAccessManager* rede, const QString& token, const QString& idSistema, int versao,
+            bool porSenha, const QString& segredo, SyncRede::FimChave fim) {
+            chaveDaVersao(rede, token, idSistema, versao, porSenha, segredo, fim, true);
+        }});
 }
 
 } // namespace BackupNuvem

@@ -152,6 +152,7 @@ const QStringList& tabelasSincronizadas()
         QStringLiteral("pessoas_pagamento"),
         QStringLiteral("contas_pagar"),
         QStringLiteral("contas_pagar_recorrentes"),
+        QStringLiteral("contas_pagar_puladas"),
         QStringLiteral("crm_interessados"),
         QStringLiteral("crm_atividades"),
         QStringLiteral("portal_acessos"),

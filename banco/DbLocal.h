@@ -43,9 +43,12 @@ bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
-inline constexpr int versaoEsquema = 19;
+inline constexpr int versaoEsquema = 20;
 
 bool criarTabelas(QSqlDatabase& db, QString* erro);
+// Cria uma tabela da lista do esquema, com os seus índices, se ainda não
+// existe; na transação de quem chama.
+bool criarTabelaSeFaltar(QSqlDatabase& db, const QString& tabela, QString* erro);
 bool adicionarColunaSeFaltar(QSqlDatabase& db, const QString& tabela, const QString& coluna,
     const QString& definicao, QString* erro);
 
@@ -56,7 +59,7 @@ struct PassoMigracao
     QString descricao;
     std::function<bool(QSqlDatabase& db, QString* erro)> operacao;
 };
-// Os 18 passos, da versão 2 à 19, em ordem.
+// Os 19 passos, da versão 2 à 20, em ordem.
 const QList<PassoMigracao>& passosMigracao();
 
 bool migrarV2(QSqlDatabase& db, QString* erro);
@@ -77,6 +80,7 @@ bool migrarV16(QSqlDatabase& db, QString* erro);
 bool migrarV17(QSqlDatabase& db, QString* erro);
 bool migrarV18(QSqlDatabase& db, QString* erro);
 bool migrarV19(QSqlDatabase& db, QString* erro);
+bool migrarV20(QSqlDatabase& db, QString* erro);
 
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);

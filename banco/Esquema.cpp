@@ -4,7 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-// O esquema da versão 19 como dados: a lista de criação, na ordem em que as
+// O esquema da versão 20 como dados: a lista de criação, na ordem em que as
 // tabelas são criadas. Cada entrada tem a tabela, o seu CREATE TABLE e os
 // comandos que vêm logo depois (índices e, em itens_cobranca, as linhas iniciais).
 // Tabela que já existe fica como está: colunas e índices novos vêm das migrações.
@@ -589,6 +589,15 @@ const QList<EntradaEsquema>& listaDeCriacao()
         ativo INTEGER DEFAULT 1,
         criado_em DATETIME DEFAULT ''
     ))"},
+    {"contas_pagar_puladas",
+     R"(CREATE TABLE IF NOT EXISTS contas_pagar_puladas (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        id_recorrente INTEGER NOT NULL DEFAULT 0,
+        competencia CHAR(7) NOT NULL DEFAULT ''
+    ))",
+     {
+         "CREATE UNIQUE INDEX IF NOT EXISTS contas_pagar_puladas_mes ON contas_pagar_puladas(id_recorrente, competencia)",
+     }},
     {"imovel_caracteristicas",
      R"(CREATE TABLE IF NOT EXISTS imovel_caracteristicas (
         codigo VARCHAR(30) PRIMARY KEY,
@@ -1031,9 +1040,49 @@ bool tabelaExiste(QSqlDatabase& db, const QString& tabela)
     return q.exec() && q.next();
 }
 
+bool criarSeFaltar(QSqlDatabase& db, const EntradaEsquema& e, QString* erro)
+{
+    if (tabelaExiste(db, e.tabela))
+        return true;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(e.criar)) {
+            *erro
+                = QStringLiteral("Erro ao criar tabela %1: %2").arg(e.tabela, q.lastError().text());
+            return false;
+        }
+    }
+    for (const QString& sql : e.depois) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            *erro = QStringLiteral("Erro ao criar índice em %1: %2")
+                        .arg(e.tabela, q.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace DbLocal {
+
+bool criarTabelaSeFaltar(QSqlDatabase& db, const QString& tabela, QString* erro)
+{
+    QString texto;
+    for (const EntradaEsquema& e : listaDeCriacao()) {
+        if (e.tabela != tabela)
+            continue;
+        if (criarSeFaltar(db, e, &texto))
+            return true;
+        if (erro)
+            *erro = texto;
+        return false;
+    }
+    if (erro)
+        *erro = QStringLiteral("A tabela %1 não é do esquema.").arg(tabela);
+    return false;
+}
 
 bool criarTabelas(QSqlDatabase& db, QString* erro)
 {
@@ -1047,21 +1096,10 @@ bool criarTabelas(QSqlDatabase& db, QString* erro)
         return false;
     };
 
+    QString motivo;
     for (const EntradaEsquema& e : listaDeCriacao()) {
-        if (tabelaExiste(db, e.tabela))
-            continue;
-        {
-            QSqlQuery q(db);
-            if (!q.exec(e.criar))
-                return falhar(QStringLiteral("Erro ao criar tabela %1: %2")
-                                  .arg(e.tabela, q.lastError().text()));
-        }
-        for (const QString& sql : e.depois) {
-            QSqlQuery q(db);
-            if (!q.exec(sql))
-                return falhar(QStringLiteral("Erro ao criar índice em %1: %2")
-                                  .arg(e.tabela, q.lastError().text()));
-        }
+        if (!criarSeFaltar(db, e, &motivo))
+            return falhar(motivo);
     }
     if (!transacao.confirmar()) {
         const QString texto

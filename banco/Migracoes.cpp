@@ -4,9 +4,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-// Passos de migração 2 a 19. As tabelas que faltam já foram criadas na forma
-// final antes destes passos; eles só acrescentam colunas, criam índices e
-// arrumam dados antigos. Cada passo de coluna pode rodar de novo sem efeito.
+// Passos de migração 2 a 20. As tabelas que faltam já foram criadas na forma
+// final antes destes passos (o 20 cria a sua também, para valer sozinho); eles
+// só acrescentam colunas, criam índices e arrumam dados antigos. Cada passo de
+// coluna pode rodar de novo sem efeito.
 namespace {
 
 struct ColunaNova
@@ -268,6 +269,12 @@ bool migrarV19(QSqlDatabase& db, QString* erro)
             erro);
 }
 
+// Os meses em que a conta de uma recorrente foi apagada e não deve voltar.
+bool migrarV20(QSqlDatabase& db, QString* erro)
+{
+    return criarTabelaSeFaltar(db, QStringLiteral("contas_pagar_puladas"), erro);
+}
+
 const QList<PassoMigracao>& passosMigracao()
 {
     static const QList<PassoMigracao> passos = {
@@ -289,6 +296,7 @@ const QList<PassoMigracao>& passosMigracao()
         {17, QStringLiteral("complemento do prédio/condomínio"), migrarV17},
         {18, QStringLiteral("forma do aluguel do contrato (vencido ou antecipado)"), migrarV18},
         {19, QStringLiteral("tipo do desconto do repasse"), migrarV19},
+        {20, QStringLiteral("meses pulados das contas recorrentes"), migrarV20},
     };
     return passos;
 }

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 
 // Medidas do banco local: a abertura de cada início num banco grande já na
-// versão 19 e a ordenação de nomes sem acento.
+// versão atual e a ordenação de nomes sem acento.
 namespace {
 
 using EscritorioSintetico::abrirEMontar;
@@ -44,7 +44,7 @@ void lerTudo(const QString& sql)
 }
 
 const bool abrir = Bench::registrar({
-    QStringLiteral("banco: abrir o banco v19 no início"),
+    QStringLiteral("banco: abrir o banco atual no início"),
     [](const Bench::Parametros& p, QString* erro) {
         const bool ok = abrirEMontar(p, erro);
         fecharPadrao();

@@ -758,6 +758,7 @@ QString nomeDaTabela(const QString& tabela)
         {QStringLiteral("usuarios"), QStringLiteral("Usuário")},
         {QStringLiteral("repasses"), QStringLiteral("Repasse")},
         {QStringLiteral("contas_pagar"), QStringLiteral("Conta a pagar")},
+        {QStringLiteral("contas_pagar_puladas"), QStringLiteral("Mês pulado de conta recorrente")},
         {QStringLiteral("itens_cobranca"), QStringLiteral("Item de cobrança")},
         {QStringLiteral("contas_pagar_recorrentes"), QStringLiteral("Conta recorrente")}};
     return rotulos.value(tabela, tabela);

@@ -88,6 +88,20 @@ public:
     static QString codigoVerificacao(const QByteArray& chavePublica, const QString& pedidoId);
     static bool temPedido();
     static void limparPedido();
+    // A prova do segredo e a chave dos dados pelo chaveiro vêm do backup na
+    // nuvem, que fica acima da rede: ele mesmo se registra aqui na partida.
+    using FimChave = std::function<void(const QByteArray& chave, const QString& erro)>;
+    struct Recuperacao
+    {
+        std::function<void(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
+            const QString& segredo, FimChave fim)>
+            comprovante;
+        std::function<void(QNetworkAccessManager* rede, const QString& token,
+            const QString& idSistema, int versao, bool porSenha, const QString& segredo,
+            FimChave fim)>
+            chaveDaVersao;
+    };
+    static void definirRecuperacao(const Recuperacao& recuperacao);
 
     // Pedidos de entrada e computadores da rede.
     void conferirPedidos();
@@ -129,6 +143,8 @@ private:
     void terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim);
     void receberPagina(Fim fim, bool depoisDaFoto = false);
     void mandarFotoPronta(const QByteArray& corpo, qint64 ateSeq, Fim fim);
+    void ligarConformeAFoto(qint64 n, bool responsavel, int status, const QJsonObject& json,
+        const QString& erro, Fim fim);
 
     QNetworkAccessManager* m_rede = nullptr;
     QTimer* m_timerTique = nullptr;

@@ -13,6 +13,7 @@
 //   "rede/relogio"                 a hora do serviço (ISO), quando o teste a fixa
 // Chave que os testes ligam:
 //   "rede/<ID>/guardados_desde"    lotes com seq abaixo disto foram jogados fora
+//   "rede/<ID>/eventos_falham_depois"  a lista de eventos depois deste id responde 503
 // As falhas de transporte (sem resposta, 500, corpo cortado) por roteirizar.
 #include "RedeSimulada.h"
 
@@ -151,6 +152,9 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](S
             QVariantMap pedido = pedidos.value(c.value(0)).toMap();
             const QDateTime criado = QDateTime::fromString(
                 pedido.value(QStringLiteral("criado_em")).toString(), Qt::ISODate);
+            // Vencido na consulta de quem pediu: continua vencido, não decidido.
+            if (pedido.value(QStringLiteral("estado")) == QLatin1String("expirado"))
+                return erro(410, QStringLiteral("expirado"));
             if (pedido.value(QStringLiteral("estado")) != QLatin1String("aguardando"))
                 return erro(409, QStringLiteral("pedido_ja_decidido"));
             if (criado.isValid() && criado.secsTo(agora(*sim)) > 900)
@@ -267,6 +271,9 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("rede"), [](S
             qint64 limite = p.consulta.queryItemValue(QStringLiteral("limite")).toLongLong();
             if (limite <= 0 || limite > 500)
                 limite = 500;
+            const QVariant falha = sim->estado().value(chave(id, "eventos_falham_depois"));
+            if (falha.isValid() && depois >= falha.toLongLong())
+                return erro(503, QStringLiteral("fora_do_ar"));
             QVariantList eventos;
             for (const QVariant& v : sim->estado().value(chave(id, "eventos")).toList())
                 if (v.toMap().value(QStringLiteral("id")).toLongLong() > depois

@@ -3,6 +3,7 @@
 #include "Anuncios.h"
 #include "Atividades.h"
 #include "AuthSistema.h"
+#include "BackupNuvem.h"
 #include "Caixas.h"
 #include "ChamadosPortal.h"
 #include "CofreToken.h"
@@ -72,6 +73,7 @@ void registrarExtensoes()
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
     LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
+    BackupNuvem::registrarNaRede();
     // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
     MeuCadastroPaginas::definirGanchos({
         [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },

@@ -32,9 +32,10 @@ int mostrar(QWidget* pai, const Pedido& p)
             botoes << caixa.addButton(p.padroes.at(i));
             continue;
         }
-        const QMessageBox::ButtonRole papel = i == p.escape ? QMessageBox::RejectRole
-            : i == 0                                        ? QMessageBox::AcceptRole
-                                                            : QMessageBox::ActionRole;
+        const QMessageBox::ButtonRole papel = i < p.papeis.size() ? p.papeis.at(i)
+            : i == p.escape                                       ? QMessageBox::RejectRole
+            : i == 0                                              ? QMessageBox::AcceptRole
+                                                                  : QMessageBox::ActionRole;
         botoes << caixa.addButton(p.botoes.at(i), papel);
     }
     if (p.padrao >= 0 && p.padrao < botoes.size())

@@ -25,6 +25,9 @@ struct Pedido
     QList<QMessageBox::StandardButton> padroes = {};
     int padrao = 0; // o botão do Enter
     int escape = -1; // o botão do Esc (-1: fechar sem escolher)
+    // Se não vazio, o papel de cada botão de texto (senão: o primeiro aceita, o do
+    // Esc rejeita, os outros são ações).
+    QList<QMessageBox::ButtonRole> papeis = {};
 };
 
 int mostrar(QWidget* pai, const Pedido& p);

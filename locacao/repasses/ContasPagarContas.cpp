@@ -217,9 +217,10 @@ bool excluir(qint64 id, QString* erro)
     // Confere de novo dentro da transação: pode ter sido paga noutro computador.
     bool ok = false;
     QString e;
-    const QList<QSqlRecord> r
-        = Sql::linhas(QStringLiteral("SELECT pago_em, id_desconto FROM contas_pagar WHERE id = ?"),
-            {id}, &ok, &e);
+    const QList<QSqlRecord> r = Sql::linhas(
+        QStringLiteral("SELECT pago_em, id_desconto, id_recorrente, competencia FROM contas_pagar "
+                       "WHERE id = ?"),
+        {id}, &ok, &e);
     if (!ok)
         return falhar(erro, e);
     if (r.isEmpty())
@@ -232,6 +233,18 @@ bool excluir(qint64 id, QString* erro)
         && !Sql::executar(
             QStringLiteral("DELETE FROM repasse_descontos WHERE id = ?"), {idDesconto}, &e))
         return falhar(erro, e);
+    // A conta do mês de uma recorrente não volta nesse mês, em nenhum computador.
+    const qint64 idRecorrente = r.first().value(2).toLongLong();
+    const QString competencia = r.first().value(3).toString();
+    if (idRecorrente > 0 && !competencia.isEmpty()) {
+        const qint64 idPulada = DbLocal::novoId(QStringLiteral("contas_pagar_puladas"), &e);
+        if (idPulada < 0)
+            return falhar(erro, e);
+        if (!Sql::executar(QStringLiteral("INSERT OR IGNORE INTO contas_pagar_puladas "
+                                          "(id, id_recorrente, competencia) VALUES (?, ?, ?)"),
+                {idPulada, idRecorrente, competencia}, &e))
+            return falhar(erro, e);
+    }
     if (!Sql::executar(QStringLiteral("DELETE FROM contas_pagar WHERE id = ?"), {id}, &e))
         return falhar(erro, e);
     if (!t.confirmar())

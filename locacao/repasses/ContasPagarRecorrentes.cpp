@@ -5,6 +5,7 @@
 #include "Repasses.h"
 #include "Sql.h"
 #include "SyncRede.h"
+#include "Transacao.h"
 
 #include <QSqlRecord>
 
@@ -20,11 +21,14 @@ int gerarRecorrentes(const QDate& mes)
         if (!r.ativo || (!r.desde.isEmpty() && competencia < r.desde)
             || (!r.ate.isEmpty() && competencia > r.ate))
             continue;
+        // Já feita, ou apagada pelo usuário neste mês: fica como está.
         bool ok = false;
         const qint64 existe
-            = Sql::contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar "
-                                         "WHERE id_recorrente = ? AND competencia = ?"),
-                {r.id, competencia}, &ok);
+            = Sql::contar(QStringLiteral("SELECT (SELECT COUNT(*) FROM contas_pagar "
+                                         "WHERE id_recorrente = ? AND competencia = ?) "
+                                         "+ (SELECT COUNT(*) FROM contas_pagar_puladas "
+                                         "WHERE id_recorrente = ? AND competencia = ?)"),
+                {r.id, competencia, r.id, competencia}, &ok);
         if (!ok || existe > 0)
             continue;
         Conta c;
@@ -100,8 +104,18 @@ qint64 salvarRecorrente(Recorrente r, QString* erro)
 
 bool excluirRecorrente(qint64 id, QString* erro)
 {
-    return Sql::executar(
-        QStringLiteral("DELETE FROM contas_pagar_recorrentes WHERE id = ?"), {id}, erro);
+    Transacao t;
+    QString e;
+    // Os meses pulados só valem para ela; saem junto.
+    const bool ok = t.aberta()
+        && Sql::executar(
+            QStringLiteral("DELETE FROM contas_pagar_puladas WHERE id_recorrente = ?"), {id}, &e)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM contas_pagar_recorrentes WHERE id = ?"), {id}, &e)
+        && t.confirmar();
+    if (!ok && erro)
+        *erro = e.isEmpty() ? t.erro() : e;
+    return ok;
 }
 
 } // namespace ContasPagar

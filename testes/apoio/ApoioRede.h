@@ -3,16 +3,19 @@
 #include "ApiHttp.h"
 #include "Apoio.h"
 #include "ApoioBackup.h"
+#include "BackupNuvem.h"
 #include "Simulador.h"
 #include "SyncRede.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <memory>
 
 // Apoio dos testes da rede: o escritório do simulador com os números dos
 // computadores já dados e um cliente cru para fazer o papel de outro computador.
@@ -62,6 +65,31 @@ inline QPair<bool, QString> passada(int limiteMs = 30000)
     return {ok, texto};
 }
 
+// O simulador e um banco novo, com VINDARA_API e o cofre do token neles (sem token).
+inline bool abrir(std::unique_ptr<Simulador>& sim, std::unique_ptr<Apoio::BancoTeste>& banco)
+{
+    sim = Apoio::iniciarSimulador();
+    if (!sim)
+        return false;
+    qputenv("VINDARA_API", sim->url().toUtf8());
+    banco = std::make_unique<Apoio::BancoTeste>();
+    if (!banco->aberto()) {
+        qWarning() << "banco:" << banco->erro();
+        return false;
+    }
+    ApoioBackup::configurarCofre(banco->pasta().dados());
+    CofreToken::definirToken(QString());
+    return true;
+}
+
+// A rede de um computador só: o 1, "Recepção" ("inst-outro"), o responsável.
+inline void redeDaRecepcao(Simulador& s)
+{
+    s.estado().insert(chaveEstado("computadores"), QVariantMap{{QStringLiteral("inst-outro"), 1}});
+    s.estado().insert(chaveEstado("responsavel"), 1);
+    s.estado().insert(chaveEstado("nomes"), QVariantMap{{QStringLiteral("1"), "Recepção"}});
+}
+
 struct Resposta
 {
     int status = 0;
@@ -105,6 +133,54 @@ inline qint64 mandarLote(Simulador& s, const QByteArray& cifrado, qint64 computa
         {{"Content-Type", "application/octet-stream"}, {"X-Lote-Id", loteId},
             {"X-Lote-Sha256", digest.isEmpty() ? sha(cifrado) : digest}});
     return r.status == 200 ? r.json().value(QStringLiteral("seq")).toInteger() : 0;
+}
+
+// A chave dos dados selada para a chave pública de quem pediu (como na aprovação).
+inline QByteArray selar(const QByteArray& chave, const QByteArray& publica)
+{
+    QByteArray selada(crypto_box_SEALBYTES + chave.size(), '\0');
+    if (sodium_init() < 0 || publica.size() != crypto_box_PUBLICKEYBYTES
+        || crypto_box_seal(reinterpret_cast<unsigned char*>(selada.data()),
+               reinterpret_cast<const unsigned char*>(chave.constData()), quint64(chave.size()),
+               reinterpret_cast<const unsigned char*>(publica.constData()))
+            != 0)
+        return QByteArray();
+    return selada;
+}
+
+// A foto da rede feita deste banco (conexão padrão), mandada pelo computador 1
+// de "inst-outro"; devolve o status da resposta.
+inline int mandarFotoDaqui(Simulador& s, const QString& pasta, const QByteArray& chave)
+{
+    const QString copia = pasta + QStringLiteral("/copia-foto.db");
+    QFile::remove(copia);
+    if (!Apoio::sql(QStringLiteral("VACUUM INTO '%1'").arg(copia)))
+        return 0;
+    const QByteArray cifrada
+        = ApoioBackup::cifrarReferencia(qCompress(ApoioBackup::ler(copia), 9), chave);
+    return pedir(s, "POST", QStringLiteral("/v1/sync/fotos"), cifrada, 1,
+        {{"X-Ate-Seq", "0"}, {"X-Conteudo-Sha256", sha(cifrada)}})
+        .status;
+}
+
+// Liga o backup na nuvem deste banco (o cadastro com o token do escritório)
+// com `senha`; devolve a chave de recuperação (vazia se falhou).
+inline QByteArray ligarBackup(const QString& senha)
+{
+    if (!ApoioBackup::criarCadastro())
+        return QByteArray();
+    CofreToken::invalidar();
+    QNetworkAccessManager nam;
+    bool terminou = false;
+    QByteArray recuperacao;
+    BackupNuvem::ativar(&nam, senha, [&](bool ok, const QString& erro, const QByteArray& k) {
+        if (!ok)
+            qWarning() << "ativar falhou:" << erro;
+        recuperacao = k;
+        terminou = true;
+    });
+    Apoio::esperar([&] { return terminou; }, 60000);
+    return recuperacao;
 }
 
 } // namespace ApoioRede

@@ -10,8 +10,8 @@
 #include <functional>
 
 // Bancos com a forma de versões antigas para os testes de abertura e migração:
-// as tabelas da versão 19 sem as colunas e os índices que os passos acima da
-// versão pedida acrescentam.
+// as tabelas da versão 20 sem as tabelas, as colunas e os índices que os passos
+// acima da versão pedida acrescentam.
 namespace BancoAntigo {
 
 struct Acrescimo
@@ -87,6 +87,15 @@ inline const QList<Acrescimo>& colunasMigradas()
     return lista;
 }
 
+// Tabelas que os passos criam (coluna vazia).
+inline const QList<Acrescimo>& tabelasMigradas()
+{
+    static const QList<Acrescimo> lista = {
+        {20, "contas_pagar_puladas", ""},
+    };
+    return lista;
+}
+
 // Índices que os passos 11 e 12 criam (coluna = nome do índice).
 inline const QList<Acrescimo>& indicesMigrados()
 {
@@ -149,6 +158,11 @@ inline bool montar(const QString& caminho, int versao, QString* erro,
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
         db.setDatabaseName(caminho);
         ok = db.open() && DbLocal::criarTabelas(db, erro);
+        for (const Acrescimo& t : tabelasMigradas()) {
+            if (ok && t.versao > versao)
+                ok = executar(
+                    db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.tabela)), erro);
+        }
         for (const Acrescimo& i : indicesMigrados()) {
             if (ok && i.versao > versao)
                 ok = executar(

@@ -79,15 +79,16 @@ private slots:
         QTest::addColumn<int>("copiaDaVersao"); // -1: nenhuma cópia
         QTest::addColumn<int>("passosNoLog");
 
-        QTest::newRow("sem arquivo") << -1 << false << false << true << 19 << QString() << -1 << 0;
-        QTest::newRow("versão 19") << 19 << false << false << true << 19 << QString() << -1 << 0;
+        QTest::newRow("sem arquivo") << -1 << false << false << true << 20 << QString() << -1 << 0;
+        QTest::newRow("versão 20") << 20 << false << false << true << 20 << QString() << -1 << 0;
+        QTest::newRow("versão 19") << 19 << false << false << true << 20 << QString() << 19 << 1;
         QTest::newRow("versão 0 vale 1")
-            << 0 << false << false << true << 19 << QString() << 1 << 18;
-        QTest::newRow("versão 20 recusada")
-            << 20 << false << false << false << 20
+            << 0 << false << false << true << 20 << QString() << 1 << 19;
+        QTest::newRow("versão 21 recusada")
+            << 21 << false << false << false << 21
             << QStringLiteral(
-                   "Este banco de dados é de uma versão mais nova do Vindara (banco v20, "
-                   "sistema v19).\n\nAtualize o Vindara para abrir este banco.")
+                   "Este banco de dados é de uma versão mais nova do Vindara (banco v21, "
+                   "sistema v20).\n\nAtualize o Vindara para abrir este banco.")
             << -1 << 0;
         QTest::newRow("versão 9, passo 12 falha")
             << 9 << true << false << false << 11
@@ -96,7 +97,7 @@ private slots:
                               "foi guardada em db-backup.")
             << 9 << 2;
         QTest::newRow("apóstrofo na pasta")
-            << 5 << false << true << true << 19 << QString() << 5 << 14;
+            << 5 << false << true << true << 20 << QString() << 5 << 15;
     }
 
     void abrir()
@@ -160,6 +161,7 @@ private slots:
                 QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_ok")));
                 QVERIFY(tabelaExiste(QStringLiteral("sync_arquivos_espera")));
                 QVERIFY(colunaExiste(QStringLiteral("repasse_descontos"), QStringLiteral("tipo")));
+                QVERIFY(tabelaExiste(QStringLiteral("contas_pagar_puladas")));
                 QCOMPARE(linhas.value(0).section(QLatin1Char(' '), 0, 7),
                     passosNoLog ? QStringLiteral("[DbLocal] banco atualizado para a versão %1 -")
                                       .arg(versaoArquivo <= 1 ? 2 : versaoArquivo + 1)
@@ -262,7 +264,7 @@ private slots:
         {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-            QCOMPARE(DbLocal::versaoAtual(), 19);
+            QCOMPARE(DbLocal::versaoAtual(), 20);
         }
     }
 
@@ -275,7 +277,7 @@ private slots:
         for (int vez = 0; vez < 2; ++vez) {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-            QCOMPARE(DbLocal::versaoAtual(), 19);
+            QCOMPARE(DbLocal::versaoAtual(), 20);
         }
         QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
     }
@@ -372,9 +374,9 @@ private slots:
         QTest::addColumn<QString>("inicio"); // começo do texto da recusa
         QTest::newRow("0 bytes") << "zero"
                                  << "O arquivo do banco de dados está vazio (0 bytes):";
-        QTest::newRow("versão 20 com wal")
-            << "v20"
-            << "Este banco de dados é de uma versão mais nova do Vindara (banco v20";
+        QTest::newRow("versão 21 com wal")
+            << "v21"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v21";
         QTest::newRow("pasta de outro usuário")
             << "dono"
             << "A pasta de dados do Vindara pertence a outro usuário do computador:";
@@ -403,11 +405,11 @@ private slots:
             QVERIFY(QDir().mkpath(db));
             QFile f(caminho);
             QVERIFY(f.open(QIODevice::WriteOnly));
-        } else if (caso == "v20") {
+        } else if (caso == "v21") {
             QVERIFY(QDir().mkpath(db));
             QString e;
-            QVERIFY2(BancoAntigo::montar(caminho, 19, &e), qPrintable(e));
-            // Uma conexão que ficou aberta: a versão 20 está só no -wal.
+            QVERIFY2(BancoAntigo::montar(caminho, 20, &e), qPrintable(e));
+            // Uma conexão que ficou aberta: a versão 21 está só no -wal.
             QSqlDatabase origem = QSqlDatabase::addDatabase("QSQLITE", "origem");
             origem.setDatabaseName(caminho);
             QVERIFY(origem.open());
@@ -415,7 +417,7 @@ private slots:
             QVERIFY(q.exec("PRAGMA journal_mode = WAL"));
             QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
             QVERIFY(q.exec("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')"));
-            QVERIFY(q.exec("PRAGMA user_version = 20"));
+            QVERIFY(q.exec("PRAGMA user_version = 21"));
             for (const char* s : {"", "-wal", "-shm"})
                 QVERIFY(QFile::copy(caminho + s, pasta.raiz() + "/copia" + s));
             q.finish();
@@ -452,8 +454,8 @@ private slots:
         QVERIFY2(erro.startsWith(inicio), qPrintable(erro));
         for (const char* s : {"", "-wal"})
             QVERIFY2(lerArquivo(caminho + s) == antes[s], s);
-        if (caso == "v20")
-            QCOMPARE(DbLocal::versaoAtual(), 20);
+        if (caso == "v21")
+            QCOMPARE(DbLocal::versaoAtual(), 21);
         if (caso == "dono" || caso == "link" || caso == "zero")
             QVERIFY(!QFileInfo::exists(caminho + "-wal"));
         QVERIFY(!QFileInfo::exists(pasta.dados() + "/db-backup"));

@@ -10,7 +10,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
-// O esquema de um banco novo conferido contra esquema_v19.txt, escrito à mão
+// O esquema de um banco novo conferido contra esquema_v20.txt, escrito à mão
 // tabela por tabela: colunas (tipo, NOT NULL, padrão, chave), UNIQUE, COLLATE,
 // AUTOINCREMENT, índices na ordem, e as linhas iniciais de itens_cobranca.
 namespace {
@@ -37,9 +37,9 @@ struct TabelaEsperada
 QList<TabelaEsperada> lerEsperado(QString* erro)
 {
     QList<TabelaEsperada> tabelas;
-    QFile f(QFINDTESTDATA("esquema_v19.txt"));
+    QFile f(QFINDTESTDATA("esquema_v20.txt"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *erro = QStringLiteral("esquema_v19.txt não abriu");
+        *erro = QStringLiteral("esquema_v20.txt não abriu");
         return {};
     }
     static const QRegularExpression reIndice(
@@ -131,11 +131,11 @@ private slots:
         QString erro;
         const QList<TabelaEsperada> esperado = lerEsperado(&erro);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        QCOMPARE(esperado.size(), 62);
+        QCOMPARE(esperado.size(), 63);
         int indices = 0;
         for (const TabelaEsperada& t : esperado)
             indices += t.indices.size();
-        QCOMPARE(indices, 54);
+        QCOMPARE(indices, 55);
 
         // Só o esquema que criarTabelas escreve: as instalações de cada início
         // (registro de atividades, captura) mexem em índices e gatilhos seus.
@@ -294,7 +294,7 @@ private slots:
                                "'Meu item')")));
             QString erro;
             QVERIFY2(DbLocal::criarTabelas(db, &erro), qPrintable(erro));
-            QCOMPARE(tabelasDe(db).size(), 62 + 1); // + sqlite_sequence
+            QCOMPARE(tabelasDe(db).size(), 63 + 1); // + sqlite_sequence
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(pessoas)")));
             int colunas = 0;

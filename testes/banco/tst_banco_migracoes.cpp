@@ -84,7 +84,7 @@ class TstBancoMigracoes : public QObject
 private slots:
     void initTestCase()
     {
-        QCOMPARE(DbLocal::passosMigracao().size(), 18);
+        QCOMPARE(DbLocal::passosMigracao().size(), 19);
         int esperado = 2;
         for (const DbLocal::PassoMigracao& p : DbLocal::passosMigracao())
             QCOMPARE(p.versao, esperado++);
@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("versão 13 que já tem imoveis.salas") << 13 << QStringLiteral("salas");
         QTest::newRow("versão 11 que já tem lancamentos.repassar")
             << 11 << QStringLiteral("repassar");
+        QTest::newRow("versão 19") << 19 << QString();
     }
 
     void ficaIgualAoNovo()
@@ -144,7 +145,7 @@ private slots:
 
         BancoAntigo::FecharAoSair fechar;
         QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-        QCOMPARE(DbLocal::versaoAtual(), 19);
+        QCOMPARE(DbLocal::versaoAtual(), 20);
         QSqlDatabase db = QSqlDatabase::database();
 
         // Só o esquema das tabelas da lista conta: as instalações de cada
@@ -263,6 +264,48 @@ private slots:
         QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
         QCOMPARE(linhas(QSqlDatabase::database(), sqlContas), contas);
         QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
+    }
+
+    // O passo 20 cria sozinho a tabela dos meses pulados, com o índice que
+    // deixa um só por recorrente e mês, num banco v19 que não a tem.
+    void passo20CriaOsMesesPulados()
+    {
+        Apoio::PastaTeste pasta;
+        QString erro;
+        const QString caminho = DbLocal::caminhoBanco();
+        QVERIFY2(BancoAntigo::montar(caminho, 19, &erro,
+                     [](QSqlDatabase& db) {
+                         return BancoAntigo::executar(db,
+                             QStringLiteral("INSERT INTO contas_pagar_recorrentes (id, descricao) "
+                                            "VALUES (7, 'Internet')"));
+                     }),
+            qPrintable(erro));
+        const QString nome = QStringLiteral("passo20");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            db.setDatabaseName(caminho);
+            QVERIFY(db.open());
+            const QString existe = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                  "name IN ('contas_pagar_puladas', "
+                                                  "'contas_pagar_puladas_mes')");
+            QCOMPARE(linhas(db, existe), QStringList{QStringLiteral("0")});
+            for (int vez = 0; vez < 2; ++vez) {
+                QVERIFY(db.transaction());
+                QVERIFY2(DbLocal::migrarV20(db, &erro), qPrintable(erro));
+                QVERIFY(db.commit());
+                QCOMPARE(linhas(db, existe), QStringList{QStringLiteral("2")});
+            }
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO contas_pagar_puladas (id, id_recorrente, "
+                                          "competencia) VALUES (1, 7, '2025-03')")));
+            QVERIFY(!q.exec(QStringLiteral("INSERT INTO contas_pagar_puladas (id, id_recorrente, "
+                                           "competencia) VALUES (2, 7, '2025-03')")));
+            QCOMPARE(linhas(db, QStringLiteral("SELECT descricao FROM contas_pagar_recorrentes")),
+                QStringList{QStringLiteral("Internet")});
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
     }
 
     void adicionarColunaSeFaltar()

@@ -351,7 +351,7 @@ void TesteCaptura::todasAsTabelasTemGatilhos()
 {
     Apoio::BancoTeste banco;
     QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-    QCOMPARE(DbLocal::tabelasSincronizadas().size(), 56);
+    QCOMPARE(DbLocal::tabelasSincronizadas().size(), 57);
     QCOMPARE(DbLocal::colunasEscritorio().size(), 17);
     for (const QString& t : DbLocal::tabelasSincronizadas()) {
         bool foraDaChave = false, chaveId = false;

@@ -5,6 +5,7 @@
 #include "Sql.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "Usuarios.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -16,12 +17,18 @@
 // Um computador do escritório sem tela, para os testes de dois computadores: a
 // pasta de dados vem do ambiente; os comandos chegam pela entrada, um por linha,
 // e cada um responde uma linha.
-//   abrir <chave em Base64>        banco, cadastro com o token e a chave
+//   abrir [chave em Base64]        banco; com a chave, cadastro com o token e a chave
 //   registrar <nome>               POST /v1/sync/computadores; vira o número dado
 //   sql <comando>                  com a captura ligada
 //   passada                        "passada <0|1> <texto>"
 //   parar <passo> [n]              na n-ésima vez do passo, diz "parado" e para
 //                                  (o teste o derruba com kill -9)
+//   pedir <ID> <nome>              pedido de entrada: "pedido <0|1> <código ou erro>"
+//   consultar                      "consulta <estado> <mensagem>" (quebras como \\n)
+//   anuncios                       os pedidos anunciados aqui: "anuncios id|nome|chave;..."
+//   aprovar <id> <chave em Base64> "aprovar <0|1> <mensagem>"
+//   usuario <login>                entra um usuário que não é administrador
+//   token                          "token <o token do cofre>"
 //   sair
 namespace {
 
@@ -33,6 +40,7 @@ void dizer(const QString& linha)
 
 QString g_passo;
 QStringList g_avisos;
+QStringList g_anuncios;
 int g_vezes = 0;
 
 void talvezParar(const QString& passo)
@@ -53,6 +61,8 @@ void executar(const QString& linha)
         if (!DbLocal::abrir(&erro))
             return dizer(QStringLiteral("erro ") + erro);
         ApoioBackup::configurarCofre(DbLocal::pastaDados());
+        if (resto.isEmpty())
+            return dizer(QStringLiteral("ok"));
         Sql::executar(QStringLiteral("INSERT OR IGNORE INTO meu_cadastro (id, nome, id_sistema, "
                                      "token_api, backup_chave_dados) VALUES (1, 'Imobiliária "
                                      "Horizonte', ?, ?, ?)"),
@@ -100,6 +110,39 @@ void executar(const QString& linha)
         g_vezes = qMax(1, resto.section(QLatin1Char(' '), 1, 1).toInt());
         return dizer(QStringLiteral("ok"));
     }
+    if (comando == QLatin1String("pedir")) {
+        SyncRede::instancia()->pedirEntrada(resto.section(QLatin1Char(' '), 0, 0),
+            resto.section(QLatin1Char(' '), 1), [](bool ok, const QString& texto) {
+                dizer(QStringLiteral("pedido %1 %2").arg(ok ? 1 : 0).arg(texto));
+            });
+        return;
+    }
+    if (comando == QLatin1String("consultar")) {
+        SyncRede::instancia()->consultarPedido([](SyncRede::EstadoPedido e, const QString& t) {
+            dizer(
+                QStringLiteral("consulta %1 %2").arg(int(e)).arg(QString(t).replace('\n', "\\n")));
+        });
+        return;
+    }
+    if (comando == QLatin1String("anuncios"))
+        return dizer(QStringLiteral("anuncios ") + g_anuncios.join(QLatin1Char(';')));
+    if (comando == QLatin1String("aprovar")) {
+        SyncRede::instancia()->aprovarPedido(resto.section(QLatin1Char(' '), 0, 0),
+            QByteArray::fromBase64(resto.section(QLatin1Char(' '), 1, 1).toLatin1()),
+            [](bool ok, const QString& texto) {
+                dizer(QStringLiteral("aprovar %1 %2").arg(ok ? 1 : 0).arg(texto));
+            });
+        return;
+    }
+    if (comando == QLatin1String("usuario")) {
+        Usuarios::Usuario u;
+        u.id = 5;
+        u.login = resto;
+        Usuarios::definirAtual(u);
+        return dizer(QStringLiteral("ok"));
+    }
+    if (comando == QLatin1String("token"))
+        return dizer(QStringLiteral("token ") + CofreToken::token());
     if (comando == QLatin1String("sair")) {
         dizer(QStringLiteral("ok"));
         QCoreApplication::exit(0);
@@ -116,6 +159,11 @@ int main(int argc, char** argv)
     SyncLotes::definirParada(talvezParar);
     QObject::connect(SyncRede::instancia(), &SyncRede::alteracoesSubstituidas, &app,
         [](const QStringList& avisos) { g_avisos << avisos; });
+    QObject::connect(SyncRede::instancia(), &SyncRede::pedidoDeEntrada, &app,
+        [](const QString& id, const QString& nome, const QByteArray& chave, const QString&) {
+            g_anuncios << id + QLatin1Char('|') + nome + QLatin1Char('|')
+                    + QString::fromLatin1(chave.toBase64());
+        });
     SyncRede::instancia()->definirParada(talvezParar);
     QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray buffer;

@@ -2,6 +2,7 @@
 #include "ApoioBackup.h"
 #include "ApoioRede.h"
 #include "DbLocal.h"
+#include "SyncRede.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -177,6 +178,51 @@ class TstRedeDois : public QObject
         return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size();
     }
 
+    // A linha dos pedidos anunciados em `c`, esperada até vir algum ("anuncios"
+    // sozinho se nenhum veio).
+    static QString esperarAnuncios(Computador& c)
+    {
+        QString anuncios;
+        Apoio::esperar(
+            [&] {
+                anuncios = c.pedir("anuncios");
+                return anuncios != QLatin1String("anuncios");
+            },
+            20000);
+        return anuncios;
+    }
+
+    // Passadas até uma terminar bem (uma já pode estar andando).
+    static bool passarAteDarCerto(Computador& c)
+    {
+        return Apoio::esperar(
+            [&] { return c.pedir("passada").startsWith("passada 1 Sincronizado."); }, 30000);
+    }
+
+    // Em A: o imóvel, as linhas das fotos dos caminhos ("db/<pasta>/<pai>/<id>")
+    // com os seus dois JPEG e um documento emitido com o PDF.
+    void fotosEPdfEmA(const QStringList& fotos, const QByteArray& pdf)
+    {
+        QCOMPARE(A->pedir("sql INSERT INTO imoveis (id, identificacao) VALUES (10000001, 'Casa')"),
+            QStringLiteral("ok"));
+        for (const QString& c : fotos) {
+            const QStringList p = c.split('/');
+            const bool anuncio = p[1] == QLatin1String("anuncios");
+            QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO %1 (%2, id) VALUES (%3, '%4')")
+                                  .arg(anuncio ? "anuncio_fotos" : "vistoria_fotos",
+                                      anuncio ? "id_imovel" : "id_vistoria", p[2], p[3])),
+                QStringLiteral("ok"));
+            QVERIFY(escrever(*A, c + "-g.jpg", "\xff\xd8\xff" + aleatorio(40000)));
+            QVERIFY(escrever(*A, c + "-m.jpg", "\xff\xd8\xff" + aleatorio(3000)));
+        }
+        QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO documentos_emitidos (id, contexto, "
+                                         "id_registro, nome_arquivo, tamanho, conteudo) VALUES "
+                                         "(10000001, 'contrato', 10000001, 'c.pdf', %1, X'%2')")
+                              .arg(pdf.size())
+                              .arg(QString::fromLatin1(pdf.toHex()))),
+            QStringLiteral("ok"));
+    }
+
     void iguais()
     {
         const QStringList a = linhas(A->banco());
@@ -272,28 +318,12 @@ private slots:
     void arquivosChegamIguais()
     {
         const QByteArray pdf = "%PDF-1.4\n" + aleatorio(20000);
-        QCOMPARE(A->pedir("sql INSERT INTO imoveis (id, identificacao) VALUES (10000001, 'Casa')"),
-            QStringLiteral("ok"));
-        for (const char* id : {"00000000000000a1", "00000000000000a2"})
-            QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO anuncio_fotos (id_imovel, id) VALUES "
-                                             "(10000001, '%1')")
-                                  .arg(QLatin1String(id))),
-                QStringLiteral("ok"));
-        QCOMPARE(A->pedir("sql INSERT INTO vistoria_fotos (id_vistoria, id) VALUES (10000002, "
-                          "'00000000000000b1')"),
-            QStringLiteral("ok"));
-        QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO documentos_emitidos (id, contexto, "
-                                         "id_registro, nome_arquivo, tamanho, conteudo) VALUES "
-                                         "(10000001, 'contrato', 10000001, 'c.pdf', %1, X'%2')")
-                              .arg(pdf.size())
-                              .arg(QString::fromLatin1(pdf.toHex()))),
-            QStringLiteral("ok"));
-        for (const QString& c : {QStringLiteral("db/anuncios/10000001/00000000000000a1"),
-                 QStringLiteral("db/anuncios/10000001/00000000000000a2"),
-                 QStringLiteral("db/vistorias/10000002/00000000000000b1")}) {
-            QVERIFY(escrever(*A, c + "-g.jpg", "\xff\xd8\xff" + aleatorio(40000)));
-            QVERIFY(escrever(*A, c + "-m.jpg", "\xff\xd8\xff" + aleatorio(3000)));
-        }
+        fotosEPdfEmA(
+            {"db/anuncios/10000001/00000000000000a1", "db/anuncios/10000001/00000000000000a2",
+                "db/vistorias/10000002/00000000000000b1"},
+            pdf);
+        if (QTest::currentTestFailed())
+            return;
         passar(*A);
         passar(*B);
         QCOMPARE(arquivos(*B).size(), 6);
@@ -313,6 +343,38 @@ private slots:
         QCOMPARE(arquivos(*B).size(), 4);
         QCOMPARE(arquivos(*B), arquivos(*A));
         iguais();
+    }
+
+    // C entra de verdade, pelo pedido aprovado em A, e recebe as fotos e o PDF
+    // emitido em A byte a byte; os dois terminam iguais nas tabelas e nos arquivos.
+    void quemEntraRecebeOsArquivos()
+    {
+        const QByteArray pdf = "%PDF-1.4\n" + aleatorio(30000);
+        fotosEPdfEmA(
+            {"db/anuncios/10000001/00000000000000c1", "db/vistorias/10000002/00000000000000d1"},
+            pdf);
+        if (QTest::currentTestFailed())
+            return;
+
+        Computador C(m_sim->url());
+        QVERIFY(C.ligar());
+        QCOMPARE(C.pedir("abrir"), QStringLiteral("ok"));
+        QVERIFY(C.pedir("pedir ABC123DEF456 Notebook").startsWith("pedido 1 "));
+        passar(*A); // arquivos, lote, foto do dia e a conferência dos pedidos
+        const QString anuncios = esperarAnuncios(*A);
+        QVERIFY(anuncios != QLatin1String("anuncios"));
+        const QStringList partes = anuncios.mid(9).split('|');
+        QCOMPARE(partes.size(), 3);
+        QVERIFY(A->pedir("aprovar " + partes[0] + ' ' + partes[2]).startsWith("aprovar 1 "));
+        QVERIFY(C.pedir("consultar").startsWith("consulta 1 "));
+        QVERIFY(passarAteDarCerto(C));
+        QCOMPARE(arquivos(C).size(), 4);
+        QCOMPARE(arquivos(C), arquivos(*A));
+        QCOMPARE(valor(C.banco(), "SELECT hex(conteudo) FROM documentos_emitidos"),
+            QString::fromLatin1(pdf.toHex().toUpper()));
+        passar(*A);
+        QCOMPARE(linhas(C.banco()), linhas(A->banco()));
+        C.fechar();
     }
 
     void quedaNoMeioDaAplicacao()
@@ -382,6 +444,82 @@ private slots:
         QCOMPARE(
             valor(B->banco(), "SELECT group_concat(nome) FROM pessoas"), QStringLiteral("Ana"));
         iguais();
+    }
+
+    // C, um computador novo, entra pelo pedido aprovado em A (administrador); B,
+    // com um usuário comum, não vê o pedido. Depois C pede de novo e volta com
+    // o mesmo número, sem perder o que tem.
+    void entrarPeloPedido()
+    {
+        QCOMPARE(A->pedir("sql INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')"),
+            QStringLiteral("ok"));
+        Computador C(m_sim->url());
+        QVERIFY(C.ligar());
+        QCOMPARE(C.pedir("abrir"), QStringLiteral("ok"));
+        const QString pedido = C.pedir("pedir abc123def456 Notebook da Vera");
+        QVERIFY2(pedido.startsWith("pedido 1 "), qPrintable(pedido));
+        const QString codigo = pedido.mid(9);
+
+        QCOMPARE(B->pedir("usuario caixa"), QStringLiteral("ok"));
+        passar(*B);
+        passar(*A); // a foto do dia sai do responsável, e ele confere os pedidos
+        const QString anuncios = esperarAnuncios(*A);
+        QVERIFY(anuncios != QLatin1String("anuncios"));
+        const QStringList partes = anuncios.mid(9).split('|');
+        QCOMPARE(partes.size(), 3);
+        QCOMPARE(partes[1], QStringLiteral("Notebook da Vera"));
+        const QByteArray chave = QByteArray::fromBase64(partes[2].toLatin1());
+        // O mesmo código nas duas telas.
+        QCOMPARE(SyncRede::codigoVerificacao(chave, partes[0]), codigo);
+        QCOMPARE(B->pedir("anuncios"), QStringLiteral("anuncios"));
+        passar(*A);
+        QCOMPARE(A->pedir("anuncios"), anuncios);
+
+        QCOMPARE(C.pedir("consultar"), QStringLiteral("consulta 0"));
+        QCOMPARE(A->pedir("aprovar " + partes[0] + ' ' + partes[2]),
+            QStringLiteral("aprovar 1 Pronto: o computador entrou na rede (computador 3)."));
+        QCOMPARE(C.pedir("consultar"),
+            QStringLiteral("consulta 1 Pronto! Este é o computador 3 da rede e já está com os "
+                           "dados da imobiliária.\\n\\n(Aprovado por \"Sala\".)"));
+        QCOMPARE(valor(C.banco(), "SELECT nome FROM pessoas"), QStringLiteral("Ana"));
+        QCOMPARE(valor(C.banco(), "SELECT valor FROM sync_estado WHERE chave = 'computador'"),
+            QStringLiteral("3"));
+        QCOMPARE(valor(C.banco(), "SELECT valor FROM sync_estado WHERE chave = 'foto_pendente'"),
+            QStringLiteral("0"));
+        QCOMPARE(
+            valor(C.banco(), "SELECT backup_nuvem_ativo FROM meu_cadastro"), QStringLiteral("0"));
+        QCOMPARE(C.pedir("token"), "token " + ApoioBackup::tokenEscritorio);
+        QCOMPARE(C.pedir("consultar"), QStringLiteral("consulta 4 Não há pedido aberto."));
+
+        // De novo: o mesmo número, e o que só C tem continua.
+        QCOMPARE(C.pedir("sql INSERT INTO pessoas (id, nome) VALUES (30000001, 'Caio')"),
+            QStringLiteral("ok"));
+        QVERIFY(C.pedir("pedir ABC123DEF456 Notebook da Vera").startsWith("pedido 1 "));
+        QString id, publica;
+        const QVariantMap pedidos
+            = m_sim->estado().value(ApoioRede::chaveEstado("pedidos")).toMap();
+        for (const QVariant& v : pedidos)
+            if (v.toMap().value("estado") == QLatin1String("aguardando")) {
+                id = v.toMap().value("pedido_id").toString();
+                publica = v.toMap().value("chave_publica").toString();
+            }
+        QCOMPARE(A->pedir("aprovar " + id + ' ' + publica),
+            QStringLiteral("aprovar 1 Pronto: o computador entrou na rede (computador 3)."));
+        QCOMPARE(C.pedir("consultar"),
+            QStringLiteral("consulta 1 Pronto: este computador (nº 3) voltou a conversar com a "
+                           "rede. Os dados daqui ficaram como estavam.\\n\\n(Aprovado por "
+                           "\"Sala\".)"));
+        QCOMPARE(valor(C.banco(),
+                     "SELECT group_concat(nome) FROM (SELECT nome FROM pessoas ORDER "
+                     "BY id)"),
+            QStringLiteral("Ana,Caio"));
+        // A volta já pôs uma passada a andar em C.
+        QVERIFY(passarAteDarCerto(C));
+        passar(*A);
+        const QStringList a = linhas(A->banco());
+        const QStringList c = linhas(C.banco());
+        QCOMPARE(c, a);
+        C.fechar();
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ApoioRepasses.h"
 #include "CfgApp.h"
 #include "ContasPagar.h"
+#include "DbLocal.h"
 #include "Repasses.h"
 
 #include <QFile>
@@ -16,6 +17,25 @@ class TstContasPagar : public QObject
     Q_OBJECT
 
     std::unique_ptr<Apoio::BancoTeste> m_banco;
+
+    // Uma recorrente ativa de 100,00 desde `desde`, sem fim.
+    static qint64 recorrente(const char* descricao, const char* desde)
+    {
+        ContasPagar::Recorrente r;
+        r.descricao = QString::fromUtf8(descricao);
+        r.valor = 10000;
+        r.desde = QString::fromLatin1(desde);
+        return ContasPagar::salvarRecorrente(r);
+    }
+
+    // A conta do mês da recorrente; 0 sem nenhuma.
+    static qint64 instancia(qint64 idRecorrente, const char* competencia)
+    {
+        return Apoio::valor(
+            "SELECT id FROM contas_pagar WHERE id_recorrente = ? AND competencia = ?",
+            {idRecorrente, QString::fromLatin1(competencia)})
+            .toLongLong();
+    }
 
     // Um contrato com um proprietário que recebeu 1.000,00 em março (taxa 10%).
     void mesComRepasse()
@@ -251,6 +271,107 @@ private slots:
         QVERIFY(ContasPagar::excluirRecorrente(r.id));
         QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 0);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 1); // a já feita fica
+    }
+
+    // A conta do mês apagada não volta nesse mês; os outros meses seguem, e a
+    // recorrente apagada leva só os meses pulados dela.
+    void contaApagadaDaRecorrenteNaoVolta()
+    {
+        const qint64 internet = recorrente("Internet", "2025-02");
+        const qint64 contador = recorrente("Contador", "2025-02");
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 2);
+        QString erro;
+        QVERIFY2(ContasPagar::excluir(instancia(internet, "2025-02"), &erro), qPrintable(erro));
+        QCOMPARE(Apoio::texto(
+                     "SELECT id_recorrente = ?, competencia FROM contas_pagar_puladas", {internet}),
+            QStringLiteral("1|2025-02"));
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 0);
+        QCOMPARE(instancia(internet, "2025-02"), qint64(0));
+        QVERIFY(instancia(contador, "2025-02") > 0);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 2);
+        QVERIFY(instancia(internet, "2025-03") > 0);
+
+        // Uma conta que não é de recorrente não deixa mês pulado.
+        ContasPagar::Conta avulsa;
+        avulsa.descricao = QStringLiteral("Chaveiro");
+        avulsa.valor = 8000;
+        avulsa.competencia = QStringLiteral("2025-03");
+        avulsa.id = ContasPagar::salvar(avulsa);
+        QVERIFY(ContasPagar::excluir(avulsa.id, &erro));
+        QVERIFY(ContasPagar::excluir(instancia(contador, "2025-03"), &erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar_puladas").toInt(), 2);
+
+        // Apagar a recorrente leva os meses dela junto, ou nada.
+        QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE DELETE ON contas_pagar_recorrentes "
+                           "BEGIN SELECT RAISE(ABORT, 'recorrente fica'); END"));
+        QVERIFY(!ContasPagar::excluirRecorrente(internet, &erro));
+        QVERIFY2(erro.contains("recorrente fica"), qPrintable(erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar_puladas").toInt(), 2);
+        QVERIFY(Apoio::sql("DROP TRIGGER trava"));
+        QVERIFY2(ContasPagar::excluirRecorrente(internet, &erro), qPrintable(erro));
+        QCOMPARE(Apoio::texto(
+                     "SELECT id_recorrente = ?, competencia FROM contas_pagar_puladas", {contador}),
+            QStringLiteral("1|2025-03"));
+        QVERIFY(instancia(internet, "2025-03") > 0); // a já feita fica
+    }
+
+    // O mês pulado e a exclusão vão juntos: falhe um ou outro, a conta fica e
+    // nenhum mês pulado sobra.
+    void mesPuladoNaMesmaTransacao_data()
+    {
+        QTest::addColumn<QString>("gatilho");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("mês pulado recusado")
+            << "CREATE TRIGGER trava BEFORE INSERT ON contas_pagar_puladas "
+               "BEGIN SELECT RAISE(ABORT, 'sem pular'); END"
+            << "sem pular";
+        QTest::newRow("conta não sai") << "CREATE TRIGGER trava BEFORE DELETE ON contas_pagar "
+                                          "BEGIN SELECT RAISE(ABORT, 'conta fica'); END"
+                                       << "conta fica";
+    }
+
+    void mesPuladoNaMesmaTransacao()
+    {
+        QFETCH(QString, gatilho);
+        QFETCH(QString, motivo);
+        const qint64 r = recorrente("Internet", "2025-02");
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 1);
+        const qint64 conta = instancia(r, "2025-02");
+        QVERIFY(Apoio::sql(gatilho));
+        QString erro;
+        QVERIFY(!ContasPagar::excluir(conta, &erro));
+        QVERIFY2(erro.contains(motivo), qPrintable(erro));
+        QCOMPARE(instancia(r, "2025-02"), conta);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar_puladas").toInt(), 0);
+        QVERIFY(Apoio::sql("DROP TRIGGER trava"));
+        QVERIFY2(ContasPagar::excluir(conta, &erro), qPrintable(erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar_puladas").toInt(), 1);
+    }
+
+    // O mês pulado vai para os outros computadores como as demais mudanças.
+    void mesPuladoVaiParaARede()
+    {
+        const qint64 r = recorrente("Internet", "2025-02");
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 1);
+        const qint64 conta = instancia(r, "2025-02");
+        QVERIFY(DbLocal::ligarCaptura(true));
+        QString erro;
+        QVERIFY2(ContasPagar::excluir(conta, &erro), qPrintable(erro));
+        const qint64 pulada = Apoio::valor("SELECT id FROM contas_pagar_puladas").toLongLong();
+        QVERIFY(pulada > 0);
+        QCOMPARE(Apoio::texto("SELECT tabela, operacao, chave FROM sync_mudancas ORDER BY id"),
+            QStringLiteral("contas_pagar_puladas|i|{\"id\":%1}\ncontas_pagar|d|{\"id\":%2}")
+                .arg(pulada)
+                .arg(conta));
+        QCOMPARE(Apoio::texto("SELECT json_extract(colunas, '$.id_recorrente') = ?, "
+                              "json_extract(colunas, '$.competencia') FROM sync_mudancas "
+                              "WHERE tabela = 'contas_pagar_puladas'",
+                     {r}),
+            QStringLiteral("1|2025-02"));
+        QVERIFY(ContasPagar::excluirRecorrente(r, &erro));
+        QCOMPARE(Apoio::texto("SELECT operacao, chave FROM sync_mudancas "
+                              "WHERE tabela = 'contas_pagar_puladas' ORDER BY id"),
+            QStringLiteral("i|{\"id\":%1}\nd|{\"id\":%1}").arg(pulada));
     }
 
     void listarOrdens()

@@ -13,6 +13,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace NfseCore {
@@ -20,11 +21,20 @@ namespace NfseCore {
 namespace {
 
 // Os provedores "legacy" e "default" entram uma vez por processo, no primeiro
-// PKCS#12 que só abre com os algoritmos antigos; ficam até o fim.
-// Os ponteiros ficam guardados: são do processo inteiro, não um vazamento.
+// PKCS#12 que só abre com os algoritmos antigos, e saem no fim do processo.
 bool provedoresAntigos = false;
 OSSL_PROVIDER* provedorLegado = nullptr;
 OSSL_PROVIDER* provedorPadrao = nullptr;
+
+void descarregarProvedoresAntigos()
+{
+    if (provedorLegado)
+        OSSL_PROVIDER_unload(provedorLegado);
+    if (provedorPadrao)
+        OSSL_PROVIDER_unload(provedorPadrao);
+    provedorLegado = nullptr;
+    provedorPadrao = nullptr;
+}
 
 void carregarProvedoresAntigos()
 {
@@ -33,6 +43,8 @@ void carregarProvedoresAntigos()
     provedoresAntigos = true;
     provedorLegado = OSSL_PROVIDER_load(nullptr, "legacy");
     provedorPadrao = OSSL_PROVIDER_load(nullptr, "default");
+    // Registrado depois do OpenSSL, roda antes da limpeza dele.
+    std::atexit(descarregarProvedoresAntigos);
 }
 
 bool abrirPkcs12(const std::string& pfx, const std::string& senha, EVP_PKEY** chave, X509** cert,
