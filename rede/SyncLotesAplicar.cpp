@@ -3,6 +3,7 @@
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "Sql.h"
+#include "SyncArquivos.h"
 #include "Transacao.h"
 
 #include <QDateTime>
@@ -291,6 +292,7 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
                 ->finish();
             if (!ok)
                 return falhar(texto);
+            SyncArquivos::arquivosDoRegistro(tabela, k);
             continue;
         }
         const QJsonObject c = m.value(QStringLiteral("c")).toObject();

@@ -3,6 +3,7 @@
 #include "AvisoDeDados.h"
 #include "DbLocal.h"
 #include "Sql.h"
+#include "SyncArquivos.h"
 #include "SyncLotes.h"
 
 #include <QCryptographicHash>
@@ -234,6 +235,8 @@ ApiHttp::Cabecalhos SyncRede::cabecalhos() const
 
 void SyncRede::definirRelogio(std::function<QDateTime()> relogio)
 {
+    // A espera dos arquivos anda no mesmo relógio.
+    SyncArquivos::definirRelogio(relogio);
     m_relogio = std::move(relogio);
 }
 
@@ -551,16 +554,4 @@ void SyncRede::enviarLote(Fim fim)
             enviarLote(fim);
         },
         kLimiteMs);
-}
-
-// As pernas dos arquivos chegam com a entrada de computadores; por ora não há
-// nada a fazer nelas.
-void SyncRede::enviarArquivos(Fim fim)
-{
-    fim(true, QString());
-}
-
-void SyncRede::baixarArquivos(std::function<void()> fim)
-{
-    fim();
 }

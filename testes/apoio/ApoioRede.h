@@ -5,6 +5,7 @@
 #include "ApoioBackup.h"
 #include "BackupNuvem.h"
 #include "Simulador.h"
+#include "SyncRede.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -33,6 +34,35 @@ inline void registrar(Simulador& s, qint64 aqui, qint64 outro, qint64 responsave
     s.estado().insert(chaveEstado("computadores"),
         QVariantMap{{ApiHttp::idInstalacao(), aqui}, {QStringLiteral("inst-outro"), outro}});
     s.estado().insert(chaveEstado("responsavel"), responsavel);
+}
+
+// Este processo como o computador 1 do escritório do simulador: o cadastro com
+// o token, a chave dos dados e o número do computador.
+inline bool entrarComoComputador1(const QString& pastaDados, const QByteArray& chaveDados)
+{
+    ApoioBackup::configurarCofre(pastaDados);
+    if (!ApoioBackup::criarCadastro())
+        return false;
+    CofreToken::invalidar();
+    return Apoio::sql(QStringLiteral("UPDATE meu_cadastro SET backup_chave_dados = ?"),
+               {QString::fromLatin1(chaveDados.toBase64())})
+        && Apoio::sql(
+            QStringLiteral("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'"));
+}
+
+// Uma passada inteira; devolve (ok, texto).
+inline QPair<bool, QString> passada(int limiteMs = 30000)
+{
+    bool terminou = false, ok = false;
+    QString texto;
+    SyncRede::instancia()->sincronizar([&](bool o, const QString& t) {
+        terminou = true;
+        ok = o;
+        texto = t;
+    });
+    if (!Apoio::esperar([&] { return terminou; }, limiteMs))
+        return {false, QStringLiteral("a passada não terminou")};
+    return {ok, texto};
 }
 
 // O simulador e um banco novo, com VINDARA_API e o cofre do token neles (sem token).

@@ -4,7 +4,9 @@
 #include "DbLocal.h"
 #include "SyncRede.h"
 
+#include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -72,7 +74,8 @@ public:
         }
     }
 
-    QString banco() const { return m_pasta.path() + "/share/Vindara/db/vindara.db"; }
+    QString dados() const { return m_pasta.path() + "/share/Vindara"; }
+    QString banco() const { return dados() + "/db/vindara.db"; }
     QString pasta() const { return m_pasta.path(); }
 
 private:
@@ -140,6 +143,84 @@ class TstRedeDois : public QObject
     {
         const QString r = c.pedir("passada");
         QVERIFY2(r.startsWith("passada 1 Sincronizado."), qPrintable(r));
+    }
+
+    // Os arquivos das fotos de um computador (caminho relativo -> conteúdo).
+    static QMap<QString, QByteArray> arquivos(const Computador& c)
+    {
+        QMap<QString, QByteArray> r;
+        for (const char* sub : {"/db/anuncios", "/db/vistorias"}) {
+            QDirIterator it(
+                c.dados() + sub, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                QFile arquivo(f);
+                r.insert(f.mid(c.dados().size() + 1),
+                    arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("?"));
+            }
+        }
+        return r;
+    }
+
+    static QByteArray aleatorio(int n)
+    {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[i] = char(QRandomGenerator::global()->bounded(256));
+        return b;
+    }
+
+    static bool escrever(const Computador& c, const QString& relativo, const QByteArray& dados)
+    {
+        const QString alvo = c.dados() + "/" + relativo;
+        QDir().mkpath(QFileInfo(alvo).absolutePath());
+        QFile f(alvo);
+        return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size();
+    }
+
+    // A linha dos pedidos anunciados em `c`, esperada até vir algum ("anuncios"
+    // sozinho se nenhum veio).
+    static QString esperarAnuncios(Computador& c)
+    {
+        QString anuncios;
+        Apoio::esperar(
+            [&] {
+                anuncios = c.pedir("anuncios");
+                return anuncios != QLatin1String("anuncios");
+            },
+            20000);
+        return anuncios;
+    }
+
+    // Passadas até uma terminar bem (uma já pode estar andando).
+    static bool passarAteDarCerto(Computador& c)
+    {
+        return Apoio::esperar(
+            [&] { return c.pedir("passada").startsWith("passada 1 Sincronizado."); }, 30000);
+    }
+
+    // Em A: o imóvel, as linhas das fotos dos caminhos ("db/<pasta>/<pai>/<id>")
+    // com os seus dois JPEG e um documento emitido com o PDF.
+    void fotosEPdfEmA(const QStringList& fotos, const QByteArray& pdf)
+    {
+        QCOMPARE(A->pedir("sql INSERT INTO imoveis (id, identificacao) VALUES (10000001, 'Casa')"),
+            QStringLiteral("ok"));
+        for (const QString& c : fotos) {
+            const QStringList p = c.split('/');
+            const bool anuncio = p[1] == QLatin1String("anuncios");
+            QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO %1 (%2, id) VALUES (%3, '%4')")
+                                  .arg(anuncio ? "anuncio_fotos" : "vistoria_fotos",
+                                      anuncio ? "id_imovel" : "id_vistoria", p[2], p[3])),
+                QStringLiteral("ok"));
+            QVERIFY(escrever(*A, c + "-g.jpg", "\xff\xd8\xff" + aleatorio(40000)));
+            QVERIFY(escrever(*A, c + "-m.jpg", "\xff\xd8\xff" + aleatorio(3000)));
+        }
+        QCOMPARE(A->pedir(QStringLiteral("sql INSERT INTO documentos_emitidos (id, contexto, "
+                                         "id_registro, nome_arquivo, tamanho, conteudo) VALUES "
+                                         "(10000001, 'contrato', 10000001, 'c.pdf', %1, X'%2')")
+                              .arg(pdf.size())
+                              .arg(QString::fromLatin1(pdf.toHex()))),
+            QStringLiteral("ok"));
     }
 
     void iguais()
@@ -232,6 +313,70 @@ private slots:
             QStringLiteral("Taxa B"));
     }
 
+    // As fotos e o PDF emitido em A chegam a B byte a byte; a foto apagada em A
+    // some de B com os seus dois arquivos.
+    void arquivosChegamIguais()
+    {
+        const QByteArray pdf = "%PDF-1.4\n" + aleatorio(20000);
+        fotosEPdfEmA(
+            {"db/anuncios/10000001/00000000000000a1", "db/anuncios/10000001/00000000000000a2",
+                "db/vistorias/10000002/00000000000000b1"},
+            pdf);
+        if (QTest::currentTestFailed())
+            return;
+        passar(*A);
+        passar(*B);
+        QCOMPARE(arquivos(*B).size(), 6);
+        QCOMPARE(arquivos(*B), arquivos(*A));
+        QCOMPARE(valor(B->banco(), "SELECT hex(conteudo) FROM documentos_emitidos"),
+            QString::fromLatin1(pdf.toHex().toUpper()));
+        iguais();
+
+        // A tela de anúncios de A apaga a linha e os arquivos; o lote leva a linha.
+        QCOMPARE(A->pedir("sql DELETE FROM anuncio_fotos WHERE id = '00000000000000a1'"),
+            QStringLiteral("ok"));
+        QVERIFY(QFile::remove(A->dados() + "/db/anuncios/10000001/00000000000000a1-g.jpg"));
+        QVERIFY(QFile::remove(A->dados() + "/db/anuncios/10000001/00000000000000a1-m.jpg"));
+        passar(*A);
+        passar(*B);
+        passar(*A);
+        QCOMPARE(arquivos(*B).size(), 4);
+        QCOMPARE(arquivos(*B), arquivos(*A));
+        iguais();
+    }
+
+    // C entra de verdade, pelo pedido aprovado em A, e recebe as fotos e o PDF
+    // emitido em A byte a byte; os dois terminam iguais nas tabelas e nos arquivos.
+    void quemEntraRecebeOsArquivos()
+    {
+        const QByteArray pdf = "%PDF-1.4\n" + aleatorio(30000);
+        fotosEPdfEmA(
+            {"db/anuncios/10000001/00000000000000c1", "db/vistorias/10000002/00000000000000d1"},
+            pdf);
+        if (QTest::currentTestFailed())
+            return;
+
+        Computador C(m_sim->url());
+        QVERIFY(C.ligar());
+        QCOMPARE(C.pedir("abrir"), QStringLiteral("ok"));
+        QVERIFY(C.pedir("pedir ABC123DEF456 Notebook").startsWith("pedido 1 "));
+        passar(*A); // arquivos, lote, foto do dia e a conferência dos pedidos
+        const QString anuncios = esperarAnuncios(*A);
+        QVERIFY(anuncios != QLatin1String("anuncios"));
+        const QStringList partes = anuncios.mid(9).split('|');
+        QCOMPARE(partes.size(), 3);
+        QVERIFY(A->pedir("aprovar " + partes[0] + ' ' + partes[2]).startsWith("aprovar 1 "));
+        QVERIFY(C.pedir("consultar").startsWith("consulta 1 "));
+        QVERIFY(passarAteDarCerto(C));
+        QCOMPARE(arquivos(C).size(), 4);
+        QCOMPARE(arquivos(C), arquivos(*A));
+        QCOMPARE(valor(C.banco(), "SELECT hex(conteudo) FROM documentos_emitidos"),
+            QString::fromLatin1(pdf.toHex().toUpper()));
+        passar(*A);
+        QCOMPARE(linhas(C.banco()), linhas(A->banco()));
+        C.fechar();
+    }
+
     void quedaNoMeioDaAplicacao()
     {
         passar(*A);
@@ -318,13 +463,8 @@ private slots:
         QCOMPARE(B->pedir("usuario caixa"), QStringLiteral("ok"));
         passar(*B);
         passar(*A); // a foto do dia sai do responsável, e ele confere os pedidos
-        QString anuncios;
-        QVERIFY(Apoio::esperar(
-            [&] {
-                anuncios = A->pedir("anuncios");
-                return anuncios != QLatin1String("anuncios");
-            },
-            20000));
+        const QString anuncios = esperarAnuncios(*A);
+        QVERIFY(anuncios != QLatin1String("anuncios"));
         const QStringList partes = anuncios.mid(9).split('|');
         QCOMPARE(partes.size(), 3);
         QCOMPARE(partes[1], QStringLiteral("Notebook da Vera"));
@@ -374,13 +514,7 @@ private slots:
                      "BY id)"),
             QStringLiteral("Ana,Caio"));
         // A volta já pôs uma passada a andar em C.
-        QString r;
-        QVERIFY(Apoio::esperar(
-            [&] {
-                r = C.pedir("passada");
-                return r.startsWith("passada 1 Sincronizado.");
-            },
-            30000));
+        QVERIFY(passarAteDarCerto(C));
         passar(*A);
         const QStringList a = linhas(A->banco());
         const QStringList c = linhas(C.banco());

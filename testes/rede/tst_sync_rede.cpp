@@ -36,19 +36,7 @@ class TstSyncRede : public QObject
     }
 
     // Uma passada inteira; devolve (ok, texto).
-    QPair<bool, QString> passada()
-    {
-        bool terminou = false, ok = false;
-        QString texto;
-        rede()->sincronizar([&](bool o, const QString& t) {
-            terminou = true;
-            ok = o;
-            texto = t;
-        });
-        if (!Apoio::esperar([&] { return terminou; }, 30000))
-            return {false, QStringLiteral("a passada não terminou")};
-        return {ok, texto};
-    }
+    QPair<bool, QString> passada() { return ApoioRede::passada(); }
 
     struct FimFotoResultado
     {
@@ -108,12 +96,7 @@ private slots:
         qputenv("VINDARA_API", m_sim->url().toUtf8());
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        ApoioBackup::configurarCofre(m_banco->pasta().dados());
-        QVERIFY(ApoioBackup::criarCadastro());
-        CofreToken::invalidar();
-        Apoio::sql("UPDATE meu_cadastro SET backup_chave_dados = ?",
-            {QString::fromLatin1(m_chave.toBase64())});
-        Apoio::sql("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'");
+        QVERIFY(ApoioRede::entrarComoComputador1(m_banco->pasta().dados(), m_chave));
         SyncRede::gravarValorEstado("responsavel", "1");
         ApoioRede::registrar(*m_sim, 1, 2, 1);
         rede()->definirRelogio({});

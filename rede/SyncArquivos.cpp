@@ -1,0 +1,456 @@
+#include "SyncArquivos.h"
+
+#include "DbLocal.h"
+#include "Sql.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+struct TabelaDeFotos
+{
+    const char* tabela;
+    const char* pai;
+    const char* pasta;
+};
+
+constexpr TabelaDeFotos tabelasDeFotos[] = {
+    {"anuncio_fotos", "id_imovel", "anuncios"},
+    {"vistoria_fotos", "id_vistoria", "vistorias"},
+};
+
+std::function<QDateTime()>& relogio()
+{
+    static std::function<QDateTime()> r;
+    return r;
+}
+
+QString agoraTexto(int somarSegundos = 0)
+{
+    const QDateTime agora = relogio() ? relogio()() : QDateTime::currentDateTime();
+    return agora.addSecs(somarSegundos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Uma linha de fotos ruim é avisada uma vez por execução, não a cada passada.
+void avisarLinhaRecusada(const QString& tabela, const QString& pai, const QString& id)
+{
+    static QSet<QString> avisadas;
+    const QString chave = tabela + QLatin1Char('|') + pai + QLatin1Char('|') + id;
+    if (avisadas.contains(chave))
+        return;
+    avisadas.insert(chave);
+    qWarning().noquote() << "[SyncArquivos] foto ignorada em" << tabela << "(pai" << pai << ", id"
+                         << id << "): identificação fora do formato";
+}
+
+constexpr const char* sufixos[2] = {"-g.jpg", "-m.jpg"};
+
+// Os caminhos e as chaves de uma linha de fotos: a chave é função só do
+// caminho, e a passada varre as mesmas linhas toda vez.
+struct Linha
+{
+    int tabela = 0;
+    qint64 pai = 0;
+    QString id;
+    bool operator==(const Linha& o) const
+    {
+        return tabela == o.tabela && pai == o.pai && id == o.id;
+    }
+};
+
+size_t qHash(const Linha& l, size_t semente = 0)
+{
+    return qHashMulti(semente, l.tabela, l.pai, l.id);
+}
+
+struct Foto
+{
+    QString base; // "db/<pasta>/<pai>/<id>", sem o fim
+    QString chaves[2]; // grande, pequena
+    QByteArray bytes[2]; // as mesmas, para os conjuntos lidos do banco
+    QString caminho(int lado) const { return base + QLatin1String(sufixos[lado]); }
+};
+
+const Foto& fotoDaLinha(int tabela, qint64 pai, const QString& id)
+{
+    static QHash<Linha, Foto> cache;
+    const Linha l{tabela, pai, id};
+    auto it = cache.constFind(l);
+    if (it != cache.constEnd())
+        return *it;
+    Foto f;
+    f.base = QStringLiteral("db/%1/%2/%3")
+                 .arg(QLatin1String(tabelasDeFotos[tabela].pasta))
+                 .arg(pai)
+                 .arg(id);
+    for (int lado = 0; lado < 2; ++lado) {
+        f.chaves[lado] = SyncArquivos::chaveDoCaminho(f.caminho(lado));
+        f.bytes[lado] = f.chaves[lado].toLatin1();
+    }
+    return *cache.insert(l, f);
+}
+
+// Percorre as linhas de fotos na ordem do banco; `tomar` recebe cada foto e
+// cada lado (0 grande, 1 pequena) e devolve false para parar.
+void percorrerFotos(const std::function<bool(const Foto& foto, int lado)>& tomar)
+{
+    for (int t = 0; t < 2; ++t) {
+        const TabelaDeFotos& tabela = tabelasDeFotos[t];
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT %1, id FROM %2")
+                        .arg(QLatin1String(tabela.pai), QLatin1String(tabela.tabela)))) {
+            qWarning().noquote() << "[SyncArquivos]" << q.lastError().text();
+            continue;
+        }
+        while (q.next()) {
+            const QVariant pai = q.value(0);
+            const QString id = q.value(1).toString();
+            const int tipo = pai.typeId();
+            const bool inteiro = tipo == QMetaType::LongLong || tipo == QMetaType::Int
+                || tipo == QMetaType::ULongLong || tipo == QMetaType::UInt;
+            if (!inteiro || pai.toLongLong() <= 0 || !SyncArquivos::idDeFotoValido(id)) {
+                avisarLinhaRecusada(QLatin1String(tabela.tabela), pai.toString(), id);
+                continue;
+            }
+            const Foto& foto = fotoDaLinha(t, pai.toLongLong(), id);
+            for (int lado = 0; lado < 2; ++lado)
+                if (!tomar(foto, lado))
+                    return;
+        }
+    }
+}
+
+SyncArquivos::Arquivo arquivoDaFoto(const Foto& foto, int lado)
+{
+    SyncArquivos::Arquivo a;
+    a.chave = foto.chaves[lado];
+    a.caminho = foto.caminho(lado);
+    return a;
+}
+
+// Completa a lista com os documentos da consulta (ids em ordem) cuja chave não
+// está em `fora`.
+void juntarDocumentos(QList<SyncArquivos::Arquivo>& lista, int limite, const QString& sql,
+    const QSet<QByteArray>& fora)
+{
+    if (lista.size() >= limite)
+        return;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        qWarning().noquote() << "[SyncArquivos]" << q.lastError().text();
+        return;
+    }
+    while (lista.size() < limite && q.next()) {
+        const SyncArquivos::Arquivo d = SyncArquivos::documento(q.value(0).toLongLong());
+        if (!fora.contains(d.chave.toLatin1()))
+            lista << d;
+    }
+}
+
+// As chaves vêm como bytes (sem passar a UTF-16): são dezenas de milhares.
+QSet<QByteArray> chavesDe(const QString& sql, const QVariantList& valores)
+{
+    QSet<QByteArray> chaves;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        return chaves;
+    while (q.next())
+        chaves.insert(q.value(0).toByteArray());
+    return chaves;
+}
+
+// As chaves resolvidas, guardadas entre as passadas: a tabela só cresce (nada
+// a apaga), então basta ler o que entrou acima do maior rowid visto. Outro
+// banco, outra última chave ou uma contagem diferente fazem reler tudo.
+const QSet<QByteArray>& resolvidos()
+{
+    static struct
+    {
+        QString banco;
+        qint64 ultimo = 0;
+        QByteArray ultimaChave;
+        QSet<QByteArray> chaves;
+    } c;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(rowid), 0), COUNT(*), (SELECT CAST(chave AS "
+                               "BLOB) FROM sync_arquivos_ok ORDER BY rowid DESC LIMIT 1) FROM "
+                               "sync_arquivos_ok"))
+        || !q.next()) {
+        c = {};
+        return c.chaves;
+    }
+    const qint64 ultimo = q.value(0).toLongLong();
+    const qint64 total = q.value(1).toLongLong();
+    const QByteArray ultimaChave = q.value(2).toByteArray();
+    const QString banco = QSqlDatabase::database().databaseName();
+    for (int vez = 0; vez < 2; ++vez) {
+        if (vez == 1 || banco != c.banco || ultimo < c.ultimo
+            || (ultimo == c.ultimo && ultimaChave != c.ultimaChave)) {
+            c = {};
+            c.banco = banco;
+        }
+        if (ultimo > c.ultimo) {
+            QSqlQuery novos;
+            novos.setForwardOnly(true);
+            novos.prepare(QStringLiteral(
+                "SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok WHERE rowid > ? AND rowid <= ?"));
+            novos.addBindValue(c.ultimo);
+            novos.addBindValue(ultimo);
+            if (!novos.exec()) {
+                c = {};
+                return c.chaves;
+            }
+            while (novos.next())
+                c.chaves.insert(novos.value(0).toByteArray());
+            c.ultimo = ultimo;
+            c.ultimaChave = ultimaChave;
+        }
+        if (c.chaves.size() == total)
+            break;
+    }
+    return c.chaves;
+}
+
+// Só os caminhos que as fotos formam chegam ao disco.
+bool caminhoDeFoto(const QString& caminho)
+{
+    const QStringList partes = caminho.split(QLatin1Char('/'));
+    if (partes.size() != 4 || partes[0] != QLatin1String("db")
+        || (partes[1] != QLatin1String("anuncios") && partes[1] != QLatin1String("vistorias"))
+        || !SyncArquivos::idDePaiValido(partes[2]))
+        return false;
+    const QString& nome = partes[3];
+    return nome.size() == 22
+        && (nome.endsWith(QLatin1String("-g.jpg")) || nome.endsWith(QLatin1String("-m.jpg")))
+        && SyncArquivos::idDeFotoValido(nome.left(16));
+}
+
+} // namespace
+
+namespace SyncArquivos {
+
+QString chaveDoCaminho(const QString& caminho)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(
+        (QStringLiteral("vindara-arquivo:") + caminho).toUtf8(), QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
+QString caminhoCompleto(const Arquivo& arquivo)
+{
+    return DbLocal::pastaDados() + QLatin1Char('/') + arquivo.caminho;
+}
+
+QString descricao(const Arquivo& arquivo)
+{
+    if (!arquivo.caminho.isEmpty())
+        return arquivo.caminho;
+    return QStringLiteral("documento %1").arg(arquivo.idDocumento);
+}
+
+Arquivo documento(qint64 id)
+{
+    Arquivo a;
+    a.idDocumento = id;
+    a.chave = chaveDoCaminho(QStringLiteral("documentos_emitidos/") + QString::number(id));
+    return a;
+}
+
+bool idDeFotoValido(const QString& id)
+{
+    if (id.size() != 16)
+        return false;
+    for (const QChar c : id)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
+bool idDePaiValido(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 18 || id.front() == u'0')
+        return false;
+    for (const QChar c : id)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QList<Arquivo> fotos()
+{
+    QList<Arquivo> lista;
+    percorrerFotos([&](const Foto& foto, int lado) {
+        lista << arquivoDaFoto(foto, lado);
+        return true;
+    });
+    return lista;
+}
+
+QList<Arquivo> arquivosParaEnviar(int limite)
+{
+    QList<Arquivo> lista;
+    if (limite <= 0)
+        return lista;
+    // Os já resolvidos, num conjunto só para a lista inteira.
+    const QSet<QByteArray>& ok = resolvidos();
+    const QString pasta = DbLocal::pastaDados() + QLatin1Char('/');
+    percorrerFotos([&](const Foto& foto, int lado) {
+        if (!ok.contains(foto.bytes[lado])
+            && QFileInfo::exists(pasta + foto.base + QLatin1String(sufixos[lado])))
+            lista << arquivoDaFoto(foto, lado);
+        return lista.size() < limite;
+    });
+    juntarDocumentos(lista, limite,
+        QStringLiteral("SELECT id FROM documentos_emitidos WHERE conteudo IS NOT NULL ORDER BY id"),
+        ok);
+    return lista;
+}
+
+QList<Arquivo> arquivosParaBaixar(int limite)
+{
+    QList<Arquivo> lista;
+    if (limite <= 0)
+        return lista;
+    const QSet<QByteArray> espera = chavesDe(
+        QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_espera WHERE ate > ?"),
+        {agoraTexto()});
+    const QString pasta = DbLocal::pastaDados() + QLatin1Char('/');
+    percorrerFotos([&](const Foto& foto, int lado) {
+        if (!QFileInfo::exists(pasta + foto.base + QLatin1String(sufixos[lado]))
+            && !espera.contains(foto.bytes[lado]))
+            lista << arquivoDaFoto(foto, lado);
+        return lista.size() < limite;
+    });
+    juntarDocumentos(lista, limite,
+        QStringLiteral("SELECT id FROM documentos_emitidos WHERE conteudo IS NULL AND tamanho > 0 "
+                       "ORDER BY id"),
+        espera);
+    return lista;
+}
+
+bool jaEnviado(const QString& chave)
+{
+    bool ok = false;
+    const QVariant v = Sql::valor(
+        QStringLiteral("SELECT 1 FROM sync_arquivos_ok WHERE chave = ?"), {chave}, &ok);
+    return ok && v.isValid() && !v.isNull();
+}
+
+bool emEspera(const QString& chave)
+{
+    bool ok = false;
+    const QVariant v = Sql::valor(
+        QStringLiteral("SELECT 1 FROM sync_arquivos_espera WHERE chave = ? AND ate > ?"),
+        {chave, agoraTexto()}, &ok);
+    return ok && v.isValid() && !v.isNull();
+}
+
+void marcarOk(const QString& chave)
+{
+    if (Sql::executar(
+            QStringLiteral("INSERT OR REPLACE INTO sync_arquivos_ok (chave, em) VALUES (?, ?)"),
+            {chave, agoraTexto()}))
+        Sql::executar(QStringLiteral("DELETE FROM sync_arquivos_espera WHERE chave = ?"), {chave});
+}
+
+void adiar(const QString& chave)
+{
+    Sql::executar(
+        QStringLiteral("INSERT OR REPLACE INTO sync_arquivos_espera (chave, ate) VALUES (?, ?)"),
+        {chave, agoraTexto(esperaSegundos)});
+}
+
+QByteArray lerConteudo(const Arquivo& arquivo)
+{
+    if (arquivo.caminho.isEmpty()) {
+        bool ok = false;
+        const QVariant v
+            = Sql::valor(QStringLiteral("SELECT conteudo FROM documentos_emitidos WHERE id = ?"),
+                {arquivo.idDocumento}, &ok);
+        return ok && !v.isNull() ? v.toByteArray() : QByteArray();
+    }
+    if (!caminhoDeFoto(arquivo.caminho))
+        return QByteArray();
+    QFile f(caminhoCompleto(arquivo));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool gravar(const Arquivo& arquivo, const QByteArray& dados, QString* erro)
+{
+    auto falhar = [&](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    if (arquivo.caminho.isEmpty()) {
+        QString e;
+        if (!Sql::executar(
+                QStringLiteral("UPDATE documentos_emitidos SET conteudo = ? WHERE id = ?"),
+                {dados, arquivo.idDocumento}, &e))
+            return falhar(e);
+        return true;
+    }
+    if (!caminhoDeFoto(arquivo.caminho))
+        return falhar(QStringLiteral("caminho fora das pastas de fotos: ") + arquivo.caminho);
+    const QString alvo = caminhoCompleto(arquivo);
+    if (!QDir().mkpath(QFileInfo(alvo).absolutePath()))
+        return falhar(
+            QStringLiteral("não consegui criar a pasta de ") + QDir::toNativeSeparators(alvo));
+    const QString parcial = alvo + QStringLiteral(".parcial");
+    {
+        QFile f(parcial);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return falhar(f.errorString());
+        if (f.write(dados) != dados.size() || !f.flush())
+            return falhar(f.errorString());
+    }
+    if (QFile::exists(alvo))
+        QFile::remove(alvo);
+    if (!QFile::rename(parcial, alvo))
+        return falhar(QStringLiteral("não consegui gravar ") + QDir::toNativeSeparators(alvo));
+    return true;
+}
+
+void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
+{
+    for (const TabelaDeFotos& t : tabelasDeFotos) {
+        if (tabela != QLatin1String(t.tabela))
+            continue;
+        const QString id = chave.value(QStringLiteral("id")).toVariant().toString();
+        const QString pai = chave.value(QLatin1String(t.pai)).toVariant().toString();
+        if (!idDePaiValido(pai) || !idDeFotoValido(id)) {
+            avisarLinhaRecusada(tabela, pai, id);
+            return;
+        }
+        const QString base = DbLocal::pastaDados() + QStringLiteral("/db/") + QLatin1String(t.pasta)
+            + QLatin1Char('/') + pai + QLatin1Char('/') + id;
+        QFile::remove(base + QStringLiteral("-g.jpg"));
+        QFile::remove(base + QStringLiteral("-m.jpg"));
+        return;
+    }
+}
+
+void definirRelogio(std::function<QDateTime()> r)
+{
+    relogio() = std::move(r);
+}
+
+} // namespace SyncArquivos
