@@ -1021,6 +1021,9 @@ const QList<EntradaEsquema>& listaDeCriacao()
     ))",
      {
          "CREATE INDEX IF NOT EXISTS documentos_emitidos_registro ON documentos_emitidos(contexto, id_registro)",
+         // Cobre a lista, que assim não passa pelas páginas dos PDFs.
+         "CREATE INDEX IF NOT EXISTS documentos_emitidos_lista ON documentos_emitidos(id, contexto, "
+         "id_registro, nome_arquivo, tamanho, criado_em)",
      }},
     {"cfg_app",
      R"(CREATE TABLE IF NOT EXISTS cfg_app (

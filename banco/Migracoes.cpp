@@ -272,7 +272,13 @@ bool migrarV19(QSqlDatabase& db, QString* erro)
 // Os meses em que a conta de uma recorrente foi apagada e não deve voltar.
 bool migrarV20(QSqlDatabase& db, QString* erro)
 {
-    return criarTabelaSeFaltar(db, QStringLiteral("contas_pagar_puladas"), erro);
+    // O índice cobre a lista de documentos: ela não passa pelas páginas dos PDFs.
+    return criarTabelaSeFaltar(db, QStringLiteral("contas_pagar_puladas"), erro)
+        && executar(db,
+            {{QStringLiteral("CREATE INDEX IF NOT EXISTS documentos_emitidos_lista ON "
+                             "documentos_emitidos(id, contexto, id_registro, nome_arquivo, "
+                             "tamanho, criado_em)")}},
+            erro);
 }
 
 const QList<PassoMigracao>& passosMigracao()
@@ -296,7 +302,8 @@ const QList<PassoMigracao>& passosMigracao()
         {17, QStringLiteral("complemento do prédio/condomínio"), migrarV17},
         {18, QStringLiteral("forma do aluguel do contrato (vencido ou antecipado)"), migrarV18},
         {19, QStringLiteral("tipo do desconto do repasse"), migrarV19},
-        {20, QStringLiteral("meses pulados das contas recorrentes"), migrarV20},
+        {20, QStringLiteral("meses pulados das contas recorrentes e lista de documentos"),
+            migrarV20},
     };
     return passos;
 }
