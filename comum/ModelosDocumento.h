@@ -99,6 +99,11 @@ QString palavrasAte999(int n, Grafia14 grafia);
 
 // --- Logotipo e imagens ---
 QString logotipo();
+// A célula do logotipo no cabeçalho dos relatórios; vazia sem logotipo.
+QString celulaDoLogotipo();
+// O começo dos relatórios em tabela (extrato, informe, termo, balancete): o
+// estilo, com o corpo no tamanho dado, e a linha do cabeçalho aberta com o logotipo.
+QString inicioDeRelatorio(const QString& tamanhoDoCorpo = QStringLiteral("10pt"));
 QImage imagemDoLogotipo();
 bool gravarLogotipo(const QString& texto);
 QImage prepararLogotipo(const QString& caminho, QString* erro = nullptr);

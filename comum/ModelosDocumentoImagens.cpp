@@ -63,6 +63,27 @@ QString logotipo()
     return {};
 }
 
+QString celulaDoLogotipo()
+{
+    const QString logo = logotipo();
+    if (logo.isEmpty())
+        return {};
+    return QStringLiteral("<td width='90'><img src='")
+        + logo.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"))
+        + QStringLiteral("' height='60'></td>");
+}
+
+QString inicioDeRelatorio(const QString& tamanhoDoCorpo)
+{
+    return QStringLiteral("<style>body { font-size: ") + tamanhoDoCorpo
+        + QStringLiteral(
+            "; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: 11.5pt; margin-top: 14px; "
+            "margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { padding: 2px 6px; }th "
+            "{ background: #e8e8e8; text-align: left; }.v { text-align: right; }.total td { "
+            "font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; }</style>")
+        + QStringLiteral("<table width='100%'><tr>") + celulaDoLogotipo();
+}
+
 QImage imagemDeDataUri(const QString& uri)
 {
     if (uri.size() > kMaximoCaracteresImagem || !uri.startsWith(prefixoDataImagem))

@@ -49,18 +49,7 @@ QString termoHtml(const Acerto& a)
     const qint64 idImovel = imovelDoContrato(a.idContrato);
     const QString mesCurto
         = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
-    QString h = QStringLiteral(
-        "<style>body { font-size: 10.5pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: "
-        "11.5pt; margin-top: 14px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { "
-        "padding: 2px 6px; }th { background: #e8e8e8; text-align: left; }.v { text-align: right; "
-        "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
-        "}</style>");
-
-    h += QStringLiteral("<table width='100%'><tr>");
-    const QString logo = ModelosDocumento::logotipo();
-    if (!logo.isEmpty())
-        h += QStringLiteral("<td width='90'><img src='") + logo
-            + QStringLiteral("' height='60'></td>");
+    QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10.5pt"));
     h += QStringLiteral("<td><h2>Termo de rescisão e acerto de contas</h2><span "
                         "class='cinza'>Contrato de locação nº ")
         + QString::number(a.idContrato);

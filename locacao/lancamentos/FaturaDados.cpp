@@ -110,10 +110,7 @@ Montagem montar(qint64 idLancamento, Pronta* pronta)
         "3px 6px; vertical-align: top; } th { background: #e8e8e8; text-align: left; } .cinza { "
         "color: #666; } .total { font-size: 12pt; font-weight: bold; }</style>");
     html += QStringLiteral("<table width='100%'><tr>");
-    const QString logo = ModelosDocumento::logotipo();
-    if (!logo.isEmpty())
-        html += QStringLiteral("<td width='90'><img src='") + logo
-            + QStringLiteral("' height='60'></td>");
+    html += ModelosDocumento::celulaDoLogotipo();
     html += QStringLiteral("<td><h2>Fatura de ")
         + esc(Lancamentos::competenciaPorExtenso(competencia)) + QStringLiteral("</h2><b>")
         + esc(escritorio) + QStringLiteral("</b><br><span class='cinza'>") + esc(linhaId)

@@ -77,18 +77,7 @@ QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje)
 {
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    QString h = QStringLiteral(
-        "<style>body { font-size: 10pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: "
-        "11.5pt; margin-top: 14px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { "
-        "padding: 2px 6px; }th { background: #e8e8e8; text-align: left; }.v { text-align: right; "
-        "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
-        "}</style>");
-    h += QStringLiteral("<table width='100%'><tr>");
-    const QString logo = ModelosDocumento::logotipo();
-    if (!logo.isEmpty())
-        h += QStringLiteral("<td width='90'><img src='")
-            + esc(logo).replace(QLatin1Char('\''), QStringLiteral("&#39;"))
-            + QStringLiteral("' height='60'></td>");
+    QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>%1 · ano-calendário %2</h2>")
              .arg(proprietario ? QStringLiteral("Informe de rendimentos de aluguéis")
                                : QStringLiteral("Comprovante de aluguéis pagos"))

@@ -121,17 +121,7 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia)
     const QList<QSqlRecord> escritorio = Sql::linhas(
         QStringLiteral("SELECT nome, cpf_cnpj FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok);
 
-    QString h = QStringLiteral(
-        "<style>body { font-size: 10pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: "
-        "11.5pt; margin-top: 14px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { "
-        "padding: 2px 6px; }th { background: #e8e8e8; text-align: left; }.v { text-align: right; "
-        "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
-        "}</style>");
-    h += QStringLiteral("<table width='100%'><tr>");
-    const QString logo = ModelosDocumento::logotipo();
-    if (!logo.isEmpty())
-        h += QStringLiteral("<td width='90'><img src='") + logo
-            + QStringLiteral("' height='60'></td>");
+    QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>Extrato de repasse · ")
         + esc(Lancamentos::competenciaPorExtenso(competencia))
         + QStringLiteral("</h2>Proprietário(a): <b>") + esc(nome) + QStringLiteral("</b>");

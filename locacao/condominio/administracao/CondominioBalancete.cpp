@@ -52,12 +52,6 @@ QString esc(const QString& s)
     return s.toHtmlEscaped();
 }
 
-const char* estilo
-    = "<style>body { font-size: 10pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: 11.5pt; "
-      "margin-top: 14px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { padding: "
-      "2px 6px; }th { background: #e8e8e8; text-align: left; }.v { text-align: right; }.total td "
-      "{ font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; }</style>";
-
 // Junta os pedaços com o primeiro erro de leitura: basta um para não sair nada.
 struct Leitura
 {
@@ -194,12 +188,7 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
     }
     const qint64 final = anterior + r.total - saidas;
 
-    QString h = QString::fromLatin1(estilo);
-    h += QStringLiteral("<table width='100%'><tr>");
-    const QString logo = ModelosDocumento::logotipo();
-    if (!logo.isEmpty())
-        h += QStringLiteral("<td width='90'><img src='") + logo
-            + QStringLiteral("' height='60'></td>");
+    QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>Balancete de ") + esc(Lancamentos::competenciaPorExtenso(mes))
         + QStringLiteral("</h2><b>") + esc(nome) + QStringLiteral("</b>");
     if (!cnpj.isEmpty())
