@@ -194,6 +194,17 @@ QString SyncRede::sha256Hex(const QByteArray& dados)
     return QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex());
 }
 
+QByteArray SyncRede::corpoJson(const QJsonObject& corpo)
+{
+    return QJsonDocument(corpo).toJson(QJsonDocument::Compact);
+}
+
+ApiHttp::Cabecalhos SyncRede::comJson(ApiHttp::Cabecalhos cabecalhos)
+{
+    cabecalhos.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    return cabecalhos;
+}
+
 QString SyncRede::mensagemDoServidor(int status, const QJsonObject& json, const QString& erro)
 {
     if (status == 0)
@@ -276,9 +287,7 @@ void SyncRede::iniciar(QNetworkAccessManager* r)
     const QJsonObject corpo{
         {QStringLiteral("nome"), nome.isEmpty() ? QStringLiteral("Computador") : nome}};
     ApiHttp::requisitarBinario(
-        rede(), "POST", QStringLiteral("/v1/sync/computadores"),
-        QJsonDocument(corpo).toJson(QJsonDocument::Compact),
-        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}},
+        rede(), "POST", QStringLiteral("/v1/sync/computadores"), corpoJson(corpo), comJson(),
         [this](int status, const QByteArray&, const QJsonObject& json, const QString&) {
             if (status == 200) {
                 gravarValorEstado(QStringLiteral("responsavel"),

@@ -46,6 +46,9 @@ public:
     QNetworkAccessManager* rede();
     static QString sha256Hex(const QByteArray& dados);
     static QString mensagemDoServidor(int status, const QJsonObject& json, const QString& erro);
+    // Corpo JSON compacto e os cabeçalhos dados com o Content-Type dele.
+    static QByteArray corpoJson(const QJsonObject& corpo);
+    static ApiHttp::Cabecalhos comJson(ApiHttp::Cabecalhos cabecalhos = {});
 
     // A passada.
     void iniciar(QNetworkAccessManager* rede);

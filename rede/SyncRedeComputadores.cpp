@@ -12,17 +12,6 @@ namespace {
 
 constexpr int kLimiteMs = 120000;
 
-ApiHttp::Cabecalhos comJson(ApiHttp::Cabecalhos c)
-{
-    c.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-    return c;
-}
-
-QByteArray compacto(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 // No máximo a cada 30 s depois de uma passada boa: os eventos em todo computador
@@ -87,7 +76,7 @@ void SyncRede::aprovarPedido(const QString& pedidoId, const QByteArray& chavePub
         rede(), "POST",
         QStringLiteral("/v1/sync/pedidos/%1/aprovar")
             .arg(QString::fromLatin1(QUrl::toPercentEncoding(pedidoId))),
-        compacto(corpo), comJson(cabecalhos()),
+        corpoJson(corpo), comJson(cabecalhos()),
         [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             const QString e = json.value(QStringLiteral("erro")).toString();
             if (status == 200)
@@ -193,7 +182,7 @@ void SyncRede::tornarResponsavel(int computador, bool forcar, Fim fim)
     if (forcar)
         corpo.insert(QStringLiteral("forcar"), true);
     ApiHttp::requisitarBinario(
-        rede(), "PUT", QStringLiteral("/v1/sync/responsavel"), compacto(corpo),
+        rede(), "PUT", QStringLiteral("/v1/sync/responsavel"), corpoJson(corpo),
         comJson(cabecalhos()),
         [this, fim, computador](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {

@@ -39,18 +39,6 @@ QString normalizado(const QString& idSistema)
     return idSistema.trimmed().toUpper();
 }
 
-QByteArray compacto(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-const ApiHttp::Cabecalhos& soJson()
-{
-    static const ApiHttp::Cabecalhos c{
-        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    return c;
-}
-
 QString textoBool(bool v)
 {
     return v ? QStringLiteral("1") : QStringLiteral("0");
@@ -160,7 +148,7 @@ void SyncRede::ligar(const QString& nome, Fim fim)
     const QString cortado = nome.left(kTamanhoNome);
     ApiHttp::requisitarBinario(
         rede(), "POST", QStringLiteral("/v1/sync/computadores"),
-        compacto({{QStringLiteral("nome"), cortado}}), soJson(),
+        SyncRede::corpoJson({{QStringLiteral("nome"), cortado}}), SyncRede::comJson(),
         [this, fim, cortado](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
@@ -273,7 +261,7 @@ void SyncRede::pedirEntrada(const QString& idSistema, const QString& nome, Fim f
     const QJsonObject corpo{{QStringLiteral("id_sistema"), id}, {QStringLiteral("nome"), cortado},
         {QStringLiteral("chave_publica"), QString::fromLatin1(pk.toBase64())}};
     ApiHttp::requisitarBinarioSemToken(rede(), "POST", QStringLiteral("/v1/sync/pedidos"),
-        compacto(corpo), soJson(),
+        SyncRede::corpoJson(corpo), SyncRede::comJson(),
         [fim, pk, sk, id, cortado](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             const QString e = json.value(QStringLiteral("erro")).toString();
@@ -460,7 +448,7 @@ void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, boo
             if (assumir)
                 corpo.insert(QStringLiteral("assumir"), true);
             ApiHttp::requisitarBinarioSemToken(rede(), "POST", QStringLiteral("/v1/sync/entrar"),
-                compacto(corpo), soJson(),
+                SyncRede::corpoJson(corpo), SyncRede::comJson(),
                 [this, r, id, nome, porSenha, segredo, fim](
                     int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
                     if (status != 200) {
