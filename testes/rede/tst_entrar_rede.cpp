@@ -300,10 +300,12 @@ private slots:
         m_sim->limparPedidos();
         Simulador::Resposta lenta = Simulador::Resposta::texto("", 503);
         lenta.atrasoMs = 1500;
-        m_sim->roteirizar("/v1/sync/pedidos/1", lenta);
+        // Toda consulta demora: as que chegarem depois da primeira resposta também.
+        m_sim->roteirizar("/v1/sync/pedidos/1", lenta, 1000);
         QTRY_VERIFY_WITH_TIMEOUT(
             situacao()->text().startsWith(QStringLiteral("⚠ O servidor respondeu 503.")), 15000);
-        // Umas 75 batidas passaram durante a espera.
+        // Umas 75 batidas passaram durante a espera; depois da resposta, no máximo
+        // mais uma consulta saiu e ainda espera.
         QVERIFY2(consultas() <= 3, qPrintable(QString::number(consultas())));
     }
 
