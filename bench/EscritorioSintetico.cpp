@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "Escritorio.h"
+#include "Sql.h"
 #include "Transacao.h"
 
 #include <QDate>
@@ -335,6 +336,19 @@ bool montarCobranca(const Bench::Parametros& p, QString* erro)
 bool abrirEMontar(const Bench::Parametros& p, QString* erro)
 {
     return DbLocal::abrir(erro) && montar(p, erro);
+}
+
+bool executarEmTransacao(const QList<QVariantList>& comandos, QString* erro)
+{
+    Transacao t;
+    if (!t.aberta()) {
+        *erro = t.erro();
+        return false;
+    }
+    for (const QVariantList& c : comandos)
+        if (!Sql::executar(c.first().toString(), c.mid(1), erro))
+            return false;
+    return t.confirmar() || (*erro = t.erro(), false);
 }
 
 void fecharPadrao()

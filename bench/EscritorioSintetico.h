@@ -27,6 +27,10 @@ bool montarCobranca(const Bench::Parametros& p, QString* erro);
 // Abre o banco na conexão padrão (DbLocal::abrir) e monta o escritório nele.
 bool abrirEMontar(const Bench::Parametros& p, QString* erro);
 
+// Roda os comandos ({sql, valores...}) em ordem numa transação, na conexão
+// padrão; para no primeiro que falhar e não grava nada.
+bool executarEmTransacao(const QList<QVariantList>& comandos, QString* erro);
+
 // Fecha e retira a conexão padrão, se houver.
 void fecharPadrao();
 

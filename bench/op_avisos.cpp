@@ -33,37 +33,32 @@ Bench::Parametros comoPedido(const Bench::Parametros& p)
 // avisos já dados em parte das cobranças e o registro dos 36 meses.
 bool completar(QString* erro)
 {
-    Transacao t;
-    if (!t.aberta()) {
-        *erro = t.erro();
-        return false;
-    }
-    const QList<QVariantList> comandos = {
-        {QStringLiteral("UPDATE pessoas SET email = 'p' || id || '@exemplo.com.br', "
-                        "celular = '(48) 9' || printf('%08d', id), avisar_email = 1, "
-                        "avisar_whats = CASE WHEN id % 3 = 0 THEN 0 ELSE 1 END")},
-        {QStringLiteral(
-             "UPDATE lancamentos SET vencimento = date(?, ((id_contrato % 9) - 4) || ' days') "
-             "WHERE situacao = 'aberto'"),
-            kHoje.toString(Qt::ISODate)},
-        {QStringLiteral(
-             "INSERT OR REPLACE INTO avisos_controle (tipo, referencia, competencia, "
-             "ultimo_em) SELECT CASE WHEN id_contrato % 2 = 0 THEN 'lembrete' ELSE 'cobranca' END, "
-             "'C-' || id_contrato, competencia, ? FROM lancamentos "
-             "WHERE situacao = 'aberto' AND id_contrato % 5 = 0"),
-            kHoje.addDays(-2).toString(Qt::ISODate) + QStringLiteral(" 10:00:00")},
-        {QStringLiteral(
-            "INSERT INTO avisos_log (data_hora, tipo, canal, referencia, competencia, id_pessoa, "
-            "destino, valor, sucesso, detalhe) SELECT datetime(l.vencimento, '-1 days', "
-            "'+' || (l.id % 600) || ' minutes'), 'lembrete', c.canal, 'C-' || l.id_contrato, "
-            "l.competencia, l.id_pessoa, 'd', l.valor, CASE WHEN (l.id + c.n) % 7 = 0 THEN 0 "
-            "ELSE 1 END, 'x' FROM lancamentos l, (SELECT 'email' AS canal, 0 AS n UNION ALL "
-            "SELECT 'whatsapp', 1) c WHERE l.id_contrato > 0")},
-    };
-    for (const QVariantList& c : comandos)
-        if (!Sql::executar(c.first().toString(), c.mid(1), erro))
-            return false;
-    return t.confirmar() || (*erro = t.erro(), false);
+    return EscritorioSintetico::executarEmTransacao(
+        {
+            {QStringLiteral("UPDATE pessoas SET email = 'p' || id || '@exemplo.com.br', "
+                            "celular = '(48) 9' || printf('%08d', id), avisar_email = 1, "
+                            "avisar_whats = CASE WHEN id % 3 = 0 THEN 0 ELSE 1 END")},
+            {QStringLiteral(
+                 "UPDATE lancamentos SET vencimento = date(?, ((id_contrato % 9) - 4) || ' days') "
+                 "WHERE situacao = 'aberto'"),
+                kHoje.toString(Qt::ISODate)},
+            {QStringLiteral(
+                 "INSERT OR REPLACE INTO avisos_controle (tipo, referencia, competencia, "
+                 "ultimo_em) SELECT CASE WHEN id_contrato % 2 = 0 THEN 'lembrete' ELSE 'cobranca' "
+                 "END, "
+                 "'C-' || id_contrato, competencia, ? FROM lancamentos "
+                 "WHERE situacao = 'aberto' AND id_contrato % 5 = 0"),
+                kHoje.addDays(-2).toString(Qt::ISODate) + QStringLiteral(" 10:00:00")},
+            {QStringLiteral(
+                "INSERT INTO avisos_log (data_hora, tipo, canal, referencia, competencia, "
+                "id_pessoa, "
+                "destino, valor, sucesso, detalhe) SELECT datetime(l.vencimento, '-1 days', "
+                "'+' || (l.id % 600) || ' minutes'), 'lembrete', c.canal, 'C-' || l.id_contrato, "
+                "l.competencia, l.id_pessoa, 'd', l.valor, CASE WHEN (l.id + c.n) % 7 = 0 THEN 0 "
+                "ELSE 1 END, 'x' FROM lancamentos l, (SELECT 'email' AS canal, 0 AS n UNION ALL "
+                "SELECT 'whatsapp', 1) c WHERE l.id_contrato > 0")},
+        },
+        erro);
 }
 
 bool preparar(const Bench::Parametros& p, QString* erro)

@@ -38,34 +38,27 @@ Bench::Parametros comoPedido(const Bench::Parametros& p)
 // contratos e 1.000 repasses já feitos no mês medido.
 bool completar(QString* erro)
 {
-    Transacao t;
-    if (!t.aberta()) {
-        *erro = t.erro();
-        return false;
-    }
-    const QList<QVariantList> comandos = {
-        {QStringLiteral("UPDATE imovel_proprietarios SET percentual = 50 WHERE id_imovel IN "
-                        "(SELECT id_imovel FROM contratos ORDER BY id LIMIT 2000)")},
-        {QStringLiteral(
-            "INSERT OR IGNORE INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) "
-            "SELECT c.id_imovel, (SELECT MAX(id) FROM pessoas) - c.id, 50 FROM contratos "
-            "c ORDER BY c.id LIMIT 2000")},
-        {QStringLiteral(
-             "INSERT INTO repasse_descontos (competencia, id_contrato, descricao, valor, "
-             "tipo) SELECT ?, id, 'Conserto', '35.00', 'conserto' FROM contratos "
-             "WHERE id % 10 = 0"),
-            competencia},
-        {QStringLiteral(
-             "INSERT INTO repasses (competencia, id_contrato, id_pessoa, valor, "
-             "repassado_em, forma) SELECT ?, c.id, ip.id_pessoa, '100.00', ?, 'pix' "
-             "FROM contratos c JOIN imovel_proprietarios ip ON ip.id_imovel = c.id_imovel "
-             "WHERE c.id % 5 = 1"),
-            competencia, competencia + QStringLiteral("-28")},
-    };
-    for (const QVariantList& c : comandos)
-        if (!Sql::executar(c.first().toString(), c.mid(1), erro))
-            return false;
-    return t.confirmar() || (*erro = t.erro(), false);
+    return EscritorioSintetico::executarEmTransacao(
+        {
+            {QStringLiteral("UPDATE imovel_proprietarios SET percentual = 50 WHERE id_imovel IN "
+                            "(SELECT id_imovel FROM contratos ORDER BY id LIMIT 2000)")},
+            {QStringLiteral(
+                "INSERT OR IGNORE INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) "
+                "SELECT c.id_imovel, (SELECT MAX(id) FROM pessoas) - c.id, 50 FROM contratos "
+                "c ORDER BY c.id LIMIT 2000")},
+            {QStringLiteral(
+                 "INSERT INTO repasse_descontos (competencia, id_contrato, descricao, valor, "
+                 "tipo) SELECT ?, id, 'Conserto', '35.00', 'conserto' FROM contratos "
+                 "WHERE id % 10 = 0"),
+                competencia},
+            {QStringLiteral(
+                 "INSERT INTO repasses (competencia, id_contrato, id_pessoa, valor, "
+                 "repassado_em, forma) SELECT ?, c.id, ip.id_pessoa, '100.00', ?, 'pix' "
+                 "FROM contratos c JOIN imovel_proprietarios ip ON ip.id_imovel = c.id_imovel "
+                 "WHERE c.id % 5 = 1"),
+                competencia, competencia + QStringLiteral("-28")},
+        },
+        erro);
 }
 
 bool preparar(const Bench::Parametros& p, QString* erro, bool comTela, bool comConta)
