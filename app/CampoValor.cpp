@@ -43,15 +43,23 @@ CampoValor::CampoValor(QWidget* parent)
     setValor(0);
     // O que ainda passar pelo texto (um caminho de edição não previsto) não
     // muda o valor: o campo volta a mostrar o que guarda.
-    connect(this, &QLineEdit::textEdited, this, [this] { setCentavos(centavos); });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (centavos >= 0 && text() != textoDe(centavos))
+            setCentavos(centavos);
+    });
+}
+
+QString CampoValor::textoDe(qint64 c)
+{
+    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    return QStringLiteral("R$ ") + br.toString(c / 100.0, 'f', 2);
 }
 
 void CampoValor::setCentavos(qint64 c)
 {
     // Nunca negativo: o campo só sabe mostrar e digitar valores positivos.
     centavos = qMax<qint64>(c, 0);
-    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    const QString texto = QStringLiteral("R$ ") + br.toString(centavos / 100.0, 'f', 2);
+    const QString texto = textoDe(centavos);
     const bool antes = blockSignals(true);
     setText(texto);
     setCursorPosition(int(texto.size()));
@@ -105,8 +113,11 @@ void CampoValor::mudar(qint64 c)
 {
     const qint64 antigo = centavos;
     setCentavos(c);
-    if (centavos != antigo)
-        emit valueChanged(valor());
+    if (centavos == antigo)
+        return;
+    // Quem acompanha o que a pessoa digita (e não o que o programa põe) ouve textEdited.
+    emit textEdited(text());
+    emit valueChanged(valor());
 }
 
 bool CampoValor::tudoMarcado() const

@@ -39,6 +39,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* evento) override;
 
 private:
+    static QString textoDe(qint64 c);
     void digitar(const QString& texto);
     void apagar();
     void colar(QClipboard::Mode modo);

@@ -60,8 +60,12 @@ void TstCampos::digitarComoCaixa()
 {
     CampoValor c;
     QSignalSpy mudou(&c, &CampoValor::valueChanged);
+    QSignalSpy editou(&c, &QLineEdit::textEdited);
     QTest::keyClick(&c, Qt::Key_1);
     QCOMPARE(c.text(), QString("R$ 0,01"));
+    // Quem acompanha a digitação (e não o valor posto pelo programa) ouve textEdited.
+    QCOMPARE(editou.count(), 1);
+    QCOMPARE(editou.at(0).at(0).toString(), QString("R$ 0,01"));
     QTest::keyClick(&c, Qt::Key_2);
     QCOMPARE(c.text(), QString("R$ 0,12"));
     QTest::keyClick(&c, Qt::Key_3);
