@@ -1,6 +1,7 @@
 #include "ContratosAbaContrato.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "ContratosCampos.h"
 #include "Dinheiro.h"
@@ -70,7 +71,7 @@ ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
     m_fiadores->setObjectName(QStringLiteral("fiadores"));
     form->addRow(pessoas);
 
-    m_inicio = new QDateEdit(this);
+    m_inicio = new CampoData(this);
     m_inicio->setObjectName(QStringLiteral("inicio"));
     m_inicio->setCalendarPopup(true);
     m_inicio->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -1,5 +1,6 @@
 #include "ContratosAbaGarantia.h"
 
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "ContratosCampos.h"
 #include "Dinheiro.h"
@@ -63,7 +64,7 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     m_rotuloValor = new QLabel(QStringLiteral("Valor da garantia:"), this);
     form->addRow(m_rotuloValor, m_valor);
 
-    m_validade = new QDateEdit(this);
+    m_validade = new CampoData(this);
     m_validade->setObjectName(QStringLiteral("validadeGarantia"));
     m_validade->setCalendarPopup(true);
     m_validade->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -1,6 +1,7 @@
 #include "RepassesView.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
@@ -222,7 +223,7 @@ void RepassesView::repassarLinha(int indice)
     rotulo->setTextFormat(Qt::RichText);
     v->addWidget(rotulo);
     auto* form = new QFormLayout;
-    auto* quando = new QDateEdit(QDate::currentDate(), &d);
+    auto* quando = new CampoData(QDate::currentDate(), &d);
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* forma = new QComboBox(&d);
