@@ -8,6 +8,7 @@
 #include "ImoveisView.h"
 #include "OrdemLista.h"
 #include "PermissoesTela.h"
+#include "TeclaEnter.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -154,6 +155,7 @@ void ImoveisListaView::montar()
     connect(
         m_tabela, &QTableWidget::itemSelectionChanged, this, &ImoveisListaView::atualizarBotoes);
     connect(m_tabela, &QTableWidget::cellClicked, this, &ImoveisListaView::cliqueNaCelula);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, &ImoveisListaView::duploClique);
     connect(m_novoImovel, &QPushButton::clicked, this,
         [this] { abrirFicha(false, 0, true, selecionado().idGrupo); });

@@ -3,6 +3,7 @@
 #include "ContratosCampos.h"
 #include "ContratosEncargoDialog.h"
 #include "ItensCobranca.h"
+#include "TeclaEnter.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ ContratosAbaCobrancas::ContratosAbaCobrancas(QWidget* parent)
     connect(m_incluir, &QPushButton::clicked, this, [this] { emit pedirEncargo(-1); });
     connect(m_mudar, &QPushButton::clicked, this,
         [this] { emit pedirEncargo(m_tabela->currentRow()); });
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this,
         [this](int linha) { emit pedirEncargo(linha); });
     connect(m_retirar, &QPushButton::clicked, this, &ContratosAbaCobrancas::retirarEncargo);

@@ -10,6 +10,7 @@
 #include "Fmt.h"
 #include "PermissoesTela.h"
 #include "ReajustesDialog.h"
+#include "TeclaEnter.h"
 #include "VistoriasDialog.h"
 
 #include <QCheckBox>
@@ -128,6 +129,7 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     connect(m_encerrados, &QCheckBox::toggled, this, &ContratosListaView::carregar);
     connect(
         m_tabela, &QTableWidget::itemSelectionChanged, this, &ContratosListaView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, m_exibir, &QPushButton::click);
     connect(m_novo, &QPushButton::clicked, this, [this] { abrirContrato(0, true); });
     connect(m_exibir, &QPushButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include "LancamentosServicos.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "TeclaEnter.h"
 #include "TelasLancamentos.h"
 #include "Usuarios.h"
 
@@ -125,6 +126,7 @@ CobrancasView::CobrancasView(QWidget* parent)
     connect(m_busca, &QLineEdit::textChanged, this, &CobrancasView::filtrar);
     connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &CobrancasView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableView::doubleClicked, this, [this] {
         if (!modoAberto())
             gerarRecibo();
