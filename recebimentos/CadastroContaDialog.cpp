@@ -102,8 +102,7 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     m_form1->addRow(QString(), m_portal);
     m_tipoChave = new QComboBox;
     m_tipoChave->setObjectName(QStringLiteral("tipoChave"));
-    for (Pix::TipoChave t : {Pix::TipoChave::Aleatoria, Pix::TipoChave::Cnpj, Pix::TipoChave::Cpf,
-             Pix::TipoChave::Email, Pix::TipoChave::Celular})
+    for (Pix::TipoChave t : Pix::tiposNaLista())
         m_tipoChave->addItem(Pix::rotuloTipo(t), Pix::codigoTipo(t));
     m_form1->addRow(QStringLiteral("Tipo da chave PIX:"), m_tipoChave);
     m_chave = new QLineEdit;
