@@ -202,9 +202,10 @@ void EmitirDocumentoDialog::abrir()
     if (m_ultimoPdf.isEmpty())
         return;
     QString erro;
-    if (!ModelosDocumento::salvarEAbrir(m_ultimoNome, m_ultimoPdf, &erro))
-        Caixas::alertar(this, QStringLiteral("Documento"),
-            QStringLiteral("Não foi possível abrir o PDF:\n") + erro);
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(m_ultimoNome, m_ultimoPdf, &erro, &caminho))
+        Caixas::alertarArquivo(this, QStringLiteral("Documento"),
+            QStringLiteral("Não foi possível abrir o PDF:\n") + erro, caminho);
 }
 
 void EmitirDocumentoDialog::salvarCopia()

@@ -144,9 +144,10 @@ void gerarBalancete(QWidget* pai, qint64 idGrupo, const QString& competencia)
         return;
     }
     erro.clear();
-    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro))
-        Caixas::alertar(pai, tituloCaixa,
-            QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n") + erro);
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro, &caminho))
+        Caixas::alertarArquivo(pai, tituloCaixa,
+            QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n") + erro, caminho);
 }
 
 } // namespace Condominio
