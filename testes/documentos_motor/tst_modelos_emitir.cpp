@@ -123,6 +123,15 @@ private slots:
             botao("Gerar PDF")->toolTip(), QStringLiteral("Gera o PDF e guarda em Documentos"));
     }
 
+    void abreNoDocumentoDoRegistro()
+    {
+        ModelosDocumento::criarModelo("Comunicado de reajuste", "contrato", "<p>Reajuste</p>");
+        ModelosDocumento::criarModelo("Contrato de locação", "contrato", "<p>Contrato</p>");
+        ModelosDocumento::criarModelo("Aditivo", "contrato", "<p>Aditivo</p>");
+        QVERIFY(abrir(QStringLiteral("contrato"), QStringLiteral("Contrato nº 7")));
+        QCOMPARE(modelos()->currentText(), QStringLiteral("Contrato de locação"));
+    }
+
     void previaPreenchidaEEscapada()
     {
         m_valores.insert("pessoa_endereco", "Rua <A> & Cia");
