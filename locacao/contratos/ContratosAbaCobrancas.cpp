@@ -108,7 +108,10 @@ void ContratosAbaCobrancas::preencherEncargos()
         m_tabela->insertRow(r);
         QString nome = ItensCobranca::nome(e.tipo);
         const QString descricao = e.descricao.trimmed();
-        if (!descricao.isEmpty() && descricao != nome)
+        // "IPTU 2026/2027" já diz o item: sem "IPTU — IPTU 2026/2027".
+        if (descricao.startsWith(nome, Qt::CaseInsensitive))
+            nome = descricao;
+        else if (!descricao.isEmpty())
             nome += QStringLiteral(" — ") + descricao;
         const QString quando = (e.inicio.isEmpty() ? QStringLiteral("desde o início")
                                                    : QStringLiteral("a partir de ")

@@ -63,6 +63,7 @@ private slots:
     void listaAoLado();
     void digitarInicioEPrazo_data();
     void digitarInicioEPrazo();
+    void cobrancaSemNomeRepetido();
     void prazoLongoPergunta_data();
     void prazoLongoPergunta();
 
@@ -800,6 +801,24 @@ void TesteFicha::digitarInicioEPrazo()
     // Com a data completa, o Tab leva ao prazo.
     QTest::keyClick(data, Qt::Key_Tab);
     QTRY_VERIFY(prazo->hasFocus());
+}
+
+void TesteFicha::cobrancaSemNomeRepetido()
+{
+    const qint64 id = esc.contratos[0];
+    QVERIFY(sql("INSERT INTO contrato_encargos (id_contrato, tipo, descricao, valor) VALUES (?, "
+                "'iptu', 'IPTU 2026/2027', 80), (?, 'iptu', 'parcela 3', 80)",
+        {id, id}));
+    ContratosView v;
+    v.abrir(id, false);
+    auto* tabela = v.findChild<QTableWidget*>("encargos");
+    QVERIFY(tabela);
+    QStringList nomes;
+    for (int i = 0; i < tabela->rowCount(); ++i)
+        nomes << tabela->item(i, 0)->text();
+    const QString iptu = ItensCobranca::nome(QStringLiteral("iptu"));
+    QVERIFY2(nomes.contains(QStringLiteral("IPTU 2026/2027")), qPrintable(nomes.join('|')));
+    QVERIFY2(nomes.contains(iptu + QStringLiteral(" — parcela 3")), qPrintable(nomes.join('|')));
 }
 
 void TesteFicha::prazoLongoPergunta_data()
