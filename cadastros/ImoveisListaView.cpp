@@ -131,7 +131,7 @@ void ImoveisListaView::montar()
     v->addWidget(m_tabela, 1);
     m_contagem = new QLabel;
     m_contagem->setObjectName(QStringLiteral("contagemImoveis"));
-    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(m_contagem);
 
     m_novoImovel = botao(QStringLiteral("Novo imóvel"));

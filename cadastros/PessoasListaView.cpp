@@ -106,7 +106,7 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     layout->addWidget(m_tabela, 1);
     m_contagem = new QLabel(this);
     m_contagem->setObjectName(QStringLiteral("contagemPessoas"));
-    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(m_contagem);
 
     m_botaoNova

@@ -169,7 +169,7 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     form2->addRow(QString(), m_confirmar);
     auto* spam
         = new QLabel(QStringLiteral("Não chegou? Confira a caixa de spam (lixo eletrônico)."));
-    spam->setStyleSheet(QStringLiteral("color: gray; font-size: small;"));
+    spam->setStyleSheet(QStringLiteral("color: palette(mid); font-size: small;"));
     spam->setWordWrap(true);
     form2->addRow(spam);
     m_grupo2->hide();

@@ -9,6 +9,7 @@
 #include "Imoveis.h"
 #include "Pessoas.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -284,7 +285,9 @@ void ContratosAbaContrato::mostrarImovel(qint64 idImovel)
         m_locador->clear();
         return;
     }
-    m_imovel->setText(Imoveis::descricao(idImovel) + QStringLiteral("<br><span style='color:gray'>")
+    m_imovel->setText(Imoveis::descricao(idImovel)
+        + QStringLiteral("<br><span style='color:%1'>")
+              .arg(QApplication::palette().color(QPalette::Mid).name())
         + Imoveis::enderecoCompleto(idImovel).toHtmlEscaped() + QStringLiteral("</span>"));
     const QString donos = Imoveis::proprietarios(idImovel);
     m_locador->setText(donos.isEmpty()

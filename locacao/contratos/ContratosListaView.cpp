@@ -85,7 +85,7 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     v->addWidget(m_tabela, 1);
     m_contagem = new QLabel(this);
     m_contagem->setObjectName(QStringLiteral("contagemContratos"));
-    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(m_contagem);
 
     const auto botao = [this](const QString& texto, const QString& dica) {

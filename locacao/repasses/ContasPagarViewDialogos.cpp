@@ -78,7 +78,7 @@ void ContasPagarView::editarConta(qint64 id)
     linhaFav->addWidget(escolherFavorecido);
     form->addRow(QStringLiteral("Favorecido:"), linhaFav);
     auto* dados = new QLabel(&d);
-    dados->setStyleSheet(QStringLiteral("color: gray;"));
+    dados->setStyleSheet(QStringLiteral("color: palette(mid);"));
     dados->setWordWrap(true);
     dados->setTextFormat(Qt::PlainText);
     form->addRow(QString(), dados);
