@@ -113,11 +113,11 @@ void CampoValor::mudar(qint64 c)
 {
     const qint64 antigo = centavos;
     setCentavos(c);
-    if (centavos == antigo)
-        return;
-    // Quem acompanha o que a pessoa digita (e não o que o programa põe) ouve textEdited.
+    // Quem acompanha o que a pessoa digita (e não o que o programa põe) ouve
+    // textEdited, mesmo quando o valor não muda (um "0" digitado sobre R$ 0,00).
     emit textEdited(text());
-    emit valueChanged(valor());
+    if (centavos != antigo)
+        emit valueChanged(valor());
 }
 
 bool CampoValor::tudoMarcado() const

@@ -238,10 +238,17 @@ private slots:
     {
         m_abrirDa = false;
         QString erro = QStringLiteral("intacto");
-        QVERIFY(
-            !ModelosDocumento::salvarEAbrir(QStringLiteral("a.pdf"), QByteArray("%PDF"), &erro));
-        QCOMPARE(erro, QStringLiteral("intacto"));
+        QString caminho;
+        QVERIFY(!ModelosDocumento::salvarEAbrir(
+            QStringLiteral("a.pdf"), QByteArray("%PDF"), &erro, &caminho));
         QCOMPARE(m_abertos.size(), 1);
+        // O motivo e o lugar do arquivo, que ficou gravado.
+        QCOMPARE(caminho, m_abertos.at(0));
+        QVERIFY(QFile::exists(caminho));
+        QVERIFY2(
+            erro.startsWith(QStringLiteral("Nenhum programa deste computador abriu o arquivo")),
+            qPrintable(erro));
+        QVERIFY(erro.endsWith(QDir::toNativeSeparators(caminho)));
     }
 
     void linkSimbolicoComoArquivoNaoEhSeguido()
