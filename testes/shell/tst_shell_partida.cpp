@@ -126,7 +126,7 @@ private slots:
         // O login ainda sem senha: o programa pede para criar o acesso, e o teste o cria.
         const Saida s
             = rodarPrograma({{QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1")},
-                {QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("ana:segredo")}});
+                {QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("ana:segredo-1")}});
         QVERIFY2(s.codigo == 0, qPrintable(s.erros));
         QCOMPARE(
             numero(QStringLiteral("SELECT COUNT(*) FROM atividades WHERE acao = 'entrou'")), 1);
