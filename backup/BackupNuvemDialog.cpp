@@ -4,7 +4,7 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "DbLocal.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -158,9 +158,9 @@ void BackupNuvemDialog::atualizarSituacao()
     }
     // Num computador da rede que não é o responsável, o backup é do responsável:
     // ligar aqui tiraria este computador do lugar dele na rede.
-    if (SyncRede::emRede() && !SyncRede::ehResponsavel()) {
+    if (PortaoDaRede::emRede() && !PortaoDaRede::ehResponsavel()) {
         rotuloSituacao->setText(
-            SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")).toHtmlEscaped());
+            PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")).toHtmlEscaped());
         botaoAtivar->hide();
         botaoAgora->hide();
         ajustarTamanho(false);

@@ -10,7 +10,7 @@
 #include "NfseCore.h"
 #include "NfseEmissor.h"
 #include "NfseViewDados.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -547,9 +547,9 @@ void NfseView::verNota()
 
 void NfseView::emitir()
 {
-    if (!SyncRede::ehResponsavelOuSozinho()) {
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
         Caixas::informar(
-            this, titulo, SyncRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
+            this, titulo, PortaoDaRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
         return;
     }
     const QList<qint64> ids = marcadas();

@@ -20,6 +20,7 @@
 #include "NfseCadastros.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
+#include "RedeNoPortao.h"
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
@@ -63,6 +64,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
 
 void registrarExtensoes()
 {
+    RedeNoPortao::registrar();
     Nfse::registrarNosCadastros();
     Chamados::registrarNosCadastros();
     Credito::registrarNosCadastros();

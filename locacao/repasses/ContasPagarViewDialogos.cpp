@@ -5,8 +5,8 @@
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "Pessoas.h"
+#include "PortaoDaRede.h"
 #include "Repasses.h"
-#include "SyncRede.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -325,9 +325,9 @@ void ContasPagarView::pagar()
 void ContasPagarView::criarContasDosRepasses()
 {
     const QString titulo = QStringLiteral("Repasses do mês");
-    if (!SyncRede::ehResponsavelOuSozinho()) {
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
         Caixas::informar(this, titulo,
-            SyncRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
+            PortaoDaRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
         return;
     }
     QDialog d(this);
