@@ -70,5 +70,8 @@ QList<Candidato> vendasParaEscolha(bool* ok = nullptr);
 
 // A ação "documento" da ficha e da lista de pessoas. No início do programa.
 void registrarNosCadastros();
+// O botão "Documento..." da lista e da ficha dos contratos
+// (DocumentosNosContratos.cpp).
+void registrarNosContratos();
 
 } // namespace DocumentosVindara

@@ -25,6 +25,7 @@
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
 #include "Versao.h"
+#include "Vistorias.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -74,6 +75,9 @@ void registrarExtensoes()
     RecebimentosLocal::registrarNosLancamentos();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    Anuncios::registrarNosContratos();
+    DocumentosVindara::registrarNosContratos();
+    Vistorias::registrarNosContratos();
     LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
     BackupNuvem::registrarNaRede();
     // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
