@@ -41,5 +41,8 @@ void registrarNosCadastros(const Envio& envio = enviar);
 // publicado, pergunta se pausa o anúncio e o manda por `envio`
 // (AnunciosNosContratos.cpp).
 void registrarNosContratos(const Envio& envio = enviar);
+// O que impede apagar uma pessoa ou um imóvel: os anúncios e os interessados
+// (AnunciosVerificacoes.cpp).
+void registrarVerificacoes();
 
 } // namespace Anuncios

@@ -24,6 +24,7 @@
 #include "RodaDoMouse.h"
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
+#include "Vendas.h"
 #include "Versao.h"
 #include "Vistorias.h"
 
@@ -76,10 +77,12 @@ void registrarExtensoes()
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
     Anuncios::registrarNosContratos();
+    Anuncios::registrarVerificacoes();
     DocumentosVindara::registrarNosContratos();
     Vistorias::registrarNosContratos();
     LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
     BackupNuvem::registrarNaRede();
+    Vendas::registrarExtensoes();
     // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
     MeuCadastroPaginas::definirGanchos({
         [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },
