@@ -730,12 +730,13 @@ void TesteFicha::semExtensoesRegistradas()
         {esc.imoveis[3]}));
     ContratosExtensoes::limparRegistros();
     ContratosView v;
-    initTestCase();
     QVERIFY(botao(&v, "Encerrar contrato"));
     for (QPushButton* b : v.findChildren<QPushButton*>())
         QVERIFY(b->text() != QLatin1String("Documento..."));
     preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
-    QVERIFY(v.salvar());
+    const bool salvou = v.salvar();
+    initTestCase();
+    QVERIFY(salvou);
     QVERIFY(caixas->pedidos.isEmpty());
 }
 
