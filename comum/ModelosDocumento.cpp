@@ -116,7 +116,13 @@ void criarModelo(const QString& nome, const QString& contexto, const QString& ht
     q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
                              "atualizado_em) VALUES (?, ?, ?, ?, ?, ?)"));
     const QString em = agora();
-    q.addBindValue(novoId(QStringLiteral("documento_modelos")));
+    // Nulo deixa o AUTOINCREMENT escolher; um id de fora do bloco não entra.
+    const QVariant id = novoId(QStringLiteral("documento_modelos"));
+    if (!id.isNull() && id.toLongLong() < 1) {
+        qWarning() << "[ModelosDocumento] sem número para o modelo padrão" << nome;
+        return;
+    }
+    q.addBindValue(id);
     q.addBindValue(naoNulo(nome));
     q.addBindValue(naoNulo(contexto));
     q.addBindValue(naoNulo(html));
