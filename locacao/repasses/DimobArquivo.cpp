@@ -262,13 +262,14 @@ Resultado gerarArquivo(
                     + QStringLiteral(": o imóvel não tem proprietário cadastrado (ficou de fora).");
             continue;
         }
-        double soma = 0;
+        // Em centésimos inteiros, com a folga de 0,01 para cima ou para baixo.
+        qint64 soma = 0;
         for (const Pessoa& p : proprietarios)
-            soma += p.percentual;
-        if (std::abs(soma - 100) > 0.01)
+            soma += Dinheiro::deReais(p.percentual);
+        if (std::abs(soma - 10000) > 1)
             r.avisos << rotulo
                     + QStringLiteral(": as partes dos proprietários somam %1%.")
-                          .arg(br.toString(soma, 'f', 2));
+                          .arg(br.toString(double(soma) / 100, 'f', 2));
 
         const QString numeroContrato = numeroDoContrato(idContrato);
         const auto repetido = numerosUsados.constFind(numeroContrato);

@@ -231,6 +231,21 @@ private slots:
         QTest::newRow("partes que não somam 100")
             << QStringList{"UPDATE imovel_proprietarios SET percentual = 60 WHERE id_pessoa = 3"}
             << QStringList{augusta + ": as partes dos proprietários somam 110,00%."} << 3;
+        // As partes em centésimos, com a folga de 0,01.
+        QTest::newRow("três partes de 33,33") << QStringList{
+            "UPDATE imovel_proprietarios SET percentual = 33.33 WHERE id_imovel = "
+            "12",
+            "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) VALUES "
+            "(12, 5, 33.33)"} << QStringList{} << 4;
+        QTest::newRow("50 e 49,99")
+            << QStringList{"UPDATE imovel_proprietarios SET percentual = 49.99 WHERE id_pessoa = 3"}
+            << QStringList{} << 3;
+        QTest::newRow("50 e 49,98")
+            << QStringList{"UPDATE imovel_proprietarios SET percentual = 49.98 WHERE id_pessoa = 3"}
+            << QStringList{augusta + ": as partes dos proprietários somam 99,98%."} << 3;
+        QTest::newRow("50 e 50,01")
+            << QStringList{"UPDATE imovel_proprietarios SET percentual = 50.01 WHERE id_pessoa = 3"}
+            << QStringList{} << 3;
         QTest::newRow("parte 0 conta como 100")
             << QStringList{"UPDATE imovel_proprietarios SET percentual = 0 WHERE id_imovel = 11"}
             << QStringList{} << 3;
