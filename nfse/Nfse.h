@@ -142,6 +142,13 @@ Config carregarConfig(qint64 chave);
 // `erro` recebe o texto do banco quando falha.
 bool salvarConfig(const Config& config, QString* erro = nullptr);
 
+// Um percentual como o leiaute da DPS pede: ponto decimal e duas casas
+// ("2,5" -> "2.50"). O que não é um número com até duas casas volta como
+// veio (sem os espaços), para a conferência recusar.
+QString percentualDoLeiaute(const QString& texto);
+// O mesmo com a vírgula, para mostrar num campo.
+QString percentualNaTela(const QString& texto);
+
 QString descricaoPadraoCondominio();
 QString descricaoPadraoTaxaAdministracao();
 QString descricaoPadraoIntermediacao();

@@ -4,10 +4,29 @@
 #include "Sql.h"
 #include "Transacao.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace Nfse {
+
+QString percentualDoLeiaute(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression numero(QStringLiteral("^[0-9]+(\\.[0-9]{0,2})?$"));
+    if (!numero.match(t).hasMatch())
+        return t;
+    const qsizetype ponto = t.indexOf(QLatin1Char('.'));
+    if (ponto < 0)
+        return t + QStringLiteral(".00");
+    return t + QString(2 - (t.size() - ponto - 1), QLatin1Char('0'));
+}
+
+QString percentualNaTela(const QString& texto)
+{
+    return percentualDoLeiaute(texto).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 namespace {
 
