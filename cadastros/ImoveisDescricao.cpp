@@ -14,10 +14,13 @@ QString montarDescricao(const QString& identificacao, const QString& tipo, const
     const QString nome = identificacao.isEmpty() ? nomeDoTipo(tipo) : identificacao;
     if (!nomeGrupo.isEmpty())
         return nome + QStringLiteral(" - ") + nomeGrupo;
+    // O endereço só entra com a rua: um número sozinho daria "Apto 1 - , 10".
+    if (endereco.trimmed().isEmpty())
+        return nome;
     QString onde = endereco;
     if (!nr.isEmpty())
         onde += QStringLiteral(", ") + nr;
-    return onde.isEmpty() ? nome : nome + QStringLiteral(" - ") + onde;
+    return nome + QStringLiteral(" - ") + onde;
 }
 
 namespace {
