@@ -280,6 +280,10 @@ private slots:
         parada.valor = 100;
         parada.ativo = false;
         QVERIFY(ContasPagar::salvarRecorrente(parada) > 0);
+        // O que ficou vazio grava '', o padrão da tabela, e não NULL.
+        QCOMPARE(Apoio::texto("SELECT desde IS NULL, ate IS NULL, desde, ate FROM "
+                              "contas_pagar_recorrentes WHERE descricao = 'Antiga'"),
+            QStringLiteral("0|0||"));
         const QList<ContasPagar::Recorrente> lista = ContasPagar::recorrentes();
         QCOMPARE(lista.size(), 2);
         QCOMPARE(lista[0].descricao, QStringLiteral("Aluguel do escritório"));
