@@ -244,7 +244,10 @@ Resultado gerarArquivo(
             r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
         const QString cep = digitos(c.cep);
         const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
-        if (cep.size() != 8 || codigoImovel.isEmpty() || c.uf.size() != 2)
+        // O CEP de zeros só vale para o exterior.
+        const bool cepDeZeros
+            = cep == QLatin1String("00000000") && c.uf.toUpper() != QLatin1String("EX");
+        if (cep.size() != 8 || cepDeZeros || codigoImovel.isEmpty() || c.uf.size() != 2)
             r.avisos << rotulo + QStringLiteral(": confira o CEP, a cidade e a UF do imóvel.");
 
         const Pessoa inquilino = inquilinos.value(idContrato);

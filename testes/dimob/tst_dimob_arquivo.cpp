@@ -228,6 +228,9 @@ private slots:
         QTest::newRow("CEP de 7 algarismos achado pelo nome ainda é aviso")
             << QStringList{"UPDATE imoveis SET cep = '8801510' WHERE id = 11"}
             << QStringList{sete + ": confira o CEP, a cidade e a UF do imóvel."} << 3;
+        QTest::newRow("CEP de zeros não vira exterior")
+            << QStringList{"UPDATE imoveis SET cep = '00000-000' WHERE id = 11"}
+            << QStringList{sete + ": confira o CEP, a cidade e a UF do imóvel."} << 3;
         QTest::newRow("partes que não somam 100")
             << QStringList{"UPDATE imovel_proprietarios SET percentual = 60 WHERE id_pessoa = 3"}
             << QStringList{augusta + ": as partes dos proprietários somam 110,00%."} << 3;
