@@ -57,6 +57,7 @@ struct Linha
     QString nome;
     QString documento; // só os dígitos
     QString tipoDocumento; // "CNPJ" com 14 dígitos, senão "CPF"
+    bool cnpjAlfanumerico = false; // o do cadastro é um CNPJ certo com letras
     QList<Cobranca> cobrancas;
     qint64 valor = 0; // centavos
     QList<qint64> lancamentos;
@@ -86,6 +87,8 @@ struct Linha
 qint64 idDaLinha(const Linha& linha);
 // "CNPJ" quando o documento tem 14 caracteres, senão "CPF".
 QString tipoDoDocumento(const QString& documento);
+// O documento do cadastro é um CNPJ alfanumérico com os dígitos certos.
+bool ehCnpjAlfanumerico(const QString& cadastro);
 
 // As notas do mês de um emissor, cada uma com a sua última linha guardada no
 // `ambiente` dado. Só lê.

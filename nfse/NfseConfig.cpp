@@ -1,4 +1,5 @@
 #include "CfgApp.h"
+#include "Fmt.h"
 #include "Nfse.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
@@ -7,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace Nfse {
 
@@ -189,6 +192,13 @@ qint64 idDaLinha(const Linha& linha)
 QString tipoDoDocumento(const QString& documento)
 {
     return documento.size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+}
+
+bool ehCnpjAlfanumerico(const QString& cadastro)
+{
+    const QString c = Fmt::soLetrasENumeros(cadastro);
+    return Fmt::cnpjValido(c)
+        && std::any_of(c.cbegin(), c.cend(), [](QChar x) { return x.isLetter(); });
 }
 
 Config carregarConfig(qint64 chave)

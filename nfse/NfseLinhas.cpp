@@ -220,6 +220,7 @@ QList<Linha> linhasDoCondominio(
         l.nome = q.value(4).toString();
         l.documento = OrvalisNfse::soDigitos(q.value(5).toString());
         l.tipoDocumento = tipoDoDocumento(l.documento);
+        l.cnpjAlfanumerico = ehCnpjAlfanumerico(q.value(5).toString());
         l.cep = OrvalisNfse::soDigitos(q.value(6).toString());
         l.logradouro = q.value(7).toString();
         l.numero = q.value(8).toString();
@@ -285,6 +286,10 @@ bool documentoValido(const Linha& linha)
 
 QString problemaDoDocumento(const Linha& linha)
 {
+    if (linha.cnpjAlfanumerico)
+        return QStringLiteral("O CNPJ de ") + linha.nome
+            + QStringLiteral(" é alfanumérico (com letras), e o leiaute nacional da NFS-e ainda "
+                             "não aceita CNPJ alfanumérico: não é erro de digitação.");
     return QStringLiteral("O CPF/CNPJ de ") + linha.nome
         + QStringLiteral(" está vazio ou inválido (cadastro de Pessoas).");
 }

@@ -350,6 +350,34 @@ private slots:
         }
     }
 
+    // O CNPJ alfanumérico certo não é dado como erro de digitação: o leiaute
+    // é que ainda não o aceita. Com o dígito errado, continua inválido.
+    void cnpjAlfanumericoDoTomador_data()
+    {
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("problema");
+        QTest::newRow("certo") << "12.ABC.345/01DE-35"
+                               << "O CNPJ de Érica Nunes é alfanumérico (com letras), e o leiaute "
+                                  "nacional da NFS-e ainda não aceita CNPJ alfanumérico: não é "
+                                  "erro de digitação.";
+        QTest::newRow("dígito errado")
+            << "12.ABC.345/01DE-36"
+            << "O CPF/CNPJ de Érica Nunes está vazio ou inválido (cadastro de Pessoas).";
+    }
+    void cnpjAlfanumericoDoTomador()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QString, problema);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montarCondominio());
+        QVERIFY(sql(QStringLiteral("UPDATE pessoas SET cpf_cnpj = '%1' WHERE id = 2").arg(cnpj)));
+        QVERIFY(sql(lanc(1, 102, "condominio", "", "300", "2026-03-10")));
+        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
+        QCOMPARE(lidas.size(), 1);
+        QCOMPARE(Nfse::validarLinha(lidas.first()), problema);
+    }
+
     void taxasEAlugueis_data()
     {
         QTest::addColumn<qint64>("chave");
