@@ -1,3 +1,4 @@
+#include "Condominio.h"
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
@@ -194,6 +195,8 @@ QList<Linha> linhasDoCondominio(
             v << soCota;
         return v;
     };
+    // Quem paga pela mesma regra da tela de cotas e da geração do mês: o
+    // responsável escolhido, senão o inquilino, senão o dono.
     QList<Linha> linhas;
     QSqlQuery q;
     if (!Sql::executar(q,
@@ -205,8 +208,10 @@ QList<Linha> linhasDoCondominio(
                 "CASE WHEN i.complemento <> '' THEN i.complemento ELSE i.identificacao END, "
                 "CASE WHEN i.bairro <> '' THEN i.bairro ELSE g.bairro END, "
                 "i.inscricao_iptu FROM cotas c JOIN imoveis i ON i.id = c.id_imovel "
-                "JOIN grupos g ON g.id = i.id_grupo LEFT JOIN pessoas p ON p.id = c.id_responsavel "
+                "JOIN grupos g ON g.id = i.id_grupo LEFT JOIN pessoas p ON p.id = %1 "
                 "WHERE g.id = ?")
+                    .arg(Condominio::sqlPagador(
+                        QStringLiteral("i.id"), QStringLiteral("c.id_responsavel")))
                 + filtro + QStringLiteral(" ORDER BY i.identificacao"),
             com({grupo})))
         return linhas;

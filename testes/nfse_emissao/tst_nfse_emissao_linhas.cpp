@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "Condominio.h"
 #include "Dinheiro.h"
 #include "Nfse.h"
 
@@ -376,6 +377,29 @@ private slots:
         const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
         QCOMPARE(lidas.size(), 1);
         QCOMPARE(Nfse::validarLinha(lidas.first()), problema);
+    }
+
+    // A unidade alugada sem responsável escolhido: a nota vai para o inquilino,
+    // o mesmo "Automático" da tela de cotas e da geração do mês.
+    void quemPagaComoNaTelaDeCotas()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montarCondominio());
+        QVERIFY(sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (4, 'Tina Reis', "
+                    "'111.444.777-35')"));
+        QVERIFY(sql("INSERT INTO contratos (id, id_imovel, situacao) VALUES (60, 53, 'ativo')"));
+        QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (60, 4, "
+                    "'locatario')"));
+        QVERIFY(sql(lanc(1, 103, "condominio", "", "300", "2026-03-10")));
+        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
+        QCOMPARE(lidas.size(), 1);
+        bool ok = false;
+        QCOMPARE(lidas.first().idPessoa, Condominio::pagador(53, 0, &ok));
+        QVERIFY(ok);
+        QCOMPARE(lidas.first().idPessoa, qint64(4));
+        QCOMPARE(lidas.first().nome, QStringLiteral("Tina Reis"));
+        QCOMPARE(Nfse::validarLinha(lidas.first()), QString());
     }
 
     void taxasEAlugueis_data()
