@@ -2,6 +2,7 @@
 #include "Dimob.h"
 #include "Dinheiro.h"
 #include "Fmt.h"
+#include "Imoveis.h"
 #include "InformeIrSql.h"
 #include "Sql.h"
 
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QSet>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -19,6 +21,20 @@
 namespace Dimob {
 
 namespace {
+
+// As partes do endereço com os nomes das colunas que enderecoDoImovel lê.
+QSqlRecord registro(const Imoveis::Endereco& e)
+{
+    QSqlRecord r;
+    const std::pair<const char*, QString> campos[] = {{"endereco", e.endereco}, {"nr", e.nr},
+        {"complemento", e.complemento}, {"bairro", e.bairro}};
+    for (const auto& [nome, valor] : campos) {
+        QSqlField f(QLatin1String(nome), QMetaType(QMetaType::QString));
+        f.setValue(valor);
+        r.append(f);
+    }
+    return r;
+}
 
 const QString crlf = QStringLiteral("\r\n");
 
@@ -109,6 +125,25 @@ bool lerAno(int ano, Ano* a, QString* erro)
         c.cidade = q.value(9).toString();
         c.uf = q.value(10).toString().toUpper();
         contratos.insert(q.value(0).toLongLong(), c);
+    }
+    // O endereço resolvido como nos documentos: a unidade com o "mesmo endereço
+    // do prédio" sai com a rua, o CEP, a cidade e a UF do condomínio.
+    QList<qint64> idsImoveis;
+    for (const ContratoDoAno& c : std::as_const(contratos))
+        idsImoveis << c.idImovel;
+    bool lidos = false;
+    const QHash<qint64, Imoveis::Endereco> resolvidos
+        = Imoveis::enderecos(idsImoveis, &lidos, erro);
+    if (!lidos)
+        return false;
+    for (ContratoDoAno& c : contratos) {
+        const auto e = resolvidos.constFind(c.idImovel);
+        if (e == resolvidos.cend())
+            continue;
+        c.endereco = enderecoDoImovel(registro(*e));
+        c.cep = e->cep;
+        c.cidade = e->cidade;
+        c.uf = e->uf.toUpper();
     }
 
     if (!Sql::executar(q,

@@ -54,6 +54,26 @@ private slots:
         QCOMPARE(r.conteudo, esperado);
     }
 
+    // A unidade com o "mesmo endereço do prédio / condomínio" sai com o endereço
+    // do condomínio, como na fatura e no contrato: o mesmo arquivo de antes.
+    void unidadeComOEnderecoDoCondominio()
+    {
+        QVERIFY(Apoio::sql("INSERT INTO grupos (id, tipo, nome, endereco, nr, bairro, cep, "
+                           "cidade, uf) VALUES (20, 'condominio', 'Residencial Mar', 'Av. "
+                           "Beira-Mar Norte', '2000', 'Centro', '88015-100', 'Florianópolis', "
+                           "'SC')"));
+        QVERIFY(Apoio::sql("UPDATE imoveis SET id_grupo = 20, endereco = '', nr = '', bairro = "
+                           "'', cep = '', cidade = '', uf = '' WHERE id = 11"));
+        const Dimob::Resultado r
+            = Dimob::gerarArquivo(2024, EscritorioDimob::cpfResponsavel, false, QString());
+        QCOMPARE(r.erros, QStringList());
+        QCOMPARE(r.avisos, QStringList());
+        const QList<QByteArray> a = registros(r.conteudo), b = registros(referencia());
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i)
+            QCOMPARE(a.at(i), b.at(i));
+    }
+
     void leiaute()
     {
         const Dimob::Resultado r
