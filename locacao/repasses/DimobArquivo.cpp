@@ -4,6 +4,7 @@
 #include "Fmt.h"
 #include "Imoveis.h"
 #include "InformeIrSql.h"
+#include "Repasses.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -42,6 +43,7 @@ struct Pessoa
 {
     QString nome, documento;
     double percentual = 100;
+    qint64 id = 0;
 };
 
 struct ContratoDoAno
@@ -163,7 +165,7 @@ bool lerAno(int ano, Ano* a, QString* erro)
     for (const ContratoDoAno& c : std::as_const(contratos))
         imoveis.insert(c.idImovel);
     if (!Sql::executar(q,
-            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual FROM "
+            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual, p.id FROM "
                            "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa WHERE "
                            "ip.id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
                            "ip.id_imovel, p.nome"),
@@ -171,8 +173,8 @@ bool lerAno(int ano, Ano* a, QString* erro)
         return false;
     while (q.next()) {
         const double pct = q.value(3).toDouble();
-        donos[q.value(0).toLongLong()].append(
-            {q.value(1).toString(), q.value(2).toString(), pct > 0 ? pct : 100});
+        donos[q.value(0).toLongLong()].append({q.value(1).toString(), q.value(2).toString(),
+            pct > 0 ? pct : 100, q.value(4).toLongLong()});
     }
 
     return true;
@@ -265,6 +267,9 @@ Resultado gerarArquivo(
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
     int sequencia = 0;
+    // A comissão de cada mês é o que o repasse reteve (administração e
+    // intermediação), como no repasse e no informe do IR.
+    const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano);
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const qint64 idContrato = it.key();
         const auto achou = contratos.constFind(idContrato);
@@ -327,7 +332,8 @@ Resultado gerarArquivo(
             QString meses;
             for (int m = 1; m <= 12; ++m) {
                 const qint64 aluguel = parte(it.value().value(m), dono.percentual);
-                meses += valor(aluguel) + valor(parte(aluguel, c.taxa)) + valor(0);
+                meses += valor(aluguel)
+                    + valor(retido.value(Repasses::chaveRetido(idContrato, dono.id, m))) + valor(0);
             }
             saida += QStringLiteral("R02") + cnpjCampo + textoAno
                 + numero(QString::number(++sequencia), 7) + documento(dono.documento)
