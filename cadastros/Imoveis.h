@@ -126,6 +126,9 @@ QList<GrupoResumido> grupos(bool soAtivos, qint64 manter, bool* ok, QString* err
 QList<QPair<qint64, bool>> avulsos(bool* ok, QString* erro = nullptr);
 // O tipo do grupo ("predio", "condominio", "loteamento"); vazio sem grupo.
 QString tipoDoGrupo(qint64 idGrupo);
+// O tipo de unidade que o grupo mais tem ("apartamento" num condomínio ainda
+// vazio); vazio sem grupo ou quando a leitura falha.
+QString tipoDeUnidadeDoGrupo(qint64 idGrupo);
 // O grupo do imóvel; 0 sem grupo (ou sem o imóvel).
 qint64 grupoDoImovel(qint64 idImovel);
 

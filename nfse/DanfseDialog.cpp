@@ -134,11 +134,11 @@ void DanfseDialog::abrirPdf()
 {
     // A pasta particular do usuário e o arquivo novo de cada vez (nenhum link
     // seguido) ficam com o salvarEAbrir dos documentos.
-    QString erro;
+    QString erro, caminho;
     if (!garantirPdf()
-        || !ModelosDocumento::salvarEAbrir(Danfse::nomeArquivo(m_dados), m_pdf, &erro))
-        Caixas::alertar(this, QStringLiteral("Nota fiscal"),
-            QStringLiteral("Não foi possível abrir o PDF.\n") + erro);
+        || !ModelosDocumento::salvarEAbrir(Danfse::nomeArquivo(m_dados), m_pdf, &erro, &caminho))
+        Caixas::alertarArquivo(this, QStringLiteral("Nota fiscal"),
+            QStringLiteral("Não foi possível abrir o PDF.\n") + erro, caminho);
 }
 
 void DanfseDialog::salvarPdf()

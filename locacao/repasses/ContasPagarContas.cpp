@@ -327,6 +327,8 @@ QString dadosParaPagar(qint64 idPessoa, QString* chavePix)
     QStringList partes;
     if (!v(1).isEmpty()) {
         static const QList<Par> tipos = {{QStringLiteral("cpf_cnpj"), QStringLiteral("CPF/CNPJ")},
+            {QStringLiteral("cpf"), QStringLiteral("CPF")},
+            {QStringLiteral("cnpj"), QStringLiteral("CNPJ")},
             {QStringLiteral("celular"), QStringLiteral("celular")},
             {QStringLiteral("email"), QStringLiteral("e-mail")},
             {QStringLiteral("aleatoria"), QStringLiteral("chave aleatória")}};
