@@ -9,12 +9,12 @@ void registrarVerificacoes()
     const QString pessoa = QStringLiteral("pessoa");
     Referencias::registrarVerificacao(pessoa,
         {QStringLiteral("SELECT COUNT(*) FROM anuncios WHERE id_corretor = ?"),
-            QStringLiteral("é a corretora de um anúncio"),
+            QStringLiteral("é corretor(a) de um anúncio"),
             QStringLiteral("SELECT DISTINCT id_corretor FROM anuncios")});
     Referencias::registrarVerificacao(pessoa,
         {QStringLiteral(
              "SELECT COUNT(*) FROM crm_interessados WHERE id_corretor = ? OR id_pessoa = ?"),
-            QStringLiteral("está em Interessados (corretora ou cadastrada de lá)"),
+            QStringLiteral("está em Interessados (como corretor(a) ou cadastro de lá)"),
             QStringLiteral("SELECT id_corretor FROM crm_interessados UNION SELECT id_pessoa FROM "
                            "crm_interessados")});
     const QString imovel = QStringLiteral("imovel");

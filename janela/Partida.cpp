@@ -22,6 +22,7 @@
 #include "RecebimentosVindara.h"
 #include "RedeNoPortao.h"
 #include "RodaDoMouse.h"
+#include "Temas.h"
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
 #include "Vendas.h"
@@ -49,6 +50,8 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
 {
     QApplication::setApplicationName(QStringLiteral("Vindara"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // As cores do tema padrão já no login e no primeiro acesso (dicas legíveis).
+    QApplication::setPalette(Temas::paleta(Temas::padrao()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/images/app_icon.png")));
 
     app.installEventFilter(new RodaDoMouse(&app));

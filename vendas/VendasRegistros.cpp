@@ -99,7 +99,7 @@ void registrarExtensoes()
     // Quem comprou ou intermediou uma venda, e o imóvel vendido, não se apagam.
     Referencias::registrarVerificacao(QStringLiteral("pessoa"),
         {QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id_comprador = ? OR id_corretor = ?"),
-            QStringLiteral("está numa venda (compradora ou corretora)"),
+            QStringLiteral("está numa venda (como comprador(a) ou corretor(a))"),
             QStringLiteral(
                 "SELECT id_comprador FROM vendas UNION SELECT id_corretor FROM vendas")});
     Referencias::registrarVerificacao(QStringLiteral("imovel"),
