@@ -3,6 +3,7 @@
 #include "ApiHttp.h"
 #include "BackupNuvem.h"
 #include "Caixas.h"
+#include "CofreToken.h"
 #include "DbLocal.h"
 #include "PortaoDaRede.h"
 
@@ -148,9 +149,9 @@ void BackupNuvemDialog::atualizarSituacao()
 {
     if (ApiHttp::tokenApi().isEmpty()) {
         rotuloSituacao->setText(
-            QStringLiteral("O backup na nuvem precisa do acesso da imobiliária ao "
-                           "serviço do Vindara, que vem do cadastro (Configurações → "
-                           "Imobiliária)."));
+            QStringLiteral("O backup na nuvem precisa do acesso da imobiliária ao serviço do "
+                           "Vindara, e este computador ainda não o tem. ")
+            + CofreToken::ondeObterAcesso());
         botaoAtivar->hide();
         botaoAgora->hide();
         ajustarTamanho(false);

@@ -16,6 +16,7 @@
 #include "LancamentosServicos.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
+#include "MeuCadastro.h"
 #include "MeuCadastroPaginas.h"
 #include "NfseCadastros.h"
 #include "RecebimentosLocal.h"
@@ -158,6 +159,8 @@ int abrirBancoEEntrar()
 
     CofreToken::configurar(
         QStringLiteral("Vindara"), DbLocal::pastaDados(), carregarTokenDoBanco, salvarTokenNoBanco);
+    if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
+        qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
     RecebimentosVindara::configurar();
     DocumentosVindara::configurar();
     if (restaurou) {

@@ -124,7 +124,7 @@ QByteArray SyncRede::chaveDosDados()
 QString SyncRede::faltaParaLigar()
 {
     if (chaveDosDados().isEmpty())
-        return QStringLiteral("Ligue antes o backup na nuvem (Configurações → Sistema): a chave "
+        return QStringLiteral("Ligue antes o backup na nuvem (Configurações → Segurança): a chave "
                               "dele é a chave que protege os dados da rede, e é com a recuperação "
                               "do backup que os outros computadores entram.");
     return QString();
