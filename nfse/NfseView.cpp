@@ -444,6 +444,7 @@ void NfseView::atualizar()
     m_tabela->setUpdatesEnabled(true);
     for (int c : {1, 3, 5, 6})
         Colunas::ajustarPelosMaisCompridos(m_tabela, c);
+    Colunas::caberInteiras(m_tabela, {5, 6});
     if (!linhas.isEmpty()) {
         // Uma linha de texto em cada célula: a altura da primeira linha serve
         // para todas, com a de cada situação (os símbolos vêm de outra fonte).

@@ -157,6 +157,7 @@ void LancamentosView::atualizarCandidatos()
         ++linha;
     }
     Colunas::restaurar(g->tabela);
+    Colunas::caberInteiras(g->tabela, {4});
     atualizarTotalMarcados();
     g->tabela->blockSignals(antes);
 }
