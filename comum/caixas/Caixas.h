@@ -36,6 +36,10 @@ int mostrar(QWidget* pai, const Pedido& p);
 void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto);
 void informar(QWidget* pai, const QString& titulo, const QString& texto);
 void alertar(QWidget* pai, const QString& titulo, const QString& texto);
+// Um aviso com OK que não segura quem chama: a caixa abre, o laço de eventos
+// segue e ela some ao fechar. `modal` bloqueia só a janela de trás.
+void abrirAviso(
+    QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto, bool modal);
 // Sim / Não: true para Sim. O Enter fica no Não, a menos que `padraoSim`.
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim = false);
 
