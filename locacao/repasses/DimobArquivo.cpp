@@ -3,6 +3,7 @@
 #include "Dinheiro.h"
 #include "Fmt.h"
 #include "InformeIrSql.h"
+#include "LinhaDoEscritorio.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -147,8 +148,7 @@ bool lerAno(int ano, Ano* a, QString* erro)
 
 qint64 parte(qint64 centavos, double percentual)
 {
-    // O percentual em centésimos, inteiro: a conta fica exata até o meio centavo.
-    return Dinheiro::proporcional(centavos, Dinheiro::deReais(percentual), 10000);
+    return Dinheiro::percentual(centavos, percentual);
 }
 
 QString enderecoDoImovel(const QSqlRecord& linha)
@@ -174,8 +174,8 @@ Resultado gerarArquivo(
     bool ok = false;
     QString erro;
     const QList<QSqlRecord> cadastro = Sql::linhas(
-        QStringLiteral("SELECT tipo_pessoa, nome, cpf_cnpj, endereco, nr, complemento, bairro, "
-                       "cep, cidade, uf FROM meu_cadastro ORDER BY id LIMIT 1"),
+        LinhaDoEscritorio::sqlLer(QStringLiteral("tipo_pessoa, nome, cpf_cnpj, endereco, nr, "
+                                                 "complemento, bairro, cep, cidade, uf")),
         {}, &ok, &erro);
     if (!ok) {
         r.erros << QStringLiteral("Não foi possível ler o Meu Cadastro: ") + erro;
