@@ -1,8 +1,7 @@
 #include "CampoValor.h"
 
 #include "Fmt.h"
-
-#include <QLocale>
+#include "Texto.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ void CampoValor::setCentavos(qint64 c)
 {
     // Nunca negativo: o campo só sabe mostrar e digitar valores positivos.
     centavos = qMax<qint64>(c, 0);
-    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    const QString texto = QStringLiteral("R$ ") + br.toString(centavos / 100.0, 'f', 2);
+    const QString texto = Texto::dinheiro(centavos);
     const bool antes = blockSignals(true);
     setText(texto);
     setCursorPosition(int(texto.size()));

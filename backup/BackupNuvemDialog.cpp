@@ -4,7 +4,9 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "DbLocal.h"
+#include "Dinheiro.h"
 #include "SyncRede.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +37,11 @@ const QString kTrocar = QStringLiteral("Trocar plano");
 
 QString textoPreco(const QString& decimal)
 {
-    return QStringLiteral("R$ ") + QString(decimal).replace(QLatin1Char('.'), QLatin1Char(','));
+    bool lido = false;
+    const qint64 centavos = Dinheiro::deSql(decimal, &lido);
+    return lido
+        ? Texto::dinheiro(centavos)
+        : QStringLiteral("R$ ") + QString(decimal).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString textoProximoPreco(const QJsonObject& plano)
@@ -50,13 +56,8 @@ QString textoProximoPreco(const QJsonObject& plano)
     const QString aPartir = proximo.value(QStringLiteral("a_partir")).toString();
     const QDate mes
         = QDate::fromString(aPartir + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-    static const QStringList meses
-        = {QStringLiteral("janeiro"), QStringLiteral("fevereiro"), QStringLiteral("março"),
-            QStringLiteral("abril"), QStringLiteral("maio"), QStringLiteral("junho"),
-            QStringLiteral("julho"), QStringLiteral("agosto"), QStringLiteral("setembro"),
-            QStringLiteral("outubro"), QStringLiteral("novembro"), QStringLiteral("dezembro")};
     const QString quando = mes.isValid()
-        ? meses.at(mes.month() - 1) + QLatin1Char('/') + QString::number(mes.year())
+        ? Texto::nomeDoMes(mes.month()) + QLatin1Char('/') + QString::number(mes.year())
         : aPartir;
     return QStringLiteral("a partir de %1: %2").arg(quando, valor);
 }

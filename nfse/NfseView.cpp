@@ -1,5 +1,6 @@
 #include "NfseView.h"
 #include "TelaBase.h"
+#include "Texto.h"
 
 #include "Caixas.h"
 #include "Colunas.h"
@@ -30,10 +31,9 @@ namespace {
 const QString titulo = QStringLiteral("Nota fiscal");
 const QColor corTexto = QColor(QStringLiteral("#b08900"));
 
-// "R$ 1.234,56" no locale padrão.
 QString reais(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + QLocale().toString(centavos / 100.0, 'f', 2);
+    return Texto::dinheiro(centavos);
 }
 
 // O número com a palavra no singular só para 1.

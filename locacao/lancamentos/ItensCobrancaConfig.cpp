@@ -2,7 +2,7 @@
 
 #include "Caixas.h"
 #include "Colunas.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -177,7 +177,7 @@ void ItensCobrancaConfig::editarItem(bool novo)
         form->addRow(sistema);
     }
     layout->addLayout(form);
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, QStringLiteral("Salvar"));
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, QStringLiteral("Salvar"));
     layout->addWidget(caixa);
     connect(caixa, &QDialogButtonBox::accepted, &dialogo, [&] {
         ItemCobranca gravar = item;

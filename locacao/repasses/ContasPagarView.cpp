@@ -5,7 +5,7 @@
 #include "Colunas.h"
 #include "Lancamentos.h"
 #include "Repasses.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 ContasPagarView::ContasPagarView(QWidget* pai)
     : TelaBase(pai)

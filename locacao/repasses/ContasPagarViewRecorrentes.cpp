@@ -5,7 +5,7 @@
 #include "Lancamentos.h"
 #include "Pessoas.h"
 #include "Repasses.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -22,7 +22,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 void ContasPagarView::gerenciarRecorrentes()
 {

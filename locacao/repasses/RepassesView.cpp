@@ -5,7 +5,7 @@
 #include "Colunas.h"
 #include "Lancamentos.h"
 #include "RepassesModelo.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 RepassesView::RepassesView(QWidget* parent)
     : TelaBase(parent)

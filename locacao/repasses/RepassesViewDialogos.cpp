@@ -4,7 +4,7 @@
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,7 +19,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 namespace {
 
