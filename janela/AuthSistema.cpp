@@ -145,6 +145,10 @@ bool definirLoginESenha(const QString& login, const QString& senha, QString* err
         escrever(erro, QStringLiteral("A senha não pode ficar em branco."));
         return false;
     }
+    if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senha); !curta.isEmpty()) {
+        escrever(erro, curta);
+        return false;
+    }
     const QString hash = OrvalisUsuarios::gerarHash(senha);
     if (hash.isEmpty()) {
         escrever(erro, QStringLiteral("Memória insuficiente para gerar o hash da senha."));

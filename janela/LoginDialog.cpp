@@ -4,6 +4,7 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "EntrarRedeDialog.h"
+#include "OrvalisUsuarios.h"
 #include "RecuperacaoDialog.h"
 #include "SenhaDesktopDialog.h"
 #include "SyncRede.h"
@@ -160,6 +161,11 @@ void LoginDialog::aceitar()
             return;
         }
         Caixas::alertar(this, QStringLiteral("Não foi possível entrar"), erro);
+        return;
+    }
+    if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senha); !curta.isEmpty()) {
+        Caixas::alertar(this, QStringLiteral("Senha curta"), curta);
+        m_senha->setFocus();
         return;
     }
     if (m_confirmacao->text() != senha) {

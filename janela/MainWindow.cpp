@@ -29,6 +29,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -80,6 +81,17 @@ MainWindow::MainWindow(QWidget* parent)
     atualizarMenuCondominio();
     mostrarInicio();
     iniciarTarefas();
+}
+
+void MainWindow::abrirNaTela()
+{
+    const QScreen* tela = screen();
+    const QRect livre = tela ? tela->availableGeometry() : QRect();
+    if (livre.isValid() && (livre.width() <= 1366 || livre.height() < 760)) {
+        showMaximized();
+        return;
+    }
+    show();
 }
 
 void MainWindow::montarBarraDeStatus()
@@ -294,9 +306,7 @@ QString MainWindow::textoEventosDaRede(const QStringList& avisos)
 
 QColor MainWindow::misturarCores(const QColor& a, const QColor& b, double t)
 {
-    return QColor::fromRgbF(float(b.redF() * (1 - t) + a.redF() * t),
-        float(b.greenF() * (1 - t) + a.greenF() * t), float(b.blueF() * (1 - t) + a.blueF() * t),
-        1.0f);
+    return Temas::misturar(a, b, t);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* evento)

@@ -33,6 +33,9 @@ public:
     ~MainWindow() override;
 
     // --- Construção e barra de status (MainWindow.cpp) ---
+    // Mostra a janela: maximizada numa tela de até 1366 de largura ou que não
+    // caiba 1200 × 760; senão nesse tamanho, centrada.
+    void abrirNaTela();
     void atualizarIdSistema();
     void avisarPixRecebidos(int quantidade, bool algumaDeTeste, const QStringList& detalhes);
     static QColor misturarCores(const QColor& a, const QColor& b, double t);

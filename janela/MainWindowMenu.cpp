@@ -6,10 +6,12 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -78,6 +80,13 @@ QString nomeCurto(const QString& nome)
         {QStringLiteral("Nota fiscal"), QStringLiteral("NFS-e")},
     };
     return curtos.value(nome, nome);
+}
+
+// Numa tela baixa (768), o menu inteiro cabe sem rolar: itens mais juntos.
+bool menuCompacto(const QWidget* w)
+{
+    const QScreen* tela = w->screen();
+    return tela && tela->availableGeometry().height() < 900;
 }
 
 QString primeiraSecaoConfig()
@@ -167,20 +176,23 @@ void MainWindow::montarMenu()
                 layout->addWidget(linha);
                 auto* b = new QToolButton(conteudo);
                 b->setAutoRaise(true);
-                b->setStyleSheet(
-                    QStringLiteral("QToolButton { color: gray; border: none; padding: 2px 4px; }"));
+                b->setStyleSheet(QStringLiteral(
+                    "QToolButton { color: palette(mid); border: none; padding: 2px 4px; }"));
                 botaoSecao = b;
             } else {
-                layout->addSpacing(10);
+                layout->addSpacing(menuCompacto(this) ? 3 : 10);
                 linha->setFrameShape(QFrame::HLine);
                 linha->setFixedHeight(1);
                 layout->addWidget(linha);
                 auto* b = new QPushButton(conteudo);
                 b->setFlat(true);
                 b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-                b->setStyleSheet(QStringLiteral(
-                    "QPushButton { color: gray; border: none; text-align: left; padding: 6px 0 "
-                    "2px 10px; }QPushButton:hover { color: palette(text); }"));
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton { color: palette(mid); border: none; text-align: "
+                                   "left; padding: %1 0 "
+                                   "%2 10px; }QPushButton:hover { color: palette(text); }")
+                        .arg(menuCompacto(this) ? QStringLiteral("2px") : QStringLiteral("6px"),
+                            menuCompacto(this) ? QStringLiteral("0") : QStringLiteral("2px")));
                 botaoSecao = b;
             }
             layout->addWidget(botaoSecao);
@@ -421,7 +433,21 @@ void MainWindow::aplicarEstiloMenu()
                 "600; }")
                 .arg(cor,
                     ferramenta ? QStringLiteral("QToolButton") : QStringLiteral("QPushButton"),
-                    ferramenta ? QStringLiteral("4px 6px") : QStringLiteral("8px 10px")));
+                    ferramenta               ? QStringLiteral("4px 6px")
+                        : menuCompacto(this) ? QStringLiteral("4px 10px")
+                                             : QStringLiteral("8px 10px")));
+    }
+    // Na coluna, o item marcado (em negrito) cabe inteiro: a largura vem do maior nome.
+    if (areaMenu && areaMenu->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+        int maior = 0;
+        for (QAbstractButton* b : botoesMenu) {
+            QFont negrito = b->font();
+            negrito.setWeight(QFont::DemiBold);
+            maior = std::max(
+                maior, QFontMetrics(negrito).horizontalAdvance(b->text()) + b->iconSize().width());
+        }
+        // 20 do recuo do botão, 8 entre o ícone e o nome, 16 das margens, 8 de folga.
+        areaMenu->setFixedWidth(std::max(210, maior + 20 + 8 + 16 + 8));
     }
     for (QAbstractButton* b : botoesSecoesConfig) {
         b->setStyleSheet(QStringLiteral(

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -180,8 +181,15 @@ void MainWindow::mostrarTela(QWidget* tela)
     telaAtual = qobject_cast<TelaBase*>(tela);
     if (!tela)
         return;
-    tela->setParent(areaConteudo);
-    layoutConteudo->addWidget(tela);
+    // A tela rola dentro da área: uma tabela larga nunca alarga a janela.
+    auto* rolagem = new QScrollArea(areaConteudo);
+    rolagem->setObjectName(QStringLiteral("rolagemTela"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setStyleSheet(QStringLiteral("QScrollArea#rolagemTela { background: transparent; }"));
+    rolagem->viewport()->setAutoFillBackground(false);
+    rolagem->setWidget(tela);
+    layoutConteudo->addWidget(rolagem);
 
     const QString codigo = Usuarios::telaDoMenu(nomeTelaAtual);
     if (!codigo.isEmpty()) {

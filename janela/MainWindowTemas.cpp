@@ -26,31 +26,8 @@ void MainWindow::aplicarTema(const QString& id)
     const QColor texto(Temas::cor(id, QStringLiteral("texto")));
     const QColor fundo(Temas::cor(id, QStringLiteral("fundo_principal")));
     const QColor fundoWidget(Temas::cor(id, QStringLiteral("fundo_widget")));
-    const QColor botao(Temas::cor(id, QStringLiteral("botao_primario")));
-    const QColor letraBotao(Temas::cor(id, QStringLiteral("botao_primario_letra")));
-    const QColor link(Temas::cor(id, QStringLiteral("link")));
     const QColor apagado = misturarCores(texto, fundo, 0.6);
-
-    QPalette p;
-    p.setColor(QPalette::Window, fundo);
-    p.setColor(QPalette::WindowText, texto);
-    p.setColor(QPalette::Base, fundoWidget);
-    p.setColor(QPalette::AlternateBase, fundo);
-    p.setColor(QPalette::Text, texto);
-    p.setColor(QPalette::Button, botao);
-    p.setColor(QPalette::ButtonText, letraBotao);
-    p.setColor(QPalette::Highlight, QColor(Temas::cor(id, QStringLiteral("botao_secundario"))));
-    p.setColor(QPalette::HighlightedText, letraBotao);
-    p.setColor(QPalette::PlaceholderText, misturarCores(texto, fundoWidget, 0.5));
-    p.setColor(QPalette::Link, link);
-    p.setColor(QPalette::LinkVisited, link);
-    p.setColor(QPalette::Disabled, QPalette::Button, misturarCores(botao, fundo, 0.35));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, misturarCores(letraBotao, fundo, 0.45));
-    p.setColor(QPalette::Disabled, QPalette::Text, apagado);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, apagado);
-    p.setColor(QPalette::Mid, misturarCores(texto, fundo, 0.55));
-    p.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#2b2b2b")));
-    p.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#f0f0f0")));
+    const QPalette p = Temas::paleta(id);
     QApplication::setPalette(p);
 
     if (!fonteInicial())

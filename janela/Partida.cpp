@@ -22,6 +22,7 @@
 #include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
 #include "RodaDoMouse.h"
+#include "Temas.h"
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
 #include "Versao.h"
@@ -47,6 +48,8 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
 {
     QApplication::setApplicationName(QStringLiteral("Vindara"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // As cores do tema padrão já no login e no primeiro acesso (dicas legíveis).
+    QApplication::setPalette(Temas::paleta(Temas::padrao()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/images/app_icon.png")));
 
     app.installEventFilter(new RodaDoMouse(&app));

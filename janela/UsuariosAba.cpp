@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "FichaDialog.h"
+#include "TeclaEnter.h"
 #include "UsuarioFicha.h"
 #include "Usuarios.h"
 
@@ -98,6 +99,7 @@ UsuariosAba::UsuariosAba(QWidget* parent)
     connect(m_novo, &QPushButton::clicked, this, [this] { abrirFicha(0, true); });
     connect(m_exibir, &QPushButton::clicked, this, [this] { abrirFicha(idSelecionado(), false); });
     connect(m_alterar, &QPushButton::clicked, this, [this] { abrirFicha(idSelecionado(), true); });
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this,
         [this] { abrirFicha(idSelecionado(), false); });
     connect(m_desativar, &QPushButton::clicked, this, &UsuariosAba::ativarOuDesativar);

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         return saida;
 
     MainWindow janela;
-    janela.show();
+    janela.abrirNaTela();
     Partida::sairAoMostrarNosTestes(app);
     return app.exec();
 }

@@ -40,6 +40,10 @@ void alertar(QWidget* pai, const QString& titulo, const QString& texto);
 // segue e ela some ao fechar. `modal` bloqueia só a janela de trás.
 void abrirAviso(
     QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto, bool modal);
+// Um aviso sobre um arquivo gravado que não abriu: OK e "Abrir a pasta", que
+// abre a pasta do `caminho` no gerenciador de arquivos. Sem caminho, só OK.
+void alertarArquivo(
+    QWidget* pai, const QString& titulo, const QString& texto, const QString& caminho);
 // Sim / Não: true para Sim. O Enter fica no Não, a menos que `padraoSim`.
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim = false);
 
