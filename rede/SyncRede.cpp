@@ -535,6 +535,10 @@ void SyncRede::enviar(Fim fim)
 void SyncRede::enviarLote(Fim fim)
 {
     const SyncLotes::Lote lote = SyncLotes::fecharLote(SyncLotes::limiteLote);
+    if (!lote.erro.isEmpty()) {
+        fim(false, lote.erro);
+        return;
+    }
     if (lote.loteId.isEmpty()) {
         fim(true, QString());
         return;

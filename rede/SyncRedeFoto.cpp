@@ -121,8 +121,9 @@ void SyncRede::mandarFotoPronta(const QByteArray& corpo, qint64 ateSeq, Fim fim)
 void SyncRede::depoisDosArquivos(FimDepois fim)
 {
     const QString hoje = agora().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const SyncLotes::Lote semConfirmacao = SyncLotes::loteSemConfirmacao();
     const bool devida = ehResponsavel() && DbLocal::mudancasPendentes() == 0
-        && SyncLotes::loteSemConfirmacao().loteId.isEmpty()
+        && semConfirmacao.loteId.isEmpty() && semConfirmacao.erro.isEmpty()
         && valorEstado(QStringLiteral("foto_dia")) != hoje;
     if (!devida) {
         fim(true, QString(), false);
