@@ -55,15 +55,20 @@ bool percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros,
             j = r.first().value(1).toDouble();
         }
     } else if (idCota > 0) {
+        // Uma leitura que falha dá zero; só a cota sem grupo fica com o padrão.
         const qint64 grupo
             = Sql::valor(QStringLiteral("SELECT i.id_grupo FROM cotas c JOIN "
                                         "imoveis i ON i.id = c.id_imovel WHERE c.id = ?"),
                 {idCota}, &ok, &e)
                   .toLongLong();
         if (ok) {
-            const Condominio::Config c = Condominio::config(static_cast<int>(grupo));
-            m = c.multaPct;
-            j = c.jurosMesPct;
+            const Condominio::Config c = Condominio::config(grupo, &ok);
+            if (ok) {
+                m = c.multaPct;
+                j = c.jurosMesPct;
+            } else {
+                e = QStringLiteral("a configuração do condomínio");
+            }
         }
     }
     if (!ok && erro)

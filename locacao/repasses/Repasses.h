@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -100,6 +101,12 @@ QList<Linha> linhasDoContrato(
 // Na falha, um ContratoMes vazio (idContrato 0).
 ContratoMes calcularContrato(
     qint64 idContrato, const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+// O que os repasses retêm de cada proprietário (taxa de administração mais a
+// intermediação), por contrato e mês de recebimento do ano: a conta de
+// calcularMes, ou o que o repasse feito gravou. Chave em chaveRetido(). Vazio
+// (e *ok false) quando a leitura de um mês falha.
+QHash<QString, qint64> retidoNoAno(int ano, bool* ok = nullptr, QString* erro = nullptr);
+QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes);
 QList<Desconto> descontos(
     const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
