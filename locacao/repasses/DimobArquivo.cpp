@@ -273,6 +273,7 @@ Resultado gerarArquivo(
     QString erroRetido;
     const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
     if (!leuRetido) {
+        Resultado f;
         f.erros << erroRetido;
         return f;
     }
