@@ -35,20 +35,22 @@ QString textoDoId(const QJsonValue& v)
 // Os canais que já saíram (linha aceita em avisos_log) desde o último aviso
 // completo desta cobrança e mês: não vão de novo enquanto outro canal espera
 // a nova tentativa.
-QStringList canaisJaAceitos(const Pendente& p)
+// Falso quando não deu para ler: sem saber o que já saiu, nada vai (iria em dobro).
+bool canaisJaAceitos(const Pendente& p, QStringList* canais, QString* erro)
 {
-    const QDateTime ultimo = ultimoEnvio(p.tipo, p.referencia, p.competencia);
+    bool ok = false;
+    const QDateTime ultimo = ultimoEnvio(p.tipo, p.referencia, p.competencia, &ok, erro);
+    if (!ok)
+        return false;
     const QString desde = ultimo.isValid() ? ultimo.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                            : QStringLiteral("0000-00-00 00:00:00");
-    bool ok = false;
-    QStringList canais;
     const QList<QSqlRecord> linhas = Sql::linhas(
         QStringLiteral("SELECT DISTINCT canal FROM avisos_log WHERE tipo = ? AND referencia = ? "
                        "AND competencia = ? AND id_pessoa = ? AND sucesso = 1 AND data_hora > ?"),
-        {p.tipo, p.referencia, p.competencia, p.idPessoa, desde}, &ok);
+        {p.tipo, p.referencia, p.competencia, p.idPessoa, desde}, &ok, erro);
     for (const QSqlRecord& r : linhas)
-        canais << r.value(0).toString();
-    return canais;
+        *canais << r.value(0).toString();
+    return ok;
 }
 
 class Executor : public QObject
@@ -110,7 +112,14 @@ void Executor::proximo()
     semPortal.clear();
     // Um canal já aceito conta como saído e não vai outra vez.
     if (pularAceitos) {
-        const QStringList aceitos = canaisJaAceitos(atual);
+        QStringList aceitos;
+        QString erro;
+        if (!canaisJaAceitos(atual, &aceitos, &erro)) {
+            qWarning().noquote() << "[Avisos] o aviso fica para a próxima rodada:" << erro;
+            ++falhas;
+            depois(&Executor::proximo);
+            return;
+        }
         for (const QString& c : aceitos)
             if (canais.removeAll(c) > 0)
                 saiu = true;
@@ -195,13 +204,26 @@ void Executor::canal()
         {QStringLiteral("dados"), dados},
     };
 
+    // A chave do envio que ainda pode estar no servidor: sem ela lida, uma chave
+    // nova faria o mesmo aviso sair duas vezes.
     bool ok = false;
+    QString erroChave;
     QString chave
         = Sql::valor(QStringLiteral("SELECT chave FROM avisos_enviando WHERE tipo = ? AND "
                                     "canal = ? AND referencia = ? AND competencia = ? AND "
                                     "criado_em >= ?"),
-            {atual.tipo, c, atual.referencia, atual.competencia, Interno::horasAtras(24)}, &ok)
+            {atual.tipo, c, atual.referencia, atual.competencia, Interno::horasAtras(24)}, &ok,
+            &erroChave)
               .toString();
+    if (!ok) {
+        tentarDeNovo = true;
+        registrar(atual, c, false,
+            QStringLiteral("Não foi possível ler o envio anterior: %1 Tenta de novo depois.")
+                .arg(erroChave),
+            QString());
+        depois(&Executor::canal);
+        return;
+    }
     if (chave.isEmpty()) {
         chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QString erro;

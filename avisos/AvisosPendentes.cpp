@@ -128,13 +128,13 @@ QString assunto(qint64 idImovel, const QString& assunto)
                                                : QStringLiteral("Condomínio");
 }
 
-QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia)
+QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
+    bool* ok, QString* erro)
 {
-    bool ok = false;
     const QVariant v
         = Sql::valor(QStringLiteral("SELECT ultimo_em FROM avisos_controle "
                                     "WHERE tipo = ? AND referencia = ? AND competencia = ?"),
-            {tipo, referencia, competencia}, &ok);
+            {tipo, referencia, competencia}, ok, erro);
     return QDateTime::fromString(v.toString(), kFormatoHora);
 }
 

@@ -24,7 +24,8 @@ inline constexpr char magica[] = "VDS1";
 inline constexpr int tamanhoNonce = 24;
 inline constexpr int limiteLote = 4194304;
 
-QByteArray montarJson(const QString& loteId, int* quantidade);
+// Vazio quando a leitura falha, com o texto em `erro`.
+QByteArray montarJson(const QString& loteId, int* quantidade, QString* erro = nullptr);
 QByteArray cifrar(const QByteArray& json, const QByteArray& chave);
 QByteArray decifrar(const QByteArray& dados, const QByteArray& chave);
 
@@ -35,14 +36,14 @@ struct InfoTabela
 };
 // `tabela` vem sempre da lista das sincronizadas ou do próprio programa.
 const InfoTabela& colunasDaTabela(const QString& tabela);
-QVariant valorDoJson(const QJsonValue& v);
 
 // --- Livros dos lotes ---
 struct Lote
 {
-    QString loteId; // vazio: nada a enviar
+    QString loteId; // vazio (e sem erro): nada a enviar
     QByteArray json;
     int quantidade = 0;
+    QString erro; // não deu para ler ou fechar o lote: nada sai
 };
 
 struct Falha

@@ -1,5 +1,6 @@
 #include "SyncLotes.h"
 
+#include "LinhaCapturada.h"
 #include "Sql.h"
 
 #include <QHash>
@@ -80,7 +81,7 @@ void trocarCotaMesclada(
     if (mescladas.isEmpty() || !tabelasDaCota().contains(tabela)
         || !linha->contains(QStringLiteral("id_cota")))
         return;
-    const qint64 id = valorDoJson(linha->value(QStringLiteral("id_cota"))).toLongLong();
+    const qint64 id = LinhaCapturada::valor(linha->value(QStringLiteral("id_cota"))).toLongLong();
     const auto it = mescladas.constFind(id);
     if (it != mescladas.constEnd())
         linha->insert(QStringLiteral("id_cota"), QJsonValue(it.value()));
@@ -90,8 +91,8 @@ bool incluirCota(const InfoTabela& info, const QJsonObject& linha, const QString
     QHash<qint64, qint64>* mescladas, QStringList& avisos, bool* incluida, QString* erro)
 {
     *incluida = false;
-    const qint64 id = valorDoJson(linha.value(QStringLiteral("id"))).toLongLong();
-    const QVariant imovel = valorDoJson(linha.value(QStringLiteral("id_imovel")));
+    const qint64 id = LinhaCapturada::valor(linha.value(QStringLiteral("id"))).toLongLong();
+    const QVariant imovel = LinhaCapturada::valor(linha.value(QStringLiteral("id_imovel")));
     bool ok = false;
     QString texto;
     const QList<QSqlRecord> aqui

@@ -25,13 +25,21 @@ QString esc(const QString& s)
 
 } // namespace
 
-Montagem montar(qint64 idLancamento, Pronta* pronta)
+Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
 {
     bool ok = false;
+    QString e;
+    const auto naoLida = [&] {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler os lançamentos da fatura: ") + e;
+        return Montagem::NaoLida;
+    };
     const QList<QSqlRecord> escolhido
         = Sql::linhas(QStringLiteral("SELECT id_contrato, id_cota, competencia, id_pessoa, "
                                      "id_imovel FROM lancamentos WHERE id = ?"),
-            {idLancamento}, &ok);
+            {idLancamento}, &ok, &e);
+    if (!ok)
+        return naoLida();
     if (escolhido.isEmpty())
         return Montagem::NaoExiste;
     const qint64 idContrato = escolhido.first().value(0).toLongLong();
@@ -48,7 +56,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta)
                        "vencimento FROM lancamentos WHERE %1 = ? AND competencia = ? "
                        "AND situacao <> 'cancelado' ORDER BY vencimento, id")
             .arg(contrato ? QStringLiteral("id_contrato") : QStringLiteral("id_cota")),
-        {contrato ? idContrato : idCota, competencia}, &ok);
+        {contrato ? idContrato : idCota, competencia}, &ok, &e);
+    if (!ok)
+        return naoLida();
     if (conta.isEmpty())
         return Montagem::SemLancamentos;
 

@@ -72,9 +72,8 @@ bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro)
 
 QString formaAluguel(qint64 idContrato)
 {
-    bool ok = false;
     const QString forma = Sql::valor(
-        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, &ok)
+        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, nullptr)
                               .toString();
     return forma == QLatin1String("antecipado") ? forma : QStringLiteral("vencido");
 }

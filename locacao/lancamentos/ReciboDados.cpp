@@ -117,14 +117,20 @@ QString nomeDoArquivo(const QString& pagador, const QString& competencia)
     return r;
 }
 
-Montagem montar(qint64 idLancamento, Pronto* pronto)
+Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
 {
     bool ok = false;
+    QString e;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral(
             "SELECT id_pessoa, id_imovel, id_cota, descricao, competencia, valor, "
             "valor_pago, pago_em, forma_pagamento, situacao FROM lancamentos WHERE id = ?"),
-        {idLancamento}, &ok);
+        {idLancamento}, &ok, &e);
+    if (!ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o lançamento: ") + e;
+        return Montagem::NaoLido;
+    }
     if (r.isEmpty())
         return Montagem::NaoExiste;
     const QSqlRecord& l = r.first();

@@ -316,11 +316,10 @@ QString dadosParaPagar(qint64 idPessoa, QString* chavePix)
 {
     if (chavePix)
         chavePix->clear();
-    bool ok = false;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT pix_tipo, pix_chave, banco, agencia, conta, titular, titular_doc "
                        "FROM pessoas_pagamento WHERE id_pessoa = ?"),
-        {idPessoa}, &ok);
+        {idPessoa}, nullptr);
     if (r.isEmpty())
         return {};
     auto v = [&r](int c) { return r.first().value(c).toString(); };
@@ -396,17 +395,15 @@ QString nomePessoa(qint64 id)
 {
     if (id <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, &ok)
+    return Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, nullptr)
         .toString();
 }
 
 qint64 contratoAtivo(qint64 idImovel)
 {
-    bool ok = false;
     return Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
                                      "'ativo' ORDER BY inicio DESC LIMIT 1"),
-        {idImovel}, &ok)
+        {idImovel}, nullptr)
         .toLongLong();
 }
 

@@ -54,7 +54,13 @@ bool pagar(qint64 id, const QDate& data, qint64 valorPago, const QString& forma,
     const Chave k = lerChave(c.chave_repasse);
     if (k.valida) {
         // Pagar a conta de um repasse é marcar o repasse: só a conta dele é calculada.
-        for (const Repasses::Linha& l : Repasses::linhasDoContrato(k.competencia, k.idContrato))
+        bool ok = false;
+        QString e;
+        const QList<Repasses::Linha> linhas
+            = Repasses::linhasDoContrato(k.competencia, k.idContrato, &ok, &e);
+        if (!ok)
+            return falhar(erro, e);
+        for (const Repasses::Linha& l : linhas)
             if (l.idPessoa == k.idPessoa && l.idRepasse == 0)
                 return Repasses::marcarRepassado(
                     k.competencia, l, data, forma, QStringLiteral("Pelas contas a pagar"), erro);
@@ -121,6 +127,7 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         bool aberta = false;
     };
     QHash<QString, Existente> existentes;
+    // Sem saber as que já existem, criar faria contas em dobro.
     bool ok = false;
     QString texto;
     const QList<QSqlRecord> jaTem
@@ -137,6 +144,11 @@ int criarDosRepasses(const QString& competencia, QString* erro)
     for (const QSqlRecord& r : jaTem)
         existentes.insert(
             r.value(2).toString(), {r.value(0).toLongLong(), r.value(1).toString().isEmpty()});
+    const QList<Repasses::Linha> linhas = Repasses::calcularMes(competencia, &ok, &texto);
+    if (!ok) {
+        falhar(erro, QStringLiteral("Nenhuma conta foi criada: ") + texto);
+        return -1;
+    }
 
     auto recusar = [&](const Repasses::Linha& l, const QString& motivo) {
         falhar(erro,
@@ -146,7 +158,7 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         return -1;
     };
     int criadas = 0;
-    for (const Repasses::Linha& l : Repasses::calcularMes(competencia)) {
+    for (const Repasses::Linha& l : linhas) {
         if (l.idPessoa <= 0 || l.idRepasse > 0 || l.valor <= 0)
             continue;
         const QString chave = Repasses::chave(competencia, l.idContrato, l.idPessoa);

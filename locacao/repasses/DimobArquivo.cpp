@@ -269,7 +269,14 @@ Resultado gerarArquivo(
     int sequencia = 0;
     // A comissão de cada mês é o que o repasse reteve (administração e
     // intermediação), como no repasse e no informe do IR.
-    const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano);
+    bool leuRetido = false;
+    QString erroRetido;
+    const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
+    if (!leuRetido) {
+        Resultado f;
+        f.erros << erroRetido;
+        return f;
+    }
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const qint64 idContrato = it.key();
         const auto achou = contratos.constFind(idContrato);

@@ -187,8 +187,12 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
     };
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    const QHash<QString, qint64> retido
-        = proprietariosDoAno ? Repasses::retidoNoAno(ano) : QHash<QString, qint64>();
+    bool leuRetido = true;
+    const QHash<QString, qint64> retido = proprietariosDoAno
+        ? Repasses::retidoNoAno(ano, &leuRetido, &motivo)
+        : QHash<QString, qint64>();
+    if (!leuRetido)
+        return falhou(motivo);
     QSet<QString> jaContadas;
     QMap<qint64, Pessoa> porPessoa;
     QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento

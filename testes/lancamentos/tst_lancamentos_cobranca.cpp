@@ -90,6 +90,26 @@ private slots:
         QCOMPARE(a.total, total);
     }
 
+    // Percentuais que não se leem não viram uma conta sem multa e juros, nem uma
+    // cobrança por PIX com eles zerados.
+    void atrasoQueNaoSeLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montar());
+        QVERIFY(Apoio::sql("ALTER TABLE contratos RENAME COLUMN juros_mes_pct TO juros_fora"));
+        bool ok = true;
+        QString erro;
+        const Cobranca::Atraso a = Cobranca::atraso(100, QDate(2025, 3, 25), &ok, &erro);
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains("juros_mes_pct"), qPrintable(erro));
+        QCOMPARE(a, Cobranca::Atraso());
+        // Antes do vencimento não há percentual a ler.
+        QCOMPARE(Cobranca::atraso(100, QDate(2025, 3, 1), &ok).total, qint64(100000));
+        QVERIFY(ok);
+        QVERIFY(Cobranca::parametrosPix("C-2", "2025-04").isEmpty());
+    }
+
     // Uma leitura que falha dá zero; a cota que não se acha fica com o padrão.
     void percentuais_data()
     {
