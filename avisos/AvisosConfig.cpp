@@ -1,8 +1,9 @@
 #include "AvisosInterno.h"
 
 #include "CfgApp.h"
+#include "LinhaDoEscritorio.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
-#include "SyncRede.h"
 
 #include <QSqlQuery>
 
@@ -75,7 +76,7 @@ void salvarConfiguracao(const Config& c)
 
 QString motivoBloqueio(bool ignorarHorario)
 {
-    if (!SyncRede::ehResponsavelOuSozinho())
+    if (!PortaoDaRede::ehResponsavelOuSozinho())
         return QStringLiteral("Em rede, os avisos saem só do computador responsável "
                               "(Configurações → Usuários e rede).");
     if (!configuracao().ativo)
@@ -93,9 +94,7 @@ void contatoDoEscritorio(QString& celular, QString& email)
     celular.clear();
     email.clear();
     QSqlQuery q;
-    if (Sql::executar(
-            q, QStringLiteral("SELECT celular, email FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next()) {
+    if (Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("celular, email"))) && q.next()) {
         celular = q.value(0).toString();
         email = q.value(1).toString();
     }

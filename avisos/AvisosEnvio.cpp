@@ -2,6 +2,7 @@
 #include "AvisosPix.h"
 
 #include "ApiHttp.h"
+#include "CofreToken.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Sql.h"
@@ -34,29 +35,31 @@ QString textoDoId(const QJsonValue& v)
 // Os canais que já saíram (linha aceita em avisos_log) desde o último aviso
 // completo desta cobrança e mês: não vão de novo enquanto outro canal espera
 // a nova tentativa.
-QStringList canaisJaAceitos(const Pendente& p)
+// Falso quando não deu para ler: sem saber o que já saiu, nada vai (iria em dobro).
+bool canaisJaAceitos(const Pendente& p, QStringList* canais, QString* erro)
 {
-    const QDateTime ultimo = ultimoEnvio(p.tipo, p.referencia, p.competencia);
+    bool ok = false;
+    const QDateTime ultimo = ultimoEnvio(p.tipo, p.referencia, p.competencia, &ok, erro);
+    if (!ok)
+        return false;
     const QString desde = ultimo.isValid() ? ultimo.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                            : QStringLiteral("0000-00-00 00:00:00");
-    bool ok = false;
-    QStringList canais;
     const QList<QSqlRecord> linhas = Sql::linhas(
         QStringLiteral("SELECT DISTINCT canal FROM avisos_log WHERE tipo = ? AND referencia = ? "
                        "AND competencia = ? AND id_pessoa = ? AND sucesso = 1 AND data_hora > ?"),
-        {p.tipo, p.referencia, p.competencia, p.idPessoa, desde}, &ok);
+        {p.tipo, p.referencia, p.competencia, p.idPessoa, desde}, &ok, erro);
     for (const QSqlRecord& r : linhas)
-        canais << r.value(0).toString();
-    return canais;
+        *canais << r.value(0).toString();
+    return ok;
 }
 
 class Executor : public QObject
 {
 public:
-    Executor(const QList<Pendente>& lista, AoTerminar aoTerminar, bool pularAceitos)
+    Executor(const QList<Pendente>& lista, AoTerminar terminar, bool soOsNaoAceitos)
         : fila(lista)
-        , aoTerminar(std::move(aoTerminar))
-        , pularAceitos(pularAceitos)
+        , aoTerminar(std::move(terminar))
+        , pularAceitos(soOsNaoAceitos)
     {
     }
 
@@ -109,7 +112,14 @@ void Executor::proximo()
     semPortal.clear();
     // Um canal já aceito conta como saído e não vai outra vez.
     if (pularAceitos) {
-        const QStringList aceitos = canaisJaAceitos(atual);
+        QStringList aceitos;
+        QString erro;
+        if (!canaisJaAceitos(atual, &aceitos, &erro)) {
+            qWarning().noquote() << "[Avisos] o aviso fica para a próxima rodada:" << erro;
+            ++falhas;
+            depois(&Executor::proximo);
+            return;
+        }
         for (const QString& c : aceitos)
             if (canais.removeAll(c) > 0)
                 saiu = true;
@@ -194,13 +204,26 @@ void Executor::canal()
         {QStringLiteral("dados"), dados},
     };
 
+    // A chave do envio que ainda pode estar no servidor: sem ela lida, uma chave
+    // nova faria o mesmo aviso sair duas vezes.
     bool ok = false;
+    QString erroChave;
     QString chave
         = Sql::valor(QStringLiteral("SELECT chave FROM avisos_enviando WHERE tipo = ? AND "
                                     "canal = ? AND referencia = ? AND competencia = ? AND "
                                     "criado_em >= ?"),
-            {atual.tipo, c, atual.referencia, atual.competencia, Interno::horasAtras(24)}, &ok)
+            {atual.tipo, c, atual.referencia, atual.competencia, Interno::horasAtras(24)}, &ok,
+            &erroChave)
               .toString();
+    if (!ok) {
+        tentarDeNovo = true;
+        registrar(atual, c, false,
+            QStringLiteral("Não foi possível ler o envio anterior: %1 Tenta de novo depois.")
+                .arg(erroChave),
+            QString());
+        depois(&Executor::canal);
+        return;
+    }
     if (chave.isEmpty()) {
         chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QString erro;
@@ -289,12 +312,16 @@ void registrar(const Pendente& p, const QString& canal, bool sucesso, const QStr
 {
     QString erro;
     const qint64 id = DbLocal::novoId(QStringLiteral("avisos_log"), &erro);
+    if (id < 1) {
+        qWarning().noquote() << "[Avisos] registro não gravado:" << erro;
+        return;
+    }
     if (!Sql::executar(
             QStringLiteral("INSERT INTO avisos_log (id, data_hora, tipo, canal, "
                            "referencia, competencia, id_pessoa, destino, valor, sucesso, "
                            "detalhe, aviso_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id > 0 ? QVariant(id) : QVariant(), agoraTexto(), p.tipo, canal, p.referencia,
-                p.competencia, p.idPessoa, canal == QLatin1String("email") ? p.email : p.celular,
+            {id, agoraTexto(), p.tipo, canal, p.referencia, p.competencia, p.idPessoa,
+                canal == QLatin1String("email") ? p.email : p.celular,
                 Dinheiro::paraSql(p.valorCentavos), sucesso ? 1 : 0, detalhe, avisoId},
             &erro))
         qWarning().noquote() << "[Avisos] registro não gravado:" << erro;
@@ -308,6 +335,10 @@ QString textoDoErro(int status, const QJsonObject& resposta, const QString& erro
     if (!mensagem.isEmpty())
         return mensagem;
     const QString erro = resposta.value(QStringLiteral("erro")).toString();
+    if (status == 401 || erro == QLatin1String("token_ausente"))
+        return QStringLiteral("Sem acesso ao serviço de avisos: o token da API não está neste "
+                              "computador ou foi recusado. ")
+            + CofreToken::ondeObterAcesso();
     if (erro == QLatin1String("whatsapp_nao_configurado"))
         return QStringLiteral(
             "O WhatsApp do Vindara ainda não está configurado no servidor (foi só o e-mail).");

@@ -3,6 +3,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
+#include "Texto.h"
 
 namespace Avisos {
 
@@ -113,25 +114,9 @@ bool lerContato(Pendente& p)
     return true;
 }
 
-QString normalizarCelular(const QString& s)
+QString normalizarCelular(const QString& celular)
 {
-    QString digitos;
-    for (const QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
-    const qsizetype n = digitos.size();
-    if (s.trimmed().startsWith(QLatin1Char('+'))) {
-        if (digitos.startsWith(QLatin1String("55")) && (n == 12 || n == 13))
-            return digitos;
-        if (n >= 8 && n <= 15)
-            return QLatin1Char('+') + digitos;
-        return {};
-    }
-    if (n <= 9)
-        return {};
-    if (n <= 11)
-        return QStringLiteral("55") + digitos;
-    return digitos;
+    return Texto::normalizarCelular(celular);
 }
 
 QString assunto(qint64 idImovel, const QString& assunto)
@@ -143,13 +128,13 @@ QString assunto(qint64 idImovel, const QString& assunto)
                                                : QStringLiteral("Condomínio");
 }
 
-QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia)
+QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
+    bool* ok, QString* erro)
 {
-    bool ok = false;
     const QVariant v
         = Sql::valor(QStringLiteral("SELECT ultimo_em FROM avisos_controle "
                                     "WHERE tipo = ? AND referencia = ? AND competencia = ?"),
-            {tipo, referencia, competencia}, &ok);
+            {tipo, referencia, competencia}, ok, erro);
     return QDateTime::fromString(v.toString(), kFormatoHora);
 }
 

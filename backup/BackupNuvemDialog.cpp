@@ -3,8 +3,11 @@
 #include "ApiHttp.h"
 #include "BackupNuvem.h"
 #include "Caixas.h"
+#include "CofreToken.h"
 #include "DbLocal.h"
-#include "SyncRede.h"
+#include "Dinheiro.h"
+#include "PortaoDaRede.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +38,11 @@ const QString kTrocar = QStringLiteral("Trocar plano");
 
 QString textoPreco(const QString& decimal)
 {
-    return QStringLiteral("R$ ") + QString(decimal).replace(QLatin1Char('.'), QLatin1Char(','));
+    bool lido = false;
+    const qint64 centavos = Dinheiro::deSql(decimal, &lido);
+    return lido
+        ? Texto::dinheiro(centavos)
+        : QStringLiteral("R$ ") + QString(decimal).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString textoProximoPreco(const QJsonObject& plano)
@@ -50,13 +57,8 @@ QString textoProximoPreco(const QJsonObject& plano)
     const QString aPartir = proximo.value(QStringLiteral("a_partir")).toString();
     const QDate mes
         = QDate::fromString(aPartir + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-    static const QStringList meses
-        = {QStringLiteral("janeiro"), QStringLiteral("fevereiro"), QStringLiteral("março"),
-            QStringLiteral("abril"), QStringLiteral("maio"), QStringLiteral("junho"),
-            QStringLiteral("julho"), QStringLiteral("agosto"), QStringLiteral("setembro"),
-            QStringLiteral("outubro"), QStringLiteral("novembro"), QStringLiteral("dezembro")};
     const QString quando = mes.isValid()
-        ? meses.at(mes.month() - 1) + QLatin1Char('/') + QString::number(mes.year())
+        ? Texto::nomeDoMes(mes.month()) + QLatin1Char('/') + QString::number(mes.year())
         : aPartir;
     return QStringLiteral("a partir de %1: %2").arg(quando, valor);
 }
@@ -148,9 +150,9 @@ void BackupNuvemDialog::atualizarSituacao()
 {
     if (ApiHttp::tokenApi().isEmpty()) {
         rotuloSituacao->setText(
-            QStringLiteral("O backup na nuvem precisa do acesso da imobiliária ao "
-                           "serviço do Vindara, que vem do cadastro (Configurações → "
-                           "Imobiliária)."));
+            QStringLiteral("O backup na nuvem precisa do acesso da imobiliária ao serviço do "
+                           "Vindara, e este computador ainda não o tem. ")
+            + CofreToken::ondeObterAcesso());
         botaoAtivar->hide();
         botaoAgora->hide();
         ajustarTamanho(false);
@@ -158,9 +160,9 @@ void BackupNuvemDialog::atualizarSituacao()
     }
     // Num computador da rede que não é o responsável, o backup é do responsável:
     // ligar aqui tiraria este computador do lugar dele na rede.
-    if (SyncRede::emRede() && !SyncRede::ehResponsavel()) {
+    if (PortaoDaRede::emRede() && !PortaoDaRede::ehResponsavel()) {
         rotuloSituacao->setText(
-            SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")).toHtmlEscaped());
+            PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")).toHtmlEscaped());
         botaoAtivar->hide();
         botaoAgora->hide();
         ajustarTamanho(false);

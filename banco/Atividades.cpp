@@ -1,6 +1,7 @@
 #include "Atividades.h"
 
 #include "DbLocal.h"
+#include "LinhaCapturada.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -198,13 +199,6 @@ QString descrever(QSqlDatabase& db, const Atividades::Atividade& a, const QStrin
         texto += QStringLiteral(" (") + rotulos.join(QLatin1String(", ")) + QLatin1Char(')');
     }
     return texto;
-}
-
-QVariant valorDoJson(const QJsonValue& v)
-{
-    if (v.isNull() || v.isUndefined())
-        return QVariant();
-    return v.toVariant();
 }
 
 // Os donos guardados na exclusão do imóvel: um array ou o texto JSON de um.
@@ -425,7 +419,7 @@ bool restaurar(const QString& id, QString* mensagem)
         return responder(QStringLiteral("Não achei esse registro na lixeira."), false);
     const QString tabela = q.value(0).toString();
     const qint64 registro = q.value(1).toLongLong();
-    const QJsonObject dados = QJsonDocument::fromJson(q.value(2).toString().toUtf8()).object();
+    const QJsonObject dados = LinhaCapturada::objeto(q.value(2).toString());
     const QString rotulo = q.value(3).toString();
     q.finish();
 
@@ -442,7 +436,7 @@ bool restaurar(const QString& id, QString* mensagem)
             continue;
         colunas << c.nome;
         marcas << QStringLiteral("?");
-        valores << valorDoJson(dados.value(c.nome));
+        valores << LinhaCapturada::valor(dados.value(c.nome));
     }
 
     Transacao transacao(db);

@@ -114,8 +114,7 @@ QString tipoDoGrupo(qint64 idGrupo)
 {
     if (idGrupo <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, &ok)
+    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, nullptr)
         .toString();
 }
 
@@ -141,8 +140,8 @@ qint64 grupoDoImovel(qint64 idImovel)
 {
     if (idImovel <= 0)
         return 0;
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"), {idImovel}, &ok)
+    return Sql::valor(
+        QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"), {idImovel}, nullptr)
         .toLongLong();
 }
 

@@ -35,11 +35,10 @@ QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa)
 
 qint64 contratoAtivoComoInquilina(qint64 idPessoa)
 {
-    bool ok = false;
     return Sql::valor(QStringLiteral("SELECT c.id FROM contrato_pessoas cp JOIN contratos c ON "
                                      "c.id = cp.id_contrato WHERE cp.id_pessoa = ? AND cp.papel = "
                                      "'locatario' AND c.situacao = 'ativo' LIMIT 1"),
-        {idPessoa}, &ok)
+        {idPessoa}, nullptr)
         .toLongLong();
 }
 

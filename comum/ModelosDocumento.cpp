@@ -1,4 +1,5 @@
 #include "ModelosDocumento.h"
+#include "Texto.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -116,7 +117,13 @@ void criarModelo(const QString& nome, const QString& contexto, const QString& ht
     q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
                              "atualizado_em) VALUES (?, ?, ?, ?, ?, ?)"));
     const QString em = agora();
-    q.addBindValue(novoId(QStringLiteral("documento_modelos")));
+    // Nulo deixa o AUTOINCREMENT escolher; um id de fora do bloco não entra.
+    const QVariant id = novoId(QStringLiteral("documento_modelos"));
+    if (!id.isNull() && id.toLongLong() < 1) {
+        qWarning() << "[ModelosDocumento] sem número para o modelo padrão" << nome;
+        return;
+    }
+    q.addBindValue(id);
     q.addBindValue(naoNulo(nome));
     q.addBindValue(naoNulo(contexto));
     q.addBindValue(naoNulo(html));
@@ -236,15 +243,7 @@ QString dataPorExtenso(const QDate& data)
 
 QString valorEmReais(qint64 centavos)
 {
-    // Negativo: o sinal na frente do valor positivo (quint64 cobre o mínimo de qint64).
-    const bool negativo = centavos < 0;
-    const quint64 abs = negativo ? quint64(0) - quint64(centavos) : quint64(centavos);
-    QString reais = QString::number(abs / 100);
-    for (qsizetype p = reais.size() - 3; p > 0; p -= 3)
-        reais.insert(p, QLatin1Char('.'));
-    const int resto = int(abs % 100);
-    return (negativo ? QStringLiteral("-") : QString()) + reais + QLatin1Char(',')
-        + QStringLiteral("%1").arg(resto, 2, 10, QLatin1Char('0'));
+    return Texto::reais(centavos);
 }
 
 QString juntar(const QStringList& textos, const QString& separador)

@@ -74,10 +74,9 @@ QString textoSituacao(const Situacao& s)
 
 bool haAguardando()
 {
-    bool ok = false;
     return Sql::contar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM assinaturas WHERE situacao = "
                                       "'aguardando')"),
-               {}, &ok)
+               {}, nullptr)
         > 0;
 }
 

@@ -59,7 +59,8 @@ Situacao situacaoDoDocumento(qint64 idDocumento);
 QHash<qint64, Situacao> situacoesDosDocumentos(bool* ok = nullptr);
 // "✅ Assinado", "❌ Recusado", "⚠ Erro", "⏳ Aguardando 2 de 3"; com " (teste)".
 QString textoSituacao(const Situacao& s);
-// Algum envio ainda aguarda assinaturas?
+// Algum envio ainda aguarda assinaturas? Falso também se a leitura falhar: a
+// próxima conferência pergunta de novo.
 bool haAguardando();
 
 // --- Cliente do serviço ---

@@ -1,5 +1,7 @@
+#include "DocumentosEmissao.h"
 #include "DocumentosValoresComum.h"
 #include "DocumentosVindara.h"
+#include "LinhaDoEscritorio.h"
 
 #include "Cobranca.h"
 #include "Dinheiro.h"
@@ -59,9 +61,9 @@ QString escritorio(ModelosDocumento::Valores& v)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
-            QStringLiteral("SELECT nome, cpf_cnpj, creci, telefone, celular, email, endereco, nr, "
-                           "complemento, bairro, cidade, uf, cep FROM meu_cadastro ORDER BY id "
-                           "LIMIT 1"))
+            LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, creci, telefone, celular, "
+                                                     "email, endereco, nr, complemento, bairro, "
+                                                     "cidade, uf, cep")))
         || !q.next())
         return {};
     v.insert(QStringLiteral("eu_nome"), texto(q, "nome"));
@@ -213,12 +215,19 @@ ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro, co
         Pecas::contrato(v, idRegistro);
     else if (contexto == QLatin1String("venda"))
         Pecas::venda(v, idRegistro);
-    else if (contexto == QLatin1String("lancamento"))
+    else if (const Contexto c = contextoRegistrado(contexto); !c.chave.isEmpty()) {
+        if (c.valores)
+            c.valores(v, idRegistro);
+        return v;
+    } else if (contexto == QLatin1String("lancamento"))
         lancamento(v, idRegistro);
     else if (contexto == QLatin1String("condominio"))
         condominio(v, idRegistro, hoje);
     else
         pessoa(v, idRegistro);
+    // O que só o subsistema do contexto sabe dar (a forma de pagamento da venda...).
+    if (const Contexto c = contextoRegistrado(contexto); c.valores)
+        c.valores(v, idRegistro);
     return v;
 }
 

@@ -14,17 +14,22 @@
 #include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
 #include "LancamentosServicos.h"
+#include "LinhaDoEscritorio.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
+#include "MeuCadastro.h"
 #include "MeuCadastroPaginas.h"
 #include "NfseCadastros.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
+#include "RedeNoPortao.h"
 #include "RodaDoMouse.h"
 #include "Temas.h"
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
+#include "Vendas.h"
 #include "Versao.h"
+#include "Vistorias.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,6 +71,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
 
 void registrarExtensoes()
 {
+    RedeNoPortao::registrar();
     Nfse::registrarNosCadastros();
     Chamados::registrarNosCadastros();
     Credito::registrarNosCadastros();
@@ -75,8 +81,13 @@ void registrarExtensoes()
     RecebimentosLocal::registrarNosLancamentos();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    Anuncios::registrarNosContratos();
+    Anuncios::registrarVerificacoes();
+    DocumentosVindara::registrarNosContratos();
+    Vistorias::registrarNosContratos();
     LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
     BackupNuvem::registrarNaRede();
+    Vendas::registrarExtensoes();
     // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
     MeuCadastroPaginas::definirGanchos({
         [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },
@@ -118,8 +129,7 @@ OrvalisNfse::Textos textosNfse(const QString& versao)
 QString carregarTokenDoBanco()
 {
     QSqlQuery q;
-    if (q.exec(QStringLiteral("SELECT token_api FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next())
+    if (q.exec(LinhaDoEscritorio::sqlLer(QStringLiteral("token_api"))) && q.next())
         return q.value(0).toString();
     return QString();
 }
@@ -127,8 +137,7 @@ QString carregarTokenDoBanco()
 void salvarTokenNoBanco(const QString& token)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral(
-        "UPDATE meu_cadastro SET token_api = ? WHERE id = (SELECT MIN(id) FROM meu_cadastro)"));
+    q.prepare(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")));
     q.addBindValue(token);
     q.exec();
 }
@@ -149,6 +158,8 @@ int abrirBancoEEntrar()
 
     CofreToken::configurar(
         QStringLiteral("Vindara"), DbLocal::pastaDados(), carregarTokenDoBanco, salvarTokenNoBanco);
+    if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
+        qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
     RecebimentosVindara::configurar();
     DocumentosVindara::configurar();
     if (restaurou) {

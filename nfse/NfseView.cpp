@@ -1,6 +1,7 @@
 #include "NfseView.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Texto.h"
 
 #include "Caixas.h"
 #include "Colunas.h"
@@ -11,7 +12,7 @@
 #include "NfseCore.h"
 #include "NfseEmissor.h"
 #include "NfseViewDados.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -31,10 +32,9 @@ namespace {
 const QString titulo = QStringLiteral("Nota fiscal");
 const QColor corTexto = QColor(QStringLiteral("#b08900"));
 
-// "R$ 1.234,56" no locale padrão.
 QString reais(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + QLocale().toString(centavos / 100.0, 'f', 2);
+    return Texto::dinheiro(centavos);
 }
 
 // O número com a palavra no singular só para 1.
@@ -550,9 +550,9 @@ void NfseView::verNota()
 
 void NfseView::emitir()
 {
-    if (!SyncRede::ehResponsavelOuSozinho()) {
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
         Caixas::informar(
-            this, titulo, SyncRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
+            this, titulo, PortaoDaRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
         return;
     }
     const QList<qint64> ids = marcadas();

@@ -1,9 +1,10 @@
 // A baixa dos lançamentos em aberto de uma cobrança paga.
-#include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Recebimento.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 #include "Sql.h"
+#include "Transacao.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,57 +16,12 @@ namespace {
 
 const QString falhaGravar = QStringLiteral("falha ao gravar a baixa");
 
-// Um SAVEPOINT: sozinho é a transação da baixa; dentro da transação de quem
-// chama, vira uma parte dela. Volta atrás no destrutor se não foi confirmado.
-class Parte
-{
-public:
-    Parte() { m_aberta = Sql::executar(QStringLiteral("SAVEPOINT baixa_pix"), {}, &m_erro); }
-    ~Parte()
-    {
-        if (m_aberta) {
-            Sql::executar(QStringLiteral("ROLLBACK TO baixa_pix"));
-            Sql::executar(QStringLiteral("RELEASE baixa_pix"));
-        }
-    }
-    Parte(const Parte&) = delete;
-    Parte& operator=(const Parte&) = delete;
-    bool aberta() const { return m_aberta; }
-    QString erro() const { return m_erro; }
-    bool confirmar()
-    {
-        if (!Sql::executar(QStringLiteral("RELEASE baixa_pix"), {}, &m_erro))
-            return false;
-        m_aberta = false;
-        return true;
-    }
-
-private:
-    bool m_aberta = false;
-    QString m_erro;
-};
-
 // O restante do lançamento que o dinheiro não alcançou e o lançamento com o
-// valor pago.
+// valor pago, pela mesma divisão do recebimento na tela.
 bool dividir(const QSqlRecord& r, qint64 pago, qint64 resta)
 {
-    const qint64 id = DbLocal::novoId(QStringLiteral("lancamentos"));
-    if (id <= 0)
-        return false;
-    auto inteiro = [&r](const char* coluna) { return r.value(QLatin1String(coluna)).toLongLong(); };
-    if (!Sql::executar(QStringLiteral("INSERT INTO lancamentos (id, competencia, id_pessoa, "
-                                      "id_imovel, id_contrato, id_cota, tipo, descricao, valor, "
-                                      "vencimento, situacao, criado_em) VALUES (?, ?, ?, ?, ?, ?, "
-                                      "?, ?, ?, ?, 'aberto', ?)"),
-            {id, r.value(QStringLiteral("competencia")).toString(), inteiro("id_pessoa"),
-                inteiro("id_imovel"), inteiro("id_contrato"), inteiro("id_cota"),
-                r.value(QStringLiteral("tipo")).toString(),
-                r.value(QStringLiteral("descricao")).toString() + QStringLiteral(" (restante)"),
-                Dinheiro::paraSql(resta), r.value(QStringLiteral("vencimento")).toString(),
-                RecebimentosLocal::agora()}))
-        return false;
-    return Sql::executar(QStringLiteral("UPDATE lancamentos SET valor = ? WHERE id = ?"),
-        {Dinheiro::paraSql(pago), inteiro("id")});
+    return Recebimento::separarRestante(r.value(QStringLiteral("id")).toLongLong(), pago, resta)
+        == Recebimento::Resultado::Recebido;
 }
 
 } // namespace
@@ -90,7 +46,8 @@ QString darBaixa(const QString& referencia, const QString& competencia, qint64 c
             return;
         }
 
-        Parte parte;
+        // Sozinha, a baixa é a sua transação; dentro da de quem chama, uma parte dela.
+        Transacao parte(Transacao::Aninhada);
         if (!parte.aberta()) {
             motivo = parte.erro();
             return;

@@ -1,6 +1,7 @@
 #include "SyncLotes.h"
 
 #include "DbLocal.h"
+#include "LinhaCapturada.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QUuid>
-#include <cmath>
 #include <sodium.h>
 
 // O JSON dos lotes, o envelope cifrado e os livros dos lotes enviados e recebidos.
@@ -19,11 +19,6 @@ namespace SyncLotes {
 namespace {
 
 const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QJsonObject objetoDoTexto(const QString& texto)
-{
-    return QJsonDocument::fromJson(texto.toUtf8()).object();
-}
 
 QString estado(const QString& chave)
 {
@@ -38,21 +33,31 @@ void gravarEstado(const QString& chave, const QString& valor)
 
 } // namespace
 
-QByteArray montarJson(const QString& loteId, int* quantidade)
+QByteArray montarJson(const QString& loteId, int* quantidade, QString* erro)
 {
+    if (quantidade)
+        *quantidade = 0;
     bool ok = false;
+    QString e;
     const QList<QSqlRecord> linhas = Sql::linhas(
         QStringLiteral("SELECT tabela, chave, operacao, colunas, mudaram, base_seq FROM "
                        "sync_mudancas WHERE lote_id = ? ORDER BY id"),
-        {loteId}, &ok);
+        {loteId}, &ok, &e);
+    // Um lote vazio com o id dado seria aceito, confirmado e limpo: as mudanças
+    // dele não chegariam nunca aos outros computadores.
+    if (!ok) {
+        if (erro)
+            *erro = QStringLiteral("Não consegui montar o lote de mudanças a enviar: ") + e;
+        return QByteArray();
+    }
     QJsonArray mudancas;
     for (const QSqlRecord& r : linhas) {
         const QString operacao = r.value(2).toString();
         QJsonObject m{{QStringLiteral("t"), r.value(0).toString()}, {QStringLiteral("o"), operacao},
-            {QStringLiteral("k"), objetoDoTexto(r.value(1).toString())},
+            {QStringLiteral("k"), LinhaCapturada::objeto(r.value(1).toString())},
             {QStringLiteral("b"), r.value(5).toLongLong()}};
         if (operacao != QLatin1String("d")) {
-            const QJsonObject colunas = objetoDoTexto(r.value(3).toString());
+            const QJsonObject colunas = LinhaCapturada::objeto(r.value(3).toString());
             if (operacao == QLatin1String("i")) {
                 m.insert(QStringLiteral("c"), colunas);
             } else {
@@ -133,56 +138,52 @@ const InfoTabela& colunasDaTabela(const QString& tabela)
     return mapa.insert(tabela, info).value();
 }
 
-QVariant valorDoJson(const QJsonValue& v)
+// --- Livros ---
+
+namespace {
+
+Lote loteComErro(const QString& erro)
 {
-    constexpr double limite = 9007199254740992.0; // 2^53
-    switch (v.type()) {
-    case QJsonValue::Bool:
-        return QVariant(qint64(v.toBool() ? 1 : 0));
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::fabs(d) < limite && std::floor(d) == d)
-            return QVariant(qint64(d));
-        return QVariant(d);
-    }
-    case QJsonValue::String:
-        return QVariant(v.toString());
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return QVariant(QString(QLatin1String("")));
-    default:
-        return QVariant(QMetaType::fromType<QString>());
-    }
+    Lote l;
+    l.erro = erro;
+    return l;
 }
 
-// --- Livros ---
+} // namespace
 
 Lote loteSemConfirmacao()
 {
     bool ok = false;
+    QString e;
     const QString id = Sql::valor(QStringLiteral("SELECT lote_id FROM sync_lotes_enviados WHERE "
                                                  "seq = 0 ORDER BY criado_em, lote_id LIMIT 1"),
-        {}, &ok)
+        {}, &ok, &e)
                            .toString();
+    if (!ok)
+        return loteComErro(QStringLiteral("Não consegui ler os lotes ainda não confirmados: ") + e);
     Lote l;
-    if (!ok || id.isEmpty())
+    if (id.isEmpty())
         return l;
+    l.json = montarJson(id, &l.quantidade, &l.erro);
+    if (l.json.isEmpty())
+        return loteComErro(l.erro);
     l.loteId = id;
-    l.json = montarJson(id, &l.quantidade);
     return l;
 }
 
 Lote fecharLote(int limiteBytes)
 {
     Lote pendente = loteSemConfirmacao();
-    if (!pendente.loteId.isEmpty())
+    if (!pendente.loteId.isEmpty() || !pendente.erro.isEmpty())
         return pendente;
 
     QSqlQuery q(QSqlDatabase::database());
+    QString e;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id, length(colunas) + length(chave) + 40 FROM sync_mudancas "
-                           "WHERE lote_id = '' ORDER BY id")))
-        return Lote();
+                           "WHERE lote_id = '' ORDER BY id"),
+            {}, &e))
+        return loteComErro(QStringLiteral("Não consegui ler as mudanças a enviar: ") + e);
     qint64 primeiro = -1, ultimo = -1, total = 0;
     while (q.next()) {
         const qint64 tamanho = q.value(1).toLongLong();
@@ -197,20 +198,25 @@ Lote fecharLote(int limiteBytes)
     if (primeiro < 0)
         return Lote();
 
+    // O lote só fica marcado com o JSON dele montado: o que não se lê não sai.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     Transacao t;
-    if (!t.aberta()
-        || !Sql::executar(QStringLiteral("UPDATE sync_mudancas SET lote_id = ? WHERE lote_id = '' "
-                                         "AND id BETWEEN ? AND ?"),
-            {id, primeiro, ultimo})
+    if (!t.aberta())
+        return loteComErro(QStringLiteral("Não consegui fechar o lote a enviar: ") + t.erro());
+    if (!Sql::executar(QStringLiteral("UPDATE sync_mudancas SET lote_id = ? WHERE lote_id = '' "
+                                      "AND id BETWEEN ? AND ?"),
+            {id, primeiro, ultimo}, &e)
         || !Sql::executar(QStringLiteral("INSERT INTO sync_lotes_enviados (lote_id, seq, "
                                          "criado_em) VALUES (?, 0, ?)"),
-            {id, QDateTime::currentDateTime().toString(kFormatoData)})
-        || !t.confirmar())
-        return Lote();
+            {id, QDateTime::currentDateTime().toString(kFormatoData)}, &e))
+        return loteComErro(QStringLiteral("Não consegui fechar o lote a enviar: ") + e);
     Lote l;
+    l.json = montarJson(id, &l.quantidade, &l.erro);
+    if (l.json.isEmpty())
+        return loteComErro(l.erro);
+    if (!t.confirmar())
+        return loteComErro(QStringLiteral("Não consegui fechar o lote a enviar: ") + t.erro());
     l.loteId = id;
-    l.json = montarJson(id, &l.quantidade);
     return l;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -23,7 +24,8 @@ inline constexpr char magica[] = "VDS1";
 inline constexpr int tamanhoNonce = 24;
 inline constexpr int limiteLote = 4194304;
 
-QByteArray montarJson(const QString& loteId, int* quantidade);
+// Vazio quando a leitura falha, com o texto em `erro`.
+QByteArray montarJson(const QString& loteId, int* quantidade, QString* erro = nullptr);
 QByteArray cifrar(const QByteArray& json, const QByteArray& chave);
 QByteArray decifrar(const QByteArray& dados, const QByteArray& chave);
 
@@ -34,14 +36,14 @@ struct InfoTabela
 };
 // `tabela` vem sempre da lista das sincronizadas ou do próprio programa.
 const InfoTabela& colunasDaTabela(const QString& tabela);
-QVariant valorDoJson(const QJsonValue& v);
 
 // --- Livros dos lotes ---
 struct Lote
 {
-    QString loteId; // vazio: nada a enviar
+    QString loteId; // vazio (e sem erro): nada a enviar
     QByteArray json;
     int quantidade = 0;
+    QString erro; // não deu para ler ou fechar o lote: nada sai
 };
 
 struct Falha
@@ -111,6 +113,18 @@ QString nomeDaColuna(const QString& coluna);
 QString nomeDaTabela(const QString& tabela);
 QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,
     const QVariantList& valores);
+// Uma linha de cotas por unidade: a cota recebida de uma unidade que já tem
+// outra fica a de menor id, e a outra é juntada a ela (lançamentos e notas
+// passam para a que fica, com um aviso). `incluida` diz se a linha recebida
+// entrou. As cotas juntadas (id -> id que ficou) ficam em sync_estado.
+bool incluirCota(const InfoTabela& info, const QJsonObject& linha, const QString& remetente,
+    QHash<qint64, qint64>* mescladas, QStringList& avisos, bool* incluida, QString* erro);
+bool anotar(qint64 de, qint64 para, QHash<qint64, qint64>* mescladas, QString* erro);
+QHash<qint64, qint64> cotasMescladas(bool* ok, QString* erro);
+// O id_cota de uma linha de lançamentos ou notas que chega com uma cota juntada.
+void trocarCotaMesclada(
+    const QString& tabela, const QHash<qint64, qint64>& mescladas, QJsonObject* linha);
+
 // Índices UNIQUE da tabela (fora a chave primária), cada um com suas colunas.
 const QList<QStringList>& indicesUnicos(const QString& tabela);
 

@@ -2,6 +2,7 @@
 
 #include "Atividades.h"
 #include "DbLocal.h"
+#include "LinhaCapturada.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "Transacao.h"
@@ -184,7 +185,7 @@ bool inserirLinha(
             continue;
         colunas << it.key();
         marcas << QStringLiteral("?");
-        valores << valorDoJson(it.value());
+        valores << LinhaCapturada::valor(it.value());
     }
     QSqlQuery local;
     bool ok = false;
@@ -228,6 +229,9 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     QStringList avisos;
     QList<Incluida> incluidas;
     QList<Apagado> apagados;
+    bool lidas = false;
+    QString falhaLida;
+    QHash<qint64, qint64> mescladas = cotasMescladas(&lidas, &falhaLida);
 
     auto falhar = [&](const QString& texto) {
         CacheDoLote::esvaziar();
@@ -239,6 +243,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         return false;
     };
 
+    if (!lidas)
+        return falhar(falhaLida);
     DbLocal::ligarCaptura(false);
     Atividades::pausar(true);
 
@@ -264,7 +270,7 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             if (it.key() != QLatin1String("rowid") && !info.colunas.contains(it.key()))
                 return falhar(QStringLiteral("chave desconhecida em ") + tabela);
             condicoes << it.key() + QStringLiteral(" = ?");
-            valores << valorDoJson(it.value());
+            valores << LinhaCapturada::valor(it.value());
         }
         if (k.isEmpty())
             continue;
@@ -281,8 +287,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
                                              "nele se perderam (apagar vale mais que alterar).")
                                   .arg(titulo, remetente);
                 if (k.size() == 1 && k.contains(QStringLiteral("id")))
-                    apagados.append(
-                        {tabela, valorDoJson(k.value(QStringLiteral("id"))).toLongLong(), titulo});
+                    apagados.append({tabela,
+                        LinhaCapturada::valor(k.value(QStringLiteral("id"))).toLongLong(), titulo});
             }
             QSqlQuery local;
             bool ok = false;
@@ -295,7 +301,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             SyncArquivos::arquivosDoRegistro(tabela, k);
             continue;
         }
-        const QJsonObject c = m.value(QStringLiteral("c")).toObject();
+        QJsonObject c = m.value(QStringLiteral("c")).toObject();
+        trocarCotaMesclada(tabela, mescladas, &c);
         if (aqui) {
             const QSet<QString> p = pendenteLocal(tabela, chaveTexto, seq);
             if (p.contains(QStringLiteral("*")))
@@ -310,6 +317,14 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             continue;
         QJsonObject linha = c;
         QString texto;
+        if (tabela == QLatin1String("cotas")) {
+            bool incluida = false;
+            if (!incluirCota(info, linha, remetente, &mescladas, avisos, &incluida, &texto))
+                return falhar(texto);
+            if (incluida)
+                incluidas.append({tabela, linha});
+            continue;
+        }
         if (!inserirLinha(tabela, info, linha, &texto)) {
             if (!texto.contains(QLatin1String("UNIQUE")))
                 return falhar(texto);
@@ -417,10 +432,10 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
             continue;
         if (pendentes.contains(it.key())) {
             mantidas << it.key();
-            novosMantidos << valorDoJson(it.value());
+            novosMantidos << LinhaCapturada::valor(it.value());
         } else {
             sets << it.key() + QStringLiteral(" = ?");
-            valoresSet << valorDoJson(it.value());
+            valoresSet << LinhaCapturada::valor(it.value());
             escritas << it.key();
         }
     }
@@ -540,7 +555,7 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
         QVariantList valores;
         bool pular = false;
         for (const QString& coluna : indice) {
-            const QVariant v = valorDoJson(linha.value(coluna));
+            const QVariant v = LinhaCapturada::valor(linha.value(coluna));
             const QString texto = v.toString();
             if (v.isNull() || texto.isEmpty() || texto == QLatin1String("0"))
                 pular = true;
@@ -615,7 +630,7 @@ void conferirCpfDuplicado(
     for (const Incluida& inc : incluidas) {
         if (inc.tabela != QLatin1String("pessoas"))
             continue;
-        QString cpf = valorDoJson(inc.linha.value(QStringLiteral("cpf_cnpj"))).toString();
+        QString cpf = LinhaCapturada::valor(inc.linha.value(QStringLiteral("cpf_cnpj"))).toString();
         cpf.remove(fora);
         if (cpf.size() < 11)
             continue;
@@ -624,12 +639,14 @@ void conferirCpfDuplicado(
         QSqlQuery* q = rodar(QStringLiteral("SELECT nome FROM pessoas WHERE id <> ? AND "
                                             "replace(replace(replace(replace(cpf_cnpj, '.', ''), "
                                             "'-', ''), '/', ''), ' ', '') = ?"),
-            {valorDoJson(inc.linha.value(QStringLiteral("id"))).toLongLong(), cpf}, local, &ok);
+            {LinhaCapturada::valor(inc.linha.value(QStringLiteral("id"))).toLongLong(), cpf}, local,
+            &ok);
         if (ok && q->next())
             avisos << QStringLiteral("Possível cadastro duplicado: \"%1\" (veio do %2) e \"%3\" "
                                      "têm o mesmo CPF/CNPJ %4. Se for a mesma pessoa, confira em "
                                      "Pessoas.")
-                          .arg(textoDoValor(valorDoJson(inc.linha.value(QStringLiteral("nome")))),
+                          .arg(textoDoValor(
+                                   LinhaCapturada::valor(inc.linha.value(QStringLiteral("nome")))),
                               remetente, textoDoValor(q->value(0)), cpf);
         q->finish();
     }
@@ -662,7 +679,7 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
         for (const Referencia& r : referencias()) {
             if (r.tabela != inc.tabela || colunasDaTabela(r.pai).colunas.isEmpty())
                 continue;
-            const qint64 id = valorDoJson(inc.linha.value(r.coluna)).toLongLong();
+            const qint64 id = LinhaCapturada::valor(inc.linha.value(r.coluna)).toLongLong();
             if (id <= 0)
                 continue;
             QSqlQuery local;

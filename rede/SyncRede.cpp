@@ -2,37 +2,34 @@
 
 #include "AvisoDeDados.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
+#include "RedeNoPortao.h"
 #include "Sql.h"
-#include "SyncArquivos.h"
-#include "SyncLotes.h"
+#include "SyncRedeComputadores.h"
+#include "SyncRedeEntrada.h"
+#include "SyncRedeEnvio.h"
+#include "SyncRedeEstado.h"
+#include "SyncRedeFoto.h"
+#include "SyncRedeRecebimento.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QTimer>
-#include <memory>
 
 namespace {
 
 constexpr int kLimiteMs = 120000;
 
-// Nos testes de outros subsistemas, VINDARA_TESTE_REDE ("responsavel" ou
-// "outro") põe este computador numa rede de mentira só para os portões; a
-// passada continua olhando o número de verdade.
-QString redeDeTeste()
-{
-    if (!qEnvironmentVariableIsSet("VINDARA_TESTE"))
-        return QString();
-    const QString r = qEnvironmentVariable("VINDARA_TESTE_REDE");
-    if (r == QLatin1String("responsavel") || r == QLatin1String("outro"))
-        return r;
-    return QString();
-}
-
 bool membro()
 {
     return DbLocal::computador() > 0;
+}
+
+// Quem chama a rede já a tem no programa: ela responde pelos portões do piso.
+void responderPeloPortao()
+{
+    static const bool feito = (RedeNoPortao::registrar(), true);
+    Q_UNUSED(feito)
 }
 
 bool semConexao(const QString& texto)
@@ -46,6 +43,7 @@ SyncRede* SyncRede::instancia()
 {
     static SyncRede* unica = [] {
         auto* r = new SyncRede(nullptr);
+        responderPeloPortao();
         // As telas de baixo ouvem o aviso do banco, não a rede.
         QObject::connect(
             r, &SyncRede::dadosRecebidos, AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos);
@@ -56,9 +54,8 @@ SyncRede* SyncRede::instancia()
 
 bool SyncRede::emRede()
 {
-    if (!redeDeTeste().isEmpty())
-        return true;
-    return membro();
+    responderPeloPortao();
+    return PortaoDaRede::emRede();
 }
 
 bool SyncRede::redeDisponivel()
@@ -68,126 +65,112 @@ bool SyncRede::redeDisponivel()
 
 bool SyncRede::ehResponsavel()
 {
-    const QString teste = redeDeTeste();
-    if (!teste.isEmpty())
-        return teste == QLatin1String("responsavel");
-    return valorEstado(QStringLiteral("responsavel")) == QLatin1String("1");
+    responderPeloPortao();
+    return PortaoDaRede::ehResponsavel();
 }
 
 bool SyncRede::ehResponsavelOuSozinho()
 {
-    return !emRede() || ehResponsavel();
+    responderPeloPortao();
+    return PortaoDaRede::ehResponsavelOuSozinho();
 }
 
 QString SyncRede::soNoResponsavel(const QString& funcao)
 {
-    return funcao
-        + QStringLiteral(" é feito pelo computador RESPONSÁVEL da rede (Configurações → Usuários "
-                         "e rede), para não sair em dobro. O resultado chega a este computador "
-                         "pela rede.");
+    return PortaoDaRede::soNoResponsavel(funcao);
 }
+
+SyncRede::SyncRede(QObject* pai)
+    : QObject(pai)
+    , m_estado(std::make_unique<SyncRedeEstado>(*this))
+    , m_envio(std::make_unique<SyncRedeEnvio>(*this))
+    , m_recebimento(std::make_unique<SyncRedeRecebimento>(*this))
+    , m_foto(std::make_unique<SyncRedeFoto>(*this))
+    , m_entrada(std::make_unique<SyncRedeEntrada>(*this))
+    , m_computadores(std::make_unique<SyncRedeComputadores>(*this))
+{
+}
+
+SyncRede::~SyncRede() = default;
+
+// --- O estado (SyncRedeEstado) ---
 
 void SyncRede::definirNome(const QString& nome)
 {
-    const QString limpo = nome.trimmed().left(60);
-    if (!limpo.isEmpty())
-        gravarValorEstado(QStringLiteral("nome"), limpo);
+    SyncRedeEstado::definirNome(nome);
 }
 
 QString SyncRede::nomeDoComputador()
 {
-    return valorEstado(QStringLiteral("nome"));
+    return SyncRedeEstado::nomeDoComputador();
 }
 
 QString SyncRede::valorEstado(const QString& chave)
 {
-    bool ok = false;
-    const QVariant v
-        = Sql::valor(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave}, &ok);
-    return ok && !v.isNull() ? v.toString() : QString();
+    return SyncRedeEstado::valor(chave);
 }
 
 void SyncRede::gravarValorEstado(const QString& chave, const QString& valor)
 {
-    Sql::executar(QStringLiteral("INSERT INTO sync_estado (chave, valor) VALUES (?, ?) ON "
-                                 "CONFLICT(chave) DO UPDATE SET valor = excluded.valor"),
-        {chave, valor});
+    SyncRedeEstado::gravar(chave, valor);
 }
 
 QByteArray SyncRede::chaveDosDados()
 {
-    bool ok = false;
-    const QString texto = Sql::valor(QStringLiteral("SELECT backup_chave_dados FROM meu_cadastro "
-                                                    "ORDER BY id LIMIT 1"),
-        {}, &ok)
-                              .toString();
-    if (!ok || texto.isEmpty())
-        return QByteArray();
-    const auto r = QByteArray::fromBase64Encoding(texto.toLatin1());
-    if (!r || r.decoded.size() != 32)
-        return QByteArray();
-    return r.decoded;
+    return SyncRedeEstado::chaveDosDados();
 }
 
 QString SyncRede::faltaParaLigar()
 {
-    if (chaveDosDados().isEmpty())
-        return QStringLiteral("Ligue antes o backup na nuvem (Configurações → Sistema): a chave "
-                              "dele é a chave que protege os dados da rede, e é com a recuperação "
-                              "do backup que os outros computadores entram.");
-    return QString();
+    return SyncRedeEstado::faltaParaLigar();
 }
 
 QString SyncRede::textoSituacao() const
 {
-    switch (m_situacao) {
-    case 1:
-        return QStringLiteral("🔄 Rede: em dia")
-            + (m_ultimoSucesso.isValid() ? QStringLiteral(" (")
-                        + m_ultimoSucesso.toString(QStringLiteral("HH:mm")) + QLatin1Char(')')
-                                         : QString());
-    case 2:
-        return QStringLiteral("🔄 Rede: sincronizando...");
-    case 3:
-        return QStringLiteral("⏳ Rede: %1 mudança(s) a enviar").arg(DbLocal::mudancasPendentes());
-    case 4:
-        return QStringLiteral("⚠ Rede: sem conexão")
-            + (m_ultimoSucesso.isValid()
-                    ? QStringLiteral(" desde ") + m_ultimoSucesso.toString(QStringLiteral("HH:mm"))
-                    : QString());
-    case 5:
-        return QStringLiteral("⚠ Rede: ") + m_mensagem;
-    case 6:
-        return QStringLiteral("⛔ Rede: computador revogado");
-    default:
-        return QString();
-    }
+    return m_estado->textoSituacao();
+}
+
+int SyncRede::situacao() const
+{
+    return m_estado->situacao();
 }
 
 void SyncRede::mudarSituacao(int situacao, const QString& mensagem)
 {
-    m_situacao = situacao;
-    m_mensagem = mensagem;
-    emit mudou();
+    m_estado->mudarSituacao(situacao, mensagem);
 }
 
 void SyncRede::avisarDadosRecebidos()
 {
-    if (!m_timerDados) {
-        m_timerDados = new QTimer(this);
-        m_timerDados->setSingleShot(true);
-        m_timerDados->setInterval(500);
-        connect(m_timerDados, &QTimer::timeout, this, &SyncRede::dadosRecebidos);
-    }
-    m_timerDados->start();
+    m_estado->avisarDadosRecebidos();
 }
 
 QNetworkAccessManager* SyncRede::rede()
 {
-    if (!m_rede)
-        m_rede = new QNetworkAccessManager(this);
-    return m_rede;
+    return m_estado->rede();
 }
+
+ApiHttp::Cabecalhos SyncRede::cabecalhos() const
+{
+    return m_estado->cabecalhos();
+}
+
+bool SyncRede::sincronizando() const
+{
+    return m_estado->sincronizando;
+}
+
+void SyncRede::definirRelogio(std::function<QDateTime()> relogio)
+{
+    m_estado->definirRelogio(std::move(relogio));
+}
+
+void SyncRede::definirParada(std::function<void(const QString& passo)> parada)
+{
+    m_estado->definirParada(std::move(parada));
+}
+
+// --- Textos e corpos dos pedidos ---
 
 QString SyncRede::sha256Hex(const QByteArray& dados)
 {
@@ -235,44 +218,11 @@ QString SyncRede::mensagemDoServidor(int status, const QJsonObject& json, const 
         .arg(e.isEmpty() ? QString() : QStringLiteral(" (") + e + QLatin1Char(')'));
 }
 
-ApiHttp::Cabecalhos SyncRede::cabecalhos() const
-{
-    ApiHttp::Cabecalhos c;
-    const qint64 n = DbLocal::computador();
-    if (n > 0)
-        c.append({QByteArrayLiteral("X-Computador"), QByteArray::number(n)});
-    return c;
-}
-
-void SyncRede::definirRelogio(std::function<QDateTime()> relogio)
-{
-    // A espera dos arquivos anda no mesmo relógio.
-    SyncArquivos::definirRelogio(relogio);
-    m_relogio = std::move(relogio);
-}
-
-void SyncRede::definirParada(std::function<void(const QString& passo)> parada)
-{
-    m_parada = std::move(parada);
-}
-
-void SyncRede::parar(const QString& passo) const
-{
-    if (m_parada)
-        m_parada(passo);
-}
-
-QDateTime SyncRede::agora() const
-{
-    return m_relogio ? m_relogio() : QDateTime::currentDateTime();
-}
-
 // --- A passada ---
 
 void SyncRede::iniciar(QNetworkAccessManager* r)
 {
-    if (r)
-        m_rede = r;
+    m_estado->usarRede(r);
     if (!m_timerTique) {
         m_timerTique = new QTimer(this);
         m_timerTique->setInterval(3000);
@@ -306,17 +256,18 @@ void SyncRede::iniciar(QNetworkAccessManager* r)
 
 void SyncRede::aoTique()
 {
-    if (!membro() || m_sincronizando || m_situacao == 6)
+    if (!membro() || m_estado->sincronizando || m_estado->situacao() == 6)
         return;
     const int n = DbLocal::mudancasPendentes();
-    const int p = m_pendentesNoTique;
-    m_pendentesNoTique = n;
+    const int p = m_estado->pendentesNoTique;
+    m_estado->pendentesNoTique = n;
     if (n > 0 && n == p) {
         sincronizar({});
         return;
     }
-    if (m_ultimoRecebimento.isValid() && m_ultimoRecebimento.secsTo(agora()) < 30) {
-        if (n > 0 && m_situacao != 3)
+    if (m_estado->ultimoRecebimento.isValid()
+        && m_estado->ultimoRecebimento.secsTo(m_estado->agora()) < 30) {
+        if (n > 0 && m_estado->situacao() != 3)
             mudarSituacao(3, QString());
         return;
     }
@@ -330,17 +281,17 @@ void SyncRede::sincronizar(Fim fim)
             fim(false, QStringLiteral("Este computador não está em rede."));
         return;
     }
-    if (m_sincronizando) {
+    if (m_estado->sincronizando) {
         if (fim)
             fim(false, QStringLiteral("Já está sincronizando."));
         return;
     }
-    m_sincronizando = true;
+    m_estado->sincronizando = true;
     mudarSituacao(2, QString());
 
     if (valorEstado(QStringLiteral("foto_pendente")) == QLatin1String("1")) {
         baixarEAplicarFoto([this, fim](bool ok, qint64, const QString& erro) {
-            m_sincronizando = false;
+            m_estado->sincronizando = false;
             if (ok) {
                 gravarValorEstado(QStringLiteral("foto_pendente"), QStringLiteral("0"));
                 DbLocal::ligarCaptura(true);
@@ -375,192 +326,196 @@ void SyncRede::sincronizar(Fim fim)
 
 void SyncRede::terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim)
 {
-    m_sincronizando = false;
-    m_pendentesNoTique = DbLocal::mudancasPendentes();
+    m_estado->sincronizando = false;
+    m_estado->pendentesNoTique = DbLocal::mudancasPendentes();
     if (ok) {
-        m_ultimoSucesso = agora();
+        m_estado->ultimoSucesso = m_estado->agora();
         conferirPedidos();
         mudarSituacao(DbLocal::mudancasPendentes() == 0 ? 1 : 3, QString());
         if (fim)
             fim(true, QStringLiteral("Sincronizado."));
         return;
     }
-    if (m_situacao != 6)
+    if (m_estado->situacao() != 6)
         mudarSituacao(semConexao ? 4 : 5, erro);
     if (fim)
         fim(false, erro);
 }
 
+// --- As partes da passada ---
+
 void SyncRede::receber(Fim fim)
 {
-    receberPagina(std::move(fim));
-}
-
-void SyncRede::receberPagina(Fim fim, bool depoisDaFoto)
-{
-    const QString caminho
-        = QStringLiteral("/v1/sync/lotes?depois=%1&limite=200").arg(SyncLotes::ultimaSeq());
-    ApiHttp::requisitarBinario(
-        rede(), "GET", caminho, QByteArray(), cabecalhos(),
-        [this, fim, depoisDaFoto](
-            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            if (status != 200) {
-                if (json.value(QStringLiteral("erro")).toString()
-                    == QLatin1String("computador_revogado")) {
-                    DbLocal::ligarCaptura(false);
-                    mudarSituacao(6, QString());
-                }
-                fim(false, mensagemDoServidor(status, json, erro));
-                return;
-            }
-            m_ultimoRecebimento = agora();
-            if (json.value(QStringLiteral("comecar_pela_foto")).toBool()) {
-                // Uma foto que não alcança os lotes guardados traria a mesma resposta
-                // para sempre.
-                if (depoisDaFoto) {
-                    fim(false,
-                        QStringLiteral("A foto do banco da rede está atrasada em relação "
-                                       "aos lotes guardados (tente de novo mais tarde)."));
-                    return;
-                }
-                // O que este computador tem a mandar sai antes da foto, que apaga os
-                // livros daqui; os lotes dele acima da foto voltam a ser aplicados.
-                enviarLote([this, fim](bool ok, const QString& erroEnvio) {
-                    if (!ok) {
-                        fim(false, erroEnvio);
-                        return;
-                    }
-                    m_fotoForcada = true;
-                    baixarEAplicarFoto([this, fim](bool okFoto, qint64, const QString& erroFoto) {
-                        m_fotoForcada = false;
-                        if (!okFoto) {
-                            fim(false, erroFoto);
-                            return;
-                        }
-                        receberPagina(fim, true);
-                    });
-                });
-                return;
-            }
-            struct Pagina
-            {
-                QJsonArray lotes;
-                bool mais = false;
-                int i = 0;
-                std::function<void()> proximo;
-            };
-            auto pagina = std::make_shared<Pagina>();
-            pagina->lotes = json.value(QStringLiteral("lotes")).toArray();
-            pagina->mais = json.value(QStringLiteral("mais")).toBool();
-            std::weak_ptr<Pagina> fraca = pagina;
-            pagina->proximo = [this, fim, fraca] {
-                auto pg = fraca.lock();
-                if (!pg)
-                    return;
-                if (pg->i >= pg->lotes.size()) {
-                    SyncLotes::limparConfirmados();
-                    const QStringList avisos = SyncLotes::tomarAvisos();
-                    if (!avisos.isEmpty())
-                        emit alteracoesSubstituidas(avisos);
-                    if (pg->mais) {
-                        receberPagina(fim);
-                        return;
-                    }
-                    gravarValorEstado(QStringLiteral("proprios_acima"), QString());
-                    fim(true, QString());
-                    return;
-                }
-                const QJsonObject item = pg->lotes.at(pg->i++).toObject();
-                const qint64 seq = item.value(QStringLiteral("seq")).toVariant().toLongLong();
-                const qint64 computador
-                    = item.value(QStringLiteral("computador")).toVariant().toLongLong();
-                const QString digest = item.value(QStringLiteral("sha256")).toString();
-                const QString acima = valorEstado(QStringLiteral("proprios_acima"));
-                const bool proprio = computador == DbLocal::computador();
-                const bool comoDeOutro = proprio && !acima.isEmpty() && seq > acima.toLongLong();
-                if (proprio && !comoDeOutro) {
-                    SyncLotes::gravarUltimaSeq(seq);
-                    pg->proximo();
-                    return;
-                }
-                ApiHttp::requisitarBinario(
-                    rede(), "GET", QStringLiteral("/v1/sync/lotes/%1").arg(seq), QByteArray(),
-                    cabecalhos(),
-                    [this, fim, pg, seq, digest, comoDeOutro](int st, const QByteArray& corpo,
-                        const QJsonObject& resposta, const QString& erroRede) {
-                        auto falhar = [&](const QString& texto) { fim(false, texto); };
-                        if (st != 200)
-                            return falhar(mensagemDoServidor(st, resposta, erroRede));
-                        if (!digest.isEmpty() && digest != sha256Hex(corpo))
-                            return falhar(QStringLiteral("O lote %1 chegou diferente do que foi "
-                                                         "enviado (tente de novo).")
-                                              .arg(seq));
-                        const QByteArray textoLote = SyncLotes::decifrar(corpo, chaveDosDados());
-                        if (textoLote.isEmpty())
-                            return falhar(QStringLiteral(
-                                "Não consegui abrir um lote da rede: a chave dos dados deste "
-                                "computador é diferente (entre na rede pela recuperação do "
-                                "backup)."));
-                        QString erroLote;
-                        if (!SyncLotes::aplicar(textoLote, seq, &erroLote, comoDeOutro)) {
-                            SyncLotes::registrarFalha(seq, erroLote);
-                            return falhar(QStringLiteral("Não consegui aplicar o lote %1: %2")
-                                              .arg(seq)
-                                              .arg(erroLote));
-                        }
-                        emit mudou();
-                        avisarDadosRecebidos();
-                        pg->proximo();
-                    },
-                    kLimiteMs);
-            };
-            // A página vive enquanto uma resposta a espera (o passo seguinte só a
-            // vê por referência fraca, sem ciclo).
-            pagina->proximo();
-        },
-        kLimiteMs);
+    m_recebimento->receber(std::move(fim));
 }
 
 void SyncRede::enviar(Fim fim)
 {
-    enviarArquivos([this, fim](bool ok, const QString& erro) {
-        if (!ok) {
-            fim(false, erro);
-            return;
-        }
-        enviarLote(fim);
-    });
+    m_envio->enviar(std::move(fim));
 }
 
 void SyncRede::enviarLote(Fim fim)
 {
-    const SyncLotes::Lote lote = SyncLotes::fecharLote(SyncLotes::limiteLote);
-    if (lote.loteId.isEmpty()) {
-        fim(true, QString());
-        return;
-    }
-    const QByteArray corpo = SyncLotes::cifrar(lote.json, chaveDosDados());
-    if (corpo.isEmpty()) {
-        fim(false, QStringLiteral("Não consegui cifrar o lote (a chave dos dados)."));
-        return;
-    }
-    ApiHttp::Cabecalhos c = cabecalhos();
-    c.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
-    c.append({QByteArrayLiteral("X-Lote-Id"), lote.loteId.toLatin1()});
-    c.append({QByteArrayLiteral("X-Lote-Sha256"), sha256Hex(corpo).toLatin1()});
-    const QString loteId = lote.loteId;
-    ApiHttp::requisitarBinario(
-        rede(), "POST", QStringLiteral("/v1/sync/lotes"), corpo, c,
-        [this, fim, loteId](
-            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            if (status != 200) {
-                fim(false, mensagemDoServidor(status, json, erro));
-                return;
-            }
-            parar(QStringLiteral("lote_aceito"));
-            SyncLotes::confirmarEnvio(
-                loteId, json.value(QStringLiteral("seq")).toVariant().toLongLong());
-            enviarLote(fim);
-        },
-        kLimiteMs);
+    m_envio->enviarLote(std::move(fim));
+}
+
+void SyncRede::enviarArquivos(Fim fim)
+{
+    m_envio->enviarArquivos(std::move(fim));
+}
+
+void SyncRede::baixarArquivos(std::function<void()> fim)
+{
+    m_recebimento->baixarArquivos(std::move(fim));
+}
+
+// --- Fotos do banco (SyncRedeFoto) ---
+
+void SyncRede::mandarFoto(qint64 ateSeq, Fim fim)
+{
+    m_foto->mandarFoto(ateSeq, std::move(fim));
+}
+
+void SyncRede::depoisDosArquivos(FimDepois fim)
+{
+    m_foto->depoisDosArquivos(std::move(fim));
+}
+
+void SyncRede::baixarEAplicarFoto(FimFoto fim)
+{
+    m_foto->baixarEAplicarFoto(std::move(fim));
+}
+
+void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObject& json,
+    const QString& erro, qint64 ateSeq, const QString& sha256, FimFoto fim)
+{
+    m_foto->aplicarFoto(status, corpo, json, erro, ateSeq, sha256, std::move(fim));
+}
+
+QStringList SyncRede::colunasComuns(QSqlDatabase db, const QString& esquema, const QString& tabela)
+{
+    return SyncRedeFoto::colunasComuns(db, esquema, tabela);
+}
+
+QString SyncRede::arquivoDeTrabalho()
+{
+    return SyncRedeFoto::arquivoDeTrabalho();
+}
+
+// --- Ligar e entrar (SyncRedeEntrada) ---
+
+void SyncRede::ligar(const QString& nome, Fim fim)
+{
+    m_entrada->ligar(nome, std::move(fim));
+}
+
+void SyncRede::pedirEntrada(const QString& idSistema, const QString& nome, Fim fim)
+{
+    m_entrada->pedirEntrada(idSistema, nome, std::move(fim));
+}
+
+void SyncRede::consultarPedido(FimPedido fim)
+{
+    m_entrada->consultarPedido(std::move(fim));
+}
+
+void SyncRede::concluirEntrada(const QJsonObject& resposta, FimPedido fim)
+{
+    m_entrada->concluirEntrada(resposta, std::move(fim));
+}
+
+void SyncRede::gravarEntrada(const QString& idSistema, const QString& nome,
+    const QByteArray& chaveDados, const QJsonObject& resposta, Fim fim)
+{
+    m_entrada->gravarEntrada(idSistema, nome, chaveDados, resposta, std::move(fim));
+}
+
+void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, bool porSenha,
+    const QString& segredo, bool assumir, Fim fim)
+{
+    m_entrada->entrarComSenha(idSistema, nome, porSenha, segredo, assumir, std::move(fim));
+}
+
+QString SyncRede::codigoVerificacao(const QByteArray& chavePublica, const QString& pedidoId)
+{
+    return SyncRedeEntrada::codigoVerificacao(chavePublica, pedidoId);
+}
+
+bool SyncRede::temPedido()
+{
+    return SyncRedeEntrada::temPedido();
+}
+
+void SyncRede::limparPedido()
+{
+    SyncRedeEntrada::limparPedido();
+}
+
+// --- Computadores e eventos (SyncRedeComputadores) ---
+
+void SyncRede::conferirPedidos()
+{
+    m_computadores->conferirPedidos();
+}
+
+void SyncRede::anunciarPedidos(int status, const QJsonObject& resposta)
+{
+    m_computadores->anunciarPedidos(status, resposta);
+}
+
+void SyncRede::esquecerPedidoAnunciado(const QString& pedidoId)
+{
+    m_computadores->esquecerPedidoAnunciado(pedidoId);
+}
+
+void SyncRede::aprovarPedido(const QString& pedidoId, const QByteArray& chavePublica, Fim fim)
+{
+    m_computadores->aprovarPedido(pedidoId, chavePublica, std::move(fim));
+}
+
+void SyncRede::recusarPedido(const QString& pedidoId, Fim fim)
+{
+    m_computadores->recusarPedido(pedidoId, std::move(fim));
+}
+
+void SyncRede::listarComputadores(
+    std::function<void(bool ok, const QJsonArray& computadores, const QString& erro)> fim)
+{
+    m_computadores->listarComputadores(std::move(fim));
+}
+
+void SyncRede::revogar(int computador, Fim fim)
+{
+    m_computadores->revogar(computador, std::move(fim));
+}
+
+void SyncRede::reativar(int computador, Fim fim)
+{
+    m_computadores->reativar(computador, std::move(fim));
+}
+
+void SyncRede::tornarResponsavel(int computador, bool forcar, Fim fim)
+{
+    m_computadores->tornarResponsavel(computador, forcar, std::move(fim));
+}
+
+void SyncRede::listarEventos(
+    qint64 depois, std::function<void(bool ok, const QJsonArray& eventos, const QString& erro)> fim)
+{
+    m_computadores->listarEventos(depois, std::move(fim));
+}
+
+void SyncRede::conferirEventos()
+{
+    m_computadores->conferirEventos();
+}
+
+void SyncRede::aplicarEventos(bool ok, const QJsonArray& eventos, const QString& anterior)
+{
+    m_computadores->aplicarEventos(ok, eventos, anterior);
+}
+
+QString SyncRede::textoDoEvento(const QJsonObject& evento)
+{
+    return SyncRedeComputadores::textoDoEvento(evento);
 }

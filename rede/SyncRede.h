@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiHttp.h"
+#include "PortaoDaRede.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,13 +11,23 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QTimer;
+class SyncRedeComputadores;
+class SyncRedeEntrada;
+class SyncRedeEnvio;
+class SyncRedeEstado;
+class SyncRedeFoto;
+class SyncRedeRecebimento;
 
-// A rede do escritório neste computador: estado, portões do trabalho que só um
-// computador faz, a passada de sincronização (receber, enviar, arquivos, foto
-// do dia) e as fotos do banco. Tudo na thread da tela.
+// A rede do escritório neste computador: as entradas dela para o resto do
+// programa, os portões do trabalho que só um computador faz e a passada de
+// sincronização (receber, enviar, arquivos, foto do dia). Cada parte do
+// trabalho é uma classe sua: o estado (SyncRedeEstado), o envio, o
+// recebimento, as fotos do banco, a entrada na rede e os computadores e
+// eventos. Tudo na thread da tela.
 class SyncRede : public QObject
 {
     Q_OBJECT
@@ -40,7 +51,7 @@ public:
     static QByteArray chaveDosDados();
     static QString faltaParaLigar();
     QString textoSituacao() const;
-    int situacao() const { return m_situacao; }
+    int situacao() const;
     void mudarSituacao(int situacao, const QString& mensagem);
     void avisarDadosRecebidos();
     QNetworkAccessManager* rede();
@@ -58,7 +69,7 @@ public:
     void enviar(Fim fim);
     void enviarLote(Fim fim);
     ApiHttp::Cabecalhos cabecalhos() const;
-    bool sincronizando() const { return m_sincronizando; }
+    bool sincronizando() const;
 
     // Fotos do banco.
     void mandarFoto(qint64 ateSeq, Fim fim);
@@ -92,18 +103,9 @@ public:
     static bool temPedido();
     static void limparPedido();
     // A prova do segredo e a chave dos dados pelo chaveiro vêm do backup na
-    // nuvem, que fica acima da rede: ele mesmo se registra aqui na partida.
-    using FimChave = std::function<void(const QByteArray& chave, const QString& erro)>;
-    struct Recuperacao
-    {
-        std::function<void(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
-            const QString& segredo, FimChave fim)>
-            comprovante;
-        std::function<void(QNetworkAccessManager* rede, const QString& token,
-            const QString& idSistema, int versao, bool porSenha, const QString& segredo,
-            FimChave fim)>
-            chaveDaVersao;
-    };
+    // nuvem, pelo portão do piso.
+    using FimChave = PortaoDaRede::FimChave;
+    using Recuperacao = PortaoDaRede::Recuperacao;
     static void definirRecuperacao(const Recuperacao& recuperacao);
 
     // Pedidos de entrada e computadores da rede.
@@ -140,29 +142,22 @@ signals:
         const QByteArray& chavePublica, const QString& avisoCobranca);
 
 private:
-    using QObject::QObject;
-    QDateTime agora() const;
-    void parar(const QString& passo) const;
-    void terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim);
-    void receberPagina(Fim fim, bool depoisDaFoto = false);
-    void mandarFotoPronta(const QByteArray& corpo, qint64 ateSeq, Fim fim);
-    void ligarConformeAFoto(qint64 n, bool responsavel, int status, const QJsonObject& json,
-        const QString& erro, Fim fim);
+    friend class SyncRedeComputadores;
+    friend class SyncRedeEntrada;
+    friend class SyncRedeEnvio;
+    friend class SyncRedeFoto;
+    friend class SyncRedeRecebimento;
 
-    QNetworkAccessManager* m_rede = nullptr;
+    explicit SyncRede(QObject* pai);
+    ~SyncRede() override;
+    SyncRedeEstado& estado() { return *m_estado; }
+    void terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim);
+
+    std::unique_ptr<SyncRedeEstado> m_estado;
+    std::unique_ptr<SyncRedeEnvio> m_envio;
+    std::unique_ptr<SyncRedeRecebimento> m_recebimento;
+    std::unique_ptr<SyncRedeFoto> m_foto;
+    std::unique_ptr<SyncRedeEntrada> m_entrada;
+    std::unique_ptr<SyncRedeComputadores> m_computadores;
     QTimer* m_timerTique = nullptr;
-    QTimer* m_timerDados = nullptr;
-    bool m_sincronizando = false;
-    int m_situacao = 0;
-    QString m_mensagem;
-    QDateTime m_ultimoSucesso;
-    QDateTime m_ultimoRecebimento;
-    int m_pendentesNoTique = -1;
-    QStringList m_pedidosAnunciados;
-    QDateTime m_ultimaConferencia;
-    // A foto é aplicada porque o servidor não tem mais os lotes: os deste
-    // computador acima dela voltam a ser aplicados aqui (sync_estado "proprios_acima").
-    bool m_fotoForcada = false;
-    std::function<QDateTime()> m_relogio;
-    std::function<void(const QString&)> m_parada;
 };

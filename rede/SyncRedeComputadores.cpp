@@ -1,5 +1,7 @@
+#include "SyncRedeComputadores.h"
+
 #include "DbLocal.h"
-#include "SyncRede.h"
+#include "SyncRedeEstado.h"
 #include "Usuarios.h"
 
 #include <QJsonArray>
@@ -14,11 +16,16 @@ constexpr int kLimiteMs = 120000;
 
 } // namespace
 
+SyncRedeComputadores::SyncRedeComputadores(SyncRede& rede)
+    : m_rede(rede)
+{
+}
+
 // No máximo a cada 30 s depois de uma passada boa: os eventos em todo computador
 // e, onde trabalha um administrador, os pedidos de entrada.
-void SyncRede::conferirPedidos()
+void SyncRedeComputadores::conferirPedidos()
 {
-    const QDateTime momento = agora();
+    const QDateTime momento = m_rede.estado().agora();
     if (m_ultimaConferencia.isValid() && m_ultimaConferencia.secsTo(momento) <= 29)
         return;
     conferirEventos();
@@ -26,14 +33,14 @@ void SyncRede::conferirPedidos()
     if (!Usuarios::ehAdministrador())
         return;
     ApiHttp::requisitarBinario(
-        rede(), "GET", QStringLiteral("/v1/sync/pedidos"), QByteArray(), cabecalhos(),
+        m_rede.rede(), "GET", QStringLiteral("/v1/sync/pedidos"), QByteArray(), m_rede.cabecalhos(),
         [this](int status, const QByteArray&, const QJsonObject& json, const QString&) {
             anunciarPedidos(status, json);
         },
         kLimiteMs);
 }
 
-void SyncRede::anunciarPedidos(int status, const QJsonObject& resposta)
+void SyncRedeComputadores::anunciarPedidos(int status, const QJsonObject& resposta)
 {
     if (status != 200)
         return;
@@ -46,18 +53,20 @@ void SyncRede::anunciarPedidos(int status, const QJsonObject& resposta)
         m_pedidosAnunciados << id;
         const QByteArray chave = QByteArray::fromBase64(
             p.value(QStringLiteral("chave_publica")).toString().toLatin1());
-        emit pedidoDeEntrada(id, p.value(QStringLiteral("nome")).toString(), chave, QString());
+        emit m_rede.pedidoDeEntrada(
+            id, p.value(QStringLiteral("nome")).toString(), chave, QString());
     }
 }
 
-void SyncRede::esquecerPedidoAnunciado(const QString& pedidoId)
+void SyncRedeComputadores::esquecerPedidoAnunciado(const QString& pedidoId)
 {
     m_pedidosAnunciados.removeAll(pedidoId);
 }
 
-void SyncRede::aprovarPedido(const QString& pedidoId, const QByteArray& chavePublica, Fim fim)
+void SyncRedeComputadores::aprovarPedido(
+    const QString& pedidoId, const QByteArray& chavePublica, SyncRede::Fim fim)
 {
-    const QByteArray chave = chaveDosDados();
+    const QByteArray chave = SyncRede::chaveDosDados();
     if (chave.isEmpty() || chavePublica.size() != crypto_box_PUBLICKEYBYTES || sodium_init() < 0) {
         fim(false, QStringLiteral("Não consegui preparar a chave para o outro computador."));
         return;
@@ -73,10 +82,10 @@ void SyncRede::aprovarPedido(const QString& pedidoId, const QByteArray& chavePub
     const QJsonObject corpo{
         {QStringLiteral("chave_embrulhada"), QString::fromLatin1(selada.toBase64())}};
     ApiHttp::requisitarBinario(
-        rede(), "POST",
+        m_rede.rede(), "POST",
         QStringLiteral("/v1/sync/pedidos/%1/aprovar")
             .arg(QString::fromLatin1(QUrl::toPercentEncoding(pedidoId))),
-        corpoJson(corpo), comJson(cabecalhos()),
+        SyncRede::corpoJson(corpo), SyncRede::comJson(m_rede.cabecalhos()),
         [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             const QString e = json.value(QStringLiteral("erro")).toString();
             if (status == 200)
@@ -96,35 +105,36 @@ void SyncRede::aprovarPedido(const QString& pedidoId, const QByteArray& chavePub
                     QStringLiteral("Esse computador tinha sido tirado da rede. Reative-o "
                                    "antes na lista de computadores."));
             else
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
         },
         kLimiteMs);
 }
 
-void SyncRede::recusarPedido(const QString& pedidoId, Fim fim)
+void SyncRedeComputadores::recusarPedido(const QString& pedidoId, SyncRede::Fim fim)
 {
     ApiHttp::requisitarBinario(
-        rede(), "POST",
+        m_rede.rede(), "POST",
         QStringLiteral("/v1/sync/pedidos/%1/recusar")
             .arg(QString::fromLatin1(QUrl::toPercentEncoding(pedidoId))),
-        QByteArray(), cabecalhos(),
+        QByteArray(), m_rede.cabecalhos(),
         [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status == 200)
                 fim(true, QStringLiteral("Pedido recusado."));
             else
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
         },
         kLimiteMs);
 }
 
-void SyncRede::listarComputadores(
+void SyncRedeComputadores::listarComputadores(
     std::function<void(bool ok, const QJsonArray& computadores, const QString& erro)> fim)
 {
     ApiHttp::requisitarBinario(
-        rede(), "GET", QStringLiteral("/v1/sync/computadores"), QByteArray(), cabecalhos(),
+        m_rede.rede(), "GET", QStringLiteral("/v1/sync/computadores"), QByteArray(),
+        m_rede.cabecalhos(),
         [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
-                fim(false, QJsonArray(), mensagemDoServidor(status, json, erro));
+                fim(false, QJsonArray(), SyncRede::mensagemDoServidor(status, json, erro));
                 return;
             }
             const QJsonArray lista = json.value(QStringLiteral("computadores")).toArray();
@@ -132,7 +142,7 @@ void SyncRede::listarComputadores(
             for (const QJsonValue& v : lista) {
                 const QJsonObject c = v.toObject();
                 if (c.value(QStringLiteral("computador")).toVariant().toLongLong() == eu)
-                    gravarValorEstado(QStringLiteral("responsavel"),
+                    SyncRede::gravarValorEstado(QStringLiteral("responsavel"),
                         c.value(QStringLiteral("responsavel")).toBool() ? QStringLiteral("1")
                                                                         : QStringLiteral("0"));
             }
@@ -141,26 +151,26 @@ void SyncRede::listarComputadores(
         kLimiteMs);
 }
 
-void SyncRede::revogar(int computador, Fim fim)
+void SyncRedeComputadores::revogar(int computador, SyncRede::Fim fim)
 {
     ApiHttp::requisitarBinario(
-        rede(), "POST", QStringLiteral("/v1/sync/computadores/%1/revogar").arg(computador),
-        QByteArray(), cabecalhos(),
+        m_rede.rede(), "POST", QStringLiteral("/v1/sync/computadores/%1/revogar").arg(computador),
+        QByteArray(), m_rede.cabecalhos(),
         [fim, computador](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status == 200)
                 fim(true, QStringLiteral("O computador %1 foi tirado da rede.").arg(computador));
             else
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
         },
         kLimiteMs);
 }
 
-void SyncRede::reativar(int computador, Fim fim)
+void SyncRedeComputadores::reativar(int computador, SyncRede::Fim fim)
 {
     ApiHttp::requisitarBinario(
-        rede(), "POST", QStringLiteral("/v1/sync/computadores/%1/reativar").arg(computador),
-        QByteArray(), cabecalhos(),
+        m_rede.rede(), "POST", QStringLiteral("/v1/sync/computadores/%1/reativar").arg(computador),
+        QByteArray(), m_rede.cabecalhos(),
         [fim, computador](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status == 200)
@@ -171,28 +181,28 @@ void SyncRede::reativar(int computador, Fim fim)
                         "alguém aqui aprova; o número continua o %1.")
                         .arg(computador));
             else
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
         },
         kLimiteMs);
 }
 
-void SyncRede::tornarResponsavel(int computador, bool forcar, Fim fim)
+void SyncRedeComputadores::tornarResponsavel(int computador, bool forcar, SyncRede::Fim fim)
 {
     QJsonObject corpo{{QStringLiteral("computador"), computador}};
     if (forcar)
         corpo.insert(QStringLiteral("forcar"), true);
     ApiHttp::requisitarBinario(
-        rede(), "PUT", QStringLiteral("/v1/sync/responsavel"), corpoJson(corpo),
-        comJson(cabecalhos()),
+        m_rede.rede(), "PUT", QStringLiteral("/v1/sync/responsavel"), SyncRede::corpoJson(corpo),
+        SyncRede::comJson(m_rede.cabecalhos()),
         [this, fim, computador](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
                 return;
             }
-            gravarValorEstado(QStringLiteral("responsavel"),
+            SyncRede::gravarValorEstado(QStringLiteral("responsavel"),
                 computador == DbLocal::computador() ? QStringLiteral("1") : QStringLiteral("0"));
-            emit mudou();
+            emit m_rede.mudou();
             fim(true,
                 QStringLiteral("O computador %1 passou a ser o responsável.").arg(computador));
         },

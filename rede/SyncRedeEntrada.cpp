@@ -1,8 +1,11 @@
+#include "SyncRedeEntrada.h"
+
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
 #include "SyncLotes.h"
-#include "SyncRede.h"
+#include "SyncRedeEstado.h"
 #include "Transacao.h"
 
 #include <QCryptographicHash>
@@ -26,12 +29,6 @@ const QStringList& chavesDoPedido()
         QStringLiteral("pedido_pk"), QStringLiteral("pedido_sk"), QStringLiteral("pedido_nome"),
         QStringLiteral("pedido_id_sistema")};
     return chaves;
-}
-
-SyncRede::Recuperacao& recuperacao()
-{
-    static SyncRede::Recuperacao r;
-    return r;
 }
 
 QString normalizado(const QString& idSistema)
@@ -130,38 +127,43 @@ bool gravarNoBanco(const QString& id, const QByteArray& chave, const QJsonObject
 
 void SyncRede::definirRecuperacao(const Recuperacao& r)
 {
-    recuperacao() = r;
+    PortaoDaRede::definirRecuperacao(r);
 }
 
 // --- Ligar a rede ---
 
-void SyncRede::ligar(const QString& nome, Fim fim)
+SyncRedeEntrada::SyncRedeEntrada(SyncRede& rede)
+    : m_rede(rede)
 {
-    const QString falta = faltaParaLigar();
+}
+
+void SyncRedeEntrada::ligar(const QString& nome, SyncRede::Fim fim)
+{
+    const QString falta = SyncRede::faltaParaLigar();
     if (!falta.isEmpty()) {
         fim(false, falta);
         return;
     }
     // O tique não começa passada enquanto a rede liga.
-    m_sincronizando = true;
-    mudarSituacao(2, QString());
+    m_rede.estado().sincronizando = true;
+    m_rede.mudarSituacao(2, QString());
     const QString cortado = nome.left(kTamanhoNome);
     ApiHttp::requisitarBinario(
-        rede(), "POST", QStringLiteral("/v1/sync/computadores"),
+        m_rede.rede(), "POST", QStringLiteral("/v1/sync/computadores"),
         SyncRede::corpoJson({{QStringLiteral("nome"), cortado}}), SyncRede::comJson(),
         [this, fim, cortado](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
-                m_sincronizando = false;
-                const QString texto = mensagemDoServidor(status, json, erro);
-                mudarSituacao(status == 0 ? 4 : 5, texto);
+                m_rede.estado().sincronizando = false;
+                const QString texto = SyncRede::mensagemDoServidor(status, json, erro);
+                m_rede.mudarSituacao(status == 0 ? 4 : 5, texto);
                 fim(false, texto);
                 return;
             }
             const qint64 n = json.value(QStringLiteral("computador")).toVariant().toLongLong();
             if (!numeroValido(n)) {
-                m_sincronizando = false;
-                mudarSituacao(5, QString());
+                m_rede.estado().sincronizando = false;
+                m_rede.mudarSituacao(5, QString());
                 fim(false,
                     QStringLiteral("O servidor deu a este computador o número %1, fora do que o "
                                    "Vindara aceita (1 a %2). Fale com o suporte.")
@@ -170,11 +172,12 @@ void SyncRede::ligar(const QString& nome, Fim fim)
                 return;
             }
             const bool responsavel = json.value(QStringLiteral("responsavel")).toBool();
-            gravarValorEstado(QStringLiteral("computador"), QString::number(n));
-            gravarValorEstado(QStringLiteral("responsavel"), textoBool(responsavel));
-            gravarValorEstado(QStringLiteral("nome"), cortado);
+            SyncRede::gravarValorEstado(QStringLiteral("computador"), QString::number(n));
+            SyncRede::gravarValorEstado(QStringLiteral("responsavel"), textoBool(responsavel));
+            SyncRede::gravarValorEstado(QStringLiteral("nome"), cortado);
             ApiHttp::requisitarBinario(
-                rede(), "GET", QStringLiteral("/v1/sync/fotos/ultima"), QByteArray(), cabecalhos(),
+                m_rede.rede(), "GET", QStringLiteral("/v1/sync/fotos/ultima"), QByteArray(),
+                m_rede.cabecalhos(),
                 [this, fim, n, responsavel](int st, const QByteArray&, const QJsonObject& resposta,
                     const QString& e) { ligarConformeAFoto(n, responsavel, st, resposta, e, fim); },
                 kLimiteMs);
@@ -182,29 +185,29 @@ void SyncRede::ligar(const QString& nome, Fim fim)
         kLimiteMs);
 }
 
-void SyncRede::ligarConformeAFoto(
-    qint64 n, bool responsavel, int status, const QJsonObject& json, const QString& erro, Fim fim)
+void SyncRedeEntrada::ligarConformeAFoto(qint64 n, bool responsavel, int status,
+    const QJsonObject& json, const QString& erro, SyncRede::Fim fim)
 {
     // Uma falha deixa este computador fora da rede.
     const auto desistir = [this, fim](const QString& situacao, const QString& texto) {
-        m_sincronizando = false;
-        gravarValorEstado(QStringLiteral("computador"), QStringLiteral("0"));
-        mudarSituacao(5, situacao);
+        m_rede.estado().sincronizando = false;
+        SyncRede::gravarValorEstado(QStringLiteral("computador"), QStringLiteral("0"));
+        m_rede.mudarSituacao(5, situacao);
         fim(false, texto);
     };
     const bool semFoto = status == 404
         && json.value(QStringLiteral("erro")).toString() == QLatin1String("sem_foto");
     if (semFoto && responsavel) {
         SyncLotes::gravarUltimaSeq(0);
-        mandarFoto(0, [this, fim, n, desistir](bool ok, const QString& e) {
+        m_rede.mandarFoto(0, [this, fim, n, desistir](bool ok, const QString& e) {
             if (!ok) {
                 desistir(e, QStringLiteral("Não consegui mandar a primeira foto do banco: ") + e);
                 return;
             }
-            m_sincronizando = false;
+            m_rede.estado().sincronizando = false;
             DbLocal::ligarCaptura(true);
-            m_ultimoSucesso = agora();
-            mudarSituacao(1, QString());
+            m_rede.estado().ultimoSucesso = m_rede.estado().agora();
+            m_rede.mudarSituacao(1, QString());
             fim(true,
                 QStringLiteral("Rede ligada: este é o computador %1 e o responsável. Os outros "
                                "computadores entram pela recuperação do backup e depois por "
@@ -216,21 +219,21 @@ void SyncRede::ligarConformeAFoto(
     if (semFoto) {
         SyncLotes::gravarUltimaSeq(0);
         DbLocal::ligarCaptura(true);
-        m_sincronizando = false;
-        sincronizar([fim, n](bool ok, const QString& e) {
+        m_rede.estado().sincronizando = false;
+        m_rede.sincronizar([fim, n](bool ok, const QString& e) {
             fim(ok, ok ? QStringLiteral("Rede ligada: este é o computador %1.").arg(n) : e);
         });
         return;
     }
     if (status == 200) {
-        baixarEAplicarFoto([this, fim, n, desistir](bool ok, qint64, const QString& e) {
+        m_rede.baixarEAplicarFoto([this, fim, n, desistir](bool ok, qint64, const QString& e) {
             if (!ok) {
                 desistir(e, QStringLiteral("Não consegui trazer os dados da rede: ") + e);
                 return;
             }
-            m_sincronizando = false;
+            m_rede.estado().sincronizando = false;
             DbLocal::ligarCaptura(true);
-            sincronizar([fim, n](bool okPassada, const QString& ePassada) {
+            m_rede.sincronizar([fim, n](bool okPassada, const QString& ePassada) {
                 fim(okPassada,
                     okPassada ? QStringLiteral("Este computador entrou na rede (computador %1) e "
                                                "já está com os dados dela.")
@@ -240,13 +243,13 @@ void SyncRede::ligarConformeAFoto(
         });
         return;
     }
-    const QString texto = mensagemDoServidor(status, json, erro);
+    const QString texto = SyncRede::mensagemDoServidor(status, json, erro);
     desistir(texto, texto);
 }
 
 // --- O pedido de entrada ---
 
-void SyncRede::pedirEntrada(const QString& idSistema, const QString& nome, Fim fim)
+void SyncRedeEntrada::pedirEntrada(const QString& idSistema, const QString& nome, SyncRede::Fim fim)
 {
     if (sodium_init() < 0) {
         fim(false, QStringLiteral("Não consegui preparar a criptografia deste computador."));
@@ -260,7 +263,7 @@ void SyncRede::pedirEntrada(const QString& idSistema, const QString& nome, Fim f
     const QString cortado = nome.left(kTamanhoNome);
     const QJsonObject corpo{{QStringLiteral("id_sistema"), id}, {QStringLiteral("nome"), cortado},
         {QStringLiteral("chave_publica"), QString::fromLatin1(pk.toBase64())}};
-    ApiHttp::requisitarBinarioSemToken(rede(), "POST", QStringLiteral("/v1/sync/pedidos"),
+    ApiHttp::requisitarBinarioSemToken(m_rede.rede(), "POST", QStringLiteral("/v1/sync/pedidos"),
         SyncRede::corpoJson(corpo), SyncRede::comJson(),
         [fim, pk, sk, id, cortado](
             int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
@@ -279,7 +282,7 @@ void SyncRede::pedirEntrada(const QString& idSistema, const QString& nome, Fim f
                     QString::fromLatin1(sk.toBase64()), cortado, id};
                 Transacao t;
                 for (int i = 0; i < chavesDoPedido().size(); ++i)
-                    gravarValorEstado(chavesDoPedido().at(i), valores.at(i));
+                    SyncRede::gravarValorEstado(chavesDoPedido().at(i), valores.at(i));
                 if (!t.confirmar()) {
                     fim(false,
                         QStringLiteral("Não consegui guardar o pedido neste computador: ")
@@ -301,12 +304,12 @@ void SyncRede::pedirEntrada(const QString& idSistema, const QString& nome, Fim f
                     QStringLiteral("Há pedidos demais esperando aprovação nessa rede. Espere "
                                    "alguns minutos e tente de novo."));
             } else {
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
             }
         });
 }
 
-QString SyncRede::codigoVerificacao(const QByteArray& chavePublica, const QString& pedidoId)
+QString SyncRedeEntrada::codigoVerificacao(const QByteArray& chavePublica, const QString& pedidoId)
 {
     const QByteArray resumo
         = QCryptographicHash::hash(chavePublica + pedidoId.toUtf8(), QCryptographicHash::Sha256);
@@ -315,78 +318,80 @@ QString SyncRede::codigoVerificacao(const QByteArray& chavePublica, const QStrin
     return seis.left(3) + QLatin1Char(' ') + seis.mid(3);
 }
 
-bool SyncRede::temPedido()
+bool SyncRedeEntrada::temPedido()
 {
-    return !valorEstado(QStringLiteral("pedido_id")).isEmpty();
+    return !SyncRede::valorEstado(QStringLiteral("pedido_id")).isEmpty();
 }
 
-void SyncRede::limparPedido()
+void SyncRedeEntrada::limparPedido()
 {
     Transacao t;
     for (const QString& chave : chavesDoPedido())
-        gravarValorEstado(chave, QString());
+        SyncRede::gravarValorEstado(chave, QString());
     t.confirmar();
 }
 
-void SyncRede::consultarPedido(FimPedido fim)
+void SyncRedeEntrada::consultarPedido(SyncRede::FimPedido fim)
 {
-    const QString pedidoId = valorEstado(QStringLiteral("pedido_id"));
+    const QString pedidoId = SyncRede::valorEstado(QStringLiteral("pedido_id"));
     if (pedidoId.isEmpty()) {
-        fim(Falha, QStringLiteral("Não há pedido aberto."));
+        fim(SyncRede::Falha, QStringLiteral("Não há pedido aberto."));
         return;
     }
     const ApiHttp::Cabecalhos c{{QByteArrayLiteral("X-Segredo-Pedido"),
-        segredoDoCabecalho(valorEstado(QStringLiteral("pedido_segredo")))}};
+        segredoDoCabecalho(SyncRede::valorEstado(QStringLiteral("pedido_segredo")))}};
     // O número do pedido vem do servidor e vai no caminho.
-    ApiHttp::requisitarBinarioSemToken(rede(), "GET",
+    ApiHttp::requisitarBinarioSemToken(m_rede.rede(), "GET",
         QStringLiteral("/v1/sync/pedidos/")
             + QString::fromLatin1(QUrl::toPercentEncoding(pedidoId)),
         QByteArray(), c,
         [this, fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status == 0) {
-                fim(Aguardando, QStringLiteral("Sem conexão com o servidor (tentando de novo...)"));
+                fim(SyncRede::Aguardando,
+                    QStringLiteral("Sem conexão com o servidor (tentando de novo...)"));
                 return;
             }
             if (status == 404 || status == 410) {
                 limparPedido();
-                fim(Expirado, QStringLiteral("O pedido expirou. Peça de novo."));
+                fim(SyncRede::Expirado, QStringLiteral("O pedido expirou. Peça de novo."));
                 return;
             }
             if (status != 200) {
-                fim(Falha, mensagemDoServidor(status, json, erro));
+                fim(SyncRede::Falha, SyncRede::mensagemDoServidor(status, json, erro));
                 return;
             }
             const QString estado = json.value(QStringLiteral("estado")).toString().toLower();
             if (estado == QLatin1String("aguardando")) {
-                fim(Aguardando, QString());
+                fim(SyncRede::Aguardando, QString());
             } else if (estado == QLatin1String("aprovado")) {
                 concluirEntrada(json, fim);
             } else if (estado == QLatin1String("recusado")) {
                 limparPedido();
-                fim(Recusado, QStringLiteral("O pedido foi recusado no outro computador."));
+                fim(SyncRede::Recusado,
+                    QStringLiteral("O pedido foi recusado no outro computador."));
             } else if (estado == QLatin1String("expirado")) {
                 limparPedido();
-                fim(Expirado,
+                fim(SyncRede::Expirado,
                     QStringLiteral("O pedido expirou (15 minutos sem resposta). Peça de novo."));
             } else if (estado == QLatin1String("entregue")) {
                 limparPedido();
-                fim(Expirado,
+                fim(SyncRede::Expirado,
                     QStringLiteral("A aprovação se perdeu no caminho (a internet caiu?). Peça de "
                                    "novo."));
             } else {
-                fim(Falha, QStringLiteral("Resposta inesperada do servidor: ") + estado);
+                fim(SyncRede::Falha, QStringLiteral("Resposta inesperada do servidor: ") + estado);
             }
         });
 }
 
-void SyncRede::concluirEntrada(const QJsonObject& resposta, FimPedido fim)
+void SyncRedeEntrada::concluirEntrada(const QJsonObject& resposta, SyncRede::FimPedido fim)
 {
-    const QByteArray pk = base64(valorEstado(QStringLiteral("pedido_pk")));
-    const QByteArray sk = base64(valorEstado(QStringLiteral("pedido_sk")));
+    const QByteArray pk = base64(SyncRede::valorEstado(QStringLiteral("pedido_pk")));
+    const QByteArray sk = base64(SyncRede::valorEstado(QStringLiteral("pedido_sk")));
     const QByteArray selada = base64(resposta.value(QStringLiteral("chave_embrulhada")).toString());
     const QString token = resposta.value(QStringLiteral("token")).toString();
     if (token.isEmpty() || selada.size() <= int(crypto_box_SEALBYTES)) {
-        fim(Falha,
+        fim(SyncRede::Falha,
             QStringLiteral("A aprovação chegou incompleta (sem o token ou sem a chave). Peça de "
                            "novo."));
         return;
@@ -400,12 +405,12 @@ void SyncRede::concluirEntrada(const QJsonObject& resposta, FimPedido fim)
                reinterpret_cast<const unsigned char*>(sk.constData()))
             == 0;
     if (!abriu || chave.size() != 32) {
-        fim(Falha,
+        fim(SyncRede::Falha,
             QStringLiteral("Não consegui abrir a chave dos dados que veio do outro computador."));
         return;
     }
-    const QString idSistema = valorEstado(QStringLiteral("pedido_id_sistema"));
-    const QString nome = valorEstado(QStringLiteral("pedido_nome"));
+    const QString idSistema = SyncRede::valorEstado(QStringLiteral("pedido_id_sistema"));
+    const QString nome = SyncRede::valorEstado(QStringLiteral("pedido_nome"));
     limparPedido();
     const QString aprovador = resposta.value(QStringLiteral("aprovado_por"))
                                   .toObject()
@@ -413,10 +418,10 @@ void SyncRede::concluirEntrada(const QJsonObject& resposta, FimPedido fim)
                                   .toString();
     gravarEntrada(idSistema, nome, chave, resposta, [fim, aprovador](bool ok, const QString& t) {
         if (!ok) {
-            fim(Falha, t);
+            fim(SyncRede::Falha, t);
             return;
         }
-        fim(Aprovado,
+        fim(SyncRede::Aprovado,
             aprovador.isEmpty() ? t
                                 : t + QStringLiteral("\n\n(Aprovado por \"%1\".)").arg(aprovador));
     });
@@ -424,16 +429,16 @@ void SyncRede::concluirEntrada(const QJsonObject& resposta, FimPedido fim)
 
 // --- Entrar com o segredo do backup ---
 
-void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, bool porSenha,
-    const QString& segredo, bool assumir, Fim fim)
+void SyncRedeEntrada::entrarComSenha(const QString& idSistema, const QString& nome, bool porSenha,
+    const QString& segredo, bool assumir, SyncRede::Fim fim)
 {
-    const Recuperacao r = recuperacao();
+    const PortaoDaRede::Recuperacao& r = PortaoDaRede::recuperacao();
     if (!r.comprovante || !r.chaveDaVersao) {
         fim(false, QStringLiteral("O backup na nuvem não está disponível neste programa."));
         return;
     }
     const QString id = normalizado(idSistema);
-    r.comprovante(rede(), id, porSenha, segredo,
+    r.comprovante(m_rede.rede(), id, porSenha, segredo,
         [this, r, id, nome, porSenha, segredo, assumir, fim](
             const QByteArray& prova, const QString& erroProva) {
             if (prova.isEmpty()) {
@@ -447,8 +452,8 @@ void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, boo
                 {QStringLiteral("nome"), nome.left(kTamanhoNome)}};
             if (assumir)
                 corpo.insert(QStringLiteral("assumir"), true);
-            ApiHttp::requisitarBinarioSemToken(rede(), "POST", QStringLiteral("/v1/sync/entrar"),
-                SyncRede::corpoJson(corpo), SyncRede::comJson(),
+            ApiHttp::requisitarBinarioSemToken(m_rede.rede(), "POST",
+                QStringLiteral("/v1/sync/entrar"), SyncRede::corpoJson(corpo), SyncRede::comJson(),
                 [this, r, id, nome, porSenha, segredo, fim](
                     int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
                     if (status != 200) {
@@ -457,7 +462,7 @@ void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, boo
                     }
                     const QString token = json.value(QStringLiteral("token")).toString();
                     const int versao = json.value(QStringLiteral("chaveiro_versao")).toInt(0);
-                    r.chaveDaVersao(rede(), token, id, versao, porSenha, segredo,
+                    r.chaveDaVersao(m_rede.rede(), token, id, versao, porSenha, segredo,
                         [this, id, nome, json, fim](const QByteArray& chave, const QString& e) {
                             if (chave.isEmpty()) {
                                 fim(false,
@@ -472,8 +477,8 @@ void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, boo
 
 // --- Gravar a entrada ---
 
-void SyncRede::gravarEntrada(const QString& idSistema, const QString& nome,
-    const QByteArray& chaveDados, const QJsonObject& resposta, Fim fim)
+void SyncRedeEntrada::gravarEntrada(const QString& idSistema, const QString& nome,
+    const QByteArray& chaveDados, const QJsonObject& resposta, SyncRede::Fim fim)
 {
     const QString token = resposta.value(QStringLiteral("token")).toString();
     const qint64 n = resposta.value(QStringLiteral("computador")).toVariant().toLongLong();
@@ -485,9 +490,17 @@ void SyncRede::gravarEntrada(const QString& idSistema, const QString& nome,
     }
     const QString id = normalizado(idSistema);
     bool ok = false;
-    const QString idAtual = normalizado(Sql::valor(
-        QStringLiteral("SELECT id_sistema FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok)
-                                            .toString());
+    QString erroLido;
+    const QString idAtual = normalizado(
+        Sql::valor(QStringLiteral("SELECT id_sistema FROM meu_cadastro ORDER BY id LIMIT 1"), {},
+            &ok, &erroLido)
+            .toString());
+    // Sem saber de que rede são os dados daqui, a entrada não decide se volta ou começa.
+    if (!ok) {
+        fim(false,
+            QStringLiteral("Não consegui gravar a entrada na rede neste computador: ") + erroLido);
+        return;
+    }
     // O mesmo número de outra imobiliária não é uma volta: os dados daqui são de outra rede.
     const bool reconectando = n == DbLocal::computador() && id == idAtual;
     const QString nomeFinal
@@ -505,21 +518,21 @@ void SyncRede::gravarEntrada(const QString& idSistema, const QString& nome,
 
     if (reconectando) {
         DbLocal::ligarCaptura(true);
-        if (m_situacao == 5 || m_situacao == 6)
-            mudarSituacao(3, QString());
-        emit mudou();
+        if (m_rede.situacao() == 5 || m_rede.situacao() == 6)
+            m_rede.mudarSituacao(3, QString());
+        emit m_rede.mudou();
         fim(true,
             QStringLiteral("Pronto: este computador (nº %1) voltou a conversar com a rede. Os "
                            "dados daqui ficaram como estavam.")
                 .arg(n));
-        sincronizar({});
+        m_rede.sincronizar({});
         return;
     }
     // Nada feito aqui antes da foto vira mudança a mandar.
     DbLocal::ligarCaptura(false);
-    baixarEAplicarFoto([this, fim, n](bool okFoto, qint64, const QString& erroFoto) {
+    m_rede.baixarEAplicarFoto([this, fim, n](bool okFoto, qint64, const QString& erroFoto) {
         if (!okFoto) {
-            mudarSituacao(5, erroFoto);
+            m_rede.mudarSituacao(5, erroFoto);
             fim(true,
                 QStringLiteral("Este é o computador %1 da rede, mas os dados ainda não vieram "
                                "(%2). O Vindara tenta de novo sozinho.")
@@ -527,11 +540,11 @@ void SyncRede::gravarEntrada(const QString& idSistema, const QString& nome,
                     .arg(erroFoto));
             return;
         }
-        gravarValorEstado(QStringLiteral("foto_pendente"), QStringLiteral("0"));
+        SyncRede::gravarValorEstado(QStringLiteral("foto_pendente"), QStringLiteral("0"));
         DbLocal::ligarCaptura(true);
-        m_ultimoSucesso = agora();
-        mudarSituacao(1, QString());
-        sincronizar([fim, n](bool, const QString&) {
+        m_rede.estado().ultimoSucesso = m_rede.estado().agora();
+        m_rede.mudarSituacao(1, QString());
+        m_rede.sincronizar([fim, n](bool, const QString&) {
             fim(true,
                 QStringLiteral("Pronto! Este é o computador %1 da rede e já está com os dados da "
                                "imobiliária.")

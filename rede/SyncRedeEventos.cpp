@@ -1,5 +1,7 @@
+#include "SyncRedeComputadores.h"
+
 #include "DbLocal.h"
-#include "SyncRede.h"
+#include "SyncRedeEstado.h"
 
 #include <QJsonArray>
 
@@ -20,24 +22,24 @@ const QStringList& acoesAvisadas()
 
 } // namespace
 
-void SyncRede::listarEventos(
+void SyncRedeComputadores::listarEventos(
     qint64 depois, std::function<void(bool ok, const QJsonArray& eventos, const QString& erro)> fim)
 {
     ApiHttp::requisitarBinario(
-        rede(), "GET", QStringLiteral("/v1/sync/eventos?depois=%1&limite=500").arg(depois),
-        QByteArray(), cabecalhos(),
+        m_rede.rede(), "GET", QStringLiteral("/v1/sync/eventos?depois=%1&limite=500").arg(depois),
+        QByteArray(), m_rede.cabecalhos(),
         [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status == 200)
                 fim(true, json.value(QStringLiteral("eventos")).toArray(), QString());
             else
-                fim(false, QJsonArray(), mensagemDoServidor(status, json, erro));
+                fim(false, QJsonArray(), SyncRede::mensagemDoServidor(status, json, erro));
         },
         kLimiteMs);
 }
 
-void SyncRede::conferirEventos()
+void SyncRedeComputadores::conferirEventos()
 {
-    const QString t = valorEstado(QStringLiteral("evento_id"));
+    const QString t = SyncRede::valorEstado(QStringLiteral("evento_id"));
     bool ok = false;
     qint64 depois = t.toLongLong(&ok);
     if (!ok)
@@ -47,7 +49,8 @@ void SyncRede::conferirEventos()
     });
 }
 
-void SyncRede::aplicarEventos(bool ok, const QJsonArray& eventos, const QString& anterior)
+void SyncRedeComputadores::aplicarEventos(
+    bool ok, const QJsonArray& eventos, const QString& anterior)
 {
     if (!ok || eventos.isEmpty())
         return;
@@ -64,12 +67,12 @@ void SyncRede::aplicarEventos(bool ok, const QJsonArray& eventos, const QString&
             && acoesAvisadas().contains(e.value(QStringLiteral("acao")).toString()))
             avisos << textoDoEvento(e);
     }
-    gravarValorEstado(QStringLiteral("evento_id"), QString::number(maior));
+    SyncRede::gravarValorEstado(QStringLiteral("evento_id"), QString::number(maior));
     if (!avisos.isEmpty())
-        emit eventosDaRede(avisos);
+        emit m_rede.eventosDaRede(avisos);
 }
 
-QString SyncRede::textoDoEvento(const QJsonObject& evento)
+QString SyncRedeComputadores::textoDoEvento(const QJsonObject& evento)
 {
     const QString nome = evento.value(QStringLiteral("nome")).toString();
     const QString quem = nome.isEmpty()

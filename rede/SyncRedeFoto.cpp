@@ -1,9 +1,11 @@
+#include "SyncRedeFoto.h"
+
 #include "Atividades.h"
 #include "BackupCripto.h"
 #include "DbLocal.h"
 #include "Sql.h"
 #include "SyncLotes.h"
-#include "SyncRede.h"
+#include "SyncRedeEstado.h"
 #include "Transacao.h"
 
 #include <QDate>
@@ -11,8 +13,6 @@
 #include <QFile>
 #include <QSqlQuery>
 
-// As fotos do banco: a cópia sem os segredos deste computador, cifrada com a
-// chave dos dados, e a aplicação da foto da rede num só passo.
 namespace {
 
 constexpr int kLimiteArquivo = 600000;
@@ -47,14 +47,20 @@ bool limparCopia(const QString& caminho, QString* erro)
 
 } // namespace
 
-QString SyncRede::arquivoDeTrabalho()
+SyncRedeFoto::SyncRedeFoto(SyncRede& rede)
+    : m_rede(rede)
+{
+}
+
+QString SyncRedeFoto::arquivoDeTrabalho()
 {
     const QString pasta = DbLocal::pastaDados() + QStringLiteral("/db");
     QDir().mkpath(pasta);
     return pasta;
 }
 
-QStringList SyncRede::colunasComuns(QSqlDatabase db, const QString& esquema, const QString& tabela)
+QStringList SyncRedeFoto::colunasComuns(
+    QSqlDatabase db, const QString& esquema, const QString& tabela)
 {
     QStringList r;
     QSqlQuery q(db);
@@ -64,7 +70,7 @@ QStringList SyncRede::colunasComuns(QSqlDatabase db, const QString& esquema, con
     return r;
 }
 
-void SyncRede::mandarFoto(qint64 ateSeq, Fim fim)
+void SyncRedeFoto::mandarFoto(qint64 ateSeq, SyncRede::Fim fim)
 {
     const QString base = arquivoDeTrabalho() + QStringLiteral("/sync-foto");
     const QString db = base + QStringLiteral(".db");
@@ -83,7 +89,7 @@ void SyncRede::mandarFoto(qint64 ateSeq, Fim fim)
         fim(false, QStringLiteral("Não consegui preparar a foto do banco: ") + erro);
         return;
     }
-    const bool cifrou = BackupCripto::cifrarArquivo(db, cif, chaveDosDados(), &erro);
+    const bool cifrou = BackupCripto::cifrarArquivo(db, cif, SyncRede::chaveDosDados(), &erro);
     QFile::remove(db);
     if (!cifrou) {
         QFile::remove(cif);
@@ -101,47 +107,49 @@ void SyncRede::mandarFoto(qint64 ateSeq, Fim fim)
     mandarFotoPronta(corpo, ateSeq, std::move(fim));
 }
 
-void SyncRede::mandarFotoPronta(const QByteArray& corpo, qint64 ateSeq, Fim fim)
+void SyncRedeFoto::mandarFotoPronta(const QByteArray& corpo, qint64 ateSeq, SyncRede::Fim fim)
 {
-    ApiHttp::Cabecalhos c = cabecalhos();
+    ApiHttp::Cabecalhos c = m_rede.cabecalhos();
     c.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
     c.append({QByteArrayLiteral("X-Ate-Seq"), QByteArray::number(ateSeq)});
-    c.append({QByteArrayLiteral("X-Conteudo-Sha256"), sha256Hex(corpo).toLatin1()});
+    c.append({QByteArrayLiteral("X-Conteudo-Sha256"), SyncRede::sha256Hex(corpo).toLatin1()});
     ApiHttp::requisitarBinario(
-        rede(), "POST", QStringLiteral("/v1/sync/fotos"), corpo, c,
+        m_rede.rede(), "POST", QStringLiteral("/v1/sync/fotos"), corpo, c,
         [fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status == 200)
                 fim(true, QString());
             else
-                fim(false, mensagemDoServidor(status, json, erro));
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
         },
         kLimiteArquivo);
 }
 
-void SyncRede::depoisDosArquivos(FimDepois fim)
+void SyncRedeFoto::depoisDosArquivos(SyncRede::FimDepois fim)
 {
-    const QString hoje = agora().date().toString(QStringLiteral("yyyy-MM-dd"));
-    const bool devida = ehResponsavel() && DbLocal::mudancasPendentes() == 0
-        && SyncLotes::loteSemConfirmacao().loteId.isEmpty()
-        && valorEstado(QStringLiteral("foto_dia")) != hoje;
+    const QString hoje = m_rede.estado().agora().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const SyncLotes::Lote semConfirmacao = SyncLotes::loteSemConfirmacao();
+    const bool devida = SyncRede::ehResponsavel() && DbLocal::mudancasPendentes() == 0
+        && semConfirmacao.loteId.isEmpty() && semConfirmacao.erro.isEmpty()
+        && SyncRede::valorEstado(QStringLiteral("foto_dia")) != hoje;
     if (!devida) {
         fim(true, QString(), false);
         return;
     }
     mandarFoto(SyncLotes::ultimaSeq(), [fim, hoje](bool ok, const QString& erro) {
         if (ok)
-            gravarValorEstado(QStringLiteral("foto_dia"), hoje);
+            SyncRede::gravarValorEstado(QStringLiteral("foto_dia"), hoje);
         fim(true, ok ? QString() : erro, false);
     });
 }
 
-void SyncRede::baixarEAplicarFoto(FimFoto fim)
+void SyncRedeFoto::baixarEAplicarFoto(SyncRede::FimFoto fim)
 {
     ApiHttp::requisitarBinario(
-        rede(), "GET", QStringLiteral("/v1/sync/fotos/ultima"), QByteArray(), cabecalhos(),
+        m_rede.rede(), "GET", QStringLiteral("/v1/sync/fotos/ultima"), QByteArray(),
+        m_rede.cabecalhos(),
         [this, fim](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
             if (status != 200) {
-                fim(false, 0, mensagemDoServidor(status, json, erro));
+                fim(false, 0, SyncRede::mensagemDoServidor(status, json, erro));
                 return;
             }
             const QString id = json.value(QStringLiteral("foto_id")).toString();
@@ -154,7 +162,8 @@ void SyncRede::baixarEAplicarFoto(FimFoto fim)
                 return;
             }
             ApiHttp::requisitarBinario(
-                rede(), "GET", QStringLiteral("/v1/sync/fotos/") + id, QByteArray(), cabecalhos(),
+                m_rede.rede(), "GET", QStringLiteral("/v1/sync/fotos/") + id, QByteArray(),
+                m_rede.cabecalhos(),
                 [this, fim, ateSeq, sha](int st, const QByteArray& corpo,
                     const QJsonObject& resposta, const QString& erroRede) {
                     aplicarFoto(st, corpo, resposta, erroRede, ateSeq, sha, fim);
@@ -164,14 +173,14 @@ void SyncRede::baixarEAplicarFoto(FimFoto fim)
         kLimiteReferencia);
 }
 
-void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObject& json,
-    const QString& erroRede, qint64 ateSeq, const QString& sha256, FimFoto fim)
+void SyncRedeFoto::aplicarFoto(int status, const QByteArray& corpo, const QJsonObject& json,
+    const QString& erroRede, qint64 ateSeq, const QString& sha256, SyncRede::FimFoto fim)
 {
     if (status != 200) {
-        fim(false, 0, mensagemDoServidor(status, json, erroRede));
+        fim(false, 0, SyncRede::mensagemDoServidor(status, json, erroRede));
         return;
     }
-    if (!sha256.isEmpty() && sha256 != sha256Hex(corpo)) {
+    if (!sha256.isEmpty() && sha256 != SyncRede::sha256Hex(corpo)) {
         fim(false, 0,
             QStringLiteral("A foto do banco chegou diferente da enviada (tente de novo)."));
         return;
@@ -190,7 +199,7 @@ void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObjec
         }
     }
     QString erro;
-    const bool abriu = BackupCripto::decifrarArquivo(cif, dbFoto, chaveDosDados(), &erro);
+    const bool abriu = BackupCripto::decifrarArquivo(cif, dbFoto, SyncRede::chaveDosDados(), &erro);
     QFile::remove(cif);
     if (!abriu) {
         QFile::remove(dbFoto);
@@ -220,7 +229,7 @@ void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObjec
             for (const QString& tabela : DbLocal::tabelasSincronizadas()) {
                 if (!falha.isEmpty())
                     break;
-                parar(QStringLiteral("foto_tabela"));
+                m_rede.estado().parar(QStringLiteral("foto_tabela"));
                 const QStringList daFoto = colunasComuns(db, QStringLiteral("foto"), tabela);
                 const QStringList daqui = colunasComuns(db, QStringLiteral("main"), tabela);
                 if (daFoto.isEmpty() || daqui.isEmpty())
@@ -263,8 +272,9 @@ void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObjec
             }
             // A posição da foto entra na mesma transação que os dados dela.
             SyncLotes::gravarUltimaSeq(ateSeq);
-            if (m_fotoForcada)
-                gravarValorEstado(QStringLiteral("proprios_acima"), QString::number(ateSeq));
+            if (m_rede.estado().fotoForcada)
+                SyncRede::gravarValorEstado(
+                    QStringLiteral("proprios_acima"), QString::number(ateSeq));
             DbLocal::ligarCaptura(capturaAntes);
             Atividades::pausar(false);
             if (falha.isEmpty() && !t.confirmar())
@@ -282,7 +292,7 @@ void SyncRede::aplicarFoto(int status, const QByteArray& corpo, const QJsonObjec
         fim(false, 0, falha);
         return;
     }
-    emit mudou();
-    avisarDadosRecebidos();
+    emit m_rede.mudou();
+    m_rede.avisarDadosRecebidos();
     fim(true, ateSeq, QString());
 }

@@ -1,9 +1,11 @@
 // Serviço nacional da NFS-e (/nfse-nacional/SefinNacional/...), feito para a escuta TLS
 // (Simulador::iniciarTls, com o certificado do cliente exigido).
 // POST /nfse {"dpsXmlGZipB64"}: o gzip aberto pelo zlib, a assinatura conferida
-// pelo xmlsec1 (AC: as ACs aceitas pela escuta TLS) e o esquema pelo xmllint
-// contra o leiaute 1.01 oficial quando ele cobre a DPS (sem IBSCBS); falha -> 400
-// {"erros": [...]}. Notas guardadas pelo Id da DPS em estado()["nfse/dps/<Id>"]
+// pelo xmlsec1 (AC: Simulador::arquivoAc, as ACs aceitas pela escuta TLS) e o
+// esquema pelo xmllint contra o leiaute 1.01 oficial quando ele cobre a DPS (sem
+// IBSCBS); falha -> 400 {"erros": [{"codigo", "descricao"}]} como o serviço
+// escreve (a saída das ferramentas só vai para o log); ferramenta ou AC faltando
+// -> 503 E0500. Notas guardadas pelo Id da DPS em estado()["nfse/dps/<Id>"]
 // e estado()["nfse/nota/<chave>"]; Id repetido -> 409. GET /dps/<Id>: 200
 // {"chaveAcesso"} ou 404 (HEAD também). POST /nfse/<chave>/eventos
 // {"pedidoRegistroEventoXmlGZipB64"} (conferido do mesmo jeito, esquema só no
@@ -12,15 +14,18 @@
 // próximas n DPS ficam guardadas e a resposta não vem (o cliente
 // espera o próprio limite). As falhas (400, 429, 5xx, corpo
 // HTML, sem resposta...) são roteirizadas pelos testes.
+#include "EsquemasOficiais.h"
 #include "Simulador.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -35,11 +40,14 @@ using Resposta = Simulador::Resposta;
 const QString prefixo = QStringLiteral("/nfse-nacional/SefinNacional");
 const QString espacoNfse = QStringLiteral("http://www.sped.fazenda.gov.br/nfse");
 
-Resposta erros(int status, const QString& codigo, const QString& descricao)
+Resposta erros(int status, const QString& codigo, const QString& descricao,
+    const QString& complemento = QString())
 {
     QJsonObject e;
     e.insert(QStringLiteral("codigo"), codigo);
     e.insert(QStringLiteral("descricao"), descricao);
+    if (!complemento.isEmpty())
+        e.insert(QStringLiteral("complemento"), complemento);
     QJsonObject o;
     o.insert(QStringLiteral("erros"), QJsonArray{e});
     return Resposta::texto(
@@ -91,8 +99,8 @@ QByteArray fazerGzip(const QByteArray& dados)
     return saida;
 }
 
-// Pasta temporária do processo: a AC em PEM e a cópia dos esquemas 1.01 com o
-// padrão de TSSerieDPS corrigido (o libxml2 lê ^ e $ ali como letras).
+// Pasta temporária do processo: os documentos a conferir e a cópia dos esquemas
+// 1.01 com o padrão de TSSerieDPS corrigido (o libxml2 lê ^ e $ ali como letras).
 QTemporaryDir& pastaDeTrabalho()
 {
     static QTemporaryDir pasta;
@@ -101,93 +109,113 @@ QTemporaryDir& pastaDeTrabalho()
 
 QString esquemas101(QString* erro)
 {
-    const QString destino = pastaDeTrabalho().filePath(QStringLiteral("esquemas-1.01"));
-    if (QFile::exists(destino + QStringLiteral("/DPS_v1.01.xsd")))
-        return destino;
-    QDir().mkpath(destino);
-    const QDir origem(QStringLiteral(VINDARA_REFERENCIAS "/nfse/1.01"));
-    const QStringList arquivos = origem.entryList({QStringLiteral("*.xsd")}, QDir::Files);
-    if (arquivos.isEmpty()) {
-        *erro = QStringLiteral("esquemas não encontrados em ") + origem.path();
-        return QString();
-    }
-    for (const QString& a : arquivos) {
-        QFile f(origem.filePath(a));
-        if (!f.open(QIODevice::ReadOnly)) {
-            *erro = f.errorString();
-            return QString();
-        }
-        QByteArray b = f.readAll();
-        if (a == QLatin1String("tiposSimples_v1.01.xsd"))
-            b.replace("value=\"^0{0,4}\\d{1,5}$\"", "value=\"0{0,4}\\d{1,5}\"");
-        QFile g(destino + QLatin1Char('/') + a);
-        if (!g.open(QIODevice::WriteOnly) || g.write(b) != b.size()) {
-            *erro = g.errorString();
-            return QString();
-        }
-    }
-    return destino;
+    static QString pasta;
+    if (pasta.isEmpty())
+        pasta = EsquemasOficiais::copia101Corrigida(
+            QStringLiteral(VINDARA_REFERENCIAS "/nfse"), pastaDeTrabalho().path(), erro);
+    return pasta;
 }
 
-bool rodar(const QString& programa, const QStringList& argumentos, QString* saida)
+// Roda a ferramenta; a saída dela fica no log do simulador, nunca na resposta
+// (`saida` a recebe para quem quiser tirar dela os nomes dos campos).
+bool rodar(
+    const QString& programa, const QStringList& argumentos, bool* rodou, QString* saida = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, argumentos);
-    if (!p.waitForStarted(10000)) {
-        *saida = programa + QStringLiteral(" indisponível no simulador");
+    *rodou = p.waitForStarted(10000) && p.waitForFinished(60000)
+        && p.exitStatus() == QProcess::NormalExit;
+    if (!*rodou) {
+        qWarning().noquote() << "[Simulador] NFS-e:" << programa << "não rodou:" << p.errorString();
         return false;
     }
-    p.waitForFinished(60000);
-    *saida = QString::fromLocal8Bit(p.readAll()).simplified();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QString texto = QString::fromLocal8Bit(p.readAll()).simplified();
+    if (saida)
+        *saida = texto;
+    if (p.exitCode() != 0)
+        qInfo().noquote() << "[Simulador] NFS-e:" << programa << "recusou:" << texto;
+    return p.exitCode() == 0;
 }
 
-// Confere assinatura e (quando o leiaute cobre) esquema; vazio quando está certo.
-QString conferir(
+// Recusa como o serviço nacional a escreve: status, código e uma descrição curta.
+struct Recusa
+{
+    int status = 0; // 0: o documento passou
+    QString codigo;
+    QString descricao;
+    QString complemento;
+};
+
+// Os nomes dos elementos que o xmllint recusou, como o serviço diz o campo.
+QString camposRecusados(const QString& saida)
+{
+    static const QRegularExpression elemento(QStringLiteral("Element '(?:\\{[^}]*\\})?(\\w+)'"));
+    QStringList nomes;
+    for (auto it = elemento.globalMatch(saida); it.hasNext();) {
+        const QString n = it.next().captured(1);
+        if (!nomes.contains(n))
+            nomes << n;
+    }
+    return nomes.isEmpty() ? QString()
+                           : QStringLiteral("campo ") + nomes.join(QStringLiteral(", "));
+}
+
+// Confere assinatura e (quando o leiaute cobre) esquema.
+Recusa conferir(
     Simulador& s, const QByteArray& xml, const QString& elemento, const QString& esquema)
 {
+    const Recusa indisponivel{503, QStringLiteral("E0500"),
+        QStringLiteral("Serviço temporariamente indisponível. Tente de novo mais tarde.")};
+    const QString ac = s.arquivoAc();
+    if (ac.isEmpty() || QFileInfo(ac).size() == 0) {
+        qWarning() << "[Simulador] NFS-e: sem a AC da escuta TLS para conferir assinaturas";
+        return indisponivel;
+    }
     static int serie = 0;
     const QString arquivo = pastaDeTrabalho().filePath(QStringLiteral("doc-%1.xml").arg(++serie));
-    const QString ac = pastaDeTrabalho().filePath(QStringLiteral("ac.pem"));
     QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return QStringLiteral("não gravou o documento: ") + f.errorString();
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size()) {
+        qWarning().noquote() << "[Simulador] NFS-e: não gravou o documento:" << f.errorString();
+        return indisponivel;
+    }
     f.close();
-    QFile a(ac);
-    if (!a.open(QIODevice::WriteOnly))
-        return QStringLiteral("não gravou a AC: ") + a.errorString();
-    for (const QSslCertificate& c : s.configuracaoTls().caCertificates())
-        a.write(c.toPem());
-    a.close();
+    struct Apagar
+    {
+        QString arquivo;
+        ~Apagar() { QFile::remove(arquivo); }
+    } apagar{arquivo};
 
-    QString saida;
+    bool rodou = false;
     const bool assinado = rodar(QStringLiteral("xmlsec1"),
         {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), ac,
             QStringLiteral("--id-attr:Id"), espacoNfse + QLatin1Char(':') + elemento, arquivo},
-        &saida);
-    if (!assinado) {
-        QFile::remove(arquivo);
-        return QStringLiteral("Assinatura inválida: ") + saida;
-    }
+        &rodou);
+    if (!rodou)
+        return indisponivel;
+    if (!assinado)
+        return {400, QStringLiteral("E0714"),
+            QStringLiteral("Assinatura digital do documento inválida.")};
     if (!esquema.isEmpty()) {
         QString erro;
         const QString pasta = esquemas101(&erro);
         if (pasta.isEmpty()) {
-            QFile::remove(arquivo);
-            return erro;
+            qWarning().noquote() << "[Simulador] NFS-e:" << erro;
+            return indisponivel;
         }
+        QString saida;
         const bool valido = rodar(QStringLiteral("xmllint"),
             {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
                 pasta + QLatin1Char('/') + esquema, arquivo},
-            &saida);
-        if (!valido) {
-            QFile::remove(arquivo);
-            return QStringLiteral("Falha no schema: ") + saida;
-        }
+            &rodou, &saida);
+        if (!rodou)
+            return indisponivel;
+        if (!valido)
+            return {400, QStringLiteral("E1235"),
+                QStringLiteral("Falha na validação do documento contra o esquema XML."),
+                camposRecusados(saida)};
     }
-    QFile::remove(arquivo);
-    return QString();
+    return {};
 }
 
 // O documento vem em JSON, base64 e gzip; devolve o XML ou uma resposta de erro.
@@ -238,10 +266,10 @@ Resposta receberDps(Simulador& s, const Simulador::Pedido& p)
         return falha;
     // O leiaute 1.01 de produção não tem o grupo IBSCBS nem o do condomínio.
     const bool coberto = !xml.contains("<IBSCBS") && xml.contains("versao=\"1.01\"");
-    const QString problema = conferir(
+    const Recusa recusa = conferir(
         s, xml, QStringLiteral("infDPS"), coberto ? QStringLiteral("DPS_v1.01.xsd") : QString());
-    if (!problema.isEmpty())
-        return erros(400, QStringLiteral("E0002"), problema);
+    if (recusa.status != 0)
+        return erros(recusa.status, recusa.codigo, recusa.descricao, recusa.complemento);
 
     QString id;
     const QHash<QString, QString> c = campos(xml, QStringLiteral("infDPS"), &id);
@@ -318,10 +346,10 @@ Resposta receberEvento(Simulador& s, const Simulador::Pedido& p, const QString& 
     if (!abrirCorpo(p.corpo, QStringLiteral("pedidoRegistroEventoXmlGZipB64"), &xml, &falha))
         return falha;
     const bool coberto = xml.contains("versao=\"1.01\"");
-    const QString problema = conferir(s, xml, QStringLiteral("infPedReg"),
+    const Recusa recusa = conferir(s, xml, QStringLiteral("infPedReg"),
         coberto ? QStringLiteral("pedRegEvento_v1.01.xsd") : QString());
-    if (!problema.isEmpty())
-        return erros(400, QStringLiteral("E0002"), problema);
+    if (recusa.status != 0)
+        return erros(recusa.status, recusa.codigo, recusa.descricao, recusa.complemento);
     QVariantMap nota = s.estado().value(nome).toMap();
     nota.insert(QStringLiteral("cancelada"), true);
     s.estado().insert(nome, nota);

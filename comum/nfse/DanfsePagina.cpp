@@ -1,5 +1,6 @@
 #include "Danfse.h"
 #include "OrvalisNfse.h"
+#include "Texto.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include <qrcodegen/qrcodegen.hpp>
+
+#include <cmath>
 
 namespace Danfse {
 
@@ -62,8 +65,8 @@ QString textoIss(const Dados& d)
 
 QString dinheiro(double valor)
 {
-    return QStringLiteral("R$ ")
-        + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor, 'f', 2);
+    // Os valores da nota vêm do XML com duas casas: o centavo mais perto.
+    return Texto::dinheiro(std::isfinite(valor) ? std::llround(valor * 100) : 0);
 }
 
 QString linhaTabela(const QString& rotulo, const QString& valor)
@@ -132,7 +135,9 @@ QString html(const Dados& d)
     h += QStringLiteral("<br><span style=\"font-size:7pt;\">Consulte a autenticidade em<br>")
         + esc(OrvalisNfse::servidores().hostPortal) + QStringLiteral("</span></td></tr></table>");
 
-    h += secao(d.tributavel ? QStringLiteral("TOMADOR (PROPRIETÁRIO)")
+    const QString papel
+        = d.papelTomador.isEmpty() ? QStringLiteral("PROPRIETÁRIO") : d.papelTomador.toUpper();
+    h += secao(d.tributavel ? QStringLiteral("TOMADOR (%1)").arg(papel)
                             : QStringLiteral("TOMADOR (CONDÔMINO)"),
         linhaTabela(QStringLiteral("Nome"), d.tomadorNome)
             + linhaTabela(QStringLiteral("CPF/CNPJ"), d.tomadorDocumento)

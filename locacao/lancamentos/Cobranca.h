@@ -24,9 +24,12 @@ struct Atraso
 int validadePixDias();
 void definirValidadePixDias(int dias);
 // Multa e juros ao mês (%) do contrato, ou do condomínio da cota; 0 sem nenhum.
-void percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros);
+// Falso (e 0) quando a leitura falha, com o texto em `erro`.
+bool percentuais(
+    qint64 idContrato, qint64 idCota, double* multa, double* juros, QString* erro = nullptr);
 // Multa uma vez e juros simples por dia (mês de 30 dias) do lançamento na data.
-Atraso atraso(qint64 idLancamento, const QDate& data);
+// Uma leitura que falha dá *ok false e um Atraso vazio, nunca o valor sem multa.
+Atraso atraso(qint64 idLancamento, const QDate& data, bool* ok = nullptr, QString* erro = nullptr);
 // O mesmo cálculo sobre valores já lidos: valor em centavos, vencimento (nulo ou
 // inválido: não vence) e os percentuais de percentuais().
 Atraso atrasoDe(

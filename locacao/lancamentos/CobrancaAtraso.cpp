@@ -5,6 +5,7 @@
 #include "Dinheiro.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -12,16 +13,6 @@
 #include <limits>
 
 namespace Cobranca {
-
-namespace {
-
-// O percentual em centésimos inteiros (as colunas têm duas casas).
-qint64 centesimos(double pct)
-{
-    return std::isfinite(pct) ? std::llround(pct * 100) : 0;
-}
-
-} // namespace
 
 int validadePixDias()
 {
@@ -39,51 +30,75 @@ void definirValidadePixDias(int dias)
     CfgApp::gravar(QStringLiteral("pix_validade_dias"), QString::number(std::clamp(dias, 0, 365)));
 }
 
-void percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros)
+bool percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros, QString* erro)
 {
     double m = 0;
     double j = 0;
-    bool ok = false;
+    bool ok = true;
+    QString e;
     if (idContrato > 0) {
         const QList<QSqlRecord> r = Sql::linhas(
             QStringLiteral("SELECT multa_atraso_pct, juros_mes_pct FROM contratos WHERE id = ?"),
-            {idContrato}, &ok);
-        if (!r.isEmpty()) {
+            {idContrato}, &ok, &e);
+        if (ok && !r.isEmpty()) {
             m = r.first().value(0).toDouble();
             j = r.first().value(1).toDouble();
         }
     } else if (idCota > 0) {
+        // Uma leitura que falha dá zero; só a cota sem grupo fica com o padrão.
         const qint64 grupo
             = Sql::valor(QStringLiteral("SELECT i.id_grupo FROM cotas c JOIN "
                                         "imoveis i ON i.id = c.id_imovel WHERE c.id = ?"),
-                {idCota}, &ok)
+                {idCota}, &ok, &e)
                   .toLongLong();
-        const Condominio::Config c = Condominio::config(static_cast<int>(grupo));
-        m = c.multaPct;
-        j = c.jurosMesPct;
+        if (ok) {
+            const Condominio::Config c = Condominio::config(grupo, &ok);
+            if (ok) {
+                m = c.multaPct;
+                j = c.jurosMesPct;
+            } else {
+                e = QStringLiteral("a configuração do condomínio");
+            }
+        }
     }
+    if (!ok && erro)
+        *erro = QStringLiteral("Não foi possível ler a multa e os juros: ") + e;
     if (multa)
         *multa = m;
     if (juros)
         *juros = j;
+    return ok;
 }
 
-Atraso atraso(qint64 idLancamento, const QDate& data)
+Atraso atraso(qint64 idLancamento, const QDate& data, bool* ok, QString* erro)
 {
     Atraso a;
-    bool ok = false;
+    bool leu = false;
+    QString e;
     const QList<QSqlRecord> r = Sql::linhas(QStringLiteral("SELECT valor, vencimento, id_contrato, "
                                                            "id_cota FROM lancamentos WHERE id = ?"),
-        {idLancamento}, &ok);
+        {idLancamento}, &leu, &e);
+    if (ok)
+        *ok = leu;
+    if (!leu) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o lançamento: ") + e;
+        return a;
+    }
     if (r.isEmpty())
         return a;
     const QDate venc
         = QDate::fromString(r.first().value(1).toString(), QStringLiteral("yyyy-MM-dd"));
     double multa = 0;
     double juros = 0;
-    if (venc.isValid() && venc < data)
-        percentuais(
-            r.first().value(2).toLongLong(), r.first().value(3).toLongLong(), &multa, &juros);
+    // Sem os percentuais, a conta sairia sem multa e juros: não sai.
+    if (venc.isValid() && venc < data
+        && !percentuais(r.first().value(2).toLongLong(), r.first().value(3).toLongLong(), &multa,
+            &juros, erro)) {
+        if (ok)
+            *ok = false;
+        return a;
+    }
     return atrasoDe(Dinheiro::deSql(r.first().value(0)), venc, multa, juros, data);
 }
 
@@ -96,8 +111,8 @@ Atraso atrasoDe(
         return a;
     a.dias = int(vencimento.daysTo(data));
     // Em centavos: multa = valor × % ÷ 100; juros = valor × % ÷ 100 ÷ 30 × dias.
-    a.multa = Dinheiro::proporcional(valor, centesimos(multaPct), 10000);
-    a.juros = Dinheiro::proporcional(valor, centesimos(jurosPct) * a.dias, 300000);
+    a.multa = Dinheiro::percentual(valor, multaPct);
+    a.juros = Dinheiro::proporcional(valor, Dinheiro::centesimos(jurosPct) * a.dias, 300000);
     a.total = a.multa + valor + a.juros;
     return a;
 }
@@ -123,7 +138,12 @@ QJsonObject parametrosPix(const QString& referencia, const QString& competencia)
         return {};
     double multa = 0;
     double juros = 0;
-    percentuais(cota ? 0 : id, cota ? id : 0, &multa, &juros);
+    QString erro;
+    // Sem os percentuais lidos, a cobrança não sai com multa e juros zerados.
+    if (!percentuais(cota ? 0 : id, cota ? id : 0, &multa, &juros, &erro)) {
+        qWarning().noquote() << "[Cobranca]" << erro;
+        return {};
+    }
     return QJsonObject{
         {QStringLiteral("vencimento_iso"), venc.toString(Qt::ISODate)},
         {QStringLiteral("multa_percentual"), std::clamp(multa, 0.0, 20.0)},

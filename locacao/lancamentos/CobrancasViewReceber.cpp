@@ -9,7 +9,7 @@
 #include "Pessoas.h"
 #include "Recebimento.h"
 #include "Recibo.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -71,14 +71,22 @@ void CobrancasView::receber()
     aviso->setTextFormat(Qt::RichText);
     aviso->setWordWrap(true);
     layout->addWidget(aviso);
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, titulo);
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, titulo);
     layout->addWidget(caixa);
 
     qint64 totalNaData = a.valor;
-    auto avisar
-        = [&] { aviso->setText(Recebimento::aviso(a.valor, totalNaData, valor->centavos)); };
+    QString erroDevido;
+    auto avisar = [&] {
+        aviso->setText(erroDevido.isEmpty()
+                ? Recebimento::aviso(a.valor, totalNaData, valor->centavos)
+                : erroDevido.toHtmlEscaped());
+    };
     auto devidoNaData = [&] {
-        const Cobranca::Atraso at = Cobranca::atraso(id, campoData->date());
+        bool leu = false;
+        erroDevido.clear();
+        const Cobranca::Atraso at = Cobranca::atraso(id, campoData->date(), &leu, &erroDevido);
+        if (!leu && erroDevido.isEmpty())
+            erroDevido = QStringLiteral("Não foi possível calcular o devido na data.");
         totalNaData = at.total;
         devido->setText(Recebimento::textoDevido(at));
         // O valor oferecido é sempre o devido na data, no lugar do digitado.
@@ -90,6 +98,10 @@ void CobrancasView::receber()
     });
     connect(valor, &CampoValor::valueChanged, &dialogo, [&] { avisar(); });
     connect(caixa, &QDialogButtonBox::accepted, &dialogo, [&] {
+        if (!erroDevido.isEmpty()) {
+            Caixas::alertar(&dialogo, titulo, erroDevido);
+            return;
+        }
         if (valor->centavos < 1) {
             Caixas::alertar(&dialogo, titulo, QStringLiteral("Preencha o valor recebido."));
             valor->setFocus();

@@ -9,8 +9,12 @@ void gerar(QWidget* pai, qint64 idLancamento)
 {
     const QString titulo = QStringLiteral("Fatura");
     Pronta pronta;
-    switch (montar(idLancamento, &pronta)) {
+    QString erroLido;
+    switch (montar(idLancamento, &pronta, &erroLido)) {
     case Montagem::NaoExiste:
+        return;
+    case Montagem::NaoLida:
+        Caixas::alertar(pai, titulo, erroLido);
         return;
     case Montagem::Avulso:
         Caixas::informar(pai, titulo,

@@ -10,7 +10,7 @@ class QWidget;
 // o que falta pagar, o vencimento e o PIX; guardada em documentos_emitidos.
 namespace Fatura {
 
-enum class Montagem { Pronta, NaoExiste, Avulso, SemLancamentos };
+enum class Montagem { Pronta, NaoExiste, Avulso, SemLancamentos, NaoLida };
 
 struct Pronta
 {
@@ -27,7 +27,8 @@ struct Pronta
 };
 
 // A fatura do mês do lançamento, ou o motivo de não haver.
-Montagem montar(qint64 idLancamento, Pronta* pronta);
+// NaoLida: uma leitura falhou, com o texto em `erro`.
+Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro = nullptr);
 // Grava a linha em documentos_emitidos; false com o erro do banco.
 bool guardar(const Pronta& pronta, const QByteArray& pdf, QString* erro);
 // Uma linha de documentos_emitidos (a fatura, o recibo): false com o motivo.

@@ -6,6 +6,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "LancamentosServicos.h"
+#include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Recibo.h"
 #include "Sql.h"
@@ -24,13 +25,21 @@ QString esc(const QString& s)
 
 } // namespace
 
-Montagem montar(qint64 idLancamento, Pronta* pronta)
+Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
 {
     bool ok = false;
+    QString e;
+    const auto naoLida = [&] {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler os lançamentos da fatura: ") + e;
+        return Montagem::NaoLida;
+    };
     const QList<QSqlRecord> escolhido
         = Sql::linhas(QStringLiteral("SELECT id_contrato, id_cota, competencia, id_pessoa, "
                                      "id_imovel FROM lancamentos WHERE id = ?"),
-            {idLancamento}, &ok);
+            {idLancamento}, &ok, &e);
+    if (!ok)
+        return naoLida();
     if (escolhido.isEmpty())
         return Montagem::NaoExiste;
     const qint64 idContrato = escolhido.first().value(0).toLongLong();
@@ -47,7 +56,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta)
                        "vencimento FROM lancamentos WHERE %1 = ? AND competencia = ? "
                        "AND situacao <> 'cancelado' ORDER BY vencimento, id")
             .arg(contrato ? QStringLiteral("id_contrato") : QStringLiteral("id_cota")),
-        {contrato ? idContrato : idCota, competencia}, &ok);
+        {contrato ? idContrato : idCota, competencia}, &ok, &e);
+    if (!ok)
+        return naoLida();
     if (conta.isEmpty())
         return Montagem::SemLancamentos;
 
@@ -76,8 +87,8 @@ Montagem montar(qint64 idLancamento, Pronta* pronta)
     }
 
     const QList<QSqlRecord> eu = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa, creci, telefone, celular, email FROM "
-                       "meu_cadastro ORDER BY id LIMIT 1"),
+        LinhaDoEscritorio::sqlLer(
+            QStringLiteral("nome, cpf_cnpj, tipo_pessoa, creci, telefone, celular, email")),
         {}, &ok);
     auto campo = [&eu](int c) { return eu.isEmpty() ? QString() : eu.first().value(c).toString(); };
     const QString escritorio = campo(0);
@@ -170,11 +181,13 @@ bool guardar(const Pronta& pronta, const QByteArray& pdf, QString* erro)
 bool guardarEmitido(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
     const QByteArray& pdf, QString* erro)
 {
+    const qint64 id = DbLocal::novoId(QStringLiteral("documentos_emitidos"), erro);
+    if (id < 1)
+        return false;
     return Sql::executar(
         QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, nome_arquivo, "
                        "tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {DbLocal::novoId(QStringLiteral("documentos_emitidos")), contexto, idRegistro, nomeArquivo,
-            qint64(pdf.size()), pdf,
+        {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf,
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         erro);
 }

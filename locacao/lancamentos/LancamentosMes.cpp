@@ -64,17 +64,16 @@ bool cotaVenceNoMesSeguinte()
         == QLatin1String("seguinte");
 }
 
-void definirCotaVenceNoMesSeguinte(bool seguinte)
+bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro)
 {
-    CfgApp::gravar(QStringLiteral("vencimento_mes"),
-        seguinte ? QStringLiteral("seguinte") : QStringLiteral("proprio"));
+    return CfgApp::gravar(QStringLiteral("vencimento_mes"),
+        seguinte ? QStringLiteral("seguinte") : QStringLiteral("proprio"), erro);
 }
 
 QString formaAluguel(qint64 idContrato)
 {
-    bool ok = false;
     const QString forma = Sql::valor(
-        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, &ok)
+        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, nullptr)
                               .toString();
     return forma == QLatin1String("antecipado") ? forma : QStringLiteral("vencido");
 }

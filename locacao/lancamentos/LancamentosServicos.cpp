@@ -74,11 +74,10 @@ void emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QStr
 
 QString rotuloLancamento(qint64 idLancamento)
 {
-    bool ok = false;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT COALESCE(p.nome, ''), l.competencia FROM lancamentos l "
                        "LEFT JOIN pessoas p ON p.id = l.id_pessoa WHERE l.id = ?"),
-        {idLancamento}, &ok);
+        {idLancamento}, nullptr);
     if (r.isEmpty())
         return QStringLiteral("Lançamento %1").arg(idLancamento);
     QStringList partes;

@@ -36,7 +36,7 @@ QString pixCopiaECola(const QString& referencia, const QString& competencia, qin
 void emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo);
 
 // DocumentosVindara::rotuloLancamento: o nome de quem paga e a competência
-// "MM-yyyy", juntos por " - "; "Lançamento <id>" quando não existe.
+// "MM-yyyy", juntos por " - "; "Lançamento <id>" quando não existe (ou não se lê).
 QString rotuloLancamento(qint64 idLancamento);
 
 } // namespace LancamentosServicos

@@ -4,9 +4,9 @@
 #include "Colunas.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "PortaoDaRede.h"
 #include "Recibo.h"
-#include "SyncRede.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -22,8 +22,8 @@
 void LancamentosView::gerarMes()
 {
     const QString titulo = QStringLiteral("Gerar o mês");
-    if (!SyncRede::ehResponsavelOuSozinho()) {
-        Caixas::informar(this, titulo, SyncRede::soNoResponsavel(titulo));
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
+        Caixas::informar(this, titulo, PortaoDaRede::soNoResponsavel(titulo));
         return;
     }
     Geracao g;
@@ -76,7 +76,7 @@ void LancamentosView::gerarMes()
     g.totais->setTextFormat(Qt::RichText);
     layout->addWidget(g.totais);
 
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, QStringLiteral("Lançar os marcados"));
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, QStringLiteral("Lançar os marcados"));
     g.lancar = qobject_cast<QPushButton*>(caixa->buttons().first());
     layout->addWidget(caixa);
 
@@ -126,10 +126,15 @@ void LancamentosView::atualizarCandidatos()
     Geracao* g = m_geracao;
     if (!g)
         return;
-    Lancamentos::definirCotaVenceNoMesSeguinte(g->seguinte->isChecked());
     g->erro.clear();
-    if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro))
+    // Sem a escolha gravada, as cotas venceriam pela configuração antiga.
+    QString falha;
+    if (!Lancamentos::definirCotaVenceNoMesSeguinte(g->seguinte->isChecked(), &falha)) {
+        g->erro = QStringLiteral("não foi possível gravar quando vencem as cotas: ") + falha;
         g->candidatos.clear();
+    } else if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro)) {
+        g->candidatos.clear();
+    }
     const bool antes = g->tabela->blockSignals(true);
     g->tabela->setRowCount(0);
     g->tabela->setRowCount(int(g->candidatos.size()));

@@ -58,8 +58,12 @@ bool gravar(const QByteArray& pdf, const QString& caminho, QString* erro)
 void gerar(QWidget* pai, qint64 idLancamento)
 {
     Pronto pronto;
-    switch (montar(idLancamento, &pronto)) {
+    QString erroLido;
+    switch (montar(idLancamento, &pronto, &erroLido)) {
     case Montagem::NaoExiste:
+        return;
+    case Montagem::NaoLido:
+        Caixas::alertar(pai, QStringLiteral("Recibo"), erroLido);
         return;
     case Montagem::NaoPago:
         Caixas::informar(pai, QStringLiteral("Recibo"),

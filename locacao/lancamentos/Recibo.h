@@ -35,14 +35,15 @@ QString notaDeAtraso(qint64 valor, qint64 valorPago);
 // "Recibo - <nome> - MM-yyyy.pdf", sem os caracteres proibidos em nome de arquivo.
 QString nomeDoArquivo(const QString& pagador, const QString& competencia);
 
-enum class Montagem { Pronto, NaoExiste, NaoPago, SemEmitente };
+enum class Montagem { Pronto, NaoExiste, NaoPago, SemEmitente, NaoLido };
 struct Pronto
 {
     QString html;
     QString nomeArquivo;
 };
-// O HTML do recibo do lançamento, ou o motivo de não haver recibo.
-Montagem montar(qint64 idLancamento, Pronto* pronto);
+// O HTML do recibo do lançamento, ou o motivo de não haver recibo (NaoLido:
+// uma leitura falhou, com o texto em `erro`).
+Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro = nullptr);
 
 // O PDF (A4, margens de 20 mm) do HTML; vazio quando não deu para desenhar.
 QByteArray pdf(const QString& html);

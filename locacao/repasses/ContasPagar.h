@@ -64,6 +64,8 @@ int diaRepasse();
 void setDiaRepasse(int dia);
 // Grava a conta e o desconto no repasse numa transação; o id, ou 0 na falha.
 qint64 salvar(Conta conta, QString* erro = nullptr);
+// salvar() dentro da transação de quem chama (sem abrir nem confirmar).
+qint64 salvarNaTransacao(Conta c, QString* erro = nullptr);
 Conta carregar(qint64 id);
 Conta lerConta(const QSqlRecord& linha);
 bool excluir(qint64 id, QString* erro = nullptr);
@@ -71,14 +73,17 @@ bool excluir(qint64 id, QString* erro = nullptr);
 // categoria vazia não filtram.
 QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
     const QString& categoria, bool* ok = nullptr);
+// Os dados de pagamento da pessoa, para mostrar; vazio sem eles (ou na falha).
 QString dadosParaPagar(qint64 idPessoa, QString* chavePix = nullptr);
 const QList<Par>& formas();
 const QList<Par>& categorias();
 QString rotuloForma(const QString& codigo);
 QString rotuloCategoria(const QString& codigo);
+// O nome para mostrar; vazio sem a pessoa (ou na falha).
 QString nomePessoa(qint64 id);
 QString agora();
-// O contrato ativo mais novo (pelo início) do imóvel; 0 sem nenhum.
+// O contrato ativo mais novo (pelo início) do imóvel, a sugestão do formulário;
+// 0 sem nenhum (ou na falha).
 qint64 contratoAtivo(qint64 idImovel);
 
 // --- Pagamento e repasses (ContasPagarRepasses.cpp) ---

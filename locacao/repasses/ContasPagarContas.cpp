@@ -111,6 +111,18 @@ qint64 salvar(Conta c, QString* erro)
         falhar(erro, t.erro());
         return 0;
     }
+    const qint64 id = salvarNaTransacao(c, erro);
+    if (id < 1)
+        return 0;
+    if (!t.confirmar()) {
+        falhar(erro, t.erro());
+        return 0;
+    }
+    return id;
+}
+
+qint64 salvarNaTransacao(Conta c, QString* erro)
+{
     if (!acertarDesconto(c, erro))
         return 0;
     QString e;
@@ -145,10 +157,6 @@ qint64 salvar(Conta c, QString* erro)
                                   "id_desconto = ?, observacoes = ? WHERE id = ?"),
                    comuns + QVariantList{semNulo(c.observacoes.trimmed()), c.id}, &e)) {
         falhar(erro, e);
-        return 0;
-    }
-    if (!t.confirmar()) {
-        falhar(erro, t.erro());
         return 0;
     }
     return c.id;
@@ -308,11 +316,10 @@ QString dadosParaPagar(qint64 idPessoa, QString* chavePix)
 {
     if (chavePix)
         chavePix->clear();
-    bool ok = false;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT pix_tipo, pix_chave, banco, agencia, conta, titular, titular_doc "
                        "FROM pessoas_pagamento WHERE id_pessoa = ?"),
-        {idPessoa}, &ok);
+        {idPessoa}, nullptr);
     if (r.isEmpty())
         return {};
     auto v = [&r](int c) { return r.first().value(c).toString(); };
@@ -388,17 +395,15 @@ QString nomePessoa(qint64 id)
 {
     if (id <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, &ok)
+    return Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, nullptr)
         .toString();
 }
 
 qint64 contratoAtivo(qint64 idImovel)
 {
-    bool ok = false;
     return Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
                                      "'ativo' ORDER BY inicio DESC LIMIT 1"),
-        {idImovel}, &ok)
+        {idImovel}, nullptr)
         .toLongLong();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -91,12 +92,23 @@ struct Comissao
 inline const QString semProprietario = QStringLiteral("(imóvel sem proprietário cadastrado)");
 
 // --- Cálculo (RepassesCalculo.cpp) ---
-// As linhas do mês, por proprietário e imóvel. Consulta que falha dá menos linhas.
-QList<Linha> calcularMes(const QString& competencia);
+// As linhas do mês, por proprietário e imóvel. Uma leitura que falha dá *ok
+// false, lista vazia e o texto em `erro`, nunca um mês com linhas a menos.
+QList<Linha> calcularMes(const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
 // Só as linhas de um contrato no mês (a mesma conta de calcularMes).
-QList<Linha> linhasDoContrato(const QString& competencia, qint64 idContrato);
-ContratoMes calcularContrato(qint64 idContrato, const QString& competencia);
-QList<Desconto> descontos(const QString& competencia, qint64 idContrato);
+QList<Linha> linhasDoContrato(
+    const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+// Na falha, um ContratoMes vazio (idContrato 0).
+ContratoMes calcularContrato(
+    qint64 idContrato, const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+// O que os repasses retêm de cada proprietário (taxa de administração mais a
+// intermediação), por contrato e mês de recebimento do ano: a conta de
+// calcularMes, ou o que o repasse feito gravou. Chave em chaveRetido(). Vazio
+// (e *ok false) quando a leitura de um mês falha.
+QHash<QString, qint64> retidoNoAno(int ano, bool* ok = nullptr, QString* erro = nullptr);
+QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes);
+QList<Desconto> descontos(
+    const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
     const QString& descricao, qint64 valor, QString* erro = nullptr);
 bool excluirDesconto(qint64 id, QString* erro = nullptr);

@@ -7,6 +7,7 @@
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QCollator>
@@ -63,21 +64,26 @@ QString chaveGravado(qint64 idContrato, qint64 idPessoa)
     return QString::number(idContrato) + QLatin1Char('|') + QString::number(idPessoa);
 }
 
-// Percorre as linhas sem copiar registros; a falha vai para o log e dá menos linhas.
-template <typename F> void percorrer(const QString& sql, const QVariantList& valores, F cada)
+// Percorre as linhas sem copiar registros. Depois da primeira falha (guardada
+// em `falha`) não lê mais nada: o mês com uma leitura a menos não é mostrado.
+template <typename F>
+void percorrer(const QString& sql, const QVariantList& valores, QString& falha, F cada)
 {
+    if (!falha.isEmpty())
+        return;
     QSqlQuery q;
     q.setForwardOnly(true);
     QString erro;
     if (!Sql::executar(q, sql, valores, &erro)) {
         qCWarning(logRepasses) << "[Repasses]" << erro;
+        falha = erro;
         return;
     }
     while (q.next())
         cada(q);
 }
 
-Mes lerMes(const QString& competencia, qint64 soContrato)
+Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
 {
     Mes m;
     const QString ini = competencia + QStringLiteral("-01");
@@ -112,7 +118,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                   "contratos c LEFT JOIN imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON "
                   "g.id = i.id_grupo")
             + (um ? QStringLiteral(" WHERE c.id = ?") : QString()),
-        soEste, [&](const QSqlQuery& r) {
+        soEste, falha, [&](const QSqlQuery& r) {
             Dados d;
             d.idImovel = r.value(1).toLongLong();
             d.taxaPct = r.value(2).toDouble();
@@ -137,7 +143,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                   "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
                   "GROUP BY id_contrato) f")
                   .arg(um ? QStringLiteral(" AND id = ?") : QString()),
-        soEste, [&](const QSqlQuery& r) {
+        soEste, falha, [&](const QSqlQuery& r) {
             const qint64 id = r.value(0).toLongLong();
             if (dados.value(id).intermediacao <= 0 || r.value(2).isNull())
                 return;
@@ -164,7 +170,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                        "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
                        "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
             .arg(filtro),
-        comFiltro({ini, fim}), [&](const QSqlQuery& r) {
+        comFiltro({ini, fim}), falha, [&](const QSqlQuery& r) {
             ContratoMes& c = contrato(r.value(0).toLongLong());
             const QString tipo = r.value(2).toString();
             const QString comp = r.value(4).toString();
@@ -201,7 +207,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
         QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
                        "WHERE competencia = ?%1 ORDER BY id")
             .arg(filtro),
-        comFiltro({competencia}), [&](const QSqlQuery& r) {
+        comFiltro({competencia}), falha, [&](const QSqlQuery& r) {
             ContratoMes& c = contrato(r.value(1).toLongLong());
             Desconto d;
             d.id = r.value(0).toLongLong();
@@ -217,7 +223,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
                              "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
                              "intermediacao FROM repasses WHERE competencia = ?%1")
                   .arg(filtro),
-        comFiltro({competencia}), [&](const QSqlQuery& r) {
+        comFiltro({competencia}), falha, [&](const QSqlQuery& r) {
             const qint64 id = r.value(1).toLongLong();
             contrato(id);
             Gravado g;
@@ -234,7 +240,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             g.intermediacao = Dinheiro::deSql(r.value(12));
             m.gravados.insert(chaveGravado(id, r.value(2).toLongLong()), g);
         });
-    if (m.porContrato.isEmpty())
+    if (!falha.isEmpty() || m.porContrato.isEmpty())
         return m;
 
     // Na ordem dos ids, com os dados de cada contrato.
@@ -260,7 +266,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             .arg(um ? QStringLiteral(
                      " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
                     : QStringLiteral(" WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)")),
-        soEste, [&](const QSqlQuery& r) {
+        soEste, falha, [&](const QSqlQuery& r) {
             const qint64 imovel = r.value(0).toLongLong();
             if (!imoveis.contains(imovel))
                 return;
@@ -271,8 +277,19 @@ Mes lerMes(const QString& competencia, qint64 soContrato)
             p.percentual = pct > 0 ? pct : 100.0;
             m.donos[imovel] << p;
         });
-
     return m;
+}
+
+// A falha de leitura vira o texto para quem mostra o mês.
+bool falhou(const QString& falha, bool* ok, QString* erro)
+{
+    if (ok)
+        *ok = falha.isEmpty();
+    if (falha.isEmpty())
+        return false;
+    if (erro)
+        *erro = QStringLiteral("Não foi possível ler os repasses do mês: ") + falha;
+    return true;
 }
 
 Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
@@ -392,29 +409,73 @@ QList<Linha> linhasDe(const Mes& m)
 
 } // namespace
 
-QList<Linha> calcularMes(const QString& competencia)
+QList<Linha> calcularMes(const QString& competencia, bool* ok, QString* erro)
 {
-    return linhasDe(lerMes(competencia, 0));
+    QString falha;
+    const Mes m = lerMes(competencia, 0, falha);
+    if (falhou(falha, ok, erro))
+        return {};
+    return linhasDe(m);
 }
 
-QList<Linha> linhasDoContrato(const QString& competencia, qint64 idContrato)
+QList<Linha> linhasDoContrato(
+    const QString& competencia, qint64 idContrato, bool* ok, QString* erro)
 {
+    if (ok)
+        *ok = true;
     if (idContrato <= 0)
         return {};
-    return linhasDe(lerMes(competencia, idContrato));
+    QString falha;
+    const Mes m = lerMes(competencia, idContrato, falha);
+    if (falhou(falha, ok, erro))
+        return {};
+    return linhasDe(m);
 }
 
-ContratoMes calcularContrato(qint64 idContrato, const QString& competencia)
+QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes)
 {
-    const Mes m = lerMes(competencia, idContrato);
+    return QStringLiteral("%1|%2|%3").arg(idContrato).arg(idPessoa).arg(mes);
+}
+
+QHash<QString, qint64> retidoNoAno(int ano, bool* ok, QString* erro)
+{
+    // As mesmas linhas de calcularMes, sem a ordem da tela.
+    QHash<QString, qint64> r;
+    for (int mes = 1; mes <= 12; ++mes) {
+        QString falha;
+        const Mes m
+            = lerMes(QStringLiteral("%1-%2").arg(ano).arg(mes, 2, 10, QLatin1Char('0')), 0, falha);
+        if (falhou(falha, ok, erro))
+            return {};
+        for (const ContratoMes& c : m.porContrato)
+            for (const Proprietario& p : m.donos.value(c.idImovel)) {
+                const Linha l = linhaDe(c, p, m);
+                if (l.taxaValor + l.intermediacao != 0)
+                    r.insert(
+                        chaveRetido(c.idContrato, p.idPessoa, mes), l.taxaValor + l.intermediacao);
+            }
+    }
+    if (ok)
+        *ok = true;
+    return r;
+}
+
+ContratoMes calcularContrato(qint64 idContrato, const QString& competencia, bool* ok, QString* erro)
+{
+    QString falha;
+    const Mes m = lerMes(competencia, idContrato, falha);
+    if (falhou(falha, ok, erro))
+        return {};
     ContratoMes c = m.porContrato.value(idContrato);
     if (c.idContrato == 0) {
         // Sem nada no mês: só os dados do contrato.
         c.idContrato = idContrato;
-        bool ok = false;
+        bool leu = false;
         const QList<QSqlRecord> r = Sql::linhas(
             QStringLiteral("SELECT id_imovel, taxa_adm_pct FROM contratos WHERE id = ?"),
-            {idContrato}, &ok);
+            {idContrato}, &leu, &falha);
+        if (!leu && falhou(falha, ok, erro))
+            return {};
         if (!r.isEmpty()) {
             c.idImovel = r.first().value(0).toLongLong();
             c.taxaPct = r.first().value(1).toDouble();
@@ -424,14 +485,23 @@ ContratoMes calcularContrato(qint64 idContrato, const QString& competencia)
     return c;
 }
 
-QList<Desconto> descontos(const QString& competencia, qint64 idContrato)
+QList<Desconto> descontos(const QString& competencia, qint64 idContrato, bool* ok, QString* erro)
 {
     QList<Desconto> lista;
-    bool ok = false;
-    for (const QSqlRecord& r :
-        Sql::linhas(QStringLiteral("SELECT id, descricao, valor, tipo FROM repasse_descontos "
-                                   "WHERE competencia = ? AND id_contrato = ? ORDER BY id"),
-            {competencia, idContrato}, &ok)) {
+    bool leu = false;
+    QString falha;
+    const QList<QSqlRecord> linhas
+        = Sql::linhas(QStringLiteral("SELECT id, descricao, valor, tipo FROM repasse_descontos "
+                                     "WHERE competencia = ? AND id_contrato = ? ORDER BY id"),
+            {competencia, idContrato}, &leu, &falha);
+    if (ok)
+        *ok = leu;
+    if (!leu) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler os descontos do mês: ") + falha;
+        return {};
+    }
+    for (const QSqlRecord& r : linhas) {
         Desconto d;
         d.id = r.value(0).toLongLong();
         d.descricao = r.value(1).toString();
@@ -600,12 +670,12 @@ QString fimDoMes(const QString& competencia)
 
 qint64 parte(qint64 valor, double percentual)
 {
-    return Dinheiro::proporcional(valor, qRound64(percentual * 100.0), 10000);
+    return Dinheiro::percentual(valor, percentual);
 }
 
 QString moeda(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(centavos);
+    return Texto::dinheiro(centavos);
 }
 
 } // namespace Repasses

@@ -1,13 +1,14 @@
 #include "Repasses.h"
 
 #include "ApiHttp.h"
-#include "Avisos.h"
 #include "Caixas.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
+#include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -118,8 +119,8 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia)
         nome = p.first().value(0).toString();
         doc = p.first().value(1).toString();
     }
-    const QList<QSqlRecord> escritorio = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok);
+    const QList<QSqlRecord> escritorio
+        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok);
 
     QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>Extrato de repasse · ")
@@ -310,7 +311,7 @@ void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
         &ok);
     const QString nome = p.isEmpty() ? QString() : p.first().value(0).toString();
     const QString celular
-        = p.isEmpty() ? QString() : Avisos::normalizarCelular(p.first().value(1).toString());
+        = p.isEmpty() ? QString() : Texto::normalizarCelular(p.first().value(1).toString());
     if (celular.isEmpty()) {
         retorno(false, true,
             nome

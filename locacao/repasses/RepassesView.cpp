@@ -6,7 +6,7 @@
 #include "Lancamentos.h"
 #include "RepassesModelo.h"
 #include "TeclaEnter.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 RepassesView::RepassesView(QWidget* parent)
     : TelaBase(parent)
@@ -150,7 +150,9 @@ void RepassesView::carregar()
     }
     const QString comp = competencia();
     m_rotuloMes->setText(Lancamentos::competenciaPorExtenso(comp));
-    m_modelo->trocar(Repasses::calcularMes(comp));
+    bool ok = false;
+    QString erro;
+    m_modelo->trocar(Repasses::calcularMes(comp, &ok, &erro));
     // A seleção volta na mesma linha (contrato e proprietário).
     for (int i = 0; i < linhas().size(); ++i)
         if (linhas()[i].idContrato == contratoAntes && linhas()[i].idPessoa == pessoaAntes) {
@@ -182,7 +184,10 @@ void RepassesView::carregar()
         inteiras << c;
     Colunas::caberInteiras(m_tabela, inteiras);
 
-    if (linhas().isEmpty())
+    if (!ok)
+        m_totais->setText(
+            QStringLiteral("<span style='color:#d64545'>%1</span>").arg(erro.toHtmlEscaped()));
+    else if (linhas().isEmpty())
         m_totais->setText(QStringLiteral("Nada recebido dos inquilinos em ")
             + Lancamentos::competenciaPorExtenso(comp) + QLatin1Char('.'));
     else

@@ -26,6 +26,9 @@ class TesteValores : public QObject
                          "residente em Rua B, 5 - Batel - Curitiba/PR");
 
 private slots:
+    // O contexto "venda", como a partida registra.
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void formatarDocumento_data()
     {
         QTest::addColumn<QString>("entrada");

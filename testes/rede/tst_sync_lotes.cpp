@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "DbLocal.h"
+#include "LinhaCapturada.h"
 #include "SyncLotes.h"
 
 #include <QJsonArray>
@@ -59,7 +60,7 @@ private slots:
     {
         QFETCH(QJsonValue, entrada);
         QFETCH(QVariant, esperado);
-        const QVariant v = SyncLotes::valorDoJson(entrada);
+        const QVariant v = LinhaCapturada::valor(entrada);
         QCOMPARE(v.metaType(), esperado.metaType());
         QCOMPARE(v, esperado);
         QVERIFY(!v.isNull());
@@ -68,7 +69,7 @@ private slots:
     void valorDoJsonNulo()
     {
         for (const QJsonValue& v : {QJsonValue(), QJsonValue(QJsonValue::Undefined)}) {
-            const QVariant r = SyncLotes::valorDoJson(v);
+            const QVariant r = LinhaCapturada::valor(v);
             QVERIFY(r.isNull());
             QCOMPARE(r.metaType(), QMetaType::fromType<QString>());
         }
@@ -212,6 +213,49 @@ private slots:
         const SyncLotes::Lote proximo = SyncLotes::fecharLote(1000);
         QVERIFY(proximo.loteId != l.loteId);
         QCOMPARE(proximo.quantidade, 1);
+    }
+
+    // Uma leitura que falha (aqui, uma coluna que a consulta do lote pede e não
+    // acha) não vira um lote vazio com id: nada sai e nada fica marcado.
+    void loteQueNaoSeLeNaoSai_data()
+    {
+        QTest::addColumn<bool>("semConfirmacao");
+        QTest::newRow("lote novo") << false;
+        QTest::newRow("lote sem confirmação") << true;
+    }
+    void loteQueNaoSeLeNaoSai()
+    {
+        QFETCH(bool, semConfirmacao);
+        if (semConfirmacao) {
+            Apoio::sql("INSERT INTO sync_lotes_enviados (lote_id, seq, criado_em) VALUES ('P', 0, "
+                       "'2026-01-01 10:00:00')");
+            mudanca(100, "P");
+        }
+        const qint64 solta = mudanca(100);
+        QVERIFY(Apoio::sql("ALTER TABLE sync_mudancas RENAME COLUMN base_seq TO base_fora"));
+
+        const SyncLotes::Lote l = SyncLotes::fecharLote(SyncLotes::limiteLote);
+        QVERIFY(l.loteId.isEmpty());
+        QVERIFY(l.json.isEmpty());
+        QCOMPARE(l.quantidade, 0);
+        QVERIFY2(l.erro.contains("base_seq"), qPrintable(l.erro));
+        QCOMPARE(
+            Apoio::texto("SELECT lote_id FROM sync_mudancas WHERE id = ?", {solta}), QString());
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(),
+            semConfirmacao ? 1 : 0);
+        QVERIFY(!SyncLotes::loteSemConfirmacao().erro.isEmpty() || !semConfirmacao);
+        QVERIFY(SyncLotes::montarJson("P", nullptr).isEmpty());
+
+        // Com a leitura de volta, as mesmas mudanças saem.
+        QVERIFY(Apoio::sql("ALTER TABLE sync_mudancas RENAME COLUMN base_fora TO base_seq"));
+        const SyncLotes::Lote depois = SyncLotes::fecharLote(SyncLotes::limiteLote);
+        QVERIFY(depois.erro.isEmpty());
+        QCOMPARE(depois.quantidade, 1);
+        if (semConfirmacao)
+            QCOMPARE(depois.loteId, QStringLiteral("P"));
+        else
+            QCOMPARE(Apoio::texto("SELECT lote_id FROM sync_mudancas WHERE id = ?", {solta}),
+                depois.loteId);
     }
 
     void limparConfirmados_data()

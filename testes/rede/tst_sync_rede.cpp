@@ -339,6 +339,34 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT seq FROM sync_lotes_enviados").toInt(), 2);
     }
 
+    // O lote que não se lê não sai vazio (para ser aceito, confirmado e limpo
+    // com as mudanças nunca mandadas): a passada falha e manda na próxima.
+    void loteQueNaoSeLeNaoSaiVazio()
+    {
+        capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')");
+        QVERIFY(Apoio::sql("ALTER TABLE sync_mudancas RENAME COLUMN base_seq TO base_fora"));
+        const auto [ok, texto] = passada();
+        QVERIFY(!ok);
+        QVERIFY2(
+            texto.startsWith(QStringLiteral("Não consegui montar o lote de mudanças a enviar: ")),
+            qPrintable(texto));
+        QCOMPARE(rede()->situacao(), 5);
+        QVERIFY(pedidos("POST", "/v1/sync/lotes").isEmpty());
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(), 0);
+
+        QVERIFY(Apoio::sql("ALTER TABLE sync_mudancas RENAME COLUMN base_fora TO base_seq"));
+        QVERIFY(passada().first);
+        const QList<Simulador::Pedido> posts = pedidos("POST", "/v1/sync/lotes");
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject enviado
+            = QJsonDocument::fromJson(SyncLotes::decifrar(posts[0].corpo, m_chave)).object();
+        const QJsonArray m = enviado.value("mudancas").toArray();
+        QCOMPARE(m.size(), 1);
+        QCOMPARE(
+            m[0].toObject().value("c").toObject().value("nome").toString(), QStringLiteral("Ana"));
+        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+    }
+
     void envioPerdidoVaiDeNovoComOMesmoId()
     {
         capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')");

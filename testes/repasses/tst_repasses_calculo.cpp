@@ -269,6 +269,42 @@ private slots:
         QVERIFY(Repasses::calcularMes("2025-03").isEmpty());
     }
 
+    // Uma leitura do mês que falha não vira um mês com linhas a menos (sem o
+    // desconto, sem o repasse feito, sem os donos, sem o inquilino).
+    void leituraQueFalhaNaoDaMesCurto_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        for (const char* t :
+            {"repasse_descontos", "repasses", "imovel_proprietarios", "contrato_pessoas"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void leituraQueFalhaNaoDaMesCurto()
+    {
+        QFETCH(QString, tabela);
+        QVERIFY(dono(1, 10, "60"));
+        QVERIFY(dono(1, 11, "40"));
+        QVERIFY(contrato(5, 1, "10", "0", 20));
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "800.00", "2025-03-10"));
+        QVERIFY(Repasses::incluirDesconto("2025-03", 5, "conserto", "Chuveiro", 5000));
+        bool ok = false;
+        QString erro;
+        QCOMPARE(Repasses::calcularMes("2025-03", &ok, &erro).size(), 2);
+        QVERIFY(ok);
+
+        QVERIFY(Apoio::sql(QStringLiteral("DROP TABLE ") + tabela));
+        QVERIFY(Repasses::calcularMes("2025-03", &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler os repasses do mês: ")),
+            qPrintable(erro));
+        QVERIFY2(erro.contains(tabela), qPrintable(erro));
+        erro.clear();
+        QVERIFY(Repasses::linhasDoContrato("2025-03", 5, &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(Repasses::calcularContrato(5, "2025-03", &ok).idContrato, qint64(0));
+        QVERIFY(!ok);
+    }
+
     void linhasDoContratoIgualAoMes()
     {
         QVERIFY(dono(1, 10, "70"));

@@ -146,6 +146,23 @@ private slots:
         QVERIFY(botao(&v, "Comissões do mês...")->isEnabled());
     }
 
+    // Sem os donos lidos, o mês não aparece com as linhas "sem proprietário".
+    void mesQueNaoSeLeMostraOErro()
+    {
+        QVERIFY(Apoio::sql("DROP TABLE imovel_proprietarios"));
+        RepassesView v(nullptr);
+        mes(v);
+        QCOMPARE(tabela(v)->model()->rowCount(), 0);
+        QLabel* totais = nullptr;
+        for (QLabel* l : v.findChildren<QLabel*>())
+            if (l->text().contains("Não foi possível ler os repasses do mês: "))
+                totais = l;
+        QVERIFY(totais);
+        QVERIFY(totais->text().contains("imovel_proprietarios"));
+        for (const char* b : {"Descontos...", "Repassar...", "Desfazer"})
+            QVERIFY(!botao(&v, b)->isEnabled());
+    }
+
     void botoesPelaLinha()
     {
         RepassesView v(nullptr);

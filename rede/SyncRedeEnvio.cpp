@@ -1,16 +1,18 @@
+#include "SyncRedeEnvio.h"
+
 #include "SyncArquivos.h"
 #include "SyncLotes.h"
-#include "SyncRede.h"
+#include "SyncRedeEstado.h"
 
 #include <QDebug>
 #include <memory>
 
-// As duas pernas dos arquivos de uma passada: mandar os pendentes daqui antes
-// do lote e trazer os que as linhas recebidas pedem. Uma requisição por vez,
-// até 20 arquivos por perna.
+// O envio de uma passada. Os arquivos vão antes do lote, uma requisição por
+// vez, até 20 por perna.
 namespace {
 
-constexpr int kLimiteMs = 300000;
+constexpr int kLimiteMs = 120000;
+constexpr int kLimiteArquivoMs = 300000;
 
 // Recusa que não muda na próxima tentativa: o arquivo fica resolvido para não
 // segurar os lotes deste computador. Um computador recusado não é recusa do arquivo.
@@ -71,62 +73,71 @@ void enviarProximo(SyncRede* rede, std::shared_ptr<Envio> envio)
                 }
                 enviarProximo(rede, envio);
             },
-            kLimiteMs);
+            kLimiteArquivoMs);
         return;
     }
     envio->fim(true, QString());
 }
 
-struct Baixa
-{
-    QList<SyncArquivos::Arquivo> lista;
-    int recebidos = 0;
-    std::function<void()> fim;
-};
+} // namespace
 
-void baixarProximo(SyncRede* rede, std::shared_ptr<Baixa> baixa)
+SyncRedeEnvio::SyncRedeEnvio(SyncRede& rede)
+    : m_rede(rede)
 {
-    if (baixa->lista.isEmpty()) {
-        if (baixa->recebidos > 0)
-            rede->avisarDadosRecebidos();
-        baixa->fim();
+}
+
+void SyncRedeEnvio::enviar(SyncRede::Fim fim)
+{
+    enviarArquivos([this, fim](bool ok, const QString& erro) {
+        if (!ok) {
+            fim(false, erro);
+            return;
+        }
+        enviarLote(fim);
+    });
+}
+
+void SyncRedeEnvio::enviarLote(SyncRede::Fim fim)
+{
+    const SyncLotes::Lote lote = SyncLotes::fecharLote(SyncLotes::limiteLote);
+    if (!lote.erro.isEmpty()) {
+        fim(false, lote.erro);
         return;
     }
-    const SyncArquivos::Arquivo a = baixa->lista.takeFirst();
+    if (lote.loteId.isEmpty()) {
+        fim(true, QString());
+        return;
+    }
+    const QByteArray corpo = SyncLotes::cifrar(lote.json, SyncRede::chaveDosDados());
+    if (corpo.isEmpty()) {
+        fim(false, QStringLiteral("Não consegui cifrar o lote (a chave dos dados)."));
+        return;
+    }
+    ApiHttp::Cabecalhos c = m_rede.cabecalhos();
+    c.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
+    c.append({QByteArrayLiteral("X-Lote-Id"), lote.loteId.toLatin1()});
+    c.append({QByteArrayLiteral("X-Lote-Sha256"), SyncRede::sha256Hex(corpo).toLatin1()});
+    const QString loteId = lote.loteId;
     ApiHttp::requisitarBinario(
-        rede->rede(), "GET", QStringLiteral("/v1/sync/arquivos/") + a.chave, QByteArray(),
-        rede->cabecalhos(),
-        [rede, baixa, a](int status, const QByteArray& corpo, const QJsonObject&, const QString&) {
-            bool gravou = false;
-            if (status == 200) {
-                const QByteArray claro = SyncLotes::decifrar(corpo, SyncRede::chaveDosDados());
-                gravou = !claro.isEmpty() && SyncArquivos::gravar(a, claro, nullptr);
+        m_rede.rede(), "POST", QStringLiteral("/v1/sync/lotes"), corpo, c,
+        [this, fim, loteId](
+            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+            if (status != 200) {
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
+                return;
             }
-            if (gravou) {
-                SyncArquivos::marcarOk(a.chave);
-                ++baixa->recebidos;
-            } else {
-                SyncArquivos::adiar(a.chave);
-            }
-            baixarProximo(rede, baixa);
+            m_rede.estado().parar(QStringLiteral("lote_aceito"));
+            SyncLotes::confirmarEnvio(
+                loteId, json.value(QStringLiteral("seq")).toVariant().toLongLong());
+            enviarLote(fim);
         },
         kLimiteMs);
 }
 
-} // namespace
-
-void SyncRede::enviarArquivos(Fim fim)
+void SyncRedeEnvio::enviarArquivos(SyncRede::Fim fim)
 {
     auto envio = std::make_shared<Envio>();
     envio->lista = SyncArquivos::arquivosParaEnviar(SyncArquivos::porPerna);
     envio->fim = std::move(fim);
-    enviarProximo(this, envio);
-}
-
-void SyncRede::baixarArquivos(std::function<void()> fim)
-{
-    auto baixa = std::make_shared<Baixa>();
-    baixa->lista = SyncArquivos::arquivosParaBaixar(SyncArquivos::porPerna);
-    baixa->fim = std::move(fim);
-    baixarProximo(this, baixa);
+    enviarProximo(&m_rede, envio);
 }

@@ -1,0 +1,198 @@
+#include "SyncRedeRecebimento.h"
+
+#include "DbLocal.h"
+#include "SyncArquivos.h"
+#include "SyncLotes.h"
+#include "SyncRedeEstado.h"
+
+#include <memory>
+
+// O recebimento de uma passada: os lotes por página e, depois do lote, os
+// arquivos que as linhas recebidas pedem (uma requisição por vez, até 20).
+namespace {
+
+constexpr int kLimiteMs = 120000;
+constexpr int kLimiteArquivoMs = 300000;
+
+struct Baixa
+{
+    QList<SyncArquivos::Arquivo> lista;
+    int recebidos = 0;
+    std::function<void()> fim;
+};
+
+void baixarProximo(SyncRede* rede, std::shared_ptr<Baixa> baixa)
+{
+    if (baixa->lista.isEmpty()) {
+        if (baixa->recebidos > 0)
+            rede->avisarDadosRecebidos();
+        baixa->fim();
+        return;
+    }
+    const SyncArquivos::Arquivo a = baixa->lista.takeFirst();
+    ApiHttp::requisitarBinario(
+        rede->rede(), "GET", QStringLiteral("/v1/sync/arquivos/") + a.chave, QByteArray(),
+        rede->cabecalhos(),
+        [rede, baixa, a](int status, const QByteArray& corpo, const QJsonObject&, const QString&) {
+            bool gravou = false;
+            if (status == 200) {
+                const QByteArray claro = SyncLotes::decifrar(corpo, SyncRede::chaveDosDados());
+                gravou = !claro.isEmpty() && SyncArquivos::gravar(a, claro, nullptr);
+            }
+            if (gravou) {
+                SyncArquivos::marcarOk(a.chave);
+                ++baixa->recebidos;
+            } else {
+                SyncArquivos::adiar(a.chave);
+            }
+            baixarProximo(rede, baixa);
+        },
+        kLimiteArquivoMs);
+}
+
+} // namespace
+
+SyncRedeRecebimento::SyncRedeRecebimento(SyncRede& rede)
+    : m_rede(rede)
+{
+}
+
+void SyncRedeRecebimento::receber(SyncRede::Fim fim)
+{
+    receberPagina(std::move(fim));
+}
+
+void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
+{
+    const QString caminho
+        = QStringLiteral("/v1/sync/lotes?depois=%1&limite=200").arg(SyncLotes::ultimaSeq());
+    ApiHttp::requisitarBinario(
+        m_rede.rede(), "GET", caminho, QByteArray(), m_rede.cabecalhos(),
+        [this, fim, depoisDaFoto](
+            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+            if (status != 200) {
+                if (json.value(QStringLiteral("erro")).toString()
+                    == QLatin1String("computador_revogado")) {
+                    DbLocal::ligarCaptura(false);
+                    m_rede.mudarSituacao(6, QString());
+                }
+                fim(false, SyncRede::mensagemDoServidor(status, json, erro));
+                return;
+            }
+            m_rede.estado().ultimoRecebimento = m_rede.estado().agora();
+            if (json.value(QStringLiteral("comecar_pela_foto")).toBool()) {
+                // Uma foto que não alcança os lotes guardados traria a mesma resposta
+                // para sempre.
+                if (depoisDaFoto) {
+                    fim(false,
+                        QStringLiteral("A foto do banco da rede está atrasada em relação "
+                                       "aos lotes guardados (tente de novo mais tarde)."));
+                    return;
+                }
+                // O que este computador tem a mandar sai antes da foto, que apaga os
+                // livros daqui; os lotes dele acima da foto voltam a ser aplicados.
+                m_rede.enviarLote([this, fim](bool ok, const QString& erroEnvio) {
+                    if (!ok) {
+                        fim(false, erroEnvio);
+                        return;
+                    }
+                    m_rede.estado().fotoForcada = true;
+                    m_rede.baixarEAplicarFoto(
+                        [this, fim](bool okFoto, qint64, const QString& erroFoto) {
+                            m_rede.estado().fotoForcada = false;
+                            if (!okFoto) {
+                                fim(false, erroFoto);
+                                return;
+                            }
+                            receberPagina(fim, true);
+                        });
+                });
+                return;
+            }
+            struct Pagina
+            {
+                QJsonArray lotes;
+                bool mais = false;
+                int i = 0;
+                std::function<void()> proximo;
+            };
+            auto pagina = std::make_shared<Pagina>();
+            pagina->lotes = json.value(QStringLiteral("lotes")).toArray();
+            pagina->mais = json.value(QStringLiteral("mais")).toBool();
+            std::weak_ptr<Pagina> fraca = pagina;
+            pagina->proximo = [this, fim, fraca] {
+                auto pg = fraca.lock();
+                if (!pg)
+                    return;
+                if (pg->i >= pg->lotes.size()) {
+                    SyncLotes::limparConfirmados();
+                    const QStringList avisos = SyncLotes::tomarAvisos();
+                    if (!avisos.isEmpty())
+                        emit m_rede.alteracoesSubstituidas(avisos);
+                    if (pg->mais) {
+                        receberPagina(fim);
+                        return;
+                    }
+                    SyncRede::gravarValorEstado(QStringLiteral("proprios_acima"), QString());
+                    fim(true, QString());
+                    return;
+                }
+                const QJsonObject item = pg->lotes.at(pg->i++).toObject();
+                const qint64 seq = item.value(QStringLiteral("seq")).toVariant().toLongLong();
+                const qint64 computador
+                    = item.value(QStringLiteral("computador")).toVariant().toLongLong();
+                const QString digest = item.value(QStringLiteral("sha256")).toString();
+                const QString acima = SyncRede::valorEstado(QStringLiteral("proprios_acima"));
+                const bool proprio = computador == DbLocal::computador();
+                const bool comoDeOutro = proprio && !acima.isEmpty() && seq > acima.toLongLong();
+                if (proprio && !comoDeOutro) {
+                    SyncLotes::gravarUltimaSeq(seq);
+                    pg->proximo();
+                    return;
+                }
+                ApiHttp::requisitarBinario(
+                    m_rede.rede(), "GET", QStringLiteral("/v1/sync/lotes/%1").arg(seq),
+                    QByteArray(), m_rede.cabecalhos(),
+                    [this, fim, pg, seq, digest, comoDeOutro](int st, const QByteArray& corpo,
+                        const QJsonObject& resposta, const QString& erroRede) {
+                        auto falhar = [&](const QString& texto) { fim(false, texto); };
+                        if (st != 200)
+                            return falhar(SyncRede::mensagemDoServidor(st, resposta, erroRede));
+                        if (!digest.isEmpty() && digest != SyncRede::sha256Hex(corpo))
+                            return falhar(QStringLiteral("O lote %1 chegou diferente do que foi "
+                                                         "enviado (tente de novo).")
+                                              .arg(seq));
+                        const QByteArray textoLote
+                            = SyncLotes::decifrar(corpo, SyncRede::chaveDosDados());
+                        if (textoLote.isEmpty())
+                            return falhar(QStringLiteral(
+                                "Não consegui abrir um lote da rede: a chave dos dados deste "
+                                "computador é diferente (entre na rede pela recuperação do "
+                                "backup)."));
+                        QString erroLote;
+                        if (!SyncLotes::aplicar(textoLote, seq, &erroLote, comoDeOutro)) {
+                            SyncLotes::registrarFalha(seq, erroLote);
+                            return falhar(QStringLiteral("Não consegui aplicar o lote %1: %2")
+                                              .arg(seq)
+                                              .arg(erroLote));
+                        }
+                        emit m_rede.mudou();
+                        m_rede.avisarDadosRecebidos();
+                        pg->proximo();
+                    },
+                    kLimiteMs);
+            };
+            // A página vive enquanto uma resposta a espera (o passo seguinte só a
+            // vê por referência fraca, sem ciclo).
+            pagina->proximo();
+        },
+        kLimiteMs);
+}
+
+void SyncRedeRecebimento::baixarArquivos(std::function<void()> fim)
+{
+    auto baixa = std::make_shared<Baixa>();
+    baixa->lista = SyncArquivos::arquivosParaBaixar(SyncArquivos::porPerna);
+    baixa->fim = std::move(fim);
+    baixarProximo(&m_rede, baixa);
+}
