@@ -12,6 +12,7 @@
 #include "Imoveis.h"
 #include "Pessoas.h"
 #include "Rescisao.h"
+#include "Usuarios.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -166,7 +167,8 @@ void ContratosView::perguntarPausarAnuncio()
 {
     const qint64 idImovel = m_abaContrato->idImovel();
     const Anuncios::Anuncio anuncio = Anuncios::carregar(idImovel);
-    if (anuncio.situacao != QLatin1String("publicado"))
+    // Pausar é publicar: sem esse direito, nem se pergunta.
+    if (anuncio.situacao != QLatin1String("publicado") || !Usuarios::podePublicarAnuncios())
         return;
     if (!Caixas::confirmar(this, QStringLiteral("Anúncio"),
             QStringLiteral("O imóvel deste contrato está anunciado no site (código %1).\n\nPausar "
