@@ -105,9 +105,13 @@ bool gravarEstado(const QJsonObject& resposta, QString* erro)
         return false;
     }
     QSqlQuery q;
-    if (!q.prepare(
-            QStringLiteral("UPDATE anuncios SET codigo = ?, url = ?, situacao_servidor = ?, "
-                           "no_portal = ?, motivo_fora_do_portal = ? WHERE id_imovel = ?"))) {
+    // Linha que já está igual nem se escreve (nem vira mudança para a rede).
+    if (!q.prepare(QStringLiteral(
+            "UPDATE anuncios SET codigo = n.c, url = n.u, situacao_servidor = n.s, no_portal = "
+            "n.p, motivo_fora_do_portal = n.m FROM (SELECT ? AS c, ? AS u, ? AS s, ? AS p, ? AS "
+            "m, ? AS i) AS n WHERE id_imovel = n.i AND (codigo IS NOT n.c OR url IS NOT n.u OR "
+            "situacao_servidor IS NOT n.s OR no_portal IS NOT n.p OR motivo_fora_do_portal IS "
+            "NOT n.m)"))) {
         if (erro)
             *erro = Sql::textoDoErro(q);
         return false;

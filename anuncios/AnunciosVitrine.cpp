@@ -166,12 +166,24 @@ QString validarDominio(const QString& entrada, bool* valido)
 
 void anotarVitrine(const QJsonObject& r)
 {
-    CfgApp::gravar(chave("slug"), r.value(QStringLiteral("slug")).toString());
-    CfgApp::gravar(chave("url_vitrine"), r.value(QStringLiteral("url")).toString());
+    QList<QPair<QString, QString>> valores = {
+        {chave("slug"), r.value(QStringLiteral("slug")).toString()},
+        {chave("url_vitrine"), r.value(QStringLiteral("url")).toString()},
+    };
     if (r.contains(QStringLiteral("dominio"))) {
-        CfgApp::gravar(chave("dominio"), r.value(QStringLiteral("dominio")).toString());
-        CfgApp::gravar(chave("dominio_url"), r.value(QStringLiteral("dominio_url")).toString());
+        valores.append({chave("dominio"), r.value(QStringLiteral("dominio")).toString()});
+        valores.append({chave("dominio_url"), r.value(QStringLiteral("dominio_url")).toString()});
     }
+    // Uma transação, e só o que mudou: a cada publicação a resposta é quase sempre a mesma.
+    Transacao t;
+    QString erro;
+    for (const auto& [k, valor] : valores) {
+        const QString ausente = valor.isEmpty() ? QStringLiteral("-") : QString();
+        if (CfgApp::ler(k, ausente) != valor && !CfgApp::gravar(k, valor, &erro))
+            break;
+    }
+    if (!erro.isEmpty() || !t.confirmar())
+        qWarning() << "[Anuncios] não anotou a vitrine:" << (erro.isEmpty() ? t.erro() : erro);
 }
 
 QJsonObject payloadVitrine(const Vitrine& v)

@@ -177,7 +177,7 @@ const bool republicacao = Bench::registrar({
     [] { publicarCru(false); },
     {},
     limparRede,
-    QStringLiteral("até 1,3× os 4 pedidos crus"),
+    QStringLiteral("os mesmos 4 pedidos dos crus (3 e a conferência), mais a anotação no banco"),
 });
 
 // 3.000 anúncios gravados e o estado do site de todos.
