@@ -44,6 +44,7 @@ struct Cadeia
     QByteArray fotoCorretor;
     int acaoCorretor = 0; // 0 nada, 1 mandar a foto, 2 tirar a do site
     bool anotado = false; // o computador já anotou a publicação
+    bool dentro = false; // ainda dentro de enviar(): a resposta espera ele voltar
 };
 using CadeiaPtr = std::shared_ptr<Cadeia>;
 
@@ -52,9 +53,14 @@ QString erroDe(const QJsonObject& r)
     return r.value(QStringLiteral("erro")).toString();
 }
 
+// Sem token o cliente responde na hora, ainda dentro de enviar().
 void falharPorResposta(const CadeiaPtr& c, int status, const QJsonObject& r, const QString& rede)
 {
-    c->fim->dar(false, mensagemErro(status, erroDe(r), rede));
+    const QString m = mensagemErro(status, erroDe(r), rede);
+    if (c->dentro)
+        c->fim->darDepois(false, m);
+    else
+        c->fim->dar(false, m);
 }
 
 // Responde uma vez só com o código do IBGE do município (vazio: não achou).
@@ -477,6 +483,7 @@ void enviar(
     }
 
     const QJsonObject corpo = payloadVitrine(v);
+    c->dentro = true;
     ApiHttp::requisitar(rede, "PUT", QStringLiteral("/v1/anuncios/config"), &corpo,
         [c](int status, const QJsonObject& r, const QString& erroRede) {
             if (status != 200) {
@@ -492,6 +499,7 @@ void enviar(
             enviarLogotipoSeMudou(c->rede, [](bool, const QString&) {});
             garantirIbge(c->rede, c->idImovel, [c](const QString& ibge) { depoisDoIbge(c, ibge); });
         });
+    c->dentro = false;
 }
 
 } // namespace Anuncios

@@ -358,9 +358,12 @@ private slots:
         CofreToken::configurar(
             QStringLiteral("Vindara"), m_banco->pasta().raiz(), [] { return QString(); },
             [](const QString&) {});
-        const Desfecho d = publicar();
-        QVERIFY(!d.ok);
-        QCOMPARE(d.mensagem, QStringLiteral("O servidor não aceitou (token_ausente)."));
+        // A recusa é na hora, mas a resposta só vem depois que enviar() voltou.
+        const auto d = comecar();
+        QCOMPARE(d->vezes, 0);
+        QTRY_COMPARE(d->vezes, 1);
+        QVERIFY(!d->ok);
+        QCOMPARE(d->mensagem, QStringLiteral("O servidor não aceitou (token_ausente)."));
     }
 
     // A rede some em cada passo: uma resposta só, e nada depois dela.
