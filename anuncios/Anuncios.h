@@ -11,6 +11,7 @@
 class QColor;
 class QImage;
 class QNetworkAccessManager;
+class QWidget;
 
 // Os anúncios dos imóveis na vitrine do escritório: o registro (tabelas
 // anuncios e anuncio_fotos, a pasta das fotos), as fotos em par grande e
@@ -101,6 +102,8 @@ QString dinheiro(qint64 centavos);
 QString agora(); // "yyyy-MM-dd HH:mm:ss", hora local
 // Os algarismos decimais de qualquer escrita, como 0-9.
 QString soDigitos(const QString& texto);
+// A rede com que as fichas mandam o anúncio: uma por tela, criada na primeira vez.
+QNetworkAccessManager* redeDaTela(QWidget* tela);
 // O imóvel mudou: alterado_em do anúncio (o cadastro de imóveis chama).
 void marcarAlterado(qint64 idImovel);
 
@@ -195,5 +198,12 @@ QString mensagemErro(int status, const QString& codigo, const QString& erroRede)
 using Envio = std::function<void(
     QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao, Resposta resposta)>;
 void registrarNosCadastros(const Envio& envio = enviar);
+// O que os anúncios põem nos contratos: gravado um contrato novo de imóvel
+// publicado, pergunta se pausa o anúncio e o manda por `envio`
+// (AnunciosNosContratos.cpp).
+void registrarNosContratos(const Envio& envio = enviar);
+// O que impede apagar uma pessoa ou um imóvel: os anúncios e os interessados
+// (AnunciosVerificacoes.cpp).
+void registrarVerificacoes();
 
 } // namespace Anuncios

@@ -2,7 +2,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -163,7 +163,7 @@ void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
     if (!enviaDaqui()) {
         if (aoTerminar)
             aoTerminar(ResultadoEnvio::Pulado,
-                SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
+                PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
         return;
     }
     subir(rede, forcar, std::move(aoTerminar));

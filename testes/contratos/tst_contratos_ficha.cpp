@@ -1,13 +1,16 @@
 #include "Modais.h"
 
+#include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioContratos.h"
 #include "CampoValor.h"
 #include "ContratosAbaCobrancas.h"
 #include "ContratosAbaContrato.h"
 #include "ContratosAbaGarantia.h"
+#include "ContratosExtensoes.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
+#include "DocumentosEmissao.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "RescisaoDialog.h"
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -37,6 +41,7 @@ class TesteFicha : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void idaEVolta();
@@ -62,6 +67,7 @@ private slots:
     void pessoaRepetidaEFiadorMudaGarantia();
     void anuncioPublicadoOferecePausar();
     void semDireitoDePublicarNaoOferecePausar();
+    void semExtensoesRegistradas();
     void listaAoLado();
     void digitarInicioEPrazo_data();
     void digitarInicioEPrazo();
@@ -81,6 +87,13 @@ private:
     std::unique_ptr<ApoioContratos::Caixas> caixas;
     Pequeno esc;
 };
+
+// O documento e o anúncio, como a partida registra.
+void TesteFicha::initTestCase()
+{
+    DocumentosVindara::registrarNosContratos();
+    Anuncios::registrarNosContratos();
+}
 
 void TesteFicha::init()
 {
@@ -733,6 +746,25 @@ void TesteFicha::semDireitoDePublicarNaoOferecePausar()
     Usuarios::sair();
     QVERIFY(salvou);
     QCOMPARE(caixas->pedidos.size(), 0);
+}
+
+// Sem nada registrado a ficha grava como sempre, sem o botão do documento e
+// sem perguntar pelo anúncio.
+void TesteFicha::semExtensoesRegistradas()
+{
+    QVERIFY(sql("INSERT INTO anuncios (id_imovel, situacao, codigo) VALUES (?, 'publicado', "
+                "'VD-0042')",
+        {esc.imoveis[3]}));
+    ContratosExtensoes::limparRegistros();
+    ContratosView v;
+    QVERIFY(botao(&v, "Encerrar contrato"));
+    for (QPushButton* b : v.findChildren<QPushButton*>())
+        QVERIFY(b->text() != QLatin1String("Documento..."));
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    const bool salvou = v.salvar();
+    initTestCase();
+    QVERIFY(salvou);
+    QVERIFY(caixas->pedidos.isEmpty());
 }
 
 void TesteFicha::listaAoLado()
