@@ -1,6 +1,7 @@
 #include "CampoValor.h"
 
 #include "Fmt.h"
+#include "Texto.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,8 +52,7 @@ CampoValor::CampoValor(QWidget* parent)
 
 QString CampoValor::textoDe(qint64 c)
 {
-    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    return QStringLiteral("R$ ") + br.toString(c / 100.0, 'f', 2);
+    return Texto::dinheiro(c);
 }
 
 void CampoValor::setCentavos(qint64 c)

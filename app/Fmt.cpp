@@ -1,6 +1,7 @@
 #include "Fmt.h"
 
 #include "Dinheiro.h"
+#include "Texto.h"
 
 #include <QLocale>
 #include <QTime>
@@ -284,19 +285,13 @@ QString textoDinheiro(const QString& texto, bool* ok)
     if (!lido)
         return QString();
 
-    // Agrupa a parte inteira pelo locale e mantém os centavos já arredondados.
-    const QString simples = Dinheiro::decimalDuasCasas(v);
-    const bool negativo = simples.startsWith(QLatin1Char('-'));
-    const QString semSinal = negativo ? simples.mid(1) : simples;
-    const qsizetype ponto = semSinal.indexOf(QLatin1Char('.'));
+    // Os centavos já arredondados, no texto de dinheiro de todo o programa.
     bool cabe = false;
-    const qlonglong inteiro = semSinal.left(ponto).toLongLong(&cabe);
+    const qint64 centavos
+        = Dinheiro::decimalDuasCasas(v).remove(QLatin1Char('.')).toLongLong(&cabe);
     if (!cabe)
         return localeBr().toString(v, 'f', 2);
-    QString r = localeBr().toString(inteiro) + localeBr().decimalPoint() + semSinal.mid(ponto + 1);
-    if (negativo)
-        r.prepend(localeBr().negativeSign());
-    return r;
+    return Texto::reais(centavos);
 }
 
 qint64 centavosDeReais(double reais)

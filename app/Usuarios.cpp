@@ -1,6 +1,7 @@
 #include "Usuarios.h"
 
 #include "DbLocal.h"
+#include "LinhaDoEscritorio.h"
 #include "OrvalisUsuarios.h"
 
 #include <QDateTime>
@@ -202,7 +203,7 @@ void criarPrimeiroAdministrador()
         return;
     QString nome;
     QSqlQuery m;
-    if (m.exec(QStringLiteral("SELECT nome FROM meu_cadastro ORDER BY id LIMIT 1")) && m.next())
+    if (m.exec(LinhaDoEscritorio::sqlLer(QStringLiteral("nome"))) && m.next())
         nome = m.value(0).toString();
 
     const qint64 id = DbLocal::novoId(QStringLiteral("usuarios"));

@@ -1,6 +1,7 @@
 #include "AvisosInterno.h"
 
 #include "CfgApp.h"
+#include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
 
@@ -93,9 +94,7 @@ void contatoDoEscritorio(QString& celular, QString& email)
     celular.clear();
     email.clear();
     QSqlQuery q;
-    if (Sql::executar(
-            q, QStringLiteral("SELECT celular, email FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next()) {
+    if (Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("celular, email"))) && q.next()) {
         celular = q.value(0).toString();
         email = q.value(1).toString();
     }

@@ -54,10 +54,10 @@ QStringList canaisJaAceitos(const Pendente& p)
 class Executor : public QObject
 {
 public:
-    Executor(const QList<Pendente>& lista, AoTerminar aoTerminar, bool pularAceitos)
+    Executor(const QList<Pendente>& lista, AoTerminar terminar, bool soOsNaoAceitos)
         : fila(lista)
-        , aoTerminar(std::move(aoTerminar))
-        , pularAceitos(pularAceitos)
+        , aoTerminar(std::move(terminar))
+        , pularAceitos(soOsNaoAceitos)
     {
     }
 

@@ -1,12 +1,11 @@
 #include "AvisosTextos.h"
-
-#include <QLocale>
+#include "Texto.h"
 
 namespace AvisosTextos {
 
 QString dinheiro(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + QLocale().toString(double(centavos) / 100.0, 'f', 2);
+    return Texto::dinheiro(centavos);
 }
 
 QString tipo(const QString& t)

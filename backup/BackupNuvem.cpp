@@ -4,6 +4,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvemInterno.h"
 #include "DbLocal.h"
+#include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
 
@@ -80,9 +81,7 @@ QString campo(const char* coluna)
 {
     // Só nomes de coluna do próprio programa chegam aqui.
     bool ok = false;
-    const QVariant v = Sql::valor(QStringLiteral("SELECT %1 FROM meu_cadastro WHERE id = 1 LIMIT 1")
-                                      .arg(QLatin1String(coluna)),
-        {}, &ok);
+    const QVariant v = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok);
     return ok && !v.isNull() ? v.toString() : QString();
 }
 
@@ -104,9 +103,7 @@ bool enviaDaqui()
     if (!PortaoDaRede::emRede())
         return true;
     if (campo("backup_nuvem_ativo").toInt() != 1 && !campo("backup_chave_dados").isEmpty())
-        executar(QStringLiteral("UPDATE meu_cadastro SET backup_nuvem_ativo = 1 "
-                                "WHERE id = (SELECT MIN(id) FROM meu_cadastro)"),
-            {});
+        executar(LinhaDoEscritorio::sqlGravar(QStringLiteral("backup_nuvem_ativo = 1")), {});
     return true;
 }
 
@@ -165,9 +162,9 @@ void ativar(QNetworkAccessManager* rede, const QString& senha,
             QString erroBanco;
             int linhas = 0;
             const bool gravou
-                = executar(QStringLiteral("UPDATE meu_cadastro SET backup_nuvem_ativo = 1, "
-                                          "backup_chave_dados = ?, backup_chaveiro_versao = ?, "
-                                          "backup_ultimo_hash = '' WHERE id = 1"),
+                = executar(LinhaDoEscritorio::sqlGravar(QStringLiteral(
+                               "backup_nuvem_ativo = 1, backup_chave_dados = ?, "
+                               "backup_chaveiro_versao = ?, backup_ultimo_hash = ''")),
                     {QString::fromLatin1(dados.toBase64()), versao}, &erroBanco, &linhas);
             // Sem a chave guardada a folha de recuperação não valeria nada.
             if (!gravou || linhas != 1) {

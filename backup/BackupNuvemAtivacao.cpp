@@ -2,6 +2,7 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
+#include "LinhaDoEscritorio.h"
 #include "Sql.h"
 
 #include <QApplication>
@@ -38,9 +39,7 @@ const QString kAviso = QStringLiteral(
 QString doCadastro(const char* coluna)
 {
     bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT %1 FROM meu_cadastro WHERE id = 1 LIMIT 1")
-                          .arg(QLatin1String(coluna)),
-        {}, &ok)
+    return Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok)
         .toString()
         .trimmed();
 }

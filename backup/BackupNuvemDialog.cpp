@@ -5,7 +5,9 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "Dinheiro.h"
 #include "PortaoDaRede.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,7 +38,11 @@ const QString kTrocar = QStringLiteral("Trocar plano");
 
 QString textoPreco(const QString& decimal)
 {
-    return QStringLiteral("R$ ") + QString(decimal).replace(QLatin1Char('.'), QLatin1Char(','));
+    bool lido = false;
+    const qint64 centavos = Dinheiro::deSql(decimal, &lido);
+    return lido
+        ? Texto::dinheiro(centavos)
+        : QStringLiteral("R$ ") + QString(decimal).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString textoProximoPreco(const QJsonObject& plano)
@@ -51,13 +57,8 @@ QString textoProximoPreco(const QJsonObject& plano)
     const QString aPartir = proximo.value(QStringLiteral("a_partir")).toString();
     const QDate mes
         = QDate::fromString(aPartir + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-    static const QStringList meses
-        = {QStringLiteral("janeiro"), QStringLiteral("fevereiro"), QStringLiteral("março"),
-            QStringLiteral("abril"), QStringLiteral("maio"), QStringLiteral("junho"),
-            QStringLiteral("julho"), QStringLiteral("agosto"), QStringLiteral("setembro"),
-            QStringLiteral("outubro"), QStringLiteral("novembro"), QStringLiteral("dezembro")};
     const QString quando = mes.isValid()
-        ? meses.at(mes.month() - 1) + QLatin1Char('/') + QString::number(mes.year())
+        ? Texto::nomeDoMes(mes.month()) + QLatin1Char('/') + QString::number(mes.year())
         : aPartir;
     return QStringLiteral("a partir de %1: %2").arg(quando, valor);
 }

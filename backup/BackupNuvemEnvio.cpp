@@ -2,6 +2,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
+#include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
 
 #include <QDateTime>
@@ -251,8 +252,8 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
             return;
         }
         QString erroBanco;
-        if (!executar(QStringLiteral("UPDATE meu_cadastro SET backup_ultimo_hash = ?, "
-                                     "backup_ultimo_envio = ? WHERE id = 1"),
+        if (!executar(LinhaDoEscritorio::sqlGravar(
+                          QStringLiteral("backup_ultimo_hash = ?, backup_ultimo_envio = ?")),
                 {impressao, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
                 &erroBanco))
             qWarning() << "[BackupNuvem] envio feito, mas não foi possível anotá-lo:" << erroBanco;

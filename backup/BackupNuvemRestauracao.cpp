@@ -3,6 +3,7 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
 #include "DbLocal.h"
+#include "LinhaDoEscritorio.h"
 #include "Transacao.h"
 
 #include <QCoreApplication>
@@ -69,15 +70,14 @@ QString conferirEAjustar(
                 QSqlQuery u(db);
                 bool ok = t.aberta();
                 if (ok && !token.isEmpty()) {
-                    ok = u.prepare(
-                        QStringLiteral("UPDATE meu_cadastro SET token_api = ? WHERE id = 1"));
+                    ok = u.prepare(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")));
                     u.addBindValue(token);
                     ok = ok && u.exec();
                 }
                 if (ok) {
-                    ok = u.prepare(QStringLiteral(
-                        "UPDATE meu_cadastro SET backup_nuvem_ativo = 1, backup_chave_dados = ?, "
-                        "backup_chaveiro_versao = ?, backup_ultimo_hash = '' WHERE id = 1"));
+                    ok = u.prepare(LinhaDoEscritorio::sqlGravar(
+                        QStringLiteral("backup_nuvem_ativo = 1, backup_chave_dados = ?, "
+                                       "backup_chaveiro_versao = ?, backup_ultimo_hash = ''")));
                     u.addBindValue(QString::fromLatin1(chave.toBase64()));
                     u.addBindValue(chaveiroVersao);
                     ok = ok && u.exec();

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,42 @@ qint64 proporcional(qint64 valor, qint64 numerador, qint64 denominador)
     if (q < std::numeric_limits<qint64>::min())
         return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(q);
+}
+
+qint64 centesimos(double percentual)
+{
+    return deReais(percentual);
+}
+
+qint64 percentual(qint64 centavos, double percentual)
+{
+    return proporcional(centavos, centesimos(percentual), 10000);
+}
+
+QList<qint64> repartir(qint64 total, const QList<qint64>& pesos)
+{
+    QList<qint64> partes(pesos.size(), 0);
+    __int128 soma = 0;
+    for (qint64 p : pesos)
+        soma += std::max<qint64>(0, p);
+    if (soma <= 0 || pesos.isEmpty())
+        return partes;
+    const bool negativo = total < 0;
+    const __int128 absoluto = negativo ? -static_cast<__int128>(total) : total;
+    __int128 distribuido = 0;
+    int maior = 0;
+    for (int i = 0; i < pesos.size(); ++i) {
+        const __int128 parte = absoluto * std::max<qint64>(0, pesos.at(i)) / soma;
+        partes[i] = static_cast<qint64>(parte);
+        distribuido += parte;
+        if (partes.at(i) > partes.at(maior))
+            maior = i;
+    }
+    partes[maior] += static_cast<qint64>(absoluto - distribuido);
+    if (negativo)
+        for (qint64& p : partes)
+            p = -p;
+    return partes;
 }
 
 } // namespace Dinheiro

@@ -135,22 +135,21 @@ GravacaoGrupo gravarGrupo(qint64 id, const QMap<QString, QString>& valores)
     }
 
     for (const ImoveisExtensoes::GravacaoDoGrupo& p : partes) {
-        QString erro;
-        if (!Sql::executar(QStringLiteral("SAVEPOINT parte_do_grupo"), {}, &erro)) {
-            r.erroGrupo = erro;
+        Transacao parte(Transacao::Aninhada);
+        if (!parte.aberta()) {
+            r.erroGrupo = parte.erro();
             return r;
         }
+        QString erro;
         if (p.gravar(idFinal, tipo, valores, &erro)) {
-            if (!Sql::executar(QStringLiteral("RELEASE parte_do_grupo"), {}, &erro)) {
-                r.erroGrupo = erro;
+            if (!parte.confirmar()) {
+                r.erroGrupo = parte.erro();
                 return r;
             }
             continue;
         }
-        QString desfazer;
-        if (!Sql::executar(QStringLiteral("ROLLBACK TO parte_do_grupo"), {}, &desfazer)
-            || !Sql::executar(QStringLiteral("RELEASE parte_do_grupo"), {}, &desfazer)) {
-            r.erroGrupo = desfazer;
+        if (!parte.desfazer()) {
+            r.erroGrupo = parte.erro();
             return r;
         }
         qWarning() << "[Imoveis] parte do grupo não gravada:" << p.nome << erro;

@@ -1,4 +1,5 @@
 #include "ModelosDocumento.h"
+#include "Texto.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -242,15 +243,7 @@ QString dataPorExtenso(const QDate& data)
 
 QString valorEmReais(qint64 centavos)
 {
-    // Negativo: o sinal na frente do valor positivo (quint64 cobre o mínimo de qint64).
-    const bool negativo = centavos < 0;
-    const quint64 abs = negativo ? quint64(0) - quint64(centavos) : quint64(centavos);
-    QString reais = QString::number(abs / 100);
-    for (qsizetype p = reais.size() - 3; p > 0; p -= 3)
-        reais.insert(p, QLatin1Char('.'));
-    const int resto = int(abs % 100);
-    return (negativo ? QStringLiteral("-") : QString()) + reais + QLatin1Char(',')
-        + QStringLiteral("%1").arg(resto, 2, 10, QLatin1Char('0'));
+    return Texto::reais(centavos);
 }
 
 QString juntar(const QStringList& textos, const QString& separador)

@@ -76,6 +76,14 @@ QString agora();
 void garantirTabela();
 void criarModelo(const QString& nome, const QString& contexto, const QString& html);
 QList<Modelo> listar(const QString& contexto);
+// O diálogo dos modelos: ler, gravar (nome, contexto e html do `id`), criar um
+// vazio ("Novo modelo"), duplicar (" (cópia)") e excluir. Os que criam devolvem
+// o id novo, 0 com o motivo em `erro`.
+bool lerModelo(qint64 id, Modelo* modelo, QString* erro = nullptr);
+bool gravarModelo(const Modelo& modelo, QString* erro = nullptr);
+qint64 novoModelo(QString* erro = nullptr);
+qint64 duplicarModelo(qint64 idOrigem, QString* erro = nullptr);
+bool excluirModelo(qint64 id, QString* erro = nullptr);
 
 // --- Preenchimento e textos ---
 inline constexpr char marcador[] = "[preencher]";

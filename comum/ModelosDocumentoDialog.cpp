@@ -9,10 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -179,17 +176,14 @@ void ModelosDocumentoDialog::carregar(qint64 id)
     m_recusado = false;
     m_nome->clear();
     m_editor->clear();
+    ModelosDocumento::Modelo lido;
     if (id > 0) {
-        QSqlQuery q;
-        q.prepare(
-            QStringLiteral("SELECT nome, contexto, html FROM documento_modelos WHERE id = ?"));
-        q.addBindValue(id);
-        if (q.exec() && q.next()) {
+        if (ModelosDocumento::lerModelo(id, &lido)) {
             m_idAtual = id;
-            m_nome->setText(q.value(0).toString());
-            const int i = m_contexto->findData(q.value(1).toString());
+            m_nome->setText(lido.nome);
+            const int i = m_contexto->findData(lido.contexto);
             m_contexto->setCurrentIndex(i >= 0 ? i : 0);
-            const QString html = q.value(2).toString();
+            const QString& html = lido.html;
             QString erro;
             m_recusado = !ModelosDocumento::modeloAceitavel(html, &erro);
             if (m_recusado) {
@@ -279,20 +273,11 @@ bool ModelosDocumentoDialog::salvar()
         m_nome->setFocus();
         return false;
     }
-    QString contexto = m_contexto->currentData().toString();
-    if (contexto.isNull())
-        contexto = QStringLiteral(""); // sem contextos: vazio, não NULL
-    QSqlQuery q;
-    q.prepare(QStringLiteral("UPDATE documento_modelos SET nome = ?, contexto = ?, html = ?, "
-                             "atualizado_em = ? WHERE id = ?"));
-    q.addBindValue(nome);
-    q.addBindValue(contexto);
-    q.addBindValue(m_editor->toHtml());
-    q.addBindValue(ModelosDocumento::agora());
-    q.addBindValue(m_idAtual);
-    if (!q.exec()) {
+    const QString contexto = m_contexto->currentData().toString();
+    QString erro;
+    if (!ModelosDocumento::gravarModelo({m_idAtual, nome, contexto, m_editor->toHtml()}, &erro)) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
-            QStringLiteral("Erro ao salvar o modelo:\n") + q.lastError().text());
+            QStringLiteral("Erro ao salvar o modelo:\n") + erro);
         return false;
     }
     m_alterado = false;
@@ -309,46 +294,18 @@ bool ModelosDocumentoDialog::salvar()
     return true;
 }
 
-namespace {
-
-// Nulo deixa o AUTOINCREMENT escolher; um número dado pela aplicação tem de ser positivo.
-bool idValido(const QVariant& id)
-{
-    return id.isNull() || id.toLongLong() > 0;
-}
-
-QString semNumero()
-{
-    return QStringLiteral("não foi possível gerar o número do modelo.");
-}
-
-} // namespace
-
 void ModelosDocumentoDialog::novo()
 {
     if (!podeTrocar())
         return;
-    const QStringList& contextos = ModelosDocumento::config().contextos;
-    const QVariant id = ModelosDocumento::novoId(QStringLiteral("documento_modelos"));
-    if (!idValido(id)) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
-            QStringLiteral("Erro ao criar o modelo:\n") + semNumero());
-        return;
-    }
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
-                             "atualizado_em) VALUES (?, ?, ?, '', ?, ?)"));
-    q.addBindValue(id);
-    q.addBindValue(QStringLiteral("Novo modelo"));
-    q.addBindValue(contextos.isEmpty() ? QStringLiteral("") : contextos.first());
-    q.addBindValue(ModelosDocumento::agora());
-    q.addBindValue(ModelosDocumento::agora());
-    if (!q.exec()) {
+    QString erro;
+    const qint64 id = ModelosDocumento::novoModelo(&erro);
+    if (id <= 0) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
-            QStringLiteral("Erro ao criar o modelo:\n") + q.lastError().text());
+            QStringLiteral("Erro ao criar o modelo:\n") + erro);
         return;
     }
-    recarregarLista(q.lastInsertId().toLongLong());
+    recarregarLista(id);
     m_editando = true;
     atualizarEstado();
     m_nome->setFocus();
@@ -359,26 +316,14 @@ void ModelosDocumentoDialog::duplicar()
 {
     if (m_idAtual <= 0 || !podeTrocar())
         return;
-    const QVariant id = ModelosDocumento::novoId(QStringLiteral("documento_modelos"));
-    if (!idValido(id)) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
-            QStringLiteral("Erro ao duplicar o modelo:\n") + semNumero());
-        return;
-    }
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
-                             "atualizado_em) SELECT ?, nome || ' (cópia)', contexto, html, ?, ? "
-                             "FROM documento_modelos WHERE id = ?"));
-    q.addBindValue(id);
-    q.addBindValue(ModelosDocumento::agora());
-    q.addBindValue(ModelosDocumento::agora());
-    q.addBindValue(m_idAtual);
-    if (!q.exec()) {
+    QString erro;
+    const qint64 id = ModelosDocumento::duplicarModelo(m_idAtual, &erro);
+    if (id <= 0) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
-            QStringLiteral("Erro ao duplicar o modelo:\n") + q.lastError().text());
+            QStringLiteral("Erro ao duplicar o modelo:\n") + erro);
         return;
     }
-    recarregarLista(q.lastInsertId().toLongLong());
+    recarregarLista(id);
     m_editando = true;
     atualizarEstado();
 }
@@ -393,12 +338,10 @@ void ModelosDocumentoDialog::excluir()
         pergunta += QStringLiteral("\n\n") + ModelosDocumento::config().textoExclusao;
     if (!Caixas::confirmar(this, QStringLiteral("Excluir modelo"), pergunta))
         return;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM documento_modelos WHERE id = ?"));
-    q.addBindValue(m_idAtual);
-    if (!q.exec()) {
-        QMessageBox::critical(this, QStringLiteral("Modelo"),
-            QStringLiteral("Erro ao excluir o modelo:\n") + q.lastError().text());
+    QString erro;
+    if (!ModelosDocumento::excluirModelo(m_idAtual, &erro)) {
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Modelo"),
+            QStringLiteral("Erro ao excluir o modelo:\n") + erro);
         return;
     }
     m_alterado = false;

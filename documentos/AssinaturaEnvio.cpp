@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
+#include "LinhaDoEscritorio.h"
 #include "Sql.h"
 
 #include <QHttpMultiPart>
@@ -118,8 +119,7 @@ QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistr
         incluir(lista, idRegistro, QStringLiteral("Proprietário"));
     }
     QSqlQuery eu;
-    if (Sql::executar(
-            eu, QStringLiteral("SELECT nome, email, celular FROM meu_cadastro ORDER BY id LIMIT 1"))
+    if (Sql::executar(eu, LinhaDoEscritorio::sqlLer(QStringLiteral("nome, email, celular")))
         && eu.next()) {
         Signatario s;
         s.papel = QStringLiteral("Imobiliária");

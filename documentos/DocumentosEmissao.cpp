@@ -8,6 +8,7 @@
 #include "ModelosDocumento.h"
 #include "PessoasExtensoes.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -182,7 +183,7 @@ QList<Candidato> lancamentosPagosParaEscolha(int limite, bool* ok)
             return QStringList{q.value(1).toString(),
                 descricao.isEmpty() ? ItensCobranca::nome(q.value(3).toString()) : descricao,
                 Lancamentos::competenciaCurta(q.value(4).toString()),
-                QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(Dinheiro::deSql(q.value(5))),
+                Texto::dinheiro(Dinheiro::deSql(q.value(5))),
                 ModelosDocumento::dataCurta(q.value(6).toString())};
         });
 }

@@ -1,5 +1,6 @@
 #include "DocumentosValoresComum.h"
 #include "DocumentosVindara.h"
+#include "LinhaDoEscritorio.h"
 
 #include "Sql.h"
 
@@ -64,9 +65,9 @@ QStringList cabecalho()
 {
     QSqlQuery q;
     if (!Sql::executar(q,
-            QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa, creci, endereco, nr, complemento, "
-                           "bairro, cidade, uf, cep, telefone, celular, email FROM meu_cadastro "
-                           "ORDER BY id LIMIT 1"))
+            LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, tipo_pessoa, creci, "
+                                                     "endereco, nr, complemento, bairro, cidade, "
+                                                     "uf, cep, telefone, celular, email")))
         || !q.next())
         return {};
     QStringList linhas;

@@ -1,6 +1,7 @@
 #include "DocumentosEmissao.h"
 #include "DocumentosValoresComum.h"
 #include "DocumentosVindara.h"
+#include "LinhaDoEscritorio.h"
 
 #include "Cobranca.h"
 #include "Dinheiro.h"
@@ -60,9 +61,9 @@ QString escritorio(ModelosDocumento::Valores& v)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
-            QStringLiteral("SELECT nome, cpf_cnpj, creci, telefone, celular, email, endereco, nr, "
-                           "complemento, bairro, cidade, uf, cep FROM meu_cadastro ORDER BY id "
-                           "LIMIT 1"))
+            LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, creci, telefone, celular, "
+                                                     "email, endereco, nr, complemento, bairro, "
+                                                     "cidade, uf, cep")))
         || !q.next())
         return {};
     v.insert(QStringLiteral("eu_nome"), texto(q, "nome"));

@@ -1,5 +1,6 @@
 #include "MeuCadastro.h"
 
+#include "LinhaDoEscritorio.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -32,8 +33,8 @@ QMap<QString, QString> carregar(bool* existe, QString* erro)
     QMap<QString, QString> valores;
     *existe = false;
     bool ok = false;
-    const QList<QSqlRecord> linhas = Sql::linhas(
-        QStringLiteral("SELECT * FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok, erro);
+    const QList<QSqlRecord> linhas
+        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("*")), {}, &ok, erro);
     if (!ok || linhas.isEmpty())
         return valores;
     *existe = true;
@@ -53,8 +54,7 @@ bool gravar(const QMap<QString, QString>& valores, QString* erro)
         marcas << QStringLiteral("?");
     }
     bool ok = false;
-    const QVariant id = Sql::valor(
-        QStringLiteral("SELECT id FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok, erro);
+    const QVariant id = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("id")), {}, &ok, erro);
     if (!ok)
         return false;
     if (!id.isNull()) {

@@ -4,10 +4,12 @@
 #include "Avisos.h"
 #include "BackupNuvem.h"
 #include "BloqueioInatividade.h"
+#include "Caixas.h"
 #include "CfgApp.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "FilaEmail.h"
+#include "LinhaDoEscritorio.h"
 #include "OrvalisVersao.h"
 #include "PedidoEntrada.h"
 #include "RecebimentosSync.h"
@@ -37,20 +39,6 @@
 #include <QToolTip>
 
 namespace {
-
-// Caixa de aviso que não segura o laço de eventos e some ao fechar.
-void abrirCaixa(
-    QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto, bool modal)
-{
-    auto* caixa = new QMessageBox(icone, titulo, texto, QMessageBox::Ok, pai);
-    caixa->setAttribute(Qt::WA_DeleteOnClose);
-    if (modal) {
-        caixa->open();
-    } else {
-        caixa->setModal(false);
-        caixa->show();
-    }
-}
 
 QTimer* repetir(QObject* dono, int intervaloMs, const std::function<void()>& tarefa)
 {
@@ -211,11 +199,12 @@ void MainWindow::iniciarTarefas()
     connect(botaoRede, &QPushButton::clicked, this, [sync] { sync->sincronizar({}); });
 
     connect(sync, &SyncRede::alteracoesSubstituidas, this, [this](const QStringList& avisos) {
-        abrirCaixa(this, QMessageBox::Information, QStringLiteral("Rede: confira estes dados"),
-            textoAlteracoesSubstituidas(avisos), false);
+        Caixas::abrirAviso(this, QMessageBox::Information,
+            QStringLiteral("Rede: confira estes dados"), textoAlteracoesSubstituidas(avisos),
+            false);
     });
     connect(sync, &SyncRede::eventosDaRede, this, [this](const QStringList& avisos) {
-        abrirCaixa(this, QMessageBox::Information, QStringLiteral("Rede: o que mudou"),
+        Caixas::abrirAviso(this, QMessageBox::Information, QStringLiteral("Rede: o que mudou"),
             textoEventosDaRede(avisos), false);
     });
     connect(sync, &SyncRede::pedidoDeEntrada, this,
@@ -236,7 +225,7 @@ void MainWindow::iniciarTarefas()
             avisarPixRecebidos(quantidade, algumaDeTeste, detalhes);
         });
     connect(pix, &RecebimentosSync::Notificador::aviso, this, [this](const QString& texto) {
-        abrirCaixa(this, QMessageBox::Warning, QStringLiteral("PIX: confira"), texto, true);
+        Caixas::abrirAviso(this, QMessageBox::Warning, QStringLiteral("PIX: confira"), texto, true);
     });
 
     repetir(this, 1800000, [] { Avisos::rodar({}, false); });
@@ -265,8 +254,7 @@ void MainWindow::atualizarIdSistema()
 {
     QString id;
     QSqlQuery q;
-    if (q.exec(QStringLiteral("SELECT id_sistema FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next())
+    if (q.exec(LinhaDoEscritorio::sqlLer(QStringLiteral("id_sistema"))) && q.next())
         id = q.value(0).toString().trimmed();
     if (!id.isEmpty()) {
         rotuloIdSistema->setText(QStringLiteral("ID Sistema: ") + id);
@@ -292,7 +280,7 @@ QString MainWindow::textoPixRecebidos(
 
 void MainWindow::avisarPixRecebidos(int quantidade, bool algumaDeTeste, const QStringList& detalhes)
 {
-    abrirCaixa(this, QMessageBox::Information, QStringLiteral("PIX recebido"),
+    Caixas::abrirAviso(this, QMessageBox::Information, QStringLiteral("PIX recebido"),
         textoPixRecebidos(quantidade, algumaDeTeste, detalhes), true);
 }
 

@@ -14,6 +14,7 @@
 #include "DocumentosEmissao.h"
 #include "DocumentosVindara.h"
 #include "LancamentosServicos.h"
+#include "LinhaDoEscritorio.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
 #include "MeuCadastro.h"
@@ -128,8 +129,7 @@ OrvalisNfse::Textos textosNfse(const QString& versao)
 QString carregarTokenDoBanco()
 {
     QSqlQuery q;
-    if (q.exec(QStringLiteral("SELECT token_api FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next())
+    if (q.exec(LinhaDoEscritorio::sqlLer(QStringLiteral("token_api"))) && q.next())
         return q.value(0).toString();
     return QString();
 }
@@ -137,8 +137,7 @@ QString carregarTokenDoBanco()
 void salvarTokenNoBanco(const QString& token)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral(
-        "UPDATE meu_cadastro SET token_api = ? WHERE id = (SELECT MIN(id) FROM meu_cadastro)"));
+    q.prepare(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")));
     q.addBindValue(token);
     q.exec();
 }

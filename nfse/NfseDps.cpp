@@ -1,6 +1,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
+#include "LinhaDoEscritorio.h"
 #include "Nfse.h"
 #include "NfseEmissor.h"
 #include "NfseInterno.h"
@@ -92,8 +93,7 @@ Emitente emitenteDaChave(qint64 chave)
         rodou = Sql::executar(
             q, QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {-10 - chave});
     else if (chave <= 0)
-        rodou = Sql::executar(
-            q, QStringLiteral("SELECT nome, cpf_cnpj FROM meu_cadastro ORDER BY id LIMIT 1"));
+        rodou = Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")));
     else
         rodou = Sql::executar(
             q, QStringLiteral("SELECT nome, cnpj FROM grupos WHERE id = ?"), {chave});

@@ -7,9 +7,9 @@
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -83,8 +83,7 @@ qint64 parte(qint64 centavos, qint64 percentualCentesimos)
 
 QString numeroBr(qint64 centesimos)
 {
-    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    return br.toString(static_cast<double>(centesimos) / 100.0, 'f', 2);
+    return Texto::reais(centesimos);
 }
 
 const Memoria::Item& Memoria::item(const QString& codigo)

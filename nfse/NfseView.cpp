@@ -1,6 +1,7 @@
 #include "NfseView.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Texto.h"
 
 #include "Caixas.h"
 #include "Colunas.h"
@@ -31,10 +32,9 @@ namespace {
 const QString titulo = QStringLiteral("Nota fiscal");
 const QColor corTexto = QColor(QStringLiteral("#b08900"));
 
-// "R$ 1.234,56" no locale padrão.
 QString reais(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + QLocale().toString(centavos / 100.0, 'f', 2);
+    return Texto::dinheiro(centavos);
 }
 
 // O número com a palavra no singular só para 1.

@@ -1,5 +1,6 @@
 #include "NfseViewDados.h"
 
+#include "LinhaDoEscritorio.h"
 #include "Nfse.h"
 #include "Sql.h"
 
@@ -36,8 +37,7 @@ QString cepDoEmissor(qint64 chave)
         break;
     case Nfse::TipoChave::Administracao:
     case Nfse::TipoChave::Intermediacao:
-        cep = Sql::valor(
-            QStringLiteral("SELECT cep FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok);
+        cep = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cep")), {}, &ok);
         break;
     case Nfse::TipoChave::Condominio:
         cep = Sql::valor(QStringLiteral("SELECT cep FROM grupos WHERE id = ?"), {chave}, &ok);

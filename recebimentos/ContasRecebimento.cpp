@@ -1,5 +1,6 @@
 #include "ContasRecebimento.h"
 
+#include "LinhaDoEscritorio.h"
 #include "Pix.h"
 #include "Sql.h"
 
@@ -123,8 +124,7 @@ QString pixCopiaECola(const QString& referencia, const QString& competencia, qin
             || !q.next())
             return QString();
         grupo = q.value(0).toLongLong();
-    } else if (!Sql::executar(q,
-                   QStringLiteral("SELECT 0, nome, cidade FROM meu_cadastro ORDER BY id LIMIT 1"))
+    } else if (!Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("0, nome, cidade")))
         || !q.next()) {
         return QString();
     }

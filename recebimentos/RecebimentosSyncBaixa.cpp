@@ -4,6 +4,7 @@
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 #include "Sql.h"
+#include "Transacao.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,36 +15,6 @@ namespace RecebimentosSync {
 namespace {
 
 const QString falhaGravar = QStringLiteral("falha ao gravar a baixa");
-
-// Um SAVEPOINT: sozinho é a transação da baixa; dentro da transação de quem
-// chama, vira uma parte dela. Volta atrás no destrutor se não foi confirmado.
-class Parte
-{
-public:
-    Parte() { m_aberta = Sql::executar(QStringLiteral("SAVEPOINT baixa_pix"), {}, &m_erro); }
-    ~Parte()
-    {
-        if (m_aberta) {
-            Sql::executar(QStringLiteral("ROLLBACK TO baixa_pix"));
-            Sql::executar(QStringLiteral("RELEASE baixa_pix"));
-        }
-    }
-    Parte(const Parte&) = delete;
-    Parte& operator=(const Parte&) = delete;
-    bool aberta() const { return m_aberta; }
-    QString erro() const { return m_erro; }
-    bool confirmar()
-    {
-        if (!Sql::executar(QStringLiteral("RELEASE baixa_pix"), {}, &m_erro))
-            return false;
-        m_aberta = false;
-        return true;
-    }
-
-private:
-    bool m_aberta = false;
-    QString m_erro;
-};
 
 // O restante do lançamento que o dinheiro não alcançou e o lançamento com o
 // valor pago, pela mesma divisão do recebimento na tela.
@@ -75,7 +46,8 @@ QString darBaixa(const QString& referencia, const QString& competencia, qint64 c
             return;
         }
 
-        Parte parte;
+        // Sozinha, a baixa é a sua transação; dentro da de quem chama, uma parte dela.
+        Transacao parte(Transacao::Aninhada);
         if (!parte.aberta()) {
             motivo = parte.erro();
             return;

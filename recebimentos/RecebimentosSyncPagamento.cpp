@@ -6,11 +6,11 @@
 #include "RecebimentosSync.h"
 #include "RecebimentosSyncInterno.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QLocale>
 #include <QSqlQuery>
 
 namespace RecebimentosSync {
@@ -158,10 +158,7 @@ void parar(const QString& passo)
 
 QString emReais(qint64 centavos)
 {
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
-    return (centavos < 0 ? QStringLiteral("-") : QString()) + br.toString(absoluto / 100)
-        + br.decimalPoint() + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+    return Texto::reais(centavos);
 }
 
 bool anotarPagamento(

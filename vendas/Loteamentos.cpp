@@ -1,12 +1,12 @@
 #include "Loteamentos.h"
 
+#include "Caixas.h"
 #include "OrdemLista.h"
 #include "Sql.h"
 #include "Usuarios.h"
 
 #include <QCollator>
 #include <QDate>
-#include <QMessageBox>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 
 void avisarQueChegaDepois(QWidget* parent)
 {
-    QMessageBox::information(parent, QStringLiteral("Loteamento"),
+    Caixas::informar(parent, QStringLiteral("Loteamento"),
         QStringLiteral("Esta parte do loteamento chega com o módulo de vendas e loteamentos."));
 }
 
@@ -193,7 +193,7 @@ bool podeAlterar(QWidget* parent)
 {
     if (Usuarios::nivel(QStringLiteral("imoveis")) >= 2)
         return true;
-    QMessageBox::information(parent, QStringLiteral("Loteamento"),
+    Caixas::informar(parent, QStringLiteral("Loteamento"),
         QStringLiteral("Você não tem permissão para mudar os imóveis."));
     return false;
 }

@@ -54,6 +54,24 @@ void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const 
     mostrar(pai, {icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0});
 }
 
+void abrirAviso(
+    QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto, bool modal)
+{
+    if (respondedor()) {
+        respondedor()({icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0});
+        return;
+    }
+    auto* caixa = new QMessageBox(icone, titulo, texto, QMessageBox::Ok, pai);
+    caixa->setObjectName(QStringLiteral("caixa"));
+    caixa->setAttribute(Qt::WA_DeleteOnClose);
+    if (modal) {
+        caixa->open();
+    } else {
+        caixa->setModal(false);
+        caixa->show();
+    }
+}
+
 void informar(QWidget* pai, const QString& titulo, const QString& texto)
 {
     avisar(pai, QMessageBox::Information, titulo, texto);

@@ -36,6 +36,10 @@ int mostrar(QWidget* pai, const Pedido& p);
 void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto);
 void informar(QWidget* pai, const QString& titulo, const QString& texto);
 void alertar(QWidget* pai, const QString& titulo, const QString& texto);
+// Um aviso com OK que não segura quem chama: a caixa abre, o laço de eventos
+// segue e ela some ao fechar. `modal` bloqueia só a janela de trás.
+void abrirAviso(
+    QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto, bool modal);
 // Um aviso sobre um arquivo gravado que não abriu: OK e "Abrir a pasta", que
 // abre a pasta do `caminho` no gerenciador de arquivos. Sem caminho, só OK.
 void alertarArquivo(

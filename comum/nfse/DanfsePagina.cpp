@@ -1,5 +1,6 @@
 #include "Danfse.h"
 #include "OrvalisNfse.h"
+#include "Texto.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include <qrcodegen/qrcodegen.hpp>
+
+#include <cmath>
 
 namespace Danfse {
 
@@ -62,8 +65,8 @@ QString textoIss(const Dados& d)
 
 QString dinheiro(double valor)
 {
-    return QStringLiteral("R$ ")
-        + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor, 'f', 2);
+    // Os valores da nota vêm do XML com duas casas: o centavo mais perto.
+    return Texto::dinheiro(std::isfinite(valor) ? std::llround(valor * 100) : 0);
 }
 
 QString linhaTabela(const QString& rotulo, const QString& valor)

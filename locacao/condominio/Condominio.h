@@ -36,12 +36,6 @@ qint64 totalDespesas(
 // A soma das despesas em centavos exatos, como expressão SQL sobre `valor`.
 QString sqlSomaDespesas();
 
-// Divide `total` em partes proporcionais aos pesos (inteiros, >= 0): cada
-// parte é a conta exata cortada ao centavo, e os centavos que sobram vão para a
-// primeira das maiores partes, para que a soma seja o total. Pesos todos iguais
-// dão a divisão em partes iguais. Soma dos pesos 0 ou menos: lista de zeros.
-QList<qint64> repartir(qint64 total, const QList<qint64>& pesos);
-
 // Uma unidade que entra no rateio: o imóvel e a fração ideal em milionésimos.
 struct UnidadeRateio
 {
@@ -66,7 +60,7 @@ qint64 garantirCota(qint64 idImovel, QString* erro = nullptr);
 // As 14 categorias de despesa oferecidas, na ordem da lista.
 const QStringList& categoriasDespesa();
 
-// "R$ 1.234,56" no local padrão (pt_BR), com o sinal de menos quando negativo.
+// "R$ 1.234,56", com o sinal de menos quando negativo.
 QString reais(qint64 centavos);
 
 } // namespace Condominio

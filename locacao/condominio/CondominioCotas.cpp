@@ -3,9 +3,9 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QSet>
 #include <QVariant>
 
@@ -23,9 +23,7 @@ qint64 fundoReserva(qint64 cota, double percentual)
 {
     if (cota <= 0 || percentual <= 0)
         return 0;
-    // O percentual em centésimos (a coluna tem duas casas): conta só de inteiros.
-    const qint64 centesimos = std::llround(percentual * 100);
-    return Dinheiro::proporcional(cota, centesimos, 10000);
+    return Dinheiro::percentual(cota, percentual);
 }
 
 QString sqlPagador(const QString& imovel, const QString& responsavel)
@@ -77,32 +75,6 @@ qint64 totalDespesas(qint64 idGrupo, const QString& competencia, bool soRateavei
     return Sql::valor(sql, {idGrupo, competencia}, ok).toLongLong();
 }
 
-QList<qint64> repartir(qint64 total, const QList<qint64>& pesos)
-{
-    QList<qint64> partes(pesos.size(), 0);
-    __int128 soma = 0;
-    for (qint64 p : pesos)
-        soma += std::max<qint64>(0, p);
-    if (soma <= 0 || pesos.isEmpty())
-        return partes;
-    const bool negativo = total < 0;
-    const __int128 absoluto = negativo ? -static_cast<__int128>(total) : total;
-    __int128 distribuido = 0;
-    int maior = 0;
-    for (int i = 0; i < pesos.size(); ++i) {
-        const __int128 parte = absoluto * std::max<qint64>(0, pesos.at(i)) / soma;
-        partes[i] = static_cast<qint64>(parte);
-        distribuido += parte;
-        if (partes.at(i) > partes.at(maior))
-            maior = i;
-    }
-    partes[maior] += static_cast<qint64>(absoluto - distribuido);
-    if (negativo)
-        for (qint64& p : partes)
-            p = -p;
-    return partes;
-}
-
 qint64 fracaoEmMilionesimos(const QVariant& valor)
 {
     bool lido = false;
@@ -140,7 +112,7 @@ QMap<qint64, qint64> ratearUnidades(
                                    "frações ou divida em partes iguais");
         return {};
     }
-    const QList<qint64> partes = repartir(total, pesos);
+    const QList<qint64> partes = Dinheiro::repartir(total, pesos);
     QMap<qint64, qint64> r;
     for (int i = 0; i < ids.size(); ++i)
         r.insert(ids.at(i), partes.at(i));
@@ -203,13 +175,7 @@ const QStringList& categoriasDespesa()
 
 QString reais(qint64 centavos)
 {
-    // Centavos exatos em texto, agrupados pelo local: sem passar por double.
-    const QLocale local;
-    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
-    const QString inteiro = local.toString(absoluto / 100);
-    const QString texto = inteiro + local.decimalPoint()
-        + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("R$ ") + (centavos < 0 ? local.negativeSign() : QString()) + texto;
+    return Texto::dinheiro(centavos);
 }
 
 } // namespace Condominio

@@ -4,12 +4,12 @@
 #include "ContratosEncargoDialog.h"
 #include "ItensCobranca.h"
 #include "TeclaEnter.h"
+#include "Texto.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -117,8 +117,7 @@ void ContratosAbaCobrancas::preencherEncargos()
                                                    : QStringLiteral("a partir de ")
                                            + Lancamentos::competenciaCurta(e.inicio))
             + QStringLiteral(", ") + Lancamentos::descricaoParcelas(e);
-        auto* valor = new QTableWidgetItem(
-            QStringLiteral("R$ ") + QLocale().toString(e.valor / 100.0, 'f', 2));
+        auto* valor = new QTableWidgetItem(Texto::dinheiro(e.valor));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(r, 0, new QTableWidgetItem(nome));
         m_tabela->setItem(r, 1, valor);

@@ -8,6 +8,7 @@
 #include "Fmt.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,10 +113,8 @@ ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
     encher(m_indice, Contratos::indices());
     m_mes = new QComboBox(this);
     m_mes->setObjectName(QStringLiteral("mesReajuste"));
-    static const char* meses[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",
-        "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
-    for (int m = 0; m < 12; ++m)
-        m_mes->addItem(QStringLiteral("em ") + QString::fromUtf8(meses[m]), m + 1);
+    for (int m = 1; m <= 12; ++m)
+        m_mes->addItem(QStringLiteral("em ") + Texto::nomeDoMes(m), m);
     m_mes->setToolTip(
         QStringLiteral("Mês do reajuste anual (normalmente o mês de aniversário do contrato)"));
     auto* linhaReajuste = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "PermissoesTela.h"
 #include "ReajustesDialog.h"
 #include "TeclaEnter.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -168,7 +168,6 @@ void ContratosListaView::filtrar()
     const qint64 escolhido = idSelecionado();
     const QString busca = m_busca->text().trimmed();
     const QDate hoje = QDate::currentDate();
-    const QLocale local;
     const QSignalBlocker b(m_tabela);
     m_tabela->setSortingEnabled(false);
     m_tabela->setRowCount(0);
@@ -181,8 +180,7 @@ void ContratosListaView::filtrar()
         numero->setData(Qt::UserRole, l.id);
         numero->setData(Qt::UserRole + 1, l.ativo);
         numero->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* aluguel = new ItemNumero(
-            QStringLiteral("R$ ") + local.toString(l.aluguel / 100.0, 'f', 2), double(l.aluguel));
+        auto* aluguel = new ItemNumero(Texto::dinheiro(l.aluguel), double(l.aluguel));
         aluguel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const QString situacao = Contratos::situacao(l.ativo, l.fim, hoje);
         auto* celulaSituacao = new QTableWidgetItem(situacao);

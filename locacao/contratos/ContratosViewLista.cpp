@@ -1,5 +1,6 @@
 // A lista de contratos ao lado da ficha.
 #include "ContratosView.h"
+#include "Texto.h"
 
 #include "Colunas.h"
 #include "Fmt.h"
@@ -7,7 +8,6 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -66,8 +66,7 @@ void ContratosView::carregarLista(qint64 idSelecionar)
         m_lista->insertRow(r);
         auto* imovel = new QTableWidgetItem(l.imovel);
         imovel->setData(Qt::UserRole, l.id);
-        auto* aluguel = new QTableWidgetItem(
-            QStringLiteral("R$ ") + QLocale().toString(l.aluguel / 100.0, 'f', 2));
+        auto* aluguel = new QTableWidgetItem(Texto::dinheiro(l.aluguel));
         aluguel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_lista->setItem(r, 0, imovel);
         m_lista->setItem(r, 1, new QTableWidgetItem(l.locatarios));

@@ -4,6 +4,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
 #include <QLocale>
@@ -96,19 +97,12 @@ QList<Candidato> contratosDoMes(const QDate& mes)
 
 QString mesPorExtenso(const QDate& mes)
 {
-    static const QStringList nomes
-        = {QStringLiteral("janeiro"), QStringLiteral("fevereiro"), QStringLiteral("março"),
-            QStringLiteral("abril"), QStringLiteral("maio"), QStringLiteral("junho"),
-            QStringLiteral("julho"), QStringLiteral("agosto"), QStringLiteral("setembro"),
-            QStringLiteral("outubro"), QStringLiteral("novembro"), QStringLiteral("dezembro")};
-    if (!mes.isValid())
-        return {};
-    return QStringLiteral("%1 de %2").arg(nomes.at(mes.month() - 1)).arg(mes.year());
+    return Texto::mesPorExtenso(mes);
 }
 
 QString textoReais(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + QLocale().toString(double(centavos) / 100.0, 'f', 2);
+    return Texto::dinheiro(centavos);
 }
 
 QString textoPercentual(double percentual)

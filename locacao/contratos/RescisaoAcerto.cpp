@@ -6,11 +6,11 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QDateTime>
 #include <QDialog>
-#include <QLocale>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -301,8 +301,7 @@ QString textoData(const QDate& data)
 
 QString textoValor(qint64 centavos)
 {
-    return QStringLiteral("R$ ")
-        + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(double(centavos) / 100.0, 'f', 2);
+    return Texto::dinheiro(centavos);
 }
 
 qint64 imovelDoContrato(qint64 idContrato)

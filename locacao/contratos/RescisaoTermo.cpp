@@ -2,6 +2,7 @@
 
 #include "Imoveis.h"
 #include "Lancamentos.h"
+#include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
 
@@ -73,8 +74,7 @@ QString termoHtml(const Acerto& a)
             + QStringLiteral("<br>");
     QString cidade;
     QSqlQuery q;
-    if (Sql::executar(q,
-            QStringLiteral("SELECT nome, cpf_cnpj, cidade FROM meu_cadastro ORDER BY id LIMIT 1"))
+    if (Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, cidade")))
         && q.next()) {
         const QString nome = q.value(0).toString();
         const QString documento = q.value(1).toString();

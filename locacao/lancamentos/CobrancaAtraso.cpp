@@ -13,16 +13,6 @@
 
 namespace Cobranca {
 
-namespace {
-
-// O percentual em centésimos inteiros (as colunas têm duas casas).
-qint64 centesimos(double pct)
-{
-    return std::isfinite(pct) ? std::llround(pct * 100) : 0;
-}
-
-} // namespace
-
 int validadePixDias()
 {
     bool ok = false;
@@ -101,8 +91,8 @@ Atraso atrasoDe(
         return a;
     a.dias = int(vencimento.daysTo(data));
     // Em centavos: multa = valor × % ÷ 100; juros = valor × % ÷ 100 ÷ 30 × dias.
-    a.multa = Dinheiro::proporcional(valor, centesimos(multaPct), 10000);
-    a.juros = Dinheiro::proporcional(valor, centesimos(jurosPct) * a.dias, 300000);
+    a.multa = Dinheiro::percentual(valor, multaPct);
+    a.juros = Dinheiro::proporcional(valor, Dinheiro::centesimos(jurosPct) * a.dias, 300000);
     a.total = a.multa + valor + a.juros;
     return a;
 }

@@ -7,6 +7,7 @@
 #include "Recebimento.h"
 #include "Recibo.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
 #include <QSet>
@@ -146,13 +147,7 @@ QString linhaSeguintes(const Seguintes& s)
 
 QString textoMes(const QDate& mes)
 {
-    static const char* const nomes[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",
-        "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
-    if (!mes.isValid())
-        return {};
-    return QStringLiteral("%1 de %2")
-        .arg(QString::fromUtf8(nomes[mes.month() - 1]))
-        .arg(mes.year(), 4, 10, QLatin1Char('0'));
+    return Texto::mesPorExtenso(mes);
 }
 
 QString situacaoAberta(const Linha& l, const QDate& hoje)

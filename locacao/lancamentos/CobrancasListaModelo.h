@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CobrancasLista.h"
-#include "TelasLancamentosModelo.h"
+#include "TelasModelo.h"
 
 #include <QBrush>
 #include <QDate>
@@ -10,7 +10,7 @@
 // pago em), atraso, valor, multa e juros (ou encargos pagos), total (ou
 // recebido) e a situação, com a sua cor. Os textos saem das linhas lidas só
 // quando a tabela os pede.
-class CobrancasListaModelo : public TelasLancamentos::ModeloOrdenavel
+class CobrancasListaModelo : public Telas::ModeloOrdenavel
 {
 public:
     explicit CobrancasListaModelo(QObject* pai);

@@ -9,7 +9,7 @@
 #include "Recebimento.h"
 #include "Recibo.h"
 #include "TeclaEnter.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -27,7 +27,7 @@ CobrancasView::CobrancasView(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
-    layout->addWidget(TelasLancamentos::titulo(QStringLiteral("Cobranças"), this));
+    layout->addWidget(Telas::titulo(QStringLiteral("Cobranças"), this));
     auto* dica = new QLabel(
         QStringLiteral("O que está <b>em aberto</b> no mês (use as setas para trocar o mês, ou "
                        "<b>Todos em aberto</b>), com os dias de atraso e a <b>multa e os juros de "
@@ -83,7 +83,7 @@ CobrancasView::CobrancasView(QWidget* parent)
     layout->addLayout(linha);
 
     m_modelo = new CobrancasListaModelo(this);
-    m_tabela = TelasLancamentos::tabela(m_modelo, this);
+    m_tabela = Telas::tabela(m_modelo, this);
     layout->addWidget(m_tabela, 1);
     m_resumo = new QLabel(this);
     m_resumo->setObjectName(QStringLiteral("resumo"));
@@ -101,20 +101,20 @@ CobrancasView::CobrancasView(QWidget* parent)
 
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    m_receber = TelasLancamentos::botaoAcao(QStringLiteral("Receber..."),
+    m_receber = Telas::botao(QStringLiteral("Receber..."),
         QStringLiteral("Dá a baixa: data, valor recebido e forma de pagamento"), this);
-    m_recibo = TelasLancamentos::botaoAcao(
+    m_recibo = Telas::botao(
         QStringLiteral("Recibo (PDF)"), QStringLiteral("Gera o recibo do pagamento em PDF"), this);
-    m_fatura = TelasLancamentos::botaoAcao(QStringLiteral("Fatura do mês (PDF)"),
+    m_fatura = Telas::botao(QStringLiteral("Fatura do mês (PDF)"),
         QStringLiteral("A fatura do mês do contrato (ou da cota) deste lançamento: tudo "
                        "discriminado (aluguel, IPTU, seguros, despesas...), o total, o vencimento "
                        "e o PIX com QR Code. Fica em Documentos."),
         this);
-    m_documento = TelasLancamentos::botaoAcao(QStringLiteral("Documento..."),
+    m_documento = Telas::botao(QStringLiteral("Documento..."),
         QStringLiteral("Emite um documento deste pagamento a partir de um modelo (o recibo com a "
                        "sua logomarca, por exemplo)"),
         this);
-    m_desfazer = TelasLancamentos::botaoAcao(QStringLiteral("Desfazer o recebimento"),
+    m_desfazer = Telas::botao(QStringLiteral("Desfazer o recebimento"),
         QStringLiteral("Volta o lançamento para \"em aberto\" (recebimento lançado errado)"), this);
     for (QPushButton* b : {m_receber, m_recibo, m_fatura, m_documento, m_desfazer})
         botoes->addWidget(b);
@@ -188,7 +188,7 @@ void CobrancasView::carregar()
         maiores[2] = std::max(maiores[2], linhas.at(i).atraso.total);
     }
     for (int i = 0; i < 3; ++i)
-        TelasLancamentos::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
+        Telas::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
     Colunas::caberInteiras(m_tabela, {8});
     filtrar();
 }
@@ -250,7 +250,7 @@ void CobrancasView::mostrarEmAtraso()
 
 qint64 CobrancasView::idSelecionado() const
 {
-    return TelasLancamentos::idDaLinha(m_tabela);
+    return Telas::idDaLinha(m_tabela);
 }
 
 void CobrancasView::mudarMes(int meses)

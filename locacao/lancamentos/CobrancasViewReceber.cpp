@@ -9,7 +9,7 @@
 #include "Pessoas.h"
 #include "Recebimento.h"
 #include "Recibo.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -71,7 +71,7 @@ void CobrancasView::receber()
     aviso->setTextFormat(Qt::RichText);
     aviso->setWordWrap(true);
     layout->addWidget(aviso);
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, titulo);
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, titulo);
     layout->addWidget(caixa);
 
     qint64 totalNaData = a.valor;

@@ -6,6 +6,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "LancamentosServicos.h"
+#include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Recibo.h"
 #include "Sql.h"
@@ -76,8 +77,8 @@ Montagem montar(qint64 idLancamento, Pronta* pronta)
     }
 
     const QList<QSqlRecord> eu = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa, creci, telefone, celular, email FROM "
-                       "meu_cadastro ORDER BY id LIMIT 1"),
+        LinhaDoEscritorio::sqlLer(
+            QStringLiteral("nome, cpf_cnpj, tipo_pessoa, creci, telefone, celular, email")),
         {}, &ok);
     auto campo = [&eu](int c) { return eu.isEmpty() ? QString() : eu.first().value(c).toString(); };
     const QString escritorio = campo(0);

@@ -3,7 +3,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "TeclaEnter.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -179,7 +179,7 @@ void ItensCobrancaConfig::editarItem(bool novo)
         form->addRow(sistema);
     }
     layout->addLayout(form);
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, QStringLiteral("Salvar"));
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, QStringLiteral("Salvar"));
     layout->addWidget(caixa);
     connect(caixa, &QDialogButtonBox::accepted, &dialogo, [&] {
         ItemCobranca gravar = item;

@@ -3,9 +3,9 @@
 
 #include "Condominio.h"
 #include "Dinheiro.h"
-#include "Fmt.h"
 #include "ItensCobranca.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
 #include <QLocale>
@@ -70,7 +70,7 @@ struct Grupo
 
 QString reaisBr(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + Fmt::textoDinheiro(Dinheiro::textoDecimal(centavos));
+    return Texto::dinheiro(centavos);
 }
 
 bool falhar(QString* erro, const QString& texto)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LancamentosLista.h"
-#include "TelasLancamentosModelo.h"
+#include "TelasModelo.h"
 
 #include <QBrush>
 #include <QHash>
@@ -9,7 +9,7 @@
 // As linhas da tela "Lançamentos do mês": quem paga, imóvel, tipo, descrição,
 // vencimento, valor e a situação, com a sua cor. O estado e o nome do item
 // saem uma vez por linha na troca; os demais textos, quando a tabela os pede.
-class LancamentosListaModelo : public TelasLancamentos::ModeloOrdenavel
+class LancamentosListaModelo : public Telas::ModeloOrdenavel
 {
 public:
     explicit LancamentosListaModelo(QObject* pai);

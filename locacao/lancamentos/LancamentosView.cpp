@@ -8,14 +8,14 @@
 #include "LancamentosListaModelo.h"
 #include "Recibo.h"
 #include "TeclaEnter.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -26,7 +26,7 @@ LancamentosView::LancamentosView(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
-    layout->addWidget(TelasLancamentos::titulo(QStringLiteral("Lançamentos do mês"), this));
+    layout->addWidget(Telas::titulo(QStringLiteral("Lançamentos do mês"), this));
     auto* dica = new QLabel(
         QStringLiteral(
             "O que cada pessoa vai pagar em cada mês: <b>aluguel</b>, <b>condomínio</b>, "
@@ -45,9 +45,8 @@ LancamentosView::LancamentosView(QWidget* parent)
     anterior->setObjectName(QStringLiteral("mesAnterior"));
     m_mes = new QComboBox(this);
     m_mes->setObjectName(QStringLiteral("mes"));
-    const QLocale local;
     for (int m = 1; m <= 12; ++m)
-        m_mes->addItem(local.standaloneMonthName(m, QLocale::LongFormat), m);
+        m_mes->addItem(Texto::nomeDoMes(m), m);
     m_ano = new QSpinBox(this);
     m_ano->setObjectName(QStringLiteral("ano"));
     m_ano->setRange(2020, 2100);
@@ -65,7 +64,7 @@ LancamentosView::LancamentosView(QWidget* parent)
     m_ano->setValue(hoje.year());
 
     m_modelo = new LancamentosListaModelo(this);
-    m_tabela = TelasLancamentos::tabela(m_modelo, this);
+    m_tabela = Telas::tabela(m_modelo, this);
     layout->addWidget(m_tabela, 1);
 
     m_resumo = new QLabel(this);
@@ -75,17 +74,17 @@ LancamentosView::LancamentosView(QWidget* parent)
 
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    m_gerar = TelasLancamentos::botaoAcao(QStringLiteral("Gerar o mês..."),
+    m_gerar = Telas::botao(QStringLiteral("Gerar o mês..."),
         QStringLiteral("Monta os aluguéis e as cotas de condomínio que faltam neste mês, para "
                        "conferir e lançar"),
         this);
-    m_novo = TelasLancamentos::botaoAcao(QStringLiteral("Novo lançamento..."),
+    m_novo = Telas::botao(QStringLiteral("Novo lançamento..."),
         QStringLiteral("Um lançamento avulso: IPTU, água, luz, conserto, multa..."), this);
-    m_alterar = TelasLancamentos::botaoAcao(QStringLiteral("Alterar..."),
+    m_alterar = Telas::botao(QStringLiteral("Alterar..."),
         QStringLiteral("Muda valor, vencimento ou descrição de um lançamento em aberto"), this);
-    m_cancelar = TelasLancamentos::botaoAcao(QStringLiteral("Cancelar lançamento"),
+    m_cancelar = Telas::botao(QStringLiteral("Cancelar lançamento"),
         QStringLiteral("Marca como cancelado (não será cobrado). Fica no histórico."), this);
-    m_excluir = TelasLancamentos::botaoAcao(QStringLiteral("Excluir"),
+    m_excluir = Telas::botao(QStringLiteral("Excluir"),
         QStringLiteral("Apaga um lançamento em aberto lançado por engano"), this);
     for (QPushButton* b : {m_gerar, m_novo, m_alterar, m_cancelar, m_excluir})
         botoes->addWidget(b);
@@ -132,7 +131,7 @@ void LancamentosView::carregar()
     qint64 maior = 0;
     for (const LancamentosLista::Linha& l : linhas)
         maior = std::max(maior, l.valor);
-    TelasLancamentos::caber(m_tabela, 5, Recibo::textoValor(maior));
+    Telas::caber(m_tabela, 5, Recibo::textoValor(maior));
     m_resumo->setText(
         LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)));
     atualizarBotoes();
@@ -140,7 +139,7 @@ void LancamentosView::carregar()
 
 qint64 LancamentosView::idSelecionado() const
 {
-    return TelasLancamentos::idDaLinha(m_tabela);
+    return Telas::idDaLinha(m_tabela);
 }
 
 void LancamentosView::atualizarBotoes()

@@ -7,7 +7,7 @@
 #include "ItensCobranca.h"
 #include "LancamentosLista.h"
 #include "Pessoas.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -106,7 +106,7 @@ bool LancamentosView::editarLancamento(qint64 id)
     form->addRow(QStringLiteral("Vencimento:"), vencimento);
     layout->addLayout(form);
 
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, QStringLiteral("Salvar"));
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, QStringLiteral("Salvar"));
     layout->addWidget(caixa);
 
     connect(escolherPessoa, &QPushButton::clicked, &dialogo, [&] {

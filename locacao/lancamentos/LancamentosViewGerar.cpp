@@ -6,7 +6,7 @@
 #include "Pessoas.h"
 #include "PortaoDaRede.h"
 #include "Recibo.h"
-#include "TelasLancamentos.h"
+#include "Telas.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -76,7 +76,7 @@ void LancamentosView::gerarMes()
     g.totais->setTextFormat(Qt::RichText);
     layout->addWidget(g.totais);
 
-    auto* caixa = TelasLancamentos::botoesDoDialogo(&dialogo, QStringLiteral("Lançar os marcados"));
+    auto* caixa = Telas::botoesDoDialogo(&dialogo, QStringLiteral("Lançar os marcados"));
     g.lancar = qobject_cast<QPushButton*>(caixa->buttons().first());
     layout->addWidget(caixa);
 

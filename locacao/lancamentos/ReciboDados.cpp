@@ -1,4 +1,6 @@
+#include "LinhaDoEscritorio.h"
 #include "Recibo.h"
+#include "Texto.h"
 
 #include "Cobranca.h"
 #include "Dinheiro.h"
@@ -35,15 +37,7 @@ QString documento(const QString& numero, const QString& tipoPessoa)
 
 QString textoValor(qint64 centavos)
 {
-    const bool negativo = centavos < 0;
-    const quint64 absoluto
-        = negativo ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
-    // Milhares com ponto, centavos com vírgula, sem passar por double.
-    QString inteiro = QString::number(absoluto / 100);
-    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3)
-        inteiro.insert(i, QLatin1Char('.'));
-    return QStringLiteral("R$ ") + (negativo ? QStringLiteral("-") : QString()) + inteiro
-        + QLatin1Char(',') + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+    return Texto::dinheiro(centavos);
 }
 
 Emitente emitente(qint64 idImovel, qint64 idCota)
@@ -80,8 +74,7 @@ Emitente emitente(qint64 idImovel, qint64 idCota)
         }
     }
     const QList<QSqlRecord> eu = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa FROM meu_cadastro ORDER BY id LIMIT 1"),
-        {}, &ok);
+        LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, tipo_pessoa")), {}, &ok);
     if (eu.isEmpty())
         return {};
     return {eu.first().value(0).toString(),
@@ -154,8 +147,7 @@ Montagem montar(qint64 idLancamento, Pronto* pronto)
     const qint64 valor = Dinheiro::deSql(l.value(5));
     const qint64 pago = Dinheiro::deSql(l.value(6));
     const QString cidade
-        = Sql::valor(QStringLiteral("SELECT cidade FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok)
-              .toString();
+        = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cidade")), {}, &ok).toString();
     const QDate pagoEm = QDate::fromString(l.value(7).toString(), QStringLiteral("yyyy-MM-dd"));
     const QString dataPaga
         = pagoEm.isValid() ? pagoEm.toString(QStringLiteral("dd/MM/yyyy")) : QString();

@@ -6,7 +6,7 @@
 #include "Lancamentos.h"
 #include "Repasses.h"
 #include "TeclaEnter.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 ContasPagarView::ContasPagarView(QWidget* pai)
     : TelaBase(pai)

@@ -6,7 +6,7 @@
 #include "Pessoas.h"
 #include "Repasses.h"
 #include "TeclaEnter.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 void ContasPagarView::gerenciarRecorrentes()
 {

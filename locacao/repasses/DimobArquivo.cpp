@@ -4,6 +4,7 @@
 #include "Fmt.h"
 #include "Imoveis.h"
 #include "InformeIrSql.h"
+#include "LinhaDoEscritorio.h"
 #include "Repasses.h"
 #include "Sql.h"
 
@@ -184,8 +185,7 @@ bool lerAno(int ano, Ano* a, QString* erro)
 
 qint64 parte(qint64 centavos, double percentual)
 {
-    // O percentual em centésimos, inteiro: a conta fica exata até o meio centavo.
-    return Dinheiro::proporcional(centavos, Dinheiro::deReais(percentual), 10000);
+    return Dinheiro::percentual(centavos, percentual);
 }
 
 QString enderecoDoImovel(const QSqlRecord& linha)
@@ -211,8 +211,8 @@ Resultado gerarArquivo(
     bool ok = false;
     QString erro;
     const QList<QSqlRecord> cadastro = Sql::linhas(
-        QStringLiteral("SELECT tipo_pessoa, nome, cpf_cnpj, endereco, nr, complemento, bairro, "
-                       "cep, cidade, uf FROM meu_cadastro ORDER BY id LIMIT 1"),
+        LinhaDoEscritorio::sqlLer(QStringLiteral("tipo_pessoa, nome, cpf_cnpj, endereco, nr, "
+                                                 "complemento, bairro, cep, cidade, uf")),
         {}, &ok, &erro);
     if (!ok) {
         r.erros << QStringLiteral("Não foi possível ler o Meu Cadastro: ") + erro;

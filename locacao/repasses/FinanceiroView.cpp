@@ -2,7 +2,7 @@
 
 #include "ContasPagarView.h"
 #include "FluxoCaixaView.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -27,7 +27,7 @@ FinanceiroView::FinanceiroView(QWidget* pai)
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
-    v->addWidget(TelasFinanceiras::titulo(QStringLiteral("Financeiro"), this));
+    v->addWidget(Telas::titulo(QStringLiteral("Financeiro"), this));
     auto* abas = new QTabWidget(this);
     v->addWidget(abas, 1);
     contasPagar = new ContasPagarView(abas);

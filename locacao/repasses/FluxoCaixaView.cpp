@@ -4,7 +4,7 @@
 #include "Colunas.h"
 #include "Lancamentos.h"
 #include "Repasses.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 FluxoCaixaView::FluxoCaixaView(QWidget* parent)
     : TelaBase(parent)

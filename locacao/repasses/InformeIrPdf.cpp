@@ -1,8 +1,10 @@
 #include "Caixas.h"
 #include "DbLocal.h"
 #include "InformeIr.h"
+#include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QDateTime>
@@ -24,12 +26,9 @@ QString esc(const QString& texto)
 
 QString nomeDoMes(int mes)
 {
-    static const QStringList nomes{QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"),
-        QStringLiteral("Março"), QStringLiteral("Abril"), QStringLiteral("Maio"),
-        QStringLiteral("Junho"), QStringLiteral("Julho"), QStringLiteral("Agosto"),
-        QStringLiteral("Setembro"), QStringLiteral("Outubro"), QStringLiteral("Novembro"),
-        QStringLiteral("Dezembro")};
-    return mes >= 1 && mes <= 12 ? nomes.at(mes - 1) : QString();
+    // Com maiúscula: começa a linha da tabela.
+    const QString nome = Texto::nomeDoMes(mes);
+    return nome.isEmpty() ? nome : nome.at(0).toUpper() + nome.mid(1);
 }
 
 QString celula(qint64 centavos)
@@ -66,7 +65,7 @@ bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QStrin
 
 QString dinheiro(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(centavos);
+    return Texto::dinheiro(centavos);
 }
 
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
@@ -88,8 +87,8 @@ QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario, const QDat
     if (!pessoa.cpfCnpj.isEmpty())
         h += QStringLiteral(" · CPF/CNPJ ") + esc(pessoa.cpfCnpj);
     bool ok = false;
-    const QList<QSqlRecord> eu = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok);
+    const QList<QSqlRecord> eu
+        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok);
     if (!eu.isEmpty()) {
         const QString doc = eu.first().value(1).toString();
         h += QStringLiteral("<br><span class='cinza'>Fonte: ") + esc(eu.first().value(0).toString())

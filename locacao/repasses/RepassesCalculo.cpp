@@ -7,6 +7,7 @@
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QCollator>
@@ -622,12 +623,12 @@ QString fimDoMes(const QString& competencia)
 
 qint64 parte(qint64 valor, double percentual)
 {
-    return Dinheiro::proporcional(valor, qRound64(percentual * 100.0), 10000);
+    return Dinheiro::percentual(valor, percentual);
 }
 
 QString moeda(qint64 centavos)
 {
-    return QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(centavos);
+    return Texto::dinheiro(centavos);
 }
 
 } // namespace Repasses

@@ -5,6 +5,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
+#include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
 #include "Texto.h"
@@ -118,8 +119,8 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia)
         nome = p.first().value(0).toString();
         doc = p.first().value(1).toString();
     }
-    const QList<QSqlRecord> escritorio = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok);
+    const QList<QSqlRecord> escritorio
+        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok);
 
     QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>Extrato de repasse · ")

@@ -1,13 +1,13 @@
 #include "RepassesModelo.h"
 
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QDate>
 #include <QStringList>
 
-using TelasFinanceiras::percentual;
+using Telas::percentual;
 
 namespace {
 

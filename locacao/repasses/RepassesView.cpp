@@ -6,7 +6,7 @@
 #include "Lancamentos.h"
 #include "RepassesModelo.h"
 #include "TeclaEnter.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 RepassesView::RepassesView(QWidget* parent)
     : TelaBase(parent)

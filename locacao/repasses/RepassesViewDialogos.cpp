@@ -5,7 +5,7 @@
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
-#include "TelasFinanceiras.h"
+#include "Telas.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,7 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace TelasFinanceiras;
+using namespace Telas;
 
 namespace {
 

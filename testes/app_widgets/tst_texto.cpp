@@ -1,7 +1,10 @@
-// Os algarismos de um texto, como os guardam CPF, CNPJ, CEP e telefone.
+// Os algarismos de um texto, como os guardam CPF, CNPJ, CEP e telefone, e o
+// texto do dinheiro.
 #include "Texto.h"
 
 #include <QtTest>
+
+#include <limits>
 
 class TesteTexto : public QObject
 {
@@ -10,6 +13,9 @@ class TesteTexto : public QObject
 private slots:
     void soDigitos_data();
     void soDigitos();
+    void dinheiro_data();
+    void dinheiro();
+    void dinheiroNaoDependeDoLocal();
 };
 
 void TesteTexto::soDigitos_data()
@@ -30,6 +36,43 @@ void TesteTexto::soDigitos()
     QFETCH(QString, texto);
     QFETCH(QString, esperado);
     QCOMPARE(Texto::soDigitos(texto), esperado);
+}
+
+void TesteTexto::dinheiro_data()
+{
+    QTest::addColumn<qint64>("centavos");
+    QTest::addColumn<QString>("reais");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("0,00");
+    QTest::newRow("um centavo") << qint64(1) << QStringLiteral("0,01");
+    QTest::newRow("menos cinco centavos") << qint64(-5) << QStringLiteral("-0,05");
+    QTest::newRow("centenas") << qint64(99999) << QStringLiteral("999,99");
+    QTest::newRow("milhar") << qint64(123456) << QStringLiteral("1.234,56");
+    QTest::newRow("milhar negativo") << qint64(-123450) << QStringLiteral("-1.234,50");
+    QTest::newRow("milhões") << qint64(123456789012) << QStringLiteral("1.234.567.890,12");
+    // Além de 2^53 um double já não guarda cada centavo.
+    QTest::newRow("2^53 + 1") << qint64(9007199254740993)
+                              << QStringLiteral("90.071.992.547.409,93");
+    QTest::newRow("maior qint64") << std::numeric_limits<qint64>::max()
+                                  << QStringLiteral("92.233.720.368.547.758,07");
+    QTest::newRow("menor qint64") << std::numeric_limits<qint64>::min()
+                                  << QStringLiteral("-92.233.720.368.547.758,08");
+}
+
+void TesteTexto::dinheiro()
+{
+    QFETCH(qint64, centavos);
+    QFETCH(QString, reais);
+    QCOMPARE(Texto::reais(centavos), reais);
+    QCOMPARE(Texto::dinheiro(centavos), QStringLiteral("R$ ") + reais);
+}
+
+void TesteTexto::dinheiroNaoDependeDoLocal()
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString texto = Texto::dinheiro(123456);
+    QLocale::setDefault(antes);
+    QCOMPARE(texto, QStringLiteral("R$ 1.234,56"));
 }
 
 QTEST_MAIN(TesteTexto)

@@ -294,6 +294,18 @@ private slots:
         QVERIFY(!BackupNuvem::ativo());
     }
 
+    // A linha do escritório é a primeira pelo id, qualquer que seja o número
+    // (um cadastro refeito não começa no 1).
+    void linhaDoEscritorioPeloPrimeiroId()
+    {
+        QVERIFY(Sql::executar("UPDATE meu_cadastro SET id = 7 WHERE id = 1"));
+        QVERIFY(Sql::executar("INSERT INTO meu_cadastro (id, nome) VALUES (9, 'Outra linha')"));
+        QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_nuvem_ativo = 1, backup_chave_dados "
+                              "= 'abc', backup_ultimo_envio = '2026-01-02' WHERE id = 7"));
+        QCOMPARE(BackupNuvem::ultimoEnvio(), QStringLiteral("2026-01-02"));
+        QVERIFY(BackupNuvem::ativo());
+    }
+
     void quemEnvia_data()
     {
         QTest::addColumn<QByteArray>("rede");

@@ -26,11 +26,16 @@ private slots:
     void motivosPorId();
     void registrosTrocamOMesmoNome();
     void imediataReservaAEscrita();
+    void aninhadaDesfazSoASuaParte();
+    void aninhadaSozinhaEAtransacao();
     void dinheiroDeReais_data();
     void dinheiroDeReais();
     void dinheiroDeSql_data();
     void dinheiroDeSql();
     void dinheiroTextoDecimal();
+    void dinheiroPercentual_data();
+    void dinheiroPercentual();
+    void dinheiroRepartirGuardaOTotal();
 
 private:
     std::unique_ptr<Apoio::BancoTeste> m_banco;
@@ -236,6 +241,61 @@ void TesteSql::imediataReservaAEscrita()
     QSqlDatabase::removeDatabase(QStringLiteral("outra"));
 }
 
+void TesteSql::aninhadaDesfazSoASuaParte()
+{
+    bool ok = false;
+    Transacao t;
+    QVERIFY2(t.aberta(), qPrintable(t.erro()));
+    QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
+    {
+        Transacao fica(Transacao::Aninhada);
+        QVERIFY2(fica.aberta(), qPrintable(fica.erro()));
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (2)")));
+        // Uma parte dentro da parte, desfeita no destrutor.
+        {
+            Transacao sai(Transacao::Aninhada);
+            QVERIFY2(sai.aberta(), qPrintable(sai.erro()));
+            QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (3)")));
+        }
+        QVERIFY2(fica.confirmar(), qPrintable(fica.erro()));
+    }
+    {
+        Transacao sai(Transacao::Aninhada);
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (4)")));
+        QVERIFY2(sai.desfazer(), qPrintable(sai.erro()));
+        QVERIFY(!sai.aberta());
+        QVERIFY(!sai.confirmar());
+    }
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t ORDER BY "
+                                       "id)"),
+                 {}, &ok)
+                 .toString(),
+        QStringLiteral("1,2"));
+    // Confirmar a parte não confirma a transação de fora.
+    t.desfazer();
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 0);
+}
+
+void TesteSql::aninhadaSozinhaEAtransacao()
+{
+    bool ok = false;
+    {
+        Transacao t(Transacao::Aninhada);
+        QVERIFY2(t.aberta(), qPrintable(t.erro()));
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
+    }
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 0);
+    {
+        Transacao t(Transacao::Aninhada);
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
+        QVERIFY2(t.confirmar(), qPrintable(t.erro()));
+    }
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 1);
+    // Nada ficou aberto: uma transação comum começa.
+    Transacao depois;
+    QVERIFY2(depois.aberta(), qPrintable(depois.erro()));
+}
+
 void TesteSql::dinheiroDeReais_data()
 {
     QTest::addColumn<double>("reais");
@@ -297,6 +357,49 @@ void TesteSql::dinheiroTextoDecimal()
         bool ok = false;
         QCOMPARE(Dinheiro::deSql(Sql::valor(QStringLiteral("SELECT valor FROM t"), {}, &ok)), c);
     }
+    // A coluna guarda o texto como número: REAL com centavos, inteiro sem eles.
+    bool ok = false;
+    QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
+        {Dinheiro::paraSql(123456)}));
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, &ok).toString(),
+        QStringLiteral("real"));
+    QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
+        {Dinheiro::paraSql(123400)}));
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, &ok).toString(),
+        QStringLiteral("integer"));
+}
+
+void TesteSql::dinheiroPercentual_data()
+{
+    QTest::addColumn<qint64>("centavos");
+    QTest::addColumn<double>("pct");
+    QTest::addColumn<qint64>("parte");
+    QTest::newRow("10% de 1.000,00") << qint64(100000) << 10.0 << qint64(10000);
+    QTest::newRow("2,5% sobe no meio centavo") << qint64(12345) << 2.5 << qint64(309);
+    QTest::newRow("negativo para longe do zero") << qint64(-12345) << 2.5 << qint64(-309);
+    // 1,005 × 100 em double dá 100,4999...: o percentual digitado é 1,01.
+    QTest::newRow("1,005% é 1,01%") << qint64(1000000) << 1.005 << qint64(10100);
+    QTest::newRow("0,29%") << qint64(1000000) << 0.29 << qint64(2900);
+    QTest::newRow("nan") << qint64(100000) << std::nan("") << qint64(0);
+    QTest::newRow("100% do maior")
+        << std::numeric_limits<qint64>::max() << 100.0 << std::numeric_limits<qint64>::max();
+}
+
+void TesteSql::dinheiroPercentual()
+{
+    QFETCH(qint64, centavos);
+    QFETCH(double, pct);
+    QFETCH(qint64, parte);
+    QCOMPARE(Dinheiro::percentual(centavos, pct), parte);
+}
+
+void TesteSql::dinheiroRepartirGuardaOTotal()
+{
+    // O centavo que sobra vai para a primeira das maiores partes.
+    QCOMPARE(Dinheiro::repartir(100, {1, 1, 1}), (QList<qint64>{34, 33, 33}));
+    QCOMPARE(Dinheiro::repartir(-100, {1, 2, 2}), (QList<qint64>{-20, -40, -40}));
+    QCOMPARE(Dinheiro::repartir(1001, {1, 2, 2}), (QList<qint64>{200, 401, 400}));
+    QCOMPARE(Dinheiro::repartir(500, {0, 0}), (QList<qint64>{0, 0}));
 }
 
 QTEST_GUILESS_MAIN(TesteSql)

@@ -145,7 +145,8 @@ void TesteLista::ordemPorNumero()
     vistos = ids(l);
     QCOMPARE(vistos.first(), 10);
     QCOMPARE(vistos.last(), 2000);
-    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("R$ %1").arg(QLocale().toString(999.0, 'f', 2)));
+    // Em reais, qualquer que seja o local da máquina.
+    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("R$ 999,00"));
 }
 
 void TesteLista::encerradosCinzaEPrazoVencido()

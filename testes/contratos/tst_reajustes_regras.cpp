@@ -327,6 +327,8 @@ void TesteReajustesRegras::textos()
     QCOMPARE(Reajustes::mesPorExtenso(QDate(2025, 3, 31)), QStringLiteral("março de 2025"));
     QCOMPARE(Reajustes::textoReais(104568), QStringLiteral("R$ 1.045,68"));
     QCOMPARE(Reajustes::textoReais(0), QStringLiteral("R$ 0,00"));
+    // Por double, 2^53 + 1 centavos saíam com um centavo a mais.
+    QCOMPARE(Reajustes::textoReais(9007199254740993), QStringLiteral("R$ 90.071.992.547.409,93"));
     QCOMPARE(Reajustes::textoPercentual(4.5679), QStringLiteral("4,5679"));
     QCOMPARE(Reajustes::textoPercentual(-1.2346), QStringLiteral("-1,2346"));
 }

@@ -1,4 +1,5 @@
 #include "BaseModelos.h"
+#include "Caixas.h"
 #include "Modais.h"
 #include "ModelosDocumentoDialog.h"
 
@@ -351,6 +352,30 @@ private slots:
         botao("Novo")->click();
         QCOMPARE(idDe("Novo modelo"), 20000003);
         QCOMPARE(nome()->text(), QStringLiteral("Novo modelo"));
+    }
+
+    // Sem número para o modelo novo, o aviso passa pelas caixas da aplicação
+    // (que os testes respondem) e nada é gravado.
+    void semNumeroAvisaPelasCaixas()
+    {
+        ModelosDocumento::criarModelo("Recibo", "pessoa", "x");
+        ModelosDocumento::Config c = ModelosDocumento::config();
+        c.gerarId = [](const QString&) { return qint64(0); };
+        ModelosDocumento::configurar(c);
+        QStringList vistos;
+        Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+            vistos << p.titulo + QLatin1Char('|') + p.texto;
+            return 0;
+        });
+        QVERIFY(abrir());
+        botao("Novo")->click();
+        botao("Duplicar")->click();
+        Caixas::definirRespondedor({});
+        QCOMPARE(vistos,
+            (QStringList{
+                "Modelo|Erro ao criar o modelo:\nnão foi possível gerar o número do modelo.",
+                "Modelo|Erro ao duplicar o modelo:\nnão foi possível gerar o número do modelo."}));
+        QCOMPARE(ApoioModelos::contar("SELECT COUNT(*) FROM documento_modelos"), 1);
     }
 
     void excluirPerguntaEApaga()

@@ -78,7 +78,7 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(QList<qint64>, pesos);
         QFETCH(QList<qint64>, esperado);
-        QCOMPARE(Condominio::repartir(total, pesos), esperado);
+        QCOMPARE(Dinheiro::repartir(total, pesos), esperado);
     }
 
     void partesAoAcaso()
@@ -91,7 +91,7 @@ private slots:
             bool igual = rodada % 3 == 0;
             for (int i = 0; i < n; ++i)
                 pesos.append(igual ? 1 : gerador.bounded(qint64(1), qint64(1000000)));
-            const QList<qint64> partes = Condominio::repartir(total, pesos);
+            const QList<qint64> partes = Dinheiro::repartir(total, pesos);
             conferirPartes(total, pesos, partes);
             if (QTest::currentTestFailed()) {
                 qWarning() << "total" << total << "pesos" << pesos;

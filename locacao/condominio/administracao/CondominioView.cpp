@@ -5,6 +5,7 @@
 #include "CotasView.h"
 #include "DespesasView.h"
 #include "PermissoesTela.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -16,7 +17,7 @@
 CondominioView::CondominioView(QWidget* parent)
     : TelaBase(parent)
 {
-    QVBoxLayout* layout = CondominioTela::montar(this, QStringLiteral("Condomínio"));
+    QVBoxLayout* layout = Telas::montar(this, QStringLiteral("Condomínio"));
     auto* topo = new QHBoxLayout;
     m_condominio = CondominioTela::listaDeCondominios(topo, 320);
     topo->addStretch();
@@ -27,14 +28,14 @@ CondominioView::CondominioView(QWidget* parent)
     layout->addWidget(abas, 1);
     if (Usuarios::nivel(QStringLiteral("cotas")) > 0) {
         m_cotas = new CotasView(abas);
-        CondominioTela::hospedar(m_cotas);
+        Telas::hospedar(m_cotas);
         m_cotas->esconderCondominio();
         PermissoesTela::aplicar(m_cotas, QStringLiteral("cotas"));
         abas->addTab(m_cotas, QStringLiteral("Cotas"));
     }
     if (Usuarios::nivel(QStringLiteral("despesas")) > 0) {
         m_despesas = new DespesasView(abas);
-        CondominioTela::hospedar(m_despesas);
+        Telas::hospedar(m_despesas);
         m_despesas->esconderCondominio();
         PermissoesTela::aplicar(m_despesas, QStringLiteral("despesas"));
         abas->addTab(m_despesas, QStringLiteral("Despesas"));

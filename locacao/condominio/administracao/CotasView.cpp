@@ -8,11 +8,13 @@
 #include "CondominioDespesas.h"
 #include "CondominioTela.h"
 #include "CondominioUnidades.h"
+#include "Dinheiro.h"
 #include "FichaDialog.h"
 #include "ImoveisView.h"
 #include "Lancamentos.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -197,7 +199,7 @@ QString competencia(const QDate& d)
 CotasView::CotasView(QWidget* parent)
     : TelaBase(parent)
 {
-    QVBoxLayout* layout = CondominioTela::montar(this, QStringLiteral("Cotas de condomínio"),
+    QVBoxLayout* layout = Telas::montar(this, QStringLiteral("Cotas de condomínio"),
         QStringLiteral(
             "Toda unidade do condomínio é cobrada no <b>Gerar o mês</b> (em Lançamentos do mês). "
             "<b>Quem paga</b> é automático: o inquilino, se a unidade está alugada, ou o dono. "
@@ -249,7 +251,7 @@ CotasView::CotasView(QWidget* parent)
     m_comoCobrar->setTextFormat(Qt::RichText);
     m_comoCobrar->setWordWrap(true);
     comoLayout->addWidget(m_comoCobrar, 1);
-    m_alterarComo = CondominioTela::botao(QStringLiteral("Alterar como cobrar..."),
+    m_alterarComo = Telas::botao(QStringLiteral("Alterar como cobrar..."),
         QStringLiteral("Abre a ficha do condomínio (Imóveis) na aba \"Cobrança das cotas\": cota "
                        "fixa ou rateio, fundo de reserva, multa, juros e o dia do vencimento"));
     comoLayout->addWidget(m_alterarComo, 0, Qt::AlignTop);
@@ -272,7 +274,7 @@ CotasView::CotasView(QWidget* parent)
     calc->addWidget(m_porFracao);
     calc->addWidget(m_igual);
     calc->addStretch();
-    m_botaoCalcular = CondominioTela::botao(QStringLiteral("Calcular as cotas..."),
+    m_botaoCalcular = Telas::botao(QStringLiteral("Calcular as cotas..."),
         QStringLiteral("Divide o total entre as unidades que pagam e mostra para conferir antes "
                        "de gravar"));
     calc->addWidget(m_botaoCalcular);
@@ -690,7 +692,7 @@ void CotasView::ratearTotal()
     QList<qint64> pesos;
     for (const UnidadeRateio& u : std::as_const(unidades))
         pesos << (porFracao ? u.fracao : 1);
-    const QList<qint64> partes = Condominio::repartir(total, pesos);
+    const QList<qint64> partes = Dinheiro::repartir(total, pesos);
     QStringList linhas;
     QList<QPair<qint64, qint64>> gravar;
     for (int i = 0; i < unidades.size(); ++i) {

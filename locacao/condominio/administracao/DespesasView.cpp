@@ -14,6 +14,7 @@
 #include "Fmt.h"
 #include "Lancamentos.h"
 #include "TeclaEnter.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ Escolhida escolhida(const QTableWidget* t, qint64 id)
 DespesasView::DespesasView(QWidget* parent)
     : TelaBase(parent)
 {
-    QVBoxLayout* layout = CondominioTela::montar(this, QStringLiteral("Despesas do condomínio"),
+    QVBoxLayout* layout = Telas::montar(this, QStringLiteral("Despesas do condomínio"),
         QStringLiteral(
             "O que o condomínio <b>gasta</b> em cada mês: água, energia, limpeza, manutenção, "
             "elevador, seguro... Servem para a <b>prestação de contas</b> e, no condomínio cobrado "
@@ -126,13 +127,13 @@ DespesasView::DespesasView(QWidget* parent)
     m_resumo->setWordWrap(true);
     layout->addWidget(m_resumo);
 
-    m_nova = CondominioTela::botao(
+    m_nova = Telas::botao(
         QStringLiteral("Nova despesa"), QStringLiteral("Lançar uma despesa deste mês"));
-    m_alterar = CondominioTela::botao(QStringLiteral("Alterar"));
-    m_pagar = CondominioTela::botao(QStringLiteral("Pagar"));
-    m_excluir = CondominioTela::botao(
+    m_alterar = Telas::botao(QStringLiteral("Alterar"));
+    m_pagar = Telas::botao(QStringLiteral("Pagar"));
+    m_excluir = Telas::botao(
         QStringLiteral("Excluir"), QStringLiteral("Apaga a despesa (lançada por engano)"));
-    m_balancete = CondominioTela::botao(QStringLiteral("Balancete..."),
+    m_balancete = Telas::botao(QStringLiteral("Balancete..."),
         QStringLiteral(
             "O balancete do mês em PDF, para os condôminos (fica guardado em Documentos)"));
     auto* botoes = new QHBoxLayout;
@@ -324,7 +325,7 @@ void DespesasView::atualizarBotoes()
                 ? QStringLiteral("Marca a despesa como paga: a data e a forma de pagamento")
                 : QString());
     }
-    CondominioTela::ajustarLargura(m_pagar);
+    Telas::ajustarLargura(m_pagar);
 }
 
 void DespesasView::depoisDeGravar(bool gravou, const QString& erro)

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-namespace TelasLancamentos {
+namespace Telas {
 
 // As linhas lidas de uma lista das telas, sem um item por célula. Mostra na
 // ordem da consulta até a pessoa clicar num título; o clique ordena de forma
@@ -53,4 +53,4 @@ private:
     Qt::SortOrder m_sentido = Qt::AscendingOrder;
 };
 
-} // namespace TelasLancamentos
+} // namespace Telas

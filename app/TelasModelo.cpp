@@ -1,10 +1,10 @@
-#include "TelasLancamentosModelo.h"
+#include "TelasModelo.h"
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
-namespace TelasLancamentos {
+namespace Telas {
 
 namespace {
 
@@ -186,4 +186,4 @@ void ModeloOrdenavel::refazerMostradas()
             m_mostradas << l;
 }
 
-} // namespace TelasLancamentos
+} // namespace Telas

@@ -1,0 +1,24 @@
+#include "Texto.h"
+
+namespace Texto {
+
+QString reais(qint64 centavos)
+{
+    // Em inteiros, sem double nem o local da máquina: cada centavo fica exato em
+    // qualquer valor (quint64 cobre o mínimo de qint64).
+    const bool negativo = centavos < 0;
+    const quint64 absoluto
+        = negativo ? quint64(0) - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
+    QString inteiro = QString::number(absoluto / 100);
+    for (qsizetype p = inteiro.size() - 3; p > 0; p -= 3)
+        inteiro.insert(p, QLatin1Char('.'));
+    return (negativo ? QStringLiteral("-") : QString()) + inteiro + QLatin1Char(',')
+        + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString dinheiro(qint64 centavos)
+{
+    return QStringLiteral("R$ ") + reais(centavos);
+}
+
+} // namespace Texto
