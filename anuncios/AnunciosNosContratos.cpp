@@ -3,6 +3,7 @@
 #include "Anuncios.h"
 #include "Caixas.h"
 #include "ContratosExtensoes.h"
+#include "Usuarios.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -17,7 +18,8 @@ void registrarNosContratos(const Envio& envio)
             if (!novo)
                 return;
             const Anuncio anuncio = carregar(idImovel);
-            if (anuncio.situacao != QLatin1String("publicado"))
+            // Pausar é publicar: sem esse direito, nem se pergunta.
+            if (anuncio.situacao != QLatin1String("publicado") || !Usuarios::podePublicarAnuncios())
                 return;
             if (!Caixas::confirmar(pai, QStringLiteral("Anúncio"),
                     QStringLiteral("O imóvel deste contrato está anunciado no site (código "

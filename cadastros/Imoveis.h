@@ -190,6 +190,20 @@ enum class FalhaGravacao { Nenhuma, Registro, Proprietarios };
 bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
     const QList<Proprietario>& donos, qint64* idGravado, QString* erro, FalhaGravacao* falha);
 
+// As medidas que o anúncio mostra e grava de volta no imóvel.
+struct Medidas
+{
+    double area_m2 = 0;
+    int quartos = 0;
+    int suites = 0;
+    int banheiros = 0;
+    int vagas = 0;
+    bool mobiliado = false;
+};
+// Grava as seis colunas do imóvel, na transação de quem chama; false (e o
+// texto do banco em `erro`) quando o UPDATE não roda.
+bool gravarMedidas(qint64 idImovel, const Medidas& medidas, QString* erro = nullptr);
+
 // --- Grupos (ImoveisGrupos.cpp) ---
 int diaDeVencimento(int dia); // 1..28
 // A multa pede confirmação (passa dos 2 % do Código Civil)?

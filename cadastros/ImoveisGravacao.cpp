@@ -1,4 +1,5 @@
 #include "DbLocal.h"
+#include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -187,6 +188,15 @@ bool gravarImovel(qint64 id, const QMap<QString, QString>& valores,
     if (idGravado)
         *idGravado = idFinal;
     return true;
+}
+
+bool gravarMedidas(qint64 idImovel, const Medidas& medidas, QString* erro)
+{
+    return Sql::executar(QStringLiteral("UPDATE imoveis SET area_m2 = ?, quartos = ?, suites = ?, "
+                                        "banheiros = ?, vagas = ?, mobiliado = ? WHERE id = ?"),
+        {Dinheiro::decimalDuasCasas(medidas.area_m2), medidas.quartos, medidas.suites,
+            medidas.banheiros, medidas.vagas, medidas.mobiliado ? 1 : 0, idImovel},
+        erro);
 }
 
 } // namespace Imoveis

@@ -15,6 +15,7 @@
 #include "Lancamentos.h"
 #include "RescisaoDialog.h"
 #include "Transacao.h"
+#include "Usuarios.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -65,6 +66,7 @@ private slots:
     void imovelJaAlugadoPergunta();
     void pessoaRepetidaEFiadorMudaGarantia();
     void anuncioPublicadoOferecePausar();
+    void semDireitoDePublicarNaoOferecePausar();
     void semExtensoesRegistradas();
     void listaAoLado();
     void digitarInicioEPrazo_data();
@@ -724,6 +726,26 @@ void TesteFicha::anuncioPublicadoOferecePausar()
     v.abaContrato()->aluguel()->setValor(1400);
     QVERIFY(v.salvar());
     QCOMPARE(caixas->pedidos.size(), 2);
+}
+
+// Pausar é publicar: quem não pode publicar anúncios nem é perguntado.
+void TesteFicha::semDireitoDePublicarNaoOferecePausar()
+{
+    QVERIFY(sql("INSERT INTO anuncios (id_imovel, situacao, codigo) VALUES (?, 'publicado', "
+                "'VD-0042')",
+        {esc.imoveis[3]}));
+    Usuarios::Usuario u;
+    u.id = 77;
+    u.login = QStringLiteral("bia");
+    u.permissoes = {{QStringLiteral("contratos"), 3}, {QStringLiteral("anuncios"), 3}};
+    u.publicar_anuncios = false;
+    Usuarios::definirAtual(u);
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    const bool salvou = v.salvar();
+    Usuarios::sair();
+    QVERIFY(salvou);
+    QCOMPARE(caixas->pedidos.size(), 0);
 }
 
 // Sem nada registrado a ficha grava como sempre, sem o botão do documento e

@@ -106,6 +106,8 @@ private slots:
             dados() + QStringLiteral("/ac.pem"));
         QCOMPARE(m_ambiente.value(QStringLiteral("VINDARA_SIMULADOR_ID_SISTEMA")).size(), 12);
         QVERIFY(!m_ambiente.value(QStringLiteral("VINDARA_SIMULADOR_TOKEN")).isEmpty());
+        QCOMPARE(m_ambiente.value(QStringLiteral("VINDARA_SITE_URL")),
+            m_ambiente.value(QStringLiteral("VINDARA_API")) + QStringLiteral("/site"));
 
         const QByteArray senha
             = Apoio::EsquemasNfse::lerArquivo(dados() + QStringLiteral("/cliente-senha.txt"))
