@@ -159,7 +159,7 @@ void SyncRede::baixarEAplicarFoto(FimFoto fim)
                     const QJsonObject& resposta, const QString& erroRede) {
                     aplicarFoto(st, corpo, resposta, erroRede, ateSeq, sha, fim);
                 },
-                kLimiteArquivo);
+                kLimiteArquivo, ApiHttp::limiteArquivo);
         },
         kLimiteReferencia);
 }
