@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,44 @@
 #include <QVBoxLayout>
 
 namespace EscolhaDialog {
+
+namespace {
+
+// Seta para baixo na busca desce para a tabela, já com uma linha marcada.
+class DescerParaATabela : public QObject
+{
+public:
+    DescerParaATabela(QLineEdit* busca, QTableWidget* tabela)
+        : QObject(busca)
+        , m_tabela(tabela)
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* evento) override
+    {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if ((tecla != Qt::Key_Down && tecla != Qt::Key_PageDown) || m_tabela->rowCount() == 0)
+            return false;
+        m_tabela->setFocus(Qt::TabFocusReason);
+        if (m_tabela->selectedItems().isEmpty())
+            m_tabela->selectRow(0);
+        return true;
+    }
+
+private:
+    QTableWidget* m_tabela;
+};
+
+// Uma só linha achada já fica marcada: Enter a escolhe.
+void marcarUnica(QTableWidget* tabela)
+{
+    if (tabela->rowCount() == 1 && tabela->selectedItems().isEmpty())
+        tabela->selectRow(0);
+}
+
+} // namespace
 
 qint64 escolher(QWidget* parent, const Config& config, const Preencher& preencher)
 {
@@ -53,15 +92,20 @@ qint64 escolher(QWidget* parent, const Config& config, const Preencher& preenche
     TeclaEnter::soAcaoPropria(&dialogo, botaoEscolher);
 
     QObject::connect(busca, &QLineEdit::textChanged, tabela,
-        [&preencher, tabela, botaoEscolher](
-            const QString& texto) { preencher(tabela, texto, botaoEscolher); });
+        [&preencher, tabela, botaoEscolher](const QString& texto) {
+            preencher(tabela, texto, botaoEscolher);
+            marcarUnica(tabela);
+        });
     QObject::connect(tabela, &QTableWidget::itemSelectionChanged, botaoEscolher,
         [=] { botaoEscolher->setEnabled(!tabela->selectedItems().isEmpty()); });
     QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
     QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
 
+    busca->installEventFilter(new DescerParaATabela(busca, tabela));
+
     preencher(tabela, QString(), botaoEscolher);
+    marcarUnica(tabela);
     busca->setFocus();
     if (dialogo.exec() != QDialog::Accepted)
         return 0;

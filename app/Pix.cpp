@@ -84,6 +84,21 @@ const QString kEmailInvalido = QStringLiteral("E-mail inválido.");
 
 } // namespace
 
+const QList<TipoChave>& tiposNaLista()
+{
+    static const QList<TipoChave> tipos = {TipoChave::Cpf, TipoChave::Cnpj, TipoChave::Celular,
+        TipoChave::Email, TipoChave::Aleatoria};
+    return tipos;
+}
+
+TipoChave tipoDoDocumento(const QString& chave)
+{
+    int digitos = 0;
+    for (const QChar c : chave)
+        digitos += c.isDigit() ? 1 : 0;
+    return digitos == 14 ? TipoChave::Cnpj : TipoChave::Cpf;
+}
+
 QString rotuloTipo(TipoChave tipo)
 {
     return rotuloTipo(int(tipo));

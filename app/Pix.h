@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 // Chaves PIX, o código copia-e-cola (BR Code) e a imagem QR.
 namespace Pix {
 
 enum class TipoChave : int { Cpf = 0, Cnpj = 1, Celular = 2, Email = 3, Aleatoria = 4 };
+
+// Os tipos na ordem das listas de escolha (ficha da pessoa, conta de recebimento).
+const QList<TipoChave>& tiposNaLista();
+// O tipo de uma chave gravada com o código antigo "cpf_cnpj": pelos dígitos.
+TipoChave tipoDoDocumento(const QString& chave);
 
 // Rótulo mostrado ao usuário; vazio fora de 0..4.
 QString rotuloTipo(TipoChave tipo);

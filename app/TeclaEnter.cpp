@@ -1,5 +1,6 @@
 #include "TeclaEnter.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -60,7 +61,44 @@ private:
     QPointer<QPushButton> m_padrao;
 };
 
+class EnterAbre : public QObject
+{
+public:
+    explicit EnterAbre(QAbstractItemView* lista)
+        : QObject(lista)
+        , m_lista(lista)
+    {
+    }
+
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (alvo != m_lista || evento->type() != QEvent::KeyPress)
+            return false;
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter)
+            return false;
+        if ((tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Com um editor aberto o Enter vai para ele, não chega aqui.
+        const QModelIndex atual = m_lista->currentIndex();
+        if (!atual.isValid() || !m_lista->selectionModel()
+            || !m_lista->selectionModel()->isSelected(atual))
+            return false;
+        emit m_lista->doubleClicked(atual);
+        return true;
+    }
+
+private:
+    QAbstractItemView* m_lista;
+};
+
 } // namespace
+
+void abrirComEnter(QAbstractItemView* lista)
+{
+    if (lista)
+        lista->installEventFilter(new EnterAbre(lista));
+}
 
 void soAcaoPropria(QDialog* dialogo, QPushButton* padrao)
 {

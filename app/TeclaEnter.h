@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractItemView;
 class QDialog;
 class QPushButton;
 
@@ -10,5 +11,9 @@ namespace TeclaEnter {
 
 // Vale para os botões que já existem e para os que vierem depois.
 void soAcaoPropria(QDialog* dialogo, QPushButton* padrao = nullptr);
+
+// Enter numa linha marcada da lista faz o mesmo que o clique duplo nela
+// (abrir, escolher): a lista emite doubleClicked da linha atual.
+void abrirComEnter(QAbstractItemView* lista);
 
 } // namespace TeclaEnter

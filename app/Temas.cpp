@@ -1,5 +1,8 @@
 #include "Temas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QHash>
 
 namespace Temas {
@@ -125,6 +128,74 @@ QString cor(const QString& tema, const QString& papel)
     if (papel == QLatin1String("link"))
         return t ? t->cores.value(QStringLiteral("botao_primario")) : QStringLiteral("#2F9C82");
     return QStringLiteral("#000000");
+}
+
+QColor misturar(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(float(b.redF() * (1 - t) + a.redF() * t),
+        float(b.greenF() * (1 - t) + a.greenF() * t), float(b.blueF() * (1 - t) + a.blueF() * t),
+        1.0f);
+}
+
+double contraste(const QColor& a, const QColor& b)
+{
+    const auto luminancia = [](const QColor& c) {
+        const auto canal = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double la = luminancia(a);
+    const double lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textoSuave(const QString& tema)
+{
+    const QColor texto(cor(tema, QStringLiteral("texto")));
+    const QColor fundo(cor(tema, QStringLiteral("fundo_principal")));
+    const QColor fundoWidget(cor(tema, QStringLiteral("fundo_widget")));
+    // Começa no meio-tom de sempre e puxa para o texto até ler bem nos dois fundos.
+    for (double t = 0.55; t < 1.0; t += 0.01) {
+        const QColor c = misturar(texto, fundo, t);
+        if (contraste(c, fundo) >= 4.5 && contraste(c, fundoWidget) >= 4.5)
+            return c;
+    }
+    return texto;
+}
+
+QPalette paleta(const QString& id)
+{
+    const QColor texto(cor(id, QStringLiteral("texto")));
+    const QColor fundo(cor(id, QStringLiteral("fundo_principal")));
+    const QColor fundoWidget(cor(id, QStringLiteral("fundo_widget")));
+    const QColor botao(cor(id, QStringLiteral("botao_primario")));
+    const QColor letraBotao(cor(id, QStringLiteral("botao_primario_letra")));
+    const QColor link(cor(id, QStringLiteral("link")));
+    const QColor apagado = misturar(texto, fundo, 0.6);
+    const QColor suave = textoSuave(id);
+
+    QPalette p;
+    p.setColor(QPalette::Window, fundo);
+    p.setColor(QPalette::WindowText, texto);
+    p.setColor(QPalette::Base, fundoWidget);
+    p.setColor(QPalette::AlternateBase, fundo);
+    p.setColor(QPalette::Text, texto);
+    p.setColor(QPalette::Button, botao);
+    p.setColor(QPalette::ButtonText, letraBotao);
+    p.setColor(QPalette::Highlight, QColor(cor(id, QStringLiteral("botao_secundario"))));
+    p.setColor(QPalette::HighlightedText, letraBotao);
+    p.setColor(QPalette::PlaceholderText, suave);
+    p.setColor(QPalette::Link, link);
+    p.setColor(QPalette::LinkVisited, link);
+    p.setColor(QPalette::Disabled, QPalette::Button, misturar(botao, fundo, 0.35));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, misturar(letraBotao, fundo, 0.45));
+    p.setColor(QPalette::Disabled, QPalette::Text, apagado);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, apagado);
+    p.setColor(QPalette::Mid, suave);
+    p.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#2b2b2b")));
+    p.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#f0f0f0")));
+    return p;
 }
 
 } // namespace Temas

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +15,15 @@ QStringList fontes(const QString& id);
 // Cor do papel ("fundo_principal", "fundo_widget", "texto", "botao_primario",
 // "botao_primario_letra", "botao_secundario", "link") como "#RRGGBB".
 QString cor(const QString& tema, const QString& papel);
+
+// `a` com peso t sobre `b` (t = 1: só `a`).
+QColor misturar(const QColor& a, const QColor& b, double t);
+// Razão de contraste entre duas cores (1 a 21), pela luminância relativa.
+double contraste(const QColor& a, const QColor& b);
+// O texto suave do tema (dicas, legendas, a palette(mid) das folhas de estilo):
+// o texto misturado ao fundo, mas com pelo menos 4,5:1 sobre os dois fundos.
+QColor textoSuave(const QString& tema);
+// A paleta do tema inteira, como a janela aplica.
+QPalette paleta(const QString& tema);
 
 } // namespace Temas

@@ -160,6 +160,10 @@ bool trocarSenha(const QString& login, const QString& senhaNova, QString* erro)
         escrever(erro, QStringLiteral("A senha não pode ficar em branco."));
         return false;
     }
+    if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senhaNova); !curta.isEmpty()) {
+        escrever(erro, curta);
+        return false;
+    }
     QString erroHash;
     const QString hash = OrvalisUsuarios::gerarHash(senhaNova, &erroHash);
     if (hash.isEmpty()) {
@@ -292,6 +296,12 @@ bool salvar(Usuario& usuario, const QString& senha, QString* erro)
     if (usuario.id == 0 && senha.isEmpty()) {
         escrever(erro, QStringLiteral("Defina a senha do usuário novo."));
         return false;
+    }
+    if (!senha.isEmpty()) {
+        if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senha); !curta.isEmpty()) {
+            escrever(erro, curta);
+            return false;
+        }
     }
     {
         QSqlQuery q;

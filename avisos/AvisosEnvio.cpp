@@ -301,12 +301,16 @@ void registrar(const Pendente& p, const QString& canal, bool sucesso, const QStr
 {
     QString erro;
     const qint64 id = DbLocal::novoId(QStringLiteral("avisos_log"), &erro);
+    if (id < 1) {
+        qWarning().noquote() << "[Avisos] registro não gravado:" << erro;
+        return;
+    }
     if (!Sql::executar(
             QStringLiteral("INSERT INTO avisos_log (id, data_hora, tipo, canal, "
                            "referencia, competencia, id_pessoa, destino, valor, sucesso, "
                            "detalhe, aviso_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id > 0 ? QVariant(id) : QVariant(), agoraTexto(), p.tipo, canal, p.referencia,
-                p.competencia, p.idPessoa, canal == QLatin1String("email") ? p.email : p.celular,
+            {id, agoraTexto(), p.tipo, canal, p.referencia, p.competencia, p.idPessoa,
+                canal == QLatin1String("email") ? p.email : p.celular,
                 Dinheiro::paraSql(p.valorCentavos), sucesso ? 1 : 0, detalhe, avisoId},
             &erro))
         qWarning().noquote() << "[Avisos] registro não gravado:" << erro;

@@ -115,12 +115,13 @@ void baixarCru()
                  "l.id_contrato = ? AND l.competencia = ? LIMIT 1");
     visto.prepare("SELECT devolvido_centavos, situacao FROM recebimento_pagamentos WHERE "
                   "pagamento_id = ?");
-    abertos.prepare("SELECT id, valor, competencia, id_pessoa, id_imovel, id_contrato, id_cota, "
-                    "tipo, descricao, vencimento FROM lancamentos WHERE id_contrato = ? AND "
-                    "competencia = ? AND situacao = 'aberto' ORDER BY vencimento, id");
+    abertos.prepare(
+        "SELECT id, valor, competencia, id_pessoa, id_imovel, id_contrato, id_cota, "
+        "tipo, descricao, vencimento, repassar FROM lancamentos WHERE id_contrato = ? AND "
+        "competencia = ? AND situacao = 'aberto' ORDER BY vencimento, id");
     resto.prepare("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_contrato, "
-                  "id_cota, tipo, descricao, valor, vencimento, situacao, criado_em) VALUES (?, "
-                  "?, ?, ?, ?, ?, ?, ?, ?, ?, 'aberto', ?)");
+                  "id_cota, tipo, descricao, valor, vencimento, situacao, criado_em, repassar) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'aberto', ?, ?)");
     valor.prepare("UPDATE lancamentos SET valor = ? WHERE id = ?");
     pagar.prepare("UPDATE lancamentos SET situacao = 'pago', pago_em = ?, valor_pago = ?, "
                   "forma_pagamento = ? WHERE id = ? AND situacao = 'aberto'");
@@ -156,7 +157,8 @@ void baixarCru()
                 const QVariantList r = {++novo, abertos.value(2), abertos.value(3),
                     abertos.value(4), abertos.value(5), abertos.value(6), abertos.value(7),
                     abertos.value(8).toString() + " (restante)",
-                    QString::number((v - falta) / 100.0, 'f', 2), abertos.value(9), agora};
+                    QString::number((v - falta) / 100.0, 'f', 2), abertos.value(9), agora,
+                    abertos.value(10)};
                 for (const QVariant& x : r)
                     resto.addBindValue(x);
                 resto.exec();

@@ -122,7 +122,8 @@ void EnderecoWidget::buscarNosCampos(QWidget* dono, QNetworkAccessManager* rede,
         campos.bairro->setText(obj.value(QStringLiteral("bairro")).toString());
         campos.cidade->setText(obj.value(QStringLiteral("localidade")).toString());
         campos.uf->setText(obj.value(QStringLiteral("uf")).toString());
-        campos.nr->setFocus();
+        // CEP só da cidade: falta a rua, e é nela que se digita em seguida.
+        (campos.endereco->text().trimmed().isEmpty() ? campos.endereco : campos.nr)->setFocus();
     });
 }
 

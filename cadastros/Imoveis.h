@@ -73,6 +73,15 @@ QString proprietarios(qint64 id);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
     const QString& bairro, const QString& cidade, const QString& uf);
 QString enderecoCompleto(qint64 id);
+// As partes do endereço como os documentos as mostram (enderecoCompleto): as
+// do imóvel quando ele tem rua; senão as do prédio/condomínio, com o
+// complemento do prédio e o da unidade juntos.
+struct Endereco
+{
+    QString endereco, nr, complemento, bairro, cidade, uf, cep;
+};
+// As dos imóveis dados, lidas de uma vez; `ok` false quando a consulta falhou.
+QHash<qint64, Endereco> enderecos(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
 
 inline const QString disponivel = QStringLiteral("Disponível");
 
@@ -117,6 +126,9 @@ QList<GrupoResumido> grupos(bool soAtivos, qint64 manter, bool* ok, QString* err
 QList<QPair<qint64, bool>> avulsos(bool* ok, QString* erro = nullptr);
 // O tipo do grupo ("predio", "condominio", "loteamento"); vazio sem grupo.
 QString tipoDoGrupo(qint64 idGrupo);
+// O tipo de unidade que o grupo mais tem ("apartamento" num condomínio ainda
+// vazio); vazio sem grupo ou quando a leitura falha.
+QString tipoDeUnidadeDoGrupo(qint64 idGrupo);
 // O grupo do imóvel; 0 sem grupo (ou sem o imóvel).
 qint64 grupoDoImovel(qint64 idImovel);
 

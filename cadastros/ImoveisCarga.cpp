@@ -119,6 +119,24 @@ QString tipoDoGrupo(qint64 idGrupo)
         .toString();
 }
 
+QString tipoDeUnidadeDoGrupo(qint64 idGrupo)
+{
+    if (idGrupo <= 0)
+        return {};
+    bool ok = false;
+    const QString maisComum = Sql::valor(QStringLiteral("SELECT tipo FROM imoveis WHERE id_grupo = "
+                                                        "? AND tipo <> '' GROUP BY tipo ORDER BY "
+                                                        "COUNT(*) DESC, tipo LIMIT 1"),
+        {idGrupo}, &ok)
+                                  .toString();
+    if (!ok)
+        return {};
+    if (!maisComum.isEmpty())
+        return maisComum;
+    return tipoDoGrupo(idGrupo) == QLatin1String("condominio") ? QStringLiteral("apartamento")
+                                                               : QString();
+}
+
 qint64 grupoDoImovel(qint64 idImovel)
 {
     if (idImovel <= 0)

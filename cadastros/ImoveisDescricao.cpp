@@ -3,6 +3,7 @@
 #include "Sql.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace Imoveis {
@@ -14,31 +15,40 @@ QString montarDescricao(const QString& identificacao, const QString& tipo, const
     const QString nome = identificacao.isEmpty() ? nomeDoTipo(tipo) : identificacao;
     if (!nomeGrupo.isEmpty())
         return nome + QStringLiteral(" - ") + nomeGrupo;
+    // O endereço só entra com a rua: um número sozinho daria "Apto 1 - , 10".
+    if (endereco.trimmed().isEmpty())
+        return nome;
     QString onde = endereco;
     if (!nr.isEmpty())
         onde += QStringLiteral(", ") + nr;
-    return onde.isEmpty() ? nome : nome + QStringLiteral(" - ") + onde;
+    return nome + QStringLiteral(" - ") + onde;
 }
 
 namespace {
 
 // Partes do endereço: imóvel i* e grupo g*, como nas colunas.
-struct Partes
-{
-    QString endereco, nr, complemento, bairro, cidade, uf;
-};
+using Partes = Endereco;
 
-QString montarEnderecoCompleto(const Partes& i, const Partes& g)
+// O imóvel com rua fica com o dele; o "mesmo endereço do prédio" fica com o
+// do grupo e os dois complementos.
+Partes resolver(const Partes& i, const Partes& g)
 {
     if (!i.endereco.isEmpty())
-        return montarEndereco(i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf);
+        return i;
     QStringList juntos;
     if (!g.complemento.trimmed().isEmpty())
         juntos << g.complemento.trimmed();
     if (!i.complemento.trimmed().isEmpty())
         juntos << i.complemento.trimmed();
-    return montarEndereco(
-        g.endereco, g.nr, juntos.join(QStringLiteral(", ")), g.bairro, g.cidade, g.uf);
+    Partes r = g;
+    r.complemento = juntos.join(QStringLiteral(", "));
+    return r;
+}
+
+QString montarEnderecoCompleto(const Partes& i, const Partes& g)
+{
+    const Partes p = resolver(i, g);
+    return montarEndereco(p.endereco, p.nr, p.complemento, p.bairro, p.cidade, p.uf);
 }
 
 QString juntarComE(const QStringList& nomes)
@@ -157,8 +167,26 @@ QString enderecoCompleto(qint64 id)
     if (!q.exec() || !q.next())
         return {};
     auto v = [&q](int c) { return q.value(c).toString(); };
-    return montarEnderecoCompleto(
-        {v(0), v(1), v(2), v(3), v(4), v(5)}, {v(6), v(7), v(11), v(8), v(9), v(10)});
+    return montarEnderecoCompleto({v(0), v(1), v(2), v(3), v(4), v(5), QString()},
+        {v(6), v(7), v(11), v(8), v(9), v(10), QString()});
+}
+
+QHash<qint64, Endereco> enderecos(const QList<qint64>& ids, bool* ok, QString* erro)
+{
+    QHash<qint64, Endereco> r;
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        QStringLiteral("SELECT i.id, i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, "
+                       "i.cep, g.endereco, g.nr, g.complemento, g.bairro, g.cidade, g.uf, g.cep "
+                       "FROM imoveis i LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id IN "
+                       "(SELECT value FROM json_each(?))"),
+        {Sql::idsJson(ids)}, ok, erro);
+    for (const QSqlRecord& l : linhas) {
+        auto v = [&l](int c) { return l.value(c).toString(); };
+        r.insert(l.value(0).toLongLong(),
+            resolver({v(1), v(2), v(3), v(4), v(5), v(6), v(7)},
+                {v(8), v(9), v(10), v(11), v(12), v(13), v(14)}));
+    }
+    return r;
 }
 
 QList<Resumo> resumos(bool soAtivos, bool pelaChave, bool* ok, QString* erro)
@@ -194,8 +222,9 @@ QList<Resumo> resumos(bool soAtivos, bool pelaChave, bool* ok, QString* erro)
         x.endereco = v(6);
         x.nomeGrupo = v(12);
         x.descricao = montarDescricao(x.identificacao, x.tipo, x.endereco, v(7), x.nomeGrupo);
-        x.enderecoCompleto = montarEnderecoCompleto({x.endereco, v(7), v(8), v(9), v(10), v(11)},
-            {v(13), v(14), v(15), v(16), v(17), v(18)});
+        x.enderecoCompleto
+            = montarEnderecoCompleto({x.endereco, v(7), v(8), v(9), v(10), v(11), QString()},
+                {v(13), v(14), v(15), v(16), v(17), v(18), QString()});
         r.append(x);
     }
     return r;

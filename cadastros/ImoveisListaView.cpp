@@ -8,6 +8,7 @@
 #include "ImoveisView.h"
 #include "OrdemLista.h"
 #include "PermissoesTela.h"
+#include "TeclaEnter.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -130,7 +131,7 @@ void ImoveisListaView::montar()
     v->addWidget(m_tabela, 1);
     m_contagem = new QLabel;
     m_contagem->setObjectName(QStringLiteral("contagemImoveis"));
-    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(m_contagem);
 
     m_novoImovel = botao(QStringLiteral("Novo imóvel"));
@@ -154,6 +155,7 @@ void ImoveisListaView::montar()
     connect(
         m_tabela, &QTableWidget::itemSelectionChanged, this, &ImoveisListaView::atualizarBotoes);
     connect(m_tabela, &QTableWidget::cellClicked, this, &ImoveisListaView::cliqueNaCelula);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, &ImoveisListaView::duploClique);
     connect(m_novoImovel, &QPushButton::clicked, this,
         [this] { abrirFicha(false, 0, true, selecionado().idGrupo); });

@@ -266,7 +266,9 @@ void ImovelFicha::limpar(qint64 idGrupo)
 {
     preencherGrupos();
     definirSomenteLeitura(false);
-    m_tipo->setCurrentIndex(0);
+    // Unidade nova de um grupo: o tipo das outras unidades dele.
+    const int doGrupo = m_tipo->findData(Imoveis::tipoDeUnidadeDoGrupo(idGrupo));
+    m_tipo->setCurrentIndex(doGrupo >= 0 ? doGrupo : 0);
     m_identificacao->clear();
     escolherPorDado(m_grupo, idGrupo);
     m_mesmoEndereco->setChecked(idGrupo > 0);

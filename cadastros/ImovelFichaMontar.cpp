@@ -1,6 +1,7 @@
 // A ficha do imóvel: campos, visibilidade, características, captador e donos.
 #include "ImovelFicha.h"
 
+#include "CampoData.h"
 #include "ImovelDonos.h"
 
 #include "Caixas.h"
@@ -241,7 +242,7 @@ void ImovelFicha::montar()
     linhaCaptador->addWidget(m_semCaptador);
     fc->addRow(QStringLiteral("Captador:"), linhaCaptador);
     m_exclusividade = new QCheckBox(QStringLiteral("Com exclusividade até"));
-    m_exclusividadeAte = new QDateEdit(QDate::currentDate().addMonths(6));
+    m_exclusividadeAte = new CampoData(QDate::currentDate().addMonths(6));
     m_exclusividadeAte->setCalendarPopup(true);
     m_exclusividadeAte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* linhaExclusiva = new QHBoxLayout;

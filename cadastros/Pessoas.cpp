@@ -21,15 +21,15 @@ const QList<PapelManual>& papeisManuais()
 {
     static const QList<PapelManual> lista = {
         {QStringLiteral("socio"), QStringLiteral("Sócio(a) da empresa"),
-            QStringLiteral("Sócios da empresa"), QStringLiteral("sócia da empresa")},
+            QStringLiteral("Sócios da empresa"), QStringLiteral("sócio(a) da empresa")},
         {QStringLiteral("corretor"), QStringLiteral("Corretor(a)"), QStringLiteral("Corretores"),
-            QStringLiteral("corretora")},
+            QStringLiteral("corretor(a)")},
         {QStringLiteral("funcionario"), QStringLiteral("Funcionário(a)"),
-            QStringLiteral("Funcionários"), QStringLiteral("funcionária")},
+            QStringLiteral("Funcionários"), QStringLiteral("funcionário(a)")},
         {QStringLiteral("advogado"), QStringLiteral("Advogado(a)"), QStringLiteral("Advogados"),
-            QStringLiteral("advogada")},
+            QStringLiteral("advogado(a)")},
         {QStringLiteral("vistoriador"), QStringLiteral("Vistoriador(a)"),
-            QStringLiteral("Vistoriadores"), QStringLiteral("vistoriadora")},
+            QStringLiteral("Vistoriadores"), QStringLiteral("vistoriador(a)")},
     };
     return lista;
 }

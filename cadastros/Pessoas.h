@@ -22,7 +22,8 @@ struct PapelManual
     QString codigo;
     QString rotulo; // caixa da ficha
     QString plural; // filtro e listas
-    QString feminino; // resumo dos vínculos
+    // Resumo dos vínculos: o cadastro não tem o gênero, a palavra vem na forma "(a)".
+    QString noResumo;
 };
 
 // ---- Papéis ----
@@ -75,7 +76,7 @@ QList<Escolha> buscarParaEscolha(
 
 // ---- Vínculos ----
 
-// "proprietária de 3 imóveis, inquilina, corretora (CRECI 12345-F)"; vazio sem nada.
+// "proprietário(a) de 3 imóveis, inquilino(a), corretor(a) (CRECI 12345-F)"; vazio sem nada.
 QString vinculos(qint64 idPessoa);
 // O mesmo resumo de todas as pessoas de uma vez (poucas consultas por conjunto);
 // quem não aparece não tem vínculo nem papel.

@@ -1,6 +1,7 @@
 #include "PessoasAbaPagar.h"
 
 #include "PessoasCampos.h"
+#include "Pix.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -44,10 +45,8 @@ PessoasAbaPagar::PessoasAbaPagar(QWidget* parent)
     m_tipoPix = new QComboBox(this);
     m_tipoPix->setObjectName(QStringLiteral("tipoPix"));
     m_tipoPix->addItem(QStringLiteral("—"), QString());
-    m_tipoPix->addItem(QStringLiteral("CPF/CNPJ"), QStringLiteral("cpf_cnpj"));
-    m_tipoPix->addItem(QStringLiteral("Celular"), QStringLiteral("celular"));
-    m_tipoPix->addItem(QStringLiteral("E-mail"), QStringLiteral("email"));
-    m_tipoPix->addItem(QStringLiteral("Chave aleatória"), QStringLiteral("aleatoria"));
+    for (Pix::TipoChave t : Pix::tiposNaLista())
+        m_tipoPix->addItem(Pix::rotuloTipo(t), Pix::codigoTipo(t));
     m_chavePix = campo("campoChavePix", this);
     m_chavePix->setMaxLength(80);
     form->addRow(QStringLiteral("Chave PIX:"), linha({{m_tipoPix, 0}, {m_chavePix, 1}}));
@@ -87,8 +86,11 @@ QList<QLineEdit*> PessoasAbaPagar::campos() const
 void PessoasAbaPagar::preencher(const Pessoas::Valores& v)
 {
     m_servico->setCurrentText(v.value(QStringLiteral("#servico")));
-    m_tipoPix->setCurrentIndex(
-        std::max(0, m_tipoPix->findData(v.value(QStringLiteral("#pix_tipo")))));
+    QString tipo = v.value(QStringLiteral("#pix_tipo"));
+    // Gravada antes de a lista separar CPF e CNPJ.
+    if (tipo == QLatin1String("cpf_cnpj"))
+        tipo = Pix::codigoTipo(Pix::tipoDoDocumento(v.value(QStringLiteral("#pix_chave"))));
+    m_tipoPix->setCurrentIndex(std::max(0, m_tipoPix->findData(tipo)));
     const QList<QLineEdit*> lista = campos();
     const QStringList& colunas = Pessoas::colunasDePagamento();
     for (int i = 0; i < lista.size(); ++i)

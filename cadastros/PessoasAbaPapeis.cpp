@@ -56,18 +56,20 @@ void PessoasAbaPapeis::montar()
 
     static const QList<QPair<QString, QString>> automaticas = {
         {QStringLiteral("Proprietário(a)"),
-            QStringLiteral(
-                "Fica marcado quando ela é dona de algum imóvel (Imóveis → proprietários)")},
+            QStringLiteral("Fica marcado quando a pessoa tem parte em algum imóvel (Imóveis → "
+                           "proprietários)")},
         {QStringLiteral("Inquilino(a)"),
-            QStringLiteral("Fica marcado quando ela é inquilina num contrato ativo (Contratos)")},
+            QStringLiteral("Fica marcado quando a pessoa aluga num contrato ativo (Contratos)")},
         {QStringLiteral("Fiador(a)"),
-            QStringLiteral("Fica marcado quando ela é fiadora num contrato ativo (Contratos)")},
+            QStringLiteral(
+                "Fica marcado quando a pessoa é fiador(a) num contrato ativo (Contratos)")},
         {QStringLiteral("Condômino(a)"),
             QStringLiteral(
-                "Fica marcado quando ela paga a cota de alguma unidade (Condomínio → Cotas)")},
+                "Fica marcado quando a pessoa paga a cota de alguma unidade (Condomínio → Cotas)")},
         {QStringLiteral("Síndico(a)"),
-            QStringLiteral("Fica marcado quando ela é a síndica de um condomínio (Imóveis → ficha "
-                           "do condomínio)")},
+            QStringLiteral(
+                "Fica marcado quando a pessoa é síndico(a) de um condomínio (Imóveis → ficha "
+                "do condomínio)")},
     };
     auto* gradeAuto = new QGridLayout;
     for (int i = 0; i < automaticas.size(); ++i) {

@@ -122,6 +122,8 @@ QString conferir(const Valores& v, QString* mensagem)
             QStringLiteral("#pix_chave"));
     const qsizetype digitosChave = Texto::soDigitos(chave).size();
     const bool chaveErrada = (tipoPix == QLatin1String("cpf_cnpj") && !cpfOuCnpj(chave))
+        || (tipoPix == QLatin1String("cpf") && !Fmt::cpfValido(chave))
+        || (tipoPix == QLatin1String("cnpj") && !Fmt::cnpjValido(chave))
         || (tipoPix == QLatin1String("celular") && digitosChave != 11 && digitosChave != 13)
         || (tipoPix == QLatin1String("email") && !Fmt::emailValido(chave));
     if (chaveErrada)

@@ -8,6 +8,7 @@
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
+#include "TeclaEnter.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -62,8 +63,8 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     layout->addWidget(titulo);
     auto* explicacao = new QLabel(
         QStringLiteral("Um cadastro só para todo mundo: <b>proprietários, inquilinos, fiadores, "
-                       "condôminos e síndicos</b>. A mesma pessoa pode ser dona de um imóvel e "
-                       "inquilina de outro. Os dados de contato servem para os avisos de cobrança "
+                       "condôminos e síndicos</b>. A mesma pessoa pode ter um imóvel e alugar "
+                       "outro. Os dados de contato servem para os avisos de cobrança "
                        "(WhatsApp e e-mail) e para os contratos. Dois cliques abrem a ficha."),
         this);
     explicacao->setTextFormat(Qt::RichText);
@@ -105,7 +106,7 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     layout->addWidget(m_tabela, 1);
     m_contagem = new QLabel(this);
     m_contagem->setObjectName(QStringLiteral("contagemPessoas"));
-    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(m_contagem);
 
     m_botaoNova
@@ -135,6 +136,7 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     connect(m_filtroPapel, &QComboBox::currentIndexChanged, this, &PessoasListaView::atualizar);
     connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &PessoasListaView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableView::doubleClicked, m_botaoExibir, &QPushButton::click);
     connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,
         &PessoasListaView::ordenarPorColuna);

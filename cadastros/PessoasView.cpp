@@ -25,7 +25,7 @@ namespace {
 
 const QString kExplicacao = QStringLiteral(
     "Um cadastro só para todo mundo: <b>proprietários, inquilinos, fiadores, condôminos e "
-    "síndicos</b>. A mesma pessoa pode ser dona de um imóvel e inquilina de outro. Os dados de "
+    "síndicos</b>. A mesma pessoa pode ter um imóvel e alugar outro. Os dados de "
     "contato servem para os avisos de cobrança (WhatsApp e e-mail) e para os contratos.");
 
 } // namespace

@@ -62,7 +62,7 @@ void PessoasView::mudarAtivo()
                   .arg(nome().toHtmlEscaped());
         const QString vinculos = Pessoas::vinculos(m_id);
         if (!vinculos.isEmpty()) {
-            pergunta += QStringLiteral("<br><br>Atenção: ela ainda tem vínculos (")
+            pergunta += QStringLiteral("<br><br>Atenção: esta pessoa ainda tem vínculos (")
                 + vinculos.toHtmlEscaped() + QStringLiteral(").");
         }
         if (!Caixas::confirmar(this, QStringLiteral("Inativar"), pergunta))

@@ -25,37 +25,37 @@ struct Dados
 QString palavraAutomatica(const QString& codigo)
 {
     if (codigo == QLatin1String("proprietario"))
-        return QStringLiteral("proprietária");
+        return QStringLiteral("proprietário(a)");
     if (codigo == QLatin1String("inquilino"))
-        return QStringLiteral("inquilina");
+        return QStringLiteral("inquilino(a)");
     if (codigo == QLatin1String("fiador"))
-        return QStringLiteral("fiadora");
+        return QStringLiteral("fiador(a)");
     if (codigo == QLatin1String("condomino"))
-        return QStringLiteral("condômina");
-    return QStringLiteral("síndica");
+        return QStringLiteral("condômino(a)");
+    return QStringLiteral("síndico(a)");
 }
 
 QString resumo(const Dados& d)
 {
     QStringList partes;
     if (d.imoveis == 1)
-        partes << QStringLiteral("proprietária de 1 imóvel");
+        partes << QStringLiteral("proprietário(a) de 1 imóvel");
     else if (d.imoveis != 0)
-        partes << QStringLiteral("proprietária de %1 imóveis").arg(d.imoveis);
+        partes << QStringLiteral("proprietário(a) de %1 imóveis").arg(d.imoveis);
     if (d.locacoes == 1)
-        partes << QStringLiteral("inquilina");
+        partes << QStringLiteral("inquilino(a)");
     else if (d.locacoes != 0)
-        partes << QStringLiteral("inquilina em %1 contratos").arg(d.locacoes);
+        partes << QStringLiteral("inquilino(a) em %1 contratos").arg(d.locacoes);
     if (d.fiancas != 0)
-        partes << QStringLiteral("fiadora");
+        partes << QStringLiteral("fiador(a)");
     if (d.cotas != 0)
-        partes << QStringLiteral("condômina");
+        partes << QStringLiteral("condômino(a)");
     if (d.condominios != 0)
-        partes << QStringLiteral("síndica");
+        partes << QStringLiteral("síndico(a)");
     const auto parteFornecedor = [&] {
         if (!d.fornecedor)
             return;
-        QString p = QStringLiteral("fornecedora");
+        QString p = QStringLiteral("fornecedor(a)");
         if (!d.servico.isEmpty())
             p += QStringLiteral(" (") + d.servico + QLatin1Char(')');
         partes << p;
@@ -76,7 +76,7 @@ QString resumo(const Dados& d)
         const auto it = d.papeis.constFind(p.codigo);
         if (it == d.papeis.constEnd())
             continue;
-        QString parte = p.feminino;
+        QString parte = p.noResumo;
         if (!it.value().isEmpty()) {
             const QString tipo = p.codigo == QLatin1String("advogado") ? QStringLiteral("OAB")
                                                                        : QStringLiteral("CRECI");

@@ -107,7 +107,13 @@ void EmitirDocumentoDialog::carregarModelos(qint64 idSelecionar)
     m_modelos->clear();
     for (const ModelosDocumento::Modelo& m : ModelosDocumento::listar(m_contexto))
         m_modelos->addItem(m.nome, m.id);
-    const int i = m_modelos->findData(idSelecionar);
+    int i = m_modelos->findData(idSelecionar);
+    // Sem modelo lembrado, abre no documento do próprio registro ("Contrato de
+    // locação…" para um contrato), não no primeiro da ordem alfabética.
+    const QString rotulo = ModelosDocumento::rotuloContexto(m_contexto);
+    for (int j = 0; i < 0 && !rotulo.isEmpty() && j < m_modelos->count(); ++j)
+        if (m_modelos->itemText(j).startsWith(rotulo, Qt::CaseInsensitive))
+            i = j;
     m_modelos->setCurrentIndex(i >= 0 ? i : 0);
     atualizarPrevia();
 }
@@ -202,9 +208,10 @@ void EmitirDocumentoDialog::abrir()
     if (m_ultimoPdf.isEmpty())
         return;
     QString erro;
-    if (!ModelosDocumento::salvarEAbrir(m_ultimoNome, m_ultimoPdf, &erro))
-        Caixas::alertar(this, QStringLiteral("Documento"),
-            QStringLiteral("Não foi possível abrir o PDF:\n") + erro);
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(m_ultimoNome, m_ultimoPdf, &erro, &caminho))
+        Caixas::alertarArquivo(this, QStringLiteral("Documento"),
+            QStringLiteral("Não foi possível abrir o PDF:\n") + erro, caminho);
 }
 
 void EmitirDocumentoDialog::salvarCopia()

@@ -116,7 +116,13 @@ void criarModelo(const QString& nome, const QString& contexto, const QString& ht
     q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
                              "atualizado_em) VALUES (?, ?, ?, ?, ?, ?)"));
     const QString em = agora();
-    q.addBindValue(novoId(QStringLiteral("documento_modelos")));
+    // Nulo deixa o AUTOINCREMENT escolher; um id de fora do bloco não entra.
+    const QVariant id = novoId(QStringLiteral("documento_modelos"));
+    if (!id.isNull() && id.toLongLong() < 1) {
+        qWarning() << "[ModelosDocumento] sem número para o modelo padrão" << nome;
+        return;
+    }
+    q.addBindValue(id);
     q.addBindValue(naoNulo(nome));
     q.addBindValue(naoNulo(contexto));
     q.addBindValue(naoNulo(html));
@@ -149,6 +155,44 @@ QList<Modelo> listar(const QString& contexto)
 
 // --- Preenchimento e textos ---
 
+namespace {
+
+// Tira cada bloco <p> que leva a marca de ausente e esvazia cada <td> que a
+// leva (a tabela das assinaturas não perde a forma); sobra nenhuma marca.
+QString tirarAusentes(QString html)
+{
+    const QChar marca(0x1);
+    if (!html.contains(marca))
+        return html;
+    static const QRegularExpression paragrafo(
+        QStringLiteral("<p\\b[^>]*>[\\s\\S]*?</p>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression celula(
+        QStringLiteral("(<td\\b[^>]*>)[\\s\\S]*?</td>"), QRegularExpression::CaseInsensitiveOption);
+    const auto tirar
+        = [&marca](const QString& texto, const QRegularExpression& bloco, bool manterAbertura) {
+              QString r;
+              qsizetype fim = 0;
+              auto it = bloco.globalMatch(texto);
+              while (it.hasNext()) {
+                  const QRegularExpressionMatch m = it.next();
+                  if (!m.captured(0).contains(marca))
+                      continue;
+                  r += QStringView(texto).mid(fim, m.capturedStart() - fim);
+                  if (manterAbertura)
+                      r += m.captured(1) + QStringLiteral("</td>");
+                  fim = m.capturedEnd();
+              }
+              r += QStringView(texto).mid(fim);
+              return r;
+          };
+    html = tirar(html, paragrafo, false);
+    html = tirar(html, celula, true);
+    html.remove(marca);
+    return html;
+}
+
+} // namespace
+
 QString preencher(const QString& html, const Valores& valores)
 {
     static const QRegularExpression campo(QStringLiteral("\\{([a-z_]+)\\}"));
@@ -156,6 +200,7 @@ QString preencher(const QString& html, const Valores& valores)
     QString r;
     r.reserve(html.size() + html.size() / 4);
     qsizetype fim = 0;
+    bool algumAusente = false;
     auto it = campo.globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -163,15 +208,19 @@ QString preencher(const QString& html, const Valores& valores)
         fim = m.capturedEnd();
         const QString chave = m.captured(1);
         const QString valor = valores.value(chave).trimmed();
-        if (valor.isEmpty())
+        if (valores.value(chave) == QLatin1String(ausente)) {
+            r += QChar(0x1);
+            algumAusente = true;
+        } else if (valor.isEmpty()) {
             r += QLatin1String(marcador);
-        else if (chavesHtml.contains(chave))
+        } else if (chavesHtml.contains(chave)) {
             r += valor;
-        else
+        } else {
             r += escaparHtml(valor);
+        }
     }
     r += QStringView(html).mid(fim);
-    return r;
+    return algumAusente ? tirarAusentes(r) : r;
 }
 
 QString dataCurta(const QString& texto)

@@ -79,6 +79,9 @@ QList<Modelo> listar(const QString& contexto);
 
 // --- Preenchimento e textos ---
 inline constexpr char marcador[] = "[preencher]";
+// Valor de um campo de uma parte que o registro não tem (o contrato sem fiador):
+// o parágrafo ou a célula que o usa sai do documento, em vez de "[preencher]".
+inline constexpr char ausente[] = "\x01ausente";
 QString preencher(const QString& html, const Valores& valores);
 QString dataCurta(const QString& texto);
 QString dataPorExtenso(const QDate& data);
@@ -146,6 +149,9 @@ void carregarImagensEmbutidas(QTextDocument* documento);
 // Pasta particular do usuário para os PDFs abertos; vazia (com `erro`) quando
 // não dá para usá-la com segurança.
 QString pastaTemporaria(QString* erro = nullptr);
-bool salvarEAbrir(const QString& nomeArquivo, const QByteArray& pdf, QString* erro = nullptr);
+// Grava numa pasta particular e abre; sem abrir, o motivo e o caminho vão em
+// `erro` e o caminho gravado em `caminho`.
+bool salvarEAbrir(const QString& nomeArquivo, const QByteArray& pdf, QString* erro = nullptr,
+    QString* caminho = nullptr);
 
 } // namespace ModelosDocumento

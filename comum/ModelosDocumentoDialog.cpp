@@ -86,7 +86,7 @@ ModelosDocumentoDialog::ModelosDocumentoDialog(QWidget* parent)
                              "como [preencher], para completar na emissão."),
         this);
     m_dica->setWordWrap(true);
-    m_dica->setStyleSheet(QStringLiteral("color: gray;"));
+    m_dica->setStyleSheet(QStringLiteral("color: palette(mid);"));
     direita->addWidget(m_dica);
 
     auto* colunas = new QHBoxLayout;

@@ -206,7 +206,8 @@ QString pastaTemporaria(QString* erro)
     return fd.fd() < 0 ? QString() : caminho;
 }
 
-bool salvarEAbrir(const QString& nomeArquivo, const QByteArray& pdf, QString* erro)
+bool salvarEAbrir(
+    const QString& nomeArquivo, const QByteArray& pdf, QString* erro, QString* caminho)
 {
     const QString nome = nomeDeArquivo(nomeArquivo);
     if (pdf.isEmpty()) {
@@ -223,10 +224,17 @@ bool salvarEAbrir(const QString& nomeArquivo, const QByteArray& pdf, QString* er
     Descritor fd(abrirPastaParticular(&pasta, erro));
     if (fd.fd() < 0 || !gravarNaPasta(fd.fd(), nome, pdf, erro))
         return false;
-    const QString caminho = QDir(pasta).filePath(nome);
-    if (config().abrirArquivo)
-        return config().abrirArquivo(caminho);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+    const QString gravado = QDir(pasta).filePath(nome);
+    if (caminho)
+        *caminho = gravado;
+    const bool abriu = config().abrirArquivo
+        ? config().abrirArquivo(gravado)
+        : QDesktopServices::openUrl(QUrl::fromLocalFile(gravado));
+    if (!abriu && erro)
+        *erro = QStringLiteral("Nenhum programa deste computador abriu o arquivo (falta um "
+                               "leitor de PDF?).\nO arquivo está em: %1")
+                    .arg(QDir::toNativeSeparators(gravado));
+    return abriu;
 }
 
 } // namespace ModelosDocumento

@@ -100,6 +100,23 @@ QStringList cabecalho()
     return linhas;
 }
 
+namespace {
+
+// O cadastro não diz o gênero da pessoa e a ficha já vem com "brasileira":
+// "de nacionalidade brasileira" serve para qualquer um. Outra nacionalidade
+// fica como foi digitada para aquela pessoa.
+QString nacionalidade(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.compare(QLatin1String("brasileira"), Qt::CaseInsensitive) == 0
+        || t.compare(QLatin1String("brasileiro"), Qt::CaseInsensitive) == 0
+        || t.compare(QLatin1String("brasileiro(a)"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("de nacionalidade brasileira");
+    return t;
+}
+
+} // namespace
+
 QString qualificacao(qint64 idPessoa, QString* nome, QString* documento, QString* endereco)
 {
     QSqlQuery q;
@@ -122,7 +139,8 @@ QString qualificacao(qint64 idPessoa, QString* nome, QString* documento, QString
     QStringList partes;
     partes << QStringLiteral("<b>") + coluna(q, "nome").toHtmlEscaped() + QStringLiteral("</b>");
     if (coluna(q, "tipo_pessoa") != QLatin1String("PJ")) {
-        for (const char* c : {"nacionalidade", "estado_civil", "profissao"})
+        partes << nacionalidade(coluna(q, "nacionalidade")).toHtmlEscaped();
+        for (const char* c : {"estado_civil", "profissao"})
             partes << coluna(q, c).toHtmlEscaped();
         if (!doc.isEmpty())
             partes << QStringLiteral("CPF ") + doc.toHtmlEscaped();

@@ -99,6 +99,15 @@ void reajuste(ModelosDocumento::Valores& v, qint64 idContrato)
     v.insert(QStringLiteral("reajuste_valor_novo_extenso"), valorPorExtenso(novo));
 }
 
+// A garantia do contrato; sem garantia a cláusula diz isso, não "[preencher]".
+QString garantia(const QSqlQuery& q)
+{
+    if (texto(q, "garantia_tipo").trimmed().isEmpty())
+        return QStringLiteral("A locação é contratada sem garantia locatícia");
+    return juntar(
+        {texto(q, "garantia_tipo"), texto(q, "garantia_descricao")}, QStringLiteral(": "));
+}
+
 } // namespace
 
 void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
@@ -119,6 +128,11 @@ void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
                                            "id_contrato = ? AND papel = ? ORDER BY rowid");
     for (const QString& papel : {QStringLiteral("locatario"), QStringLiteral("fiador")})
         partes(v, papel, ids(doPapel, {idContrato, papel}));
+    // Sem fiador, a linha dele e a assinatura dele saem do contrato.
+    if (v.value(QStringLiteral("fiador_nome")).isEmpty()) {
+        v.insert(QStringLiteral("fiador_nome"), QLatin1String(ModelosDocumento::ausente));
+        v.insert(QStringLiteral("fiador_qualificacao"), QLatin1String(ModelosDocumento::ausente));
+    }
     imovel(v, idImovel);
 
     v.insert(QStringLiteral("contrato_numero"), DbLocal::textoId(idContrato));
@@ -137,8 +151,7 @@ void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
         QStringLiteral("contrato_multa"), percentual(q.value(QStringLiteral("multa_atraso_pct"))));
     v.insert(
         QStringLiteral("contrato_juros"), percentual(q.value(QStringLiteral("juros_mes_pct"))));
-    v.insert(QStringLiteral("contrato_garantia"),
-        juntar({texto(q, "garantia_tipo"), texto(q, "garantia_descricao")}, QStringLiteral(": ")));
+    v.insert(QStringLiteral("contrato_garantia"), garantia(q));
     reajuste(v, idContrato);
 }
 

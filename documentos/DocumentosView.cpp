@@ -1,4 +1,5 @@
 #include "DocumentosView.h"
+#include "TeclaEnter.h"
 #include "TelaBase.h"
 
 #include "DocumentosListaModelo.h"
@@ -136,6 +137,7 @@ DocumentosView::DocumentosView(QWidget* parent)
         &DocumentosView::atualizarBotoes);
     connect(tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &DocumentosView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(tabela);
     connect(tabela, &QTableView::doubleClicked, this, &DocumentosView::abrir);
     connect(botaoAbrir, &QPushButton::clicked, this, &DocumentosView::abrir);
     connect(botaoSalvarCopia, &QPushButton::clicked, this, &DocumentosView::salvarCopia);
@@ -185,8 +187,10 @@ void DocumentosView::abrir()
     if (d.id <= 0)
         return;
     QString erro;
-    if (!ModelosDocumento::salvarEAbrir(d.nomeArquivo, d.conteudo, &erro))
-        Caixas::alertar(this, tituloTela, QStringLiteral("Não foi possível abrir o PDF:\n") + erro);
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(d.nomeArquivo, d.conteudo, &erro, &caminho))
+        Caixas::alertarArquivo(
+            this, tituloTela, QStringLiteral("Não foi possível abrir o PDF:\n") + erro, caminho);
 }
 
 void DocumentosView::salvarCopia()

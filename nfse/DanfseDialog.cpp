@@ -134,11 +134,11 @@ void DanfseDialog::abrirPdf()
 {
     // A pasta particular do usuário e o arquivo novo de cada vez (nenhum link
     // seguido) ficam com o salvarEAbrir dos documentos.
-    QString erro;
+    QString erro, caminho;
     if (!garantirPdf()
-        || !ModelosDocumento::salvarEAbrir(Danfse::nomeArquivo(m_dados), m_pdf, &erro))
-        Caixas::alertar(this, QStringLiteral("Nota fiscal"),
-            QStringLiteral("Não foi possível abrir o PDF.\n") + erro);
+        || !ModelosDocumento::salvarEAbrir(Danfse::nomeArquivo(m_dados), m_pdf, &erro, &caminho))
+        Caixas::alertarArquivo(this, QStringLiteral("Nota fiscal"),
+            QStringLiteral("Não foi possível abrir o PDF.\n") + erro, caminho);
 }
 
 void DanfseDialog::salvarPdf()
@@ -187,11 +187,15 @@ bool DanfseDialog::carregar(qint64 idNota, Danfse::Dados* dados, QString* erro)
     d.cancelada = q.value(6).toString() == QLatin1String("cancelada");
     d.canceladaEm = Danfse::dataBr(q.value(7).toString().left(10));
     const qint64 chave = q.value(9).toLongLong();
+    // As notas da imobiliária e do aluguel têm ISS: saem no leiaute delas,
+    // qualquer que seja o código do serviço.
+    d.tributavel = chave <= 0;
     if (chave > 0)
         d.referencia = q.value(8).toString();
-    else if (chave < -10)
+    else if (chave < -10) {
         d.referencia = QStringLiteral("Aluguel de imóvel");
-    else if (chave == -1)
+        d.papelTomador = QStringLiteral("inquilino");
+    } else if (chave == -1)
         d.referencia = QStringLiteral("Intermediação de locação");
     else
         d.referencia = QStringLiteral("Administração de imóveis");

@@ -57,6 +57,7 @@ struct Linha
     QString nome;
     QString documento; // só os dígitos
     QString tipoDocumento; // "CNPJ" com 14 dígitos, senão "CPF"
+    bool cnpjAlfanumerico = false; // o do cadastro é um CNPJ certo com letras
     QList<Cobranca> cobrancas;
     qint64 valor = 0; // centavos
     QList<qint64> lancamentos;
@@ -86,6 +87,8 @@ struct Linha
 qint64 idDaLinha(const Linha& linha);
 // "CNPJ" quando o documento tem 14 caracteres, senão "CPF".
 QString tipoDoDocumento(const QString& documento);
+// O documento do cadastro é um CNPJ alfanumérico com os dígitos certos.
+bool ehCnpjAlfanumerico(const QString& cadastro);
 
 // As notas do mês de um emissor, cada uma com a sua última linha guardada no
 // `ambiente` dado. Só lê.
@@ -141,6 +144,13 @@ Config carregarConfig(qint64 chave);
 // Configurações, nfse_config e nfse_prestador numa transação: ou tudo ou nada.
 // `erro` recebe o texto do banco quando falha.
 bool salvarConfig(const Config& config, QString* erro = nullptr);
+
+// Um percentual como o leiaute da DPS pede: ponto decimal e duas casas
+// ("2,5" -> "2.50"). O que não é um número com até duas casas volta como
+// veio (sem os espaços), para a conferência recusar.
+QString percentualDoLeiaute(const QString& texto);
+// O mesmo com a vírgula, para mostrar num campo.
+QString percentualNaTela(const QString& texto);
 
 QString descricaoPadraoCondominio();
 QString descricaoPadraoTaxaAdministracao();

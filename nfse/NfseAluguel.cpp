@@ -59,6 +59,7 @@ QList<Linha> Interno::alugueis(
             nova.nome = q.value(2).toString();
             nova.documento = OrvalisNfse::soDigitos(q.value(3).toString());
             nova.tipoDocumento = tipoDoDocumento(nova.documento);
+            nova.cnpjAlfanumerico = ehCnpjAlfanumerico(q.value(3).toString());
             nova.idImovel = q.value(4).toLongLong();
             nova.cep = OrvalisNfse::soDigitos(q.value(8).toString());
             nova.logradouro = q.value(9).toString();

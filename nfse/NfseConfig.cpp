@@ -1,13 +1,35 @@
 #include "CfgApp.h"
+#include "Fmt.h"
 #include "Nfse.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
 #include "Transacao.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace Nfse {
+
+QString percentualDoLeiaute(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression numero(QStringLiteral("^[0-9]+(\\.[0-9]{0,2})?$"));
+    if (!numero.match(t).hasMatch())
+        return t;
+    const qsizetype ponto = t.indexOf(QLatin1Char('.'));
+    if (ponto < 0)
+        return t + QStringLiteral(".00");
+    return t + QString(2 - (t.size() - ponto - 1), QLatin1Char('0'));
+}
+
+QString percentualNaTela(const QString& texto)
+{
+    return percentualDoLeiaute(texto).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 namespace {
 
@@ -170,6 +192,13 @@ qint64 idDaLinha(const Linha& linha)
 QString tipoDoDocumento(const QString& documento)
 {
     return documento.size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+}
+
+bool ehCnpjAlfanumerico(const QString& cadastro)
+{
+    const QString c = Fmt::soLetrasENumeros(cadastro);
+    return Fmt::cnpjValido(c)
+        && std::any_of(c.cbegin(), c.cend(), [](QChar x) { return x.isLetter(); });
 }
 
 Config carregarConfig(qint64 chave)

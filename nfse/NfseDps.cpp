@@ -25,10 +25,10 @@ std::string limpo(const QString& t, int maximo)
     return limparTexto(t, false, maximo).toStdString();
 }
 
-// "2,5" -> "2.5": a Sefin quer o ponto decimal.
+// "2,5" -> "2.50": o ponto decimal e as duas casas do leiaute.
 std::string decimal(const QString& t)
 {
-    return t.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
+    return percentualDoLeiaute(t).toStdString();
 }
 
 // O que as duas DPS têm igual: cabeçalho, emitente e tomador.

@@ -1,3 +1,4 @@
+#include "Condominio.h"
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
@@ -194,6 +195,8 @@ QList<Linha> linhasDoCondominio(
             v << soCota;
         return v;
     };
+    // Quem paga pela mesma regra da tela de cotas e da geração do mês: o
+    // responsável escolhido, senão o inquilino, senão o dono.
     QList<Linha> linhas;
     QSqlQuery q;
     if (!Sql::executar(q,
@@ -205,8 +208,10 @@ QList<Linha> linhasDoCondominio(
                 "CASE WHEN i.complemento <> '' THEN i.complemento ELSE i.identificacao END, "
                 "CASE WHEN i.bairro <> '' THEN i.bairro ELSE g.bairro END, "
                 "i.inscricao_iptu FROM cotas c JOIN imoveis i ON i.id = c.id_imovel "
-                "JOIN grupos g ON g.id = i.id_grupo LEFT JOIN pessoas p ON p.id = c.id_responsavel "
+                "JOIN grupos g ON g.id = i.id_grupo LEFT JOIN pessoas p ON p.id = %1 "
                 "WHERE g.id = ?")
+                    .arg(Condominio::sqlPagador(
+                        QStringLiteral("i.id"), QStringLiteral("c.id_responsavel")))
                 + filtro + QStringLiteral(" ORDER BY i.identificacao"),
             com({grupo})))
         return linhas;
@@ -220,6 +225,7 @@ QList<Linha> linhasDoCondominio(
         l.nome = q.value(4).toString();
         l.documento = OrvalisNfse::soDigitos(q.value(5).toString());
         l.tipoDocumento = tipoDoDocumento(l.documento);
+        l.cnpjAlfanumerico = ehCnpjAlfanumerico(q.value(5).toString());
         l.cep = OrvalisNfse::soDigitos(q.value(6).toString());
         l.logradouro = q.value(7).toString();
         l.numero = q.value(8).toString();
@@ -285,6 +291,10 @@ bool documentoValido(const Linha& linha)
 
 QString problemaDoDocumento(const Linha& linha)
 {
+    if (linha.cnpjAlfanumerico)
+        return QStringLiteral("O CNPJ de ") + linha.nome
+            + QStringLiteral(" é alfanumérico (com letras), e o leiaute nacional da NFS-e ainda "
+                             "não aceita CNPJ alfanumérico: não é erro de digitação.");
     return QStringLiteral("O CPF/CNPJ de ") + linha.nome
         + QStringLiteral(" está vazio ou inválido (cadastro de Pessoas).");
 }

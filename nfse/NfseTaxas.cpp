@@ -67,6 +67,7 @@ Linha& linhaDe(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao, qint64 i
     l.nome = nome;
     l.documento = OrvalisNfse::soDigitos(cpfCnpj);
     l.tipoDocumento = tipoDoDocumento(l.documento);
+    l.cnpjAlfanumerico = ehCnpjAlfanumerico(cpfCnpj);
     posicao.insert(idPessoa, linhas.size());
     linhas.append(l);
     return linhas.last();

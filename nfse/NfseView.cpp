@@ -1,4 +1,5 @@
 #include "NfseView.h"
+#include "TeclaEnter.h"
 #include "TelaBase.h"
 
 #include "Caixas.h"
@@ -165,6 +166,7 @@ NfseView::NfseView(QWidget* parent)
         if (item->column() == 0)
             atualizarBotoes();
     });
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { verNota(); });
     connect(m_configurar, &QPushButton::clicked, this, &NfseView::configurar);
     connect(m_testar, &QPushButton::clicked, this, &NfseView::testarCertificado);

@@ -211,7 +211,7 @@ NfseViewConfigDialog::NfseViewConfigDialog(
         config.regApTribSN);
     m_apuracao->setObjectName(QStringLiteral("apuracao"));
     m_form->addRow(QStringLiteral("Apuração no Simples:"), m_apuracao);
-    m_tributosSimples = campo(this, config.pTotTribSN, QString(), 80);
+    m_tributosSimples = campo(this, Nfse::percentualNaTela(config.pTotTribSN), QString(), 80);
     m_tributosSimples->setObjectName(QStringLiteral("tributosSimples"));
     m_tributosSimples->setPlaceholderText(QStringLiteral("6,00"));
     m_tributosSimples->setToolTip(QStringLiteral(
@@ -239,7 +239,7 @@ NfseViewConfigDialog::NfseViewConfigDialog(
                                            "PIS/COFINS dele. Marque só se a Sefin ou a "
                                            "contabilidade pedir."));
     m_form->addRow(m_pisCofins);
-    m_aliquota = campo(this, config.aliquotaIss, QString(), 80);
+    m_aliquota = campo(this, Nfse::percentualNaTela(config.aliquotaIss), QString(), 80);
     m_aliquota->setObjectName(QStringLiteral("aliquota"));
     m_aliquota->setPlaceholderText(QStringLiteral("2,00"));
     m_aliquota->setToolTip(QStringLiteral("A alíquota do ISS da administração de imóveis no "

@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,10 +54,11 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     linhaAmbiente->addWidget(new QLabel(QStringLiteral("Ambiente:")));
     m_ambiente = new QComboBox;
     m_ambiente->setObjectName(QStringLiteral("ambiente"));
+    // O teste vem primeiro e é o padrão, como na NFS-e.
+    m_ambiente->addItem(QStringLiteral("Teste (sandbox do banco)"), QStringLiteral("sandbox"));
     m_ambiente->addItem(
         QStringLiteral("Produção (dinheiro de verdade)"), QStringLiteral("producao"));
-    m_ambiente->addItem(QStringLiteral("Teste (sandbox do banco)"), QStringLiteral("sandbox"));
-    m_ambiente->setCurrentIndex(RecebimentosLocal::ambiente() == QLatin1String("sandbox") ? 1 : 0);
+    m_ambiente->setCurrentIndex(RecebimentosLocal::ambiente() == QLatin1String("sandbox") ? 0 : 1);
     m_ambiente->setToolTip(QStringLiteral("O teste só é liberado no cadastro de teste da Orvalis"));
     linhaAmbiente->addWidget(m_ambiente);
     linhaAmbiente->addStretch();
@@ -85,7 +87,17 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     v->addLayout(botoes);
 
     connect(m_ambiente, &QComboBox::currentIndexChanged, this, [this] {
-        RecebimentosLocal::definirAmbiente(m_ambiente->currentData().toString());
+        const QString escolhido = m_ambiente->currentData().toString();
+        if (escolhido == QLatin1String("producao")
+            && RecebimentosLocal::ambiente() != QLatin1String("producao")
+            && !Caixas::confirmar(this, QStringLiteral("Ambiente"),
+                QStringLiteral("Passar para Produção? As cobranças PIX passam a ser de dinheiro de "
+                               "verdade, pagas no banco de quem recebe o aviso."))) {
+            const QSignalBlocker bloqueio(m_ambiente);
+            m_ambiente->setCurrentIndex(m_ambiente->findData(QStringLiteral("sandbox")));
+            return;
+        }
+        RecebimentosLocal::definirAmbiente(escolhido);
         consultar();
     });
     connect(m_ligar, &QPushButton::clicked, this, [this] { ligar(false); });

@@ -102,8 +102,7 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     m_form1->addRow(QString(), m_portal);
     m_tipoChave = new QComboBox;
     m_tipoChave->setObjectName(QStringLiteral("tipoChave"));
-    for (Pix::TipoChave t : {Pix::TipoChave::Aleatoria, Pix::TipoChave::Cnpj, Pix::TipoChave::Cpf,
-             Pix::TipoChave::Email, Pix::TipoChave::Celular})
+    for (Pix::TipoChave t : Pix::tiposNaLista())
         m_tipoChave->addItem(Pix::rotuloTipo(t), Pix::codigoTipo(t));
     m_form1->addRow(QStringLiteral("Tipo da chave PIX:"), m_tipoChave);
     m_chave = new QLineEdit;
@@ -170,7 +169,7 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     form2->addRow(QString(), m_confirmar);
     auto* spam
         = new QLabel(QStringLiteral("Não chegou? Confira a caixa de spam (lixo eletrônico)."));
-    spam->setStyleSheet(QStringLiteral("color: gray; font-size: small;"));
+    spam->setStyleSheet(QStringLiteral("color: palette(mid); font-size: small;"));
     spam->setWordWrap(true);
     form2->addRow(spam);
     m_grupo2->hide();

@@ -108,7 +108,7 @@ CertificadoPublico::CertificadoPublico(QWidget* parent)
     m_contador = new QLabel(QStringLiteral("0/%1").arg(limiteRecado));
     m_contador->setObjectName(QStringLiteral("contador"));
     m_contador->setAlignment(Qt::AlignRight);
-    m_contador->setStyleSheet(QStringLiteral("color: gray; font-size: small;"));
+    m_contador->setStyleSheet(QStringLiteral("color: palette(mid); font-size: small;"));
     vr->addWidget(m_contador);
     m_areaRecado->hide();
     v->addWidget(m_areaRecado);
@@ -159,7 +159,7 @@ CertificadoPublico::CertificadoPublico(QWidget* parent)
         m_contador->setText(QStringLiteral("%1/%2").arg(n).arg(limiteRecado));
         m_contador->setStyleSheet(n > limiteRecado
                 ? QStringLiteral("color: #d64545; font-size: small;")
-                : QStringLiteral("color: gray; font-size: small;"));
+                : QStringLiteral("color: palette(mid); font-size: small;"));
     });
 }
 

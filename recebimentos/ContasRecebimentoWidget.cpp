@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "ContaRecebimentoDialog.h"
 #include "ContasRecebimento.h"
+#include "TeclaEnter.h"
 
 #include <QBrush>
 #include <QColor>
@@ -96,6 +97,7 @@ ContasRecebimentoWidget::ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent
         }
     });
     connect(m_alterar, &QPushButton::clicked, this, &ContasRecebimentoWidget::alterar);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
         if (m_alterar->isEnabled())
             m_alterar->click();

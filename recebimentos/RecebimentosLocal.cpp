@@ -206,8 +206,19 @@ void aoCancelar(const QString& id, const OrvalisRecebimentos::Resultado& r)
 
 QString ambiente()
 {
-    return CfgApp::ler(chaveAmbiente) == QLatin1String("sandbox") ? QStringLiteral("sandbox")
-                                                                  : QStringLiteral("producao");
+    const QString gravado = CfgApp::ler(chaveAmbiente);
+    if (gravado == QLatin1String("sandbox"))
+        return QStringLiteral("sandbox");
+    if (!gravado.isEmpty())
+        return QStringLiteral("producao");
+    // Sem escolha gravada, começa no teste; quem já ligou uma conta no banco
+    // ligou em produção (o antigo padrão) e continua nela.
+    bool ok = false;
+    const bool ligada = Sql::valor(QStringLiteral("SELECT 1 FROM contas_recebimento WHERE "
+                                                  "conta_servidor <> '' LIMIT 1"),
+        {}, &ok)
+                            .isValid();
+    return ok && ligada ? QStringLiteral("producao") : QStringLiteral("sandbox");
 }
 
 bool definirAmbiente(const QString& valor, QString* erro)

@@ -1,6 +1,6 @@
 // A baixa dos lançamentos em aberto de uma cobrança paga.
-#include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Recebimento.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 #include "Sql.h"
@@ -46,26 +46,11 @@ private:
 };
 
 // O restante do lançamento que o dinheiro não alcançou e o lançamento com o
-// valor pago.
+// valor pago, pela mesma divisão do recebimento na tela.
 bool dividir(const QSqlRecord& r, qint64 pago, qint64 resta)
 {
-    const qint64 id = DbLocal::novoId(QStringLiteral("lancamentos"));
-    if (id <= 0)
-        return false;
-    auto inteiro = [&r](const char* coluna) { return r.value(QLatin1String(coluna)).toLongLong(); };
-    if (!Sql::executar(QStringLiteral("INSERT INTO lancamentos (id, competencia, id_pessoa, "
-                                      "id_imovel, id_contrato, id_cota, tipo, descricao, valor, "
-                                      "vencimento, situacao, criado_em) VALUES (?, ?, ?, ?, ?, ?, "
-                                      "?, ?, ?, ?, 'aberto', ?)"),
-            {id, r.value(QStringLiteral("competencia")).toString(), inteiro("id_pessoa"),
-                inteiro("id_imovel"), inteiro("id_contrato"), inteiro("id_cota"),
-                r.value(QStringLiteral("tipo")).toString(),
-                r.value(QStringLiteral("descricao")).toString() + QStringLiteral(" (restante)"),
-                Dinheiro::paraSql(resta), r.value(QStringLiteral("vencimento")).toString(),
-                RecebimentosLocal::agora()}))
-        return false;
-    return Sql::executar(QStringLiteral("UPDATE lancamentos SET valor = ? WHERE id = ?"),
-        {Dinheiro::paraSql(pago), inteiro("id")});
+    return Recebimento::separarRestante(r.value(QStringLiteral("id")).toLongLong(), pago, resta)
+        == Recebimento::Resultado::Recebido;
 }
 
 } // namespace

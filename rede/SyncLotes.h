@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -111,6 +112,18 @@ QString nomeDaColuna(const QString& coluna);
 QString nomeDaTabela(const QString& tabela);
 QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,
     const QVariantList& valores);
+// Uma linha de cotas por unidade: a cota recebida de uma unidade que já tem
+// outra fica a de menor id, e a outra é juntada a ela (lançamentos e notas
+// passam para a que fica, com um aviso). `incluida` diz se a linha recebida
+// entrou. As cotas juntadas (id -> id que ficou) ficam em sync_estado.
+bool incluirCota(const InfoTabela& info, const QJsonObject& linha, const QString& remetente,
+    QHash<qint64, qint64>* mescladas, QStringList& avisos, bool* incluida, QString* erro);
+bool anotar(qint64 de, qint64 para, QHash<qint64, qint64>* mescladas, QString* erro);
+QHash<qint64, qint64> cotasMescladas(bool* ok, QString* erro);
+// O id_cota de uma linha de lançamentos ou notas que chega com uma cota juntada.
+void trocarCotaMesclada(
+    const QString& tabela, const QHash<qint64, qint64>& mescladas, QJsonObject* linha);
+
 // Índices UNIQUE da tabela (fora a chave primária), cada um com suas colunas.
 const QList<QStringList>& indicesUnicos(const QString& tabela);
 

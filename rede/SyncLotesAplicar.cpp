@@ -228,6 +228,9 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     QStringList avisos;
     QList<Incluida> incluidas;
     QList<Apagado> apagados;
+    bool lidas = false;
+    QString falhaLida;
+    QHash<qint64, qint64> mescladas = cotasMescladas(&lidas, &falhaLida);
 
     auto falhar = [&](const QString& texto) {
         CacheDoLote::esvaziar();
@@ -239,6 +242,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         return false;
     };
 
+    if (!lidas)
+        return falhar(falhaLida);
     DbLocal::ligarCaptura(false);
     Atividades::pausar(true);
 
@@ -295,7 +300,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             SyncArquivos::arquivosDoRegistro(tabela, k);
             continue;
         }
-        const QJsonObject c = m.value(QStringLiteral("c")).toObject();
+        QJsonObject c = m.value(QStringLiteral("c")).toObject();
+        trocarCotaMesclada(tabela, mescladas, &c);
         if (aqui) {
             const QSet<QString> p = pendenteLocal(tabela, chaveTexto, seq);
             if (p.contains(QStringLiteral("*")))
@@ -310,6 +316,14 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             continue;
         QJsonObject linha = c;
         QString texto;
+        if (tabela == QLatin1String("cotas")) {
+            bool incluida = false;
+            if (!incluirCota(info, linha, remetente, &mescladas, avisos, &incluida, &texto))
+                return falhar(texto);
+            if (incluida)
+                incluidas.append({tabela, linha});
+            continue;
+        }
         if (!inserirLinha(tabela, info, linha, &texto)) {
             if (!texto.contains(QLatin1String("UNIQUE")))
                 return falhar(texto);

@@ -1,9 +1,11 @@
 // Serviço nacional da NFS-e (/nfse-nacional/SefinNacional/...), feito para a escuta TLS
 // (Simulador::iniciarTls, com o certificado do cliente exigido).
 // POST /nfse {"dpsXmlGZipB64"}: o gzip aberto pelo zlib, a assinatura conferida
-// pelo xmlsec1 (AC: as ACs aceitas pela escuta TLS) e o esquema pelo xmllint
-// contra o leiaute 1.01 oficial quando ele cobre a DPS (sem IBSCBS); falha -> 400
-// {"erros": [...]}. Notas guardadas pelo Id da DPS em estado()["nfse/dps/<Id>"]
+// pelo xmlsec1 (AC: Simulador::arquivoAc, as ACs aceitas pela escuta TLS) e o
+// esquema pelo xmllint contra o leiaute 1.01 oficial quando ele cobre a DPS (sem
+// IBSCBS); falha -> 400 {"erros": [{"codigo", "descricao"}]} como o serviço
+// escreve (a saída das ferramentas só vai para o log); ferramenta ou AC faltando
+// -> 503 E0500. Notas guardadas pelo Id da DPS em estado()["nfse/dps/<Id>"]
 // e estado()["nfse/nota/<chave>"]; Id repetido -> 409. GET /dps/<Id>: 200
 // {"chaveAcesso"} ou 404 (HEAD também). POST /nfse/<chave>/eventos
 // {"pedidoRegistroEventoXmlGZipB64"} (conferido do mesmo jeito, esquema só no
@@ -17,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,8 +94,8 @@ QByteArray fazerGzip(const QByteArray& dados)
     return saida;
 }
 
-// Pasta temporária do processo: a AC em PEM e a cópia dos esquemas 1.01 com o
-// padrão de TSSerieDPS corrigido (o libxml2 lê ^ e $ ali como letras).
+// Pasta temporária do processo: os documentos a conferir e a cópia dos esquemas
+// 1.01 com o padrão de TSSerieDPS corrigido (o libxml2 lê ^ e $ ali como letras).
 QTemporaryDir& pastaDeTrabalho()
 {
     static QTemporaryDir pasta;
@@ -129,65 +132,85 @@ QString esquemas101(QString* erro)
     return destino;
 }
 
-bool rodar(const QString& programa, const QStringList& argumentos, QString* saida)
+// Roda a ferramenta; a saída dela fica no log do simulador, nunca na resposta.
+bool rodar(const QString& programa, const QStringList& argumentos, bool* rodou)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, argumentos);
-    if (!p.waitForStarted(10000)) {
-        *saida = programa + QStringLiteral(" indisponível no simulador");
+    *rodou = p.waitForStarted(10000) && p.waitForFinished(60000)
+        && p.exitStatus() == QProcess::NormalExit;
+    if (!*rodou) {
+        qWarning().noquote() << "[Simulador] NFS-e:" << programa << "não rodou:" << p.errorString();
         return false;
     }
-    p.waitForFinished(60000);
-    *saida = QString::fromLocal8Bit(p.readAll()).simplified();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (p.exitCode() != 0)
+        qInfo().noquote() << "[Simulador] NFS-e:" << programa
+                          << "recusou:" << QString::fromLocal8Bit(p.readAll()).simplified();
+    return p.exitCode() == 0;
 }
 
-// Confere assinatura e (quando o leiaute cobre) esquema; vazio quando está certo.
-QString conferir(
+// Recusa como o serviço nacional a escreve: status, código e uma descrição curta.
+struct Recusa
+{
+    int status = 0; // 0: o documento passou
+    QString codigo;
+    QString descricao;
+};
+
+// Confere assinatura e (quando o leiaute cobre) esquema.
+Recusa conferir(
     Simulador& s, const QByteArray& xml, const QString& elemento, const QString& esquema)
 {
+    const Recusa indisponivel{503, QStringLiteral("E0500"),
+        QStringLiteral("Serviço temporariamente indisponível. Tente de novo mais tarde.")};
+    const QString ac = s.arquivoAc();
+    if (ac.isEmpty() || QFileInfo(ac).size() == 0) {
+        qWarning() << "[Simulador] NFS-e: sem a AC da escuta TLS para conferir assinaturas";
+        return indisponivel;
+    }
     static int serie = 0;
     const QString arquivo = pastaDeTrabalho().filePath(QStringLiteral("doc-%1.xml").arg(++serie));
-    const QString ac = pastaDeTrabalho().filePath(QStringLiteral("ac.pem"));
     QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return QStringLiteral("não gravou o documento: ") + f.errorString();
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size()) {
+        qWarning().noquote() << "[Simulador] NFS-e: não gravou o documento:" << f.errorString();
+        return indisponivel;
+    }
     f.close();
-    QFile a(ac);
-    if (!a.open(QIODevice::WriteOnly))
-        return QStringLiteral("não gravou a AC: ") + a.errorString();
-    for (const QSslCertificate& c : s.configuracaoTls().caCertificates())
-        a.write(c.toPem());
-    a.close();
+    struct Apagar
+    {
+        QString arquivo;
+        ~Apagar() { QFile::remove(arquivo); }
+    } apagar{arquivo};
 
-    QString saida;
+    bool rodou = false;
     const bool assinado = rodar(QStringLiteral("xmlsec1"),
         {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), ac,
             QStringLiteral("--id-attr:Id"), espacoNfse + QLatin1Char(':') + elemento, arquivo},
-        &saida);
-    if (!assinado) {
-        QFile::remove(arquivo);
-        return QStringLiteral("Assinatura inválida: ") + saida;
-    }
+        &rodou);
+    if (!rodou)
+        return indisponivel;
+    if (!assinado)
+        return {400, QStringLiteral("E0714"),
+            QStringLiteral("Assinatura digital do documento inválida.")};
     if (!esquema.isEmpty()) {
         QString erro;
         const QString pasta = esquemas101(&erro);
         if (pasta.isEmpty()) {
-            QFile::remove(arquivo);
-            return erro;
+            qWarning().noquote() << "[Simulador] NFS-e:" << erro;
+            return indisponivel;
         }
         const bool valido = rodar(QStringLiteral("xmllint"),
             {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
                 pasta + QLatin1Char('/') + esquema, arquivo},
-            &saida);
-        if (!valido) {
-            QFile::remove(arquivo);
-            return QStringLiteral("Falha no schema: ") + saida;
-        }
+            &rodou);
+        if (!rodou)
+            return indisponivel;
+        if (!valido)
+            return {400, QStringLiteral("E1235"),
+                QStringLiteral("Falha na validação do documento contra o esquema XML.")};
     }
-    QFile::remove(arquivo);
-    return QString();
+    return {};
 }
 
 // O documento vem em JSON, base64 e gzip; devolve o XML ou uma resposta de erro.
@@ -238,10 +261,10 @@ Resposta receberDps(Simulador& s, const Simulador::Pedido& p)
         return falha;
     // O leiaute 1.01 de produção não tem o grupo IBSCBS nem o do condomínio.
     const bool coberto = !xml.contains("<IBSCBS") && xml.contains("versao=\"1.01\"");
-    const QString problema = conferir(
+    const Recusa recusa = conferir(
         s, xml, QStringLiteral("infDPS"), coberto ? QStringLiteral("DPS_v1.01.xsd") : QString());
-    if (!problema.isEmpty())
-        return erros(400, QStringLiteral("E0002"), problema);
+    if (recusa.status != 0)
+        return erros(recusa.status, recusa.codigo, recusa.descricao);
 
     QString id;
     const QHash<QString, QString> c = campos(xml, QStringLiteral("infDPS"), &id);
@@ -318,10 +341,10 @@ Resposta receberEvento(Simulador& s, const Simulador::Pedido& p, const QString& 
     if (!abrirCorpo(p.corpo, QStringLiteral("pedidoRegistroEventoXmlGZipB64"), &xml, &falha))
         return falha;
     const bool coberto = xml.contains("versao=\"1.01\"");
-    const QString problema = conferir(s, xml, QStringLiteral("infPedReg"),
+    const Recusa recusa = conferir(s, xml, QStringLiteral("infPedReg"),
         coberto ? QStringLiteral("pedRegEvento_v1.01.xsd") : QString());
-    if (!problema.isEmpty())
-        return erros(400, QStringLiteral("E0002"), problema);
+    if (recusa.status != 0)
+        return erros(recusa.status, recusa.codigo, recusa.descricao);
     QVariantMap nota = s.estado().value(nome).toMap();
     nota.insert(QStringLiteral("cancelada"), true);
     s.estado().insert(nome, nota);

@@ -1,5 +1,6 @@
 #include "Simulador.h"
 
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -112,6 +114,8 @@ Simulador::Simulador(QObject* parent)
         s.second(*this);
 }
 
+Simulador::~Simulador() = default;
+
 bool Simulador::registrarServico(const QString& nome, Instalador instalador)
 {
     servicos().append({nome, std::move(instalador)});
@@ -133,6 +137,21 @@ QString Simulador::url() const
 
 quint16 Simulador::iniciarTls(const QSslConfiguration& configuracao, quint16 porta)
 {
+    // A AC vai para o disco antes da escuta abrir: o primeiro documento que
+    // chegar já tem contra o que conferir a assinatura.
+    m_pastaTls = std::make_unique<QTemporaryDir>();
+    const QString ac = m_pastaTls->filePath(QStringLiteral("ac.pem"));
+    QFile arquivo(ac);
+    bool gravou = m_pastaTls->isValid() && arquivo.open(QIODevice::WriteOnly);
+    for (const QSslCertificate& c : configuracao.caCertificates())
+        gravou = gravou && arquivo.write(c.toPem()) > 0;
+    arquivo.close();
+    if (!gravou || configuracao.caCertificates().isEmpty()) {
+        qWarning() << "[Simulador] a AC da escuta TLS não foi gravada em" << ac;
+        return 0;
+    }
+    m_arquivoAc = ac;
+
     // Um QSslServer próprio em vez de sslSetup(): este valeria para toda escuta
     // aberta depois, e a HTTP dos outros serviços tem de continuar sem TLS.
     auto* servidor = new QSslServer(this);

@@ -12,6 +12,9 @@
 #include <QUrlQuery>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+
+class QTemporaryDir;
 
 // Servidor HTTP local que faz o papel dos serviços que não estão nesta máquina
 // (API do fornecedor, CEP, séries do Banco Central, assinatura eletrônica,
@@ -70,6 +73,7 @@ public:
     using Instalador = std::function<void(Simulador&)>;
 
     explicit Simulador(QObject* parent = nullptr);
+    ~Simulador() override;
 
     // Escuta em 127.0.0.1; porta 0 escolhe uma livre. Devolve a porta (0 se falhou).
     quint16 iniciar(quint16 porta = 0);
@@ -81,6 +85,9 @@ public:
     quint16 iniciarTls(const QSslConfiguration& configuracao, quint16 porta = 0);
     QString urlTls() const; // "https://127.0.0.1:<porta TLS>"
     QSslConfiguration configuracaoTls() const { return m_tls; }
+    // As ACs aceitas pela escuta TLS em PEM, gravadas antes de ela abrir (quem
+    // confere assinaturas lê daqui); vazio sem escuta TLS.
+    QString arquivoAc() const { return m_arquivoAc; }
     // Apertos de mão TLS recusados (cliente sem certificado, de outra AC...).
     int recusasTls() const { return m_recusasTls; }
 
@@ -131,6 +138,8 @@ private:
     quint16 m_porta = 0;
     quint16 m_portaTls = 0;
     QSslConfiguration m_tls;
+    std::unique_ptr<QTemporaryDir> m_pastaTls;
+    QString m_arquivoAc;
     int m_recusasTls = 0;
     QList<RotaRegistrada> m_rotas;
     QList<Roteiro> m_roteiro;

@@ -55,7 +55,7 @@ public:
         v->addLayout(linha);
 
         m_ajuda = rotuloRico();
-        m_ajuda->setStyleSheet(QStringLiteral("color: gray;"));
+        m_ajuda->setStyleSheet(QStringLiteral("color: palette(mid);"));
         v->addWidget(m_ajuda);
         v->addStretch();
 

@@ -118,6 +118,14 @@ SenhaUtf8::~SenhaUtf8()
     apagar(m_bytes);
 }
 
+QString conferirSenhaNova(const QString& senha)
+{
+    // Por caractere, não por unidade UTF-16.
+    if (senha.toUcs4().size() < kSenhaMinima)
+        return QStringLiteral("A senha precisa ter pelo menos %1 caracteres.").arg(kSenhaMinima);
+    return {};
+}
+
 QString gerarHash(const QString& senha, QString* erro)
 {
     if (sodium_init() < 0) {

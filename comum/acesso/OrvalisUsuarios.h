@@ -26,6 +26,11 @@ inline constexpr quint32 kMemMaximaKib = 262144; // 256 MiB
 inline constexpr quint32 kOpsMaximo = 8;
 inline constexpr quint32 kParalelismoMaximo = 4;
 
+// Uma senha nova precisa de pelo menos tantos caracteres.
+inline constexpr int kSenhaMinima = 8;
+// Vazio quando a senha nova serve; senão, o motivo para mostrar.
+QString conferirSenhaNova(const QString& senha);
+
 // Hash da senha; texto vazio na falha, com o motivo em `erro`.
 QString gerarHash(const QString& senha, QString* erro = nullptr);
 // A senha confere com o hash? Hash vazio, malformado, de outro tipo que não

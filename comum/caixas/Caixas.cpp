@@ -1,6 +1,9 @@
 #include "Caixas.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QUrl>
 
 namespace Caixas {
 
@@ -59,6 +62,21 @@ void informar(QWidget* pai, const QString& titulo, const QString& texto)
 void alertar(QWidget* pai, const QString& titulo, const QString& texto)
 {
     avisar(pai, QMessageBox::Warning, titulo, texto);
+}
+
+void alertarArquivo(
+    QWidget* pai, const QString& titulo, const QString& texto, const QString& caminho)
+{
+    if (caminho.isEmpty()) {
+        alertar(pai, titulo, texto);
+        return;
+    }
+    const int r = mostrar(pai,
+        {QMessageBox::Warning, titulo, texto,
+            {QStringLiteral("OK"), QStringLiteral("Abrir a pasta")}, {}, 0, 0,
+            {QMessageBox::AcceptRole, QMessageBox::ActionRole}});
+    if (r == 1)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(caminho).absolutePath()));
 }
 
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim)

@@ -36,6 +36,10 @@ int mostrar(QWidget* pai, const Pedido& p);
 void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto);
 void informar(QWidget* pai, const QString& titulo, const QString& texto);
 void alertar(QWidget* pai, const QString& titulo, const QString& texto);
+// Um aviso sobre um arquivo gravado que não abriu: OK e "Abrir a pasta", que
+// abre a pasta do `caminho` no gerenciador de arquivos. Sem caminho, só OK.
+void alertarArquivo(
+    QWidget* pai, const QString& titulo, const QString& texto, const QString& caminho);
 // Sim / Não: true para Sim. O Enter fica no Não, a menos que `padraoSim`.
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim = false);
 

@@ -56,6 +56,8 @@ struct Dados
     QString cst;
     QString classificacaoTributaria;
     bool tributavel = false;
+    // Quem é o tomador na nota com ISS ("TOMADOR (…)"); vazio: o proprietário.
+    QString papelTomador;
     QString aliquota;
     double valorIss = 0;
 };

@@ -139,7 +139,9 @@ QString html(const Dados& d)
     h += QStringLiteral("<br><span style=\"font-size:7pt;\">Consulte a autenticidade em<br>")
         + esc(OrvalisNfse::servidores().hostPortal) + QStringLiteral("</span></td></tr></table>");
 
-    h += secao(d.tributavel ? QStringLiteral("TOMADOR (PROPRIETÁRIO)")
+    const QString papel
+        = d.papelTomador.isEmpty() ? QStringLiteral("PROPRIETÁRIO") : d.papelTomador.toUpper();
+    h += secao(d.tributavel ? QStringLiteral("TOMADOR (%1)").arg(papel)
                             : QStringLiteral("TOMADOR (CONDÔMINO)"),
         linhaTabela(QStringLiteral("Nome"), d.tomadorNome)
             + linhaTabela(QStringLiteral("CPF/CNPJ"), d.tomadorDocumento)

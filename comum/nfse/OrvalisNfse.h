@@ -53,7 +53,8 @@ const Servidores& servidores();
 std::shared_ptr<NfseCore::Certificado> abrirCertificado(
     const QString& arquivo, const QString& senha, QString& erro);
 
-// Certificado de cliente (e sua cadeia) para as requisições ao serviço nacional.
+// Certificado de cliente (e sua cadeia) para as requisições ao serviço nacional;
+// VINDARA_NFSE_AC (um PEM) soma uma AC às do sistema, a do simulador local.
 QSslConfiguration configuracaoTls(const NfseCore::Certificado& certificado);
 
 // ---- Requisições e miúdos comuns ----

@@ -69,6 +69,11 @@ QSslConfiguration configuracaoTls(const NfseCore::Certificado& certificado)
         = QSslCertificate::fromData(QByteArray::fromStdString(certificado.cadeiaPem), QSsl::Pem);
     cadeia.prepend(proprio);
     c.setLocalCertificateChain(cadeia);
+    // O simulador local (scripts/executar --simulador) tem AC própria; ela vale
+    // só para estas requisições, somada às do sistema.
+    const QString ac = qEnvironmentVariable("VINDARA_NFSE_AC");
+    if (!ac.isEmpty())
+        c.addCaCertificates(QSslCertificate::fromPath(ac));
     return c;
 }
 

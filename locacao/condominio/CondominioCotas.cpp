@@ -150,7 +150,8 @@ QMap<qint64, qint64> ratearUnidades(
 QMap<qint64, qint64> ratear(qint64 idGrupo, const QString& divisao, QString* erro, qint64 total)
 {
     const QString sql = QStringLiteral(
-        "SELECT i.id, i.fracao_ideal, %1 FROM imoveis i LEFT JOIN cotas c ON c.id_imovel = i.id "
+        "SELECT i.id, i.fracao_ideal, %1 FROM imoveis i "
+        "LEFT JOIN cotas c ON c.id = (SELECT MIN(k.id) FROM cotas k WHERE k.id_imovel = i.id) "
         "WHERE i.id_grupo = ? AND i.ativo = 1 AND COALESCE(c.ativo, 1) = 1 ORDER BY i.id")
                             .arg(sqlPagador(QStringLiteral("i.id"),
                                 QStringLiteral("COALESCE(c.id_responsavel, 0)")));

@@ -3,6 +3,7 @@
 #include "ContratosCampos.h"
 #include "ContratosEncargoDialog.h"
 #include "ItensCobranca.h"
+#include "TeclaEnter.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ ContratosAbaCobrancas::ContratosAbaCobrancas(QWidget* parent)
     connect(m_incluir, &QPushButton::clicked, this, [this] { emit pedirEncargo(-1); });
     connect(m_mudar, &QPushButton::clicked, this,
         [this] { emit pedirEncargo(m_tabela->currentRow()); });
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this,
         [this](int linha) { emit pedirEncargo(linha); });
     connect(m_retirar, &QPushButton::clicked, this, &ContratosAbaCobrancas::retirarEncargo);
@@ -106,7 +108,10 @@ void ContratosAbaCobrancas::preencherEncargos()
         m_tabela->insertRow(r);
         QString nome = ItensCobranca::nome(e.tipo);
         const QString descricao = e.descricao.trimmed();
-        if (!descricao.isEmpty() && descricao != nome)
+        // "IPTU 2026/2027" já diz o item: sem "IPTU — IPTU 2026/2027".
+        if (descricao.startsWith(nome, Qt::CaseInsensitive))
+            nome = descricao;
+        else if (!descricao.isEmpty())
             nome += QStringLiteral(" — ") + descricao;
         const QString quando = (e.inicio.isEmpty() ? QStringLiteral("desde o início")
                                                    : QStringLiteral("a partir de ")

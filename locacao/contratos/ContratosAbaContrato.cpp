@@ -1,6 +1,7 @@
 #include "ContratosAbaContrato.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "ContratosCampos.h"
 #include "Dinheiro.h"
@@ -8,6 +9,7 @@
 #include "Imoveis.h"
 #include "Pessoas.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -70,7 +72,7 @@ ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
     m_fiadores->setObjectName(QStringLiteral("fiadores"));
     form->addRow(pessoas);
 
-    m_inicio = new QDateEdit(this);
+    m_inicio = new CampoData(this);
     m_inicio->setObjectName(QStringLiteral("inicio"));
     m_inicio->setCalendarPopup(true);
     m_inicio->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -283,7 +285,9 @@ void ContratosAbaContrato::mostrarImovel(qint64 idImovel)
         m_locador->clear();
         return;
     }
-    m_imovel->setText(Imoveis::descricao(idImovel) + QStringLiteral("<br><span style='color:gray'>")
+    m_imovel->setText(Imoveis::descricao(idImovel)
+        + QStringLiteral("<br><span style='color:%1'>")
+              .arg(QApplication::palette().color(QPalette::Mid).name())
         + Imoveis::enderecoCompleto(idImovel).toHtmlEscaped() + QStringLiteral("</span>"));
     const QString donos = Imoveis::proprietarios(idImovel);
     m_locador->setText(donos.isEmpty()

@@ -43,6 +43,7 @@ public:
     QListWidget* locatarios() const { return m_locatarios; }
     QListWidget* fiadores() const { return m_fiadores; }
     CampoValor* aluguel() const { return m_aluguel; }
+    QSpinBox* prazo() const { return m_prazo; }
     QDate inicio() const;
 
 signals:

@@ -1,5 +1,6 @@
 #include "ContratosAbaGarantia.h"
 
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "ContratosCampos.h"
 #include "Dinheiro.h"
@@ -63,7 +64,7 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     m_rotuloValor = new QLabel(QStringLiteral("Valor da garantia:"), this);
     form->addRow(m_rotuloValor, m_valor);
 
-    m_validade = new QDateEdit(this);
+    m_validade = new CampoData(this);
     m_validade->setObjectName(QStringLiteral("validadeGarantia"));
     m_validade->setCalendarPopup(true);
     m_validade->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -99,7 +100,7 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
         "(nesse aluguel não se cobra a taxa de administração). Contrato novo: um aluguel. R$ 0,00 "
         "= não cobra."));
     auto* cinza = new QLabel(QStringLiteral("descontada do proprietário no 1º repasse"), this);
-    cinza->setStyleSheet(QStringLiteral("color: gray;"));
+    cinza->setStyleSheet(QStringLiteral("color: palette(mid);"));
     auto* inter = new QHBoxLayout;
     inter->addWidget(m_intermediacao);
     inter->addWidget(cinza);
@@ -113,7 +114,7 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     m_pctCorretor->setObjectName(QStringLiteral("pctCorretor"));
     m_comissao = new QLabel(this);
     m_comissao->setObjectName(QStringLiteral("comissao"));
-    m_comissao->setStyleSheet(QStringLiteral("color: gray;"));
+    m_comissao->setStyleSheet(QStringLiteral("color: palette(mid);"));
     m_escolherCorretor = new QPushButton(QStringLiteral("Escolher corretor..."), this);
     m_escolherCorretor->setToolTip(
         QStringLiteral("O corretor que captou o imóvel ou o inquilino (do cadastro de Pessoas)"));

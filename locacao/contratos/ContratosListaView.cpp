@@ -10,6 +10,7 @@
 #include "Fmt.h"
 #include "PermissoesTela.h"
 #include "ReajustesDialog.h"
+#include "TeclaEnter.h"
 #include "VistoriasDialog.h"
 
 #include <QCheckBox>
@@ -84,7 +85,7 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     v->addWidget(m_tabela, 1);
     m_contagem = new QLabel(this);
     m_contagem->setObjectName(QStringLiteral("contagemContratos"));
-    m_contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(m_contagem);
 
     const auto botao = [this](const QString& texto, const QString& dica) {
@@ -128,6 +129,7 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     connect(m_encerrados, &QCheckBox::toggled, this, &ContratosListaView::carregar);
     connect(
         m_tabela, &QTableWidget::itemSelectionChanged, this, &ContratosListaView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, m_exibir, &QPushButton::click);
     connect(m_novo, &QPushButton::clicked, this, [this] { abrirContrato(0, true); });
     connect(m_exibir, &QPushButton::clicked, this, [this] {

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSpinBox>
 
 namespace {
 
@@ -39,6 +40,14 @@ bool ContratosView::salvar()
     if (aba->aluguel()->centavos <= 0) {
         avisar(QStringLiteral("Preencha o valor do aluguel."));
         aba->aluguel()->setFocus();
+        return false;
+    }
+    // Prazo longo demais costuma ser um ano digitado no campo errado.
+    if (aba->prazo()->value() > 120
+        && !Caixas::confirmar(this, kTitulo,
+            QStringLiteral("O prazo é de %1 meses (mais de 10 anos).\n\nSalvar assim mesmo?")
+                .arg(aba->prazo()->value()))) {
+        aba->prazo()->setFocus();
         return false;
     }
     const bool comFiador = aba->fiadores()->count() > 0;

@@ -1,6 +1,7 @@
 #include "RescisaoDialog.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "DbLocal.h"
@@ -34,7 +35,7 @@ namespace {
 
 QDateEdit* campoData(const QDate& data, QWidget* pai)
 {
-    auto* d = new QDateEdit(data, pai);
+    auto* d = new CampoData(data, pai);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return d;
@@ -436,14 +437,16 @@ void RescisaoDialog::guardarEAbrirTermo()
             QStringLiteral("O acerto foi gravado e o contrato encerrado, mas o termo não foi "
                            "guardado em Documentos:\n")
                 + erro);
-        if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro))
-            Caixas::alertar(
-                this, QStringLiteral("Rescisão"), QStringLiteral("O termo não abriu:\n") + erro);
+        QString caminho;
+        if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro, &caminho))
+            Caixas::alertarArquivo(this, QStringLiteral("Rescisão"),
+                QStringLiteral("O termo não abriu:\n") + erro, caminho);
         return;
     }
-    if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro))
-        Caixas::alertar(this, QStringLiteral("Rescisão"),
-            QStringLiteral("O termo foi guardado em Documentos, mas não abriu:\n") + erro);
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro, &caminho))
+        Caixas::alertarArquivo(this, QStringLiteral("Rescisão"),
+            QStringLiteral("O termo foi guardado em Documentos, mas não abriu:\n") + erro, caminho);
 }
 
 namespace Rescisao {

@@ -48,19 +48,24 @@ void percentuais(qint64 idContrato, qint64 idCota, double* multa, double* juros)
         const QList<QSqlRecord> r = Sql::linhas(
             QStringLiteral("SELECT multa_atraso_pct, juros_mes_pct FROM contratos WHERE id = ?"),
             {idContrato}, &ok);
-        if (!r.isEmpty()) {
+        if (ok && !r.isEmpty()) {
             m = r.first().value(0).toDouble();
             j = r.first().value(1).toDouble();
         }
     } else if (idCota > 0) {
+        // Uma leitura que falha dá zero; só a cota sem grupo fica com o padrão.
         const qint64 grupo
             = Sql::valor(QStringLiteral("SELECT i.id_grupo FROM cotas c JOIN "
                                         "imoveis i ON i.id = c.id_imovel WHERE c.id = ?"),
                 {idCota}, &ok)
                   .toLongLong();
-        const Condominio::Config c = Condominio::config(static_cast<int>(grupo));
-        m = c.multaPct;
-        j = c.jurosMesPct;
+        if (ok) {
+            const Condominio::Config c = Condominio::config(grupo, &ok);
+            if (ok) {
+                m = c.multaPct;
+                j = c.jurosMesPct;
+            }
+        }
     }
     if (multa)
         *multa = m;

@@ -38,6 +38,16 @@ struct Anteriores
     qint64 soma = 0;
 };
 bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a);
+// Os em aberto que vencem depois do mês (os do mês gerado que vencem no
+// seguinte): quantos e o primeiro mês em que vencem.
+struct Seguintes
+{
+    qint64 quantidade = 0;
+    QDate primeiroMes;
+};
+bool seguintes(const QDate& ultimoDia, Seguintes* s);
+// "<br>… Há N em aberto que vencem em <mês>: …"; vazio sem nenhum.
+QString linhaSeguintes(const Seguintes& s);
 
 // "março de 2025".
 QString textoMes(const QDate& mes);

@@ -116,6 +116,34 @@ bool anteriores(const QDate& primeiroDia, const QDate& hoje, Anteriores* a)
     return true;
 }
 
+bool seguintes(const QDate& ultimoDia, Seguintes* s)
+{
+    bool ok = false;
+    const QList<QSqlRecord> r = Sql::linhas(
+        QStringLiteral("SELECT COUNT(*), MIN(vencimento) FROM lancamentos WHERE situacao = "
+                       "'aberto' AND vencimento > ?"),
+        {ultimoDia.toString(QStringLiteral("yyyy-MM-dd"))}, &ok);
+    if (!ok || r.isEmpty())
+        return false;
+    if (s) {
+        s->quantidade = r.first().value(0).toLongLong();
+        const QDate primeiro
+            = QDate::fromString(r.first().value(1).toString(), QStringLiteral("yyyy-MM-dd"));
+        s->primeiroMes = primeiro.isValid() ? QDate(primeiro.year(), primeiro.month(), 1) : QDate();
+    }
+    return true;
+}
+
+QString linhaSeguintes(const Seguintes& s)
+{
+    if (s.quantidade < 1 || !s.primeiroMes.isValid())
+        return {};
+    return QStringLiteral("<br>Os lançamentos gerados para um mês costumam vencer no seguinte: há "
+                          "%1 em aberto a partir de %2. <a href=\"seguinte\">Ver %2</a> ou "
+                          "<a href=\"todos\">Todos em aberto</a>.")
+        .arg(QString::number(s.quantidade), textoMes(s.primeiroMes).toHtmlEscaped());
+}
+
 QString textoMes(const QDate& mes)
 {
     static const char* const nomes[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",

@@ -8,6 +8,7 @@
 #include "LancamentosServicos.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "TeclaEnter.h"
 #include "TelasLancamentos.h"
 #include "Usuarios.h"
 
@@ -87,6 +88,15 @@ CobrancasView::CobrancasView(QWidget* parent)
     m_resumo = new QLabel(this);
     m_resumo->setObjectName(QStringLiteral("resumo"));
     m_resumo->setTextFormat(Qt::RichText);
+    m_resumo->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_resumo, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (link == QLatin1String("todos")) {
+            m_todos->setChecked(true);
+        } else if (link == QLatin1String("seguinte") && m_mesSeguinte.isValid()) {
+            mudarMes(int((m_mesSeguinte.year() - m_mes.year()) * 12 + m_mesSeguinte.month()
+                - m_mes.month()));
+        }
+    });
     layout->addWidget(m_resumo);
 
     auto* botoes = new QHBoxLayout;
@@ -125,6 +135,7 @@ CobrancasView::CobrancasView(QWidget* parent)
     connect(m_busca, &QLineEdit::textChanged, this, &CobrancasView::filtrar);
     connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &CobrancasView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableView::doubleClicked, this, [this] {
         if (!modoAberto())
             gerarRecibo();
@@ -208,9 +219,17 @@ void CobrancasView::filtrar()
     // Sem escolha depois do filtro, como antes.
     m_modelo->filtrar(mostrar);
     const QString mes = porMes() ? m_rotuloMes->text() : QString();
-    m_resumo->setText(aberto
-            ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados) + m_anteriores
-            : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma));
+    // Mês vazio logo depois de gerar: os lançamentos dele vencem no mês seguinte.
+    QString seguintes;
+    CobrancasLista::Seguintes seg;
+    if (aberto && porMes() && n == 0 && busca.isEmpty() && !soAtraso
+        && CobrancasLista::seguintes(m_mes.addMonths(1).addDays(-1), &seg)) {
+        seguintes = CobrancasLista::linhaSeguintes(seg);
+        m_mesSeguinte = seg.primeiroMes;
+    }
+    m_resumo->setText(aberto ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados)
+                + m_anteriores + seguintes
+                             : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma));
     atualizarBotoes();
 }
 

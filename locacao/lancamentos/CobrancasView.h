@@ -57,6 +57,7 @@ private:
     QPushButton* m_documento;
     QPushButton* m_desfazer;
 
+    QDate m_mesSeguinte; // o primeiro mês com em aberto depois do mostrado
     QDate m_hoje;
     QString m_anteriores; // a linha dos meses anteriores, já pronta
 };

@@ -1,6 +1,7 @@
 #include "CobrancasView.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Fmt.h"
 #include "Imoveis.h"
@@ -47,7 +48,7 @@ void CobrancasView::receber()
     layout->addWidget(cabecalho);
 
     auto* form = new QFormLayout;
-    auto* campoData = new QDateEdit(QDate::currentDate(), &dialogo);
+    auto* campoData = new CampoData(QDate::currentDate(), &dialogo);
     campoData->setObjectName(QStringLiteral("pagoEm"));
     campoData->setCalendarPopup(true);
     campoData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

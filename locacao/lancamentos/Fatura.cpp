@@ -30,17 +30,19 @@ void gerar(QWidget* pai, qint64 idLancamento)
     }
     QString erroGuardar;
     const bool guardada = guardar(pronta, pdf, &erroGuardar);
-    QString erro;
-    const bool abriu = ModelosDocumento::salvarEAbrir(pronta.nomeArquivo, pdf, &erro);
+    QString erro, caminho;
+    const bool abriu = ModelosDocumento::salvarEAbrir(pronta.nomeArquivo, pdf, &erro, &caminho);
     // Só se diz "guardada em Documentos" quando a linha foi mesmo gravada.
     if (!guardada)
-        Caixas::alertar(pai, titulo,
+        Caixas::alertarArquivo(pai, titulo,
             (abriu ? QStringLiteral("A fatura abriu, mas não foi guardada em Documentos:\n")
                    : QStringLiteral("A fatura não foi guardada em Documentos nem abriu:\n"))
-                + erroGuardar + (abriu ? QString() : QStringLiteral("\n") + erro));
+                + erroGuardar + (abriu ? QString() : QStringLiteral("\n") + erro),
+            abriu ? QString() : caminho);
     else if (!abriu)
-        Caixas::alertar(pai, titulo,
-            QStringLiteral("A fatura foi guardada em Documentos, mas não abriu:\n") + erro);
+        Caixas::alertarArquivo(pai, titulo,
+            QStringLiteral("A fatura foi guardada em Documentos, mas não abriu:\n") + erro,
+            caminho);
 }
 
 } // namespace Fatura

@@ -30,6 +30,9 @@ struct Pronta
 Montagem montar(qint64 idLancamento, Pronta* pronta);
 // Grava a linha em documentos_emitidos; false com o erro do banco.
 bool guardar(const Pronta& pronta, const QByteArray& pdf, QString* erro);
+// Uma linha de documentos_emitidos (a fatura, o recibo): false com o motivo.
+bool guardarEmitido(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
+    const QByteArray& pdf, QString* erro);
 // Monta, desenha, guarda e abre; as mensagens com `pai`.
 void gerar(QWidget* pai, qint64 idLancamento);
 

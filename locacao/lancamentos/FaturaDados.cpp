@@ -164,11 +164,19 @@ Montagem montar(qint64 idLancamento, Pronta* pronta)
 
 bool guardar(const Pronta& pronta, const QByteArray& pdf, QString* erro)
 {
+    return guardarEmitido(pronta.contexto, pronta.idRegistro, pronta.nomeArquivo, pdf, erro);
+}
+
+bool guardarEmitido(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
+    const QByteArray& pdf, QString* erro)
+{
+    const qint64 id = DbLocal::novoId(QStringLiteral("documentos_emitidos"), erro);
+    if (id < 1)
+        return false;
     return Sql::executar(
         QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, nome_arquivo, "
                        "tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {DbLocal::novoId(QStringLiteral("documentos_emitidos")), pronta.contexto, pronta.idRegistro,
-            pronta.nomeArquivo, qint64(pdf.size()), pdf,
+        {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf,
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         erro);
 }

@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "Colunas.h"
+#include "TeclaEnter.h"
 #include "TelasLancamentos.h"
 #include "Usuarios.h"
 
@@ -74,6 +75,7 @@ ItensCobrancaConfig::ItensCobrancaConfig(QWidget* parent)
 
     connect(m_novo, &QPushButton::clicked, this, [this] { editarItem(true); });
     connect(m_alterar, &QPushButton::clicked, this, [this] { editarItem(false); });
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { editarItem(false); });
     connect(m_ativo, &QPushButton::clicked, this, &ItensCobrancaConfig::alternarAtivo);
     connect(

@@ -58,7 +58,8 @@ QDate vencimento(const QString& competencia, int dia, const QString& forma);
 // Vencimento de cota de condomínio, conforme a configuração vencimento_mes.
 QDate vencimentoCota(const QString& competencia, int dia);
 bool cotaVenceNoMesSeguinte();
-void definirCotaVenceNoMesSeguinte(bool seguinte);
+// false (com o motivo) quando a configuração não foi gravada.
+bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro = nullptr);
 // "antecipado" ou "vencido" (também sem contrato ou se a leitura falhar).
 QString formaAluguel(qint64 idContrato);
 

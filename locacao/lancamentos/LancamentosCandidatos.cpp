@@ -38,7 +38,9 @@ const char* sqlEncargos
       "FROM contrato_encargos e JOIN contratos c ON c.id = e.id_contrato "
       "WHERE c.situacao = 'ativo' AND c.inicio <= ? ORDER BY e.id_contrato, e.id";
 
-// As unidades ativas dos condomínios ativos, com cota ativa ou sem cota.
+// As unidades ativas dos condomínios ativos, com cota ativa ou sem cota. A
+// cota da unidade é a linha de menor id, a mesma que a tela de cotas mostra e
+// grava: uma segunda linha não cobra de novo.
 const char* sqlUnidades
     = "SELECT COALESCE(c.id, 0), i.id, COALESCE(c.id_responsavel, 0), "
       "COALESCE(c.valor_fixo, 0), g.dia_vencimento, g.id, i.fracao_ideal, %1, "
@@ -46,7 +48,8 @@ const char* sqlUnidades
       " AND l.competencia = ? AND l.tipo = 'condominio' AND l.situacao <> 'cancelado'), "
       "c.id IS NOT NULL AND EXISTS (SELECT 1 FROM lancamentos l WHERE l.id_cota = c.id "
       " AND l.competencia = ? AND l.tipo = 'fundo_reserva' AND l.situacao <> 'cancelado') "
-      "FROM imoveis i JOIN grupos g ON g.id = i.id_grupo LEFT JOIN cotas c ON c.id_imovel = i.id "
+      "FROM imoveis i JOIN grupos g ON g.id = i.id_grupo "
+      "LEFT JOIN cotas c ON c.id = (SELECT MIN(k.id) FROM cotas k WHERE k.id_imovel = i.id) "
       "WHERE i.ativo = 1 AND COALESCE(c.ativo, 1) = 1 AND g.ativo = 1 AND g.tipo = 'condominio' "
       "ORDER BY g.id, i.id";
 

@@ -123,8 +123,11 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
         return falhar(erro, Sql::textoDoErro(inclusao));
 
     for (const Candidato& c : candidatos) {
-        qint64 idCota = c.idCota;
-        if (ehCota(c.tipo) && idCota < 1 && c.idImovel > 0) {
+        // Só a cota da própria unidade ganha linha de cotas: uma cobrança do
+        // contrato do tipo condomínio fica só com o contrato.
+        const bool daContrato = c.idContrato > 0;
+        qint64 idCota = daContrato ? 0 : c.idCota;
+        if (ehCota(c.tipo) && !daContrato && idCota < 1 && c.idImovel > 0) {
             idCota = Condominio::garantirCota(c.idImovel);
             if (idCota < 1)
                 return falhar(erro, QStringLiteral("não foi possível criar a cota da unidade"));

@@ -218,7 +218,9 @@ bool gravarAvulso(const QString& competencia, Avulso& a, QString* erro)
     const QString venc
         = a.vencimento.isValid() ? a.vencimento.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     if (a.id <= 0) {
-        const qint64 id = DbLocal::novoId(QStringLiteral("lancamentos"));
+        const qint64 id = DbLocal::novoId(QStringLiteral("lancamentos"), erro);
+        if (id < 1)
+            return false;
         if (!Sql::executar(
                 QStringLiteral(
                     "INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, tipo, "

@@ -64,10 +64,10 @@ bool cotaVenceNoMesSeguinte()
         == QLatin1String("seguinte");
 }
 
-void definirCotaVenceNoMesSeguinte(bool seguinte)
+bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro)
 {
-    CfgApp::gravar(QStringLiteral("vencimento_mes"),
-        seguinte ? QStringLiteral("seguinte") : QStringLiteral("proprio"));
+    return CfgApp::gravar(QStringLiteral("vencimento_mes"),
+        seguinte ? QStringLiteral("seguinte") : QStringLiteral("proprio"), erro);
 }
 
 QString formaAluguel(qint64 idContrato)

@@ -7,6 +7,7 @@
 #include "LancamentosLista.h"
 #include "LancamentosListaModelo.h"
 #include "Recibo.h"
+#include "TeclaEnter.h"
 #include "TelasLancamentos.h"
 #include "Usuarios.h"
 
@@ -99,6 +100,7 @@ LancamentosView::LancamentosView(QWidget* parent)
     connect(m_ano, &QSpinBox::valueChanged, this, &LancamentosView::carregar);
     connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &LancamentosView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableView::doubleClicked, this, [this] {
         // O mesmo nível do botão "Alterar...".
         if (Usuarios::nivel(QStringLiteral("lancamentos")) >= 2)

@@ -1,6 +1,7 @@
 #include "LancamentosView.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Imoveis.h"
 #include "ItensCobranca.h"
@@ -98,7 +99,7 @@ bool LancamentosView::editarLancamento(qint64 id)
     valor->setCentavos(a.valor);
     form->addRow(QStringLiteral("Valor:"), valor);
 
-    auto* vencimento = new QDateEdit(a.vencimento, &dialogo);
+    auto* vencimento = new CampoData(a.vencimento, &dialogo);
     vencimento->setObjectName(QStringLiteral("vencimento"));
     vencimento->setCalendarPopup(true);
     vencimento->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

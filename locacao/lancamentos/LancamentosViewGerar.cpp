@@ -126,10 +126,15 @@ void LancamentosView::atualizarCandidatos()
     Geracao* g = m_geracao;
     if (!g)
         return;
-    Lancamentos::definirCotaVenceNoMesSeguinte(g->seguinte->isChecked());
     g->erro.clear();
-    if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro))
+    // Sem a escolha gravada, as cotas venceriam pela configuração antiga.
+    QString falha;
+    if (!Lancamentos::definirCotaVenceNoMesSeguinte(g->seguinte->isChecked(), &falha)) {
+        g->erro = QStringLiteral("não foi possível gravar quando vencem as cotas: ") + falha;
         g->candidatos.clear();
+    } else if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro)) {
+        g->candidatos.clear();
+    }
     const bool antes = g->tabela->blockSignals(true);
     g->tabela->setRowCount(0);
     g->tabela->setRowCount(int(g->candidatos.size()));

@@ -32,6 +32,36 @@ void preencher(const QSqlRecord& r, qint64 id, Aberto* a)
 
 } // namespace
 
+Resultado separarRestante(
+    qint64 id, qint64 pago, qint64 restante, qint64* idRestante, QString* erro)
+{
+    const qint64 novo = DbLocal::novoId(QStringLiteral("lancamentos"), erro);
+    if (novo < 1)
+        return Resultado::Falhou;
+    int linhas = 0;
+    if (!Sql::executar(
+            QStringLiteral(
+                "INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, "
+                "id_contrato, id_cota, tipo, descricao, valor, vencimento, situacao, "
+                "criado_em, repassar) SELECT ?, competencia, id_pessoa, id_imovel, "
+                "id_contrato, id_cota, tipo, COALESCE(descricao, '') || ' (restante)', ?, "
+                "vencimento, 'aberto', datetime('now','localtime'), repassar FROM "
+                "lancamentos WHERE id = ? AND situacao = 'aberto'"),
+            {novo, Dinheiro::textoDecimal(restante), id}, erro, &linhas))
+        return Resultado::Falhou;
+    if (linhas != 1)
+        return Resultado::NaoEstaAberto;
+    if (!Sql::executar(QStringLiteral("UPDATE lancamentos SET valor = ? WHERE id = ? AND "
+                                      "situacao = 'aberto'"),
+            {Dinheiro::textoDecimal(pago), id}, erro, &linhas))
+        return Resultado::Falhou;
+    if (linhas != 1)
+        return Resultado::NaoEstaAberto;
+    if (idRestante)
+        *idRestante = novo;
+    return Resultado::Recebido;
+}
+
 bool lerAberto(qint64 id, Aberto* a)
 {
     bool ok = false;
@@ -56,30 +86,14 @@ Resultado baixar(qint64 id, const QDate& pagoEm, qint64 recebido, const QString&
     preencher(r.first(), id, &a);
     Baixa b;
     b.valor = a.valor;
-    int linhas = 0;
     // Mais de 0,004 abaixo do valor: em centavos, um centavo ou mais.
     if (a.valor - recebido >= 1) {
         b.restante = a.valor - recebido;
-        b.idRestante = DbLocal::novoId(QStringLiteral("lancamentos"));
-        if (!Sql::executar(
-                QStringLiteral(
-                    "INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, "
-                    "id_contrato, id_cota, tipo, descricao, valor, vencimento, situacao, "
-                    "criado_em, repassar) SELECT ?, competencia, id_pessoa, id_imovel, "
-                    "id_contrato, id_cota, tipo, COALESCE(descricao, '') || ' (restante)', ?, "
-                    "vencimento, 'aberto', datetime('now','localtime'), repassar FROM "
-                    "lancamentos WHERE id = ? AND situacao = 'aberto'"),
-                {b.idRestante, Dinheiro::textoDecimal(b.restante), id}, erro, &linhas))
-            return Resultado::Falhou;
-        if (linhas != 1)
-            return Resultado::NaoEstaAberto;
-        if (!Sql::executar(QStringLiteral("UPDATE lancamentos SET valor = ? WHERE id = ? AND "
-                                          "situacao = 'aberto'"),
-                {Dinheiro::textoDecimal(recebido), id}, erro, &linhas))
-            return Resultado::Falhou;
-        if (linhas != 1)
-            return Resultado::NaoEstaAberto;
+        const Resultado dividido = separarRestante(id, recebido, b.restante, &b.idRestante, erro);
+        if (dividido != Resultado::Recebido)
+            return dividido;
     }
+    int linhas = 0;
     if (!Sql::executar(QStringLiteral("UPDATE lancamentos SET situacao = 'pago', pago_em = ?, "
                                       "valor_pago = ?, forma_pagamento = ? WHERE id = ? AND "
                                       "situacao = 'aberto'"),

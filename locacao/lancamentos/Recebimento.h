@@ -35,6 +35,14 @@ struct Baixa
     qint64 restante = 0;
 };
 
+// Dentro da transação de quem chama, separa do lançamento em aberto o que
+// passa de `pago`: um lançamento novo " (restante)" de `restante` com as
+// mesmas chaves, o mesmo vencimento e o mesmo repassar, e o lançamento fica
+// com `pago`. Recebido quando separou (o id novo em `idRestante`);
+// NaoEstaAberto quando outro pagou antes; Falhou com o erro do banco ou sem id.
+Resultado separarRestante(
+    qint64 id, qint64 pago, qint64 restante, qint64* idRestante = nullptr, QString* erro = nullptr);
+
 // Dentro da transação de quem chama: lê o lançamento de novo, e só enquanto ele
 // está em aberto divide o que falta (um lançamento novo " (restante)" com as
 // mesmas chaves, o mesmo vencimento e o mesmo repassar) e o marca pago. Cada

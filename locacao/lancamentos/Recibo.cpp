@@ -1,6 +1,7 @@
 #include "Recibo.h"
 
 #include "Caixas.h"
+#include "Fatura.h"
 #include "ModelosDocumento.h"
 
 #include <QBuffer>
@@ -72,23 +73,49 @@ void gerar(QWidget* pai, qint64 idLancamento)
     case Montagem::Pronto:
         break;
     }
+    const QString titulo = QStringLiteral("Recibo");
+    const QByteArray arquivoPdf = pdf(pronto.html);
+    if (arquivoPdf.isEmpty()) {
+        Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF do recibo."));
+        return;
+    }
+    // Fica entre os documentos emitidos, como a fatura; a cópia numa pasta é à parte.
+    QString erroGuardar;
+    const bool guardado = Fatura::guardarEmitido(
+        QStringLiteral("lancamento"), idLancamento, pronto.nomeArquivo, arquivoPdf, &erroGuardar);
+    if (!guardado)
+        Caixas::alertar(pai, titulo,
+            QStringLiteral("O recibo não foi guardado em Documentos:\n") + erroGuardar);
     const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                .filePath(pronto.nomeArquivo);
     const QString caminho = QFileDialog::getSaveFileName(
-        pai, QStringLiteral("Salvar o recibo"), inicio, QStringLiteral("PDF (*.pdf)"));
-    if (caminho.isEmpty())
+        pai, QStringLiteral("Salvar uma cópia do recibo"), inicio, QStringLiteral("PDF (*.pdf)"));
+    if (caminho.isEmpty()) {
+        QString erro, aberto;
+        if (!ModelosDocumento::salvarEAbrir(pronto.nomeArquivo, arquivoPdf, &erro, &aberto))
+            Caixas::alertarArquivo(pai, titulo,
+                (guardado ? QStringLiteral("O recibo foi guardado em Documentos, mas não abriu:\n")
+                          : QStringLiteral("O recibo não abriu:\n"))
+                    + erro,
+                aberto);
         return;
+    }
     QString erro;
-    if (!gravar(pdf(pronto.html), caminho, &erro)) {
-        Caixas::avisar(pai, QMessageBox::Critical, QStringLiteral("Recibo"),
-            QStringLiteral("Não foi possível gravar o recibo:\n") + erro);
+    if (!gravar(arquivoPdf, caminho, &erro)) {
+        Caixas::avisar(pai, QMessageBox::Critical, titulo,
+            QStringLiteral("Não foi possível gravar o recibo:\n") + erro
+                + (guardado ? QStringLiteral("\n\nEle está guardado em Documentos.") : QString()));
         return;
     }
     const auto& abrir = ModelosDocumento::config().abrirArquivo;
-    if (abrir)
-        abrir(caminho);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+    const bool abriu
+        = abrir ? abrir(caminho) : QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+    if (!abriu)
+        Caixas::alertarArquivo(pai, titulo,
+            QStringLiteral("O recibo foi gravado, mas nenhum programa deste computador o "
+                           "abriu.\nO arquivo está em: %1")
+                .arg(QDir::toNativeSeparators(caminho)),
+            caminho);
 }
 
 } // namespace Recibo

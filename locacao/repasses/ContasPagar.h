@@ -64,6 +64,8 @@ int diaRepasse();
 void setDiaRepasse(int dia);
 // Grava a conta e o desconto no repasse numa transação; o id, ou 0 na falha.
 qint64 salvar(Conta conta, QString* erro = nullptr);
+// salvar() dentro da transação de quem chama (sem abrir nem confirmar).
+qint64 salvarNaTransacao(Conta c, QString* erro = nullptr);
 Conta carregar(qint64 id);
 Conta lerConta(const QSqlRecord& linha);
 bool excluir(qint64 id, QString* erro = nullptr);

@@ -111,6 +111,18 @@ qint64 salvar(Conta c, QString* erro)
         falhar(erro, t.erro());
         return 0;
     }
+    const qint64 id = salvarNaTransacao(c, erro);
+    if (id < 1)
+        return 0;
+    if (!t.confirmar()) {
+        falhar(erro, t.erro());
+        return 0;
+    }
+    return id;
+}
+
+qint64 salvarNaTransacao(Conta c, QString* erro)
+{
     if (!acertarDesconto(c, erro))
         return 0;
     QString e;
@@ -145,10 +157,6 @@ qint64 salvar(Conta c, QString* erro)
                                   "id_desconto = ?, observacoes = ? WHERE id = ?"),
                    comuns + QVariantList{semNulo(c.observacoes.trimmed()), c.id}, &e)) {
         falhar(erro, e);
-        return 0;
-    }
-    if (!t.confirmar()) {
-        falhar(erro, t.erro());
         return 0;
     }
     return c.id;
@@ -319,6 +327,8 @@ QString dadosParaPagar(qint64 idPessoa, QString* chavePix)
     QStringList partes;
     if (!v(1).isEmpty()) {
         static const QList<Par> tipos = {{QStringLiteral("cpf_cnpj"), QStringLiteral("CPF/CNPJ")},
+            {QStringLiteral("cpf"), QStringLiteral("CPF")},
+            {QStringLiteral("cnpj"), QStringLiteral("CNPJ")},
             {QStringLiteral("celular"), QStringLiteral("celular")},
             {QStringLiteral("email"), QStringLiteral("e-mail")},
             {QStringLiteral("aleatoria"), QStringLiteral("chave aleatória")}};

@@ -75,9 +75,12 @@ QList<Recorrente> recorrentes()
 
 qint64 salvarRecorrente(Recorrente r, QString* erro)
 {
-    const QVariantList valores
-        = {r.descricao.trimmed().left(120), r.id_pessoa, r.categoria, Dinheiro::paraSql(r.valor),
-            qBound(1, r.dia, 28), r.id_imovel, r.desde, r.ate, r.ativo ? 1 : 0};
+    // Texto vazio grava '' (o padrão da tabela), nunca NULL: quem lê e a rede
+    // comparam com ''.
+    using Repasses::semNulo;
+    const QVariantList valores = {semNulo(r.descricao.trimmed().left(120)), r.id_pessoa,
+        semNulo(r.categoria), Dinheiro::paraSql(r.valor), qBound(1, r.dia, 28), r.id_imovel,
+        semNulo(r.desde), semNulo(r.ate), r.ativo ? 1 : 0};
     if (r.id <= 0) {
         QString e;
         const qint64 id = DbLocal::novoId(QStringLiteral("contas_pagar_recorrentes"), &e);

@@ -4,6 +4,7 @@
 #include "Repasses.h"
 #include "Sql.h"
 #include "SyncRede.h"
+#include "Transacao.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -106,6 +107,13 @@ int criarDosRepasses(const QString& competencia, QString* erro)
     }
     const QDate vencimento = inicio.addMonths(1).addDays(diaRepasse() - 1);
 
+    // Todas as contas do mês numa transação: uma que falha desfaz as outras.
+    Transacao t(Transacao::Imediata);
+    if (!t.aberta()) {
+        falhar(erro, QStringLiteral("Nenhuma conta foi criada: ") + t.erro());
+        return -1;
+    }
+
     // As contas de repasse que o mês já tem, de uma vez: chave -> (id, aberta).
     struct Existente
     {
@@ -114,13 +122,29 @@ int criarDosRepasses(const QString& competencia, QString* erro)
     };
     QHash<QString, Existente> existentes;
     bool ok = false;
-    for (const QSqlRecord& r :
-        Sql::linhas(QStringLiteral("SELECT id, pago_em, chave_repasse FROM contas_pagar "
-                                   "WHERE chave_repasse LIKE ?"),
-            {competencia + QStringLiteral("|%")}, &ok))
+    QString texto;
+    const QList<QSqlRecord> jaTem
+        = Sql::linhas(QStringLiteral("SELECT id, pago_em, chave_repasse FROM contas_pagar "
+                                     "WHERE chave_repasse LIKE ?"),
+            {competencia + QStringLiteral("|%")}, &ok, &texto);
+    if (!ok) {
+        falhar(erro,
+            QStringLiteral("Nenhuma conta foi criada: não foi possível ler as contas de repasse "
+                           "do mês (%1).")
+                .arg(texto));
+        return -1;
+    }
+    for (const QSqlRecord& r : jaTem)
         existentes.insert(
             r.value(2).toString(), {r.value(0).toLongLong(), r.value(1).toString().isEmpty()});
 
+    auto recusar = [&](const Repasses::Linha& l, const QString& motivo) {
+        falhar(erro,
+            QStringLiteral("Nenhuma conta foi criada: a conta do repasse de %1 (%2) não foi "
+                           "gravada: %3")
+                .arg(l.proprietario, l.imovel, motivo));
+        return -1;
+    };
     int criadas = 0;
     for (const Repasses::Linha& l : Repasses::calcularMes(competencia)) {
         if (l.idPessoa <= 0 || l.idRepasse > 0 || l.valor <= 0)
@@ -128,9 +152,10 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         const QString chave = Repasses::chave(competencia, l.idContrato, l.idPessoa);
         const auto it = existentes.constFind(chave);
         if (it != existentes.constEnd()) {
-            if (it->aberta)
-                Sql::executar(QStringLiteral("UPDATE contas_pagar SET valor = ? WHERE id = ?"),
-                    {Dinheiro::paraSql(l.valor), it->id});
+            if (it->aberta
+                && !Sql::executar(QStringLiteral("UPDATE contas_pagar SET valor = ? WHERE id = ?"),
+                    {Dinheiro::paraSql(l.valor), it->id}, &texto))
+                return recusar(l, texto);
             continue;
         }
         Conta c;
@@ -144,8 +169,14 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         c.id_contrato = l.idContrato;
         c.competencia = competencia;
         c.chave_repasse = chave;
-        if (salvar(c, erro) > 0)
-            ++criadas;
+        texto.clear();
+        if (salvarNaTransacao(c, &texto) < 1)
+            return recusar(l, texto);
+        ++criadas;
+    }
+    if (!t.confirmar()) {
+        falhar(erro, QStringLiteral("Nenhuma conta foi criada: ") + t.erro());
+        return -1;
     }
     return criadas;
 }

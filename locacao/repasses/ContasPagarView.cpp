@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "Lancamentos.h"
 #include "Repasses.h"
+#include "TeclaEnter.h"
 #include "TelasFinanceiras.h"
 #include "Usuarios.h"
 
@@ -96,14 +97,16 @@ ContasPagarView::ContasPagarView(QWidget* pai)
     if (!podeAlterar()) {
         m_desfazer->hide();
         m_comprovante->hide();
-        repasses->hide();
     }
+    if (!podeAlterar() || !podeMexerNosRepasses())
+        repasses->hide();
 
     connect(m_situacao, &QComboBox::currentIndexChanged, this, &ContasPagarView::carregar);
     connect(m_categoria, &QComboBox::currentIndexChanged, this, &ContasPagarView::carregar);
     connect(setas.antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
     connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &ContasPagarView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
         if (podeAlterar())
             editarConta(idSelecionado());
@@ -124,6 +127,24 @@ ContasPagarView::ContasPagarView(QWidget* pai)
 bool ContasPagarView::podeAlterar() const
 {
     return Usuarios::nivel(QStringLiteral("contas_pagar")) >= 2;
+}
+
+bool ContasPagarView::podeMexerNosRepasses()
+{
+    return Usuarios::nivel(QStringLiteral("repasses")) >= 2;
+}
+
+bool ContasPagarView::recusarSemDireitoNosRepasses(
+    const ContasPagar::Conta& c, const QString& titulo)
+{
+    const bool mexe = !c.chave_repasse.isEmpty() || c.id_desconto > 0;
+    if (!mexe || podeMexerNosRepasses())
+        return false;
+    Caixas::alertar(this, titulo,
+        QStringLiteral("Esta conta muda um repasse ao proprietário (tela Repasses), e o seu "
+                       "usuário não pode alterar os repasses.\n\nPeça ao administrador o "
+                       "direito de alterar em Repasses."));
+    return true;
 }
 
 void ContasPagarView::carregar()
@@ -207,10 +228,12 @@ void ContasPagarView::atualizarBotoes()
         if (x.id == id && id > 0)
             c = &x;
     const bool aberta = c && !c->pago_em.isValid();
-    m_alterar->setEnabled(aberta);
-    m_pagar->setEnabled(aberta);
-    m_excluir->setEnabled(aberta);
-    m_desfazer->setEnabled(c && c->pago_em.isValid());
+    const bool semDireito
+        = c && (!c->chave_repasse.isEmpty() || c->id_desconto > 0) && !podeMexerNosRepasses();
+    m_alterar->setEnabled(aberta && !semDireito);
+    m_pagar->setEnabled(aberta && !semDireito);
+    m_excluir->setEnabled(aberta && !semDireito);
+    m_desfazer->setEnabled(c && c->pago_em.isValid() && !semDireito);
     m_comprovante->setEnabled(c != nullptr);
 }
 
@@ -224,6 +247,8 @@ void ContasPagarView::desfazerPagamento()
 {
     const qint64 id = idSelecionado();
     if (id <= 0)
+        return;
+    if (recusarSemDireitoNosRepasses(ContasPagar::carregar(id), QStringLiteral("Desfazer")))
         return;
     if (Caixas::confirmar(this, QStringLiteral("Desfazer"),
             QStringLiteral("Voltar esta conta para \"a pagar\"?"))) {
@@ -251,6 +276,8 @@ void ContasPagarView::excluir()
     if (id <= 0)
         return;
     const ContasPagar::Conta c = ContasPagar::carregar(id);
+    if (recusarSemDireitoNosRepasses(c, QStringLiteral("Excluir")))
+        return;
     QString pergunta = QStringLiteral("Apagar a conta \"%1\"?").arg(c.descricao);
     if (c.id_desconto > 0)
         pergunta += QStringLiteral("\n\nO desconto dela no repasse do proprietário também sai.");

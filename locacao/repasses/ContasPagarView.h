@@ -40,6 +40,10 @@ public:
 
 private:
     bool podeAlterar() const;
+    // Criar, pagar ou desfazer a conta de um repasse (ou o desconto de uma
+    // conta no repasse) muda a tela Repasses: pede também o direito dela.
+    static bool podeMexerNosRepasses();
+    bool recusarSemDireitoNosRepasses(const ContasPagar::Conta& c, const QString& titulo);
 
     QComboBox* m_situacao = nullptr;
     QComboBox* m_categoria = nullptr;

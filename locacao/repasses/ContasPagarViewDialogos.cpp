@@ -1,6 +1,7 @@
 #include "ContasPagarView.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
@@ -53,6 +54,8 @@ void ContasPagarView::editarConta(qint64 id)
                 QStringLiteral("Esta conta já foi paga. Para mudar, desfaça o pagamento antes."));
             return;
         }
+        if (recusarSemDireitoNosRepasses(c, titulo))
+            return;
     } else {
         c.vencimento = QDate::currentDate();
     }
@@ -75,7 +78,7 @@ void ContasPagarView::editarConta(qint64 id)
     linhaFav->addWidget(escolherFavorecido);
     form->addRow(QStringLiteral("Favorecido:"), linhaFav);
     auto* dados = new QLabel(&d);
-    dados->setStyleSheet(QStringLiteral("color: gray;"));
+    dados->setStyleSheet(QStringLiteral("color: palette(mid);"));
     dados->setWordWrap(true);
     dados->setTextFormat(Qt::PlainText);
     form->addRow(QString(), dados);
@@ -95,7 +98,7 @@ void ContasPagarView::editarConta(qint64 id)
     valor->setCentavos(c.valor);
     form->addRow(QStringLiteral("Valor:"), valor);
     auto* vencimento
-        = new QDateEdit(c.vencimento.isValid() ? c.vencimento : QDate::currentDate(), &d);
+        = new CampoData(c.vencimento.isValid() ? c.vencimento : QDate::currentDate(), &d);
     vencimento->setCalendarPopup(true);
     vencimento->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     form->addRow(QStringLiteral("Vencimento:"), vencimento);
@@ -166,10 +169,12 @@ void ContasPagarView::editarConta(qint64 id)
             descontar->setChecked(false);
             descontar->setToolTip(QStringLiteral("Só para um imóvel com contrato ativo."));
         } else {
-            descontar->setEnabled(!doRepasse);
-            descontar->setToolTip(QStringLiteral("Entra nos descontos do repasse do mês do "
-                                                 "vencimento (tela Repasses), dividido entre os "
-                                                 "proprietários."));
+            descontar->setEnabled(!doRepasse && podeMexerNosRepasses());
+            descontar->setToolTip(!podeMexerNosRepasses()
+                    ? QStringLiteral("Descontar no repasse pede o direito de alterar em Repasses.")
+                    : QStringLiteral("Entra nos descontos do repasse do mês do "
+                                     "vencimento (tela Repasses), dividido entre os "
+                                     "proprietários."));
         }
         mostrarTipo();
     };
@@ -243,7 +248,7 @@ void ContasPagarView::pagar()
     if (id <= 0)
         return;
     const ContasPagar::Conta c = ContasPagar::carregar(id);
-    if (c.id == 0)
+    if (c.id == 0 || recusarSemDireitoNosRepasses(c, QStringLiteral("Pagar")))
         return;
     QString chavePix, dados;
     if (c.id_pessoa > 0)
@@ -285,7 +290,7 @@ void ContasPagarView::pagar()
     }
     v->addWidget(new QLabel(QStringLiteral("2) Depois de pagar, dê a baixa:"), &d));
     auto* form = new QFormLayout;
-    auto* quando = new QDateEdit(QDate::currentDate(), &d);
+    auto* quando = new CampoData(QDate::currentDate(), &d);
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* valor = new CampoValor(&d);
@@ -325,6 +330,13 @@ void ContasPagarView::pagar()
 void ContasPagarView::criarContasDosRepasses()
 {
     const QString titulo = QStringLiteral("Repasses do mês");
+    if (!podeAlterar() || !podeMexerNosRepasses()) {
+        Caixas::alertar(this, titulo,
+            QStringLiteral("Criar as contas dos repasses muda a tela Repasses, e o seu usuário "
+                           "não pode alterar os repasses.\n\nPeça ao administrador o direito "
+                           "de alterar em Repasses."));
+        return;
+    }
     if (!SyncRede::ehResponsavelOuSozinho()) {
         Caixas::informar(this, titulo,
             SyncRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));

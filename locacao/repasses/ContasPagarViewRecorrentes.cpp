@@ -5,6 +5,7 @@
 #include "Lancamentos.h"
 #include "Pessoas.h"
 #include "Repasses.h"
+#include "TeclaEnter.h"
 #include "TelasFinanceiras.h"
 #include "Usuarios.h"
 
@@ -92,6 +93,7 @@ void ContasPagarView::gerenciarRecorrentes()
         if (tabela->currentRow() >= 0)
             abrir(tabela->currentRow());
     });
+    TeclaEnter::abrirComEnter(tabela);
     connect(
         tabela, &QTableWidget::cellDoubleClicked, &d, [abrir](int linha, int) { abrir(linha); });
     connect(excluir, &QPushButton::clicked, &d, [this, tabela, preencher, nivel, &d] {

@@ -2,7 +2,9 @@
 #include "Dimob.h"
 #include "Dinheiro.h"
 #include "Fmt.h"
+#include "Imoveis.h"
 #include "InformeIrSql.h"
+#include "Repasses.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -10,6 +12,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QSet>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -20,12 +23,27 @@ namespace Dimob {
 
 namespace {
 
+// As partes do endereço com os nomes das colunas que enderecoDoImovel lê.
+QSqlRecord registro(const Imoveis::Endereco& e)
+{
+    QSqlRecord r;
+    const std::pair<const char*, QString> campos[] = {{"endereco", e.endereco}, {"nr", e.nr},
+        {"complemento", e.complemento}, {"bairro", e.bairro}};
+    for (const auto& [nome, valor] : campos) {
+        QSqlField f(QLatin1String(nome), QMetaType(QMetaType::QString));
+        f.setValue(valor);
+        r.append(f);
+    }
+    return r;
+}
+
 const QString crlf = QStringLiteral("\r\n");
 
 struct Pessoa
 {
     QString nome, documento;
     double percentual = 100;
+    qint64 id = 0;
 };
 
 struct ContratoDoAno
@@ -110,6 +128,25 @@ bool lerAno(int ano, Ano* a, QString* erro)
         c.uf = q.value(10).toString().toUpper();
         contratos.insert(q.value(0).toLongLong(), c);
     }
+    // O endereço resolvido como nos documentos: a unidade com o "mesmo endereço
+    // do prédio" sai com a rua, o CEP, a cidade e a UF do condomínio.
+    QList<qint64> idsImoveis;
+    for (const ContratoDoAno& c : std::as_const(contratos))
+        idsImoveis << c.idImovel;
+    bool lidos = false;
+    const QHash<qint64, Imoveis::Endereco> resolvidos
+        = Imoveis::enderecos(idsImoveis, &lidos, erro);
+    if (!lidos)
+        return false;
+    for (ContratoDoAno& c : contratos) {
+        const auto e = resolvidos.constFind(c.idImovel);
+        if (e == resolvidos.cend())
+            continue;
+        c.endereco = enderecoDoImovel(registro(*e));
+        c.cep = e->cep;
+        c.cidade = e->cidade;
+        c.uf = e->uf.toUpper();
+    }
 
     if (!Sql::executar(q,
             QStringLiteral("SELECT cp.id_contrato, p.nome, p.cpf_cnpj FROM contrato_pessoas cp "
@@ -128,7 +165,7 @@ bool lerAno(int ano, Ano* a, QString* erro)
     for (const ContratoDoAno& c : std::as_const(contratos))
         imoveis.insert(c.idImovel);
     if (!Sql::executar(q,
-            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual FROM "
+            QStringLiteral("SELECT ip.id_imovel, p.nome, p.cpf_cnpj, ip.percentual, p.id FROM "
                            "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa WHERE "
                            "ip.id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
                            "ip.id_imovel, p.nome"),
@@ -136,8 +173,8 @@ bool lerAno(int ano, Ano* a, QString* erro)
         return false;
     while (q.next()) {
         const double pct = q.value(3).toDouble();
-        donos[q.value(0).toLongLong()].append(
-            {q.value(1).toString(), q.value(2).toString(), pct > 0 ? pct : 100});
+        donos[q.value(0).toLongLong()].append({q.value(1).toString(), q.value(2).toString(),
+            pct > 0 ? pct : 100, q.value(4).toLongLong()});
     }
 
     return true;
@@ -230,6 +267,9 @@ Resultado gerarArquivo(
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
     int sequencia = 0;
+    // A comissão de cada mês é o que o repasse reteve (administração e
+    // intermediação), como no repasse e no informe do IR.
+    const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano);
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const qint64 idContrato = it.key();
         const auto achou = contratos.constFind(idContrato);
@@ -244,7 +284,10 @@ Resultado gerarArquivo(
             r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
         const QString cep = digitos(c.cep);
         const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
-        if (cep.size() != 8 || codigoImovel.isEmpty() || c.uf.size() != 2)
+        // O CEP de zeros só vale para o exterior.
+        const bool cepDeZeros
+            = cep == QLatin1String("00000000") && c.uf.toUpper() != QLatin1String("EX");
+        if (cep.size() != 8 || cepDeZeros || codigoImovel.isEmpty() || c.uf.size() != 2)
             r.avisos << rotulo + QStringLiteral(": confira o CEP, a cidade e a UF do imóvel.");
 
         const Pessoa inquilino = inquilinos.value(idContrato);
@@ -262,13 +305,14 @@ Resultado gerarArquivo(
                     + QStringLiteral(": o imóvel não tem proprietário cadastrado (ficou de fora).");
             continue;
         }
-        double soma = 0;
+        // Em centésimos inteiros, com a folga de 0,01 para cima ou para baixo.
+        qint64 soma = 0;
         for (const Pessoa& p : proprietarios)
-            soma += p.percentual;
-        if (std::abs(soma - 100) > 0.01)
+            soma += Dinheiro::deReais(p.percentual);
+        if (std::abs(soma - 10000) > 1)
             r.avisos << rotulo
                     + QStringLiteral(": as partes dos proprietários somam %1%.")
-                          .arg(br.toString(soma, 'f', 2));
+                          .arg(br.toString(double(soma) / 100, 'f', 2));
 
         const QString numeroContrato = numeroDoContrato(idContrato);
         const auto repetido = numerosUsados.constFind(numeroContrato);
@@ -289,10 +333,12 @@ Resultado gerarArquivo(
             bool cabe = true;
             for (int m = 1; m <= 12; ++m) {
                 const qint64 aluguel = parte(it.value().value(m), dono.percentual);
-                bool aluguelCabe = false, taxaCabe = false;
-                meses += valor(aluguel, &aluguelCabe) + valor(parte(aluguel, c.taxa), &taxaCabe)
+                bool aluguelCabe = false, retidoCabe = false;
+                meses += valor(aluguel, &aluguelCabe)
+                    + valor(
+                        retido.value(Repasses::chaveRetido(idContrato, dono.id, m)), &retidoCabe)
                     + valor(0);
-                cabe = cabe && aluguelCabe && taxaCabe;
+                cabe = cabe && aluguelCabe && retidoCabe;
             }
             if (!cabe) {
                 r.erros << rotulo

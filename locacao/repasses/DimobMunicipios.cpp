@@ -44,13 +44,15 @@ QString chaveDoNome(const QString& uf, const QString& nome)
 }
 
 // Varre as faixas em ordem de CEP guardando as linhas abertas; em cada trecho
-// vence a de menor posição no arquivo.
+// vence a de menor posição no arquivo. Uma linha sem faixa (até 00000000: o
+// exterior, um município novo) só se acha pelo nome: o CEP de zeros não é de
+// ninguém.
 void indexar(Tabela& t)
 {
     QList<std::pair<qint64, int>> eventos; // (CEP, +linha+1 abre / -(linha+1) fecha)
     for (int i = 0; i < t.linhas.size(); ++i) {
         const Municipio& m = t.linhas.at(i);
-        if (m.cepInicial <= m.cepFinal) {
+        if (m.cepFinal > 0 && m.cepInicial <= m.cepFinal) {
             eventos.append({m.cepInicial, i + 1});
             eventos.append({m.cepFinal + 1, -(i + 1)});
         }

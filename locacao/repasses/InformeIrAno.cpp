@@ -2,6 +2,7 @@
 #include "Imoveis.h"
 #include "InformeIr.h"
 #include "InformeIrSql.h"
+#include "Repasses.h"
 #include "Sql.h"
 
 #include <QCollator>
@@ -186,6 +187,9 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
     };
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const QHash<QString, qint64> retido
+        = proprietariosDoAno ? Repasses::retidoNoAno(ano) : QHash<QString, qint64>();
+    QSet<QString> jaContadas;
     QMap<qint64, Pessoa> porPessoa;
     QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento
     for (const Linha& l : linhas) {
@@ -194,17 +198,19 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
             deste.append(l.idPagador);
         const QList<Proprietario> donosDoImovel = donos.value(l.idImovel);
         if (proprietariosDoAno) {
-            const qint64 taxa = centesimos(l.taxa);
             for (const Proprietario& p : donosDoImovel) {
                 Pessoa& pessoa = porPessoa[p.idPessoa];
                 pessoa.id = p.idPessoa;
                 Contrato& c = pessoa.contrato(l.idContrato);
                 c.imovel = descricao(l.idImovel);
                 c.percentual = p.percentual;
-                // A taxa vem da parte ainda sem arredondar; cada uma vai ao centavo.
+                // As taxas são as que o repasse do mês reteve (administração e
+                // intermediação), uma vez por contrato, dono e mês.
+                const QString chave = Repasses::chaveRetido(l.idContrato, p.idPessoa, l.mes);
+                const qint64 taxa = jaContadas.contains(chave) ? 0 : retido.value(chave);
+                jaContadas.insert(chave);
                 const qint64 parte = centesimos(p.percentual);
-                c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000),
-                    Dinheiro::proporcional(l.valor, parte * taxa, 100000000));
+                c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa);
             }
         } else {
             Pessoa& pessoa = porPessoa[l.idPagador];

@@ -175,11 +175,13 @@ void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario)
         Caixas::alertar(
             pai, titulo, QStringLiteral("Não foi possível guardar o PDF em Documentos: ") + erro);
     erro.clear();
-    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro))
-        Caixas::alertar(pai, titulo,
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro, &caminho))
+        Caixas::alertarArquivo(pai, titulo,
             (guardado ? QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n")
                       : QStringLiteral("O PDF não abriu:\n"))
-                + erro);
+                + erro,
+            caminho);
 }
 
 } // namespace InformeIr

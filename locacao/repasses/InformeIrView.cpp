@@ -2,6 +2,7 @@
 #include "Colunas.h"
 #include "DimobDialog.h"
 #include "ModelosDocumento.h"
+#include "TeclaEnter.h"
 #include "TelaBase.h"
 
 #include <QBrush>
@@ -107,6 +108,7 @@ InformeIrView::InformeIrView(QWidget* parent, const QDate& hoje)
     connect(tabela, &QTableWidget::itemSelectionChanged, this,
         [this] { botaoInforme->setEnabled(!tabela->selectedItems().isEmpty()); });
     connect(botaoInforme, &QPushButton::clicked, this, &InformeIrView::emitirInforme);
+    TeclaEnter::abrirComEnter(tabela);
     connect(tabela, &QTableWidget::cellDoubleClicked, this, &InformeIrView::emitirInforme);
 
     carregar();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -96,6 +97,11 @@ QList<Linha> calcularMes(const QString& competencia);
 // Só as linhas de um contrato no mês (a mesma conta de calcularMes).
 QList<Linha> linhasDoContrato(const QString& competencia, qint64 idContrato);
 ContratoMes calcularContrato(qint64 idContrato, const QString& competencia);
+// O que os repasses retêm de cada proprietário (taxa de administração mais a
+// intermediação), por contrato e mês de recebimento do ano: a conta de
+// calcularMes, ou o que o repasse feito gravou. Chave em chaveRetido().
+QHash<QString, qint64> retidoNoAno(int ano);
+QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes);
 QList<Desconto> descontos(const QString& competencia, qint64 idContrato);
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
     const QString& descricao, qint64 valor, QString* erro = nullptr);

@@ -404,6 +404,28 @@ QList<Linha> linhasDoContrato(const QString& competencia, qint64 idContrato)
     return linhasDe(lerMes(competencia, idContrato));
 }
 
+QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes)
+{
+    return QStringLiteral("%1|%2|%3").arg(idContrato).arg(idPessoa).arg(mes);
+}
+
+QHash<QString, qint64> retidoNoAno(int ano)
+{
+    // As mesmas linhas de calcularMes, sem a ordem da tela.
+    QHash<QString, qint64> r;
+    for (int mes = 1; mes <= 12; ++mes) {
+        const Mes m = lerMes(QStringLiteral("%1-%2").arg(ano).arg(mes, 2, 10, QLatin1Char('0')), 0);
+        for (const ContratoMes& c : m.porContrato)
+            for (const Proprietario& p : m.donos.value(c.idImovel)) {
+                const Linha l = linhaDe(c, p, m);
+                if (l.taxaValor + l.intermediacao != 0)
+                    r.insert(
+                        chaveRetido(c.idContrato, p.idPessoa, mes), l.taxaValor + l.intermediacao);
+            }
+    }
+    return r;
+}
+
 ContratoMes calcularContrato(qint64 idContrato, const QString& competencia)
 {
     const Mes m = lerMes(competencia, idContrato);

@@ -231,12 +231,13 @@ QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& compete
         Caixas::alertar(
             pai, titulo, QStringLiteral("O extrato não foi guardado em Documentos:\n") + erro);
     if (abrir) {
-        QString e;
-        if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &e))
-            Caixas::alertar(pai, titulo,
+        QString e, caminho;
+        if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &e, &caminho))
+            Caixas::alertarArquivo(pai, titulo,
                 (guardado ? QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n")
                           : QStringLiteral("O PDF não abriu:\n"))
-                    + e);
+                    + e,
+                caminho);
     }
     return pdf;
 }

@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "Lancamentos.h"
 #include "RepassesModelo.h"
+#include "TeclaEnter.h"
 #include "TelasFinanceiras.h"
 #include "Usuarios.h"
 
@@ -86,6 +87,7 @@ RepassesView::RepassesView(QWidget* parent)
     connect(setas.depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &RepassesView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         const int indice = i.isValid() ? i.row() : -1;
         if (indice < 0 || indice >= linhas().size() || linhas()[indice].idRepasse > 0)

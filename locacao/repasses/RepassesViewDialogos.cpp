@@ -1,6 +1,7 @@
 #include "RepassesView.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
@@ -102,16 +103,33 @@ void RepassesView::editarDescontos()
     v->addWidget(fechar);
     connect(fechar, &QDialogButtonBox::rejected, &d, &QDialog::reject);
 
+    // A intermediação do contrato também sai do repasse: aparece na lista, sem se
+    // poder excluir aqui (vem do contrato).
+    qint64 intermediacao = 0;
+    for (const Repasses::Linha& l : linhas())
+        if (l.idContrato == linha.idContrato)
+            intermediacao += l.intermediacao;
     auto recarregar = [=] {
         tabela->setRowCount(0);
         const QList<Repasses::Desconto> lista = Repasses::descontos(comp, linha.idContrato);
-        tabela->setRowCount(lista.size());
+        tabela->setRowCount(int(lista.size()) + (intermediacao > 0 ? 1 : 0));
         for (int i = 0; i < lista.size(); ++i) {
             auto* c = celula(lista[i].descricao);
             c->setData(Qt::UserRole, lista[i].id);
             tabela->setItem(i, 0, c);
             tabela->setItem(i, 1, celula(Repasses::rotuloTipoDesconto(lista[i].tipo)));
             tabela->setItem(i, 2, celula(Repasses::moeda(lista[i].valor), true));
+        }
+        if (intermediacao > 0) {
+            const int i = int(lista.size());
+            const QList<QTableWidgetItem*> itens
+                = {celula(QStringLiteral("Intermediação do contrato (muda-se no contrato)")),
+                    celula(QStringLiteral("Intermediação")),
+                    celula(Repasses::moeda(intermediacao), true)};
+            for (int col = 0; col < itens.size(); ++col) {
+                itens[col]->setFlags(Qt::ItemIsEnabled);
+                tabela->setItem(i, col, itens[col]);
+            }
         }
     };
     auto estados = [=] {
@@ -222,7 +240,7 @@ void RepassesView::repassarLinha(int indice)
     rotulo->setTextFormat(Qt::RichText);
     v->addWidget(rotulo);
     auto* form = new QFormLayout;
-    auto* quando = new QDateEdit(QDate::currentDate(), &d);
+    auto* quando = new CampoData(QDate::currentDate(), &d);
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* forma = new QComboBox(&d);

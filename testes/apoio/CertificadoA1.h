@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CertificadosTeste.h"
 #include "Simulador.h"
 
 #include <QSslConfiguration>
@@ -7,21 +8,11 @@
 #include <QStringList>
 #include <memory>
 
-// Certificados A1 de teste feitos com a ferramenta openssl: uma AC própria
-// por pasta e arquivos .pfx assinados por ela.
+// Certificados A1 de teste (CertificadosTeste, do simulador) e o simulador com
+// a escuta TLS que os exige.
 namespace Apoio::CertificadoA1 {
 
-struct Pedido
-{
-    QString nomeComum = QStringLiteral("IMOBILIARIA TESTE LTDA:12345678000195");
-    // Campos otherName no formato da openssl, ex.: "2.16.76.1.3.3;UTF8:12345678000195".
-    QStringList outrosNomes;
-    QString chave = QStringLiteral("rsa:2048"); // ou "ec"
-    int dias = 365; // negativo: já vencido
-    QString senha = QStringLiteral("senha-teste");
-    bool legado = false; // PKCS#12 com os algoritmos antigos (-legacy)
-    bool comCadeia = true; // a AC dentro do .pfx
-};
+using Pedido = CertificadosTeste::Pedido;
 
 // Cria (uma vez) a AC de teste em `pasta`; devolve o caminho do PEM dela.
 QString autoridade(const QString& pasta, QString* erro);

@@ -1,5 +1,6 @@
 #include "EsquemasNfse.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -39,6 +40,13 @@ QString copia101Corrigida(const QString& referencias, const QString& pasta, QStr
                 return QString();
             }
             b.replace(padrao, "value=\"0{0,4}\\d{1,5}\"");
+            // O resumo que resources/nfse/README.md dá para a cópia corrigida.
+            if (QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex()
+                != "0d07f9c607af4df1449d21ccedd8eb1ef30df04f21f9f50f4e2f18a805a762fa") {
+                *erro = QStringLiteral("a cópia corrigida de ") + a
+                    + QStringLiteral(" não tem o resumo esperado");
+                return QString();
+            }
         }
         if (!gravarArquivo(copia + QLatin1Char('/') + a, b)) {
             *erro = QStringLiteral("não gravou ") + a;

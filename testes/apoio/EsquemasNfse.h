@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Os esquemas oficiais da NFS-e (shared/referencias/nfse) e o xmllint.
+// Os esquemas oficiais da NFS-e (resources/nfse) e o xmllint.
 namespace Apoio::EsquemasNfse {
 
 // O arquivo inteiro (vazio se não abriu) e a gravação de um arquivo inteiro.

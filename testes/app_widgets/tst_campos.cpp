@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +26,13 @@ private slots:
     void colarTextoSujo();
     void digitoDeOutraEscrita();
     void digitoForaDoPlanoBasico();
+    void cliqueNoMeioDigitaNoFim_data();
+    void cliqueNoMeioDigitaNoFim();
+    void tabMarcaERecomeca();
+    void setasNaoEntramNoTexto();
+    void colarLeOValor_data();
+    void colarLeOValor();
+    void colarPeloMenu();
     void setValor_data();
     void setValor();
     void setValorEmiteSoNaMudanca();
@@ -50,8 +60,12 @@ void TstCampos::digitarComoCaixa()
 {
     CampoValor c;
     QSignalSpy mudou(&c, &CampoValor::valueChanged);
+    QSignalSpy editou(&c, &QLineEdit::textEdited);
     QTest::keyClick(&c, Qt::Key_1);
     QCOMPARE(c.text(), QString("R$ 0,01"));
+    // Quem acompanha a digitação (e não o valor posto pelo programa) ouve textEdited.
+    QCOMPARE(editou.count(), 1);
+    QCOMPARE(editou.at(0).at(0).toString(), QString("R$ 0,01"));
     QTest::keyClick(&c, Qt::Key_2);
     QCOMPARE(c.text(), QString("R$ 0,12"));
     QTest::keyClick(&c, Qt::Key_3);
@@ -90,8 +104,7 @@ void TstCampos::letraNaoMuda()
     QTest::keyClick(&c, Qt::Key_A);
     QCOMPARE(c.text(), QString("R$ 1,50"));
     QCOMPARE(c.centavos, qint64(150));
-    QCOMPARE(mudou.count(), 1);
-    QCOMPARE(mudou.at(0).at(0).toDouble(), 1.5);
+    QCOMPARE(mudou.count(), 0);
 }
 
 void TstCampos::decimoSegundoDigito()
@@ -146,6 +159,136 @@ void TstCampos::digitoForaDoPlanoBasico()
     QCOMPARE(c.centavos, qint64(1233));
     QCOMPARE(c.text(), QString("R$ 12,33"));
     QCOMPARE(mudou.count(), 1);
+}
+
+void TstCampos::cliqueNoMeioDigitaNoFim_data()
+{
+    QTest::addColumn<int>("posicao");
+    QTest::newRow("no começo") << 0;
+    QTest::newRow("no R$") << 1;
+    QTest::newRow("antes da vírgula") << 4;
+    QTest::newRow("no meio dos centavos") << 6;
+}
+
+void TstCampos::cliqueNoMeioDigitaNoFim()
+{
+    QFETCH(int, posicao);
+    QWidget janela;
+    auto* lay = new QHBoxLayout(&janela);
+    auto* antes = new QLineEdit;
+    auto* c = new CampoValor;
+    lay->addWidget(antes);
+    lay->addWidget(c);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    antes->setFocus();
+    // O clique cai no meio de "R$ 0,00"; o cursor volta para o fim.
+    const QPoint noMeio(c->width() * (posicao + 1) / 9, c->height() / 2);
+    QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, noMeio);
+    QTRY_VERIFY(c->hasFocus());
+    QCOMPARE(c->cursorPosition(), int(c->text().size()));
+    QTest::keyClicks(c, "450");
+    QCOMPARE(c->text(), QString("R$ 4,50"));
+    QCOMPARE(c->centavos, qint64(450));
+    // Backspace e Delete tiram o último dígito, onde quer que esteja o cursor.
+    c->setCursorPosition(posicao);
+    QTest::keyClick(c, Qt::Key_Delete);
+    QCOMPARE(c->text(), QString("R$ 0,45"));
+    c->setCursorPosition(posicao);
+    QTest::keyClick(c, Qt::Key_Backspace);
+    QCOMPARE(c->text(), QString("R$ 0,04"));
+    c->setCursorPosition(posicao);
+    QTest::keyClicks(c, "5");
+    QCOMPARE(c->text(), QString("R$ 0,45"));
+}
+
+void TstCampos::tabMarcaERecomeca()
+{
+    QWidget janela;
+    auto* lay = new QHBoxLayout(&janela);
+    auto* antes = new QLineEdit;
+    auto* c = new CampoValor;
+    lay->addWidget(antes);
+    lay->addWidget(c);
+    c->setCentavos(123456);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    antes->setFocus();
+    QTRY_VERIFY(antes->hasFocus());
+    QTest::keyClick(antes, Qt::Key_Tab);
+    QTRY_VERIFY(c->hasFocus());
+    // Chegar com Tab marca o valor: digitar troca o valor inteiro.
+    QTest::keyClicks(c, "450");
+    QCOMPARE(c->text(), QString("R$ 4,50"));
+    QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c, Qt::Key_Backspace);
+    QCOMPARE(c->centavos, qint64(0));
+}
+
+void TstCampos::setasNaoEntramNoTexto()
+{
+    CampoValor c;
+    QTest::keyClicks(&c, "12");
+    for (const Qt::Key k : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Home})
+        QTest::keyClick(&c, k);
+    QCOMPARE(c.cursorPosition(), int(c.text().size()));
+    QTest::keyClicks(&c, "3");
+    QCOMPARE(c.text(), QString("R$ 1,23"));
+}
+
+void TstCampos::colarLeOValor_data()
+{
+    QTest::addColumn<QString>("colado");
+    QTest::addColumn<qint64>("centavos");
+    // clang-format off
+    QTest::newRow("vírgula") << "450,00" << qint64(45000);
+    QTest::newRow("milhar") << "1.234,56" << qint64(123456);
+    QTest::newRow("com R$") << "R$ 2.500,00" << qint64(250000);
+    QTest::newRow("inteiro") << "450" << qint64(45000);
+    QTest::newRow("um decimal") << "12,5" << qint64(1250);
+    QTest::newRow("ponto decimal") << "99.90" << qint64(9990);
+    QTest::newRow("milhar sem centavos") << "1.234" << qint64(123400);
+    QTest::newRow("não é valor") << "abc" << qint64(700);
+    QTest::newRow("grande demais") << "1.000.000.000,00" << qint64(700);
+    // clang-format on
+}
+
+void TstCampos::colarLeOValor()
+{
+    QFETCH(QString, colado);
+    QFETCH(qint64, centavos);
+    CampoValor c;
+    QTest::keyClicks(&c, "700");
+    QApplication::clipboard()->setText(colado);
+    // Sem marcar nada e com o cursor no meio: colar troca o valor.
+    c.setCursorPosition(2);
+    QTest::keyClick(&c, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(c.centavos, centavos);
+    QCOMPARE(c.text(),
+        QStringLiteral("R$ ")
+            + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(centavos / 100.0, 'f', 2));
+}
+
+void TstCampos::colarPeloMenu()
+{
+    CampoValor c;
+    c.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    QApplication::clipboard()->setText("1.234,56");
+    QContextMenuEvent pedido(
+        QContextMenuEvent::Mouse, c.rect().center(), c.mapToGlobal(c.rect().center()));
+    QCoreApplication::sendEvent(&c, &pedido);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = c.findChild<QMenu*>()) && menu->isVisible());
+    QAction* colar = nullptr;
+    const QString atalho = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* a : menu->actions())
+        if (a->text().endsWith(QLatin1Char('\t') + atalho))
+            colar = a;
+    QVERIFY(colar);
+    colar->trigger();
+    QCOMPARE(c.centavos, qint64(123456));
+    menu->close();
 }
 
 void TstCampos::setValor_data()

@@ -25,6 +25,22 @@ void preencher(QTableWidget* tabela, const QString&, QPushButton*)
     }
 }
 
+// Filtra pelo começo do nome, como as buscas de pessoas e imóveis.
+void filtrar(QTableWidget* tabela, const QString& busca, QPushButton*)
+{
+    const QList<QPair<qint64, QString>> todas = {{41, "Ana"}, {42, "Bia"}, {43, "Bruno"}};
+    tabela->setRowCount(0);
+    for (const auto& [id, nome] : todas) {
+        if (!nome.startsWith(busca, Qt::CaseInsensitive))
+            continue;
+        const int i = tabela->rowCount();
+        tabela->insertRow(i);
+        auto* item = new QTableWidgetItem(nome);
+        item->setData(Qt::UserRole, id);
+        tabela->setItem(i, 0, item);
+    }
+}
+
 } // namespace
 
 class TesteEscolhaDialog : public QObject
@@ -49,6 +65,33 @@ private slots:
         });
         QCOMPARE(EscolhaDialog::escolher(nullptr, kConfig, preencher), qint64(42));
         QVERIFY(ficouAberta);
+    }
+
+    void tecladoEscolhe_data()
+    {
+        QTest::addColumn<QString>("busca");
+        QTest::addColumn<int>("descidas");
+        QTest::addColumn<qint64>("escolhido");
+        QTest::newRow("nome único e Enter") << "an" << 0 << qint64(41);
+        QTest::newRow("seta e Enter") << "b" << 1 << qint64(42);
+        QTest::newRow("duas setas e Enter") << "b" << 2 << qint64(43);
+        QTest::newRow("sem busca, seta e Enter") << "" << 1 << qint64(41);
+    }
+
+    void tecladoEscolhe()
+    {
+        QFETCH(QString, busca);
+        QFETCH(int, descidas);
+        QFETCH(qint64, escolhido);
+        Modais::quandoAbrir([&](QWidget* janela) {
+            auto* campo = janela->findChild<QLineEdit*>(QStringLiteral("busca"));
+            QVERIFY(campo);
+            QTest::keyClicks(campo, busca);
+            for (int i = 0; i < descidas; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(EscolhaDialog::escolher(nullptr, kConfig, filtrar), escolhido);
     }
 };
 

@@ -27,10 +27,16 @@ CASOS = {
     "cabecalho_repetido": ([], [("app/Igual.h", "cabeçalho repetido"),
                                 ("nfse/Igual.h", "cabeçalho repetido")]),
     "fora_do_formato": ([], [("app/Torto.cpp", "fora do formato")]),
+    "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
+                               ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
+                               ("scripts/copiar:3", "caminho para fora"),
+                               ("scripts/copiar:4", "caminho para fora"),
+                               ("scripts/copiar:5", "caminho para fora"),
+                               ("scripts/copiar:6", "caminho para fora")]),
 }
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
-                   r"ciclo de bibliotecas|cabeçalho repetido|fora do formato): ")
+                   r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|caminho para fora): ")
 
 
 def montar(arvores, caso, destino, clang_format):

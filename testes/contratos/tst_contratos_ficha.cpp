@@ -61,6 +61,11 @@ private slots:
     void pessoaRepetidaEFiadorMudaGarantia();
     void anuncioPublicadoOferecePausar();
     void listaAoLado();
+    void digitarInicioEPrazo_data();
+    void digitarInicioEPrazo();
+    void cobrancaSemNomeRepetido();
+    void prazoLongoPergunta_data();
+    void prazoLongoPergunta();
 
 private:
     // Um contrato novo com o imóvel, os locatários e o aluguel, pronto para salvar.
@@ -740,6 +745,111 @@ void TesteFicha::listaAoLado()
     QTest::keyClicks(v.findChild<QLineEdit*>("buscaContratosFicha"), "diego");
     QCOMPARE(lista->rowCount(), 1);
     QCOMPARE(lista->item(0, 1)->text(), "Diego Alves");
+}
+
+void TesteFicha::digitarInicioEPrazo_data()
+{
+    QTest::addColumn<bool>("comClique");
+    QTest::addColumn<QString>("teclas"); // "|" é um Tab
+    QTest::addColumn<QDate>("inicio");
+    // clang-format off
+    QTest::newRow("clique e dígitos") << true << "01122026" << QDate(2026, 12, 1);
+    QTest::newRow("Tab e dígitos") << false << "01122026" << QDate(2026, 12, 1);
+    QTest::newRow("Tab entre as partes") << true << "01|12|2026" << QDate(2026, 12, 1);
+    QTest::newRow("um dígito e Tab") << false << "5|3|2027" << QDate(2027, 3, 5);
+    QTest::newRow("ano com dois dígitos") << true << "15|06|27" << QDate(2027, 6, 15);
+    // clang-format on
+}
+
+void TesteFicha::digitarInicioEPrazo()
+{
+    QFETCH(bool, comClique);
+    QFETCH(QString, teclas);
+    QFETCH(QDate, inicio);
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    v.resize(1100, 700);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    auto* data = v.findChild<QDateEdit*>("inicio");
+    auto* prazo = v.findChild<QSpinBox*>("prazo");
+    const int prazoAntes = prazo->value();
+    if (comClique) {
+        // O clique cai no ano: os dígitos começam pelo dia assim mesmo.
+        const QRect r = data->rect();
+        QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(r.width() / 2, r.height() / 2));
+    } else {
+        QWidget* antes = data->previousInFocusChain();
+        while (antes && antes->focusPolicy() == Qt::NoFocus)
+            antes = antes->previousInFocusChain();
+        QVERIFY(antes);
+        antes->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(antes, Qt::Key_Tab);
+    }
+    QTRY_VERIFY(data->hasFocus());
+    for (const QChar c : teclas) {
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY(foco);
+        if (c == u'|')
+            QTest::keyClick(foco, Qt::Key_Tab);
+        else
+            QTest::keyClicks(foco, QString(c));
+    }
+    QCOMPARE(data->date(), inicio);
+    QVERIFY2(data->hasFocus(), "a data inteira foi digitada no campo da data");
+    QCOMPARE(prazo->value(), prazoAntes);
+    // Com a data completa, o Tab leva ao prazo.
+    QTest::keyClick(data, Qt::Key_Tab);
+    QTRY_VERIFY(prazo->hasFocus());
+}
+
+void TesteFicha::cobrancaSemNomeRepetido()
+{
+    const qint64 id = esc.contratos[0];
+    QVERIFY(sql("INSERT INTO contrato_encargos (id_contrato, tipo, descricao, valor) VALUES (?, "
+                "'iptu', 'IPTU 2026/2027', 80), (?, 'iptu', 'parcela 3', 80)",
+        {id, id}));
+    ContratosView v;
+    v.abrir(id, false);
+    auto* tabela = v.findChild<QTableWidget*>("encargos");
+    QVERIFY(tabela);
+    QStringList nomes;
+    for (int i = 0; i < tabela->rowCount(); ++i)
+        nomes << tabela->item(i, 0)->text();
+    const QString iptu = ItensCobranca::nome(QStringLiteral("iptu"));
+    QVERIFY2(nomes.contains(QStringLiteral("IPTU 2026/2027")), qPrintable(nomes.join('|')));
+    QVERIFY2(nomes.contains(iptu + QStringLiteral(" — parcela 3")), qPrintable(nomes.join('|')));
+}
+
+void TesteFicha::prazoLongoPergunta_data()
+{
+    QTest::addColumn<int>("prazo");
+    QTest::addColumn<QList<int>>("respostas");
+    QTest::addColumn<bool>("salva");
+    QTest::addColumn<int>("perguntas");
+    QTest::newRow("120 meses não pergunta") << 120 << QList<int>{} << true << 0;
+    QTest::newRow("202 meses, Não") << 202 << QList<int>{1} << false << 1;
+    QTest::newRow("202 meses, Sim") << 202 << QList<int>{0} << true << 1;
+}
+
+void TesteFicha::prazoLongoPergunta()
+{
+    QFETCH(int, prazo);
+    QFETCH(QList<int>, respostas);
+    QFETCH(bool, salva);
+    QFETCH(int, perguntas);
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    v.findChild<QSpinBox*>("prazo")->setValue(prazo);
+    caixas->fila = respostas;
+    QCOMPARE(v.salvar(), salva);
+    int feitas = 0;
+    for (const ::Caixas::Pedido& p : caixas->pedidos)
+        if (p.texto.startsWith(QStringLiteral("O prazo é de %1 meses").arg(prazo)))
+            ++feitas;
+    QCOMPARE(feitas, perguntas);
+    QCOMPARE(
+        texto("SELECT COUNT(*) FROM contratos WHERE prazo_meses = ?", {prazo}), salva ? "1" : "0");
 }
 
 QTEST_MAIN(TesteFicha)

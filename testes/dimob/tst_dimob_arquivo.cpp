@@ -54,6 +54,26 @@ private slots:
         QCOMPARE(r.conteudo, esperado);
     }
 
+    // A unidade com o "mesmo endereço do prédio / condomínio" sai com o endereço
+    // do condomínio, como na fatura e no contrato: o mesmo arquivo de antes.
+    void unidadeComOEnderecoDoCondominio()
+    {
+        QVERIFY(Apoio::sql("INSERT INTO grupos (id, tipo, nome, endereco, nr, bairro, cep, "
+                           "cidade, uf) VALUES (20, 'condominio', 'Residencial Mar', 'Av. "
+                           "Beira-Mar Norte', '2000', 'Centro', '88015-100', 'Florianópolis', "
+                           "'SC')"));
+        QVERIFY(Apoio::sql("UPDATE imoveis SET id_grupo = 20, endereco = '', nr = '', bairro = "
+                           "'', cep = '', cidade = '', uf = '' WHERE id = 11"));
+        const Dimob::Resultado r
+            = Dimob::gerarArquivo(2024, EscritorioDimob::cpfResponsavel, false, QString());
+        QCOMPARE(r.erros, QStringList());
+        QCOMPARE(r.avisos, QStringList());
+        const QList<QByteArray> a = registros(r.conteudo), b = registros(referencia());
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i)
+            QCOMPARE(a.at(i), b.at(i));
+    }
+
     void leiaute()
     {
         const Dimob::Resultado r
@@ -228,9 +248,27 @@ private slots:
         QTest::newRow("CEP de 7 algarismos achado pelo nome ainda é aviso")
             << QStringList{"UPDATE imoveis SET cep = '8801510' WHERE id = 11"}
             << QStringList{sete + ": confira o CEP, a cidade e a UF do imóvel."} << 3;
+        QTest::newRow("CEP de zeros não vira exterior")
+            << QStringList{"UPDATE imoveis SET cep = '00000-000' WHERE id = 11"}
+            << QStringList{sete + ": confira o CEP, a cidade e a UF do imóvel."} << 3;
         QTest::newRow("partes que não somam 100")
             << QStringList{"UPDATE imovel_proprietarios SET percentual = 60 WHERE id_pessoa = 3"}
             << QStringList{augusta + ": as partes dos proprietários somam 110,00%."} << 3;
+        // As partes em centésimos, com a folga de 0,01.
+        QTest::newRow("três partes de 33,33") << QStringList{
+            "UPDATE imovel_proprietarios SET percentual = 33.33 WHERE id_imovel = "
+            "12",
+            "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) VALUES "
+            "(12, 5, 33.33)"} << QStringList{} << 4;
+        QTest::newRow("50 e 49,99")
+            << QStringList{"UPDATE imovel_proprietarios SET percentual = 49.99 WHERE id_pessoa = 3"}
+            << QStringList{} << 3;
+        QTest::newRow("50 e 49,98")
+            << QStringList{"UPDATE imovel_proprietarios SET percentual = 49.98 WHERE id_pessoa = 3"}
+            << QStringList{augusta + ": as partes dos proprietários somam 99,98%."} << 3;
+        QTest::newRow("50 e 50,01")
+            << QStringList{"UPDATE imovel_proprietarios SET percentual = 50.01 WHERE id_pessoa = 3"}
+            << QStringList{} << 3;
         QTest::newRow("parte 0 conta como 100")
             << QStringList{"UPDATE imovel_proprietarios SET percentual = 0 WHERE id_imovel = 11"}
             << QStringList{} << 3;

@@ -77,6 +77,14 @@ private slots:
                                                         << "FLORIANOPOLIS"
                                                         << "sc"
                                                         << "8105";
+        QTest::newRow("CEP de zeros não é o exterior") << "00000-000"
+                                                       << ""
+                                                       << ""
+                                                       << "";
+        QTest::newRow("CEP de zeros, pelo nome") << "00000-000"
+                                                 << "Boa Esperança do Norte"
+                                                 << "MT"
+                                                 << "1182";
         QTest::newRow("sem faixa, só pelo nome") << ""
                                                  << "Boa Esperança do Norte"
                                                  << "MT"
@@ -162,10 +170,15 @@ private slots:
                                                           << ""
                                                           << ""
                                                           << "7107";
-        QTest::newRow("CEP torto conta 0 e vem antes do exterior") << "00000-000"
-                                                                   << ""
-                                                                   << ""
-                                                                   << "7777";
+        // As linhas sem faixa (o CEP torto conta 0, o exterior) só pelo nome.
+        QTest::newRow("CEP de zeros não acha linha sem faixa") << "00000-000"
+                                                               << ""
+                                                               << ""
+                                                               << "";
+        QTest::newRow("CEP de zeros, o exterior pelo nome") << "00000-000"
+                                                            << "Exterior"
+                                                            << "EX"
+                                                            << "9707";
         QTest::newRow("7 algarismos: UF e nome sem acento") << "8801000"
                                                             << "florianopolis"
                                                             << "sc"

@@ -7,6 +7,7 @@
 #include "Vendas.h"
 
 #include <QSqlQuery>
+#include <QTextDocument>
 #include <QtTest>
 
 // Os valores dos campos de cada contexto num escritório pequeno, a qualificação
@@ -16,11 +17,13 @@ class TesteValores : public QObject
     Q_OBJECT
 
     const QDate hoje = QDate(2026, 10, 2);
-    const QString ana = QStringLiteral(
-        "<b>Ana Souza</b>, brasileira, casada, professora, CPF 123.456.789-09, RG 1234567, "
-        "residente em Rua A, 10 - Centro - Curitiba/PR - CEP 80000-000");
-    const QString bruno = QStringLiteral("<b>Bruno Lima</b>, brasileira, CPF 987.654.321-00, "
-                                         "residente em Rua B, 5 - Batel - Curitiba/PR");
+    const QString ana
+        = QStringLiteral("<b>Ana Souza</b>, de nacionalidade brasileira, casada, professora, CPF "
+                         "123.456.789-09, RG 1234567, "
+                         "residente em Rua A, 10 - Centro - Curitiba/PR - CEP 80000-000");
+    const QString bruno
+        = QStringLiteral("<b>Bruno Lima</b>, de nacionalidade brasileira, CPF 987.654.321-00, "
+                         "residente em Rua B, 5 - Batel - Curitiba/PR");
 
 private slots:
     void formatarDocumento_data()
@@ -192,8 +195,11 @@ private slots:
         linha("qualificações dos locatários", "contrato", c, "locatario_qualificacao",
             ana + QStringLiteral("; ") + bruno);
         linha("fiadora", "contrato", c, "fiador_nome", "Carla Dias");
-        linha("sem fiador", "contrato", 20000006, "fiador_nome", "");
-        linha("sem fiador, qualificação", "contrato", 20000006, "fiador_qualificacao", "");
+        // Sem fiador, os campos dele marcam a parte ausente (o bloco sai do documento).
+        linha("sem fiador", "contrato", 20000006, "fiador_nome",
+            QLatin1String(ModelosDocumento::ausente));
+        linha("sem fiador, qualificação", "contrato", 20000006, "fiador_qualificacao",
+            QLatin1String(ModelosDocumento::ausente));
         linha("dono apagado", "contrato", 30, "locador_nome", "Ana Souza e ");
         linha("cidade do grupo", "contrato", c, "imovel_cidade", "Joinville/SC");
         linha("cidade sem UF", "contrato", 30, "imovel_cidade", "Itá");
@@ -205,6 +211,8 @@ private slots:
         linha("multa", "contrato", c, "contrato_multa", "10,00");
         linha("juros", "contrato", c, "contrato_juros", "1,00");
         linha("garantia", "contrato", c, "contrato_garantia", "Fiador: Carla Dias");
+        linha("sem garantia", "contrato", 20000006, "contrato_garantia",
+            "A locação é contratada sem garantia locatícia");
         linha("prazo", "contrato", c, "contrato_prazo_meses", "36");
         linha("início", "contrato", c, "contrato_inicio", "01/01/2024");
         linha("início vazio", "contrato", 20000006, "contrato_inicio", "");
@@ -284,6 +292,43 @@ private slots:
                                    "10/05/2025: R$ 1.000,00")
                         .arg(ItensCobranca::nome(QStringLiteral("aluguel")).toHtmlEscaped());
         QCOMPARE(v.value(chave), valor);
+    }
+
+    void contratoSemFiadorNemGarantia_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("comFiador");
+        QTest::newRow("com fiador") << EscritorioDocumentos::idContrato << true;
+        QTest::newRow("sem fiador nem garantia") << qint64(20000006) << false;
+    }
+
+    void contratoSemFiadorNemGarantia()
+    {
+        QFETCH(qint64, id);
+        QFETCH(bool, comFiador);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(EscritorioDocumentos::montar());
+        DocumentosVindara::configurar();
+        QString modelo;
+        for (const DocumentosVindara::ModeloPadrao& m : DocumentosVindara::modelosVersao1())
+            if (m.nome == QLatin1String("Contrato de locação residencial"))
+                modelo = m.html;
+        QVERIFY(!modelo.isEmpty());
+        QTextDocument doc;
+        doc.setHtml(ModelosDocumento::preencher(
+            modelo, DocumentosVindara::valores(QStringLiteral("contrato"), id, hoje)));
+        const QString texto = doc.toPlainText();
+        // Quem não está no contrato não tem linha nem assinatura, e nada fica a preencher.
+        QCOMPARE(texto.contains(QLatin1String("FIADOR(A)")), comFiador);
+        QVERIFY2(!texto.contains(QLatin1String("DA GARANTIA. [preencher]")), qPrintable(texto));
+        QVERIFY(!texto.contains(QChar(0x1)));
+        QVERIFY(texto.contains(QLatin1String("LOCATÁRIO(A)")));
+        QVERIFY(texto.contains(QLatin1String("Testemunha")));
+        QVERIFY(!texto.contains(QLatin1String(", brasileira,")));
+        if (!comFiador)
+            QVERIFY(texto.contains(
+                QLatin1String("DA GARANTIA. A locação é contratada sem garantia locatícia.")));
     }
 
     void semCadastroDoEscritorio()

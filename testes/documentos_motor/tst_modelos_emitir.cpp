@@ -5,11 +5,14 @@
 #include "ModelosDocumentoDialog.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -29,6 +32,7 @@ class TstModelosEmitir : public QObject
     };
 
     std::unique_ptr<ApoioModelos::Banco> m_banco;
+    bool m_abreArquivo = true;
     std::unique_ptr<EmitirDocumentoDialog> m_dlg;
     QList<Guardado> m_guardados;
     bool m_guardarFalha = false;
@@ -90,7 +94,7 @@ private slots:
         c.podeEditarModelos = [this] { return m_podeEditar; };
         c.abrirArquivo = [this](const QString& caminho) {
             m_abertos << caminho;
-            return true;
+            return m_abreArquivo;
         };
         ModelosDocumento::configurar(c);
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
@@ -117,6 +121,15 @@ private slots:
         QVERIFY(!botao("Salvar cópia...")->isEnabled());
         QCOMPARE(
             botao("Gerar PDF")->toolTip(), QStringLiteral("Gera o PDF e guarda em Documentos"));
+    }
+
+    void abreNoDocumentoDoRegistro()
+    {
+        ModelosDocumento::criarModelo("Comunicado de reajuste", "contrato", "<p>Reajuste</p>");
+        ModelosDocumento::criarModelo("Contrato de locação", "contrato", "<p>Contrato</p>");
+        ModelosDocumento::criarModelo("Aditivo", "contrato", "<p>Aditivo</p>");
+        QVERIFY(abrir(QStringLiteral("contrato"), QStringLiteral("Contrato nº 7")));
+        QCOMPARE(modelos()->currentText(), QStringLiteral("Contrato de locação"));
     }
 
     void previaPreenchidaEEscapada()
@@ -258,6 +271,36 @@ private slots:
         QVERIFY(aviso->texto.startsWith(QStringLiteral("Não foi possível abrir o PDF:\n")));
         QVERIFY(!QFile::exists(m_tmp.filePath("fora.pdf")));
         QCOMPARE(m_abertos.size(), 1);
+    }
+
+    void semProgramaDizOndeFicou()
+    {
+        m_abreArquivo = false;
+        m_valores.insert("valor", "10");
+        ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>{pessoa_nome} {valor}</p>");
+        QVERIFY(abrir());
+        botao("Gerar PDF")->click();
+        QString texto;
+        QStringList botoes;
+        const auto caixa = Modais::quandoAbrir([&](QWidget* w) {
+            texto = static_cast<QMessageBox*>(w)->text();
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                botoes << b->text();
+            Modais::botao(w, "OK")->click();
+        });
+        botao("Abrir PDF")->click();
+        QVERIFY(caixa->vista);
+        m_abreArquivo = true;
+        QCOMPARE(m_abertos.size(), 1);
+        // A caixa diz por que não abriu e onde o arquivo ficou, com o botão da pasta.
+        QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível abrir o PDF:\nNenhum programa "
+                                                 "deste computador abriu o arquivo")),
+            qPrintable(texto));
+        QVERIFY2(texto.endsWith(QStringLiteral("O arquivo está em: ")
+                     + QDir::toNativeSeparators(m_abertos.at(0))),
+            qPrintable(texto));
+        QVERIFY(botoes.contains(QStringLiteral("Abrir a pasta")));
+        QVERIFY(QFile::exists(m_abertos.at(0)));
     }
 
     void salvarCopia()

@@ -83,6 +83,9 @@ void TesteDescricao::descricaoEEndereco_data()
         << Campos{{"identificacao", "Box"}, {"complemento", "fundos"}, {"cidade", "Itajaí"}}
         << "Box"
         << "fundos";
+    QTest::newRow("número sem rua: só o nome")
+        << Campos() << Campos{{"identificacao", "Imóvel 102"}, {"nr", "10"}} << "Imóvel 102"
+        << "";
     QTest::newRow("rua sem número")
         << Campos() << Campos{{"identificacao", "Galpão"}, {"endereco", "Estrada Velha"}}
         << "Galpão - Estrada Velha"

@@ -156,6 +156,8 @@ private slots:
     void arvoreQueNaoLeDiz_data();
     void arvoreQueNaoLeDiz();
     void escolhaQueNaoLeDiz();
+    void unidadeNovaComOTipoDoGrupo_data();
+    void unidadeNovaComOTipoDoGrupo();
 };
 
 void TesteFicha::novoNoPredioUsaOEnderecoDele()
@@ -805,6 +807,34 @@ void TesteFicha::escolhaQueNaoLeDiz()
     QVERIFY2(t.avisos.first().texto.startsWith(
                  QStringLiteral("Não foi possível ler a lista de imóveis:\n")),
         qPrintable(t.avisos.first().texto));
+}
+
+void TesteFicha::unidadeNovaComOTipoDoGrupo_data()
+{
+    QTest::addColumn<QString>("tipoGrupo");
+    QTest::addColumn<QStringList>("unidades");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("condomínio vazio") << "condominio" << QStringList{} << "apartamento";
+    QTest::newRow("prédio de salas") << "predio" << QStringList{"sala", "sala", "loja"} << "sala";
+    QTest::newRow("condomínio de casas")
+        << "condominio" << QStringList{"casa_condominio", "casa_condominio"} << "casa_condominio";
+}
+
+void TesteFicha::unidadeNovaComOTipoDoGrupo()
+{
+    QFETCH(QString, tipoGrupo);
+    QFETCH(QStringList, unidades);
+    QFETCH(QString, esperado);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 grupo = g.grupo(QStringLiteral("Residencial Ipê"), tipoGrupo);
+    for (int i = 0; i < unidades.size(); ++i)
+        g.imovel(grupo, QStringLiteral("Unidade %1").arg(i + 1), 0, unidades.at(i));
+    QVERIFY2(g.ok(), qPrintable(g.erro()));
+    Tela t;
+    t.v.novoImovel(grupo);
+    QCOMPARE(t.achar<QComboBox>("tipoImovel")->currentData().toString(), esperado);
 }
 
 QTEST_MAIN(TesteFicha)

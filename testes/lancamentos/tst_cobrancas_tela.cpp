@@ -239,6 +239,36 @@ private slots:
         QCOMPARE(t.resumo->text(), QStringLiteral("✅ Nada em aberto."));
     }
 
+    void mesVazioApontaOMesDoVencimento()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        // Gerado para um mês e com vencimento no seguinte, longe dos lançamentos da base.
+        const QDate primeiro(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QDate vence = primeiro.addMonths(3).addDays(9);
+        QVERIFY(lancar(20, 1, 10, 7, "Aluguel de depois", "1500.00",
+            vence.toString(QStringLiteral("yyyy-MM-dd"))));
+        Tela t;
+        auto* proximo = t.v.findChild<QPushButton*>(QStringLiteral("proximoMes"));
+        QTest::mouseClick(proximo, Qt::LeftButton);
+        QTest::mouseClick(proximo, Qt::LeftButton);
+        QCOMPARE(t.rotuloMes->text(), CobrancasLista::textoMes(primeiro.addMonths(2)));
+        QVERIFY(idsVisiveis(t.tabela).isEmpty());
+        const QString resumo = t.resumo->text();
+        QVERIFY2(resumo.contains(QStringLiteral("há 1 em aberto a partir de %1")
+                                     .arg(CobrancasLista::textoMes(primeiro.addMonths(3)))),
+            qPrintable(resumo));
+        // O link leva ao mês em que vence; o outro, a todos em aberto.
+        emit t.resumo->linkActivated(QStringLiteral("seguinte"));
+        QCOMPARE(t.rotuloMes->text(), CobrancasLista::textoMes(primeiro.addMonths(3)));
+        QCOMPARE(idsVisiveis(t.tabela), QList<qint64>{20});
+        QTest::mouseClick(
+            t.v.findChild<QPushButton*>(QStringLiteral("mesAnterior")), Qt::LeftButton);
+        emit t.resumo->linkActivated(QStringLiteral("todos"));
+        QVERIFY(t.todos->isChecked());
+        QVERIFY(idsVisiveis(t.tabela).contains(20));
+    }
+
     void niveis_data()
     {
         QTest::addColumn<int>("nivel");

@@ -90,6 +90,44 @@ private slots:
         QCOMPARE(a.total, total);
     }
 
+    // Uma leitura que falha dá zero; a cota que não se acha fica com o padrão.
+    void percentuais_data()
+    {
+        QTest::addColumn<qint64>("contrato");
+        QTest::addColumn<qint64>("cota");
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<double>("multa");
+        QTest::addColumn<double>("juros");
+        QTest::newRow("contrato") << qint64(2) << qint64(0) << "" << 25.0 << 3.0;
+        QTest::newRow("contrato que não se lê")
+            << qint64(2) << qint64(0) << "DROP TABLE contratos" << 0.0 << 0.0;
+        QTest::newRow("cota configurada") << qint64(0) << qint64(8) << "" << 5.0 << 2.0;
+        QTest::newRow("cota sem configuração") << qint64(0) << qint64(7) << "" << 2.0 << 1.0;
+        QTest::newRow("cota que não se acha") << qint64(0) << qint64(99) << "" << 2.0 << 1.0;
+        QTest::newRow("grupo que não se lê")
+            << qint64(0) << qint64(8) << "DROP TABLE imoveis" << 0.0 << 0.0;
+        QTest::newRow("configuração que não se lê")
+            << qint64(0) << qint64(8) << "DROP TABLE condominio_config" << 0.0 << 0.0;
+        QTest::newRow("nenhum dos dois") << qint64(0) << qint64(0) << "" << 0.0 << 0.0;
+    }
+    void percentuais()
+    {
+        QFETCH(qint64, contrato);
+        QFETCH(qint64, cota);
+        QFETCH(QString, quebra);
+        QFETCH(double, multa);
+        QFETCH(double, juros);
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QVERIFY(montar());
+        if (!quebra.isEmpty())
+            QVERIFY(sql(quebra));
+        double m = -1, j = -1;
+        Cobranca::percentuais(contrato, cota, &m, &j);
+        QCOMPARE(m, multa);
+        QCOMPARE(j, juros);
+    }
+
     void parametrosPix_data()
     {
         QTest::addColumn<QString>("referencia");

@@ -129,11 +129,20 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
         QVERIFY(Lancamentos::cotaVenceNoMesSeguinte());
-        Lancamentos::definirCotaVenceNoMesSeguinte(false);
+        QVERIFY(Lancamentos::definirCotaVenceNoMesSeguinte(false));
         QCOMPARE(CfgApp::ler("vencimento_mes"), QStringLiteral("proprio"));
         QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte());
-        Lancamentos::definirCotaVenceNoMesSeguinte(true);
+        QVERIFY(Lancamentos::definirCotaVenceNoMesSeguinte(true));
         QCOMPARE(CfgApp::ler("vencimento_mes"), QStringLiteral("seguinte"));
+        // Uma gravação recusada chega a quem chamou, com o motivo.
+        QVERIFY(Apoio::sql("CREATE TRIGGER recusa BEFORE INSERT ON cfg_app BEGIN SELECT "
+                           "RAISE(ABORT, 'recusado'); END"));
+        QVERIFY(Apoio::sql("CREATE TRIGGER recusa2 BEFORE UPDATE ON cfg_app BEGIN SELECT "
+                           "RAISE(ABORT, 'recusado'); END"));
+        QString erro;
+        QVERIFY(!Lancamentos::definirCotaVenceNoMesSeguinte(false, &erro));
+        QVERIFY2(erro.contains("recusado"), qPrintable(erro));
+        QVERIFY(Lancamentos::cotaVenceNoMesSeguinte());
     }
 
     void formaDoAluguel()

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Lancamentos.h"
+#include "Recebimento.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -298,6 +299,45 @@ private slots:
             QStringLiteral("Seguro incêndio 03/2025|45.5|2025-04-10|21|0"));
         QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos WHERE criado_em = '' AND id < 900"),
             QStringLiteral("0"));
+    }
+
+    // Uma cobrança do contrato do tipo condomínio fica só com o contrato: o
+    // imóvel fora de condomínio não ganha cota, a unidade alugada não tem a cota
+    // dela dada como lançada, e o PIX do contrato se fecha como "C-".
+    void cobrancaDoContratoTipoCondominio()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QVERIFY(montar());
+        QVERIFY(sql("INSERT INTO contrato_encargos (id, id_contrato, tipo, descricao, valor, "
+                    "inicio, parcelas, repassar) VALUES (30, 10, 'condominio', 'Condomínio do "
+                    "prédio', '200.00', '2025-03', 0, 1), (31, 12, 'fundo_reserva', 'Fundo', "
+                    "'20.00', '2025-03', 0, 1)"));
+        QList<Candidato> lista;
+        QString erro;
+        QVERIFY2(Lancamentos::candidatosDoMes("2025-03", &lista, &erro), qPrintable(erro));
+        QVERIFY2(Lancamentos::lancar(lista, &erro) == lista.size(), qPrintable(erro));
+
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos WHERE id_contrato > 0 AND id_cota > 0"),
+            QStringLiteral("0"));
+        QCOMPARE(texto("SELECT COUNT(*) FROM cotas WHERE id_imovel = 100"), QStringLiteral("0"));
+        QCOMPARE(texto("SELECT id_contrato, id_cota, valor FROM lancamentos WHERE id_encargo IN "
+                       "(30, 31) ORDER BY id_encargo"),
+            QStringLiteral("10|0|200\n12|0|20"));
+        // A unidade 202 tem a cota e o fundo dela, ligados à cota, além do fundo do contrato.
+        QCOMPARE(texto("SELECT l.tipo, l.valor FROM lancamentos l JOIN cotas c ON c.id = "
+                       "l.id_cota WHERE c.id_imovel = 202 ORDER BY l.tipo"),
+            QStringLiteral("condominio|350\nfundo_reserva|35"));
+
+        const qint64 id
+            = Apoio::valor("SELECT id FROM lancamentos WHERE id_encargo = 30").toLongLong();
+        QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id_contrato = 10 AND "
+                    "competencia = '2025-03' AND id <> ?",
+            {id}));
+        Recebimento::Aberto a;
+        QVERIFY(Recebimento::lerAberto(id, &a));
+        QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = ?", {id}));
+        QCOMPARE(Recebimento::referenciaQuitada(a), QStringLiteral("C-10"));
     }
 
     void listaVazia()

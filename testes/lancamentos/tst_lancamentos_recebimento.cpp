@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "LancamentosLista.h"
 #include "Recebimento.h"
 
 #include <QSqlDatabase>
@@ -143,6 +144,32 @@ private slots:
         QVERIFY2(erro.contains(QStringLiteral("recusado")), qPrintable(erro));
         QCOMPARE(linha(100), QStringLiteral("aberto|1000.00|0.00||"));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM lancamentos").toInt(), 4);
+    }
+
+    // O bloco de ids deste computador acabou: o restante e o lançamento avulso
+    // são recusados com o motivo, sem gravar nada (e nunca com o id -1).
+    void semIdNoBloco()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(sql("INSERT INTO lancamentos (id, competencia, id_pessoa, situacao) VALUES "
+                    "(9999999, '2025-01', 5, 'cancelado')"));
+        QString erro;
+        QCOMPARE(Recebimento::receber(
+                     100, QDate(2025, 4, 10), 60000, QStringLiteral("pix"), nullptr, &erro),
+            Recebimento::Resultado::Falhou);
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(linha(100), QStringLiteral("aberto|1000.00|0.00||"));
+
+        LancamentosLista::Avulso a;
+        a.idPessoa = 6;
+        a.descricao = QStringLiteral("Conserto");
+        a.valor = 5000;
+        erro.clear();
+        QVERIFY(!LancamentosLista::gravarAvulso(QStringLiteral("2025-03"), a, &erro));
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(a.id, qint64(0));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM lancamentos").toInt(), 5);
     }
 
     void referenciaQuitada()

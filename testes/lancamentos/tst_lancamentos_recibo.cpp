@@ -282,8 +282,14 @@ private slots:
         auto escolha = Modais::escolherArquivo(arquivo);
         Recibo::gerar(&pai, 50);
         QVERIFY(escolha->vista);
-        QCOMPARE(escolha->titulo, QStringLiteral("Salvar o recibo"));
+        QCOMPARE(escolha->titulo, QStringLiteral("Salvar uma cópia do recibo"));
         QCOMPARE(abertos.caminhos, QStringList{arquivo});
+        // O recibo fica entre os documentos emitidos do lançamento, como a fatura.
+        const QString emitido = Apoio::texto("SELECT contexto, id_registro, nome_arquivo FROM "
+                                             "documentos_emitidos");
+        QVERIFY2(
+            emitido.startsWith(QStringLiteral("lancamento|50|Recibo - ")), qPrintable(emitido));
+        QVERIFY(emitido.endsWith(QStringLiteral(".pdf")));
         int codigo = 0;
         const QString texto = QString::fromUtf8(Apoio::rodarPrograma(
             QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")}, &codigo));
@@ -296,11 +302,15 @@ private slots:
             qPrintable(simples));
         QVERIFY(simples.contains(QStringLiteral("Ana e Bruno <&>")));
 
-        // Cancelar o diálogo não grava nem abre nada.
+        // Sem a cópia, o recibo fica só em Documentos e abre de lá.
         auto cancela = Modais::escolherArquivo(QString());
         Recibo::gerar(&pai, 50);
         QVERIFY(cancela->vista);
-        QCOMPARE(abertos.caminhos.size(), 1);
+        QCOMPARE(abertos.caminhos.size(), 2);
+        QVERIFY(abertos.caminhos.at(1) != arquivo);
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM documentos_emitidos WHERE contexto = "
+                              "'lancamento' AND id_registro = 50"),
+            QStringLiteral("2"));
     }
 
     // Um PDF que não foi gravado é dito, e nada abre.

@@ -269,8 +269,9 @@ private slots:
             nullptr);
         QVERIFY(Apoio::esperar([s] { return s->chamadas > 0; }, 30000));
         QCOMPARE(s->resposta.situacao, QStringLiteral("rejeitada"));
-        QVERIFY2(s->resposta.mensagem.startsWith(QStringLiteral("E0002 - Assinatura inválida")),
-            qPrintable(s->resposta.mensagem));
+        // Só o código e o texto do serviço: nada da saída da ferramenta que conferiu.
+        QCOMPARE(s->resposta.mensagem,
+            QStringLiteral("E0714 - Assinatura digital do documento inválida."));
     }
 
     void montagemFalha_data()

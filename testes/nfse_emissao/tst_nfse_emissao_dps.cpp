@@ -409,8 +409,9 @@ private slots:
         virgula.pTotTribSN = QStringLiteral(" 1,5");
         const NfseCore::Dps v = Nfse::Emissor::preencherDps(
             l, virgula, documento, QStringLiteral("31"), QStringLiteral("2026-03"));
-        QCOMPARE(v.pAliq, tribIssqn == QLatin1String("1") ? s("2.5") : std::string());
-        QCOMPARE(v.pTotTribSN, s("1.5"));
+        // Com as duas casas que o leiaute pede.
+        QCOMPARE(v.pAliq, tribIssqn == QLatin1String("1") ? s("2.50") : std::string());
+        QCOMPARE(v.pTotTribSN, s("1.50"));
         QCOMPARE(d.comPisCofins, c.pisCofins);
         QCOMPARE(d.comIbsCbs, ibsCbs);
         QCOMPARE(d.cIndOp, c.cIndOp.toStdString());

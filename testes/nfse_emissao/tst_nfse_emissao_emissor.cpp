@@ -339,9 +339,10 @@ private slots:
 
     void esquemaQuebradoVoltaComOsErros()
     {
-        // 2,5 passa na conferência local, mas o leiaute quer duas casas (2.50).
+        // 12 passa na conferência local, mas o leiaute só aceita um algarismo
+        // antes da vírgula na alíquota.
         Nfse::Config c = Nfse::carregarConfig(0);
-        c.aliquotaIss = QStringLiteral("2,5");
+        c.aliquotaIss = QStringLiteral("12");
         QVERIFY(Nfse::salvarConfig(c));
         const QList<Evento> e = emitir(0, {10});
         QCOMPARE(situacoes(e), QStringLiteral("10 enviando, 10 rejeitada"));
@@ -349,6 +350,17 @@ private slots:
             e.last().mensagem.contains(QStringLiteral("pAliq")), qPrintable(e.last().mensagem));
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("rejeitada"));
         QCOMPARE(valor("SELECT mensagens FROM nfse_notas").toString(), e.last().mensagem);
+    }
+
+    // Uma alíquota de uma casa vai com as duas que o leiaute pede.
+    void aliquotaDeUmaCasaEmite()
+    {
+        Nfse::Config c = Nfse::carregarConfig(0);
+        c.aliquotaIss = QStringLiteral("2,5");
+        QVERIFY(Nfse::salvarConfig(c));
+        const QList<Evento> e = emitir(0, {10});
+        QCOMPARE(situacoes(e), QStringLiteral("10 enviando, 10 emitida"));
+        QVERIFY(valor("SELECT dps_xml FROM nfse_notas").toString().contains("<pAliq>2.50</pAliq>"));
     }
 
     void falhasDoBanco_data()

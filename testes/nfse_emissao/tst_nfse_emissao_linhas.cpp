@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "Condominio.h"
 #include "Dinheiro.h"
 #include "Nfse.h"
 
@@ -348,6 +349,57 @@ private slots:
             QVERIFY(l.competencias.isEmpty() && l.detalhes.isEmpty() && !l.mostrarRepasse);
             QCOMPARE(l.totalRecebido, qint64(0));
         }
+    }
+
+    // O CNPJ alfanumérico certo não é dado como erro de digitação: o leiaute
+    // é que ainda não o aceita. Com o dígito errado, continua inválido.
+    void cnpjAlfanumericoDoTomador_data()
+    {
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("problema");
+        QTest::newRow("certo") << "12.ABC.345/01DE-35"
+                               << "O CNPJ de Érica Nunes é alfanumérico (com letras), e o leiaute "
+                                  "nacional da NFS-e ainda não aceita CNPJ alfanumérico: não é "
+                                  "erro de digitação.";
+        QTest::newRow("dígito errado")
+            << "12.ABC.345/01DE-36"
+            << "O CPF/CNPJ de Érica Nunes está vazio ou inválido (cadastro de Pessoas).";
+    }
+    void cnpjAlfanumericoDoTomador()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QString, problema);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montarCondominio());
+        QVERIFY(sql(QStringLiteral("UPDATE pessoas SET cpf_cnpj = '%1' WHERE id = 2").arg(cnpj)));
+        QVERIFY(sql(lanc(1, 102, "condominio", "", "300", "2026-03-10")));
+        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
+        QCOMPARE(lidas.size(), 1);
+        QCOMPARE(Nfse::validarLinha(lidas.first()), problema);
+    }
+
+    // A unidade alugada sem responsável escolhido: a nota vai para o inquilino,
+    // o mesmo "Automático" da tela de cotas e da geração do mês.
+    void quemPagaComoNaTelaDeCotas()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montarCondominio());
+        QVERIFY(sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (4, 'Tina Reis', "
+                    "'111.444.777-35')"));
+        QVERIFY(sql("INSERT INTO contratos (id, id_imovel, situacao) VALUES (60, 53, 'ativo')"));
+        QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (60, 4, "
+                    "'locatario')"));
+        QVERIFY(sql(lanc(1, 103, "condominio", "", "300", "2026-03-10")));
+        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
+        QCOMPARE(lidas.size(), 1);
+        bool ok = false;
+        QCOMPARE(lidas.first().idPessoa, Condominio::pagador(53, 0, &ok));
+        QVERIFY(ok);
+        QCOMPARE(lidas.first().idPessoa, qint64(4));
+        QCOMPARE(lidas.first().nome, QStringLiteral("Tina Reis"));
+        QCOMPARE(Nfse::validarLinha(lidas.first()), QString());
     }
 
     void taxasEAlugueis_data()

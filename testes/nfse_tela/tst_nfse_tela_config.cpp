@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +258,25 @@ private slots:
             QStringLiteral("3|6.5|2.75"));
         QCOMPARE(texto("SELECT valor FROM cfg_app WHERE chave = 'nfse_adm_nbs_res'"),
             QStringLiteral("110011100"));
+    }
+
+    // Os percentuais aparecem com as duas casas com que vão na nota.
+    void percentuaisComDuasCasas()
+    {
+        Nfse::Config c = Nfse::carregarConfig(0);
+        c.aliquotaIss = QStringLiteral("2.5");
+        c.pTotTribSN = QStringLiteral("6");
+        QVERIFY(Nfse::salvarConfig(c));
+        NfseView t(nullptr);
+        QVERIFY(t.selecionarChave(0));
+        QString aliquota, simples;
+        configurar(t, [&](QWidget* d) {
+            aliquota = campo<QLineEdit>(d, "aliquota")->text();
+            simples = campo<QLineEdit>(d, "tributosSimples")->text();
+            qobject_cast<QDialog*>(d)->reject();
+        });
+        QCOMPARE(aliquota, QStringLiteral("2,50"));
+        QCOMPARE(simples, QStringLiteral("6,00"));
     }
 
     void intermediacaoMantemOModelo()

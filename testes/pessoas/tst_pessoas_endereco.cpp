@@ -27,6 +27,8 @@ private slots:
     void limparAvisaCadaCampo();
     void semComplemento();
     void buscaAchaEPreenche();
+    void focoDepoisDaBusca_data();
+    void focoDepoisDaBusca();
     void buscaNaoAcha_data();
     void buscaNaoAcha();
     void cepIncompletoNaoPede();
@@ -146,6 +148,31 @@ void TestePessoasEndereco::buscaAchaEPreenche()
     QCOMPARE(v.value("complemento"), QStringLiteral("sala 3"));
     QCOMPARE(v.value("cep"), QStringLiteral("88.010-001"));
     QVERIFY(mudou.count() >= 4);
+}
+
+void TestePessoasEndereco::focoDepoisDaBusca_data()
+{
+    QTest::addColumn<QString>("cep");
+    QTest::addColumn<bool>("naRua");
+    QTest::newRow("CEP da rua: o número") << "88.010-001" << false;
+    QTest::newRow("CEP só da cidade: a rua") << "89900-000" << true;
+}
+
+void TestePessoasEndereco::focoDepoisDaBusca()
+{
+    QFETCH(QString, cep);
+    QFETCH(bool, naRua);
+    EnderecoWidget w(true, nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    w.campoCep()->setFocus();
+    QTest::keyClicks(w.campoCep(), cep);
+    w.buscarCep();
+    QVERIFY(Apoio::esperar(
+        [&] { return w.botaoBuscar()->text() == QStringLiteral("Buscar endereço"); }));
+    QLineEdit* esperado = naRua ? w.campoEndereco() : w.campoNumero();
+    QTRY_VERIFY(esperado->hasFocus());
 }
 
 void TestePessoasEndereco::buscaNaoAcha_data()

@@ -70,7 +70,7 @@ void TestePessoasExclusao::motivo_data()
     QTest::addColumn<QString>("motivo");
     QTest::newRow("imovel_proprietarios")
         << "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (1, 42)"
-        << "é proprietária de imóvel";
+        << "é proprietário(a) de imóvel";
     QTest::newRow("contrato_pessoas (encerrado)") << "INSERT INTO contrato_pessoas (id_contrato, "
                                                      "id_pessoa, papel) VALUES (9, 42, 'locatario')"
                                                   << "já esteve num contrato de locação";
@@ -81,22 +81,22 @@ void TestePessoasExclusao::motivo_data()
         << "INSERT INTO lancamentos (competencia, id_pessoa) VALUES ('2024-01', 42)"
         << "tem lançamentos";
     QTest::newRow("grupos") << "INSERT INTO grupos (nome, id_sindico, ativo) VALUES ('G', 42, 0)"
-                            << "é síndica de condomínio";
+                            << "é síndico(a) de condomínio";
     QTest::newRow("vendas comprador")
         << "INSERT INTO vendas (id_imovel, id_comprador) VALUES (1, 42)"
-        << "está numa venda (compradora ou corretora)";
+        << "está numa venda (como comprador(a) ou corretor(a))";
     QTest::newRow("vendas corretor") << "INSERT INTO vendas (id_imovel, id_corretor) VALUES (1, 42)"
-                                     << "está numa venda (compradora ou corretora)";
+                                     << "está numa venda (como comprador(a) ou corretor(a))";
     QTest::newRow("contratos") << "INSERT INTO contratos (id_imovel, id_corretor) VALUES (1, 42)"
-                               << "é a corretora de um contrato";
+                               << "é corretor(a) de um contrato";
     QTest::newRow("anuncios") << "INSERT INTO anuncios (id_imovel, id_corretor) VALUES (1, 42)"
-                              << "é a corretora de um anúncio";
+                              << "é corretor(a) de um anúncio";
     QTest::newRow("imoveis") << "INSERT INTO imoveis (identificacao, id_captador) VALUES ('x', 42)"
-                             << "é a captadora de um imóvel";
+                             << "é captador(a) de um imóvel";
     QTest::newRow("crm corretor") << "INSERT INTO crm_interessados (id_corretor) VALUES (42)"
-                                  << "está em Interessados (corretora ou cadastrada de lá)";
+                                  << "está em Interessados (como corretor(a) ou cadastro de lá)";
     QTest::newRow("crm pessoa") << "INSERT INTO crm_interessados (id_pessoa) VALUES (42)"
-                                << "está em Interessados (corretora ou cadastrada de lá)";
+                                << "está em Interessados (como corretor(a) ou cadastro de lá)";
     QTest::newRow("contas_pagar") << "INSERT INTO contas_pagar (id_pessoa) VALUES (42)"
                                   << "tem conta a pagar";
     QTest::newRow("contas_pagar_recorrentes")
@@ -166,7 +166,7 @@ void TestePessoasExclusao::donoVemAntesDaVenda()
     QVERIFY(sql(QStringLiteral("INSERT INTO vendas (id_imovel, id_comprador) VALUES (1, 42)")));
     QVERIFY(sql(
         QStringLiteral("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (1, 42)")));
-    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QStringLiteral("é proprietária de imóvel"));
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QStringLiteral("é proprietário(a) de imóvel"));
 }
 
 void TestePessoasExclusao::verificacaoQueFalhaRecusa()

@@ -122,9 +122,11 @@ void TestePessoasFicha::validarNaOrdem_data()
     QTest::newRow("8 celular 13 dígitos")
         << QVariantMap{{"tipoPix", "celular"}, {"campoChavePix", "+55 49 99999-0000"}} << ""
         << "";
-    QTest::newRow("8 cpf_cnpj") << QVariantMap{{"tipoPix", "cpf_cnpj"}, {"campoChavePix", "123"}}
-                                << naoConfere << "campoChavePix";
-    QTest::newRow("8 cnpj serve") << QVariantMap{{"tipoPix", "cpf_cnpj"}, {"campoChavePix", kCnpj}}
+    QTest::newRow("8 cpf") << QVariantMap{{"tipoPix", "cpf"}, {"campoChavePix", "123"}}
+                           << naoConfere << "campoChavePix";
+    QTest::newRow("8 cnpj no cpf") << QVariantMap{{"tipoPix", "cpf"}, {"campoChavePix", kCnpj}}
+                                   << naoConfere << "campoChavePix";
+    QTest::newRow("8 cnpj serve") << QVariantMap{{"tipoPix", "cnpj"}, {"campoChavePix", kCnpj}}
                                   << ""
                                   << "";
     QTest::newRow("8 email") << QVariantMap{{"tipoPix", "email"}, {"campoChavePix", "a@b"}}

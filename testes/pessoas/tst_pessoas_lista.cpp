@@ -86,6 +86,7 @@ private slots:
     void direitosPorNivel_data();
     void direitosPorNivel();
     void fichaAbertaSegueODireito();
+    void enterAbreALinha();
     void novaPessoaPelaFicha();
     void fecharSemMudancaNaoAtualiza();
     void sairDaFichaComMudancasPergunta();
@@ -115,7 +116,7 @@ void TestePessoasLista::colunasEContagem()
         titulos, QStringList({"Nome", "CPF / CNPJ", "Celular", "E-mail", "Cidade", "Vínculos"}));
     QCOMPARE(contagem(l), QStringLiteral("3 pessoas"));
     QCOMPARE(coluna(l, 4), QStringList({"Chapecó/SC", "Xaxim", "/PR"}));
-    QCOMPARE(coluna(l, 5), QStringList({"proprietária de 1 imóvel", "", ""}));
+    QCOMPARE(coluna(l, 5), QStringList({"proprietário(a) de 1 imóvel", "", ""}));
     l.findChild<QLineEdit*>("buscaPessoas")->setText(QStringLiteral("Lima"));
     QCOMPARE(contagem(l), QStringLiteral("1 pessoa"));
     QCOMPARE(celula(l, 0, 0).data(Qt::UserRole).toLongLong(), 1);
@@ -282,7 +283,7 @@ void TestePessoasLista::excluirSoSemVinculo()
     l.selecionarId(1);
     QVERIFY(!excluir->isEnabled());
     QCOMPARE(excluir->toolTip(),
-        QStringLiteral("Não dá para excluir: é proprietária de imóvel. Use \"Inativar\" (sai da "
+        QStringLiteral("Não dá para excluir: é proprietário(a) de imóvel. Use \"Inativar\" (sai da "
                        "lista e nada se perde)."));
     l.selecionarId(2);
     QVERIFY(excluir->isEnabled());
@@ -360,6 +361,26 @@ void TestePessoasLista::fichaAbertaSegueODireito()
     QVERIFY(!vistos.contains(QStringLiteral("Dar acesso ao portal...")));
     QVERIFY(!vistos.contains(QStringLiteral("Inativar")));
     QVERIFY(vistos.contains(QStringLiteral("Fechar")));
+}
+
+void TestePessoasLista::enterAbreALinha()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    PessoasListaView l(nullptr);
+    l.show();
+    l.selecionarId(2);
+    QString titulo;
+    quandoAbrir(
+        [&](QWidget* dialogo) {
+            titulo = dialogo->windowTitle();
+            botao(*dialogo, QStringLiteral("Fechar"))->click();
+        },
+        nullptr, &QDialog::staticMetaObject);
+    // Enter na linha marcada abre como os dois cliques.
+    QTest::keyClick(l.tabela(), Qt::Key_Return);
+    QCOMPARE(titulo, QStringLiteral("bruno"));
 }
 
 void TestePessoasLista::novaPessoaPelaFicha()

@@ -194,28 +194,28 @@ void TestePessoasRegras::vinculos_data()
     QTest::addColumn<QString>("pessoa");
     QTest::addColumn<QString>("esperado");
     QTest::newRow("dona") << "ana"
-                          << "proprietária de 1 imóvel";
-    QTest::newRow("inquilina") << "bia"
-                               << "inquilina";
+                          << "proprietário(a) de 1 imóvel";
+    QTest::newRow("inquilino(a)") << "bia"
+                                  << "inquilino(a)";
     QTest::newRow("contrato encerrado") << "caio"
                                         << "";
     QTest::newRow("fiadora") << "duda"
-                             << "fiadora";
+                             << "fiador(a)";
     QTest::newRow("condômina") << "edu"
-                               << "condômina";
+                               << "condômino(a)";
     QTest::newRow("cota inativa") << "fabi"
                                   << "";
     QTest::newRow("síndica") << "gil"
-                             << "síndica";
+                             << "síndico(a)";
     QTest::newRow("fornecedora") << "hugo"
-                                 << "fornecedora (Encanador)";
+                                 << "fornecedor(a) (Encanador)";
     QTest::newRow("à mão") << "iris"
-                           << "inquilina (marcado à mão)";
+                           << "inquilino(a) (marcado à mão)";
     // À mão sem papel automático marcado: o contrato não aparece.
     QTest::newRow("à mão sem papel") << "juca"
                                      << "";
     QTest::newRow("corretora") << "mia"
-                               << "corretora (CRECI 12345-F)";
+                               << "corretor(a) (CRECI 12345-F)";
     QTest::newRow("nada") << "nina"
                           << "";
 }
@@ -251,10 +251,10 @@ void TestePessoasRegras::vinculosDeTodosIguaisAosUmAUm()
                                "'advogado', 'SC 12345'), (?, 'socio', 'X9')"),
         {f.id["nina"], f.id["nina"]}));
     QCOMPARE(Pessoas::vinculos(f.id["mia"]),
-        QStringLiteral(
-            "proprietária de 3 imóveis, inquilina em 2 contratos, corretora (CRECI 12345-F)"));
+        QStringLiteral("proprietário(a) de 3 imóveis, inquilino(a) em 2 contratos, corretor(a) "
+                       "(CRECI 12345-F)"));
     QCOMPARE(Pessoas::vinculos(f.id["nina"]),
-        QStringLiteral("sócia da empresa (CRECI X9), advogada (OAB SC 12345)"));
+        QStringLiteral("sócio(a) da empresa (CRECI X9), advogado(a) (OAB SC 12345)"));
 
     const QHash<qint64, QString> todos = Pessoas::vinculosDeTodos();
     for (auto it = f.id.cbegin(); it != f.id.cend(); ++it)

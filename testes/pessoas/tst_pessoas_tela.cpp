@@ -203,7 +203,7 @@ void TestePessoasTela::papeisAutomaticos()
     QVERIFY(dono->isChecked());
     QVERIFY(!dono->isEnabled());
     QCOMPARE(v.findChild<QLabel*>("vinculosPessoa")->text(),
-        QStringLiteral("Vínculos: proprietária de 1 imóvel."));
+        QStringLiteral("Vínculos: proprietário(a) de 1 imóvel."));
     v.alterar();
     QVERIFY(!fiador->isEnabled());
     sozinho->setChecked(false);
@@ -484,8 +484,8 @@ void TestePessoasTela::inativarEReativarPelaFicha()
     auto pergunta = responder(QMessageBox::Yes);
     v.mudarAtivoRegistro(1);
     QCOMPARE(pergunta->titulo, QStringLiteral("Inativar"));
-    QVERIFY(pergunta->texto.endsWith(
-        QStringLiteral("<br><br>Atenção: ela ainda tem vínculos (proprietária de 1 imóvel).")));
+    QVERIFY(pergunta->texto.endsWith(QStringLiteral(
+        "<br><br>Atenção: esta pessoa ainda tem vínculos (proprietário(a) de 1 imóvel).")));
     QCOMPARE(mudou.count(), 1);
     QCOMPARE(v.idAtual(), 0); // saiu da lista
     QCOMPARE(nomesDaLista(v), QStringList({"Bia"}));

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ApoioRecebimentos.h"
+#include "Recebimento.h"
 #include "RecebimentosSync.h"
 
 #include <QtTest>
@@ -172,6 +173,39 @@ private slots:
         QCOMPARE(erro, QStringLiteral("falha ao gravar a baixa"));
         QCOMPARE(livro(), antes);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM lancamentos").toInt(), 2);
+    }
+
+    // O restante do PIX guarda quem fica com o dinheiro, como o da tela: as duas
+    // divisões gravam as mesmas colunas.
+    void restanteGuardaRepassar_data()
+    {
+        QTest::addColumn<int>("repassar");
+        QTest::newRow("da imobiliária") << 0;
+        QTest::newRow("do dono") << 1;
+    }
+    void restanteGuardaRepassar()
+    {
+        QFETCH(int, repassar);
+        QVERIFY(lancamento(7, "2026-03", "taxa", 10000, "2026-03-10", 12));
+        QVERIFY(lancamento(8, "2026-03", "taxa", 10000, "2026-03-10", 13));
+        QVERIFY(Apoio::sql("UPDATE lancamentos SET repassar = ?", {repassar}));
+        bool nada = true;
+        QString erro;
+        QCOMPARE(RecebimentosSync::darBaixa(
+                     "C-12", "2026-03", 6000, "2026-03-12", "pix_auto", &nada, &erro, 0),
+            QStringLiteral("7"));
+        Recebimento::Baixa baixa;
+        QCOMPARE(Recebimento::receber(8, QDate(2026, 3, 12), 6000, "dinheiro", &baixa, &erro),
+            Recebimento::Resultado::Recebido);
+        const QString colunas = QStringLiteral(
+            "SELECT competencia, id_pessoa, id_imovel, id_cota, tipo, descricao, "
+            "CAST(ROUND(valor * 100) AS INTEGER), vencimento, situacao, repassar, "
+            "criado_em <> '' FROM lancamentos WHERE id_contrato = ? AND id NOT IN (7, 8)");
+        const QString pix = Apoio::texto(colunas, {12});
+        QCOMPARE(pix,
+            QStringLiteral("2026-03|1|4|0|taxa|Taxa (restante)|4000|2026-03-10|aberto|%1|1")
+                .arg(repassar));
+        QCOMPARE(Apoio::texto(colunas, {13}), pix);
     }
 
     void emReais_data()

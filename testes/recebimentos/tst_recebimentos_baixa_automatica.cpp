@@ -130,6 +130,32 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Baixa automática: Banco"));
     }
 
+    void contaNovaComecaNoTeste()
+    {
+        QVERIFY(conta(""));
+        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        BaixaAutomaticaDialog d(1, nullptr);
+        auto* ambiente = d.findChild<QComboBox*>("ambiente");
+        QCOMPARE(ambiente->currentData().toString(), QStringLiteral("sandbox"));
+        QCOMPARE(ambiente->itemText(0), QStringLiteral("Teste (sandbox do banco)"));
+        // Passar para produção pergunta antes; "Não" fica no teste.
+        m_resposta = 1;
+        ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("producao")));
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.first().startsWith("Ambiente|Passar para Produção?"),
+            qPrintable(m_caixas.first()));
+        QCOMPARE(ambiente->currentData().toString(), QStringLiteral("sandbox"));
+        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        m_resposta = 0;
+        ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("producao")));
+        QCOMPARE(m_caixas.size(), 2);
+        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("producao"));
+        // De volta ao teste não pergunta.
+        ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("sandbox")));
+        QCOMPARE(m_caixas.size(), 2);
+        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+    }
+
     void ligadaEAchada()
     {
         QVERIFY(conta("77"));
@@ -149,7 +175,8 @@ private slots:
             QStringLiteral("producao"));
 
         // Outro ambiente: grava a configuração e consulta de novo.
-        d.findChild<QComboBox*>("ambiente")->setCurrentIndex(1);
+        auto* ambiente = d.findChild<QComboBox*>("ambiente");
+        ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("sandbox")));
         QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
         QVERIFY(esperarSituacao(d));
         QVERIFY2(situacao(d).contains("mas o servidor não a encontrou neste ambiente"),

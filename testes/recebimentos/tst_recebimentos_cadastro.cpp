@@ -3,6 +3,7 @@
 #include "CadastroContaDialog.h"
 #include "Caixas.h"
 #include "CertificadoA1.h"
+#include "PessoasAbaPagar.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -117,6 +118,23 @@ private slots:
         m_banco.reset();
     }
     void cleanupTestCase() { m_arquivos.reset(); }
+
+    void tiposDaChaveComoNaPessoa()
+    {
+        QVERIFY(abrir());
+        // A conta e a ficha da pessoa oferecem a mesma lista, na mesma ordem.
+        PessoasAbaPagar aba;
+        auto* daPessoa = aba.findChild<QComboBox*>(QStringLiteral("tipoPix"));
+        auto* daConta = campo<QComboBox>("tipoChave");
+        QVERIFY(daPessoa && daConta);
+        QStringList pessoa, contaLista;
+        for (int i = 1; i < daPessoa->count(); ++i)
+            pessoa << daPessoa->itemText(i) + QLatin1Char('=') + daPessoa->itemData(i).toString();
+        for (int i = 0; i < daConta->count(); ++i)
+            contaLista << daConta->itemText(i) + QLatin1Char('=') + daConta->itemData(i).toString();
+        QCOMPARE(contaLista, pessoa);
+        QCOMPARE(pessoa.first(), QStringLiteral("CPF=cpf"));
+    }
 
     void bancosPorAmbiente_data()
     {

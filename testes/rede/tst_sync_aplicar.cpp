@@ -369,6 +369,52 @@ private slots:
                                "imóvel que foi apagado(a) aqui. Confira.")}));
     }
 
+    // Duas cotas da mesma unidade, criadas em dois computadores antes de
+    // sincronizar: fica a de menor id, com os lançamentos das duas, e o que
+    // ainda chegar com a outra vai para ela.
+    void cotaDaMesmaUnidadeJuntada_data()
+    {
+        QTest::addColumn<qint64>("aqui");
+        QTest::addColumn<qint64>("fica");
+        QTest::newRow("a daqui é a primeira") << qint64(10000005) << qint64(10000005);
+        QTest::newRow("a que chega é a primeira") << qint64(30000001) << qint64(20000001);
+    }
+    void cotaDaMesmaUnidadeJuntada()
+    {
+        QFETCH(qint64, aqui);
+        QFETCH(qint64, fica);
+        Apoio::sql("INSERT INTO imoveis (id, identificacao) VALUES (7, 'Apto 7')");
+        Apoio::sql("INSERT INTO cotas (id, id_imovel, id_responsavel) VALUES (?, 7, 0)", {aqui});
+        Apoio::sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_cota, tipo) "
+                   "VALUES (10000009, '2026-03', 10000001, 7, ?, 'condominio')",
+            {aqui});
+        QVERIFY(aplicar(
+            {mud("cotas", "i", id(20000001),
+                 {{"id", 20000001}, {"id_imovel", 7}, {"id_responsavel", 10000002}}),
+                mud("lancamentos", "i", id(20000002),
+                    {{"id", 20000002}, {"competencia", "2026-03"}, {"id_pessoa", 10000002},
+                        {"id_imovel", 7}, {"id_cota", 20000001}, {"tipo", "fundo_reserva"}})},
+            120));
+        QCOMPARE(Apoio::texto("SELECT id FROM cotas WHERE id_imovel = 7"), QString::number(fica));
+        QCOMPARE(Apoio::texto("SELECT id, id_cota FROM lancamentos ORDER BY id"),
+            QStringLiteral("10000009|%1\n20000002|%1").arg(fica));
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral(
+                "Cota de \"Apto 7\": o computador \"Balcão\" também criou a cota desta "
+                "unidade. Ficou uma só (a primeira), com os lançamentos das duas; confira em "
+                "Cotas de condomínio quem paga e o valor, e se o mês não saiu duas vezes.")});
+        // Mais tarde, um lançamento que ainda leva a cota juntada.
+        const qint64 juntada = fica == aqui ? 20000001 : aqui;
+        QVERIFY(aplicar({mud("lancamentos", "i", id(20000003),
+                             {{"id", 20000003}, {"competencia", "2026-04"}, {"id_pessoa", 10000002},
+                                 {"id_imovel", 7}, {"id_cota", juntada}, {"tipo", "condominio"}}),
+                            mud("lancamentos", "u", id(20000002), {{"id_cota", juntada}}, 120)},
+            121));
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM lancamentos WHERE id_cota <> ?", {fica}),
+            QStringLiteral("0"));
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM cotas"), QStringLiteral("1"));
+    }
+
     void statementsRepetidosNumLoteGrande()
     {
         QJsonArray m;

@@ -212,6 +212,35 @@ private slots:
             erro.startsWith("Criar as contas dos repasses é feito pelo computador RESPONSÁVEL"));
     }
 
+    // Uma conta que não se grava desfaz as outras do mês e chega à tela como
+    // falha, nunca como "nada a fazer".
+    void contasDosRepassesQueFalham_data()
+    {
+        QTest::addColumn<QString>("gatilho");
+        QTest::newRow("todas") << "BEFORE INSERT ON contas_pagar";
+        QTest::newRow("a segunda")
+            << "BEFORE INSERT ON contas_pagar WHEN (SELECT COUNT(*) FROM contas_pagar) > 0";
+    }
+    void contasDosRepassesQueFalham()
+    {
+        QFETCH(QString, gatilho);
+        mesComRepasse();
+        QVERIFY(imovel(2, "Casa 2"));
+        QVERIFY(pessoa(11, "Bruno Lima"));
+        QVERIFY(dono(2, 11, "100"));
+        QVERIFY(contrato(6, 2, "10"));
+        QVERIFY(lancamento(6, "aluguel", "2025-03", "500.00", "2025-03-05"));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("CREATE TRIGGER recusa %1 BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                .arg(gatilho)));
+        QString erro;
+        QCOMPARE(ContasPagar::criarDosRepasses("2025-03", &erro), -1);
+        QVERIFY2(
+            erro.startsWith("Nenhuma conta foi criada: a conta do repasse de "), qPrintable(erro));
+        QVERIFY2(erro.contains("recusado"), qPrintable(erro));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 0);
+    }
+
     void pagarContaDoRepasseMarcaORepasseComOLiquido()
     {
         mesComRepasse();
@@ -251,6 +280,10 @@ private slots:
         parada.valor = 100;
         parada.ativo = false;
         QVERIFY(ContasPagar::salvarRecorrente(parada) > 0);
+        // O que ficou vazio grava '', o padrão da tabela, e não NULL.
+        QCOMPARE(Apoio::texto("SELECT desde IS NULL, ate IS NULL, desde, ate FROM "
+                              "contas_pagar_recorrentes WHERE descricao = 'Antiga'"),
+            QStringLiteral("0|0||"));
         const QList<ContasPagar::Recorrente> lista = ContasPagar::recorrentes();
         QCOMPARE(lista.size(), 2);
         QCOMPARE(lista[0].descricao, QStringLiteral("Aluguel do escritório"));

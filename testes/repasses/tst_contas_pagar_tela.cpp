@@ -218,6 +218,73 @@ private slots:
         QCOMPARE(v.mes, QDate(hoje.year(), hoje.month(), 1));
     }
 
+    void semDireitoNosRepassesNaoMexeNeles()
+    {
+        QVERIFY(imovel(1, "Casa 1"));
+        QVERIFY(pessoa(10, "Ana"));
+        QVERIFY(dono(1, 10, "100"));
+        QVERIFY(contrato(5, 1, "10"));
+        const QDate hoje = QDate::currentDate();
+        const QDate mesAnterior = QDate(hoje.year(), hoje.month(), 1).addMonths(-1);
+        const QString comp = mesAnterior.toString("yyyy-MM");
+        QVERIFY(lancamento(
+            5, "aluguel", comp, "1000.00", mesAnterior.addDays(4).toString("yyyy-MM-dd")));
+        // Quem pode tudo cria a conta do repasse; quem entra depois não vê os repasses.
+        QString erro;
+        QCOMPARE(ContasPagar::criarDosRepasses(comp, &erro), 1);
+        QVERIFY(Apoio::sql("INSERT INTO contas_pagar (descricao, id_pessoa, vencimento, valor) "
+                           "VALUES ('Luz', 1, ?, '30.00')",
+            {QDate::currentDate().toString("yyyy-MM-dd")}));
+        Usuarios::Usuario u;
+        u.id = 8;
+        u.login = "financeiro";
+        u.permissoes.insert("contas_pagar", 2);
+        u.permissoes.insert("repasses", 0);
+        Usuarios::definirAtual(u);
+        QStringList caixas;
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.titulo + "|" + p.texto;
+            return 0;
+        });
+        ContasPagarView v(nullptr);
+        v.show();
+        QVERIFY(Modais::botao(&v, "Repasses do mês...")->isHidden());
+        auto* tabela = v.findChild<QTableWidget*>();
+        QCOMPARE(tabela->rowCount(), 2);
+        int linhaRepasse = -1, linhaLuz = -1;
+        for (int i = 0; i < tabela->rowCount(); ++i)
+            (tabela->item(i, 2)->text() == QLatin1String("Luz") ? linhaLuz : linhaRepasse) = i;
+        QVERIFY(linhaRepasse >= 0 && linhaLuz >= 0);
+        // A conta do repasse: os botões que mexem nela apagam, e o Enter na linha não abre a ficha.
+        tabela->selectRow(linhaRepasse);
+        tabela->setCurrentCell(linhaRepasse, 0);
+        QVERIFY(!Modais::botao(&v, "Pagar...")->isEnabled());
+        QVERIFY(!Modais::botao(&v, "Alterar...")->isEnabled());
+        QVERIFY(!Modais::botao(&v, "Excluir")->isEnabled());
+        const auto ficha
+            = Modais::quandoAbrir([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        QTest::keyClick(tabela, Qt::Key_Return);
+        QVERIFY(!ficha->vista);
+        Modais::cancelarTodos();
+        // Pelo caminho direto, também não: a conta segue aberta e o repasse não é marcado.
+        v.pagar();
+        QVERIFY2(caixas.last().startsWith("Pagar|Esta conta muda um repasse ao proprietário"),
+            qPrintable(caixas.last()));
+        v.criarContasDosRepasses();
+        QVERIFY2(caixas.last().startsWith("Repasses do mês|Criar as contas dos repasses muda"),
+            qPrintable(caixas.last()));
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM contas_pagar WHERE pago_em IS NOT NULL "
+                              "AND pago_em <> ''"),
+            QStringLiteral("0"));
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM repasses"), QStringLiteral("0"));
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM contas_pagar"), QStringLiteral("2"));
+        // A conta comum continua com tudo.
+        tabela->selectRow(linhaLuz);
+        tabela->setCurrentCell(linhaLuz, 0);
+        QVERIFY(Modais::botao(&v, "Pagar...")->isEnabled());
+        QVERIFY(Modais::botao(&v, "Alterar...")->isEnabled());
+    }
+
     void repassesDoMesSoNoResponsavel()
     {
         qputenv("VINDARA_TESTE_REDE", "outro");

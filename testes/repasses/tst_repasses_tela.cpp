@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace ApoioRepasses;
@@ -249,6 +250,30 @@ private slots:
         botao(&v, "Descontos...")->click();
         QVERIFY(travado);
         QVERIFY(!incluirLigado);
+    }
+
+    void descontosMostramAIntermediacao()
+    {
+        QVERIFY(Apoio::sql("UPDATE contratos SET intermediacao_valor = '2500.00' WHERE id = 5"));
+        RepassesView v(nullptr);
+        mes(v);
+        const int linha = linhaDaTabela(v, 5, 10);
+        QCOMPARE(v.linhas()[linha].intermediacao, qint64(125000));
+        tabela(v)->selectRow(linha);
+        QStringList vistas;
+        bool selecionavel = true;
+        Modais::quandoAbrir([&](QWidget* w) {
+            auto* t = w->findChild<QTableWidget*>();
+            for (int i = 0; i < t->rowCount(); ++i)
+                vistas << t->item(i, 1)->text() + "|" + t->item(i, 2)->text();
+            if (t->rowCount() > 0)
+                selecionavel = t->item(t->rowCount() - 1, 0)->flags() & Qt::ItemIsSelectable;
+            static_cast<QDialog*>(w)->reject();
+        });
+        botao(&v, "Descontos...")->click();
+        // O que a linha conta como desconto está na lista: a intermediação do contrato.
+        QCOMPARE(vistas, QStringList{QStringLiteral("Intermediação|R$ 2.500,00")});
+        QVERIFY(!selecionavel);
     }
 
     void descontoIncluidoPeloDialogo()

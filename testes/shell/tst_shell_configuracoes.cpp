@@ -54,15 +54,15 @@ private slots:
                 };
                 campo("login")->setText(QStringLiteral("recepcao"));
                 campo("nome")->setText(QStringLiteral("Recepção"));
-                campo("senha")->setText(QStringLiteral("s3nha"));
-                campo("confirmacao")->setText(QStringLiteral("s3nha"));
+                campo("senha")->setText(QStringLiteral("s3nha-123"));
+                campo("confirmacao")->setText(QStringLiteral("s3nha-123"));
                 botao(d, QStringLiteral("Salvar"))->click();
                 salvou = true;
                 botao(d, QStringLiteral("Fechar"))->click();
             });
         botao(aba, QStringLiteral("Novo usuário"))->click();
         QVERIFY(salvou);
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("s3nha")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("s3nha-123")));
         QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("errada")));
     }
 

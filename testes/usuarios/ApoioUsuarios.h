@@ -36,7 +36,7 @@ private:
 // Um usuário gravado pela regra de sempre (Usuarios::salvar), com a senha dada.
 inline qint64 criarUsuario(const QString& login, bool administrador, bool ativo = true,
     const QString& nome = QString(), const QMap<QString, int>& permissoes = {},
-    const QString& senha = QStringLiteral("abc"))
+    const QString& senha = QStringLiteral("abc-1234"))
 {
     Usuarios::Usuario u;
     u.login = login;

@@ -71,7 +71,7 @@ private Q_SLOTS:
     {
         criar(QStringLiteral("chefe"), true);
         criar(QStringLiteral("recepcao"), false);
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         UsuariosAba aba;
         QVERIFY(!tabela(&aba));
         QVERIFY(!botao(&aba, QStringLiteral("Novo usuário")));
@@ -94,7 +94,7 @@ private Q_SLOTS:
         criar(QStringLiteral("chefe"), true, true, QStringLiteral("Chefe"));
         criar(QStringLiteral("antigo"), false, false, QStringLiteral("Antigo"));
         criar(QStringLiteral("recepcao"), false, true, QStringLiteral("Recepção"));
-        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         UsuariosAba aba;
         QPushButton* desativar = botao(&aba, QStringLiteral("Desativar"));
         for (const char* b : {"Exibir", "Alterar", "Histórico..."})
@@ -144,7 +144,7 @@ private Q_SLOTS:
         u.publicar_anuncios = publicar;
         if (tirarCodigo)
             u.permissoes.remove(QStringLiteral("vendas"));
-        QVERIFY(Usuarios::salvar(u, QStringLiteral("x")));
+        QVERIFY(Usuarios::salvar(u, QStringLiteral("x-123456")));
         UsuariosAba aba;
         QTableWidget* t = tabela(&aba);
         const int i = linhaDoLogin(t, QStringLiteral("alvo"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         botao(&aba, QStringLiteral("Ativar"))->click();
         QCOMPARE(pergunta, QStringLiteral("Ativar \"recepcao\" de novo?"));
         QVERIFY(Usuarios::carregar(id).ativo);
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
     }
 
     void fichaQueSalvaAtualizaALista()
@@ -237,7 +237,7 @@ private Q_SLOTS:
     void trocarMinhaSenha()
     {
         criar(QStringLiteral("chefe"), true);
-        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         UsuariosAba aba;
         QString errada, repeticao;
         bool focoNaAtual = false, aindaAberto = false;
@@ -246,18 +246,18 @@ private Q_SLOTS:
                 const auto campos = d->findChildren<QLineEdit*>();
                 auto* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
                 campos.at(0)->setText(QStringLiteral("errada"));
-                campos.at(1)->setText(QStringLiteral("nova"));
-                campos.at(2)->setText(QStringLiteral("nova"));
+                campos.at(1)->setText(QStringLiteral("nova-1234"));
+                campos.at(2)->setText(QStringLiteral("nova-1234"));
                 Modais::responderCaixa(QMessageBox::Ok, nullptr, &errada);
                 ok->click();
                 focoNaAtual = d->focusWidget() == campos.at(0)
                     && campos.at(0)->selectedText() == QLatin1String("errada");
                 aindaAberto = d->isVisible();
-                campos.at(0)->setText(QStringLiteral("abc"));
-                campos.at(2)->setText(QStringLiteral("outra"));
+                campos.at(0)->setText(QStringLiteral("abc-1234"));
+                campos.at(2)->setText(QStringLiteral("outra-123"));
                 Modais::responderCaixa(QMessageBox::Ok, nullptr, &repeticao);
                 ok->click();
-                campos.at(2)->setText(QStringLiteral("nova"));
+                campos.at(2)->setText(QStringLiteral("nova-1234"));
                 Modais::responderCaixa(QMessageBox::Ok);
                 ok->click();
             });
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(focoNaAtual);
         QVERIFY(aindaAberto);
         QCOMPARE(repeticao, QStringLiteral("A senha nova e a repetição estão diferentes."));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("nova")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("nova-1234")));
     }
 
     void historicoELixeira()

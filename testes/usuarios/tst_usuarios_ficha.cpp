@@ -123,8 +123,8 @@ private Q_SLOTS:
         f.abrir(0, true);
         campo(&f, "login")->setText(QStringLiteral("maria"));
         campo(&f, "nome")->setText(QStringLiteral("Maria"));
-        campo(&f, "senha")->setText(QStringLiteral("s"));
-        campo(&f, "confirmacao")->setText(QStringLiteral("s"));
+        campo(&f, "senha")->setText(QStringLiteral("senha-s0"));
+        campo(&f, "confirmacao")->setText(QStringLiteral("senha-s0"));
         marca(&f, QStringLiteral("Ativo"))->setChecked(false);
         marca(&f, QStringLiteral("Administrador"))->setChecked(true);
         marca(&f, QStringLiteral("Pode publicar"))->setChecked(true);
@@ -141,8 +141,8 @@ private Q_SLOTS:
         QVERIFY(!marca(&f, QStringLiteral("Ativo"))->isChecked());
         QCOMPARE(campo(&f, "login")->text(), QStringLiteral("maria"));
         QCOMPARE(campo(&f, "nome")->text(), QStringLiteral("Maria"));
-        QCOMPARE(campo(&f, "senha")->text(), QStringLiteral("s"));
-        QCOMPARE(campo(&f, "confirmacao")->text(), QStringLiteral("s"));
+        QCOMPARE(campo(&f, "senha")->text(), QStringLiteral("senha-s0"));
+        QCOMPARE(campo(&f, "confirmacao")->text(), QStringLiteral("senha-s0"));
         QVERIFY(f.editando());
         QVERIFY(Modais::botao(&f, QStringLiteral("Salvar"))->isEnabled());
         QVERIFY(nivel(&f, QStringLiteral("vendas"))->isEnabled());
@@ -157,8 +157,8 @@ private Q_SLOTS:
         f->abrir(0, true);
         dlg.setWindowTitle(f->titulo());
         campo(f, "login")->setText(QStringLiteral("  maria "));
-        campo(f, "senha")->setText(QStringLiteral("s1"));
-        campo(f, "confirmacao")->setText(QStringLiteral("s2"));
+        campo(f, "senha")->setText(QStringLiteral("senha-s1"));
+        campo(f, "confirmacao")->setText(QStringLiteral("senha-s2"));
         QString aviso;
         Modais::responderCaixa(QMessageBox::Ok, nullptr, &aviso);
         botao(f, QStringLiteral("Salvar"))->click();
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(mudou.count(), 0);
         QVERIFY(f->editando());
 
-        campo(f, "confirmacao")->setText(QStringLiteral("s1"));
+        campo(f, "confirmacao")->setText(QStringLiteral("senha-s1"));
         nivel(f, QStringLiteral("vendas"))->setCurrentIndex(2);
         botao(f, QStringLiteral("Salvar"))->click();
         QCOMPARE(mudou.count(), 1);
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Usuário: maria"));
         QCOMPARE(campo(f, "login")->text(), QStringLiteral("maria"));
         QVERIFY(botao(f, QStringLiteral("Alterar"))->isVisibleTo(f));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("maria"), QStringLiteral("s1")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("maria"), QStringLiteral("senha-s1")));
         const QList<Usuarios::Usuario> todos = Usuarios::listar();
         Usuarios::Usuario maria;
         for (const auto& u : todos)
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(u.nome, QStringLiteral("Recepção"));
         QCOMPARE(u.permissoes.value(QStringLiteral("vendas")), 0);
         QCOMPARE(u.permissoes.value(QStringLiteral("pessoas")), 2);
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
     }
 
     void cancelarDescartaEPodeSairPergunta()

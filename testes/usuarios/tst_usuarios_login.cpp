@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void primeiroUsoCriaOAcesso()
     {
-        QString titulo, diferentes, semLogin;
+        QString titulo, diferentes, semLogin, curta;
         bool temConfirmacao = false, redeVisivel = true;
         quando(dialogoLogin, [&](QWidget* d) {
             titulo = d->windowTitle();
@@ -81,10 +81,14 @@ private Q_SLOTS:
                               ->isVisibleTo(d);
             semLogin = okComCaixa(d);
             campo(d, QStringLiteral("Login:"))->setText(QStringLiteral(" chefe "));
-            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("s1"));
-            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("s2"));
+            // Uma senha de um caractere não cria o acesso.
+            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("1"));
+            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("1"));
+            curta = okComCaixa(d);
+            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("senha-s1"));
+            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("senha-s2"));
             diferentes = okComCaixa(d);
-            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("s1"));
+            campo(d, QStringLiteral("Confirmar senha:"))->setText(QStringLiteral("senha-s1"));
             clicarOk(d);
         });
         QVERIFY(LoginDialog::entrar(nullptr));
@@ -94,10 +98,12 @@ private Q_SLOTS:
         QCOMPARE(semLogin, QStringLiteral("Campo obrigatório|Informe o login."));
         QCOMPARE(
             diferentes, QStringLiteral("Senhas diferentes|A senha e a confirmação não coincidem."));
+        QCOMPARE(curta, QStringLiteral("Senha curta|A senha precisa ter pelo menos 8 caracteres."));
+        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("1")));
         QVERIFY(AuthSistema::acessoCriado());
         // Fora de rede o acesso já vira o primeiro administrador, com a mesma senha.
         QVERIFY(Usuarios::existem());
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("s1")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("senha-s1")));
     }
 
     void senhaEmBrancoAvisa()
@@ -119,13 +125,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("senha");
         QTest::newRow("acesso único, login errado") << false << "outro"
-                                                    << "abc";
+                                                    << "abc-1234";
         QTest::newRow("acesso único, senha errada") << false << "chefe"
-                                                    << "abd";
+                                                    << "abd-1234";
         QTest::newRow("usuários, login errado") << true << "outro"
-                                                << "abc";
+                                                << "abc-1234";
         QTest::newRow("usuários, senha errada") << true << "chefe"
-                                                << "abd";
+                                                << "abd-1234";
     }
 
     void loginOuSenhaErradosMesmaMensagem()
@@ -135,7 +141,8 @@ private Q_SLOTS:
         QFETCH(QString, senha);
         if (!comUsuarios)
             QVERIFY(ApoioUsuarios::naoResponsavel());
-        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         QCOMPARE(Usuarios::existem(), comUsuarios);
 
         QString titulo, caixa, esqueci;
@@ -150,7 +157,7 @@ private Q_SLOTS:
             caixa = okComCaixa(d);
             abertoDepois = d->isVisible() && campo(d, QStringLiteral("Login:"))->text() == login;
             campo(d, QStringLiteral("Login:"))->setText(QStringLiteral("chefe "));
-            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("abc"));
+            campo(d, QStringLiteral("Senha:"))->setText(QStringLiteral("abc-1234"));
             clicarOk(d);
         });
         QVERIFY(LoginDialog::entrar(nullptr));
@@ -165,7 +172,8 @@ private Q_SLOTS:
 
     void cancelarNaoEntra()
     {
-        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         quando(dialogoLogin, [](QWidget* d) { cancelar(d); });
         QVERIFY(!LoginDialog::entrar(nullptr));
         QCOMPARE(Usuarios::atual().id, 0);
@@ -175,7 +183,7 @@ private Q_SLOTS:
     {
         ApoioUsuarios::criarUsuario(QStringLiteral("chefe"), true);
         ApoioUsuarios::criarUsuario(QStringLiteral("recepcao"), false);
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         const QString hashChefe = ApoioUsuarios::hashDe(QStringLiteral("chefe"));
         const QString hashRecepcao = ApoioUsuarios::hashDe(QStringLiteral("recepcao"));
 
@@ -184,17 +192,17 @@ private Q_SLOTS:
         quando(dialogoLogin, [&](QWidget* d) {
             titulo = d->windowTitle();
             preenchido = campo(d, QStringLiteral("Novo login:"))->text();
-            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc"));
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc-1234"));
             campo(d, QStringLiteral("Novo login:"))->setText(QStringLiteral("chefe"));
-            campo(d, QStringLiteral("Nova senha:"))->setText(QStringLiteral("tomada"));
-            campo(d, QStringLiteral("Confirmar nova senha:"))->setText(QStringLiteral("tomada"));
+            campo(d, QStringLiteral("Nova senha:"))->setText(QStringLiteral("tomada-12"));
+            campo(d, QStringLiteral("Confirmar nova senha:"))->setText(QStringLiteral("tomada-12"));
             deOutro = okComCaixa(d);
             hashChefeDepois = ApoioUsuarios::hashDe(QStringLiteral("chefe"));
             hashRecepcaoDepois = ApoioUsuarios::hashDe(QStringLiteral("recepcao"));
             campo(d, QStringLiteral("Novo login:"))->setText(QStringLiteral("Recepcao"));
             campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("errada"));
             atualErrada = okComCaixa(d);
-            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc"));
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc-1234"));
             clicarOk(d);
         });
         QVERIFY(LoginDialog::alterarLoginESenha(nullptr));
@@ -204,26 +212,29 @@ private Q_SLOTS:
         QCOMPARE(hashChefeDepois, hashChefe);
         QCOMPARE(hashRecepcaoDepois, hashRecepcao);
         QCOMPARE(atualErrada, QStringLiteral("Senha atual incorreta|Login ou senha incorretos."));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("tomada")));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("tomada-12")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         QCOMPARE(Usuarios::atual().login, QStringLiteral("recepcao"));
     }
 
     void alterarOAcessoUnico()
     {
         QVERIFY(ApoioUsuarios::naoResponsavel());
-        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         quando(dialogoLogin, [](QWidget* d) {
-            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc"));
+            campo(d, QStringLiteral("Senha atual:"))->setText(QStringLiteral("abc-1234"));
             campo(d, QStringLiteral("Novo login:"))->setText(QStringLiteral(" dona "));
-            campo(d, QStringLiteral("Nova senha:"))->setText(QStringLiteral("nova"));
-            campo(d, QStringLiteral("Confirmar nova senha:"))->setText(QStringLiteral("nova"));
+            campo(d, QStringLiteral("Nova senha:"))->setText(QStringLiteral("nova-1234"));
+            campo(d, QStringLiteral("Confirmar nova senha:"))->setText(QStringLiteral("nova-1234"));
             clicarOk(d);
         });
         QVERIFY(LoginDialog::alterarLoginESenha(nullptr));
         QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("dona"));
-        QVERIFY(AuthSistema::conferirLoginESenha(QStringLiteral("dona"), QStringLiteral("nova")));
-        QVERIFY(!AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::conferirLoginESenha(QStringLiteral("dona"), QStringLiteral("nova-1234")));
+        QVERIFY(
+            !AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
     }
 };
 

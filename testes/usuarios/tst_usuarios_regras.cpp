@@ -58,7 +58,7 @@ class TstUsuariosRegras : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_hashAbc = OrvalisUsuarios::gerarHash(QStringLiteral("abc")); }
+    void initTestCase() { m_hashAbc = OrvalisUsuarios::gerarHash(QStringLiteral("abc-1234")); }
 
     void init()
     {
@@ -82,25 +82,25 @@ private Q_SLOTS:
         const QString ultimoAdmin = QStringLiteral(
             "Precisa haver pelo menos um usuário administrador ativo: marque outro antes.");
         QTest::newRow("login em branco") << "novo"
-                                         << "   " << false << true << "x" << false
+                                         << "   " << false << true << "x-123456" << false
                                          << QStringLiteral("O login não pode ficar em branco.");
         QTest::newRow("novo sem senha") << "novo"
                                         << "maria" << false << true << "" << false
                                         << QStringLiteral("Defina a senha do usuário novo.");
         QTest::newRow("novo repetindo login em outra caixa")
             << "novo"
-            << "ADMIN" << false << true << "x" << false << duplicado;
+            << "ADMIN" << false << true << "x-123456" << false << duplicado;
         QTest::newRow("novo repetindo login com espaços")
             << "novo"
-            << "  Recepcao " << false << true << "x" << false << duplicado;
+            << "  Recepcao " << false << true << "x-123456" << false << duplicado;
         QTest::newRow("existente tomando login de outro")
             << "recepcao"
             << "admin" << false << true << "" << false << duplicado;
         QTest::newRow("novo válido") << "novo"
-                                     << " maria " << false << true << "x" << false << "";
+                                     << " maria " << false << true << "x-123456" << false << "";
         QTest::newRow("novo administrador desativado")
             << "novo"
-            << "joao" << true << false << "x" << false << "";
+            << "joao" << true << false << "x-123456" << false << "";
         QTest::newRow("único admin perde a marca")
             << "admin"
             << "admin" << false << true << "" << false << ultimoAdmin;
@@ -185,16 +185,16 @@ private Q_SLOTS:
         QVERIFY(Usuarios::salvar(u, QString()));
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), m_hashAbc);
         QCOMPARE(Usuarios::carregar(id).permissoes, u.permissoes);
-        QVERIFY(Usuarios::salvar(u, QStringLiteral("nova")));
+        QVERIFY(Usuarios::salvar(u, QStringLiteral("nova-1234")));
         QVERIFY(ApoioUsuarios::hashDe(QStringLiteral("recepcao")) != m_hashAbc);
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("nova")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("nova-1234")));
     }
 
     void salvarOUsuarioLogadoAtualizaOAtual()
     {
         const qint64 id = inserir(QStringLiteral("admin"), true);
         inserir(QStringLiteral("gerente"), true);
-        QVERIFY(Usuarios::entrar(QStringLiteral("admin"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("admin"), QStringLiteral("abc-1234")));
         Usuarios::Usuario u = Usuarios::carregar(id);
         u.administrador = false;
         u.permissoes = {{QStringLiteral("vendas"), 1}};
@@ -210,12 +210,12 @@ private Q_SLOTS:
     {
         inserir(QStringLiteral("admin"), true);
         const qint64 id = inserir(QStringLiteral("recepcao"), false);
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         QVERIFY(!Usuarios::podeGerenciarUsuarios());
         Usuarios::Usuario u = Usuarios::carregar(id);
         u.administrador = true;
         QString erro;
-        QVERIFY(!Usuarios::salvar(u, QStringLiteral("outra"), &erro));
+        QVERIFY(!Usuarios::salvar(u, QStringLiteral("outra-123"), &erro));
         QVERIFY(!erro.isEmpty());
         QVERIFY(!Usuarios::carregar(id).administrador);
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), m_hashAbc);
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QFETCH(bool, podePublicar);
         if (logado) {
             inserir(QStringLiteral("pessoa"), administrador, true, QString(), permissoes, publicar);
-            QVERIFY(Usuarios::entrar(QStringLiteral("pessoa"), QStringLiteral("abc")));
+            QVERIFY(Usuarios::entrar(QStringLiteral("pessoa"), QStringLiteral("abc-1234")));
             QVERIFY(Usuarios::atual().id != 0);
         }
         QCOMPARE(Usuarios::nivel(codigo), nivel);
@@ -277,21 +277,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("erro");
         const QString incorreto = QStringLiteral("Login ou senha incorretos.");
         QTest::newRow("certo") << "recepcao"
-                               << "abc"
+                               << "abc-1234"
                                << "";
         QTest::newRow("espaços e outra caixa") << "  Recepcao  "
-                                               << "abc"
+                                               << "abc-1234"
                                                << "";
         QTest::newRow("senha errada") << "recepcao"
-                                      << "abd" << incorreto;
+                                      << "abd-1234" << incorreto;
         QTest::newRow("login que não existe") << "ninguem"
-                                              << "abc" << incorreto;
+                                              << "abc-1234" << incorreto;
         QTest::newRow("desativado com a senha certa")
             << "antigo"
-            << "abc"
+            << "abc-1234"
             << QStringLiteral("Este usuário está desativado. Fale com o administrador do Vindara.");
         QTest::newRow("desativado com a senha errada") << "antigo"
-                                                       << "x" << incorreto;
+                                                       << "x-123456" << incorreto;
     }
 
     void entrar()
@@ -312,7 +312,7 @@ private Q_SLOTS:
             QCOMPARE(Usuarios::atual().nome, QStringLiteral("Rê"));
             QCOMPARE(Usuarios::nivel(QStringLiteral("pessoas")), 2);
             // Uma tentativa errada depois não troca o atual.
-            QVERIFY(!Usuarios::entrar(QStringLiteral("antigo"), QStringLiteral("abc")));
+            QVERIFY(!Usuarios::entrar(QStringLiteral("antigo"), QStringLiteral("abc-1234")));
             QCOMPARE(Usuarios::atual().id, id);
         }
     }
@@ -324,53 +324,54 @@ private Q_SLOTS:
         QVERIFY(
             q.exec(QStringLiteral("UPDATE usuarios SET senha_hash = '$argon2id$v=19$quebrado'")));
         QString erro;
-        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc"), &erro));
+        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234"), &erro));
         QCOMPARE(erro, QStringLiteral("Login ou senha incorretos."));
-        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
     }
 
     void hashFracoRefeitoNoLogin()
     {
         // 8 KiB e uma passada: aceito, mas trocado pelo de agora depois do login certo.
         char fraco[crypto_pwhash_STRBYTES] = {};
-        QVERIFY(crypto_pwhash_argon2id_str(fraco, "abc", 3, 1, 8192) == 0);
+        QVERIFY(crypto_pwhash_argon2id_str(fraco, "abc-1234", 8, 1, 8192) == 0);
         const qint64 id = inserir(QStringLiteral("recepcao"), false);
-        inserir(QStringLiteral("outra"), false);
+        inserir(QStringLiteral("outra-123"), false);
         QSqlQuery q;
         q.prepare(QStringLiteral("UPDATE usuarios SET senha_hash = ? WHERE id = ?"));
         q.addBindValue(QString::fromLatin1(fraco));
         q.addBindValue(id);
         QVERIFY(q.exec());
 
-        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abd")));
+        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abd-1234")));
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), QString::fromLatin1(fraco));
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         const QString novo = ApoioUsuarios::hashDe(QStringLiteral("recepcao"));
         QVERIFY(novo != QString::fromLatin1(fraco));
         QVERIFY(novo.startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")));
         QVERIFY(!OrvalisUsuarios::hashFraco(novo));
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), novo);
         // O hash do outro usuário não mudou.
-        QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("outra")), m_hashAbc);
+        QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("outra-123")), m_hashAbc);
     }
 
     void hashFracoDoAcessoUnicoRefeito()
     {
         char fraco[crypto_pwhash_STRBYTES] = {};
-        QVERIFY(crypto_pwhash_argon2id_str(fraco, "abc", 3, 1, 8192) == 0);
+        QVERIFY(crypto_pwhash_argon2id_str(fraco, "abc-1234", 8, 1, 8192) == 0);
         gravarAcesso(QStringLiteral("chefe"), QString::fromLatin1(fraco));
         // Computador da rede que não cria o primeiro administrador: vale o acesso único.
         QVERIFY(ApoioUsuarios::gravarSync(QStringLiteral("computador"), QStringLiteral("3")));
         QVERIFY(ApoioUsuarios::gravarSync(QStringLiteral("responsavel"), QStringLiteral("0")));
-        QVERIFY(AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         QCOMPARE(contarUsuarios(), 0);
         QSqlQuery q(QStringLiteral("SELECT senha_hash FROM cfg_acesso WHERE id = 1"));
         QVERIFY(q.next());
         const QString novo = q.value(0).toString();
         QVERIFY(novo != QString::fromLatin1(fraco));
         QVERIFY(!OrvalisUsuarios::hashFraco(novo));
-        QVERIFY(OrvalisUsuarios::conferirHash(novo, QStringLiteral("abc")));
+        QVERIFY(OrvalisUsuarios::conferirHash(novo, QStringLiteral("abc-1234")));
     }
 
     void hashComCustoHostilNaoEntra()
@@ -383,7 +384,7 @@ private Q_SLOTS:
         q.addBindValue(hostil);
         QVERIFY(q.exec());
         QString erro;
-        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc"), &erro));
+        QVERIFY(!Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234"), &erro));
         QCOMPARE(erro, QStringLiteral("Login ou senha incorretos."));
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), hostil);
     }
@@ -392,20 +393,21 @@ private Q_SLOTS:
     {
         inserir(QStringLiteral("recepcao"), false);
         inserir(QStringLiteral("antigo"), false, false);
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral(" RECEPCAO "), QStringLiteral("abc")));
-        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("ABC")));
-        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("antigo"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral(" RECEPCAO "), QStringLiteral("abc-1234")));
+        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("ABC-1234")));
+        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("antigo"), QStringLiteral("abc-1234")));
         QString erro;
         QVERIFY(!Usuarios::trocarSenha(QStringLiteral("recepcao"), QString(), &erro));
         QCOMPARE(erro, QStringLiteral("A senha não pode ficar em branco."));
-        QVERIFY(!Usuarios::trocarSenha(QStringLiteral("ninguem"), QStringLiteral("x"), &erro));
-        QCOMPARE(erro, QStringLiteral("Usuário não encontrado."));
         QVERIFY(
-            Usuarios::trocarSenha(QStringLiteral("Recepcao "), QStringLiteral(" nova "), &erro));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral(" nova ")));
-        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("nova")));
+            !Usuarios::trocarSenha(QStringLiteral("ninguem"), QStringLiteral("x-123456"), &erro));
+        QCOMPARE(erro, QStringLiteral("Usuário não encontrado."));
+        QVERIFY(Usuarios::trocarSenha(
+            QStringLiteral("Recepcao "), QStringLiteral(" nova-1234 "), &erro));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral(" nova-1234 ")));
+        QVERIFY(!Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("nova-1234")));
         // Também troca a de um desativado.
-        QVERIFY(Usuarios::trocarSenha(QStringLiteral("antigo"), QStringLiteral("y"), &erro));
+        QVERIFY(Usuarios::trocarSenha(QStringLiteral("antigo"), QStringLiteral("y-123456"), &erro));
     }
 
     void perfis_data()
@@ -520,7 +522,7 @@ private Q_SLOTS:
             return;
         Usuarios::criarPrimeiroAdministrador(); // já existe: não repete
         QCOMPARE(contarUsuarios(), 1);
-        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         const Usuarios::Usuario& u = Usuarios::atual();
         QCOMPARE(u.nome, QStringLiteral("Imobiliária Sol"));
         QVERIFY(u.administrador && u.ativo && u.publicar_anuncios);
@@ -566,9 +568,11 @@ private Q_SLOTS:
         QVERIFY(!AuthSistema::acessoCriado());
         QCOMPARE(AuthSistema::loginAtual(), QString());
         QString erro;
-        QVERIFY(!AuthSistema::conferirLoginESenha(QStringLiteral("x"), QStringLiteral("y"), &erro));
+        QVERIFY(!AuthSistema::conferirLoginESenha(
+            QStringLiteral("x-123456"), QStringLiteral("y-123456"), &erro));
         QCOMPARE(erro, QStringLiteral("O login ainda não foi configurado."));
-        QVERIFY(!AuthSistema::definirLoginESenha(QStringLiteral("  "), QStringLiteral("y"), &erro));
+        QVERIFY(!AuthSistema::definirLoginESenha(
+            QStringLiteral("  "), QStringLiteral("y-123456"), &erro));
         QCOMPARE(erro, QStringLiteral("O login não pode ficar em branco."));
         QVERIFY(!AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QString(), &erro));
         QCOMPARE(erro, QStringLiteral("A senha não pode ficar em branco."));
@@ -577,35 +581,74 @@ private Q_SLOTS:
         QVERIFY(ApoioUsuarios::gravarSync(QStringLiteral("computador"), QStringLiteral("3")));
         QVERIFY(ApoioUsuarios::gravarSync(QStringLiteral("responsavel"), QStringLiteral("0")));
         QVERIFY(AuthSistema::definirLoginESenha(
-            QStringLiteral(" chefe "), QStringLiteral(" s s "), &erro));
+            QStringLiteral(" chefe "), QStringLiteral(" s s s s "), &erro));
         QCOMPARE(contarUsuarios(), 0);
         QVERIFY(AuthSistema::acessoCriado());
         QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
-        QVERIFY(
-            AuthSistema::conferirLoginESenha(QStringLiteral("chefe "), QStringLiteral(" s s ")));
+        QVERIFY(AuthSistema::conferirLoginESenha(
+            QStringLiteral("chefe "), QStringLiteral(" s s s s ")));
         QVERIFY(!AuthSistema::conferirLoginESenha(
-            QStringLiteral("Chefe"), QStringLiteral(" s s "), &erro));
+            QStringLiteral("Chefe"), QStringLiteral(" s s s s "), &erro));
         QCOMPARE(erro, QStringLiteral("Login ou senha incorretos."));
         QVERIFY(!AuthSistema::conferirLoginESenha(
             QStringLiteral("chefe"), QStringLiteral("s s"), &erro));
         QCOMPARE(erro, QStringLiteral("Login ou senha incorretos."));
     }
 
+    void senhaNovaCurtaRecusada_data()
+    {
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<bool>("serve");
+        QTest::newRow("um caractere") << "1" << false;
+        QTest::newRow("sete") << "1234567" << false;
+        QTest::newRow("oito") << "12345678" << true;
+        // Conta caracteres, não unidades UTF-16: 4 emojis são 8 unidades.
+        QTest::newRow("quatro emojis") << QString::fromUtf8("😀😀😀😀") << false;
+    }
+
+    void senhaNovaCurtaRecusada()
+    {
+        QFETCH(QString, senha);
+        QFETCH(bool, serve);
+        const QString motivo = QStringLiteral("A senha precisa ter pelo menos 8 caracteres.");
+        QString erro;
+        // O primeiro acesso, o usuário novo e a troca de senha seguem a mesma regra.
+        QCOMPARE(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), senha, &erro), serve);
+        if (!serve) {
+            QCOMPARE(erro, motivo);
+            QVERIFY(AuthSistema::definirLoginESenha(
+                QStringLiteral("chefe"), QStringLiteral("abc-1234"), &erro));
+        }
+        QVERIFY(AuthSistema::conferirLoginESenha(
+            QStringLiteral("chefe"), serve ? senha : QStringLiteral("abc-1234")));
+        Usuarios::Usuario u;
+        u.login = QStringLiteral("maria");
+        erro.clear();
+        QCOMPARE(Usuarios::salvar(u, senha, &erro), serve);
+        QCOMPARE(erro, serve ? QString() : motivo);
+        erro.clear();
+        QCOMPARE(Usuarios::trocarSenha(QStringLiteral("chefe"), senha, &erro), serve);
+        QCOMPARE(erro, serve ? QString() : motivo);
+    }
+
     void acessoUnicoViraPrimeiroAdministrador()
     {
-        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         QCOMPARE(contarUsuarios(), 1);
         QVERIFY(AuthSistema::acessoCriado());
         // Com usuários, a regra da tabela vale (sem caixa) e o usuário fica logado.
-        QVERIFY(AuthSistema::conferirLoginESenha(QStringLiteral("CHEFE"), QStringLiteral("abc")));
+        QVERIFY(
+            AuthSistema::conferirLoginESenha(QStringLiteral("CHEFE"), QStringLiteral("abc-1234")));
         QVERIFY(Usuarios::atual().id != 0);
         QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
         // Trocar a senha agora vai para o usuário.
-        QVERIFY(AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("nova")));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("nova")));
-        QString erro;
         QVERIFY(
-            !AuthSistema::definirLoginESenha(QStringLiteral("outro"), QStringLiteral("x"), &erro));
+            AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("nova-1234")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("nova-1234")));
+        QString erro;
+        QVERIFY(!AuthSistema::definirLoginESenha(
+            QStringLiteral("outro"), QStringLiteral("x-123456"), &erro));
         QCOMPARE(erro, QStringLiteral("Usuário não encontrado."));
     }
 };

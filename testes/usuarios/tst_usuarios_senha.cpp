@@ -137,7 +137,7 @@ private Q_SLOTS:
         AuthSistema::configurarModuloAcesso();
         ApoioUsuarios::criarUsuario(QStringLiteral("chefe"), true);
         ApoioUsuarios::criarUsuario(QStringLiteral("recepcao"), false);
-        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         m_sim->limparPedidos();
         m_sim->limparRoteiro();
         m_sim->estado().clear();
@@ -159,7 +159,7 @@ private Q_SLOTS:
             paginaDaSenha = pagina(d);
             loginPreenchido = campo(d, "login")->text();
             campo(d, "novaSenha")->setText(QStringLiteral("nova-senha"));
-            campo(d, "confirmacao")->setText(QStringLiteral("outra"));
+            campo(d, "confirmacao")->setText(QStringLiteral("outra-123"));
             clicar(d, QStringLiteral("Redefinir a senha"));
             const QString diferentes = erro(d);
             if (diferentes != QStringLiteral("A senha e a confirmação não coincidem."))
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(pag, 0);
         QCOMPARE(
             mensagem, QStringLiteral("O código venceu (vale 10 minutos). Peça um código novo."));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
     }
 
     void tentativasEsgotadas()
@@ -280,7 +280,7 @@ private Q_SLOTS:
         quando(dialogoSenha, [&](QWidget* d) {
             chegarNaSenhaNova(d);
             m_sim->roteirizar(kConcluir, Simulador::Resposta::json({{"erro", "expirou"}}, 401));
-            preencherSenha(d, QStringLiteral("chefe"), QStringLiteral("nova"));
+            preencherSenha(d, QStringLiteral("chefe"), QStringLiteral("nova-1234"));
             clicar(d, QStringLiteral("Redefinir a senha"));
             pag = pagina(d);
             mensagem = erro(d);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(!SenhaDesktopDialog::executar(nullptr));
         QCOMPARE(pag, 0);
         QCOMPARE(mensagem, QStringLiteral("A confirmação venceu. Peça um código novo."));
-        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
     }
 
     void semTokenNadaEEnviado()
@@ -396,7 +396,7 @@ private Q_SLOTS:
     void redefinirNoBloqueioSoDestravaOMesmoLogin()
     {
         Usuarios::sair();
-        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc")));
+        QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         auto* bloqueio = OrvalisAcesso::BloqueioInatividade::instancia();
         QString depoisDoOutro;
         bool aindaBloqueado = false;

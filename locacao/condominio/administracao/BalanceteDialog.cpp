@@ -94,7 +94,7 @@ void gerarBalancete(QWidget* pai, qint64 idGrupo, const QString& competencia)
         QStringLiteral("O saldo em caixa (banco) do condomínio quando começou a usar o Vindara. "
                        "Informe uma vez; os meses seguintes partem dele."));
     dica->setWordWrap(true);
-    dica->setStyleSheet(QStringLiteral("color: gray;"));
+    dica->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(dica);
 
     auto* botoes = new QDialogButtonBox;
@@ -144,9 +144,10 @@ void gerarBalancete(QWidget* pai, qint64 idGrupo, const QString& competencia)
         return;
     }
     erro.clear();
-    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro))
-        Caixas::alertar(pai, tituloCaixa,
-            QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n") + erro);
+    QString caminho;
+    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro, &caminho))
+        Caixas::alertarArquivo(pai, tituloCaixa,
+            QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n") + erro, caminho);
 }
 
 } // namespace Condominio

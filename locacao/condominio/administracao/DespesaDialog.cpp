@@ -1,6 +1,7 @@
 #include "DespesaDialog.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "Cobranca.h"
 #include "Condominio.h"
@@ -20,7 +21,7 @@ namespace {
 
 QDateEdit* campoData()
 {
-    auto* d = new QDateEdit(QDate::currentDate());
+    auto* d = new CampoData(QDate::currentDate());
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return d;

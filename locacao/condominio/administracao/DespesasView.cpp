@@ -3,6 +3,7 @@
 #include "AvisoDeDados.h"
 #include "BotaoSeta.h"
 #include "Caixas.h"
+#include "CampoData.h"
 #include "Cobranca.h"
 #include "Colunas.h"
 #include "Condominio.h"
@@ -12,6 +13,7 @@
 #include "DespesaDialog.h"
 #include "Fmt.h"
 #include "Lancamentos.h"
+#include "TeclaEnter.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -146,6 +148,7 @@ DespesasView::DespesasView(QWidget* parent)
     connect(antes, &QPushButton::clicked, this, [this] { mudarMes(-1); });
     connect(depois, &QPushButton::clicked, this, [this] { mudarMes(1); });
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &DespesasView::atualizarBotoes);
+    TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] {
         if (Usuarios::nivel(codigoTela) >= 2 && idSelecionado() > 0)
             editarDespesa(idSelecionado());
@@ -386,7 +389,7 @@ void DespesasView::pagar()
     layout->addWidget(
         new QLabel(QStringLiteral("%1 — %2: %3").arg(e.categoria, e.descricao, e.valor)));
     auto* form = new QFormLayout;
-    auto* quando = new QDateEdit(QDate::currentDate());
+    auto* quando = new CampoData(QDate::currentDate());
     quando->setObjectName(QStringLiteral("pagoEm"));
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

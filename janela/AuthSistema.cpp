@@ -1,0 +1,191 @@
+#include "AuthSistema.h"
+
+#include "ApiHttp.h"
+#include "BloqueioInatividade.h"
+#include "CfgApp.h"
+#include "OrvalisAcesso.h"
+#include "OrvalisUsuarios.h"
+#include "Usuarios.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <sodium.h>
+
+namespace AuthSistema {
+
+namespace {
+
+const QString kEmailSuporte = QStringLiteral("suporte@vindara.invalid");
+
+void escrever(QString* erro, const QString& texto)
+{
+    if (erro)
+        *erro = texto;
+}
+
+void iniciarSodium()
+{
+    static const bool pronto = [] {
+        if (sodium_init() < 0) {
+            qWarning() << "[AuthSistema] falha ao inicializar libsodium.";
+            return false;
+        }
+        return true;
+    }();
+    Q_UNUSED(pronto);
+}
+
+// Login e hash do acesso único; false quando a linha não pôde ser lida.
+bool lerAcesso(QString* login, QString* hash)
+{
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("SELECT login, senha_hash FROM cfg_acesso WHERE id = 1"))
+        || !q.next())
+        return false;
+    *login = q.value(0).toString();
+    *hash = q.value(1).toString();
+    return true;
+}
+
+} // namespace
+
+void configurarModuloAcesso()
+{
+    OrvalisAcesso::Configuracao c;
+    c.nomePrograma = QStringLiteral("Vindara");
+    c.textoSuporte = QStringLiteral("Fale com o suporte: ") + kEmailSuporte + QStringLiteral(".");
+    c.origemDoEmail = QStringLiteral("do seu Meu Cadastro");
+    c.loginAtual = &AuthSistema::loginAtual;
+    c.conferirLoginESenha = [](const QString& l, const QString& s, QString* e) {
+        return AuthSistema::conferirLoginESenha(l, s, e);
+    };
+    c.definirLoginESenha = [](const QString& l, const QString& s, QString* e) {
+        return AuthSistema::definirLoginESenha(l, s, e);
+    };
+    c.tokenApi = &ApiHttp::tokenApi;
+    c.requisitar = [](QNetworkAccessManager* rede, const QString& caminho, const QJsonObject& corpo,
+                       OrvalisAcesso::RespostaServidor resposta) {
+        ApiHttp::requisitar(rede, "POST", caminho, &corpo,
+            [resposta](int status, const QJsonObject& obj, const QString&) {
+                if (resposta)
+                    resposta(status, obj);
+            });
+    };
+    c.minutosBloqueio = &AuthSistema::minutosBloqueio;
+    OrvalisAcesso::configurar(c);
+}
+
+void garantirRegistro()
+{
+    QSqlQuery q;
+    q.exec(QStringLiteral("INSERT OR IGNORE INTO cfg_acesso (id) VALUES (1)"));
+}
+
+bool acessoCriado()
+{
+    garantirRegistro();
+    if (Usuarios::existem())
+        return true;
+    QString login, hash;
+    return lerAcesso(&login, &hash) && !login.isEmpty() && !hash.isEmpty();
+}
+
+QString loginAtual()
+{
+    garantirRegistro();
+    if (Usuarios::atual().id != 0)
+        return Usuarios::atual().login;
+    QSqlQuery q;
+    if (q.exec(QStringLiteral("SELECT login FROM cfg_acesso WHERE id = 1")) && q.next())
+        return q.value(0).toString();
+    return QString();
+}
+
+bool conferirLoginESenha(const QString& login, const QString& senha, QString* erro)
+{
+    iniciarSodium();
+    garantirRegistro();
+    Usuarios::criarPrimeiroAdministrador();
+    if (Usuarios::existem())
+        return Usuarios::entrar(login, senha, erro);
+    QString guardado, hash;
+    if (!lerAcesso(&guardado, &hash)) {
+        escrever(erro, QStringLiteral("Configuração de acesso não encontrada."));
+        return false;
+    }
+    if (guardado.isEmpty() || hash.isEmpty()) {
+        escrever(erro, QStringLiteral("O login ainda não foi configurado."));
+        return false;
+    }
+    // Até existirem usuários, o login confere com caixa.
+    if (login.trimmed() == guardado && OrvalisUsuarios::conferirHash(hash, senha)) {
+        Usuarios::renovarHashFraco(
+            QStringLiteral("UPDATE cfg_acesso SET senha_hash = ? WHERE id = ? AND senha_hash = ?"),
+            1, hash, senha);
+        return true;
+    }
+    escrever(erro, QStringLiteral("Login ou senha incorretos."));
+    return false;
+}
+
+bool definirLoginESenha(const QString& login, const QString& senha, QString* erro)
+{
+    iniciarSodium();
+    garantirRegistro();
+    if (Usuarios::existem())
+        return Usuarios::trocarSenha(login, senha, erro);
+    const QString l = login.trimmed();
+    if (l.isEmpty()) {
+        escrever(erro, QStringLiteral("O login não pode ficar em branco."));
+        return false;
+    }
+    if (senha.isEmpty()) {
+        escrever(erro, QStringLiteral("A senha não pode ficar em branco."));
+        return false;
+    }
+    if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senha); !curta.isEmpty()) {
+        escrever(erro, curta);
+        return false;
+    }
+    const QString hash = OrvalisUsuarios::gerarHash(senha);
+    if (hash.isEmpty()) {
+        escrever(erro, QStringLiteral("Memória insuficiente para gerar o hash da senha."));
+        return false;
+    }
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE cfg_acesso SET login = ?, senha_hash = ? WHERE id = 1"));
+    q.addBindValue(l);
+    q.addBindValue(hash);
+    if (!q.exec()) {
+        escrever(erro, q.lastError().text());
+        return false;
+    }
+    Usuarios::criarPrimeiroAdministrador();
+    return true;
+}
+
+int minutosBloqueio()
+{
+    bool ok = false;
+    const int m
+        = CfgApp::ler(QStringLiteral("bloqueio_minutos"), QStringLiteral("10")).toInt(&ok, 10);
+    if (!ok)
+        return 10;
+    if (m <= 0)
+        return 1;
+    return m > 120 ? 120 : m;
+}
+
+void definirMinutosBloqueio(int minutos)
+{
+    const int m = minutos <= 0 ? 1 : (minutos > 120 ? 120 : minutos);
+    QString erro;
+    if (!CfgApp::gravar(QStringLiteral("bloqueio_minutos"), QString::number(m), &erro))
+        qWarning().noquote() << "[AuthSistema] minutos do bloqueio não gravados:" << erro;
+    auto* b = OrvalisAcesso::BloqueioInatividade::instancia();
+    b->aplicarConfiguracao();
+}
+
+} // namespace AuthSistema

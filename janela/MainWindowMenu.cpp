@@ -1,0 +1,481 @@
+#include "MainWindow.h"
+
+#include "CfgApp.h"
+#include "MeuCadastroView.h"
+#include "Temas.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+// Uma entrada do menu: item (nome, emoji, dica) ou cabeçalho de seção (só o título).
+struct Entrada
+{
+    bool secao;
+    const char* nome;
+    const char* emoji;
+    const char* dica;
+};
+
+constexpr Entrada entradas[] = {
+    {false, "Início", "🏠",
+        "O resumo do mês: o que vence, o que está em atraso, contratos a reajustar"},
+    {true, "Cadastros", "", ""},
+    {false, "Imóveis", "🏢", "Salas, casas, apartamentos, barracões... e os prédios e condomínios"},
+    {false, "Pessoas", "👥", "Proprietários, inquilinos, fiadores, condôminos e síndicos"},
+    {false, "Contratos", "📝", "Contratos de locação: valor, vencimento, reajuste, garantia"},
+    {true, "Dia a dia", "", ""},
+    {false, "Lançamentos do mês", "📅",
+        "Gerar o mês: aluguéis, condomínio, IPTU, água, luz e extras"},
+    {false, "Cobranças", "💳", "O que está em aberto e em atraso, PIX, avisos e baixas"},
+    {false, "Repasses", "🤝",
+        "O que repassar a cada proprietário: o recebido, menos a taxa de administração e os "
+        "descontos; o extrato em PDF"},
+    {false, "Financeiro", "💰",
+        "Contas a pagar (repasses, fornecedores, escritório, com a chave PIX de quem recebe) e o "
+        "fluxo de caixa do mês"},
+    {false, "Interessados", "🎯",
+        "Quem procura imóvel para alugar ou comprar: o funil, as visitas e os imóveis que "
+        "combinam"},
+    {false, "Vendas", "🏷️",
+        "As vendas em que você faz a intermediação: etapas, documentos e a comissão"},
+    {false, "Chamados", "🔧",
+        "Os pedidos de conserto nos imóveis: o andamento e, ao concluir, o custo no repasse ou na "
+        "cobrança"},
+    {false, "Anúncios", "📣",
+        "Os imóveis vagos com fotos no site: a sua vitrine e o portal por cidade do Vindara"},
+    {false, "Condomínio", "🏢",
+        "As cotas (quem paga e quanto) e as despesas do mês de cada condomínio"},
+    {false, "Nota fiscal", "🧾",
+        "NFS-e das cobranças do condomínio (obrigatória desde 1º/12/2026)"},
+    {true, "Documentos", "", ""},
+    {false, "Documentos", "📄", "Contratos, recibos, termos e declarações a partir dos modelos"},
+    {false, "Informe para o IR", "📑",
+        "Os aluguéis do ano para o Imposto de Renda: o informe de rendimentos dos proprietários e "
+        "o "
+        "comprovante dos inquilinos"},
+    {false, "Configurações", "⚙️", "Meu Cadastro, tema, modelos de documentos, sobre"},
+    {false, "Sair", "🚪", ""},
+};
+
+const QString configuracoes = QStringLiteral("Configurações");
+
+QString nomeCurto(const QString& nome)
+{
+    static const QHash<QString, QString> curtos = {
+        {QStringLiteral("Lançamentos do mês"), QStringLiteral("Lançamentos")},
+        {QStringLiteral("Informe para o IR"), QStringLiteral("Informe IR")},
+        {QStringLiteral("Nota fiscal"), QStringLiteral("NFS-e")},
+    };
+    return curtos.value(nome, nome);
+}
+
+// Numa tela baixa (768), o menu inteiro cabe sem rolar: itens mais juntos.
+bool menuCompacto(const QWidget* w)
+{
+    const QScreen* tela = w->screen();
+    return tela && tela->availableGeometry().height() < 900;
+}
+
+QString primeiraSecaoConfig()
+{
+    const auto secoes = MeuCadastroView::secoes();
+    return secoes.isEmpty() ? QString() : secoes.first().nome;
+}
+
+} // namespace
+
+QString MainWindow::posicaoMenu()
+{
+    const QString p = CfgApp::ler(QStringLiteral("menu_posicao"), QStringLiteral("direita"));
+    static const QStringList validas = {QStringLiteral("esquerda"), QStringLiteral("direita"),
+        QStringLiteral("cima"), QStringLiteral("baixo")};
+    return validas.contains(p) ? p : QStringLiteral("direita");
+}
+
+void MainWindow::montarMenu()
+{
+    if (posicaoDoMenu.isEmpty())
+        posicaoDoMenu = posicaoMenu();
+    const bool horizontal
+        = posicaoDoMenu == QLatin1String("cima") || posicaoDoMenu == QLatin1String("baixo");
+
+    if (areaMenu) {
+        layoutPrincipal->removeWidget(areaMenu);
+        areaMenu->hide();
+        areaMenu->deleteLater();
+        areaMenu = nullptr;
+    }
+    for (QAbstractButton* b : grupoTelas->buttons())
+        grupoTelas->removeButton(b);
+    if (!grupoSecoesConfig) {
+        grupoSecoesConfig = new QButtonGroup(this);
+        grupoSecoesConfig->setExclusive(true);
+    } else {
+        for (QAbstractButton* b : grupoSecoesConfig->buttons())
+            grupoSecoesConfig->removeButton(b);
+    }
+    botoesSecoesConfig.clear();
+    botoesMenu.clear();
+    botaoDaTela.clear();
+    secaoDoBotao.clear();
+    cabecalhoDaSecao.clear();
+    secoesFechadas.clear();
+
+    const QStringList fechadas = CfgApp::ler(QStringLiteral("menu_secoes_fechadas"))
+                                     .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    secoesFechadas = QSet<QString>(fechadas.begin(), fechadas.end());
+
+    auto* conteudo = new QWidget;
+    QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(conteudo))
+                                    : static_cast<QBoxLayout*>(new QVBoxLayout(conteudo));
+    const int m = horizontal ? 4 : 10;
+    layout->setContentsMargins(8, m, 8, m);
+    layout->setSpacing(2);
+
+    auto* cabecalho = new QLabel(conteudo);
+    cabecalho->setTextFormat(Qt::RichText);
+    if (horizontal) {
+        cabecalho->setText(
+            QStringLiteral("<b style='font-size:15px'>Vindara</b><br><span style='font-size:9px; "
+                           "color:gray'>por Orvalis</span>"));
+        cabecalho->setContentsMargins(4, 4, 10, 4);
+    } else {
+        cabecalho->setText(
+            QStringLiteral("<b style='font-size:17px'>Vindara</b><br><span style='font-size:10px; "
+                           "color:gray'>por Orvalis</span>"));
+        cabecalho->setContentsMargins(10, 4, 0, 8);
+    }
+    layout->addWidget(cabecalho);
+
+    QString secaoAtual;
+    for (const Entrada& e : entradas) {
+        const QString nome = QString::fromUtf8(e.nome);
+        if (e.secao) {
+            secaoAtual = nome;
+            auto* linha = new QFrame(conteudo);
+            linha->setStyleSheet(QStringLiteral(
+                "QFrame { background: rgba(128,128,128,0.35); border: none; margin: 0 8px; }"));
+            QAbstractButton* botaoSecao;
+            if (horizontal) {
+                linha->setFrameShape(QFrame::VLine);
+                linha->setFixedWidth(1);
+                layout->addSpacing(4);
+                layout->addWidget(linha);
+                auto* b = new QToolButton(conteudo);
+                b->setAutoRaise(true);
+                b->setStyleSheet(QStringLiteral(
+                    "QToolButton { color: palette(mid); border: none; padding: 2px 4px; }"));
+                botaoSecao = b;
+            } else {
+                layout->addSpacing(menuCompacto(this) ? 3 : 10);
+                linha->setFrameShape(QFrame::HLine);
+                linha->setFixedHeight(1);
+                layout->addWidget(linha);
+                auto* b = new QPushButton(conteudo);
+                b->setFlat(true);
+                b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton { color: palette(mid); border: none; text-align: "
+                                   "left; padding: %1 0 "
+                                   "%2 10px; }QPushButton:hover { color: palette(text); }")
+                        .arg(menuCompacto(this) ? QStringLiteral("2px") : QStringLiteral("6px"),
+                            menuCompacto(this) ? QStringLiteral("0") : QStringLiteral("2px")));
+                botaoSecao = b;
+            }
+            layout->addWidget(botaoSecao);
+            botaoSecao->setCursor(Qt::PointingHandCursor);
+            cabecalhoDaSecao.insert(nome, botaoSecao);
+            connect(
+                botaoSecao, &QAbstractButton::clicked, this, [this, nome] { alternarSecao(nome); });
+            continue;
+        }
+
+        if (!temAcesso(nome))
+            continue;
+        const QString emoji = QString::fromUtf8(e.emoji);
+        const QString dica = QString::fromUtf8(e.dica);
+        QAbstractButton* botao;
+        if (horizontal) {
+            auto* b = new QToolButton(conteudo);
+            b->setAutoRaise(true);
+            b->setText(nomeCurto(nome));
+            b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            b->setIconSize(QSize(24, 24));
+            b->setMinimumWidth(66);
+            // Na fileira, rolar em vez de encolher: o nome curto fica inteiro.
+            b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+            b->setIcon(iconeEmoji(emoji, 24));
+            if (!dica.isEmpty())
+                b->setToolTip(QStringLiteral("<b>") + nome.toHtmlEscaped()
+                    + QStringLiteral("</b><br>") + dica.toHtmlEscaped());
+            botao = b;
+        } else {
+            auto* b = new QPushButton(nome, conteudo);
+            b->setIconSize(QSize(20, 20));
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setFlat(true);
+            b->setIcon(iconeEmoji(emoji, 20));
+            if (!dica.isEmpty())
+                b->setToolTip(dica);
+            botao = b;
+        }
+        botao->setCursor(Qt::PointingHandCursor);
+
+        if (nome == configuracoes)
+            layout->addStretch();
+        if (nome == QLatin1String("Sair")) {
+            connect(botao, &QAbstractButton::clicked, this, [this] { close(); });
+        } else if (nome == configuracoes && !horizontal) {
+            botao->setCheckable(true);
+            grupoTelas->addButton(botao);
+            connect(botao, &QAbstractButton::clicked, this, [this] {
+                if (configuracoesAbertas && nomeTelaAtual == configuracoes) {
+                    configuracoesAbertas = false;
+                    marcarMenu(nomeTelaAtual);
+                    return;
+                }
+                configuracoesAbertas = true;
+                irParaSecaoConfiguracoes(
+                    secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes);
+            });
+        } else {
+            botao->setCheckable(true);
+            grupoTelas->addButton(botao);
+            connect(botao, &QAbstractButton::clicked, this, [this, nome] { irPara(nome); });
+        }
+        botoesMenu.append(botao);
+        botaoDaTela.insert(nome, botao);
+        if (nome != configuracoes && nome != QLatin1String("Sair"))
+            secaoDoBotao.insert(botao, secaoAtual);
+        layout->addWidget(botao);
+
+        if (nome == configuracoes && !horizontal) {
+            for (const auto& [emojiSecao, nomeSecao] : MeuCadastroView::secoes()) {
+                auto* s = new QPushButton(nomeSecao, conteudo);
+                s->setFlat(true);
+                s->setCheckable(true);
+                s->setIcon(iconeEmoji(emojiSecao, 16));
+                s->setIconSize(QSize(16, 16));
+                s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                s->setCursor(Qt::PointingHandCursor);
+                grupoSecoesConfig->addButton(s);
+                botoesSecoesConfig.append(s);
+                s->setVisible(configuracoesAbertas);
+                layout->addWidget(s);
+                connect(s, &QPushButton::clicked, this,
+                    [this, nomeSecao] { irParaSecaoConfiguracoes(nomeSecao); });
+            }
+        }
+    }
+
+    areaMenu = new QScrollArea(this);
+    areaMenu->setObjectName(QStringLiteral("areaMenu"));
+    areaMenu->setWidget(conteudo);
+    areaMenu->setWidgetResizable(true);
+    areaMenu->setFrameShape(QFrame::NoFrame);
+    if (horizontal) {
+        areaMenu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        areaMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        areaMenu->setFixedHeight(
+            conteudo->sizeHint().height() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    } else {
+        areaMenu->setFixedWidth(210);
+        areaMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    if (posicaoDoMenu == QLatin1String("esquerda"))
+        layoutPrincipal->setDirection(QBoxLayout::RightToLeft);
+    else if (posicaoDoMenu == QLatin1String("cima"))
+        layoutPrincipal->setDirection(QBoxLayout::BottomToTop);
+    else if (posicaoDoMenu == QLatin1String("baixo"))
+        layoutPrincipal->setDirection(QBoxLayout::TopToBottom);
+    else
+        layoutPrincipal->setDirection(QBoxLayout::LeftToRight);
+    layoutPrincipal->addWidget(areaMenu);
+
+    aplicarEstiloMenu();
+    atualizarMenuCondominio();
+
+    if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data())) {
+        secaoConfiguracoes = cadastro->secaoAtual();
+        cadastro->esconderListaSecoes(!horizontal);
+        if (!horizontal)
+            configuracoesAbertas = true;
+    }
+    if (!nomeTelaAtual.isEmpty())
+        marcarMenu(nomeTelaAtual);
+}
+
+void MainWindow::definirPosicaoMenu(const QString& posicao)
+{
+    if (posicao == posicaoDoMenu)
+        return;
+    posicaoDoMenu = posicao;
+    montarMenu();
+}
+
+void MainWindow::marcarMenu(const QString& nome)
+{
+    nomeTelaAtual = nome;
+    if (QAbstractButton* b = botaoDaTela.value(nome))
+        b->setChecked(true);
+    atualizarVisibilidadeMenu();
+    atualizarMenuConfiguracoes();
+}
+
+void MainWindow::atualizarMenuCondominio()
+{
+    QSqlQuery q;
+    temCondominio = q.exec(QStringLiteral(
+                        "SELECT 1 FROM grupos WHERE tipo = 'condominio' AND ativo = 1 LIMIT 1"))
+        && q.next();
+    atualizarVisibilidadeMenu();
+}
+
+void MainWindow::atualizarVisibilidadeMenu()
+{
+    for (auto it = botaoDaTela.cbegin(); it != botaoDaTela.cend(); ++it) {
+        const bool permitido = it.key() == QStringLiteral("Condomínio") ? temCondominio : true;
+        QAbstractButton* botao = it.value();
+        const auto secao = secaoDoBotao.constFind(botao);
+        if (secao == secaoDoBotao.cend())
+            botao->setVisible(permitido);
+        else if (!permitido)
+            botao->setVisible(false);
+        else
+            botao->setVisible(!secoesFechadas.contains(*secao) || it.key() == nomeTelaAtual);
+    }
+    for (auto it = cabecalhoDaSecao.cbegin(); it != cabecalhoDaSecao.cend(); ++it) {
+        const bool fechada = secoesFechadas.contains(it.key());
+        it.value()->setText((fechada ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + it.key());
+        it.value()->setToolTip(fechada
+                ? QStringLiteral("Clique para abrir esta parte do menu")
+                : QStringLiteral(
+                    "Clique para fechar esta parte do menu (os itens dela ficam escondidos)"));
+    }
+}
+
+void MainWindow::alternarSecao(const QString& secao)
+{
+    if (!secoesFechadas.remove(secao))
+        secoesFechadas.insert(secao);
+    QString erro;
+    if (!CfgApp::gravar(QStringLiteral("menu_secoes_fechadas"),
+            QStringList(secoesFechadas.cbegin(), secoesFechadas.cend()).join(QLatin1Char('|')),
+            &erro))
+        qWarning().noquote() << "[MainWindow] seções fechadas do menu não gravadas:" << erro;
+    atualizarVisibilidadeMenu();
+}
+
+void MainWindow::atualizarMenuConfiguracoes()
+{
+    if (botoesSecoesConfig.isEmpty())
+        return;
+    if (QAbstractButton* b = botaoDaTela.value(configuracoes)) {
+        b->setText(QStringLiteral("Configurações  ")
+            + (configuracoesAbertas ? QStringLiteral("▾") : QStringLiteral("▸")));
+        b->setToolTip(configuracoesAbertas
+                ? QStringLiteral("Clique para esconder os assuntos das Configurações")
+                : QStringLiteral("Clique para mostrar os assuntos das Configurações "
+                                 "(Imobiliária, Cobrança, Nota fiscal, Usuários, "
+                                 "Segurança, Aparência...)"));
+    }
+    const QString marcar
+        = secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes;
+    grupoSecoesConfig->setExclusive(false);
+    for (QAbstractButton* b : botoesSecoesConfig) {
+        b->setVisible(configuracoesAbertas);
+        b->setChecked(nomeTelaAtual == configuracoes && b->text() == marcar);
+    }
+    grupoSecoesConfig->setExclusive(true);
+}
+
+void MainWindow::irParaSecaoConfiguracoes(const QString& secao)
+{
+    secaoConfiguracoes = secao;
+    if (nomeTelaAtual == configuracoes) {
+        if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data()))
+            cadastro->selecionarSecao(secao);
+        marcarMenu(nomeTelaAtual);
+        return;
+    }
+    irPara(configuracoes);
+    atualizarMenuConfiguracoes();
+}
+
+void MainWindow::aplicarEstiloMenu()
+{
+    const QString cor = QColor(Temas::cor(temaAtual, QStringLiteral("texto"))).name();
+    for (QAbstractButton* b : botoesMenu) {
+        const bool ferramenta = qobject_cast<QToolButton*>(b) != nullptr;
+        // Com a folha de estilo o botão da fileira não mede o texto: sem isto o
+        // nome curto sai cortado ("Co…as"). Refeito aqui porque o tema troca a fonte.
+        if (ferramenta)
+            b->setMinimumWidth(std::max(66, b->fontMetrics().horizontalAdvance(b->text()) + 16));
+        b->setStyleSheet(
+            QStringLiteral(
+                "%2 { border: none; text-align: left; padding: %3; border-radius: 8px;  color: "
+                "%1; background: transparent; }%2:hover { background-color: rgba(128, 128, 128, "
+                "0.2); }%2:checked { background-color: rgba(128, 128, 128, 0.32); font-weight: "
+                "600; }")
+                .arg(cor,
+                    ferramenta ? QStringLiteral("QToolButton") : QStringLiteral("QPushButton"),
+                    ferramenta               ? QStringLiteral("4px 6px")
+                        : menuCompacto(this) ? QStringLiteral("4px 10px")
+                                             : QStringLiteral("8px 10px")));
+    }
+    // Na coluna, o item marcado (em negrito) cabe inteiro: a largura vem do maior nome.
+    if (areaMenu && areaMenu->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+        int maior = 0;
+        for (QAbstractButton* b : botoesMenu) {
+            QFont negrito = b->font();
+            negrito.setWeight(QFont::DemiBold);
+            maior = std::max(
+                maior, QFontMetrics(negrito).horizontalAdvance(b->text()) + b->iconSize().width());
+        }
+        // 20 do recuo do botão, 8 entre o ícone e o nome, 16 das margens, 8 de folga.
+        areaMenu->setFixedWidth(std::max(210, maior + 20 + 8 + 16 + 8));
+    }
+    for (QAbstractButton* b : botoesSecoesConfig) {
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { border: none; text-align: left; padding: 5px 10px 5px 30px; "
+            "border-radius: 8px;  color: %1; background: transparent; font-size: 13px; "
+            "}QPushButton:hover { background-color: rgba(128, 128, 128, 0.2); "
+            "}QPushButton:checked { background-color: rgba(128, 128, 128, 0.32); "
+            "font-weight: 600; }")
+                             .arg(cor));
+    }
+}
+
+QIcon MainWindow::iconeEmoji(const QString& emoji, int tamanho)
+{
+    // Desenhar um emoji colorido custa meio milissegundo; o menu refeito reaproveita.
+    static QHash<QPair<QString, int>, QIcon> feitos;
+    const auto chave = qMakePair(emoji, tamanho);
+    if (const auto it = feitos.constFind(chave); it != feitos.constEnd())
+        return *it;
+    QPixmap imagem(tamanho, tamanho);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont fonte = p.font();
+    fonte.setPointSizeF(tamanho * 0.62);
+    p.setFont(fonte);
+    p.drawText(imagem.rect(), Qt::AlignCenter, emoji);
+    p.end();
+    return *feitos.insert(chave, QIcon(imagem));
+}

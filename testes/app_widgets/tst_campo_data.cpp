@@ -1,0 +1,71 @@
+// O campo de data pelo teclado: dígitos em ordem, Backspace, data impossível.
+#include "CampoData.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+class TesteCampoData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void digitos_data()
+    {
+        QTest::addColumn<QString>("teclas"); // "<" é Backspace, "/" a barra
+        QTest::addColumn<QDate>("esperada");
+        // clang-format off
+        QTest::newRow("oito dígitos") << "01122026" << QDate(2026, 12, 1);
+        QTest::newRow("com barras") << "1/12/2026" << QDate(2026, 12, 1);
+        QTest::newRow("Backspace corrige o mês") << "0111<22026" << QDate(2026, 12, 1);
+        QTest::newRow("31 de fevereiro não entra") << "31022026" << QDate(2026, 3, 15);
+        QTest::newRow("só o dia") << "09" << QDate(2026, 3, 9);
+        // clang-format on
+    }
+
+    void digitos()
+    {
+        QFETCH(QString, teclas);
+        QFETCH(QDate, esperada);
+        QWidget janela;
+        auto* lay = new QHBoxLayout(&janela);
+        auto* antes = new QLineEdit;
+        auto* data = new CampoData(QDate(2026, 3, 15));
+        auto* numero = new QSpinBox;
+        lay->addWidget(antes);
+        lay->addWidget(data);
+        lay->addWidget(numero);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        antes->setFocus();
+        QTest::keyClick(antes, Qt::Key_Tab);
+        QTRY_VERIFY(data->hasFocus());
+        for (const QChar c : teclas) {
+            if (c == u'<')
+                QTest::keyClick(data, Qt::Key_Backspace);
+            else if (c == u'/')
+                QTest::keyClick(data, Qt::Key_Slash);
+            else
+                QTest::keyClicks(data, QString(c));
+        }
+        QCOMPARE(data->date(), esperada);
+        QCOMPARE(numero->value(), 0);
+    }
+
+    void setasSeguemValendo()
+    {
+        CampoData data(QDate(2026, 3, 15));
+        data.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&data));
+        data.setFocus();
+        QTRY_VERIFY(data.hasFocus());
+        QTest::keyClick(&data, Qt::Key_Up);
+        QCOMPARE(data.date(), QDate(2026, 3, 16));
+        QCOMPARE(data.displayFormat(), QStringLiteral("dd/MM/yyyy"));
+        QVERIFY(data.calendarPopup());
+    }
+};
+
+QTEST_MAIN(TesteCampoData)
+#include "tst_campo_data.moc"

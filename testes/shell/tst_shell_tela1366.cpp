@@ -1,0 +1,182 @@
+// A janela numa tela de notebook (1366 × 768): abre maximizada, nenhuma tela a
+// alarga, o menu cabe sem rolar e os valores e situações das tabelas não saem
+// cortados com o maior valor do escritório.
+#include "Apoio.h"
+#include "ApoioShell.h"
+#include "Escritorio.h"
+#include "MainWindow.h"
+#include "Modais.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QStringList kTelas = {QStringLiteral("Imóveis"), QStringLiteral("Pessoas"),
+    QStringLiteral("Contratos"), QStringLiteral("Lançamentos do mês"), QStringLiteral("Cobranças"),
+    QStringLiteral("Repasses"), QStringLiteral("Financeiro"), QStringLiteral("Condomínio"),
+    QStringLiteral("Nota fiscal"), QStringLiteral("Documentos"),
+    QStringLiteral("Informe para o IR"), QStringLiteral("Configurações")};
+
+// Colunas de dinheiro e de situação: o texto inteiro tem de caber.
+bool colunaQueNaoCorta(const QString& titulo)
+{
+    static const QStringList nomes = {QStringLiteral("Valor"), QStringLiteral("Situação"),
+        QStringLiteral("Total"), QStringLiteral("Recebido"), QStringLiteral("Descontos"),
+        QStringLiteral("Repassar"), QStringLiteral("Taxa"), QStringLiteral("Multa e juros"),
+        QStringLiteral("Hoje"), QStringLiteral("Aluguel")};
+    for (const QString& n : nomes)
+        if (titulo.startsWith(n))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TesteTela1366 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> banco;
+
+    static QRect tela() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    static QStringList cortes(QWidget* raiz)
+    {
+        QStringList r;
+        for (QAbstractItemView* v : raiz->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || !v->model())
+                continue;
+            auto* t = qobject_cast<QTableView*>(v);
+            QHeaderView* h = t ? t->horizontalHeader() : nullptr;
+            if (!h)
+                continue;
+            const QAbstractItemModel* m = v->model();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (h->isSectionHidden(c))
+                    continue;
+                const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+                if (!colunaQueNaoCorta(titulo))
+                    continue;
+                for (int l = 0; l < m->rowCount(); ++l) {
+                    const QString texto = m->index(l, c).data().toString();
+                    const int precisa = v->fontMetrics().horizontalAdvance(texto) + 8;
+                    if (!texto.isEmpty() && precisa > h->sectionSize(c))
+                        r << QStringLiteral("%1/%2: \"%3\" (%4 > %5)")
+                                 .arg(raiz->objectName(), titulo, texto)
+                                 .arg(precisa)
+                                 .arg(h->sectionSize(c));
+                }
+            }
+        }
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768));
+    }
+
+    void init()
+    {
+        Usuarios::sair();
+        banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(banco->aberto(), qPrintable(banco->erro()));
+        Apoio::Escritorio::Pequeno esc;
+        QString erro;
+        QVERIFY2(Apoio::Escritorio::montarPequeno(&esc, &erro), qPrintable(erro));
+        // O maior valor do escritório, em aberto e vencido, no mês de hoje.
+        const QDate hoje = QDate::currentDate();
+        Apoio::Escritorio::Gravador g;
+        g.lancamento(esc.contratos.first(), esc.pessoas.at(2), esc.imoveis.first(),
+            hoje.toString(QStringLiteral("yyyy-MM")), 12345678, hoje.addDays(-3));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+    }
+
+    void cleanup()
+    {
+        Modais::cancelarTodos();
+        Usuarios::sair();
+        banco.reset();
+    }
+
+    void abreMaximizadaEOMenuCabe()
+    {
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        QVERIFY2(w.frameGeometry().width() <= tela().width(),
+            qPrintable(QString::number(w.frameGeometry().width())));
+        QVERIFY(w.frameGeometry().height() <= tela().height());
+        // O menu inteiro, Configurações e Sair inclusive, sem rolar.
+        QScrollArea* menu = w.menu();
+        QVERIFY(menu);
+        QTRY_COMPARE(menu->verticalScrollBar()->maximum(), 0);
+        for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+            if (!b->isVisible() || !b->isCheckable())
+                continue;
+            QFont negrito = b->font();
+            negrito.setWeight(QFont::DemiBold);
+            const int precisa = QFontMetrics(negrito).horizontalAdvance(b->text())
+                + b->iconSize().width() + 20 + 8;
+            QVERIFY2(precisa <= b->width(),
+                qPrintable(
+                    QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width())));
+        }
+        QPushButton* sair = nullptr;
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Sair"))
+                sair = b;
+        QVERIFY(sair && sair->isVisible());
+        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
+        QVERIFY(menu->viewport()->rect().contains(noMenu));
+    }
+
+    void nenhumaTelaAlargaNemCortaValores()
+    {
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        QStringList problemas;
+        for (const QString& nome : kTelas) {
+            w.irPara(nome);
+            QCoreApplication::processEvents();
+            QTest::qWait(0);
+            const int largura = w.frameGeometry().width();
+            if (largura > tela().width())
+                problemas << QStringLiteral("%1 alarga a janela para %2").arg(nome).arg(largura);
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->frameGeometry().width() > tela().width())
+                    problemas << QStringLiteral("%1: %2 com %3 px")
+                                     .arg(nome, t->metaObject()->className())
+                                     .arg(t->frameGeometry().width());
+            if (QWidget* mostrada = w.telaMostrada()) {
+                mostrada->setObjectName(
+                    mostrada->objectName().isEmpty() ? nome : mostrada->objectName());
+                problemas << cortes(mostrada);
+            }
+        }
+        QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // A tela do notebook do escritório, no lugar dos 800 × 600 do offscreen.
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TELA_1366);
+    QApplication app(argc, argv);
+    TesteTela1366 t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_shell_tela1366.moc"
