@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <cmath>
 #include <sodium.h>
+#include <zlib.h>
 
 // O JSON dos lotes, o envelope cifrado e os livros dos lotes enviados e recebidos.
 namespace SyncLotes {
@@ -95,13 +96,64 @@ QByteArray cifrar(const QByteArray& json, const QByteArray& chave)
     return saida;
 }
 
-QByteArray decifrar(const QByteArray& dados, const QByteArray& chave)
+namespace {
+
+// O claro de um lote (4 bytes do tamanho, como no qCompress, e o zlib) aberto
+// com um teto: um lote pequeno que incharia a gigabytes não passa dele.
+QByteArray inflarComTeto(const QByteArray& comprimido, bool* passou)
 {
-    if (sodium_init() < 0 || chave.size() != crypto_secretbox_KEYBYTES)
+    *passou = false;
+    if (comprimido.size() < 5)
         return QByteArray();
+    const quint32 declarado = (quint32(quint8(comprimido[0])) << 24)
+        | (quint32(quint8(comprimido[1])) << 16) | (quint32(quint8(comprimido[2])) << 8)
+        | quint32(quint8(comprimido[3]));
+    if (declarado > quint32(maiorLoteAberto)) {
+        *passou = true;
+        return QByteArray();
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return QByteArray();
+    QByteArray saida;
+    QByteArray pedaco(1 << 16, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprimido.constData() + 4));
+    z.avail_in = uInt(comprimido.size() - 4);
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(pedaco.data());
+        z.avail_out = uInt(pedaco.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END)
+            break;
+        saida.append(pedaco.constData(), pedaco.size() - qsizetype(z.avail_out));
+        if (saida.size() > maiorLoteAberto) {
+            *passou = true;
+            r = Z_DATA_ERROR;
+        }
+    }
+    inflateEnd(&z);
+    if (r != Z_STREAM_END || z.avail_in != 0 || quint32(saida.size()) != declarado)
+        return QByteArray();
+    return saida;
+}
+
+} // namespace
+
+QByteArray decifrar(const QByteArray& dados, const QByteArray& chave, FalhaAoAbrir* falha)
+{
+    auto falhar = [falha](FalhaAoAbrir f) {
+        if (falha)
+            *falha = f;
+        return QByteArray();
+    };
+    if (falha)
+        *falha = FalhaAoAbrir::Nenhuma;
+    if (sodium_init() < 0 || chave.size() != crypto_secretbox_KEYBYTES)
+        return falhar(FalhaAoAbrir::Chave);
     const int cabeca = 4 + tamanhoNonce + crypto_secretbox_MACBYTES;
     if (dados.size() <= cabeca || !dados.startsWith(magica))
-        return QByteArray();
+        return falhar(FalhaAoAbrir::Cortado);
     const int tamanho = int(dados.size()) - 4 - tamanhoNonce;
     QByteArray aberto(tamanho - crypto_secretbox_MACBYTES, '\0');
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(aberto.data()),
@@ -109,9 +161,12 @@ QByteArray decifrar(const QByteArray& dados, const QByteArray& chave)
             quint64(tamanho), reinterpret_cast<const unsigned char*>(dados.constData() + 4),
             reinterpret_cast<const unsigned char*>(chave.constData()))
         != 0)
-        return QByteArray();
-    // qUncompress de um fluxo estragado devolve vazio (e só avisa no log do Qt).
-    return qUncompress(aberto);
+        return falhar(FalhaAoAbrir::Mac);
+    bool passou = false;
+    const QByteArray claro = inflarComTeto(aberto, &passou);
+    if (claro.isEmpty())
+        return falhar(passou ? FalhaAoAbrir::GrandeDemais : FalhaAoAbrir::Descompactar);
+    return claro;
 }
 
 const InfoTabela& colunasDaTabela(const QString& tabela)
@@ -218,6 +273,31 @@ void confirmarEnvio(const QString& loteId, qint64 seq)
 {
     Sql::executar(
         QStringLiteral("UPDATE sync_lotes_enviados SET seq = ? WHERE lote_id = ?"), {seq, loteId});
+}
+
+bool enviadoComSeq(qint64 seq)
+{
+    bool ok = false;
+    return seq > 0
+        && Sql::valor(QStringLiteral("SELECT 1 FROM sync_lotes_enviados WHERE seq = ?"), {seq}, &ok)
+               .isValid()
+        && ok;
+}
+
+bool loteJaAplicado(qint64 computador, const QString& loteId)
+{
+    return !loteId.isEmpty()
+        && !estado(QStringLiteral("lote_aplicado:%1:%2").arg(computador).arg(loteId)).isEmpty();
+}
+
+bool marcarLoteAplicado(qint64 computador, const QString& loteId, qint64 seq, QString* erro)
+{
+    if (loteId.isEmpty())
+        return true;
+    return Sql::executar(QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES "
+                                        "(?, ?)"),
+        {QStringLiteral("lote_aplicado:%1:%2").arg(computador).arg(loteId), QString::number(seq)},
+        erro);
 }
 
 qint64 ultimaSeq()
