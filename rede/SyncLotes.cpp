@@ -5,6 +5,7 @@
 #include "Transacao.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -319,19 +320,25 @@ void limparConfirmados(const QDateTime& agora)
 {
     const qint64 u = ultimaSeq();
     const QString corte = agora.addDays(-30).toString(kFormatoData);
+    // Tudo ou nada: um registro sem o seu lote (ou o contrário) ficaria para sempre.
     Transacao t;
-    Sql::executar(QStringLiteral("UPDATE sync_mudancas SET colunas = '' WHERE colunas <> '' AND "
-                                 "lote_id IN (SELECT lote_id FROM sync_lotes_enviados WHERE seq > "
-                                 "0 AND seq <= ?)"),
-        {u});
-    Sql::executar(
-        QStringLiteral("DELETE FROM sync_mudancas WHERE lote_id IN (SELECT lote_id FROM "
-                       "sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND criado_em < ?)"),
-        {u, corte});
-    Sql::executar(QStringLiteral("DELETE FROM sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND "
-                                 "criado_em < ?"),
-        {u, corte});
-    t.confirmar();
+    QString erro;
+    const bool ok = t.aberta()
+        && Sql::executar(QStringLiteral("UPDATE sync_mudancas SET colunas = '' WHERE colunas <> '' "
+                                        "AND lote_id IN (SELECT lote_id FROM sync_lotes_enviados "
+                                        "WHERE seq > 0 AND seq <= ?)"),
+            {u}, &erro)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM sync_mudancas WHERE lote_id IN (SELECT lote_id FROM "
+                           "sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND criado_em < ?)"),
+            {u, corte}, &erro)
+        && Sql::executar(QStringLiteral("DELETE FROM sync_lotes_enviados WHERE seq > 0 AND seq <= "
+                                        "? AND criado_em < ?"),
+            {u, corte}, &erro)
+        && t.confirmar();
+    if (!ok)
+        qWarning().noquote() << "[SyncLotes] limpar os lotes confirmados:"
+                             << (erro.isEmpty() ? t.erro() : erro);
 }
 
 void registrarFalha(qint64 seq, const QString& erro)
@@ -342,9 +349,17 @@ void registrarFalha(qint64 seq, const QString& erro)
         const QString v = estado(QStringLiteral("falha_vezes"));
         vezes = v.isEmpty() ? 1 : v.toInt() + 1;
     }
-    gravarEstado(QStringLiteral("falha_seq"), QString::number(seq));
-    gravarEstado(QStringLiteral("falha_vezes"), QString::number(vezes));
-    gravarEstado(QStringLiteral("falha_erro"), erro.left(300));
+    // O lote, as vezes e o texto juntos: nunca as vezes de um lote com o texto de outro.
+    Transacao t;
+    QString motivo;
+    const bool ok = t.aberta()
+        && Sql::executar(QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES "
+                                        "('falha_seq', ?), ('falha_vezes', ?), ('falha_erro', ?)"),
+            {QString::number(seq), QString::number(vezes), erro.left(300)}, &motivo)
+        && t.confirmar();
+    if (!ok)
+        qWarning().noquote() << "[SyncLotes] anotar a falha do lote" << seq << ":"
+                             << (motivo.isEmpty() ? t.erro() : motivo);
 }
 
 qint64 falha(int* vezes, QString* erro)
@@ -370,9 +385,12 @@ bool pularLote(qint64 seq)
 {
     if (seq <= 0 || ultimaSeq() >= seq)
         return false;
+    Transacao t;
+    if (!t.aberta())
+        return false;
     gravarUltimaSeq(seq);
     limparFalha(seq);
-    return true;
+    return t.confirmar();
 }
 
 } // namespace SyncLotes

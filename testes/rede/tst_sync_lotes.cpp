@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <sodium.h>
 
@@ -278,6 +279,26 @@ private slots:
         // O lote sem confirmação não é tocado, por mais velho que seja.
         QCOMPARE(Apoio::texto("SELECT colunas FROM sync_mudancas WHERE lote_id = 'B'"),
             QStringLiteral("yy"));
+    }
+
+    // A limpeza que falha no meio não deixa registros de mudança sem o seu lote.
+    void limpezaQueFalhaNaoMudaNada()
+    {
+        const QDateTime agora = QDateTime::currentDateTime();
+        QVERIFY(Apoio::sql("INSERT INTO sync_lotes_enviados (lote_id, seq, criado_em) VALUES "
+                           "('A', 50, ?)",
+            {agora.addDays(-31).toString("yyyy-MM-dd HH:mm:ss")}));
+        QVERIFY(Apoio::sql("INSERT INTO sync_mudancas (tabela, chave, operacao, colunas, lote_id) "
+                           "VALUES ('pessoas', '{\"id\":1}', 'u', 'xx', 'A')"));
+        QVERIFY(Apoio::sql("CREATE TRIGGER recusar BEFORE DELETE ON sync_lotes_enviados BEGIN "
+                           "SELECT RAISE(ABORT, 'disco cheio'); END"));
+        SyncLotes::gravarUltimaSeq(50);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("limpar os lotes confirmados"));
+        SyncLotes::limparConfirmados(agora);
+        QCOMPARE(Apoio::texto("SELECT colunas FROM sync_mudancas WHERE lote_id = 'A'"),
+            QStringLiteral("xx"));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(), 1);
+        QVERIFY(Apoio::sql("DROP TRIGGER recusar"));
     }
 
     void falhaEPular()
