@@ -4,6 +4,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QWidget;
 
 // PROVISÓRIO (só o que o cadastro de imóveis usa): o anúncio de um imóvel.
 // O módulo de anúncios completo substitui este arquivo.
@@ -24,6 +25,9 @@ Anuncio carregar(qint64 idImovel);
 void enviar(QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao,
     std::function<void(bool ok, const QString& erro)> resposta);
 
+// A rede com que as fichas mandam o anúncio: uma por tela, criada na primeira vez.
+QNetworkAccessManager* redeDaTela(QWidget* tela);
+
 // Marca o anúncio do imóvel como alterado (o imóvel mudou).
 void marcarAlterado(qint64 idImovel);
 
@@ -33,5 +37,12 @@ void marcarAlterado(qint64 idImovel);
 using Envio = std::function<void(QNetworkAccessManager* rede, qint64 idImovel,
     const QString& situacao, std::function<void(bool ok, const QString& erro)> resposta)>;
 void registrarNosCadastros(const Envio& envio = enviar);
+// O que os anúncios põem nos contratos: gravado um contrato novo de imóvel
+// publicado, pergunta se pausa o anúncio e o manda por `envio`
+// (AnunciosNosContratos.cpp).
+void registrarNosContratos(const Envio& envio = enviar);
+// O que impede apagar uma pessoa ou um imóvel: os anúncios e os interessados
+// (AnunciosVerificacoes.cpp).
+void registrarVerificacoes();
 
 } // namespace Anuncios

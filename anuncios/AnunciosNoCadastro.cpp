@@ -11,6 +11,17 @@
 
 namespace Anuncios {
 
+QNetworkAccessManager* redeDaTela(QWidget* tela)
+{
+    auto* rede = tela->findChild<QNetworkAccessManager*>(
+        QStringLiteral("redeAnuncios"), Qt::FindDirectChildrenOnly);
+    if (!rede) {
+        rede = new QNetworkAccessManager(tela);
+        rede->setObjectName(QStringLiteral("redeAnuncios"));
+    }
+    return rede;
+}
+
 void registrarNosCadastros(const Envio& envio)
 {
     ImoveisExtensoes::registrarAposGravarImovel(
@@ -19,13 +30,7 @@ void registrarNosCadastros(const Envio& envio)
             if (carregar(id).situacao != QLatin1String("publicado")
                 || !Usuarios::podePublicarAnuncios())
                 return;
-            // Uma rede por ficha, criada na primeira vez.
-            auto* rede = pai->findChild<QNetworkAccessManager*>(
-                QStringLiteral("redeAnuncios"), Qt::FindDirectChildrenOnly);
-            if (!rede) {
-                rede = new QNetworkAccessManager(pai);
-                rede->setObjectName(QStringLiteral("redeAnuncios"));
-            }
+            QNetworkAccessManager* rede = redeDaTela(pai);
             QPointer<QWidget> tela(pai);
             envio(rede, id, QStringLiteral("publicado"), [tela](bool ok, const QString& erro) {
                 if (ok || !tela)

@@ -133,6 +133,32 @@ void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
     tabela->setColumnWidth(coluna, largura);
 }
 
+void caberInteiras(QTableView* tabela, const QList<int>& colunas)
+{
+    const QAbstractItemModel* m = tabela ? tabela->model() : nullptr;
+    if (!m)
+        return;
+    for (int c : colunas) {
+        if (c < 0 || c >= m->columnCount())
+            continue;
+        int largura = tabela->columnWidth(c);
+        QSet<QString> medidos;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, c);
+            const QString texto = i.data().toString();
+            if (texto.isEmpty() || medidos.contains(texto))
+                continue;
+            medidos.insert(texto);
+            // A medida do próprio texto, com a folga da célula, mesmo que a
+            // tabela quebre linhas (a dica de tamanho seria a da largura atual).
+            largura = std::max(largura,
+                tabela->fontMetrics().horizontalAdvance(texto) + 16 + (tabela->showGrid() ? 1 : 0));
+        }
+        if (largura > tabela->columnWidth(c))
+            tabela->setColumnWidth(c, largura);
+    }
+}
+
 void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
 {
     if (!tabela || !tabela->model())

@@ -31,6 +31,10 @@ int larguraDeCaracteres(const QFontMetrics& medidas, int caracteres);
 // medir uma a uma as milhares de linhas.
 void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras = 32);
 
+// Alarga (nunca estreita) cada coluna até o texto mais comprido dela caber
+// inteiro: as colunas de dinheiro e de situação não saem cortadas com "…".
+void caberInteiras(QTableView* tabela, const QList<int>& colunas);
+
 // A chave de configuração para os títulos atuais da tabela.
 QString chave(QTableView* tabela);
 

@@ -1,8 +1,8 @@
 #include "AvisosInterno.h"
 
 #include "CfgApp.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
-#include "SyncRede.h"
 
 #include <QSqlQuery>
 
@@ -75,7 +75,7 @@ void salvarConfiguracao(const Config& c)
 
 QString motivoBloqueio(bool ignorarHorario)
 {
-    if (!SyncRede::ehResponsavelOuSozinho())
+    if (!PortaoDaRede::ehResponsavelOuSozinho())
         return QStringLiteral("Em rede, os avisos saem só do computador responsável "
                               "(Configurações → Usuários e rede).");
     if (!configuracao().ativo)

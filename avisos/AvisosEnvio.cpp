@@ -2,6 +2,7 @@
 #include "AvisosPix.h"
 
 #include "ApiHttp.h"
+#include "CofreToken.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Sql.h"
@@ -324,6 +325,10 @@ QString textoDoErro(int status, const QJsonObject& resposta, const QString& erro
     if (!mensagem.isEmpty())
         return mensagem;
     const QString erro = resposta.value(QStringLiteral("erro")).toString();
+    if (status == 401 || erro == QLatin1String("token_ausente"))
+        return QStringLiteral("Sem acesso ao serviço de avisos: o token da API não está neste "
+                              "computador ou foi recusado. ")
+            + CofreToken::ondeObterAcesso();
     if (erro == QLatin1String("whatsapp_nao_configurado"))
         return QStringLiteral(
             "O WhatsApp do Vindara ainda não está configurado no servidor (foi só o e-mail).");

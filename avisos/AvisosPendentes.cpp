@@ -3,6 +3,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
+#include "Texto.h"
 
 namespace Avisos {
 
@@ -113,25 +114,9 @@ bool lerContato(Pendente& p)
     return true;
 }
 
-QString normalizarCelular(const QString& s)
+QString normalizarCelular(const QString& celular)
 {
-    QString digitos;
-    for (const QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
-    const qsizetype n = digitos.size();
-    if (s.trimmed().startsWith(QLatin1Char('+'))) {
-        if (digitos.startsWith(QLatin1String("55")) && (n == 12 || n == 13))
-            return digitos;
-        if (n >= 8 && n <= 15)
-            return QLatin1Char('+') + digitos;
-        return {};
-    }
-    if (n <= 9)
-        return {};
-    if (n <= 11)
-        return QStringLiteral("55") + digitos;
-    return digitos;
+    return Texto::normalizarCelular(celular);
 }
 
 QString assunto(qint64 idImovel, const QString& assunto)

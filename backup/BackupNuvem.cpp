@@ -4,8 +4,8 @@
 #include "BackupCripto.h"
 #include "BackupNuvemInterno.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
-#include "SyncRede.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -99,9 +99,9 @@ bool ativo()
 
 bool enviaDaqui()
 {
-    if (!SyncRede::ehResponsavelOuSozinho())
+    if (!PortaoDaRede::ehResponsavelOuSozinho())
         return false;
-    if (!SyncRede::emRede())
+    if (!PortaoDaRede::emRede())
         return true;
     if (campo("backup_nuvem_ativo").toInt() != 1 && !campo("backup_chave_dados").isEmpty())
         executar(QStringLiteral("UPDATE meu_cadastro SET backup_nuvem_ativo = 1 "
@@ -134,7 +134,7 @@ void ativar(QNetworkAccessManager* rede, const QString& senha,
     const QByteArray provaChave = subchave(recuperacao, subchaveComprovante, rotuloRecuperacao);
     // Numa rede a chave é a da rede inteira: trocá-la deixaria este computador
     // sem conseguir ler os lotes e fotos dos outros. Fora dela, sempre nova.
-    QByteArray dados = SyncRede::emRede() ? chaveGuardada() : QByteArray();
+    QByteArray dados = PortaoDaRede::emRede() ? chaveGuardada() : QByteArray();
     if (dados.isEmpty())
         dados = aleatorio(32);
 

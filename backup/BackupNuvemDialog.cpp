@@ -3,8 +3,9 @@
 #include "ApiHttp.h"
 #include "BackupNuvem.h"
 #include "Caixas.h"
+#include "CofreToken.h"
 #include "DbLocal.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,9 +149,9 @@ void BackupNuvemDialog::atualizarSituacao()
 {
     if (ApiHttp::tokenApi().isEmpty()) {
         rotuloSituacao->setText(
-            QStringLiteral("O backup na nuvem precisa do acesso da imobiliária ao "
-                           "serviço do Vindara, que vem do cadastro (Configurações → "
-                           "Imobiliária)."));
+            QStringLiteral("O backup na nuvem precisa do acesso da imobiliária ao serviço do "
+                           "Vindara, e este computador ainda não o tem. ")
+            + CofreToken::ondeObterAcesso());
         botaoAtivar->hide();
         botaoAgora->hide();
         ajustarTamanho(false);
@@ -158,9 +159,9 @@ void BackupNuvemDialog::atualizarSituacao()
     }
     // Num computador da rede que não é o responsável, o backup é do responsável:
     // ligar aqui tiraria este computador do lugar dele na rede.
-    if (SyncRede::emRede() && !SyncRede::ehResponsavel()) {
+    if (PortaoDaRede::emRede() && !PortaoDaRede::ehResponsavel()) {
         rotuloSituacao->setText(
-            SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")).toHtmlEscaped());
+            PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")).toHtmlEscaped());
         botaoAtivar->hide();
         botaoAgora->hide();
         ajustarTamanho(false);

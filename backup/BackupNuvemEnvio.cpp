@@ -4,7 +4,7 @@
 #include "BackupNuvemInterno.h"
 #include "CopiaSegura.h"
 #include "Descritor.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -200,7 +200,7 @@ void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
     if (!enviaDaqui()) {
         if (aoTerminar)
             aoTerminar(ResultadoEnvio::Pulado,
-                SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
+                PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
         return;
     }
     subir(rede, forcar, std::move(aoTerminar));

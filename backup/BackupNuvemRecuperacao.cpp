@@ -2,7 +2,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -182,9 +182,9 @@ QString mensagemDeErroRecuperacao(
 void registrarNaRede()
 {
     // Quem entra na rede busca sempre o chaveiro do serviço, nunca a cópia daqui.
-    SyncRede::definirRecuperacao({&comprovante,
+    PortaoDaRede::definirRecuperacao({&comprovante,
         [](QNetworkAccessManager* rede, const QString& token, const QString& idSistema, int versao,
-            bool porSenha, const QString& segredo, SyncRede::FimChave fim) {
+            bool porSenha, const QString& segredo, PortaoDaRede::FimChave fim) {
             chaveDaVersao(rede, token, idSistema, versao, porSenha, segredo, fim, true);
         }});
 }

@@ -1,6 +1,7 @@
 #include "Bench.h"
 
 #include "Apoio.h"
+#include "Vendas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As comissões de venda das notas chegam pelas vendas, como na partida.
+    Vendas::registrarExtensoes();
     Bench::Parametros p;
     QString so;
     const QStringList a = app.arguments();

@@ -40,23 +40,12 @@ const QList<Linha>& linhas()
         {QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id_sindico = ?"),
             QStringLiteral("SELECT DISTINCT id_sindico FROM grupos"),
             QStringLiteral("é síndico(a) de condomínio")},
-        {QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id_comprador = ? OR id_corretor = ?"),
-            QStringLiteral("SELECT id_comprador FROM vendas UNION SELECT id_corretor FROM vendas"),
-            QStringLiteral("está numa venda (como comprador(a) ou corretor(a))")},
         {QStringLiteral("SELECT COUNT(*) FROM contratos WHERE id_corretor = ?"),
             QStringLiteral("SELECT DISTINCT id_corretor FROM contratos"),
             QStringLiteral("é corretor(a) de um contrato")},
-        {QStringLiteral("SELECT COUNT(*) FROM anuncios WHERE id_corretor = ?"),
-            QStringLiteral("SELECT DISTINCT id_corretor FROM anuncios"),
-            QStringLiteral("é corretor(a) de um anúncio")},
         {QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE id_captador = ?"),
             QStringLiteral("SELECT DISTINCT id_captador FROM imoveis"),
             QStringLiteral("é captador(a) de um imóvel")},
-        {QStringLiteral(
-             "SELECT COUNT(*) FROM crm_interessados WHERE id_corretor = ? OR id_pessoa = ?"),
-            QStringLiteral("SELECT id_corretor FROM crm_interessados UNION SELECT id_pessoa FROM "
-                           "crm_interessados"),
-            QStringLiteral("está em Interessados (como corretor(a) ou cadastro de lá)")},
         {QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE id_pessoa = ?"),
             QStringLiteral("SELECT DISTINCT id_pessoa FROM contas_pagar"),
             QStringLiteral("tem conta a pagar")},
@@ -66,9 +55,6 @@ const QList<Linha>& linhas()
         {QStringLiteral("SELECT COUNT(*) FROM repasses WHERE id_pessoa = ?"),
             QStringLiteral("SELECT DISTINCT id_pessoa FROM repasses"),
             QStringLiteral("tem repasses")},
-        {QStringLiteral("SELECT COUNT(*) FROM chamados WHERE id_solicitante = ?"),
-            QStringLiteral("SELECT DISTINCT id_solicitante FROM chamados"),
-            QStringLiteral("abriu chamado de conserto")},
         {QStringLiteral("SELECT COUNT(*) FROM nfse_notas WHERE id_pessoa = ?"),
             QStringLiteral("SELECT DISTINCT id_pessoa FROM nfse_notas"),
             QStringLiteral("tem nota fiscal")},
@@ -80,18 +66,12 @@ const QList<Linha>& linhas()
         {QStringLiteral("SELECT COUNT(*) FROM avisos_log WHERE id_pessoa = ?"),
             QStringLiteral("SELECT DISTINCT id_pessoa FROM avisos_log"),
             QStringLiteral("já recebeu avisos (o histórico ficaria sem dono)")},
-        {QStringLiteral("SELECT COUNT(*) FROM portal_acessos WHERE id_pessoa = ?"),
-            QStringLiteral("SELECT DISTINCT id_pessoa FROM portal_acessos"),
-            QStringLiteral("tem acesso ao portal (revogue e use Inativar)")},
-        // As consultas de crédito guardam a autorização da pessoa: não ficam sem dono.
-        {QStringLiteral("SELECT COUNT(*) FROM credito_consultas WHERE id_pessoa = ?"),
-            QStringLiteral("SELECT DISTINCT id_pessoa FROM credito_consultas"),
-            QStringLiteral("tem consultas de crédito (o histórico ficaria sem dono)")},
     };
     return lista;
 }
 
-// As do cadastro e, depois, as que os outros módulos registraram para "pessoa".
+// As do cadastro e, depois, as que os outros módulos registraram para "pessoa"
+// (as vendas, os anúncios e interessados, os chamados e o portal, o crédito).
 QList<Referencias::Verificacao> verificacoes()
 {
     QList<Referencias::Verificacao> lista;

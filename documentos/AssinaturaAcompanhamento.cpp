@@ -1,8 +1,8 @@
 #include "Assinatura.h"
 
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
-#include "SyncRede.h"
 #include "Transacao.h"
 
 #include <QJsonArray>
@@ -245,7 +245,7 @@ void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64 idDocum
 
 void conferirSozinho(Cliente* cliente)
 {
-    if (!configurado() || !SyncRede::ehResponsavelOuSozinho() || !haAguardando())
+    if (!configurado() || !PortaoDaRede::ehResponsavelOuSozinho() || !haAguardando())
         return;
     conferirPendentes(cliente, {}, 0);
 }

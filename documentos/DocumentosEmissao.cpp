@@ -8,7 +8,6 @@
 #include "ModelosDocumento.h"
 #include "PessoasExtensoes.h"
 #include "Sql.h"
-#include "Vendas.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -197,14 +196,56 @@ QList<Candidato> condominiosParaEscolha(bool* ok)
         });
 }
 
-QList<Candidato> vendasParaEscolha(bool* ok)
+namespace {
+
+QList<Contexto>& registrados()
 {
-    return candidatos(QStringLiteral("SELECT id, etapa FROM vendas ORDER BY etapa IN "
-                                     "('concluida', 'desistencia'), id DESC"),
-        {}, ok, [](const QSqlQuery& q) {
-            return QStringList{Vendas::descricao(q.value(0).toLongLong()),
-                Vendas::rotuloEtapa(q.value(1).toString())};
-        });
+    static QList<Contexto> lista;
+    return lista;
+}
+
+} // namespace
+
+void registrarContexto(const Contexto& contexto)
+{
+    QList<Contexto>& lista = registrados();
+    for (Contexto& c : lista) {
+        if (c.chave == contexto.chave) {
+            c = contexto;
+            return;
+        }
+    }
+    lista.append(contexto);
+}
+
+QList<Contexto> contextosRegistrados()
+{
+    return registrados();
+}
+
+Contexto contextoRegistrado(const QString& chave)
+{
+    for (const Contexto& c : registrados()) {
+        if (c.chave == chave)
+            return c;
+    }
+    return {};
+}
+
+QList<Candidato> candidatos(const QString& contexto, bool* ok)
+{
+    const Contexto c = contextoRegistrado(contexto);
+    if (!c.candidatos) {
+        if (ok)
+            *ok = true;
+        return {};
+    }
+    return c.candidatos(ok);
+}
+
+void limparContextos()
+{
+    registrados().clear();
 }
 
 void registrarNosCadastros()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ModelosDocumento.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -65,10 +68,39 @@ QList<Candidato> contratosParaEscolha(bool* ok = nullptr);
 QList<Candidato> lancamentosPagosParaEscolha(int limite = 300, bool* ok = nullptr);
 // Os condomínios ativos por nome: nome e cidade.
 QList<Candidato> condominiosParaEscolha(bool* ok = nullptr);
-// Todas as vendas, as em andamento primeiro e depois do maior id: descrição e etapa.
-QList<Candidato> vendasParaEscolha(bool* ok = nullptr);
+
+// Um contexto que um subsistema de cima põe nos documentos (a venda): o
+// rótulo, a entrada do menu "Emitir um documento" com a sua escolha, a
+// descrição de um registro e os valores que só ele sabe dar.
+struct Contexto
+{
+    QString chave; // "venda"
+    QString rotulo; // "Venda"
+    QString entrada; // o texto no menu "Emitir um documento"
+    QString titulo; // o título da escolha e dos avisos dela
+    QString pergunta; // "Escolha a venda:"
+    QStringList colunas; // as colunas da escolha
+    QString nenhum; // o aviso quando não há candidatos
+    std::function<QList<Candidato>(bool* ok)> candidatos;
+    std::function<QString(qint64 idRegistro)> descricao;
+    // Acrescenta aos valores lidos pelos documentos os que são do subsistema.
+    std::function<void(ModelosDocumento::Valores& valores, qint64 idRegistro)> valores;
+};
+// Registrar de novo com a mesma chave troca o anterior. Antes de configurar().
+void registrarContexto(const Contexto& contexto);
+// Na ordem em que foram registrados.
+QList<Contexto> contextosRegistrados();
+// O da chave; chave vazia quando não há.
+Contexto contextoRegistrado(const QString& chave);
+// Os candidatos da escolha do contexto registrado; vazio sem o registro.
+QList<Candidato> candidatos(const QString& contexto, bool* ok = nullptr);
+// Esquece os contextos registrados (testes).
+void limparContextos();
 
 // A ação "documento" da ficha e da lista de pessoas. No início do programa.
 void registrarNosCadastros();
+// O botão "Documento..." da lista e da ficha dos contratos
+// (DocumentosNosContratos.cpp).
+void registrarNosContratos();
 
 } // namespace DocumentosVindara

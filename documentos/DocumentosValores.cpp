@@ -1,3 +1,4 @@
+#include "DocumentosEmissao.h"
 #include "DocumentosValoresComum.h"
 #include "DocumentosVindara.h"
 
@@ -213,12 +214,19 @@ ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro, co
         Pecas::contrato(v, idRegistro);
     else if (contexto == QLatin1String("venda"))
         Pecas::venda(v, idRegistro);
-    else if (contexto == QLatin1String("lancamento"))
+    else if (const Contexto c = contextoRegistrado(contexto); !c.chave.isEmpty()) {
+        if (c.valores)
+            c.valores(v, idRegistro);
+        return v;
+    } else if (contexto == QLatin1String("lancamento"))
         lancamento(v, idRegistro);
     else if (contexto == QLatin1String("condominio"))
         condominio(v, idRegistro, hoje);
     else
         pessoa(v, idRegistro);
+    // O que só o subsistema do contexto sabe dar (a forma de pagamento da venda...).
+    if (const Contexto c = contextoRegistrado(contexto); c.valores)
+        c.valores(v, idRegistro);
     return v;
 }
 

@@ -5,7 +5,6 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
-#include "Vendas.h"
 
 #include <QSqlQuery>
 
@@ -177,16 +176,13 @@ void venda(ModelosDocumento::Valores& v, qint64 idVenda)
     const qint64 valor = centavos(q.value(QStringLiteral("valor")));
     v.insert(QStringLiteral("venda_valor"), valorEmReais(valor));
     v.insert(QStringLiteral("venda_valor_extenso"), valorPorExtenso(valor));
-    v.insert(QStringLiteral("venda_forma_pagamento"),
-        Vendas::rotuloFormaPagamento(texto(q, "forma_pagamento")));
     const qint64 sinal = centavos(q.value(QStringLiteral("sinal_valor")));
     v.insert(QStringLiteral("venda_sinal"), valorEmReais(sinal));
     v.insert(QStringLiteral("venda_sinal_extenso"), valorPorExtenso(sinal));
-    const QVariant pct = q.value(QStringLiteral("comissao_pct"));
-    v.insert(QStringLiteral("venda_comissao_pct"), percentual(pct));
-    // O percentual em centésimos (coluna de duas casas): a conta fica em inteiros.
-    v.insert(QStringLiteral("venda_comissao_valor"),
-        valorEmReais(Dinheiro::proporcional(valor, centavos(pct), 10000)));
+    // A forma de pagamento e o valor da comissão, pelas regras das vendas, vêm do
+    // contexto registrado.
+    v.insert(
+        QStringLiteral("venda_comissao_pct"), percentual(q.value(QStringLiteral("comissao_pct"))));
     v.insert(QStringLiteral("venda_comissao_pagador"),
         texto(q, "comissao_paga_por") == QLatin1String("comprador")
             ? QStringLiteral("comprador(a)")

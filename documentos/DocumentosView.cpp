@@ -68,13 +68,20 @@ DocumentosView::DocumentosView(QWidget* parent)
         {QStringLiteral("Para uma pessoa (declaração, notificação...)"), &escolherPessoa},
         {QStringLiteral("Para um condomínio (convocação de assembleia, comunicado...)"),
             &escolherCondominio},
-        {QStringLiteral("De uma venda (autorização, proposta, recibo de sinal, promessa...)"),
-            &escolherVenda},
     };
     for (const Entrada& e : entradas) {
         const auto escolher = e.escolher;
         connect(menu->addAction(e.texto), &QAction::triggered, this, [this, escolher] {
             if (escolher(this) > 0)
+                carregar();
+        });
+    }
+    for (const DocumentosVindara::Contexto& c : DocumentosVindara::contextosRegistrados()) {
+        if (c.entrada.isEmpty())
+            continue;
+        const QString chave = c.chave;
+        connect(menu->addAction(c.entrada), &QAction::triggered, this, [this, chave] {
+            if (escolherRegistrado(this, chave) > 0)
                 carregar();
         });
     }

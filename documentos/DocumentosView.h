@@ -38,7 +38,8 @@ public:
     static qint64 escolherLancamentoPago(QWidget* parent);
     static qint64 escolherPessoa(QWidget* parent);
     static qint64 escolherCondominio(QWidget* parent);
-    static qint64 escolherVenda(QWidget* parent);
+    // A de um contexto registrado por um subsistema de cima (a venda).
+    static qint64 escolherRegistrado(QWidget* parent, const QString& contexto);
 
 private:
     // O documento da linha atual, com o conteúdo; id 0 sem linha ou sem documento.

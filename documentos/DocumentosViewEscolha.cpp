@@ -3,7 +3,6 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Pessoas.h"
-#include "Vendas.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -134,17 +133,18 @@ qint64 DocumentosView::escolherCondominio(QWidget* parent)
     return id;
 }
 
-qint64 DocumentosView::escolherVenda(QWidget* parent)
+qint64 DocumentosView::escolherRegistrado(QWidget* parent, const QString& contexto)
 {
-    const QString titulo = QStringLiteral("Documento de uma venda");
-    const QList<Linha> linhas = DocumentosVindara::vendasParaEscolha();
+    const DocumentosVindara::Contexto c = DocumentosVindara::contextoRegistrado(contexto);
+    if (c.chave.isEmpty())
+        return 0;
+    const QList<Linha> linhas = DocumentosVindara::candidatos(contexto);
     if (linhas.isEmpty()) {
-        Caixas::informar(parent, titulo, QStringLiteral("Nenhuma venda cadastrada (menu Vendas)."));
+        Caixas::informar(parent, c.titulo, c.nenhum);
         return 0;
     }
-    const qint64 id = escolherRegistro(parent, titulo, QStringLiteral("Escolha a venda:"),
-        {QStringLiteral("Venda"), QStringLiteral("Etapa")}, linhas);
+    const qint64 id = escolherRegistro(parent, c.titulo, c.pergunta, c.colunas, linhas);
     if (id > 0)
-        DocumentosVindara::emitir(parent, QStringLiteral("venda"), id, Vendas::descricao(id));
+        DocumentosVindara::emitir(parent, contexto, id, c.descricao ? c.descricao(id) : c.rotulo);
     return id;
 }

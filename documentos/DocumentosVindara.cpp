@@ -1,5 +1,7 @@
 #include "DocumentosVindara.h"
 
+#include "DocumentosEmissao.h"
+
 #include "CfgApp.h"
 #include "DbLocal.h"
 #include "Sql.h"
@@ -60,18 +62,22 @@ QString rotuloContexto(const QString& contexto)
         {QStringLiteral("repasse"), QStringLiteral("Extrato de repasse")},
         {QStringLiteral("informe_ir"), QStringLiteral("Informe para o IR")},
         {QStringLiteral("condominio"), QStringLiteral("Condomínio")},
-        {QStringLiteral("venda"), QStringLiteral("Venda")},
     };
     for (const auto& r : rotulos)
         if (r.first == contexto)
             return r.second;
+    if (const Contexto c = contextoRegistrado(contexto); !c.chave.isEmpty())
+        return c.rotulo;
     return QStringLiteral("Pessoa");
 }
 
 QStringList contextos()
 {
-    return {QStringLiteral("contrato"), QStringLiteral("lancamento"), QStringLiteral("pessoa"),
-        QStringLiteral("condominio"), QStringLiteral("venda")};
+    QStringList lista{QStringLiteral("contrato"), QStringLiteral("lancamento"),
+        QStringLiteral("pessoa"), QStringLiteral("condominio")};
+    for (const Contexto& c : contextosRegistrados())
+        lista << c.chave;
+    return lista;
 }
 
 QStringList chavesHtml()

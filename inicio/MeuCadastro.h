@@ -21,4 +21,11 @@ QMap<QString, QString> carregar(bool* existe, QString* erro = nullptr);
 // uma linha que já existe não mudam.
 bool gravar(const QMap<QString, QString>& valores, QString* erro);
 
+// scripts/executar --simulador: VINDARA_SIMULADOR_ID_SISTEMA e
+// VINDARA_SIMULADOR_TOKEN trazem o escritório de teste do fornecedor simulado.
+// Enquanto este computador não tem ID, o ID vai para a primeira linha (criada
+// se não houver) e o token para o cofre (CofreToken, já configurado); um ID que
+// já existe fica como está. false, com `erro`, quando a gravação falhou.
+bool receberEscritorioDoSimulador(QString* erro);
+
 } // namespace MeuCadastro

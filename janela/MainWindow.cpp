@@ -5,6 +5,7 @@
 #include "BackupNuvem.h"
 #include "BloqueioInatividade.h"
 #include "CfgApp.h"
+#include "CofreToken.h"
 #include "DbLocal.h"
 #include "FilaEmail.h"
 #include "OrvalisVersao.h"
@@ -273,8 +274,7 @@ void MainWindow::atualizarIdSistema()
             "A identificação deste Vindara (para o suporte e para recuperar o backup)"));
     } else {
         rotuloIdSistema->setText(QStringLiteral("ID Sistema: (cadastro pendente)"));
-        rotuloIdSistema->setToolTip(
-            QStringLiteral("O ID nasce ao preencher o cadastro em Configurações"));
+        rotuloIdSistema->setToolTip(CofreToken::ondeObterAcesso());
     }
     rotuloIdSistema->setProperty("idSistema", id);
     botaoCopiarId->setVisible(!id.isEmpty());

@@ -16,15 +16,19 @@
 #include "LancamentosServicos.h"
 #include "LoginDialog.h"
 #include "Loteamentos.h"
+#include "MeuCadastro.h"
 #include "MeuCadastroPaginas.h"
 #include "NfseCadastros.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
+#include "RedeNoPortao.h"
 #include "RodaDoMouse.h"
 #include "Temas.h"
 #include "TextoCortado.h"
 #include "UsuariosAba.h"
+#include "Vendas.h"
 #include "Versao.h"
+#include "Vistorias.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,6 +70,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
 
 void registrarExtensoes()
 {
+    RedeNoPortao::registrar();
     Nfse::registrarNosCadastros();
     Chamados::registrarNosCadastros();
     Credito::registrarNosCadastros();
@@ -75,8 +80,13 @@ void registrarExtensoes()
     RecebimentosLocal::registrarNosLancamentos();
     Loteamentos::registrarNosCadastros();
     Anuncios::registrarNosCadastros();
+    Anuncios::registrarNosContratos();
+    Anuncios::registrarVerificacoes();
+    DocumentosVindara::registrarNosContratos();
+    Vistorias::registrarNosContratos();
     LancamentosServicos::registrarEmitir(&DocumentosVindara::emitir);
     BackupNuvem::registrarNaRede();
+    Vendas::registrarExtensoes();
     // A tela de configurações mostra a aba dos usuários e o acesso, que moram aqui.
     MeuCadastroPaginas::definirGanchos({
         [](QWidget* pai) -> QWidget* { return new UsuariosAba(pai); },
@@ -149,6 +159,8 @@ int abrirBancoEEntrar()
 
     CofreToken::configurar(
         QStringLiteral("Vindara"), DbLocal::pastaDados(), carregarTokenDoBanco, salvarTokenNoBanco);
+    if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
+        qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
     RecebimentosVindara::configurar();
     DocumentosVindara::configurar();
     if (restaurou) {

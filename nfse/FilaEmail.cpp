@@ -4,8 +4,8 @@
 #include "DanfseDialog.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
-#include "SyncRede.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -262,7 +262,7 @@ void FilaEmail::falhar(qint64 idNota, const QString& mensagem)
 
 void FilaEmail::rodar()
 {
-    if (m_enviando || !SyncRede::ehResponsavelOuSozinho() || !disponivel())
+    if (m_enviando || !PortaoDaRede::ehResponsavelOuSozinho() || !disponivel())
         return;
     const qint64 agora = agoraMs();
     QSqlQuery q;

@@ -1,3 +1,4 @@
+#include "ComissoesDeVenda.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
@@ -5,7 +6,6 @@
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
-#include "Vendas.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -77,20 +77,14 @@ Linha& linhaDe(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao, qint64 i
 void somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
     const QString& competencia, qint64 soPessoa)
 {
-    QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT id FROM vendas WHERE etapa <> 'desistencia' AND "
-                           "comissao_recebida_em LIKE ? ORDER BY id"),
-            {competencia + QStringLiteral("-%")}))
+    bool ok = false;
+    const QList<ComissoesDeVenda::Recebida> recebidas
+        = ComissoesDeVenda::recebidasNoMes(competencia, &ok);
+    if (!ok)
         return;
-    QList<qint64> ids;
-    while (q.next())
-        ids << q.value(0).toLongLong();
-    for (qint64 id : ids) {
-        const Vendas::Venda venda = Vendas::carregar(id);
-        const qint64 pagador = venda.idPagadorComissao();
-        const qint64 comissao
-            = Dinheiro::proporcional(venda.valor, Dinheiro::deReais(venda.comissaoPct), 10000);
+    for (const ComissoesDeVenda::Recebida& venda : recebidas) {
+        const qint64 pagador = venda.idPagador;
+        const qint64 comissao = venda.valor;
         if (pagador <= 0 || comissao < 1 || (soPessoa > 0 && pagador != soPessoa))
             continue;
         QString nome, cpfCnpj;

@@ -11,7 +11,7 @@
 #include "NfseCore.h"
 #include "NfseEmissor.h"
 #include "NfseViewDados.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -444,6 +444,7 @@ void NfseView::atualizar()
     m_tabela->setUpdatesEnabled(true);
     for (int c : {1, 3, 5, 6})
         Colunas::ajustarPelosMaisCompridos(m_tabela, c);
+    Colunas::caberInteiras(m_tabela, {5, 6});
     if (!linhas.isEmpty()) {
         // Uma linha de texto em cada célula: a altura da primeira linha serve
         // para todas, com a de cada situação (os símbolos vêm de outra fonte).
@@ -549,9 +550,9 @@ void NfseView::verNota()
 
 void NfseView::emitir()
 {
-    if (!SyncRede::ehResponsavelOuSozinho()) {
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
         Caixas::informar(
-            this, titulo, SyncRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
+            this, titulo, PortaoDaRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
         return;
     }
     const QList<qint64> ids = marcadas();

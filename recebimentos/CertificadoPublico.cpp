@@ -2,6 +2,7 @@
 
 #include "ApiHttp.h"
 #include "Caixas.h"
+#include "CofreToken.h"
 #include "OrvalisRecebimentos.h"
 
 #include <QClipboard>
@@ -416,8 +417,8 @@ QString CertificadoPublico::textoDoErro(int status, const QJsonObject& r, const 
     if (e("consultorio_inativo"))
         return QStringLiteral("Este cadastro está inativo no servidor.");
     if (status == 401)
-        return QStringLiteral("Sem acesso ao serviço do Vindara: o token da API não está "
-                              "configurado neste computador ou foi recusado. Confira o token em "
-                              "Configurações.");
+        return QStringLiteral("Sem acesso ao serviço do Vindara: o token da API não está neste "
+                              "computador ou foi recusado. ")
+            + CofreToken::ondeObterAcesso();
     return QStringLiteral("Erro no servidor (código %1).").arg(status);
 }

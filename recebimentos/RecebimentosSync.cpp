@@ -3,9 +3,9 @@
 
 #include "CfgApp.h"
 #include "OrvalisRecebimentos.h"
+#include "PortaoDaRede.h"
 #include "RecebimentosSyncInterno.h"
 #include "Sql.h"
-#include "SyncRede.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -115,7 +115,7 @@ bool haTrabalho()
 
 void sincronizar(QNetworkAccessManager* rede)
 {
-    if (!rede || emAndamento() || !SyncRede::ehResponsavelOuSozinho() || !haTrabalho())
+    if (!rede || emAndamento() || !PortaoDaRede::ehResponsavelOuSozinho() || !haTrabalho())
         return;
     emAndamento() = true;
     QString cursor = CfgApp::ler(chaveCursor);

@@ -1,6 +1,7 @@
 #include "RecebimentosVindara.h"
 
 #include "ApiHttp.h"
+#include "CofreToken.h"
 #include "OrvalisRecebimentos.h"
 
 #include <QHostAddress>
@@ -40,6 +41,7 @@ void configurar()
     OrvalisRecebimentos::Configuracao c;
     c.programa = QStringLiteral("Vindara");
     c.chavesConfiaveis = chavesConfiaveis();
+    c.ondeObterAcesso = CofreToken::ondeObterAcesso();
     c.transporte = [](QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
                        const QJsonObject* corpo, OrvalisRecebimentos::Resposta resposta) {
         ApiHttp::requisitar(rede, verbo, caminho, corpo, std::move(resposta));

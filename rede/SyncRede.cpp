@@ -2,6 +2,8 @@
 
 #include "AvisoDeDados.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
+#include "RedeNoPortao.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "SyncLotes.h"
@@ -50,22 +52,16 @@ QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo, bool digestC
 
 constexpr int kLimiteMs = 120000;
 
-// Nos testes de outros subsistemas, VINDARA_TESTE_REDE ("responsavel" ou
-// "outro") põe este computador numa rede de mentira só para os portões; a
-// passada continua olhando o número de verdade.
-QString redeDeTeste()
-{
-    if (!qEnvironmentVariableIsSet("VINDARA_TESTE"))
-        return QString();
-    const QString r = qEnvironmentVariable("VINDARA_TESTE_REDE");
-    if (r == QLatin1String("responsavel") || r == QLatin1String("outro"))
-        return r;
-    return QString();
-}
-
 bool membro()
 {
     return DbLocal::computador() > 0;
+}
+
+// Quem chama a rede já a tem no programa: ela responde pelos portões do piso.
+void responderPeloPortao()
+{
+    static const bool feito = (RedeNoPortao::registrar(), true);
+    Q_UNUSED(feito)
 }
 
 bool semConexao(const QString& texto)
@@ -79,6 +75,7 @@ SyncRede* SyncRede::instancia()
 {
     static SyncRede* unica = [] {
         auto* r = new SyncRede(nullptr);
+        responderPeloPortao();
         // As telas de baixo ouvem o aviso do banco, não a rede.
         QObject::connect(
             r, &SyncRede::dadosRecebidos, AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos);
@@ -89,9 +86,8 @@ SyncRede* SyncRede::instancia()
 
 bool SyncRede::emRede()
 {
-    if (!redeDeTeste().isEmpty())
-        return true;
-    return membro();
+    responderPeloPortao();
+    return PortaoDaRede::emRede();
 }
 
 bool SyncRede::redeDisponivel()
@@ -101,23 +97,19 @@ bool SyncRede::redeDisponivel()
 
 bool SyncRede::ehResponsavel()
 {
-    const QString teste = redeDeTeste();
-    if (!teste.isEmpty())
-        return teste == QLatin1String("responsavel");
-    return valorEstado(QStringLiteral("responsavel")) == QLatin1String("1");
+    responderPeloPortao();
+    return PortaoDaRede::ehResponsavel();
 }
 
 bool SyncRede::ehResponsavelOuSozinho()
 {
-    return !emRede() || ehResponsavel();
+    responderPeloPortao();
+    return PortaoDaRede::ehResponsavelOuSozinho();
 }
 
 QString SyncRede::soNoResponsavel(const QString& funcao)
 {
-    return funcao
-        + QStringLiteral(" é feito pelo computador RESPONSÁVEL da rede (Configurações → Usuários "
-                         "e rede), para não sair em dobro. O resultado chega a este computador "
-                         "pela rede.");
+    return PortaoDaRede::soNoResponsavel(funcao);
 }
 
 void SyncRede::definirNome(const QString& nome)
@@ -165,7 +157,7 @@ QByteArray SyncRede::chaveDosDados()
 QString SyncRede::faltaParaLigar()
 {
     if (chaveDosDados().isEmpty())
-        return QStringLiteral("Ligue antes o backup na nuvem (Configurações → Sistema): a chave "
+        return QStringLiteral("Ligue antes o backup na nuvem (Configurações → Segurança): a chave "
                               "dele é a chave que protege os dados da rede, e é com a recuperação "
                               "do backup que os outros computadores entram.");
     return QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiHttp.h"
+#include "PortaoDaRede.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -92,18 +93,9 @@ public:
     static bool temPedido();
     static void limparPedido();
     // A prova do segredo e a chave dos dados pelo chaveiro vêm do backup na
-    // nuvem, que fica acima da rede: ele mesmo se registra aqui na partida.
-    using FimChave = std::function<void(const QByteArray& chave, const QString& erro)>;
-    struct Recuperacao
-    {
-        std::function<void(QNetworkAccessManager* rede, const QString& idSistema, bool porSenha,
-            const QString& segredo, FimChave fim)>
-            comprovante;
-        std::function<void(QNetworkAccessManager* rede, const QString& token,
-            const QString& idSistema, int versao, bool porSenha, const QString& segredo,
-            FimChave fim)>
-            chaveDaVersao;
-    };
+    // nuvem, pelo portão do piso.
+    using FimChave = PortaoDaRede::FimChave;
+    using Recuperacao = PortaoDaRede::Recuperacao;
     static void definirRecuperacao(const Recuperacao& recuperacao);
 
     // Pedidos de entrada e computadores da rede.

@@ -28,12 +28,6 @@ const QStringList& chavesDoPedido()
     return chaves;
 }
 
-SyncRede::Recuperacao& recuperacao()
-{
-    static SyncRede::Recuperacao r;
-    return r;
-}
-
 QString normalizado(const QString& idSistema)
 {
     return idSistema.trimmed().toUpper();
@@ -130,7 +124,7 @@ bool gravarNoBanco(const QString& id, const QByteArray& chave, const QJsonObject
 
 void SyncRede::definirRecuperacao(const Recuperacao& r)
 {
-    recuperacao() = r;
+    PortaoDaRede::definirRecuperacao(r);
 }
 
 // --- Ligar a rede ---
@@ -427,7 +421,7 @@ void SyncRede::concluirEntrada(const QJsonObject& resposta, FimPedido fim)
 void SyncRede::entrarComSenha(const QString& idSistema, const QString& nome, bool porSenha,
     const QString& segredo, bool assumir, Fim fim)
 {
-    const Recuperacao r = recuperacao();
+    const Recuperacao r = PortaoDaRede::recuperacao();
     if (!r.comprovante || !r.chaveDaVersao) {
         fim(false, QStringLiteral("O backup na nuvem não está disponível neste programa."));
         return;

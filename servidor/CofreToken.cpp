@@ -140,6 +140,18 @@ QString ondeEstaGuardado()
     return e.noBanco ? rotuloBanco : rotuloCofre;
 }
 
+QString ondeObterAcesso()
+{
+    const QString app = estado().nomeApp.isEmpty() ? QStringLiteral("Vindara") : estado().nomeApp;
+    return QStringLiteral("O ID Sistema e o token da API vêm do serviço do %1 quando a "
+                          "imobiliária é cadastrada nele: peça-os ao suporte do %1. Num "
+                          "computador novo de uma imobiliária já cadastrada, eles chegam com a "
+                          "recuperação do backup (Já possuo um ID..., na tela de entrada ou em "
+                          "Configurações → Segurança) ou ao entrar na rede da imobiliária (na "
+                          "tela de entrada).")
+        .arg(app);
+}
+
 QString servico(const QString& nomeApp)
 {
     return QStringLiteral("Orvalis - ") + nomeApp;

@@ -25,6 +25,8 @@ QString token();
 void invalidar();
 void definirToken(const QString& token);
 QString ondeEstaGuardado();
+// De onde vêm o ID Sistema e o token da API, para as mensagens de quem não os tem.
+QString ondeObterAcesso();
 
 QString servico(const QString& nomeApp);
 bool gravarNoCofre(const QString& servico, const QString& chave, const QString& texto);

@@ -14,6 +14,7 @@
 // próximas n DPS ficam guardadas e a resposta não vem (o cliente
 // espera o próprio limite). As falhas (400, 429, 5xx, corpo
 // HTML, sem resposta...) são roteirizadas pelos testes.
+#include "EsquemasOficiais.h"
 #include "Simulador.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -38,11 +40,14 @@ using Resposta = Simulador::Resposta;
 const QString prefixo = QStringLiteral("/nfse-nacional/SefinNacional");
 const QString espacoNfse = QStringLiteral("http://www.sped.fazenda.gov.br/nfse");
 
-Resposta erros(int status, const QString& codigo, const QString& descricao)
+Resposta erros(int status, const QString& codigo, const QString& descricao,
+    const QString& complemento = QString())
 {
     QJsonObject e;
     e.insert(QStringLiteral("codigo"), codigo);
     e.insert(QStringLiteral("descricao"), descricao);
+    if (!complemento.isEmpty())
+        e.insert(QStringLiteral("complemento"), complemento);
     QJsonObject o;
     o.insert(QStringLiteral("erros"), QJsonArray{e});
     return Resposta::texto(
@@ -104,36 +109,17 @@ QTemporaryDir& pastaDeTrabalho()
 
 QString esquemas101(QString* erro)
 {
-    const QString destino = pastaDeTrabalho().filePath(QStringLiteral("esquemas-1.01"));
-    if (QFile::exists(destino + QStringLiteral("/DPS_v1.01.xsd")))
-        return destino;
-    QDir().mkpath(destino);
-    const QDir origem(QStringLiteral(VINDARA_REFERENCIAS "/nfse/1.01"));
-    const QStringList arquivos = origem.entryList({QStringLiteral("*.xsd")}, QDir::Files);
-    if (arquivos.isEmpty()) {
-        *erro = QStringLiteral("esquemas não encontrados em ") + origem.path();
-        return QString();
-    }
-    for (const QString& a : arquivos) {
-        QFile f(origem.filePath(a));
-        if (!f.open(QIODevice::ReadOnly)) {
-            *erro = f.errorString();
-            return QString();
-        }
-        QByteArray b = f.readAll();
-        if (a == QLatin1String("tiposSimples_v1.01.xsd"))
-            b.replace("value=\"^0{0,4}\\d{1,5}$\"", "value=\"0{0,4}\\d{1,5}\"");
-        QFile g(destino + QLatin1Char('/') + a);
-        if (!g.open(QIODevice::WriteOnly) || g.write(b) != b.size()) {
-            *erro = g.errorString();
-            return QString();
-        }
-    }
-    return destino;
+    static QString pasta;
+    if (pasta.isEmpty())
+        pasta = EsquemasOficiais::copia101Corrigida(
+            QStringLiteral(VINDARA_REFERENCIAS "/nfse"), pastaDeTrabalho().path(), erro);
+    return pasta;
 }
 
-// Roda a ferramenta; a saída dela fica no log do simulador, nunca na resposta.
-bool rodar(const QString& programa, const QStringList& argumentos, bool* rodou)
+// Roda a ferramenta; a saída dela fica no log do simulador, nunca na resposta
+// (`saida` a recebe para quem quiser tirar dela os nomes dos campos).
+bool rodar(
+    const QString& programa, const QStringList& argumentos, bool* rodou, QString* saida = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -144,9 +130,11 @@ bool rodar(const QString& programa, const QStringList& argumentos, bool* rodou)
         qWarning().noquote() << "[Simulador] NFS-e:" << programa << "não rodou:" << p.errorString();
         return false;
     }
+    const QString texto = QString::fromLocal8Bit(p.readAll()).simplified();
+    if (saida)
+        *saida = texto;
     if (p.exitCode() != 0)
-        qInfo().noquote() << "[Simulador] NFS-e:" << programa
-                          << "recusou:" << QString::fromLocal8Bit(p.readAll()).simplified();
+        qInfo().noquote() << "[Simulador] NFS-e:" << programa << "recusou:" << texto;
     return p.exitCode() == 0;
 }
 
@@ -156,7 +144,22 @@ struct Recusa
     int status = 0; // 0: o documento passou
     QString codigo;
     QString descricao;
+    QString complemento;
 };
+
+// Os nomes dos elementos que o xmllint recusou, como o serviço diz o campo.
+QString camposRecusados(const QString& saida)
+{
+    static const QRegularExpression elemento(QStringLiteral("Element '(?:\\{[^}]*\\})?(\\w+)'"));
+    QStringList nomes;
+    for (auto it = elemento.globalMatch(saida); it.hasNext();) {
+        const QString n = it.next().captured(1);
+        if (!nomes.contains(n))
+            nomes << n;
+    }
+    return nomes.isEmpty() ? QString()
+                           : QStringLiteral("campo ") + nomes.join(QStringLiteral(", "));
+}
 
 // Confere assinatura e (quando o leiaute cobre) esquema.
 Recusa conferir(
@@ -200,15 +203,17 @@ Recusa conferir(
             qWarning().noquote() << "[Simulador] NFS-e:" << erro;
             return indisponivel;
         }
+        QString saida;
         const bool valido = rodar(QStringLiteral("xmllint"),
             {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
                 pasta + QLatin1Char('/') + esquema, arquivo},
-            &rodou);
+            &rodou, &saida);
         if (!rodou)
             return indisponivel;
         if (!valido)
             return {400, QStringLiteral("E1235"),
-                QStringLiteral("Falha na validação do documento contra o esquema XML.")};
+                QStringLiteral("Falha na validação do documento contra o esquema XML."),
+                camposRecusados(saida)};
     }
     return {};
 }
@@ -264,7 +269,7 @@ Resposta receberDps(Simulador& s, const Simulador::Pedido& p)
     const Recusa recusa = conferir(
         s, xml, QStringLiteral("infDPS"), coberto ? QStringLiteral("DPS_v1.01.xsd") : QString());
     if (recusa.status != 0)
-        return erros(recusa.status, recusa.codigo, recusa.descricao);
+        return erros(recusa.status, recusa.codigo, recusa.descricao, recusa.complemento);
 
     QString id;
     const QHash<QString, QString> c = campos(xml, QStringLiteral("infDPS"), &id);
@@ -344,7 +349,7 @@ Resposta receberEvento(Simulador& s, const Simulador::Pedido& p, const QString& 
     const Recusa recusa = conferir(s, xml, QStringLiteral("infPedReg"),
         coberto ? QStringLiteral("pedRegEvento_v1.01.xsd") : QString());
     if (recusa.status != 0)
-        return erros(recusa.status, recusa.codigo, recusa.descricao);
+        return erros(recusa.status, recusa.codigo, recusa.descricao, recusa.complemento);
     QVariantMap nota = s.estado().value(nome).toMap();
     nota.insert(QStringLiteral("cancelada"), true);
     s.estado().insert(nome, nota);

@@ -40,6 +40,10 @@ struct Venda
     // Quem paga a comissão: o comprador quando ele paga; senão o proprietário
     // de maior parte do imóvel. 0 quando não há.
     qint64 idPagadorComissao(bool* ok = nullptr, QString* erro = nullptr) const;
+    // A comissão da imobiliária (comissaoPct do valor) e a parte do corretor
+    // (corretorPct dela), em centavos, metade para longe do zero.
+    qint64 comissao() const;
+    qint64 comissaoDoCorretor() const;
 };
 
 // A venda gravada; registro padrão (id 0) quando não existe. `*ok` false (e
@@ -53,5 +57,10 @@ const QList<Par>& formasPagamento();
 // O rótulo, ou o próprio código quando ele não está na tabela.
 QString rotuloEtapa(const QString& codigo);
 QString rotuloFormaPagamento(const QString& codigo);
+
+// O que as vendas põem nas telas e nas contas de baixo (as comissões recebidas
+// no mês, o contexto "venda" dos documentos, as verificações da exclusão).
+// Na partida.
+void registrarExtensoes();
 
 } // namespace Vendas

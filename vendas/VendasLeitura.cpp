@@ -86,6 +86,16 @@ qint64 Venda::idPagadorComissao(bool* ok, QString* erro) const
     return v.toLongLong();
 }
 
+qint64 Venda::comissao() const
+{
+    return Dinheiro::proporcional(valor, Dinheiro::deReais(comissaoPct), 10000);
+}
+
+qint64 Venda::comissaoDoCorretor() const
+{
+    return Dinheiro::proporcional(comissao(), Dinheiro::deReais(corretorPct), 10000);
+}
+
 Venda carregar(qint64 id, bool* ok, QString* erro)
 {
     Venda v;

@@ -22,4 +22,8 @@ QList<Reparo> reparosDaSaida(qint64 idContrato);
 // Testes: quem responde reparosDaSaida (vazio: nenhum reparo).
 void definirReparosDaSaida(std::function<QList<Reparo>(qint64 idContrato)> fonte);
 
+// O que as vistorias põem nos contratos: o botão "Vistoria..." da lista e os
+// reparos da saída na rescisão (VistoriasNosContratos.cpp).
+void registrarNosContratos();
+
 } // namespace Vistorias

@@ -26,6 +26,7 @@ struct Configuracao
     QStringList chavesConfiaveis; // SHA-256 (hexadecimal) das chaves do servidor
     Transporte transporte;
     MensagemDeErro mensagemDeErro;
+    QString ondeObterAcesso; // de onde vêm o ID e o token, dito a quem não os tem
 };
 
 struct Resultado

@@ -11,9 +11,11 @@ namespace {
 
 QString semAcesso()
 {
-    return QStringLiteral("Sem acesso ao serviço do %1: o token da API não está configurado "
-                          "neste computador ou foi recusado. Confira o token em Configurações.")
-        .arg(programa());
+    const QString onde = configuracao().ondeObterAcesso;
+    return QStringLiteral("Sem acesso ao serviço do %1: o token da API não está neste "
+                          "computador ou foi recusado.")
+               .arg(programa())
+        + (onde.isEmpty() ? QString() : QLatin1Char(' ') + onde);
 }
 
 QString vencido(const QJsonObject& json)

@@ -13,4 +13,22 @@ QString soDigitos(const QString& texto)
     return r;
 }
 
+QString normalizarCelular(const QString& s)
+{
+    const QString digitos = soDigitos(s);
+    const qsizetype n = digitos.size();
+    if (s.trimmed().startsWith(QLatin1Char('+'))) {
+        if (digitos.startsWith(QLatin1String("55")) && (n == 12 || n == 13))
+            return digitos;
+        if (n >= 8 && n <= 15)
+            return QLatin1Char('+') + digitos;
+        return {};
+    }
+    if (n <= 9)
+        return {};
+    if (n <= 11)
+        return QStringLiteral("55") + digitos;
+    return digitos;
+}
+
 } // namespace Texto

@@ -32,6 +32,9 @@ bool garantiaComValidade(const QString& tipo);
 // O último dia do prazo: início + meses - 1 dia (dia que não existe no mês
 // cai no último dia dele). Data nula para início inválido.
 QDate fim(const QDate& inicio, int meses);
+// A comissão do corretor do contrato: `pct` da taxa de intermediação, em
+// centavos, metade para longe do zero (a tela do contrato e os repasses).
+qint64 comissaoDoCorretor(qint64 intermediacao, double pct);
 // "encerrado", "prazo vencido" (fim antes de hoje, vazio ou ilegível) ou "ativo".
 QString situacao(bool ativo, const QString& fimIso, const QDate& hoje);
 // "id|tipo|descrição|valor|início|parcelas|repassar" de cada cobrança, por ";".

@@ -2,6 +2,7 @@
 
 #include "CampoData.h"
 #include "CampoValor.h"
+#include "Contratos.h"
 #include "ContratosCampos.h"
 #include "Dinheiro.h"
 #include "Pessoas.h"
@@ -260,9 +261,8 @@ void ContratosAbaGarantia::atualizarCorretor()
         return;
     }
     m_corretor->setText(Pessoas::descricao(m_idCorretor));
-    // Centavos × centésimos de ponto percentual ÷ 10.000, metade para longe do zero.
-    const qint64 comissao = Dinheiro::proporcional(
-        m_intermediacao->centavos, qRound64(m_pctCorretor->value() * 100), 10000);
+    const qint64 comissao
+        = Contratos::comissaoDoCorretor(m_intermediacao->centavos, m_pctCorretor->value());
     m_comissao->setText(comissao > 0
             ? QStringLiteral("= R$ %1 de comissão (Repasses → Comissões do mês)")
                   .arg(QLocale().toString(comissao / 100.0, 'f', 2))

@@ -3,15 +3,14 @@
 #include "AvisoDeDados.h"
 #include "Colunas.h"
 #include "ContratosCampos.h"
+#include "ContratosExtensoes.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
-#include "DocumentosEmissao.h"
 #include "FichaDialog.h"
 #include "Fmt.h"
 #include "PermissoesTela.h"
 #include "ReajustesDialog.h"
 #include "TeclaEnter.h"
-#include "VistoriasDialog.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -97,29 +96,36 @@ ContratosListaView::ContratosListaView(QWidget* parent)
         QStringLiteral("Cadastrar um contrato de locação (antes, cadastre o imóvel e as pessoas)"));
     m_exibir = botao(QStringLiteral("Exibir"), QStringLiteral("Abre a ficha para ver (travada)"));
     m_alterar = botao(QStringLiteral("Alterar"), QString());
-    m_documento = botao(QStringLiteral("Documento..."),
-        QStringLiteral("Emite um documento deste contrato a partir de um modelo (o contrato de "
-                       "locação, por exemplo), com as partes, o imóvel e os valores já "
-                       "preenchidos"));
     m_encerrar = botao(QStringLiteral("Encerrar contrato"), QString());
     m_excluir = botao(QStringLiteral("Excluir"), QString());
     m_reajustes = botao(QStringLiteral("Reajustes..."),
         QStringLiteral("Os contratos que fazem aniversário no mês: o índice, o novo aluguel e "
                        "aplicar"));
-    m_vistoria = botao(QStringLiteral("Vistoria..."),
-        QStringLiteral("As vistorias de entrada e de saída do imóvel deste contrato, com fotos, e "
-                       "o laudo"));
-    const QList<QPushButton*> todos = {
-        m_novo, m_exibir, m_alterar, m_excluir, m_documento, m_vistoria, m_encerrar, m_reajustes};
+    // As ações dos subsistemas de cima (o documento, a vistoria), entre as de cá.
+    QList<QPushButton*> todos = {m_novo, m_exibir, m_alterar, m_excluir};
+    for (const ContratosExtensoes::Acao& acao : ContratosExtensoes::acoes()) {
+        QPushButton* b = botao(acao.texto, acao.dica);
+        const auto executar = acao.executar;
+        connect(b, &QPushButton::clicked, this, [this, executar] {
+            const qint64 id = idSelecionado();
+            if (id <= 0 || !executar)
+                return;
+            executar(this, id);
+            atualizarBotoes();
+        });
+        m_acoes << b;
+        todos << b;
+    }
+    todos << m_encerrar << m_reajustes;
     int largura = 120;
     for (QPushButton* b : todos)
         largura = std::max(largura, QFontMetrics(b->font()).horizontalAdvance(b->text()) + 36);
-    for (int fileira = 0; fileira < 2; ++fileira) {
+    for (qsizetype i = 0; i < todos.size(); i += 4) {
         auto* h = new QHBoxLayout;
         h->addStretch(1);
-        for (int i = 0; i < 4; ++i) {
-            todos[fileira * 4 + i]->setFixedWidth(largura);
-            h->addWidget(todos[fileira * 4 + i]);
+        for (qsizetype j = i; j < std::min(i + 4, todos.size()); ++j) {
+            todos[j]->setFixedWidth(largura);
+            h->addWidget(todos[j]);
         }
         h->addStretch(1);
         v->addLayout(h);
@@ -139,22 +145,6 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     connect(m_alterar, &QPushButton::clicked, this, [this] {
         if (const qint64 id = idSelecionado())
             abrirContrato(id, true);
-    });
-    connect(m_documento, &QPushButton::clicked, this, [this] {
-        const qint64 id = idSelecionado();
-        if (id <= 0)
-            return;
-        DocumentosVindara::emitir(
-            this, QStringLiteral("contrato"), id, DocumentosVindara::rotuloContrato(id));
-        atualizarBotoes();
-    });
-    connect(m_vistoria, &QPushButton::clicked, this, [this] {
-        const qint64 id = idSelecionado();
-        if (id <= 0)
-            return;
-        VistoriasDialog dialogo(this, id);
-        dialogo.exec();
-        atualizarBotoes();
     });
     connect(m_reajustes, &QPushButton::clicked, this, [this] {
         ReajustesDialog dialogo(this);
@@ -228,7 +218,7 @@ void ContratosListaView::atualizarBotoes()
 {
     const qint64 id = idSelecionado();
     const bool ativo = ativoSelecionado();
-    for (QPushButton* b : {m_exibir, m_documento, m_vistoria, m_encerrar})
+    for (QPushButton* b : m_acoes + QList<QPushButton*>{m_exibir, m_encerrar})
         b->setEnabled(id > 0);
     m_alterar->setEnabled(id > 0 && ativo);
     m_alterar->setToolTip(id > 0 && !ativo ? QStringLiteral("Contrato encerrado: reabra para mudar")

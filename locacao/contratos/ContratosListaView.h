@@ -48,9 +48,8 @@ private:
     QPushButton* m_novo = nullptr;
     QPushButton* m_exibir = nullptr;
     QPushButton* m_alterar = nullptr;
-    QPushButton* m_documento = nullptr;
     QPushButton* m_encerrar = nullptr;
     QPushButton* m_excluir = nullptr;
     QPushButton* m_reajustes = nullptr;
-    QPushButton* m_vistoria = nullptr;
+    QList<QPushButton*> m_acoes; // as de ContratosExtensoes, na ordem
 };

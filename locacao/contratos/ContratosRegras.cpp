@@ -56,6 +56,12 @@ QDate fim(const QDate& inicio, int meses)
     return inicio.addMonths(meses).addDays(-1);
 }
 
+qint64 comissaoDoCorretor(qint64 intermediacao, double pct)
+{
+    // Centavos × centésimos de ponto percentual ÷ 10.000.
+    return Dinheiro::proporcional(intermediacao, qRound64(pct * 100), 10000);
+}
+
 QString situacao(bool ativo, const QString& fimIso, const QDate& hoje)
 {
     if (!ativo)

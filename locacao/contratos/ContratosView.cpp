@@ -8,8 +8,8 @@
 #include "ContratosAbaContrato.h"
 #include "ContratosAbaGarantia.h"
 #include "ContratosCampos.h"
+#include "ContratosExtensoes.h"
 #include "DbLocal.h"
-#include "DocumentosEmissao.h"
 #include "Fmt.h"
 #include "Imoveis.h"
 
@@ -98,10 +98,6 @@ void ContratosView::montar()
         QStringLiteral("Desfaz o que foi mudado e trava a ficha de novo"));
     m_salvar = botao(ficha, QStringLiteral("Salvar"),
         QStringLiteral("Grava as mudanças (só acende quando algo ficou diferente)"));
-    m_documento = botao(ficha, QStringLiteral("Documento..."),
-        QStringLiteral("Emite um documento deste contrato a partir de um modelo (o contrato de "
-                       "locação, por exemplo), com as partes, o imóvel e os valores já "
-                       "preenchidos"));
     m_encerrar = botao(ficha, QStringLiteral("Encerrar contrato"), QString());
     m_excluir = botao(ficha, QStringLiteral("Excluir"),
         QStringLiteral("Apaga o contrato. Só é possível sem lançamentos (aluguéis gerados)."));
@@ -109,7 +105,19 @@ void ContratosView::montar()
     m_barra->addWidget(m_cancelar);
     m_barra->addWidget(m_salvar);
     m_barra->addStretch(1);
-    m_barra->addWidget(m_documento);
+    // As ações dos subsistemas de cima que valem na ficha (o documento).
+    for (const ContratosExtensoes::Acao& acao : ContratosExtensoes::acoes()) {
+        if (!acao.naFicha)
+            continue;
+        QPushButton* b = botao(ficha, acao.texto, acao.dica);
+        const auto executar = acao.executar;
+        connect(b, &QPushButton::clicked, this, [this, executar] {
+            if (m_idContrato > 0 && executar)
+                executar(this, m_idContrato);
+        });
+        m_acoes << b;
+        m_barra->addWidget(b);
+    }
     m_barra->addWidget(m_encerrar);
     m_barra->addWidget(m_excluir);
     v->addLayout(m_barra);
@@ -120,7 +128,6 @@ void ContratosView::montar()
     connect(m_alterar, &QPushButton::clicked, this, &ContratosView::alterar);
     connect(m_cancelar, &QPushButton::clicked, this, &ContratosView::descartar);
     connect(m_salvar, &QPushButton::clicked, this, &ContratosView::salvar);
-    connect(m_documento, &QPushButton::clicked, this, &ContratosView::emitirDocumento);
     connect(m_encerrar, &QPushButton::clicked, this, &ContratosView::encerrarOuReabrir);
     connect(m_excluir, &QPushButton::clicked, this, &ContratosView::excluir);
     connect(m_abaContrato, &ContratosAbaContrato::mudou, this, &ContratosView::mudouCampo);
@@ -254,7 +261,8 @@ void ContratosView::atualizarBotoes()
                                    : QStringLiteral("Volta o contrato para ativo"));
     m_excluir->setVisible(m_exibindo && !m_embutido);
     m_excluir->setEnabled(gravado && !m_editando);
-    m_documento->setEnabled(gravado && !m_editando);
+    for (QPushButton* b : std::as_const(m_acoes))
+        b->setEnabled(gravado && !m_editando);
     m_abaCobrancas->atualizarBotoes(m_editando);
     m_novo->setEnabled(!m_editando);
 }
@@ -315,11 +323,4 @@ void ContratosView::editarEncargo(int indice)
     if (!m_editando)
         return;
     m_abaCobrancas->editarEncargo(indice, m_abaContrato->inicio());
-}
-
-void ContratosView::emitirDocumento()
-{
-    if (m_idContrato > 0)
-        DocumentosVindara::emitir(this, QStringLiteral("contrato"), m_idContrato,
-            DocumentosVindara::rotuloContrato(m_idContrato));
 }

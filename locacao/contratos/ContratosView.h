@@ -10,7 +10,6 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -47,7 +46,6 @@ public:
     void descartar();
     void abrir(qint64 idContrato, bool liberado);
     void editarEncargo(int indice);
-    void emitirDocumento();
 
     // ---- Gravação, encerramento e exclusão (ContratosViewRegistro.cpp) ----
     bool salvar();
@@ -55,7 +53,6 @@ public:
     void encerrarOuReabrirContrato(qint64 idContrato);
     void excluir();
     void excluirContrato(qint64 idContrato);
-    void perguntarPausarAnuncio();
 
     // ---- A lista ao lado (ContratosViewLista.cpp) ----
     void carregarLista(qint64 idSelecionar);
@@ -90,7 +87,6 @@ private:
     bool m_preenchendo = false;
     bool m_listaPendente = true;
     Contratos::Valores m_valoresIniciais;
-    QNetworkAccessManager* m_rede = nullptr;
 
     QVBoxLayout* m_layout = nullptr;
     QLabel* m_titulo = nullptr;
@@ -114,7 +110,7 @@ private:
     QPushButton* m_alterar = nullptr;
     QPushButton* m_cancelar = nullptr;
     QPushButton* m_salvar = nullptr;
-    QPushButton* m_documento = nullptr;
+    QList<QPushButton*> m_acoes; // as de ContratosExtensoes que valem na ficha
     QPushButton* m_encerrar = nullptr;
     QPushButton* m_excluir = nullptr;
 };

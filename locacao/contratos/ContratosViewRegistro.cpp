@@ -1,13 +1,13 @@
 // A ficha do contrato: salvar (as conferências, depois uma transação),
-// sair com mudanças, encerrar ou reabrir, excluir e o aviso do anúncio.
+// sair com mudanças, encerrar ou reabrir, excluir e os ganchos de depois de gravar.
 #include "ContratosView.h"
 
-#include "Anuncios.h"
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "ContratosAbaCobrancas.h"
 #include "ContratosAbaContrato.h"
 #include "ContratosAbaGarantia.h"
+#include "ContratosExtensoes.h"
 #include "DbLocal.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
@@ -15,8 +15,6 @@
 
 #include <QCheckBox>
 #include <QListWidget>
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QSpinBox>
 
 namespace {
@@ -81,8 +79,7 @@ bool ContratosView::salvar()
     carregarLista(idSalvo);
     carregarContrato(idSalvo);
     emit mudou();
-    if (era_novo)
-        perguntarPausarAnuncio();
+    ContratosExtensoes::aposGravar(this, idSalvo, m_abaContrato->idImovel(), era_novo);
     return true;
 }
 
@@ -169,33 +166,4 @@ void ContratosView::excluirContrato(qint64 idContrato)
 {
     if (carregarContrato(idContrato))
         excluir();
-}
-
-void ContratosView::perguntarPausarAnuncio()
-{
-    const qint64 idImovel = m_abaContrato->idImovel();
-    const Anuncios::Anuncio anuncio = Anuncios::carregar(idImovel);
-    if (anuncio.situacao != QLatin1String("publicado"))
-        return;
-    if (!Caixas::confirmar(this, QStringLiteral("Anúncio"),
-            QStringLiteral("O imóvel deste contrato está anunciado no site (código %1).\n\nPausar "
-                           "o anúncio agora? Ele sai das vitrines e fica guardado para publicar de "
-                           "novo quando o imóvel vagar.")
-                .arg(anuncio.codigo),
-            true))
-        return;
-    if (!m_rede)
-        m_rede = new QNetworkAccessManager(this);
-    QPointer<ContratosView> guarda(this);
-    Anuncios::enviar(
-        m_rede, idImovel, QStringLiteral("pausado"), [guarda](bool ok, const QString& mensagem) {
-            if (!guarda)
-                return;
-            if (ok)
-                Caixas::informar(guarda, QStringLiteral("Anúncio"), mensagem);
-            else
-                Caixas::alertar(guarda, QStringLiteral("Anúncio"),
-                    QStringLiteral("Não consegui pausar o anúncio (faça pelo menu Anúncios):\n\n")
-                        + mensagem);
-        });
 }

@@ -4,13 +4,13 @@
 #include "CampoData.h"
 #include "CampoValor.h"
 #include "Colunas.h"
+#include "ContratosExtensoes.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
-#include "Vistorias.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,7 +94,7 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     m_acerto.vencimento = hoje.addDays(5);
     m_acerto.multaAlugueis = 3;
     QList<Rescisao::Linha> iniciais;
-    for (const Vistorias::Reparo& r : Vistorias::reparosDaSaida(idContrato))
+    for (const ContratosExtensoes::Debito& r : ContratosExtensoes::debitosDaSaida(idContrato))
         iniciais << Rescisao::Linha{r.descricao, r.valor, false};
     if (garantia == QLatin1String("caucao"))
         iniciais << Rescisao::Linha{QStringLiteral("Devolução da caução"), caucao, true};

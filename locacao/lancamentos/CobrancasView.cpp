@@ -189,6 +189,7 @@ void CobrancasView::carregar()
     }
     for (int i = 0; i < 3; ++i)
         TelasLancamentos::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
+    Colunas::caberInteiras(m_tabela, {8});
     filtrar();
 }
 

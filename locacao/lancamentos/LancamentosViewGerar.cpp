@@ -4,8 +4,8 @@
 #include "Colunas.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "PortaoDaRede.h"
 #include "Recibo.h"
-#include "SyncRede.h"
 #include "TelasLancamentos.h"
 
 #include <QButtonGroup>
@@ -22,8 +22,8 @@
 void LancamentosView::gerarMes()
 {
     const QString titulo = QStringLiteral("Gerar o mês");
-    if (!SyncRede::ehResponsavelOuSozinho()) {
-        Caixas::informar(this, titulo, SyncRede::soNoResponsavel(titulo));
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
+        Caixas::informar(this, titulo, PortaoDaRede::soNoResponsavel(titulo));
         return;
     }
     Geracao g;
@@ -157,6 +157,7 @@ void LancamentosView::atualizarCandidatos()
         ++linha;
     }
     Colunas::restaurar(g->tabela);
+    Colunas::caberInteiras(g->tabela, {4});
     atualizarTotalMarcados();
     g->tabela->blockSignals(antes);
 }

@@ -2,9 +2,9 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "PortaoDaRede.h"
 #include "Repasses.h"
 #include "Sql.h"
-#include "SyncRede.h"
 #include "Transacao.h"
 
 #include <QSqlRecord>
@@ -13,7 +13,7 @@ namespace ContasPagar {
 
 int gerarRecorrentes(const QDate& mes)
 {
-    if (!SyncRede::ehResponsavelOuSozinho() || !mes.isValid())
+    if (!PortaoDaRede::ehResponsavelOuSozinho() || !mes.isValid())
         return 0;
     const QString competencia = mes.toString(QStringLiteral("yyyy-MM"));
     int feitas = 0;

@@ -1,9 +1,9 @@
 #include "ContasPagar.h"
 
 #include "Dinheiro.h"
+#include "PortaoDaRede.h"
 #include "Repasses.h"
 #include "Sql.h"
-#include "SyncRede.h"
 #include "Transacao.h"
 
 #include <QHash>
@@ -95,8 +95,8 @@ bool desfazerPagamento(qint64 id, QString* erro)
 
 int criarDosRepasses(const QString& competencia, QString* erro)
 {
-    if (!SyncRede::ehResponsavelOuSozinho()) {
-        falhar(erro, SyncRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
+        falhar(erro, PortaoDaRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
         return -1;
     }
     const QDate inicio

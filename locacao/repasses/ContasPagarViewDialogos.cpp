@@ -6,8 +6,8 @@
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "Pessoas.h"
+#include "PortaoDaRede.h"
 #include "Repasses.h"
-#include "SyncRede.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -337,9 +337,9 @@ void ContasPagarView::criarContasDosRepasses()
                            "de alterar em Repasses."));
         return;
     }
-    if (!SyncRede::ehResponsavelOuSozinho()) {
+    if (!PortaoDaRede::ehResponsavelOuSozinho()) {
         Caixas::informar(this, titulo,
-            SyncRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
+            PortaoDaRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
         return;
     }
     QDialog d(this);

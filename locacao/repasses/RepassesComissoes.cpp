@@ -1,9 +1,10 @@
 #include "Repasses.h"
 
+#include "ComissoesDeVenda.h"
+#include "Contratos.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
-#include "Vendas.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -54,19 +55,13 @@ QList<Comissao> comissoesCorretores(const QString& competencia)
         c.descricao = it->imovel;
         c.base = it->soma;
         c.pct = pct;
-        c.valor = parte(c.base, pct);
+        c.valor = Contratos::comissaoDoCorretor(c.base, pct);
         c.repasseFeito = it->feito;
         lista << c;
     }
 
-    for (const QSqlRecord& r :
-        Sql::linhas(
-            QStringLiteral("SELECT id FROM vendas WHERE etapa <> 'desistencia' AND id_corretor > 0 "
-                           "AND corretor_pct > 0 AND comissao_recebida_em LIKE ?"),
-            {competencia + QStringLiteral("-%")}, &ok)) {
-        bool lida = false;
-        const Vendas::Venda v = Vendas::carregar(r.value(0).toLongLong(), &lida);
-        if (!lida || v.id == 0)
+    for (const ComissoesDeVenda::Recebida& v : ComissoesDeVenda::recebidasNoMes(competencia)) {
+        if (v.idCorretor <= 0 || v.corretorPct <= 0)
             continue;
         Comissao c;
         c.idCorretor = v.idCorretor;
@@ -74,9 +69,9 @@ QList<Comissao> comissoesCorretores(const QString& competencia)
             QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {v.idCorretor}, &ok)
                          .toString();
         c.descricao = QStringLiteral("Venda: ") + Imoveis::descricao(v.idImovel);
-        c.base = parte(v.valor, v.comissaoPct);
+        c.base = v.valor;
         c.pct = v.corretorPct;
-        c.valor = parte(c.base, c.pct);
+        c.valor = v.doCorretor;
         lista << c;
     }
 

@@ -1,13 +1,13 @@
 #include "Repasses.h"
 
 #include "ApiHttp.h"
-#include "Avisos.h"
 #include "Caixas.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -310,7 +310,7 @@ void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
         &ok);
     const QString nome = p.isEmpty() ? QString() : p.first().value(0).toString();
     const QString celular
-        = p.isEmpty() ? QString() : Avisos::normalizarCelular(p.first().value(1).toString());
+        = p.isEmpty() ? QString() : Texto::normalizarCelular(p.first().value(1).toString());
     if (celular.isEmpty()) {
         retorno(false, true,
             nome

@@ -176,6 +176,11 @@ void RepassesView::carregar()
     Colunas::restaurar(m_tabela);
     for (int c = 0; c + 1 < m_modelo->columnCount(); ++c)
         m_tabela->setColumnWidth(c, qMax(m_tabela->columnWidth(c), larguras[c]));
+    // Valores e situação inteiros, numa linha só.
+    QList<int> inteiras;
+    for (int c = 3; c < m_modelo->columnCount(); ++c)
+        inteiras << c;
+    Colunas::caberInteiras(m_tabela, inteiras);
 
     if (linhas().isEmpty())
         m_totais->setText(QStringLiteral("Nada recebido dos inquilinos em ")

@@ -487,7 +487,11 @@ private slots:
         QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "100.00"));
         QCOMPARE(rodar().falhas, 1);
         QCOMPARE(Apoio::texto("SELECT detalhe FROM avisos_log"),
-            QStringLiteral("O servidor recusou (código 401, token_ausente)."));
+            QStringLiteral("Sem acesso ao serviço de avisos: o token da API não está neste "
+                           "computador ou foi recusado. ")
+                + CofreToken::ondeObterAcesso());
+        // A mensagem aponta só para o que existe: o suporte, a recuperação e a rede.
+        QVERIFY(CofreToken::ondeObterAcesso().contains(QStringLiteral("Já possuo um ID...")));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_controle").toInt(), 1);
     }
 

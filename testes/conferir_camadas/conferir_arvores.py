@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Roda scripts/conferir-camadas sobre a árvore plantada: a base limpa passa e
 cada caso, a base com um defeito por cima, falha dizendo o arquivo e a regra.
+Depois monta uma escada com uma pasta por degrau da tabela do script e planta,
+em cada degrau, uma inclusão e uma ligação para o degrau de cima.
 
 Uso: conferir_arvores.py SCRIPT PASTA_DAS_ARVORES CLANG_FORMAT_DO_PROJETO
 """
 
+import importlib.machinery
+import importlib.util
 import os
 import re
 import shutil
@@ -36,7 +40,8 @@ CASOS = {
 }
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
-                   r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|caminho para fora): ")
+                   r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
+                   r"caminho para fora|pasta sem camada): ")
 
 
 def montar(arvores, caso, destino, clang_format):
@@ -47,6 +52,101 @@ def montar(arvores, caso, destino, clang_format):
     shutil.copy(clang_format, os.path.join(destino, ".clang-format"))
 
 
+def carregar_script(script):
+    carregador = importlib.machinery.SourceFileLoader("conferir_camadas", script)
+    spec = importlib.util.spec_from_loader("conferir_camadas", carregador)
+    modulo = importlib.util.module_from_spec(spec)
+    carregador.exec_module(modulo)
+    return modulo
+
+
+def escrever(raiz, rel, texto):
+    caminho = os.path.join(raiz, rel)
+    os.makedirs(os.path.dirname(caminho), exist_ok=True)
+    with open(caminho, "a", encoding="utf-8") as f:
+        f.write(texto)
+
+
+def cabecalho(nome):
+    return "Degrau" + "".join(p.capitalize() for p in nome.split("_")) + ".h"
+
+
+def escada(conf, pasta_janela):
+    """Os degraus de baixo para cima: (nome da biblioteca, pasta). Cada um inclui
+    o de baixo e liga só o banco (uma ligação plantada para cima não fecha ciclo);
+    a janela liga todos."""
+    degraus = [("banco", "banco"), ("comum", "comum"), ("app", "app"),
+               ("cadastros", "cadastros")]
+    degraus += [(nome, pastas[0]) for nome, pastas in conf.DEGRAUS]
+    degraus.append(("janela", pasta_janela))
+    return degraus
+
+
+def montar_escada(raiz, degraus):
+    for i, (nome, pasta) in enumerate(degraus):
+        h = cabecalho(nome)
+        abaixo = degraus[i - 1][0] if i and nome != "comum" else None
+        if nome == "app":
+            abaixo = "banco"
+        inclui = '#include "%s"\n' % cabecalho(abaixo) if abaixo else ""
+        escrever(raiz, pasta + "/" + h, "#pragma once\n" + inclui + "int %s();\n" % nome)
+        libs = "banco" if abaixo else ""
+        if nome == "janela":
+            libs = " ".join(n for n, _ in degraus[:-1])
+        escrever(raiz, pasta + "/CMakeLists.txt",
+                 "vindara_biblioteca(%s LIBS %s Qt6::Core)\n" % (nome, libs))
+
+
+def casos_da_escada(conf):
+    """(nome, pasta da janela, [(arquivo, texto)] plantados, falhas esperadas)."""
+    casos = [("escada", "janela", [], []),
+             ("escada_em_app_principal", "app/principal", [], [])]
+    degraus = escada(conf, "janela")
+    # De cadastros para cima: cada degrau com o de cima dele.
+    for i in range(3, len(degraus) - 1):
+        (baixo, pasta), (cima, _) = degraus[i], degraus[i + 1]
+        permitido = (baixo, cima) in conf.PERMITIDOS
+        # A janela liga todos: ligar a janela fecha também um ciclo.
+        ciclo = [(pasta + "/CMakeLists.txt", "ciclo de bibliotecas")] if cima == "janela" else []
+        casos.append(("inclusao_%s_para_%s" % (baixo, cima), "janela",
+                      [(pasta + "/Sobe.cpp", '#include "%s"\n#include "%s"\n'
+                        % (cabecalho(baixo), cabecalho(cima)))],
+                      [] if permitido else [(pasta + "/Sobe.cpp:2", "inclusão para cima")]))
+        casos.append(("ligacao_%s_para_%s" % (baixo, cima), "janela",
+                      [(pasta + "/CMakeLists.txt", "target_link_libraries(%s PUBLIC %s)\n"
+                        % (baixo, cima))],
+                      [] if permitido else
+                      [(pasta + "/CMakeLists.txt", "ligação para cima")] + ciclo))
+    # Os pares da tabela passam, nos dois sentidos do código: inclusão e ligação.
+    for (baixo, cima) in conf.PERMITIDOS:
+        pasta_baixo = dict(degraus)[baixo]
+        casos.append(("permitido_%s_para_%s" % (baixo, cima), "janela",
+                      [(pasta_baixo + "/Usa.cpp", '#include "%s"\n' % cabecalho(cima)),
+                       (pasta_baixo + "/CMakeLists.txt", "target_link_libraries(%s PUBLIC %s)\n"
+                        % (baixo, cima))], []))
+    # Um subsistema que inclui a janela, e uma pasta que nenhuma camada contém.
+    casos.append(("inclusao_inicio_para_janela_em_app_principal", "app/principal",
+                  [("inicio/Sobe.cpp", '#include "DegrauJanela.h"\n')],
+                  [("inicio/Sobe.cpp:1", "inclusão para cima")]))
+    casos.append(("pasta_sem_camada", "janela",
+                  [("novidade/Novo.cpp", '#include "DegrauBanco.h"\n')],
+                  [("novidade/Novo.cpp", "pasta sem camada")]))
+    return casos
+
+
+def conferir(caso, script, raiz, opcoes, esperadas):
+    r = subprocess.run([sys.executable, script, "--raiz", raiz] + opcoes,
+                       capture_output=True, text=True)
+    vistas = sorted(m.groups() for m in map(FALHA.match, r.stderr.splitlines()) if m)
+    ok = vistas == sorted(esperadas) and (r.returncode != 0) == bool(esperadas)
+    if not ok:
+        print("FALHOU %s: saída %d, esperado %s, visto %s\n%s%s" % (
+            caso, r.returncode, sorted(esperadas), vistas, r.stdout, r.stderr))
+    else:
+        print("ok %s" % caso)
+    return ok
+
+
 def main():
     script, arvores, clang_format = sys.argv[1:4]
     erros = 0
@@ -54,16 +154,15 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             raiz = os.path.join(tmp, "arvore")
             montar(arvores, caso, raiz, clang_format)
-            r = subprocess.run([sys.executable, script, "--raiz", raiz] + opcoes,
-                               capture_output=True, text=True)
-        vistas = sorted(m.groups() for m in map(FALHA.match, r.stderr.splitlines()) if m)
-        ok = vistas == sorted(esperadas) and (r.returncode != 0) == bool(esperadas)
-        if not ok:
-            erros += 1
-            print("FALHOU %s: saída %d, esperado %s, visto %s\n%s%s" % (
-                caso, r.returncode, sorted(esperadas), vistas, r.stdout, r.stderr))
-        else:
-            print("ok %s" % caso)
+            erros += not conferir(caso, script, raiz, opcoes, esperadas)
+    conf = carregar_script(script)
+    for caso, pasta_janela, plantados, esperadas in casos_da_escada(conf):
+        with tempfile.TemporaryDirectory() as tmp:
+            raiz = os.path.join(tmp, "arvore")
+            montar_escada(raiz, escada(conf, pasta_janela))
+            for rel, texto in plantados:
+                escrever(raiz, rel, texto)
+            erros += not conferir(caso, script, raiz, ["--sem-formato"], esperadas)
     return 1 if erros else 0
 
 

@@ -1,13 +1,16 @@
 #include "Modais.h"
 
+#include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioContratos.h"
 #include "CampoValor.h"
 #include "ContratosAbaCobrancas.h"
 #include "ContratosAbaContrato.h"
 #include "ContratosAbaGarantia.h"
+#include "ContratosExtensoes.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
+#include "DocumentosEmissao.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "RescisaoDialog.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -36,6 +40,7 @@ class TesteFicha : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void idaEVolta();
@@ -60,6 +65,7 @@ private slots:
     void imovelJaAlugadoPergunta();
     void pessoaRepetidaEFiadorMudaGarantia();
     void anuncioPublicadoOferecePausar();
+    void semExtensoesRegistradas();
     void listaAoLado();
     void digitarInicioEPrazo_data();
     void digitarInicioEPrazo();
@@ -79,6 +85,13 @@ private:
     std::unique_ptr<ApoioContratos::Caixas> caixas;
     Pequeno esc;
 };
+
+// O documento e o anúncio, como a partida registra.
+void TesteFicha::initTestCase()
+{
+    DocumentosVindara::registrarNosContratos();
+    Anuncios::registrarNosContratos();
+}
 
 void TesteFicha::init()
 {
@@ -711,6 +724,25 @@ void TesteFicha::anuncioPublicadoOferecePausar()
     v.abaContrato()->aluguel()->setValor(1400);
     QVERIFY(v.salvar());
     QCOMPARE(caixas->pedidos.size(), 2);
+}
+
+// Sem nada registrado a ficha grava como sempre, sem o botão do documento e
+// sem perguntar pelo anúncio.
+void TesteFicha::semExtensoesRegistradas()
+{
+    QVERIFY(sql("INSERT INTO anuncios (id_imovel, situacao, codigo) VALUES (?, 'publicado', "
+                "'VD-0042')",
+        {esc.imoveis[3]}));
+    ContratosExtensoes::limparRegistros();
+    ContratosView v;
+    QVERIFY(botao(&v, "Encerrar contrato"));
+    for (QPushButton* b : v.findChildren<QPushButton*>())
+        QVERIFY(b->text() != QLatin1String("Documento..."));
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    const bool salvou = v.salvar();
+    initTestCase();
+    QVERIFY(salvou);
+    QVERIFY(caixas->pedidos.isEmpty());
 }
 
 void TesteFicha::listaAoLado()

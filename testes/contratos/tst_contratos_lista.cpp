@@ -2,14 +2,18 @@
 #include "ApoioContratos.h"
 #include "CampoValor.h"
 #include "ContratosAbaContrato.h"
+#include "ContratosExtensoes.h"
 #include "ContratosListaView.h"
 #include "ContratosView.h"
+#include "DocumentosEmissao.h"
 #include "Usuarios.h"
+#include "Vistorias.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -24,6 +28,7 @@ class TesteLista : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void busca_data();
@@ -36,6 +41,7 @@ private slots:
     void excluiPelaLista();
     void nivelSoVer();
     void novoSalvoFicaEscolhido();
+    void semExtensoesRegistradas();
 
 private:
     // Um contrato com id dado, no Casa 2 (de Bruno), com Carla.
@@ -50,6 +56,13 @@ private:
     std::unique_ptr<ApoioContratos::Caixas> caixas;
     Pequeno esc;
 };
+
+// O documento e a vistoria, como a partida registra.
+void TesteLista::initTestCase()
+{
+    DocumentosVindara::registrarNosContratos();
+    Vistorias::registrarNosContratos();
+}
 
 void TesteLista::init()
 {
@@ -290,6 +303,23 @@ void TesteLista::novoSalvoFicaEscolhido()
     l.selecionarId(esc.contratos[0]);
     botao(&l, "Novo contrato")->click();
     QCOMPARE(l.idSelecionado(), esc.contratos[0]);
+}
+
+// Sem nada registrado a lista tem só os botões dos contratos.
+void TesteLista::semExtensoesRegistradas()
+{
+    ContratosExtensoes::limparRegistros();
+    ContratosListaView l(nullptr);
+    initTestCase();
+    QStringList textos;
+    for (QPushButton* b : l.findChildren<QPushButton*>())
+        textos << b->text();
+    textos.sort();
+    QCOMPARE(textos,
+        QStringList({"Alterar", "Encerrar contrato", "Excluir", "Exibir", "Novo contrato",
+            "Reajustes..."}));
+    l.selecionarId(esc.contratos[0]);
+    QCOMPARE(estado(&l, "Exibir"), "v+");
 }
 
 QTEST_MAIN(TesteLista)

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioContratos.h"
 #include "CampoValor.h"
+#include "ContratosExtensoes.h"
 #include "ContratosView.h"
 #include "Dinheiro.h"
 #include "Escritorio.h"
@@ -29,10 +30,15 @@ class TesteRescisaoDialogo : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        Vistorias::registrarNosContratos();
+    }
     void init();
     void cleanup();
     void abreComReparosECaucao();
+    void semAsVistoriasSoACaucao();
     void outraGarantiaSemCaucao();
     void datasEValoresDigitados();
     void semPrazoSemMulta();
@@ -134,6 +140,18 @@ void TesteRescisaoDialogo::abreComReparosECaucao()
     QCOMPARE(data(d, "vencimento")->date(), hoje.addDays(5));
     QCOMPARE(d.acerto().outros.size(), 3);
     QVERIFY(resumo(d).contains("Créditos: <b>R$ 3.000,00</b>"));
+}
+
+// Sem as vistorias registradas, a rescisão abre só com a caução.
+void TesteRescisaoDialogo::semAsVistoriasSoACaucao()
+{
+    ContratosExtensoes::limparRegistros();
+    RescisaoDialog d(nullptr, 200);
+    Vistorias::registrarNosContratos();
+    QTableWidget* t = outros(d);
+    QCOMPARE(t->rowCount(), 1);
+    QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Devolução da caução"));
+    QCOMPARE(d.acerto().outros.size(), 1);
 }
 
 void TesteRescisaoDialogo::outraGarantiaSemCaucao()

@@ -5,6 +5,8 @@
 #include "EscritorioDocumentos.h"
 #include "Modais.h"
 
+#include "Vendas.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,6 +112,9 @@ class TesteEnvio : public QObject
     }
 
 private slots:
+    // O contexto "venda", como a partida registra.
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void init()
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();

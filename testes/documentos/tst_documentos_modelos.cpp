@@ -3,6 +3,8 @@
 #include "EscritorioDocumentos.h"
 #include "ModelosDocumento.h"
 
+#include "Vendas.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -35,6 +37,9 @@ class TesteModelos : public QObject
     }
 
 private slots:
+    // O contexto "venda", como a partida registra.
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void init() { ModelosDocumento::configurar({}); }
 
     void rotulos_data()

@@ -136,6 +136,9 @@ class TesteTela : public QObject
     }
 
 private slots:
+    // O contexto "venda", como a partida registra.
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void init()
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
@@ -405,7 +408,7 @@ private slots:
 
     void vendasEmAndamentoPrimeiro()
     {
-        const auto lista = DocumentosVindara::vendasParaEscolha();
+        const auto lista = DocumentosVindara::candidatos(QStringLiteral("venda"));
         QList<qint64> ids;
         for (const auto& l : lista)
             ids << l.id;
@@ -421,6 +424,23 @@ private slots:
         QCOMPARE(m_caixas.size(), 1);
         QCOMPARE(m_caixas.first().titulo, QStringLiteral("Documento de uma venda"));
         QCOMPARE(m_caixas.first().texto, QStringLiteral("Nenhuma venda cadastrada (menu Vendas)."));
+    }
+
+    // Sem as vendas registradas, os documentos não oferecem nada delas.
+    void semAsVendasRegistradas()
+    {
+        DocumentosVindara::limparContextos();
+        const QStringList contextos = DocumentosVindara::contextos();
+        const bool semCandidatos = DocumentosVindara::candidatos(QStringLiteral("venda")).isEmpty();
+        {
+            DocumentosView tela(nullptr);
+            QVERIFY(entrada(tela, QStringLiteral("Para um condomínio")));
+            QVERIFY(!entrada(tela, QStringLiteral("De uma venda")));
+        }
+        Vendas::registrarExtensoes();
+        QCOMPARE(contextos, QStringList({"contrato", "lancamento", "pessoa", "condominio"}));
+        QVERIFY(semCandidatos);
+        QVERIFY(DocumentosVindara::contextos().contains(QStringLiteral("venda")));
     }
 
     void escolhaDeRegistro()

@@ -26,6 +26,9 @@ class TesteValores : public QObject
                          "residente em Rua B, 5 - Batel - Curitiba/PR");
 
 private slots:
+    // O contexto "venda", como a partida registra.
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void formatarDocumento_data()
     {
         QTest::addColumn<QString>("entrada");
@@ -312,7 +315,7 @@ private slots:
         DocumentosVindara::configurar();
         QString modelo;
         for (const DocumentosVindara::ModeloPadrao& m : DocumentosVindara::modelosVersao1())
-            if (m.nome == QLatin1String("Contrato de locação residencial"))
+            if (m.nome == QStringLiteral("Contrato de locação residencial"))
                 modelo = m.html;
         QVERIFY(!modelo.isEmpty());
         QTextDocument doc;
@@ -323,12 +326,12 @@ private slots:
         QCOMPARE(texto.contains(QLatin1String("FIADOR(A)")), comFiador);
         QVERIFY2(!texto.contains(QLatin1String("DA GARANTIA. [preencher]")), qPrintable(texto));
         QVERIFY(!texto.contains(QChar(0x1)));
-        QVERIFY(texto.contains(QLatin1String("LOCATÁRIO(A)")));
+        QVERIFY(texto.contains(QStringLiteral("LOCATÁRIO(A)")));
         QVERIFY(texto.contains(QLatin1String("Testemunha")));
         QVERIFY(!texto.contains(QLatin1String(", brasileira,")));
         if (!comFiador)
             QVERIFY(texto.contains(
-                QLatin1String("DA GARANTIA. A locação é contratada sem garantia locatícia.")));
+                QStringLiteral("DA GARANTIA. A locação é contratada sem garantia locatícia.")));
     }
 
     void semCadastroDoEscritorio()

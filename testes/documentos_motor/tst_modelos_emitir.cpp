@@ -277,7 +277,8 @@ private slots:
     {
         m_abreArquivo = false;
         m_valores.insert("valor", "10");
-        ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>{pessoa_nome} {valor}</p>");
+        // Outro nome: o teste de abrir deixa um link no lugar do arquivo do "Recibo".
+        ModelosDocumento::criarModelo("Aviso", "pessoa", "<p>{pessoa_nome} {valor}</p>");
         QVERIFY(abrir());
         botao("Gerar PDF")->click();
         QString texto;

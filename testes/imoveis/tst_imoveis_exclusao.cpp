@@ -1,12 +1,15 @@
 // Quem não pode ser apagado e o que vai junto: as checagens de imóveis e grupos,
 // uma tabela que referencia por vez, as cascatas, uma falha no meio da
 // exclusão e uma checagem que não roda (recusa em vez de apagar).
+#include "Anuncios.h"
 #include "Apoio.h"
+#include "ChamadosPortal.h"
 #include "CondominioConfig.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
 #include "Loteamentos.h"
 #include "Referencias.h"
+#include "Vendas.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,11 +32,15 @@ class TesteExclusao : public QObject
     Q_OBJECT
 
 private slots:
-    // O que é dos lotes e do condomínio vai pelas cascatas dos donos, como na partida.
+    // O que é dos lotes e do condomínio vai pelas cascatas dos donos, e o que as
+    // vendas, os anúncios e os chamados impedem, pelas verificações, como na partida.
     void initTestCase()
     {
         Condominio::registrarNosCadastros();
         Loteamentos::registrarNosCadastros();
+        Vendas::registrarExtensoes();
+        Anuncios::registrarVerificacoes();
+        Chamados::registrarNosCadastros();
     }
     void imovelReferenciado_data();
     void imovelReferenciado();

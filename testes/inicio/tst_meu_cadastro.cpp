@@ -1,6 +1,8 @@
 #include "ApoioInicio.h"
+#include "CofreToken.h"
 #include "EnderecoWidget.h"
 #include "Fmt.h"
+#include "MeuCadastro.h"
 #include "ModelosDocumento.h"
 
 #include <QDate>
@@ -209,6 +211,54 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT logotipo FROM meu_cadastro").toString(), QString());
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM log_logo").toInt(), 1);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM meu_cadastro").toInt(), 1);
+    }
+
+    // scripts/executar --simulador: o escritório de teste chega enquanto não há ID.
+    void escritorioDoSimulador_data()
+    {
+        QTest::addColumn<QString>("linha"); // INSERT de antes, vazio sem linha
+        QTest::addColumn<bool>("comVariaveis");
+        QTest::addColumn<QString>("esperado"); // nome|id_sistema
+        QTest::addColumn<QString>("token");
+        QTest::newRow("sem linha") << "" << true << "|SIMULADO0001"
+                                   << "tk_simulado";
+        QTest::newRow("linha sem ID")
+            << "INSERT INTO meu_cadastro (nome, inicio_uso) VALUES ('Sol', '2020-01-02')" << true
+            << "Sol|SIMULADO0001"
+            << "tk_simulado";
+        QTest::newRow("ID que já existe fica")
+            << "INSERT INTO meu_cadastro (nome, id_sistema, inicio_uso) VALUES "
+               "('Sol', 'ABC123456789', '2020-01-02')"
+            << true << "Sol|ABC123456789"
+            << "";
+        QTest::newRow("sem o simulador") << "" << false << ""
+                                         << "";
+    }
+    void escritorioDoSimulador()
+    {
+        QFETCH(QString, linha);
+        QFETCH(bool, comVariaveis);
+        QFETCH(QString, esperado);
+        QFETCH(QString, token);
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), s.banco->pasta().dados(), [] { return QString(); },
+            [](const QString&) {});
+        if (!linha.isEmpty())
+            QVERIFY(Apoio::sql(linha));
+        if (comVariaveis) {
+            qputenv("VINDARA_SIMULADOR_ID_SISTEMA", "SIMULADO0001");
+            qputenv("VINDARA_SIMULADOR_TOKEN", "tk_simulado");
+        }
+        QString erro;
+        const bool ok = MeuCadastro::receberEscritorioDoSimulador(&erro);
+        qunsetenv("VINDARA_SIMULADOR_ID_SISTEMA");
+        qunsetenv("VINDARA_SIMULADOR_TOKEN");
+        QVERIFY2(ok, qPrintable(erro));
+        QCOMPARE(Apoio::texto("SELECT nome, id_sistema FROM meu_cadastro"), esperado);
+        QCOMPARE(CofreToken::token(), token);
+        CofreToken::definirToken(QString());
     }
 
     void gravacaoQueFalhaContinuaEditando()

@@ -358,11 +358,17 @@ private slots:
         LancamentosView v(nullptr);
         Respostas respostas;
         QString totais, totaisSemNada;
+        QStringList cortados;
         bool lancarSemNada = true;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
             auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
             auto* rotulo = w->findChild<QLabel*>(QStringLiteral("totais"));
             totais = rotulo->text();
+            // Cada valor cabe inteiro na coluna, sem "…".
+            for (int r = 0; r < t->rowCount(); ++r)
+                if (t->fontMetrics().horizontalAdvance(t->item(r, 4)->text()) + 8
+                    > t->columnWidth(4))
+                    cortados << t->item(r, 4)->text();
             for (int r = 0; r < t->rowCount(); ++r)
                 t->item(r, 0)->setCheckState(Qt::Unchecked);
             totaisSemNada = rotulo->text();
@@ -375,6 +381,7 @@ private slots:
         QVERIFY(dialogo->vista);
         QCOMPARE(dialogo->titulo, QStringLiteral("Gerar o mês"));
         QCOMPARE(totais, QStringLiteral("3 marcado(s), total <b>R$ 4.934,56</b>"));
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('|'))));
         QCOMPARE(totaisSemNada, QStringLiteral("0 marcado(s), total <b>R$ 0,00</b>"));
         QVERIFY(!lancarSemNada);
         QCOMPARE(respostas.pedidos.size(), 1);

@@ -428,6 +428,7 @@ class TstNfseEmissaoConjunto : public QObject
 private slots:
     void initTestCase()
     {
+        Vendas::registrarExtensoes();
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
         QString erro;

@@ -346,8 +346,10 @@ private slots:
         QVERIFY(Nfse::salvarConfig(c));
         const QList<Evento> e = emitir(0, {10});
         QCOMPARE(situacoes(e), QStringLiteral("10 enviando, 10 rejeitada"));
-        QVERIFY2(
-            e.last().mensagem.contains(QStringLiteral("pAliq")), qPrintable(e.last().mensagem));
+        // O código, o texto e o campo, como o serviço os escreve; nada da ferramenta.
+        QCOMPARE(e.last().mensagem,
+            QStringLiteral(
+                "E1235 - Falha na validação do documento contra o esquema XML. (campo pAliq)"));
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("rejeitada"));
         QCOMPARE(valor("SELECT mensagens FROM nfse_notas").toString(), e.last().mensagem);
     }

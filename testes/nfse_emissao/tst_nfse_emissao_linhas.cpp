@@ -3,6 +3,8 @@
 #include "Dinheiro.h"
 #include "Nfse.h"
 
+#include "Vendas.h"
+
 #include <QTest>
 
 using Apoio::sql;
@@ -190,6 +192,9 @@ class TstNfseEmissaoLinhas : public QObject
     Q_OBJECT
 
 private slots:
+    // As comissões de venda chegam às taxas pelas vendas registradas.
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void condominio_data()
     {
         QTest::addColumn<QStringList>("preparo");

@@ -1,9 +1,13 @@
 // Regra de exclusão (uma verificação por tabela que aponta para a pessoa),
 // exclusão numa transação e inativação.
+#include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioPessoas.h"
+#include "ChamadosPortal.h"
+#include "Credito.h"
 #include "Pessoas.h"
 #include "Referencias.h"
+#include "Vendas.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -45,9 +49,18 @@ class TestePessoasExclusao : public QObject
     Q_OBJECT
 
 private slots:
+    // As verificações dos subsistemas de cima, como a partida registra.
+    void init()
+    {
+        Vendas::registrarExtensoes();
+        Anuncios::registrarVerificacoes();
+        Chamados::registrarNosCadastros();
+        Credito::registrarNosCadastros();
+    }
     void motivo_data();
     void motivo();
     void semVinculoPodeApagar();
+    void semOsSubsistemasDeCima();
     void donoVemAntesDaVenda();
     void verificacaoQueFalhaRecusa();
     void motivosDeTodosIguaisAosUmAUm();
@@ -157,6 +170,24 @@ void TestePessoasExclusao::semVinculoPodeApagar()
     bool falhou = true;
     QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa, &falhou), QString());
     QVERIFY(!falhou);
+}
+
+// Sem nada registrado, só o que é dos cadastros e de baixo impede.
+void TestePessoasExclusao::semOsSubsistemasDeCima()
+{
+    Referencias::limparRegistros();
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(criarPessoaCompleta());
+    QVERIFY(sql(QStringLiteral("INSERT INTO vendas (id_imovel, id_comprador) VALUES (1, 42)")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO chamados (id_imovel, id_solicitante) VALUES (1, 42)")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO credito_consultas (id, id_pessoa) VALUES (1, 42)")));
+    bool falhou = true;
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa, &falhou), QString());
+    QVERIFY(!falhou);
+    QVERIFY(sql(
+        QStringLiteral("INSERT INTO lancamentos (competencia, id_pessoa) VALUES ('2024-01', 42)")));
+    QCOMPARE(Pessoas::motivoParaNaoExcluir(kPessoa), QStringLiteral("tem lançamentos"));
 }
 
 void TestePessoasExclusao::donoVemAntesDaVenda()

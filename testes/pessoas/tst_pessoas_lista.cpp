@@ -2,6 +2,7 @@
 // e a ficha aberta num FichaDialog.
 #include "Apoio.h"
 #include "ApoioPessoas.h"
+#include "Credito.h"
 #include "PermissoesTela.h"
 #include "PessoasListaModelo.h"
 #include "PessoasListaView.h"
@@ -73,6 +74,8 @@ class TestePessoasLista : public QObject
     Q_OBJECT
 
 private slots:
+    // A consulta de crédito segura a pessoa, como a partida registra.
+    void initTestCase() { Credito::registrarNosCadastros(); }
     void cleanup();
     void colunasEContagem();
     void busca_data();

@@ -218,11 +218,11 @@ private slots:
         linha("sem resposta", 0, R"({"erro":"payload_invalido"})",
             "Sem conexão com o servidor do Vindara (Connection refused).");
         linha("401 com código da tabela", 401, R"({"erro":"cobranca_paga"})",
-            "Sem acesso ao serviço do Vindara: o token da API não está configurado neste "
-            "computador ou foi recusado. Confira o token em Configurações.");
+            "Sem acesso ao serviço do Vindara: o token da API não está neste computador ou foi "
+            "recusado. O token vem do cadastro no fornecedor.");
         linha("token ausente", 403, R"({"erro":"token_ausente"})",
-            "Sem acesso ao serviço do Vindara: o token da API não está configurado neste "
-            "computador ou foi recusado. Confira o token em Configurações.");
+            "Sem acesso ao serviço do Vindara: o token da API não está neste computador ou foi "
+            "recusado. O token vem do cadastro no fornecedor.");
         linha("gancho vence a tabela", 409, R"({"erro":"muitas_cobrancas"})", "do gancho");
         linha("gancho vazio deixa a tabela", 409, R"({"erro":"cobranca_paga"})",
             "Essa cobrança já foi paga.");
@@ -272,13 +272,14 @@ private slots:
         QFETCH(QString, resposta);
         QFETCH(QString, esperado);
         int chamadasDoGancho = 0;
-        OrvalisRecebimentos::configurar(
-            {QStringLiteral("Vindara"), {}, {}, [&](int, const QJsonObject& j) {
-                 ++chamadasDoGancho;
-                 return j.value("erro").toString() == QLatin1String("muitas_cobrancas")
-                     ? QStringLiteral("do gancho")
-                     : QString();
-             }});
+        OrvalisRecebimentos::configurar({QStringLiteral("Vindara"), {}, {},
+            [&](int, const QJsonObject& j) {
+                ++chamadasDoGancho;
+                return j.value("erro").toString() == QLatin1String("muitas_cobrancas")
+                    ? QStringLiteral("do gancho")
+                    : QString();
+            },
+            QStringLiteral("O token vem do cadastro no fornecedor.")});
         QCOMPARE(OrvalisRecebimentos::mensagemDoErro(status, json(resposta.toUtf8().constData()),
                      QStringLiteral("Connection refused")),
             esperado);

@@ -1,6 +1,8 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
+#include "ComissoesDeVenda.h"
 #include "Repasses.h"
+#include "Vendas.h"
 
 #include <QTest>
 
@@ -15,6 +17,8 @@ class TstRepassesComissoes : public QObject
     std::unique_ptr<Apoio::BancoTeste> m_banco;
 
 private slots:
+    void initTestCase() { Vendas::registrarExtensoes(); }
+
     void init()
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
@@ -79,6 +83,24 @@ private slots:
         QCOMPARE(c[1].pct, 25.0);
         QCOMPARE(c[1].valor, qint64(450000));
         QVERIFY(c[1].repasseFeito);
+    }
+
+    // Sem as vendas registradas, os contratos seguem e as vendas não aparecem.
+    void semAsVendasRegistradas()
+    {
+        QVERIFY(contrato(5, 1, "10", "450.00", 0, 30, "40"));
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "900.00", "2025-03-05"));
+        QVERIFY(Apoio::sql(
+            "INSERT INTO vendas (id, id_imovel, valor, comissao_pct, id_corretor, corretor_pct, "
+            "comissao_recebida_em, etapa) VALUES "
+            "(1, 2, '300000.00', '6', 30, '25', '2025-03-20', 'concluida')"));
+        ComissoesDeVenda::registrar({});
+        const QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03");
+        Vendas::registrarExtensoes();
+        QCOMPARE(c.size(), 1);
+        QCOMPARE(c[0].descricao, QStringLiteral("Casa 1"));
+        QCOMPARE(c[0].valor, qint64(18000));
+        QCOMPARE(Repasses::comissoesCorretores("2025-03").size(), 2);
     }
 };
 

@@ -1,0 +1,57 @@
+#include "MeuCadastro.h"
+
+#include "CofreToken.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QVariant>
+
+namespace MeuCadastro {
+
+bool receberEscritorioDoSimulador(QString* erro)
+{
+    const QString id = qEnvironmentVariable("VINDARA_SIMULADOR_ID_SISTEMA").trimmed();
+    const QString token = qEnvironmentVariable("VINDARA_SIMULADOR_TOKEN").trimmed();
+    if (id.isEmpty() || token.isEmpty())
+        return true;
+    Transacao t(Transacao::Imediata);
+    if (!t.aberta()) {
+        *erro = t.erro();
+        return false;
+    }
+    bool ok = false;
+    const QVariant linha = Sql::valor(
+        QStringLiteral("SELECT id FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok, erro);
+    if (!ok)
+        return false;
+    if (!linha.isNull()) {
+        const QString atual = Sql::valor(QStringLiteral("SELECT id_sistema FROM meu_cadastro "
+                                                        "WHERE id = ?"),
+            {linha}, &ok, erro)
+                                  .toString()
+                                  .trimmed();
+        if (!ok)
+            return false;
+        if (!atual.isEmpty())
+            return true;
+        ok = Sql::executar(QStringLiteral("UPDATE meu_cadastro SET id_sistema = ? WHERE id = ?"),
+            {id, linha}, erro);
+    } else {
+        ok = Sql::executar(
+            QStringLiteral("INSERT INTO meu_cadastro (id_sistema, inicio_uso) VALUES (?, ?)"),
+            {id, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}, erro);
+    }
+    if (!ok)
+        return false;
+    if (!t.confirmar()) {
+        *erro = t.erro();
+        return false;
+    }
+    CofreToken::definirToken(token);
+    qInfo().noquote() << "[MeuCadastro] escritório de teste do simulador:" << id;
+    return true;
+}
+
+} // namespace MeuCadastro

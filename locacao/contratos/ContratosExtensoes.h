@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// O que os subsistemas de cima acrescentam aos contratos: ações sobre o
+// contrato escolhido (o documento, a vistoria), os débitos da saída que a
+// rescisão já traz (os reparos da vistoria) e o que fazer depois de gravar a
+// ficha (pausar o anúncio do imóvel). A partida preenche; os contratos só
+// chamam. As verificações da exclusão ficam em Referencias ("contrato").
+namespace ContratosExtensoes {
+
+// Um botão sobre o contrato escolhido, na lista e, com `naFicha`, na ficha.
+struct Acao
+{
+    QString texto; // "Documento..."
+    QString dica;
+    int ordem = 0; // entre as ações, da esquerda para a direita
+    bool naFicha = false;
+    std::function<void(QWidget* pai, qint64 idContrato)> executar;
+};
+// Registrar de novo com o mesmo texto troca a anterior.
+void registrarAcao(const Acao& acao);
+// Na ordem.
+QList<Acao> acoes();
+
+// Um débito do inquilino na saída, que a rescisão traz já lançado.
+struct Debito
+{
+    QString descricao;
+    qint64 valor = 0; // centavos
+};
+using DebitosDaSaida = std::function<QList<Debito>(qint64 idContrato)>;
+void registrarDebitosDaSaida(const QString& nome, const DebitosDaSaida& debitos);
+// Os de cada registro, na ordem em que foram registrados.
+QList<Debito> debitosDaSaida(qint64 idContrato);
+
+// Depois de gravar a ficha: `novo` quando o contrato acabou de ser criado.
+using AposGravar = std::function<void(QWidget* pai, qint64 idContrato, qint64 idImovel, bool novo)>;
+void registrarAposGravar(const QString& nome, const AposGravar& a);
+void aposGravar(QWidget* pai, qint64 idContrato, qint64 idImovel, bool novo);
+
+// Esquece tudo (testes).
+void limparRegistros();
+
+} // namespace ContratosExtensoes
