@@ -6,6 +6,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Sql.h"
+#include "Transacao.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -155,14 +156,25 @@ void Executor::canal()
 {
     if (canais.isEmpty()) {
         if (!tentarDeNovo) {
+            // A marca de enviado e o fim das chaves juntos: sem a marca, as chaves
+            // ficam, e a próxima rodada repete o pedido com elas (o serviço não
+            // manda duas vezes).
             const QString agoraTxt = agoraTexto();
-            Sql::executar(
-                QStringLiteral("INSERT OR REPLACE INTO avisos_controle (tipo, referencia, "
-                               "competencia, ultimo_em) VALUES (?, ?, ?, ?)"),
-                {atual.tipo, atual.referencia, atual.competencia, agoraTxt});
-            Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE tipo = ? AND "
-                                         "referencia = ? AND competencia = ?"),
-                {atual.tipo, atual.referencia, atual.competencia});
+            Transacao t;
+            QString erro;
+            const bool gravou = t.aberta()
+                && Sql::executar(
+                    QStringLiteral("INSERT OR REPLACE INTO avisos_controle (tipo, referencia, "
+                                   "competencia, ultimo_em) VALUES (?, ?, ?, ?)"),
+                    {atual.tipo, atual.referencia, atual.competencia, agoraTxt}, &erro)
+                && Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE tipo = ? AND "
+                                                "referencia = ? AND competencia = ?"),
+                    {atual.tipo, atual.referencia, atual.competencia}, &erro)
+                && t.confirmar();
+            if (!gravou)
+                qWarning().noquote()
+                    << "[Avisos] o envio de" << atual.referencia << atual.competencia
+                    << "não foi anotado:" << (erro.isEmpty() ? t.erro() : erro);
         }
         if (saiu)
             ++enviados;

@@ -49,10 +49,15 @@ QByteArray desembrulhar(const QJsonObject& embrulhada, const QByteArray& chaveDe
 // O arquivo cifrado: "VNDRBK01", cabeçalho do secretstream e os pedaços do
 // (tamanho + zlib nível 9) do banco. O destino só aparece quando inteiro
 // (nome temporário renomeado ao fim; uma falha deixa o destino como estava).
-bool cifrarArquivo(
-    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
+// `resumoOrigem` recebe o SHA-256 do que foi lido da origem.
+bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArray& chave,
+    QString* erro, QString* resumoOrigem = nullptr);
 bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
+// Decifra e descompacta `arquivo` sem gravar nada; `resumoClaro` recebe o
+// SHA-256 do texto claro (o que cifrarArquivo leu da origem, se está inteiro).
+bool conferirArquivo(
+    const QString& arquivo, const QByteArray& chave, QString* resumoClaro, QString* erro);
 QString sha256Arquivo(const QString& caminho);
 
 // SHA-256 aos pedaços, pela OpenSSL (bem mais rápida que a do Qt em arquivos

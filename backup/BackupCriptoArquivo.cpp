@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <functional>
 #include <openssl/evp.h>
 #include <sodium.h>
 #include <zlib.h>
@@ -54,10 +55,21 @@ unsigned char* u(QByteArray& b)
     return reinterpret_cast<unsigned char*>(b.data());
 }
 
+// Sem buffer (o arquivo é aberto Unbuffered): cada gravação curta de um disco
+// cheio aparece aqui, na conta de bytes, e não some dentro do commit().
 bool gravar(QSaveFile& f, const char* dados, qint64 n)
 {
     return f.write(dados, n) == n;
 }
+
+bool abrirSemBuffer(QSaveFile& f)
+{
+    return f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+// Para onde vai o texto claro descompactado: o arquivo restaurado, ou só a
+// conta do resumo na conferência.
+using Destino = std::function<bool(const char* dados, qint64 n)>;
 
 // Cifra o que chega em pedaços de 64 KiB; o último só sai no fim, com a marca final.
 class Empurrador
@@ -108,8 +120,8 @@ private:
 class Inflador
 {
 public:
-    explicit Inflador(QSaveFile& saida)
-        : m_saida(saida)
+    explicit Inflador(Destino saida)
+        : m_saida(std::move(saida))
         , m_buffer(blocoLeitura, Qt::Uninitialized)
     {
         m_ok = inflateInit(&m_z) == Z_OK;
@@ -143,7 +155,7 @@ public:
             if (r != Z_OK && r != Z_STREAM_END)
                 return m_ok = false;
             const qint64 saiu = m_buffer.size() - qint64(m_z.avail_out);
-            if (saiu > 0 && !gravar(m_saida, m_buffer.constData(), saiu)) {
+            if (saiu > 0 && !m_saida(m_buffer.constData(), saiu)) {
                 m_gravacao = true;
                 return m_ok = false;
             }
@@ -160,7 +172,7 @@ public:
     bool falhouNaGravacao() const { return m_gravacao; }
 
 private:
-    QSaveFile& m_saida;
+    Destino m_saida;
     QByteArray m_buffer;
     z_stream m_z{};
     bool m_ok = false;
@@ -172,10 +184,52 @@ private:
     qint64 m_total = 0;
 };
 
+// Abre, decifra e descompacta `origem` pedaço a pedaço, entregando o claro a `saida`.
+bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& saida, QString* erro)
+{
+    if (!chaveUsavel(chave))
+        return falhar(erro, txtChaveInvalida);
+    QFile entrada(origem);
+    if (!entrada.open(QIODevice::ReadOnly))
+        return falhar(erro, txtLerArquivo);
+    const QByteArray inicio = entrada.read(tamanhoInicio);
+    if (inicio.size() < tamanhoInicio || !inicio.startsWith(QByteArray(magica, tamanhoMagica)))
+        return falhar(erro, txtNaoEhBackup);
+
+    crypto_secretstream_xchacha20poly1305_state estado;
+    if (crypto_secretstream_xchacha20poly1305_init_pull(
+            &estado, u(inicio) + tamanhoMagica, u(chave))
+        != 0)
+        return falhar(erro, txtCabecalho);
+
+    Inflador inflador(saida);
+    QByteArray claro(tamanhoPedaco, Qt::Uninitialized);
+    bool final = false;
+    while (!final) {
+        const QByteArray pedaco = entrada.read(pedacoCifrado);
+        if (pedaco.isEmpty())
+            return falhar(erro, entrada.error() == QFile::NoError ? txtIncompleto : txtLerArquivo);
+        unsigned long long tamanho = 0;
+        unsigned char marca = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(
+                &estado, u(claro), &tamanho, &marca, u(pedaco), quint64(pedaco.size()), nullptr, 0)
+            != 0)
+            return falhar(erro, txtCorrompido);
+        final = marca == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+        if (final && !entrada.atEnd())
+            return falhar(erro, txtIncompleto);
+        if (!inflador.acrescentar(claro.constData(), qsizetype(tamanho)))
+            return falhar(erro, inflador.falhouNaGravacao() ? txtGravar : txtDescompactar);
+    }
+    if (!inflador.completo())
+        return falhar(erro, txtDescompactar);
+    return true;
+}
+
 } // namespace
 
-bool cifrarArquivo(
-    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
+bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArray& chave,
+    QString* erro, QString* resumoOrigem)
 {
     if (!chaveUsavel(chave))
         return falhar(erro, txtChaveInvalida);
@@ -183,8 +237,9 @@ bool cifrarArquivo(
     if (!entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerBanco);
     QSaveFile saida(destino);
-    if (!saida.open(QIODevice::WriteOnly))
+    if (!abrirSemBuffer(saida))
         return falhar(erro, txtCriar);
+    Sha256 lido;
 
     crypto_secretstream_xchacha20poly1305_state estado;
     QByteArray cabecalho(crypto_secretstream_xchacha20poly1305_HEADERBYTES, Qt::Uninitialized);
@@ -216,6 +271,7 @@ bool cifrarArquivo(
                 *erro = txtLerBanco;
             break;
         }
+        lido.adicionar(bloco.constData(), n);
         leuTudo = n < bloco.size() && entrada.atEnd();
         if (n == 0)
             leuTudo = true;
@@ -241,6 +297,8 @@ bool cifrarArquivo(
         return false;
     if (!empurrador.terminar() || !saida.commit())
         return falhar(erro, txtCriar);
+    if (resumoOrigem)
+        *resumoOrigem = lido.hex();
     return true;
 }
 
@@ -249,46 +307,32 @@ bool decifrarArquivo(
 {
     if (!chaveUsavel(chave))
         return falhar(erro, txtChaveInvalida);
-    QFile entrada(origem);
-    if (!entrada.open(QIODevice::ReadOnly))
+    if (!QFile::exists(origem))
         return falhar(erro, txtLerArquivo);
-    const QByteArray inicio = entrada.read(tamanhoInicio);
-    if (inicio.size() < tamanhoInicio || !inicio.startsWith(QByteArray(magica, tamanhoMagica)))
-        return falhar(erro, txtNaoEhBackup);
-
-    crypto_secretstream_xchacha20poly1305_state estado;
-    if (crypto_secretstream_xchacha20poly1305_init_pull(
-            &estado, u(inicio) + tamanhoMagica, u(chave))
-        != 0)
-        return falhar(erro, txtCabecalho);
-
     QSaveFile saida(destino);
-    if (!saida.open(QIODevice::WriteOnly))
+    if (!abrirSemBuffer(saida))
         return falhar(erro, txtGravar);
-    Inflador inflador(saida);
-
-    QByteArray claro(tamanhoPedaco, Qt::Uninitialized);
-    bool final = false;
-    while (!final) {
-        const QByteArray pedaco = entrada.read(pedacoCifrado);
-        if (pedaco.isEmpty())
-            return falhar(erro, entrada.error() == QFile::NoError ? txtIncompleto : txtLerArquivo);
-        unsigned long long tamanho = 0;
-        unsigned char marca = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(
-                &estado, u(claro), &tamanho, &marca, u(pedaco), quint64(pedaco.size()), nullptr, 0)
-            != 0)
-            return falhar(erro, txtCorrompido);
-        final = marca == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
-        if (final && !entrada.atEnd())
-            return falhar(erro, txtIncompleto);
-        if (!inflador.acrescentar(claro.constData(), qsizetype(tamanho)))
-            return falhar(erro, inflador.falhouNaGravacao() ? txtGravar : txtDescompactar);
-    }
-    if (!inflador.completo())
-        return falhar(erro, txtDescompactar);
+    const Destino noArquivo
+        = [&saida](const char* dados, qint64 n) { return gravar(saida, dados, n); };
+    if (!lerCifrado(origem, chave, noArquivo, erro))
+        return false;
     if (!saida.commit())
         return falhar(erro, txtGravar);
+    return true;
+}
+
+bool conferirArquivo(
+    const QString& arquivo, const QByteArray& chave, QString* resumoClaro, QString* erro)
+{
+    Sha256 h;
+    const Destino naConta = [&h](const char* dados, qint64 n) {
+        h.adicionar(dados, n);
+        return true;
+    };
+    if (!lerCifrado(arquivo, chave, naConta, erro))
+        return false;
+    if (resumoClaro)
+        *resumoClaro = h.hex();
     return true;
 }
 

@@ -43,6 +43,8 @@ void enviarAoFechar(QWidget* pai);
 // Limite da espera ao fechar (90 s; testes).
 void definirEsperaAoFechar(int ms);
 QString impressaoDoBanco(const QString& caminho);
+// Chamada com o arquivo cifrado já escrito, antes da conferência (testes).
+void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada);
 
 // --- Versões, plano, download e restauração ---
 void requisitar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,

@@ -2,12 +2,15 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
+#include "CopiaSegura.h"
+#include "Descritor.h"
 #include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -16,13 +19,16 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 // O envio do banco cifrado: cópia consistente, impressão do conteúdo, arquivo
@@ -34,7 +40,33 @@ namespace {
 int esperaAoFecharMs = 90000;
 
 const QString nomeCopia = QStringLiteral("/.backup-copia.db");
-const QString nomeEnvio = QStringLiteral("/.backup-envio.bin");
+const QString nomeEnvio = QStringLiteral("/.backup-envio");
+const QString nomeTrava = QStringLiteral("/.trava-backup-nuvem");
+
+std::function<void(const QString& cifrado)> paradaDoEnvio;
+
+// Um envio por vez em cada pasta de dados, entre processos: vazio quando outro segura a trava.
+std::shared_ptr<Descritor> travarEnvio(const QString& pasta)
+{
+    auto d = std::make_shared<Descritor>(::open(QFile::encodeName(pasta + nomeTrava).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (d->fd() < 0 || ::flock(d->fd(), LOCK_EX | LOCK_NB) != 0)
+        return nullptr;
+    return d;
+}
+
+// Com a trava na mão: o que um envio interrompido deixou (o cifrado e os
+// temporários dele, e a cópia com o nome antigo) sai.
+void limparSobras(const QString& pasta)
+{
+    const QStringList nomes = QDir(pasta).entryList(
+        {nomeEnvio.mid(1) + QLatin1Char('*'), nomeCopia.mid(1), nomeCopia.mid(1) + "-journal"},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& nome : nomes)
+        if (QFile::remove(pasta + QLatin1Char('/') + nome))
+            qInfo().noquote() << "[BackupNuvem] sobra de um envio interrompido apagada:" << nome;
+    CopiaSegura::limparTemporarios(pasta);
+}
 
 // Códigos dos tipos de valor na impressão.
 enum TipoValor { Nulo = 0, Inteiro = 1, Real = 2, Texto = 3, Blob = 4 };
@@ -119,6 +151,11 @@ void remover(const QString& arquivo)
 
 } // namespace
 
+void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada)
+{
+    paradaDoEnvio = std::move(parada);
+}
+
 void definirEsperaAoFechar(int ms)
 {
     esperaAoFecharMs = qMax(0, ms);
@@ -184,10 +221,32 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
         return;
     }
     const QString pasta = Interno::pastaDoBanco();
-    const QString copia = pasta + nomeCopia;
-    const QString envio = pasta + nomeEnvio;
-    remover(copia);
-    remover(envio);
+    std::shared_ptr<Descritor> trava = travarEnvio(pasta);
+    if (!trava) {
+        responder(ResultadoEnvio::Pulado,
+            QStringLiteral("Outro backup na nuvem desta pasta de dados já está em andamento."));
+        return;
+    }
+    limparSobras(pasta);
+
+    // A cópia em claro nasce 0600, travada enquanto este envio a usa: se o
+    // processo cair, a abertura seguinte do banco a apaga.
+    QString copia;
+    int fdCopia = -1;
+    QString erro;
+    if (!CopiaSegura::criarTemporario(pasta + nomeCopia, &copia, &fdCopia, &erro)) {
+        responder(
+            ResultadoEnvio::Falhou, QStringLiteral("Não foi possível copiar o banco: ") + erro);
+        return;
+    }
+    auto travaCopia = std::make_unique<Descritor>(fdCopia);
+    const QString envio = pasta + nomeEnvio + QLatin1Char('-')
+        + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".bin");
+    auto apagarCopia = [&] {
+        remover(copia);
+        remover(copia + QStringLiteral("-journal"));
+        travaCopia.reset();
+    };
 
     {
         // O caminho vai ligado, não colado no texto do comando.
@@ -195,27 +254,41 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
         q.prepare(QStringLiteral("VACUUM INTO ?"));
         q.addBindValue(copia);
         if (!q.exec()) {
-            const QString erro = q.lastError().text();
-            remover(copia);
-            responder(
-                ResultadoEnvio::Falhou, QStringLiteral("Não foi possível copiar o banco: ") + erro);
+            const QString erroBanco = q.lastError().text();
+            apagarCopia();
+            responder(ResultadoEnvio::Falhou,
+                QStringLiteral("Não foi possível copiar o banco: ") + erroBanco);
             return;
         }
     }
+    Interno::pontoDeParada("copia_do_envio_feita");
     QString impressao = impressaoDoBanco(copia);
     if (impressao.isEmpty())
         impressao = BackupCripto::sha256Arquivo(copia);
     if (!forcar && impressao == campo("backup_ultimo_hash")) {
-        remover(copia);
+        apagarCopia();
         responder(ResultadoEnvio::Pulado, QStringLiteral("Nada mudou desde o último backup."));
         return;
     }
-    QString erro;
-    const bool cifrou = BackupCripto::cifrarArquivo(copia, envio, chave, &erro);
-    remover(copia);
+    QString lido;
+    const bool cifrou = BackupCripto::cifrarArquivo(copia, envio, chave, &erro, &lido);
+    apagarCopia();
     if (!cifrou) {
         remover(envio);
         responder(ResultadoEnvio::Falhou, erro);
+        return;
+    }
+    if (paradaDoEnvio)
+        paradaDoEnvio(envio);
+    // O que sobe é o que foi lido da cópia: decifrado e descompactado de novo,
+    // tem de dar o mesmo resumo.
+    QString conferido;
+    if (!BackupCripto::conferirArquivo(envio, chave, &conferido, &erro) || conferido != lido) {
+        remover(envio);
+        qWarning().noquote() << "[BackupNuvem] o arquivo cifrado não confere com a cópia:" << erro;
+        responder(ResultadoEnvio::Falhou,
+            QStringLiteral("O arquivo do backup não conferiu depois de cifrado; nada foi "
+                           "enviado. Tente de novo."));
         return;
     }
     const QString digest = BackupCripto::sha256Arquivo(envio);
@@ -242,7 +315,7 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
     QFile* corpo = arquivo.release();
     QNetworkReply* r = rede->post(req, corpo);
     corpo->setParent(r);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, responder, impressao, tamanho] {
+    QObject::connect(r, &QNetworkReply::finished, r, [r, responder, impressao, tamanho, trava] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
         if (status != 201) {

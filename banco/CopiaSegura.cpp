@@ -1,4 +1,5 @@
 #include "CopiaSegura.h"
+#include "Descritor.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -30,28 +31,6 @@ QString textoErrno()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
-
-// Descritor com trava exclusiva (flock): o SQLite usa travas fcntl, que não se
-// misturam com esta, e a trava some sozinha quando o processo morre.
-class Trava
-{
-public:
-    explicit Trava(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Trava()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Trava(const Trava&) = delete;
-    Trava& operator=(const Trava&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString sufixoAleatorio()
 {
@@ -135,7 +114,7 @@ bool conferir(const QString& arquivo, int* versao, QString* motivo)
     return true;
 }
 
-bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
+bool criarTemporario(const QString& base, QString* caminho, int* fd, QString* erro)
 {
     auto falhar = [erro](const QString& m) {
         if (erro)
@@ -143,22 +122,41 @@ bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
         return false;
     };
     const QString sufixo = sufixoAleatorio();
-    const QString temporario = destino + marcaTemporario + sufixo;
+    const QString temporario = base + marcaTemporario + sufixo;
     const QByteArray caminhoTemporario = QFile::encodeName(temporario);
-    const QByteArray caminhoCriacao = QFile::encodeName(destino + marcaCriacao + sufixo);
+    const QByteArray caminhoCriacao = QFile::encodeName(base + marcaCriacao + sufixo);
     // O temporário é só deste processo: criado aqui (0600) com um nome que a
     // limpeza de outro processo não apaga, travado, e só então renomeado para
     // o nome que ela confere (a trava acompanha o arquivo).
-    Trava trava(::open(
-        caminhoCriacao.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (trava.fd() < 0)
+    const int novo = ::open(
+        caminhoCriacao.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (novo < 0)
         return falhar(textoErrno());
-    if (::flock(trava.fd(), LOCK_EX | LOCK_NB) != 0
+    if (::flock(novo, LOCK_EX | LOCK_NB) != 0
         || std::rename(caminhoCriacao.constData(), caminhoTemporario.constData()) != 0) {
         const QString motivo = textoErrno();
         ::unlink(caminhoCriacao.constData());
+        ::close(novo);
         return falhar(motivo);
     }
+    *caminho = temporario;
+    *fd = novo;
+    return true;
+}
+
+bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
+{
+    auto falhar = [erro](const QString& m) {
+        if (erro)
+            *erro = m;
+        return false;
+    };
+    QString temporario;
+    int fd = -1;
+    if (!criarTemporario(destino, &temporario, &fd, erro))
+        return false;
+    Descritor trava(fd);
+    const QByteArray caminhoTemporario = QFile::encodeName(temporario);
     auto desistir = [&](const QString& m) {
         ::unlink(caminhoTemporario.constData());
         QFile::remove(temporario + QStringLiteral("-journal"));
@@ -213,7 +211,7 @@ void limparTemporarios(const QString& pasta)
             continue;
         }
         const QByteArray nativo = QFile::encodeName(caminho);
-        Trava trava(::open(nativo.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        Descritor trava(::open(nativo.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (trava.fd() < 0)
             continue;
         // Travado: outro processo ainda escreve nele.

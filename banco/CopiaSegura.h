@@ -13,6 +13,10 @@ namespace CopiaSegura {
 // travado enquanto é escrito), é conferida e só então toma o nome final; o que
 // estava em `destino` continua lá até esse momento. `erro` recebe o texto do SQLite.
 bool gravar(QSqlDatabase& db, const QString& destino, QString* erro);
+// Cria um temporário vazio `base` + marca + sufixo aleatório, 0600, travado
+// pelo descritor `fd` (que quem chama fecha ao terminar): enquanto ele está
+// aberto, nenhuma limpeza o apaga; depois, limparTemporarios o leva.
+bool criarTemporario(const QString& base, QString* caminho, int* fd, QString* erro);
 // Apaga os temporários de cópias em `pasta` que nenhum processo vivo segura
 // (sobras de uma cópia interrompida).
 void limparTemporarios(const QString& pasta);

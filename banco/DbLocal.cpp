@@ -429,6 +429,8 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
 
     if (!pastaGravavel(QFileInfo(caminho).absolutePath(), erro))
         return false;
+    // Cópias em claro que um processo derrubado deixou ao lado do banco.
+    CopiaSegura::limparTemporarios(QFileInfo(caminho).absolutePath());
     if (!existia) {
         const int criado = criarBancoNovo(caminho, erro);
         if (criado < 0)

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 
 // Ids por computador e o estado da rede do escritório (sync_estado).
 namespace {
@@ -105,6 +106,18 @@ qint64 novosIds(const QString& tabela, qint64 quantos, QString* erro)
     }
 
     const qint64 n = computador();
+    // O bloco do computador n vai de n × tamanho a (n + 1) × tamanho - 1: um
+    // número fora disso passaria do maior id de 64 bits.
+    constexpr qint64 maiorComputador = std::numeric_limits<qint64>::max() / tamanhoBlocoIds - 1;
+    if (n < 0 || n > maiorComputador) {
+        const QString texto = QStringLiteral("O número deste computador na rede do escritório "
+                                             "(%1) é inválido. O registro não foi gravado.")
+                                  .arg(n);
+        qWarning() << "[DbLocal]" << texto;
+        if (erro)
+            *erro = texto;
+        return -1;
+    }
     const qint64 baixo = n < 1 ? 1 : n * tamanhoBlocoIds;
     const qint64 alto = n < 1 ? tamanhoBlocoIds : baixo + tamanhoBlocoIds;
     qint64 candidato = baixo;

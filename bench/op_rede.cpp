@@ -172,6 +172,8 @@ void voltar()
         q.exec();
     }
     db.commit();
+    // O mesmo lote volta a ser aplicado na medida seguinte.
+    executar("DELETE FROM sync_estado WHERE chave LIKE 'lote_aplicado:%'");
     SyncLotes::gravarUltimaSeq(30);
 }
 

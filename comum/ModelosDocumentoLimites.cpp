@@ -2,6 +2,9 @@
 
 #include <QDebug>
 #include <QSet>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -103,6 +106,8 @@ Fundura fundura(const QString& t)
             continue;
         }
         qsizetype k = i + 1;
+        // O leitor de HTML do Qt pula os brancos depois do '<' e do '/': "< table>" é tabela.
+        pularEspacos(t, k);
         if (k < t.size() && (t.at(k) == QLatin1Char('!') || t.at(k) == QLatin1Char('?'))) {
             const qsizetype fim = t.indexOf(QLatin1Char('>'), k);
             if (fim < 0)
@@ -111,8 +116,10 @@ Fundura fundura(const QString& t)
             continue;
         }
         const bool fecha = k < t.size() && t.at(k) == QLatin1Char('/');
-        if (fecha)
+        if (fecha) {
             ++k;
+            pularEspacos(t, k);
+        }
         const qsizetype inicioNome = k;
         while (k < t.size() && letraDeNome(t.at(k)))
             ++k;
@@ -124,8 +131,11 @@ Fundura fundura(const QString& t)
         bool fechaSozinha = false;
         i = fimDaMarca(t, k, &fechaSozinha) + 1;
         if (fecha) {
+            // Como no Qt: um fim que teria de atravessar uma tabela aberta (um
+            // </b> de antes dela) é deixado de lado, e a tabela continua aberta.
             const qsizetype aberto = abertos.lastIndexOf(nome);
-            if (aberto >= 0) {
+            const qsizetype tabela = abertos.lastIndexOf(kTabela);
+            if (aberto >= 0 && (nome == kTabela || aberto > tabela)) {
                 tabelas -= int(std::count(abertos.cbegin() + aberto, abertos.cend(), kTabela));
                 abertos.resize(aberto);
             }
@@ -142,6 +152,43 @@ Fundura fundura(const QString& t)
             break;
     }
     return maior;
+}
+
+// A medida no documento que o próprio Qt monta do texto: tabelas umas dentro
+// das outras, quadros e células, parando ao passar de um limite.
+struct Medida
+{
+    int tabelas = 0;
+    int quadros = 0;
+    qint64 celulas = 0;
+};
+
+constexpr int kMaximosQuadros = 5000;
+constexpr qint64 kMaximasCelulas = 100000;
+
+bool passou(const Medida& m)
+{
+    return m.tabelas > kMaximaFunduraTabelas || m.quadros > kMaximosQuadros
+        || m.celulas > kMaximasCelulas;
+}
+
+void medir(QTextFrame* quadro, int nivelTabelas, Medida& m)
+{
+    const QList<QTextFrame*> filhos = quadro->childFrames();
+    for (QTextFrame* filho : filhos) {
+        ++m.quadros;
+        int nivel = nivelTabelas;
+        if (auto* tabela = qobject_cast<QTextTable*>(filho)) {
+            ++nivel;
+            m.celulas += qint64(tabela->rows()) * tabela->columns();
+        }
+        m.tabelas = std::max(m.tabelas, nivel);
+        if (passou(m))
+            return;
+        medir(filho, nivel, m);
+        if (passou(m))
+            return;
+    }
 }
 
 const QString kDanificado
@@ -174,6 +221,25 @@ bool modeloAceitavel(const QString& html, QString* erro)
         return recusar(QStringLiteral("O modelo tem tabelas umas dentro das outras demais (mais "
                                       "de %1 níveis) e não pode ser aberto. ")
                            .arg(kMaximaFunduraTabelas)
+            + kDanificado);
+    // O texto passou; agora o que o Qt de fato monta dele (que não lê o HTML
+    // exatamente como a conta acima).
+    Medida m;
+    {
+        // O documento que recusa recursos de fora: ler o modelo não abre arquivo nenhum.
+        DocumentoSeguro doc;
+        doc.setHtml(html);
+        medir(doc.rootFrame(), 0, m);
+    }
+    if (m.tabelas > kMaximaFunduraTabelas)
+        return recusar(QStringLiteral("O modelo tem tabelas umas dentro das outras demais (mais "
+                                      "de %1 níveis) e não pode ser aberto. ")
+                           .arg(kMaximaFunduraTabelas)
+            + kDanificado);
+    if (passou(m))
+        return recusar(QStringLiteral("O modelo tem tabelas ou células demais (mais de %L1 "
+                                      "células) e não pode ser aberto. ")
+                           .arg(kMaximasCelulas)
             + kDanificado);
     return true;
 }

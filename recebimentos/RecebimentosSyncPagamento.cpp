@@ -1,6 +1,10 @@
 // Um pagamento trazido pela busca: a baixa, a linha do pagamento e a cobrança
 // CONCLUIDA numa só transação, para que ele valha uma vez só.
+#include "Cobranca.h"
 #include "ContasRecebimento.h"
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Pix.h"
 #include "RecebimentosJson.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
@@ -11,7 +15,15 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
 
 namespace RecebimentosSync {
 
@@ -75,8 +87,11 @@ Lido ler(const QJsonObject& p)
         = QDateTime::fromString(p.value(QStringLiteral("pago_em")).toString(), Qt::ISODateWithMs)
               .toLocalTime();
     const QJsonObject enc = p.value(QStringLiteral("encargos")).toObject();
-    l.encargos = enc.value(QStringLiteral("multa_centavos")).toInteger()
-        + enc.value(QStringLiteral("juros_centavos")).toInteger();
+    // Somados só depois de conferidos (cada um até Pix::kMaiorValorEmCentavos).
+    l.encargos = qBound<qint64>(0, enc.value(QStringLiteral("multa_centavos")).toInteger(),
+                     Pix::kMaiorValorEmCentavos)
+        + qBound<qint64>(
+            0, enc.value(QStringLiteral("juros_centavos")).toInteger(), Pix::kMaiorValorEmCentavos);
     l.diasAtraso = enc.value(QStringLiteral("dias_atraso")).toInteger();
     l.nome = nomeDoPagador(l.referencia, l.competencia);
     l.marcaTeste = l.teste ? QStringLiteral(" (TESTE)") : QString();
@@ -118,6 +133,123 @@ QString avisoSemAberto(const Lido& l)
                           "Confira em Cobranças → Recebidos: pode ser pagamento em dobro (a "
                           "devolução, se for o caso, é feita no app do banco).")
         .arg(emReais(l.valor), l.nome, l.data(), l.referencia, l.competencia, l.marcaTeste);
+}
+
+// Um valor em centavos inteiros, de 0 a Pix::kMaiorValorEmCentavos; ausente vale `seAusente`.
+bool centavos(const QJsonValue& v, qint64* valor, qint64 seAusente = -1)
+{
+    if (v.isUndefined() || v.isNull()) {
+        *valor = seAusente;
+        return seAusente >= 0;
+    }
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < 0 || d > double(Pix::kMaiorValorEmCentavos))
+        return false;
+    *valor = qint64(d);
+    return true;
+}
+
+// O máximo de multa e juros que as regras do contrato (ou do condomínio) dão
+// aos lançamentos em aberto na data do pagamento, com um dia e um centavo por
+// lançamento de folga para a conta do serviço; -1 quando nada está em aberto.
+qint64 encargosPermitidos(const Lido& l, const QDate& pago, bool* ok)
+{
+    const bool cota = l.referencia.startsWith(QLatin1String("U-"));
+    if (!cota && !l.referencia.startsWith(QLatin1String("C-"))) {
+        *ok = true;
+        return -1;
+    }
+    const qint64 numero = ContasRecebimento::numeroDaReferencia(l.referencia);
+    const QList<QSqlRecord> abertos = Sql::linhas(
+        QStringLiteral("SELECT valor, vencimento FROM lancamentos WHERE %1 = ? AND competencia = "
+                       "? AND situacao = 'aberto'")
+            .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
+        {numero, l.competencia}, ok);
+    if (!*ok || abertos.isEmpty())
+        return -1;
+    double multa = 0, juros = 0;
+    Cobranca::percentuais(cota ? 0 : numero, cota ? numero : 0, &multa, &juros);
+    multa = std::clamp(multa, 0.0, 20.0);
+    juros = std::clamp(juros, 0.0, 10.0);
+    qint64 total = 0;
+    for (const QSqlRecord& r : abertos) {
+        const Cobranca::Atraso a = Cobranca::atrasoDe(Dinheiro::deSql(r.value(0)),
+            QDate::fromString(r.value(1).toString(), QStringLiteral("yyyy-MM-dd")), multa, juros,
+            pago.addDays(1));
+        total += a.multa + a.juros + 1;
+    }
+    return total;
+}
+
+// O que vem do serviço é conferido antes de qualquer baixa; o motivo diz o
+// que não vale.
+bool conferir(const QJsonObject& p, const Lido& l, QString* motivo)
+{
+    auto recusar = [motivo](const QString& m) {
+        *motivo = m;
+        return false;
+    };
+    const QJsonValue id = p.value(QStringLiteral("pagamento_id"));
+    if (!id.isString() || id.toString().trimmed().isEmpty())
+        return recusar(QStringLiteral("o pagamento veio sem a sua identificação"));
+    if (id.toString().size() > 200)
+        return recusar(QStringLiteral("a identificação do pagamento é longa demais"));
+    qint64 valor = 0, devolvido = 0, multa = 0, juros = 0, dias = 0;
+    if (!centavos(p.value(QStringLiteral("valor_centavos")), &valor) || valor <= 0)
+        return recusar(QStringLiteral("o valor pago não é um valor em centavos válido"));
+    if (!centavos(p.value(QStringLiteral("devolvido_centavos")), &devolvido, 0)
+        || devolvido > valor)
+        return recusar(QStringLiteral("o valor devolvido não vale (maior que o pago ou inválido)"));
+    const QJsonValue enc = p.value(QStringLiteral("encargos"));
+    if (!enc.isUndefined() && !enc.isNull() && !enc.isObject())
+        return recusar(QStringLiteral("a multa e os juros vieram num formato inválido"));
+    const QJsonObject e = enc.toObject();
+    if (!centavos(e.value(QStringLiteral("multa_centavos")), &multa, 0)
+        || !centavos(e.value(QStringLiteral("juros_centavos")), &juros, 0)
+        || !centavos(e.value(QStringLiteral("dias_atraso")), &dias, 0) || multa + juros > valor)
+        return recusar(QStringLiteral("a multa e os juros não são valores válidos"));
+    const QDateTime agora = QDateTime::currentDateTime();
+    if (!l.pagoEm.isValid() || l.pagoEm > agora.addDays(1))
+        return recusar(QStringLiteral("a data do pagamento não vale (%1)")
+                           .arg(p.value(QStringLiteral("pago_em")).toString().left(40)));
+    if (multa + juros > 0) {
+        bool ok = false;
+        const qint64 permitido = encargosPermitidos(l, l.pagoEm.date(), &ok);
+        if (!ok)
+            return recusar(QStringLiteral("não foi possível ler os lançamentos em aberto"));
+        if (permitido >= 0 && multa + juros > permitido)
+            return recusar(QStringLiteral("a multa e os juros (R$ %1) passam do que as regras do "
+                                          "contrato dão (até R$ %2)")
+                               .arg(emReais(multa + juros), emReais(permitido)));
+    }
+    return true;
+}
+
+// O pagamento recusado fica guardado como veio, numa pasta só do usuário;
+// vazio quando não foi possível guardá-lo.
+QString guardarAnomalia(const QJsonObject& p, const QString& motivo)
+{
+    const QString pasta = DbLocal::pastaDados() + QStringLiteral("/recebimentos-anomalias");
+    DbLocal::criarPastaPrivada(pasta);
+    const QString arquivo = pasta + QLatin1Char('/')
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+        + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16)
+        + QStringLiteral(".json");
+    QSaveFile f(arquivo);
+    const QByteArray corpo = QJsonDocument(
+        QJsonObject{{QStringLiteral("motivo"), motivo},
+            {QStringLiteral("recebido_em"),
+                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("pagamento"),
+                p}}).toJson();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return QString();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (f.write(corpo) != corpo.size() || !f.commit())
+        return QString();
+    return arquivo;
 }
 
 bool falhar(const Lido& l, const QString& erro)
@@ -191,6 +323,23 @@ bool anotarPagamento(
 bool tratarPagamento(const QJsonObject& pagamento, Contagem* contagem)
 {
     const Lido l = ler(pagamento);
+    QString motivo;
+    if (!conferir(pagamento, l, &motivo)) {
+        const QString guardado = guardarAnomalia(pagamento, motivo);
+        qWarning().noquote() << "[Recebimentos] pagamento recusado:" << motivo;
+        emit notificador()->aviso(
+            QStringLiteral("Chegou do serviço de recebimentos um pagamento que não foi aceito: %1."
+                           "\n\nNada foi baixado. ")
+                .arg(motivo)
+            + (guardado.isEmpty()
+                    ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
+                    : QStringLiteral("A resposta do serviço foi guardada em:\n")
+                        + QDir::toNativeSeparators(guardado))
+            + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
+                             "baixa à mão em Cobranças."));
+        // Sem a resposta guardada, o cursor não passa deste pagamento.
+        return !guardado.isEmpty();
+    }
 
     // A conferência de "já visto" e tudo o que se grava por este pagamento numa
     // só transação: uma falha (ou uma queda) no meio não deixa baixa sem a linha

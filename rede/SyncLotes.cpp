@@ -6,12 +6,14 @@
 #include "Transacao.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QUuid>
 #include <sodium.h>
+#include <zlib.h>
 
 // O JSON dos lotes, o envelope cifrado e os livros dos lotes enviados e recebidos.
 namespace SyncLotes {
@@ -100,13 +102,64 @@ QByteArray cifrar(const QByteArray& json, const QByteArray& chave)
     return saida;
 }
 
-QByteArray decifrar(const QByteArray& dados, const QByteArray& chave)
+namespace {
+
+// O claro de um lote (4 bytes do tamanho, como no qCompress, e o zlib) aberto
+// com um teto: um lote pequeno que incharia a gigabytes não passa dele.
+QByteArray inflarComTeto(const QByteArray& comprimido, bool* passou)
 {
-    if (sodium_init() < 0 || chave.size() != crypto_secretbox_KEYBYTES)
+    *passou = false;
+    if (comprimido.size() < 5)
         return QByteArray();
+    const quint32 declarado = (quint32(quint8(comprimido[0])) << 24)
+        | (quint32(quint8(comprimido[1])) << 16) | (quint32(quint8(comprimido[2])) << 8)
+        | quint32(quint8(comprimido[3]));
+    if (declarado > quint32(maiorLoteAberto)) {
+        *passou = true;
+        return QByteArray();
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return QByteArray();
+    QByteArray saida;
+    QByteArray pedaco(1 << 16, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprimido.constData() + 4));
+    z.avail_in = uInt(comprimido.size() - 4);
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(pedaco.data());
+        z.avail_out = uInt(pedaco.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END)
+            break;
+        saida.append(pedaco.constData(), pedaco.size() - qsizetype(z.avail_out));
+        if (saida.size() > maiorLoteAberto) {
+            *passou = true;
+            r = Z_DATA_ERROR;
+        }
+    }
+    inflateEnd(&z);
+    if (r != Z_STREAM_END || z.avail_in != 0 || quint32(saida.size()) != declarado)
+        return QByteArray();
+    return saida;
+}
+
+} // namespace
+
+QByteArray decifrar(const QByteArray& dados, const QByteArray& chave, FalhaAoAbrir* falha)
+{
+    auto falhar = [falha](FalhaAoAbrir f) {
+        if (falha)
+            *falha = f;
+        return QByteArray();
+    };
+    if (falha)
+        *falha = FalhaAoAbrir::Nenhuma;
+    if (sodium_init() < 0 || chave.size() != crypto_secretbox_KEYBYTES)
+        return falhar(FalhaAoAbrir::Chave);
     const int cabeca = 4 + tamanhoNonce + crypto_secretbox_MACBYTES;
     if (dados.size() <= cabeca || !dados.startsWith(magica))
-        return QByteArray();
+        return falhar(FalhaAoAbrir::Cortado);
     const int tamanho = int(dados.size()) - 4 - tamanhoNonce;
     QByteArray aberto(tamanho - crypto_secretbox_MACBYTES, '\0');
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(aberto.data()),
@@ -114,9 +167,12 @@ QByteArray decifrar(const QByteArray& dados, const QByteArray& chave)
             quint64(tamanho), reinterpret_cast<const unsigned char*>(dados.constData() + 4),
             reinterpret_cast<const unsigned char*>(chave.constData()))
         != 0)
-        return QByteArray();
-    // qUncompress de um fluxo estragado devolve vazio (e só avisa no log do Qt).
-    return qUncompress(aberto);
+        return falhar(FalhaAoAbrir::Mac);
+    bool passou = false;
+    const QByteArray claro = inflarComTeto(aberto, &passou);
+    if (claro.isEmpty())
+        return falhar(passou ? FalhaAoAbrir::GrandeDemais : FalhaAoAbrir::Descompactar);
+    return claro;
 }
 
 const InfoTabela& colunasDaTabela(const QString& tabela)
@@ -226,6 +282,31 @@ void confirmarEnvio(const QString& loteId, qint64 seq)
         QStringLiteral("UPDATE sync_lotes_enviados SET seq = ? WHERE lote_id = ?"), {seq, loteId});
 }
 
+bool enviadoComSeq(qint64 seq)
+{
+    bool ok = false;
+    return seq > 0
+        && Sql::valor(QStringLiteral("SELECT 1 FROM sync_lotes_enviados WHERE seq = ?"), {seq}, &ok)
+               .isValid()
+        && ok;
+}
+
+bool loteJaAplicado(qint64 computador, const QString& loteId)
+{
+    return !loteId.isEmpty()
+        && !estado(QStringLiteral("lote_aplicado:%1:%2").arg(computador).arg(loteId)).isEmpty();
+}
+
+bool marcarLoteAplicado(qint64 computador, const QString& loteId, qint64 seq, QString* erro)
+{
+    if (loteId.isEmpty())
+        return true;
+    return Sql::executar(QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES "
+                                        "(?, ?)"),
+        {QStringLiteral("lote_aplicado:%1:%2").arg(computador).arg(loteId), QString::number(seq)},
+        erro);
+}
+
 qint64 ultimaSeq()
 {
     return estado(QStringLiteral("ultima_seq")).toLongLong();
@@ -245,19 +326,25 @@ void limparConfirmados(const QDateTime& agora)
 {
     const qint64 u = ultimaSeq();
     const QString corte = agora.addDays(-30).toString(kFormatoData);
+    // Tudo ou nada: um registro sem o seu lote (ou o contrário) ficaria para sempre.
     Transacao t;
-    Sql::executar(QStringLiteral("UPDATE sync_mudancas SET colunas = '' WHERE colunas <> '' AND "
-                                 "lote_id IN (SELECT lote_id FROM sync_lotes_enviados WHERE seq > "
-                                 "0 AND seq <= ?)"),
-        {u});
-    Sql::executar(
-        QStringLiteral("DELETE FROM sync_mudancas WHERE lote_id IN (SELECT lote_id FROM "
-                       "sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND criado_em < ?)"),
-        {u, corte});
-    Sql::executar(QStringLiteral("DELETE FROM sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND "
-                                 "criado_em < ?"),
-        {u, corte});
-    t.confirmar();
+    QString erro;
+    const bool ok = t.aberta()
+        && Sql::executar(QStringLiteral("UPDATE sync_mudancas SET colunas = '' WHERE colunas <> '' "
+                                        "AND lote_id IN (SELECT lote_id FROM sync_lotes_enviados "
+                                        "WHERE seq > 0 AND seq <= ?)"),
+            {u}, &erro)
+        && Sql::executar(
+            QStringLiteral("DELETE FROM sync_mudancas WHERE lote_id IN (SELECT lote_id FROM "
+                           "sync_lotes_enviados WHERE seq > 0 AND seq <= ? AND criado_em < ?)"),
+            {u, corte}, &erro)
+        && Sql::executar(QStringLiteral("DELETE FROM sync_lotes_enviados WHERE seq > 0 AND seq <= "
+                                        "? AND criado_em < ?"),
+            {u, corte}, &erro)
+        && t.confirmar();
+    if (!ok)
+        qWarning().noquote() << "[SyncLotes] limpar os lotes confirmados:"
+                             << (erro.isEmpty() ? t.erro() : erro);
 }
 
 void registrarFalha(qint64 seq, const QString& erro)
@@ -268,9 +355,17 @@ void registrarFalha(qint64 seq, const QString& erro)
         const QString v = estado(QStringLiteral("falha_vezes"));
         vezes = v.isEmpty() ? 1 : v.toInt() + 1;
     }
-    gravarEstado(QStringLiteral("falha_seq"), QString::number(seq));
-    gravarEstado(QStringLiteral("falha_vezes"), QString::number(vezes));
-    gravarEstado(QStringLiteral("falha_erro"), erro.left(300));
+    // O lote, as vezes e o texto juntos: nunca as vezes de um lote com o texto de outro.
+    Transacao t;
+    QString motivo;
+    const bool ok = t.aberta()
+        && Sql::executar(QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES "
+                                        "('falha_seq', ?), ('falha_vezes', ?), ('falha_erro', ?)"),
+            {QString::number(seq), QString::number(vezes), erro.left(300)}, &motivo)
+        && t.confirmar();
+    if (!ok)
+        qWarning().noquote() << "[SyncLotes] anotar a falha do lote" << seq << ":"
+                             << (motivo.isEmpty() ? t.erro() : motivo);
 }
 
 qint64 falha(int* vezes, QString* erro)
@@ -296,9 +391,12 @@ bool pularLote(qint64 seq)
 {
     if (seq <= 0 || ultimaSeq() >= seq)
         return false;
+    Transacao t;
+    if (!t.aberta())
+        return false;
     gravarUltimaSeq(seq);
     limparFalha(seq);
-    return true;
+    return t.confirmar();
 }
 
 } // namespace SyncLotes

@@ -27,7 +27,14 @@ inline constexpr int limiteLote = 4194304;
 // Vazio quando a leitura falha, com o texto em `erro`.
 QByteArray montarJson(const QString& loteId, int* quantidade, QString* erro = nullptr);
 QByteArray cifrar(const QByteArray& json, const QByteArray& chave);
-QByteArray decifrar(const QByteArray& dados, const QByteArray& chave);
+// O maior lote aberto (descompactado): um lote que passaria disto é recusado.
+inline constexpr qsizetype maiorLoteAberto = qsizetype(64) << 20;
+// Por que um lote não abriu: cortado (sem o começo de um lote), a marca de
+// autenticidade não confere (outra chave, ou bytes trocados no caminho), o
+// conteúdo não descompacta ou passaria do teto.
+enum class FalhaAoAbrir { Nenhuma, Chave, Cortado, Mac, Descompactar, GrandeDemais };
+QByteArray decifrar(
+    const QByteArray& dados, const QByteArray& chave, FalhaAoAbrir* falha = nullptr);
 
 struct InfoTabela
 {
@@ -62,6 +69,12 @@ void limparConfirmados();
 // O mesmo, com o "agora" dado (testes).
 void limparConfirmados(const QDateTime& agora);
 void registrarFalha(qint64 seq, const QString& erro);
+// Este computador mandou o lote que recebeu o número `seq`.
+bool enviadoComSeq(qint64 seq);
+// Os lotes de outros computadores já aplicados aqui, pelo id que vem no
+// conteúdo autenticado: um lote repetido com outro número não volta a valer.
+bool loteJaAplicado(qint64 computador, const QString& loteId);
+bool marcarLoteAplicado(qint64 computador, const QString& loteId, qint64 seq, QString* erro);
 qint64 falha(int* vezes = nullptr, QString* erro = nullptr);
 void limparFalha(qint64 seq);
 bool pularLote(qint64 seq);

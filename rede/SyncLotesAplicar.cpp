@@ -8,6 +8,7 @@
 #include "Transacao.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,6 +217,14 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         return true;
     }
     const QString remetente = rotuloRemetente(lote);
+    const qint64 deQuem = lote.value(QStringLiteral("computador")).toVariant().toLongLong();
+    const QString loteId = lote.value(QStringLiteral("lote_id")).toString();
+    if (loteJaAplicado(deQuem, loteId)) {
+        qWarning().noquote() << "[SyncLotes] lote" << loteId << "do" << remetente
+                             << "já aplicado; repetido com o número" << seq << "e ignorado";
+        gravarUltimaSeq(seq);
+        return true;
+    }
 
     QSqlDatabase db = QSqlDatabase::database();
     const bool capturaAntes = DbLocal::capturaLigada();
@@ -339,6 +348,9 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     conferirCpfDuplicado(incluidas, remetente, avisos);
     conferirLigacoes(apagados, incluidas, remetente, avisos);
 
+    QString erroMarca;
+    if (!marcarLoteAplicado(deQuem, loteId, seq, &erroMarca))
+        return falhar(erroMarca);
     gravarUltimaSeq(seq);
     DbLocal::ligarCaptura(capturaAntes);
     Atividades::pausar(false);
@@ -626,7 +638,11 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
 void conferirCpfDuplicado(
     const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos)
 {
+    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados de uma vez:
+    // uma passada pela tabela por lote, não uma por pessoa.
     static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9]"));
+    QList<QPair<const Incluida*, QString>> chegados;
+    QStringList procurados;
     for (const Incluida& inc : incluidas) {
         if (inc.tabela != QLatin1String("pessoas"))
             continue;
@@ -634,21 +650,43 @@ void conferirCpfDuplicado(
         cpf.remove(fora);
         if (cpf.size() < 11)
             continue;
-        QSqlQuery local;
-        bool ok = false;
-        QSqlQuery* q = rodar(QStringLiteral("SELECT nome FROM pessoas WHERE id <> ? AND "
-                                            "replace(replace(replace(replace(cpf_cnpj, '.', ''), "
-                                            "'-', ''), '/', ''), ' ', '') = ?"),
-            {LinhaCapturada::valor(inc.linha.value(QStringLiteral("id"))).toLongLong(), cpf}, local,
-            &ok);
-        if (ok && q->next())
+        chegados.append({&inc, cpf});
+        if (!procurados.contains(cpf))
+            procurados << cpf;
+    }
+    // Por documento, os que já estão aqui (id e nome), na ordem dos ids.
+    QHash<QString, QList<QPair<qint64, QString>>> aqui;
+    constexpr int porConsulta = 500;
+    for (qsizetype inicio = 0; inicio < procurados.size(); inicio += porConsulta) {
+        const QStringList parte = procurados.mid(inicio, porConsulta);
+        const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
+                                              "'-', ''), '/', ''), ' ', '')");
+        QSqlQuery q(QSqlDatabase::database());
+        QVariantList valores;
+        for (const QString& c : parte)
+            valores << c;
+        if (!Sql::executar(q,
+                QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (%2) ORDER BY id")
+                    .arg(normal, QStringList(parte.size(), QStringLiteral("?")).join(',')),
+                valores))
+            return;
+        while (q.next())
+            aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
+    }
+    for (const auto& [inc, cpf] : std::as_const(chegados)) {
+        const qint64 id
+            = LinhaCapturada::valor(inc->linha.value(QStringLiteral("id"))).toLongLong();
+        for (const auto& [outro, nome] : aqui.value(cpf)) {
+            if (outro == id)
+                continue;
             avisos << QStringLiteral("Possível cadastro duplicado: \"%1\" (veio do %2) e \"%3\" "
                                      "têm o mesmo CPF/CNPJ %4. Se for a mesma pessoa, confira em "
                                      "Pessoas.")
                           .arg(textoDoValor(
-                                   LinhaCapturada::valor(inc.linha.value(QStringLiteral("nome")))),
-                              remetente, textoDoValor(q->value(0)), cpf);
-        q->finish();
+                                   LinhaCapturada::valor(inc->linha.value(QStringLiteral("nome")))),
+                              remetente, textoDoValor(nome), cpf);
+            break;
+        }
     }
 }
 

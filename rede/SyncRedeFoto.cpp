@@ -168,7 +168,7 @@ void SyncRedeFoto::baixarEAplicarFoto(SyncRede::FimFoto fim)
                     const QJsonObject& resposta, const QString& erroRede) {
                     aplicarFoto(st, corpo, resposta, erroRede, ateSeq, sha, fim);
                 },
-                kLimiteArquivo);
+                kLimiteArquivo, ApiHttp::limiteArquivo);
         },
         kLimiteReferencia);
 }

@@ -5,11 +5,44 @@
 #include "SyncLotes.h"
 #include "SyncRedeEstado.h"
 
+#include <QDebug>
 #include <memory>
 
 // O recebimento de uma passada: os lotes por página e, depois do lote, os
 // arquivos que as linhas recebidas pedem (uma requisição por vez, até 20).
 namespace {
+
+// O que se sabe de um lote que não abriu. Com o resumo do remetente conferido,
+// os bytes são os que ele mandou: a marca que não confere diz outra chave.
+QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo, bool digestConfere)
+{
+    using F = SyncLotes::FalhaAoAbrir;
+    switch (motivo) {
+    case F::Chave:
+        return QStringLiteral("Não consegui abrir o lote %1: este computador não tem a chave dos "
+                              "dados (entre na rede pela recuperação do backup).")
+            .arg(seq);
+    case F::Cortado:
+        return QStringLiteral("O lote %1 chegou cortado ou danificado.").arg(seq);
+    case F::Mac:
+        if (digestConfere)
+            return QStringLiteral("Não consegui abrir o lote %1: ele foi cifrado com uma chave dos "
+                                  "dados diferente da deste computador (entre na rede pela "
+                                  "recuperação do backup).")
+                .arg(seq);
+        return QStringLiteral("Não consegui abrir o lote %1: ele chegou danificado ou foi cifrado "
+                              "com outra chave dos dados.")
+            .arg(seq);
+    case F::GrandeDemais:
+        return QStringLiteral("O lote %1 é grande demais para ser aberto (mais de %2 MB).")
+            .arg(seq)
+            .arg(SyncLotes::maiorLoteAberto >> 20);
+    case F::Descompactar:
+    case F::Nenhuma:
+        break;
+    }
+    return QStringLiteral("O lote %1 chegou danificado (o conteúdo não descompacta).").arg(seq);
+}
 
 constexpr int kLimiteMs = 120000;
 constexpr int kLimiteArquivoMs = 300000;
@@ -142,10 +175,20 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                 const qint64 computador
                     = item.value(QStringLiteral("computador")).toVariant().toLongLong();
                 const QString digest = item.value(QStringLiteral("sha256")).toString();
+                // Um número que já passou é um lote repetido (ou renumerado) pelo
+                // servidor: não volta a ser aplicado e a última sequência não recua.
+                if (seq <= SyncLotes::ultimaSeq()) {
+                    qWarning() << "[SyncRede] lote" << seq << "repetido pelo servidor ignorado";
+                    pg->proximo();
+                    return;
+                }
+                // A lista do servidor não é autenticada: "é daqui" só vale para um
+                // lote que este computador mandou e recebeu esse número; o resto é
+                // baixado e o remetente sai do conteúdo aberto.
                 const QString acima = SyncRede::valorEstado(QStringLiteral("proprios_acima"));
                 const bool proprio = computador == DbLocal::computador();
                 const bool comoDeOutro = proprio && !acima.isEmpty() && seq > acima.toLongLong();
-                if (proprio && !comoDeOutro) {
+                if (proprio && !comoDeOutro && SyncLotes::enviadoComSeq(seq)) {
                     SyncLotes::gravarUltimaSeq(seq);
                     pg->proximo();
                     return;
@@ -156,19 +199,25 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                     [this, fim, pg, seq, digest, comoDeOutro](int st, const QByteArray& corpo,
                         const QJsonObject& resposta, const QString& erroRede) {
                         auto falhar = [&](const QString& texto) { fim(false, texto); };
+                        // Um lote que não abre conta como falha do lote: repetida, a
+                        // tela oferece pulá-lo, e a rede não fica parada nele.
+                        auto naoAbriu = [&](const QString& texto) {
+                            SyncLotes::registrarFalha(seq, texto);
+                            fim(false, texto);
+                        };
                         if (st != 200)
                             return falhar(SyncRede::mensagemDoServidor(st, resposta, erroRede));
-                        if (!digest.isEmpty() && digest != SyncRede::sha256Hex(corpo))
-                            return falhar(QStringLiteral("O lote %1 chegou diferente do que foi "
-                                                         "enviado (tente de novo).")
-                                              .arg(seq));
+                        const bool digestConfere
+                            = !digest.isEmpty() && digest == SyncRede::sha256Hex(corpo);
+                        if (!digest.isEmpty() && !digestConfere)
+                            return naoAbriu(QStringLiteral("O lote %1 chegou danificado no caminho "
+                                                           "(diferente do que foi enviado).")
+                                                .arg(seq));
+                        SyncLotes::FalhaAoAbrir motivo = SyncLotes::FalhaAoAbrir::Nenhuma;
                         const QByteArray textoLote
-                            = SyncLotes::decifrar(corpo, SyncRede::chaveDosDados());
+                            = SyncLotes::decifrar(corpo, SyncRede::chaveDosDados(), &motivo);
                         if (textoLote.isEmpty())
-                            return falhar(QStringLiteral(
-                                "Não consegui abrir um lote da rede: a chave dos dados deste "
-                                "computador é diferente (entre na rede pela recuperação do "
-                                "backup)."));
+                            return naoAbriu(textoDeNaoAbriu(seq, motivo, digestConfere));
                         QString erroLote;
                         if (!SyncLotes::aplicar(textoLote, seq, &erroLote, comoDeOutro)) {
                             SyncLotes::registrarFalha(seq, erroLote);

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <QUuid>
+#include <memory>
 
 namespace ApiHttp {
 
@@ -64,6 +65,46 @@ int statusDe(QNetworkReply* r)
     return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// O corpo lido aos pedaços, enquanto chega: passando do limite, o pedido é
+// interrompido em vez de a resposta inteira ir para a memória.
+struct Leitura
+{
+    QByteArray corpo;
+    bool excedeu = false;
+};
+
+std::shared_ptr<Leitura> lerComLimite(QNetworkReply* r, qint64 limite)
+{
+    auto leitura = std::make_shared<Leitura>();
+    r->setReadBufferSize(1 << 20);
+    auto cortar = [r, leitura] {
+        leitura->excedeu = true;
+        leitura->corpo.clear();
+        r->abort();
+    };
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limite, leitura, cortar] {
+        const QVariant tamanho = r->header(QNetworkRequest::ContentLengthHeader);
+        if (!leitura->excedeu && tamanho.isValid() && tamanho.toLongLong() > limite)
+            cortar();
+    });
+    QObject::connect(r, &QIODevice::readyRead, r, [r, limite, leitura, cortar] {
+        if (leitura->excedeu)
+            return;
+        if (leitura->corpo.size() + r->bytesAvailable() > limite) {
+            cortar();
+            return;
+        }
+        leitura->corpo += r->readAll();
+    });
+    return leitura;
+}
+
+QString textoExcedeu(qint64 limite)
+{
+    return QStringLiteral("A resposta do servidor passou de %1 MB e foi interrompida.")
+        .arg(limite / (1024 * 1024));
+}
+
 QJsonObject objetoDe(const QByteArray& corpo)
 {
     return QJsonDocument::fromJson(corpo).object();
@@ -88,10 +129,16 @@ void enviar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString&
     }
 
     QNetworkReply* r = despachar(rede, req, verbo, corpo);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, cb = std::move(cb)] {
+    const auto leitura = lerComLimite(r, limiteCorpo);
+    QObject::connect(r, &QNetworkReply::finished, r, [r, leitura, cb = std::move(cb)] {
         r->deleteLater();
+        if (leitura->excedeu) {
+            if (cb)
+                cb(0, QJsonObject(), textoExcedeu(limiteCorpo));
+            return;
+        }
         const int status = statusDe(r);
-        const QJsonObject obj = status ? objetoDe(r->readAll()) : QJsonObject();
+        const QJsonObject obj = status ? objetoDe(leitura->corpo + r->readAll()) : QJsonObject();
         if (cb)
             cb(status, obj, r->errorString());
     });
@@ -99,7 +146,7 @@ void enviar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString&
 
 void enviarBinario(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
     const QByteArray& corpo, const Cabecalhos& cabecalhos, CallbackBinario cb, int limiteMs,
-    bool comToken)
+    bool comToken, qint64 limiteBytes)
 {
     if (!rede || (comToken && tokenApi().isEmpty())) {
         if (cb)
@@ -117,10 +164,16 @@ void enviarBinario(QNetworkAccessManager* rede, const QByteArray& verbo, const Q
         req.setRawHeader(c.first, c.second);
 
     QNetworkReply* r = despachar(rede, req, verbo, corpo);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, cb = std::move(cb)] {
+    const auto leitura = lerComLimite(r, limiteBytes);
+    QObject::connect(r, &QNetworkReply::finished, r, [r, leitura, limiteBytes, cb = std::move(cb)] {
         r->deleteLater();
+        if (leitura->excedeu) {
+            if (cb)
+                cb(0, QByteArray(), QJsonObject(), textoExcedeu(limiteBytes));
+            return;
+        }
         const int status = statusDe(r);
-        const QByteArray bruto = status ? r->readAll() : QByteArray();
+        const QByteArray bruto = status ? leitura->corpo + r->readAll() : QByteArray();
         if (cb)
             cb(status, bruto, objetoDe(bruto), r->errorString());
     });
@@ -157,16 +210,19 @@ void requisitarBytes(QNetworkAccessManager* rede, const QByteArray& verbo, const
 }
 
 void requisitarBinario(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
-    const QByteArray& corpo, const Cabecalhos& cabecalhos, CallbackBinario cb, int limiteMs)
+    const QByteArray& corpo, const Cabecalhos& cabecalhos, CallbackBinario cb, int limiteMs,
+    qint64 limiteBytes)
 {
-    enviarBinario(rede, verbo, caminho, corpo, cabecalhos, std::move(cb), limiteMs, true);
+    enviarBinario(
+        rede, verbo, caminho, corpo, cabecalhos, std::move(cb), limiteMs, true, limiteBytes);
 }
 
 void requisitarBinarioSemToken(QNetworkAccessManager* rede, const QByteArray& verbo,
     const QString& caminho, const QByteArray& corpo, const Cabecalhos& cabecalhos,
     CallbackBinario cb)
 {
-    enviarBinario(rede, verbo, caminho, corpo, cabecalhos, std::move(cb), limiteJsonMs, false);
+    enviarBinario(
+        rede, verbo, caminho, corpo, cabecalhos, std::move(cb), limiteJsonMs, false, limiteCorpo);
 }
 
 QString idInstalacao()

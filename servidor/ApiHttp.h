@@ -26,6 +26,11 @@ using CallbackBinario = std::function<void(
 // Cabeçalhos extras, na ordem: (nome, valor).
 using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
 
+// O maior corpo de resposta lido (JSON e lotes); passando dele, o pedido é
+// interrompido e volta com status 0. A foto do banco tem um limite próprio.
+inline constexpr qint64 limiteCorpo = qint64(64) << 20;
+inline constexpr qint64 limiteArquivo = qint64(1) << 30;
+
 QString urlBase();
 QString tokenApi();
 
@@ -34,7 +39,8 @@ void requisitar(QNetworkAccessManager* rede, const QByteArray& verbo, const QStr
 void requisitarBytes(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
     const QByteArray& corpo, const QByteArray& tipo, Callback cb);
 void requisitarBinario(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,
-    const QByteArray& corpo, const Cabecalhos& cabecalhos, CallbackBinario cb, int limiteMs);
+    const QByteArray& corpo, const Cabecalhos& cabecalhos, CallbackBinario cb, int limiteMs,
+    qint64 limiteBytes = limiteCorpo);
 // Para quem ainda não tem token (entrar numa rede de escritório): sem Authorization.
 void requisitarBinarioSemToken(QNetworkAccessManager* rede, const QByteArray& verbo,
     const QString& caminho, const QByteArray& corpo, const Cabecalhos& cabecalhos,

@@ -263,6 +263,21 @@ void Simulador::escrever(QTcpSocket* socket, const Resposta& r)
         socket->flush();
         socket->disconnectFromHost();
         return;
+    case Falha::CorpoSemFim: {
+        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status)
+            + "\r\nContent-Type: " + r.tipo + "\r\nConnection: close\r\n\r\n");
+        QByteArray pedaco = r.corpo.isEmpty() ? QByteArray(1 << 16, '9') : r.corpo;
+        while (pedaco.size() < (1 << 16))
+            pedaco += pedaco;
+        auto encher = [socket, pedaco] {
+            while (socket->state() == QAbstractSocket::ConnectedState
+                && socket->bytesToWrite() < (1 << 20))
+                socket->write(pedaco);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, encher);
+        encher();
+        return;
+    }
     case Falha::Nenhuma:
     case Falha::CorpoCortado:
     case Falha::MetadeESegura:

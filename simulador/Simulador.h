@@ -42,13 +42,16 @@ public:
 
     // CorpoCortado: cabeçalhos e metade do corpo, e fecha. MetadeESegura:
     // cabeçalhos e metade do corpo, e a conexão fica aberta sem mais nada.
+    // CorpoSemFim: cabeçalhos sem tamanho e o corpo repetido sem parar, até o
+    // cliente fechar a conexão.
     enum class Falha {
         Nenhuma,
         RespostaQuebrada,
         DerrubarConexao,
         SemResposta,
         CorpoCortado,
-        MetadeESegura
+        MetadeESegura,
+        CorpoSemFim
     };
 
     struct Resposta

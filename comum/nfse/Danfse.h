@@ -69,6 +69,10 @@ using NomeCobranca = std::function<QString(const QString& tipo)>;
 bool lerNota(const QString& guardada, Dados& dados, QString* erro = nullptr,
     const NomeCobranca& nomeCobranca = {});
 
+// O XML guardado abre, é uma NFS-e inteira dentro dos limites de uma nota e
+// tem a chave `chave` (50 dígitos) no seu Id.
+bool conferirXml(const QString& guardada, const QString& chave, QString* erro);
+
 QString dataBr(const QString& texto);
 QString dataHoraBr(const QString& texto);
 QString formatarDocumento(const QString& texto);

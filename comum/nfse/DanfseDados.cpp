@@ -11,18 +11,33 @@ namespace Danfse {
 
 namespace {
 
-// O XML achatado: caminho (sem o elemento raiz) -> primeiro texto; as cobranças à parte.
+// O XML achatado: caminho (sem o elemento raiz) -> primeiro texto; as cobranças
+// à parte. `problema` vazio quando o XML foi lido inteiro dentro dos limites.
 struct Leitura
 {
     QHash<QString, QString> textos;
     QString idNfse;
     QList<Cobranca> cobrancas;
+    QString problema;
 };
+
+// Limites de uma nota de verdade, com folga larga: um arquivo fora deles é
+// recusado antes de montar qualquer coisa.
+constexpr int maiorProfundidade = 40;
+constexpr int maisElementos = 20000;
+constexpr int maisCobrancas = 200;
+constexpr qsizetype maiorTexto = 4000;
+constexpr std::size_t maiorXml = 4 << 20;
 
 Leitura achatar(const QByteArray& xml)
 {
     Leitura l;
+    if (std::size_t(xml.size()) > maiorXml) {
+        l.problema = QStringLiteral("o arquivo é grande demais para uma nota");
+        return l;
+    }
     QXmlStreamReader r(xml);
+    int elementos = 0;
     QStringList pilha;
     // O caminho da pilha sem o elemento raiz, montado aos poucos ("infNFSe/nNFSe").
     QString caminho;
@@ -35,6 +50,10 @@ Leitura achatar(const QByteArray& xml)
             if (pular > 0 || r.name() == QLatin1String("Signature")) {
                 ++pular;
                 break;
+            }
+            if (++elementos > maisElementos || pilha.size() >= maiorProfundidade) {
+                l.problema = QStringLiteral("o arquivo tem elementos demais para uma nota");
+                return l;
             }
             const QString nome = r.name().toString();
             if (nome == QLatin1String("infNFSe"))
@@ -54,8 +73,13 @@ Leitura achatar(const QByteArray& xml)
             if (pular > 0) {
                 --pular;
             } else if (!pilha.isEmpty()) {
-                if (pilha.last() == QLatin1String("gCobranca"))
+                if (pilha.last() == QLatin1String("gCobranca")) {
+                    if (l.cobrancas.size() >= maisCobrancas) {
+                        l.problema = QStringLiteral("o arquivo tem cobranças demais para uma nota");
+                        return l;
+                    }
                     l.cobrancas.append(atual);
+                }
                 pilha.removeLast();
                 caminho.truncate(tamanhos.takeLast());
             }
@@ -63,6 +87,10 @@ Leitura achatar(const QByteArray& xml)
         case QXmlStreamReader::Characters: {
             if (r.isWhitespace() || pular > 0 || pilha.size() <= 1)
                 break;
+            if (r.text().size() > maiorTexto) {
+                l.problema = QStringLiteral("um campo do arquivo é longo demais para uma nota");
+                return l;
+            }
             if (pilha.at(pilha.size() - 2) == QLatin1String("gCobranca")) {
                 const QString texto = r.text().toString().trimmed();
                 const QString& e = pilha.last();
@@ -82,6 +110,9 @@ Leitura achatar(const QByteArray& xml)
             break;
         }
     }
+    if (r.hasError())
+        l.problema = QStringLiteral("o XML está incompleto ou danificado (") + r.errorString()
+            + QLatin1Char(')');
     return l;
 }
 
@@ -120,6 +151,10 @@ bool lerNota(const QString& guardada, Dados& dados, QString* erro, const NomeCob
     if (texto.isEmpty())
         return falhar(
             erro, QStringLiteral("Esta nota não tem o arquivo da Sefin guardado no sistema."));
+    if (std::size_t(texto.size()) > maiorXml)
+        return falhar(erro,
+            QStringLiteral("O arquivo guardado da nota não vale: o arquivo é "
+                           "grande demais para uma nota."));
     const QByteArray gz = QByteArray::fromBase64(texto.toLatin1());
     std::string xml;
     std::string falha;
@@ -130,6 +165,10 @@ bool lerNota(const QString& guardada, Dados& dados, QString* erro, const NomeCob
                 + QString::fromStdString(falha));
 
     Leitura l = achatar(QByteArray::fromStdString(xml));
+    if (!l.problema.isEmpty())
+        return falhar(erro,
+            QStringLiteral("O arquivo guardado da nota não vale: ") + l.problema
+                + QLatin1Char('.'));
     d.cobrancas += l.cobrancas;
     const QHash<QString, QString>& t = l.textos;
     const QString p = QStringLiteral("infNFSe/DPS/infDPS/");
@@ -192,6 +231,16 @@ bool lerNota(const QString& guardada, Dados& dados, QString* erro, const NomeCob
     if (d.numeroNfse.isEmpty() && d.chaveAcesso.isEmpty())
         return falhar(erro, QStringLiteral("O arquivo guardado não parece ser uma NFS-e."));
     dados = d;
+    return true;
+}
+
+bool conferirXml(const QString& guardada, const QString& chave, QString* erro)
+{
+    Dados d;
+    if (!lerNota(guardada, d, erro))
+        return false;
+    if (d.chaveAcesso != chave)
+        return falhar(erro, QStringLiteral("O arquivo da nota não é o da chave %1.").arg(chave));
     return true;
 }
 

@@ -25,8 +25,15 @@ namespace {
 
 const QString recursoQr = QStringLiteral("orvalis-nfse://qrcode.png");
 
+// Nenhum campo de uma nota passa disto; mais que isso (de um arquivo estranho)
+// faria a página levar minutos.
+constexpr qsizetype maiorCampo = 4000;
+constexpr int maisCobrancasNaPagina = 200;
+
 QString esc(const QString& s)
 {
+    if (s.size() > maiorCampo)
+        return (s.left(maiorCampo) + QStringLiteral("…")).toHtmlEscaped();
     return s.toHtmlEscaped();
 }
 
@@ -154,10 +161,13 @@ QString html(const Dados& d)
                   .arg(esc(d.descricaoServico).replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
     if (!d.tributavel) {
         QString linhas;
-        for (const Cobranca& c : d.cobrancas)
+        for (const Cobranca& c : d.cobrancas.mid(0, maisCobrancasNaPagina))
             linhas
                 += QStringLiteral("<tr><td width=\"70%\">%1</td><td align=\"right\">%2</td></tr>")
                        .arg(esc(c.descricao), dinheiro(c.valor));
+        if (d.cobrancas.size() > maisCobrancasNaPagina)
+            linhas += QStringLiteral("<tr><td colspan=\"2\">… e mais %1 cobranças</td></tr>")
+                          .arg(d.cobrancas.size() - maisCobrancasNaPagina);
         linhas += QStringLiteral("<tr><td><span style=\"color:#555;\">Vencimento</span></td>"
                                  "<td align=\"right\">%1</td></tr>")
                       .arg(esc(d.vencimento));

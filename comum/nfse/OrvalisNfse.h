@@ -75,6 +75,11 @@ QString errosDaResposta(const QJsonObject& objeto, const QString& chave);
 QString limparTexto(const QString& texto, bool manterLinhas, int maximo);
 // Os 50 dígitos da chave de acesso (separadores de fora, como o núcleo aceita, saem).
 QString chaveNormalizada(const QString& chave);
+// Exatamente os 50 algarismos de uma chave de acesso.
+bool chaveValida(const QString& chave);
+// O base64 do gzip de um XML bem formado, dentro do tamanho de uma nota, que
+// traz `chave` (se dada); `motivo` diz o que falhou.
+bool xmlInteiro(const QString& base64, const QString& chave, QString* motivo);
 QString linkConsultaPublica(const QString& chave);
 QByteArray gzip(const QByteArray& dados);
 quint32 crc32(const QByteArray& dados);
@@ -129,8 +134,9 @@ void enviarCancelamento(std::shared_ptr<NfseCore::Certificado> certificado, cons
     const QString& chave, const QString& codigoMotivo, const QString& motivo, bool versao100,
     AoCancelar aoResponder, QObject* dono);
 // `repetir` fica true quando o pedido deve ir de novo no leiaute 1.00.
-RespostaCancelamento lerRespostaCancelamento(
-    int status, const QByteArray& corpo, const QString& erroRede, bool versao100, bool* repetir);
+// O aceite só vale com o evento: XML inteiro (com a chave, se dada).
+RespostaCancelamento lerRespostaCancelamento(int status, const QByteArray& corpo,
+    const QString& erroRede, bool versao100, bool* repetir, const QString& chave = QString());
 QString descreverMotivo(const QString& codigo, const QString& texto);
 
 void buscarNota(std::shared_ptr<NfseCore::Certificado> certificado, const QString& ambiente,

@@ -1,3 +1,4 @@
+#include "Danfse.h"
 #include "OrvalisNfse.h"
 #include "OrvalisNfseInterno.h"
 
@@ -15,8 +16,8 @@ const QString chaveIncompleta
 
 } // namespace
 
-RespostaCancelamento lerRespostaCancelamento(
-    int status, const QByteArray& corpo, const QString& erroRede, bool versao100, bool* repetir)
+RespostaCancelamento lerRespostaCancelamento(int status, const QByteArray& corpo,
+    const QString& erroRede, bool versao100, bool* repetir, const QString& chave)
 {
     *repetir = false;
     const QJsonObject json = QJsonDocument::fromJson(corpo).object();
@@ -27,9 +28,19 @@ RespostaCancelamento lerRespostaCancelamento(
 
     RespostaCancelamento r;
     if (status >= 200 && status <= 299 && erros.isEmpty()) {
+        // Sem o evento registrado, um 2xx não prova o cancelamento.
+        const QString evento = campo(json, QStringLiteral("eventoXmlGZipB64")).toString();
+        QString motivo;
+        if (!xmlInteiro(evento, chave, &motivo)) {
+            r.mensagem = QStringLiteral("A Sefin respondeu ao cancelamento sem o evento que o "
+                                        "registra (%1). A nota não foi marcada como cancelada: "
+                                        "confira-a na consulta pública e tente de novo.")
+                             .arg(motivo);
+            return r;
+        }
         r.ok = true;
         r.mensagem = QStringLiteral("A Sefin aceitou o cancelamento. A nota está cancelada.");
-        r.eventoXmlGZipB64 = campo(json, QStringLiteral("eventoXmlGZipB64")).toString();
+        r.eventoXmlGZipB64 = evento;
         return r;
     }
     const bool erroDeLeiaute = erros.contains(QLatin1String("esquema"), Qt::CaseInsensitive)
@@ -114,8 +125,9 @@ void enviarCancelamento(std::shared_ptr<NfseCore::Certificado> certificado, cons
     QObject::connect(
         resposta, &QNetworkReply::finished, rede, [=, aoResponder = std::move(aoResponder)] {
             bool repetir = false;
-            const RespostaCancelamento r = lerRespostaCancelamento(Interno::status(resposta),
-                Interno::corpo(resposta), resposta->errorString(), versao100, &repetir);
+            const RespostaCancelamento r
+                = lerRespostaCancelamento(Interno::status(resposta), Interno::corpo(resposta),
+                    resposta->errorString(), versao100, &repetir, chaveNormalizada(chave));
             resposta->deleteLater();
             rede->deleteLater();
             if (temDono && !fraco)
@@ -146,14 +158,18 @@ void buscarNota(std::shared_ptr<NfseCore::Certificado> certificado, const QStrin
     auto retorno = Interno::guardado(dono, rede, std::move(aoResponder));
     QNetworkReply* r = rede->get(
         montarRequisicao(urlBase(ambiente) + QStringLiteral("/nfse/") + digitos, *certificado));
-    QObject::connect(r, &QNetworkReply::finished, rede, [r, retorno] {
+    QObject::connect(r, &QNetworkReply::finished, rede, [r, retorno, digitos] {
         const int status = Interno::status(r);
         const QString xml = campo(
             QJsonDocument::fromJson(Interno::corpo(r)).object(), QStringLiteral("nfseXmlGZipB64"))
                                 .toString();
         const QString http = mensagemErroHttp(r, status);
         r->deleteLater();
-        if (status == 200 && !xml.isEmpty())
+        QString motivo;
+        if (status == 200 && !xml.isEmpty() && !Danfse::conferirXml(xml, digitos, &motivo))
+            retorno(false, QString(),
+                QStringLiteral("A Sefin mandou um arquivo da nota que não vale: ") + motivo);
+        else if (status == 200 && !xml.isEmpty())
             retorno(true, xml, QString());
         else
             retorno(false, QString(), http);

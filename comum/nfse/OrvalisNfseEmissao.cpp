@@ -1,3 +1,4 @@
+#include "Danfse.h"
 #include "OrvalisNfse.h"
 #include "OrvalisNfseInterno.h"
 
@@ -39,6 +40,26 @@ QString tenteDeNovoConferindo()
 }
 
 void enviarDps(const Emissao& e);
+
+QString semChaveValida()
+{
+    return QStringLiteral("A Sefin respondeu sem uma chave de acesso válida (50 algarismos): não "
+                          "dá para saber se a nota foi gerada.");
+}
+
+// A nota que veio com a resposta só é guardada se é a desta chave e está inteira.
+void guardarXml(Resposta& r, const QString& xml)
+{
+    if (xml.isEmpty())
+        return;
+    QString motivo;
+    if (Danfse::conferirXml(xml, r.chaveAcesso, &motivo)) {
+        r.nfseXmlGZipB64 = xml;
+        return;
+    }
+    r.mensagem += QStringLiteral("\nO arquivo da nota que veio com a resposta não foi guardado (")
+        + motivo + QStringLiteral("); ele pode ser baixado de novo da Sefin.");
+}
 
 void perguntarDps(const Emissao& e, std::function<void(QNetworkReply*)> leitor)
 {
@@ -103,6 +124,11 @@ Resposta lerRespostaEmissao(int status, const QByteArray& corpo, const QString& 
         erros = textoDoCorpo(corpo);
 
     Resposta r;
+    if (status >= 200 && status <= 299 && !chave.isEmpty() && !chaveValida(chave)) {
+        r.situacao = QStringLiteral("pendente");
+        r.mensagem = semChaveValida() + tenteDeNovoConferindo();
+        return r;
+    }
     if (status >= 200 && status <= 299 && !chave.isEmpty()) {
         r.situacao = QStringLiteral("emitida");
         r.mensagem = QStringLiteral("Emitida.");
@@ -110,7 +136,7 @@ Resposta lerRespostaEmissao(int status, const QByteArray& corpo, const QString& 
         if (!alertas.isEmpty())
             r.mensagem += QStringLiteral("\nAlertas da Sefin:\n") + alertas;
         r.chaveAcesso = chave;
-        r.nfseXmlGZipB64 = campo(json, QStringLiteral("nfseXmlGZipB64")).toString();
+        guardarXml(r, campo(json, QStringLiteral("nfseXmlGZipB64")).toString());
         return r;
     }
     bool pendente = false;
@@ -137,7 +163,7 @@ Resposta lerRespostaDuplicada(const Resposta& doPost, int status, const QByteArr
 {
     const QString chave = campo(objetoDe(corpo), QStringLiteral("chaveAcesso")).toString();
     Resposta r;
-    if (status == 200 && !chave.isEmpty()) {
+    if (status == 200 && chaveValida(chave)) {
         r.situacao = QStringLiteral("emitida");
         r.mensagem = QStringLiteral("Emitida (já estava na Sefin).");
         r.chaveAcesso = chave;
@@ -157,6 +183,11 @@ Resposta lerRespostaConsulta(
     *enviar = false;
     Resposta r;
     const QString chave = campo(objetoDe(corpo), QStringLiteral("chaveAcesso")).toString();
+    if (status == 200 && !chave.isEmpty() && !chaveValida(chave)) {
+        r.situacao = QStringLiteral("pendente");
+        r.mensagem = semChaveValida() + QStringLiteral("\nTente de novo daqui a pouco.");
+        return r;
+    }
     if (status == 200 && !chave.isEmpty()) {
         r.situacao = QStringLiteral("emitida");
         r.mensagem = QStringLiteral("Emitida (confirmada depois).");

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <zlib.h>
@@ -186,10 +187,17 @@ QString errosDaResposta(const QJsonObject& objeto, const QString& chave)
         itens = v.toArray();
     else if (v.isObject())
         itens.append(v);
+    // Uma lista enorme não vira mensagem inteira: as primeiras, cada uma cortada.
+    constexpr int maisLinhas = 20;
+    constexpr qsizetype maiorLinha = 500;
     QStringList linhas;
     for (const QJsonValue& item : std::as_const(itens)) {
+        if (linhas.size() == maisLinhas) {
+            linhas << QStringLiteral("(e mais %1)").arg(itens.size() - maisLinhas);
+            break;
+        }
         if (!item.isObject()) {
-            linhas << textoDe(item);
+            linhas << textoDe(item).left(maiorLinha);
             continue;
         }
         const QJsonObject o = item.toObject();
@@ -201,7 +209,7 @@ QString errosDaResposta(const QJsonObject& objeto, const QString& chave)
         QString linha = codigo.isEmpty() ? descricao : codigo + QStringLiteral(" - ") + descricao;
         if (!complemento.isEmpty())
             linha += QStringLiteral(" (") + complemento + QLatin1Char(')');
-        linhas << linha.trimmed();
+        linhas << linha.trimmed().left(maiorLinha);
     }
     return linhas.join(QLatin1Char('\n'));
 }
@@ -239,6 +247,51 @@ QString limparTexto(const QString& texto, bool manterLinhas, int maximo)
 QString chaveNormalizada(const QString& chave)
 {
     return QString::fromStdString(NfseCore::soDigitos(chave.toStdString()));
+}
+
+bool chaveValida(const QString& chave)
+{
+    if (chave.size() != 50)
+        return false;
+    for (const QChar c : chave)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+bool xmlInteiro(const QString& base64, const QString& chave, QString* motivo)
+{
+    auto falhar = [motivo](const QString& m) {
+        if (motivo)
+            *motivo = m;
+        return false;
+    };
+    constexpr qsizetype maior = 4 << 20;
+    if (base64.trimmed().isEmpty())
+        return falhar(QStringLiteral("o arquivo não veio"));
+    if (base64.size() > maior)
+        return falhar(QStringLiteral("o arquivo é grande demais"));
+    const QByteArray gz = QByteArray::fromBase64(base64.toLatin1());
+    std::string xml;
+    std::string erro;
+    if (!NfseCore::gunzip(std::string(gz.constData(), std::size_t(gz.size())), xml, &erro))
+        return falhar(QString::fromStdString(erro));
+    if (xml.size() > std::size_t(maior))
+        return falhar(QStringLiteral("o arquivo é grande demais"));
+    QXmlStreamReader r(QByteArray::fromStdString(xml));
+    bool comChave = chave.isEmpty();
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!comChave && (r.isCharacters() || r.isStartElement())
+            && (r.text().contains(chave)
+                || r.attributes().value(QLatin1String("Id")).contains(chave)))
+            comChave = true;
+    }
+    if (r.hasError())
+        return falhar(QStringLiteral("o XML está incompleto ou danificado"));
+    if (!comChave)
+        return falhar(QStringLiteral("o arquivo não é o desta nota"));
+    return true;
 }
 
 QString linkConsultaPublica(const QString& chave)

@@ -51,8 +51,10 @@ QString numero(const QString& texto, int largura);
 QString texto(const QString& texto, int largura);
 // CPF ou CNPJ em 14: maiúsculas, só 0-9 e A-Z; um CPF ganha três brancos.
 QString documento(const QString& texto);
-// Dinheiro em 14: os centavos completados com "0"; negativo vira zeros.
-QString valor(qint64 centavos);
+// Dinheiro em 14: os centavos completados com "0"; negativo vira zeros. Um
+// valor que não cabe nos 14 algarismos é recusado: vazio e *ok false.
+inline constexpr qint64 maiorValor = 99'999'999'999'999;
+QString valor(qint64 centavos, bool* ok = nullptr);
 // Só ASCII imprimível: sem os acentos, o resto vira branco, brancos juntados.
 QString semAcento(const QString& texto);
 // Os algarismos do texto, na ordem, como 0-9 (também os de outras escritas).

@@ -337,10 +337,22 @@ Resultado gerarArquivo(
                 r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do proprietário ")
                         + dono.nome + QLatin1Char('.');
             QString meses;
+            bool cabe = true;
             for (int m = 1; m <= 12; ++m) {
                 const qint64 aluguel = parte(it.value().value(m), dono.percentual);
-                meses += valor(aluguel)
-                    + valor(retido.value(Repasses::chaveRetido(idContrato, dono.id, m))) + valor(0);
+                bool aluguelCabe = false, retidoCabe = false;
+                meses += valor(aluguel, &aluguelCabe)
+                    + valor(
+                        retido.value(Repasses::chaveRetido(idContrato, dono.id, m)), &retidoCabe)
+                    + valor(0);
+                cabe = cabe && aluguelCabe && retidoCabe;
+            }
+            if (!cabe) {
+                r.erros << rotulo
+                        + QStringLiteral(": um valor do ano não cabe nos 14 algarismos do "
+                                         "arquivo (até R$ 999.999.999.999,99). Confira os "
+                                         "recebimentos do contrato.");
+                continue;
             }
             saida += QStringLiteral("R02") + cnpjCampo + textoAno
                 + numero(QString::number(++sequencia), 7) + documento(dono.documento)
@@ -352,7 +364,8 @@ Resultado gerarArquivo(
     }
     r.locacoes = sequencia;
     saida += QStringLiteral("T9") + brancos(100) + crlf;
-    r.conteudo = saida.toLatin1();
+    if (r.erros.isEmpty())
+        r.conteudo = saida.toLatin1();
     return r;
 }
 

@@ -28,8 +28,14 @@ QString documento(const QString& texto)
     return d.left(14).leftJustified(14, QLatin1Char(' '));
 }
 
-QString valor(qint64 centavos)
+QString valor(qint64 centavos, bool* ok)
 {
+    // Cortado à esquerda, um valor de 15 algarismos sairia outro valor.
+    const bool cabe = centavos <= maiorValor;
+    if (ok)
+        *ok = cabe;
+    if (!cabe)
+        return {};
     return numero(QString::number(centavos < 0 ? 0 : centavos), 14);
 }
 

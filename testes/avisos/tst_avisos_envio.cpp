@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <QJsonArray>
@@ -145,6 +146,34 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_enviando").toInt(), 0);
         // Registrado: a próxima rodada não manda de novo.
         QCOMPARE(rodar().enviados, 0);
+    }
+
+    // A marca de enviado que não grava leva junto o fim da chave: o envio
+    // seguinte repete o pedido com a mesma chave, e o serviço não manda de novo.
+    void marcaQueNaoGravaGuardaAChave()
+    {
+        QVERIFY(pessoa(1, "Ana", "ana@x.com", "", 1, 0));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(2), "100.00"));
+        QVERIFY(Apoio::sql("CREATE TRIGGER recusar_controle BEFORE INSERT ON avisos_controle "
+                           "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("não foi anotado"));
+        QCOMPARE(rodar().enviados, 1);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_controle").toInt(), 0);
+        const QString chave = corpo(m_sim->pedidos().first())["chave_envio"].toString();
+        QCOMPARE(Apoio::texto("SELECT chave FROM avisos_enviando"), chave);
+
+        // Sem a marca, o aviso continua na lista; mandado de novo à mão, vai com a mesma chave.
+        QVERIFY(Apoio::sql("DROP TRIGGER recusar_controle"));
+        m_sim->limparPedidos();
+        const QList<Avisos::Pendente> lista = Avisos::pendentes(kHoje);
+        QCOMPARE(lista.size(), 1);
+        enviar(lista);
+        const QList<Simulador::Pedido> p = m_sim->pedidosEm("/v1/avisos/");
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(corpo(p.first())["chave_envio"].toString(), chave);
+        QCOMPARE(entregues("email"), 1);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_controle").toInt(), 1);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_enviando").toInt(), 0);
     }
 
     void nomeEImovelCortados()

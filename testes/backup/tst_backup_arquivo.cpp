@@ -6,9 +6,12 @@
 #include "Sql.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using ApoioBackup::escrever;
 using ApoioBackup::ler;
@@ -334,6 +337,64 @@ private slots:
             BackupCripto::cifrarArquivo(caminho("outro.db"), caminho("o.bin"), m_chave, nullptr));
         QVERIFY(!BackupNuvem::prepararRestauracao(caminho("o.bin"), m_chave, QString(), 1, &erro));
         QCOMPARE(erro, QStringLiteral("O arquivo restaurado não parece um banco do Vindara."));
+    }
+
+    // Um disco que enche no meio: nem o cifrado nem o restaurado ficam cortados
+    // com cara de inteiros.
+    void discoCheioNaoDeixaArquivoCortado()
+    {
+        const QByteArray d = aleatorios(1500000, 11);
+        QVERIFY(escrever(caminho("cheio.db"), d));
+        QVERIFY(BackupCripto::cifrarArquivo(
+            caminho("cheio.db"), caminho("cheio-bom.bin"), m_chave, nullptr));
+
+        rlimit antes{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+        auto sinalAntes = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit apertado = antes;
+        apertado.rlim_cur = 300 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &apertado), 0);
+        QString erroCifrar, erroDecifrar;
+        const bool cifrou = BackupCripto::cifrarArquivo(
+            caminho("cheio.db"), caminho("cheio.bin"), m_chave, &erroCifrar);
+        const bool decifrou = BackupCripto::decifrarArquivo(
+            caminho("cheio-bom.bin"), caminho("cheio.out"), m_chave, &erroDecifrar);
+        ::setrlimit(RLIMIT_FSIZE, &antes);
+        std::signal(SIGXFSZ, sinalAntes);
+
+        QVERIFY(!cifrou);
+        QCOMPARE(erroCifrar, QStringLiteral("Não foi possível criar o arquivo do backup."));
+        QVERIFY(!QFile::exists(caminho("cheio.bin")));
+        QVERIFY(!decifrou);
+        QCOMPARE(erroDecifrar, QStringLiteral("Não foi possível gravar o banco restaurado."));
+        QVERIFY(!QFile::exists(caminho("cheio.out")));
+        // Nenhum temporário fica ao lado.
+        QCOMPARE(
+            QDir(m_tmp.path()).entryList({"cheio.bin*", "cheio.out*"}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
+
+    void conferenciaDecifraSemGravar()
+    {
+        const QByteArray d = aleatorios(200000, 13);
+        QVERIFY(escrever(caminho("conf.db"), d));
+        QString lido, conferido, erro;
+        QVERIFY(BackupCripto::cifrarArquivo(
+            caminho("conf.db"), caminho("conf.bin"), m_chave, nullptr, &lido));
+        const QString esperado
+            = QString::fromLatin1(QCryptographicHash::hash(d, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(lido, esperado);
+        QVERIFY2(BackupCripto::conferirArquivo(caminho("conf.bin"), m_chave, &conferido, &erro),
+            qPrintable(erro));
+        QCOMPARE(conferido, esperado);
+
+        const QByteArray cifrado = ler(caminho("conf.bin"));
+        QVERIFY(escrever(caminho("conf-cortado.bin"), cifrado.left(cifrado.size() - 100)));
+        QVERIFY(!BackupCripto::conferirArquivo(
+            caminho("conf-cortado.bin"), m_chave, &conferido, &erro));
+        QVERIFY(!BackupCripto::conferirArquivo(
+            caminho("conf.bin"), QByteArray(32, 'x'), &conferido, &erro));
+        QCOMPARE(erro, txtCorrompido);
     }
 
     void resumoDoArquivo()

@@ -423,8 +423,38 @@ private slots:
         QVERIFY(QDateTime::fromString(BackupNuvem::ultimoEnvio(), Qt::ISODateWithMs).isValid());
         QVERIFY(BackupNuvem::ultimoEnvio().endsWith('Z'));
         // Nada fica na pasta do banco.
-        QVERIFY(!QFile::exists(pastaDb() + "/.backup-copia.db"));
-        QVERIFY(!QFile::exists(pastaDb() + "/.backup-envio.bin"));
+        QCOMPARE(
+            QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // O arquivo cifrado trocado por outro (de outro banco) antes de subir: a
+    // conferência com a cópia lida recusa, nada sobe e nada é anotado.
+    void cifradoTrocadoNaoSobe()
+    {
+        QVERIFY(!ativar().isEmpty());
+        const QString outro = pastaDb() + "/outro.db";
+        QVERIFY(Sql::executar("CREATE TABLE IF NOT EXISTS marca (texto TEXT)"));
+        QVERIFY(Sql::executar("INSERT INTO marca VALUES ('só no outro')"));
+        QVERIFY(Sql::executar("VACUUM INTO ?", {outro}));
+        QVERIFY(Sql::executar("DELETE FROM marca"));
+        const QString antes = BackupNuvem::campo("backup_ultimo_hash");
+        BackupNuvem::definirParadaDoEnvio([this, outro](const QString& cifrado) {
+            QFile::remove(cifrado);
+            BackupCripto::cifrarArquivo(outro, cifrado, chaveGuardada(), nullptr);
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("não confere com a cópia"));
+        const Envio e = enviar(true);
+        BackupNuvem::definirParadaDoEnvio({});
+        QFile::remove(outro);
+        QCOMPARE(e.resultado, ResultadoEnvio::Falhou);
+        QCOMPARE(e.texto,
+            QStringLiteral("O arquivo do backup não conferiu depois de cifrado; nada foi enviado. "
+                           "Tente de novo."));
+        QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"), antes);
+        QCOMPARE(
+            QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
     }
 
     void semMudancaPulaEForcarEnvia()

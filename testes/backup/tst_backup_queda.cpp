@@ -93,6 +93,19 @@ class TstBackupQueda : public QObject
         QVERIFY(ok);
     }
 
+    // Um filho "enviar" parado no POST do arquivo, que o simulador não responde.
+    void filhoPresoNoEnvio()
+    {
+        Simulador::Resposta segura;
+        segura.falha = Simulador::Falha::SemResposta;
+        m_sim->roteirizar("/v1/backup/versoes", segura);
+        fecharBanco();
+
+        iniciarFilho({"enviar"});
+        QVERIFY(Apoio::esperar(
+            [this] { return !m_sim->pedidosEm("/v1/backup/versoes").isEmpty(); }, 60000));
+    }
+
     // O próximo início: a troca pendente e a abertura.
     void proximoInicio(bool* trocou, QString* texto)
     {
@@ -149,22 +162,15 @@ private slots:
         prepararEscritorio();
         QVERIFY(
             Sql::executar("UPDATE meu_cadastro SET backup_ultimo_hash = 'anterior' WHERE id = 1"));
-        Simulador::Resposta segura;
-        segura.falha = Simulador::Falha::SemResposta;
-        m_sim->roteirizar("/v1/backup/versoes", segura);
-        fecharBanco();
-
-        iniciarFilho({"enviar"});
-        QVERIFY(Apoio::esperar(
-            [this] { return !m_sim->pedidosEm("/v1/backup/versoes").isEmpty(); }, 60000));
+        filhoPresoNoEnvio();
         derrubarFilho();
 
         QVERIFY(m_sim->estado()
                     .value("backup/" + ApoioBackup::idSistema + "/versoes")
                     .toList()
                     .isEmpty());
-        QVERIFY(!QFile::exists(pastaDb() + "/.backup-envio.bin"));
-        QVERIFY(!QFile::exists(pastaDb() + "/.backup-copia.db"));
+        QCOMPARE(
+            QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
         bool trocou = true;
         QString texto;
         proximoInicio(&trocou, &texto);
@@ -185,6 +191,62 @@ private slots:
         QVERIFY(DbLocal::abrir(&erro));
         QVERIFY(valor("SELECT backup_ultimo_hash FROM meu_cadastro WHERE id = 1")
             != QStringLiteral("anterior"));
+    }
+
+    // Dois processos na mesma pasta de dados: o segundo não mexe no envio do
+    // primeiro, e a trava some com o processo que a tinha.
+    void doisEnviosNaMesmaPasta()
+    {
+        prepararEscritorio();
+        filhoPresoNoEnvio();
+
+        QProcess segundo;
+        segundo.setProcessEnvironment(m_filho->processEnvironment());
+        segundo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        segundo.start(motor, {"enviar"});
+        QVERIFY(segundo.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(segundo.readAllStandardOutput());
+        QVERIFY2(saida.contains("resultado 1 Outro backup na nuvem desta pasta de dados já está "
+                                "em andamento."),
+            qPrintable(saida));
+        QCOMPARE(m_sim->pedidosEm("/v1/backup/versoes").size(), 1);
+
+        derrubarFilho();
+        iniciarFilho({"enviar"});
+        QVERIFY(esperarFimDoFilho());
+        QVERIFY2(m_saida.contains("resultado 0 Backup enviado"), qPrintable(m_saida));
+        const QVariantList versoes
+            = m_sim->estado().value("backup/" + ApoioBackup::idSistema + "/versoes").toList();
+        QCOMPARE(versoes.size(), 1);
+        const auto posts = m_sim->pedidosEm("/v1/backup/versoes");
+        QString erro;
+        QVERIFY(DbLocal::abrir(&erro));
+        const QByteArray chave
+            = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
+        const QByteArray banco = ApoioBackup::decifrarReferencia(posts.last().corpo, chave);
+        QVERIFY(banco.startsWith("SQLite format 3"));
+        QCOMPARE(
+            QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Derrubado com a cópia em claro feita: ela é só do usuário e a próxima
+    // abertura do banco a apaga.
+    void quedaComACopiaFeita()
+    {
+        prepararEscritorio();
+        fecharBanco();
+        iniciarFilho({"enviar"}, "copia_do_envio_feita");
+        QVERIFY(esperarFimDoFilho());
+        QCOMPARE(m_filho->exitStatus(), QProcess::CrashExit);
+        const QFileInfoList copias
+            = QDir(pastaDb()).entryInfoList({".backup-copia*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(copias.size(), 1);
+        QCOMPARE(
+            copias[0].permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QString erro;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QCOMPARE(QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden | QDir::System),
+            QStringList());
     }
 
     void quedaNoMeioDoDownload()

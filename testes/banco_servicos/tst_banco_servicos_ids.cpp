@@ -29,6 +29,8 @@ class TesteIds : public QObject
 private slots:
     void novoId_data();
     void novoId();
+    void computadorAbsurdo_data();
+    void computadorAbsurdo();
     void chamadasSeguidasNaoRepetem();
     void variosDeUmaVez();
     void conexaoReaberta();
@@ -189,6 +191,35 @@ void TesteIds::blocoEsgotado_data()
         << "3"
         << "INSERT INTO sync_ids (tabela, proximo) VALUES ('pessoas', 40000000)"
         << "de 3-0 a 3-9999999";
+}
+
+// Um número de computador que levaria os ids além de 64 bits (ou negativo) é recusado.
+void TesteIds::computadorAbsurdo_data()
+{
+    QTest::addColumn<QString>("computador");
+    QTest::newRow("além do último bloco") << "922337203685";
+    QTest::newRow("o maior de 64 bits") << "9223372036854775807";
+    QTest::newRow("negativo") << "-3";
+}
+
+void TesteIds::computadorAbsurdo()
+{
+    QFETCH(QString, computador);
+    Apoio::BancoTeste banco;
+    QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+    QSqlQuery q;
+    q.prepare("UPDATE sync_estado SET valor = ? WHERE chave = 'computador'");
+    q.addBindValue(computador);
+    QVERIFY(q.exec());
+    QString erro;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("número deste computador"));
+    QCOMPARE(DbLocal::novoId("pessoas", &erro), -1);
+    QVERIFY2(erro.contains("O registro não foi gravado"), qPrintable(erro));
+    QCOMPARE(proximo("pessoas"), qint64(-99));
+    // O último bloco que cabe ainda dá ids.
+    q.addBindValue(QStringLiteral("922337203684"));
+    QVERIFY(q.exec());
+    QCOMPARE(DbLocal::novoId("pessoas", &erro), qint64(922337203684) * DbLocal::tamanhoBlocoIds);
 }
 
 // Nunca um id do bloco de outro computador: com o bloco cheio, erro claro.

@@ -3,6 +3,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QtTest>
+#include <limits>
 
 // Os tipos de campo do arquivo da DIMOB: cada um numa tabela de entradas reais.
 class TstDimobCampos : public QObject
@@ -85,12 +86,18 @@ private slots:
         QTest::newRow("zero") << qint64(0) << "00000000000000";
         QTest::newRow("negativo vira zeros") << qint64(-500) << "00000000000000";
         QTest::newRow("grande") << qint64(123456789012) << "00123456789012";
+        QTest::newRow("o maior que cabe") << qint64(99999999999999) << "99999999999999";
+        // Cortado, sairia 00000000000000: recusado.
+        QTest::newRow("quinze algarismos") << qint64(100000000000000) << "";
+        QTest::newRow("o maior de 64 bits") << std::numeric_limits<qint64>::max() << "";
     }
     void valor()
     {
         QFETCH(qint64, centavos);
         QFETCH(QString, esperado);
-        QCOMPARE(Dimob::valor(centavos), esperado);
+        bool ok = false;
+        QCOMPARE(Dimob::valor(centavos, &ok), esperado);
+        QCOMPARE(ok, !esperado.isEmpty());
     }
 
     // A parte do proprietário e a comissão, metade para longe do zero.

@@ -238,6 +238,19 @@ private Q_SLOTS:
             << "<table><tr>" + repetir(QStringLiteral("<td>"), 50000) << false << false;
         QTest::newRow("50 mil parágrafos sem fechar")
             << repetir(QStringLiteral("<p>x"), 50000) << false << false;
+        // O Qt lê "< table>" como tabela e deixa de lado um </b> de antes da tabela aberta.
+        QTest::newRow("3000 tabelas com branco depois do <")
+            << repetir(QStringLiteral("< table>< tr>< td>"), 3000) << true << false;
+        QTest::newRow("11 tabelas com branco depois do <")
+            << repetir(QStringLiteral("< table>< tr>< td>a< td>"), 11) + "x"
+                + repetir(QStringLiteral("</ td></ tr></ table>"), 11)
+            << true << false;
+        QTest::newRow("3000 tabelas com </b> de fora")
+            << repetir(QStringLiteral("<p><b><p><table><tr><td></b>"), 3000) << true << false;
+        QTest::newRow("18 tabelas com </b> de fora")
+            << repetir(QStringLiteral("<p><b><p><table><tr><td></b>"), 18) << true << false;
+        QTest::newRow("5 tabelas com </b> de fora")
+            << repetir(QStringLiteral("<p><b><p><table><tr><td></b>"), 5) << false << false;
         QTest::newRow("tabelas escondidas num comentário")
             << "<!--" + repetir(QStringLiteral("<table>"), 3000) + "-->x" << false << false;
         QTest::newRow("tabelas escondidas atrás de aspas")

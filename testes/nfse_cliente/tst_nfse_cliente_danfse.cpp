@@ -283,6 +283,25 @@ private slots:
         QTest::newRow("não é NFS-e")
             << guardar("<NFSe><infNFSe><xLocEmi>Campinas</xLocEmi></infNFSe></NFSe>")
             << "O arquivo guardado não parece ser uma NFS-e.";
+        // Arquivos que não são de nota nenhuma: recusados antes de montar a página.
+        const QByteArray nota = ler(dados + QStringLiteral("/nota_nacional.xml"));
+        const QString naoVale = QStringLiteral("O arquivo guardado da nota não vale: ");
+        QTest::newRow("XML cortado (a gzip inteira)") << guardar(
+            nota.left(nota.size() - 40)) << naoVale + "o XML está incompleto ou danificado";
+        QTest::newRow("100.000 elementos aninhados") << guardar("<NFSe><infNFSe Id=\"NFS"
+            + chaveDaNota.toLatin1() + "\">" + QByteArray("<a>").repeated(100000)
+            + QByteArray("</a>").repeated(100000)
+            + "</infNFSe></NFSe>") << naoVale + "o arquivo tem elementos demais para uma nota.";
+        QTest::newRow("250 cobranças") << guardar("<NFSe><infNFSe><nNFSe>1</nNFSe>"
+            + QByteArray("<g><gCobranca><tpCobranca>01</tpCobranca></gCobranca></g>").repeated(250)
+            + "</infNFSe></NFSe>") << naoVale + "o arquivo tem cobranças demais para uma nota.";
+        QTest::newRow("nome de 60 MB") << guardar("<NFSe><infNFSe><emit><xNome>"
+            + QByteArray(60 << 20, 'N') + "</xNome></emit></infNFSe></NFSe>")
+                                       << naoVale + "o arquivo é grande demais para uma nota.";
+        QTest::newRow("nome de 10.000 letras")
+            << guardar("<NFSe><infNFSe><emit><xNome>" + QByteArray(10000, 'N')
+                   + "</xNome></emit></infNFSe></NFSe>")
+            << naoVale + "um campo do arquivo é longo demais para uma nota.";
     }
 
     void falhas()
@@ -301,6 +320,23 @@ private slots:
         QCOMPARE(Danfse::html(d), antes);
         QCOMPARE(d.cobrancas.size(), 2);
         QVERIFY(!Danfse::lerNota(guardada, d)); // sem o texto do erro, só o false
+    }
+
+    // Dados montados à mão também têm limite na página: campos cortados e as
+    // cobranças além das primeiras resumidas numa linha.
+    void paginaComLimites()
+    {
+        Dados d = notaCompleta(false);
+        d.tomadorNome = QString(5 << 20, QLatin1Char('T'));
+        d.tributavel = false;
+        d.cobrancas.clear();
+        for (int i = 0; i < 200000; ++i)
+            d.cobrancas.append({QStringLiteral("01"), QStringLiteral("Cota"), 1.0});
+        const QString h = Danfse::html(d);
+        QVERIFY2(h.size() < 200000, qPrintable(QString::number(h.size())));
+        QVERIFY(h.contains(QString(4000, QLatin1Char('T')) + QStringLiteral("…")));
+        QVERIFY(!h.contains(QString(4001, QLatin1Char('T'))));
+        QVERIFY(h.contains(QStringLiteral("… e mais 199800 cobranças")));
     }
 
     void formatadores_data()

@@ -1,8 +1,45 @@
 #include "OrvalisNfse.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace OrvalisNfse;
+
+namespace {
+
+const QString k = QString(50, QLatin1Char('7'));
+
+// Uma nota mínima com a chave no Id, como a Sefin guarda (base64 do gzip).
+QByteArray notaB64(const QString& chave, const QByteArray& sobra = QByteArray())
+{
+    const QByteArray xml = "<NFSe xmlns=\"http://www.sped.fazenda.gov.br/nfse\"><infNFSe Id=\"NFS"
+        + chave.toLatin1() + "\"><nNFSe>12</nNFSe></infNFSe></NFSe>" + sobra;
+    return gzip(xml).toBase64();
+}
+
+QByteArray eventoB64(const QString& chave)
+{
+    return gzip("<evento><infEvento Id=\"PRE" + chave.toLatin1() + "101101001\"><chNFSe>"
+        + chave.toLatin1() + "</chNFSe></infEvento></evento>")
+        .toBase64();
+}
+
+QByteArray comEvento(const QByteArray& evento)
+{
+    return "{\"eventoXmlGZipB64\":\"" + evento + "\"}";
+}
+
+QByteArray comChave(const QString& chave, const QByteArray& nota = QByteArray())
+{
+    QByteArray json = "{\"chaveAcesso\":\"" + chave.toLatin1() + "\"";
+    if (!nota.isEmpty())
+        json += ",\"nfseXmlGZipB64\":\"" + nota + "\"";
+    return json + "}";
+}
+
+} // namespace
 
 // Os leitores das respostas do serviço nacional, sem rede: status, corpo e erro
 // da rede em, registro para quem chamou fora.
@@ -31,19 +68,45 @@ private slots:
         QTest::addColumn<QString>("xml");
         QTest::addColumn<bool>("conflito");
 
-        const QString k = QString(50, QLatin1Char('7'));
+        const QString naoGuardado
+            = QStringLiteral("\nO arquivo da nota que veio com a resposta não foi guardado (%1); "
+                             "ele pode ser baixado de novo da Sefin.");
+        const QString semChave = QStringLiteral("A Sefin respondeu sem uma chave de acesso válida "
+                                                "(50 algarismos): não dá para saber se a nota foi "
+                                                "gerada.");
         QTest::newRow("201 com chave e nota")
-            << 201
-            << QByteArray(R"({"chaveAcesso":")" + k.toLatin1() + R"(","nfseXmlGZipB64":"H4sI"})")
-            << "emitida"
-            << "Emitida." << k << "H4sI" << false;
+            << 201 << comChave(k, notaB64(k)) << "emitida"
+            << "Emitida." << k << QString::fromLatin1(notaB64(k)) << false;
         QTest::newRow("200 com alerta")
             << 200
-            << QByteArray(R"({"chaveacesso":"K","alertas":[{"codigo":"A1","descricao":"X"}]})")
+            << "{\"chaveacesso\":\"" + k.toLatin1()
+                + "\",\"alertas\":[{\"codigo\":\"A1\",\"descricao\":\"X\"}]}"
             << "emitida"
-            << "Emitida.\nAlertas da Sefin:\nA1 - X"
-            << "K"
+            << "Emitida.\nAlertas da Sefin:\nA1 - X" << k << "" << false;
+        QTest::newRow("201 com a nota de outra chave")
+            << 201 << comChave(k, notaB64(QString(50, QLatin1Char('1')))) << "emitida"
+            << "Emitida." + naoGuardado.arg("O arquivo da nota não é o da chave " + k + ".") << k
             << "" << false;
+        QTest::newRow("201 com a nota cortada")
+            << 201 << comChave(k, notaB64(k).left(20)) << "emitida"
+            << "Emitida."
+                + naoGuardado.arg("Não foi possível abrir a nota guardada: Não é um arquivo GZip.")
+            << k << "" << false;
+        QTest::newRow("201 com XML incompleto")
+            << 201 << comChave(k, notaB64(k, "<sobra")) << "emitida"
+            << "Emitida."
+                + naoGuardado.arg("O arquivo guardado da nota não vale: o XML está incompleto ou "
+                                  "danificado (Premature end of document.).")
+            << k << "" << false;
+        QTest::newRow("201 com chave \"abc\"")
+            << 201 << comChave("abc") << "pendente" << semChave + pendenteFim << ""
+            << "" << false;
+        QTest::newRow("201 com chave de 51 algarismos")
+            << 201 << comChave(k + "7") << "pendente" << semChave + pendenteFim << ""
+            << "" << false;
+        QTest::newRow("201 com chave enorme") << 201 << comChave(QString(200000, QLatin1Char('9')))
+                                              << "pendente" << semChave + pendenteFim << ""
+                                              << "" << false;
         QTest::newRow("200 sem chave, corpo vazio") << 200 << QByteArray() << "rejeitada"
                                                     << "A Sefin respondeu com o código 200."
                                                     << ""
@@ -128,6 +191,21 @@ private slots:
         QVERIFY(!r.numeroJaUsado);
     }
 
+    // Uma lista de erros enorme vira só as primeiras, cada uma cortada.
+    void listaDeErrosEnorme()
+    {
+        QJsonArray itens;
+        for (int i = 0; i < 5000; ++i)
+            itens.append(QJsonObject{{"codigo", "E" + QString::number(i)},
+                {"descricao", QString(2000, QLatin1Char('d'))}});
+        const QByteArray lista = QJsonDocument(QJsonObject{{"erros", itens}}).toJson();
+        const Resposta r = lerRespostaEmissao(400, lista, QString());
+        const QStringList linhas = r.mensagem.split('\n');
+        QCOMPARE(linhas.size(), 21);
+        QCOMPARE(linhas.first(), "E0 - " + QString(495, QLatin1Char('d')));
+        QCOMPARE(linhas.last(), QStringLiteral("(e mais 4980)"));
+    }
+
     void paginaLonga()
     {
         // Só os primeiros 600 bytes de uma página entram na mensagem.
@@ -146,9 +224,10 @@ private slots:
         QTest::addColumn<bool>("numeroJaUsado");
         const QString usado = QStringLiteral("E0014 - DPS já existe\nO número da DPS já tinha sido "
                                              "usado; na próxima tentativa o Vindara usa outro.");
-        QTest::newRow("já estava emitida")
-            << 200 << QByteArray(R"({"chaveAcesso":"K"})") << "emitida"
-            << "Emitida (já estava na Sefin)." << false;
+        QTest::newRow("já estava emitida") << 200 << comChave(k) << "emitida"
+                                           << "Emitida (já estava na Sefin)." << false;
+        QTest::newRow("200 com chave inválida")
+            << 200 << comChave("K") << "rejeitada" << usado << true;
         QTest::newRow("404: número usado") << 404 << QByteArray() << "rejeitada" << usado << true;
         QTest::newRow("200 sem chave") << 200 << QByteArray("{}") << "rejeitada" << usado << true;
         QTest::newRow("sem resposta") << 0 << QByteArray() << "rejeitada" << usado << true;
@@ -168,8 +247,7 @@ private slots:
         QCOMPARE(r.situacao, situacao);
         QCOMPARE(r.mensagem, mensagem);
         QCOMPARE(r.numeroJaUsado, numeroJaUsado);
-        QCOMPARE(
-            r.chaveAcesso, situacao == QLatin1String("emitida") ? QStringLiteral("K") : QString());
+        QCOMPARE(r.chaveAcesso, situacao == QLatin1String("emitida") ? k : QString());
         QVERIFY(r.nfseXmlGZipB64.isEmpty());
         QVERIFY(!r.conflito);
     }
@@ -181,9 +259,12 @@ private slots:
         QTest::addColumn<bool>("enviar");
         QTest::addColumn<QString>("situacao");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("confirmada")
-            << 200 << QByteArray(R"({"chaveAcesso":"K"})") << false << "emitida"
-            << "Emitida (confirmada depois).";
+        QTest::newRow("confirmada") << 200 << comChave(k) << false << "emitida"
+                                    << "Emitida (confirmada depois).";
+        QTest::newRow("chave inválida")
+            << 200 << comChave("abc") << false << "pendente"
+            << "A Sefin respondeu sem uma chave de acesso válida (50 algarismos): não dá para "
+               "saber se a nota foi gerada.\nTente de novo daqui a pouco.";
         QTest::newRow("404 manda") << 404 << QByteArray() << true << ""
                                    << "";
         QTest::newRow("200 sem chave")
@@ -220,9 +301,20 @@ private slots:
         const QByteArray schema
             = R"({"erros":[{"codigo":"E0002","descricao":"Falha no Schema XML"}]})";
         const QString recusou = QStringLiteral("A Sefin recusou o cancelamento:\n");
-        QTest::newRow("201 aceito")
-            << 201 << QByteArray(R"({"eventoXmlGZipB64":"H4sI"})") << false << false << true
-            << "A Sefin aceitou o cancelamento. A nota está cancelada.";
+        QTest::newRow("201 aceito") << 201 << comEvento(eventoB64(k)) << false << false << true
+                                    << "A Sefin aceitou o cancelamento. A nota está cancelada.";
+        const QString semEvento
+            = QStringLiteral("A Sefin respondeu ao cancelamento sem o evento que o registra (%1). "
+                             "A nota não foi marcada como cancelada: confira-a na consulta "
+                             "pública e tente de novo.");
+        QTest::newRow("201 sem o evento") << 201 << QByteArray("{}") << false << false << false
+                                          << semEvento.arg("o arquivo não veio");
+        QTest::newRow("201 com o evento de outra nota")
+            << 201 << comEvento(eventoB64(QString(50, QLatin1Char('1')))) << false << false << false
+            << semEvento.arg("o arquivo não é o desta nota");
+        QTest::newRow("201 com o evento cortado")
+            << 201 << comEvento(eventoB64(k).left(24)) << false << false << false
+            << semEvento.arg("Conteúdo compactado estragado.");
         QTest::newRow("400 schema no 1.01 repete") << 400 << schema << false << true << false << "";
         QTest::newRow("400 esquema repete") << 400 << QByteArray(R"({"erros":["Erro de esquema"]})")
                                             << false << true << false << "";
@@ -265,11 +357,11 @@ private slots:
         QFETCH(QString, mensagem);
         bool repete = !repetir;
         const RespostaCancelamento r = lerRespostaCancelamento(
-            status, corpo, QStringLiteral("Operation canceled"), versao100, &repete);
+            status, corpo, QStringLiteral("Operation canceled"), versao100, &repete, k);
         QCOMPARE(repete, repetir);
         QCOMPARE(r.ok, ok);
         QCOMPARE(r.mensagem, mensagem);
-        QCOMPARE(r.eventoXmlGZipB64, ok ? QStringLiteral("H4sI") : QString());
+        QCOMPARE(r.eventoXmlGZipB64, ok ? QString::fromLatin1(eventoB64(k)) : QString());
     }
 
     void motivos_data()

@@ -4,6 +4,7 @@
 #include "RecebimentosSync.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace ApoioRecebimentos;
 
@@ -215,6 +216,8 @@ private slots:
         QTest::newRow("centavos") << qint64(5) << "0,05";
         QTest::newRow("milhão") << qint64(102000000) << "1.020.000,00";
         QTest::newRow("negativo") << qint64(-150) << "-1,50";
+        QTest::newRow("o menor de 64 bits")
+            << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08";
     }
     void emReais()
     {

@@ -5,6 +5,8 @@
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 
+#include <QDir>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
@@ -357,6 +359,88 @@ private slots:
         QVERIFY2(
             texto.startsWith("Chegou um PIX de R$ 1.000,00 de C-44 (pago em "), qPrintable(texto));
         QVERIFY(texto.contains(", C-44 de 2026-03), mas não há nada em aberto para ele"));
+    }
+
+    // Respostas que não valem: nada baixado, a resposta guardada e mostrada, e o
+    // pagamento bom que vem depois baixado como sempre.
+    void pagamentoQueNaoVale_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<QString>("motivo");
+        const QString semId = "sem a sua identificação";
+        const QString valorRuim = "o valor pago não é um valor em centavos válido";
+        QTest::newRow("sem id") << "pagamento_id" << QVariant() << semId;
+        QTest::newRow("id vazio") << "pagamento_id" << QVariant("") << semId;
+        QTest::newRow("id número") << "pagamento_id" << QVariant(7) << semId;
+        QTest::newRow("valor zero") << "valor_centavos" << QVariant(0) << valorRuim;
+        QTest::newRow("valor negativo") << "valor_centavos" << QVariant(-100000) << valorRuim;
+        QTest::newRow("valor texto") << "valor_centavos" << QVariant("100000") << valorRuim;
+        QTest::newRow("valor fracionado") << "valor_centavos" << QVariant(1000.5) << valorRuim;
+        QTest::newRow("valor acima do PIX")
+            << "valor_centavos" << QVariant(qint64(1000000000000000)) << valorRuim;
+        QTest::newRow("devolvido acima do pago")
+            << "devolvido_centavos" << QVariant(200000) << "o valor devolvido não vale";
+        QTest::newRow("pago em 2099")
+            << "pago_em" << QVariant("2099-03-15T15:00:00.000Z") << "a data do pagamento não vale";
+        QTest::newRow("pago em texto")
+            << "pago_em" << QVariant("ontem") << "a data do pagamento não vale";
+        QTest::newRow("multa e juros de bilhões, somando mais que o pago")
+            << "multa e juros" << QVariant(qint64(999999999999))
+            << "a multa e os juros não são valores válidos";
+        QTest::newRow("multa além das regras do contrato")
+            << "multa" << QVariant(90000) << "passam do que as regras do contrato dão";
+    }
+
+    void pagamentoQueNaoVale()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QVariant, valor);
+        QFETCH(QString, motivo);
+        QVERIFY(lancamento(20, "2026-03", "aluguel", 100000, "2026-03-10"));
+        QVERIFY(lancamento(21, "2026-04", "aluguel", 100000, "2026-04-10"));
+        QVariantMap ruim = pagamento("P1", "C-12", "2026-03", 100000, registro(1));
+        ruim.insert("pago_em", "2026-03-15T15:00:00.000Z");
+        if (campo == "multa") {
+            ruim.insert("valor_centavos", 100000 + valor.toLongLong());
+            ruim.insert("encargos",
+                QVariantMap{{"multa_centavos", valor}, {"juros_centavos", 0}, {"dias_atraso", 5}});
+        } else if (campo == "multa e juros") {
+            ruim.insert("valor_centavos", valor);
+            ruim.insert("encargos",
+                QVariantMap{
+                    {"multa_centavos", valor}, {"juros_centavos", valor}, {"dias_atraso", 5}});
+        } else if (valor.isValid()) {
+            ruim.insert(campo, valor);
+        } else {
+            ruim.remove(campo);
+        }
+        const QVariantMap bom = pagamento("P2", "C-12", "2026-04", 100000, registro(2));
+        porPagamentos({ruim, bom});
+        QVERIFY(passar(m_rede.get()));
+
+        QCOMPARE(Apoio::texto("SELECT id, situacao FROM lancamentos ORDER BY id"),
+            QStringLiteral("20|aberto\n21|pago"));
+        QCOMPARE(Apoio::texto("SELECT pagamento_id, situacao FROM recebimento_pagamentos"),
+            QStringLiteral("P2|baixado"));
+        QCOMPARE(m_avisos->size(), 1);
+        const QString texto = m_avisos->first().at(0).toString();
+        QVERIFY2(texto.startsWith("Chegou do serviço de recebimentos um pagamento que não foi "
+                                  "aceito: "),
+            qPrintable(texto));
+        QVERIFY2(texto.contains(motivo), qPrintable(texto));
+        QVERIFY2(texto.contains("Nada foi baixado"), qPrintable(texto));
+        const QDir pasta(m_banco->pasta().dados() + "/recebimentos-anomalias");
+        const QStringList guardados = pasta.entryList({"*.json"}, QDir::Files);
+        QCOMPARE(guardados.size(), 1);
+        QFile f(pasta.filePath(guardados.first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        QCOMPARE(o.value("pagamento").toObject(), QJsonObject::fromVariantMap(ruim));
+        QVERIFY(texto.contains(QDir::toNativeSeparators(f.fileName())));
+        QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        // O cursor passou dos dois: a busca seguinte não os traz de novo.
+        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
     }
 
     void portoes()

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QtTest>
 
 // A aplicação de um lote de outro computador (B, "Balcão") neste (A, número 1)
@@ -19,8 +20,10 @@ class TstSyncAplicar : public QObject
 
     static QByteArray lote(const QJsonArray& mudancas, qint64 computador = 2)
     {
-        return QJsonDocument(QJsonObject{{"formato", 1}, {"computador", computador},
-                                 {"nome", "Balcão"}, {"lote_id", "x"}, {"mudancas", mudancas}})
+        return QJsonDocument(
+            QJsonObject{{"formato", 1}, {"computador", computador}, {"nome", "Balcão"},
+                {"lote_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                {"mudancas", mudancas}})
             .toJson(QJsonDocument::Compact);
     }
     static QJsonObject mud(const QString& t, const QString& o, const QJsonObject& k,

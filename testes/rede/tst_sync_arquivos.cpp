@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QUuid>
 #include <QtTest>
 
 // Os arquivos da rede: as fotos de anúncios e vistorias e os PDFs dos
@@ -172,7 +173,8 @@ class TstSyncArquivos : public QObject
     {
         static qint64 seq = 100;
         const QByteArray json = QJsonDocument(
-            QJsonObject{{"formato", 1}, {"computador", 2}, {"nome", "Balcão"}, {"lote_id", "x"},
+            QJsonObject{{"formato", 1}, {"computador", 2}, {"nome", "Balcão"},
+                {"lote_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                 {"mudancas",
                     mudancas}}).toJson(QJsonDocument::Compact);
         QString erro;

@@ -6,10 +6,24 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <sodium.h>
 
 // O JSON dos lotes, o envelope cifrado e os livros dos lotes.
+// Sela `claro` como um lote (mágica, nonce, secretbox), sem passar pelo qCompress.
+static QByteArray selar(const QByteArray& claro, const QByteArray& k)
+{
+    QByteArray cru(4 + 24 + 16 + claro.size(), '\0');
+    memcpy(cru.data(), "VDS1", 4);
+    randombytes_buf(cru.data() + 4, 24);
+    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(cru.data() + 28),
+        reinterpret_cast<const unsigned char*>(claro.constData()), quint64(claro.size()),
+        reinterpret_cast<const unsigned char*>(cru.constData() + 4),
+        reinterpret_cast<const unsigned char*>(k.constData()));
+    return cru;
+}
+
 class TstSyncLotes : public QObject
 {
     Q_OBJECT
@@ -103,8 +117,10 @@ private slots:
 
     void decifrarRecusa_data()
     {
+        using F = SyncLotes::FalhaAoAbrir;
         QTest::addColumn<QByteArray>("dados");
         QTest::addColumn<QByteArray>("chaveUsada");
+        QTest::addColumn<int>("falha");
         const QByteArray bom = SyncLotes::cifrar(R"({"formato":1})", chave('k'));
         QByteArray magica = bom;
         magica[0] = 'X';
@@ -112,29 +128,40 @@ private slots:
         virado[bom.size() / 2] = char(virado[bom.size() / 2] ^ 0x01);
         QByteArray nonce = bom;
         nonce[5] = char(nonce[5] ^ 0x80);
-        QTest::newRow("44 bytes") << QByteArray("VDS1") + QByteArray(40, 'a') << chave('k');
-        QTest::newRow("outra mágica") << magica << chave('k');
-        QTest::newRow("um byte trocado") << virado << chave('k');
-        QTest::newRow("nonce trocado") << nonce << chave('k');
-        QTest::newRow("cortado") << bom.left(bom.size() - 1) << chave('k');
-        QTest::newRow("chave de 31 bytes") << bom << QByteArray(31, 'k');
-        QTest::newRow("chave de outro escritório") << bom << chave('o');
-        QTest::newRow("vazio") << QByteArray() << chave('k');
+        QTest::newRow("44 bytes") << QByteArray("VDS1") + QByteArray(40, 'a') << chave('k')
+                                  << int(F::Cortado);
+        QTest::newRow("outra mágica") << magica << chave('k') << int(F::Cortado);
+        QTest::newRow("um byte trocado") << virado << chave('k') << int(F::Mac);
+        QTest::newRow("nonce trocado") << nonce << chave('k') << int(F::Mac);
+        QTest::newRow("cortado") << bom.left(bom.size() - 1) << chave('k') << int(F::Mac);
+        QTest::newRow("chave de 31 bytes") << bom << QByteArray(31, 'k') << int(F::Chave);
+        QTest::newRow("chave de outro escritório") << bom << chave('o') << int(F::Mac);
+        QTest::newRow("vazio") << QByteArray() << chave('k') << int(F::Cortado);
         // Selado direito, mas o de dentro não é um qCompress.
-        QByteArray cru(4 + 24 + 16 + 10, '\0');
-        memcpy(cru.data(), "VDS1", 4);
-        const QByteArray lixo("0123456789");
-        crypto_secretbox_easy(reinterpret_cast<unsigned char*>(cru.data() + 28),
-            reinterpret_cast<const unsigned char*>(lixo.constData()), 10,
-            reinterpret_cast<const unsigned char*>(cru.constData() + 4),
-            reinterpret_cast<const unsigned char*>(chave('k').constData()));
-        QTest::newRow("fluxo estragado") << cru << chave('k');
+        QTest::newRow("fluxo estragado") << selar(QByteArray("\0\0\0\x0a"
+                                                             "0123456789",
+                                                      14),
+            chave('k')) << chave('k') << int(F::Descompactar);
+        // Um lote pequeno que incharia além do teto: pelo tamanho declarado ou,
+        // com o tamanho mentido, no meio da descompactação.
+        const QByteArray bomba = qCompress(QByteArray(80 << 20, '\0'), 9);
+        QTest::newRow("incharia a 80 MB")
+            << selar(bomba, chave('k')) << chave('k') << int(F::GrandeDemais);
+        QByteArray mentida = bomba;
+        mentida[0] = mentida[1] = mentida[2] = 0;
+        mentida[3] = 10;
+        QTest::newRow("diz 10 bytes e incharia a 80 MB")
+            << selar(mentida, chave('k')) << chave('k') << int(F::GrandeDemais);
     }
     void decifrarRecusa()
     {
         QFETCH(QByteArray, dados);
         QFETCH(QByteArray, chaveUsada);
-        QVERIFY(SyncLotes::decifrar(dados, chaveUsada).isEmpty());
+        QFETCH(int, falha);
+        QVERIFY(dados.size() < (1 << 20));
+        SyncLotes::FalhaAoAbrir motivo = SyncLotes::FalhaAoAbrir::Nenhuma;
+        QVERIFY(SyncLotes::decifrar(dados, chaveUsada, &motivo).isEmpty());
+        QCOMPARE(int(motivo), falha);
     }
 
     void montarJson()
@@ -296,6 +323,26 @@ private slots:
         // O lote sem confirmação não é tocado, por mais velho que seja.
         QCOMPARE(Apoio::texto("SELECT colunas FROM sync_mudancas WHERE lote_id = 'B'"),
             QStringLiteral("yy"));
+    }
+
+    // A limpeza que falha no meio não deixa registros de mudança sem o seu lote.
+    void limpezaQueFalhaNaoMudaNada()
+    {
+        const QDateTime agora = QDateTime::currentDateTime();
+        QVERIFY(Apoio::sql("INSERT INTO sync_lotes_enviados (lote_id, seq, criado_em) VALUES "
+                           "('A', 50, ?)",
+            {agora.addDays(-31).toString("yyyy-MM-dd HH:mm:ss")}));
+        QVERIFY(Apoio::sql("INSERT INTO sync_mudancas (tabela, chave, operacao, colunas, lote_id) "
+                           "VALUES ('pessoas', '{\"id\":1}', 'u', 'xx', 'A')"));
+        QVERIFY(Apoio::sql("CREATE TRIGGER recusar BEFORE DELETE ON sync_lotes_enviados BEGIN "
+                           "SELECT RAISE(ABORT, 'disco cheio'); END"));
+        SyncLotes::gravarUltimaSeq(50);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("limpar os lotes confirmados"));
+        SyncLotes::limparConfirmados(agora);
+        QCOMPARE(Apoio::texto("SELECT colunas FROM sync_mudancas WHERE lote_id = 'A'"),
+            QStringLiteral("xx"));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM sync_lotes_enviados").toInt(), 1);
+        QVERIFY(Apoio::sql("DROP TRIGGER recusar"));
     }
 
     void falhaEPular()

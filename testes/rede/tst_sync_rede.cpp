@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QUuid>
 #include <QtTest>
 
 // O objeto da rede: portões, estado, textos, a regra do tique e a passada de
@@ -49,7 +50,7 @@ class TstSyncRede : public QObject
     {
         const QByteArray json = QJsonDocument(
             QJsonObject{{"formato", 1}, {"computador", computador}, {"nome", "Balcão"},
-                {"lote_id", "x"},
+                {"lote_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                 {"mudancas",
                     mudancas}}).toJson(QJsonDocument::Compact);
         return SyncLotes::cifrar(json, m_chave);
@@ -396,13 +397,17 @@ private slots:
     {
         QTest::addColumn<bool>("digestDoAdulterado");
         QTest::addColumn<QString>("texto");
+        // O resumo do remetente confere: os bytes são os que ele mandou, e a marca
+        // que não confere diz que a chave é outra.
         QTest::newRow("não abre") << true
-                                  << "Não consegui abrir um lote da rede: a chave dos dados deste "
-                                     "computador é diferente (entre na rede pela recuperação do "
-                                     "backup).";
+                                  << "Não consegui abrir o lote 1: ele foi cifrado com uma chave "
+                                     "dos dados diferente da deste computador (entre na rede pela "
+                                     "recuperação do backup).";
         QTest::newRow("digest diferente")
-            << false << "O lote 1 chegou diferente do que foi enviado (tente de novo).";
+            << false << "O lote 1 chegou danificado no caminho (diferente do que foi enviado).";
     }
+    // Um lote que não abre não aplica nada, conta como falha do lote (a tela
+    // oferece pulá-lo depois de repetida) e não para a rede para sempre.
     void loteAdulteradoNaoAplicaNada()
     {
         QFETCH(bool, digestDoAdulterado);
@@ -415,7 +420,7 @@ private slots:
         } else {
             QCOMPARE(ApoioRede::mandarLote(*m_sim, bom, 2, "L1"), 1);
             m_sim->roteirizar("/v1/sync/lotes/1",
-                Simulador::Resposta::texto(ruim, 200, "application/octet-stream"));
+                Simulador::Resposta::texto(ruim, 200, "application/octet-stream"), 2);
         }
         const auto [ok, t] = passada();
         QVERIFY(!ok);
@@ -423,7 +428,63 @@ private slots:
         QCOMPARE(rede()->textoSituacao(), QStringLiteral("⚠ Rede: ") + texto);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id = 20000001").toInt(), 0);
         QCOMPARE(SyncLotes::ultimaSeq(), 0);
-        QCOMPARE(SyncLotes::falha(), 0); // não conta como falha de aplicar
+        QVERIFY(!passada().first);
+        int vezes = 0;
+        QString erro;
+        QCOMPARE(SyncLotes::falha(&vezes, &erro), 1);
+        QCOMPARE(vezes, 2);
+        QCOMPARE(erro, texto);
+        // Pulado, a rede segue com o lote seguinte.
+        QVERIFY(SyncLotes::pularLote(1));
+        QCOMPARE(
+            ApoioRede::mandarLote(*m_sim, loteDoOutro({inclusao(20000002, "Davi")}), 2, "L2"), 2);
+        QVERIFY(passada().first);
+        QCOMPARE(
+            Apoio::texto("SELECT nome FROM pessoas WHERE id = 20000002"), QStringLiteral("Davi"));
+    }
+
+    // Um servidor que serve de novo um lote antigo (com o número dele ou com um
+    // novo) ou que diz que um lote de outro é daqui: nada volta atrás.
+    void loteRepetidoPeloServidor()
+    {
+        const QByteArray pago = loteDoOutro({inclusao(20000001, "Carla")});
+        QCOMPARE(ApoioRede::mandarLote(*m_sim, pago, 2, "L1"), 1);
+        QVERIFY(passada().first);
+        QVERIFY(Apoio::sql("UPDATE pessoas SET nome = 'Carla Reaberta' WHERE id = 20000001"));
+        QCOMPARE(SyncLotes::ultimaSeq(), 1);
+
+        // O mesmo lote outra vez, com o número 2.
+        QCOMPARE(ApoioRede::mandarLote(*m_sim, pago, 2, "L1-de-novo"), 2);
+        QVERIFY(passada().first);
+        QCOMPARE(Apoio::texto("SELECT nome FROM pessoas WHERE id = 20000001"),
+            QStringLiteral("Carla Reaberta"));
+        QCOMPARE(SyncLotes::ultimaSeq(), 2);
+
+        // A lista traz o número 1 depois do 2: não é aplicado e a posição não recua.
+        const QVariantMap velho = m_sim->estado().value("rede/lotes").toList().first().toMap();
+        m_sim->roteirizar("/v1/sync/lotes",
+            Simulador::Resposta::json({{"lotes",
+                                           QVariantList{QVariantMap{{"seq", 1}, {"computador", 2},
+                                               {"sha256", velho.value("sha256")}}}},
+                {"mais", false}}));
+        QVERIFY(passada().first);
+        QCOMPARE(Apoio::texto("SELECT nome FROM pessoas WHERE id = 20000001"),
+            QStringLiteral("Carla Reaberta"));
+        QCOMPARE(SyncLotes::ultimaSeq(), 2);
+
+        // Um lote de outro computador que a lista diz ser daqui é baixado e vale
+        // pelo remetente do conteúdo.
+        QCOMPARE(
+            ApoioRede::mandarLote(*m_sim, loteDoOutro({inclusao(20000003, "Elisa")}), 2, "L3"), 3);
+        QVariantList comMentira = m_sim->estado().value("rede/lotes").toList();
+        QVariantMap terceiro = comMentira.last().toMap();
+        terceiro.insert("computador", 1);
+        comMentira.last() = terceiro;
+        m_sim->estado().insert("rede/lotes", comMentira);
+        QVERIFY(passada().first);
+        QCOMPARE(
+            Apoio::texto("SELECT nome FROM pessoas WHERE id = 20000003"), QStringLiteral("Elisa"));
+        QCOMPARE(SyncLotes::ultimaSeq(), 3);
     }
 
     void loteQueFalhaContaAFalha()

@@ -457,6 +457,33 @@ private Q_SLOTS:
         QVERIFY(!j.erro.contains(tokenTeste) && !b.erro.contains(tokenTeste));
     }
 
+    // Uma resposta que não acaba é interrompida no limite, sem ir inteira para a memória.
+    void corpoSemFimEhInterrompido()
+    {
+        Simulador::Resposta semFim;
+        semFim.falha = Simulador::Falha::CorpoSemFim;
+        semFim.corpo = "{\"pagamentos\":[" + QByteArray(4096, ' ');
+        m_sim->roteirizar(QStringLiteral("/v1/"), semFim, -1);
+        const QString texto
+            = QStringLiteral("A resposta do servidor passou de 64 MB e foi interrompida.");
+
+        QNetworkAccessManager rede;
+        Retorno j;
+        ApiHttp::requisitar(&rede, "GET", QStringLiteral("/v1/sem-fim"), nullptr, guardar(j));
+        QVERIFY(Apoio::esperar([&] { return j.chegou; }, 30000));
+        QCOMPARE(j.status, 0);
+        QVERIFY(j.objeto.isEmpty());
+        QCOMPARE(j.erro, texto);
+
+        Retorno b;
+        ApiHttp::requisitarBinario(&rede, "GET", QStringLiteral("/v1/sem-fim"), QByteArray(), {},
+            guardarBinario(b), 60000);
+        QVERIFY(Apoio::esperar([&] { return b.chegou; }, 30000));
+        QCOMPARE(b.status, 0);
+        QVERIFY(b.bruto.isEmpty());
+        QCOMPARE(b.erro, texto);
+    }
+
     void semServidorEhStatusZero()
     {
         QTcpServer porta;
