@@ -166,7 +166,8 @@ Recusa conferir(
     Simulador& s, const QByteArray& xml, const QString& elemento, const QString& esquema)
 {
     const Recusa indisponivel{503, QStringLiteral("E0500"),
-        QStringLiteral("Serviço temporariamente indisponível. Tente de novo mais tarde.")};
+        QStringLiteral("Serviço temporariamente indisponível. Tente de novo mais tarde."),
+        QString()};
     const QString ac = s.arquivoAc();
     if (ac.isEmpty() || QFileInfo(ac).size() == 0) {
         qWarning() << "[Simulador] NFS-e: sem a AC da escuta TLS para conferir assinaturas";
@@ -195,7 +196,7 @@ Recusa conferir(
         return indisponivel;
     if (!assinado)
         return {400, QStringLiteral("E0714"),
-            QStringLiteral("Assinatura digital do documento inválida.")};
+            QStringLiteral("Assinatura digital do documento inválida."), QString()};
     if (!esquema.isEmpty()) {
         QString erro;
         const QString pasta = esquemas101(&erro);

@@ -169,7 +169,7 @@ private slots:
         QFETCH(QString, corpo);
         Gravador g;
         g.resposta = json(R"({"status":"ATIVA"})");
-        OrvalisRecebimentos::configurar({QStringLiteral("Vindara"), {}, g.transporte(), {}});
+        OrvalisRecebimentos::configurar({QStringLiteral("Vindara"), {}, g.transporte(), {}, {}});
         int respostas = 0;
         operacao([&](const Resultado& r) {
             ++respostas;
@@ -192,7 +192,7 @@ private slots:
     void semRetorno()
     {
         Gravador g;
-        OrvalisRecebimentos::configurar({QStringLiteral("Vindara"), {}, g.transporte(), {}});
+        OrvalisRecebimentos::configurar({QStringLiteral("Vindara"), {}, g.transporte(), {}, {}});
         OrvalisRecebimentos::cancelarCobranca(nullptr, "1", {});
         QCOMPARE(g.vezes, 1);
     }
