@@ -18,38 +18,6 @@
 
 namespace {
 
-// O que se sabe de um lote que não abriu. Com o resumo do remetente conferido,
-// os bytes são os que ele mandou: a marca que não confere diz outra chave.
-QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo, bool digestConfere)
-{
-    using F = SyncLotes::FalhaAoAbrir;
-    switch (motivo) {
-    case F::Chave:
-        return QStringLiteral("Não consegui abrir o lote %1: este computador não tem a chave dos "
-                              "dados (entre na rede pela recuperação do backup).")
-            .arg(seq);
-    case F::Cortado:
-        return QStringLiteral("O lote %1 chegou cortado ou danificado.").arg(seq);
-    case F::Mac:
-        if (digestConfere)
-            return QStringLiteral("Não consegui abrir o lote %1: ele foi cifrado com uma chave dos "
-                                  "dados diferente da deste computador (entre na rede pela "
-                                  "recuperação do backup).")
-                .arg(seq);
-        return QStringLiteral("Não consegui abrir o lote %1: ele chegou danificado ou foi cifrado "
-                              "com outra chave dos dados.")
-            .arg(seq);
-    case F::GrandeDemais:
-        return QStringLiteral("O lote %1 é grande demais para ser aberto (mais de %2 MB).")
-            .arg(seq)
-            .arg(SyncLotes::maiorLoteAberto >> 20);
-    case F::Descompactar:
-    case F::Nenhuma:
-        break;
-    }
-    return QStringLiteral("O lote %1 chegou danificado (o conteúdo não descompacta).").arg(seq);
-}
-
 constexpr int kLimiteMs = 120000;
 
 bool membro()

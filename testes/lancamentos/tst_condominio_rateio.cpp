@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Condominio.h"
+#include "Dinheiro.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
