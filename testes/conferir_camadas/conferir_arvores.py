@@ -7,14 +7,13 @@ em cada degrau, uma inclusão e uma ligação para o degrau de cima.
 Uso: conferir_arvores.py SCRIPT PASTA_DAS_ARVORES CLANG_FORMAT_DO_PROJETO
 """
 
-import importlib.machinery
-import importlib.util
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import types
 
 # caso: (opções, [(arquivo, regra), ...] esperados; vazio = passa)
 CASOS = {
@@ -44,19 +43,39 @@ FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação
                    r"caminho para fora|pasta sem camada): ")
 
 
+# Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado
+# no repositório aponte para fora dele.
+ACIMA = os.path.join("..", "shared")
+PLANTADOS_FORA = {
+    "testes/nfse/CMakeLists.txt":
+        'add_compile_definitions(VINDARA_REFERENCIAS="${CMAKE_SOURCE_DIR}/%s/referencias")\n'
+        'set(PERTO "${CMAKE_CURRENT_SOURCE_DIR}/../../resources")\n'
+        'set(LONGE "%s")\n' % (ACIMA, os.path.join("..", "..", ACIMA)),
+    "scripts/copiar":
+        '#!/usr/bin/env bash\n'
+        'cd "$(dirname "$0")/.."\n'
+        'cp %s/referencias/nfse/1.01/*.xsd resources/\n'
+        'cp %s/esquemas/DPS_v1.01.xsd resources/\n'
+        'cp "%s/esquemas/DPS_v1.01.xsd" resources/\n'
+        'cp resources/tabela.txt %s/\n' % (ACIMA, "/" + "tmp", "$" + "HOME", "/var/" + "tmp"),
+}
+
+
 def montar(arvores, caso, destino, clang_format):
     shutil.copytree(os.path.join(arvores, "base"), destino, dirs_exist_ok=True)
-    pasta = caso
-    if pasta != "base":
-        shutil.copytree(os.path.join(arvores, pasta), destino, dirs_exist_ok=True)
+    if caso == "caminho_para_fora":
+        for rel, texto in PLANTADOS_FORA.items():
+            escrever(destino, rel, texto)
+    elif caso != "base":
+        shutil.copytree(os.path.join(arvores, caso), destino, dirs_exist_ok=True)
     shutil.copy(clang_format, os.path.join(destino, ".clang-format"))
 
 
 def carregar_script(script):
-    carregador = importlib.machinery.SourceFileLoader("conferir_camadas", script)
-    spec = importlib.util.spec_from_loader("conferir_camadas", carregador)
-    modulo = importlib.util.module_from_spec(spec)
-    carregador.exec_module(modulo)
+    modulo = types.ModuleType("conferir_camadas")
+    modulo.__file__ = script
+    with open(script, encoding="utf-8") as f:
+        exec(compile(f.read(), script, "exec"), modulo.__dict__)
     return modulo
 
 
