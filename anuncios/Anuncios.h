@@ -191,6 +191,12 @@ void atualizarModelos(QNetworkAccessManager* rede, Resposta callback);
 void baixarFotos(QNetworkAccessManager* rede, qint64 idImovel, Resposta callback);
 QString mensagemErro(int status, const QString& codigo, const QString& erroRede);
 
+// --- Endereços da internet (AnunciosEndereco.cpp) ---
+
+// Abre no navegador um endereço http ou https; qualquer outro é recusado
+// (false), sem abrir nada.
+bool abrirEndereco(const QString& endereco);
+
 // --- Depois de gravar um imóvel (AnunciosNoCadastro.cpp) ---
 
 // O anúncio é marcado como alterado e, se publicado e a pessoa pode publicar,
