@@ -57,9 +57,10 @@ bool semCredenciais(const Simulador::Pedido& p, Resposta* r)
     return false;
 }
 
-QString pedaco(const QString& capturado)
+// O pedaço `i` do caminho como veio, decodificado: um id com "/" fica inteiro.
+QString pedaco(const Simulador::Pedido& p, int i)
 {
-    return QUrl::fromPercentEncoding(capturado.toUtf8());
+    return QUrl::fromPercentEncoding(p.caminhoCodificado.section(QLatin1Char('/'), i, i).toUtf8());
 }
 
 int proximo(QVariantMap& e, const QString& chave)
@@ -275,13 +276,13 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             return Resposta::json(resp, 201);
         });
 
-    s.rota("DELETE", QStringLiteral("/v1/portal/acessos/([^/]+)"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("DELETE", QStringLiteral("/v1/portal/acessos/.+"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             Resposta r;
             if (semCredenciais(p, &r))
                 return r;
             QVariantMap acessos = sim->estado().value(kAcessos).toMap();
-            const QString id = pedaco(cap.value(0));
+            const QString id = pedaco(p, 4);
             if (!acessos.contains(id))
                 return recusa(404, QStringLiteral("acesso_nao_encontrado"));
             QVariantMap a = acessos.value(id).toMap();
@@ -291,13 +292,13 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             return Resposta::texto({}, 204, {});
         });
 
-    s.rota("PUT", QStringLiteral("/v1/portal/chamados/([^/]+)"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("PUT", QStringLiteral("/v1/portal/chamados/.+"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             Resposta r;
             if (semCredenciais(p, &r))
                 return r;
             QVariantMap& e = sim->estado();
-            const QString id = pedaco(cap.value(0));
+            const QString id = pedaco(p, 4);
             if (!chamadoConhecido(e, id))
                 return recusa(404, QStringLiteral("chamado_nao_encontrado"));
             const QJsonObject c = QJsonDocument::fromJson(p.corpo).object();
@@ -312,13 +313,13 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             return Resposta::json({{QStringLiteral("aviso_whatsapp"), QStringLiteral("enviado")}});
         });
 
-    s.rota("POST", QStringLiteral("/v1/portal/chamados/([^/]+)/autorizacao"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("POST", QStringLiteral("/v1/portal/chamados/[^/]+/autorizacao"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             Resposta r;
             if (semCredenciais(p, &r))
                 return r;
             QVariantMap& e = sim->estado();
-            const QString id = pedaco(cap.value(0));
+            const QString id = pedaco(p, 4);
             if (!chamadoConhecido(e, id))
                 return recusa(404, QStringLiteral("chamado_nao_encontrado"));
             const QJsonObject c = QJsonDocument::fromJson(p.corpo).object();
@@ -393,27 +394,27 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             return Resposta::json({{QStringLiteral("ok"), true}});
         });
 
-    s.rota("GET", QStringLiteral("/v1/portal/fotos/([^/]+)"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("GET", QStringLiteral("/v1/portal/fotos/.+"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             Resposta r;
             if (semCredenciais(p, &r))
                 return r;
-            const QVariant foto = sim->estado().value(kFotos).toMap().value(pedaco(cap.value(0)));
+            const QVariant foto = sim->estado().value(kFotos).toMap().value(pedaco(p, 4));
             if (!foto.isValid())
                 return recusa(404, QStringLiteral("foto_nao_encontrada"));
             return Resposta::texto(foto.toByteArray(), 200, "image/jpeg");
         });
 
     // As páginas do link pessoal.
-    s.rota("GET", QStringLiteral("/portal/a/([^/]+)"),
-        [sim](const Simulador::Pedido&, const QStringList& cap) {
-            return paginaDoAcesso(*sim, pedaco(cap.value(0)), {});
+    s.rota("GET", QStringLiteral("/portal/a/[^/]+"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
+            return paginaDoAcesso(*sim, pedaco(p, 3), {});
         });
 
-    s.rota("POST", QStringLiteral("/portal/a/([^/]+)/chamado"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("POST", QStringLiteral("/portal/a/[^/]+/chamado"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             QVariantMap& e = sim->estado();
-            const QString idAcesso = pedaco(cap.value(0));
+            const QString idAcesso = pedaco(p, 3);
             const QVariantMap a = e.value(kAcessos).toMap().value(idAcesso).toMap();
             if (a.isEmpty() || a.value(QStringLiteral("revogado")).toBool()
                 || a.value(QStringLiteral("papel")).toString() != QLatin1String("inquilino"))
@@ -458,11 +459,11 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             return paginaDoAcesso(*sim, idAcesso, QStringLiteral("Chamado mandado à imobiliária."));
         });
 
-    s.rota("POST", QStringLiteral("/portal/a/([^/]+)/comentario/([^/]+)"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("POST", QStringLiteral("/portal/a/[^/]+/comentario/[^/]+"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             QVariantMap& e = sim->estado();
-            const QString idAcesso = pedaco(cap.value(0));
-            const QString idPortal = pedaco(cap.value(1));
+            const QString idAcesso = pedaco(p, 3);
+            const QString idPortal = pedaco(p, 5);
             const QVariantMap c = e.value(kChamados).toMap().value(idPortal).toMap();
             const QString texto
                 = QString::fromUtf8(partes(p).value(QStringLiteral("texto"))).trimmed();
@@ -474,11 +475,11 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             return paginaDoAcesso(*sim, idAcesso, QStringLiteral("Comentário mandado."));
         });
 
-    s.rota("POST", QStringLiteral("/portal/a/([^/]+)/autorizacao/([^/]+)"),
-        [sim](const Simulador::Pedido& p, const QStringList& cap) {
+    s.rota("POST", QStringLiteral("/portal/a/[^/]+/autorizacao/[^/]+"),
+        [sim](const Simulador::Pedido& p, const QStringList&) {
             QVariantMap& e = sim->estado();
-            const QString idAcesso = pedaco(cap.value(0));
-            const QString idAut = pedaco(cap.value(1));
+            const QString idAcesso = pedaco(p, 3);
+            const QString idAut = pedaco(p, 5);
             const QVariantMap a = e.value(kAcessos).toMap().value(idAcesso).toMap();
             QVariantMap todas = e.value(kAutorizacoes).toMap();
             QVariantMap aut = todas.value(idAut).toMap();
