@@ -18,6 +18,8 @@
 //   "portal.confirmado"  o último ate_seq confirmado
 //   "portal.pagina"      (int) quantos eventos por página no máximo, abaixo do limite pedido
 //   "portal.id_numerico" (bool) o id_acesso volta como número
+//   "portal.falha_na_pagina" (int n) a n-ésima página pedida daqui em diante responde 500
+//                        (a que falha depois de outras que deram certo)
 #include "Simulador.h"
 
 #include <QDateTime>
@@ -357,7 +359,14 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             Resposta r;
             if (semCredenciais(p, &r))
                 return r;
-            const QVariantMap& e = sim->estado();
+            QVariantMap& e = sim->estado();
+            const int falha = e.value(QStringLiteral("portal.falha_na_pagina")).toInt();
+            if (falha == 1) {
+                e.remove(QStringLiteral("portal.falha_na_pagina"));
+                return recusa(500, QStringLiteral("erro_interno"));
+            }
+            if (falha > 1)
+                e.insert(QStringLiteral("portal.falha_na_pagina"), falha - 1);
             const qint64 depois = p.consulta.queryItemValue(QStringLiteral("depois")).toLongLong();
             int limite = p.consulta.queryItemValue(QStringLiteral("limite")).toInt();
             if (limite <= 0 || limite > 100)
