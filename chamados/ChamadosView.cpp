@@ -117,6 +117,7 @@ void ChamadosView::verificarPortal()
                                .isValid();
     if (ok && temAcesso && PortaoDaRede::ehResponsavelOuSozinho())
         buscarDoPortal(false);
+    setProperty("portalVerificado", true); // quem espera a verificação (testes) vê que passou
 }
 
 void ChamadosView::recarregar()
