@@ -57,6 +57,7 @@ void ChamadoFicha::montar()
     layout->addWidget(m_titulo);
 
     auto* form = new QFormLayout;
+    m_form = form;
     layout->addLayout(form);
     auto linhaComBotao = [conteudo](QLabel*& rotulo, QPushButton*& botao, const QString& texto) {
         auto* linha = new QHBoxLayout;
@@ -218,7 +219,7 @@ void ChamadoFicha::preencher()
     m_prioridade->setCurrentIndex(c.prioridade == QLatin1String("urgente") ? 1 : 0);
     m_descricao->setPlainText(c.descricao);
     m_situacao->setCurrentIndex(qMax(0, m_situacao->findData(c.situacao)));
-    m_situacao->setVisible(c.situacao != QLatin1String("concluido"));
+    m_form->setRowVisible(m_situacao, c.situacao != QLatin1String("concluido"));
     m_agendado->setDate(c.agendado_para.isValid() ? c.agendado_para : kSemData);
     m_prestador->setText(c.prestador);
     m_conclusao->setText(textoConclusao());

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,7 @@ private:
     bool m_editando = false;
     QString m_retrato;
 
+    QFormLayout* m_form = nullptr;
     QLabel* m_titulo = nullptr;
     QLabel* m_imovel = nullptr;
     QPushButton* m_escolherImovel = nullptr;

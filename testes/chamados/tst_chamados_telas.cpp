@@ -142,6 +142,9 @@ private slots:
             {"Alterar", "Cancelar", "Salvar", "Anotar...", "Concluir...", "Reabrir"})
             visto += estado(&f, QString::fromUtf8(b));
         QCOMPARE(visto, esperado);
+        // Concluído não tem item na situação: a linha some.
+        QCOMPARE(f.findChildren<QComboBox*>().at(2)->isVisibleTo(&f),
+            situacao != QLatin1String("concluido"));
         QCOMPARE(f.findChild<QComboBox*>()->isEnabled(), situacao.isEmpty());
         QCOMPARE(f.titulo(),
             id ? QStringLiteral("Chamado nº %1").arg(id) : QStringLiteral("Novo chamado"));
