@@ -102,6 +102,22 @@ bool chamadoConhecido(const QVariantMap& e, const QString& idPortal)
     return false;
 }
 
+// O pedido sobre um chamado do portal (credenciais, o chamado conhecido e o
+// corpo); false com a recusa em `r`.
+bool pedidoDoChamado(
+    Simulador& s, const Simulador::Pedido& p, QString* id, QJsonObject* corpo, Resposta* r)
+{
+    if (semCredenciais(p, r))
+        return false;
+    *id = pedaco(p, 4);
+    if (!chamadoConhecido(s.estado(), *id)) {
+        *r = recusa(404, QStringLiteral("chamado_nao_encontrado"));
+        return false;
+    }
+    *corpo = QJsonDocument::fromJson(p.corpo).object();
+    return true;
+}
+
 QString aviso(const QString& enviar)
 {
     return enviar.contains(QLatin1String("whatsapp")) || enviar == QLatin1String("os_dois")
@@ -297,13 +313,11 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
     s.rota("PUT", QStringLiteral("/v1/portal/chamados/.+"),
         [sim](const Simulador::Pedido& p, const QStringList&) {
             Resposta r;
-            if (semCredenciais(p, &r))
+            QString id;
+            QJsonObject c;
+            if (!pedidoDoChamado(*sim, p, &id, &c, &r))
                 return r;
             QVariantMap& e = sim->estado();
-            const QString id = pedaco(p, 4);
-            if (!chamadoConhecido(e, id))
-                return recusa(404, QStringLiteral("chamado_nao_encontrado"));
-            const QJsonObject c = QJsonDocument::fromJson(p.corpo).object();
             QVariantMap chamados = e.value(kChamados).toMap();
             QVariantMap ch = chamados.value(id).toMap();
             ch.insert(QStringLiteral("situacao"), c.value(QStringLiteral("situacao")).toString());
@@ -318,13 +332,11 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
     s.rota("POST", QStringLiteral("/v1/portal/chamados/[^/]+/autorizacao"),
         [sim](const Simulador::Pedido& p, const QStringList&) {
             Resposta r;
-            if (semCredenciais(p, &r))
+            QString id;
+            QJsonObject c;
+            if (!pedidoDoChamado(*sim, p, &id, &c, &r))
                 return r;
             QVariantMap& e = sim->estado();
-            const QString id = pedaco(p, 4);
-            if (!chamadoConhecido(e, id))
-                return recusa(404, QStringLiteral("chamado_nao_encontrado"));
-            const QJsonObject c = QJsonDocument::fromJson(p.corpo).object();
             const qint64 locador
                 = c.value(QStringLiteral("id_pessoa_locador")).toVariant().toLongLong();
             bool temAcesso = false;
