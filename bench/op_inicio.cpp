@@ -2,6 +2,7 @@
 #include "EscritorioSintetico.h"
 #include "Inicio.h"
 #include "InicioView.h"
+#include "Lancamentos.h"
 #include "Usuarios.h"
 
 #include <QDate>
@@ -31,6 +32,7 @@ struct Numeros
     qint64 lancado = 0, aberto = 0, recebido = 0;
     QStringList contratos; // o nome do imóvel de cada contrato ativo, na ordem
     qint64 semGarantia = 0, visitas = 0, contas = 0, portal = 0;
+    qint64 paraGerar = 0; // aluguéis e cobranças do mês ainda não lançados
 
     bool operator==(const Numeros&) const = default;
 };
@@ -94,6 +96,28 @@ Numeros crus()
         {});
     while (q.next())
         n.contratos << q.value(0).toString();
+    // O mês por gerar: aluguéis e cobranças mensais sem lançamento, e a leitura
+    // das unidades dos condomínios (as cotas).
+    const QString competencia = hoje.toString("yyyy-MM");
+    const QString fimDoMes = iso(QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1));
+    q = rodar("SELECT COUNT(*) FROM contratos c WHERE c.situacao = 'ativo' AND c.inicio <= ? AND "
+              "NOT EXISTS (SELECT 1 FROM lancamentos l WHERE l.id_contrato = c.id AND "
+              "l.competencia = ? AND l.tipo = 'aluguel' AND l.situacao <> 'cancelado')",
+        {fimDoMes, competencia});
+    if (q.next())
+        n.paraGerar += q.value(0).toLongLong();
+    q = rodar("SELECT COUNT(*) FROM contrato_encargos e JOIN contratos c ON c.id = e.id_contrato "
+              "WHERE c.situacao = 'ativo' AND c.inicio <= ? AND NOT EXISTS (SELECT 1 FROM "
+              "lancamentos l WHERE l.id_encargo = e.id AND l.competencia = ? AND l.situacao <> "
+              "'cancelado')",
+        {fimDoMes, competencia});
+    if (q.next())
+        n.paraGerar += q.value(0).toLongLong();
+    q = rodar("SELECT i.id, g.id, c.id FROM imoveis i JOIN grupos g ON g.id = i.id_grupo LEFT JOIN "
+              "cotas c ON c.id = (SELECT MIN(k.id) FROM cotas k WHERE k.id_imovel = i.id) WHERE "
+              "i.ativo = 1 AND g.ativo = 1 AND g.tipo = 'condominio'",
+        {});
+    while (q.next()) { }
     q = rodar("SELECT COUNT(*) FROM contratos WHERE situacao = 'ativo' AND garantia_tipo = ''", {});
     if (q.next())
         n.semGarantia = q.value(0).toLongLong();
@@ -135,6 +159,9 @@ Numeros daTela()
     n.visitas = Inicio::visitasAtrasadas(hoje);
     const Inicio::Contas c = Inicio::contasAPagar(hoje);
     n.contas = c.vencidas + c.proximas;
+    QList<Lancamentos::Candidato> candidatos;
+    Lancamentos::candidatosDoMes(hoje.toString("yyyy-MM"), &candidatos, nullptr);
+    n.paraGerar = candidatos.size();
     const Inicio::Portal portal = Inicio::pedidosDoPortal();
     n.portal = portal.esperando + portal.respondidos;
     return n;

@@ -65,6 +65,8 @@ struct Contrato
 };
 // Os contratos ativos, na ordem do banco.
 QList<Contrato> contratosAtivos(bool* ok = nullptr);
+// Só os de seguro-fiança ou título com a data do vencimento preenchida.
+QList<Contrato> comGarantiaComData(bool* ok = nullptr);
 
 // O mês do reajuste: mes_reajuste quando > 0, senão o mês do início válido, senão 0.
 int mesDoReajuste(const Contrato& c);

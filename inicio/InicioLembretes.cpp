@@ -96,7 +96,7 @@ void dasGarantias(const QDate& hoje, QStringList* r)
     };
     QList<Vencendo> vencendo;
     QList<qint64> imoveis;
-    for (const Contrato& c : contratosAtivos()) {
+    for (const Contrato& c : comGarantiaComData()) {
         QDate vence;
         if (!garantiaParaRenovar(c, hoje, &vence))
             continue;

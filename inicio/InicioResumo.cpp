@@ -18,9 +18,51 @@ QString iso(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// yyyy-MM-dd, e só isso; o resto é inválido. Sem o analisador de formatos do
+// QDate: são três datas por contrato ativo.
 QDate data(const QVariant& v)
 {
-    return QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
+    const QString s = v.toString();
+    if (s.size() != 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return {};
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!s.at(i).isDigit() || s.at(i).unicode() > 0x7f)
+            return {};
+    return QDate(QStringView(s).left(4).toInt(), QStringView(s).mid(5, 2).toInt(),
+        QStringView(s).mid(8, 2).toInt());
+}
+
+// Os contratos ativos que passam em `filtro` (SQL do programa), com o nome do
+// imóvel na mesma consulta: nada de uma consulta por contrato.
+QList<Contrato> lerContratos(const QString& filtro, bool* ok)
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    QList<Contrato> r;
+    const bool rodou = Sql::executar(q,
+        QStringLiteral("SELECT c.id, c.id_imovel, i.id IS NOT NULL, COALESCE(i.identificacao, ''), "
+                       "c.inicio, c.fim, c.mes_reajuste, c.ultimo_reajuste, c.indice_reajuste, "
+                       "c.garantia_tipo, c.garantia_vence FROM contratos c "
+                       "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE c.situacao = 'ativo'")
+            + filtro);
+    if (ok)
+        *ok = rodou;
+    while (rodou && q.next()) {
+        Contrato c;
+        c.id = q.value(0).toLongLong();
+        c.idImovel = q.value(1).toLongLong();
+        c.nomeAchado = q.value(2).toBool();
+        c.nome = q.value(3).toString();
+        c.inicio = data(q.value(4));
+        c.fim = data(q.value(5));
+        c.mesReajuste = q.value(6).toInt();
+        c.ultimoReajuste = data(q.value(7));
+        c.indice = q.value(8).toString();
+        c.garantiaTipo = q.value(9).toString();
+        c.garantiaVence = q.value(10).toString();
+        r << c;
+    }
+    return r;
 }
 
 const QString kColunasLancamento = QStringLiteral(
@@ -112,33 +154,14 @@ Mes doMes(const QDate& hoje)
 
 QList<Contrato> contratosAtivos(bool* ok)
 {
-    // O nome do imóvel vem na mesma consulta: nada de uma consulta por contrato.
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    QList<Contrato> r;
-    const bool rodou = Sql::executar(q,
-        QStringLiteral("SELECT c.id, c.id_imovel, i.id IS NOT NULL, COALESCE(i.identificacao, ''), "
-                       "c.inicio, c.fim, c.mes_reajuste, c.ultimo_reajuste, c.indice_reajuste, "
-                       "c.garantia_tipo, c.garantia_vence FROM contratos c "
-                       "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE c.situacao = 'ativo'"));
-    if (ok)
-        *ok = rodou;
-    while (rodou && q.next()) {
-        Contrato c;
-        c.id = q.value(0).toLongLong();
-        c.idImovel = q.value(1).toLongLong();
-        c.nomeAchado = q.value(2).toBool();
-        c.nome = q.value(3).toString();
-        c.inicio = data(q.value(4));
-        c.fim = data(q.value(5));
-        c.mesReajuste = q.value(6).toInt();
-        c.ultimoReajuste = data(q.value(7));
-        c.indice = q.value(8).toString();
-        c.garantiaTipo = q.value(9).toString();
-        c.garantiaVence = q.value(10).toString();
-        r << c;
-    }
-    return r;
+    return lerContratos(QString(), ok);
+}
+
+QList<Contrato> comGarantiaComData(bool* ok)
+{
+    return lerContratos(QStringLiteral(" AND c.garantia_tipo IN ('seguro', 'titulo') AND "
+                                       "c.garantia_vence <> ''"),
+        ok);
 }
 
 int mesDoReajuste(const Contrato& c)
@@ -168,7 +191,7 @@ bool garantiaParaRenovar(const Contrato& c, const QDate& hoje, QDate* vence)
         return false;
     if (c.garantiaVence.isEmpty())
         return false;
-    const QDate d = QDate::fromString(c.garantiaVence, QStringLiteral("yyyy-MM-dd"));
+    const QDate d = data(c.garantiaVence);
     if (!d.isValid() || hoje.addDays(45) < d)
         return false;
     if (vence)
