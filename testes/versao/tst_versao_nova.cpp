@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using OrvalisVersao::BotaoVersaoNova;
 
@@ -237,6 +238,17 @@ private slots:
         manifesto(QStringLiteral("0.0.25"), QString());
         QWidget pai;
         auto* b = new BotaoVersaoNova(m_rede, config(), {}, &pai);
+        {
+            Respostas antes(0);
+            b->perguntarEAtualizar(); // antes da oferta: nada
+            QVERIFY(antes.pedidos.isEmpty());
+        }
+        // A primeira busca espera 20 s; depois, a cada 12 horas.
+        QList<int> relogios;
+        for (const QTimer* t : b->findChildren<QTimer*>())
+            if (t->isActive() && !t->isSingleShot())
+                relogios << t->interval();
+        QCOMPARE(relogios, QList<int>{43200000});
         b->verificar();
         QTRY_VERIFY(!b->isHidden());
         QCOMPARE(
