@@ -497,6 +497,54 @@ private slots:
             "💰 1 conta a pagar nos próximos 7 dias: R$ 30,00 (Financeiro → Contas a pagar).")));
     }
 
+    void notasDoCondominio_data()
+    {
+        QTest::addColumn<int>("nivel");
+        QTest::addColumn<QString>("rede");
+        QTest::addColumn<QString>("linha");
+        const QString uma = QStringLiteral(
+            "🧾 1 unidade do condomínio sem nota fiscal em 03/2025 (Nota fiscal).");
+        QTest::newRow("nível 2") << 2 << "" << uma;
+        QTest::newRow("no responsável") << 3 << "responsavel" << uma;
+        QTest::newRow("só vendo") << 1 << ""
+                                  << "";
+        QTest::newRow("noutro computador") << 3 << "outro"
+                                           << "";
+    }
+    void notasDoCondominio()
+    {
+        QFETCH(int, nivel);
+        QFETCH(QString, rede);
+        QFETCH(QString, linha);
+        // Duas unidades do condomínio ativo com a cota do mês, uma já com a
+        // nota emitida; a do condomínio inativo não conta.
+        QVERIFY(Apoio::sql("INSERT INTO grupos (id, tipo, nome, ativo) VALUES (501, 'condominio', "
+                           "'Ipê', 1), (502, 'condominio', 'Velho', 0)"));
+        QVERIFY(Apoio::sql("INSERT INTO imoveis (id, id_grupo, tipo, identificacao) VALUES (601, "
+                           "501, 'apartamento', 'A1'), (602, 501, 'apartamento', 'A2'), (603, 502, "
+                           "'apartamento', 'V1')"));
+        QVERIFY(
+            Apoio::sql("INSERT INTO cotas (id, id_imovel, id_responsavel) VALUES (701, 601, 0), "
+                       "(702, 602, 0), (703, 603, 0)"));
+        for (const qint64 cota : {701, 702, 703})
+            QVERIFY(
+                Apoio::sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_cota, tipo, "
+                           "valor, vencimento, situacao) VALUES (?, '2025-03', 0, ?, 'condominio', "
+                           "'300.00', '2025-03-20', 'aberto')",
+                    {cota + 100, cota}));
+        QVERIFY(Apoio::sql("INSERT INTO nfse_notas (id, id_grupo, id_cota, competencia, ambiente, "
+                           "situacao) VALUES (901, 501, 701, '2025-03', '2', 'emitida')"));
+        if (!rede.isEmpty())
+            qputenv("VINDARA_TESTE_REDE", rede.toUtf8());
+        Usuarios::definirAtual(usuario({{"nfse", nivel}}));
+        InicioView v(nullptr, kHoje);
+        const QString t = v.rotuloLembretes()->text();
+        if (linha.isEmpty())
+            QVERIFY2(t.contains(QStringLiteral("Tudo em dia.")), qPrintable(t));
+        else
+            QCOMPARE(t, linha);
+    }
+
     void seteVisitas()
     {
         const qint64 a = interessado(QStringLiteral("Ana <A>"));
