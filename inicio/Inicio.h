@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // O que a tela de início lê do banco, com o dia de hoje dado por quem chama.
 // Só lê; conexão padrão. Uma consulta que não roda conta como nada achado
@@ -105,10 +106,7 @@ Portal pedidosDoPortal();
 // Os condomínios ativos (ids de grupos), para as notas do mês.
 QList<qint64> condominiosAtivos(bool* ok = nullptr);
 
-} // namespace Inicio
-
 // ---- Lembretes (InicioLembretes.cpp) ----
-namespace Inicio {
 
 // As linhas do card "LEMBRETES" (HTML), na ordem, só as que o usuário logado
 // pode ver pelos seus níveis; os três primeiros só no computador responsável
