@@ -272,6 +272,38 @@ private slots:
             estado(&f, QStringLiteral("Pedir autorização ao locador...")), QStringLiteral("-"));
     }
 
+    void respostaDepoisDeFecharNaoMostraNada()
+    {
+        Respostas r;
+        const qint64 id = chamado(1, 5, QStringLiteral("Cano"));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO chamados_portal (id_chamado, id_portal) "
+                                          "VALUES (?, 'pc1')"),
+            {id}));
+        m_sim->estado().insert(
+            QStringLiteral("portal.chamados"), QVariantMap{{QStringLiteral("pc1"), QVariantMap{}}});
+        m_sim->estado().insert(QStringLiteral("portal.acessos"),
+            QVariantMap{{QStringLiteral("ac9"),
+                QVariantMap{{QStringLiteral("papel"), QStringLiteral("locador")},
+                    {QStringLiteral("id_pessoa"), 10}}}});
+        Simulador::Resposta demorada = Simulador::Resposta::json(
+            {{QStringLiteral("id_autorizacao"), 4}, {QStringLiteral("aviso_whatsapp"), QString()}},
+            201);
+        demorada.atrasoMs = 300;
+        m_sim->roteirizar(QStringLiteral("/v1/portal/chamados/pc1/autorizacao"), demorada);
+        auto* f = new ChamadoFicha(nullptr);
+        f->carregar(id);
+        Modais::quandoAbrir([](QWidget* w) {
+            w->findChild<CampoValor*>()->setCentavos(9000);
+            qobject_cast<QDialog*>(w)->accept();
+        });
+        botao(f, QStringLiteral("Pedir autorização ao locador..."))->click();
+        QTRY_COMPARE(m_sim->pedidos().size(), 1);
+        delete f;
+        // A resposta chega e é anotada aqui, mas a ficha já fechou: nenhuma caixa.
+        QTRY_COMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("pendente"));
+        QVERIFY(r.pedidos.isEmpty());
+    }
+
     void nivelUmSoVe()
     {
         Usuarios::definirAtual(comNivel(1));
