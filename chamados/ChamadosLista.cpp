@@ -4,6 +4,9 @@
 #include "Imoveis.h"
 #include "Sql.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace ChamadosLista {
 
 const QList<QPair<QString, QString>>& filtros()
@@ -36,25 +39,33 @@ QString sql(const QString& filtro)
 
 QList<Linha> ler(const QString& filtro, bool* ok, QString* erro)
 {
-    bool rodou = false;
-    const auto registros = Sql::linhas(sql(filtro), {}, &rodou, erro);
+    // Uma consulta só, lida para a frente sem montar um registro por linha: a
+    // lista pode ter dezenas de milhares de chamados.
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    bool rodou = Sql::executar(q, sql(filtro), {}, erro);
     QList<Linha> lista;
     QList<qint64> imoveis;
-    lista.reserve(registros.size());
-    for (const QSqlRecord& r : registros) {
+    const QString formato = QStringLiteral("yyyy-MM-dd");
+    while (rodou && q.next()) {
         Linha l;
-        l.id = r.value(0).toLongLong();
-        l.aberto_em = QDate::fromString(r.value(1).toString(), QStringLiteral("yyyy-MM-dd"));
-        l.id_imovel = r.value(2).toLongLong();
-        l.categoria = r.value(3).toString();
-        l.descricao = r.value(4).toString();
-        l.prioridade = r.value(5).toString();
-        l.situacao = r.value(6).toString();
-        l.agendado_para = QDate::fromString(r.value(7).toString(), QStringLiteral("yyyy-MM-dd"));
-        l.custo = Dinheiro::deSql(r.value(8));
-        l.quem_paga = r.value(9).toString();
+        l.id = q.value(0).toLongLong();
+        l.aberto_em = QDate::fromString(q.value(1).toString(), formato);
+        l.id_imovel = q.value(2).toLongLong();
+        l.categoria = q.value(3).toString();
+        l.descricao = q.value(4).toString();
+        l.prioridade = q.value(5).toString();
+        l.situacao = q.value(6).toString();
+        l.agendado_para = QDate::fromString(q.value(7).toString(), formato);
+        l.custo = Dinheiro::deSql(q.value(8));
+        l.quem_paga = q.value(9).toString();
         imoveis.append(l.id_imovel);
-        lista.append(l);
+        lista.append(std::move(l));
+    }
+    if (rodou && q.lastError().type() != QSqlError::NoError) {
+        rodou = false;
+        if (erro)
+            *erro = Sql::textoDoErro(q);
     }
     const QHash<qint64, QString> descricoes
         = rodou ? Imoveis::descricoes(imoveis, &rodou) : QHash<qint64, QString>();
