@@ -141,6 +141,22 @@ void responderAutorizacao(const QJsonObject& ev, qint64 idChamado)
 void buscarEventos(const std::shared_ptr<Busca>& busca);
 void baixarFotos(qint64 idChamado, QStringList nomes, std::function<void()> fim);
 
+namespace {
+
+// As fotos dos chamados da página, um chamado depois do outro; depois, `fim`.
+void baixarFila(
+    const std::shared_ptr<QList<QPair<qint64, QStringList>>>& fila, std::function<void()> fim)
+{
+    if (fila->isEmpty()) {
+        fim();
+        return;
+    }
+    const auto par = fila->takeFirst();
+    baixarFotos(par.first, par.second, [fila, fim] { baixarFila(fila, fim); });
+}
+
+} // namespace
+
 bool buscando()
 {
     return ocupado();
@@ -273,22 +289,7 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                                              : QStringLiteral("Nada novo no portal."));
                     });
             };
-            auto proxima = std::make_shared<std::function<void()>>();
-            auto restantes = std::make_shared<QList<QPair<qint64, QStringList>>>(fila);
-            *proxima = [proxima, restantes, confirmar] {
-                if (restantes->isEmpty()) {
-                    confirmar();
-                    // Quebra o ciclo da função que se guarda a si mesma.
-                    *proxima = nullptr;
-                    return;
-                }
-                const auto par = restantes->takeFirst();
-                baixarFotos(par.first, par.second, [proxima] {
-                    if (*proxima)
-                        (*proxima)();
-                });
-            };
-            (*proxima)();
+            baixarFila(std::make_shared<QList<QPair<qint64, QStringList>>>(fila), confirmar);
         });
 }
 
