@@ -86,26 +86,46 @@ qint64 Venda::idPagadorComissao(bool* ok, QString* erro) const
     return v.toLongLong();
 }
 
+qint64 comissaoDe(qint64 centavos, double pct)
+{
+    return Dinheiro::percentual(centavos, pct);
+}
+
 qint64 Venda::comissao() const
 {
-    return Dinheiro::proporcional(valor, Dinheiro::deReais(comissaoPct), 10000);
+    return comissaoDe(valor, comissaoPct);
 }
 
 qint64 Venda::comissaoDoCorretor() const
 {
-    return Dinheiro::proporcional(comissao(), Dinheiro::deReais(corretorPct), 10000);
+    return idCorretor > 0 ? comissaoDe(comissao(), corretorPct) : 0;
+}
+
+QString proximaEtapa(const QString& etapa)
+{
+    // A ordem de ida: as seis primeiras; a desistência fica fora dela.
+    const QList<Par>& lista = etapas();
+    for (int i = 0; i + 1 < lista.size() - 1; ++i)
+        if (lista.at(i).first == etapa)
+            return lista.at(i + 1).first;
+    return {};
 }
 
 Venda carregar(qint64 id, bool* ok, QString* erro)
 {
-    Venda v;
     QSqlQuery q;
     const bool lido
         = Sql::executar(q, QStringLiteral("SELECT * FROM vendas WHERE id = ?"), {id}, erro);
     if (ok)
         *ok = lido;
     if (!lido || !q.next())
-        return v;
+        return {};
+    return daConsulta(q);
+}
+
+Venda daConsulta(const QSqlQuery& q)
+{
+    Venda v;
     v.id = q.value(QStringLiteral("id")).toLongLong();
     v.idImovel = q.value(QStringLiteral("id_imovel")).toLongLong();
     v.idComprador = q.value(QStringLiteral("id_comprador")).toLongLong();
