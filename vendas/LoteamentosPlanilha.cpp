@@ -1,0 +1,153 @@
+// A planilha de lotes do loteador (CSV ou texto com ";", TAB ou ",").
+#include "Loteamentos.h"
+
+#include "Dinheiro.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace Loteamentos {
+
+namespace {
+
+QStringList celulas(const QString& linha)
+{
+    QChar separador = QLatin1Char(',');
+    if (linha.contains(QLatin1Char(';')))
+        separador = QLatin1Char(';');
+    else if (linha.contains(QLatin1Char('\t')))
+        separador = QLatin1Char('\t');
+    QStringList r = linha.split(separador);
+    for (QString& c : r)
+        c = c.trimmed().remove(QLatin1Char('"'));
+    return r;
+}
+
+QString chave(const QString& quadra, const QString& lote)
+{
+    return quadra + QLatin1Char('|') + lote;
+}
+
+} // namespace
+
+double lerNumero(QString texto)
+{
+    static const QRegularExpression estranhos(QStringLiteral("[^0-9,.\\-]"));
+    texto = texto.trimmed().remove(QLatin1Char('%'));
+    texto.remove(estranhos);
+    if (texto.isEmpty())
+        return -1;
+    if (texto.contains(QLatin1Char(','))) {
+        texto.remove(QLatin1Char('.'));
+        texto.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    bool ok = false;
+    const double v = texto.toDouble(&ok); // QString::toDouble lê sempre no local C
+    return ok ? v : -1;
+}
+
+bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, int* novos,
+    int* atualizados, QString* mensagem)
+{
+    *novos = 0;
+    *atualizados = 0;
+    bool lido = false;
+    QHash<QString, Lote> indice;
+    for (const Lote& l : lotes(idGrupo, &lido))
+        indice.insert(chave(l.quadra, l.lote), l);
+    if (!lido) {
+        *mensagem = QStringLiteral("Não foi possível ler os lotes do loteamento.");
+        return false;
+    }
+    static const QRegularExpression quebras(QStringLiteral("[\\r\\n]+"));
+    const QStringList linhas = texto.split(quebras, Qt::SkipEmptyParts);
+
+    QStringList problemas;
+    Transacao t;
+    if (!t.aberta()) {
+        *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + t.erro();
+        return false;
+    }
+    for (int i = 0; i < linhas.size(); ++i) {
+        const int n = i + 1;
+        const QString linha = linhas.at(i).trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList c = celulas(linha);
+        if (c.size() < 3) {
+            problemas << QStringLiteral("linha %1: faltam colunas").arg(n);
+            continue;
+        }
+        const double area = lerNumero(c.at(2));
+        if (area <= 0) {
+            if (n != 1) // a primeira pode ser o cabeçalho
+                problemas << QStringLiteral("linha %1: a área não é um número").arg(n);
+            continue;
+        }
+        const QString quadra = normalizarQuadra(c.at(0));
+        const QString numero = normalizarLote(c.at(1));
+        if (quadra.isEmpty() || numero.isEmpty()) {
+            problemas << QStringLiteral("linha %1: falta a quadra ou o lote").arg(n);
+            continue;
+        }
+        const QString k = chave(quadra, numero);
+        Lote lote = indice.value(k);
+        lote.idGrupo = idGrupo;
+        lote.quadra = quadra;
+        lote.lote = numero;
+        lote.areaTerrenoM2 = area;
+        const auto numeroDa
+            = [&c](int coluna) { return coluna < c.size() ? lerNumero(c.at(coluna)) : -1.0; };
+        if (const double v = numeroDa(3); v >= 0)
+            lote.declividadePct = v;
+        if (const double v = numeroDa(4); v > 0)
+            lote.frenteM = v;
+        if (const double v = numeroDa(5); v > 0)
+            lote.fundosM = v;
+        if (const double v = numeroDa(6); v > 0)
+            lote.valor = Dinheiro::deReais(v);
+        const bool novo = lote.idImovel <= 0;
+
+        // Cada linha inteira ou nada: a falha desfaz só a sua parte.
+        Transacao parte(Transacao::Aninhada);
+        QString erro;
+        bool feito = parte.aberta() && salvarLote(lote, &erro);
+        if (feito && novo && idProprietario > 0)
+            feito = Sql::executar(QStringLiteral("INSERT OR IGNORE INTO imovel_proprietarios "
+                                                 "(id_imovel, id_pessoa, percentual) VALUES "
+                                                 "(?, ?, 100)"),
+                {lote.idImovel, idProprietario}, &erro);
+        if (feito && !parte.confirmar()) {
+            erro = parte.erro();
+            feito = false;
+        }
+        if (!feito) {
+            if (!parte.aberta() && erro.isEmpty())
+                erro = parte.erro();
+            parte.desfazer();
+            problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
+            continue;
+        }
+        indice.insert(k, lote);
+        ++(novo ? *novos : *atualizados);
+    }
+    if (!t.confirmar()) {
+        *novos = 0;
+        *atualizados = 0;
+        *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + t.erro();
+        return false;
+    }
+    const QString lista = QStringList(problemas.mid(0, 10)).join(QLatin1Char('\n'));
+    if (*novos + *atualizados > 0) {
+        if (!problemas.isEmpty())
+            *mensagem = QStringLiteral("%1 linha(s) com problema:\n").arg(problemas.size()) + lista;
+        return true;
+    }
+    *mensagem = problemas.isEmpty() ? QStringLiteral("Não achei nenhum lote no arquivo.")
+                                    : QStringLiteral("Nenhum lote foi lido:\n") + lista;
+    return false;
+}
+
+} // namespace Loteamentos
