@@ -92,9 +92,10 @@ int lerTudo(QSqlQuery& q)
 {
     int linhas = 0;
     qint64 soma = 0;
+    const int colunas = q.record().count();
     while (q.next()) {
         ++linhas;
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < colunas; ++c)
             soma += q.value(c).toString().size();
     }
     Q_UNUSED(soma);
@@ -123,15 +124,21 @@ int listaCrua()
         "'desistencia'), v.proposta_em DESC, v.id DESC"));
 }
 
-// Os lotes com a venda mais nova de cada um, cru.
+// Os lotes com a venda atual de cada um, crus: a mesma consulta, sem montar
+// os registros nem ordenar.
 int lotesCrus()
 {
     return rodar(
         QStringLiteral(
-            "SELECT i.*, d.*, (SELECT MAX(v.id) FROM vendas v WHERE v.id_imovel = i.id AND "
-            "v.etapa <> 'desistencia') FROM imoveis i LEFT JOIN lote_dados d ON "
-            "d.id_imovel = i.id WHERE i.id_grupo = ? AND i.ativo = 1"),
-        {grupoLotes});
+            "WITH atual AS (SELECT id_imovel, id, etapa, id_comprador, ROW_NUMBER() OVER "
+            "(PARTITION BY id_imovel ORDER BY CASE WHEN etapa = 'concluida' THEN 0 ELSE 1 "
+            "END, id DESC) AS n FROM vendas WHERE etapa <> 'desistencia' AND id_imovel IN "
+            "(SELECT id FROM imoveis i WHERE i.id_grupo = ? AND i.ativo = 1)) SELECT i.id, "
+            "i.id_grupo, i.identificacao, i.area_terreno_m2, i.frente_m, "
+            "i.caracteristicas, d.*, v.id, v.etapa, v.id_comprador FROM imoveis i LEFT "
+            "JOIN lote_dados d ON d.id_imovel = i.id LEFT JOIN atual v ON v.id_imovel = "
+            "i.id AND v.n = 1 WHERE i.id_grupo = ? AND i.ativo = 1"),
+        {grupoLotes, grupoLotes});
 }
 
 bool prepararTela(const Bench::Parametros&, QString* erro)

@@ -1,5 +1,6 @@
 // Os loteamentos e os lotes: leitura, situação, ordem, gravação e exclusão.
 #include "Loteamentos.h"
+#include "LoteamentosGravador.h"
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
@@ -343,76 +344,8 @@ bool gravarMatricula(qint64 idGrupo, const QString& matricula, QString* erro)
 
 bool salvarLote(Lote& lote, QString* erro)
 {
-    if (lote.quadra.trimmed().isEmpty() || lote.lote.trimmed().isEmpty()) {
-        *erro = QStringLiteral("Preencha a quadra e o número do lote.");
-        return false;
-    }
-    lote.quadra = normalizarQuadra(lote.quadra);
-    lote.lote = normalizarLote(lote.lote);
-    const QString falha = QStringLiteral("Não foi possível gravar o lote: ");
-    QString erroBanco;
-    if (lote.idImovel <= 0) {
-        const Loteamento g = carregar(lote.idGrupo);
-        const qint64 id = DbLocal::novoId(QStringLiteral("imoveis"), &erroBanco);
-        if (id <= 0) {
-            *erro = falha + erroBanco;
-            return false;
-        }
-        lote.idImovel = id;
-        if (!Sql::executar(QStringLiteral("INSERT INTO imoveis (id, id_grupo, tipo, identificacao, "
-                                          "cidade, uf, area_m2, area_terreno_m2, frente_m, "
-                                          "caracteristicas, ativo) VALUES (?, ?, 'terreno', ?, ?, "
-                                          "?, ?, ?, ?, ?, 1)"),
-                {id, lote.idGrupo, rotuloLote(lote), g.cidade, g.uf, lote.areaTerrenoM2,
-                    lote.areaTerrenoM2, lote.frenteM, lote.caracteristicas.trimmed()},
-                &erroBanco)) {
-            *erro = falha + erroBanco;
-            return false;
-        }
-    } else {
-        int linhas = 0;
-        if (!Sql::executar(QStringLiteral("UPDATE imoveis SET identificacao = ?, area_m2 = ?, "
-                                          "area_terreno_m2 = ?, frente_m = ?, caracteristicas = ? "
-                                          "WHERE id = ?"),
-                {rotuloLote(lote), lote.areaTerrenoM2, lote.areaTerrenoM2, lote.frenteM,
-                    lote.caracteristicas.trimmed(), lote.idImovel},
-                &erroBanco, &linhas)) {
-            *erro = falha + erroBanco;
-            return false;
-        }
-        if (linhas == 0) {
-            *erro = falha + QStringLiteral("o imóvel nº %1 não existe mais.").arg(lote.idImovel);
-            return false;
-        }
-    }
-    const QVariant nulo(QMetaType::fromType<double>());
-    const bool reservado = lote.situacao == QLatin1String("reservado");
-    const bool comInteressado = reservado || lote.situacao == QLatin1String("aguardando")
-        || lote.situacao == QLatin1String("vendido");
-    const QVariant reserva = reservado && lote.reservadoAte.isValid()
-        ? QVariant(lote.reservadoAte.toString(QStringLiteral("yyyy-MM-dd")))
-        : QVariant(QMetaType::fromType<QString>());
-    if (!Sql::executar(
-            QStringLiteral("INSERT INTO lote_dados (id_imovel, quadra, lote, declividade_pct, "
-                           "fundos_m, valor, situacao, reservado_ate, id_interessado, observacoes, "
-                           "mapa_x, mapa_y) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                           "ON CONFLICT(id_imovel) DO UPDATE SET quadra = excluded.quadra, "
-                           "lote = excluded.lote, declividade_pct = excluded.declividade_pct, "
-                           "fundos_m = excluded.fundos_m, valor = excluded.valor, "
-                           "situacao = excluded.situacao, reservado_ate = excluded.reservado_ate, "
-                           "id_interessado = excluded.id_interessado, "
-                           "observacoes = excluded.observacoes"),
-            {lote.idImovel, lote.quadra, lote.lote,
-                lote.declividadePct < 0 ? nulo : QVariant(lote.declividadePct), lote.fundosM,
-                Dinheiro::paraSql(lote.valor), lote.situacao, reserva,
-                comInteressado ? lote.idInteressado : 0, lote.observacoes.trimmed(),
-                lote.mapaX < 0 ? nulo : QVariant(lote.mapaX),
-                lote.mapaY < 0 ? nulo : QVariant(lote.mapaY)},
-            &erroBanco)) {
-        *erro = falha + erroBanco;
-        return false;
-    }
-    return true;
+    GravadorDeLotes g;
+    return g.salvar(lote, 0, erro);
 }
 
 bool gravarLote(Lote& lote, QString* erro)

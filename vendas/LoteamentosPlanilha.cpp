@@ -1,12 +1,15 @@
 // A planilha de lotes do loteador (CSV ou texto com ";", TAB ou ",").
 #include "Loteamentos.h"
+#include "LoteamentosGravador.h"
 
+#include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Sql.h"
 #include "Transacao.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace Loteamentos {
 
@@ -24,6 +27,39 @@ QStringList celulas(const QString& linha)
         c = c.trimmed().remove(QLatin1Char('"'));
     return r;
 }
+
+// O SAVEPOINT de cada linha: a falha desfaz só a linha. Os três comandos
+// são preparados uma vez para a planilha toda (centenas de linhas).
+class PontoDaLinha
+{
+public:
+    PontoDaLinha()
+    {
+        m_abrir.prepare(QStringLiteral("SAVEPOINT linha_da_planilha"));
+        m_soltar.prepare(QStringLiteral("RELEASE linha_da_planilha"));
+        m_voltar.prepare(QStringLiteral("ROLLBACK TO linha_da_planilha"));
+    }
+    bool abrir(QString* erro) { return rodar(m_abrir, erro); }
+    bool confirmar(QString* erro) { return rodar(m_soltar, erro); }
+    void desfazer()
+    {
+        m_voltar.exec();
+        m_soltar.exec();
+    }
+
+private:
+    static bool rodar(QSqlQuery& q, QString* erro)
+    {
+        if (q.exec())
+            return true;
+        *erro = Sql::textoDoErro(q);
+        return false;
+    }
+
+    QSqlQuery m_abrir;
+    QSqlQuery m_soltar;
+    QSqlQuery m_voltar;
+};
 
 QString chave(const QString& quadra, const QString& lote)
 {
@@ -70,6 +106,18 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + t.erro();
         return false;
     }
+    // Os ids dos lotes novos de uma vez (no máximo um por linha), e os comandos
+    // preparados uma vez para a planilha toda.
+    QString erroIds;
+    qint64 proximoId = linhas.isEmpty()
+        ? 0
+        : DbLocal::novosIds(QStringLiteral("imoveis"), linhas.size(), &erroIds);
+    if (!linhas.isEmpty() && proximoId <= 0) {
+        *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + erroIds;
+        return false;
+    }
+    GravadorDeLotes gravador;
+    PontoDaLinha ponto;
     for (int i = 0; i < linhas.size(); ++i) {
         const int n = i + 1;
         const QString linha = linhas.at(i).trimmed();
@@ -111,22 +159,22 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         const bool novo = lote.idImovel <= 0;
 
         // Cada linha inteira ou nada: a falha desfaz só a sua parte.
-        Transacao parte(Transacao::Aninhada);
         QString erro;
-        bool feito = parte.aberta() && salvarLote(lote, &erro);
+        if (!ponto.abrir(&erro)) {
+            problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
+            continue;
+        }
+        bool feito = gravador.salvar(lote, novo ? proximoId : 0, &erro);
+        if (feito && novo)
+            ++proximoId;
         if (feito && novo && idProprietario > 0)
             feito = Sql::executar(QStringLiteral("INSERT OR IGNORE INTO imovel_proprietarios "
                                                  "(id_imovel, id_pessoa, percentual) VALUES "
                                                  "(?, ?, 100)"),
                 {lote.idImovel, idProprietario}, &erro);
-        if (feito && !parte.confirmar()) {
-            erro = parte.erro();
-            feito = false;
-        }
+        feito = feito && ponto.confirmar(&erro);
         if (!feito) {
-            if (!parte.aberta() && erro.isEmpty())
-                erro = parte.erro();
-            parte.desfazer();
+            ponto.desfazer();
             problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
             continue;
         }

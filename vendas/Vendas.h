@@ -64,8 +64,11 @@ qint64 comissaoDe(qint64 centavos, double pct);
 // A venda gravada; registro padrão (id 0) quando não existe. `*ok` false (e
 // `erro`) quando a leitura falha.
 Venda carregar(qint64 id, bool* ok = nullptr, QString* erro = nullptr);
-// A venda da linha atual de uma consulta com as colunas de vendas (pelo nome).
-Venda daConsulta(const QSqlQuery& consulta);
+// As colunas de vendas na ordem em que daLinha as lê, cada uma com `prefixo`
+// ("v.") na frente, para o SELECT de quem lista vendas.
+QString colunas(const QString& prefixo);
+// A venda da linha atual, das colunas de `colunas()` a partir da `primeira`.
+Venda daLinha(const QSqlQuery& consulta, int primeira = 0);
 // "Venda nº 12 - <descrição do imóvel>".
 QString descricao(qint64 idVenda);
 

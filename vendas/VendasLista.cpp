@@ -23,13 +23,14 @@ QList<Linha> carregar(const QString& filtro, bool* ok, QString* erro)
     QSqlQuery q;
     q.setForwardOnly(true);
     *ok = Sql::executar(q,
-        QStringLiteral("SELECT v.*, i.identificacao AS i_identificacao, i.tipo AS i_tipo, "
-                       "i.endereco AS i_endereco, i.nr AS i_nr, g.nome AS g_nome, "
-                       "p.nome AS p_nome, i.id IS NOT NULL AS i_existe FROM vendas v "
-                       "LEFT JOIN imoveis i ON i.id = v.id_imovel "
-                       "LEFT JOIN grupos g ON g.id = i.id_grupo "
-                       "LEFT JOIN pessoas p ON p.id = v.id_comprador AND v.id_comprador > 0 "
-                       "WHERE ")
+        QStringLiteral("SELECT i.identificacao, i.tipo, i.endereco, i.nr, g.nome, p.nome, "
+                       "i.id IS NOT NULL, ")
+            + Vendas::colunas(QStringLiteral("v."))
+            + QStringLiteral(" FROM vendas v "
+                             "LEFT JOIN imoveis i ON i.id = v.id_imovel "
+                             "LEFT JOIN grupos g ON g.id = i.id_grupo "
+                             "LEFT JOIN pessoas p ON p.id = v.id_comprador AND v.id_comprador > 0 "
+                             "WHERE ")
             + condicao
             + QStringLiteral(" ORDER BY v.etapa IN ('concluida', 'desistencia'), "
                              "v.proposta_em DESC, v.id DESC"),
@@ -38,15 +39,11 @@ QList<Linha> carregar(const QString& filtro, bool* ok, QString* erro)
         return r;
     while (q.next()) {
         Linha l;
-        l.venda = Vendas::daConsulta(q);
-        if (q.value(QStringLiteral("i_existe")).toInt() != 0)
-            l.imovel
-                = Imoveis::montarDescricao(q.value(QStringLiteral("i_identificacao")).toString(),
-                    q.value(QStringLiteral("i_tipo")).toString(),
-                    q.value(QStringLiteral("i_endereco")).toString(),
-                    q.value(QStringLiteral("i_nr")).toString(),
-                    q.value(QStringLiteral("g_nome")).toString());
-        l.comprador = q.value(QStringLiteral("p_nome")).toString();
+        l.venda = Vendas::daLinha(q, 7);
+        if (q.value(6).toInt() != 0)
+            l.imovel = Imoveis::montarDescricao(q.value(0).toString(), q.value(1).toString(),
+                q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+        l.comprador = q.value(5).toString();
         r << l;
     }
     return r;
