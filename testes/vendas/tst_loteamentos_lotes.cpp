@@ -295,6 +295,32 @@ private slots:
             0);
     }
 
+    void listarSoOsLoteamentosEmUso()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(
+            Apoio::sql("INSERT INTO grupos (id, tipo, nome, ativo) VALUES (1, 'loteamento', "
+                       "'Zona Sul', 1), (2, 'loteamento', 'águas claras', 1), (3, 'condominio', "
+                       "'Edifício', 1), (4, 'loteamento', 'Antigo', 0)"));
+        QVERIFY(Apoio::sql("INSERT INTO imoveis (id, id_grupo, ativo) VALUES (10, 2, 1), "
+                           "(11, 2, 1), (12, 2, 0)"));
+        bool ok = false;
+        QStringList nomes;
+        for (const Loteamentos::Loteamento& l : Loteamentos::listar(&ok))
+            nomes << QStringLiteral("%1:%2").arg(l.nome).arg(l.totalLotes);
+        QVERIFY(ok);
+        QCOMPARE(nomes, QStringList({"águas claras:2", "Zona Sul:0"}));
+        QCOMPARE(Loteamentos::carregar(4).id, qint64(0));
+        QCOMPARE(Loteamentos::carregar(3).id, qint64(0));
+        QVERIFY(!Loteamentos::carregar(1).temPlanta);
+        const Loteamentos::Lote nenhum = Loteamentos::carregarLote(999, &ok);
+        QVERIFY(ok);
+        QCOMPARE(nenhum.idImovel, qint64(0));
+        QCOMPARE(nenhum.situacao, QStringLiteral("disponivel"));
+        QCOMPARE(nenhum.mapaX, -1.0);
+    }
+
     void interessados()
     {
         Apoio::BancoTeste banco;
