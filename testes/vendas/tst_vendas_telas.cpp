@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -268,6 +269,51 @@ private slots:
         botao(&ficha, "Cancelar")->click();
         QVERIFY(!ficha.editando());
         QCOMPARE(ficha.findChild<QPlainTextEdit*>()->toPlainText(), QString());
+    }
+
+    // Escolhe `nome` na próxima escolha de pessoa.
+    static std::shared_ptr<Modais::Caixa> escolherPessoa(const QString& nome)
+    {
+        return Modais::quandoAbrir([nome](QWidget* d) {
+            auto* tabela = d->findChild<QTableWidget*>("tabelaEscolha");
+            for (int i = 0; tabela && i < tabela->rowCount(); ++i)
+                if (tabela->item(i, 0)->text() == nome)
+                    tabela->selectRow(i);
+            Modais::botao(d, QStringLiteral("Escolher"))->click();
+        });
+    }
+
+    void compradorECorretorNaEdicao()
+    {
+        VendaFicha ficha;
+        const qint64 id = venda(QStringLiteral("proposta"));
+        ficha.carregar(id);
+        botao(&ficha, "Alterar")->click();
+        auto comprador = escolherPessoa(QStringLiteral("Caio"));
+        botao(&ficha, "Escolher comprador...")->click();
+        QVERIFY(comprador->vista);
+        QCOMPARE(ficha.venda().idComprador, qint64(6));
+        QVERIFY(botao(&ficha, "Salvar")->isEnabled());
+        botao(&ficha, "Cancelar")->click();
+        QCOMPARE(ficha.venda().idComprador, qint64(5)); // o gravado volta
+
+        botao(&ficha, "Alterar")->click();
+        auto corretor = escolherPessoa(QStringLiteral("Caio"));
+        botao(&ficha, "Escolher corretor...")->click();
+        QVERIFY(corretor->vista);
+        auto* resumo = ficha.findChild<QLabel*>("resumoComissao");
+        QCOMPARE(resumo->text(), QStringLiteral("= R$ 60,00"));
+        ficha.findChild<QDoubleSpinBox*>("corretorPct")->setValue(25);
+        QCOMPARE(resumo->text(), QStringLiteral("= R$ 60,00 (corretor: R$ 15,00)"));
+        QVERIFY(ficha.salvar());
+        QCOMPARE(Vendas::carregar(id).idCorretor, qint64(6));
+        QCOMPARE(Vendas::carregar(id).comissaoDoCorretor(), qint64(1500));
+        botao(&ficha, "Alterar")->click();
+        botao(&ficha, "Sem corretor")->click();
+        QCOMPARE(resumo->text(), QStringLiteral("= R$ 60,00"));
+        QVERIFY(ficha.salvar());
+        QCOMPARE(Apoio::texto("SELECT id_corretor, corretor_pct FROM vendas WHERE id = ?", {id}),
+            QStringLiteral("0|0"));
     }
 
     void telaFiltraSomaEGuardaASelecao()
