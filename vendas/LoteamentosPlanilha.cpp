@@ -70,17 +70,21 @@ QString chave(const QString& quadra, const QString& lote)
 
 double lerNumero(QString texto)
 {
-    static const QRegularExpression estranhos(QStringLiteral("[^0-9,.\\-]"));
-    texto = texto.trimmed().remove(QLatin1Char('%'));
-    texto.remove(estranhos);
-    if (texto.isEmpty())
+    // Só os algarismos, a vírgula, o ponto e o sinal (o "%" e o "R$" saem).
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (const QChar c : texto)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',')
+            || c == QLatin1Char('.') || c == QLatin1Char('-'))
+            limpo += c;
+    if (limpo.isEmpty())
         return -1;
-    if (texto.contains(QLatin1Char(','))) {
-        texto.remove(QLatin1Char('.'));
-        texto.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (limpo.contains(QLatin1Char(','))) {
+        limpo.remove(QLatin1Char('.'));
+        limpo.replace(QLatin1Char(','), QLatin1Char('.'));
     }
     bool ok = false;
-    const double v = texto.toDouble(&ok); // QString::toDouble lê sempre no local C
+    const double v = limpo.toDouble(&ok); // QString::toDouble lê sempre no local C
     return ok ? v : -1;
 }
 
