@@ -41,6 +41,7 @@ QByteArray montar()
                 {QStringLiteral("dataInclusao"), QStringLiteral("2023-05-10T08:30:00.000-03:00")},
                 {QStringLiteral("dataVencimento"), 1680350400000.0 + i},
                 {QStringLiteral("valor"), 100.0 + i},
+                {QStringLiteral("origem"), QStringLiteral("SPC BRASIL")},
                 {QStringLiteral("nomeAssociado"),
                     QStringLiteral("ASSOCIADO NUMERO %1 LTDA").arg(i)},
                 {QStringLiteral("cidadeAssociado"),

@@ -3,6 +3,7 @@
 #include "CfgApp.h"
 #include "DbLocal.h"
 #include "Sql.h"
+#include "Transacao.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -83,13 +84,20 @@ bool salvarConfigCredito(const ConsultaCredito::Config& c, QString* erro)
 
 qint64 gravarConsulta(const ConsultaCredito::Consulta& c, const QByteArray& resposta, QString* erro)
 {
-    QString e;
-    const qint64 id = DbLocal::novoId(QStringLiteral("credito_consultas"), &e);
-    if (id <= 0) {
+    auto falhou = [erro](const QString& e) {
         if (erro)
             *erro = e;
-        return 0;
-    }
+        return qint64(0);
+    };
+    // Comprime fora da transação: a escrita fica reservada só pelo id e pela linha.
+    const QString codificada = codificarResposta(resposta);
+    Transacao t(Transacao::Imediata);
+    if (!t.aberta())
+        return falhou(t.erro());
+    QString e;
+    const qint64 id = DbLocal::novoId(QStringLiteral("credito_consultas"), &e);
+    if (id <= 0)
+        return falhou(e);
     if (!Sql::executar(
             QStringLiteral("INSERT INTO credito_consultas (id, id_pessoa, fonte, documento, tipo, "
                            "produto, ambiente, protocolo, restricao, autorizacao_data, "
@@ -97,12 +105,11 @@ qint64 gravarConsulta(const ConsultaCredito::Consulta& c, const QByteArray& resp
                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, c.id_pessoa, c.fonte, c.documento, c.tipo, c.produto, c.ambiente, c.protocolo,
                 c.restricao ? 1 : 0, c.autorizacao_data, c.autorizacao_forma, c.usuario,
-                c.consultado_em, codificarResposta(resposta)},
-            &e)) {
-        if (erro)
-            *erro = e;
-        return 0;
-    }
+                c.consultado_em, codificada},
+            &e))
+        return falhou(e);
+    if (!t.confirmar())
+        return falhou(t.erro());
     return id;
 }
 
