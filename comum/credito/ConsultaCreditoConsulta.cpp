@@ -113,6 +113,9 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                   produto.toHtmlEscaped(), config.operador.toHtmlEscaped(),
                   ConsultaCredito::rotuloAmbiente(config.ambiente).toHtmlEscaped())
         + custo);
+    // O rótulo com quebra de linha não entra no tamanho mínimo do diálogo: sem
+    // isto, a linha do custo podia ficar cortada embaixo.
+    conferir->setMinimumHeight(conferir->heightForWidth(conferir->minimumWidth()));
     layout->addWidget(conferir);
 
     auto* form = new QFormLayout;
