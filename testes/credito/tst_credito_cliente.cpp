@@ -79,7 +79,7 @@ class TesteCreditoCliente : public QObject
                 *r = Respondido{res, corpo};
             });
         if (!bytes.isEmpty())
-            qWarning("a senha ficou no buffer");
+            QTest::qFail("a senha ficou no buffer", __FILE__, __LINE__);
         Apoio::esperar([r] { return r->has_value(); }, 30000);
         return *r;
     }
@@ -93,7 +93,7 @@ class TesteCreditoCliente : public QObject
                 *r = Lista{p, e};
             });
         if (!bytes.isEmpty())
-            qWarning("a senha ficou no buffer");
+            QTest::qFail("a senha ficou no buffer", __FILE__, __LINE__);
         Apoio::esperar([r] { return r->has_value(); }, 30000);
         return *r;
     }
