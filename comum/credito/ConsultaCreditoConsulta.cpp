@@ -47,10 +47,16 @@ public:
     // A resposta foi tratada: um fechamento pedido no meio acontece agora.
     void terminarEspera()
     {
-        m_esperando = false;
-        m_limite.invalidate();
-        if (m_fecharPedido && isVisible() && result() != QDialog::Accepted)
+        soltar();
+        if (m_fecharPedido && isVisible())
             QDialog::reject();
+    }
+
+    // A consulta foi gravada: o diálogo fecha aceito, pedido de fechar ou não.
+    void aceitarGravada()
+    {
+        soltar();
+        accept();
     }
 
     void reject() override
@@ -73,6 +79,12 @@ protected:
     }
 
 private:
+    void soltar()
+    {
+        m_esperando = false;
+        m_limite.invalidate();
+    }
+
     bool m_esperando = false;
     bool m_fecharPedido = false;
     QElapsedTimer m_limite;
@@ -227,8 +239,7 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                 const qint64 id = gravar ? gravar(c, corpo, &erro) : 0;
                 if (id != 0) {
                     gravado = id;
-                    d.terminarEspera();
-                    d.accept();
+                    d.aceitarGravada();
                     return;
                 }
                 d.status->setText(QString());
