@@ -756,6 +756,16 @@ void TesteCreditoTelas::abaPorNivel()
     QVERIFY(!botao(&aba, "Ver o resultado...")->isEnabled());
     t->selectRow(1);
     QVERIFY(botao(&aba, "Ver o resultado...")->isEnabled());
+    // A linha escolhida abre o visor com o nome de agora do cadastro.
+    QVERIFY(sql(QStringLiteral("UPDATE pessoas SET nome = 'Ana Maria' WHERE id = 1")));
+    QString titulo;
+    Modais::quando([] { return dialogo("resultadoCredito"); },
+        [&titulo](QWidget* d) {
+            titulo = d->windowTitle();
+            botao(d, "Fechar")->click();
+        });
+    botao(&aba, "Ver o resultado...")->click();
+    QCOMPARE(titulo, QStringLiteral("Consulta de crédito — Ana Maria"));
 
     usuario({{"credito", 2}});
     aba.recarregar();
