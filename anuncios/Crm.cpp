@@ -11,6 +11,103 @@ namespace {
 const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
+QString soDigitos(const QString& texto)
+{
+    QString r;
+    // Só os algarismos decimais (de qualquer escrita, como estão): não os
+    // números romanos nem as frações, que também são "número" para o Unicode.
+    for (const QChar c : texto) {
+        if (c.isDigit())
+            r.append(c);
+    }
+    return r;
+}
+
+QString normalizar(const QString& texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            r.append(c);
+    }
+    return r.toLower().simplified();
+}
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(formato);
+}
+
+QList<Par> etapas()
+{
+    return {{QStringLiteral("novo"), QStringLiteral("Novo")},
+        {QStringLiteral("contato"), QStringLiteral("Em contato")},
+        {QStringLiteral("visita"), QStringLiteral("Visita")},
+        {QStringLiteral("proposta"), QStringLiteral("Proposta")},
+        {QStringLiteral("fechado"), QStringLiteral("Fechado")},
+        {QStringLiteral("perdido"), QStringLiteral("Perdido")}};
+}
+
+QList<Par> negocios()
+{
+    return {{QStringLiteral("aluguel"), QStringLiteral("Alugar")},
+        {QStringLiteral("venda"), QStringLiteral("Comprar")},
+        {QStringLiteral("ambos"), QStringLiteral("Alugar ou comprar")}};
+}
+
+QList<Par> tiposAtividade()
+{
+    return {{QStringLiteral("nota"), QStringLiteral("Anotação")},
+        {QStringLiteral("ligacao"), QStringLiteral("Ligação")},
+        {QStringLiteral("whatsapp"), QStringLiteral("WhatsApp")},
+        {QStringLiteral("email"), QStringLiteral("E-mail")},
+        {QStringLiteral("visita"), QStringLiteral("Visita")},
+        {QStringLiteral("proposta"), QStringLiteral("Proposta")}};
+}
+
+QList<Par> origens()
+{
+    return {{QStringLiteral("balcao"), QStringLiteral("Balcão")},
+        {QStringLiteral("telefone"), QStringLiteral("Telefone")},
+        {QStringLiteral("whatsapp"), QStringLiteral("WhatsApp")},
+        {QStringLiteral("site"), QStringLiteral("Site")},
+        {QStringLiteral("indicacao"), QStringLiteral("Indicação")},
+        {QStringLiteral("outro"), QStringLiteral("Outro")}};
+}
+
+QList<Par> contatos()
+{
+    return {{QStringLiteral("whatsapp"), QStringLiteral("WhatsApp")},
+        {QStringLiteral("email"), QStringLiteral("E-mail")},
+        {QStringLiteral("telefone"), QStringLiteral("Telefone")}};
+}
+
+QString rotulo(const QList<Par>& lista, const QString& codigo)
+{
+    for (const Par& p : lista) {
+        if (p.first == codigo)
+            return p.second;
+    }
+    return codigo;
+}
+
+QString nomeDaEtapa(const QString& codigo)
+{
+    return rotulo(etapas(), codigo);
+}
+
+QString nomeDoTipoAtividade(const QString& codigo)
+{
+    return rotulo(tiposAtividade(), codigo);
+}
+
+bool etapaFechada(const QString& codigo)
+{
+    return codigo == QLatin1String("fechado") || codigo == QLatin1String("perdido");
+}
+
 QString textoDataHora(const QDateTime& dataHora)
 {
     if (!dataHora.isValid())

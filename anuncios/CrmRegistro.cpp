@@ -1,0 +1,397 @@
+// Os interessados e as atividades nas tabelas crm_interessados e crm_atividades.
+#include "Crm.h"
+
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Pessoas.h"
+#include "Sql.h"
+#include "Transacao.h"
+#include "Usuarios.h"
+
+#include <QLoggingCategory>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace Crm {
+
+namespace {
+
+// Os textos vão como '' (nunca NULL) para as colunas.
+QVariant texto(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+const QStringList& colunas()
+{
+    static const QStringList c = {QStringLiteral("nome"), QStringLiteral("celular"),
+        QStringLiteral("email"), QStringLiteral("contato_preferido"), QStringLiteral("origem"),
+        QStringLiteral("negocio"), QStringLiteral("etapa"), QStringLiteral("id_corretor"),
+        QStringLiteral("id_pessoa"), QStringLiteral("id_imovel_interesse"), QStringLiteral("tipos"),
+        QStringLiteral("cidade"), QStringLiteral("uf"), QStringLiteral("bairros"),
+        QStringLiteral("valor_min"), QStringLiteral("valor_max"), QStringLiteral("quartos"),
+        QStringLiteral("vagas"), QStringLiteral("observacoes"), QStringLiteral("motivo_perda"),
+        QStringLiteral("consentimento_em"), QStringLiteral("consentimento_texto"),
+        QStringLiteral("id_servidor"), QStringLiteral("atualizado_em")};
+    return c;
+}
+
+QVariantList valores(const Interessado& i)
+{
+    const bool consentiu = i.consentimentoEm.isValid();
+    QString consentimento;
+    if (consentiu) {
+        consentimento = i.consentimentoTexto;
+        // Quem veio do site autorizou no formulário de lá, não no balcão.
+        if (consentimento.isEmpty())
+            consentimento = i.idServidor.isEmpty() ? consentimentoNoBalcao : consentimentoDoSite;
+    }
+    return {texto(i.nome.simplified().left(120)), texto(i.celular.trimmed()),
+        texto(i.email.trimmed()), texto(i.contatoPreferido), texto(i.origem), texto(i.negocio),
+        texto(i.etapa), i.idCorretor, i.idPessoa, i.idImovelInteresse,
+        texto(i.tipos.join(QLatin1Char(','))), texto(i.cidade.trimmed()),
+        texto(i.uf.trimmed().toUpper()), texto(i.bairros.trimmed()), Dinheiro::paraSql(i.valorMin),
+        Dinheiro::paraSql(i.valorMax), i.quartos, i.vagas, texto(i.observacoes.trimmed()),
+        texto(i.motivoPerda.trimmed().left(120)), texto(textoDataHora(i.consentimentoEm)),
+        texto(consentimento), texto(i.idServidor), agora()};
+}
+
+// O número sem o 55 do Brasil na frente (12 ou 13 dígitos).
+QString nacional(const QString& digitos)
+{
+    if ((digitos.size() == 12 || digitos.size() == 13) && digitos.startsWith(QLatin1String("55")))
+        return digitos.mid(2);
+    return digitos;
+}
+
+// O mesmo celular: os 9 últimos dígitos iguais e, quando os dois números têm
+// DDD, o mesmo DDD.
+bool mesmoCelular(const QString& doInteressado, const QString& daPessoa)
+{
+    const QString a = nacional(soDigitos(doInteressado));
+    const QString b = nacional(soDigitos(daPessoa));
+    if (soDigitos(doInteressado).size() <= 9 || !b.endsWith(a.right(9)))
+        return false;
+    if (a.size() >= 10 && b.size() >= 10)
+        return a.left(2) == b.left(2);
+    return true;
+}
+
+Atividade lerAtividade(const QSqlRecord& r)
+{
+    Atividade a;
+    a.id = r.value(QStringLiteral("id")).toLongLong();
+    a.idInteressado = r.value(QStringLiteral("id_interessado")).toLongLong();
+    a.em = lerDataHora(r.value(QStringLiteral("em")).toString());
+    a.tipo = r.value(QStringLiteral("tipo")).toString();
+    a.descricao = r.value(QStringLiteral("descricao")).toString();
+    a.idImovel = r.value(QStringLiteral("id_imovel")).toLongLong();
+    a.agendadoPara = lerDataHora(r.value(QStringLiteral("agendado_para")).toString());
+    a.feito = r.value(QStringLiteral("feito")).toInt() == 1;
+    a.login = r.value(QStringLiteral("login")).toString();
+    return a;
+}
+
+} // namespace
+
+Interessado lerInteressado(const QSqlRecord& r)
+{
+    const auto txt = [&r](const char* c) { return r.value(QLatin1String(c)).toString(); };
+    const auto num = [&r](const char* c) { return r.value(QLatin1String(c)).toLongLong(); };
+    Interessado i;
+    i.id = num("id");
+    i.nome = txt("nome");
+    i.celular = txt("celular");
+    i.email = txt("email");
+    i.contatoPreferido = txt("contato_preferido");
+    i.origem = txt("origem");
+    i.negocio = txt("negocio");
+    i.etapa = txt("etapa");
+    i.idCorretor = num("id_corretor");
+    i.idPessoa = num("id_pessoa");
+    i.idImovelInteresse = num("id_imovel_interesse");
+    i.tipos = txt("tipos").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    i.cidade = txt("cidade");
+    i.uf = txt("uf");
+    i.bairros = txt("bairros");
+    i.valorMin = Dinheiro::deSql(r.value(QStringLiteral("valor_min")));
+    i.valorMax = Dinheiro::deSql(r.value(QStringLiteral("valor_max")));
+    i.quartos = int(num("quartos"));
+    i.vagas = int(num("vagas"));
+    i.observacoes = txt("observacoes");
+    i.motivoPerda = txt("motivo_perda");
+    i.consentimentoEm = lerDataHora(txt("consentimento_em"));
+    i.consentimentoTexto = txt("consentimento_texto");
+    i.idServidor = txt("id_servidor");
+    i.criadoEm = lerDataHora(txt("criado_em"));
+    i.atualizadoEm = lerDataHora(txt("atualizado_em"));
+    return i;
+}
+
+Interessado carregar(qint64 id)
+{
+    bool ok = false;
+    const auto linhas
+        = Sql::linhas(QStringLiteral("SELECT * FROM crm_interessados WHERE id = ?"), {id}, &ok);
+    if (!ok || linhas.isEmpty())
+        return {};
+    return lerInteressado(linhas.first());
+}
+
+qint64 salvar(const Interessado& interessado, QString* erro)
+{
+    QVariantList dados = valores(interessado);
+    QString falha;
+    qint64 id = interessado.id;
+    if (id <= 0) {
+        id = DbLocal::novoId(QStringLiteral("crm_interessados"), &falha);
+        if (id < 1) {
+            if (erro)
+                *erro = falha.isEmpty() ? QStringLiteral("sem id para o interessado novo") : falha;
+            return 0;
+        }
+        QStringList marcas;
+        for (qsizetype n = 0; n < colunas().size(); ++n)
+            marcas << QStringLiteral("?");
+        dados.prepend(id);
+        dados << agora();
+        if (!Sql::executar(
+                QStringLiteral("INSERT INTO crm_interessados (id, %1, criado_em) "
+                               "VALUES (?, %2, ?)")
+                    .arg(colunas().join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+                dados, &falha)) {
+            if (erro)
+                *erro = falha;
+            return 0;
+        }
+        return id;
+    }
+    QStringList sets;
+    for (const QString& c : colunas())
+        sets << c + QStringLiteral(" = ?");
+    dados << id;
+    int linhas = 0;
+    if (!Sql::executar(QStringLiteral("UPDATE crm_interessados SET %1 WHERE id = ?")
+                           .arg(sets.join(QStringLiteral(", "))),
+            dados, &falha, &linhas)) {
+        if (erro)
+            *erro = falha;
+        return 0;
+    }
+    if (linhas < 1) {
+        if (erro)
+            *erro = QStringLiteral("o interessado não está mais no cadastro.");
+        return 0;
+    }
+    return id;
+}
+
+bool excluir(qint64 id, QString* erro)
+{
+    Transacao t;
+    QString falha;
+    if (!t.aberta()) {
+        if (erro)
+            *erro = t.erro();
+        return false;
+    }
+    if (!Sql::executar(
+            QStringLiteral("DELETE FROM crm_atividades WHERE id_interessado = ?"), {id}, &falha)
+        || !Sql::executar(
+            QStringLiteral("DELETE FROM crm_interessados WHERE id = ?"), {id}, &falha)) {
+        if (erro)
+            *erro = falha;
+        return false;
+    }
+    if (!t.confirmar()) {
+        if (erro)
+            *erro = t.erro();
+        return false;
+    }
+    return true;
+}
+
+QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbertos, bool* ok)
+{
+    QString onde;
+    QVariantList valores{agora()};
+    if (!etapa.isEmpty()) {
+        onde = QStringLiteral(" WHERE i.etapa = ?");
+        valores << etapa;
+    } else if (soAbertos) {
+        onde = QStringLiteral(" WHERE i.etapa NOT IN ('fechado', 'perdido')");
+    }
+    // O último contato e a próxima atividade de todos numa consulta só,
+    // agrupada (o índice crm_atividades_int serve à junção).
+    bool rodou = false;
+    QString falha;
+    const auto linhas = Sql::linhas(
+        QStringLiteral("SELECT i.*, u.ultimo AS _ultimo, u.proxima AS _proxima FROM "
+                       "crm_interessados i LEFT JOIN (SELECT id_interessado, MAX(CASE WHEN feito "
+                       "= 1 THEN em END) AS ultimo, MIN(CASE WHEN feito = 0 AND agendado_para >= "
+                       "? THEN agendado_para END) AS proxima FROM crm_atividades GROUP BY "
+                       "id_interessado) u ON u.id_interessado = i.id")
+            + onde + QStringLiteral(" ORDER BY i.atualizado_em DESC, i.id DESC"),
+        valores, &rodou, &falha);
+    if (ok)
+        *ok = rodou;
+    if (!rodou) {
+        qWarning().noquote() << "[Crm] listar:" << falha;
+        return {};
+    }
+    const QString chave = normalizar(busca);
+    const QString digitos = soDigitos(busca);
+    QList<Interessado> lista;
+    lista.reserve(linhas.size());
+    for (const QSqlRecord& r : linhas) {
+        Interessado i = lerInteressado(r);
+        if (!chave.isEmpty()) {
+            const bool acha = normalizar(i.nome).contains(chave)
+                || normalizar(i.email).contains(chave)
+                || (!digitos.isEmpty() && soDigitos(i.celular).contains(digitos))
+                || normalizar(i.bairros).contains(chave);
+            if (!acha)
+                continue;
+        }
+        i.ultimoContato = lerDataHora(r.value(QStringLiteral("_ultimo")).toString());
+        i.proximaAtividade = lerDataHora(r.value(QStringLiteral("_proxima")).toString());
+        lista << i;
+    }
+    return lista;
+}
+
+qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro)
+{
+    const auto falhar = [erro](const QString& motivo) {
+        if (erro)
+            *erro = motivo;
+        return qint64(0);
+    };
+    Interessado i = carregar(idInteressado);
+    if (i.id <= 0)
+        return falhar(QStringLiteral("o interessado não está mais no cadastro."));
+    if (i.idPessoa > 0)
+        return i.idPessoa;
+
+    // A pessoa e a ligação juntas: se a ligação não grava, a pessoa não fica.
+    Transacao t;
+    if (!t.aberta())
+        return falhar(t.erro());
+    bool ok = false;
+    QString falha;
+    const auto pessoas = Sql::linhas(
+        QStringLiteral("SELECT id, celular, email FROM pessoas ORDER BY id"), {}, &ok, &falha);
+    if (!ok)
+        return falhar(falha);
+    qint64 idPessoa = 0;
+    const QString email = i.email.trimmed();
+    for (const QSqlRecord& p : pessoas) {
+        const bool pelaFone = mesmoCelular(i.celular, p.value(1).toString());
+        const bool peloEmail
+            = !email.isEmpty() && email.compare(p.value(2).toString(), Qt::CaseInsensitive) == 0;
+        if (pelaFone || peloEmail) {
+            idPessoa = p.value(0).toLongLong();
+            break;
+        }
+    }
+    if (idPessoa <= 0) {
+        Pessoas::Valores v;
+        for (const QString& c : Pessoas::colunasDaFicha())
+            v.insert(c, QStringLiteral(""));
+        v.insert(QStringLiteral("tipo_pessoa"), QStringLiteral("PF"));
+        v.insert(QStringLiteral("nome"), i.nome);
+        v.insert(QStringLiteral("celular"), i.celular);
+        v.insert(QStringLiteral("email"), i.email);
+        v.insert(QStringLiteral("observacoes"), QStringLiteral("Veio do CRM (interessado)."));
+        v.insert(QStringLiteral("nacionalidade"), QStringLiteral("brasileira"));
+        v.insert(QStringLiteral("avisar_email"), QStringLiteral("1"));
+        v.insert(QStringLiteral("avisar_whats"), QStringLiteral("1"));
+        const Pessoas::Gravacao g = Pessoas::gravar(0, v);
+        if (!g.gravou() || g.id <= 0)
+            return falhar(g.erroPessoa);
+        idPessoa = g.id;
+    }
+    i.idPessoa = idPessoa;
+    if (salvar(i, &falha) <= 0)
+        return falhar(falha);
+    if (!t.confirmar())
+        return falhar(t.erro());
+    return idPessoa;
+}
+
+qint64 registrarAtividade(const Atividade& a, QString* erro)
+{
+    const auto falhar = [erro](const QString& motivo) {
+        if (erro)
+            *erro = motivo;
+        return qint64(0);
+    };
+    // Aninhada: na vinda do site, roda dentro da transação da página.
+    Transacao t(Transacao::Aninhada);
+    if (!t.aberta())
+        return falhar(t.erro());
+    QString falha;
+    const qint64 id = DbLocal::novoId(QStringLiteral("crm_atividades"), &falha);
+    if (id < 1)
+        return falhar(falha.isEmpty() ? QStringLiteral("sem id para a atividade") : falha);
+    const QString quando = agora();
+    if (!Sql::executar(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, tipo, "
+                                      "descricao, id_imovel, agendado_para, feito, login) VALUES "
+                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, a.idInteressado, quando, texto(a.tipo), texto(a.descricao.trimmed()), a.idImovel,
+                texto(textoDataHora(a.agendadoPara)), a.feito ? 1 : 0,
+                texto(Usuarios::atual().login)},
+            &falha))
+        return falhar(falha);
+    if (!Sql::executar(QStringLiteral("UPDATE crm_interessados SET atualizado_em = ? WHERE id = ?"),
+            {quando, a.idInteressado}, &falha))
+        return falhar(falha);
+    if (!t.confirmar())
+        return falhar(t.erro());
+    return id;
+}
+
+bool marcarFeito(qint64 idAtividade, bool feito)
+{
+    return Sql::executar(QStringLiteral("UPDATE crm_atividades SET feito = ? WHERE id = ?"),
+        {feito ? 1 : 0, idAtividade});
+}
+
+bool excluirAtividade(qint64 idAtividade)
+{
+    return Sql::executar(QStringLiteral("DELETE FROM crm_atividades WHERE id = ?"), {idAtividade});
+}
+
+QList<Atividade> historico(qint64 idInteressado)
+{
+    bool ok = false;
+    QString falha;
+    const auto linhas = Sql::linhas(
+        QStringLiteral("SELECT id, id_interessado, em, tipo, descricao, id_imovel, agendado_para, "
+                       "feito, login FROM crm_atividades WHERE id_interessado = ? ORDER BY "
+                       "COALESCE(NULLIF(agendado_para, ''), em) DESC, id DESC"),
+        {idInteressado}, &ok, &falha);
+    if (!ok) {
+        qWarning().noquote() << "[Crm] historico:" << falha;
+        return {};
+    }
+    QList<Atividade> lista;
+    lista.reserve(linhas.size());
+    for (const QSqlRecord& r : linhas)
+        lista << lerAtividade(r);
+    return lista;
+}
+
+QString linkWhatsApp(const QString& celular, const QString& texto)
+{
+    QString numero = soDigitos(celular);
+    if (numero.size() == 10 || numero.size() == 11)
+        numero.prepend(QStringLiteral("55"));
+    QString base = qEnvironmentVariable("VINDARA_WHATSAPP_URL");
+    if (base.isEmpty())
+        base = QStringLiteral("https://wa.vindara.invalid/");
+    return base + numero + QStringLiteral("?text=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(texto));
+}
+
+} // namespace Crm
