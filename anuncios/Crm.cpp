@@ -119,6 +119,25 @@ QDateTime lerDataHora(const QString& valor)
 {
     if (valor.isEmpty())
         return {};
+    // "yyyy-MM-dd HH:mm:ss" lido à mão: as listas leem milhares de uma vez,
+    // e o leitor de formato do Qt é lento.
+    if (valor.size() == 19 && valor.at(4) == u'-' && valor.at(7) == u'-' && valor.at(10) == u' '
+        && valor.at(13) == u':' && valor.at(16) == u':') {
+        const auto n = [&valor](int de, int tamanho) {
+            int r = 0;
+            for (int k = de; k < de + tamanho; ++k) {
+                const QChar c = valor.at(k);
+                if (c < u'0' || c > u'9')
+                    return -1;
+                r = r * 10 + (c.unicode() - u'0');
+            }
+            return r;
+        };
+        const QDate d(n(0, 4), n(5, 2), n(8, 2));
+        const QTime t(n(11, 2), n(14, 2), n(17, 2));
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     QDateTime lido = QDateTime::fromString(valor, formato);
     if (!lido.isValid())
         lido = QDateTime::fromString(valor, Qt::ISODate);

@@ -187,7 +187,7 @@ bool gravarUm(const QJsonObject& e, const QString& id, QString* erro)
     a.feito = true;
     a.idImovel = i.idImovelInteresse;
     a.descricao = primeiraNota(e);
-    return registrarAtividade(a, erro) > 0;
+    return inserirAtividade(a, erro) > 0;
 }
 
 // Os interessados novos da página, a primeira nota de cada um e a sequência,
@@ -208,7 +208,7 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, int* novos, QString*
         const QString id = textoDoId(e.value(QStringLiteral("id")));
         if (!id.isEmpty()) {
             bool ok = false;
-            const QVariant conhecido = Sql::valor(
+            const QVariant conhecido = Sql::valorPreparado(
                 QStringLiteral("SELECT 1 FROM crm_interessados WHERE id_servidor = ? LIMIT 1"),
                 {id}, &ok, erro);
             if (!ok)

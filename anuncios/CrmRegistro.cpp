@@ -9,6 +9,7 @@
 #include "Usuarios.h"
 
 #include <QLoggingCategory>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 
@@ -94,38 +95,87 @@ Atividade lerAtividade(const QSqlRecord& r)
 
 } // namespace
 
+namespace {
+
+// As posições das colunas numa linha de "SELECT * FROM crm_interessados",
+// achadas uma vez para a lista toda.
+struct Posicoes
+{
+    int id, nome, celular, email, contato, origem, negocio, etapa, corretor, pessoa, imovel, tipos,
+        cidade, uf, bairros, valorMin, valorMax, quartos, vagas, observacoes, motivo,
+        consentimentoEm, consentimentoTexto, servidor, criado, atualizado;
+
+    explicit Posicoes(const QSqlRecord& r)
+        : id(r.indexOf(QStringLiteral("id")))
+        , nome(r.indexOf(QStringLiteral("nome")))
+        , celular(r.indexOf(QStringLiteral("celular")))
+        , email(r.indexOf(QStringLiteral("email")))
+        , contato(r.indexOf(QStringLiteral("contato_preferido")))
+        , origem(r.indexOf(QStringLiteral("origem")))
+        , negocio(r.indexOf(QStringLiteral("negocio")))
+        , etapa(r.indexOf(QStringLiteral("etapa")))
+        , corretor(r.indexOf(QStringLiteral("id_corretor")))
+        , pessoa(r.indexOf(QStringLiteral("id_pessoa")))
+        , imovel(r.indexOf(QStringLiteral("id_imovel_interesse")))
+        , tipos(r.indexOf(QStringLiteral("tipos")))
+        , cidade(r.indexOf(QStringLiteral("cidade")))
+        , uf(r.indexOf(QStringLiteral("uf")))
+        , bairros(r.indexOf(QStringLiteral("bairros")))
+        , valorMin(r.indexOf(QStringLiteral("valor_min")))
+        , valorMax(r.indexOf(QStringLiteral("valor_max")))
+        , quartos(r.indexOf(QStringLiteral("quartos")))
+        , vagas(r.indexOf(QStringLiteral("vagas")))
+        , observacoes(r.indexOf(QStringLiteral("observacoes")))
+        , motivo(r.indexOf(QStringLiteral("motivo_perda")))
+        , consentimentoEm(r.indexOf(QStringLiteral("consentimento_em")))
+        , consentimentoTexto(r.indexOf(QStringLiteral("consentimento_texto")))
+        , servidor(r.indexOf(QStringLiteral("id_servidor")))
+        , criado(r.indexOf(QStringLiteral("criado_em")))
+        , atualizado(r.indexOf(QStringLiteral("atualizado_em")))
+    {
+    }
+};
+
+// `valor(i)` dá a coluna i da linha atual (QSqlRecord ou QSqlQuery).
+template <typename Valor> Interessado montar(const Posicoes& p, const Valor& valor)
+{
+    const auto txt = [&valor](int i) { return i < 0 ? QString() : valor(i).toString(); };
+    const auto num = [&valor](int i) { return i < 0 ? qint64(0) : valor(i).toLongLong(); };
+    Interessado i;
+    i.id = num(p.id);
+    i.nome = txt(p.nome);
+    i.celular = txt(p.celular);
+    i.email = txt(p.email);
+    i.contatoPreferido = txt(p.contato);
+    i.origem = txt(p.origem);
+    i.negocio = txt(p.negocio);
+    i.etapa = txt(p.etapa);
+    i.idCorretor = num(p.corretor);
+    i.idPessoa = num(p.pessoa);
+    i.idImovelInteresse = num(p.imovel);
+    i.tipos = txt(p.tipos).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    i.cidade = txt(p.cidade);
+    i.uf = txt(p.uf);
+    i.bairros = txt(p.bairros);
+    i.valorMin = p.valorMin < 0 ? 0 : Dinheiro::deSql(valor(p.valorMin));
+    i.valorMax = p.valorMax < 0 ? 0 : Dinheiro::deSql(valor(p.valorMax));
+    i.quartos = int(num(p.quartos));
+    i.vagas = int(num(p.vagas));
+    i.observacoes = txt(p.observacoes);
+    i.motivoPerda = txt(p.motivo);
+    i.consentimentoEm = lerDataHora(txt(p.consentimentoEm));
+    i.consentimentoTexto = txt(p.consentimentoTexto);
+    i.idServidor = txt(p.servidor);
+    i.criadoEm = lerDataHora(txt(p.criado));
+    i.atualizadoEm = lerDataHora(txt(p.atualizado));
+    return i;
+}
+
+} // namespace
+
 Interessado lerInteressado(const QSqlRecord& r)
 {
-    const auto txt = [&r](const char* c) { return r.value(QLatin1String(c)).toString(); };
-    const auto num = [&r](const char* c) { return r.value(QLatin1String(c)).toLongLong(); };
-    Interessado i;
-    i.id = num("id");
-    i.nome = txt("nome");
-    i.celular = txt("celular");
-    i.email = txt("email");
-    i.contatoPreferido = txt("contato_preferido");
-    i.origem = txt("origem");
-    i.negocio = txt("negocio");
-    i.etapa = txt("etapa");
-    i.idCorretor = num("id_corretor");
-    i.idPessoa = num("id_pessoa");
-    i.idImovelInteresse = num("id_imovel_interesse");
-    i.tipos = txt("tipos").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    i.cidade = txt("cidade");
-    i.uf = txt("uf");
-    i.bairros = txt("bairros");
-    i.valorMin = Dinheiro::deSql(r.value(QStringLiteral("valor_min")));
-    i.valorMax = Dinheiro::deSql(r.value(QStringLiteral("valor_max")));
-    i.quartos = int(num("quartos"));
-    i.vagas = int(num("vagas"));
-    i.observacoes = txt("observacoes");
-    i.motivoPerda = txt("motivo_perda");
-    i.consentimentoEm = lerDataHora(txt("consentimento_em"));
-    i.consentimentoTexto = txt("consentimento_texto");
-    i.idServidor = txt("id_servidor");
-    i.criadoEm = lerDataHora(txt("criado_em"));
-    i.atualizadoEm = lerDataHora(txt("atualizado_em"));
-    return i;
+    return montar(Posicoes(r), [&r](int i) { return r.value(i); });
 }
 
 Interessado carregar(qint64 id)
@@ -171,8 +221,8 @@ qint64 salvar(const Interessado& interessado, QString* erro)
         sets << c + QStringLiteral(" = ?");
     dados << id;
     int linhas = 0;
-    if (!Sql::executar(QStringLiteral("UPDATE crm_interessados SET %1 WHERE id = ?")
-                           .arg(sets.join(QStringLiteral(", "))),
+    if (!Sql::executarPreparado(QStringLiteral("UPDATE crm_interessados SET %1 WHERE id = ?")
+                                    .arg(sets.join(QStringLiteral(", "))),
             dados, &falha, &linhas)) {
         if (erro)
             *erro = falha;
@@ -223,28 +273,33 @@ QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbe
     }
     // O último contato e a próxima atividade de todos numa consulta só,
     // agrupada (o índice crm_atividades_int serve à junção).
-    bool rodou = false;
+    QSqlQuery q;
+    q.setForwardOnly(true);
     QString falha;
-    const auto linhas = Sql::linhas(
+    const bool rodou = Sql::executar(q,
         QStringLiteral("SELECT i.*, u.ultimo AS _ultimo, u.proxima AS _proxima FROM "
                        "crm_interessados i LEFT JOIN (SELECT id_interessado, MAX(CASE WHEN feito "
                        "= 1 THEN em END) AS ultimo, MIN(CASE WHEN feito = 0 AND agendado_para >= "
                        "? THEN agendado_para END) AS proxima FROM crm_atividades GROUP BY "
                        "id_interessado) u ON u.id_interessado = i.id")
             + onde + QStringLiteral(" ORDER BY i.atualizado_em DESC, i.id DESC"),
-        valores, &rodou, &falha);
+        valores, &falha);
     if (ok)
         *ok = rodou;
     if (!rodou) {
         qWarning().noquote() << "[Crm] listar:" << falha;
         return {};
     }
+    const QSqlRecord colunas = q.record();
+    const Posicoes p(colunas);
+    const int ultimo = colunas.indexOf(QStringLiteral("_ultimo"));
+    const int proxima = colunas.indexOf(QStringLiteral("_proxima"));
     const QString chave = normalizar(busca);
     const QString digitos = soDigitos(busca);
+    const auto valor = [&q](int i) { return q.value(i); };
     QList<Interessado> lista;
-    lista.reserve(linhas.size());
-    for (const QSqlRecord& r : linhas) {
-        Interessado i = lerInteressado(r);
+    while (q.next()) {
+        Interessado i = montar(p, valor);
         if (!chave.isEmpty()) {
             const bool acha = normalizar(i.nome).contains(chave)
                 || normalizar(i.email).contains(chave)
@@ -253,8 +308,8 @@ QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbe
             if (!acha)
                 continue;
         }
-        i.ultimoContato = lerDataHora(r.value(QStringLiteral("_ultimo")).toString());
-        i.proximaAtividade = lerDataHora(r.value(QStringLiteral("_proxima")).toString());
+        i.ultimoContato = lerDataHora(q.value(ultimo).toString());
+        i.proximaAtividade = lerDataHora(q.value(proxima).toString());
         lista << i;
     }
     return lista;
@@ -319,35 +374,51 @@ qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro)
     return idPessoa;
 }
 
-qint64 registrarAtividade(const Atividade& a, QString* erro)
+qint64 inserirAtividade(const Atividade& a, QString* erro)
 {
     const auto falhar = [erro](const QString& motivo) {
         if (erro)
             *erro = motivo;
         return qint64(0);
     };
-    // Aninhada: na vinda do site, roda dentro da transação da página.
-    Transacao t(Transacao::Aninhada);
-    if (!t.aberta())
-        return falhar(t.erro());
     QString falha;
     const qint64 id = DbLocal::novoId(QStringLiteral("crm_atividades"), &falha);
     if (id < 1)
         return falhar(falha.isEmpty() ? QStringLiteral("sem id para a atividade") : falha);
     const QString quando = agora();
-    if (!Sql::executar(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, tipo, "
-                                      "descricao, id_imovel, agendado_para, feito, login) VALUES "
-                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    if (!Sql::executarPreparado(
+            QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, "
+                           "tipo, descricao, id_imovel, agendado_para, feito, "
+                           "login) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, a.idInteressado, quando, texto(a.tipo), texto(a.descricao.trimmed()), a.idImovel,
                 texto(textoDataHora(a.agendadoPara)), a.feito ? 1 : 0,
                 texto(Usuarios::atual().login)},
             &falha))
         return falhar(falha);
-    if (!Sql::executar(QStringLiteral("UPDATE crm_interessados SET atualizado_em = ? WHERE id = ?"),
+    if (!Sql::executarPreparado(
+            QStringLiteral("UPDATE crm_interessados SET atualizado_em = ? WHERE id = ?"),
             {quando, a.idInteressado}, &falha))
         return falhar(falha);
-    if (!t.confirmar())
-        return falhar(t.erro());
+    return id;
+}
+
+qint64 registrarAtividade(const Atividade& a, QString* erro)
+{
+    // Aninhada: dentro da transação de quem chama, é uma parte dela.
+    Transacao t(Transacao::Aninhada);
+    if (!t.aberta()) {
+        if (erro)
+            *erro = t.erro();
+        return 0;
+    }
+    const qint64 id = inserirAtividade(a, erro);
+    if (id <= 0)
+        return 0;
+    if (!t.confirmar()) {
+        if (erro)
+            *erro = t.erro();
+        return 0;
+    }
     return id;
 }
 
