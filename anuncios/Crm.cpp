@@ -3,6 +3,8 @@
 
 #include "Sql.h"
 
+#include <QHash>
+
 #include <QLoggingCategory>
 
 namespace Crm {
@@ -135,8 +137,19 @@ QDateTime lerDataHora(const QString& valor)
         };
         const QDate d(n(0, 4), n(5, 2), n(8, 2));
         const QTime t(n(11, 2), n(14, 2), n(17, 2));
-        if (d.isValid() && t.isValid())
-            return QDateTime(d, t);
+        if (d.isValid() && t.isValid()) {
+            // A diferença do fuso local, uma vez por hora do relógio: achá-la
+            // consulta o fuso do sistema (um stat de /etc/localtime a cada vez).
+            static QHash<QString, int> desvios;
+            const QString hora = valor.left(13);
+            auto it = desvios.constFind(hora);
+            if (it == desvios.constEnd()) {
+                if (desvios.size() > 50000)
+                    desvios.clear();
+                it = desvios.insert(hora, QDateTime(d, QTime(t.hour(), 0)).offsetFromUtc());
+            }
+            return QDateTime(d, t, Qt::OffsetFromUTC, it.value());
+        }
     }
     QDateTime lido = QDateTime::fromString(valor, formato);
     if (!lido.isValid())

@@ -122,8 +122,9 @@ qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro = nullptr);
 // Insere a atividade (carimbada com a hora de agora e o login) e sobe o
 // interessado na lista, numa transação; o id novo, ou 0 com o motivo.
 qint64 registrarAtividade(const Atividade& atividade, QString* erro = nullptr);
-// O mesmo sem transação própria, para quem já tem a sua (a página do site).
-qint64 inserirAtividade(const Atividade& atividade, QString* erro = nullptr);
+// O mesmo sem transação própria, para quem já tem a sua (a página do site);
+// sem `subir`, atualizado_em fica (o interessado acabou de ser gravado).
+qint64 inserirAtividade(const Atividade& atividade, QString* erro = nullptr, bool subir = true);
 bool marcarFeito(qint64 idAtividade, bool feito);
 bool excluirAtividade(qint64 idAtividade);
 // As atividades do interessado, a mais recente primeiro (a hora marcada vale

@@ -9,7 +9,7 @@
 
 #include <QLoggingCategory>
 #include <QSet>
-#include <QSqlRecord>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -44,13 +44,14 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     const bool querVenda
         = p.negocio == QLatin1String("venda") || p.negocio == QLatin1String("ambos");
 
-    bool rodou = false;
     QString erro;
-    const auto linhas = Sql::linhas(
+    QSqlQuery r;
+    r.setForwardOnly(true);
+    const bool rodou = Sql::executar(r,
         QStringLiteral("SELECT i.id, i.tipo, i.bairro, i.cidade, i.quartos, i.vagas, a.situacao, "
                        "a.negocio, a.valor_aluguel, a.valor_venda, a.url FROM imoveis i LEFT "
                        "JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1"),
-        {}, &rodou, &erro);
+        {}, &erro);
     bool rodouLocacoes = false;
     const QHash<qint64, QString> alugados
         = rodou ? Imoveis::locacoes(&rodouLocacoes, &erro) : QHash<qint64, QString>();
@@ -61,8 +62,11 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
         return {};
     }
 
+    QHash<QString, QString> rotulos;
+    for (const auto& [codigo, rotulo] : Imoveis::tipos())
+        rotulos.insert(codigo, rotulo);
     QList<ImovelCompativel> lista;
-    for (const QSqlRecord& r : linhas) {
+    while (r.next()) {
         const qint64 id = r.value(0).toLongLong();
         const QString situacao = r.value(6).toString();
         const bool temAnuncio = !situacao.isEmpty();
@@ -81,8 +85,8 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
             continue;
         if (!cidade.isEmpty() && normalizar(r.value(3).toString()) != cidade)
             continue;
-        const QString bairroChave = normalizar(r.value(2).toString());
-        const bool noBairro = bairros.contains(bairroChave);
+        const bool noBairro
+            = !bairros.isEmpty() && bairros.contains(normalizar(r.value(2).toString()));
         if (!bairros.isEmpty() && !noBairro)
             continue;
         const int quartos = r.value(4).toInt();
@@ -97,7 +101,7 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
             c.idImovel = id;
             c.bairro = r.value(2).toString();
             c.cidade = r.value(3).toString();
-            c.tipo = Imoveis::nomeDoTipo(tipo);
+            c.tipo = rotulos.value(tipo, tipo);
             c.negocio = negocio;
             c.valor = valor;
             c.quartos = quartos;

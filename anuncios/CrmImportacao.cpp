@@ -187,7 +187,7 @@ bool gravarUm(const QJsonObject& e, const QString& id, QString* erro)
     a.feito = true;
     a.idImovel = i.idImovelInteresse;
     a.descricao = primeiraNota(e);
-    return inserirAtividade(a, erro) > 0;
+    return inserirAtividade(a, erro, false) > 0;
 }
 
 // Os interessados novos da página, a primeira nota de cada um e a sequência,

@@ -200,30 +200,34 @@ qint64 salvar(const Interessado& interessado, QString* erro)
                 *erro = falha.isEmpty() ? QStringLiteral("sem id para o interessado novo") : falha;
             return 0;
         }
-        QStringList marcas;
-        for (qsizetype n = 0; n < colunas().size(); ++n)
-            marcas << QStringLiteral("?");
+        static const QString inserir = [] {
+            QStringList marcas;
+            for (qsizetype n = 0; n < colunas().size(); ++n)
+                marcas << QStringLiteral("?");
+            return QStringLiteral("INSERT INTO crm_interessados (id, %1, criado_em) VALUES (?, "
+                                  "%2, ?)")
+                .arg(colunas().join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+        }();
         dados.prepend(id);
-        dados << agora();
-        if (!Sql::executar(
-                QStringLiteral("INSERT INTO crm_interessados (id, %1, criado_em) "
-                               "VALUES (?, %2, ?)")
-                    .arg(colunas().join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
-                dados, &falha)) {
+        const QVariant criado = dados.last(); // criado_em: a mesma hora de atualizado_em
+        dados << criado;
+        if (!Sql::executarPreparado(inserir, dados, &falha)) {
             if (erro)
                 *erro = falha;
             return 0;
         }
         return id;
     }
-    QStringList sets;
-    for (const QString& c : colunas())
-        sets << c + QStringLiteral(" = ?");
+    static const QString atualizar = [] {
+        QStringList sets;
+        for (const QString& c : colunas())
+            sets << c + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE crm_interessados SET %1 WHERE id = ?")
+            .arg(sets.join(QStringLiteral(", ")));
+    }();
     dados << id;
     int linhas = 0;
-    if (!Sql::executarPreparado(QStringLiteral("UPDATE crm_interessados SET %1 WHERE id = ?")
-                                    .arg(sets.join(QStringLiteral(", "))),
-            dados, &falha, &linhas)) {
+    if (!Sql::executarPreparado(atualizar, dados, &falha, &linhas)) {
         if (erro)
             *erro = falha;
         return 0;
@@ -374,7 +378,7 @@ qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro)
     return idPessoa;
 }
 
-qint64 inserirAtividade(const Atividade& a, QString* erro)
+qint64 inserirAtividade(const Atividade& a, QString* erro, bool subir)
 {
     const auto falhar = [erro](const QString& motivo) {
         if (erro)
@@ -395,7 +399,8 @@ qint64 inserirAtividade(const Atividade& a, QString* erro)
                 texto(Usuarios::atual().login)},
             &falha))
         return falhar(falha);
-    if (!Sql::executarPreparado(
+    if (subir
+        && !Sql::executarPreparado(
             QStringLiteral("UPDATE crm_interessados SET atualizado_em = ? WHERE id = ?"),
             {quando, a.idInteressado}, &falha))
         return falhar(falha);
