@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -56,8 +57,12 @@ QHBoxLayout* linha(std::initializer_list<QWidget*> itens, bool esticar = true)
 CrmAbaDados::CrmAbaDados(QWidget* parent)
     : QWidget(parent)
 {
-    auto* f = new QFormLayout(this);
+    // O formulário no alto; a sobra de altura fica embaixo, não entre as linhas.
+    auto* v = new QVBoxLayout(this);
+    auto* f = new QFormLayout;
     f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    v->addLayout(f);
+    v->addStretch(1);
 
     nome = campo("nome", this);
     f->addRow(QStringLiteral("Nome:"), nome);

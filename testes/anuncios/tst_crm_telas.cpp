@@ -600,6 +600,7 @@ private slots:
     {
         const QString pasta = qEnvironmentVariable("VINDARA_CAPTURAS");
         const auto guardar = [&pasta](QWidget* w, const QString& nome) {
+            QCoreApplication::processEvents(); // os layouts pendentes, antes de desenhar
             const QPixmap p = w->grab();
             QVERIFY(!p.isNull() && p.width() > 300);
             if (!pasta.isEmpty())
