@@ -213,11 +213,17 @@ private slots:
             Simulador::Resposta::texto(pagina, 200, "application/json"));
         Respostas caixas;
         CrmView tela(nullptr);
-        bool passou = false;
-        QTimer::singleShot(1500, &tela, [&passou] { passou = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(passou && !Crm::importando(), 30000);
-        const bool buscou = !sim->pedidosEm(QStringLiteral("/v1/interessados")).isEmpty();
-        QCOMPARE(buscou, formularios == QLatin1String("1"));
+        const auto buscou
+            = [&sim] { return !sim->pedidosEm(QStringLiteral("/v1/interessados")).isEmpty(); };
+        if (formularios == QLatin1String("1")) {
+            QTRY_VERIFY_WITH_TIMEOUT(buscou() && !Crm::importando(), 30000);
+        } else {
+            // Desligados: passado bem mais que o prazo da busca, nada foi pedido.
+            bool passou = false;
+            QTimer::singleShot(1500, &tela, [&passou] { passou = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(passou, 30000);
+            QVERIFY(!buscou());
+        }
         const bool avisou = formularios == QLatin1String("1") && comNovos;
         QCOMPARE(caixas.pedidos.size(), avisou ? 1 : 0);
         if (avisou) {
