@@ -12,6 +12,7 @@
 #include "Telas.h"
 #include "Usuarios.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
@@ -223,10 +224,16 @@ void CrmView::buscarDoSite(bool comMensagem)
 {
     if (nivel < 2)
         return;
+    // Enquanto o site responde: o cursor de ocupado e o botão desligado. O
+    // cursor volta mesmo que a tela já tenha fechado.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    buscarSite->setEnabled(false);
     QPointer<CrmView> tela(this);
     Crm::importarDoSite([tela, comMensagem](bool ok, int novos, const QString& mensagem) {
+        QApplication::restoreOverrideCursor();
         if (!tela)
             return;
+        tela->buscarSite->setEnabled(true);
         if (novos > 0)
             tela->atualizar(tela->idSelecionado());
         else if (!comMensagem)

@@ -109,6 +109,16 @@ private slots:
         QCOMPARE(gets[0].cabecalho("Authorization"), QByteArray("Bearer tk-anuncios"));
     }
 
+    void semTokenOSiteRecusa()
+    {
+        QNetworkAccessManager rede;
+        QNetworkReply* r = rede.get(
+            QNetworkRequest(QUrl(m_sim->url() + QStringLiteral("/v1/interessados?depois=0"))));
+        QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 30000);
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+        r->deleteLater();
+    }
+
     void sequencia_data()
     {
         QTest::addColumn<QString>("antes");

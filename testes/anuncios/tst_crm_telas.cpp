@@ -258,6 +258,55 @@ private slots:
         QCOMPARE(tela.idSelecionado(), qint64(0));
     }
 
+    void doisCliquesAbremTravada()
+    {
+        const qint64 id = lead(QStringLiteral("Dois Cliques"));
+        CrmView tela(nullptr);
+        tela.show();
+        auto* tabela = filho<QTableWidget>(&tela, "tabela");
+        bool travada = false;
+        QString titulo;
+        Modais::quandoAbrir([&travada, &titulo](QWidget* w) {
+            titulo = w->windowTitle();
+            travada = w->findChild<QLineEdit*>(QStringLiteral("nome"))->isReadOnly();
+            botao(w, QStringLiteral("Fechar"))->click();
+        });
+        const QRect celula = tabela->visualItemRect(tabela->item(0, 1));
+        QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, celula.center());
+        QTRY_COMPARE(titulo, QStringLiteral("Dois Cliques"));
+        QVERIFY(travada);
+        QCOMPARE(tela.idSelecionado(), id);
+    }
+
+    void ocupadoEnquantoBusca()
+    {
+        auto sim = Apoio::iniciarSimulador();
+        QVERIFY(sim);
+        ApoioAnuncios::apontar(*m_banco, *sim);
+        Simulador::Resposta r = Simulador::Resposta::texto(
+            R"({"interessados":[],"ultima_seq":0})", 200, "application/json");
+        r.atrasoMs = 300;
+        sim->roteirizar(QStringLiteral("/v1/interessados"), r);
+        Respostas caixas;
+        {
+            CrmView tela(nullptr);
+            tela.buscarDoSite(true);
+            QVERIFY(!botao(&tela, "Buscar do site")->isEnabled());
+            QVERIFY(QApplication::overrideCursor());
+            QTRY_VERIFY_WITH_TIMEOUT(!Crm::importando(), 30000);
+            QVERIFY(botao(&tela, "Buscar do site")->isEnabled());
+            QCOMPARE(caixas.textos(), QStringList{"Nenhum interessado novo do site."});
+            // A resposta que chega depois da tela fechada não mexe em nada, e o cursor volta.
+            sim->roteirizar(QStringLiteral("/v1/interessados"), r);
+            tela.buscarDoSite(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Crm::importando(), 30000);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(caixas.pedidos.size(), 1);
+        qunsetenv("VINDARA_API");
+    }
+
     void fichaNovaPelaTela()
     {
         CrmView tela(nullptr);
