@@ -1,6 +1,8 @@
 // Os interessados que os formulários do site juntam (/v1/interessados) e as
 // páginas do site que os geram: o formulário de contato (/site/<slug>/contato)
-// e a conversa do WhatsApp (/site/whatsapp/<número>?text=).
+// e a conversa do WhatsApp (/site/whatsapp/<número>?text=). Antes de alguma
+// vitrine ser publicada, o formulário atende em qualquer /site/<slug>/contato e
+// põe o contato na fila do único escritório cadastrado.
 //
 // Uma fila por escritório em Simulador::estado()["interessados.filas"]: chave
 // -> lista de interessados (QVariantMap com "seq" e os campos que o site manda),
@@ -43,7 +45,9 @@ std::optional<QString> filaDoPedido(Simulador& s, const Pedido& p)
     const QByteArray a = p.cabecalho("Authorization");
     if (!a.startsWith("Bearer ") || a.mid(7).trimmed().isEmpty())
         return std::nullopt;
-    return chaveDoToken(s, QString::fromUtf8(a.mid(7).trimmed()));
+    const QString token = QString::fromUtf8(a.mid(7).trimmed());
+    s.estado().insert(QStringLiteral("interessados.token"), token);
+    return chaveDoToken(s, token);
 }
 
 Resposta recusa(int status, const QString& erro)
@@ -153,12 +157,35 @@ QString formularioHtml(const QString& slug)
         .arg(slug.toHtmlEscaped(), kTermo.toHtmlEscaped());
 }
 
-Resposta receberContato(Simulador& s, const Pedido& p, const QString& slug)
+// A vitrine existe: a publicada com esse slug ou, antes de alguma vitrine ser
+// publicada, qualquer slug (o escritório de teste atende).
+bool vitrineExiste(Simulador& s, const QString& slug)
 {
     const QVariantMap cfg = s.estado().value(QStringLiteral("anuncios.config")).toMap();
-    if (cfg.value(QStringLiteral("slug")).toString() != slug)
+    return cfg.isEmpty() || cfg.value(QStringLiteral("slug")).toString() == slug;
+}
+
+// O token de quem recebe o contato: o que publicou a vitrine; sem ela, o último
+// que buscou interessados, o único escritório cadastrado ou o escritório de
+// teste do simulador sozinho.
+QString tokenDaVitrine(Simulador& s)
+{
+    for (const char* chave : {"anuncios.token", "interessados.token"}) {
+        const QString token = s.estado().value(QString::fromLatin1(chave)).toString();
+        if (!token.isEmpty())
+            return token;
+    }
+    const QVariantMap escritorios = s.estado().value(QStringLiteral("consultorios")).toMap();
+    if (escritorios.size() == 1)
+        return escritorios.first().toMap().value(QStringLiteral("token")).toString();
+    return s.estado().value(QStringLiteral("recebimentos/token")).toString();
+}
+
+Resposta receberContato(Simulador& s, const Pedido& p, const QString& slug)
+{
+    if (!vitrineExiste(s, slug))
         return pagina(QStringLiteral("Vitrine não encontrada"), QString(), 404);
-    const QString token = s.estado().value(QStringLiteral("anuncios.token")).toString();
+    const QString token = tokenDaVitrine(s);
     // Campos do formulário (x-www-form-urlencoded) ou um JSON.
     QVariantMap campos;
     if (p.cabecalho("Content-Type").startsWith("application/json")) {
@@ -213,9 +240,7 @@ const bool registrado = Simulador::registrarServico(
             [sim](const Pedido& p, const QStringList&) { return confirmar(*sim, p); });
         s.rota("GET", QStringLiteral("/site/([^/]+)/contato"),
             [sim](const Pedido&, const QStringList& c) {
-                const QVariantMap cfg
-                    = sim->estado().value(QStringLiteral("anuncios.config")).toMap();
-                if (cfg.value(QStringLiteral("slug")).toString() != c.value(0))
+                if (!vitrineExiste(*sim, c.value(0)))
                     return pagina(QStringLiteral("Vitrine não encontrada"), QString(), 404);
                 return pagina(QStringLiteral("Fale com a imobiliária"), formularioHtml(c.value(0)));
             });
