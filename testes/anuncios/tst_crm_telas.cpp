@@ -279,6 +279,34 @@ private slots:
         QCOMPARE(tela.idSelecionado(), id);
     }
 
+    void agendarVisitaPelaTela()
+    {
+        const qint64 id = lead(QStringLiteral("Visita Marcada"), QStringLiteral("contato"));
+        CrmView tela(nullptr);
+        tela.atualizar(id);
+        // O diálogo da visita abre sobre a ficha; agendado, fecha-se a ficha.
+        Modais::quandoAbrir(
+            [](QWidget* w) {
+                w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                QTimer::singleShot(0, qApp, [] {
+                    for (QWidget* j : QApplication::topLevelWidgets())
+                        if (j->isVisible() && j->findChild<CrmFicha*>())
+                            botao(j, QStringLiteral("Fechar"))->click();
+                });
+            },
+            nullptr, 5000, &CrmAtividadeDialog::staticMetaObject);
+        botao(&tela, "Agendar visita...")->click();
+        QCOMPARE(Crm::carregar(id).etapa, QStringLiteral("visita"));
+        const auto h = Crm::historico(id);
+        QCOMPARE(h.size(), 1);
+        QCOMPARE(h[0].agendadoPara, QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
+        QVERIFY(!h[0].feito);
+        auto* tabela = filho<QTableWidget>(&tela, "tabela");
+        QCOMPARE(tela.idSelecionado(), id);
+        QCOMPARE(tabela->item(0, 3)->text(), QStringLiteral("Visita"));
+        QCOMPARE(tabela->item(0, 5)->foreground().color(), QColor(QStringLiteral("#b08900")));
+    }
+
     void ocupadoEnquantoBusca()
     {
         auto sim = Apoio::iniciarSimulador();
