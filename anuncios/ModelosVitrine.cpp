@@ -42,6 +42,13 @@ QColor misturar(const QColor& a, double pa, const QColor& b, double pb)
         float(a.greenF() * pa + b.greenF() * pb), float(a.blueF() * pa + b.blueF() * pb));
 }
 
+// Cor que não se lê (modelo do serviço sem a chave) fica a do modelo de fábrica.
+QColor corOu(const QString& texto, const QString& padrao)
+{
+    const QColor c(texto);
+    return c.isValid() ? c : QColor(padrao);
+}
+
 QColor comAlfa(QColor c, double alfa)
 {
     c.setAlphaF(float(alfa));
@@ -59,10 +66,10 @@ struct Pintor
     Pintor(QPainter& pintor, const Modelo& modelo)
         : p(pintor)
         , m(modelo)
-        , P(modelo.principal)
-        , D(modelo.destaque)
-        , F(modelo.fundo)
-        , T(modelo.texto)
+        , P(corOu(modelo.principal, modeloPadrao().principal))
+        , D(corOu(modelo.destaque, modeloPadrao().destaque))
+        , F(corOu(modelo.fundo, modeloPadrao().fundo))
+        , T(corOu(modelo.texto, modeloPadrao().texto))
     {
         const double k = m.escuro ? 0.55 : 0.45;
         foto = misturar(D, 1 - k, F, k);
@@ -243,10 +250,10 @@ QPixmap desenharPrevia(const Modelo& modelo, QSize tamanho)
 {
     QPixmap pixmap(tamanho);
     const double w = tamanho.width(), h = tamanho.height();
-    pixmap.fill(QColor(modelo.fundo));
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
     Pintor pintor(p, modelo);
+    p.fillRect(QRectF(0, 0, w, h), pintor.F);
+    p.setRenderHint(QPainter::Antialiasing);
     const double t = pintor.topoDaPagina(w);
     pintor.conteudo(w, h, t);
     p.setBrush(Qt::NoBrush);

@@ -227,6 +227,18 @@ private slots:
         QVERIFY(ModelosVitrine::desenharPrevia(modelo("grade", "claro"), t).toImage() != compacto);
     }
 
+    // Um modelo do serviço sem as cores sai nas do modelo de fábrica, não em preto.
+    void semCores()
+    {
+        ModelosVitrine::Modelo m;
+        m.codigo = QStringLiteral("moderno");
+        m.layout = QStringLiteral("grade");
+        m.topo = QStringLiteral("faixa");
+        const QImage im = ModelosVitrine::desenharPrevia(m, QSize(240, 170)).toImage();
+        QVERIFY(perto(im.pixel(40, 165), Qt::white));
+        QVERIFY(perto(im.pixel(150, 20), QColor(0x1f, 0x3a, 0x5f)));
+    }
+
     void escolhaSemModeloAtual()
     {
         ModeloVitrineDialog d(nullptr, QStringLiteral("nao_existe"));
