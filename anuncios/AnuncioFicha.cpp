@@ -2,6 +2,7 @@
 
 #include "AnuncioFotos.h"
 #include "Caixas.h"
+#include "CampoAVista.h"
 #include "CampoValor.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
@@ -491,7 +492,7 @@ bool AnuncioFicha::salvar(bool silencioso)
             Caixas::informar(this, kArea, QStringLiteral("Escreva o título do anúncio."));
         if (!emEdicao)
             definirEdicao(true);
-        titulo->setFocus();
+        CampoAVista::focar(titulo);
         return false;
     }
     // As fotos como estão gravadas: as mudanças da grade desde o preencher ficam.

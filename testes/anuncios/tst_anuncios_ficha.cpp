@@ -2,8 +2,10 @@
 #include "AnuncioFicha.h"
 #include "AnuncioFotos.h"
 #include "ApoioAnuncios.h"
+#include "ApoioFichas.h"
 #include "ApoioTelasAnuncios.h"
 #include "CampoValor.h"
+#include "FichaDialog.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
 #include "Respostas.h"
@@ -202,6 +204,73 @@ private slots:
                     ->text()
                     .contains(QStringLiteral("nada além dos cômodos e da área.")));
         QCOMPARE(campo<QDoubleSpinBox>(f.get(), "area")->value(), 55.5);
+    }
+
+    // Enter em cada campo não salva, não publica e não abre nada.
+    void enterNosCampos()
+    {
+        auto* ficha = new AnuncioFicha(m_rede.get(), nullptr);
+        FichaDialog dialogo(nullptr, ficha, QSize(900, 820));
+        ficha->carregar(5, true);
+        campo<QLineEdit>(ficha, "titulo")->setText(QStringLiteral("Apartamento com sacada"));
+        dialogo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+        Respostas respostas;
+        Modais::FechaCaixas janelas;
+        QString falha;
+        const int apertados = ApoioFichas::enterEmCadaCampo(
+            &dialogo, nullptr,
+            [&] {
+                return respostas.pedidos.isEmpty() && janelas.vistas.isEmpty()
+                    && !Anuncios::carregar(5).existe && ficha->editando() && dialogo.isVisible();
+            },
+            &falha);
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
+        QVERIFY(apertados >= 5);
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios")).isEmpty());
+    }
+
+    void niveisNaFicha_data()
+    {
+        QTest::addColumn<int>("nivel");
+        QTest::addColumn<bool>("publicar");
+        QTest::addColumn<QStringList>("escondidos");
+        QTest::newRow("nível 1") << 1 << false
+                                 << QStringList{"Alterar", "Baixar as fotos do site", "Escolher...",
+                                        "Atualizar no site", "Pôr fotos...", "Salvar",
+                                        "Sem corretor", "Tirar a foto", "Usar como capa"};
+        QTest::newRow("nível 2") << 2 << true << QStringList{"Tirar a foto"};
+        QTest::newRow("nível 3 sem publicar") << 3 << false << QStringList{"Atualizar no site"};
+    }
+    void niveisNaFicha()
+    {
+        QFETCH(int, nivel);
+        QFETCH(bool, publicar);
+        QFETCH(QStringList, escondidos);
+        QCOMPARE(comFotos(1).size(), 1);
+        // Com corretor e no site: a ficha mesma mostraria todos os botões ao alterar.
+        QVERIFY(Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (12, 'Bia Corretora')"));
+        QVERIFY(Apoio::sql("UPDATE anuncios SET id_corretor = 12"));
+        QVERIFY(publicado());
+        Usuarios::definirAtual(usuario(nivel, publicar));
+        auto* ficha = new AnuncioFicha(m_rede.get(), nullptr);
+        FichaDialog dialogo(nullptr, ficha, QSize(900, 820));
+        PermissoesTela::aplicar(ficha, QStringLiteral("anuncios"));
+        ficha->carregar(5, true);
+        dialogo.show();
+        const auto vistos = [ficha] {
+            QStringList r;
+            for (QPushButton* b : ficha->findChildren<QPushButton*>())
+                if (b->isHidden() && b->text() != QLatin1String("Alterar"))
+                    r << b->text();
+            r.sort();
+            return r.join(u'|');
+        };
+        escondidos.removeAll(QStringLiteral("Alterar"));
+        escondidos.sort();
+        // A trava esconde de novo, no laço de eventos, o que a ficha mostrar.
+        QTRY_COMPARE(vistos(), escondidos.join(u'|'));
+        QVERIFY(!botao(ficha, QStringLiteral("Cancelar"))->isHidden());
     }
 
     void negocio_data()

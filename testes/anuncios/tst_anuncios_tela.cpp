@@ -1,4 +1,5 @@
 // A tela dos anúncios dirigida pelos widgets, contra o simulador do fornecedor.
+#include "AnuncioFicha.h"
 #include "AnunciosView.h"
 #include "ApoioAnuncios.h"
 #include "ApoioTelasAnuncios.h"
@@ -441,6 +442,53 @@ private slots:
         QVERIFY(respostas.pedidos.first().texto.startsWith(QStringLiteral("Conferido. Os anúncios "
                                                                           "estão na sua vitrine")));
         m_sim->estado().remove(QStringLiteral("anuncios.cliente_liberado"));
+    }
+
+    // "Novo anúncio": cancelar a escolha não faz nada; imóvel com anúncio abre o dele
+    // só para ver; imóvel sem anúncio abre o novo pronto para alterar.
+    void novoAnuncio_data()
+    {
+        QTest::addColumn<int>("linha"); // -1: cancela a escolha
+        QTest::addColumn<bool>("jaTem");
+        QTest::newRow("cancelar") << -1 << false;
+        QTest::newRow("já tem anúncio") << 0 << true;
+        QTest::newRow("sem anúncio") << 0 << false;
+    }
+    void novoAnuncio()
+    {
+        QFETCH(int, linha);
+        QFETCH(bool, jaTem);
+        if (jaTem)
+            QVERIFY(anuncio(5, Situacao()));
+        AnunciosView tela(nullptr);
+        Respostas respostas;
+        bool abriuFicha = false, editando = false;
+        Modais::quandoAbrir([&](QWidget* w) {
+            auto* tabela = w->findChild<QTableWidget*>();
+            if (linha < 0 || !tabela) {
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            tabela->selectRow(linha);
+            Modais::quandoAbrir(
+                [&](QWidget* ficha) {
+                    abriuFicha = true;
+                    auto* f = ficha->findChild<AnuncioFicha*>();
+                    editando = f && f->editando();
+                    if (f)
+                        f->definirEdicao(false);
+                    static_cast<QDialog*>(ficha)->reject();
+                },
+                w, 10000, &FichaDialog::staticMetaObject);
+            botao(w, QStringLiteral("Escolher"))->click();
+        });
+        botao(&tela, QStringLiteral("Novo anúncio"))->click();
+        QCOMPARE(abriuFicha, linha >= 0);
+        QCOMPARE(editando, linha >= 0 && !jaTem);
+        QCOMPARE(respostas.textos(),
+            jaTem ? QStringList{QStringLiteral("Este imóvel já tem anúncio: abro o anúncio dele.")}
+                  : QStringList{});
+        QCOMPARE(Anuncios::carregar(5).existe, jaTem);
     }
 
     void exibirAbreAFicha()
