@@ -165,7 +165,10 @@ const bool lista = Bench::registrar({
 const bool busca = Bench::registrar({
     QStringLiteral("anúncios: uma tecla na busca da lista de 3.000"),
     preparar,
-    [] { tela->findChild<QLineEdit*>(QStringLiteral("busca"))->setText(QStringLiteral("apartamento 12")); },
+    [] {
+        tela->findChild<QLineEdit*>(QStringLiteral("busca"))
+            ->setText(QStringLiteral("apartamento 12"));
+    },
     [] { filtrar(QStringLiteral("apartamento 12")); },
     [] { tela->findChild<QLineEdit*>(QStringLiteral("busca"))->clear(); },
     limpar,
