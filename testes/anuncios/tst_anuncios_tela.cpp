@@ -3,6 +3,7 @@
 #include "AnunciosView.h"
 #include "ApoioAnuncios.h"
 #include "ApoioTelasAnuncios.h"
+#include "AvisoDeDados.h"
 #include "FichaDialog.h"
 #include "Imoveis.h"
 #include "Modais.h"
@@ -174,6 +175,16 @@ private slots:
             alugado ? QStringLiteral("Alugado") : QStringLiteral("Vago"));
         QCOMPARE(lista(&tela)->item(0, 0)->data(Qt::UserRole).toLongLong(), 5);
         QCOMPARE(contagem(&tela), QStringLiteral("1 anúncio(s), %1 no ar.").arg(noAr));
+    }
+
+    // Dados que chegam de outro computador aparecem na lista sem fazer nada.
+    void dadosDaRede()
+    {
+        AnunciosView tela(nullptr);
+        QCOMPARE(lista(&tela)->rowCount(), 0);
+        QVERIFY(anuncio(5, Situacao()));
+        emit AvisoDeDados::instancia()->dadosRecebidos();
+        QCOMPARE(coluna(&tela, 1), QStringList{QStringLiteral("Apartamento no Centro")});
     }
 
     void semAnuncioEOImovelQueSumiu()
