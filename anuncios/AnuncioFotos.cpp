@@ -166,6 +166,9 @@ void AnuncioFotos::gravarOrdemFotos()
         return;
     }
     ficha->definirFotosLidas(nova);
+    // Uma foto que outro computador já tirou não fica na grade.
+    if (lista->count() != nova.size())
+        carregarFotos();
     emit ficha->mudou();
 }
 

@@ -585,6 +585,29 @@ private slots:
         QCOMPARE(g->item(1)->text(), QStringLiteral("★ capa"));
     }
 
+    // Uma foto saiu depois que a grade foi cheia (outro computador): o arrasto grava a
+    // ordem das que ficaram e a grade volta ao que está gravado; com uma foto nova
+    // que a grade não tem, nada é gravado.
+    void arrastoSobreFotosVelhas()
+    {
+        const QStringList ids = comFotos(3);
+        auto f = abrir(false);
+        QListWidget* g = f->findChild<AnuncioFotos*>()->grade();
+        QVERIFY(Apoio::sql("DELETE FROM anuncio_fotos WHERE id = ?", {ids.at(1)}));
+        QSignalSpy mudou(f.get(), &AnuncioFicha::mudou);
+        QVERIFY(g->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+        QCOMPARE(ordemGravada(5), (QStringList{ids.at(2), ids.at(0)}));
+        QCOMPARE(ordemDaGrade(*f), ordemGravada(5));
+        QCOMPARE(mudou.count(), 1);
+
+        const QString nova = Anuncios::importarFoto(5, foto("nova.png", 400, Qt::magenta));
+        QVERIFY(!nova.isEmpty());
+        QVERIFY(g->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+        QCOMPARE(ordemGravada(5), (QStringList{ids.at(2), ids.at(0), nova}));
+        QCOMPARE(ordemDaGrade(*f), ordemGravada(5));
+        QCOMPARE(mudou.count(), 1);
+    }
+
     void relatorioMisto()
     {
         QCOMPARE(comFotos(0).size(), 0);
