@@ -316,16 +316,22 @@ void AnunciosView::enviar(const QString& situacao)
             return;
     }
     definirOcupado(true);
+    Anuncios::enviar(rede, id, situacao, respostaDoSite(id, true));
+}
+
+Anuncios::Resposta AnunciosView::respostaDoSite(qint64 id, bool comVitrine)
+{
     QPointer<AnunciosView> tela(this);
-    Anuncios::enviar(rede, id, situacao, [tela, id](bool ok, const QString& mensagem) {
+    return [tela, id, comVitrine](bool ok, const QString& mensagem) {
         if (!tela)
             return;
         tela->definirOcupado(false);
-        tela->atualizarRotuloVitrine();
+        if (comVitrine)
+            tela->atualizarRotuloVitrine();
         tela->atualizar();
         tela->selecionarId(id);
         Caixas::avisar(tela, ok ? QMessageBox::Information : QMessageBox::Warning, kArea, mensagem);
-    });
+    };
 }
 
 void AnunciosView::tirarDoAr()
@@ -339,15 +345,7 @@ void AnunciosView::tirarDoAr()
                            "um tempo, use Pausar.)")))
         return;
     definirOcupado(true);
-    QPointer<AnunciosView> tela(this);
-    Anuncios::tirarDoAr(rede, id, [tela, id](bool ok, const QString& mensagem) {
-        if (!tela)
-            return;
-        tela->definirOcupado(false);
-        tela->atualizar();
-        tela->selecionarId(id);
-        Caixas::avisar(tela, ok ? QMessageBox::Information : QMessageBox::Warning, kArea, mensagem);
-    });
+    Anuncios::tirarDoAr(rede, id, respostaDoSite(id, false));
 }
 
 void AnunciosView::excluir()

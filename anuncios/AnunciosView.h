@@ -48,6 +48,9 @@ public:
 private:
     void montar();
     void preencherLista();
+    // A volta de uma publicação, pausa ou retirada: a lista de novo, o anúncio
+    // escolhido e o texto do site numa caixa; nada se a tela já fechou.
+    Anuncios::Resposta respostaDoSite(qint64 id, bool comVitrine);
 
     QNetworkAccessManager* rede = nullptr;
     int ocupacoes = 0;

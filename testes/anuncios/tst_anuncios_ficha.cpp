@@ -32,13 +32,7 @@ using namespace ApoioTelasAnuncios;
 
 namespace {
 
-QPushButton* botao(QWidget* w, const QString& texto)
-{
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texto)
-            return b;
-    return nullptr;
-}
+using Modais::botao;
 
 template <typename T> T* campo(QWidget* w, const char* nome)
 {

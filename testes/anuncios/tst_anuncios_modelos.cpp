@@ -1,6 +1,7 @@
 // O catálogo dos modelos da vitrine, a prévia de cada um e a escolha.
 #include "ApoioTelasAnuncios.h"
 #include "CfgApp.h"
+#include "Modais.h"
 #include "ModeloVitrineDialog.h"
 #include "ModelosVitrine.h"
 #include "Respostas.h"
@@ -46,13 +47,7 @@ bool perto(QRgb a, QColor b)
         && qAbs(qBlue(a) - b.blue()) <= 2;
 }
 
-QPushButton* botao(QWidget* w, const QString& texto)
-{
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texto)
-            return b;
-    return nullptr;
-}
+using Modais::botao;
 
 } // namespace
 

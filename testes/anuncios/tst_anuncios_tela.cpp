@@ -22,13 +22,7 @@ using namespace ApoioTelasAnuncios;
 
 namespace {
 
-QPushButton* botao(QWidget* tela, const QString& texto)
-{
-    for (QPushButton* b : tela->findChildren<QPushButton*>())
-        if (b->text() == texto)
-            return b;
-    return nullptr;
-}
+using Modais::botao;
 
 QTableWidget* lista(QWidget* tela)
 {

@@ -20,13 +20,7 @@
 
 namespace {
 
-QPushButton* botao(QWidget* w, const QString& texto)
-{
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texto)
-            return b;
-    return nullptr;
-}
+using Modais::botao;
 
 QLineEdit* campoDominio(QWidget* d)
 {
