@@ -9,7 +9,7 @@ namespace Apoio {
 template <typename Bytes> void estragar(Bytes& d, std::mt19937& gerador)
 {
     const int mudancas = 1 + int(gerador() % 8);
-    for (int m = 0; m < mudancas && !d.empty(); ++m) {
+    for (int m = 0; m < mudancas && d.size() > 0; ++m) {
         const auto pos = gerador() % d.size();
         switch (gerador() % 4) {
         case 0:
