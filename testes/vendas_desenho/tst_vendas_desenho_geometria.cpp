@@ -298,6 +298,14 @@ private slots:
         QTest::newRow("-inf vira 0") << "-inf" << 0.0;
         QTest::newRow("nan vira 0") << "nan" << 0.0;
         QTest::newRow("1e999 vira 0") << "1e999" << 0.0;
+        QTest::newRow("mais na frente") << "+7.25" << 7.25;
+        QTest::newRow("dois sinais") << "+-7" << 0.0;
+        QTest::newRow("só o sinal") << "+" << 0.0;
+        QTest::newRow("sem a parte inteira") << ".5" << 0.5;
+        QTest::newRow("expoente maiúsculo") << "2E3" << 2000.0;
+        QTest::newRow("hexadecimal não") << "0x10" << 0.0;
+        QTest::newRow("brancos no meio") << "1 2" << 0.0;
+        QTest::newRow("longo, com zeros") << QString(70, u'0') + "12.5" << 12.5;
         QTest::newRow("texto") << "abc" << 0.0;
         QTest::newRow("vazio") << "" << 0.0;
     }

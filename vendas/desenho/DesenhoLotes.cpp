@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -263,10 +264,29 @@ QString normalizarNumero(const QString& texto)
 
 double lerNumero(const QString& texto)
 {
-    bool ok = false;
-    const double v = texto.trimmed().toDouble(&ok);
+    // Sem o QLocale, que compara cada caractere com os símbolos do idioma e pesa num DXF
+    // de milhões de números; a regra é a do toDouble do Qt (ponto decimal, sinal, expoente).
+    const QStringView t = QStringView(texto).trimmed();
+    char ascii[64];
+    double v = 0;
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof ascii)) {
+        bool ok = false;
+        v = t.toString().toDouble(&ok);
+        return ok && std::isfinite(v) ? v : 0;
+    }
+    qsizetype i = t.front() == u'+' ? 1 : 0; // o from_chars não aceita o '+'
+    if (i == 1 && (t.size() == 1 || t[1] == u'-' || t[1] == u'+'))
+        return 0;
+    qsizetype n = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 128)
+            return 0;
+        ascii[n++] = char(c);
+    }
+    const auto [fim, erro] = std::from_chars(ascii, ascii + n, v);
     // "inf" e "nan" o Qt lê, mas não são medida de nada.
-    return ok && std::isfinite(v) ? v : 0;
+    return erro == std::errc() && fim == ascii + n && std::isfinite(v) ? v : 0;
 }
 
 QString rotuloComo(int como)

@@ -36,6 +36,31 @@ QString msgPontosDemais()
         .arg(maxPontos);
 }
 
+// Um inteiro de base 10 como o toInt do Qt (brancos em volta, sinal), sem o QLocale.
+bool lerInteiro(QStringView t, int* v)
+{
+    t = t.trimmed();
+    const bool negativo = !t.isEmpty() && t.front() == u'-';
+    const qsizetype inicio = !t.isEmpty() && (t.front() == u'-' || t.front() == u'+') ? 1 : 0;
+    if (t.size() == inicio)
+        return false;
+    qint64 n = 0;
+    for (qsizetype i = inicio; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c - u'0');
+        if (n > 2147483648LL)
+            return false;
+    }
+    if (negativo)
+        n = -n;
+    if (n > 2147483647LL)
+        return false;
+    *v = int(n);
+    return true;
+}
+
 // Os valores de uma entidade por código; vale o último de cada código.
 struct Grupos
 {
@@ -60,9 +85,8 @@ struct Grupos
         const Par* p = ultimo(codigo);
         if (!p)
             return 0;
-        bool ok = false;
-        const int v = p->valor.trimmed().toInt(&ok, 10);
-        return ok ? v : 0;
+        int v = 0;
+        return lerInteiro(p->valor, &v) ? v : 0;
     }
     QString texto(int codigo) const
     {
@@ -289,9 +313,8 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
     qint64 linha = 0;
     QStringView codigoLinha, valorLinha;
     while (linhas.proxima(&codigoLinha) && linhas.proxima(&valorLinha)) {
-        bool ok = false;
-        const int codigo = codigoLinha.trimmed().toInt(&ok, 10);
-        if (!ok)
+        int codigo = 0;
+        if (!lerInteiro(codigoLinha, &codigo))
             return falhar(QStringLiteral("O DXF está com um erro na linha %1.").arg(linha + 1));
         linha += 2;
         if (valorLinha.endsWith(u'\r'))
