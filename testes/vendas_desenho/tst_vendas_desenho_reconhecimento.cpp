@@ -137,6 +137,11 @@ private slots:
             << QStringList{"4" + centro(0), "5" + centro(1), "6" + centro(2)}
             << QStringList{"A/4/300", "B/5/300", "A/5/300", "B/6/300", "A/6/300"}
             << "0/1 -1/0 1/2 -1/0 2/2" << QList<int>{3, 3, 0, 3};
+        QTest::newRow("a corrente de vizinhos anda de trás para a frente")
+            << QList<QRectF>{lote(0), lote(1), lote(2)}
+            << QStringList{"5" + centro(0), "6" + centro(1), "4" + centro(2)}
+            << QStringList{"A/4/300", "A/5/300", "B/5/300", "A/6/300", "B/6/300"}
+            << "2/1 0/2 -1/0 1/2 -1/0" << QList<int>{3, 3, 0, 3};
         QTest::newRow("dois contornos 8: o de área mais perto")
             << QList<QRectF>{QRectF(0, 0, 12, 25.1), lote(1)}
             << QStringList{"8" + centro(0), "8" + centro(1)} << QStringList{"A/8/300"} << "1/4"

@@ -137,16 +137,25 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
         if (it.value().size() == 1)
             casar(it.value().first(), it.key(), 1);
 
-    // 2: entre lotes de mesmo número, a quadra dos vizinhos já casados decide.
+    // 2: entre lotes de mesmo número, a quadra dos vizinhos já casados decide. Quem
+    // encosta em quem não muda de uma passada para outra: sai uma vez só.
+    QHash<int, QList<int>> encostados;
+    for (qsizetype c = 0; c < nc; ++c) {
+        if (loteDoContorno[c] >= 0 || candidatos[c].size() <= 1)
+            continue;
+        QList<int>& lista = encostados[int(c)];
+        for (qsizetype o = 0; o < nc; ++o)
+            if (o != c && tocam(r.contornos[c].pontos, caixas[c], r.contornos[o].pontos, caixas[o]))
+                lista.append(int(o));
+    }
     for (bool casou = true; casou;) {
         casou = false;
         for (qsizetype c = 0; c < nc; ++c) {
             if (loteDoContorno[c] >= 0 || candidatos[c].size() <= 1)
                 continue;
             QSet<QString> quadras;
-            for (qsizetype o = 0; o < nc; ++o)
-                if (o != c && loteDoContorno[o] >= 0
-                    && tocam(r.contornos[c].pontos, caixas[c], r.contornos[o].pontos, caixas[o]))
+            for (const int o : std::as_const(encostados[int(c)]))
+                if (loteDoContorno[o] >= 0)
                     quadras.insert(lotes[loteDoContorno[o]].quadra);
             int achado = -1, quantos = 0;
             for (const int l : candidatos[c])
