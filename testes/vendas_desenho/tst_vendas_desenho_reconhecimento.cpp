@@ -1,5 +1,6 @@
 #include "DesenhoLotes.h"
 #include "Dxf.h"
+#include "EscritorDxf.h"
 
 #include <QTest>
 
@@ -214,6 +215,59 @@ private slots:
             = DesenhoLotes::reconhecerLotes(d, lotes, numeros, cadastrar({"A/1/300"}));
         QCOMPARE(r.fechadosNaCamada, 0);
         QCOMPARE(r.lotes.first().contorno, -1);
+    }
+
+    void desenhoEscritoLidoEReconhecido()
+    {
+        // Uma quadra em UTM como o topógrafo entrega: lotes em LWPOLYLINE e em POLYLINE
+        // antiga (um com a frente em arco), números em TEXT e MTEXT, o contorno da quadra,
+        // o eixo da rua e um bloco que não conta.
+        const double x0 = 712000, y0 = 7410000;
+        Apoio::EscritorDxf e;
+        e.lwpolilinha(lotes, retangulo(QRectF(x0 - 1, y0 - 1, 50, 32)), true);
+        e.lwpolilinha(lotes, retangulo(QRectF(x0, y0, 12, 30)), true);
+        e.polilinha(lotes, retangulo(QRectF(x0 + 12, y0, 12, 30)), true);
+        e.lwpolilinha(lotes,
+            QPolygonF({QPointF(x0 + 24, y0), QPointF(x0 + 36, y0), QPointF(x0 + 36, y0 + 30),
+                QPointF(x0 + 24, y0 + 30)}),
+            true, {0.1});
+        e.texto(numeros, "01", QPointF(x0 + 6, y0 + 15));
+        e.mtext(numeros, "{\\fArial|b1;2}", QPointF(x0 + 18, y0 + 15));
+        e.texto(numeros, "3", QPointF(x0 + 30, y0 + 15))
+            .grupo(72, "1")
+            .grupo(11, x0 + 30)
+            .grupo(21, y0 + 20);
+        e.linha("EIXOS", QPointF(x0 - 50, y0 - 6), QPointF(x0 + 100, y0 - 6));
+        e.bloco("CARIMBO").lwpolilinha(lotes, retangulo(QRectF(0, 0, 12, 30)), true).fimDoBloco();
+        Dxf::Desenho d;
+        QString erro;
+        QVERIFY2(Dxf::lerBytes(e.bytes(), &d, &erro), qPrintable(erro));
+        QCOMPARE(d.camadas, (QStringList{"EIXOS", lotes, numeros}));
+
+        const double areaDoArco = 360
+            + DesenhoLotes::area(DesenhoLotes::expandirArcos(
+                QPolygonF({QPointF(0, 0), QPointF(12, 0)}), {0.1}, true));
+        const Reconhecimento r = DesenhoLotes::reconhecerLotes(d, lotes, numeros,
+            cadastrar({"A/1/360", "A/2/360", "A/3/" + QString::number(areaDoArco, 'f', 2)}));
+        QCOMPARE(r.fechadosNaCamada, 4);
+        QCOMPARE(r.numerosNaCamada, 3);
+        QCOMPARE(r.contornos.size(), 3); // a quadra passa do limite
+        QStringList obtido;
+        for (const DesenhoLotes::LoteNoDesenho& l : r.lotes)
+            obtido << QStringLiteral("%1/%2").arg(l.contorno).arg(l.como);
+        QCOMPARE(obtido.join(' '), QStringLiteral("0/1 1/1 2/1"));
+
+        QList<QPolygonF> todos, eixos;
+        for (const DesenhoLotes::Contorno& c : r.contornos)
+            todos << c.pontos;
+        for (const Dxf::Polilinha& p : d.polilinhas)
+            if (p.camada == QLatin1String("EIXOS"))
+                eixos << p.pontos;
+        // O lote do meio tem vizinhos dos dois lados e a frente para o eixo a 6 m.
+        const DesenhoLotes::FrenteFundos ff = DesenhoLotes::frenteFundos(todos[1], todos, eixos);
+        QVERIFY2(ff.ok, qPrintable(ff.motivo));
+        QCOMPARE(ff.frente, 12.0);
+        QCOMPARE(ff.fundos, 12.0);
     }
 
     void gradeGrande()
