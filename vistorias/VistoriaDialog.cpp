@@ -4,6 +4,9 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "ModelosDocumento.h"
+#include "Usuarios.h"
+#include "VistoriaCampo.h"
+#include "VistoriaCelularDialog.h"
 #include "VistoriasTela.h"
 
 #include <QCheckBox>
@@ -95,6 +98,10 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     meio->addWidget(m_itens, 3);
     meio->addWidget(m_fotos, 2);
     layout->addLayout(meio, 1);
+    m_aviso = new QLabel(this);
+    m_aviso->setObjectName(QStringLiteral("aviso"));
+    m_aviso->setTextFormat(Qt::RichText);
+    layout->addWidget(m_aviso);
 
     auto* botoes = new QHBoxLayout;
     auto* laudo = botao(this, botoes, QStringLiteral("Laudo (PDF)"));
@@ -108,6 +115,10 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     } else {
         m_assinatura->hide();
     }
+    m_fazerNoCelular = botao(this, botoes, QStringLiteral("📱 Fazer pelo celular..."));
+    m_celular = new QLabel(this);
+    m_celular->setObjectName(QStringLiteral("celular"));
+    botoes->addWidget(m_celular);
     botoes->addStretch();
     auto* fechar = botao(this, botoes, QStringLiteral("Fechar"));
     layout->addLayout(botoes);
@@ -123,9 +134,18 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
         salvarLinhaItem(linha, m_itens->item(linha, 0)->data(Qt::UserRole).toLongLong());
     });
 
+    connect(m_fazerNoCelular, &QPushButton::clicked, this, &VistoriaDialog::abrirCelular);
+    connect(m_concluida, &QCheckBox::toggled, this, &VistoriaDialog::atualizarCelular);
+    auto* minuto = new QTimer(this);
+    connect(minuto, &QTimer::timeout, this, [this] { receberDoCelular(false); });
+    minuto->start(60000);
+
     preencherCabecalho();
     recarregarComodos();
     atualizarAssinaturaComparativo();
+    atualizarCelular();
+    if (VistoriaCampo::carregarSessao(m_v.id).existe)
+        QTimer::singleShot(300, this, [this] { receberDoCelular(false); });
     resize(1000, 720);
 }
 
@@ -355,6 +375,56 @@ void VistoriaDialog::abrirComparacao()
         &VistoriaDialog::atualizarAssinaturaComparativo);
     d.exec();
     atualizarAssinaturaComparativo();
+}
+
+void VistoriaDialog::atualizarCelular()
+{
+    const bool existe = VistoriaCampo::carregarSessao(m_v.id).existe;
+    m_celular->setText(existe
+            ? QStringLiteral("<span style='color:#2f9e44'>📱 aberta no celular</span>")
+            : QString());
+    m_celular->setToolTip(existe ? QStringLiteral("O que o vistoriador lançar chega aqui a cada "
+                                                  "minuto, com esta janela aberta.")
+                                 : QString());
+    m_fazerNoCelular->setEnabled(
+        existe || (Usuarios::nivel(QStringLiteral("contratos")) > 1 && !m_concluida->isChecked()));
+}
+
+void VistoriaDialog::receberDoCelular(bool comMensagem)
+{
+    if (!VistoriaCampo::carregarSessao(m_v.id).existe || VistoriaCampo::recebendo())
+        return;
+    salvar();
+    QPointer<VistoriaDialog> eu(this);
+    VistoriaCampo::receber(
+        m_v.id, [eu, comMensagem](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
+            if (!eu)
+                return;
+            if (ok && r.algo()) {
+                eu->recarregarCabecalho();
+                eu->mostrarComodo();
+            }
+            eu->atualizarCelular();
+            if (!ok) {
+                if (comMensagem)
+                    Caixas::alertar(eu, QStringLiteral("Celular"), erro);
+                else
+                    eu->m_celular->setText(QStringLiteral("<span style='color:#b08900'>📱 ")
+                        + erro.toHtmlEscaped() + QStringLiteral("</span>"));
+                return;
+            }
+            if (r.algo() || comMensagem)
+                eu->m_aviso->setText(QStringLiteral("<b>📱 ")
+                    + VistoriaCampo::resumo(r).toHtmlEscaped() + QStringLiteral("</b>"));
+        });
+}
+
+void VistoriaDialog::abrirCelular()
+{
+    salvar();
+    VistoriaCelularDialog d(this, m_v.id);
+    d.exec();
+    atualizarCelular();
 }
 
 ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida)

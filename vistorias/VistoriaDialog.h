@@ -11,6 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
+class QPushButton;
 class QTableWidget;
 
 // A edição de uma vistoria: o cabeçalho, os cômodos com os itens e as fotos,
@@ -34,6 +35,11 @@ public:
     void atualizarAssinaturaComparativo();
     // Os itens e as fotos do cômodo atual, de novo.
     void mostrarComodo();
+    // A linha e o botão do celular pelo link e pelo direito de quem usa.
+    void atualizarCelular();
+    // Busca o que o celular mandou; sem mensagem, a falha fica na linha do celular.
+    void receberDoCelular(bool comMensagem);
+    void abrirCelular();
 
 private:
     void preencherCabecalho();
@@ -61,6 +67,9 @@ private:
     QTableWidget* m_itens = nullptr;
     QListWidget* m_fotos = nullptr;
     QLabel* m_assinatura = nullptr;
+    QLabel* m_celular = nullptr;
+    QPushButton* m_fazerNoCelular = nullptr;
+    QLabel* m_aviso = nullptr;
 };
 
 // A janela "Entrada × Saída" de uma vistoria de saída: os pontos, o resumo, o
