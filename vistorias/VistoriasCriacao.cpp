@@ -172,14 +172,21 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
             if (idComodo == 0)
                 return falhar(
                     erro, QStringLiteral("Não consegui copiar o cômodo \"%1\".").arg(c.nome));
-            for (const Item& i : c.itens) {
-                Item novo = i;
-                novo.id = adicionarItem(idComodo, i.nome);
-                novo.valor_reparo = 0;
-                if (novo.id == 0 || !salvarItem(novo))
+            // Cada item entra já com o estado e a observação da base, reparo 0.
+            for (qsizetype k = 0; k < c.itens.size(); ++k) {
+                const Item& i = c.itens[k];
+                const qint64 idItem = DbLocal::novoId(QStringLiteral("vistoria_itens"), &e);
+                if (idItem <= 0
+                    || !Sql::executar(
+                        QStringLiteral("INSERT INTO vistoria_itens (id, id_comodo, "
+                                       "ordem, nome, estado, observacao) VALUES (?, ?, "
+                                       "?, ?, ?, ?)"),
+                        {idItem, idComodo, qint64(k + 1), i.nome.trimmed(), i.estado,
+                            i.observacao.trimmed()},
+                        &e))
                     return falhar(erro,
-                        QStringLiteral("Não consegui copiar o item \"%1\" de \"%2\".")
-                            .arg(i.nome, c.nome));
+                        QStringLiteral("Não consegui copiar o item \"%1\" de \"%2\": %3")
+                            .arg(i.nome, c.nome, e));
             }
         }
     } else {

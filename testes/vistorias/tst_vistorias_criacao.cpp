@@ -191,7 +191,7 @@ private slots:
                "'Cozinha' BEGIN SELECT RAISE(ABORT, 'item recusado'); END";
         QTest::newRow("estado copiado")
             << "saida"
-            << "CREATE TRIGGER recusa BEFORE UPDATE ON vistoria_itens WHEN NEW.estado = 'ruim' "
+            << "CREATE TRIGGER recusa BEFORE INSERT ON vistoria_itens WHEN NEW.estado = 'ruim' "
                "BEGIN SELECT RAISE(ABORT, 'item recusado'); END";
     }
     void insercaoRecusadaDesfazTudo()
