@@ -81,7 +81,7 @@ void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const Q
 }
 
 bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
-    const QByteArray& pdf, QString* erro)
+    const QByteArray& pdf, QString* erro, qint64* idNovo)
 {
     QString motivo;
     const qint64 id = DbLocal::novoId(QStringLiteral("documentos_emitidos"), &motivo);
@@ -90,11 +90,17 @@ bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeA
             *erro = motivo;
         return false;
     }
-    return Sql::executar(
-        QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, nome_arquivo, "
-                       "tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf, ModelosDocumento::agora()},
-        erro);
+    if (!Sql::executar(
+            QStringLiteral(
+                "INSERT INTO documentos_emitidos (id, contexto, id_registro, "
+                "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf,
+                ModelosDocumento::agora()},
+            erro))
+        return false;
+    if (idNovo)
+        *idNovo = id;
+    return true;
 }
 
 QString rotuloContrato(qint64 idContrato)

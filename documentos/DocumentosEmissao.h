@@ -35,8 +35,9 @@ struct DocumentoEmitido
 // `rotulo`; cada PDF gerado fica guardado em Documentos.
 void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo);
 // Uma linha nova com o PDF; false (com o texto do banco em `erro`) na falha.
+// `idNovo` recebe o id da linha gravada.
 bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
-    const QByteArray& pdf, QString* erro = nullptr);
+    const QByteArray& pdf, QString* erro = nullptr, qint64* idNovo = nullptr);
 
 // "identificação do imóvel - primeiro locatário" de um contrato, sem as partes
 // vazias; "Contrato <número>" quando o contrato não existe.

@@ -1,13 +1,167 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QRectF>
 #include <QString>
-#include <functional>
+#include <QStringList>
+#include <QVariantList>
 
-// PROVISÓRIO: as vistorias chegam com o seu subsistema; por ora os reparos da
-// vistoria de saída vêm de quem os definir (os testes), e sem isso não há
-// nenhum.
+class QWidget;
+
+// As vistorias de um contrato: cabeçalho, cômodos, itens e fotos (tabelas
+// vistorias, vistoria_comodos, vistoria_itens, vistoria_fotos e
+// vistoria_pares), a criação, a comparação da saída com a entrada e os laudos.
+// Conexão padrão, tudo síncrono; os reparos em centavos.
 namespace Vistorias {
+
+// --- Os registros (VistoriasRegistro.cpp) ---
+
+struct Vistoria
+{
+    qint64 id = 0;
+    qint64 id_contrato = 0;
+    QString tipo = QStringLiteral("entrada");
+    QDate data;
+    QString vistoriador;
+    QString acompanhante;
+    QString leitura_agua;
+    QString leitura_luz;
+    QString leitura_gas;
+    QString chaves;
+    QString observacoes;
+    qint64 id_base = 0;
+    bool concluida = false;
+    qint64 id_doc_comparativo = 0;
+};
+
+struct Item
+{
+    qint64 id = 0;
+    QString nome;
+    QString estado;
+    QString observacao;
+    qint64 valor_reparo = 0; // centavos
+};
+
+struct Comodo
+{
+    qint64 id = 0;
+    QString nome;
+    QList<Item> itens;
+};
+
+// O registro padrão (id 0, "entrada") quando não existe ou a leitura falha.
+Vistoria carregar(qint64 idVistoria);
+// As do contrato, da mais antiga para a mais nova (sem data primeiro).
+QList<Vistoria> daContrato(qint64 idContrato);
+// Grava o cabeçalho (nunca tipo, contrato, base nem laudo comparativo).
+bool salvar(const Vistoria& v, QString* erro = nullptr);
+QList<Comodo> comodos(qint64 idVistoria);
+qint64 imovelDoContrato(qint64 idContrato);
+
+bool renomearComodo(qint64 idComodo, const QString& nome);
+// -1 sobe, +1 desce; true quando mudou de lugar (os cômodos ficam 1..n).
+bool moverComodo(qint64 idComodo, int passo);
+// O cômodo com os itens e as fotos (linhas e arquivos), numa transação.
+bool excluirComodo(qint64 idComodo);
+
+// O id do item novo no fim do cômodo; 0 na falha.
+qint64 adicionarItem(qint64 idComodo, const QString& nome);
+bool salvarItem(const Item& item);
+bool excluirItem(qint64 idItem);
+
+// Um id de foto de verdade: 16 dígitos hexadecimais minúsculos. As linhas vêm
+// também de outros computadores; caminho nenhum sai de outro texto.
+bool idFotoValido(const QString& idFoto);
+QString pastaFotos(qint64 idVistoria);
+// Vazio quando o id não é um id de foto.
+QString caminhoFoto(qint64 idVistoria, const QString& idFoto, bool grande);
+QStringList fotosDoComodo(qint64 idVistoria, qint64 idComodo);
+bool excluirFoto(qint64 idVistoria, const QString& idFoto);
+bool definirFotoBase(qint64 idVistoria, const QString& idFoto, const QString& idFotoBase);
+
+// Tudo o que pende da vistoria; os arquivos só saem depois do COMMIT.
+bool excluir(qint64 idVistoria, QString* erro = nullptr);
+
+QString rotuloTipo(const QString& tipo);
+QList<QPair<QString, QString>> estados();
+QString rotuloEstado(const QString& estado);
+int notaEstado(const QString& estado);
+// "R$ 1.234,50".
+QString dinheiro(qint64 centavos);
+QStringList numerados(const QString& nome, int n);
+// "nome (documento)" por linha da consulta de um `?`; vazia na falha.
+QStringList nomesComDocumento(const QString& sql, qint64 id);
+QString agora();
+
+// --- A criação (VistoriasCriacao.cpp) ---
+
+struct Diferenca
+{
+    QString comodo;
+    QString item;
+    QString estadoBase;
+    QString estado;
+    QString observacao;
+    qint64 valorReparo = 0; // centavos
+};
+
+// A vistoria nova com cômodos e itens numa transação; 0 (com o texto) na falha.
+qint64 criar(qint64 idContrato, const QString& tipo, QString* erro = nullptr);
+// O id do cômodo novo no fim da vistoria (com os itens do seu tipo quando
+// `comItens`); 0 quando o cômodo ou um item não entrou.
+qint64 adicionarComodo(qint64 idVistoria, const QString& nome, bool comItens);
+// Os itens padrão de um cômodo pelo nome.
+QStringList itensPadrao(const QString& nomeComodo);
+// O estado de cada (cômodo, item) da base numa leitura; o primeiro de cada nome.
+QHash<QPair<QString, QString>, QString> estadosNaBase(qint64 idBase);
+// Os itens piores que na base, que faltam ou com reparo.
+QList<Diferenca> diferencas(qint64 idVistoria);
+
+// --- As fotos (VistoriasFotos.cpp) ---
+
+// O id da foto nova (vazio na falha, com o motivo em `erro`).
+QString adicionarFoto(
+    qint64 idVistoria, qint64 idComodo, const QString& caminho, QString* erro = nullptr);
+// Os 72 × 54 tons de cinza, linha a linha; vazia se não é uma imagem.
+QList<float> digital(const QString& caminho);
+// 0 a 1, ou -1 sem as duas digitais; `regiao` recebe o bloco mais diferente.
+double semelhanca(const QString& referencia, const QString& outra, QRectF* regiao = nullptr);
+
+// --- A comparação da saída com a entrada (VistoriasComparacao.cpp) ---
+
+struct Par
+{
+    int numero = 0;
+    QString comodo;
+    qint64 id_comodo_saida = 0;
+    QString foto_entrada;
+    QString foto_saida;
+    QString resultado; // "igual", "mudou" ou vazio
+    QString observacao;
+    qint64 valor_reparo = 0; // centavos
+    double semelhanca = -1;
+};
+
+struct Comparacao
+{
+    int pontos = 0;
+    int iguais = 0;
+    int mudaram = 0;
+    int semAvaliar = 0;
+    int semFotoSaida = 0;
+    int itensPiores = 0;
+    qint64 totalReparos = 0; // centavos
+};
+
+QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item);
+bool gravarPar(qint64 idSaida, const Par& par);
+QList<Par> pares(qint64 idSaida);
+Comparacao comparar(qint64 idSaida);
+QString resumoComparacao(const Comparacao& c);
 
 // Um reparo apontado na vistoria de saída, com o seu valor.
 struct Reparo
@@ -19,8 +173,13 @@ struct Reparo
 // Os reparos da última vistoria de saída do contrato, na ordem dela.
 QList<Reparo> reparosDaSaida(qint64 idContrato);
 
-// Testes: quem responde reparosDaSaida (vazio: nenhum reparo).
-void definirReparosDaSaida(std::function<QList<Reparo>(qint64 idContrato)> fonte);
+// --- Os laudos (VistoriasLaudo.cpp) ---
+
+QString laudoHtml(qint64 idVistoria);
+// O id do documento guardado (0 quando nada ficou guardado; o aviso vai a `pai`).
+qint64 emitirLaudo(QWidget* pai, qint64 idVistoria);
+QString laudoComparativoHtml(qint64 idSaida);
+qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida);
 
 // O que as vistorias põem nos contratos: o botão "Vistoria..." da lista e os
 // reparos da saída na rescisão (VistoriasNosContratos.cpp).

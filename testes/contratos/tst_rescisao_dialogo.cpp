@@ -94,10 +94,15 @@ void TesteRescisaoDialogo::init()
         {esc.pessoas[2], esc.pessoas[3]}));
     QVERIFY(sql("UPDATE pessoas SET cpf_cnpj = '529.982.247-25' WHERE id = ?", {esc.pessoas[2]}));
     QVERIFY(sql("UPDATE pessoas SET cpf_cnpj = '111.444.777-35' WHERE id = ?", {esc.pessoas[3]}));
-    Vistorias::definirReparosDaSaida([](qint64 id) {
-        return id == 200 ? QList<Vistorias::Reparo>{{"Pintura da sala", 80000}, {"Torneira", 12050}}
-                         : QList<Vistorias::Reparo>{};
-    });
+    // A vistoria de saída do contrato 200, sobre a entrada 301, com dois reparos.
+    QVERIFY(sql("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (301, 200, 'entrada', "
+                "'2024-01-10'), (302, 200, 'saida', '2024-07-10')"));
+    QVERIFY(sql("UPDATE vistorias SET id_base = 301 WHERE id = 302"));
+    QVERIFY(sql("INSERT INTO vistoria_comodos (id, id_vistoria, ordem, nome) VALUES (311, 302, 1, "
+                "'Sala'), (312, 302, 2, 'Banheiro')"));
+    QVERIFY(sql("INSERT INTO vistoria_itens (id, id_comodo, ordem, nome, estado, valor_reparo) "
+                "VALUES (321, 311, 1, 'Pintura', 'ruim', 800), (322, 311, 2, 'Piso', 'bom', 0), "
+                "(323, 312, 1, 'Torneira', 'ruim', 120.5)"));
     abertos.clear();
     ModelosDocumento::Config c;
     c.abrirArquivo = [this](const QString& caminho) {
@@ -110,7 +115,6 @@ void TesteRescisaoDialogo::init()
 void TesteRescisaoDialogo::cleanup()
 {
     Modais::cancelarTodos();
-    Vistorias::definirReparosDaSaida({});
     ModelosDocumento::configurar({});
     caixas.reset();
     banco.reset();
@@ -122,7 +126,8 @@ void TesteRescisaoDialogo::abreComReparosECaucao()
     QCOMPARE(d.windowTitle(), QStringLiteral("Encerrar contrato: rescisão e acerto"));
     QTableWidget* t = outros(d);
     QCOMPARE(t->rowCount(), 3);
-    const QStringList descricoes = {"Pintura da sala", "Torneira", "Devolução da caução"};
+    const QStringList descricoes
+        = {"Reparo: Sala - Pintura", "Reparo: Banheiro - Torneira", "Devolução da caução"};
     const QStringList tipos = {"Débito", "Débito", "Crédito"};
     const QList<qint64> valores = {80000, 12050, 300000};
     for (int r = 0; r < 3; ++r) {
@@ -157,7 +162,7 @@ void TesteRescisaoDialogo::semAsVistoriasSoACaucao()
 void TesteRescisaoDialogo::outraGarantiaSemCaucao()
 {
     QVERIFY(sql("UPDATE contratos SET garantia_tipo = 'fianca' WHERE id = 200"));
-    Vistorias::definirReparosDaSaida({});
+    QVERIFY(sql("UPDATE vistoria_itens SET valor_reparo = 0"));
     RescisaoDialog d(nullptr, 200);
     QCOMPARE(outros(d)->rowCount(), 0);
     QVERIFY(resumo(d).contains("Créditos: <b>R$ 0,00</b>"));
@@ -194,7 +199,7 @@ void TesteRescisaoDialogo::datasEValoresDigitados()
     outros(d)->setCurrentCell(0, 0);
     QTest::mouseClick(Modais::botao(&d, "Remover"), Qt::LeftButton);
     QCOMPARE(outros(d)->rowCount(), 3);
-    QCOMPARE(d.acerto().outros.first().descricao, QStringLiteral("Torneira"));
+    QCOMPARE(d.acerto().outros.first().descricao, QStringLiteral("Reparo: Banheiro - Torneira"));
 
     // Dispensar a multa zera e trava a caixa e o valor.
     d.findChild<QCheckBox*>()->setChecked(true);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Apoio.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// O que os testes das vistorias montam: um imóvel com contrato e imagens de
+// fotos feitas à mão.
+namespace ApoioVistorias {
+
+// Imóvel `idImovel` do tipo e contagens dados, com o contrato `idContrato`.
+inline bool contrato(qint64 idContrato, qint64 idImovel,
+    const QString& tipo = QStringLiteral("casa"), int quartos = 2, int suites = 0,
+    int banheiros = 1, int vagas = 0)
+{
+    return Apoio::sql(
+               QStringLiteral("INSERT INTO imoveis (id, tipo, identificacao, quartos, suites, "
+                              "banheiros, vagas) VALUES (?, ?, 'Casa do teste', ?, ?, ?, ?)"),
+               {idImovel, tipo, quartos, suites, banheiros, vagas})
+        && Apoio::sql(
+            QStringLiteral(
+                "INSERT INTO contratos (id, id_imovel, inicio) VALUES (?, ?, '2024-01-10')"),
+            {idContrato, idImovel});
+}
+
+// Uma imagem de tons que variam (a semelhança precisa de variância), com a
+// semente mudando o desenho.
+inline QImage imagem(int semente, int largura = 360, int altura = 270)
+{
+    QImage im(largura, altura, QImage::Format_RGB32);
+    for (int y = 0; y < altura; ++y)
+        for (int x = 0; x < largura; ++x) {
+            const int v
+                = ((x * (3 + semente)) / 7 + (y * (5 + semente)) / 11 + (x * y) % (17 + semente))
+                % 256;
+            im.setPixel(x, y, qRgb(v, (v * 7 + semente * 31) % 256, 255 - v));
+        }
+    return im;
+}
+
+} // namespace ApoioVistorias

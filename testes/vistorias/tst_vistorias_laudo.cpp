@@ -1,0 +1,273 @@
+#include "ApoioVistorias.h"
+#include "Caixas.h"
+#include "LerPdf.h"
+#include "ModelosDocumento.h"
+#include "Vistorias.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Apoio::sql;
+using Apoio::valor;
+
+// Os laudos: o HTML de cada caso e o PDF guardado, lido pelo pdftotext.
+class TstVistoriasLaudo : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+    std::unique_ptr<QTemporaryDir> m_origem;
+    QList<Caixas::Pedido> m_caixas;
+    QStringList m_abertos;
+    qint64 m_entrada = 0, m_saida = 0;
+
+    QString textoDoPdf(qint64 idDoc)
+    {
+        const QByteArray pdf
+            = valor("SELECT conteudo FROM documentos_emitidos WHERE id = ?", {idDoc}).toByteArray();
+        QString erro;
+        const QString t = LerPdf::poppler(m_banco->pasta().raiz(), QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8")}, pdf, {QStringLiteral("-")}, &erro);
+        if (t.isEmpty())
+            qWarning() << erro;
+        return t;
+    }
+
+    Vistorias::Item item(qint64 idVistoria, const char* comodo, const char* nome)
+    {
+        for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria))
+            if (c.nome == QString::fromUtf8(comodo))
+                for (const Vistorias::Item& i : c.itens)
+                    if (i.nome == QString::fromUtf8(nome))
+                        return i;
+        return {};
+    }
+
+    bool estado(qint64 idVistoria, const char* comodo, const char* nome, const char* e,
+        qint64 reparo = 0, const QString& obs = {})
+    {
+        Vistorias::Item i = item(idVistoria, comodo, nome);
+        i.estado = QString::fromLatin1(e);
+        i.valor_reparo = reparo;
+        i.observacao = obs;
+        return i.id > 0 && Vistorias::salvarItem(i);
+    }
+
+    QString foto(qint64 idVistoria, const char* comodo, int semente)
+    {
+        const QString c = m_origem->filePath(QStringLiteral("%1.png").arg(semente));
+        if (!ApoioVistorias::imagem(semente).save(c, "png"))
+            return {};
+        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria))
+            if (x.nome == QString::fromUtf8(comodo))
+                return Vistorias::adicionarFoto(idVistoria, x.id, c);
+        return {};
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void init()
+    {
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+        m_origem = std::make_unique<QTemporaryDir>();
+        m_caixas.clear();
+        m_abertos.clear();
+        Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
+            m_caixas << p;
+            return 0;
+        });
+        ModelosDocumento::Config c;
+        c.abrirArquivo = [this](const QString& caminho) {
+            m_abertos << caminho;
+            return true;
+        };
+        ModelosDocumento::configurar(c);
+        QVERIFY(ApoioVistorias::contrato(57, 50, QStringLiteral("apartamento"), 1, 0, 1, 0));
+        QVERIFY(sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (1, 'Olga Dona', "
+                    "'529.982.247-25'), (2, 'Teo & Lia <Inquilinos>', '')"));
+        QVERIFY(
+            sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) VALUES (50, "
+                "1, 100)"));
+        QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (57, 2, "
+                    "'locatario')"));
+        m_entrada = Vistorias::criar(57, QStringLiteral("entrada"));
+        QVERIFY(m_entrada > 0);
+        QVERIFY(estado(m_entrada, "Sala", "Piso", "bom"));
+        QVERIFY(estado(m_entrada, "Sala", "Teto", "bom"));
+        QVERIFY(estado(m_entrada, "Cozinha", "Armários", "regular"));
+        m_saida = Vistorias::criar(57, QStringLiteral("saida"));
+        QVERIFY(m_saida > 0);
+        QVERIFY(sql("UPDATE vistorias SET data = '2024-03-05' WHERE id = ?", {m_saida}));
+        QVERIFY(sql("UPDATE vistorias SET data = '2024-01-02' WHERE id = ?", {m_entrada}));
+    }
+    void cleanup()
+    {
+        Caixas::definirRespondedor({});
+        ModelosDocumento::configurar({});
+        m_origem.reset();
+        m_banco.reset();
+    }
+
+    void entradaSemComparacao()
+    {
+        Vistorias::Vistoria v = Vistorias::carregar(m_entrada);
+        v.leitura_agua = QStringLiteral("123");
+        v.leitura_gas = QStringLiteral("45");
+        v.chaves = QStringLiteral("2 da porta\n1 do portão");
+        QVERIFY(Vistorias::salvar(v));
+        const QString h = Vistorias::laudoHtml(m_entrada);
+        QVERIFY(h.startsWith(QStringLiteral("<style>body { font-size: 10pt; }")));
+        QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de entrada</h2>")));
+        QVERIFY(h.contains(QStringLiteral("<th width='13%'>Estado</th><th>Observação</th></tr>")));
+        QVERIFY(!h.contains(QStringLiteral(">Reparo<")));
+        QVERIFY(!h.contains(QStringLiteral("Resumo da saída")));
+        QVERIFY(h.contains(QStringLiteral("<b>Leitura dos medidores:</b> água 123 · gás 45</p>")));
+        QVERIFY(h.contains(QStringLiteral("<b>Chaves:</b> 2 da porta<br>1 do portão</p>")));
+        QVERIFY(h.contains(QStringLiteral("<b>Locador(a):</b> Olga Dona (529.982.247-25)<br>")));
+        QVERIFY(h.contains(
+            QStringLiteral("<b>Locatário(a):</b> Teo &amp; Lia &lt;Inquilinos&gt;<br>")));
+        QVERIFY(h.contains(QStringLiteral("estado descrito neste laudo.</p>")));
+    }
+
+    void saidaComparativa()
+    {
+        QVERIFY(estado(
+            m_saida, "Sala", "Piso", "ruim", 123450, QStringLiteral("riscos < 1 cm & manchas")));
+        QVERIFY(estado(m_saida, "Sala", "Teto", ""));
+        QVERIFY(estado(m_saida, "Cozinha", "Armários", "nao_tem"));
+        QVERIFY(estado(m_saida, "Cozinha", "Piso", "bom", 0));
+        QVERIFY(sql("DELETE FROM contrato_pessoas"));
+        const QString h = Vistorias::laudoHtml(m_saida);
+        QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de saída</h2>")));
+        QVERIFY(
+            h.contains(QStringLiteral("<th width='13%'>Entrada</th><th width='13%'>Saída</th>")));
+        QVERIFY(
+            h.contains(QStringLiteral("<tr><td>Piso</td><td>Bom</td><td class='pior'>Ruim</td><td>"
+                                      "riscos &lt; 1 cm &amp; manchas</td><td "
+                                      "class='v'>R$&nbsp;1.234,50</td></tr>")));
+        QVERIFY(h.contains(QStringLiteral("<tr><td>Teto</td><td>Bom</td><td>—</td>")));
+        QVERIFY(h.contains(QStringLiteral("<td>Regular</td><td class='pior'>Não tem</td>")));
+        QVERIFY(h.contains(QStringLiteral("<b>Locatário(a):</b> <br><b>Imóvel:</b> ")));
+        QVERIFY(h.contains(QStringLiteral("<h3>Resumo da saída</h3><p>2 item(ns) pior(es) que na "
+                                          "entrada ou com reparo. Total dos reparos: <b>R$ "
+                                          "1.234,50</b>.</p>")));
+        QVERIFY(h.contains(QStringLiteral(", comparado com a vistoria de entrada.</p>")));
+
+        // Sem base, a saída sai como a entrada.
+        QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
+        const QString s = Vistorias::laudoHtml(m_saida);
+        QVERIFY(s.contains(QStringLiteral(">Estado</th>")));
+        QVERIFY(!s.contains(QStringLiteral("Resumo da saída")));
+    }
+
+    // Nove fotos, a quinta sem arquivo: a primeira linha leva sete, a nona abre a segunda.
+    void noveFotosComAQuintaFaltando()
+    {
+        QStringList ids;
+        for (int i = 0; i < 9; ++i)
+            ids << foto(m_entrada, "Sala", 10 + i);
+        QVERIFY(!ids.contains(QString()));
+        QVERIFY(QFile::remove(Vistorias::caminhoFoto(m_entrada, ids[4], false)));
+        const QString h = Vistorias::laudoHtml(m_entrada);
+        const qsizetype inicio = h.indexOf(QStringLiteral("<table><tr>"));
+        QVERIFY(inicio > 0);
+        const QString tabela
+            = h.mid(inicio, h.indexOf(QStringLiteral("</tr></table>"), inicio) - inicio);
+        const QStringList linhas = tabela.split(QStringLiteral("</tr><tr>"));
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas[0].count(QStringLiteral("<img ")), 7);
+        QCOMPARE(linhas[1].count(QStringLiteral("<img ")), 1);
+    }
+
+    void emitirDuasVezes()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
+        QVERIFY(estado(m_saida, "Sala", "Piso", "ruim", 15000));
+        const qint64 a = Vistorias::emitirLaudo(nullptr, m_saida);
+        const qint64 b = Vistorias::emitirLaudo(nullptr, m_saida);
+        QVERIFY(a > 0 && b > a);
+        QVERIFY(m_caixas.isEmpty());
+        QCOMPARE(Apoio::texto("SELECT contexto, id_registro, nome_arquivo FROM documentos_emitidos "
+                              "WHERE id = ?",
+                     {b}),
+            QStringLiteral("contrato|57|Vistoria de saída - contrato 57 - 05-03-2024.pdf"));
+        QCOMPARE(m_abertos.size(), 2);
+        const QString t = textoDoPdf(b);
+        QVERIFY2(t.contains(QStringLiteral("Laudo de vistoria de saída")), qPrintable(t));
+        QVERIFY(t.contains(QStringLiteral("Resumo da saída")));
+        QVERIFY(t.contains(QStringLiteral("R$ 150,00"))
+            || t.contains(QStringLiteral("R$\u00a0150,00")));
+        QVERIFY(t.contains(QStringLiteral("Vistoriador(a)")));
+    }
+
+    void comparativoHtml()
+    {
+        const QString a = foto(m_entrada, "Sala", 1);
+        const QString b = foto(m_entrada, "Sala", 2);
+        const QString x = foto(m_saida, "Sala", 3);
+        QVERIFY(!a.isEmpty() && !b.isEmpty() && !x.isEmpty());
+        Vistorias::Par p;
+        p.foto_entrada = a;
+        p.foto_saida = x;
+        p.resultado = QStringLiteral("mudou");
+        p.observacao = QStringLiteral("furo < 2 cm & sujeira");
+        p.valor_reparo = 125000;
+        QVERIFY(Vistorias::gravarPar(m_saida, p));
+        const QString h = Vistorias::laudoComparativoHtml(m_saida);
+        QVERIFY(h.contains(QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>")));
+        QVERIFY(h.contains(QStringLiteral("entrada em 02/01/2024 · saída em 05/03/2024")));
+        QVERIFY(h.contains(QStringLiteral("<span class='pior'>Mudou</span><br>furo &lt; 2 cm &amp; "
+                                          "sujeira<br>Reparo: R$&nbsp;1.250,00</td>")));
+        QVERIFY(
+            h.contains(QStringLiteral("<td>2<br><span class='cinza'>Sala</span></td><td><img")));
+        QVERIFY(h.contains(QStringLiteral("<td><span class='cinza'>(sem foto)</span></td><td><span "
+                                          "class='cinza'>Não avaliado</span>")));
+        QVERIFY(h.contains(QStringLiteral("<p><b>Total dos reparos: R$ 1.250,00</b>")));
+        QVERIFY(
+            h.contains(QStringLiteral("com as diferenças e os reparos descritos neste laudo.")));
+        QVERIFY(h.contains(QStringLiteral("<p>Nenhum item pior que na vistoria de entrada.</p>")));
+
+        // Sem base: sem fotos e com o resumo de quando não há o que comparar.
+        QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
+        const QString s = Vistorias::laudoComparativoHtml(m_saida);
+        QVERIFY(!s.contains(QStringLiteral("Fotos do mesmo ponto")));
+        QVERIFY(s.contains(QStringLiteral("entrada em  · saída")));
+        QVERIFY(s.contains(QStringLiteral("nenhum item piorou.")));
+        QVERIFY(s.contains(QStringLiteral("no mesmo estado em que foi recebido.")));
+    }
+
+    void comparativoEmitido()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
+        QVERIFY(!foto(m_entrada, "Sala", 1).isEmpty());
+        QVERIFY(estado(m_saida, "Sala", "Piso", "ruim", 5000));
+        const qint64 a = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
+        const qint64 b = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
+        QVERIFY(a > 0 && b > a);
+        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, b);
+        QCOMPARE(valor("SELECT nome_arquivo FROM documentos_emitidos WHERE id = ?", {b}).toString(),
+            QStringLiteral("Laudo comparativo - entrada x saída - contrato 57 - 05-03-2024.pdf"));
+        const QString t = textoDoPdf(b);
+        for (const char* trecho : {"Laudo comparativo de vistoria", "Nº", "Entrada", "Saída",
+                 "Resultado", "(sem foto)", "Itens que mudaram", "Cômodo", "Total dos reparos"})
+            QVERIFY2(t.contains(QString::fromUtf8(trecho)), trecho);
+
+        // A vistoria não aceita o apontamento: nem a linha nova fica, e o
+        // comparativo continua sendo o anterior.
+        QVERIFY(sql("CREATE TRIGGER recusa BEFORE UPDATE OF id_doc_comparativo ON vistorias BEGIN "
+                    "SELECT RAISE(ABORT, 'vistoria travada'); END"));
+        const int docs = valor("SELECT COUNT(*) FROM documentos_emitidos").toInt();
+        QCOMPARE(Vistorias::emitirLaudoComparativo(nullptr, m_saida), 0);
+        QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), docs);
+        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, b);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY(m_caixas.first().texto.startsWith(
+            QStringLiteral("Não foi possível guardar o laudo em Documentos:\n")));
+        QVERIFY(m_caixas.first().texto.contains(QStringLiteral("vistoria travada")));
+    }
+};
+
+QTEST_MAIN(TstVistoriasLaudo)
+#include "tst_vistorias_laudo.moc"

@@ -1,0 +1,218 @@
+// A saída diante da entrada: os pontos fotografados, as contagens, o resumo e
+// os reparos que vão para a rescisão.
+#include "Dinheiro.h"
+#include "Sql.h"
+#include "Vistorias.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlRecord>
+
+namespace Vistorias {
+
+namespace {
+
+struct Guardado
+{
+    QString saida, resultado, observacao;
+    qint64 reparo = 0;
+    double semelhanca = -1;
+};
+
+struct FotoSaida
+{
+    QString id, base;
+};
+
+} // namespace
+
+bool gravarPar(qint64 idSaida, const Par& par)
+{
+    return Sql::executar(
+        QStringLiteral("INSERT INTO vistoria_pares (id_vistoria, foto_entrada, foto_saida, "
+                       "resultado, observacao, valor_reparo, semelhanca) VALUES (?, ?, ?, ?, ?, ?, "
+                       "?) ON CONFLICT(id_vistoria, foto_entrada) DO UPDATE SET foto_saida = "
+                       "excluded.foto_saida, resultado = excluded.resultado, observacao = "
+                       "excluded.observacao, valor_reparo = excluded.valor_reparo, semelhanca = "
+                       "excluded.semelhanca"),
+        {idSaida, par.foto_entrada, par.foto_saida, par.resultado, par.observacao.trimmed(),
+            Dinheiro::paraSql(par.valor_reparo), par.semelhanca});
+}
+
+QList<Par> pares(qint64 idSaida)
+{
+    QList<Par> r;
+    const Vistoria v = carregar(idSaida);
+    if (v.id_base <= 0)
+        return r;
+    bool ok = false;
+    QHash<QString, Guardado> guardados;
+    for (const QSqlRecord& l : Sql::linhas(
+             QStringLiteral("SELECT foto_entrada, foto_saida, resultado, observacao, valor_reparo, "
+                            "semelhanca FROM vistoria_pares WHERE id_vistoria = ?"),
+             {idSaida}, &ok))
+        guardados.insert(l.value(0).toString(),
+            Guardado{l.value(1).toString(), l.value(2).toString(), l.value(3).toString(),
+                Dinheiro::deSql(l.value(4)), l.value(5).isNull() ? -1.0 : l.value(5).toDouble()});
+
+    QHash<QString, qint64> salaPorNome;
+    for (const Comodo& c : comodos(idSaida))
+        if (!salaPorNome.contains(c.nome))
+            salaPorNome.insert(c.nome, c.id);
+
+    QHash<qint64, QList<FotoSaida>> porComodo;
+    QSet<QString> todasSaida;
+    for (const QSqlRecord& l : Sql::linhas(QStringLiteral("SELECT id, id_comodo, id_foto_base FROM "
+                                                          "vistoria_fotos WHERE id_vistoria = ? "
+                                                          "ORDER BY ordem, criado_em"),
+             {idSaida}, &ok)) {
+        porComodo[l.value(1).toLongLong()]
+            << FotoSaida{l.value(0).toString(), l.value(2).toString()};
+        todasSaida.insert(l.value(0).toString());
+    }
+
+    // As fotos da base de todos os cômodos, numa leitura.
+    QHash<qint64, QStringList> fotosBase;
+    for (const QSqlRecord& l :
+        Sql::linhas(QStringLiteral("SELECT id_comodo, id FROM vistoria_fotos "
+                                   "WHERE id_vistoria = ? ORDER BY ordem, "
+                                   "criado_em"),
+            {v.id_base}, &ok))
+        fotosBase[l.value(0).toLongLong()] << l.value(1).toString();
+
+    int numero = 0;
+    for (const Comodo& c : comodos(v.id_base)) {
+        const QStringList base = fotosBase.value(c.id);
+        if (base.isEmpty())
+            continue;
+        const qint64 idSala = salaPorNome.value(c.nome, 0);
+        const QList<FotoSaida> candidatas = idSala ? porComodo.value(idSala) : QList<FotoSaida>();
+        QSet<QString> usadas;
+        QHash<QString, QString> escolha;
+        for (const QString& b : base) {
+            const auto g = guardados.constFind(b);
+            if (g != guardados.constEnd() && !g->saida.isEmpty() && todasSaida.contains(g->saida)) {
+                escolha.insert(b, g->saida);
+                usadas.insert(g->saida);
+                continue;
+            }
+            for (const FotoSaida& f : candidatas)
+                if (f.base == b && !usadas.contains(f.id)) {
+                    escolha.insert(b, f.id);
+                    usadas.insert(f.id);
+                    break;
+                }
+        }
+        // As soltas: nem usadas nem ligadas a ponto algum.
+        QStringList soltas;
+        for (const FotoSaida& f : candidatas)
+            if (!usadas.contains(f.id) && f.base.isEmpty())
+                soltas << f.id;
+        for (const QString& b : base)
+            if (!escolha.contains(b) && !soltas.isEmpty())
+                escolha.insert(b, soltas.takeFirst());
+        for (const QString& b : base) {
+            Par p;
+            p.numero = ++numero;
+            p.comodo = c.nome;
+            p.id_comodo_saida = idSala;
+            p.foto_entrada = b;
+            p.foto_saida = escolha.value(b);
+            const auto g = guardados.constFind(b);
+            if (g != guardados.constEnd()) {
+                p.resultado = g->resultado;
+                p.observacao = g->observacao;
+                p.valor_reparo = g->reparo;
+                if (g->saida == p.foto_saida)
+                    p.semelhanca = g->semelhanca;
+            }
+            r << p;
+        }
+    }
+    return r;
+}
+
+Comparacao comparar(qint64 idSaida)
+{
+    Comparacao c;
+    for (const Par& p : pares(idSaida)) {
+        ++c.pontos;
+        if (p.foto_saida.isEmpty())
+            ++c.semFotoSaida;
+        else if (p.resultado == QLatin1String("igual"))
+            ++c.iguais;
+        else if (p.resultado == QLatin1String("mudou"))
+            ++c.mudaram;
+        else
+            ++c.semAvaliar;
+        c.totalReparos += p.valor_reparo;
+    }
+    for (const Diferenca& d : diferencas(idSaida)) {
+        if (d.valorReparo > 0)
+            c.totalReparos += d.valorReparo;
+        const int gb = notaEstado(d.estadoBase);
+        const int g = notaEstado(d.estado);
+        if (gb > 0 && (d.estado == QLatin1String("nao_tem") || (g > 0 && g < gb)))
+            ++c.itensPiores;
+    }
+    return c;
+}
+
+QString resumoComparacao(const Comparacao& c)
+{
+    if (c.pontos == 0 && c.itensPiores == 0)
+        return QStringLiteral(
+            "A vistoria de entrada não tem fotos para comparar; nenhum item piorou.");
+    QStringList faltas;
+    if (c.semFotoSaida > 0)
+        faltas << QStringLiteral("%1 ponto(s) sem a foto da saída").arg(c.semFotoSaida);
+    if (c.semAvaliar > 0)
+        faltas << QStringLiteral("%1 ponto(s) sem avaliar").arg(c.semAvaliar);
+    QStringList difs;
+    if (c.mudaram > 0)
+        difs << QStringLiteral("%1 ponto(s) com diferença nas fotos").arg(c.mudaram);
+    if (c.itensPiores > 0)
+        difs << QStringLiteral("%1 item(ns) pior(es) que na entrada").arg(c.itensPiores);
+    QString t;
+    if (!difs.isEmpty())
+        t = QStringLiteral("⚠️ ") + difs.join(QStringLiteral(" e ")) + QLatin1Char('.');
+    else if (faltas.isEmpty())
+        t = QStringLiteral("✅ Entregue no mesmo estado da entrada.");
+    const auto juntar = [&t](const QString& parte) {
+        if (!t.isEmpty())
+            t += QLatin1Char(' ');
+        t += parte;
+    };
+    if (c.totalReparos > 0)
+        juntar(QStringLiteral("Reparos: ") + dinheiro(c.totalReparos) + QLatin1Char('.'));
+    if (!faltas.isEmpty())
+        juntar(QStringLiteral("Falta: ") + faltas.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    return t;
+}
+
+QList<Reparo> reparosDaSaida(qint64 idContrato)
+{
+    QList<Reparo> r;
+    bool ok = false;
+    const qint64 id
+        = Sql::valor(QStringLiteral("SELECT id FROM vistorias WHERE id_contrato = ? AND "
+                                    "tipo = 'saida' ORDER BY data DESC, id DESC LIMIT 1"),
+            {idContrato}, &ok)
+              .toLongLong();
+    if (!ok || id <= 0)
+        return r;
+    for (const Diferenca& d : diferencas(id))
+        if (d.valorReparo > 0)
+            r << Reparo{QStringLiteral("Reparo: %1 - %2").arg(d.comodo, d.item), d.valorReparo};
+    for (const Par& p : pares(id))
+        if (p.valor_reparo > 0)
+            r << Reparo{
+                QStringLiteral("Reparo: %1 (foto %2)%3")
+                    .arg(p.comodo)
+                    .arg(p.numero)
+                    .arg(p.observacao.isEmpty() ? QString() : QStringLiteral(" - ") + p.observacao),
+                p.valor_reparo};
+    return r;
+}
+
+} // namespace Vistorias
