@@ -1,6 +1,8 @@
 #include "VistoriaCelularDialog.h"
 
+#include "Anuncios.h"
 #include "Caixas.h"
+#include "Crm.h"
 #include "Pix.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
@@ -76,6 +78,7 @@ VistoriaCelularDialog::VistoriaCelularDialog(VistoriaDialog* dialogo, qint64 idV
     aberto->addWidget(m_qr);
     aberto->addWidget(m_validade);
     auto* botoes = new QHBoxLayout;
+    m_whatsapp = botao(m_aberto, botoes, QStringLiteral("Mandar pelo meu WhatsApp"));
     m_copiar = botao(m_aberto, botoes, QStringLiteral("Copiar o link"));
     m_mandar = botao(m_aberto, botoes, QStringLiteral("Mandar as mudanças"));
     m_buscar = botao(m_aberto, botoes, QStringLiteral("Buscar agora"));
@@ -87,6 +90,8 @@ VistoriaCelularDialog::VistoriaCelularDialog(VistoriaDialog* dialogo, qint64 idV
     for (QPushButton* b : {m_criar, m_mandar, m_buscar, m_encerrar})
         b->setEnabled(escreve);
     connect(m_criar, &QPushButton::clicked, this, &VistoriaCelularDialog::criarLink);
+    connect(
+        m_whatsapp, &QPushButton::clicked, this, &VistoriaCelularDialog::compartilharNoWhatsApp);
     connect(m_copiar, &QPushButton::clicked, this, &VistoriaCelularDialog::copiarLink);
     connect(m_mandar, &QPushButton::clicked, this, &VistoriaCelularDialog::mandarMudancas);
     connect(m_buscar, &QPushButton::clicked, this, &VistoriaCelularDialog::buscarAgora);
@@ -161,6 +166,19 @@ void VistoriaCelularDialog::copiarLink()
     m_copiar->setText(QStringLiteral("✅ Copiado"));
     QTimer::singleShot(
         2000, m_copiar, [b = m_copiar] { b->setText(QStringLiteral("Copiar o link")); });
+}
+
+// Sem número: quem escolhe o vistoriador é a pessoa, no WhatsApp.
+void VistoriaCelularDialog::compartilharNoWhatsApp()
+{
+    const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
+    if (!s.existe)
+        return;
+    const QString mensagem
+        = QStringLiteral("Vistoria do imóvel: abra no celular ") + VistoriaCampo::link(s);
+    if (!Anuncios::abrirEndereco(Crm::linkWhatsApp(QString(), mensagem)))
+        Caixas::alertar(this, QStringLiteral("Celular"),
+            QStringLiteral("Não foi possível abrir o WhatsApp no navegador."));
 }
 
 void VistoriaCelularDialog::mandarMudancas()

@@ -16,7 +16,7 @@ QString dataHoraDoServidor(const QString& texto);
 } // namespace VistoriaCelular
 
 // A janela "Vistoria pelo celular": criar o link, o QR, a validade e o que o
-// celular já abriu, copiar, mandar as mudanças, buscar e encerrar. Os botões
+// celular já abriu, mandar pelo WhatsApp, copiar, mandar as mudanças, buscar e encerrar. Os botões
 // que escrevem pedem nível 2 em "contratos"; quem só consulta vê o link aberto.
 class VistoriaCelularDialog : public QDialog
 {
@@ -30,6 +30,7 @@ public:
 private:
     void criarLink();
     void copiarLink();
+    void compartilharNoWhatsApp();
     void mandarMudancas();
     void buscarAgora();
     void encerrarCelular();
@@ -42,6 +43,7 @@ private:
     QWidget* m_aberto = nullptr;
     QLabel* m_qr = nullptr;
     QLabel* m_validade = nullptr;
+    QPushButton* m_whatsapp = nullptr;
     QPushButton* m_copiar = nullptr;
     QPushButton* m_mandar = nullptr;
     QPushButton* m_buscar = nullptr;

@@ -10,15 +10,27 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QUrlQuery>
 
 using Apoio::sql;
 using Apoio::valor;
 
 namespace {
+
+// Recebe o que iria para o navegador.
+class Navegador : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> abertos;
+public slots:
+    void abrir(const QUrl& url) { abertos << url; }
+};
 
 QPushButton* botao(QWidget* w, const QString& texto)
 {
@@ -134,6 +146,22 @@ private slots:
         z.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
         QVERIFY(z.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(z.readAllStandardOutput()).trimmed(), link);
+
+        // O WhatsApp recebe o link inteiro, com o "#" codificado.
+        Navegador navegador;
+        qputenv("VINDARA_WHATSAPP_URL", "https://wa.exemplo.test/");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &navegador, "abrir");
+        botao(&j, "Mandar pelo meu WhatsApp")->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        qunsetenv("VINDARA_WHATSAPP_URL");
+        QCOMPARE(navegador.abertos.size(), 1);
+        const QString enviado = navegador.abertos.first().toString(QUrl::FullyEncoded);
+        QVERIFY2(enviado.startsWith(QStringLiteral("https://wa.exemplo.test/?text=")),
+            qPrintable(enviado));
+        QVERIFY(enviado.contains(QStringLiteral("%23")) && !enviado.contains(QLatin1Char('#')));
+        QCOMPARE(QUrlQuery(navegador.abertos.first())
+                     .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+            QStringLiteral("Vistoria do imóvel: abra no celular ") + link);
 
         botao(&j, "Copiar o link")->click();
         QCOMPARE(QApplication::clipboard()->text(), link);
