@@ -131,7 +131,10 @@ bool lerAnotacao(const QString& arquivo, Anotacao* a)
 
 QString textoDeSucesso(bool vazio, const QString& pasta)
 {
-    if (vazio)
+    // Só se nomeia a pasta que existe e guarda mesmo o banco de antes.
+    const QString guardado
+        = pasta + QLatin1Char('/') + QFileInfo(DbLocal::caminhoBanco()).fileName();
+    if (vazio || !QFileInfo::exists(guardado))
         return QStringLiteral("Backup restaurado com sucesso.");
     return QStringLiteral("Backup restaurado com sucesso.\n\nO banco que estava em uso foi "
                           "guardado em:\n")

@@ -149,6 +149,9 @@ int abrirBancoEEntrar()
     if (!restaurou && !mensagem.isEmpty())
         Caixas::alertar(nullptr, QStringLiteral("Restauração do backup"), mensagem);
 
+    if (const Conferencia c = conferirBancoAoAbrir(); c != Conferencia::Seguir)
+        return c == Conferencia::Sair ? 0 : 1;
+
     QString erro;
     if (!DbLocal::abrir(&erro)) {
         Caixas::avisar(nullptr, QMessageBox::Critical, QStringLiteral("Vindara"),
