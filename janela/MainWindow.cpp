@@ -177,7 +177,7 @@ void MainWindow::iniciarTarefas()
     OrvalisVersao::Config config{
         QStringLiteral("Vindara"), QStringLiteral("Vindara"), Versao::texto()};
     auto* versaoNova = new OrvalisVersao::BotaoVersaoNova(
-        rede, config, [this] { close(); }, this);
+        rede, config, [this] { return close(); }, this);
     // O primeiro da área permanente vem logo depois dos dois widgets normais
     // (a pasta de dados e o recado).
     statusBar()->insertPermanentWidget(2, versaoNova);

@@ -108,6 +108,7 @@ QString ambiente(const Simulador& s, const Montagem& m)
         {QStringLiteral("VINDARA_CREDITO_URL"), base + QStringLiteral("/credito")},
         {QStringLiteral("VINDARA_NFSE_URL"), s.urlTls() + QStringLiteral("/nfse-nacional")},
         {QStringLiteral("VINDARA_SITE_URL"), base + QStringLiteral("/site")},
+        {QStringLiteral("VINDARA_DOWNLOAD_URL"), base + QStringLiteral("/baixar/")},
         {QStringLiteral("VINDARA_NFSE_AC"), m.ac},
         {QStringLiteral("VINDARA_SIMULADOR_ID_SISTEMA"), m.idSistema},
         {QStringLiteral("VINDARA_SIMULADOR_TOKEN"), m.token}};

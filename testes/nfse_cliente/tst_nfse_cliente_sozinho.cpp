@@ -108,6 +108,8 @@ private slots:
         QVERIFY(!m_ambiente.value(QStringLiteral("VINDARA_SIMULADOR_TOKEN")).isEmpty());
         QCOMPARE(m_ambiente.value(QStringLiteral("VINDARA_SITE_URL")),
             m_ambiente.value(QStringLiteral("VINDARA_API")) + QStringLiteral("/site"));
+        QCOMPARE(m_ambiente.value(QStringLiteral("VINDARA_DOWNLOAD_URL")),
+            m_ambiente.value(QStringLiteral("VINDARA_API")) + QStringLiteral("/baixar/"));
 
         const QByteArray senha
             = Apoio::EsquemasNfse::lerArquivo(dados() + QStringLiteral("/cliente-senha.txt"))

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// A versão nova: o manifesto da última versão para Linux no site de downloads
+// do fornecedor e o botão da barra de status que pergunta e entrega ao
+// atualizador (instalador/instalador) num terminal, enquanto o programa fecha.
+// Nada da aplicação aqui: ela dá os textos na Config.
+namespace OrvalisVersao {
+
+struct Config
+{
+    QString programa; // o id no site de downloads; vazio desliga a busca
+    QString nome; // como aparece nas mensagens
+    QString versaoAtual; // números com pontos
+    // A pasta do programa, onde fica instalador/; vazia: a do executável.
+    QString pastaPrograma = {};
+};
+
+// O endereço do site de downloads, terminado em "/baixar/": VINDARA_DOWNLOAD_URL
+// quando definida, senão o do fornecedor.
+QString baseDownload();
+// O endereço do manifesto de `programa`.
+QString enderecoManifesto(const QString& programa);
+
+// Os números do começo de um texto de versão ("0.0.24", "1.2-beta" dá 1, 2);
+// vazio quando não começa por um número.
+QList<qint64> numeros(const QString& versao);
+// `versao` é mais nova que `atual`, número a número; com os comuns iguais, a
+// que tem mais números é a mais nova (0.0.24.0 depois de 0.0.24).
+bool maisNova(const QString& versao, const QString& atual);
+
+// Um terminal que sabe rodar o atualizador: o programa e os argumentos, o
+// último sendo o caminho do atualizador.
+struct Terminal
+{
+    QString programa;
+    QStringList argumentos;
+};
+// Os terminais na ordem em que são tentados, para o atualizador em `caminho`.
+QList<Terminal> terminais(const QString& caminho);
+// O caminho absoluto de instalador/instalador na pasta do programa; vazio
+// quando o arquivo não existe.
+QString caminhoDoInstalador(const Config& config);
+
+// Quem faz o programa sair depois de entregar ao atualizador (padrão:
+// QCoreApplication::quit). Os testes trocam para ver sem sair.
+void definirSaida(const std::function<void()>& sair);
+
+class VersaoNova : public QObject
+{
+    Q_OBJECT
+
+public:
+    VersaoNova(QNetworkAccessManager* rede, Config config, QObject* parent);
+
+    // Uma busca; nada enquanto outra espera a resposta.
+    void verificar();
+    bool verificando() const { return m_verificando; }
+
+signals:
+    // Há versão mais nova: `versao` como veio no manifesto, `notas` as novidades.
+    void disponivel(const QString& versao, const QString& notas);
+
+private:
+    void tratarResposta(QNetworkReply* resposta);
+
+    QPointer<QNetworkAccessManager> m_rede;
+    Config m_config;
+    bool m_verificando = false;
+};
+
+class BotaoVersaoNova : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    // `fecharPrograma` fecha a janela principal e diz se fechou (false: ficou).
+    BotaoVersaoNova(QNetworkAccessManager* rede, Config config,
+        std::function<bool()> fecharPrograma, QWidget* parent);
+
+    void verificar();
+    void mostrarVersao(const QString& versao, const QString& notas);
+    void perguntarEAtualizar();
+    void aplicarEstilo();
+    QString caminhoInstalador() const;
+    static bool abrirAtualizador(QWidget* pai, const Config& config);
+
+    VersaoNova* verificador() const { return m_verificador; }
+    QString versao() const { return m_versao; }
+    QString notas() const { return m_notas; }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
+
+private:
+    void vigiarPai();
+
+    Config m_config;
+    VersaoNova* m_verificador = nullptr;
+    std::function<bool()> m_fechar;
+    QString m_versao;
+    QString m_notas;
+    QString m_corAplicada;
+    QPointer<QWidget> m_vigiado;
+    bool m_aplicando = false;
+};
+
+} // namespace OrvalisVersao

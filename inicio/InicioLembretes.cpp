@@ -1,0 +1,218 @@
+#include "Avisos.h"
+#include "Chamados.h"
+#include "Crm.h"
+#include "Imoveis.h"
+#include "Inicio.h"
+#include "Lancamentos.h"
+#include "Nfse.h"
+#include "NfseCore.h"
+#include "SyncRede.h"
+#include "Texto.h"
+#include "Usuarios.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace Inicio {
+
+namespace {
+
+QString esc(const QString& s)
+{
+    return s.toHtmlEscaped();
+}
+
+QString plural(int n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+void doMesParaGerar(const QString& competencia, QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("lancamentos")) < 2)
+        return;
+    QList<Lancamentos::Candidato> candidatos;
+    if (!Lancamentos::candidatosDoMes(competencia, &candidatos, nullptr) || candidatos.isEmpty())
+        return;
+    *r << QStringLiteral("📅 %1 para gerar em <b>%2</b> (Lançamentos do mês → Gerar o mês).")
+              .arg(contagem(int(candidatos.size()), QStringLiteral("lançamento"),
+                       QStringLiteral("lançamentos")),
+                  esc(Lancamentos::competenciaCurta(competencia)));
+}
+
+void dosAvisos(QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("configuracoes")) < 2 || Avisos::configuracao().ativo)
+        return;
+    *r << QStringLiteral("✉️ Os avisos aos inquilinos e condôminos estão <b>desligados</b> "
+                         "(Configurações → Avisos aos inquilinos).");
+}
+
+void dasNotas(const QString& competencia, QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("nfse")) < 2 || !NfseCore::disponivel())
+        return;
+    int total = 0;
+    for (const qint64 grupo : condominiosAtivos()) {
+        const Nfse::Config config = Nfse::carregarConfig(grupo);
+        for (const Nfse::Linha& l : Nfse::linhasDoMes(grupo, competencia, config.ambiente)) {
+            if (l.situacao != QLatin1String("emitida"))
+                ++total;
+        }
+    }
+    if (total > 0)
+        *r << QStringLiteral("🧾 %1 do condomínio sem nota fiscal em %2 (Nota fiscal).")
+                  .arg(contagem(total, QStringLiteral("unidade"), QStringLiteral("unidades")),
+                      esc(Lancamentos::competenciaCurta(competencia)));
+}
+
+void dosChamados(QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("chamados")) < 1)
+        return;
+    const qint64 contagens = Chamados::contarAbertos();
+    const int abertos = int(contagens & 0xffffffffLL);
+    const int urgentes = int(contagens >> 32);
+    if (abertos <= 0)
+        return;
+    const QString urgencia = urgentes > 0
+        ? QStringLiteral(", <span style='color:#d64545'><b>%1 urgente%2</b></span>")
+              .arg(QString::number(urgentes), plural(urgentes))
+        : QString();
+    *r << QStringLiteral("🔧 %1 de conserto aberto%2%3 (Chamados).")
+              .arg(contagem(abertos, QStringLiteral("chamado"), QStringLiteral("chamados")),
+                  plural(abertos), urgencia);
+}
+
+void dasGarantias(const QDate& hoje, QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("contratos")) < 1)
+        return;
+    struct Vencendo
+    {
+        QString tipo;
+        qint64 idImovel;
+        QDate vence;
+    };
+    QList<Vencendo> vencendo;
+    QList<qint64> imoveis;
+    for (const Contrato& c : comGarantiaComData()) {
+        QDate vence;
+        if (!garantiaParaRenovar(c, hoje, &vence))
+            continue;
+        vencendo.append({c.garantiaTipo, c.idImovel, vence});
+        imoveis << c.idImovel;
+    }
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+    for (const Vencendo& v : vencendo) {
+        *r << QStringLiteral("🛡️ O %1 de <b>%2</b> %3 em %4: peça a renovação (Contratos).")
+                  .arg(v.tipo == QLatin1String("seguro")
+                          ? QStringLiteral("seguro-fiança")
+                          : QStringLiteral("título de capitalização"),
+                      esc(descricoes.value(v.idImovel)),
+                      v.vence < hoje ? QStringLiteral("venceu") : QStringLiteral("vence"),
+                      v.vence.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    const int sem = semGarantia();
+    if (sem >= 1)
+        *r << QStringLiteral("🛡️ %1 sem garantia (Contratos).")
+                  .arg(contagem(
+                      sem, QStringLiteral("contrato ativo"), QStringLiteral("contratos ativos")));
+}
+
+void dosInteressados(const QDate& hoje, QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("crm")) < 1)
+        return;
+    constexpr int kLinhas = 5;
+    const QList<Crm::ItemAgenda> agenda = Crm::agenda(
+        QDateTime(hoje, QTime(0, 0, 0)), QDateTime(hoje.addDays(1), QTime(23, 59, 59)));
+    if (!agenda.isEmpty()) {
+        QList<qint64> imoveis;
+        for (qsizetype i = 0; i < std::min<qsizetype>(kLinhas, agenda.size()); ++i)
+            if (agenda[i].idImovel > 0)
+                imoveis << agenda[i].idImovel;
+        const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+        QStringList linhas;
+        for (qsizetype i = 0; i < std::min<qsizetype>(kLinhas, agenda.size()); ++i) {
+            const Crm::ItemAgenda& a = agenda[i];
+            const QString imovel = a.idImovel > 0
+                ? QStringLiteral(" · ") + esc(descricoes.value(a.idImovel))
+                : QString();
+            linhas << QStringLiteral("%1 %2 · <b>%3</b>%4")
+                          .arg(a.agendadoPara.date() == hoje ? QStringLiteral("hoje")
+                                                             : QStringLiteral("amanhã"),
+                              a.agendadoPara.time().toString(QStringLiteral("HH'h'mm")),
+                              esc(a.nomeInteressado), imovel);
+        }
+        *r << QStringLiteral("🎯 %1 (Interessados): %2")
+                  .arg(contagem(int(agenda.size()), QStringLiteral("visita marcada"),
+                           QStringLiteral("visitas marcadas")),
+                      linhas.join(QStringLiteral("; ")));
+    }
+    const int atrasadas = visitasAtrasadas(hoje);
+    if (atrasadas >= 1)
+        *r << QStringLiteral("🎯 %1 de antes de hoje sem marcar como feita (Interessados).")
+                  .arg(contagem(atrasadas, QStringLiteral("visita"), QStringLiteral("visitas")));
+}
+
+void dasContas(const QDate& hoje, QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("contas_pagar")) < 1)
+        return;
+    const Contas c = contasAPagar(hoje);
+    if (!c.ok)
+        return;
+    if (c.vencidas > 0)
+        *r << QStringLiteral("💰 <span style='color:#d64545'><b>%1 vencida%2</b></span>: %3 "
+                             "(Financeiro → Contas a pagar).")
+                  .arg(contagem(c.vencidas, QStringLiteral("conta"), QStringLiteral("contas")),
+                      plural(c.vencidas), Texto::dinheiro(c.somaVencidas));
+    if (c.proximas > 0)
+        *r << QStringLiteral("💰 %1 a pagar nos próximos 7 dias: %2 (Financeiro → Contas a pagar).")
+                  .arg(contagem(c.proximas, QStringLiteral("conta"), QStringLiteral("contas")),
+                      Texto::dinheiro(c.somaProximas));
+}
+
+void doPortal(QStringList* r)
+{
+    if (Usuarios::nivel(QStringLiteral("chamados")) < 1)
+        return;
+    const Portal p = pedidosDoPortal();
+    if (!p.ok)
+        return;
+    if (p.esperando > 0)
+        *r << QStringLiteral("🌐 %1 esperando a autorização do locador (Chamados).")
+                  .arg(contagem(
+                      p.esperando, QStringLiteral("conserto"), QStringLiteral("consertos")));
+    if (p.respondidos > 0)
+        *r << QStringLiteral("🌐 %1 com a resposta do locador, ainda em aberto (Chamados).")
+                  .arg(contagem(
+                      p.respondidos, QStringLiteral("chamado"), QStringLiteral("chamados")));
+}
+
+} // namespace
+
+QString contagem(int n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
+QStringList lembretes(const QDate& hoje)
+{
+    QStringList r;
+    const QString competencia = hoje.toString(QStringLiteral("yyyy-MM"));
+    if (SyncRede::ehResponsavelOuSozinho()) {
+        doMesParaGerar(competencia, &r);
+        dosAvisos(&r);
+        dasNotas(competencia, &r);
+    }
+    dosChamados(&r);
+    dasGarantias(hoje, &r);
+    dosInteressados(hoje, &r);
+    dasContas(hoje, &r);
+    doPortal(&r);
+    return r;
+}
+
+} // namespace Inicio
