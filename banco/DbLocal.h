@@ -104,6 +104,10 @@ bool prepararCopiaParaTroca(const QString& copia, QString* erro);
 // desta versão ou de antes vai para db-backup/restauracao-recusada-... e o
 // banco em uso fica (false, com o motivo em `texto`).
 bool aplicarRestauracaoPendente(QString* texto);
+// O texto de sucesso da última troca, guardado até quem o mostra chamar
+// esquecerAvisoDaTroca() (o programa pode cair antes); vazio se nenhum.
+QString avisoDaTroca();
+void esquecerAvisoDaTroca();
 // O mesmo, com a hora que dá nome à pasta antes-da-restauracao-... (testes).
 bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora);
 // Pausa entre as 40 tentativas de apagar/mover um arquivo (250 ms; testes).

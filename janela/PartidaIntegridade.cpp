@@ -78,6 +78,7 @@ Conferencia conferirBancoAoAbrir()
     Caixas::informar(nullptr, titulo,
         QStringLiteral("O Vindara passou a usar a cópia de %1.").arg(quando)
             + (guardado.isEmpty() ? QString() : QStringLiteral("\n\n") + guardado));
+    DbLocal::esquecerAvisoDaTroca();
     return Conferencia::Seguir;
 }
 

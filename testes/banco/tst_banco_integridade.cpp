@@ -100,6 +100,14 @@ private slots:
         QVERIFY(QFileInfo::exists(guardada + QStringLiteral("/vindara.db")));
         QVERIFY2(texto.endsWith(QDir::cleanPath(guardada)), qPrintable(texto));
         QVERIFY(QFileInfo::exists(boa));
+
+        // O texto fica guardado até quem o mostra esquecê-lo: caindo antes
+        // de mostrar, o próximo início ainda o tem.
+        QCOMPARE(DbLocal::avisoDaTroca(), texto);
+        QVERIFY2(!DbLocal::aplicarRestauracaoPendente(&motivo), qPrintable(motivo));
+        QCOMPARE(DbLocal::avisoDaTroca(), texto);
+        DbLocal::esquecerAvisoDaTroca();
+        QCOMPARE(DbLocal::avisoDaTroca(), QString());
     }
 };
 

@@ -93,6 +93,8 @@ private slots:
             qPrintable(pedidos.last().texto));
         QVERIFY2(
             pedidos.last().texto.contains(guardadas.first()), qPrintable(pedidos.last().texto));
+        // O aviso foi dado: não volta no próximo início.
+        QCOMPARE(DbLocal::avisoDaTroca(), QString());
         // Na próxima partida o banco passa direto.
         pedidos.clear();
         QCOMPARE(Partida::conferirBancoAoAbrir(), Partida::Conferencia::Seguir);
