@@ -89,7 +89,7 @@ ImovelResumo lerImovel(qint64 idImovel);
 bool salvar(const Anuncio& a, QString* erro = nullptr);
 // Só um rascunho: apaga a linha e as fotos numa transação, os arquivos depois.
 bool excluir(qint64 idImovel, QString* erro = nullptr);
-bool excluirFoto(qint64 idImovel, const QString& idFoto);
+bool excluirFoto(qint64 idImovel, const QString& idFoto, QString* erro = nullptr);
 QString pastaFotos(qint64 idImovel);
 // Vazio quando o id não é de 16 dígitos hexadecimais (linhas vêm de outros
 // computadores): a foto conta como faltando.
@@ -190,6 +190,32 @@ void tirarDoAr(QNetworkAccessManager* rede, qint64 idImovel, Resposta callback);
 void atualizarModelos(QNetworkAccessManager* rede, Resposta callback);
 void baixarFotos(QNetworkAccessManager* rede, qint64 idImovel, Resposta callback);
 QString mensagemErro(int status, const QString& codigo, const QString& erroRede);
+
+// --- A lista da tela dos anúncios (AnunciosLista.cpp) ---
+
+// Uma linha da lista: o anúncio (sem as medidas e as fotos), a descrição do
+// imóvel, quantas fotos tem e a locação ("Disponível" ou "Alugado para ...").
+struct LinhaDaLista
+{
+    Anuncio anuncio;
+    QString descricao;
+    int fotos = 0;
+    QString locacao;
+    bool alugado() const;
+};
+// Os anúncios de imóveis cadastrados, o mudado por último primeiro, em poucas
+// consultas para a lista toda. `ok` false (e o texto em `erro`): não serve.
+QList<LinhaDaLista> linhasDaLista(bool* ok = nullptr, QString* erro = nullptr);
+// A busca (já sem os espaços das pontas) na descrição, no título ou no código,
+// sem diferenciar maiúsculas; vazia casa com tudo.
+bool casaComBusca(const LinhaDaLista& linha, const QString& busca);
+// O texto da coluna "Anúncio" e a cor dele (vazia: a da lista).
+QPair<QString, QString> situacaoNaLista(const Anuncio& a, bool alugado);
+// Mudou depois do último envio (textos de data comparados; vazio é o menor).
+bool mudouDepoisDeEnviado(const Anuncio& a);
+// O que a ficha do anúncio mostra do cadastro do imóvel ("2 sala(s)", "área
+// total 1.200 m²", "mapa"...), na ordem; vazio sem nada (ou sem o imóvel).
+QStringList resumoDoCadastro(qint64 idImovel);
 
 // --- Endereços da internet (AnunciosEndereco.cpp) ---
 

@@ -302,12 +302,14 @@ bool excluir(qint64 idImovel, QString* erro)
     return true;
 }
 
-bool excluirFoto(qint64 idImovel, const QString& idFoto)
+bool excluirFoto(qint64 idImovel, const QString& idFoto, QString* erro)
 {
-    QString erro;
+    QString motivo;
     if (!Sql::executar(QStringLiteral("DELETE FROM anuncio_fotos WHERE id_imovel = ? AND id = ?"),
-            {idImovel, idFoto}, &erro)) {
-        qWarning() << "[Anuncios] não apagou a foto" << idFoto << erro;
+            {idImovel, idFoto}, &motivo)) {
+        qWarning() << "[Anuncios] não apagou a foto" << idFoto << motivo;
+        if (erro)
+            *erro = motivo;
         return false;
     }
     removerArquivos(idImovel, idFoto);

@@ -3,12 +3,111 @@
 
 #include "Sql.h"
 
+#include <QHash>
+
 #include <QLoggingCategory>
 
 namespace Crm {
 
 namespace {
 const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+QString soDigitos(const QString& texto)
+{
+    QString r;
+    // Só os algarismos decimais (de qualquer escrita, como estão): não os
+    // números romanos nem as frações, que também são "número" para o Unicode.
+    for (const QChar c : texto) {
+        if (c.isDigit())
+            r.append(c);
+    }
+    return r;
+}
+
+QString normalizar(const QString& texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            r.append(c);
+    }
+    return r.toLower().simplified();
+}
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(formato);
+}
+
+QList<Par> etapas()
+{
+    return {{QStringLiteral("novo"), QStringLiteral("Novo")},
+        {QStringLiteral("contato"), QStringLiteral("Em contato")},
+        {QStringLiteral("visita"), QStringLiteral("Visita")},
+        {QStringLiteral("proposta"), QStringLiteral("Proposta")},
+        {QStringLiteral("fechado"), QStringLiteral("Fechado")},
+        {QStringLiteral("perdido"), QStringLiteral("Perdido")}};
+}
+
+QList<Par> negocios()
+{
+    return {{QStringLiteral("aluguel"), QStringLiteral("Alugar")},
+        {QStringLiteral("venda"), QStringLiteral("Comprar")},
+        {QStringLiteral("ambos"), QStringLiteral("Alugar ou comprar")}};
+}
+
+QList<Par> tiposAtividade()
+{
+    return {{QStringLiteral("nota"), QStringLiteral("Anotação")},
+        {QStringLiteral("ligacao"), QStringLiteral("Ligação")},
+        {QStringLiteral("whatsapp"), QStringLiteral("WhatsApp")},
+        {QStringLiteral("email"), QStringLiteral("E-mail")},
+        {QStringLiteral("visita"), QStringLiteral("Visita")},
+        {QStringLiteral("proposta"), QStringLiteral("Proposta")}};
+}
+
+QList<Par> origens()
+{
+    return {{QStringLiteral("balcao"), QStringLiteral("Balcão")},
+        {QStringLiteral("telefone"), QStringLiteral("Telefone")},
+        {QStringLiteral("whatsapp"), QStringLiteral("WhatsApp")},
+        {QStringLiteral("site"), QStringLiteral("Site")},
+        {QStringLiteral("indicacao"), QStringLiteral("Indicação")},
+        {QStringLiteral("outro"), QStringLiteral("Outro")}};
+}
+
+QList<Par> contatos()
+{
+    return {{QStringLiteral("whatsapp"), QStringLiteral("WhatsApp")},
+        {QStringLiteral("email"), QStringLiteral("E-mail")},
+        {QStringLiteral("telefone"), QStringLiteral("Telefone")}};
+}
+
+QString rotulo(const QList<Par>& lista, const QString& codigo)
+{
+    for (const Par& p : lista) {
+        if (p.first == codigo)
+            return p.second;
+    }
+    return codigo;
+}
+
+QString nomeDaEtapa(const QString& codigo)
+{
+    return rotulo(etapas(), codigo);
+}
+
+QString nomeDoTipoAtividade(const QString& codigo)
+{
+    return rotulo(tiposAtividade(), codigo);
+}
+
+bool etapaFechada(const QString& codigo)
+{
+    return codigo == QLatin1String("fechado") || codigo == QLatin1String("perdido");
 }
 
 QString textoDataHora(const QDateTime& dataHora)
@@ -22,6 +121,36 @@ QDateTime lerDataHora(const QString& valor)
 {
     if (valor.isEmpty())
         return {};
+    // "yyyy-MM-dd HH:mm:ss" lido à mão: as listas leem milhares de uma vez,
+    // e o leitor de formato do Qt é lento.
+    if (valor.size() == 19 && valor.at(4) == u'-' && valor.at(7) == u'-' && valor.at(10) == u' '
+        && valor.at(13) == u':' && valor.at(16) == u':') {
+        const auto n = [&valor](int de, int tamanho) {
+            int r = 0;
+            for (int k = de; k < de + tamanho; ++k) {
+                const QChar c = valor.at(k);
+                if (c < u'0' || c > u'9')
+                    return -1;
+                r = r * 10 + (c.unicode() - u'0');
+            }
+            return r;
+        };
+        const QDate d(n(0, 4), n(5, 2), n(8, 2));
+        const QTime t(n(11, 2), n(14, 2), n(17, 2));
+        if (d.isValid() && t.isValid()) {
+            // A diferença do fuso local, uma vez por hora do relógio: achá-la
+            // consulta o fuso do sistema (um stat de /etc/localtime a cada vez).
+            static QHash<QString, int> desvios;
+            const QString hora = valor.left(13);
+            auto it = desvios.constFind(hora);
+            if (it == desvios.constEnd()) {
+                if (desvios.size() > 50000)
+                    desvios.clear();
+                it = desvios.insert(hora, QDateTime(d, QTime(t.hour(), 0)).offsetFromUtc());
+            }
+            return QDateTime(d, t, Qt::OffsetFromUTC, it.value());
+        }
+    }
     QDateTime lido = QDateTime::fromString(valor, formato);
     if (!lido.isValid())
         lido = QDateTime::fromString(valor, Qt::ISODate);

@@ -1,5 +1,8 @@
 #include "Sql.h"
 
+#include <QHash>
+#include <QPointer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 
@@ -13,7 +16,72 @@ void falha(const QSqlQuery& q, QString* erro)
         *erro = textoDoErro(q);
 }
 
+// O comando guardado para a conexão padrão; outro banco aberto (outro
+// driver) descarta os guardados.
+QSqlQuery* guardado(const QString& sql, QString* erro)
+{
+    static QPointer<QSqlDriver> driver;
+    static QHash<QString, QSqlQuery> comandos;
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.isOpen()) {
+        if (erro)
+            *erro = QStringLiteral("o banco não está aberto");
+        return nullptr;
+    }
+    if (driver.isNull() || driver != db.driver()) {
+        comandos.clear();
+        driver = db.driver();
+    }
+    auto it = comandos.find(sql);
+    if (it == comandos.end()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            falha(q, erro);
+            return nullptr;
+        }
+        it = comandos.insert(sql, std::move(q));
+    }
+    return &it.value();
+}
+
 } // namespace
+
+bool executarPreparado(const QString& sql, const QVariantList& valores, QString* erro, int* linhas)
+{
+    QSqlQuery* q = guardado(sql, erro);
+    if (!q)
+        return false;
+    for (const QVariant& v : valores)
+        q->addBindValue(v);
+    const bool ok = q->exec();
+    if (!ok)
+        falha(*q, erro);
+    else if (linhas)
+        *linhas = q->numRowsAffected();
+    q->finish();
+    return ok;
+}
+
+QVariant valorPreparado(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+{
+    QSqlQuery* q = guardado(sql, erro);
+    bool rodou = q != nullptr;
+    QVariant v;
+    if (q) {
+        for (const QVariant& x : valores)
+            q->addBindValue(x);
+        rodou = q->exec();
+        if (!rodou)
+            falha(*q, erro);
+        else if (q->next())
+            v = q->value(0);
+        q->finish();
+    }
+    if (ok)
+        *ok = rodou;
+    return v;
+}
 
 QString textoDoErro(const QSqlQuery& q)
 {

@@ -39,6 +39,14 @@ QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql, const QVariantList
 QList<QSqlRecord> linhas(
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 
+// Como executar e valor na conexão padrão, mas o comando fica preparado (um
+// por texto de SQL e conexão) para a vez seguinte: para quem roda o mesmo
+// comando milhares de vezes seguidas (a vinda de uma página do site).
+bool executarPreparado(const QString& sql, const QVariantList& valores = {},
+    QString* erro = nullptr, int* linhas = nullptr);
+QVariant valorPreparado(
+    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+
 // Os ids como uma lista JSON ("[1,2,3]"), para ligar num só valor e ler com
 // "IN (SELECT value FROM json_each(?))".
 QString idsJson(const QList<qint64>& ids);

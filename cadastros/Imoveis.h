@@ -158,6 +158,10 @@ const QList<Referencias::Verificacao>& verificacoesDoImovel();
 const QList<Referencias::Verificacao>& verificacoesDoGrupo();
 QString motivoParaNaoExcluir(qint64 idImovel);
 QString motivoParaNaoExcluirGrupo(qint64 idGrupo);
+// O motivo de cada um dos `ids` que não pode ser excluído (os livres ficam de
+// fora), de uma vez: as verificações com conjunto numa consulta cada, as sem
+// ele por id. `*ok` false: a lista não serve.
+QHash<qint64, QString> motivosParaNaoExcluir(const QList<qint64>& ids, bool* ok);
 // Apagam numa transação, com o que pende deles e as cascatas registradas;
 // param na primeira falha.
 // Recusam (false, motivo em `erro`) o que ainda tem referência.

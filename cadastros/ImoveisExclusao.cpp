@@ -10,9 +10,11 @@ namespace {
 const QString alvoImovel = QStringLiteral("imovel");
 const QString alvoGrupo = QStringLiteral("grupo");
 
-Referencias::Verificacao verificacao(const char* sql, const char* motivo)
+Referencias::Verificacao verificacao(
+    const char* sql, const char* motivo, const char* conjunto = nullptr)
 {
-    return {QString::fromUtf8(sql), QString::fromUtf8(motivo)};
+    return {QString::fromUtf8(sql), QString::fromUtf8(motivo),
+        conjunto ? QString::fromUtf8(conjunto) : QString()};
 }
 
 // As do cadastro e, depois, as que os subsistemas de cima registraram.
@@ -68,18 +70,23 @@ bool apagar(qint64 id, const QList<Referencias::Verificacao>& verificacoes,
 const QList<Referencias::Verificacao>& verificacoesDoImovel()
 {
     static const QList<Referencias::Verificacao> c = {
-        verificacao(
-            "SELECT COUNT(*) FROM contratos WHERE id_imovel = ?", "já teve contrato de locação"),
-        verificacao("SELECT COUNT(*) FROM cotas WHERE id_imovel = ?", "tem cota de condomínio"),
-        verificacao("SELECT COUNT(*) FROM lancamentos WHERE id_imovel = ?", "tem lançamentos"),
-        verificacao("SELECT COUNT(*) FROM contas_pagar WHERE id_imovel = ?", "tem conta a pagar"),
+        verificacao("SELECT COUNT(*) FROM contratos WHERE id_imovel = ?",
+            "já teve contrato de locação", "SELECT id_imovel FROM contratos"),
+        verificacao("SELECT COUNT(*) FROM cotas WHERE id_imovel = ?", "tem cota de condomínio",
+            "SELECT id_imovel FROM cotas"),
+        verificacao("SELECT COUNT(*) FROM lancamentos WHERE id_imovel = ?", "tem lançamentos",
+            "SELECT DISTINCT id_imovel FROM lancamentos"),
+        verificacao("SELECT COUNT(*) FROM contas_pagar WHERE id_imovel = ?", "tem conta a pagar",
+            "SELECT DISTINCT id_imovel FROM contas_pagar"),
         verificacao("SELECT COUNT(*) FROM contas_pagar_recorrentes WHERE id_imovel = ?",
-            "tem conta a pagar recorrente"),
+            "tem conta a pagar recorrente", "SELECT id_imovel FROM contas_pagar_recorrentes"),
         verificacao("SELECT COUNT(*) FROM lote_dados WHERE id_imovel = ? AND id_interessado > 0",
-            "é um lote aguardando a resposta de um interessado"),
+            "é um lote aguardando a resposta de um interessado",
+            "SELECT id_imovel FROM lote_dados WHERE id_interessado > 0"),
         verificacao("SELECT COUNT(*) FROM documentos_emitidos WHERE contexto = 'imovel' "
                     "AND id_registro = ?",
-            "tem documentos emitidos"),
+            "tem documentos emitidos",
+            "SELECT id_registro FROM documentos_emitidos WHERE contexto = 'imovel'"),
     };
     return c;
 }
@@ -111,6 +118,35 @@ QString motivoParaNaoExcluirGrupo(qint64 idGrupo)
 {
     return textoDoMotivo(
         Referencias::primeiroImpedimento(idGrupo, todas(verificacoesDoGrupo(), alvoGrupo)));
+}
+
+QHash<qint64, QString> motivosParaNaoExcluir(const QList<qint64>& ids, bool* ok)
+{
+    const QList<Referencias::Verificacao> vs = todas(verificacoesDoImovel(), alvoImovel);
+    bool lido = false;
+    QHash<qint64, QString> todos = Referencias::motivosPorId(vs, &lido);
+    *ok = lido;
+    QHash<qint64, QString> r;
+    if (!lido)
+        return r;
+    QList<Referencias::Verificacao> semConjunto;
+    for (const Referencias::Verificacao& v : vs)
+        if (v.conjunto.isEmpty())
+            semConjunto << v;
+    for (const qint64 id : ids) {
+        QString motivo = todos.value(id);
+        if (motivo.isEmpty() && !semConjunto.isEmpty()) {
+            const Referencias::Resultado res = Referencias::primeiroImpedimento(id, semConjunto);
+            if (res.falhou) {
+                *ok = false;
+                return {};
+            }
+            motivo = res.motivo;
+        }
+        if (!motivo.isEmpty())
+            r.insert(id, motivo);
+    }
+    return r;
 }
 
 bool excluirImovel(qint64 id, QString* erro)

@@ -175,8 +175,9 @@ Gravacao gravar(qint64 id, const Valores& valores)
     }
 
     // Tudo numa transação: uma queda no meio não deixa a ficha pela metade.
-    // Os papéis e os dados para pagar que falham não desfazem a pessoa.
-    Transacao t;
+    // Os papéis e os dados para pagar que falham não desfazem a pessoa. Dentro
+    // da transação de quem chama (o interessado que vira pessoa), é uma parte dela.
+    Transacao t(Transacao::Aninhada);
     if (!t.aberta()) {
         r.erroPessoa = t.erro();
         return r;

@@ -1,28 +1,85 @@
 #include "AbaCredito.h"
 
+#include "Caixas.h"
+#include "Colunas.h"
 #include "Credito.h"
 #include "Usuarios.h"
 
+#include <QColor>
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Consulta de crédito");
+const QString kAmbar = QStringLiteral("#b08900");
+
+bool documentoCompleto(const QString& d)
+{
+    return d.size() == 11 || d.size() == 14;
+}
+
+bool configurada(const ConsultaCredito::Config& c)
+{
+    return !c.operador.isEmpty() && !c.produto_pf.isEmpty() && !c.produto_pj.isEmpty();
+}
+
+QString quemConsulta()
+{
+    const Usuarios::Usuario& u = Usuarios::atual();
+    if (!u.nome.isEmpty())
+        return u.nome;
+    if (!u.login.isEmpty())
+        return u.login;
+    return QStringLiteral("Administrador");
+}
+
+} // namespace
 
 AbaCredito::AbaCredito(QWidget* parent)
     : PessoasExtensoes::Aba(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    m_resumo = new QLabel(this);
-    m_resumo->setWordWrap(true);
-    layout->addWidget(m_resumo);
-    m_historico = new QTableWidget(0, 4, this);
-    m_historico->setHorizontalHeaderLabels({QStringLiteral("Quando"), QStringLiteral("Fonte"),
-        QStringLiteral("Restrição"), QStringLiteral("Usuário")});
+    m_info = new QLabel(this);
+    m_info->setObjectName(QStringLiteral("infoCredito"));
+    m_info->setWordWrap(true);
+    m_info->setTextFormat(Qt::RichText);
+    layout->addWidget(m_info);
+    m_historico = new QTableWidget(0, 5, this);
+    m_historico->setObjectName(QStringLiteral("historicoCredito"));
+    m_historico->setHorizontalHeaderLabels(
+        {QStringLiteral("Consultado em"), QStringLiteral("Resultado"), QStringLiteral("Protocolo"),
+            QStringLiteral("Por"), QStringLiteral("Ambiente")});
+    m_historico->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_historico->setSelectionMode(QAbstractItemView::SingleSelection);
     m_historico->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_historico->verticalHeader()->hide();
     m_historico->horizontalHeader()->setStretchLastSection(true);
+    m_historico->setMinimumHeight(140);
     layout->addWidget(m_historico, 1);
-    setPessoa(0);
+    auto* botoes = new QHBoxLayout;
+    m_consultar = new QPushButton(QStringLiteral("Consultar crédito (SPC)..."), this);
+    m_consultar->setToolTip(QStringLiteral("Consulta o CPF/CNPJ desta pessoa no SPC Brasil (com a "
+                                           "autorização dela; cobrada pela CDL)"));
+    m_ver = new QPushButton(QStringLiteral("Ver o resultado..."), this);
+    m_ver->setToolTip(QStringLiteral("Abre a consulta escolhida na lista (com Salvar PDF)"));
+    botoes->addWidget(m_consultar);
+    botoes->addWidget(m_ver);
+    botoes->addStretch();
+    layout->addLayout(botoes);
+
+    connect(m_consultar, &QPushButton::clicked, this, &AbaCredito::consultar);
+    connect(m_ver, &QPushButton::clicked, this, &AbaCredito::verResultado);
+    connect(m_historico, &QTableWidget::cellDoubleClicked, this, &AbaCredito::verResultado);
+    connect(m_historico, &QTableWidget::itemSelectionChanged, this,
+        [this] { m_ver->setEnabled(m_historico->currentRow() >= 0); });
+    m_consultar->setEnabled(false);
+    m_ver->setEnabled(false);
 }
 
 bool AbaCredito::mostrarPessoa(qint64 idPessoa)
@@ -36,26 +93,126 @@ bool AbaCredito::mostrarPessoa(qint64 idPessoa)
 void AbaCredito::setPessoa(qint64 idPessoa)
 {
     m_idPessoa = idPessoa;
-    m_historico->setRowCount(0);
-    if (idPessoa <= 0) {
-        m_resumo->setText(QStringLiteral("Salve a pessoa para ver as consultas de crédito."));
-        return;
-    }
-    for (const Credito::Consulta& c : Credito::consultasDaPessoa(idPessoa)) {
-        const int linha = m_historico->rowCount();
-        m_historico->insertRow(linha);
-        m_historico->setItem(linha, 0, new QTableWidgetItem(c.consultadoEm));
-        m_historico->setItem(linha, 1, new QTableWidgetItem(c.fonte));
-        m_historico->setItem(linha, 2,
-            new QTableWidgetItem(c.restricao ? QStringLiteral("sim") : QStringLiteral("não")));
-        m_historico->setItem(linha, 3, new QTableWidgetItem(c.usuario));
-    }
-    m_resumo->setText(m_historico->rowCount() == 0
-            ? QStringLiteral("Nenhuma consulta de crédito desta pessoa.")
-            : QStringLiteral("Consultas de crédito desta pessoa:"));
+    recarregar();
 }
 
 int AbaCredito::consultasMostradas() const
 {
     return m_historico->rowCount();
+}
+
+void AbaCredito::recarregar()
+{
+    m_historico->setRowCount(0);
+    if (m_idPessoa <= 0) {
+        m_info->clear();
+        m_consultar->setEnabled(false);
+        m_ver->setEnabled(false);
+        return;
+    }
+    bool ok = false;
+    const QList<ConsultaCredito::Consulta> consultas = Credito::consultasDaPessoa(m_idPessoa, &ok);
+    for (const ConsultaCredito::Consulta& c : consultas) {
+        const int linha = m_historico->rowCount();
+        m_historico->insertRow(linha);
+        const QDateTime quando
+            = QDateTime::fromString(c.consultado_em, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        auto* celula = new QTableWidgetItem(
+            quando.isValid() ? quando.toString(QStringLiteral("dd/MM/yyyy HH'h'mm")) : QString());
+        celula->setData(Qt::UserRole, c.id);
+        m_historico->setItem(linha, 0, celula);
+        const QColor cor(c.restricao ? QStringLiteral("#d64545") : QStringLiteral("#2f9e44"));
+        auto* resultado = new QTableWidgetItem(
+            c.restricao ? QStringLiteral("Com restrições") : QStringLiteral("Sem restrições"));
+        resultado->setForeground(cor);
+        QColor fundo = cor;
+        fundo.setAlpha(40);
+        resultado->setBackground(fundo);
+        resultado->setToolTip(c.restricao
+                ? QStringLiteral(
+                    "O SPC tem alguma restrição (dívida, protesto, cheque...): abra para ver")
+                : QStringLiteral("Nada que conte como restrição no SPC"));
+        m_historico->setItem(linha, 1, resultado);
+        m_historico->setItem(linha, 2, new QTableWidgetItem(c.protocolo));
+        m_historico->setItem(linha, 3, new QTableWidgetItem(c.usuario));
+        m_historico->setItem(linha, 4,
+            new QTableWidgetItem(c.ambiente == QLatin1String("producao")
+                    ? QStringLiteral("Produção")
+                    : QStringLiteral("Teste")));
+    }
+    Colunas::restaurar(m_historico);
+
+    const ConsultaCredito::Config config = Credito::carregarConfigCredito();
+    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
+    QString info = QStringLiteral(
+        "A consulta ao <b>SPC Brasil</b> mostra dívidas em atraso, protestos, cheques sem fundo e "
+        "ações judiciais do CPF/CNPJ. Só com a <b>autorização da pessoa</b>; cada consulta é "
+        "cobrada pela CDL.");
+    const QString nota = QStringLiteral("<br><span style='color:%1'>%2</span>");
+    if (!configurada(config))
+        info += nota.arg(
+            kAmbar, QStringLiteral("Falta configurar: Configurações → Consulta de crédito (SPC)."));
+    else if (config.ambiente != QLatin1String("producao"))
+        info += nota.arg(kAmbar, QStringLiteral("Ambiente de <b>teste</b> (treinamento do SPC)."));
+    if (!documentoCompleto(alvo.documento))
+        info += nota.arg(
+            kAmbar, QStringLiteral("Esta pessoa ainda não tem CPF/CNPJ completo no cadastro."));
+    if (!ok)
+        info += QStringLiteral("<br><span style='color:#d64545'>Não foi possível ler o histórico "
+                               "das consultas.</span>");
+    m_info->setText(info);
+    m_consultar->setEnabled(Usuarios::nivel(QStringLiteral("credito")) >= 2);
+    m_ver->setEnabled(m_historico->currentRow() >= 0);
+}
+
+void AbaCredito::consultar()
+{
+    const ConsultaCredito::Config config = Credito::carregarConfigCredito();
+    if (!configurada(config)) {
+        Caixas::informar(this, kTitulo,
+            QStringLiteral("Falta configurar a consulta: em Configurações → Consulta de crédito "
+                           "(SPC), preencha o código do operador da CDL e os produtos."));
+        return;
+    }
+    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
+    if (!documentoCompleto(alvo.documento)) {
+        Caixas::informar(this, kTitulo,
+            QStringLiteral("Esta pessoa não tem CPF ou CNPJ completo no cadastro. Preencha na aba "
+                           "Dados e salve antes de consultar."));
+        return;
+    }
+    ConsultaCredito::Consulta base;
+    base.id_pessoa = m_idPessoa;
+    base.nome = alvo.nome;
+    base.fonte = QStringLiteral("spc");
+    base.usuario = quemConsulta();
+    Credito::configurarServico();
+    const qint64 id = ConsultaCreditoTelas::consultar(this, config, alvo, base,
+        [](const ConsultaCredito::Consulta& c, const QByteArray& resposta, QString* erro) {
+            return Credito::gravarConsulta(c, resposta, erro);
+        });
+    if (id > 0) {
+        recarregar();
+        mostrarConsulta(this, id);
+    }
+}
+
+void AbaCredito::verResultado()
+{
+    const int linha = m_historico->currentRow();
+    if (linha < 0 || !m_historico->item(linha, 0))
+        return;
+    mostrarConsulta(this, m_historico->item(linha, 0)->data(Qt::UserRole).toLongLong());
+}
+
+void mostrarConsulta(QWidget* pai, qint64 idConsulta)
+{
+    QByteArray resposta;
+    const ConsultaCredito::Consulta c = Credito::consultaPorId(idConsulta, &resposta);
+    if (c.id == 0) {
+        Caixas::alertar(pai, kTitulo, QStringLiteral("Esta consulta não foi encontrada."));
+        return;
+    }
+    ConsultaCreditoTelas::mostrarResultado(
+        pai, c, resposta, Credito::alvoDaPessoa(c.id_pessoa).nome);
 }

@@ -3,11 +3,12 @@
 #include "PessoasExtensoes.h"
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
-// PROVISÓRIO: a aba "Crédito" da ficha da pessoa mostra só o histórico das
-// consultas; a consulta ao birô chega com a consulta de crédito. Só aparece
-// para quem tem algum direito em "credito".
+// A aba "Crédito" da ficha da pessoa: o histórico das consultas ao SPC, a
+// consulta nova e o resultado de cada uma. Só aparece para quem tem algum
+// direito em "credito"; consultar pede o direito de alterar.
 class AbaCredito : public PessoasExtensoes::Aba
 {
     Q_OBJECT
@@ -22,8 +23,17 @@ public:
     qint64 pessoa() const { return m_idPessoa; }
     int consultasMostradas() const;
 
+    void recarregar();
+    void consultar();
+    void verResultado();
+
 private:
     qint64 m_idPessoa = 0;
-    QLabel* m_resumo = nullptr;
+    QLabel* m_info = nullptr;
     QTableWidget* m_historico = nullptr;
+    QPushButton* m_consultar = nullptr;
+    QPushButton* m_ver = nullptr;
 };
+
+// Abre o resultado de uma consulta guardada.
+void mostrarConsulta(QWidget* pai, qint64 idConsulta);

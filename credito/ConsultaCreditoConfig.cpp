@@ -1,6 +1,32 @@
 #include "ConsultaCreditoConfig.h"
 
+#include "Credito.h"
+#include "Usuarios.h"
+
+namespace {
+
+ConsultaCreditoTelas::Armazem armazem()
+{
+    Credito::configurarServico();
+    ConsultaCreditoTelas::Armazem a;
+    a.carregar = [] { return Credito::carregarConfigCredito(); };
+    a.salvar = [](const ConsultaCredito::Config& c, QString* erro) {
+        return Credito::salvarConfigCredito(c, erro);
+    };
+    a.podeAlterar = [] { return Usuarios::nivel(QStringLiteral("configuracoes")) >= 2; };
+    return a;
+}
+
+} // namespace
+
 ConsultaCreditoConfig::ConsultaCreditoConfig(QWidget* parent)
-    : ParteProvisoria(parent)
+    : ConsultaCreditoTelas::Configuracao(armazem(),
+        QStringLiteral(
+            "Para consultar o CPF ou o CNPJ de um inquilino ou fiador no <b>SPC Brasil</b>, "
+            "direto da ficha da pessoa (aba <b>Crédito</b>). O login é o da <b>CDL da sua "
+            "cidade</b>: o código do operador e a <b>senha de WebService</b> (diferente da "
+            "senha do site; peça à CDL). Cada consulta é cobrada pela CDL e só pode ser feita "
+            "com a <b>autorização da pessoa</b>."),
+        parent)
 {
 }

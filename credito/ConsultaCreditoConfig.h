@@ -1,9 +1,10 @@
 #pragma once
 
-#include "TelaProvisoria.h"
+#include "ConsultaCreditoTelas.h"
 
-// PROVISÓRIO: a configuração da consulta de crédito chega com o seu subsistema.
-class ConsultaCreditoConfig : public ParteProvisoria
+// A configuração da consulta de crédito ligada ao banco do Vindara: só muda
+// quem pode alterar as configurações.
+class ConsultaCreditoConfig : public ConsultaCreditoTelas::Configuracao
 {
     Q_OBJECT
 

@@ -1,22 +1,38 @@
 #pragma once
 
+#include "ConsultaCredito.h"
+#include "ConsultaCreditoTelas.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
-// PROVISÓRIO (o que a ficha da pessoa usa da consulta de crédito): o histórico
-// das consultas. A consulta ao birô substitui isto.
+// A consulta de crédito do Vindara: a configuração (credito_config, linha 1),
+// o histórico (credito_consultas, só inserções, com a resposta do birô
+// comprimida) e a pessoa a consultar. Nenhuma caixa aqui.
 namespace Credito {
 
-struct Consulta
-{
-    QString consultadoEm;
-    QString fonte;
-    bool restricao = false;
-    QString usuario;
-};
+ConsultaCredito::Config carregarConfigCredito();
+bool salvarConfigCredito(const ConsultaCredito::Config& config, QString* erro = nullptr);
 
-// As consultas da pessoa, da mais nova à mais velha; `ok` false se a leitura falhou.
-QList<Consulta> consultasDaPessoa(qint64 idPessoa, bool* ok = nullptr);
+// O id novo, 0 com o erro do banco.
+qint64 gravarConsulta(
+    const ConsultaCredito::Consulta& consulta, const QByteArray& resposta, QString* erro = nullptr);
+// `id` 0 quando não achou; a resposta guardada, decodificada, em `resposta`.
+ConsultaCredito::Consulta consultaPorId(qint64 id, QByteArray* resposta = nullptr);
+// Da mais nova à mais velha (no mesmo instante, o id maior primeiro); `ok`
+// false se a leitura falhou.
+QList<ConsultaCredito::Consulta> consultasDaPessoa(qint64 idPessoa, bool* ok = nullptr);
+ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa);
+
+// A resposta como fica na coluna: qCompress nível 9 e Base64; e a volta
+// (vazio se o texto estiver estragado).
+QString codificarResposta(const QByteArray& resposta);
+QByteArray decodificarResposta(const QString& texto);
+
+// Os endereços do birô, das configurações do escritório (os marcadores .invalid
+// quando não há), entregues ao módulo.
+void configurarServico();
 
 // A aba "Crédito" da ficha da pessoa. No início do programa.
 void registrarNosCadastros();

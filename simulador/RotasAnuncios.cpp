@@ -413,11 +413,31 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("anuncios"), 
         const QVariant m = sim->estado().value(QStringLiteral("anuncios.modelos"));
         if (m.isValid())
             return Resposta::json(m.toMap());
+        // Uns poucos modelos inteiros, com a página de exemplo no site do simulador.
+        const auto modelo = [sim](const char* codigo, const char* nome, const char* descricao,
+                                const char* arranjo, const char* topo, const char* cartao,
+                                QStringList cores, bool escuro) {
+            return QVariantMap{{QStringLiteral("codigo"), QString::fromUtf8(codigo)},
+                {QStringLiteral("nome"), QString::fromUtf8(nome)},
+                {QStringLiteral("descricao"), QString::fromUtf8(descricao)},
+                {QStringLiteral("layout"), QString::fromUtf8(arranjo)},
+                {QStringLiteral("topo"), QString::fromUtf8(topo)},
+                {QStringLiteral("cartao"), QString::fromUtf8(cartao)},
+                {QStringLiteral("fonte"), QStringLiteral("sans")},
+                {QStringLiteral("principal"), cores.value(0)},
+                {QStringLiteral("destaque"), cores.value(1)},
+                {QStringLiteral("fundo"), cores.value(2)},
+                {QStringLiteral("texto"), cores.value(3)}, {QStringLiteral("escuro"), escuro},
+                {QStringLiteral("exemplo_url"),
+                    sim->url() + QStringLiteral("/site/_modelo/") + QString::fromUtf8(codigo)}};
+        };
         const QVariantList modelos = {
-            QVariantMap{{QStringLiteral("codigo"), QStringLiteral("classico")},
-                {QStringLiteral("nome"), QStringLiteral("Clássico")}},
-            QVariantMap{{QStringLiteral("codigo"), QStringLiteral("moderno")},
-                {QStringLiteral("nome"), QStringLiteral("Moderno")}},
+            modelo("classico", "Clássico", "Azul-marinho e dourado, cartões em grade", "grade",
+                "faixa", "arredondado", {"#1f3a5f", "#c9a227", "#ffffff", "#1d1d1f"}, false),
+            modelo("terracota", "Terracota", "Tons de barro, lista com foto grande", "lista",
+                "faixa", "reto", {"#b5562e", "#e8a87c", "#fffaf6", "#2b1d16"}, false),
+            modelo("noite", "Noite", "Fundo escuro com azul-claro, fotos grandes", "mosaico",
+                "capa", "reto", {"#4fc3f7", "#4fc3f7", "#121417", "#e6e6e6"}, true),
         };
         return Resposta::json({{QStringLiteral("versao"), QStringLiteral("1")},
             {QStringLiteral("modelos"), modelos}});
@@ -425,6 +445,12 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("anuncios"), 
 
     s.rota("GET", QStringLiteral("/site/([^/]+)/?"),
         [sim](const Pedido&, const QStringList& c) { return paginaDaVitrine(*sim, c.value(0)); });
+    s.rota("GET", QStringLiteral("/site/_modelo/([a-z0-9_]+)"),
+        [](const Pedido&, const QStringList& c) {
+            return Resposta::texto("<!doctype html><title>Modelo " + c.value(0).toUtf8()
+                    + "</title><p>Imóveis de exemplo no modelo " + c.value(0).toUtf8() + ".</p>",
+                200, "text/html; charset=utf-8");
+        });
     s.rota("GET", QStringLiteral("/site/f/([^/]+)/([0-9a-f]{16})-(g|m)\\.jpg"),
         [sim](const Pedido&, const QStringList& c) {
             return arquivoDaFoto(*sim, c.value(0), c.value(1), c.value(2) == QLatin1String("g"));

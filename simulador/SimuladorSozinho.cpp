@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSslSocket>
 
 namespace SimuladorSozinho {
 
@@ -60,6 +62,19 @@ bool escritorio(const QString& pasta, Montagem* m, QString* erro)
         arquivo, ("id_sistema=" + m->idSistema + "\ntoken=" + m->token + "\n").toUtf8(), erro);
 }
 
+// Uma senha por operador do birô de crédito, feita na primeira vez.
+bool senhasCredito(Montagem* m, QString* erro)
+{
+    m->arquivoSenhasCredito = m->pasta + QStringLiteral("/credito-senhas.txt");
+    if (QFileInfo(m->arquivoSenhasCredito).size() > 0)
+        return true;
+    QByteArray texto;
+    for (const char* operador : {"100200", "900100", "100300"})
+        texto += QByteArray(operador) + '='
+            + aleatorio(QStringLiteral("abcdefghijkmnpqrstuvwxyz23456789"), 12).toUtf8() + '\n';
+    return gravarPrivado(m->arquivoSenhasCredito, texto, erro);
+}
+
 } // namespace
 
 bool preparar(const QString& pasta, Montagem* m, QString* erro)
@@ -85,6 +100,10 @@ bool preparar(const QString& pasta, Montagem* m, QString* erro)
             || CertificadosTeste::criarPfx(m->pasta, QStringLiteral("cliente"), p, erro).isEmpty())
             return false;
     }
+    if (!senhasCredito(m, erro))
+        return false;
+    m->tlsCredito = m->tls;
+    m->tlsCredito.setPeerVerifyMode(QSslSocket::VerifyNone);
     return escritorio(m->pasta, m, erro);
 }
 
@@ -98,16 +117,36 @@ void provisionar(Simulador& s, const QString& idSistema, const QString& token)
     s.estado().insert(QStringLiteral("recebimentos/token"), token);
 }
 
-QString ambiente(const Simulador& s, const Montagem& m)
+void provisionarCredito(Simulador& credito, const Montagem& m)
+{
+    QVariantMap operadores = credito.estado().value(QStringLiteral("credito/operadores")).toMap();
+    QFile f(m.arquivoSenhasCredito);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    while (!f.atEnd()) {
+        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+        const qsizetype i = linha.indexOf(QLatin1Char('='));
+        if (i <= 0 || !operadores.contains(linha.left(i)))
+            continue;
+        QVariantMap o = operadores.value(linha.left(i)).toMap();
+        o.insert(QStringLiteral("senha"), linha.mid(i + 1));
+        operadores.insert(linha.left(i), o);
+    }
+    credito.estado().insert(QStringLiteral("credito/operadores"), operadores);
+}
+
+QString ambiente(const Simulador& s, const Simulador& credito, const Montagem& m)
 {
     const QString base = s.url();
     const QList<QPair<QString, QString>> v{{QStringLiteral("VINDARA_API"), base},
         {QStringLiteral("VINDARA_CEP_URL"), base + QStringLiteral("/cep")},
         {QStringLiteral("VINDARA_BCB_URL"), base + QStringLiteral("/bcb")},
         {QStringLiteral("VINDARA_ASSINATURA_URL"), base + QStringLiteral("/assinatura")},
-        {QStringLiteral("VINDARA_CREDITO_URL"), base + QStringLiteral("/credito")},
+        {QStringLiteral("VINDARA_CREDITO_URL"), credito.urlTls() + QStringLiteral("/credito")},
+        {QStringLiteral("VINDARA_CREDITO_AC"), m.ac},
         {QStringLiteral("VINDARA_NFSE_URL"), s.urlTls() + QStringLiteral("/nfse-nacional")},
         {QStringLiteral("VINDARA_SITE_URL"), base + QStringLiteral("/site")},
+        {QStringLiteral("VINDARA_WHATSAPP_URL"), base + QStringLiteral("/site/whatsapp/")},
         {QStringLiteral("VINDARA_DOWNLOAD_URL"), base + QStringLiteral("/baixar/")},
         {QStringLiteral("VINDARA_NFSE_AC"), m.ac},
         {QStringLiteral("VINDARA_SIMULADOR_ID_SISTEMA"), m.idSistema},

@@ -23,6 +23,10 @@ struct Montagem
     QString idSistema;
     QString token;
     QSslConfiguration tls; // servidor 127.0.0.1, exige cliente da AC
+    // Birô de crédito: o mesmo servidor sem pedir certificado do cliente, e as
+    // senhas dos operadores de teste ("operador=senha" por linha, só do dono).
+    QSslConfiguration tlsCredito;
+    QString arquivoSenhasCredito;
 };
 
 // Prepara (ou lê) tudo em `pasta`. false, com `erro`, se algo faltou.
@@ -32,7 +36,11 @@ bool preparar(const QString& pasta, Montagem* m, QString* erro);
 // API, o backup, a rede e os recebimentos.
 void provisionar(Simulador& s, const QString& idSistema, const QString& token);
 
-// As variáveis que apontam o programa para o simulador, "NOME=valor" por linha.
-QString ambiente(const Simulador& s, const Montagem& m);
+// As senhas do arquivo para os operadores do birô de crédito simulado.
+void provisionarCredito(Simulador& credito, const Montagem& m);
+
+// As variáveis que apontam o programa para o simulador, "NOME=valor" por linha;
+// `credito` é a escuta TLS do birô de crédito.
+QString ambiente(const Simulador& s, const Simulador& credito, const Montagem& m);
 
 } // namespace SimuladorSozinho

@@ -211,7 +211,7 @@ void registrarNosCadastros()
             [](qint64 id, const QString& tipo, const QMap<QString, QString>& v, QString* erro) {
                 if (tipo != loteamento)
                     return true;
-                return gravarPlanta(id, v.value(QStringLiteral("#matricula")), erro);
+                return gravarMatricula(id, v.value(QStringLiteral("#matricula")), erro);
             }});
     ImoveisExtensoes::registrarAberturaDoImovel(
         [](QWidget* pai, qint64 idImovel, qint64 idGrupo, bool editar, bool* mudou) {

@@ -11,10 +11,15 @@ namespace Vendas {
 
 namespace {
 
-QDate data(const QSqlQuery& q, const char* coluna)
+// "yyyy-MM-dd"; vazia, nula ou malformada dá a data nula.
+QDate data(const QVariant& valor)
 {
-    return QDate::fromString(
-        q.value(QString::fromLatin1(coluna)).toString(), QStringLiteral("yyyy-MM-dd"));
+    const QString t = valor.toString();
+    if (t.size() != 10 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
+        return {};
+    bool a = false, m = false, d = false;
+    const QDate r(t.left(4).toInt(&a), t.mid(5, 2).toInt(&m), t.right(2).toInt(&d));
+    return a && m && d ? r : QDate();
 }
 
 QString rotulo(const QList<Par>& tabela, const QString& codigo)
@@ -86,49 +91,82 @@ qint64 Venda::idPagadorComissao(bool* ok, QString* erro) const
     return v.toLongLong();
 }
 
+qint64 comissaoDe(qint64 centavos, double pct)
+{
+    return Dinheiro::percentual(centavos, pct);
+}
+
 qint64 Venda::comissao() const
 {
-    return Dinheiro::proporcional(valor, Dinheiro::deReais(comissaoPct), 10000);
+    return comissaoDe(valor, comissaoPct);
 }
 
 qint64 Venda::comissaoDoCorretor() const
 {
-    return Dinheiro::proporcional(comissao(), Dinheiro::deReais(corretorPct), 10000);
+    return idCorretor > 0 ? comissaoDe(comissao(), corretorPct) : 0;
+}
+
+QString proximaEtapa(const QString& etapa)
+{
+    // A ordem de ida: as seis primeiras; a desistência fica fora dela.
+    const QList<Par>& lista = etapas();
+    for (int i = 0; i + 1 < lista.size() - 1; ++i)
+        if (lista.at(i).first == etapa)
+            return lista.at(i + 1).first;
+    return {};
 }
 
 Venda carregar(qint64 id, bool* ok, QString* erro)
 {
-    Venda v;
     QSqlQuery q;
-    const bool lido
-        = Sql::executar(q, QStringLiteral("SELECT * FROM vendas WHERE id = ?"), {id}, erro);
+    const bool lido = Sql::executar(q,
+        QStringLiteral("SELECT %1 FROM vendas WHERE id = ?").arg(colunas(QString())), {id}, erro);
     if (ok)
         *ok = lido;
     if (!lido || !q.next())
-        return v;
-    v.id = q.value(QStringLiteral("id")).toLongLong();
-    v.idImovel = q.value(QStringLiteral("id_imovel")).toLongLong();
-    v.idComprador = q.value(QStringLiteral("id_comprador")).toLongLong();
-    v.valor = Dinheiro::deSql(q.value(QStringLiteral("valor")));
-    v.formaPagamento = q.value(QStringLiteral("forma_pagamento")).toString();
-    v.sinalValor = Dinheiro::deSql(q.value(QStringLiteral("sinal_valor")));
-    v.etapa = q.value(QStringLiteral("etapa")).toString();
-    v.propostaEm = data(q, "proposta_em");
-    v.aceitaEm = data(q, "aceita_em");
-    v.sinalEm = data(q, "sinal_em");
-    v.contratoEm = data(q, "contrato_em");
-    v.escrituraEm = data(q, "escritura_em");
-    v.concluidaEm = data(q, "concluida_em");
-    v.desistenciaEm = data(q, "desistencia_em");
-    v.comissaoPct = q.value(QStringLiteral("comissao_pct")).toDouble();
-    v.comissaoPagaPor
-        = q.value(QStringLiteral("comissao_paga_por")).toString() == QLatin1String("comprador")
+        return {};
+    return daLinha(q);
+}
+
+QString colunas(const QString& prefixo)
+{
+    static const QStringList nomes = {QStringLiteral("id"), QStringLiteral("id_imovel"),
+        QStringLiteral("id_comprador"), QStringLiteral("valor"), QStringLiteral("forma_pagamento"),
+        QStringLiteral("sinal_valor"), QStringLiteral("etapa"), QStringLiteral("proposta_em"),
+        QStringLiteral("aceita_em"), QStringLiteral("sinal_em"), QStringLiteral("contrato_em"),
+        QStringLiteral("escritura_em"), QStringLiteral("concluida_em"),
+        QStringLiteral("desistencia_em"), QStringLiteral("comissao_pct"),
+        QStringLiteral("comissao_paga_por"), QStringLiteral("id_corretor"),
+        QStringLiteral("corretor_pct"), QStringLiteral("comissao_recebida_em"),
+        QStringLiteral("observacoes")};
+    QStringList r;
+    for (const QString& n : nomes)
+        r << prefixo + n;
+    return r.join(QStringLiteral(", "));
+}
+
+Venda daLinha(const QSqlQuery& q, int c)
+{
+    Venda v;
+    v.id = q.value(c).toLongLong();
+    v.idImovel = q.value(c + 1).toLongLong();
+    v.idComprador = q.value(c + 2).toLongLong();
+    v.valor = Dinheiro::deSql(q.value(c + 3));
+    v.formaPagamento = q.value(c + 4).toString();
+    v.sinalValor = Dinheiro::deSql(q.value(c + 5));
+    v.etapa = q.value(c + 6).toString();
+    QDate* datas[] = {&v.propostaEm, &v.aceitaEm, &v.sinalEm, &v.contratoEm, &v.escrituraEm,
+        &v.concluidaEm, &v.desistenciaEm};
+    for (int i = 0; i < 7; ++i)
+        *datas[i] = data(q.value(c + 7 + i));
+    v.comissaoPct = q.value(c + 14).toDouble();
+    v.comissaoPagaPor = q.value(c + 15).toString() == QLatin1String("comprador")
         ? QStringLiteral("comprador")
         : QStringLiteral("vendedor");
-    v.idCorretor = q.value(QStringLiteral("id_corretor")).toLongLong();
-    v.corretorPct = q.value(QStringLiteral("corretor_pct")).toDouble();
-    v.comissaoRecebidaEm = data(q, "comissao_recebida_em");
-    v.observacoes = q.value(QStringLiteral("observacoes")).toString();
+    v.idCorretor = q.value(c + 16).toLongLong();
+    v.corretorPct = q.value(c + 17).toDouble();
+    v.comissaoRecebidaEm = data(q.value(c + 18));
+    v.observacoes = q.value(c + 19).toString();
     return v;
 }
 

@@ -104,7 +104,7 @@ void registrarExtensoes()
                 "SELECT id_comprador FROM vendas UNION SELECT id_corretor FROM vendas")});
     Referencias::registrarVerificacao(QStringLiteral("imovel"),
         {QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id_imovel = ?"),
-            QStringLiteral("tem venda (Vendas)")});
+            QStringLiteral("tem venda (Vendas)"), QStringLiteral("SELECT id_imovel FROM vendas")});
 }
 
 } // namespace Vendas

@@ -55,10 +55,12 @@ template <typename T = QLineEdit> T* campo(QWidget* tela, const char* nome)
     return tela->findChild<T*>(QString::fromLatin1(nome));
 }
 
+// Os botões da ficha; a página do crédito tem os seus Alterar, Cancelar e Salvar.
 inline QPushButton* botao(QWidget* tela, const QString& texto)
 {
     for (QPushButton* b : tela->findChildren<QPushButton*>()) {
-        if (b->text() == texto)
+        if (b->text() == texto && b->parentWidget()
+            && !b->parentWidget()->inherits("ConsultaCreditoTelas::Configuracao"))
             return b;
     }
     return nullptr;

@@ -1,10 +1,13 @@
 #include "ApoioInicio.h"
 #include "CfgApp.h"
+#include "ConsultaCreditoConfig.h"
 #include "Modais.h"
 #include "RedeAba.h"
+#include "TelaProvisoria.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,7 +107,7 @@ private slots:
         QVERIFY(!campo<QLabel>(&tela, "dicaCadastroNovo")->isVisible());
 
         botao(&tela, "Alterar")->click();
-        QVERIFY(!botao(&tela, "Alterar")->isVisible());
+        QVERIFY(!botao(&tela, "Alterar")->isVisibleTo(&tela));
         QVERIFY(botao(&tela, "Cancelar")->isVisible());
         QVERIFY(!salvar->isEnabled());
         QLineEdit* nome = campo(&tela, "nome");
@@ -267,6 +270,29 @@ private slots:
             QStringLiteral("Logotipo: Não foi possível abrir esta imagem:\n")));
         QCOMPARE(campo<QLabel>(&tela, "previaLogotipo")->text(), QStringLiteral("(sem logotipo)"));
         QVERIFY(!botao(&tela, "Salvar")->isEnabled());
+    }
+
+    // A página da consulta de crédito mostra a configuração de verdade, ligada
+    // ao banco, com os botões dela; a barra da ficha não aparece.
+    void paginaDaConsultaDeCredito()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        QVERIFY(Apoio::sql("INSERT INTO credito_config (id, operador, produto_pf, produto_pj, "
+                           "ambiente) VALUES (1, '100200', '325', '326', 'producao')"));
+        Usuarios::Usuario u;
+        u.permissoes = {{QStringLiteral("configuracoes"), 2}};
+        Usuarios::definirAtual(u);
+        MeuCadastroView tela(nullptr);
+        tela.selecionarSecao(QStringLiteral("Consulta de crédito"));
+        auto* credito = tela.findChild<ConsultaCreditoConfig*>();
+        QVERIFY(credito);
+        QVERIFY(!tela.findChild<ParteProvisoria*>());
+        QCOMPARE(campo(credito, "operador")->text(), QStringLiteral("100200"));
+        QCOMPARE(campo<QComboBox>(credito, "ambiente")->currentData().toString(),
+            QStringLiteral("producao"));
+        QVERIFY(Modais::botao(credito, QStringLiteral("Alterar"))->isEnabled());
+        QVERIFY(!botao(&tela, "Alterar")->isVisibleTo(&tela));
     }
 };
 

@@ -1,0 +1,107 @@
+// O histórico e os imóveis que combinam, na ficha do interessado.
+#include "Anuncios.h"
+#include "Caixas.h"
+#include "CrmAbaCompativeis.h"
+#include "CrmAbaHistorico.h"
+#include "CrmAtividadeDialog.h"
+#include "CrmFicha.h"
+
+#include <QTabWidget>
+
+void CrmFicha::carregarHistorico()
+{
+    historico->carregar(id);
+}
+
+void CrmFicha::marcarFeito()
+{
+    const qint64 atividade = historico->atividadeAtual();
+    if (atividade <= 0 || nivel < 2)
+        return;
+    Crm::marcarFeito(atividade, true);
+    carregarHistorico();
+    emit mudou();
+}
+
+void CrmFicha::apagarAtividade()
+{
+    const qint64 atividade = historico->atividadeAtual();
+    if (atividade <= 0 || nivel < 3)
+        return;
+    if (!Caixas::confirmar(
+            this, QStringLiteral("Apagar"), QStringLiteral("Apagar este registro do histórico?")))
+        return;
+    Crm::excluirAtividade(atividade);
+    carregarHistorico();
+    emit mudou();
+}
+
+void CrmFicha::dialogoAtividade(const QString& modo)
+{
+    if (id <= 0 || nivel < 2)
+        return;
+    const bool visita = modo == QLatin1String("visita");
+    const qint64 idLead = id;
+    CrmAtividadeDialog dialogo(this, visita, registro.idImovelInteresse);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    const Crm::Atividade a = dialogo.atividade(idLead);
+    QString erro;
+    if (Crm::registrarAtividade(a, &erro) < 1) {
+        Caixas::alertar(this, QStringLiteral("Interessados"),
+            QStringLiteral("Não foi possível gravar:\n") + erro);
+        return;
+    }
+    // A etapa anda com o contato: o primeiro tira do "novo", a proposta leva
+    // à proposta; a visita marcada leva à visita.
+    Crm::Interessado lead = Crm::carregar(idLead);
+    if (!visita) {
+        if (lead.etapa == QLatin1String("novo"))
+            lead.etapa = QStringLiteral("contato");
+        else if (a.tipo == QLatin1String("proposta") && lead.etapa != QLatin1String("fechado"))
+            lead.etapa = QStringLiteral("proposta");
+    } else if (lead.etapa == QLatin1String("novo") || lead.etapa == QLatin1String("contato")) {
+        lead.etapa = QStringLiteral("visita");
+    }
+    if (lead.id > 0)
+        Crm::salvar(lead);
+    carregar(idLead);
+    abas->setCurrentIndex(1);
+    emit mudou();
+}
+
+void CrmFicha::carregarCompativeis()
+{
+    compativeis->carregar(id, registro);
+}
+
+void CrmFicha::mandarPorWhatsApp()
+{
+    if (id <= 0)
+        return;
+    QList<Crm::ImovelCompativel> escolhidos = compativeis->escolhidos();
+    if (escolhidos.isEmpty() || registro.celular.isEmpty()) {
+        Caixas::informar(this, QStringLiteral("WhatsApp"),
+            QStringLiteral("Precisa do celular do interessado e de pelo menos um imóvel."));
+        return;
+    }
+    if (escolhidos.size() > 8)
+        escolhidos = escolhidos.mid(0, 8);
+    Anuncios::abrirEndereco(
+        Crm::linkWhatsApp(registro.celular, Crm::mensagemImoveis(registro, escolhidos)));
+    Crm::Atividade a;
+    a.idInteressado = id;
+    a.tipo = QStringLiteral("whatsapp");
+    a.feito = true;
+    a.descricao = QStringLiteral("Mandei %1 imóvel(is) pelo WhatsApp").arg(escolhidos.size());
+    Crm::registrarAtividade(a);
+    carregarHistorico();
+    emit mudou();
+}
+
+void CrmFicha::abrirNoSite()
+{
+    const Crm::ImovelCompativel* c = compativeis->atual();
+    if (c && !c->url.isEmpty())
+        Anuncios::abrirEndereco(c->url);
+}

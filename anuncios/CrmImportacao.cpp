@@ -1,0 +1,313 @@
+// A vinda dos interessados que os formulários do site juntaram
+// (/v1/interessados), página por página, cada página numa transação.
+#include "Crm.h"
+
+#include "ApiHttp.h"
+#include "CfgApp.h"
+#include "Dinheiro.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <memory>
+
+namespace Crm {
+
+namespace {
+
+const QString chaveSeq = QStringLiteral("crm_site_seq");
+
+// Uma busca corre por vez no programa todo (também depois que a tela fechou).
+bool g_importando = false;
+
+struct Importacao
+{
+    int novos = 0;
+    FimImportacao aoTerminar;
+};
+using Ptr = std::shared_ptr<Importacao>;
+
+QNetworkAccessManager* rede()
+{
+    static QPointer<QNetworkAccessManager> r;
+    if (!r)
+        r = new QNetworkAccessManager(QCoreApplication::instance());
+    return r;
+}
+
+void terminar(const Ptr& imp, bool ok, const QString& mensagem)
+{
+    g_importando = false;
+    if (imp->aoTerminar)
+        imp->aoTerminar(ok, imp->novos, mensagem);
+}
+
+qint64 seqGuardada()
+{
+    bool ok = false;
+    const qint64 n = CfgApp::ler(chaveSeq, QStringLiteral("0")).trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+// O id do site como texto: o número 123 e o texto "123" dão o mesmo.
+QString textoDoId(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString().trimmed();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    return {};
+}
+
+qint64 inteiro(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString().trimmed().toLongLong();
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        return qint64(v.toDouble());
+    return 0;
+}
+
+qint64 centavos(const QJsonValue& v)
+{
+    bool ok = true;
+    const double reais = v.isString() ? v.toString().trimmed().toDouble(&ok) : v.toDouble();
+    return ok && reais > 0 ? Dinheiro::deReais(reais) : 0;
+}
+
+QStringList textos(const QJsonValue& v)
+{
+    QStringList r;
+    for (const QJsonValue& x : v.toArray()) {
+        if (x.isString())
+            r << x.toString();
+    }
+    return r;
+}
+
+QDateTime momentoIso(const QString& s)
+{
+    QDateTime d = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(s, Qt::ISODate);
+    return d.isValid() ? d.toLocalTime() : QDateTime();
+}
+
+// O perfil do anúncio do imóvel que a pessoa viu; false só se a leitura falhou.
+bool perfilDoAnuncio(Interessado& i, QString* erro)
+{
+    bool ok = false;
+    const auto linhas = Sql::linhas(
+        QStringLiteral("SELECT a.negocio, i.tipo, i.bairro, i.cidade, i.uf FROM anuncios a JOIN "
+                       "imoveis i ON i.id = a.id_imovel WHERE a.id_imovel = ?"),
+        {i.idImovelInteresse}, &ok, erro);
+    if (!ok)
+        return false;
+    if (linhas.isEmpty())
+        return true;
+    const QSqlRecord& r = linhas.first();
+    const QString negocio = r.value(0).toString();
+    i.negocio = negocio == QLatin1String("venda")   ? QStringLiteral("venda")
+        : negocio == QLatin1String("aluguel_venda") ? QStringLiteral("ambos")
+                                                    : QStringLiteral("aluguel");
+    const QString tipo = r.value(1).toString();
+    i.tipos = tipo.isEmpty() ? QStringList() : QStringList{tipo};
+    i.bairros = r.value(2).toString();
+    i.cidade = r.value(3).toString();
+    i.uf = r.value(4).toString();
+    return true;
+}
+
+QString primeiraNota(const QJsonObject& e)
+{
+    const QString mensagem = e.value(QStringLiteral("mensagem")).toString();
+    const QString sufixo
+        = mensagem.isEmpty() ? QString() : QStringLiteral("\nMensagem: ") + mensagem;
+    if (e.value(QStringLiteral("tipo")).toString() == QLatin1String("procura"))
+        return QStringLiteral("Pelo site: \"Procuro um imóvel\".") + sufixo;
+    const QString codigo = e.value(QStringLiteral("codigo_anuncio")).toString();
+    return QStringLiteral("Pelo site: \"Tenho interesse\"%1.")
+               .arg(codigo.isEmpty() ? QString() : QStringLiteral(" no ") + codigo)
+        + sufixo;
+}
+
+// Grava um interessado novo da página com a primeira nota. false: a página
+// inteira volta atrás.
+bool gravarUm(const QJsonObject& e, const QString& id, QString* erro)
+{
+    Interessado i;
+    i.nome = e.value(QStringLiteral("nome")).toString();
+    i.celular = e.value(QStringLiteral("celular")).toString();
+    i.email = e.value(QStringLiteral("email")).toString();
+    const QJsonValue contato = e.value(QStringLiteral("contato_preferido"));
+    i.contatoPreferido = contato.isString() ? contato.toString() : QStringLiteral("whatsapp");
+    i.origem = QStringLiteral("site");
+    i.idServidor = id;
+    i.consentimentoEm = momentoIso(e.value(QStringLiteral("consentimento_em")).toString());
+    i.consentimentoTexto = e.value(QStringLiteral("consentimento_texto")).toString();
+    i.idImovelInteresse = inteiro(e.value(QStringLiteral("id_imovel")));
+    if (i.idImovelInteresse < 0)
+        i.idImovelInteresse = 0;
+    const QJsonObject perfil = e.value(QStringLiteral("perfil")).toObject();
+    if (!perfil.isEmpty()) {
+        i.negocio = perfil.value(QStringLiteral("negocio")).toString() == QLatin1String("venda")
+            ? QStringLiteral("venda")
+            : QStringLiteral("aluguel");
+        i.tipos = textos(perfil.value(QStringLiteral("tipos")));
+        i.cidade = perfil.value(QStringLiteral("cidade")).toString();
+        i.uf = perfil.value(QStringLiteral("uf")).toString();
+        i.bairros = textos(perfil.value(QStringLiteral("bairros"))).join(QStringLiteral(", "));
+        i.valorMin = centavos(perfil.value(QStringLiteral("valor_min")));
+        i.valorMax = centavos(perfil.value(QStringLiteral("valor_max")));
+        i.quartos
+            = int(qBound(qint64(0), inteiro(perfil.value(QStringLiteral("quartos"))), qint64(99)));
+        i.vagas
+            = int(qBound(qint64(0), inteiro(perfil.value(QStringLiteral("vagas"))), qint64(99)));
+    } else if (i.idImovelInteresse > 0 && !perfilDoAnuncio(i, erro)) {
+        return false;
+    }
+    const qint64 novo = salvar(i, erro);
+    if (novo <= 0)
+        return false;
+    Atividade a;
+    a.idInteressado = novo;
+    a.tipo = QStringLiteral("nota");
+    a.feito = true;
+    a.idImovel = i.idImovelInteresse;
+    a.descricao = primeiraNota(e);
+    return inserirAtividade(a, erro, false) > 0;
+}
+
+// Os interessados novos da página, a primeira nota de cada um e a sequência,
+// numa transação. `maior` sai com a sequência gravada.
+bool gravarPagina(const QJsonObject& pagina, qint64* maior, int* novos, QString* erro)
+{
+    // O índice que a procura pelo id do site usa; criado no primeiro uso.
+    Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS crm_interessados_servidor ON "
+                                 "crm_interessados(id_servidor)"));
+    Transacao t(Transacao::Imediata);
+    if (!t.aberta()) {
+        *erro = t.erro();
+        return false;
+    }
+    int daPagina = 0;
+    for (const QJsonValue& v : pagina.value(QStringLiteral("interessados")).toArray()) {
+        const QJsonObject e = v.toObject();
+        const QString id = textoDoId(e.value(QStringLiteral("id")));
+        if (!id.isEmpty()) {
+            bool ok = false;
+            const QVariant conhecido = Sql::valorPreparado(
+                QStringLiteral("SELECT 1 FROM crm_interessados WHERE id_servidor = ? LIMIT 1"),
+                {id}, &ok, erro);
+            if (!ok)
+                return false;
+            if (conhecido.isNull()) {
+                if (!gravarUm(e, id, erro))
+                    return false;
+                ++daPagina;
+            }
+        }
+        *maior = qMax(*maior, inteiro(e.value(QStringLiteral("seq"))));
+    }
+    *maior = qMax(*maior, inteiro(pagina.value(QStringLiteral("ultima_seq"))));
+    if (!CfgApp::gravar(chaveSeq, QString::number(*maior), erro))
+        return false;
+    if (!t.confirmar()) {
+        *erro = t.erro();
+        return false;
+    }
+    *novos += daPagina;
+    return true;
+}
+
+QString mensagemDeFalha(int status, const QJsonObject& resposta, const QString& erroTexto)
+{
+    if (status == 0)
+        return QStringLiteral("Sem conexão com o servidor do Vindara.");
+    if (status == 404)
+        return QStringLiteral("O servidor ainda não tem os interessados do site.");
+    const QJsonValue codigo = resposta.value(QStringLiteral("erro"));
+    return QStringLiteral("O servidor respondeu %1 (%2).")
+        .arg(status)
+        .arg(codigo.isString() ? codigo.toString() : erroTexto);
+}
+
+QString mensagemFinal(int novos)
+{
+    return novos > 0 ? QStringLiteral("%1 interessado(s) novo(s) do site.").arg(novos)
+                     : QStringLiteral("Nenhum interessado novo do site.");
+}
+
+void buscarPagina(const Ptr& imp)
+{
+    ApiHttp::requisitar(rede(), "GET",
+        QStringLiteral("/v1/interessados?depois=%1&limite=100").arg(seqGuardada()), nullptr,
+        [imp](int status, const QJsonObject& resposta, const QString& erroTexto) {
+            if (status != 200) {
+                terminar(imp, false, mensagemDeFalha(status, resposta, erroTexto));
+                return;
+            }
+            const qint64 antes = seqGuardada();
+            qint64 maior = antes;
+            QString erro;
+            if (!gravarPagina(resposta, &maior, &imp->novos, &erro)) {
+                qWarning().noquote() << "[Crm] página do site não gravada:" << erro;
+                terminar(imp, false,
+                    QStringLiteral("Não foi possível gravar os interessados do site (a página "
+                                   "fica no site e vem de novo na próxima busca):\n")
+                        + erro);
+                return;
+            }
+            const bool mais = resposta.value(QStringLiteral("mais")).toBool();
+            // Mais páginas sem a fila andar: pedir de novo daria a mesma página.
+            const bool parada = mais && maior <= antes;
+            const QJsonObject corpo{{QStringLiteral("ate_seq"), maior}};
+            ApiHttp::requisitar(rede(), "POST", QStringLiteral("/v1/interessados/confirmar"),
+                &corpo, [imp, mais, parada](int, const QJsonObject&, const QString&) {
+                    if (parada) {
+                        terminar(imp, false,
+                            mensagemFinal(imp->novos)
+                                + QStringLiteral(" O site diz que há mais, mas a fila não "
+                                                 "andou; tente de novo mais tarde."));
+                    } else if (mais) {
+                        buscarPagina(imp);
+                    } else {
+                        terminar(imp, true, mensagemFinal(imp->novos));
+                    }
+                });
+        });
+}
+
+} // namespace
+
+bool importando()
+{
+    return g_importando;
+}
+
+void importarDoSite(FimImportacao aoTerminar)
+{
+    if (g_importando) {
+        if (aoTerminar)
+            aoTerminar(false, 0, QStringLiteral("Já estou buscando."));
+        return;
+    }
+    g_importando = true;
+    auto imp = std::make_shared<Importacao>();
+    imp->aoTerminar = std::move(aoTerminar);
+    buscarPagina(imp);
+}
+
+} // namespace Crm

@@ -1,0 +1,353 @@
+#include "Apoio.h"
+#include "Bench.h"
+#include "CfgApp.h"
+#include "CofreToken.h"
+#include "Crm.h"
+#include "DbLocal.h"
+#include "EscritorioSintetico.h"
+#include "RotasInteressados.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlQuery>
+
+// Os interessados: a lista de 10.000 com 60.000 atividades contra uma
+// consulta agrupada crua; a vinda de 1.000 do site (10 páginas) contra 20
+// pedidos crus e os mesmos INSERTs numa transação; e os imóveis que combinam
+// entre 8.000 contra uma consulta crua das mesmas ofertas.
+namespace {
+
+std::unique_ptr<Simulador> sim;
+std::unique_ptr<QNetworkAccessManager> rede;
+const QString fila = QStringLiteral("tk-bench");
+
+bool rodar(QSqlQuery& q, QString* erro)
+{
+    if (q.exec())
+        return true;
+    *erro = Sql::textoDoErro(q);
+    return false;
+}
+
+// --- A lista ---
+
+bool prepararLista(const Bench::Parametros&, QString* erro)
+{
+    if (!DbLocal::abrir(erro))
+        return false;
+    Transacao t;
+    QSqlQuery i;
+    i.prepare(QStringLiteral("INSERT INTO crm_interessados (id, nome, celular, email, etapa, "
+                             "bairros, atualizado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery a;
+    a.prepare(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, tipo, "
+                             "agendado_para, feito) VALUES (?, ?, ?, ?, ?, ?)"));
+    const QStringList etapas = {"novo", "contato", "visita", "proposta", "fechado", "perdido"};
+    const QDateTime agora = QDateTime::currentDateTime();
+    qint64 idAtividade = 0;
+    for (int n = 1; n <= 10000; ++n) {
+        i.addBindValue(n);
+        i.addBindValue(QStringLiteral("Interessado %1").arg(n));
+        i.addBindValue(QStringLiteral("(48) 9%1").arg(10000000 + n));
+        i.addBindValue(QStringLiteral("i%1@x.com.br").arg(n));
+        i.addBindValue(etapas.at(n % etapas.size()));
+        i.addBindValue(QStringLiteral("Bairro %1").arg(n % 40));
+        i.addBindValue(Crm::textoDataHora(agora.addSecs(-n * 60)));
+        if (!rodar(i, erro))
+            return false;
+        for (int k = 0; k < 6; ++k) {
+            const bool marcada = k >= 4;
+            a.addBindValue(++idAtividade);
+            a.addBindValue(n);
+            a.addBindValue(Crm::textoDataHora(agora.addDays(-30 + k * 5)));
+            a.addBindValue(marcada ? QStringLiteral("visita") : QStringLiteral("ligacao"));
+            a.addBindValue(marcada ? Crm::textoDataHora(agora.addDays(k == 4 ? -2 : 3 + n % 7))
+                                   : QString(QStringLiteral("")));
+            a.addBindValue(marcada ? 0 : 1);
+            if (!rodar(a, erro))
+                return false;
+        }
+    }
+    return t.confirmar();
+}
+
+struct Linha
+{
+    qint64 id;
+    QString nome, ultimo, proxima;
+};
+
+// A mesma consulta agrupada, lida direto, sem montar o interessado.
+void listaCrua()
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT i.id, i.nome, u.ultimo, u.proxima FROM crm_interessados i LEFT JOIN (SELECT "
+        "id_interessado, MAX(CASE WHEN feito = 1 THEN em END) AS ultimo, MIN(CASE WHEN feito = 0 "
+        "AND agendado_para >= ? THEN agendado_para END) AS proxima FROM crm_atividades GROUP BY "
+        "id_interessado) u ON u.id_interessado = i.id ORDER BY i.atualizado_em DESC, i.id DESC"));
+    q.addBindValue(Crm::agora());
+    q.exec();
+    QList<Linha> linhas;
+    while (q.next())
+        linhas << Linha{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString()};
+    if (linhas.size() != 10000)
+        qWarning() << "[Bench] a consulta crua deu" << linhas.size() << "linhas";
+}
+
+const bool lista = Bench::registrar({
+    QStringLiteral("interessados: listar 10.000 com 60.000 atividades"),
+    prepararLista,
+    [] {
+        const auto l = Crm::listar(QString(), QString(), false);
+        if (l.size() != 10000 || !l.first().proximaAtividade.isValid())
+            qWarning() << "[Bench] a lista deu" << l.size() << "interessados";
+    },
+    listaCrua,
+    {},
+    [] { EscritorioSintetico::fecharPadrao(); },
+    QStringLiteral("abaixo de 150 ms e até 3× a consulta agrupada (sem consulta por interessado)"),
+});
+
+// --- A vinda do site ---
+
+void encherFila()
+{
+    sim->estado().remove(QStringLiteral("interessados.filas"));
+    sim->estado().remove(QStringLiteral("interessados.seqs"));
+    for (int n = 1; n <= 1000; ++n)
+        adicionarInteressadoNaFila(*sim, fila,
+            {{QStringLiteral("nome"), QStringLiteral("Do site %1").arg(n)},
+                {QStringLiteral("celular"), QStringLiteral("(48) 9%1").arg(20000000 + n)},
+                {QStringLiteral("tipo"), QStringLiteral("procura")},
+                {QStringLiteral("mensagem"), QStringLiteral("Procuro apartamento")}});
+}
+
+bool prepararVinda(const Bench::Parametros&, QString* erro)
+{
+    if (!DbLocal::abrir(erro))
+        return false;
+    sim = Apoio::iniciarSimulador();
+    if (!sim) {
+        *erro = QStringLiteral("o simulador não subiu");
+        return false;
+    }
+    qputenv("VINDARA_API", sim->url().toUtf8());
+    CofreToken::configurar(
+        QStringLiteral("Vindara-bench"), DbLocal::pastaDados(), [] { return fila; },
+        [](const QString&) {});
+    rede = std::make_unique<QNetworkAccessManager>();
+    return true;
+}
+
+void recomecar()
+{
+    Sql::executar(QStringLiteral("DELETE FROM crm_atividades"));
+    Sql::executar(QStringLiteral("DELETE FROM crm_interessados"));
+    CfgApp::gravar(QStringLiteral("crm_site_seq"), QStringLiteral("0"));
+    encherFila();
+}
+
+QByteArray cru(const QByteArray& verbo, const QString& caminho, const QByteArray& corpo)
+{
+    QNetworkRequest r(QUrl(sim->url() + caminho));
+    r.setRawHeader("Authorization", "Bearer " + fila.toUtf8());
+    r.setRawHeader("X-Instalacao", "00000000-0000-0000-0000-000000000000");
+    r.setRawHeader("Content-Type", "application/json");
+    QEventLoop laco;
+    QNetworkReply* resposta
+        = verbo == "GET" ? rede->get(r) : rede->sendCustomRequest(r, verbo, corpo);
+    QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    laco.exec();
+    const QByteArray lido = resposta->readAll();
+    resposta->deleteLater();
+    return lido;
+}
+
+// As 10 páginas e as 10 confirmações cruas, e os mesmos INSERTs (interessado e
+// primeira nota) numa transação.
+void vindaCrua()
+{
+    QList<QJsonObject> paginas;
+    for (int p = 0; p < 10; ++p) {
+        paginas << QJsonDocument::fromJson(
+            cru("GET", QStringLiteral("/v1/interessados?depois=%1&limite=100").arg(p * 100), {}))
+                       .object();
+        cru("POST", QStringLiteral("/v1/interessados/confirmar"),
+            QJsonDocument(QJsonObject{{QStringLiteral("ate_seq"), (p + 1) * 100}}).toJson());
+    }
+    Transacao t;
+    QSqlQuery i;
+    i.prepare(QStringLiteral("INSERT INTO crm_interessados (id, nome, celular, origem, "
+                             "id_servidor, criado_em, atualizado_em) VALUES (?, ?, ?, 'site', ?, "
+                             "?, ?)"));
+    QSqlQuery a;
+    a.prepare(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, tipo, "
+                             "descricao) VALUES (?, ?, ?, 'nota', ?)"));
+    for (const QJsonObject& pagina : paginas) {
+        for (const QJsonValue& v : pagina.value(QStringLiteral("interessados")).toArray()) {
+            const QJsonObject e = v.toObject();
+            const qint64 id = DbLocal::novoId(QStringLiteral("crm_interessados"));
+            i.addBindValue(id);
+            i.addBindValue(e.value(QStringLiteral("nome")).toString());
+            i.addBindValue(e.value(QStringLiteral("celular")).toString());
+            i.addBindValue(e.value(QStringLiteral("id")).toString());
+            i.addBindValue(Crm::agora());
+            i.addBindValue(Crm::agora());
+            i.exec();
+            a.addBindValue(DbLocal::novoId(QStringLiteral("crm_atividades")));
+            a.addBindValue(id);
+            a.addBindValue(Crm::agora());
+            a.addBindValue(e.value(QStringLiteral("mensagem")).toString());
+            a.exec();
+        }
+    }
+    t.confirmar();
+}
+
+const bool vinda = Bench::registrar({
+    QStringLiteral("interessados: trazer 1.000 do site (10 páginas)"),
+    prepararVinda,
+    [] {
+        QEventLoop laco;
+        Crm::importarDoSite([&laco](bool ok, int novos, const QString& m) {
+            if (!ok || novos != 1000)
+                qWarning() << "[Bench] a vinda deu" << novos << m;
+            laco.quit();
+        });
+        laco.exec();
+    },
+    vindaCrua,
+    recomecar,
+    [] {
+        rede.reset();
+        sim.reset();
+        qunsetenv("VINDARA_API");
+        EscritorioSintetico::fecharPadrao();
+    },
+    QStringLiteral("até 2× os 20 pedidos crus e os INSERTs numa transação; id_servidor pelo "
+                   "índice"),
+});
+
+// --- Os imóveis que combinam ---
+
+bool prepararImoveis(const Bench::Parametros&, QString* erro)
+{
+    if (!DbLocal::abrir(erro))
+        return false;
+    Transacao t;
+    QSqlQuery im;
+    im.prepare(QStringLiteral("INSERT INTO imoveis (id, tipo, identificacao, endereco, nr, "
+                              "bairro, cidade, quartos, vagas, ativo) VALUES (?, ?, ?, ?, ?, ?, "
+                              "'Florianópolis', ?, 1, 1)"));
+    QSqlQuery an;
+    an.prepare(QStringLiteral("INSERT INTO anuncios (id_imovel, situacao, negocio, valor_aluguel, "
+                              "valor_venda, url) VALUES (?, ?, ?, ?, ?, ?)"));
+    QSqlQuery ct;
+    ct.prepare(
+        QStringLiteral("INSERT INTO contratos (id, id_imovel, situacao) VALUES (?, ?, 'ativo')"));
+    QSqlQuery cp;
+    cp.prepare(QStringLiteral("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
+                              "VALUES (?, 1, 'locatario')"));
+    Sql::executar(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Inquilino')"));
+    const QStringList tipos = {"apartamento", "casa", "sobrado", "sala", "kitnet"};
+    const QStringList negocios = {"aluguel", "venda", "aluguel_venda"};
+    for (int n = 1; n <= 8000; ++n) {
+        im.addBindValue(n);
+        im.addBindValue(tipos.at(n % tipos.size()));
+        im.addBindValue(QStringLiteral("Unidade %1").arg(n));
+        im.addBindValue(QStringLiteral("Rua %1").arg(n % 200));
+        im.addBindValue(QString::number(n));
+        im.addBindValue(QStringLiteral("Bairro %1").arg(n % 30));
+        im.addBindValue(n % 4);
+        if (!rodar(im, erro))
+            return false;
+        if (n % 2 == 0) {
+            an.addBindValue(n);
+            an.addBindValue(n % 6 == 0 ? QStringLiteral("publicado") : QStringLiteral("rascunho"));
+            an.addBindValue(negocios.at(n % negocios.size()));
+            an.addBindValue(QStringLiteral("%1.00").arg(800 + n % 3000));
+            an.addBindValue(QStringLiteral("%1.00").arg(200000 + n * 10));
+            an.addBindValue(QStringLiteral("https://sol.x/%1").arg(n));
+            if (!rodar(an, erro))
+                return false;
+        }
+        if (n % 5 == 0) {
+            ct.addBindValue(n);
+            ct.addBindValue(n);
+            cp.addBindValue(n);
+            if (!rodar(ct, erro) || !rodar(cp, erro))
+                return false;
+        }
+    }
+    return t.confirmar();
+}
+
+Crm::Interessado perfil()
+{
+    Crm::Interessado p;
+    p.negocio = QStringLiteral("ambos");
+    return p;
+}
+
+// As mesmas ofertas (aluguel dos vagos sem anúncio de venda, venda dos
+// anúncios que não são só de aluguel) numa consulta crua, com a descrição.
+qsizetype ofertasCruas()
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral(
+        "WITH base AS (SELECT i.id, i.tipo, i.identificacao, i.endereco, i.nr, i.bairro, i.cidade, "
+        "i.quartos, i.vagas, COALESCE(a.situacao, '') AS situacao, COALESCE(NULLIF(a.negocio, ''), "
+        "'aluguel') AS negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
+        "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND cp.papel = "
+        "'locatario' WHERE c.id_imovel = i.id AND c.situacao = 'ativo') AS alugado FROM imoveis "
+        "i LEFT JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1) "
+        "SELECT id, identificacao, 'aluguel', valor_aluguel, url FROM base WHERE NOT alugado AND "
+        "NOT (situacao <> '' AND negocio = 'venda') UNION ALL SELECT id, identificacao, 'venda', "
+        "valor_venda, url FROM base WHERE situacao <> '' AND negocio <> 'aluguel'"));
+    QList<Crm::ImovelCompativel> r;
+    while (q.next()) {
+        Crm::ImovelCompativel c;
+        c.idImovel = q.value(0).toLongLong();
+        c.descricao = q.value(1).toString();
+        c.negocio = q.value(2).toString();
+        c.valor = qRound64(q.value(3).toDouble() * 100);
+        c.url = q.value(4).toString();
+        r << c;
+    }
+    return r.size();
+}
+
+bool prepararEConferirImoveis(const Bench::Parametros& p, QString* erro)
+{
+    if (!prepararImoveis(p, erro))
+        return false;
+    const qsizetype crua = ofertasCruas();
+    const qsizetype programa = Crm::imoveisCompativeis(perfil()).size();
+    if (crua != programa) {
+        *erro = QStringLiteral("ofertas: a crua deu %1 e a do programa %2").arg(crua).arg(programa);
+        return false;
+    }
+    return true;
+}
+
+const bool combinam = Bench::registrar({
+    QStringLiteral("interessados: imóveis que combinam entre 8.000"),
+    prepararEConferirImoveis,
+    [] { Crm::imoveisCompativeis(perfil()); },
+    [] { ofertasCruas(); },
+    {},
+    [] { EscritorioSintetico::fecharPadrao(); },
+    QStringLiteral("abaixo de 100 ms e até 3× a consulta crua das ofertas"),
+});
+
+} // namespace

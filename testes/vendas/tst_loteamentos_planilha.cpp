@@ -1,0 +1,157 @@
+#include "Apoio.h"
+#include "Loteamentos.h"
+
+#include <QTest>
+
+// A planilha de lotes: números, separadores, cabeçalho, lotes repetidos, as
+// linhas com problema e uma linha que falha no meio não deixa metade gravada.
+class TstLoteamentosPlanilha : public QObject
+{
+    Q_OBJECT
+
+    static qint64 loteamento()
+    {
+        QString erro;
+        return Loteamentos::criar(
+            QStringLiteral("Vale"), QStringLiteral("Lages"), QStringLiteral("SC"), {}, &erro);
+    }
+
+    static QString lote(qint64 g, const QString& quadra, const QString& numero)
+    {
+        return Apoio::texto("SELECT i.area_terreno_m2, d.declividade_pct, i.frente_m, d.fundos_m, "
+                            "d.valor, d.situacao FROM imoveis i JOIN lote_dados d ON d.id_imovel = "
+                            "i.id WHERE i.id_grupo = ? AND d.quadra = ? AND d.lote = ?",
+            {g, quadra, numero});
+    }
+
+private slots:
+    void lerNumero_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("numero");
+        QTest::newRow("brasileiro") << "1.234,56" << 1234.56;
+        QTest::newRow("ponto decimal") << "1.234" << 1.234;
+        QTest::newRow("porcento") << " 12% " << 12.0;
+        QTest::newRow("reais") << "R$ 45.000,00" << 45000.0;
+        QTest::newRow("negativo") << "-3,5" << -3.5;
+        QTest::newRow("vazio") << "" << -1.0;
+        QTest::newRow("texto") << "Área" << -1.0;
+        QTest::newRow("dois pontos") << "1.2.3" << -1.0;
+    }
+
+    void lerNumero()
+    {
+        QFETCH(QString, texto);
+        QTEST(Loteamentos::lerNumero(texto), "numero");
+    }
+
+    void separadoresCabecalhoERepetidos()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        const qint64 g = loteamento();
+        QVERIFY(Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (50, 'Loteadora')"));
+        int novos = -1, atualizados = -1;
+        QString mensagem = QStringLiteral("intocada");
+        const QString texto = QStringLiteral("Quadra;Lote;Área;Declividade\r\n"
+                                             "qd. a; lote 01; 1.234,5; 12%\n\n"
+                                             "B,2,300.5\n"
+                                             "C\t3\t250\n"
+                                             "A;1;400;;12;25;R$ 45.000,00\n");
+        QVERIFY(Loteamentos::lerPlanilha(g, texto, 50, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 3);
+        QCOMPARE(atualizados, 1);
+        QCOMPARE(mensagem, QStringLiteral("intocada"));
+        // A mesma quadra e lote duas vezes: criado e depois mudado, com o que não veio mantido.
+        QCOMPARE(lote(g, "A", "1"), QStringLiteral("400|12|12|25|45000|disponivel"));
+        QCOMPARE(lote(g, "B", "2"), QStringLiteral("300.5||0|0|0|disponivel"));
+        QCOMPARE(lote(g, "C", "3"), QStringLiteral("250||0|0|0|disponivel"));
+        QCOMPARE(
+            Apoio::valor("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = 50").toInt(),
+            3);
+
+        // De novo, para um lote que já existe e tem situação: o preço vazio fica o gravado.
+        QVERIFY(Apoio::sql(
+            "UPDATE lote_dados SET situacao = 'indisponivel', mapa_x = 0.3, mapa_y = 0.3 "
+            "WHERE quadra = 'A'"));
+        QVERIFY(Loteamentos::lerPlanilha(
+            g, QStringLiteral("A;1;410"), 50, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 0);
+        QCOMPARE(atualizados, 1);
+        QCOMPARE(lote(g, "A", "1"), QStringLiteral("410|12|12|25|45000|indisponivel"));
+        QCOMPARE(Apoio::texto("SELECT mapa_x FROM lote_dados WHERE quadra = 'A'"),
+            QStringLiteral("0.3"));
+        QCOMPARE(
+            Apoio::valor("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = 50").toInt(),
+            3);
+    }
+
+    void linhasComProblema()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        const qint64 g = loteamento();
+        int novos = 0, atualizados = 0;
+        QString mensagem;
+
+        QVERIFY(!Loteamentos::lerPlanilha(
+            g, QStringLiteral("A;1"), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(mensagem, QStringLiteral("Nenhum lote foi lido:\nlinha 1: faltam colunas"));
+        QVERIFY(!Loteamentos::lerPlanilha(
+            g, QStringLiteral(";5;300"), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(
+            mensagem, QStringLiteral("Nenhum lote foi lido:\nlinha 1: falta a quadra ou o lote"));
+        QVERIFY(!Loteamentos::lerPlanilha(
+            g, QStringLiteral("Quadra;Lote;Área"), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(mensagem, QStringLiteral("Não achei nenhum lote no arquivo."));
+        QVERIFY(!Loteamentos::lerPlanilha(g, QString(), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(mensagem, QStringLiteral("Não achei nenhum lote no arquivo."));
+
+        // 12 linhas ruins entre boas: a contagem é de todas, a lista das 10 primeiras.
+        QStringList linhas = {QStringLiteral("A;1;100"), QStringLiteral("Quadra;Lote;Área")};
+        for (int i = 0; i < 11; ++i)
+            linhas << QStringLiteral("A;%1;zero").arg(i + 2);
+        linhas << QStringLiteral("   ") << QStringLiteral("# comentário")
+               << QStringLiteral("B;1;90");
+        QVERIFY(Loteamentos::lerPlanilha(g, linhas.join('\n'), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 2);
+        QStringList esperado = {QStringLiteral("12 linha(s) com problema:"),
+            QStringLiteral("linha 2: a área não é um número")};
+        for (int n = 3; n <= 11; ++n)
+            esperado << QStringLiteral("linha %1: a área não é um número").arg(n);
+        QCOMPARE(mensagem, esperado.join('\n'));
+    }
+
+    void linhaQueFalhaNaoDeixaMetade()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        const qint64 g = loteamento();
+        // O imóvel entra, os dados do lote falham: a linha toda volta.
+        QVERIFY(Apoio::sql("CREATE TRIGGER sem_b BEFORE INSERT ON lote_dados WHEN NEW.quadra = 'B' "
+                           "BEGIN SELECT RAISE(ABORT, 'quadra B travada'); END"));
+        int novos = 0, atualizados = 0;
+        QString mensagem;
+        QVERIFY(Loteamentos::lerPlanilha(
+            g, QStringLiteral("A;1;100\nB;1;100\nC;1;100"), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 2);
+        QVERIFY2(mensagem.startsWith(QStringLiteral("1 linha(s) com problema:\nlinha 2: Não foi "
+                                                    "possível gravar o lote: ")),
+            qPrintable(mensagem));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis WHERE id_grupo = ?", {g}).toInt(), 2);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis WHERE identificacao LIKE 'Quadra B%'")
+                     .toInt(),
+            0);
+
+        // Importar de novo não cria um segundo A1.
+        QVERIFY(Apoio::sql("DROP TRIGGER sem_b"));
+        QVERIFY(Loteamentos::lerPlanilha(
+            g, QStringLiteral("A;1;120\nB;1;100"), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 1);
+        QCOMPARE(atualizados, 1);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis WHERE id_grupo = ?", {g}).toInt(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLoteamentosPlanilha)
+#include "tst_loteamentos_planilha.moc"

@@ -1,0 +1,205 @@
+// A planilha de lotes do loteador (CSV ou texto com ";", TAB ou ",").
+#include "Loteamentos.h"
+#include "LoteamentosGravador.h"
+
+#include "DbLocal.h"
+#include "Dinheiro.h"
+#include "Sql.h"
+#include "Transacao.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace Loteamentos {
+
+namespace {
+
+QStringList celulas(const QString& linha)
+{
+    QChar separador = QLatin1Char(',');
+    if (linha.contains(QLatin1Char(';')))
+        separador = QLatin1Char(';');
+    else if (linha.contains(QLatin1Char('\t')))
+        separador = QLatin1Char('\t');
+    QStringList r = linha.split(separador);
+    for (QString& c : r)
+        c = c.trimmed().remove(QLatin1Char('"'));
+    return r;
+}
+
+// O SAVEPOINT de cada linha: a falha desfaz só a linha. Os três comandos
+// são preparados uma vez para a planilha toda (centenas de linhas).
+class PontoDaLinha
+{
+public:
+    PontoDaLinha()
+    {
+        m_abrir.prepare(QStringLiteral("SAVEPOINT linha_da_planilha"));
+        m_soltar.prepare(QStringLiteral("RELEASE linha_da_planilha"));
+        m_voltar.prepare(QStringLiteral("ROLLBACK TO linha_da_planilha"));
+    }
+    bool abrir(QString* erro) { return rodar(m_abrir, erro); }
+    bool confirmar(QString* erro) { return rodar(m_soltar, erro); }
+    void desfazer()
+    {
+        m_voltar.exec();
+        m_soltar.exec();
+    }
+
+private:
+    static bool rodar(QSqlQuery& q, QString* erro)
+    {
+        if (q.exec())
+            return true;
+        *erro = Sql::textoDoErro(q);
+        return false;
+    }
+
+    QSqlQuery m_abrir;
+    QSqlQuery m_soltar;
+    QSqlQuery m_voltar;
+};
+
+QString chave(const QString& quadra, const QString& lote)
+{
+    return quadra + QLatin1Char('|') + lote;
+}
+
+} // namespace
+
+double lerNumero(QString texto)
+{
+    // Só os algarismos, a vírgula, o ponto e o sinal (o "%" e o "R$" saem).
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (const QChar c : texto)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',')
+            || c == QLatin1Char('.') || c == QLatin1Char('-'))
+            limpo += c;
+    if (limpo.isEmpty())
+        return -1;
+    if (limpo.contains(QLatin1Char(','))) {
+        limpo.remove(QLatin1Char('.'));
+        limpo.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    bool ok = false;
+    const double v = limpo.toDouble(&ok); // QString::toDouble lê sempre no local C
+    return ok ? v : -1;
+}
+
+bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, int* novos,
+    int* atualizados, QString* mensagem)
+{
+    *novos = 0;
+    *atualizados = 0;
+    bool lido = false;
+    QHash<QString, Lote> indice;
+    for (const Lote& l : lotes(idGrupo, &lido))
+        indice.insert(chave(l.quadra, l.lote), l);
+    if (!lido) {
+        *mensagem = QStringLiteral("Não foi possível ler os lotes do loteamento.");
+        return false;
+    }
+    static const QRegularExpression quebras(QStringLiteral("[\\r\\n]+"));
+    const QStringList linhas = texto.split(quebras, Qt::SkipEmptyParts);
+
+    QStringList problemas;
+    Transacao t;
+    if (!t.aberta()) {
+        *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + t.erro();
+        return false;
+    }
+    // Os ids dos lotes novos de uma vez (no máximo um por linha), e os comandos
+    // preparados uma vez para a planilha toda.
+    QString erroIds;
+    qint64 proximoId = linhas.isEmpty()
+        ? 0
+        : DbLocal::novosIds(QStringLiteral("imoveis"), linhas.size(), &erroIds);
+    if (!linhas.isEmpty() && proximoId <= 0) {
+        *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + erroIds;
+        return false;
+    }
+    GravadorDeLotes gravador;
+    PontoDaLinha ponto;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const int n = i + 1;
+        const QString linha = linhas.at(i).trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList c = celulas(linha);
+        if (c.size() < 3) {
+            problemas << QStringLiteral("linha %1: faltam colunas").arg(n);
+            continue;
+        }
+        const double area = lerNumero(c.at(2));
+        if (area <= 0) {
+            if (n != 1) // a primeira pode ser o cabeçalho
+                problemas << QStringLiteral("linha %1: a área não é um número").arg(n);
+            continue;
+        }
+        const QString quadra = normalizarQuadra(c.at(0));
+        const QString numero = normalizarLote(c.at(1));
+        if (quadra.isEmpty() || numero.isEmpty()) {
+            problemas << QStringLiteral("linha %1: falta a quadra ou o lote").arg(n);
+            continue;
+        }
+        const QString k = chave(quadra, numero);
+        Lote lote = indice.value(k);
+        lote.idGrupo = idGrupo;
+        lote.quadra = quadra;
+        lote.lote = numero;
+        lote.areaTerrenoM2 = area;
+        const auto numeroDa
+            = [&c](int coluna) { return coluna < c.size() ? lerNumero(c.at(coluna)) : -1.0; };
+        if (const double v = numeroDa(3); v >= 0)
+            lote.declividadePct = v;
+        if (const double v = numeroDa(4); v > 0)
+            lote.frenteM = v;
+        if (const double v = numeroDa(5); v > 0)
+            lote.fundosM = v;
+        if (const double v = numeroDa(6); v > 0)
+            lote.valor = Dinheiro::deReais(v);
+        const bool novo = lote.idImovel <= 0;
+
+        // Cada linha inteira ou nada: a falha desfaz só a sua parte.
+        QString erro;
+        if (!ponto.abrir(&erro)) {
+            problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
+            continue;
+        }
+        bool feito = gravador.salvar(lote, novo ? proximoId : 0, &erro);
+        if (feito && novo)
+            ++proximoId;
+        if (feito && novo && idProprietario > 0)
+            feito = Sql::executar(QStringLiteral("INSERT OR IGNORE INTO imovel_proprietarios "
+                                                 "(id_imovel, id_pessoa, percentual) VALUES "
+                                                 "(?, ?, 100)"),
+                {lote.idImovel, idProprietario}, &erro);
+        feito = feito && ponto.confirmar(&erro);
+        if (!feito) {
+            ponto.desfazer();
+            problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
+            continue;
+        }
+        indice.insert(k, lote);
+        ++(novo ? *novos : *atualizados);
+    }
+    if (!t.confirmar()) {
+        *novos = 0;
+        *atualizados = 0;
+        *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + t.erro();
+        return false;
+    }
+    const QString lista = QStringList(problemas.mid(0, 10)).join(QLatin1Char('\n'));
+    if (*novos + *atualizados > 0) {
+        if (!problemas.isEmpty())
+            *mensagem = QStringLiteral("%1 linha(s) com problema:\n").arg(problemas.size()) + lista;
+        return true;
+    }
+    *mensagem = problemas.isEmpty() ? QStringLiteral("Não achei nenhum lote no arquivo.")
+                                    : QStringLiteral("Nenhum lote foi lido:\n") + lista;
+    return false;
+}
+
+} // namespace Loteamentos
