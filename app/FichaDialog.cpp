@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -95,14 +97,38 @@ void FichaDialog::ajustarAoConteudo(bool primeiraVez)
     int extraW = 0;
     bool achouArea = false;
     const auto areas = findChildren<QScrollArea*>();
-    for (QScrollArea* rolagem : areas) {
-        QWidget* conteudo = rolagem->widget();
-        if (!conteudo || !rolagem->isVisibleTo(this))
-            continue;
-        achouArea = true;
-        const QSize precisa = conteudo->sizeHint().expandedTo(conteudo->minimumSizeHint());
-        extraH = std::max(extraH, precisa.height() - rolagem->viewport()->height());
-        extraW = std::max(extraW, precisa.width() - rolagem->viewport()->width());
+    const auto medir = [&] {
+        for (QScrollArea* rolagem : areas) {
+            QWidget* conteudo = rolagem->widget();
+            if (!conteudo || !rolagem->isVisibleTo(this))
+                continue;
+            achouArea = true;
+            // O tamanho guardado pelo layout pode ser de antes de uma aba aparecer.
+            if (primeiraVez && conteudo->layout())
+                conteudo->layout()->invalidate();
+            const QSize precisa = conteudo->sizeHint().expandedTo(conteudo->minimumSizeHint());
+            extraH = std::max(extraH, precisa.height() - rolagem->viewport()->height());
+            extraW = std::max(extraW, precisa.width() - rolagem->viewport()->width());
+        }
+    };
+    medir();
+    // Na primeira vez, a aba mais alta dá o tamanho: trocar de aba depois não
+    // faz a janela pular. A troca aqui não avisa ninguém.
+    if (primeiraVez) {
+        for (QTabWidget* abas : findChildren<QTabWidget*>()) {
+            if (!abas->isVisibleTo(this) || abas->count() < 2)
+                continue;
+            const QSignalBlocker bloqueio(abas);
+            const int atual = abas->currentIndex();
+            for (int i = 0; i < abas->count(); ++i) {
+                if (i == atual || !abas->isTabVisible(i))
+                    continue;
+                abas->setCurrentIndex(i);
+                abas->currentWidget()->ensurePolished();
+                medir();
+            }
+            abas->setCurrentIndex(atual);
+        }
     }
     if (!achouArea) {
         extraH = sizeHint().height() - height();

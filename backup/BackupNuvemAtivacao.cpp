@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -36,12 +37,16 @@ const QString kAviso = QStringLiteral(
     "QLabel { background: rgba(230, 170, 0, 0.14); border: 1px solid rgba(230, 170, 0, 0.5); "
     "border-radius: 8px; padding: 8px 10px; }");
 
-QString doCadastro(const char* coluna)
+// A coluna da linha do escritório; false (e o motivo no log e em `erro`) se não leu.
+bool doCadastro(const char* coluna, QString* valor, QString* erro)
 {
     bool ok = false;
-    return Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok)
-        .toString()
-        .trimmed();
+    *valor = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok, erro)
+                 .toString()
+                 .trimmed();
+    if (!ok)
+        qWarning().noquote() << "[Backup] ler" << coluna << "do cadastro:" << *erro;
+    return ok;
 }
 
 // A dica e o "Continuar" conforme o que foi digitado nos dois campos.
@@ -204,7 +209,16 @@ bool BackupNuvemDialog::pedirSenhaDeBackup(QWidget* pai, QString* senha)
 
 void BackupNuvemDialog::mostrarFolhaRecuperacao(QWidget* pai, const QByteArray& chave)
 {
-    const QString idSistema = doCadastro("id_sistema");
+    // A chave só aparece agora: a folha sai mesmo sem o ID, que a janela principal também mostra.
+    QString idSistema, erro;
+    if (!doCadastro("id_sistema", &idSistema, &erro)) {
+        Caixas::alertar(pai, QStringLiteral("Folha de recuperação"),
+            QStringLiteral("Não foi possível ler o ID Sistema deste computador (%1). Guarde a "
+                           "chave desta folha e anote o ID Sistema que aparece na janela "
+                           "principal.")
+                .arg(erro));
+        idSistema = QStringLiteral("(veja na janela principal)");
+    }
     const QString texto = BackupCripto::textoChaveRecuperacao(chave);
 
     QDialog folha(pai);
@@ -284,13 +298,18 @@ void BackupNuvemDialog::mostrarFolhaRecuperacao(QWidget* pai, const QByteArray& 
 void BackupNuvemDialog::salvarFolhaPdf(
     const QString& idSistema, const QString& chave, QWidget* folha, QCheckBox* guardei)
 {
+    QString nome, erro;
+    if (!doCadastro("nome", &nome, &erro)) {
+        Caixas::alertar(folha, QStringLiteral("Salvar a folha de recuperação"),
+            QStringLiteral("Não foi possível ler o nome do cadastro: ") + erro);
+        return;
+    }
     const QString proposto = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
         + QStringLiteral("/Vindara - Folha de recuperacao - %1.pdf").arg(idSistema);
     const QString caminho = QFileDialog::getSaveFileName(folha,
         QStringLiteral("Salvar a folha de recuperação"), proposto, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())
         return;
-    const QString nome = doCadastro("nome");
     // Sem o arquivo velho, "existe depois" quer dizer que este foi escrito.
     QFile::remove(caminho);
     {

@@ -9,10 +9,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
-namespace {
+namespace DbBackup {
 
-// A cópia mais nova de `pasta` (diárias e de antes de migrar) que passa na
-// conferência; vazio se nenhuma.
 QString copiaBoaMaisNova(const QString& pasta)
 {
     const QFileInfoList copias = QDir(pasta).entryInfoList(
@@ -24,10 +22,6 @@ QString copiaBoaMaisNova(const QString& pasta)
     }
     return {};
 }
-
-} // namespace
-
-namespace DbBackup {
 
 bool executar(QString* erro)
 {

@@ -10,5 +10,8 @@ namespace DbBackup {
 bool executar(QString* erro);
 // O mesmo, com a hora dada (testes).
 bool executar(const QDateTime& agora, QString* erro);
+// A cópia mais nova de `pasta` (diárias e de antes de migrar) que passa na
+// conferência; vazio se nenhuma.
+QString copiaBoaMaisNova(const QString& pasta);
 
 } // namespace DbBackup

@@ -85,6 +85,18 @@ bool migrarV20(QSqlDatabase& db, QString* erro);
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);
 
+// --- Conferência ao abrir (Integridade.cpp) ---
+// NaoConferido: o prazo acabou ou o arquivo não abriu para a conferência.
+enum class Integridade { Bom, Danificado, NaoConferido };
+// O quick_check do arquivo, só lendo, parado ao passar de `orcamentoMs`;
+// `motivo` traz o que o SQLite achou. Arquivo que não existe é Bom.
+Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString* motivo);
+// A cópia local boa mais nova (db-backup), vazio se nenhuma passa na conferência.
+QString copiaBoaMaisNova();
+// Deixa uma cópia inteira de `copia` como restauração pendente, para a troca
+// de aplicarRestauracaoPendente (que guarda o banco em uso antes de trocar).
+bool prepararCopiaParaTroca(const QString& copia, QString* erro);
+
 // --- Restauração pendente ---
 // Troca o banco pelo vindara.db.restaurar deixado pela recuperação do backup.
 // Roda antes de abrir a conexão padrão. Antes termina ou desfaz uma troca que
@@ -92,6 +104,10 @@ QString chaveOrdenacao(const QString& coluna);
 // desta versão ou de antes vai para db-backup/restauracao-recusada-... e o
 // banco em uso fica (false, com o motivo em `texto`).
 bool aplicarRestauracaoPendente(QString* texto);
+// O texto de sucesso da última troca, guardado até quem o mostra chamar
+// esquecerAvisoDaTroca() (o programa pode cair antes); vazio se nenhum.
+QString avisoDaTroca();
+void esquecerAvisoDaTroca();
 // O mesmo, com a hora que dá nome à pasta antes-da-restauracao-... (testes).
 bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora);
 // Pausa entre as 40 tentativas de apagar/mover um arquivo (250 ms; testes).

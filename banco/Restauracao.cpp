@@ -1,6 +1,7 @@
 #include "CopiaSegura.h"
 #include "DbLocal.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,9 +130,27 @@ bool lerAnotacao(const QString& arquivo, Anotacao* a)
     return ok && a->arquivo != 0;
 }
 
+QString arquivoDoAviso()
+{
+    return DbLocal::caminhoBanco() + QStringLiteral(".aviso-da-troca");
+}
+
+// Guardado antes de a anotação sair: se o programa cair antes de mostrar o
+// texto, o próximo início ainda o mostra.
+void guardarAviso(const QString& texto)
+{
+    QSaveFile f(arquivoDoAviso());
+    if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
+        qWarning().noquote() << "[DbLocal] aviso da troca não guardado:" << f.errorString();
+    DbLocal::tornarArquivoPrivado(arquivoDoAviso());
+}
+
 QString textoDeSucesso(bool vazio, const QString& pasta)
 {
-    if (vazio)
+    // Só se nomeia a pasta que existe e guarda mesmo o banco de antes.
+    const QString guardado
+        = pasta + QLatin1Char('/') + QFileInfo(DbLocal::caminhoBanco()).fileName();
+    if (vazio || !QFileInfo::exists(guardado))
         return QStringLiteral("Backup restaurado com sucesso.");
     return QStringLiteral("Backup restaurado com sucesso.\n\nO banco que estava em uso foi "
                           "guardado em:\n")
@@ -188,6 +207,7 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
             // O restaurado já tinha tomado o lugar: falta só a anotação. Um
             // .restaurar que apareceu depois fica para o próximo início.
             tornarArquivoPrivado(banco);
+            guardarAviso(textoDeSucesso(a.vazio, a.pasta));
             QFile::remove(anotacao);
             return responder(textoDeSucesso(a.vazio, a.pasta), true);
         } else {
@@ -282,8 +302,22 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
     }
     parada(QStringLiteral("trocado"));
     tornarArquivoPrivado(banco);
+    guardarAviso(textoDeSucesso(vazio, pasta));
     QFile::remove(anotacao);
     return responder(textoDeSucesso(vazio, pasta), true);
+}
+
+QString avisoDaTroca()
+{
+    QFile f(arquivoDoAviso());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+void esquecerAvisoDaTroca()
+{
+    QFile::remove(arquivoDoAviso());
 }
 
 } // namespace DbLocal

@@ -86,7 +86,7 @@ bool preparar(const Bench::Parametros& p, QString* erro, bool comTela, bool comC
             QStringLiteral("SELECT id, id_contrato FROM contas_pagar WHERE chave_repasse <> '' "
                            "ORDER BY id LIMIT 1"),
             {}, &ok, erro);
-        if (r.isEmpty())
+        if (!ok || r.isEmpty())
             return false;
         idConta = r.first().value(0).toLongLong();
         idContratoDaConta = r.first().value(1).toLongLong();

@@ -146,9 +146,17 @@ void salvarTokenNoBanco(const QString& token)
 int abrirBancoEEntrar()
 {
     QString mensagem;
-    const bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
+    bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
     if (!restaurou && !mensagem.isEmpty())
         Caixas::alertar(nullptr, QStringLiteral("Restauração do backup"), mensagem);
+    // Uma troca terminada num início que caiu antes do aviso: o aviso vem agora.
+    if (!restaurou && mensagem.isEmpty()) {
+        mensagem = DbLocal::avisoDaTroca();
+        restaurou = !mensagem.isEmpty();
+    }
+
+    if (const Conferencia c = conferirBancoAoAbrir(); c != Conferencia::Seguir)
+        return c == Conferencia::Sair ? 0 : 1;
 
     QString erro;
     if (!DbLocal::abrir(&erro)) {
@@ -169,6 +177,7 @@ int abrirBancoEEntrar()
                 + QStringLiteral("\n\nPara entrar, use o login e a senha do "
                                  "Vindara que eram usados quando o backup "
                                  "foi feito."));
+        DbLocal::esquecerAvisoDaTroca();
     }
     AuthSistema::configurarModuloAcesso();
     OrvalisNfse::configurar(textosNfse(Versao::texto()));

@@ -18,6 +18,10 @@ void registrarExtensoes();
 // Restauração pendente, banco, módulos e login. -1 para seguir até a janela
 // principal; senão o código de saída do processo.
 int abrirBancoEEntrar();
+// Antes de abrir: o banco danificado (quick_check num prazo curto) faz oferecer
+// a cópia local boa mais nova, trocada pela troca segura da restauração.
+enum class Conferencia { Seguir, Sair, Falhou };
+Conferencia conferirBancoAoAbrir();
 
 bool carregarTraducao(QTranslator& tradutor, const QStringList& pastas);
 QStringList pastasDeTraducao();

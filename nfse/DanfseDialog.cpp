@@ -6,6 +6,7 @@
 #include "Nfse.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -75,10 +76,7 @@ DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
             titulo += QStringLiteral("  (CANCELADA)");
         setWindowTitle(titulo);
     } else {
-        bool ok = false;
-        m_dados.chaveAcesso = Sql::valor(
-            QStringLiteral("SELECT chave_acesso FROM nfse_notas WHERE id = ?"), {idNota}, &ok)
-                                  .toString();
+        m_dados.chaveAcesso = chaveAcesso(idNota);
         m_pagina->setPlainText(erro
             + QStringLiteral("\n\nUse \"Consulta pública\" para ver a nota no site da NFS-e."));
         m_abrir->setEnabled(false);
@@ -163,16 +161,35 @@ void DanfseDialog::salvarPdf()
         QStringLiteral("Não foi possível salvar:\n") + f.errorString());
 }
 
+QString DanfseDialog::chaveAcesso(qint64 idNota)
+{
+    bool ok = false;
+    QString erro;
+    const QString chave = Sql::valor(QStringLiteral("SELECT chave_acesso FROM nfse_notas WHERE "
+                                                    "id = ?"),
+        {idNota}, &ok, &erro)
+                              .toString();
+    if (!ok)
+        qWarning().noquote() << "[Nfse] chave de acesso da nota" << idNota << erro;
+    return chave;
+}
+
 bool DanfseDialog::carregar(qint64 idNota, Danfse::Dados* dados, QString* erro)
 {
     QSqlQuery q;
+    QString e;
     if (!Sql::executar(q,
             QStringLiteral("SELECT n.competencia, n.ambiente, n.chave_acesso, n.n_dps, n.serie, "
                            "n.nfse_xml_gz_b64, n.situacao, n.cancelada_em, i.identificacao, "
                            "n.id_grupo FROM nfse_notas n LEFT JOIN cotas c ON c.id = n.id_cota "
                            "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE n.id = ?"),
-            {idNota})
-        || !q.next()) {
+            {idNota}, &e)) {
+        qWarning().noquote() << "[Nfse] nota" << idNota << "não lida:" << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a nota: ") + e;
+        return false;
+    }
+    if (!q.next()) {
         if (erro)
             *erro = QStringLiteral("Nota não encontrada.");
         return false;

@@ -55,7 +55,8 @@ QString tipoNota(qint64 chave)
 
 // O que a nota cobra: o imóvel do aluguel (pelo primeiro lançamento), senão o
 // texto da nota impressa.
-QString unidadeDaNota(qint64 chave, const QString& lancamentos, const Danfse::Dados& d)
+bool unidadeDaNota(
+    qint64 chave, const QString& lancamentos, const Danfse::Dados& d, QString* texto, QString* erro)
 {
     QString unidade;
     if (chave < -10) {
@@ -67,8 +68,10 @@ QString unidadeDaNota(qint64 chave, const QString& lancamentos, const Danfse::Da
                                                             "END FROM lancamentos l LEFT JOIN "
                                                             "contratos c ON c.id = l.id_contrato "
                                                             "WHERE l.id = ?"),
-                {primeiro}, &ok)
+                {primeiro}, &ok, erro)
                                       .toLongLong();
+            if (!ok)
+                return false;
             if (imovel > 0)
                 unidade = Imoveis::descricao(imovel).trimmed();
         }
@@ -79,7 +82,8 @@ QString unidadeDaNota(qint64 chave, const QString& lancamentos, const Danfse::Da
         unidade = d.referencia.trimmed();
     if (unidade.isEmpty())
         unidade = QStringLiteral("unidade");
-    return unidade.left(80);
+    *texto = unidade.left(80);
+    return true;
 }
 
 QString textoDaResposta(int status, const QJsonObject& o, const QString& erroRede)
@@ -199,10 +203,17 @@ bool FilaEmail::destinatario(qint64 idNota, QString* email, QString* erro)
 bool FilaEmail::naFila(qint64 idNota)
 {
     bool ok = false;
-    return Sql::valor(
-               QStringLiteral("SELECT email_situacao FROM nfse_notas WHERE id = ?"), {idNota}, &ok)
-               .toString()
-        == QLatin1String("fila");
+    QString erro;
+    const QString situacao = Sql::valor(QStringLiteral("SELECT email_situacao FROM nfse_notas "
+                                                       "WHERE id = ?"),
+        {idNota}, &ok, &erro)
+                                 .toString();
+    if (!ok) {
+        // Sem saber, conta como na fila: pôr de novo trocaria a chave do envio.
+        qWarning().noquote() << "[FilaEmail] situação da nota" << idNota << erro;
+        return true;
+    }
+    return situacao == QLatin1String("fila");
 }
 
 void FilaEmail::marcar(
@@ -266,10 +277,14 @@ void FilaEmail::rodar()
         return;
     const qint64 agora = agoraMs();
     QSqlQuery q;
+    QString erroLido;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id, email_prazo FROM nfse_notas WHERE email_situacao = 'fila' "
-                           "ORDER BY id")))
+                           "ORDER BY id"),
+            {}, &erroLido)) {
+        qWarning().noquote() << "[FilaEmail] fila não lida:" << erroLido;
         return;
+    }
     qint64 id = 0;
     QString prazo;
     while (q.next()) {
@@ -282,13 +297,23 @@ void FilaEmail::rodar()
     }
     if (id <= 0)
         return;
+    // Uma leitura que falhou não manda nada: a nota fica na fila e volta depois.
+    const auto adiar = [id](const QString& motivo) {
+        qWarning().noquote() << "[FilaEmail] nota" << id << "fica para depois:" << motivo;
+        esperas().insert(id, agoraMs() + 300000);
+    };
 
     const QDateTime limite = QDateTime::fromString(prazo, formatoHora);
     if (limite.isValid() && QDateTime::currentDateTime() > limite) {
         bool ok = false;
-        const QString ultima = Sql::valor(
-            QStringLiteral("SELECT email_mensagem FROM nfse_notas WHERE id = ?"), {id}, &ok)
-                                   .toString();
+        const QString ultima
+            = Sql::valor(QStringLiteral("SELECT email_mensagem FROM nfse_notas WHERE id = ?"), {id},
+                &ok, &erroLido)
+                  .toString();
+        if (!ok) {
+            adiar(erroLido);
+            return;
+        }
         falhar(id,
             QStringLiteral("não deu para enviar em %1 dias.%2")
                 .arg(QString::number(diasDePrazo),
@@ -318,8 +343,11 @@ void FilaEmail::rodar()
     if (!Sql::executar(n,
             QStringLiteral("SELECT n.valor, p.nome, n.email_chave, n.id_grupo, n.lancamentos FROM "
                            "nfse_notas n LEFT JOIN pessoas p ON p.id = n.id_pessoa WHERE n.id = ?"),
-            {id})
-        || !n.next()) {
+            {id}, &erroLido)) {
+        adiar(erroLido);
+        return;
+    }
+    if (!n.next()) {
         falhar(id, QStringLiteral("Nota não encontrada."));
         return;
     }
@@ -327,7 +355,12 @@ void FilaEmail::rodar()
     const QString chave = n.value(2).toString();
     QJsonObject dados;
     dados.insert(QStringLiteral("nome"), n.value(1).toString().left(120));
-    dados.insert(QStringLiteral("unidade"), unidadeDaNota(chaveEmissor, n.value(4).toString(), d));
+    QString unidade;
+    if (!unidadeDaNota(chaveEmissor, n.value(4).toString(), d, &unidade, &erroLido)) {
+        adiar(erroLido);
+        return;
+    }
+    dados.insert(QStringLiteral("unidade"), unidade);
     dados.insert(QStringLiteral("tipo_nota"), tipoNota(chaveEmissor));
     if (chaveEmissor < -10 && !d.prestadorNome.trimmed().isEmpty())
         dados.insert(QStringLiteral("emitente"), d.prestadorNome.trimmed().left(120));

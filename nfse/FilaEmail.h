@@ -29,6 +29,7 @@ public:
     void enfileirarSeAvisar(qint64 idNota);
     // O e-mail de quem paga a nota; false com `erro`. Os dois podem ser nulos.
     static bool destinatario(qint64 idNota, QString* email, QString* erro);
+    // Sem conseguir ler, responde que sim (fica no log): nada sai duas vezes.
     static bool naFila(qint64 idNota);
     // Grava um resultado na linha e avisa `mudou`.
     void marcar(

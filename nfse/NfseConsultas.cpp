@@ -132,11 +132,16 @@ QList<QPair<qint64, QString>> proprietariosComCnpj()
 bool proprietarioComCnpj(qint64 idPessoa)
 {
     bool ok = false;
-    return ehCnpj(Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id = ? AND "
-                                            "EXISTS (SELECT 1 FROM imovel_proprietarios ip "
-                                            "WHERE ip.id_pessoa = pessoas.id)"),
-        {idPessoa}, &ok)
-                      .toString());
+    QString erro;
+    const QString documento = Sql::valor(QStringLiteral("SELECT cpf_cnpj FROM pessoas WHERE id "
+                                                        "= ? AND EXISTS (SELECT 1 FROM "
+                                                        "imovel_proprietarios ip WHERE "
+                                                        "ip.id_pessoa = pessoas.id)"),
+        {idPessoa}, &ok, &erro)
+                                  .toString();
+    if (!ok)
+        qWarning().noquote() << "[Nfse] proprietário" << idPessoa << "não lido:" << erro;
+    return ok && ehCnpj(documento);
 }
 
 } // namespace Nfse

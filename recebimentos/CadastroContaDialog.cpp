@@ -20,6 +20,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -62,14 +65,42 @@ void CadastroContaDialog::mostrarLinha(QWidget* campo, bool visivel)
     m_form1->setRowVisible(campo, visivel);
 }
 
+void CadastroContaDialog::ajustarTamanho()
+{
+    const int largura = qMax(m_corpo->sizeHint().width(), minimumWidth());
+    const int conteudo = m_corpo->hasHeightForWidth() ? m_corpo->heightForWidth(largura)
+                                                      : m_corpo->sizeHint().height();
+    const QMargins margens = layout()->contentsMargins();
+    const int resto = margens.top() + margens.bottom() + layout()->spacing()
+        + m_linhaFechar->sizeHint().height();
+    // A moldura da janela (título) conta na tela; antes de aparecer, uma estimativa.
+    const int moldura
+        = isVisible() ? frameGeometry().height() - geometry().height() : 2 * fontMetrics().height();
+    const QScreen* tela = screen();
+    const int livre = (tela ? tela->availableGeometry().height() : 768) - moldura - resto;
+    const bool rola = conteudo > livre;
+    const int barra = rola ? m_rolagem->verticalScrollBar()->sizeHint().width() : 0;
+    m_rolagem->setMinimumSize(largura + barra, qMin(conteudo, livre));
+    resize(largura + barra + margens.left() + margens.right(), qMin(conteudo, livre) + resto);
+}
+
 void CadastroContaDialog::montarTela(bool soCodigo)
 {
     const bool teste = m_ambiente == QLatin1String("sandbox");
     setWindowTitle(QStringLiteral("Baixa automática: %1%2")
                        .arg(m_apelido, teste ? QStringLiteral(" — TESTE") : QString()));
     setMinimumWidth(560);
-    auto* v = new QVBoxLayout(this);
-    v->setSizeConstraint(QLayout::SetMinimumSize);
+    auto* fora = new QVBoxLayout(this);
+    m_corpo = new QWidget;
+    auto* v = new QVBoxLayout(m_corpo);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_rolagem = new QScrollArea;
+    m_rolagem->setObjectName(QStringLiteral("rolagem"));
+    m_rolagem->setFrameShape(QFrame::NoFrame);
+    m_rolagem->setWidgetResizable(true);
+    m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rolagem->setWidget(m_corpo);
+    fora->addWidget(m_rolagem, 1);
     if (!soCodigo) {
         auto* intro = new QLabel(QStringLiteral(
             "Com a conta cadastrada aqui, os inquilinos e condôminos pagam por PIX e o pagamento é "
@@ -180,11 +211,12 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     m_situacao->setWordWrap(true);
     m_situacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(m_situacao);
+    v->addStretch();
     m_fechar = new QPushButton(QStringLiteral("Fechar"));
-    auto* linhaFechar = new QHBoxLayout;
-    linhaFechar->addStretch();
-    linhaFechar->addWidget(m_fechar);
-    v->addLayout(linhaFechar);
+    m_linhaFechar = new QHBoxLayout;
+    m_linhaFechar->addStretch();
+    m_linhaFechar->addWidget(m_fechar);
+    fora->addLayout(m_linhaFechar);
 
     connect(m_escolher, &QPushButton::clicked, this, &CadastroContaDialog::escolherCertificado);
     connect(
@@ -295,7 +327,7 @@ void CadastroContaDialog::aoTrocarBanco()
                                           "desenvolvedores do banco, só com os escopos ")
         + escopos.join(QStringLiteral(", ")) + QLatin1Char('.'));
     conferirCampos();
-    adjustSize();
+    ajustarTamanho();
 }
 
 void CadastroContaDialog::conferirCampos()
@@ -455,7 +487,7 @@ void CadastroContaDialog::enviar()
                                        .arg(r.json.value(QStringLiteral("codigo_enviado_para"))
                                                 .toString()
                                                 .toHtmlEscaped()));
-            eu->adjustSize();
+            eu->ajustarTamanho();
         });
 }
 
@@ -463,6 +495,7 @@ void CadastroContaDialog::mostrarEtapaCodigo(const QString& texto)
 {
     m_textoCodigo->setText(texto);
     m_grupo2->show();
+    ajustarTamanho();
     m_codigo->clear();
     m_codigo->setFocus();
 }

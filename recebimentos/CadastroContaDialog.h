@@ -5,6 +5,8 @@
 class QComboBox;
 class QFormLayout;
 class QGroupBox;
+class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
@@ -43,6 +45,8 @@ private:
     void mostrarEtapaCodigo(const QString& texto);
     void escolherCertificado();
     void mostrarLinha(QWidget* campo, bool visivel);
+    // A altura do conteúdo, até a da tela: o que passa rola, nada se espreme.
+    void ajustarTamanho();
 
     QNetworkAccessManager* m_rede = nullptr;
     QString m_ambiente;
@@ -53,6 +57,9 @@ private:
     bool m_enviando = false;
     bool m_fecharAoResponder = false;
 
+    QWidget* m_corpo = nullptr;
+    QScrollArea* m_rolagem = nullptr;
+    QHBoxLayout* m_linhaFechar = nullptr;
     QGroupBox* m_grupo1 = nullptr;
     QFormLayout* m_form1 = nullptr;
     QComboBox* m_banco = nullptr;

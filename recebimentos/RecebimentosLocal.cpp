@@ -125,14 +125,21 @@ void cobrarIntencao(Pedido p)
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
         + QLatin1Char('Z');
     bool ok = false;
-    p.idempotencia
-        = Sql::valor(QStringLiteral("SELECT idempotencia FROM recebimento_cobrancas WHERE "
-                                    "referencia = ? AND competencia = ? AND valor_centavos = ? AND "
-                                    "conta_id = ? AND ambiente = ? AND status IN ('', 'ATIVA') AND "
-                                    "(link_expira_em = '' OR link_expira_em > ?) "
-                                    "ORDER BY id DESC LIMIT 1"),
-            {p.referencia, p.competencia, p.centavos, p.contaId, p.ambiente, agoraUtc}, &ok)
-              .toString();
+    QString erroLido;
+    p.idempotencia = Sql::valor(
+        QStringLiteral("SELECT idempotencia FROM recebimento_cobrancas WHERE "
+                       "referencia = ? AND competencia = ? AND valor_centavos = ? AND "
+                       "conta_id = ? AND ambiente = ? AND status IN ('', 'ATIVA') AND "
+                       "(link_expira_em = '' OR link_expira_em > ?) "
+                       "ORDER BY id DESC LIMIT 1"),
+        {p.referencia, p.competencia, p.centavos, p.contaId, p.ambiente, agoraUtc}, &ok, &erroLido)
+                         .toString();
+    if (!ok) {
+        // Sem saber se já há intenção, uma chave nova poderia cobrar duas vezes.
+        qWarning() << "[Recebimentos] ler a intenção de cobrança:" << erroLido;
+        responder(p, recusa(QStringLiteral("falha_local"), erroLido));
+        return;
+    }
     if (p.idempotencia.isEmpty()) {
         // Sem a linha da intenção não se pede nada: o cancelamento das outras
         // cobranças do mês não a acharia, e quem paga poderia receber duas.

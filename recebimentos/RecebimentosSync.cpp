@@ -81,7 +81,12 @@ void buscar(QNetworkAccessManager* rede, const QString& cursor, Contagem contage
 bool temLinha(const QString& sql, const QVariantList& valores = {})
 {
     bool ok = false;
-    return Sql::valor(sql, valores, &ok).isValid() && ok;
+    QString erro;
+    const bool tem = Sql::valor(sql, valores, &ok, &erro).isValid();
+    // Sem ler, não há o que buscar agora; a próxima passada tenta de novo.
+    if (!ok)
+        qWarning().noquote() << "[Recebimentos] conferir se há trabalho:" << erro;
+    return ok && tem;
 }
 
 } // namespace

@@ -63,12 +63,16 @@ QString nomeDoPagador(const QString& referencia, const QString& competencia)
         ? QStringLiteral("id_cota")
         : QStringLiteral("id_contrato");
     bool ok = false;
+    QString erro;
     const QString nome
         = Sql::valor(QStringLiteral("SELECT p.nome FROM lancamentos l JOIN pessoas p ON p.id = "
                                     "l.id_pessoa WHERE l.%1 = ? AND l.competencia = ? LIMIT 1")
                          .arg(coluna),
-            {ContasRecebimento::numeroDaReferencia(referencia), competencia}, &ok)
+            {ContasRecebimento::numeroDaReferencia(referencia), competencia}, &ok, &erro)
               .toString();
+    // Só o nome que aparece no aviso: sem ele, a referência.
+    if (!ok)
+        qWarning().noquote() << "[Recebimentos] nome de quem pagou" << referencia << erro;
     return nome.isEmpty() ? referencia : nome;
 }
 

@@ -1,6 +1,7 @@
 #include "ContratosListaView.h"
 
 #include "AvisoDeDados.h"
+#include "Caixas.h"
 #include "Colunas.h"
 #include "ContratosCampos.h"
 #include "ContratosExtensoes.h"
@@ -159,7 +160,11 @@ ContratosListaView::ContratosListaView(QWidget* parent)
 void ContratosListaView::carregar()
 {
     bool ok = false;
-    m_linhas = Contratos::linhas(m_encerrados->isChecked(), &ok);
+    QString erro;
+    m_linhas = Contratos::linhas(m_encerrados->isChecked(), &ok, &erro);
+    if (!ok)
+        Caixas::alertar(this, QStringLiteral("Contratos"),
+            QStringLiteral("Não foi possível ler a lista de contratos:\n") + erro);
     filtrar();
 }
 

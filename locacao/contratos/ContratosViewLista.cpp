@@ -2,6 +2,7 @@
 #include "ContratosView.h"
 #include "Texto.h"
 
+#include "Caixas.h"
 #include "Colunas.h"
 #include "Fmt.h"
 
@@ -54,7 +55,11 @@ void ContratosView::carregarLista(qint64 idSelecionar)
         return;
     const QString busca = m_busca->text().trimmed();
     bool ok = false;
-    const QList<Contratos::Linha> linhas = Contratos::linhas(m_encerrados->isChecked(), &ok);
+    QString erro;
+    const QList<Contratos::Linha> linhas = Contratos::linhas(m_encerrados->isChecked(), &ok, &erro);
+    if (!ok)
+        Caixas::alertar(this, QStringLiteral("Contratos"),
+            QStringLiteral("Não foi possível ler a lista de contratos:\n") + erro);
     const QSignalBlocker b(m_lista);
     m_lista->setSortingEnabled(false);
     m_lista->setRowCount(0);

@@ -86,8 +86,17 @@ QList<Candidato> contratosDoMes(const QDate& mes)
     for (const Candidato& c : lista)
         contratos << c.idContrato;
     bool ok = false;
-    const QHash<qint64, QString> nomes = Contratos::locatariosDe(contratos, &ok);
+    QString erro;
+    const QHash<qint64, QString> nomes = Contratos::locatariosDe(contratos, &ok, &erro);
+    if (!ok) {
+        qWarning() << "[Reajustes] locatários dos contratos do mês:" << erro;
+        return {};
+    }
     const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &ok);
+    if (!ok) {
+        qWarning() << "[Reajustes] imóveis dos contratos do mês";
+        return {};
+    }
     for (qsizetype i = 0; i < lista.size(); ++i) {
         lista[i].locatarios = nomes.value(lista[i].idContrato);
         lista[i].imovel = descricoes.value(imoveis.at(i));

@@ -312,11 +312,14 @@ qint64 imovelDoContrato(qint64 idContrato)
     return ok ? v.toLongLong() : 0;
 }
 
-QStringList nomesComDocumento(const QString& sql, qint64 id)
+QStringList nomesComDocumento(const QString& sql, qint64 id, bool* ok, QString* erro)
 {
     QStringList nomes;
     QSqlQuery q;
-    if (!Sql::executar(q, sql, {id}))
+    const bool rodou = Sql::executar(q, sql, {id}, erro);
+    if (ok)
+        *ok = rodou;
+    if (!rodou)
         return nomes;
     while (q.next()) {
         const QString documento = q.value(1).toString();
@@ -327,13 +330,13 @@ QStringList nomesComDocumento(const QString& sql, qint64 id)
     return nomes;
 }
 
-QStringList locatarios(qint64 idContrato)
+QStringList locatarios(qint64 idContrato, bool* ok, QString* erro)
 {
     return nomesComDocumento(
         QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM contrato_pessoas cp JOIN pessoas p ON p.id "
                        "= cp.id_pessoa WHERE cp.id_contrato = ? AND cp.papel = 'locatario' ORDER "
                        "BY cp.rowid"),
-        idContrato);
+        idContrato, ok, erro);
 }
 
 bool guardarTermo(

@@ -419,7 +419,15 @@ void RescisaoDialog::encerrarComAcerto()
 void RescisaoDialog::guardarEAbrirTermo()
 {
     QString erro;
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(Rescisao::termoHtml(m_acerto), &erro);
+    const QString html = Rescisao::termoHtml(m_acerto, &erro);
+    if (html.isEmpty()) {
+        Caixas::alertar(this, QStringLiteral("Rescisão"),
+            QStringLiteral("O acerto foi gravado e o contrato encerrado, mas o termo não pôde ser "
+                           "montado:\n")
+                + erro);
+        return;
+    }
+    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html, &erro);
     if (pdf.isEmpty()) {
         Caixas::alertar(this, QStringLiteral("Rescisão"),
             QStringLiteral("Não foi possível gerar o PDF do termo."));

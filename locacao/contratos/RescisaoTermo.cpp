@@ -6,8 +6,9 @@
 #include "ModelosDocumento.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QLocale>
-#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace Rescisao {
 
@@ -44,41 +45,60 @@ const QString kAssinatura = QStringLiteral("______________________________<br>")
 
 } // namespace
 
-QString termoHtml(const Acerto& a)
+QString termoHtml(const Acerto& a, QString* erro)
 {
+    QString e;
+    const auto naoLido = [&](const QString& oQue) {
+        qWarning().noquote() << "[Rescisao] termo:" << oQue << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler %1: %2").arg(oQue, e);
+        return QString();
+    };
+    bool ok = false;
+    const QList<QSqlRecord> contrato
+        = Sql::linhas(QStringLiteral("SELECT inicio, id_imovel FROM contratos WHERE id = ?"),
+            {a.idContrato}, &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("o contrato"));
+    const QDate inicio = contrato.isEmpty()
+        ? QDate()
+        : QDate::fromString(contrato.first().value(0).toString(), Qt::ISODate);
+    const qint64 idImovel = contrato.isEmpty() ? 0 : contrato.first().value(1).toLongLong();
+    const QStringList donos = nomesComDocumento(
+        QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM imovel_proprietarios ip JOIN pessoas p ON "
+                       "p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY ip.percentual DESC, "
+                       "p.nome"),
+        idImovel, &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("os proprietários do imóvel"));
+    const QList<QSqlRecord> escritorio = Sql::linhas(
+        LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, cidade")), {}, &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("o cadastro do escritório"));
+    const QStringList inquilinos = locatarios(a.idContrato, &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("os locatários do contrato"));
+
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    const qint64 idImovel = imovelDoContrato(a.idContrato);
     const QString mesCurto
         = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
     QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10.5pt"));
     h += QStringLiteral("<td><h2>Termo de rescisão e acerto de contas</h2><span "
                         "class='cinza'>Contrato de locação nº ")
         + QString::number(a.idContrato);
-    bool ok = false;
-    const QDate inicio = QDate::fromString(
-        Sql::valor(QStringLiteral("SELECT inicio FROM contratos WHERE id = ?"), {a.idContrato}, &ok)
-            .toString(),
-        Qt::ISODate);
     if (inicio.isValid())
         h += QStringLiteral(", iniciado em ") + textoData(inicio);
     h += QStringLiteral("</span></td></tr></table>");
 
     h += QStringLiteral("<p>");
-    const QStringList donos = nomesComDocumento(
-        QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM imovel_proprietarios ip JOIN pessoas p ON "
-                       "p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY ip.percentual DESC, "
-                       "p.nome"),
-        idImovel);
     if (!donos.isEmpty())
         h += QStringLiteral("<b>Locador(a):</b> ") + escapados(donos).join(QStringLiteral("; "))
             + QStringLiteral("<br>");
     QString cidade;
-    QSqlQuery q;
-    if (Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, cidade")))
-        && q.next()) {
-        const QString nome = q.value(0).toString();
-        const QString documento = q.value(1).toString();
-        cidade = q.value(2).toString();
+    if (!escritorio.isEmpty()) {
+        const QString nome = escritorio.first().value(0).toString();
+        const QString documento = escritorio.first().value(1).toString();
+        cidade = escritorio.first().value(2).toString();
         if (!nome.isEmpty()) {
             h += QStringLiteral("<b>Administradora:</b> ") + esc(nome);
             if (!documento.isEmpty())
@@ -86,9 +106,7 @@ QString termoHtml(const Acerto& a)
             h += QStringLiteral("<br>");
         }
     }
-    q.finish();
-    h += QStringLiteral("<b>Locatário(a):</b> ")
-        + escapados(locatarios(a.idContrato)).join(QStringLiteral("; "))
+    h += QStringLiteral("<b>Locatário(a):</b> ") + escapados(inquilinos).join(QStringLiteral("; "))
         + QStringLiteral("<br><b>Imóvel:</b> ") + esc(Imoveis::descricao(idImovel));
     const QString endereco = Imoveis::enderecoCompleto(idImovel);
     if (!endereco.isEmpty())

@@ -12,6 +12,7 @@
 #include "Sql.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QSqlRecord>
 
 namespace Fatura {
@@ -29,9 +30,10 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
 {
     bool ok = false;
     QString e;
-    const auto naoLida = [&] {
+    const auto naoLida = [&](const QString& oQue = QStringLiteral("os lançamentos da fatura")) {
+        qWarning().noquote() << "[Fatura]" << idLancamento << oQue << e;
         if (erro)
-            *erro = QStringLiteral("Não foi possível ler os lançamentos da fatura: ") + e;
+            *erro = QStringLiteral("Não foi possível ler %1: %2").arg(oQue, e);
         return Montagem::NaoLida;
     };
     const QList<QSqlRecord> escolhido
@@ -89,7 +91,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     const QList<QSqlRecord> eu = Sql::linhas(
         LinhaDoEscritorio::sqlLer(
             QStringLiteral("nome, cpf_cnpj, tipo_pessoa, creci, telefone, celular, email")),
-        {}, &ok);
+        {}, &ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o cadastro do escritório"));
     auto campo = [&eu](int c) { return eu.isEmpty() ? QString() : eu.first().value(c).toString(); };
     const QString escritorio = campo(0);
     QString linhaId = Recibo::documento(campo(1), campo(2));
@@ -103,7 +107,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
 
     const QList<QSqlRecord> quem = Sql::linhas(
         QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa FROM pessoas WHERE id = ?"), {idPessoa},
-        &ok);
+        &ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o pagador da fatura"));
     const QString pagador = quem.isEmpty() ? QString() : quem.first().value(0).toString();
     const QString idPagador = quem.isEmpty()
         ? QString()

@@ -12,6 +12,7 @@
 #include "Sql.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImage>
 #include <QLocale>
 #include <QSqlRecord>
@@ -40,17 +41,30 @@ QString textoValor(qint64 centavos)
     return Texto::dinheiro(centavos);
 }
 
-Emitente emitente(qint64 idImovel, qint64 idCota)
+Emitente emitente(qint64 idImovel, qint64 idCota, bool* ok, QString* erro)
 {
-    bool ok = false;
+    if (ok)
+        *ok = false;
+    bool lido = false;
+    QString e;
+    const auto naoLido = [&](const QString& oQue) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler %1: %2").arg(oQue, e);
+        qWarning().noquote() << "[Recibo]" << oQue << e;
+        return Emitente{};
+    };
     if (idCota > 0) {
         const QList<QSqlRecord> g = Sql::linhas(
             QStringLiteral(
                 "SELECT g.nome, g.cnpj FROM cotas c JOIN imoveis i ON i.id = c.id_imovel "
                 "JOIN grupos g ON g.id = i.id_grupo WHERE c.id = ?"),
-            {idCota}, &ok);
+            {idCota}, &lido, &e);
+        if (!lido)
+            return naoLido(QStringLiteral("o condomínio da cota"));
         if (!g.isEmpty()) {
             const QString cnpj = g.first().value(1).toString();
+            if (ok)
+                *ok = true;
             return {g.first().value(0).toString(),
                 cnpj.isEmpty() ? QString() : QStringLiteral("CNPJ ") + cnpj};
         }
@@ -60,7 +74,9 @@ Emitente emitente(qint64 idImovel, qint64 idCota)
             QStringLiteral("SELECT p.nome, p.cpf_cnpj, p.tipo_pessoa FROM imovel_proprietarios ip "
                            "JOIN pessoas p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY "
                            "ip.percentual DESC, p.nome"),
-            {idImovel}, &ok);
+            {idImovel}, &lido, &e);
+        if (!lido)
+            return naoLido(QStringLiteral("os proprietários do imóvel"));
         if (!donos.isEmpty()) {
             QStringList nomes;
             QStringList docs;
@@ -70,11 +86,17 @@ Emitente emitente(qint64 idImovel, qint64 idCota)
                 if (!doc.isEmpty())
                     docs << doc;
             }
+            if (ok)
+                *ok = true;
             return {nomes.join(QStringLiteral(" e ")), docs.join(QStringLiteral(", "))};
         }
     }
     const QList<QSqlRecord> eu = Sql::linhas(
-        LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, tipo_pessoa")), {}, &ok);
+        LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, tipo_pessoa")), {}, &lido, &e);
+    if (!lido)
+        return naoLido(QStringLiteral("o cadastro do escritório"));
+    if (ok)
+        *ok = true;
     if (eu.isEmpty())
         return {};
     return {eu.first().value(0).toString(),
@@ -137,7 +159,13 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
     if (l.value(9).toString() != QLatin1String("pago"))
         return Montagem::NaoPago;
     const qint64 idImovel = l.value(1).toLongLong();
-    const Emitente quem = emitente(idImovel, l.value(2).toLongLong());
+    QString erroEmitente;
+    const Emitente quem = emitente(idImovel, l.value(2).toLongLong(), &ok, &erroEmitente);
+    if (!ok) {
+        if (erro)
+            *erro = erroEmitente;
+        return Montagem::NaoLido;
+    }
     if (quem.nome.isEmpty())
         return Montagem::SemEmitente;
 
@@ -153,7 +181,13 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
     const qint64 valor = Dinheiro::deSql(l.value(5));
     const qint64 pago = Dinheiro::deSql(l.value(6));
     const QString cidade
-        = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cidade")), {}, &ok).toString();
+        = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cidade")), {}, &ok, &e).toString();
+    if (!ok) {
+        qWarning().noquote() << "[Recibo] cidade do escritório:" << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a cidade do escritório: ") + e;
+        return Montagem::NaoLido;
+    }
     const QDate pagoEm = QDate::fromString(l.value(7).toString(), QStringLiteral("yyyy-MM-dd"));
     const QString dataPaga
         = pagoEm.isValid() ? pagoEm.toString(QStringLiteral("dd/MM/yyyy")) : QString();

@@ -29,7 +29,11 @@ bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
     const QByteArray bytes = arquivo.read(limiteComprovante + 1);
     if (bytes.size() > limiteComprovante)
         return falhar(QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
-    const Conta c = carregar(idConta);
+    bool lida = false;
+    QString erroLido;
+    const Conta c = carregar(idConta, &lida, &erroLido);
+    if (!lida)
+        return falhar(erroLido);
     if (c.id == 0)
         return falhar(QStringLiteral("A conta não existe mais."));
     const QDate dia = c.pago_em.isValid() ? c.pago_em : QDate::currentDate();

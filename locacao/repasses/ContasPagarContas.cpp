@@ -9,6 +9,7 @@
 #include "Transacao.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -86,6 +87,15 @@ bool acertarDesconto(Conta& c, QString* erro)
         return falhar(erro, e);
     c.id_desconto = id;
     return true;
+}
+
+// As contas com o nome do favorecido e o tipo do desconto na mesma consulta.
+QString sqlDasContas()
+{
+    return QStringLiteral(
+        "SELECT cp.*, COALESCE(p.nome, '') AS nome_pessoa, COALESCE(rd.tipo, '') AS tipo_desconto "
+        "FROM contas_pagar cp LEFT JOIN pessoas p ON p.id = cp.id_pessoa "
+        "LEFT JOIN repasse_descontos rd ON rd.id = cp.id_desconto AND cp.id_desconto > 0");
 }
 
 } // namespace
@@ -183,38 +193,34 @@ Conta lerConta(const QSqlRecord& r)
     c.forma = r.value(QStringLiteral("forma")).toString();
     c.id_doc_comprovante = r.value(QStringLiteral("id_doc_comprovante")).toLongLong();
     c.observacoes = r.value(QStringLiteral("observacoes")).toString();
-    if (r.contains(QStringLiteral("nome_pessoa"))) {
-        // Lida pela lista, com o nome e o tipo já juntos; o imóvel é dela.
-        const QString tipo = r.value(QStringLiteral("tipo_desconto")).toString();
-        if (!tipo.isEmpty())
-            c.tipoDesconto = tipo;
-        c.nomePessoa
-            = c.id_pessoa > 0 ? r.value(QStringLiteral("nome_pessoa")).toString() : QString();
-        return c;
-    }
-    if (c.id_desconto > 0) {
-        bool ok = false;
-        const QString tipo = Sql::valor(QStringLiteral("SELECT tipo FROM repasse_descontos "
-                                                       "WHERE id = ?"),
-            {c.id_desconto}, &ok)
-                                 .toString();
-        if (!tipo.isEmpty())
-            c.tipoDesconto = tipo;
-    }
-    c.nomePessoa = nomePessoa(c.id_pessoa);
-    if (c.id_imovel > 0)
-        c.descricaoImovel = Imoveis::descricao(c.id_imovel);
+    // Lida com o nome e o tipo já juntos (sqlDasContas); o imóvel fica com quem leu.
+    const QString tipo = r.value(QStringLiteral("tipo_desconto")).toString();
+    if (!tipo.isEmpty())
+        c.tipoDesconto = tipo;
+    c.nomePessoa = c.id_pessoa > 0 ? r.value(QStringLiteral("nome_pessoa")).toString() : QString();
     return c;
 }
 
-Conta carregar(qint64 id)
+Conta carregar(qint64 id, bool* ok, QString* erro)
 {
-    bool ok = false;
+    bool lido = false;
+    QString e;
     const QList<QSqlRecord> r
-        = Sql::linhas(QStringLiteral("SELECT * FROM contas_pagar WHERE id = ?"), {id}, &ok);
+        = Sql::linhas(sqlDasContas() + QStringLiteral(" WHERE cp.id = ?"), {id}, &lido, &e);
+    if (ok)
+        *ok = lido;
+    if (!lido) {
+        qWarning().noquote() << "[ContasPagar] conta" << id << "não lida:" << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a conta: ") + e;
+        return Conta();
+    }
     if (r.isEmpty())
         return Conta();
-    return lerConta(r.first());
+    Conta c = lerConta(r.first());
+    if (c.id_imovel > 0)
+        c.descricaoImovel = Imoveis::descricao(c.id_imovel);
+    return c;
 }
 
 bool excluir(qint64 id, QString* erro)
@@ -260,8 +266,8 @@ bool excluir(qint64 id, QString* erro)
     return true;
 }
 
-QList<Conta> listar(
-    const QString& situacao, const QDate& de, const QDate& ate, const QString& categoria, bool* ok)
+QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
+    const QString& categoria, bool* ok, QString* erro)
 {
     const bool apagar = situacao == QLatin1String("apagar");
     const bool pagas = situacao == QLatin1String("pagas");
@@ -288,18 +294,14 @@ QList<Conta> listar(
         condicoes << QStringLiteral("cp.categoria = ?");
         valores << categoria;
     }
-    // O nome do favorecido e o tipo do desconto vêm na mesma consulta.
-    QString sql = QStringLiteral(
-        "SELECT cp.*, COALESCE(p.nome, '') AS nome_pessoa, COALESCE(rd.tipo, '') AS tipo_desconto "
-        "FROM contas_pagar cp LEFT JOIN pessoas p ON p.id = cp.id_pessoa "
-        "LEFT JOIN repasse_descontos rd ON rd.id = cp.id_desconto AND cp.id_desconto > 0");
+    QString sql = sqlDasContas();
     if (!condicoes.isEmpty())
         sql += QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
     sql += pagas ? QStringLiteral(" ORDER BY cp.pago_em DESC, cp.id DESC")
                  : QStringLiteral(" ORDER BY cp.vencimento, cp.id");
     QList<Conta> lista;
     QHash<qint64, QString> imoveis;
-    for (const QSqlRecord& r : Sql::linhas(sql, valores, ok)) {
+    for (const QSqlRecord& r : Sql::linhas(sql, valores, ok, erro)) {
         Conta c = lerConta(r);
         if (c.id_imovel > 0) {
             auto it = imoveis.find(c.id_imovel);

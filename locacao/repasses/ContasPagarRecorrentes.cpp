@@ -7,6 +7,7 @@
 #include "Sql.h"
 #include "Transacao.h"
 
+#include <QDebug>
 #include <QSqlRecord>
 
 namespace ContasPagar {
@@ -17,7 +18,14 @@ int gerarRecorrentes(const QDate& mes)
         return 0;
     const QString competencia = mes.toString(QStringLiteral("yyyy-MM"));
     int feitas = 0;
-    for (const Recorrente& r : recorrentes()) {
+    bool lidas = false;
+    QString erro;
+    const QList<Recorrente> todas = recorrentes(&lidas, &erro);
+    if (!lidas) {
+        qWarning().noquote() << "[ContasPagar] recorrentes não geradas:" << erro;
+        return 0;
+    }
+    for (const Recorrente& r : todas) {
         if (!r.ativo || (!r.desde.isEmpty() && competencia < r.desde)
             || (!r.ate.isEmpty() && competencia > r.ate))
             continue;
@@ -28,7 +36,9 @@ int gerarRecorrentes(const QDate& mes)
                                          "WHERE id_recorrente = ? AND competencia = ?) "
                                          "+ (SELECT COUNT(*) FROM contas_pagar_puladas "
                                          "WHERE id_recorrente = ? AND competencia = ?)"),
-                {r.id, competencia, r.id, competencia}, &ok);
+                {r.id, competencia, r.id, competencia}, &ok, &erro);
+        if (!ok)
+            qWarning().noquote() << "[ContasPagar] recorrente" << r.id << "não conferida:" << erro;
         if (!ok || existe > 0)
             continue;
         Conta c;
@@ -46,16 +56,21 @@ int gerarRecorrentes(const QDate& mes)
     return feitas;
 }
 
-QList<Recorrente> recorrentes()
+QList<Recorrente> recorrentes(bool* ok, QString* erro)
 {
     QList<Recorrente> lista;
-    bool ok = false;
-    for (const QSqlRecord& q : Sql::linhas(
-             QStringLiteral("SELECT r.id, r.descricao, r.id_pessoa, r.categoria, r.valor, r.dia, "
-                            "r.id_imovel, r.desde, r.ate, r.ativo, COALESCE(p.nome, '') "
-                            "FROM contas_pagar_recorrentes r LEFT JOIN pessoas p "
-                            "ON p.id = r.id_pessoa ORDER BY r.ativo DESC, r.descricao"),
-             {}, &ok)) {
+    bool lidas = false;
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        QStringLiteral("SELECT r.id, r.descricao, r.id_pessoa, r.categoria, r.valor, r.dia, "
+                       "r.id_imovel, r.desde, r.ate, r.ativo, COALESCE(p.nome, '') "
+                       "FROM contas_pagar_recorrentes r LEFT JOIN pessoas p "
+                       "ON p.id = r.id_pessoa ORDER BY r.ativo DESC, r.descricao"),
+        {}, &lidas, erro);
+    if (ok)
+        *ok = lidas;
+    if (!lidas)
+        return lista;
+    for (const QSqlRecord& q : linhas) {
         Recorrente r;
         r.id = q.value(0).toLongLong();
         r.descricao = q.value(1).toString();

@@ -48,7 +48,11 @@ Chave lerChave(const QString& texto)
 
 bool pagar(qint64 id, const QDate& data, qint64 valorPago, const QString& forma, QString* erro)
 {
-    const Conta c = carregar(id);
+    bool lida = false;
+    QString erroLido;
+    const Conta c = carregar(id, &lida, &erroLido);
+    if (!lida)
+        return falhar(erro, erroLido);
     if (c.id == 0)
         return falhar(erro, QStringLiteral("A conta não existe mais."));
     const Chave k = lerChave(c.chave_repasse);

@@ -248,7 +248,9 @@ void ContasPagarView::desfazerPagamento()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    if (recusarSemDireitoNosRepasses(ContasPagar::carregar(id), QStringLiteral("Desfazer")))
+    ContasPagar::Conta c;
+    if (!lerConta(id, &c, QStringLiteral("Desfazer"))
+        || recusarSemDireitoNosRepasses(c, QStringLiteral("Desfazer")))
         return;
     if (Caixas::confirmar(this, QStringLiteral("Desfazer"),
             QStringLiteral("Voltar esta conta para \"a pagar\"?"))) {
@@ -275,8 +277,9 @@ void ContasPagarView::excluir()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    const ContasPagar::Conta c = ContasPagar::carregar(id);
-    if (recusarSemDireitoNosRepasses(c, QStringLiteral("Excluir")))
+    ContasPagar::Conta c;
+    if (!lerConta(id, &c, QStringLiteral("Excluir"))
+        || recusarSemDireitoNosRepasses(c, QStringLiteral("Excluir")))
         return;
     QString pergunta = QStringLiteral("Apagar a conta \"%1\"?").arg(c.descricao);
     if (c.id_desconto > 0)
@@ -290,6 +293,16 @@ void ContasPagarView::excluir()
             Caixas::alertar(this, QStringLiteral("Excluir"), erro);
     }
     carregar();
+}
+
+bool ContasPagarView::lerConta(qint64 id, ContasPagar::Conta* c, const QString& titulo)
+{
+    bool ok = false;
+    QString erro;
+    *c = ContasPagar::carregar(id, &ok, &erro);
+    if (!ok)
+        Caixas::alertar(this, titulo, erro);
+    return ok;
 }
 
 qint64 ContasPagarView::contratoAtivo(qint64 idImovel) const

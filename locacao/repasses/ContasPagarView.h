@@ -44,6 +44,8 @@ private:
     // conta no repasse) muda a tela Repasses: pede também o direito dela.
     static bool podeMexerNosRepasses();
     bool recusarSemDireitoNosRepasses(const ContasPagar::Conta& c, const QString& titulo);
+    // Lê a conta; false (com o aviso já dado) quando a leitura falhou.
+    bool lerConta(qint64 id, ContasPagar::Conta* c, const QString& titulo);
 
     QComboBox* m_situacao = nullptr;
     QComboBox* m_categoria = nullptr;

@@ -48,7 +48,8 @@ void ContasPagarView::editarConta(qint64 id)
     const QString titulo = QStringLiteral("Contas a pagar");
     ContasPagar::Conta c;
     if (id >= 1) {
-        c = ContasPagar::carregar(id);
+        if (!lerConta(id, &c, titulo))
+            return;
         if (c.pago_em.isValid()) {
             Caixas::informar(this, titulo,
                 QStringLiteral("Esta conta já foi paga. Para mudar, desfaça o pagamento antes."));
@@ -247,8 +248,9 @@ void ContasPagarView::pagar()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    const ContasPagar::Conta c = ContasPagar::carregar(id);
-    if (c.id == 0 || recusarSemDireitoNosRepasses(c, QStringLiteral("Pagar")))
+    ContasPagar::Conta c;
+    if (!lerConta(id, &c, QStringLiteral("Pagar")) || c.id == 0
+        || recusarSemDireitoNosRepasses(c, QStringLiteral("Pagar")))
         return;
     QString chavePix, dados;
     if (c.id_pessoa > 0)

@@ -64,8 +64,12 @@ void ContasPagarView::gerenciarRecorrentes()
     alterar->setVisible(nivel >= 2);
     excluir->setVisible(nivel >= 3);
 
-    auto preencher = [this, tabela] {
-        m_recorrentes = ContasPagar::recorrentes();
+    auto preencher = [this, tabela, &d] {
+        bool ok = false;
+        QString erro;
+        m_recorrentes = ContasPagar::recorrentes(&ok, &erro);
+        if (!ok)
+            Caixas::alertar(&d, QStringLiteral("Contas recorrentes"), erro);
         tabela->setRowCount(0);
         tabela->setRowCount(m_recorrentes.size());
         for (int i = 0; i < m_recorrentes.size(); ++i) {

@@ -19,6 +19,8 @@ struct Movimento
 };
 
 // As linhas do mês de `mes`, por data; no mesmo dia o real antes do previsto.
-QList<Movimento> movimentos(const QDate& mes, bool comPrevisto);
+// Vazia, com `ok` falso e o motivo em `erro`, quando uma leitura falhou.
+QList<Movimento> movimentos(
+    const QDate& mes, bool comPrevisto, bool* ok = nullptr, QString* erro = nullptr);
 
 } // namespace FluxoCaixa

@@ -67,8 +67,15 @@ void FluxoCaixaView::carregar()
     m_rotuloMes->setText(
         Lancamentos::competenciaPorExtenso(m_mes.toString(QStringLiteral("yyyy-MM"))));
     const bool comPrevisto = m_previsto->isChecked();
-    const QList<Movimento> lista = FluxoCaixa::movimentos(m_mes, comPrevisto);
+    bool ok = false;
+    QString erro;
+    const QList<Movimento> lista = FluxoCaixa::movimentos(m_mes, comPrevisto, &ok, &erro);
     m_tabela->setRowCount(0);
+    if (!ok) {
+        m_resumo->setText(
+            QStringLiteral("<span style='color:#d64545'>%1</span>").arg(erro.toHtmlEscaped()));
+        return;
+    }
     m_tabela->setRowCount(lista.size());
     qint64 saldo = 0, entrou = 0, saiu = 0, aReceber = 0, aPagar = 0;
     for (int i = 0; i < lista.size(); ++i) {

@@ -77,7 +77,9 @@ DadosPessoa dadosPessoa(qint64 id);
 // "R$ 1.234,56".
 QString dinheiro(qint64 centavos);
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario);
-QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje);
+// Vazio, com o motivo em `erro`, quando a leitura do escritório falhou.
+QString informeHtml(
+    const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje, QString* erro = nullptr);
 // "Informe de aluguéis 2024 - Ana.pdf" ou "Aluguéis pagos 2024 - Ana.pdf".
 QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario);
 // Gera o PDF, guarda entre os documentos emitidos e abre; os problemas vão

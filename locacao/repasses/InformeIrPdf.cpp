@@ -8,6 +8,7 @@
 #include "Transacao.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -73,7 +74,8 @@ QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
     return informeHtml(pessoa, ano, proprietario, QDate::currentDate());
 }
 
-QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje)
+QString informeHtml(
+    const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje, QString* erro)
 {
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QString h = ModelosDocumento::inicioDeRelatorio();
@@ -87,8 +89,15 @@ QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario, const QDat
     if (!pessoa.cpfCnpj.isEmpty())
         h += QStringLiteral(" · CPF/CNPJ ") + esc(pessoa.cpfCnpj);
     bool ok = false;
+    QString e;
     const QList<QSqlRecord> eu
-        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok);
+        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok, &e);
+    if (!ok) {
+        qWarning().noquote() << "[InformeIr] cadastro do escritório:" << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o cadastro do escritório: ") + e;
+        return {};
+    }
     if (!eu.isEmpty()) {
         const QString doc = eu.first().value(1).toString();
         h += QStringLiteral("<br><span class='cinza'>Fonte: ") + esc(eu.first().value(0).toString())
@@ -162,7 +171,13 @@ QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario)
 
 void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario)
 {
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(informeHtml(pessoa, ano, proprietario));
+    QString erroLido;
+    const QString html = informeHtml(pessoa, ano, proprietario, QDate::currentDate(), &erroLido);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, titulo, erroLido);
+        return;
+    }
+    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html);
     if (pdf.isEmpty()) {
         Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF."));
         return;

@@ -136,7 +136,8 @@ inline QString semNulo(const QString& s)
 qint64 parte(qint64 valor, double percentual);
 
 // --- Extrato e avisos (RepassesExtrato.cpp) ---
-QString extratoHtml(qint64 idPessoa, const QString& competencia);
+// Vazio, com o motivo em `erro`, quando uma leitura falhou (nada de extrato pela metade).
+QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro = nullptr);
 // O PDF (vazio na falha), guardado em documentos_emitidos; `abrir` o mostra.
 QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& competencia, bool abrir);
 // Os dois chamam `retorno` uma vez só: na hora, quando falta algo, ou na resposta.
@@ -150,6 +151,8 @@ void definirConversorPdf(std::function<QByteArray(const QString& html)> converso
 inline constexpr qint64 limiteAnexo = 2 * 1024 * 1024;
 
 // --- Comissões (RepassesComissoes.cpp) ---
-QList<Comissao> comissoesCorretores(const QString& competencia);
+// As comissões do mês; vazia, com `ok` falso e o motivo em `erro`, se uma leitura falhou.
+QList<Comissao> comissoesCorretores(
+    const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
 
 } // namespace Repasses

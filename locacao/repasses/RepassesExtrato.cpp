@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QJsonObject>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -46,14 +47,19 @@ struct Feitos
     QString ultimo;
 };
 
-Feitos feitos(qint64 idPessoa, const QString& competencia)
+Feitos feitos(qint64 idPessoa, const QString& competencia, bool* ok, QString* erro)
 {
     Feitos f;
-    bool ok = false;
-    for (const QSqlRecord& r : Sql::linhas(
-             QStringLiteral("SELECT valor, repassado_em FROM repasses WHERE id_pessoa = ? AND "
-                            "competencia = ? AND repassado_em <> ''"),
-             {idPessoa, competencia}, &ok)) {
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        QStringLiteral("SELECT valor, repassado_em FROM repasses WHERE id_pessoa = ? AND "
+                       "competencia = ? AND repassado_em <> ''"),
+        {idPessoa, competencia}, ok, erro);
+    if (!*ok) {
+        qWarning().noquote() << "[Repasses] repasses feitos de" << idPessoa << *erro;
+        *erro = QStringLiteral("Não foi possível ler os repasses feitos: ") + *erro;
+        return f;
+    }
+    for (const QSqlRecord& r : linhas) {
         f.soma += Dinheiro::deSql(r.value(0));
         f.ultimo = qMax(f.ultimo, r.value(1).toString());
     }
@@ -105,22 +111,38 @@ void definirConversorPdf(std::function<QByteArray(const QString&)> f)
     conversor() = std::move(f);
 }
 
-QString extratoHtml(qint64 idPessoa, const QString& competencia)
+QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
 {
+    bool ok = false;
+    QString motivo;
+    // Um extrato com um imóvel a menos é um valor errado: qualquer falha, nada.
+    const auto naoLido = [&](const QString& oQue) {
+        qWarning().noquote() << "[Repasses] extrato:" << oQue << motivo;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler %1: %2").arg(oQue, motivo);
+        return QString();
+    };
     QList<Linha> linhas;
-    for (const Linha& l : calcularMes(competencia))
+    const QList<Linha> mes = calcularMes(competencia, &ok, &motivo);
+    if (!ok)
+        return naoLido(QStringLiteral("os repasses do mês"));
+    for (const Linha& l : mes)
         if (l.idPessoa == idPessoa)
             linhas << l;
-    bool ok = false;
     QString nome, doc;
-    const QList<QSqlRecord> p = Sql::linhas(
-        QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {idPessoa}, &ok);
+    const QList<QSqlRecord> p
+        = Sql::linhas(QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {idPessoa},
+            &ok, &motivo);
+    if (!ok)
+        return naoLido(QStringLiteral("o cadastro do proprietário"));
     if (!p.isEmpty()) {
         nome = p.first().value(0).toString();
         doc = p.first().value(1).toString();
     }
-    const QList<QSqlRecord> escritorio
-        = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok);
+    const QList<QSqlRecord> escritorio = Sql::linhas(
+        LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok, &motivo);
+    if (!ok)
+        return naoLido(QStringLiteral("o cadastro do escritório"));
 
     QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>Extrato de repasse · ")
@@ -204,16 +226,27 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia)
 QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& competencia, bool abrir)
 {
     const QString titulo = QStringLiteral("Extrato de repasse");
-    const QString html = extratoHtml(idPessoa, competencia);
+    QString erroLido;
+    const QString html = extratoHtml(idPessoa, competencia, &erroLido);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, titulo, erroLido);
+        return {};
+    }
     const QByteArray pdf = conversor() ? conversor()(html) : ModelosDocumento::htmlParaPdf(html);
     if (pdf.isEmpty()) {
         Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF."));
         return {};
     }
     bool ok = false;
-    QString nome
-        = Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {idPessoa}, &ok)
-              .toString();
+    QString nome = Sql::valor(
+        QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {idPessoa}, &ok, &erroLido)
+                       .toString();
+    if (!ok) {
+        qWarning().noquote() << "[Repasses] nome do extrato:" << erroLido;
+        Caixas::alertar(
+            pai, titulo, QStringLiteral("Não foi possível ler o proprietário: ") + erroLido);
+        return {};
+    }
     if (nome.isEmpty())
         nome = QStringLiteral("proprietario");
     const QString arquivo = ModelosDocumento::nomeDeArquivo(
@@ -247,15 +280,26 @@ void enviarExtratoPorEmail(QWidget* pai, qint64 idPessoa, const QString& compete
     std::function<void(bool, const QString&)> retorno)
 {
     bool ok = false;
+    QString erroLido;
     const QList<QSqlRecord> p = Sql::linhas(
-        QStringLiteral("SELECT nome, email FROM pessoas WHERE id = ?"), {idPessoa}, &ok);
+        QStringLiteral("SELECT nome, email FROM pessoas WHERE id = ?"), {idPessoa}, &ok, &erroLido);
+    if (!ok) {
+        qWarning().noquote() << "[Repasses] e-mail do extrato:" << erroLido;
+        retorno(
+            false, QStringLiteral("Não foi possível ler o cadastro do proprietário: ") + erroLido);
+        return;
+    }
     const QString nome = p.isEmpty() ? QString() : p.first().value(0).toString();
     const QString email = p.isEmpty() ? QString() : p.first().value(1).toString().trimmed();
     if (email.isEmpty()) {
         retorno(false, nome + QStringLiteral(" não tem e-mail no cadastro (Pessoas)."));
         return;
     }
-    const Feitos f = feitos(idPessoa, competencia);
+    const Feitos f = feitos(idPessoa, competencia, &ok, &erroLido);
+    if (!ok) {
+        retorno(false, erroLido);
+        return;
+    }
     if (f.ultimo.isEmpty()) {
         retorno(false,
             QStringLiteral(
@@ -306,9 +350,16 @@ void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
     std::function<void(bool, bool, const QString&)> retorno)
 {
     bool ok = false;
+    QString erroLido;
     const QList<QSqlRecord> p = Sql::linhas(
         QStringLiteral("SELECT nome, celular, avisar_whats FROM pessoas WHERE id = ?"), {idPessoa},
-        &ok);
+        &ok, &erroLido);
+    if (!ok) {
+        qWarning().noquote() << "[Repasses] celular do aviso:" << erroLido;
+        retorno(false, false,
+            QStringLiteral("Não foi possível ler o cadastro do proprietário: ") + erroLido);
+        return;
+    }
     const QString nome = p.isEmpty() ? QString() : p.first().value(0).toString();
     const QString celular
         = p.isEmpty() ? QString() : Texto::normalizarCelular(p.first().value(1).toString());
@@ -326,7 +377,11 @@ void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
                     " não recebe avisos pelo WhatsApp (ficha da pessoa): o WhatsApp não foi."));
         return;
     }
-    const Feitos f = feitos(idPessoa, competencia);
+    const Feitos f = feitos(idPessoa, competencia, &ok, &erroLido);
+    if (!ok) {
+        retorno(false, false, erroLido);
+        return;
+    }
     if (f.ultimo.isEmpty()) {
         retorno(false, false,
             QStringLiteral("Marque o repasse do mês como feito (Repassar...) antes de avisar."));

@@ -285,7 +285,13 @@ void RepassesView::repassarLinha(int indice)
 void RepassesView::mostrarComissoes()
 {
     const QString comp = competencia();
-    const QList<Repasses::Comissao> lista = Repasses::comissoesCorretores(comp);
+    bool ok = false;
+    QString erro;
+    const QList<Repasses::Comissao> lista = Repasses::comissoesCorretores(comp, &ok, &erro);
+    if (!ok) {
+        Caixas::alertar(this, QStringLiteral("Comissões dos corretores"), erro);
+        return;
+    }
     QDialog d(this);
     d.setObjectName(QStringLiteral("comissoesDoMes"));
     d.setWindowTitle(

@@ -3,14 +3,18 @@
 #include "Sql.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
+#include "DbBackup.h"
 #include "DbLocal.h"
 
 namespace Apoio {
@@ -87,7 +91,90 @@ bool sql(const QString& comando, const QVariantList& valores)
 QVariant valor(const QString& comando, const QVariantList& valores)
 {
     bool ok = false;
-    return Sql::valor(comando, valores, &ok);
+    QString erro;
+    const QVariant v = Sql::valor(comando, valores, &ok, &erro);
+    if (ok)
+        return v;
+    // Um valor que não se confunde com nenhum esperado: o teste falha mostrando o motivo.
+    qWarning() << comando << erro;
+    return QStringLiteral("erro: ") + erro;
+}
+
+bool bancoComPessoas(int pessoas, bool copia, int depois)
+{
+    bool ok = false;
+    {
+        QString erro;
+        if (DbLocal::abrir(&erro)) {
+            auto inserir = [](int de, int ate) {
+                QSqlQuery q;
+                return q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT "
+                                             "i + 1 FROM n WHERE i < %2) INSERT INTO pessoas (id, "
+                                             "nome) SELECT i, 'Pessoa ' || i || ' ' || "
+                                             "hex(randomblob(40)) FROM n")
+                                  .arg(de)
+                                  .arg(ate));
+            };
+            ok = inserir(1, pessoas);
+            if (ok && copia)
+                ok = DbBackup::executar(QDateTime(QDate(2026, 3, 9), QTime(18, 0)), &erro);
+            if (ok && depois > 0)
+                ok = inserir(pessoas + 1, pessoas + depois);
+            if (!ok)
+                qWarning() << "[Teste] escritório:" << erro;
+        }
+        QSqlDatabase::database().close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    return ok;
+}
+
+int pessoasNoArquivo(const QString& arquivo)
+{
+    int n = -1;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ver"));
+        db.setDatabaseName(arquivo);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM pessoas")) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ver"));
+    return n;
+}
+
+bool danificarBanco(const QString& arquivo, int paginas, QString* erro)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadWrite)) {
+        *erro = f.errorString();
+        return false;
+    }
+    const QByteArray cabecalho = f.read(100);
+    if (cabecalho.size() < 100) {
+        *erro = QStringLiteral("sem cabeçalho");
+        return false;
+    }
+    int tamanho = (quint8(cabecalho[16]) << 8) | quint8(cabecalho[17]);
+    if (tamanho == 1)
+        tamanho = 65536;
+    const qint64 total = f.size() / tamanho;
+    if (total < paginas + 2) {
+        *erro = QStringLiteral("o banco tem só %1 páginas").arg(total);
+        return false;
+    }
+    const qint64 primeira = (total - paginas) / 2;
+    const QByteArray lixo(tamanho, char(0xA5));
+    for (qint64 p = primeira; p < primeira + paginas; ++p) {
+        if (!f.seek(p * tamanho) || f.write(lixo) != lixo.size()) {
+            *erro = f.errorString();
+            return false;
+        }
+    }
+    return f.flush();
 }
 
 QString texto(const QString& comando, const QVariantList& valores)

@@ -54,10 +54,19 @@ std::unique_ptr<Simulador> iniciarSimulador();
 // SQL de preparo e de conferência, na conexão padrão, com os valores ligados;
 // uma falha vai para o log com o comando.
 bool sql(const QString& comando, const QVariantList& valores = {});
-// A primeira coluna da primeira linha; inválido se nada veio ou falhou.
+// A primeira coluna da primeira linha; inválido se nada veio, "erro: ..." se falhou.
 QVariant valor(const QString& comando, const QVariantList& valores = {});
 // As linhas como texto: colunas por "|", linhas por "\n" ("erro: ..." se falhou).
 QString texto(const QString& comando, const QVariantList& valores = {});
+
+// Cria o banco do teste (DbLocal::abrir) com `pessoas` pessoas e o fecha; com
+// `copia`, a cópia diária (db-backup) sai antes de mais `depois` pessoas entrarem.
+bool bancoComPessoas(int pessoas, bool copia = false, int depois = 0);
+// Quantas pessoas há no arquivo de banco (fechado); -1 se não leu.
+int pessoasNoArquivo(const QString& arquivo);
+// Estraga `paginas` páginas do meio do arquivo de banco (fechado), deixando a
+// primeira (o cabeçalho) como está: o banco abre e o quick_check acha o dano.
+bool danificarBanco(const QString& arquivo, int paginas, QString* erro);
 
 // Roda o laço de eventos até `pronto()` ou o limite (ms). Devolve pronto().
 bool esperar(const std::function<bool()>& pronto, int limiteMs = 10000);

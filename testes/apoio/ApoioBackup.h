@@ -1,9 +1,11 @@
 #pragma once
 
 #include "CofreToken.h"
+#include "LinhaDoEscritorio.h"
 #include "Sql.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -102,14 +104,16 @@ inline void configurarCofre(const QString& pastaDados)
         QStringLiteral("Vindara"), pastaDados,
         [] {
             bool ok = false;
-            return Sql::valor(
-                QStringLiteral("SELECT token_api FROM meu_cadastro ORDER BY id LIMIT 1"), {}, &ok)
-                .toString();
+            QString erro;
+            const QString token
+                = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("token_api")), {}, &ok, &erro)
+                      .toString();
+            if (!ok)
+                qWarning() << "[Teste] token do cofre:" << erro;
+            return token;
         },
         [](const QString& token) {
-            Sql::executar(QStringLiteral("UPDATE meu_cadastro SET token_api = ? WHERE id = "
-                                         "(SELECT MIN(id) FROM meu_cadastro)"),
-                {token});
+            Sql::executar(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")), {token});
         });
 }
 

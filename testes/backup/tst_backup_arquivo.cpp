@@ -297,13 +297,13 @@ private slots:
         // Sem token, o guardado no backup fica; um segundo preparo substitui o primeiro.
         QVERIFY(BackupNuvem::prepararRestauracao(caminho("p.bin"), m_chave, QString(), 6, &erro));
         QVERIFY(ler(restaurar) != primeira);
-        bool ok = false;
         QSqlDatabase db2 = QSqlDatabase::addDatabase("QSQLITE", "conferir2");
         db2.setDatabaseName(restaurar);
         QVERIFY(db2.open());
-        QCOMPARE(Sql::valor(db2,
-                     "SELECT token_api || '/' || backup_chaveiro_versao FROM meu_cadastro", {}, &ok)
-                     .toString(),
+        QCOMPARE(
+            Sql::valor(db2, "SELECT token_api || '/' || backup_chaveiro_versao FROM meu_cadastro",
+                {}, nullptr)
+                .toString(),
             QStringLiteral("tk_antigo/6"));
         db2.close();
         db2 = QSqlDatabase();

@@ -28,8 +28,7 @@ const QString senha = QStringLiteral("minha senha de backup");
 
 QString valor(const QString& sql)
 {
-    bool ok = false;
-    return Sql::valor(sql, {}, &ok).toString();
+    return Apoio::valor(sql).toString();
 }
 
 QJsonObject corpoJson(const Simulador::Pedido& p)

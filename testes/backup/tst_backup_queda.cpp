@@ -21,8 +21,7 @@ const QString motor = QStringLiteral(MOTOR_BACKUP);
 
 QString valor(const QString& sql)
 {
-    bool ok = false;
-    return Sql::valor(sql, {}, &ok).toString();
+    return Apoio::valor(sql).toString();
 }
 
 void fecharBanco()

@@ -114,7 +114,7 @@ void TesteSql::linhasEValor()
     QVERIFY(ok);
     QCOMPARE(Sql::contar(QStringLiteral("SELECT id FROM t WHERE id = ?"), {99}, &ok), 0);
     QVERIFY(ok);
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 3);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 3);
 }
 
 void TesteSql::primeiroImpedimento()
@@ -234,8 +234,7 @@ void TesteSql::imediataReservaAEscrita()
             QVERIFY2(d.aberta(), qPrintable(d.erro()));
             QVERIFY(Sql::executar(outra, QStringLiteral("INSERT INTO t (id) VALUES (2)")));
         }
-        bool ok = false;
-        QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 1);
+        QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 1);
         outra.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("outra"));
@@ -243,7 +242,6 @@ void TesteSql::imediataReservaAEscrita()
 
 void TesteSql::aninhadaDesfazSoASuaParte()
 {
-    bool ok = false;
     Transacao t;
     QVERIFY2(t.aberta(), qPrintable(t.erro()));
     QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
@@ -268,29 +266,28 @@ void TesteSql::aninhadaDesfazSoASuaParte()
     }
     QCOMPARE(Sql::valor(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t ORDER BY "
                                        "id)"),
-                 {}, &ok)
+                 {}, nullptr)
                  .toString(),
         QStringLiteral("1,2"));
     // Confirmar a parte não confirma a transação de fora.
     t.desfazer();
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 0);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 0);
 }
 
 void TesteSql::aninhadaSozinhaEAtransacao()
 {
-    bool ok = false;
     {
         Transacao t(Transacao::Aninhada);
         QVERIFY2(t.aberta(), qPrintable(t.erro()));
         QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
     }
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 0);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 0);
     {
         Transacao t(Transacao::Aninhada);
         QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
         QVERIFY2(t.confirmar(), qPrintable(t.erro()));
     }
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, &ok), 1);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 1);
     // Nada ficou aberto: uma transação comum começa.
     Transacao depois;
     QVERIFY2(depois.aberta(), qPrintable(depois.erro()));
@@ -354,18 +351,17 @@ void TesteSql::dinheiroTextoDecimal()
     for (qint64 c : {qint64(1), qint64(10), qint64(99999999999), qint64(-4321)}) {
         QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
             {Dinheiro::paraSql(c)}));
-        bool ok = false;
-        QCOMPARE(Dinheiro::deSql(Sql::valor(QStringLiteral("SELECT valor FROM t"), {}, &ok)), c);
+        QCOMPARE(
+            Dinheiro::deSql(Sql::valor(QStringLiteral("SELECT valor FROM t"), {}, nullptr)), c);
     }
     // A coluna guarda o texto como número: REAL com centavos, inteiro sem eles.
-    bool ok = false;
     QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
         {Dinheiro::paraSql(123456)}));
-    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, &ok).toString(),
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, nullptr).toString(),
         QStringLiteral("real"));
     QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
         {Dinheiro::paraSql(123400)}));
-    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, &ok).toString(),
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, nullptr).toString(),
         QStringLiteral("integer"));
 }
 

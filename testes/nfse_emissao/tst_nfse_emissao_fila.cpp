@@ -337,6 +337,27 @@ private slots:
             QStringLiteral("❌ O e-mail não foi: não deu para enviar em 3 dias. Tente mais tarde"));
     }
 
+    // Uma leitura que falha no meio não manda o que não leu nem dá a nota por
+    // perdida: ela fica na fila e volta depois.
+    void leituraQueFalhaFicaParaDepois()
+    {
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'fila', email_prazo = ? WHERE id = ?",
+            {QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd HH:mm:ss"), m_nota103}));
+        // Só a linha do e-mail lê a coluna (os gatilhos da captura saem antes).
+        const QString gatilhos
+            = texto("SELECT group_concat(name, '|') FROM sqlite_master WHERE type = 'trigger' AND "
+                    "tbl_name = 'nfse_notas'");
+        for (const QString& g : gatilhos.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            QVERIFY(sql(QStringLiteral("DROP TRIGGER \"%1\"").arg(g)));
+        QVERIFY(sql("ALTER TABLE nfse_notas DROP COLUMN lancamentos"));
+        const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+        FilaEmail::instancia()->rodar();
+        QVERIFY(emails().isEmpty());
+        QVERIFY2(
+            estado(m_nota103).startsWith(QStringLiteral("fila|")), qPrintable(estado(m_nota103)));
+        QVERIFY(FilaEmail::proximaTentativa(m_nota103) > antes);
+    }
+
     void notaQueEsperaEPassada()
     {
         // A 101 espera uma hora; a 103, posta depois, sai antes.

@@ -325,6 +325,28 @@ private slots:
         QCOMPARE(sim().pedidosEm(prefixoCobrancas).size(), 0);
     }
 
+    // Sem conseguir ler a intenção já gravada, nada é pedido: uma chave nova
+    // faria o banco criar uma segunda cobrança do mesmo mês.
+    void falhaAoLerAIntencao()
+    {
+        QVERIFY(cobrar(100000).ok);
+        QCOMPARE(sim().pedidosEm(prefixoCobrancas).size(), 1);
+        // A leitura da intenção usa a coluna; a gravação de uma nova, não (os
+        // gatilhos da captura saem antes, senão a coluna não sai).
+        const QString gatilhos = Apoio::texto(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                           "'recebimento_cobrancas'"));
+        for (const QString& g : gatilhos.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY(Apoio::sql(QStringLiteral("DROP TRIGGER \"%1\"").arg(g)));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE recebimento_cobrancas DROP COLUMN link_expira_em")));
+        const Resultado r = cobrar(100000);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.erro, QStringLiteral("falha_local"));
+        QVERIFY2(r.mensagem.contains("link_expira_em"), qPrintable(r.mensagem));
+        QCOMPARE(sim().pedidosEm(prefixoCobrancas).size(), 1);
+    }
+
     void semBaixaAutomatica_data()
     {
         QTest::addColumn<QString>("tipoConta");

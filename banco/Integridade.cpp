@@ -1,0 +1,139 @@
+#include "DbBackup.h"
+#include "DbLocal.h"
+
+#include "CopiaSegura.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <sqlite3.h>
+#include <unistd.h>
+
+// A conferência do banco ao abrir: o quick_check do SQLite, parado pelo
+// relógio (um banco grande não segura a partida), e a troca pela cópia boa.
+namespace {
+
+// Chamada pelo SQLite a cada punhado de instruções: passou do prazo, para.
+int passouDoPrazo(void* prazo)
+{
+    return static_cast<const QDeadlineTimer*>(prazo)->hasExpired() ? 1 : 0;
+}
+
+sqlite3* alcaDoSqlite(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+} // namespace
+
+namespace DbLocal {
+
+Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString* motivo)
+{
+    if (motivo)
+        motivo->clear();
+    if (!QFileInfo::exists(arquivo))
+        return Integridade::Bom; // banco novo: nada a conferir
+    const QString nome = QStringLiteral("integridade_")
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
+    Integridade r = Integridade::NaoConferido;
+    QString texto;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(arquivo);
+        sqlite3* alca = nullptr;
+        if (!db.open()) {
+            texto = db.lastError().text();
+        } else if (!(alca = alcaDoSqlite(db))) {
+            texto = QStringLiteral("o driver do SQLite não dá a conexão");
+        } else {
+            QDeadlineTimer prazo(qMax(0, orcamentoMs));
+            sqlite3_progress_handler(alca, 100, passouDoPrazo, &prazo);
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("PRAGMA quick_check(20)"))) {
+                texto = q.lastError().text();
+                const int codigo = sqlite3_errcode(alca);
+                // Interrompida pelo prazo: não se sabe; cabeçalho ou páginas ruins: danificado.
+                if (codigo == SQLITE_CORRUPT || codigo == SQLITE_NOTADB)
+                    r = Integridade::Danificado;
+            } else {
+                QStringList achados;
+                while (q.next())
+                    achados << q.value(0).toString();
+                if (q.lastError().isValid()) {
+                    texto = q.lastError().text();
+                    if (sqlite3_errcode(alca) == SQLITE_CORRUPT)
+                        r = Integridade::Danificado;
+                } else if (achados == QStringList{QStringLiteral("ok")}) {
+                    r = Integridade::Bom;
+                } else {
+                    r = Integridade::Danificado;
+                    texto = achados.mid(0, 3).join(QStringLiteral("; "));
+                }
+            }
+            sqlite3_progress_handler(alca, 0, nullptr, nullptr);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (r != Integridade::Bom)
+        qWarning().noquote() << "[DbLocal] conferência do banco:"
+                             << (r == Integridade::Danificado ? "danificado" : "não conferido")
+                             << texto;
+    if (motivo)
+        *motivo = texto;
+    return r;
+}
+
+QString copiaBoaMaisNova()
+{
+    return DbBackup::copiaBoaMaisNova(pastaBackup());
+}
+
+bool prepararCopiaParaTroca(const QString& copia, QString* erro)
+{
+    const QString pendente = caminhoBanco() + QStringLiteral(".restaurar");
+    const QString temporario = pendente + QStringLiteral(".copiando");
+    QFile::remove(temporario);
+    // Inteira ou nada: a troca só vê o .restaurar depois de copiado.
+    if (!CopiaSegura::criarPrivado(temporario, erro))
+        return false;
+    QFile de(copia);
+    QFile para(temporario);
+    bool ok = de.open(QIODevice::ReadOnly) && para.open(QIODevice::WriteOnly);
+    while (ok && !de.atEnd()) {
+        const QByteArray bloco = de.read(1 << 20);
+        ok = !bloco.isEmpty() && para.write(bloco) == bloco.size();
+    }
+    ok = ok && para.flush();
+    if (ok)
+        ok = ::fsync(para.handle()) == 0;
+    const QString falha = !de.errorString().isEmpty() && de.error() != QFile::NoError
+        ? de.errorString()
+        : para.errorString();
+    para.close();
+    if (!ok || QFileInfo::exists(pendente) || !QFile::rename(temporario, pendente)) {
+        QFile::remove(temporario);
+        if (erro)
+            *erro = QFileInfo::exists(pendente)
+                ? QStringLiteral("já há uma restauração pendente")
+                : QStringLiteral("a cópia não pôde ser preparada: ") + falha;
+        return false;
+    }
+    return true;
+}
+
+} // namespace DbLocal

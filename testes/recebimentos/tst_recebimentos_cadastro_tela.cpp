@@ -1,0 +1,108 @@
+// "Ligar no banco" na tela do notebook do escritório (1366 × 768): a janela
+// cabe na tela e nenhum campo fica espremido; o que passa da altura rola.
+#include "Apoio.h"
+#include "ApoioRecebimentos.h"
+#include "CadastroContaDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace ApoioRecebimentos;
+
+class TesteCadastroTela : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+    std::unique_ptr<Servico> m_servico;
+    QNetworkAccessManager m_rede;
+
+private slots:
+    void init()
+    {
+        m_banco = std::make_unique<Apoio::BancoTeste>();
+        QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
+        m_servico = std::make_unique<Servico>();
+    }
+    void cleanup()
+    {
+        m_servico.reset();
+        m_banco.reset();
+    }
+
+    void cabeSemEspremer_data()
+    {
+        QTest::addColumn<QString>("ambiente");
+        QTest::newRow("produção") << "producao";
+        QTest::newRow("teste, com o token") << "sandbox";
+    }
+
+    void cabeSemEspremer()
+    {
+        QFETCH(QString, ambiente);
+        CadastroContaDialog d(&m_rede, ambiente, QString(), false,
+            QStringLiteral("Aluguéis - Banco do escritório"), QStringLiteral("a@b.com.br"),
+            QStringLiteral("email"), false, nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* banco = d.findChild<QComboBox*>(QStringLiteral("banco"));
+        QTRY_VERIFY(!banco->currentText().startsWith(QStringLiteral("Buscando")));
+        // O que falta é a lista mais longa: todos os campos vazios.
+        d.findChild<QLineEdit*>(QStringLiteral("chave"))->clear();
+        auto* falta = d.findChild<QLabel*>(QStringLiteral("falta"));
+        QTRY_VERIFY(falta->isVisible());
+
+        const QRect tela = d.screen()->availableGeometry();
+        QTRY_VERIFY2(d.frameGeometry().height() <= tela.height(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(d.frameGeometry().height()).arg(tela.height())));
+        QVERIFY(d.frameGeometry().width() <= tela.width());
+        for (QLineEdit* campo : d.findChildren<QLineEdit*>()) {
+            if (!campo->isVisibleTo(&d))
+                continue;
+            QVERIFY2(campo->height() >= campo->sizeHint().height(),
+                qPrintable(campo->objectName()
+                    + QStringLiteral(": %1 < %2")
+                          .arg(campo->height())
+                          .arg(campo->sizeHint().height())));
+        }
+        auto* rolagem = d.findChild<QScrollArea*>(QStringLiteral("rolagem"));
+        QVERIFY(rolagem);
+        QTRY_VERIFY2(falta->height() >= falta->heightForWidth(falta->width()),
+            qPrintable(QStringLiteral("%1 < %2 (corpo %3, pede %4)")
+                           .arg(falta->height())
+                           .arg(falta->heightForWidth(falta->width()))
+                           .arg(rolagem->widget()->height())
+                           .arg(rolagem->widget()->heightForWidth(rolagem->widget()->width()))));
+
+        // Rolando até o fim, o "Enviar" e a situação aparecem.
+        rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
+        QPushButton* enviar = nullptr;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Enviar"))
+                enviar = b;
+        QVERIFY(enviar);
+        const QRect visivel = rolagem->viewport()->rect();
+        const QRect doEnviar(enviar->mapTo(rolagem->viewport(), QPoint(0, 0)), enviar->size());
+        QVERIFY(visivel.contains(doEnviar));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // A tela do notebook do escritório, no lugar dos 800 × 600 do offscreen.
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TELA_1366);
+    QApplication app(argc, argv);
+    TesteCadastroTela t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_recebimentos_cadastro_tela.moc"
