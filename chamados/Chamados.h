@@ -1,11 +1,148 @@
 #pragma once
-// Os chamados de manutenção.
+// Os chamados de manutenção: o chamado e as suas anotações, a conclusão com o
+// custo lançado para quem paga, e o portal (acessos, andamento, autorização do
+// locador e os eventos que chegam de lá). Ids de 64 bits; dinheiro em centavos.
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <functional>
+
+class QJsonObject;
+class QJsonValue;
+class QNetworkAccessManager;
 
 namespace Chamados {
 
+struct Chamado
+{
+    qint64 id = 0; // 0: ainda não gravado
+    qint64 id_imovel = 0;
+    qint64 id_contrato = 0;
+    qint64 id_solicitante = 0;
+    QDate aberto_em;
+    QString categoria = QStringLiteral("outros");
+    QString prioridade = QStringLiteral("normal");
+    QString descricao;
+    QString situacao = QStringLiteral("aberto");
+    QDate agendado_para;
+    QString prestador;
+    QDate concluido_em;
+    qint64 custo = 0; // centavos
+    QString quem_paga = QStringLiteral("proprietario");
+    qint64 id_lancamento = 0;
+    qint64 id_desconto = 0;
+    QString competencia_desconto; // "yyyy-MM"
+};
+
+struct NotaAndamento
+{
+    QString em; // "yyyy-MM-dd HH:mm:ss"
+    QString login;
+    QString texto;
+};
+
+struct AcessoPortal
+{
+    QString id_acesso;
+    QString papel; // "inquilino" ou "locador"
+    QString link;
+    QString expira_em; // ISO 8601
+    qint64 id_pessoa = 0;
+    qint64 id_contrato = 0;
+    bool revogado = false;
+};
+
+struct ChamadoPortal
+{
+    QString id_portal; // vazio: o chamado não veio do portal
+    QStringList fotos;
+    QString id_autorizacao;
+    QString autorizacao; // "", "pendente", "autorizo", "nao_autorizo"
+    QString autorizacao_comentario;
+    QString autorizacao_em;
+};
+
+// --- O chamado (ChamadosModelo.cpp) ---
+// Sem linha com o id, o chamado novo (id 0).
+Chamado carregar(qint64 id);
+// Grava (novo: id e dia de abertura voltam no próprio chamado). Conclusão,
+// custo e lançamentos só mudam por concluir e reabrir.
+bool salvar(Chamado& chamado, QString* erro = nullptr);
+// Anotação com a hora e o login de agora; texto aparado, até 1000 letras.
+bool anotar(qint64 idChamado, const QString& texto, QString* erro = nullptr);
+QList<NotaAndamento> andamento(qint64 idChamado);
+// O login que assina as anotações; a janela registra o dela na partida.
+void registrarLogin(std::function<QString()> login);
+QString loginAtual();
+
+QString rotuloSituacao(const QString& codigo);
+QString rotuloQuemPaga(const QString& codigo);
+QString rotuloCategoria(const QString& codigo);
+const QList<QPair<QString, QString>>& rotulosCategoria();
+
+// O contrato ativo do imóvel (o de início mais recente); 0 se não há.
+qint64 contratoAtivo(qint64 idImovel);
+// O primeiro locatário do contrato; 0 se não há.
+qint64 inquilinoDoContrato(qint64 idContrato);
 // Os chamados abertos ou agendados: os urgentes nos 32 bits de cima, todos nos
 // de baixo; 0 sem linha ou se a consulta falhar.
 qint64 contarAbertos();
+QString pastaFotos(qint64 idChamado);
+
+// Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.
+QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
+ChamadoPortal portalDoChamado(qint64 idChamado);
+qint64 chamadoDoPortal(const QString& idPortal);
+// Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
+QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok = nullptr);
+
+// --- Conclusão, lançamento do custo e reabertura (ChamadosConclusao.cpp) ---
+// "R$ 1.234,56".
+QString dinheiro(qint64 centavos);
+QString descricaoConserto(const Chamado& chamado);
+// A frase do que a conclusão vai fazer; vazio (com o motivo) se seria recusada.
+QString previaConclusao(
+    const Chamado& chamado, qint64 custo, const QString& quemPaga, QString* erro = nullptr);
+// Conclui e lança o custo numa transação só; dia nulo é hoje.
+bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QString& quemPaga,
+    QString* erro = nullptr);
+// Volta o concluído para aberto e desfaz o que a conclusão lançou, se o
+// dinheiro ainda não andou.
+bool reabrir(qint64 idChamado, QString* erro = nullptr);
+// O mês de agora ("yyyy-MM"): o da cobrança ou do desconto. Os testes fixam.
+void definirRelogio(std::function<QDate()> hoje);
+
+// --- O portal: pedidos que o usuário começa (ChamadosCliente.cpp) ---
+using Fim = std::function<void(bool ok, const QString& mensagem)>;
+using FimAcesso = std::function<void(bool ok, const QString& mensagem, const QString& link)>;
+using FimEventos = std::function<void(bool ok, int novos, const QString& texto)>;
+
+QNetworkAccessManager* rede();
+// O endereço das páginas do portal (VINDARA_PORTAL_URL).
+QString enderecoDoPortal();
+void criarAcesso(const QString& papel, qint64 idPessoa, qint64 idContrato,
+    const QString& enviarLink, FimAcesso fim);
+void revogarAcesso(const QString& idAcesso, Fim fim);
+void enviarAndamento(qint64 idChamado, const QString& mensagem, Fim fim);
+void pedirAutorizacao(qint64 idChamado, qint64 idPessoaLocador, const QString& descricao,
+    qint64 valorCentavos, const QString& prestador, const QString& quemPaga, const QString& enviar,
+    Fim fim);
+QString mensagemErro(int status, const QJsonObject& resposta, const QString& erro);
+QString textoEntregaWhatsApp(const QJsonValue& valor);
+// O número do WhatsApp de um celular como cadastrado; vazio se não serve.
+QString whatsappDoCelular(const QString& celular);
+// O texto como um só pedaço do caminho (nada dele vira "/" nem "..").
+QString pedacoDoCaminho(const QString& texto);
+
+// --- O portal: os eventos que chegam de lá (ChamadosEventos.cpp) ---
+void receberDoPortal(FimEventos fim);
+bool buscando();
+// A categoria do chamado que veio do portal.
+QString categoriaDoPortal(const QString& texto);
+// Se o nome da foto serve de nome de arquivo e de pedaço do caminho.
+bool nomeDeFotoValido(const QString& nome);
 
 } // namespace Chamados

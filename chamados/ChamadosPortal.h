@@ -1,27 +1,13 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "Chamados.h"
 
 class QWidget;
 
-// PROVISÓRIO (o que o cadastro de pessoas usa dos chamados): os acessos de uma
-// pessoa ao portal e o diálogo que dá o acesso. O portal completo substitui isto.
+// O que o cadastro de pessoas usa dos chamados: a aba "Portal" da ficha da
+// pessoa e o diálogo que dá, troca e revoga o acesso ao portal.
 namespace Chamados {
 
-struct AcessoPortal
-{
-    QString id_acesso;
-    QString papel; // "inquilino" ou "locador"
-    QString link;
-    QString expira_em; // ISO 8601
-    qint64 id_pessoa = 0;
-    qint64 id_contrato = 0;
-    bool revogado = false;
-};
-
-// Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.
-QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
 // Um contrato ativo em que a pessoa é a locatária; 0 se não há (ou na falha).
 qint64 contratoAtivoComoInquilina(qint64 idPessoa);
 

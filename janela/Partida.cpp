@@ -74,6 +74,7 @@ void registrarExtensoes()
     RedeNoPortao::registrar();
     Nfse::registrarNosCadastros();
     Chamados::registrarNosCadastros();
+    Chamados::registrarLogin(&AuthSistema::loginAtual);
     Credito::registrarNosCadastros();
     DocumentosVindara::registrarNosCadastros();
     Condominio::registrarNosCadastros();

@@ -303,6 +303,7 @@ bool Simulador::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     Pedido p;
     p.metodo = nomeDoMetodo(request.method());
     p.caminho = request.url().path();
+    p.caminhoCodificado = request.url().path(QUrl::FullyEncoded);
     p.consulta = request.query();
     p.cabecalhos = request.headers();
     p.corpo = request.body();

@@ -31,6 +31,7 @@ public:
     {
         QByteArray metodo;
         QString caminho; // sem a consulta
+        QString caminhoCodificado; // o mesmo com os %XX como vieram (um "%2F" não vira "/")
         QUrlQuery consulta;
         QList<QPair<QByteArray, QByteArray>> cabecalhos;
         QByteArray corpo;

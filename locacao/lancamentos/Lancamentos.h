@@ -91,8 +91,10 @@ bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, Q
 int lancar(const QList<Candidato>& candidatos, QString* erro);
 
 // --- Escritas da rescisão, na transação de quem chama (LancamentosRescisao.cpp) ---
-// Inclui um lançamento em aberto com a hora de criação dada; id novo.
-bool incluirAberto(const Candidato& lancamento, const QString& criadoEm, QString* erro);
+// Inclui um lançamento em aberto com a hora de criação dada; o id novo vai
+// para `idNovo`, quando dado.
+bool incluirAberto(
+    const Candidato& lancamento, const QString& criadoEm, QString* erro, qint64* idNovo = nullptr);
 // Muda valor, descrição e vencimento do lançamento só se ele ainda está em
 // aberto; `mudou` diz se mudou (false: pago ou cancelado nesse meio tempo).
 bool mudarAberto(qint64 id, qint64 valor, const QString& descricao, const QDate& vencimento,

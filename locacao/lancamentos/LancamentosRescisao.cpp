@@ -6,12 +6,12 @@
 
 namespace Lancamentos {
 
-bool incluirAberto(const Candidato& c, const QString& criadoEm, QString* erro)
+bool incluirAberto(const Candidato& c, const QString& criadoEm, QString* erro, qint64* idNovo)
 {
     const qint64 id = DbLocal::novoId(QStringLiteral("lancamentos"), erro);
     if (id < 1)
         return false;
-    return Sql::executar(
+    const bool ok = Sql::executar(
         QStringLiteral("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, "
                        "id_contrato, id_cota, tipo, descricao, valor, vencimento, situacao, "
                        "criado_em, id_encargo, repassar) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -21,6 +21,9 @@ bool incluirAberto(const Candidato& c, const QString& criadoEm, QString* erro)
             c.vencimento.isValid() ? c.vencimento.toString(Qt::ISODate) : QString(), criadoEm,
             c.idEncargo, c.repassar ? 1 : 0},
         erro);
+    if (ok && idNovo)
+        *idNovo = id;
+    return ok;
 }
 
 bool mudarAberto(qint64 id, qint64 valor, const QString& descricao, const QDate& vencimento,

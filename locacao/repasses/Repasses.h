@@ -109,8 +109,9 @@ QHash<QString, qint64> retidoNoAno(int ano, bool* ok = nullptr, QString* erro = 
 QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes);
 QList<Desconto> descontos(
     const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+// O id novo vai para `idNovo`, quando dado.
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
-    const QString& descricao, qint64 valor, QString* erro = nullptr);
+    const QString& descricao, qint64 valor, QString* erro = nullptr, qint64* idNovo = nullptr);
 bool excluirDesconto(qint64 id, QString* erro = nullptr);
 // Grava o repasse feito e dá a baixa na conta a pagar dele, numa transação.
 bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate& data,

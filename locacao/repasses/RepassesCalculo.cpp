@@ -514,7 +514,7 @@ QList<Desconto> descontos(const QString& competencia, qint64 idContrato, bool* o
 }
 
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
-    const QString& descricao, qint64 valor, QString* erro)
+    const QString& descricao, qint64 valor, QString* erro, qint64* idNovo)
 {
     QString e;
     const qint64 id = DbLocal::novoId(QStringLiteral("repasse_descontos"), &e);
@@ -523,13 +523,16 @@ bool incluirDesconto(const QString& competencia, qint64 idContrato, const QStrin
             *erro = e;
         return false;
     }
-    return Sql::executar(
+    const bool ok = Sql::executar(
         QStringLiteral("INSERT INTO repasse_descontos (id, competencia, id_contrato, descricao, "
                        "valor, criado_em, tipo) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {id, competencia, idContrato, semNulo(descricao.trimmed().left(120)),
             Dinheiro::paraSql(valor), agora(),
             rotuloTipoDesconto(tipo).isEmpty() ? QStringLiteral("outro") : tipo},
         erro);
+    if (ok && idNovo)
+        *idNovo = id;
+    return ok;
 }
 
 bool excluirDesconto(qint64 id, QString* erro)

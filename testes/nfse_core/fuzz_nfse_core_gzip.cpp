@@ -1,5 +1,6 @@
 // Uma rodada curta de entradas estragadas contra o leitor de gzip, compilada com
 // os sanitizadores de endereço e de comportamento indefinido.
+#include "Estragos.h"
 #include "NfseCore.h"
 
 #include <zlib.h>
@@ -40,23 +41,7 @@ int main(int argc, char** argv)
     long aceitos = 0;
     for (long r = 0; r < rodadas; ++r) {
         std::string d = sementes[r % 5];
-        const int mudancas = 1 + int(gerador() % 8);
-        for (int m = 0; m < mudancas && !d.empty(); ++m) {
-            const std::size_t pos = gerador() % d.size();
-            switch (gerador() % 4) {
-            case 0:
-                d[pos] = char(d[pos] ^ (1 << (gerador() % 8)));
-                break;
-            case 1:
-                d[pos] = char(gerador());
-                break;
-            case 2:
-                d.resize(pos);
-                break;
-            default:
-                d.insert(pos, 1, char(gerador()));
-            }
-        }
+        Apoio::estragar(d, gerador);
         std::string saida = "intocada";
         std::string erro;
         const bool certo = NfseCore::gunzip(d, saida, &erro);

@@ -1,0 +1,387 @@
+#include "Dxf.h"
+
+#include "DesenhoLotes.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dxf {
+
+namespace {
+
+// Grupos de uma entidade só (uma LWPOLYLINE de 500 mil vértices cabe com folga).
+constexpr qsizetype maxParesPorEntidade = 2'000'000;
+
+const QString msgBinario = QStringLiteral(
+    "Este DXF está no formato binário. No programa do topógrafo, salve de novo como DXF em "
+    "texto (\"ASCII\").");
+const QString msgNaoDxf = QStringLiteral(
+    "Este arquivo não parece um DXF (o desenho do programa do topógrafo salvo como DXF).");
+
+QString msgGrande()
+{
+    return QStringLiteral("O arquivo tem mais de %1 MB: grande demais para o desenho de um "
+                          "loteamento.")
+        .arg(maxBytes / (1024 * 1024));
+}
+
+QString msgPontosDemais()
+{
+    return QStringLiteral("O desenho tem pontos demais (mais de %L1 com os arcos). Confira se é "
+                          "mesmo o desenho do loteamento.")
+        .arg(maxPontos);
+}
+
+// Um inteiro de base 10 como o toInt do Qt (brancos em volta, sinal), sem o QLocale.
+bool lerInteiro(QStringView t, int* v)
+{
+    t = t.trimmed();
+    const bool negativo = !t.isEmpty() && t.front() == u'-';
+    const qsizetype inicio = !t.isEmpty() && (t.front() == u'-' || t.front() == u'+') ? 1 : 0;
+    if (t.size() == inicio)
+        return false;
+    qint64 n = 0;
+    for (qsizetype i = inicio; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c - u'0');
+        if (n > 2147483648LL)
+            return false;
+    }
+    if (negativo)
+        n = -n;
+    if (n > 2147483647LL)
+        return false;
+    *v = int(n);
+    return true;
+}
+
+// Os valores de uma entidade por código; vale o último de cada código.
+struct Grupos
+{
+    explicit Grupos(const QList<Par>& daEntidade)
+        : pares(daEntidade)
+    {
+    }
+    const Par* ultimo(int codigo) const
+    {
+        for (qsizetype i = pares.size() - 1; i >= 0; --i)
+            if (pares[i].codigo == codigo)
+                return &pares[i];
+        return nullptr;
+    }
+    double numero(int codigo, double seFaltar = 0) const
+    {
+        const Par* p = ultimo(codigo);
+        return p ? DesenhoLotes::lerNumero(p->valor) : seFaltar;
+    }
+    int inteiro(int codigo) const
+    {
+        const Par* p = ultimo(codigo);
+        if (!p)
+            return 0;
+        int v = 0;
+        return lerInteiro(p->valor, &v) ? v : 0;
+    }
+    QString texto(int codigo) const
+    {
+        const Par* p = ultimo(codigo);
+        return p ? p->valor : QString();
+    }
+    const QList<Par>& pares;
+};
+
+// Um ARC em pontos. O "some 360 ao fim até passar o início" vai em forma fechada e a
+// volta fica em no máximo 360 graus: início 1e20 ou fim 1e9 não viram laço nem milhões de
+// pontos.
+QPolygonF pontosDoArco(QPointF centro, double raio, double inicio, double fim)
+{
+    double volta = 0;
+    if (inicio > fim) {
+        volta = std::fmod(std::fmod(fim, 360.0) - std::fmod(inicio, 360.0), 360.0);
+        if (volta < 0)
+            volta += 360;
+    } else {
+        volta = std::min(fim - inicio, 360.0);
+    }
+    const int n = std::max(2, int(std::ceil(volta / 5)));
+    const double a0 = std::fmod(inicio, 360.0);
+    QPolygonF pontos;
+    pontos.reserve(n + 1);
+    for (int k = 0; k <= n; ++k) {
+        const double a = qDegreesToRadians(a0 + k * volta / n);
+        pontos.append(centro + raio * QPointF(std::cos(a), std::sin(a)));
+    }
+    return pontos;
+}
+
+QString limparMtext(QString t)
+{
+    static const QRegularExpression formato(QStringLiteral("\\\\[A-Za-z][^;\\\\{}]*;"));
+    static const QRegularExpression riscos(QStringLiteral("\\\\[LlOoKk]"));
+    t.replace(QStringLiteral("\\P"), QStringLiteral(" "));
+    t.remove(formato);
+    t.remove(riscos);
+    t.remove(u'{');
+    t.remove(u'}');
+    return t;
+}
+
+void lerTexto(Leitor& leitor, const QString& tipo, const QList<Par>& pares, const QString& camada,
+    bool espelhado)
+{
+    const Grupos g(pares);
+    QString texto;
+    for (const Par& p : pares)
+        if (p.codigo == 3)
+            texto += p.valor;
+    texto += g.texto(1);
+    const bool mtext = tipo == QLatin1String("MTEXT");
+    if (mtext)
+        texto = limparMtext(texto);
+    texto = texto.simplified();
+    if (texto.isEmpty())
+        return;
+    const bool segundo = !mtext && (g.inteiro(72) != 0 || g.inteiro(73) != 0);
+    QPointF posicao
+        = segundo ? QPointF(g.numero(11), g.numero(21)) : QPointF(g.numero(10), g.numero(20));
+    if (espelhado)
+        posicao.setX(-posicao.x());
+    leitor.desenho.textos.append({camada, texto, posicao});
+    leitor.camadas.insert(camada);
+}
+
+// As linhas do texto uma a uma, vazias inclusive, sem montar a lista inteira.
+struct Linhas
+{
+    QStringView texto;
+    qsizetype pos = 0;
+    bool proxima(QStringView* linha)
+    {
+        if (pos > texto.size())
+            return false;
+        const qsizetype fim = texto.indexOf(u'\n', pos);
+        if (fim < 0) {
+            *linha = texto.mid(pos);
+            pos = texto.size() + 1;
+        } else {
+            *linha = texto.mid(pos, fim - pos);
+            pos = fim + 1;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void Leitor::guardar(const QString& camadaDaLinha, QPolygonF pontosDaLinha, bool fechadaDaLinha)
+{
+    if (pontosDaLinha.size() < 2)
+        return;
+    if (pontosDaLinha.size() > pontosLivres()) {
+        excedeu = true;
+        return;
+    }
+    pontosGuardados += pontosDaLinha.size();
+    const bool fechou = fechadaDaLinha && pontosDaLinha.size() > 2;
+    desenho.polilinhas.append({camadaDaLinha, std::move(pontosDaLinha), fechou});
+    camadas.insert(camadaDaLinha);
+}
+
+void Leitor::concluirPolilinha()
+{
+    if (!aberta)
+        return;
+    aberta = false;
+    bool demais = false;
+    QPolygonF linha = DesenhoLotes::expandirArcos(pontos, bojos, fechada, pontosLivres(), &demais);
+    pontos.clear();
+    bojos.clear();
+    if (demais)
+        excedeu = true;
+    else
+        guardar(camada, std::move(linha), fechada);
+}
+
+void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
+{
+    const Grupos g(pares);
+    const Par* p8 = g.ultimo(8);
+    const QString camada = p8 ? p8->valor.trimmed() : QString();
+    const Par* p67 = g.ultimo(67);
+    const bool papel = p67 && p67->valor.trimmed() == QLatin1String("1");
+    const bool espelhado = g.numero(230, 1.0) < 0;
+
+    if (tipo == QLatin1String("POLYLINE")) {
+        leitor.concluirPolilinha();
+        leitor.aberta = !papel;
+        leitor.camada = camada;
+        leitor.fechada = (g.inteiro(70) & 1) != 0;
+        leitor.pontos.clear();
+        leitor.bojos.clear();
+        return;
+    }
+    if (tipo == QLatin1String("VERTEX")) {
+        if (!leitor.aberta || (g.inteiro(70) & 16) != 0)
+            return;
+        leitor.pontos.append(QPointF(g.numero(10), g.numero(20)));
+        leitor.bojos.append(g.numero(42));
+        return;
+    }
+    leitor.concluirPolilinha();
+    if (tipo == QLatin1String("SEQEND") || papel)
+        return;
+
+    if (tipo == QLatin1String("LWPOLYLINE")) {
+        const bool fechada = (g.inteiro(70) & 1) != 0;
+        const double sinal = espelhado ? -1 : 1;
+        QPolygonF pontos;
+        QList<double> bojos;
+        bool temX = false;
+        double x = 0;
+        for (const Par& p : pares) {
+            if (p.codigo == 10) {
+                x = DesenhoLotes::lerNumero(p.valor);
+                temX = true;
+            } else if (p.codigo == 20 && temX) {
+                pontos.append(QPointF(sinal * x, DesenhoLotes::lerNumero(p.valor)));
+                bojos.append(0);
+                temX = false;
+            } else if (p.codigo == 42 && !pontos.isEmpty()) {
+                bojos.last() = sinal * DesenhoLotes::lerNumero(p.valor);
+            }
+        }
+        bool demais = false;
+        QPolygonF linha
+            = DesenhoLotes::expandirArcos(pontos, bojos, fechada, leitor.pontosLivres(), &demais);
+        if (demais)
+            leitor.excedeu = true;
+        else
+            leitor.guardar(camada, std::move(linha), fechada);
+    } else if (tipo == QLatin1String("LINE")) {
+        leitor.guardar(camada,
+            QPolygonF({QPointF(g.numero(10), g.numero(20)), QPointF(g.numero(11), g.numero(21))}),
+            false);
+    } else if (tipo == QLatin1String("ARC")) {
+        QPointF centro(g.numero(10), g.numero(20));
+        double inicio = g.numero(50);
+        double fim = g.numero(51);
+        if (espelhado) {
+            centro.setX(-centro.x());
+            const double i0 = inicio;
+            inicio = 180 - fim;
+            fim = 180 - i0;
+        }
+        leitor.guardar(camada, pontosDoArco(centro, g.numero(40), inicio, fim), false);
+    } else if (tipo == QLatin1String("TEXT") || tipo == QLatin1String("MTEXT")) {
+        lerTexto(leitor, tipo, pares, camada, espelhado);
+    }
+}
+
+bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
+{
+    auto falhar = [&](const QString& msg) {
+        if (erro)
+            *erro = msg;
+        return false;
+    };
+    if (desenho)
+        *desenho = Desenho();
+    if (bytes.size() > maxBytes)
+        return falhar(msgGrande());
+    if (bytes.startsWith("AutoCAD Binary DXF"))
+        return falhar(msgBinario);
+    QString texto = QString::fromUtf8(bytes);
+    if (texto.contains(QChar(0xFFFD)))
+        texto = QString::fromLatin1(bytes);
+    if (texto.count(u'\n') < 3 || !texto.contains(QLatin1String("SECTION"))
+        || !texto.contains(QLatin1String("ENTITIES")))
+        return falhar(msgNaoDxf);
+
+    Leitor leitor;
+    Linhas linhas{texto};
+    QString secao;
+    bool dentro = false;
+    bool fimDoArquivo = false;
+    QString tipo;
+    QList<Par> pares;
+    qint64 linha = 0;
+    QStringView codigoLinha, valorLinha;
+    while (linhas.proxima(&codigoLinha) && linhas.proxima(&valorLinha)) {
+        int codigo = 0;
+        if (!lerInteiro(codigoLinha, &codigo))
+            return falhar(QStringLiteral("O DXF está com um erro na linha %1.").arg(linha + 1));
+        linha += 2;
+        if (valorLinha.endsWith(u'\r'))
+            valorLinha.chop(1);
+        if (codigo == 0) {
+            if (dentro) {
+                lerEntidade(leitor, tipo, pares);
+                if (leitor.excedeu)
+                    return falhar(msgPontosDemais());
+            }
+            const QStringView v = valorLinha.trimmed();
+            if (v == QLatin1String("SECTION") || v == QLatin1String("ENDSEC")) {
+                secao.clear();
+                dentro = false;
+            } else if (v == QLatin1String("EOF")) {
+                fimDoArquivo = true;
+                break;
+            } else {
+                dentro = secao == QLatin1String("ENTITIES");
+                if (dentro) {
+                    tipo = v.toString();
+                    pares.clear();
+                }
+            }
+        } else if (codigo == 2 && secao.isEmpty() && !dentro) {
+            secao = valorLinha.trimmed().toString();
+        } else if (dentro) {
+            if (pares.size() >= maxParesPorEntidade)
+                return falhar(QStringLiteral("Uma entidade do DXF (antes da linha %1) tem "
+                                             "grupos demais.")
+                                  .arg(linha));
+            pares.append({codigo, valorLinha.toString()});
+        }
+    }
+    if (!fimDoArquivo && dentro)
+        lerEntidade(leitor, tipo, pares);
+    leitor.concluirPolilinha();
+    if (leitor.excedeu)
+        return falhar(msgPontosDemais());
+
+    leitor.desenho.camadas = QStringList(leitor.camadas.begin(), leitor.camadas.end());
+    std::sort(leitor.desenho.camadas.begin(), leitor.desenho.camadas.end(),
+        [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+    if (leitor.desenho.polilinhas.isEmpty())
+        return falhar(QStringLiteral("O DXF não tem nenhuma linha no desenho (o \"modelo\")."));
+    if (desenho)
+        *desenho = std::move(leitor.desenho);
+    return true;
+}
+
+bool ler(const QString& arquivo, Desenho* desenho, QString* erro)
+{
+    if (desenho)
+        *desenho = Desenho();
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (erro)
+            *erro = QStringLiteral("Não consegui abrir o arquivo.");
+        return false;
+    }
+    if (f.size() > maxBytes) {
+        if (erro)
+            *erro = msgGrande();
+        return false;
+    }
+    // Um arquivo que cresce enquanto é lido também para no limite.
+    return lerBytes(f.read(maxBytes + 1), desenho, erro);
+}
+
+} // namespace Dxf
