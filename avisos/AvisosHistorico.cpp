@@ -81,8 +81,8 @@ QList<Falha> falhasPendentes(int dias)
     if (linhas.isEmpty())
         return lista;
 
-    // O que está em aberto de cada pessoa das falhas, em duas consultas
-    // (contratos e cotas), e os imóveis numa só.
+    // O que está em aberto de cada pessoa das falhas (contratos e cotas) numa
+    // consulta só, e os imóveis em outra.
     QStringList pessoas;
     QSet<qint64> vistas;
     for (const Linha& l : std::as_const(linhas))
@@ -93,26 +93,27 @@ QList<Falha> falhasPendentes(int dias)
     const QString json = QLatin1Char('[') + pessoas.join(QLatin1Char(',')) + QLatin1Char(']');
     QHash<QString, Interno::Aberto> abertos;
     QList<qint64> imoveis;
-    for (const char* coluna : {"id_contrato", "id_cota"}) {
-        QSqlQuery g;
-        g.setForwardOnly(true);
-        const bool rodou = Sql::executar(g,
-            QStringLiteral("SELECT l.%1, l.competencia, l.id_pessoa, MIN(l.vencimento), "
-                           "SUM(l.valor), MAX(l.id_imovel), COUNT(*) FROM (SELECT DISTINCT value "
-                           "AS id FROM json_each(?)) j CROSS JOIN lancamentos l ON l.id_pessoa = "
-                           "j.id AND l.situacao = 'aberto' WHERE l.%1 > 0 "
-                           "GROUP BY l.%1, l.competencia, l.id_pessoa")
-                .arg(QLatin1String(coluna)),
-            {json});
-        const QString prefixo
-            = qstrcmp(coluna, "id_cota") == 0 ? QStringLiteral("U-") : QStringLiteral("C-");
-        while (rodou && g.next()) {
-            const Interno::Aberto a = Interno::abertoDe(g, 3);
-            abertos.insert(prefixo + g.value(0).toString() + QLatin1Char('|')
-                    + g.value(1).toString() + QLatin1Char('|') + g.value(2).toString(),
-                a);
-            imoveis << a.imovel;
-        }
+    QSqlQuery g;
+    g.setForwardOnly(true);
+    const bool rodou = Sql::executar(g,
+        QStringLiteral(
+            "WITH j AS (SELECT DISTINCT value AS id FROM json_each(?)) "
+            "SELECT 'C-' || l.id_contrato, l.competencia, l.id_pessoa, MIN(l.vencimento), "
+            "SUM(l.valor), MAX(l.id_imovel), COUNT(*) FROM j CROSS JOIN lancamentos l "
+            "ON l.id_pessoa = j.id AND l.situacao = 'aberto' WHERE l.id_contrato > 0 "
+            "GROUP BY l.id_contrato, l.competencia, l.id_pessoa "
+            "UNION ALL "
+            "SELECT 'U-' || l.id_cota, l.competencia, l.id_pessoa, MIN(l.vencimento), "
+            "SUM(l.valor), MAX(l.id_imovel), COUNT(*) FROM j CROSS JOIN lancamentos l "
+            "ON l.id_pessoa = j.id AND l.situacao = 'aberto' WHERE l.id_cota > 0 "
+            "GROUP BY l.id_cota, l.competencia, l.id_pessoa"),
+        {json});
+    while (rodou && g.next()) {
+        const Interno::Aberto a = Interno::abertoDe(g, 3);
+        abertos.insert(g.value(0).toString() + QLatin1Char('|') + g.value(1).toString()
+                + QLatin1Char('|') + g.value(2).toString(),
+            a);
+        imoveis << a.imovel;
     }
     const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
 
@@ -165,14 +166,31 @@ QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias)
     return lista;
 }
 
-// Os índices da busca das falhas, criados na primeira busca de cada banco
-// (IF NOT EXISTS: depois disso não mexem em nada).
+// Os índices das falhas e da lista do dia, criados na primeira busca de cada
+// banco. Um CREATE INDEX IF NOT EXISTS abre uma escrita mesmo quando o índice
+// já existe: antes, uma leitura confere se falta algum. O dos lançamentos é
+// parcial: só as linhas em aberto, na ordem dos grupos, com o que a lista lê.
 void Interno::garantirIndices()
 {
-    Sql::executar(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS avisos_log_falhas ON avisos_log(sucesso, data_hora)"));
-    Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS avisos_log_item ON avisos_log("
-                                 "referencia, competencia, id_pessoa, canal, data_hora)"));
+    static const QStringList criar = {
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS avisos_log_falhas ON avisos_log(sucesso, data_hora)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS avisos_log_item ON avisos_log("
+                       "referencia, competencia, id_pessoa, canal, data_hora)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS lanc_aberto_grupo ON lancamentos(situacao, id_pessoa, "
+            "id_contrato, id_cota, competencia, vencimento, valor, id_imovel) "
+            "WHERE situacao = 'aberto'"),
+    };
+    bool ok = false;
+    const qint64 existentes = Sql::contar(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                       "('avisos_log_falhas', 'avisos_log_item', 'lanc_aberto_grupo')"),
+        {}, &ok);
+    if (ok && existentes == criar.size())
+        return;
+    for (const QString& sql : criar)
+        Sql::executar(sql);
 }
 
 } // namespace Avisos

@@ -18,7 +18,8 @@ QString referenciaDe(qint64 idContrato, qint64 idCota)
 }
 
 // Os grupos em aberto com o contato da pessoa e a última vez de cada tipo,
-// numa consulta só (sem uma consulta por linha).
+// numa consulta só (sem uma consulta por linha). O índice parcial dos
+// lançamentos em aberto já vem na ordem do GROUP BY e cobre as colunas.
 const QString kSqlPendentes = QStringLiteral(
     "SELECT g.id_pessoa, g.id_contrato, g.id_cota, g.competencia, g.venc, g.soma, g.imovel, "
     "p.nome, p.email, p.celular, p.avisar_email, p.avisar_whats, "
@@ -33,6 +34,45 @@ const QString kSqlPendentes = QStringLiteral(
     "AND cl.competencia = g.competencia "
     "LEFT JOIN avisos_controle cc ON cc.tipo = 'cobranca' AND cc.referencia = g.ref "
     "AND cc.competencia = g.competencia");
+
+// Os dígitos de t[de, de + n) como número; -1 se algum não é dígito.
+int numero(QStringView t, qsizetype de, qsizetype n)
+{
+    int v = 0;
+    for (qsizetype i = de; i < de + n; ++i) {
+        const QChar c = t.at(i);
+        if (!c.isDigit() || c.unicode() > '9')
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+// A hora de avisos_controle. A lista lê uma por cobrança: a forma que o
+// sistema grava ("yyyy-MM-dd HH:mm:ss") é lida aqui mesmo, sem o analisador
+// de formatos; sem linha (NULL) não há o que ler; outra forma vai ao Qt.
+QDateTime envioValido(const QVariant& v)
+{
+    const QString t = v.toString();
+    if (t.isEmpty())
+        return {};
+    const bool forma = t.size() == 19 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')
+        && t.at(10) == QLatin1Char(' ') && t.at(13) == QLatin1Char(':')
+        && t.at(16) == QLatin1Char(':');
+    const int ano = forma ? numero(t, 0, 4) : -1;
+    const int mes = forma ? numero(t, 5, 2) : -1;
+    const int dia = forma ? numero(t, 8, 2) : -1;
+    const int hora = forma ? numero(t, 11, 2) : -1;
+    const int minuto = forma ? numero(t, 14, 2) : -1;
+    const int segundo = forma ? numero(t, 17, 2) : -1;
+    if (ano < 0 || mes < 0 || dia < 0 || hora < 0 || minuto < 0 || segundo < 0)
+        return QDateTime::fromString(t, kFormatoHora);
+    const QDate d(ano, mes, dia);
+    const QTime h(hora, minuto, segundo);
+    if (!d.isValid() || !h.isValid())
+        return {};
+    return QDateTime(d, h);
+}
 
 } // namespace
 
@@ -57,6 +97,7 @@ QList<Pendente> pendentes(const QDate& hoje)
     QList<Pendente> lista;
     if (cfg.diasLembrete <= 0 && cfg.diasCobranca <= 0)
         return lista;
+    Interno::garantirIndices();
     QSqlQuery r;
     r.setForwardOnly(true);
     if (!Sql::executar(r, kSqlPendentes))
@@ -78,13 +119,13 @@ QList<Pendente> pendentes(const QDate& hoje)
         if (d >= 0) {
             if (cfg.diasLembrete <= 0 || d > cfg.diasLembrete)
                 continue;
-            if (QDateTime::fromString(r.value(12).toString(), kFormatoHora).isValid())
+            if (envioValido(r.value(12)).isValid())
                 continue;
             p.tipo = QStringLiteral("lembrete");
         } else {
             if (cfg.diasCobranca <= 0)
                 continue;
-            const QDateTime ultimo = QDateTime::fromString(r.value(13).toString(), kFormatoHora);
+            const QDateTime ultimo = envioValido(r.value(13));
             if (ultimo.isValid() && ultimo.date().daysTo(hoje) < cfg.diasCobranca)
                 continue;
             p.tipo = QStringLiteral("cobranca");

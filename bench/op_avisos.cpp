@@ -143,7 +143,7 @@ const bool pendentes = Bench::registrar({
     [] { basePendentes(); },
     {},
     limpar,
-    QStringLiteral("até 3× a base e abaixo de 200 ms"),
+    QStringLiteral("até 2× a base e abaixo de 200 ms"),
 });
 
 const bool falhas = Bench::registrar({

@@ -35,20 +35,32 @@ private slots:
     }
 
     // O vencimento contra a linha de controle: lembrete 3 dias, cobrança a cada 7.
+    // Uma hora gravada fora da forma do sistema não conta como envio.
     void naVez_data()
     {
         QTest::addColumn<int>("diasAteVencer");
         QTest::addColumn<QString>("controleTipo");
         QTest::addColumn<int>("controleDiasAtras");
+        QTest::addColumn<QString>("controleHora"); // o que segue a data em ultimo_em
         QTest::addColumn<QString>("tipo"); // vazio: nenhum aviso
-        QTest::newRow("+4") << 4 << "" << 0 << "";
-        QTest::newRow("+3") << 3 << "" << 0 << "lembrete";
-        QTest::newRow("hoje") << 0 << "" << 0 << "lembrete";
-        QTest::newRow("lembrete já gravado") << 2 << "lembrete" << 5 << "";
-        QTest::newRow("-1") << -1 << "" << 0 << "cobranca";
-        QTest::newRow("-1 com lembrete gravado") << -1 << "lembrete" << 3 << "cobranca";
-        QTest::newRow("-10, última há 6 dias") << -10 << "cobranca" << 6 << "";
-        QTest::newRow("-10, última há 7 dias") << -10 << "cobranca" << 7 << "cobranca";
+        const QString hora = QStringLiteral(" 23:50:00");
+        QTest::newRow("+4") << 4 << "" << 0 << hora << "";
+        QTest::newRow("+3") << 3 << "" << 0 << hora << "lembrete";
+        QTest::newRow("hoje") << 0 << "" << 0 << hora << "lembrete";
+        QTest::newRow("lembrete já gravado") << 2 << "lembrete" << 5 << hora << "";
+        QTest::newRow("-1") << -1 << "" << 0 << hora << "cobranca";
+        QTest::newRow("-1 com lembrete gravado") << -1 << "lembrete" << 3 << hora << "cobranca";
+        QTest::newRow("-10, última há 6 dias") << -10 << "cobranca" << 6 << hora << "";
+        QTest::newRow("-10, última há 7 dias") << -10 << "cobranca" << 7 << hora << "cobranca";
+        QTest::newRow("lembrete gravado sem hora") << 2 << "lembrete" << 1 << ""
+                                                   << "lembrete";
+        QTest::newRow("lembrete gravado às 24h") << 2 << "lembrete" << 1 << " 24:10:00"
+                                                 << "lembrete";
+        QTest::newRow("lembrete gravado com T") << 2 << "lembrete" << 1 << "T10:00:00"
+                                                << "lembrete";
+        QTest::newRow("cobrança gravada em 31/02") << -10 << "cobranca" << -1 << hora << "cobranca";
+        QTest::newRow("cobrança gravada sem zeros") << -10 << "cobranca" << 2 << " 9:5:0"
+                                                    << "cobranca";
     }
 
     void naVez()
@@ -56,12 +68,16 @@ private slots:
         QFETCH(int, diasAteVencer);
         QFETCH(QString, controleTipo);
         QFETCH(int, controleDiasAtras);
+        QFETCH(QString, controleHora);
         QFETCH(QString, tipo);
         QVERIFY(ligar(3, 7));
         QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(diasAteVencer), "1000.00"));
+        // -1 dias atrás: uma data que não existe.
+        const QString data = controleDiasAtras < 0
+            ? QStringLiteral("2026-02-31")
+            : kHoje.addDays(-controleDiasAtras).toString("yyyy-MM-dd");
         if (!controleTipo.isEmpty())
-            QVERIFY(controle(controleTipo, "C-5", "2026-03",
-                kHoje.addDays(-controleDiasAtras).toString("yyyy-MM-dd") + " 23:50:00"));
+            QVERIFY(controle(controleTipo, "C-5", "2026-03", data + controleHora));
         const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
         if (tipo.isEmpty()) {
             QVERIFY(l.isEmpty());
