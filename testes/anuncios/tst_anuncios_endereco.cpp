@@ -1,18 +1,10 @@
 // Só endereços http e https chegam ao navegador.
 #include "Anuncios.h"
+#include "Navegador.h"
 
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
-
-class Navegador : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public slots:
-    void abrir(const QUrl& url) { abertos << url; }
-};
 
 class TstAnunciosEndereco : public QObject
 {

@@ -6,6 +6,7 @@
 #include "CrmFicha.h"
 #include "CrmView.h"
 #include "Modais.h"
+#include "Navegador.h"
 #include "Respostas.h"
 #include "Texto.h"
 #include "Usuarios.h"
@@ -25,15 +26,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
-
-class Navegador : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public slots:
-    void abrir(const QUrl& url) { abertos << url; }
-};
 
 namespace {
 

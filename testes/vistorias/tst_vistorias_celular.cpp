@@ -1,6 +1,7 @@
 #include "ApoioVistorias.h"
 #include "Caixas.h"
 #include "CofreToken.h"
+#include "Navegador.h"
 #include "Simulador.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
@@ -21,16 +22,6 @@ using Apoio::sql;
 using Apoio::valor;
 
 namespace {
-
-// Recebe o que iria para o navegador.
-class Navegador : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public slots:
-    void abrir(const QUrl& url) { abertos << url; }
-};
 
 QPushButton* botao(QWidget* w, const QString& texto)
 {
