@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -37,12 +38,21 @@ MeuCadastroDados::MeuCadastroDados(QWidget* parent)
         this);
     explicacao->setWordWrap(true);
     form->addRow(explicacao);
+    // A dica vai numa caixa própria: escondida, pode guardar o lugar.
+    m_caixaDica = new QWidget(this);
+    auto* linhaDica = new QVBoxLayout(m_caixaDica);
+    linhaDica->setContentsMargins(0, 0, 0, 0);
     m_dica = new QLabel(
-        QStringLiteral("<b>Clique em Alterar para preencher os dados da imobiliária.</b>"), this);
+        QStringLiteral("<b>Clique em Alterar para preencher os dados da imobiliária.</b>"),
+        m_caixaDica);
     m_dica->setObjectName(QStringLiteral("dicaCadastroNovo"));
     m_dica->setWordWrap(true);
-    m_dica->hide();
-    form->addRow(m_dica);
+    QSizePolicy politica = m_dica->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    m_dica->setSizePolicy(politica);
+    linhaDica->addWidget(m_dica);
+    m_caixaDica->hide();
+    form->addRow(m_caixaDica);
 
     m_tipo = new QComboBox(this);
     m_tipo->setObjectName(QStringLiteral("tipo"));
@@ -226,8 +236,11 @@ void MeuCadastroDados::setSomenteLeitura(bool somenteLeitura)
     mostrarLogotipo();
 }
 
-void MeuCadastroDados::mostrarDicaCadastroNovo(bool mostrar)
+void MeuCadastroDados::mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco)
 {
+    // Escondida no Alterar de um cadastro novo, a dica guarda o lugar para os
+    // campos não subirem debaixo do cursor.
+    m_caixaDica->setVisible(mostrar || guardarEspaco);
     m_dica->setVisible(mostrar);
 }
 

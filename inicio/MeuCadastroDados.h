@@ -28,7 +28,7 @@ public:
 
     void atualizarTipo();
     void setSomenteLeitura(bool somenteLeitura);
-    void mostrarDicaCadastroNovo(bool mostrar);
+    void mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco = false);
     void mostrarLogotipo();
     QString logotipo() const { return m_logotipo; }
     QLineEdit* campoNome() const { return m_nome; }
@@ -43,6 +43,7 @@ private:
     void definirLogotipo(const QString& logotipo);
     bool ehEmpresa() const;
 
+    QWidget* m_caixaDica = nullptr;
     QLabel* m_dica = nullptr;
     QComboBox* m_tipo = nullptr;
     QLabel* m_rotuloNome = nullptr;

@@ -341,7 +341,7 @@ bool MeuCadastroView::temMudancas() const
 void MeuCadastroView::atualizarEstadoFicha()
 {
     botaoAlterar->setVisible(!editando);
-    dados->mostrarDicaCadastroNovo(cadastroNovo && !editando);
+    dados->mostrarDicaCadastroNovo(cadastroNovo && !editando, cadastroNovo);
     botaoCancelar->setVisible(editando);
     botaoSalvar->setEnabled(
         editando && temMudancas() && !dados->campoNome()->text().trimmed().isEmpty());

@@ -172,6 +172,28 @@ private slots:
         QCOMPARE(s.minutos, 10); // os minutos também passam pelo Salvar
     }
 
+    // A dica do cadastro novo some no Alterar sem puxar a ficha para cima.
+    void alterarNaoMexeNaFicha()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        MeuCadastroView tela(nullptr);
+        tela.resize(1366, 700);
+        tela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tela));
+        const auto assentar = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        assentar();
+        QVERIFY(campo<QLabel>(&tela, "dicaCadastroNovo")->isVisibleTo(&tela));
+        const int antes = campo(&tela, "nome")->mapTo(&tela, QPoint()).y();
+        botao(&tela, "Alterar")->click();
+        assentar();
+        QVERIFY(!campo<QLabel>(&tela, "dicaCadastroNovo")->isVisibleTo(&tela));
+        QCOMPARE(campo(&tela, "nome")->mapTo(&tela, QPoint()).y(), antes);
+    }
+
     void atualizarNaoMexeNoQueEDoComputador()
     {
         ApoioInicio::Sessao s;
