@@ -2,10 +2,7 @@
 #include "Sql.h"
 
 #include <QDebug>
-#include <QHash>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -27,39 +24,13 @@ bool nomeDeTabelaValido(const QString& tabela)
     return re.match(tabela).hasMatch();
 }
 
-// Comandos de novoId e de sync_estado, preparados uma vez por conexão: novoId
-// roda antes de cada inclusão. Nulo quando o comando não prepara (banco fechado,
-// tabela ausente), o que conta como consulta que falhou.
-QSqlQuery* preparada(QSqlDatabase& db, const QString& sql, bool renovar)
-{
-    static QPointer<QSqlDriver> driver;
-    static QHash<QString, QSqlQuery> comandos;
-    if (!db.isOpen())
-        return nullptr;
-    if (driver.isNull() || driver != db.driver()) {
-        comandos.clear();
-        driver = db.driver();
-    }
-    if (renovar)
-        comandos.remove(sql);
-    auto it = comandos.find(sql);
-    if (it == comandos.end()) {
-        QSqlQuery q(db);
-        if (!q.prepare(sql))
-            return nullptr;
-        it = comandos.insert(sql, std::move(q));
-    }
-    return &it.value();
-}
-
 // Primeira coluna da primeira linha (nulo sem linha ou na falha). Um comando
 // guardado que falha é preparado de novo uma vez: a conexão pode ter sido
 // fechada e reaberta. Solta o comando no fim, para não segurar leitura aberta.
 QVariant consultar(const QString& sql, const QVariantList& valores)
 {
-    QSqlDatabase db = conexaoPadrao();
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        QSqlQuery* q = preparada(db, sql, tentativa > 0);
+        QSqlQuery* q = Sql::preparada(sql, tentativa > 0);
         if (!q)
             return QVariant();
         for (const QVariant& v : valores)

@@ -16,13 +16,15 @@ void falha(const QSqlQuery& q, QString* erro)
         *erro = textoDoErro(q);
 }
 
-// O comando guardado para a conexão padrão; outro banco aberto (outro
+} // namespace
+
+// Um cache por texto de SQL para a conexão padrão; outro banco aberto (outro
 // driver) descarta os guardados.
-QSqlQuery* guardado(const QString& sql, QString* erro)
+QSqlQuery* preparada(const QString& sql, bool renovar, QString* erro)
 {
     static QPointer<QSqlDriver> driver;
     static QHash<QString, QSqlQuery> comandos;
-    QSqlDatabase db = QSqlDatabase::database();
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db.isOpen()) {
         if (erro)
             *erro = QStringLiteral("o banco não está aberto");
@@ -32,6 +34,8 @@ QSqlQuery* guardado(const QString& sql, QString* erro)
         comandos.clear();
         driver = db.driver();
     }
+    if (renovar)
+        comandos.remove(sql);
     auto it = comandos.find(sql);
     if (it == comandos.end()) {
         QSqlQuery q(db);
@@ -45,11 +49,9 @@ QSqlQuery* guardado(const QString& sql, QString* erro)
     return &it.value();
 }
 
-} // namespace
-
 bool executarPreparado(const QString& sql, const QVariantList& valores, QString* erro, int* linhas)
 {
-    QSqlQuery* q = guardado(sql, erro);
+    QSqlQuery* q = preparada(sql, false, erro);
     if (!q)
         return false;
     for (const QVariant& v : valores)
@@ -65,7 +67,7 @@ bool executarPreparado(const QString& sql, const QVariantList& valores, QString*
 
 QVariant valorPreparado(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
-    QSqlQuery* q = guardado(sql, erro);
+    QSqlQuery* q = preparada(sql, false, erro);
     bool rodou = q != nullptr;
     QVariant v;
     if (q) {

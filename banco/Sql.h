@@ -42,6 +42,9 @@ QList<QSqlRecord> linhas(
 // Como executar e valor na conexão padrão, mas o comando fica preparado (um
 // por texto de SQL e conexão) para a vez seguinte: para quem roda o mesmo
 // comando milhares de vezes seguidas (a vinda de uma página do site).
+// O comando guardado (um por texto de SQL, na conexão padrão); `renovar`
+// prepara de novo. Nulo quando não prepara (banco fechado, tabela ausente).
+QSqlQuery* preparada(const QString& sql, bool renovar = false, QString* erro = nullptr);
 bool executarPreparado(const QString& sql, const QVariantList& valores = {},
     QString* erro = nullptr, int* linhas = nullptr);
 QVariant valorPreparado(
