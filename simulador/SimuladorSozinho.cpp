@@ -147,6 +147,7 @@ QString ambiente(const Simulador& s, const Simulador& credito, const Montagem& m
         {QStringLiteral("VINDARA_NFSE_URL"), s.urlTls() + QStringLiteral("/nfse-nacional")},
         {QStringLiteral("VINDARA_SITE_URL"), base + QStringLiteral("/site")},
         {QStringLiteral("VINDARA_PORTAL_URL"), base + QStringLiteral("/portal")},
+        {QStringLiteral("VINDARA_CELULAR_URL"), base},
         {QStringLiteral("VINDARA_WHATSAPP_URL"), base + QStringLiteral("/site/whatsapp/")},
         {QStringLiteral("VINDARA_DOWNLOAD_URL"), base + QStringLiteral("/baixar/")},
         {QStringLiteral("VINDARA_NFSE_AC"), m.ac},

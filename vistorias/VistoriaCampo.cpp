@@ -1,16 +1,26 @@
+// A sessão da vistoria pelo celular: criar, trocar o pacote, consultar e
+// encerrar no serviço, a chave no cofre do sistema e a limpeza local.
 #include "VistoriaCampo.h"
 
 #include "ApiHttp.h"
+#include "CofreToken.h"
+#include "DbLocal.h"
 #include "Sql.h"
 #include "Vistorias.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
-#include <QRandomGenerator>
-#include <QSqlRecord>
 #include <QUrl>
+
+#include <sodium.h>
 
 namespace VistoriaCampo {
 
@@ -18,7 +28,67 @@ namespace {
 
 constexpr int limiteMs = 120000;
 const QString semLink = QStringLiteral("Esta vistoria não está aberta no celular.");
-bool g_recebendo = false;
+const QString nomeApp = QStringLiteral("Vindara");
+
+// As chaves já lidas do cofre, por código de sessão: o cofre é lido uma vez.
+QHash<QString, QByteArray>& chavesLidas()
+{
+    static QHash<QString, QByteArray> c;
+    return c;
+}
+
+QByteArray lerChave(const QString& codigo, qint64 idVistoria, const QString& naColuna)
+{
+    if (!naColuna.isEmpty()) {
+        // Guardada no banco quando o cofre não respondeu: passa para o cofre
+        // assim que ele aceitar, e some da coluna.
+        const QByteArray chave = QByteArray::fromBase64(naColuna.toLatin1());
+        auto& lidas = chavesLidas();
+        if (!lidas.contains(codigo)) {
+            lidas.insert(codigo, chave);
+            if (chave.size() == 32
+                && CofreToken::gravarNoCofreDoApp(
+                    nomeApp, nomeNoCofre(idVistoria), QString::fromLatin1(naColuna.toLatin1())))
+                Sql::executar(QStringLiteral("UPDATE vistoria_campo SET chave = '' WHERE "
+                                             "id_vistoria = ? AND codigo = ?"),
+                    {idVistoria, codigo});
+        }
+        return chave;
+    }
+    auto& lidas = chavesLidas();
+    const auto it = lidas.constFind(codigo);
+    if (it != lidas.cend())
+        return it.value();
+    // Um cofre que não respondeu não é perguntado de novo a cada consulta da
+    // janela: só depois de um minuto.
+    static QHash<QString, QDeadlineTimer> semResposta;
+    if (semResposta.contains(codigo) && !semResposta.value(codigo).hasExpired())
+        return {};
+    QString lida;
+    if (CofreToken::lerDoCofreDoApp(nomeApp, nomeNoCofre(idVistoria), &lida)
+        != CofreToken::Encontrado) {
+        semResposta.insert(codigo, QDeadlineTimer(60000));
+        return {};
+    }
+    semResposta.remove(codigo);
+    const QByteArray chave = QByteArray::fromBase64(lida.toLatin1());
+    if (chave.size() == 32)
+        lidas.insert(codigo, chave);
+    return chave;
+}
+
+void pedir(const QByteArray& verbo, const QString& caminho, const QByteArray& corpo,
+    const ApiHttp::Cabecalhos& cabecalhos, const ApiHttp::CallbackBinario& cb)
+{
+    ApiHttp::requisitarBinario(rede(), verbo, caminho, corpo, cabecalhos, cb, limiteMs);
+}
+
+bool textoNaoVazio(const QJsonValue& v)
+{
+    return v.isString() && !v.toString().isEmpty();
+}
+
+} // namespace
 
 QNetworkAccessManager* rede()
 {
@@ -26,60 +96,53 @@ QNetworkAccessManager* rede()
     return r;
 }
 
-QString caminho(const QString& codigo, const QString& resto = {})
+QString nomeNoCofre(qint64 idVistoria)
+{
+    // A pasta de dados entra no nome: duas instalações no mesmo computador
+    // não dividem a entrada.
+    const QFileInfo info(DbLocal::pastaDados());
+    QString pasta = info.canonicalFilePath();
+    if (pasta.isEmpty())
+        pasta = QDir::cleanPath(info.absoluteFilePath());
+    const QByteArray h = QCryptographicHash::hash(pasta.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("vistoria_campo@%1/%2")
+        .arg(QString::fromLatin1(h.toHex().left(16)))
+        .arg(idVistoria);
+}
+
+QString enderecoDaPagina()
+{
+    QString base = qEnvironmentVariable("VINDARA_CELULAR_URL");
+    if (base.isEmpty())
+        base = QStringLiteral("https://campo.vindara.invalid");
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString caminhoDaSessao(const QString& codigo, const QString& resto)
 {
     return QStringLiteral("/v1/vistorias/campo/")
         + QString::fromLatin1(QUrl::toPercentEncoding(codigo)) + resto;
 }
 
-QString textoDoErro(int status, const QJsonObject& resposta, const QString& erro)
-{
-    const QString m = resposta.value(QStringLiteral("mensagem")).toString();
-    if (!m.isEmpty())
-        return m;
-    if (status == 413)
-        return QStringLiteral("O serviço recusou o pacote por ser grande demais.");
-    if (status == 0)
-        return QStringLiteral("O serviço da vistoria pelo celular não respondeu: %1").arg(erro);
-    return QStringLiteral("O serviço da vistoria pelo celular respondeu %1. %2")
-        .arg(status)
-        .arg(erro)
-        .trimmed();
-}
-
-void esquecer(qint64 idVistoria, const QString& codigo)
-{
-    Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_ids WHERE codigo = ?"), {codigo});
-    Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_fotos WHERE codigo = ?"), {codigo});
-    Sql::executar(QStringLiteral("DELETE FROM vistoria_campo WHERE id_vistoria = ?"), {idVistoria});
-}
-
-void pedir(const QByteArray& verbo, const QString& c, const QByteArray& corpo,
-    const ApiHttp::CallbackBinario& cb)
-{
-    ApiHttp::requisitarBinario(rede(), verbo, c, corpo,
-        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}}, cb, limiteMs);
-}
-
-} // namespace
-
 Sessao carregarSessao(qint64 idVistoria)
 {
     bool ok = false;
     const auto l
-        = Sql::linhas(QStringLiteral("SELECT id_vistoria, codigo, chave, link_base, expira_em, "
-                                     "ultima_seq FROM vistoria_campo WHERE id_vistoria = ?"),
+        = Sql::linhas(QStringLiteral("SELECT codigo, chave, link_base, expira_em, ultima_seq "
+                                     "FROM vistoria_campo WHERE id_vistoria = ?"),
             {idVistoria}, &ok);
     Sessao s;
     if (!ok || l.isEmpty())
         return s;
     s.existe = true;
-    s.id_vistoria = l.first().value(0).toLongLong();
-    s.codigo = l.first().value(1).toString();
-    s.chave = l.first().value(2).toString();
-    s.link_base = l.first().value(3).toString();
-    s.expira_em = l.first().value(4).toString();
-    s.ultima_seq = l.first().value(5).toLongLong();
+    s.idVistoria = idVistoria;
+    s.codigo = l.first().value(0).toString();
+    s.linkBase = l.first().value(2).toString();
+    s.expiraEm = l.first().value(3).toString();
+    s.ultimaSeq = l.first().value(4).toLongLong();
+    s.chave = lerChave(s.codigo, idVistoria, l.first().value(1).toString());
     return s;
 }
 
@@ -91,156 +154,167 @@ QString base64Url(const QByteArray& bytes)
 
 QString link(const Sessao& s)
 {
-    return s.link_base + QLatin1Char('#') + base64Url(QByteArray::fromBase64(s.chave.toLatin1()));
+    return s.linkBase + QLatin1Char('#') + base64Url(s.chave);
 }
 
-bool recebendo()
+QString mensagemErro(int status, const QJsonObject& resposta, const QString& erroRede)
 {
-    return g_recebendo;
+    const QString erro = resposta.value(QStringLiteral("erro")).toString();
+    if (status == 0)
+        return QStringLiteral(
+            "Sem conexão com o servidor do Vindara. Confira a internet e tente de novo.");
+    if (status == 404)
+        return QStringLiteral(
+            "Este link do celular não existe mais no servidor (venceu ou foi encerrado).");
+    if (erro == QLatin1String("sessoes_demais"))
+        return QStringLiteral("Já há 20 vistorias abertas pelo celular. Encerre alguma "
+                              "(\"Encerrar o celular\") e tente de novo.");
+    if (status == 413 || erro == QLatin1String("grande_demais"))
+        return QStringLiteral(
+            "A vistoria ficou grande demais para mandar ao celular (mais de 5 MB).");
+    if (erro == QLatin1String("sha256_diferente"))
+        return QStringLiteral(
+            "O pacote chegou diferente ao servidor (falha na rede). Tente de novo.");
+    const QJsonValue m = resposta.value(QStringLiteral("mensagem"));
+    const QString mensagem = m.isString()
+        ? m.toString()
+        : resposta.value(QStringLiteral("detalhes")).toVariant().toString();
+    QString resto;
+    if (!mensagem.isEmpty())
+        resto = QStringLiteral(": ") + mensagem;
+    else if (!erro.isEmpty())
+        resto = QStringLiteral(" (") + erro + QLatin1Char(')');
+    else if (!erroRede.isEmpty())
+        resto = QStringLiteral(": ") + erroRede;
+    return QStringLiteral("O servidor respondeu %1%2.").arg(status).arg(resto);
 }
 
-QString resumo(const Recebido& r)
+void limpar(const QString& codigo, qint64 idVistoria)
 {
-    QStringList partes;
-    if (r.itens > 0)
-        partes << QStringLiteral("%1 item(ns)").arg(r.itens);
-    if (r.fotos > 0)
-        partes << QStringLiteral("%1 foto(s)").arg(r.fotos);
-    if (r.comodos > 0)
-        partes << QStringLiteral("%1 cômodo(s) novo(s)").arg(r.comodos);
-    if (r.cabecalho)
-        partes << QStringLiteral("as leituras, as chaves ou as observações");
-    if (partes.isEmpty())
-        return QStringLiteral("Nada novo do celular.");
-    QString t = QStringLiteral("Chegaram do celular: ") + partes.join(QStringLiteral(", "))
-        + QLatin1Char('.');
-    if (r.ilegiveis > 0)
-        t += QStringLiteral(" %1 envio(s) não deu para ler.").arg(r.ilegiveis);
-    return t;
+    const auto apagar = [](const QString& sql, const QVariant& v) {
+        QString e;
+        if (!Sql::executar(sql, {v}, &e))
+            qWarning() << "[VistoriaCampo] a limpeza do link do celular falhou:" << e;
+    };
+    apagar(QStringLiteral("DELETE FROM vistoria_campo_ids WHERE codigo = ?"), codigo);
+    apagar(QStringLiteral("DELETE FROM vistoria_campo_fotos WHERE codigo = ?"), codigo);
+    apagar(QStringLiteral("DELETE FROM vistoria_campo WHERE id_vistoria = ?"), idVistoria);
+    auto& lidas = chavesLidas();
+    if (lidas.contains(codigo)) {
+        QByteArray& c = lidas[codigo];
+        sodium_memzero(c.data(), size_t(c.size()));
+        lidas.remove(codigo);
+    }
+    CofreToken::apagarDoCofre(nomeApp, nomeNoCofre(idVistoria));
+    const QDir pasta(Vistorias::pastaFotos(idVistoria));
+    for (const QString& f :
+        pasta.entryList({QStringLiteral("campo-*.jpg")}, QDir::Files | QDir::Hidden))
+        QFile::remove(pasta.filePath(f));
 }
 
-void receber(qint64 idVistoria,
-    const std::function<void(bool ok, const Recebido& r, const QString& erro)>& resposta)
+void criar(qint64 idVistoria, int dias, const Resposta& resposta)
 {
-    if (g_recebendo)
-        return resposta(
-            false, {}, QStringLiteral("Já estou buscando o que veio do celular. Espere um pouco."));
-    const Sessao s = carregarSessao(idVistoria);
-    if (!s.existe)
-        return resposta(false, {}, semLink);
-    g_recebendo = true;
-    pedir("GET",
-        caminho(s.codigo, QStringLiteral("/lancamentos?depois=%1&limite=200").arg(s.ultima_seq)),
-        {},
-        [idVistoria, resposta](
-            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            g_recebendo = false;
-            if (status != 200)
-                return resposta(false, {}, textoDoErro(status, json, erro));
-            Recebido r;
-            qint64 ultima = 0;
-            for (const QJsonValue& v : json.value(QStringLiteral("lancamentos")).toArray()) {
-                const QJsonObject l = v.toObject();
-                ultima = qMax(ultima, qint64(l.value(QStringLiteral("seq")).toDouble()));
-                const QString tipo = l.value(QStringLiteral("tipo")).toString();
-                if (tipo == QLatin1String("item"))
-                    ++r.itens;
-                else if (tipo == QLatin1String("foto"))
-                    ++r.fotos;
-                else if (tipo == QLatin1String("comodo"))
-                    ++r.comodos;
-                else if (tipo == QLatin1String("cabecalho"))
-                    r.cabecalho = true;
-                else
-                    ++r.ilegiveis;
-            }
-            if (ultima > 0)
-                Sql::executar(
-                    QStringLiteral("UPDATE vistoria_campo SET ultima_seq = MAX(ultima_seq, ?) "
-                                   "WHERE id_vistoria = ?"),
-                    {ultima, idVistoria});
-            resposta(true, r, {});
-        });
-}
-
-void situacao(qint64 idVistoria,
-    const std::function<void(bool ok, const QString& abertoEm, int pendentes, const QString& erro)>&
-        resposta)
-{
-    const Sessao s = carregarSessao(idVistoria);
-    if (!s.existe)
-        return resposta(false, {}, 0, semLink);
-    pedir("GET", caminho(s.codigo), {},
-        [idVistoria, s, resposta](
-            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            if (status == 404) {
-                esquecer(idVistoria, s.codigo);
-                return resposta(false, {}, 0, textoDoErro(status, json, erro));
-            }
-            if (status != 200)
-                return resposta(false, {}, 0, textoDoErro(status, json, erro));
-            Sql::executar(
-                QStringLiteral("UPDATE vistoria_campo SET expira_em = ? WHERE id_vistoria = ?"),
-                {json.value(QStringLiteral("expira_em")).toString(), idVistoria});
-            resposta(true, json.value(QStringLiteral("aberto_em")).toString(),
-                json.value(QStringLiteral("pendentes")).toInt(), {});
-        });
-}
-
-void encerrar(qint64 idVistoria, const std::function<void(bool ok, const QString& erro)>& resposta)
-{
-    const Sessao s = carregarSessao(idVistoria);
-    if (!s.existe)
+    if (!disponivel())
+        return resposta(false,
+            QStringLiteral("Esta cópia do Vindara foi compilada sem o OpenSSL: a vistoria pelo "
+                           "celular não funciona nela."));
+    if (carregarSessao(idVistoria).existe)
         return resposta(true, {});
-    pedir("DELETE", caminho(s.codigo), {},
-        [idVistoria, s, resposta](
-            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            if (status != 200 && status != 204 && status != 404)
-                return resposta(false, textoDoErro(status, json, erro));
-            esquecer(idVistoria, s.codigo);
-            resposta(true, {});
-        });
-}
-
-void criar(
-    qint64 idVistoria, int dias, const std::function<void(bool ok, const QString& erro)>& resposta)
-{
-    QByteArray chave(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(chave.begin(), chave.end());
-    const QByteArray corpo
-        = QJsonDocument(QJsonObject{{QStringLiteral("dias"), dias}}).toJson(QJsonDocument::Compact);
-    pedir("POST", QStringLiteral("/v1/vistorias/campo"), corpo,
+    const QByteArray chave = gerarChave();
+    if (chave.isEmpty())
+        return resposta(false, QStringLiteral("Não consegui gerar a chave da vistoria."));
+    enviarPacote("POST", QStringLiteral("/v1/vistorias/campo"), chave, idVistoria, dias,
         [idVistoria, chave, resposta](
-            int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            if (status != 201 && status != 200)
-                return resposta(false, textoDoErro(status, json, erro));
+            int status, const QJsonObject& json, const QString& erroRede) {
+            if (status == -1)
+                return resposta(false, QStringLiteral("Não consegui cifrar o pacote."));
+            if (status != 200 && status != 201)
+                return resposta(false, mensagemErro(status, json, erroRede));
             const QString codigo = json.value(QStringLiteral("codigo")).toString();
-            const QString linkBase = json.value(QStringLiteral("link_base")).toString();
-            if (codigo.isEmpty() || !linkBase.startsWith(QLatin1String("http")))
-                return resposta(false, QStringLiteral("O serviço não mandou o link do celular."));
+            if (codigo.isEmpty())
+                return resposta(
+                    false, QStringLiteral("O servidor não devolveu o código da vistoria."));
+            const QJsonValue lb = json.value(QStringLiteral("link_base"));
+            const QString linkBase = textoNaoVazio(lb) ? lb.toString()
+                                                       : enderecoDaPagina() + QStringLiteral("/v/")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(codigo));
+            // A chave vai para o cofre; a coluna só a guarda quando o cofre não aceita.
+            const QString b64 = QString::fromLatin1(chave.toBase64());
+            const bool noCofre
+                = CofreToken::gravarNoCofreDoApp(nomeApp, nomeNoCofre(idVistoria), b64);
+            if (!noCofre)
+                qWarning() << "[VistoriaCampo] o cofre do sistema não aceitou a chave do link; "
+                              "ela fica no banco deste computador";
             QString e;
             if (!Sql::executar(
                     QStringLiteral("INSERT OR REPLACE INTO vistoria_campo (id_vistoria, codigo, "
                                    "chave, link_base, expira_em, criado_em, ultima_seq) VALUES "
                                    "(?, ?, ?, ?, ?, ?, 0)"),
-                    {idVistoria, codigo, QString::fromLatin1(chave.toBase64()), linkBase,
-                        json.value(QStringLiteral("expira_em")).toString(), Vistorias::agora()},
-                    &e))
-                return resposta(false, e);
+                    {idVistoria, codigo, noCofre ? QString() : b64, linkBase,
+                        json.value(QStringLiteral("expira_em")).toVariant().toString(),
+                        Vistorias::agora()},
+                    &e)) {
+                if (noCofre)
+                    CofreToken::apagarDoCofre(nomeApp, nomeNoCofre(idVistoria));
+                return resposta(
+                    false, QStringLiteral("Não consegui gravar a vistoria do celular: ") + e);
+            }
+            chavesLidas().insert(codigo, chave);
             resposta(true, {});
         });
 }
 
-void atualizarPacote(
-    qint64 idVistoria, const std::function<void(bool ok, const QString& erro)>& resposta)
+void atualizarPacote(qint64 idVistoria, const Resposta& resposta)
 {
     const Sessao s = carregarSessao(idVistoria);
     if (!s.existe)
         return resposta(false, semLink);
-    pedir("PUT", caminho(s.codigo, QStringLiteral("/pacote")), QByteArrayLiteral("{}"),
-        [resposta](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
-            if (status != 204 && status != 200)
-                return resposta(false, textoDoErro(status, json, erro));
+    enviarPacote("PUT", caminhoDaSessao(s.codigo, QStringLiteral("/pacote")), s.chave, idVistoria,
+        0, [s, resposta](int status, const QJsonObject& json, const QString& erroRede) {
+            if (status == 200 || status == 204)
+                return resposta(true, {});
+            if (status == 404) {
+                limpar(s.codigo, s.idVistoria);
+                return resposta(false, mensagemErro(404, json, erroRede));
+            }
+            if (status == -1)
+                return resposta(false, QStringLiteral("Não consegui cifrar o pacote."));
+            resposta(false, mensagemErro(status, json, erroRede));
+        });
+}
+
+void situacao(qint64 idVistoria, const RespostaSituacao& resposta)
+{
+    const Sessao s = carregarSessao(idVistoria);
+    if (!s.existe)
+        return resposta(false, {}, 0, semLink);
+    pedir("GET", caminhoDaSessao(s.codigo), {}, {},
+        [s, resposta](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+            if (status == 404) {
+                limpar(s.codigo, s.idVistoria);
+                return resposta(false, {}, 0, mensagemErro(status, json, erro));
+            }
+            if (status != 200)
+                return resposta(false, {}, 0, mensagemErro(status, json, erro));
+            Sql::executar(QStringLiteral("UPDATE vistoria_campo SET expira_em = ? WHERE "
+                                         "id_vistoria = ? AND codigo = ?"),
+                {json.value(QStringLiteral("expira_em")).toVariant().toString(), s.idVistoria,
+                    s.codigo});
+            resposta(true, json.value(QStringLiteral("aberto_em")).toVariant().toString(),
+                json.value(QStringLiteral("pendentes")).toInt(), {});
+        });
+}
+
+void encerrar(qint64 idVistoria, const Resposta& resposta)
+{
+    const Sessao s = carregarSessao(idVistoria);
+    if (!s.existe)
+        return resposta(true, {});
+    pedir("DELETE", caminhoDaSessao(s.codigo), {}, {},
+        [s, resposta](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+            if (status != 200 && status != 204 && status != 404)
+                return resposta(false, mensagemErro(status, json, erro));
+            limpar(s.codigo, s.idVistoria);
             resposta(true, {});
         });
 }

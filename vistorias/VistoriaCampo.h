@@ -1,55 +1,113 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
-// PROVISÓRIO: o link do celular de uma vistoria no serviço do fornecedor. Por
-// ora cria, consulta, manda um pacote vazio, conta os envios do celular e
-// encerra; o pacote cifrado com os cômodos e a aplicação do que o celular
-// mandou chegam com a vistoria pelo celular.
+class QNetworkAccessManager;
+
+// A vistoria pelo celular do vistoriador: uma sessão no serviço do fornecedor
+// com um pacote cifrado (AES-256-GCM) que a página do celular abre com a chave
+// que vai depois do "#" do link, e o registro cifrado do que o celular lança,
+// que volta para cá e entra na vistoria. O serviço só guarda e repassa bytes
+// cifrados; a chave fica no cofre de senhas do sistema.
 namespace VistoriaCampo {
+
+// --- A sessão e o pacote (VistoriaCampo.cpp, VistoriaCampoCifra.cpp,
+// VistoriaCampoPacote.cpp) ---
 
 struct Sessao
 {
     bool existe = false;
-    qint64 id_vistoria = 0;
+    qint64 idVistoria = 0;
     QString codigo;
-    QString chave; // 32 bytes em Base64
-    QString link_base;
-    QString expira_em;
-    qint64 ultima_seq = 0;
+    QByteArray chave; // 32 bytes; vazia quando o cofre não a devolveu
+    QString linkBase;
+    QString expiraEm; // como o serviço mandou
+    qint64 ultimaSeq = 0;
 };
+
+using Resposta = std::function<void(bool ok, const QString& erro)>;
+using RespostaSituacao
+    = std::function<void(bool ok, const QString& abertoEm, int pendentes, const QString& erro)>;
+using RespostaHttp
+    = std::function<void(int status, const QJsonObject& resposta, const QString& erroRede)>;
+
+bool disponivel();
+Sessao carregarSessao(qint64 idVistoria);
+// Base64 com o alfabeto de URL e sem os "=".
+QString base64Url(const QByteArray& bytes);
+// linkBase + "#" + a chave: a chave vai no fragmento, que não sai do celular.
+QString link(const Sessao& s);
+
+void criar(qint64 idVistoria, int dias, const Resposta& resposta);
+void atualizarPacote(qint64 idVistoria, const Resposta& resposta);
+void situacao(qint64 idVistoria, const RespostaSituacao& resposta);
+void encerrar(qint64 idVistoria, const Resposta& resposta);
+
+// Por dentro (também usadas pelo recebimento e pelos testes).
+QNetworkAccessManager* rede();
+QByteArray gerarChave();
+QString sha256Hex(const QByteArray& dados);
+// O envelope: 1, 12 bytes de nonce, o texto cifrado e 16 de etiqueta; vazio na falha.
+QByteArray cifrar(const QByteArray& chave, const QByteArray& rotulo, const QByteArray& texto);
+QByteArray decifrar(
+    const QByteArray& chave, const QByteArray& rotulo, const QByteArray& dados, bool* ok);
+QByteArray rotuloPacote();
+QByteArray rotuloArquivo(const QString& codigo, const QString& arquivo);
+QByteArray montarPacote(qint64 idVistoria);
+void enviarPacote(const QByteArray& verbo, const QString& caminho, const QByteArray& chave,
+    qint64 idVistoria, int dias, const RespostaHttp& resposta);
+QString mensagemErro(int status, const QJsonObject& resposta, const QString& erroRede);
+void limpar(const QString& codigo, qint64 idVistoria);
+// O caminho da API da sessão: o código vai codificado como um pedaço só.
+QString caminhoDaSessao(const QString& codigo, const QString& resto = {});
+// O nome da entrada da chave da vistoria no cofre do sistema.
+QString nomeNoCofre(qint64 idVistoria);
+// A página do celular quando o serviço não manda link_base (VINDARA_CELULAR_URL).
+QString enderecoDaPagina();
+
+// --- O que o celular mandou (VistoriaCampoRecebimento.cpp) ---
 
 struct Recebido
 {
     int itens = 0;
+    int comodosNovos = 0;
     int fotos = 0;
-    int comodos = 0;
+    int naoLidos = 0;
     bool cabecalho = false;
-    int ilegiveis = 0;
 
-    bool algo() const { return itens || fotos || comodos || cabecalho; }
+    // Algo entrou na vistoria (o que não se leu não conta).
+    bool algo() const { return itens || comodosNovos || fotos || cabecalho; }
 };
 
-Sessao carregarSessao(qint64 idVistoria);
-// Base64 com o alfabeto de URL e sem os "=".
-QString base64Url(const QByteArray& bytes);
-// link_base + "#" + a chave: a chave vai no fragmento, que não sai do celular.
-QString link(const Sessao& s);
+struct Entrada
+{
+    qint64 seq = 0;
+    QString id;
+    QString tipo;
+    QString sha256;
+};
 
+using RespostaRecebimento
+    = std::function<void(bool ok, const Recebido& recebido, const QString& erro)>;
+
+void receber(qint64 idVistoria, const RespostaRecebimento& resposta);
 bool recebendo();
-void receber(qint64 idVistoria,
-    const std::function<void(bool ok, const Recebido& r, const QString& erro)>& resposta);
 QString resumo(const Recebido& r);
-void situacao(qint64 idVistoria,
-    const std::function<void(bool ok, const QString& abertoEm, int pendentes, const QString& erro)>&
-        resposta);
-void encerrar(qint64 idVistoria, const std::function<void(bool ok, const QString& erro)>& resposta);
-void criar(
-    qint64 idVistoria, int dias, const std::function<void(bool ok, const QString& erro)>& resposta);
-void atualizarPacote(
-    qint64 idVistoria, const std::function<void(bool ok, const QString& erro)>& resposta);
+
+// Por dentro.
+// Um id que pode virar nome de arquivo: letras e dígitos ASCII, ".", "_" e
+// "-", até 60, nunca "." nem "..".
+bool nomeSimples(const QString& id);
+// Vazio quando o id não é um nome simples.
+QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo);
+QString lerTexto(const QJsonObject& o, const QString& chave, int limite = 2000);
+qint64 idReal(const QString& codigo, const QString& provisorio);
+bool gravarIdReal(const QString& codigo, const QString& provisorio, qint64 id);
+bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria);
 
 } // namespace VistoriaCampo

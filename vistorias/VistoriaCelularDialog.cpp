@@ -112,7 +112,7 @@ void VistoriaCelularDialog::atualizarJanelaCelular()
         return;
     m_qr->setPixmap(QPixmap::fromImage(Pix::imagemQr(VistoriaCampo::link(s), 6)));
     const QString vale = QStringLiteral("Vale até <b>%1</b>.");
-    m_validade->setText(vale.arg(VistoriaCelular::dataHoraDoServidor(s.expira_em)));
+    m_validade->setText(vale.arg(VistoriaCelular::dataHoraDoServidor(s.expiraEm)));
     QPointer<VistoriaCelularDialog> eu(this);
     const qint64 id = m_id;
     VistoriaCampo::situacao(
@@ -120,7 +120,7 @@ void VistoriaCelularDialog::atualizarJanelaCelular()
             if (!eu)
                 return;
             QString t = vale.arg(VistoriaCelular::dataHoraDoServidor(
-                            VistoriaCampo::carregarSessao(id).expira_em))
+                            VistoriaCampo::carregarSessao(id).expiraEm))
                 + QStringLiteral("<br>");
             if (!ok)
                 t += QStringLiteral("<span style='color:#b08900'>") + erro.toHtmlEscaped()

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -215,6 +216,17 @@ bool partesExigidas()
 bool temFerramenta(const QString& programa)
 {
     return !QStandardPaths::findExecutable(programa).isEmpty();
+}
+
+QString segredoNoCofre(const QString& servico, const QString& chave)
+{
+    QProcess p;
+    p.start(QStringLiteral("secret-tool"),
+        {QStringLiteral("lookup"), QStringLiteral("user"), chave, QStringLiteral("server"),
+            servico});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 bool exigir(bool presente, const QString& falta, const char* arquivo, int linha)

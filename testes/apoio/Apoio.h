@@ -87,6 +87,10 @@ bool exigirFerramenta(
 bool exigir(bool presente, const QString& falta, const char* arquivo = __builtin_FILE(),
     int linha = __builtin_LINE());
 
+// O segredo que o cofre de senhas do teste guarda sob (serviço, chave), lido
+// de fora do programa pelo secret-tool; vazio quando não há.
+QString segredoNoCofre(const QString& servico, const QString& chave);
+
 } // namespace Apoio
 
 // Na função de teste: volta dela quando o programa falta (falha ou QSKIP, como acima).

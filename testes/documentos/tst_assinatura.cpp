@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
@@ -28,13 +27,8 @@ void guardarLog(QtMsgType, const QMessageLogContext&, const QString& texto)
 // O que o cofre de teste tem sob a chave, lido de fora do programa.
 QString noCofre()
 {
-    QProcess p;
-    p.start(QStringLiteral("secret-tool"),
-        {QStringLiteral("lookup"), QStringLiteral("user"), QStringLiteral("assinatura/chave"),
-            QStringLiteral("server"), QStringLiteral("Orvalis - Vindara")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return Apoio::segredoNoCofre(
+        QStringLiteral("Orvalis - Vindara"), QStringLiteral("assinatura/chave"));
 }
 
 QString arquivoDeConfiguracoes()

@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -36,15 +35,9 @@ struct Consulta
 
 Consulta secretTool(const QString& chave)
 {
-    QProcess p;
-    p.start(QStringLiteral("secret-tool"),
-        {QStringLiteral("lookup"), QStringLiteral("user"), chave, QStringLiteral("server"),
-            CofreToken::servico(app)});
     Consulta c;
-    if (!p.waitForFinished(20000))
-        return c;
-    c.segredo = QString::fromUtf8(p.readAllStandardOutput());
-    c.achou = p.exitCode() == 0 && !c.segredo.isEmpty();
+    c.segredo = Apoio::segredoNoCofre(CofreToken::servico(app), chave);
+    c.achou = !c.segredo.isEmpty();
     return c;
 }
 

@@ -120,9 +120,9 @@ private slots:
         QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id).existe);
         QTRY_VERIFY(status->text().contains(QStringLiteral("aberta no celular")));
         const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
-        QCOMPARE(QByteArray::fromBase64(s.chave.toLatin1()).size(), 32);
+        QCOMPARE(s.chave.size(), 32);
         const QString link = VistoriaCampo::link(s);
-        QVERIFY(link.startsWith(m_sim->url() + QStringLiteral("/campo/")));
+        QVERIFY(link.startsWith(m_sim->url() + QStringLiteral("/v/")));
         QVERIFY(link.contains(QLatin1Char('#')));
         QVERIFY(!link.contains(QLatin1Char('=')) && !link.contains(QLatin1Char('+')));
         QTRY_VERIFY(j.findChild<QLabel*>(QStringLiteral("validade"))
@@ -185,14 +185,12 @@ private slots:
                                   QStringLiteral("2025-03-05T17:07:30.000Z")))),
             qPrintable(j.findChild<QLabel*>(QStringLiteral("validade"))->text()));
 
-        // Buscar conta o que chegou e não busca de novo o que já veio.
+        // Buscar conta o que chegou (aqui, envios sem arquivo) e não busca de novo o que já veio.
         botao(&j, "Buscar agora")->click();
         auto* aviso = d.findChild<QLabel*>(QStringLiteral("aviso"));
         QTRY_COMPARE(aviso->text(),
-            QStringLiteral(
-                "<b>📱 Chegaram do celular: 1 item(ns), 1 foto(s). 1 envio(s) não deu para "
-                "ler.</b>"));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultima_seq, 3);
+            QStringLiteral("<b>📱 Nada novo do celular. 3 envio(s) não puderam ser lidos.</b>"));
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 3);
         d.receberDoCelular(true);
         QTRY_COMPARE(aviso->text(), QStringLiteral("<b>📱 Nada novo do celular.</b>"));
     }
@@ -212,7 +210,9 @@ private slots:
             respondeu = true;
         });
         QTRY_VERIFY(respondeu);
-        QCOMPARE(erro, QStringLiteral("Este link não existe mais."));
+        QCOMPARE(erro,
+            QStringLiteral(
+                "Este link do celular não existe mais no servidor (venceu ou foi encerrado)."));
         QVERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
     }
 
@@ -221,8 +221,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("texto");
         QTest::newRow("grande demais")
-            << 413 << "O serviço recusou o pacote por ser grande demais.";
-        QTest::newRow("fora do ar") << 503 << "O serviço da vistoria pelo celular respondeu 503.";
+            << 413 << "A vistoria ficou grande demais para mandar ao celular (mais de 5 MB).";
+        QTest::newRow("fora do ar") << 503 << "O servidor respondeu 503";
     }
     void recusasDoServico()
     {

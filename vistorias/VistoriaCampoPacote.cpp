@@ -1,0 +1,138 @@
+// O pacote que vai ao celular: o cabeçalho, os estados, os cômodos com os
+// itens e, na saída com base, o estado na entrada e os pontos a fotografar.
+#include "VistoriaCampo.h"
+
+#include "ApiHttp.h"
+#include "Imoveis.h"
+#include "Vistorias.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMultiHash>
+
+namespace VistoriaCampo {
+
+namespace {
+
+constexpr int limiteMs = 120000;
+constexpr int ladoMiniatura = 320;
+
+QString miniatura(const QString& caminho)
+{
+    if (caminho.isEmpty())
+        return {};
+    QImageReader leitor(caminho);
+    leitor.setDecideFormatFromContent(true);
+    const QImage im = leitor.read();
+    if (im.isNull())
+        return {};
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    if (!im.scaled(ladoMiniatura, ladoMiniatura, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+             .save(&buf, "JPEG", 60))
+        return {};
+    return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+}
+
+QString imovelDaVistoria(const Vistorias::Vistoria& v)
+{
+    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato);
+    if (idImovel <= 0)
+        return {};
+    QString t = Imoveis::descricao(idImovel);
+    const QString endereco = Imoveis::enderecoCompleto(idImovel);
+    if (!endereco.isEmpty() && !t.contains(endereco))
+        t += QStringLiteral(" - ") + endereco;
+    return t;
+}
+
+} // namespace
+
+QByteArray montarPacote(qint64 idVistoria)
+{
+    const Vistorias::Vistoria v = Vistorias::carregar(idVistoria);
+    const QJsonObject cabecalho{{QStringLiteral("tipo"), v.tipo},
+        {QStringLiteral("data"),
+            v.data.isValid() ? v.data.toString(QStringLiteral("yyyy-MM-dd")) : QString()},
+        {QStringLiteral("imovel"), imovelDaVistoria(v)},
+        {QStringLiteral("vistoriador"), v.vistoriador},
+        {QStringLiteral("leitura_agua"), v.leitura_agua},
+        {QStringLiteral("leitura_luz"), v.leitura_luz},
+        {QStringLiteral("leitura_gas"), v.leitura_gas}, {QStringLiteral("chaves"), v.chaves},
+        {QStringLiteral("observacoes"), v.observacoes}};
+
+    QJsonArray estados;
+    for (const auto& [codigo, nome] : Vistorias::estados())
+        if (!codigo.isEmpty())
+            estados.append(
+                QJsonObject{{QStringLiteral("codigo"), codigo}, {QStringLiteral("nome"), nome}});
+
+    const bool comBase = v.tipo == QLatin1String("saida") && v.id_base > 0;
+    QHash<QPair<QString, QString>, QString> naEntrada;
+    QMultiHash<qint64, Vistorias::Par> paresPorComodo;
+    if (comBase) {
+        naEntrada = Vistorias::estadosNaBase(v.id_base);
+        const QList<Vistorias::Par> pares = Vistorias::pares(idVistoria);
+        // Na ordem da lista: o QMultiHash devolve do último para o primeiro.
+        for (auto it = pares.crbegin(); it != pares.crend(); ++it)
+            paresPorComodo.insert(it->id_comodo_saida, *it);
+    }
+
+    QJsonArray comodos;
+    for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria)) {
+        QJsonArray itens;
+        for (const Vistorias::Item& i : c.itens) {
+            QJsonObject o{{QStringLiteral("id"), i.id}, {QStringLiteral("nome"), i.nome},
+                {QStringLiteral("estado"), i.estado}, {QStringLiteral("observacao"), i.observacao}};
+            if (comBase)
+                o.insert(QStringLiteral("estado_entrada"), naEntrada.value({c.nome, i.nome}));
+            itens.append(o);
+        }
+        QJsonObject comodo{{QStringLiteral("id"), c.id}, {QStringLiteral("nome"), c.nome},
+            {QStringLiteral("fotos"), int(Vistorias::fotosDoComodo(idVistoria, c.id).size())},
+            {QStringLiteral("itens"), itens}};
+        if (comBase && paresPorComodo.contains(c.id)) {
+            QJsonArray pontos;
+            for (const Vistorias::Par& p : paresPorComodo.values(c.id))
+                pontos.append(QJsonObject{{QStringLiteral("ponto"), p.numero},
+                    {QStringLiteral("foto_entrada"), p.foto_entrada},
+                    {QStringLiteral("miniatura"),
+                        miniatura(Vistorias::caminhoFoto(v.id_base, p.foto_entrada, false))},
+                    {QStringLiteral("tem_foto_saida"), !p.foto_saida.isEmpty()}});
+            comodo.insert(QStringLiteral("pontos"), pontos);
+        }
+        comodos.append(comodo);
+    }
+    return QJsonDocument(
+        QJsonObject{{QStringLiteral("formato"), 1}, {QStringLiteral("vistoria"), cabecalho},
+            {QStringLiteral("estados"), estados}, {QStringLiteral("comodos"), comodos}})
+        .toJson(QJsonDocument::Compact);
+}
+
+void enviarPacote(const QByteArray& verbo, const QString& caminho, const QByteArray& chave,
+    qint64 idVistoria, int dias, const RespostaHttp& resposta)
+{
+    const QByteArray envelope = cifrar(chave, rotuloPacote(), montarPacote(idVistoria));
+    if (envelope.isEmpty())
+        return resposta(-1,
+            QJsonObject{
+                {QStringLiteral("mensagem"), QStringLiteral("não consegui cifrar o pacote")}},
+            {});
+    ApiHttp::Cabecalhos cabecalhos{
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")},
+        {QByteArrayLiteral("X-Conteudo-Sha256"), sha256Hex(envelope).toLatin1()}};
+    if (dias > 0)
+        cabecalhos.append({QByteArrayLiteral("X-Expira-Dias"), QByteArray::number(qMin(dias, 30))});
+    ApiHttp::requisitarBinario(
+        rede(), verbo, caminho, envelope, cabecalhos,
+        [resposta](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+            resposta(status, json, erro);
+        },
+        limiteMs);
+}
+
+} // namespace VistoriaCampo

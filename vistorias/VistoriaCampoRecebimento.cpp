@@ -1,0 +1,522 @@
+// O que o celular lançou: as páginas do registro no serviço, cada arquivo
+// decifrado e aplicado à vistoria, e a confirmação de até onde chegou. Uma
+// busca por vez no programa inteiro; cada passo parte da resposta do anterior.
+#include "VistoriaCampo.h"
+
+#include "ApiHttp.h"
+#include "Dinheiro.h"
+#include "Sql.h"
+#include "Vistorias.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace VistoriaCampo {
+
+namespace {
+
+constexpr int limiteMs = 120000;
+constexpr int porPagina = 200;
+constexpr int maiorProvisorio = 60;
+// O maior arquivo do celular que se baixa (uma foto grande com folga) e a
+// maior página do registro.
+constexpr qint64 maiorArquivo = qint64(32) << 20;
+constexpr qint64 maiorPagina = qint64(4) << 20;
+
+bool g_recebendo = false;
+
+struct Recebimento
+{
+    Sessao sessao;
+    Recebido contas;
+    RespostaRecebimento resposta;
+    QList<Entrada> entradas;
+    bool mais = false;
+    qint64 ateSeq = 0;
+    // Uma gravação no banco que falhou: a busca para sem confirmar nada da página.
+    QString falha;
+    // As fotos que entraram nesta busca: a metade que volta depois (a página
+    // aplicada de novo) não fica esperando a outra.
+    QSet<QString> fotosQueEntraram;
+};
+using Estado = std::shared_ptr<Recebimento>;
+
+void receberPagina(const Estado& e);
+void processar(const Estado& e, int indice);
+
+void terminar(const Estado& e, bool ok, const QString& erro)
+{
+    g_recebendo = false;
+    e->resposta(ok, e->contas, ok ? QString() : erro);
+}
+
+void anotarFalha(const Estado& e, const QString& motivo)
+{
+    if (e->falha.isEmpty())
+        e->falha = QStringLiteral("Não consegui gravar o que veio do celular: ") + motivo;
+}
+
+// Um id deste banco: um número inteiro acima de 0.
+qint64 idNumerico(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (!(d >= 1 && d <= 9007199254740992.0) || std::floor(d) != d)
+        return 0;
+    return qint64(d);
+}
+
+// Um id provisório do celular: texto não vazio que cabe na coluna.
+QString idProvisorio(const QJsonValue& v)
+{
+    if (!v.isString())
+        return {};
+    const QString t = v.toString();
+    return t.size() <= maiorProvisorio ? t : QString();
+}
+
+void proximo(const Estado& e, int indice)
+{
+    e->ateSeq = qMax(e->ateSeq, e->entradas.at(indice).seq);
+    processar(e, indice + 1);
+}
+
+qint64 resolverComodo(const Estado& e, const QJsonObject& o)
+{
+    const qint64 idVistoria = e->sessao.idVistoria;
+    const QJsonValue id = o.value(QStringLiteral("id_comodo"));
+    if (id.isDouble()) {
+        const qint64 n = idNumerico(id);
+        return n > 0 && comodoDaVistoria(n, idVistoria) ? n : 0;
+    }
+    const QString provisorio = idProvisorio(id);
+    if (provisorio.isEmpty())
+        return 0;
+    const qint64 real = idReal(e->sessao.codigo, provisorio);
+    if (real > 0 && comodoDaVistoria(real, idVistoria))
+        return real;
+    QString nome = lerTexto(o, QStringLiteral("comodo_nome")).trimmed().left(60);
+    if (nome.isEmpty())
+        nome = QStringLiteral("Cômodo novo");
+    const qint64 novo = Vistorias::adicionarComodo(idVistoria, nome, false);
+    if (novo <= 0) {
+        anotarFalha(e, QStringLiteral("o cômodo \"%1\" não entrou na vistoria.").arg(nome));
+        return 0;
+    }
+    if (!gravarIdReal(e->sessao.codigo, provisorio, novo))
+        anotarFalha(
+            e, QStringLiteral("o cômodo \"%1\" entrou, mas o celular não vai achá-lo.").arg(nome));
+    ++e->contas.comodosNovos;
+    return novo;
+}
+
+// Uma das metades da foto: o arquivo (idComodo < 0) ou a descrição.
+bool registrarFoto(
+    const QString& codigo, const QString& arquivo, qint64 idComodo, const QString& fotoEntrada)
+{
+    QString erro;
+    const bool ok = idComodo < 0
+        ? Sql::executar(
+            QStringLiteral("INSERT INTO vistoria_campo_fotos (codigo, arquivo, tem_arquivo) "
+                           "VALUES (?, ?, 1) ON CONFLICT (codigo, arquivo) DO UPDATE SET "
+                           "tem_arquivo = 1"),
+            {codigo, arquivo}, &erro)
+        : Sql::executar(
+            QStringLiteral("INSERT INTO vistoria_campo_fotos (codigo, arquivo, id_comodo, "
+                           "foto_entrada) VALUES (?, ?, ?, ?) ON CONFLICT (codigo, arquivo) DO "
+                           "UPDATE SET id_comodo = excluded.id_comodo, foto_entrada = "
+                           "excluded.foto_entrada"),
+            {codigo, arquivo, idComodo, fotoEntrada}, &erro);
+    if (!ok)
+        qWarning() << "[VistoriaCampo] a foto do celular não foi anotada:" << erro;
+    return ok;
+}
+
+// Junta as duas metades quando as duas chegaram. false quando a foto não pôde
+// ser gravada: a busca para e a foto espera a próxima.
+bool tentarFoto(const Estado& e, const QString& arquivo, QString* erro)
+{
+    const QString& codigo = e->sessao.codigo;
+    const qint64 idVistoria = e->sessao.idVistoria;
+    bool ok = false;
+    const auto l = Sql::linhas(QStringLiteral("SELECT id_comodo, tem_arquivo, foto_entrada FROM "
+                                              "vistoria_campo_fotos WHERE codigo = ? AND "
+                                              "arquivo = ?"),
+        {codigo, arquivo}, &ok);
+    if (!ok || l.isEmpty())
+        return true;
+    const qint64 idComodo = l.first().value(0).toLongLong();
+    const QString fotoEntrada = l.first().value(2).toString();
+    if (idComodo <= 0 || l.first().value(1).toInt() != 1)
+        return true;
+    const QString caminho = caminhoFotoCampo(idVistoria, arquivo);
+    if (!comodoDaVistoria(idComodo, idVistoria)) {
+        qWarning() << "[VistoriaCampo] foto do celular não entrou: o cômodo saiu da vistoria";
+    } else {
+        QString motivo;
+        const QString id = Vistorias::adicionarFoto(idVistoria, idComodo, caminho, &motivo);
+        if (!id.isEmpty() || motivo.contains(QStringLiteral("já está")))
+            e->fotosQueEntraram.insert(arquivo);
+        if (!id.isEmpty()) {
+            ++e->contas.fotos;
+            if (Vistorias::idFotoValido(fotoEntrada)
+                && !Vistorias::definirFotoBase(idVistoria, id, fotoEntrada))
+                qWarning() << "[VistoriaCampo] a foto do celular entrou sem o ponto da entrada";
+        } else if (motivo.startsWith(QStringLiteral("Não consegui gravar a foto"))) {
+            *erro = motivo;
+            return false;
+        } else if (!motivo.contains(QStringLiteral("já está"))) {
+            qWarning().noquote() << "[VistoriaCampo] foto do celular não entrou:" << motivo;
+        }
+    }
+    QFile::remove(caminho);
+    Sql::executar(
+        QStringLiteral("DELETE FROM vistoria_campo_fotos WHERE codigo = ? AND arquivo = ?"),
+        {codigo, arquivo});
+    return true;
+}
+
+void aplicarItem(const Estado& e, const QJsonObject& o)
+{
+    const qint64 idComodo = resolverComodo(e, o);
+    if (idComodo <= 0)
+        return;
+    const QJsonValue id = o.value(QStringLiteral("id_item"));
+    qint64 idItem = idNumerico(id);
+    const QString provisorio = id.isDouble() ? QString() : idProvisorio(id);
+    if (!provisorio.isEmpty()) {
+        idItem = idReal(e->sessao.codigo, provisorio);
+        if (idItem <= 0) {
+            QString nome = lerTexto(o, QStringLiteral("item_nome")).trimmed().left(80);
+            if (nome.isEmpty())
+                nome = QStringLiteral("Item novo");
+            idItem = Vistorias::adicionarItem(idComodo, nome);
+            if (idItem <= 0)
+                return anotarFalha(e, QStringLiteral("o item \"%1\" não entrou.").arg(nome));
+            if (!gravarIdReal(e->sessao.codigo, provisorio, idItem))
+                anotarFalha(e,
+                    QStringLiteral("o item \"%1\" entrou, mas o celular não vai achá-lo.")
+                        .arg(nome));
+        }
+    }
+    if (idItem <= 0)
+        return;
+    bool ok = false;
+    const auto l = Sql::linhas(QStringLiteral("SELECT nome, estado, observacao, valor_reparo FROM "
+                                              "vistoria_itens WHERE id = ? AND id_comodo = ?"),
+        {idItem, idComodo}, &ok);
+    if (!ok || l.isEmpty())
+        return;
+    Vistorias::Item item{idItem, l.first().value(0).toString(), l.first().value(1).toString(),
+        l.first().value(2).toString(), Dinheiro::deSql(l.first().value(3))};
+    const QJsonValue estado = o.value(QStringLiteral("estado"));
+    if (estado.isString()) {
+        for (const auto& par : Vistorias::estados())
+            if (par.first == estado.toString())
+                item.estado = par.first;
+    }
+    if (o.contains(QStringLiteral("observacao")))
+        item.observacao = lerTexto(o, QStringLiteral("observacao"));
+    const QString nome = lerTexto(o, QStringLiteral("item_nome")).trimmed().left(80);
+    if (!nome.isEmpty())
+        item.nome = nome;
+    if (!Vistorias::salvarItem(item))
+        return anotarFalha(e, QStringLiteral("o item \"%1\" não foi salvo.").arg(item.nome));
+    ++e->contas.itens;
+}
+
+void aplicarCabecalho(const Estado& e, const QJsonObject& o)
+{
+    Vistorias::Vistoria v = Vistorias::carregar(e->sessao.idVistoria);
+    if (v.id <= 0)
+        return;
+    const std::pair<const char*, QString*> campos[] = {{"leitura_agua", &v.leitura_agua},
+        {"leitura_luz", &v.leitura_luz}, {"leitura_gas", &v.leitura_gas}, {"chaves", &v.chaves},
+        {"observacoes", &v.observacoes}};
+    for (const auto& [nome, campo] : campos)
+        if (o.contains(QLatin1String(nome)))
+            *campo = lerTexto(o, QLatin1String(nome));
+    QString erro;
+    if (!Vistorias::salvar(v, &erro))
+        return anotarFalha(e, erro);
+    e->contas.cabecalho = true;
+}
+
+void aplicarDescricaoDeFoto(const Estado& e, const QJsonObject& o, QString* erro)
+{
+    const QString arquivo = o.value(QStringLiteral("arquivo")).toString();
+    const qint64 idComodo = resolverComodo(e, o);
+    if (arquivo.isEmpty() || idComodo <= 0 || !nomeSimples(arquivo))
+        return;
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{16}$"));
+    QString fotoEntrada = o.value(QStringLiteral("foto_entrada")).toString();
+    if (!hex.match(fotoEntrada).hasMatch())
+        fotoEntrada.clear();
+    if (!registrarFoto(e->sessao.codigo, arquivo, idComodo, fotoEntrada))
+        return anotarFalha(e, QStringLiteral("a foto não foi anotada."));
+    tentarFoto(e, arquivo, erro);
+}
+
+// A resposta do arquivo de uma entrada.
+void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
+    const QJsonObject& json, const QString& erroRede)
+{
+    const Entrada en = e->entradas.at(indice);
+    if (status == 0 || status >= 500)
+        return terminar(e, false, mensagemErro(status, json, erroRede));
+    if (status != 200) {
+        ++e->contas.naoLidos;
+        return proximo(e, indice);
+    }
+    bool ok = en.sha256.isEmpty() || en.sha256 == sha256Hex(corpo);
+    const QByteArray texto = ok
+        ? decifrar(e->sessao.chave, rotuloArquivo(e->sessao.codigo, en.id), corpo, &ok)
+        : QByteArray();
+    if (!ok) {
+        ++e->contas.naoLidos;
+        qWarning().noquote() << QStringLiteral(
+            "[VistoriaCampo] um arquivo do celular não decifrou (seq %1)")
+                                    .arg(en.seq);
+        return proximo(e, indice);
+    }
+
+    QString erro;
+    if (en.tipo == QLatin1String("foto") && e->fotosQueEntraram.contains(en.id)) {
+        // Já entrou, juntada com a descrição nesta mesma busca.
+    } else if (en.tipo == QLatin1String("foto")) {
+        const QString caminho = caminhoFotoCampo(e->sessao.idVistoria, en.id);
+        QDir().mkpath(Vistorias::pastaFotos(e->sessao.idVistoria));
+        QSaveFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
+            return terminar(e, false,
+                QStringLiteral("Não consegui gravar a foto do celular em ")
+                    + QDir::toNativeSeparators(caminho));
+        if (!registrarFoto(e->sessao.codigo, en.id, -1, {}))
+            anotarFalha(e, QStringLiteral("a foto não foi anotada."));
+        else
+            tentarFoto(e, en.id, &erro);
+    } else {
+        const QJsonDocument doc = QJsonDocument::fromJson(texto);
+        const QJsonObject o = doc.object();
+        if (!doc.isObject() || o.isEmpty()) {
+            ++e->contas.naoLidos;
+        } else {
+            const QString tipo = o.value(QStringLiteral("tipo")).toString();
+            if (tipo == QLatin1String("comodo"))
+                resolverComodo(e, o);
+            else if (tipo == QLatin1String("vistoria"))
+                aplicarCabecalho(e, o);
+            else if (tipo == QLatin1String("foto"))
+                aplicarDescricaoDeFoto(e, o, &erro);
+            else if (tipo == QLatin1String("item"))
+                aplicarItem(e, o);
+        }
+    }
+    if (!erro.isEmpty())
+        return terminar(e, false, erro);
+    if (!e->falha.isEmpty())
+        return terminar(e, false, e->falha);
+    proximo(e, indice);
+}
+
+void confirmado(const Estado& e, int status, const QJsonObject& json, const QString& erroRede)
+{
+    QString erro;
+    if (!Sql::executar(QStringLiteral("UPDATE vistoria_campo SET ultima_seq = ? WHERE "
+                                      "id_vistoria = ? AND codigo = ?"),
+            {e->ateSeq, e->sessao.idVistoria, e->sessao.codigo}, &erro))
+        qWarning() << "[VistoriaCampo] não consegui anotar até onde o celular chegou:" << erro;
+    e->sessao.ultimaSeq = e->ateSeq;
+    if (status != 200)
+        return terminar(e, false, mensagemErro(status, json, erroRede));
+    if (e->mais)
+        return receberPagina(e);
+    terminar(e, true, {});
+}
+
+void processar(const Estado& e, int indice)
+{
+    if (indice < e->entradas.size()) {
+        const Entrada& en = e->entradas.at(indice);
+        // Um id que não é um nome simples não vira caminho nem pedido.
+        if (!nomeSimples(en.id)) {
+            ++e->contas.naoLidos;
+            return proximo(e, indice);
+        }
+        ApiHttp::requisitarBinario(
+            rede(), "GET",
+            caminhoDaSessao(e->sessao.codigo,
+                QStringLiteral("/arquivos/") + QString::fromLatin1(QUrl::toPercentEncoding(en.id))),
+            {}, {},
+            [e, indice](int status, const QByteArray& corpo, const QJsonObject& json,
+                const QString& erro) { aplicar(e, indice, status, corpo, json, erro); },
+            limiteMs, maiorArquivo);
+        return;
+    }
+    if (e->sessao.ultimaSeq < e->ateSeq) {
+        const QByteArray corpo = QJsonDocument(
+            QJsonObject{{QStringLiteral("ate_seq"),
+                e->ateSeq}}).toJson(QJsonDocument::Compact);
+        ApiHttp::requisitarBinario(
+            rede(), "POST", caminhoDaSessao(e->sessao.codigo, QStringLiteral("/confirmar")), corpo,
+            {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}},
+            [e](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+                confirmado(e, status, json, erro);
+            },
+            limiteMs);
+        return;
+    }
+    terminar(e, true, {});
+}
+
+void lerPagina(const Estado& e, int status, const QJsonObject& json, const QString& erroRede)
+{
+    if (status == 404) {
+        limpar(e->sessao.codigo, e->sessao.idVistoria);
+        return terminar(e, false, mensagemErro(404, json, erroRede));
+    }
+    if (status != 200)
+        return terminar(e, false, mensagemErro(status, json, erroRede));
+    QList<Entrada> entradas;
+    for (const QJsonValue& v : json.value(QStringLiteral("lancamentos")).toArray()) {
+        const QJsonObject l = v.toObject();
+        entradas << Entrada{l.value(QStringLiteral("seq")).toVariant().toLongLong(),
+            l.value(QStringLiteral("id")).toString(), l.value(QStringLiteral("tipo")).toString(),
+            l.value(QStringLiteral("sha256")).toString()};
+    }
+    std::stable_sort(entradas.begin(), entradas.end(),
+        [](const Entrada& a, const Entrada& b) { return a.seq < b.seq; });
+    e->mais = json.value(QStringLiteral("mais")).toBool();
+    // Uma página maior que a pedida: o resto vem na próxima.
+    if (entradas.size() > porPagina) {
+        entradas.resize(porPagina);
+        e->mais = true;
+    }
+    e->entradas = entradas;
+    e->ateSeq = e->sessao.ultimaSeq;
+    processar(e, 0);
+}
+
+void receberPagina(const Estado& e)
+{
+    ApiHttp::requisitarBinario(
+        rede(), "GET",
+        caminhoDaSessao(e->sessao.codigo,
+            QStringLiteral("/lancamentos?depois=%1&limite=%2")
+                .arg(e->sessao.ultimaSeq)
+                .arg(porPagina)),
+        {}, {},
+        [e](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
+            lerPagina(e, status, json, erro);
+        },
+        limiteMs, maiorPagina);
+}
+
+} // namespace
+
+bool nomeSimples(const QString& id)
+{
+    static const QRegularExpression nome(QStringLiteral("^[A-Za-z0-9._-]{1,60}$"));
+    return id != QLatin1String(".") && id != QLatin1String("..") && nome.match(id).hasMatch();
+}
+
+QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo)
+{
+    if (!nomeSimples(arquivo))
+        return {};
+    return QDir(Vistorias::pastaFotos(idVistoria))
+        .filePath(QStringLiteral("campo-") + arquivo + QStringLiteral(".jpg"));
+}
+
+QString lerTexto(const QJsonObject& o, const QString& chave, int limite)
+{
+    const QJsonValue v = o.value(chave);
+    return v.isString() ? v.toString().left(limite) : QString();
+}
+
+qint64 idReal(const QString& codigo, const QString& provisorio)
+{
+    bool ok = false;
+    return Sql::valor(QStringLiteral("SELECT id_real FROM vistoria_campo_ids WHERE codigo = ? "
+                                     "AND provisorio = ?"),
+        {codigo, provisorio}, &ok)
+        .toLongLong();
+}
+
+bool gravarIdReal(const QString& codigo, const QString& provisorio, qint64 id)
+{
+    return Sql::executar(QStringLiteral("INSERT OR REPLACE INTO vistoria_campo_ids (codigo, "
+                                        "provisorio, id_real) VALUES (?, ?, ?)"),
+        {codigo, provisorio, id});
+}
+
+bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria)
+{
+    bool ok = false;
+    return Sql::contar(QStringLiteral("SELECT COUNT(*) FROM vistoria_comodos WHERE id = ? AND "
+                                      "id_vistoria = ?"),
+               {idComodo, idVistoria}, &ok)
+        > 0;
+}
+
+bool recebendo()
+{
+    return g_recebendo;
+}
+
+void receber(qint64 idVistoria, const RespostaRecebimento& resposta)
+{
+    const Sessao s = carregarSessao(idVistoria);
+    if (!s.existe)
+        return resposta(false, {}, QStringLiteral("Esta vistoria não está aberta no celular."));
+    if (g_recebendo)
+        return resposta(
+            false, {}, QStringLiteral("Já estou buscando o que veio do celular. Espere um pouco."));
+    // Sem a chave nada se lê: buscar agora confirmaria envios que ninguém abriu.
+    if (s.chave.size() != 32)
+        return resposta(false, {},
+            QStringLiteral("Não consegui ler a chave desta vistoria no cofre de senhas do "
+                           "sistema. Confira se o cofre está aberto e tente de novo."));
+    g_recebendo = true;
+    auto e = std::make_shared<Recebimento>();
+    e->sessao = s;
+    e->resposta = resposta;
+    receberPagina(e);
+}
+
+QString resumo(const Recebido& r)
+{
+    QStringList partes;
+    if (r.itens > 0)
+        partes << (r.itens == 1 ? QStringLiteral("1 item")
+                                : QStringLiteral("%1 itens").arg(r.itens));
+    if (r.fotos > 0)
+        partes << (r.fotos == 1 ? QStringLiteral("1 foto")
+                                : QStringLiteral("%1 fotos").arg(r.fotos));
+    if (r.comodosNovos > 0)
+        partes << (r.comodosNovos == 1 ? QStringLiteral("1 cômodo novo")
+                                       : QStringLiteral("%1 cômodos novos").arg(r.comodosNovos));
+    if (r.cabecalho)
+        partes << QStringLiteral("leituras/chaves/observações");
+    QString t = partes.isEmpty() ? QStringLiteral("Nada novo do celular.")
+                                 : QStringLiteral("Chegaram do celular: ")
+            + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (r.naoLidos > 0)
+        t += QStringLiteral(" %1 envio(s) não puderam ser lidos.").arg(r.naoLidos);
+    return t;
+}
+
+} // namespace VistoriaCampo
