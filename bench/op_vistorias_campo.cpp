@@ -2,6 +2,7 @@
 #include "Bench.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "EscritorioSintetico.h"
 #include "Sql.h"
 #include "VistoriaCampo.h"
 #include "Vistorias.h"
@@ -208,6 +209,7 @@ void fechar()
     sim.reset();
     g_origens.clear();
     qunsetenv("VINDARA_API");
+    EscritorioSintetico::fecharPadrao();
 }
 
 const bool registrado
