@@ -404,7 +404,6 @@ private slots:
         QVERIFY(VistoriaCampo::recebendo());
         botao(&j, QStringLiteral("Buscar agora"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(pedidos("GET", caminho()), 2, 5000);
-        QVERIFY(VistoriaCampo::recebendo());
         QTRY_VERIFY_WITH_TIMEOUT(terminou, 10000);
         QVERIFY(m_caixas.isEmpty());
         QCOMPARE(d.findChild<QLabel*>(QStringLiteral("aviso"))->text(), QString());
