@@ -147,13 +147,22 @@ private slots:
         QVERIFY(j.findChild<QLabel*>(QStringLiteral("validade"))
                     ->text()
                     .startsWith(QStringLiteral("Vale até <b>")));
+        // A situação do link responde antes de o teste acabar.
+        QTRY_VERIFY(j.findChild<QLabel*>(QStringLiteral("validade"))
+                        ->text()
+                        .contains(QStringLiteral("O celular ainda não abriu o link.")));
+        // A situação do link responde antes de o teste acabar.
+        QTRY_VERIFY(j.findChild<QLabel*>(QStringLiteral("validade"))
+                        ->text()
+                        .contains(QStringLiteral("O celular ainda não abriu o link.")));
         QVERIFY(m_caixas.isEmpty());
     }
 
     void criarQueFalhaAvisa()
     {
+        // Tudo do serviço falha, também o que sobrou de um teste anterior.
         m_sim->roteirizar(
-            QStringLiteral("/v1/vistorias/campo"), Simulador::Resposta::json({}, 503));
+            QStringLiteral("/v1/vistorias/campo"), Simulador::Resposta::json({}, 503), -1);
         VistoriaDialog d(nullptr, m_id);
         VistoriaCelularDialog j(&d, m_id);
         auto* criar = botao(&j, QStringLiteral("Criar o link do celular"));
