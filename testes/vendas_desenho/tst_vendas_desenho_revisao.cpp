@@ -86,15 +86,15 @@ private slots:
         d.textos << Dxf::Texto{"NUM2", QStringLiteral("5"), QPointF(6, 20)};
         d.camadas = QStringList{"COTAS", "LOTES", "MIUDOS", "NUM", "NUM2", "OUTROS", "QUADRAS"};
 
-        QCOMPARE(DesenhoLotes::sugerirCamadas(d, QString()),
-            (QPair<QString, QString>("LOTES", "NUM")));
+        QCOMPARE(
+            DesenhoLotes::sugerirCamadas(d, QString()), (QPair<QString, QString>("LOTES", "NUM")));
         QCOMPARE(DesenhoLotes::sugerirCamadaLotes(d), QStringLiteral("LOTES"));
         QCOMPARE(DesenhoLotes::sugerirCamadaNumeros(d, "LOTES"), QStringLiteral("NUM"));
         // Na QUADRAS, o contorno de 24 m tem dois da NUM (não marca) e um da NUM2.
         QCOMPARE(DesenhoLotes::sugerirCamadaNumeros(d, "QUADRAS"), QStringLiteral("NUM2"));
         QCOMPARE(DesenhoLotes::sugerirCamadaNumeros(d, "MIUDOS"), QString());
-        QCOMPARE(DesenhoLotes::sugerirCamadas(Dxf::Desenho(), QString()),
-            (QPair<QString, QString>()));
+        QCOMPARE(
+            DesenhoLotes::sugerirCamadas(Dxf::Desenho(), QString()), (QPair<QString, QString>()));
     }
 
     void ordemDosLotes()
@@ -181,7 +181,8 @@ private slots:
             << false;
         QTest::newRow("com eixos, sem gravar")
             << QList<int>{0, 1, 2} << QList<bool>{false, true, false} << 3 << true << false
-            << "<b>3 de 3 lotes</b> com o contorno do desenho.<br>Frente e fundos: <b>2</b> lote(s) "
+            << "<b>3 de 3 lotes</b> com o contorno do desenho.<br>Frente e fundos: <b>2</b> "
+               "lote(s) "
                "do meio da quadra (não serão gravados); os outros (esquinas, lotes irregulares) "
                "ficam para preencher na ficha do lote."
                 + camada.arg(3)
@@ -215,8 +216,8 @@ private slots:
         r.fechadosNaCamada = fechados;
         r.numerosNaCamada = 4;
         // Só os contornos 0 e 2 têm frente e fundos.
-        const DesenhoLotes::Resumo s = DesenhoLotes::contarResumo(
-            r, escolha, aMao, eixos, [](int c) { return c != 1; });
+        const DesenhoLotes::Resumo s
+            = DesenhoLotes::contarResumo(r, escolha, aMao, eixos, [](int c) { return c != 1; });
         QCOMPARE(DesenhoLotes::textoResumo(s, r, eixos, gravarFF), texto);
         QCOMPARE(DesenhoLotes::podeGravar(s), pode);
     }
@@ -232,9 +233,10 @@ private slots:
             = DesenhoLotes::contarResumo(r, {0, 0}, {false, false}, true, [](int) { return true; });
         QCOMPARE(s.comFrenteFundos, 2);
         QCOMPARE(s.conflitos, 1);
-        QVERIFY(DesenhoLotes::textoResumo(s, r, true, true)
-                    .contains("Na camada: 5 contornos fechados e 6 números; 2 contorno(s) com dois "
-                              "números dentro (falta a divisa entre dois lotes no desenho).</span>"));
+        QVERIFY(
+            DesenhoLotes::textoResumo(s, r, true, true)
+                .contains("Na camada: 5 contornos fechados e 6 números; 2 contorno(s) com dois "
+                          "números dentro (falta a divisa entre dois lotes no desenho).</span>"));
     }
 
     void arredondamento_data()
@@ -265,11 +267,13 @@ private slots:
             QPointF(500012.0004, 7000025.25), QPointF(500000.12345, 7000025.25)});
         r.contornos = {Contorno{utm, DesenhoLotes::area(utm), "1", 1},
             Contorno{retangulo(1500, 800, 10, 30), 300.004, "3", 1}};
-        r.lotes = {{11, "A", "1", 300, 0, 1}, {12, "A", "2", 300, -1, 0}, {13, "A", "03", 300, 1, 1}};
+        r.lotes
+            = {{11, "A", "1", 300, 0, 1}, {12, "A", "2", 300, -1, 0}, {13, "A", "03", 300, 1, 1}};
         Dxf::Desenho d;
-        d.polilinhas = {Dxf::Polilinha{"FUNDO", QPolygonF({QPointF(0, 0), QPointF(1.23456, 2)}), false},
-            Dxf::Polilinha{"LOTES", utm, true},
-            Dxf::Polilinha{"FUNDO", retangulo(0, 0, 5, 5), true}};
+        d.polilinhas
+            = {Dxf::Polilinha{"FUNDO", QPolygonF({QPointF(0, 0), QPointF(1.23456, 2)}), false},
+                Dxf::Polilinha{"LOTES", utm, true},
+                Dxf::Polilinha{"FUNDO", retangulo(0, 0, 5, 5), true}};
 
         DesenhoLotes::PedidoDocumento p;
         p.desenho = &d;
@@ -296,7 +300,8 @@ private slots:
         const QJsonObject o = lerDocumento(doc.json);
         QCOMPARE(o.value("formato").toString(), QStringLiteral("vindara-loteamento"));
         QCOMPARE(o.value("versao").toInt(), 1);
-        QCOMPARE(o.value("sistema").toString(), QStringLiteral("UTM fuso 22 Sul (SIRGAS 2000), metros"));
+        QCOMPARE(
+            o.value("sistema").toString(), QStringLiteral("UTM fuso 22 Sul (SIRGAS 2000), metros"));
         QCOMPARE(o.value("origem").toString(), QStringLiteral("QUADRA-B.dwg (camada LOTES)"));
         const QJsonArray lotes = o.value("lotes").toArray();
         QCOMPARE(lotes.size(), 2);
@@ -316,7 +321,8 @@ private slots:
         QVERIFY2(lat < -26.9 && lat > -27.2 && lon > -51.01 && lon < -50.99,
             qPrintable(QStringLiteral("%1 %2").arg(lat).arg(lon)));
         QCOMPARE(DesenhoLotes::arredondar(lat, 7), lat);
-        // O de coordenadas locais: sem lat/lon, sem frente e fundos (ok false), número como registrado.
+        // O de coordenadas locais: sem lat/lon, sem frente e fundos (ok false), número como
+        // registrado.
         const QJsonObject b = lotes.at(1).toObject();
         QCOMPARE(b.value("lote").toString(), QStringLiteral("03"));
         QCOMPARE(b.value("area").toDouble(), 300.0);

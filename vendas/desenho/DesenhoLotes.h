@@ -2,8 +2,8 @@
 
 #include "Dxf.h"
 
-#include <QLineF>
 #include <QByteArray>
+#include <QLineF>
 #include <QList>
 #include <QPair>
 #include <QPointF>
@@ -119,8 +119,8 @@ struct Resumo
 // `frenteFundosOk(c)`: o contorno c tem a frente e os fundos (só é chamado com eixos).
 Resumo contarResumo(const Reconhecimento& r, const QList<int>& escolha, const QList<bool>& aMao,
     bool comEixos, const std::function<bool(int)>& frenteFundosOk);
-QString textoResumo(const Resumo& resumo, const Reconhecimento& r, bool comEixos,
-    bool gravarFrenteFundos);
+QString textoResumo(
+    const Resumo& resumo, const Reconhecimento& r, bool comEixos, bool gravarFrenteFundos);
 inline bool podeGravar(const Resumo& resumo)
 {
     return resumo.conflitos == 0 && resumo.achados > 0;

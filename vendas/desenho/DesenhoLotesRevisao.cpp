@@ -30,19 +30,20 @@ QString numeroBr(double v)
 
 void ordenarLotes(QList<LoteCadastrado>& lotes)
 {
-    std::stable_sort(lotes.begin(), lotes.end(), [](const LoteCadastrado& a, const LoteCadastrado& b) {
-        if (a.quadra != b.quadra) {
-            const int c = QString::localeAwareCompare(a.quadra, b.quadra);
-            if (c != 0)
-                return c < 0;
-            return a.quadra < b.quadra;
-        }
-        const int na = numeroInteiro(a.lote);
-        const int nb = numeroInteiro(b.lote);
-        if (na != nb)
-            return na < nb;
-        return a.lote < b.lote;
-    });
+    std::stable_sort(
+        lotes.begin(), lotes.end(), [](const LoteCadastrado& a, const LoteCadastrado& b) {
+            if (a.quadra != b.quadra) {
+                const int c = QString::localeAwareCompare(a.quadra, b.quadra);
+                if (c != 0)
+                    return c < 0;
+                return a.quadra < b.quadra;
+            }
+            const int na = numeroInteiro(a.lote);
+            const int nb = numeroInteiro(b.lote);
+            if (na != nb)
+                return na < nb;
+            return a.lote < b.lote;
+        });
 }
 
 bool precisaAtencao(const LoteNoDesenho& lote, int escolha)
@@ -142,7 +143,8 @@ QString textoResumo(
                             "(esquinas, lotes irregulares) ficam para preencher na ficha do lote.")
                  .arg(QString::number(s.comFrenteFundos),
                      gravarFrenteFundos ? QString() : QStringLiteral(" (não serão gravados)"));
-    t += QStringLiteral("<br><span style='color:gray'>Na camada: %1 contornos fechados e %2 números")
+    t += QStringLiteral(
+        "<br><span style='color:gray'>Na camada: %1 contornos fechados e %2 números")
              .arg(r.fechadosNaCamada)
              .arg(r.numerosNaCamada);
     if (r.contornosComDoisNumeros > 0)
@@ -160,8 +162,9 @@ QString textoResumo(
             "tiver os lotes só como linhas soltas (e não um contorno fechado por lote), peça ao "
             "topógrafo o desenho com cada lote como uma polilinha fechada.");
     if (r.fechadosNaCamada == 0)
-        t += QStringLiteral("<br>⚠ Esta camada não tem contornos fechados. Escolha outra camada, ou "
-                            "peça ao topógrafo o desenho com cada lote como uma polilinha fechada.");
+        t += QStringLiteral(
+            "<br>⚠ Esta camada não tem contornos fechados. Escolha outra camada, ou "
+            "peça ao topógrafo o desenho com cada lote como uma polilinha fechada.");
     return t;
 }
 
