@@ -1,5 +1,6 @@
 // O conversor de DWG em DXF de mentira, para os testes e para experimentar a
-// importação aqui: "dwg2dxf -y -o <saída.dxf> <entrada.dwg>", como o de verdade.
+// importação aqui, com a linha de comando que o Vindara usa:
+// "dwg2dxf -y -o <saída.dxf> <entrada.dwg>".
 // Lê só os "DWG" dos testes, um arquivo de texto:
 //
 //   VINDARA DWG DE TESTE

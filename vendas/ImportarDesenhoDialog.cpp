@@ -68,6 +68,11 @@ bool ImportarDesenhoDialog::importar(
     }
     const QString nome = nomeArquivo.isEmpty() ? QFileInfo(caminho).fileName() : nomeArquivo;
     ImportarDesenhoDialog dialogo(pai, idGrupo, caminho, nome, desenho);
+    if (!dialogo.lotesLidos) {
+        Caixas::alertar(
+            pai, titulo, QStringLiteral("Não foi possível ler os lotes do loteamento."));
+        return false;
+    }
     if (!dialogo.temLotes()) {
         Caixas::informar(pai, titulo,
             QStringLiteral("Este loteamento ainda não tem lotes cadastrados. Cadastre os lotes "
@@ -87,7 +92,7 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     , desenho(desenho_)
 {
     setObjectName(QStringLiteral("importarDesenho"));
-    for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo))
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo, &lotesLidos))
         lotesCadastrados.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
     DesenhoLotes::ordenarLotes(lotesCadastrados);
     const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo);

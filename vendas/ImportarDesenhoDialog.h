@@ -54,6 +54,7 @@ private:
     QString nomeArquivo;
     Dxf::Desenho desenho;
     QList<DesenhoLotes::LoteCadastrado> lotesCadastrados;
+    bool lotesLidos = false; // a leitura dos lotes do banco deu certo
     QSet<qint64> comContornoAnterior;
     DesenhoLotes::Reconhecimento reconhecimento;
     QList<int> escolha;
