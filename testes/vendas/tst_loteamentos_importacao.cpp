@@ -331,6 +331,50 @@ private slots:
         QVERIFY(!filho<QLabel>(d.get(), "resumo")->text().contains("Frente e fundos"));
     }
 
+    void zonaEFundoNaoMudamATela()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* resumo = filho<QLabel>(d.get(), "resumo");
+        const QString antes = resumo->text();
+        const QStringList como = coluna(t, 7);
+        QComboBox* l2 = lista(t, 1);
+        filho<QSpinBox>(d.get(), "fusoUtm")->setValue(23);
+        filho<QComboBox>(d.get(), "camadaFundo")->setCurrentIndex(0);
+        QCOMPARE(resumo->text(), antes);
+        QCOMPARE(coluna(t, 7), como);
+        QCOMPARE(lista(t, 1), l2); // a tabela não foi refeita
+        // A caixa da frente e dos fundos só muda o resumo.
+        filho<QCheckBox>(d.get(), "frenteFundos")->setChecked(false);
+        QVERIFY(resumo->text().contains("do meio da quadra (não serão gravados);"));
+        QCOMPARE(lista(t, 1), l2);
+    }
+
+    void desenhoSemTextosSoPelaArea()
+    {
+        QVERIFY(Apoio::sql("UPDATE imoveis SET area_terreno_m2 = CASE identificacao WHEN 'Quadra "
+                           "A - Lote 2' THEN 360 WHEN 'Quadra A - Lote 3' THEN 420 ELSE 300 END"));
+        Apoio::EscritorDxf e;
+        for (int i = 0; i < 3; ++i)
+            e.lwpolilinha(QStringLiteral("LOTES"),
+                QPolygonF({QPointF(12 * i, 0), QPointF(12 * i + 12, 0),
+                    QPointF(12 * i + 12, 25 + 5 * i), QPointF(12 * i, 25 + 5 * i)}),
+                true);
+        auto d = dialogo(e.texto());
+        QVERIFY(d);
+        QCOMPARE(filho<QComboBox>(d.get(), "camadaNumeros")->count(), 0);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        QCOMPARE(
+            coluna(t, 7), QStringList(3, "⚠ só pela área (o número não está dentro do contorno)"));
+        QCOMPARE(coluna(t, 4), (QStringList{"300,00 m²", "360,00 m²", "420,00 m²"}));
+        QCOMPARE(lista(t, 0)->itemText(1), QStringLiteral("sem número · 300,00 m²"));
+        QVERIFY(
+            filho<QLabel>(d.get(), "resumo")
+                ->text()
+                .startsWith("<b>3 de 3 lotes</b> com o contorno do desenho. 3 para conferir (⚠)."));
+    }
+
     void escolhaAMaoEConflito()
     {
         auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
