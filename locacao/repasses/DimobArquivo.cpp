@@ -271,7 +271,7 @@ Resultado gerarArquivo(
     // intermediação), como no repasse e no informe do IR.
     bool leuRetido = false;
     QString erroRetido;
-    const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
+    const Repasses::Retido retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
     if (!leuRetido) {
         Resultado f;
         f.erros << erroRetido;
@@ -342,9 +342,7 @@ Resultado gerarArquivo(
                 const qint64 aluguel = parte(it.value().value(m), dono.percentual);
                 bool aluguelCabe = false, retidoCabe = false;
                 meses += valor(aluguel, &aluguelCabe)
-                    + valor(
-                        retido.value(Repasses::chaveRetido(idContrato, dono.id, m)), &retidoCabe)
-                    + valor(0);
+                    + valor(retido.value({idContrato, dono.id, m}), &retidoCabe) + valor(0);
                 cabe = cabe && aluguelCabe && retidoCabe;
             }
             if (!cabe) {

@@ -178,22 +178,21 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
         pessoasGuardadas().insert(
             q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
 
-    QHash<qint64, QString> descricoes; // uma vez por imóvel
-    auto descricao = [&descricoes](qint64 idImovel) {
-        auto achou = descricoes.find(idImovel);
-        if (achou == descricoes.end())
-            achou = descricoes.insert(idImovel, Imoveis::descricao(idImovel));
-        return *achou;
-    };
+    // As descrições dos imóveis do ano numa leitura (o imóvel que não existe
+    // mais fica sem descrição).
+    bool leuDescricoes = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis.values(), &leuDescricoes);
+    if (!leuDescricoes)
+        return falhou(QStringLiteral("Não foi possível ler as descrições dos imóveis."));
+    auto descricao = [&descricoes](qint64 idImovel) { return descricoes.value(idImovel); };
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     bool leuRetido = true;
-    const QHash<QString, qint64> retido = proprietariosDoAno
-        ? Repasses::retidoNoAno(ano, &leuRetido, &motivo)
-        : QHash<QString, qint64>();
+    const Repasses::Retido retido
+        = proprietariosDoAno ? Repasses::retidoNoAno(ano, &leuRetido, &motivo) : Repasses::Retido();
     if (!leuRetido)
         return falhou(motivo);
-    QSet<QString> jaContadas;
+    QSet<Repasses::ChaveRetido> jaContadas;
     QMap<qint64, Pessoa> porPessoa;
     QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento
     for (const Linha& l : linhas) {
@@ -210,7 +209,7 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
                 c.percentual = p.percentual;
                 // As taxas são as que o repasse do mês reteve (administração e
                 // intermediação), uma vez por contrato, dono e mês.
-                const QString chave = Repasses::chaveRetido(l.idContrato, p.idPessoa, l.mes);
+                const Repasses::ChaveRetido chave{l.idContrato, p.idPessoa, l.mes};
                 const qint64 taxa = jaContadas.contains(chave) ? 0 : retido.value(chave);
                 jaContadas.insert(chave);
                 const qint64 parte = centesimos(p.percentual);

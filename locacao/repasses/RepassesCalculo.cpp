@@ -83,6 +83,45 @@ void percorrer(const QString& sql, const QVariantList& valores, QString& falha, 
         cada(q);
 }
 
+// O primeiro aluguel dos contratos que cobram intermediação (ou só o de um):
+// a menor competência de aluguel não cancelado e o primeiro pagamento dela,
+// dos que já têm pagamento.
+template <typename F> void lerPrimeirosAlugueis(qint64 soContrato, QString& falha, F cada)
+{
+    const bool um = soContrato > 0;
+    percorrer(QStringLiteral(
+                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
+                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
+                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
+                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
+                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
+                  "GROUP BY id_contrato) f")
+                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
+        um ? QVariantList{soContrato} : QVariantList{}, falha, [&](const QSqlQuery& r) {
+            if (!r.value(2).isNull())
+                cada(r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString());
+        });
+}
+
+// Se o pagamento entra na base da taxa de administração: o item que entra,
+// menos o primeiro aluguel de quem cobra intermediação.
+bool entraNaBase(bool itemNaBase, const QString& tipo, const QString& competencia,
+    const QHash<qint64, QString>& primeiraCompetencia, qint64 idContrato)
+{
+    const auto primeira = primeiraCompetencia.constFind(idContrato);
+    if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
+        && competencia == *primeira)
+        return false;
+    return itemNaBase;
+}
+
+// A percentagem do dono: a que não passa de 0 vale o imóvel todo.
+double percentualDoDono(const QVariant& v)
+{
+    const double pct = v.toDouble();
+    return pct > 0 ? pct : 100.0;
+}
+
 Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
 {
     Mes m;
@@ -131,24 +170,13 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             dados.insert(r.value(0).toLongLong(), d);
         });
 
-    // O primeiro aluguel dos contratos que cobram intermediação: a menor
-    // competência de aluguel não cancelado e o primeiro pagamento dela.
     QHash<qint64, QString> primeiraCompetencia;
     QSet<qint64> intermediacaoNoMes;
-    percorrer(QStringLiteral(
-                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
-                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
-                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
-                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
-                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
-                  "GROUP BY id_contrato) f")
-                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
-        soEste, falha, [&](const QSqlQuery& r) {
-            const qint64 id = r.value(0).toLongLong();
-            if (dados.value(id).intermediacao <= 0 || r.value(2).isNull())
+    lerPrimeirosAlugueis(
+        soContrato, falha, [&](qint64 id, const QString& comp, const QString& pago) {
+            if (dados.value(id).intermediacao <= 0)
                 return;
-            const QString pago = r.value(2).toString();
-            primeiraCompetencia.insert(id, r.value(1).toString());
+            primeiraCompetencia.insert(id, comp);
             if (!fim.isEmpty() && pago >= ini && pago <= fim)
                 intermediacaoNoMes.insert(id);
         });
@@ -189,16 +217,9 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             e.pagoEm = r.value(1).toString();
             e.texto = descricao + QStringLiteral(" · ") + *curta;
             e.valor = Dinheiro::deSql(r.value(5));
-            const auto primeira = primeiraCompetencia.constFind(c.idContrato);
-            if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
-                && comp == *primeira) {
-                // O primeiro aluguel de quem cobra intermediação não paga taxa de administração.
-                e.naBase = false;
-            } else {
-                e.naBase = item->second;
-                if (e.naBase)
-                    c.baseTaxa += e.valor;
-            }
+            e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);
+            if (e.naBase)
+                c.baseTaxa += e.valor;
             c.recebido += e.valor;
             c.entradas << e;
         });
@@ -273,8 +294,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Proprietario p;
             p.idPessoa = r.value(1).toLongLong();
             p.nome = r.value(2).toString();
-            const double pct = r.value(3).toDouble();
-            p.percentual = pct > 0 ? pct : 100.0;
+            p.percentual = percentualDoDono(r.value(3));
             m.donos[imovel] << p;
         });
     return m;
@@ -432,31 +452,139 @@ QList<Linha> linhasDoContrato(
     return linhasDe(m);
 }
 
-QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes)
+Retido retidoNoAno(int ano, bool* ok, QString* erro)
 {
-    return QStringLiteral("%1|%2|%3").arg(idContrato).arg(idPessoa).arg(mes);
-}
-
-QHash<QString, qint64> retidoNoAno(int ano, bool* ok, QString* erro)
-{
-    // As mesmas linhas de calcularMes, sem a ordem da tela.
-    QHash<QString, qint64> r;
-    for (int mes = 1; mes <= 12; ++mes) {
-        QString falha;
-        const Mes m
-            = lerMes(QStringLiteral("%1-%2").arg(ano).arg(mes, 2, 10, QLatin1Char('0')), 0, falha);
-        if (falhou(falha, ok, erro))
-            return {};
-        for (const ContratoMes& c : m.porContrato)
-            for (const Proprietario& p : m.donos.value(c.idImovel)) {
-                const Linha l = linhaDe(c, p, m);
-                if (l.taxaValor + l.intermediacao != 0)
-                    r.insert(
-                        chaveRetido(c.idContrato, p.idPessoa, mes), l.taxaValor + l.intermediacao);
-            }
+    // A conta de calcularMes para os doze meses, com as leituras do ano
+    // inteiro de uma vez: só o que a taxa e a intermediação precisam.
+    QString falha;
+    QString competencias[12], inicios[12], fins[12];
+    QHash<QString, int> mesDaCompetencia;
+    for (int m = 0; m < 12; ++m) {
+        competencias[m] = QStringLiteral("%1-%2").arg(ano).arg(m + 1, 2, 10, QLatin1Char('0'));
+        inicios[m] = competencias[m] + QStringLiteral("-01");
+        fins[m] = fimDoMes(competencias[m]);
+        mesDaCompetencia.insert(competencias[m], m + 1);
     }
-    if (ok)
-        *ok = true;
+    // O mês (1 a 12) cujo primeiro e último dia cercam a data, como o BETWEEN
+    // de cada mês; 0 quando nenhum.
+    auto mesDoPagamento = [&](const QString& data) {
+        const int provavel = QStringView(data).mid(5, 2).toInt();
+        auto dentro
+            = [&](int m) { return !fins[m].isEmpty() && data >= inicios[m] && data <= fins[m]; };
+        if (provavel >= 1 && provavel <= 12 && dentro(provavel - 1))
+            return provavel;
+        for (int m = 0; m < 12; ++m)
+            if (dentro(m))
+                return m + 1;
+        return 0;
+    };
+
+    struct Dados
+    {
+        qint64 idImovel = 0;
+        double taxaPct = 0;
+        qint64 intermediacao = 0;
+    };
+    QHash<qint64, Dados> dados;
+    percorrer(QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM "
+                             "contratos"),
+        {}, falha, [&](const QSqlQuery& r) {
+            dados.insert(r.value(0).toLongLong(),
+                {r.value(1).toLongLong(), r.value(2).toDouble(), Dinheiro::deSql(r.value(3))});
+        });
+
+    QHash<qint64, QString> primeiraCompetencia;
+    QHash<qint64, int> mesDaIntermediacao;
+    lerPrimeirosAlugueis(0, falha, [&](qint64 id, const QString& comp, const QString& pago) {
+        if (dados.value(id).intermediacao <= 0)
+            return;
+        primeiraCompetencia.insert(id, comp);
+        if (const int m = mesDoPagamento(pago))
+            mesDaIntermediacao.insert(id, m);
+    });
+
+    // Por contrato: os meses em que ele está no repasse (recebeu, tem desconto
+    // ou repasse gravado) e a base da taxa de cada um.
+    struct DoAno
+    {
+        unsigned meses = 0; // bit m: o mês m (1 a 12)
+        qint64 base[13] = {};
+    };
+    QHash<qint64, DoAno> contratos;
+    QHash<QString, bool> itensNaBase;
+    percorrer(QStringLiteral("SELECT id_contrato, pago_em, tipo, competencia, valor_pago FROM "
+                             "lancamentos WHERE id_contrato > 0 AND situacao = 'pago' AND "
+                             "repassar = 1 AND pago_em BETWEEN ? AND ?"),
+        {inicios[0], fins[11]}, falha, [&](const QSqlQuery& r) {
+            const int m = mesDoPagamento(r.value(1).toString());
+            if (m == 0)
+                return;
+            const qint64 id = r.value(0).toLongLong();
+            const QString tipo = r.value(2).toString();
+            auto item = itensNaBase.find(tipo);
+            if (item == itensNaBase.end())
+                item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
+            DoAno& c = contratos[id];
+            c.meses |= 1u << m;
+            if (entraNaBase(*item, tipo, r.value(3).toString(), primeiraCompetencia, id))
+                c.base[m] += Dinheiro::deSql(r.value(4));
+        });
+    percorrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
+                             "competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
+            if (const int m = mesDaCompetencia.value(r.value(0).toString()))
+                contratos[r.value(1).toLongLong()].meses |= 1u << m;
+        });
+    Retido gravados;
+    percorrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
+                             "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
+            const int m = mesDaCompetencia.value(r.value(0).toString());
+            if (m == 0)
+                return;
+            const qint64 id = r.value(1).toLongLong();
+            contratos[id].meses |= 1u << m;
+            gravados.insert({id, r.value(2).toLongLong(), m},
+                Dinheiro::deSql(r.value(3)) + Dinheiro::deSql(r.value(4)));
+        });
+    QHash<qint64, QList<Proprietario>> donos;
+    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
+                             "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
+                             "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)"),
+        {}, falha, [&](const QSqlQuery& r) {
+            Proprietario p;
+            p.idPessoa = r.value(1).toLongLong();
+            p.percentual = percentualDoDono(r.value(2));
+            donos[r.value(0).toLongLong()] << p;
+        });
+    if (falhou(falha, ok, erro))
+        return {};
+
+    // A linha de cada dono, como em linhaDe: o gravado vale como está.
+    Retido r;
+    for (auto it = contratos.cbegin(); it != contratos.cend(); ++it) {
+        const qint64 id = it.key();
+        const Dados d = dados.value(id);
+        const auto donosDoImovel = donos.constFind(d.idImovel);
+        if (donosDoImovel == donos.cend())
+            continue;
+        const int mesIntermediacao = mesDaIntermediacao.value(id);
+        for (int m = 1; m <= 12; ++m) {
+            if (!(it->meses & (1u << m)))
+                continue;
+            const qint64 intermediacao = m == mesIntermediacao ? d.intermediacao : 0;
+            for (const Proprietario& p : *donosDoImovel) {
+                const ChaveRetido k{id, p.idPessoa, m};
+                const auto g = gravados.constFind(k);
+                const qint64 valor = g != gravados.cend()
+                    ? *g
+                    : parte(parte(it->base[m], p.percentual), d.taxaPct)
+                        + parte(intermediacao, p.percentual);
+                if (valor != 0)
+                    r.insert(k, valor);
+            }
+        }
+    }
     return r;
 }
 
