@@ -398,28 +398,29 @@ QList<Linha> linhasDe(const Mes& m)
         for (const Proprietario& p : donos == m.donos.cend() || donos->isEmpty() ? ninguem : *donos)
             linhas.append(linhaDe(c, p, m));
     }
-    // Os nomes dos proprietários e os imóveis são ordenados uma vez pelo
-    // agrupador; o imóvel só desempata as linhas de um mesmo nome.
+    // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o
+    // imóvel só desempata as linhas de um mesmo nome, comparado ali mesmo
+    // (poucas comparações, em vez de uma chave para cada imóvel do mês).
     QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
     col.setCaseSensitivity(Qt::CaseInsensitive);
-    QStringList nomes, imoveis;
+    QStringList nomes;
     nomes.reserve(linhas.size());
-    imoveis.reserve(linhas.size());
-    for (const Linha& l : std::as_const(linhas)) {
+    for (const Linha& l : std::as_const(linhas))
         nomes << l.proprietario;
-        imoveis << l.imovel;
-    }
     const QHash<QString, int> posicaoDoNome = posicoes(col, nomes);
-    const QHash<QString, int> posicaoDoImovel = posicoes(col, imoveis);
-    QList<QPair<int, int>> chaves(linhas.size());
+    QList<int> chaves(linhas.size());
     QList<int> ordem(linhas.size());
     for (int i = 0; i < linhas.size(); ++i) {
-        chaves[i] = {
-            posicaoDoNome.value(linhas[i].proprietario), posicaoDoImovel.value(linhas[i].imovel)};
+        chaves[i] = posicaoDoNome.value(linhas[i].proprietario);
         ordem[i] = i;
     }
-    std::sort(
-        ordem.begin(), ordem.end(), [&chaves](int a, int b) { return chaves[a] < chaves[b]; });
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        if (chaves[a] != chaves[b])
+            return chaves[a] < chaves[b];
+        const QString& x = linhas[a].imovel;
+        const QString& y = linhas[b].imovel;
+        return x != y && col.compare(x, y) < 0;
+    });
     QList<Linha> ordenadas;
     ordenadas.reserve(linhas.size());
     for (int i : std::as_const(ordem))
