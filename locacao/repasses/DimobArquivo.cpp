@@ -277,6 +277,7 @@ Resultado gerarArquivo(
         f.erros << erroRetido;
         return f;
     }
+    const QString zero = valor(0);
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const qint64 idContrato = it.key();
         const auto achou = contratos.constFind(idContrato);
@@ -338,11 +339,14 @@ Resultado gerarArquivo(
                         + dono.nome + QLatin1Char('.');
             QString meses;
             bool cabe = true;
+            const qint64 centesimos = Dinheiro::centesimos(dono.percentual);
             for (int m = 1; m <= 12; ++m) {
-                const qint64 aluguel = parte(it.value().value(m), dono.percentual);
+                // parte(), com o percentual convertido uma vez por dono.
+                const qint64 aluguel
+                    = Dinheiro::proporcional(it.value().value(m), centesimos, 10000);
                 bool aluguelCabe = false, retidoCabe = false;
                 meses += valor(aluguel, &aluguelCabe)
-                    + valor(retido.value({idContrato, dono.id, m}), &retidoCabe) + valor(0);
+                    + valor(retido.value({idContrato, dono.id, m}), &retidoCabe) + zero;
                 cabe = cabe && aluguelCabe && retidoCabe;
             }
             if (!cabe) {

@@ -31,6 +31,23 @@ qint64 centesimos(double percentual)
     return Dinheiro::deReais(percentual);
 }
 
+// centesimos() de cada percentual distinto uma vez: são poucos (100, 50...)
+// e a conta do ano passa por eles a cada mês de cada dono.
+class Centesimos
+{
+public:
+    qint64 operator()(double percentual)
+    {
+        auto it = m_guardados.constFind(percentual);
+        if (it == m_guardados.cend())
+            it = m_guardados.insert(percentual, centesimos(percentual));
+        return *it;
+    }
+
+private:
+    QHash<double, qint64> m_guardados;
+};
+
 Proprietario proprietarioDaLinha(const QVariant& idPessoa, const QVariant& percentual)
 {
     const double p = percentual.toDouble();
@@ -193,13 +210,16 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
     if (!leuRetido)
         return falhou(motivo);
     QSet<Repasses::ChaveRetido> jaContadas;
+    Centesimos emCentesimos;
+    const QList<Proprietario> nenhumDono;
     QMap<qint64, Pessoa> porPessoa;
     QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento
     for (const Linha& l : linhas) {
         QList<qint64>& deste = pagadores[l.idContrato];
         if (!deste.contains(l.idPagador))
             deste.append(l.idPagador);
-        const QList<Proprietario> donosDoImovel = donos.value(l.idImovel);
+        const auto achados = donos.constFind(l.idImovel);
+        const QList<Proprietario>& donosDoImovel = achados == donos.cend() ? nenhumDono : *achados;
         if (proprietariosDoAno) {
             for (const Proprietario& p : donosDoImovel) {
                 Pessoa& pessoa = porPessoa[p.idPessoa];
@@ -212,7 +232,7 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
                 const Repasses::ChaveRetido chave{l.idContrato, p.idPessoa, l.mes};
                 const qint64 taxa = jaContadas.contains(chave) ? 0 : retido.value(chave);
                 jaContadas.insert(chave);
-                const qint64 parte = centesimos(p.percentual);
+                const qint64 parte = emCentesimos(p.percentual);
                 c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa);
             }
         } else {

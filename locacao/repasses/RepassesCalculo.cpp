@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -38,7 +39,15 @@ struct Proprietario
     qint64 idPessoa = 0;
     QString nome;
     double percentual = 100;
+    qint64 centesimos = 10000; // Dinheiro::centesimos(percentual), tirado uma vez
 };
+
+// A parte de um valor em centésimos de ponto: parte() sem converter o
+// percentual a cada valor.
+qint64 parteEm(qint64 valor, qint64 centesimos)
+{
+    return Dinheiro::proporcional(valor, centesimos, 10000);
+}
 
 struct Gravado
 {
@@ -295,6 +304,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             p.idPessoa = r.value(1).toLongLong();
             p.nome = r.value(2).toString();
             p.percentual = percentualDoDono(r.value(3));
+            p.centesimos = Dinheiro::centesimos(p.percentual);
             m.donos[imovel] << p;
         });
     return m;
@@ -322,18 +332,18 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
     l.inquilino = c.inquilino;
     l.taxaPct = c.taxaPct;
     l.percentual = p.percentual;
-    l.recebido = parte(c.recebido, p.percentual);
-    l.baseTaxa = parte(c.baseTaxa, p.percentual);
+    l.recebido = parteEm(c.recebido, p.centesimos);
+    l.baseTaxa = parteEm(c.baseTaxa, p.centesimos);
     l.taxaValor = parte(l.baseTaxa, c.taxaPct);
-    l.descontos = parte(c.totalDescontos, p.percentual);
-    l.intermediacao = parte(c.intermediacao, p.percentual);
+    l.descontos = parteEm(c.totalDescontos, p.centesimos);
+    l.intermediacao = parteEm(c.intermediacao, p.centesimos);
     l.valor = l.recebido - l.taxaValor - l.descontos - l.intermediacao;
     for (Entrada e : c.entradas) {
-        e.valor = parte(e.valor, p.percentual);
+        e.valor = parteEm(e.valor, p.centesimos);
         l.entradas << e;
     }
     for (const Desconto& d : c.descontos)
-        l.itensDesconto << qMakePair(d.descricao, parte(d.valor, p.percentual));
+        l.itensDesconto << qMakePair(d.descricao, parteEm(d.valor, p.centesimos));
     l.valorCalculado = l.valor;
     const auto g = m.gravados.constFind(chaveGravado(c.idContrato, p.idPessoa));
     if (g != m.gravados.constEnd()) {
@@ -513,12 +523,34 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
     };
     QHash<qint64, DoAno> contratos;
     QHash<QString, bool> itensNaBase;
-    percorrer(QStringLiteral("SELECT id_contrato, pago_em, tipo, competencia, valor_pago FROM "
-                             "lancamentos WHERE id_contrato > 0 AND situacao = 'pago' AND "
-                             "repassar = 1 AND pago_em BETWEEN ? AND ?"),
-        {inicios[0], fins[11]}, falha, [&](const QSqlQuery& r) {
-            const int m = mesDoPagamento(r.value(1).toString());
-            if (m == 0)
+    // O mês de cada pagamento sai do mesmo BETWEEN de cada mês de lerMes.
+    QString casoDoMes = QStringLiteral("CASE");
+    QVariantList valores;
+    for (int m = 0; m < 12; ++m) {
+        casoDoMes += QStringLiteral(" WHEN pago_em BETWEEN ? AND ? THEN %1").arg(m + 1);
+        valores << inicios[m] << fins[m];
+    }
+    valores << inicios[0] << fins[11];
+    // Os aluguéis se repetem mês a mês: cada valor distinto é convertido uma vez.
+    QHash<quint64, qint64> centavosDoReal;
+    auto centavos = [&centavosDoReal](const QVariant& v) {
+        if (v.typeId() != QMetaType::Double)
+            return Dinheiro::deSql(v);
+        const double reais = v.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &reais, sizeof bits);
+        auto it = centavosDoReal.find(bits);
+        if (it == centavosDoReal.end())
+            it = centavosDoReal.insert(bits, Dinheiro::deSql(v));
+        return *it;
+    };
+    percorrer(QStringLiteral("SELECT id_contrato, ") + casoDoMes
+            + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
+                             "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
+                             "pago_em BETWEEN ? AND ?"),
+        valores, falha, [&](const QSqlQuery& r) {
+            const int m = r.value(1).toInt();
+            if (m < 1 || m > 12)
                 return;
             const qint64 id = r.value(0).toLongLong();
             const QString tipo = r.value(2).toString();
@@ -528,7 +560,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
             DoAno& c = contratos[id];
             c.meses |= 1u << m;
             if (entraNaBase(*item, tipo, r.value(3).toString(), primeiraCompetencia, id))
-                c.base[m] += Dinheiro::deSql(r.value(4));
+                c.base[m] += centavos(r.value(4));
         });
     percorrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
                              "competencia BETWEEN ? AND ?"),
@@ -556,6 +588,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
             Proprietario p;
             p.idPessoa = r.value(1).toLongLong();
             p.percentual = percentualDoDono(r.value(2));
+            p.centesimos = Dinheiro::centesimos(p.percentual);
             donos[r.value(0).toLongLong()] << p;
         });
     if (falhou(falha, ok, erro))
@@ -563,6 +596,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
 
     // A linha de cada dono, como em linhaDe: o gravado vale como está.
     Retido r;
+    r.reserve(contratos.size() * 12);
     for (auto it = contratos.cbegin(); it != contratos.cend(); ++it) {
         const qint64 id = it.key();
         const Dados d = dados.value(id);
@@ -570,6 +604,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         if (donosDoImovel == donos.cend())
             continue;
         const int mesIntermediacao = mesDaIntermediacao.value(id);
+        const qint64 taxa = Dinheiro::centesimos(d.taxaPct);
         for (int m = 1; m <= 12; ++m) {
             if (!(it->meses & (1u << m)))
                 continue;
@@ -579,8 +614,8 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
                 const auto g = gravados.constFind(k);
                 const qint64 valor = g != gravados.cend()
                     ? *g
-                    : parte(parte(it->base[m], p.percentual), d.taxaPct)
-                        + parte(intermediacao, p.percentual);
+                    : parteEm(parteEm(it->base[m], p.centesimos), taxa)
+                        + parteEm(intermediacao, p.centesimos);
                 if (valor != 0)
                     r.insert(k, valor);
             }
