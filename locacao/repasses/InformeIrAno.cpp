@@ -1,3 +1,4 @@
+#include "ConversoesGuardadas.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "InformeIr.h"
@@ -24,29 +25,6 @@ QHash<qint64, DadosPessoa>& pessoasGuardadas()
     static QHash<qint64, DadosPessoa> guardadas;
     return guardadas;
 }
-
-// O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
-qint64 centesimos(double percentual)
-{
-    return Dinheiro::deReais(percentual);
-}
-
-// centesimos() de cada percentual distinto uma vez: são poucos (100, 50...)
-// e a conta do ano passa por eles a cada mês de cada dono.
-class Centesimos
-{
-public:
-    qint64 operator()(double percentual)
-    {
-        auto it = m_guardados.constFind(percentual);
-        if (it == m_guardados.cend())
-            it = m_guardados.insert(percentual, centesimos(percentual));
-        return *it;
-    }
-
-private:
-    QHash<double, qint64> m_guardados;
-};
 
 Proprietario proprietarioDaLinha(const QVariant& idPessoa, const QVariant& percentual)
 {
@@ -210,7 +188,8 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
     if (!leuRetido)
         return falhou(motivo);
     QSet<Repasses::ChaveRetido> jaContadas;
-    Centesimos emCentesimos;
+    // O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
+    ConversoesGuardadas::Centesimos emCentesimos;
     const QList<Proprietario> nenhumDono;
     QMap<qint64, Pessoa> porPessoa;
     QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento

@@ -1,5 +1,6 @@
 #include "Repasses.h"
 
+#include "ConversoesGuardadas.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
@@ -19,7 +20,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -134,6 +134,8 @@ double percentualDoDono(const QVariant& v)
 Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
 {
     Mes m;
+    ConversoesGuardadas::Centavos centavos;
+    ConversoesGuardadas::Centesimos centesimos;
     const QString ini = competencia + QStringLiteral("-01");
     const QString fim = fimDoMes(competencia);
     const QString filtro = soContrato > 0 ? QStringLiteral(" AND id_contrato = ?") : QString();
@@ -170,7 +172,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Dados d;
             d.idImovel = r.value(1).toLongLong();
             d.taxaPct = r.value(2).toDouble();
-            d.intermediacao = Dinheiro::deSql(r.value(3));
+            d.intermediacao = centavos(r.value(3));
             if (!r.value(4).isNull())
                 d.imovel = Imoveis::montarDescricao(r.value(5).toString(), r.value(6).toString(),
                     r.value(7).toString(), r.value(8).toString(), r.value(9).toString());
@@ -225,7 +227,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Entrada e;
             e.pagoEm = r.value(1).toString();
             e.texto = descricao + QStringLiteral(" · ") + *curta;
-            e.valor = Dinheiro::deSql(r.value(5));
+            e.valor = centavos(r.value(5));
             e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);
             if (e.naBase)
                 c.baseTaxa += e.valor;
@@ -242,7 +244,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Desconto d;
             d.id = r.value(0).toLongLong();
             d.descricao = r.value(2).toString();
-            d.valor = Dinheiro::deSql(r.value(3));
+            d.valor = centavos(r.value(3));
             const QString tipo = r.value(4).toString();
             d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
             c.descontos << d;
@@ -258,16 +260,16 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             contrato(id);
             Gravado g;
             g.id = r.value(0).toLongLong();
-            g.recebido = Dinheiro::deSql(r.value(3));
-            g.baseTaxa = Dinheiro::deSql(r.value(4));
+            g.recebido = centavos(r.value(3));
+            g.baseTaxa = centavos(r.value(4));
             g.taxaPct = r.value(5).toDouble();
-            g.taxaValor = Dinheiro::deSql(r.value(6));
-            g.descontos = Dinheiro::deSql(r.value(7));
-            g.valor = Dinheiro::deSql(r.value(8));
+            g.taxaValor = centavos(r.value(6));
+            g.descontos = centavos(r.value(7));
+            g.valor = centavos(r.value(8));
             g.repassadoEm = r.value(9).toString();
             g.forma = r.value(10).toString();
             g.observacao = r.value(11).toString();
-            g.intermediacao = Dinheiro::deSql(r.value(12));
+            g.intermediacao = centavos(r.value(12));
             m.gravados.insert(chaveGravado(id, r.value(2).toLongLong()), g);
         });
     if (!falha.isEmpty() || m.porContrato.isEmpty())
@@ -304,7 +306,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             p.idPessoa = r.value(1).toLongLong();
             p.nome = r.value(2).toString();
             p.percentual = percentualDoDono(r.value(3));
-            p.centesimos = Dinheiro::centesimos(p.percentual);
+            p.centesimos = centesimos(p.percentual);
             m.donos[imovel] << p;
         });
     return m;
@@ -322,7 +324,8 @@ bool falhou(const QString& falha, bool* ok, QString* erro)
     return true;
 }
 
-Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
+Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m,
+    ConversoesGuardadas::Centesimos& centesimos)
 {
     Linha l;
     l.idContrato = c.idContrato;
@@ -334,7 +337,7 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
     l.percentual = p.percentual;
     l.recebido = parteEm(c.recebido, p.centesimos);
     l.baseTaxa = parteEm(c.baseTaxa, p.centesimos);
-    l.taxaValor = parte(l.baseTaxa, c.taxaPct);
+    l.taxaValor = parteEm(l.baseTaxa, centesimos(c.taxaPct));
     l.descontos = parteEm(c.totalDescontos, p.centesimos);
     l.intermediacao = parteEm(c.intermediacao, p.centesimos);
     l.valor = l.recebido - l.taxaValor - l.descontos - l.intermediacao;
@@ -402,11 +405,12 @@ QList<Linha> linhasDe(const Mes& m)
     }
     QList<Linha> linhas;
     linhas.reserve(total);
+    ConversoesGuardadas::Centesimos centesimos;
     for (qint64 id : m.contratos) {
         const ContratoMes& c = *m.porContrato.constFind(id);
         const auto donos = m.donos.constFind(c.idImovel);
         for (const Proprietario& p : donos == m.donos.cend() || donos->isEmpty() ? ninguem : *donos)
-            linhas.append(linhaDe(c, p, m));
+            linhas.append(linhaDe(c, p, m, centesimos));
     }
     // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o
     // imóvel só desempata as linhas de um mesmo nome, comparado ali mesmo
@@ -468,6 +472,8 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
     // A conta de calcularMes para os doze meses, com as leituras do ano
     // inteiro de uma vez: só o que a taxa e a intermediação precisam.
     QString falha;
+    ConversoesGuardadas::Centavos centavos;
+    ConversoesGuardadas::Centesimos centesimos;
     QString competencias[12], inicios[12], fins[12];
     QHash<QString, int> mesDaCompetencia;
     for (int m = 0; m < 12; ++m) {
@@ -501,7 +507,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
                              "contratos"),
         {}, falha, [&](const QSqlQuery& r) {
             dados.insert(r.value(0).toLongLong(),
-                {r.value(1).toLongLong(), r.value(2).toDouble(), Dinheiro::deSql(r.value(3))});
+                {r.value(1).toLongLong(), r.value(2).toDouble(), centavos(r.value(3))});
         });
 
     QHash<qint64, QString> primeiraCompetencia;
@@ -531,19 +537,6 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         valores << inicios[m] << fins[m];
     }
     valores << inicios[0] << fins[11];
-    // Os aluguéis se repetem mês a mês: cada valor distinto é convertido uma vez.
-    QHash<quint64, qint64> centavosDoReal;
-    auto centavos = [&centavosDoReal](const QVariant& v) {
-        if (v.typeId() != QMetaType::Double)
-            return Dinheiro::deSql(v);
-        const double reais = v.toDouble();
-        quint64 bits = 0;
-        std::memcpy(&bits, &reais, sizeof bits);
-        auto it = centavosDoReal.find(bits);
-        if (it == centavosDoReal.end())
-            it = centavosDoReal.insert(bits, Dinheiro::deSql(v));
-        return *it;
-    };
     percorrer(QStringLiteral("SELECT id_contrato, ") + casoDoMes
             + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
                              "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
@@ -577,8 +570,8 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
                 return;
             const qint64 id = r.value(1).toLongLong();
             contratos[id].meses |= 1u << m;
-            gravados.insert({id, r.value(2).toLongLong(), m},
-                Dinheiro::deSql(r.value(3)) + Dinheiro::deSql(r.value(4)));
+            gravados.insert(
+                {id, r.value(2).toLongLong(), m}, centavos(r.value(3)) + centavos(r.value(4)));
         });
     QHash<qint64, QList<Proprietario>> donos;
     percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
@@ -588,7 +581,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
             Proprietario p;
             p.idPessoa = r.value(1).toLongLong();
             p.percentual = percentualDoDono(r.value(2));
-            p.centesimos = Dinheiro::centesimos(p.percentual);
+            p.centesimos = centesimos(p.percentual);
             donos[r.value(0).toLongLong()] << p;
         });
     if (falhou(falha, ok, erro))
@@ -604,7 +597,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         if (donosDoImovel == donos.cend())
             continue;
         const int mesIntermediacao = mesDaIntermediacao.value(id);
-        const qint64 taxa = Dinheiro::centesimos(d.taxaPct);
+        const qint64 taxa = centesimos(d.taxaPct);
         for (int m = 1; m <= 12; ++m) {
             if (!(it->meses & (1u << m)))
                 continue;
