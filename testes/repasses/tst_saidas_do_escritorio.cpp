@@ -4,6 +4,7 @@
 #include "EscritorioSintetico.h"
 #include "InformeIr.h"
 #include "Repasses.h"
+#include "RepassesModelo.h"
 #include "RepassesView.h"
 #include "Sql.h"
 #include "Usuarios.h"
@@ -282,6 +283,29 @@ private slots:
                         + QLatin1Char('\n');
             }
         comparar("saidas_informe.txt", s.toUtf8());
+    }
+
+    // O dia e o mês do repasse feito saem como o leitor de datas os daria,
+    // também para o que não tem a forma gravada pelo sistema.
+    void situacaoDoRepasseFeito_data()
+    {
+        QTest::addColumn<QString>("repassadoEm");
+        for (const char* d : {"2026-11-28", "2024-02-29", "2023-02-29", "2026-02-30", "2026-13-01",
+                 "2026-1-05", "2026-01-5 ", "26-01-2026", "2026/01/05", "", "2026-01-05 10:00",
+                 "２０２６-01-05", "0000-01-01"})
+            QTest::newRow(d) << QString::fromUtf8(d);
+    }
+    void situacaoDoRepasseFeito()
+    {
+        QFETCH(QString, repassadoEm);
+        Repasses::Linha l;
+        l.idPessoa = 1;
+        l.idRepasse = 7;
+        l.repassadoEm = repassadoEm;
+        QCOMPARE(RepassesModelo::situacao(l).texto,
+            QStringLiteral("✅ Repassado em ")
+                + QDate::fromString(repassadoEm, QStringLiteral("yyyy-MM-dd"))
+                      .toString(QStringLiteral("dd/MM")));
     }
 
     // A largura que caberInteiras dá é a de medir todos os textos da coluna,
