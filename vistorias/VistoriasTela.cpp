@@ -3,8 +3,13 @@
 #include "Assinatura.h"
 #include "Vistorias.h"
 
+#include <QBoxLayout>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 
 namespace VistoriasTela {
 
@@ -78,6 +83,44 @@ QString rotuloAprovacao(qint64 idDocumento)
             .arg(s.total - s.assinados)
             .arg(s.total);
     return {};
+}
+
+QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+Medidas medidasDaJanela(const QRect& disponivel, const QSize& tamanho, const QSize& minimo)
+{
+    int w = 1152, h = 648;
+    QPoint centro(639, 359);
+    if (!disponivel.isNull()) {
+        w = 9 * disponivel.width() / 10;
+        h = 9 * disponivel.height() / 10;
+        centro = QPoint((disponivel.left() + disponivel.right()) / 2,
+            (disponivel.top() + disponivel.bottom()) / 2);
+    }
+    Medidas m;
+    m.minimo = QSize(qMin(minimo.width(), w), qMin(minimo.height(), h));
+    const QSize s(qMin(tamanho.width(), w), qMin(tamanho.height(), h));
+    m.geometria = QRect(QPoint(centro.x() - s.width() / 2, centro.y() - s.height() / 2), s);
+    return m;
+}
+
+void dimensionarJanela(QWidget* janela, const QSize& tamanho, const QSize& minimo)
+{
+    QScreen* tela = nullptr;
+    if (QWidget* pai = janela->parentWidget())
+        tela = pai->screen();
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    const Medidas m = medidasDaJanela(tela ? tela->availableGeometry() : QRect(), tamanho, minimo);
+    janela->setMinimumSize(m.minimo);
+    janela->resize(m.geometria.size());
+    janela->move(m.geometria.topLeft());
 }
 
 } // namespace VistoriasTela

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+
+class QBoxLayout;
+class QPushButton;
+class QWidget;
 
 namespace Vistorias {
 struct Par;
@@ -24,5 +29,17 @@ QPixmap carregarFotoComDestaque(const QString& caminho, const QSize& tamanho, co
 QString rotuloAssinatura(qint64 idDocumento, QString* dica = nullptr);
 // O rótulo da aprovação na janela Entrada × Saída.
 QString rotuloAprovacao(qint64 idDocumento);
+// Um botão no fim de `layout` que não rouba o Enter da janela.
+QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto);
+// O mínimo e o lugar de uma janela de `tamanho` numa tela de área útil
+// `disponivel` (nula: sem tela): até 90 % dela, centrada.
+struct Medidas
+{
+    QSize minimo;
+    QRect geometria;
+};
+Medidas medidasDaJanela(const QRect& disponivel, const QSize& tamanho, const QSize& minimo);
+// As medidas na tela do pai (ou na principal), aplicadas à janela.
+void dimensionarJanela(QWidget* janela, const QSize& tamanho, const QSize& minimo);
 
 } // namespace VistoriasTela

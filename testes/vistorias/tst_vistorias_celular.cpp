@@ -20,6 +20,7 @@
 
 using Apoio::sql;
 using Apoio::valor;
+using ApoioVistorias::usuario;
 
 namespace {
 
@@ -29,15 +30,6 @@ QPushButton* botao(QWidget* w, const QString& texto)
         if (b->text() == texto)
             return b;
     return nullptr;
-}
-
-Usuarios::Usuario usuario(int nivel)
-{
-    Usuarios::Usuario u;
-    u.id = 9;
-    u.login = QStringLiteral("teste");
-    u.permissoes = {{QStringLiteral("contratos"), nivel}};
-    return u;
 }
 
 } // namespace
