@@ -508,8 +508,20 @@ private slots:
         QCOMPARE(m_caixas.first().texto,
             QStringLiteral("Não entraram:\nb.png: Esta foto já está na vistoria."));
 
-        // Tirar pergunta (Não no Enter) e leva a linha e os dois arquivos.
+        // Dois cliques abrem a grande, não a miniatura.
         const QString id = fotos->item(0)->data(Qt::UserRole).toString();
+        QStringList abertos;
+        ModelosDocumento::Config c;
+        c.abrirArquivo = [&abertos](const QString& f) {
+            abertos << f;
+            return true;
+        };
+        ModelosDocumento::configurar(c);
+        emit fotos->itemDoubleClicked(fotos->item(0));
+        QCOMPARE(abertos, QStringList{Vistorias::caminhoFoto(m_entrada, id, true)});
+        QVERIFY(abertos.first().endsWith(QStringLiteral("-g.jpg")));
+
+        // Tirar pergunta (Não no Enter) e leva a linha e os dois arquivos.
         QVERIFY(QFile::exists(Vistorias::caminhoFoto(m_entrada, id, false)));
         Modais::botao(&d, QStringLiteral("Tirar a foto"))->click();
         QCOMPARE(m_caixas.size(), 1); // sem foto escolhida, nada
@@ -526,6 +538,17 @@ private slots:
         QCOMPARE(lista->item(0)->text(), nome);
         QVERIFY(!QFile::exists(Vistorias::caminhoFoto(m_entrada, id, false)));
         QVERIFY(!QFile::exists(Vistorias::caminhoFoto(m_entrada, id, true)));
+    }
+
+    // Uma data guardada que não vale aparece como hoje e se grava assim ao fechar.
+    void dataInvalidaViraHoje()
+    {
+        QVERIFY(sql("UPDATE vistorias SET data = '31/02/2024' WHERE id = ?", {m_entrada}));
+        VistoriaDialog d(nullptr, m_entrada);
+        QCOMPARE(d.findChild<QDateEdit*>()->date(), QDate::currentDate());
+        Modais::botao(&d, QStringLiteral("Fechar"))->click();
+        QCOMPARE(texto("SELECT data FROM vistorias WHERE id = ?", {m_entrada}),
+            QDate::currentDate().toString(Qt::ISODate));
     }
 
     // Sem cômodos, os botões do cômodo não abrem nada.
