@@ -226,74 +226,70 @@ void VistoriaDialog::reject()
     QDialog::reject();
 }
 
-QStringList VistoriaDialog::textosDoCabecalho() const
-{
-    return {m_agua->text(), m_luz->text(), m_gas->text(), m_chaves->toPlainText(),
-        m_observacoes->toPlainText()};
-}
-
 void VistoriaDialog::recarregarCabecalho()
-{
-    recarregarCabecalho({});
-}
-
-void VistoriaDialog::recarregarCabecalho(const QStringList& comoEstava)
 {
     const Vistorias::Vistoria v = Vistorias::carregar(m_v.id);
     if (v.id <= 0)
         return;
-    // O que se digitou enquanto o celular respondia fica na tela.
-    const auto livre = [&comoEstava, this](int i) {
-        return comoEstava.size() != 5 || textosDoCabecalho().at(i) == comoEstava.at(i);
+    // Só troca o campo que ainda mostra o que se gravou por último: o que se
+    // digitou enquanto o celular respondia fica.
+    const auto linha = [](QLineEdit* campo, QString& gravado, const QString& novo) {
+        if (campo->text() == gravado)
+            campo->setText(gravado = novo);
     };
-    if (livre(0))
-        m_agua->setText(m_v.leitura_agua = v.leitura_agua);
-    if (livre(1))
-        m_luz->setText(m_v.leitura_luz = v.leitura_luz);
-    if (livre(2))
-        m_gas->setText(m_v.leitura_gas = v.leitura_gas);
-    if (livre(3))
-        m_chaves->setPlainText(m_v.chaves = v.chaves);
-    if (livre(4))
-        m_observacoes->setPlainText(m_v.observacoes = v.observacoes);
+    const auto texto = [](QPlainTextEdit* campo, QString& gravado, const QString& novo) {
+        if (campo->toPlainText() == gravado)
+            campo->setPlainText(gravado = novo);
+    };
+    linha(m_agua, m_v.leitura_agua, v.leitura_agua);
+    linha(m_luz, m_v.leitura_luz, v.leitura_luz);
+    linha(m_gas, m_v.leitura_gas, v.leitura_gas);
+    texto(m_chaves, m_v.chaves, v.chaves);
+    texto(m_observacoes, m_v.observacoes, v.observacoes);
 }
 
 void VistoriaDialog::concluir(bool marcada)
 {
-    if (marcada && VistoriaCampo::carregarSessao(m_v.id).existe
-        && Caixas::confirmar(this, QStringLiteral("Vistoria concluída"),
-            QStringLiteral("Esta vistoria ainda está aberta no celular.\n\nBuscar agora o que o "
-                           "vistoriador mandou e encerrar o link do celular?"),
-            true)) {
-        salvar();
-        const QStringList antes = textosDoCabecalho();
-        const qint64 id = m_v.id;
-        QPointer<VistoriaDialog> eu(this);
-        VistoriaCampo::receber(
-            id, [eu, id, antes](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
-                if (!eu)
-                    return;
-                eu->recarregarCabecalho(antes);
-                eu->preencherComodos(eu->comodoAtual());
-                if (!ok) {
-                    Caixas::alertar(eu, QStringLiteral("Celular"),
-                        erro + QStringLiteral("\n\nO link do celular continua aberto."));
-                    return;
-                }
-                VistoriaCampo::encerrar(id, [eu, r](bool fechou, const QString& erroAoFechar) {
-                    if (!eu)
-                        return;
-                    eu->atualizarCelular();
-                    Caixas::informar(eu, QStringLiteral("Celular"),
-                        VistoriaCampo::resumo(r) + QStringLiteral("\n\n")
-                            + (fechou ? QStringLiteral("✅ O link do celular foi encerrado.")
-                                      : erroAoFechar));
-                });
-            });
-    }
+    if (marcada)
+        encerrarAoConcluir();
+    // Conclui e trava sem esperar o celular.
     salvar();
     aplicarTrava();
     atualizarCelular();
+}
+
+void VistoriaDialog::encerrarAoConcluir()
+{
+    if (!VistoriaCampo::carregarSessao(m_v.id).existe
+        || !Caixas::confirmar(this, QStringLiteral("Vistoria concluída"),
+            QStringLiteral("Esta vistoria ainda está aberta no celular.\n\nBuscar agora o que o "
+                           "vistoriador mandou e encerrar o link do celular?"),
+            true))
+        return;
+    salvar();
+    const qint64 id = m_v.id;
+    QPointer<VistoriaDialog> eu(this);
+    VistoriaCampo::receber(
+        id, [eu, id](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
+            if (!eu)
+                return;
+            eu->recarregarCabecalho();
+            eu->preencherComodos(eu->comodoAtual());
+            if (!ok) {
+                Caixas::alertar(eu, QStringLiteral("Celular"),
+                    erro + QStringLiteral("\n\nO link do celular continua aberto."));
+                return;
+            }
+            VistoriaCampo::encerrar(id, [eu, r](bool fechou, const QString& erroAoFechar) {
+                if (!eu)
+                    return;
+                eu->atualizarCelular();
+                Caixas::informar(eu, QStringLiteral("Celular"),
+                    VistoriaCampo::resumo(r) + QStringLiteral("\n\n")
+                        + (fechou ? QStringLiteral("✅ O link do celular foi encerrado.")
+                                  : erroAoFechar));
+            });
+        });
 }
 
 void VistoriaDialog::abrirFoto(QListWidgetItem* item)
@@ -361,14 +357,13 @@ void VistoriaDialog::receberDoCelular(bool comMensagem)
     if (!VistoriaCampo::carregarSessao(m_v.id).existe || VistoriaCampo::recebendo())
         return;
     salvar();
-    const QStringList antes = textosDoCabecalho();
     QPointer<VistoriaDialog> eu(this);
-    VistoriaCampo::receber(m_v.id,
-        [eu, comMensagem, antes](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
+    VistoriaCampo::receber(
+        m_v.id, [eu, comMensagem](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
             if (!eu)
                 return;
             if (ok && r.algo()) {
-                eu->recarregarCabecalho(antes);
+                eu->recarregarCabecalho();
                 eu->preencherComodos(eu->comodoAtual());
             }
             eu->atualizarCelular();
@@ -376,14 +371,24 @@ void VistoriaDialog::receberDoCelular(bool comMensagem)
                 if (comMensagem)
                     Caixas::alertar(eu, QStringLiteral("Celular"), erro);
                 else
-                    eu->m_celular->setText(QStringLiteral("<span style='color:#b08900'>📱 ")
+                    eu->mostrarNoCelular(QStringLiteral("<span style='color:#b08900'>📱 ")
                         + erro.toHtmlEscaped() + QStringLiteral("</span>"));
                 return;
             }
             if (r.algo() || comMensagem)
-                eu->m_aviso->setText(QStringLiteral("<b>📱 ")
-                    + VistoriaCampo::resumo(r).toHtmlEscaped() + QStringLiteral("</b>"));
+                eu->mostrarAviso(QStringLiteral("<b>📱 ") + VistoriaCampo::resumo(r).toHtmlEscaped()
+                    + QStringLiteral("</b>"));
         });
+}
+
+void VistoriaDialog::mostrarNoCelular(const QString& html)
+{
+    m_celular->setText(html);
+}
+
+void VistoriaDialog::mostrarAviso(const QString& html)
+{
+    m_aviso->setText(html);
 }
 
 void VistoriaDialog::abrirCelular()

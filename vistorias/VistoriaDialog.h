@@ -29,7 +29,8 @@ public:
 
     bool salvar();
     void reject() override;
-    // As leituras, as chaves e as observações de novo do banco.
+    // As leituras, as chaves e as observações de novo do banco; o campo que
+    // mudou na tela desde a última gravação fica como está.
     void recarregarCabecalho();
     qint64 comodoAtual() const;
     QString nomeComodoAtual() const;
@@ -49,6 +50,9 @@ public:
     void receberDoCelular(bool comMensagem);
     void abrirCelular();
     void abrirComparacao();
+    // As respostas do celular escrevem na linha do celular e no resumo sob as listas.
+    void mostrarNoCelular(const QString& html);
+    void mostrarAviso(const QString& html);
 
     void novoComodo();
     void renomearComodo();
@@ -61,16 +65,14 @@ public:
     void tirarFoto();
 
 private:
-    // Os cinco campos que o celular também escreve, como estão na tela.
-    QStringList textosDoCabecalho() const;
-    // Só troca o campo que ainda mostra `comoEstava` (vazia: todos).
-    void recarregarCabecalho(const QStringList& comoEstava);
     void montarCabecalho(QBoxLayout* layout);
     QWidget* montarComodos();
     QWidget* montarItensEFotos();
     void montarRodape(QBoxLayout* layout);
     bool travada() const;
     void concluir(bool marcada);
+    // Com o link aberto, pergunta; no Sim, busca o que veio e encerra o link.
+    void encerrarAoConcluir();
     void mostrarReparos();
     void abrirFoto(QListWidgetItem* item);
     void laudo();
