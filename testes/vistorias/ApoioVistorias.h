@@ -26,7 +26,7 @@ inline bool contrato(qint64 idContrato, qint64 idImovel,
             {idContrato, idImovel});
 }
 
-// Um usuário (não administrador) com `nivel` em "contratos".
+// Quem usa, com o nível dado em "contratos".
 inline Usuarios::Usuario usuario(int nivel)
 {
     Usuarios::Usuario u;

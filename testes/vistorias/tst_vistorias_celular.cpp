@@ -20,7 +20,6 @@
 
 using Apoio::sql;
 using Apoio::valor;
-using ApoioVistorias::usuario;
 
 namespace {
 
@@ -66,7 +65,7 @@ private slots:
             m_caixas << p;
             return 0;
         });
-        Usuarios::definirAtual(usuario(2));
+        Usuarios::definirAtual(ApoioVistorias::usuario(2));
         QVERIFY(ApoioVistorias::contrato(5, 50));
         m_id = Vistorias::criar(5, QStringLiteral("entrada"));
         QVERIFY(m_id > 0);
@@ -240,11 +239,11 @@ private slots:
     // Quem só consulta vê o link aberto, mas nada que escreve.
     void direitos()
     {
-        Usuarios::definirAtual(usuario(1));
+        Usuarios::definirAtual(ApoioVistorias::usuario(1));
         VistoriaDialog d(nullptr, m_id);
         auto* fazer = botao(&d, QStringLiteral("📱 Fazer pelo celular..."));
         QVERIFY(!fazer->isEnabled());
-        Usuarios::definirAtual(usuario(2));
+        Usuarios::definirAtual(ApoioVistorias::usuario(2));
         d.atualizarCelular();
         QVERIFY(fazer->isEnabled());
         d.findChild<QCheckBox*>()->setChecked(true);
@@ -253,7 +252,7 @@ private slots:
         bool fim = false;
         VistoriaCampo::criar(m_id, 3, [&fim](bool, const QString&) { fim = true; });
         QTRY_VERIFY(fim);
-        Usuarios::definirAtual(usuario(1));
+        Usuarios::definirAtual(ApoioVistorias::usuario(1));
         d.atualizarCelular();
         QVERIFY(fazer->isEnabled());
         VistoriaCelularDialog j(&d, m_id);
