@@ -3,7 +3,6 @@
 #include "Assinatura.h"
 #include "Caixas.h"
 #include "Imoveis.h"
-#include "ModelosDocumento.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
@@ -11,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +21,6 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -250,58 +247,19 @@ void VistoriaDialog::recarregarCabecalho()
 
 void VistoriaDialog::concluir(bool marcada)
 {
+    // Com o link aberto, pergunta; no Sim, busca o que veio e encerra o link.
     if (marcada)
-        encerrarAoConcluir();
+        VistoriaCelular::encerrarAoConcluir(this, m_v.id);
     // Conclui e trava sem esperar o celular.
     salvar();
     aplicarTrava();
     atualizarCelular();
 }
 
-void VistoriaDialog::encerrarAoConcluir()
-{
-    if (!VistoriaCampo::carregarSessao(m_v.id).existe
-        || !Caixas::confirmar(this, QStringLiteral("Vistoria concluída"),
-            QStringLiteral("Esta vistoria ainda está aberta no celular.\n\nBuscar agora o que o "
-                           "vistoriador mandou e encerrar o link do celular?"),
-            true))
-        return;
-    salvar();
-    const qint64 id = m_v.id;
-    QPointer<VistoriaDialog> eu(this);
-    VistoriaCampo::receber(
-        id, [eu, id](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
-            if (!eu)
-                return;
-            eu->recarregarCabecalho();
-            eu->preencherComodos(eu->comodoAtual());
-            if (!ok) {
-                Caixas::alertar(eu, QStringLiteral("Celular"),
-                    erro + QStringLiteral("\n\nO link do celular continua aberto."));
-                return;
-            }
-            VistoriaCampo::encerrar(id, [eu, r](bool fechou, const QString& erroAoFechar) {
-                if (!eu)
-                    return;
-                eu->atualizarCelular();
-                Caixas::informar(eu, QStringLiteral("Celular"),
-                    VistoriaCampo::resumo(r) + QStringLiteral("\n\n")
-                        + (fechou ? QStringLiteral("✅ O link do celular foi encerrado.")
-                                  : erroAoFechar));
-            });
-        });
-}
-
 void VistoriaDialog::abrirFoto(QListWidgetItem* item)
 {
-    const QString caminho
-        = Vistorias::caminhoFoto(m_v.id, item->data(Qt::UserRole).toString(), true);
-    if (caminho.isEmpty())
-        return;
-    if (ModelosDocumento::config().abrirArquivo)
-        ModelosDocumento::config().abrirArquivo(caminho);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+    VistoriasTela::abrirNoVisualizador(
+        Vistorias::caminhoFoto(m_v.id, item->data(Qt::UserRole).toString(), true));
 }
 
 void VistoriaDialog::laudo()
@@ -360,24 +318,7 @@ void VistoriaDialog::receberDoCelular(bool comMensagem)
     QPointer<VistoriaDialog> eu(this);
     VistoriaCampo::receber(
         m_v.id, [eu, comMensagem](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
-            if (!eu)
-                return;
-            if (ok && r.algo()) {
-                eu->recarregarCabecalho();
-                eu->preencherComodos(eu->comodoAtual());
-            }
-            eu->atualizarCelular();
-            if (!ok) {
-                if (comMensagem)
-                    Caixas::alertar(eu, QStringLiteral("Celular"), erro);
-                else
-                    eu->mostrarNoCelular(QStringLiteral("<span style='color:#b08900'>📱 ")
-                        + erro.toHtmlEscaped() + QStringLiteral("</span>"));
-                return;
-            }
-            if (r.algo() || comMensagem)
-                eu->mostrarAviso(QStringLiteral("<b>📱 ") + VistoriaCampo::resumo(r).toHtmlEscaped()
-                    + QStringLiteral("</b>"));
+            VistoriaCelular::aoReceberDoCelular(eu, ok, r, erro, comMensagem);
         });
 }
 

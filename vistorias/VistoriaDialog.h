@@ -71,8 +71,6 @@ private:
     void montarRodape(QBoxLayout* layout);
     bool travada() const;
     void concluir(bool marcada);
-    // Com o link aberto, pergunta; no Sim, busca o que veio e encerra o link.
-    void encerrarAoConcluir();
     void mostrarReparos();
     void abrirFoto(QListWidgetItem* item);
     void laudo();
@@ -102,32 +100,4 @@ private:
     QLabel* m_aviso = nullptr;
     // Os nove botões que a trava desliga, na ordem da tela.
     QList<QPushButton*> m_edicao;
-};
-
-// A janela "Entrada × Saída" de uma vistoria de saída: os pontos, o resumo, o
-// laudo comparativo e o envio para aprovação.
-class ComparacaoDialog : public QDialog
-{
-    Q_OBJECT
-
-public:
-    ComparacaoDialog(QWidget* parent, qint64 idSaida);
-
-    void atualizarResumoComparacao();
-    void laudoComparativo();
-    void mandarParaAprovacao();
-    // O anterior (-1) ou o próximo (+1) ponto.
-    void andar(int passo);
-
-signals:
-    // Um laudo comparativo novo foi mandado para a assinatura.
-    void aprovacaoMandada();
-
-private:
-    void recarregarPontos();
-
-    qint64 m_idSaida = 0;
-    QListWidget* m_pontos = nullptr;
-    QLabel* m_resumo = nullptr;
-    QLabel* m_aprovacao = nullptr;
 };

@@ -1,14 +1,17 @@
 #include "VistoriasTela.h"
 
 #include "Assinatura.h"
+#include "ModelosDocumento.h"
 #include "Vistorias.h"
 
 #include <QBoxLayout>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 namespace VistoriasTela {
@@ -83,6 +86,16 @@ QString rotuloAprovacao(qint64 idDocumento)
             .arg(s.total - s.assinados)
             .arg(s.total);
     return {};
+}
+
+void abrirNoVisualizador(const QString& caminho)
+{
+    if (caminho.isEmpty())
+        return;
+    if (ModelosDocumento::config().abrirArquivo)
+        ModelosDocumento::config().abrirArquivo(caminho);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
 QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto)

@@ -29,6 +29,8 @@ QPixmap carregarFotoComDestaque(const QString& caminho, const QSize& tamanho, co
 QString rotuloAssinatura(qint64 idDocumento, QString* dica = nullptr);
 // O rótulo da aprovação na janela Entrada × Saída.
 QString rotuloAprovacao(qint64 idDocumento);
+// Abre o arquivo no visualizador do sistema (nada com o caminho vazio).
+void abrirNoVisualizador(const QString& caminho);
 // Um botão no fim de `layout` que não rouba o Enter da janela.
 QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto);
 // O mínimo e o lugar de uma janela de `tamanho` numa tela de área útil

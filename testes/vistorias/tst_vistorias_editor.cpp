@@ -1,12 +1,9 @@
 #include "ApoioVistorias.h"
 #include "Caixas.h"
 #include "CampoValor.h"
-#include "CofreToken.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
-#include "Simulador.h"
 #include "Usuarios.h"
-#include "VistoriaCampo.h"
 #include "VistoriaDialog.h"
 #include "VistoriasDialog.h"
 #include "VistoriasTela.h"
@@ -50,13 +47,12 @@ QStringList itensDaTabela(QTableWidget* t)
 
 } // namespace
 
-// A lista das vistorias e o editor de uma, pelos widgets; a conclusão com o
-// link do celular contra o serviço simulado em 127.0.0.1.
+// A lista das vistorias e o editor de uma, pelos widgets (a conclusão com o
+// link do celular está com os testes da janela do celular).
 class TstVistoriasEditor : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Simulador> m_sim;
     std::unique_ptr<Apoio::BancoTeste> m_banco;
     QList<Caixas::Pedido> m_caixas;
     QList<int> m_respostas;
@@ -78,44 +74,12 @@ class TstVistoriasEditor : public QObject
         return Vistorias::criar(5, QStringLiteral("saida"));
     }
 
-    // O link aberto e a busca dos 300 ms da abertura do editor já feita.
-    void esperarABuscaDaAbertura()
-    {
-        const auto buscou = [this] {
-            for (const Simulador::Pedido& p : m_sim->pedidos())
-                if (p.caminho.endsWith(QLatin1String("/lancamentos")))
-                    return true;
-            return false;
-        };
-        QTRY_VERIFY(buscou() && !VistoriaCampo::recebendo());
-    }
-
-    void criarLink()
-    {
-        bool fim = false;
-        VistoriaCampo::criar(m_entrada, 3, [&fim](bool ok, const QString& e) {
-            QVERIFY2(ok, qPrintable(e));
-            fim = true;
-        });
-        QTRY_VERIFY(fim);
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        m_sim = Apoio::iniciarSimulador();
-        QVERIFY(m_sim);
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
     void init()
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        m_sim->limparRoteiro();
-        qputenv("VINDARA_API", m_sim->url().toUtf8());
-        CofreToken::configurar(
-            QStringLiteral("Vindara"), m_banco->pasta().raiz(),
-            [] { return QStringLiteral("tk-vistorias"); }, [](const QString&) {});
         m_caixas.clear();
         m_respostas.clear();
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
@@ -614,82 +578,6 @@ private slots:
             = VistoriasTela::medidasDaJanela(tela, QSize(1180, 820), QSize(760, 480));
         QCOMPARE(m.geometria, janela);
         QCOMPARE(m.minimo, minimo);
-    }
-
-    // --- A conclusão com o link aberto ---
-
-    void concluirComLinkAberto_data()
-    {
-        QTest::addColumn<int>("resposta");
-        QTest::addColumn<bool>("falhaAoBuscar");
-        QTest::addColumn<bool>("encerra");
-        QTest::addColumn<QString>("fim");
-        QTest::newRow("Sim") << 0 << false << true << "✅ O link do celular foi encerrado.";
-        QTest::newRow("Sim, busca falha")
-            << 0 << true << false << "\n\nO link do celular continua aberto.";
-        QTest::newRow("Não") << 1 << false << false << "";
-    }
-    void concluirComLinkAberto()
-    {
-        QFETCH(int, resposta);
-        QFETCH(bool, falhaAoBuscar);
-        QFETCH(bool, encerra);
-        QFETCH(QString, fim);
-        criarLink();
-        m_sim->limparPedidos();
-        VistoriaDialog d(nullptr, m_entrada);
-        esperarABuscaDaAbertura();
-        if (falhaAoBuscar)
-            m_sim->roteirizar(
-                QStringLiteral("/v1/vistorias/campo/"), Simulador::Resposta::json({}, 503), 1);
-        m_sim->limparPedidos();
-        m_respostas << resposta;
-        d.findChild<QCheckBox*>()->setChecked(true);
-        QCOMPARE(m_caixas.first().titulo, QStringLiteral("Vistoria concluída"));
-        QCOMPARE(m_caixas.first().padrao, 0);
-        // Conclui e trava sem esperar o celular.
-        QCOMPARE(valor("SELECT concluida FROM vistorias WHERE id = ?", {m_entrada}).toInt(), 1);
-        QVERIFY(!Modais::botao(&d, QStringLiteral("+ Item"))->isEnabled());
-        if (fim.isEmpty()) {
-            QCOMPARE(m_sim->pedidos().size(), 0);
-            QCOMPARE(m_caixas.size(), 1);
-        } else {
-            QTRY_COMPARE(m_caixas.size(), 2);
-            QVERIFY2(m_caixas.last().texto.endsWith(fim), qPrintable(m_caixas.last().texto));
-            QCOMPARE(m_caixas.last().titulo, QStringLiteral("Celular"));
-            QCOMPARE(
-                m_caixas.last().icone, encerra ? QMessageBox::Information : QMessageBox::Warning);
-        }
-        QCOMPARE(VistoriaCampo::carregarSessao(m_entrada).existe, !encerra);
-        QCOMPARE(d.findChild<QLabel*>(QStringLiteral("celular"))->text().isEmpty(), encerra);
-    }
-
-    // O que se digita enquanto o celular responde fica; o resto vem do banco.
-    void digitadoDuranteORecebimentoFica()
-    {
-        criarLink();
-        m_sim->limparPedidos();
-        VistoriaDialog d(nullptr, m_entrada);
-        esperarABuscaDaAbertura();
-        Simulador::Resposta lenta = Simulador::Resposta::json(
-            {{QStringLiteral("lancamentos"),
-                 QVariantList{QVariantMap{{"seq", 1}, {"id", "a"}, {"tipo", "cabecalho"}}}},
-                {QStringLiteral("mais"), false}});
-        lenta.atrasoMs = 300;
-        m_sim->roteirizar(QStringLiteral("/v1/vistorias/campo/"), lenta, 1);
-        auto* agua = d.findChild<QLineEdit*>(QStringLiteral("agua"));
-        auto* luz = d.findChild<QLineEdit*>(QStringLiteral("luz"));
-        agua->setText(QStringLiteral("100"));
-        d.receberDoCelular(true);
-        QVERIFY(VistoriaCampo::recebendo());
-        QCOMPARE(valor("SELECT leitura_agua FROM vistorias WHERE id = ?", {m_entrada}).toString(),
-            QStringLiteral("100"));
-        agua->setText(QStringLiteral("123"));
-        QVERIFY(sql("UPDATE vistorias SET leitura_agua = '999', leitura_luz = '555' WHERE id = ?",
-            {m_entrada}));
-        QTRY_VERIFY(!VistoriaCampo::recebendo());
-        QTRY_COMPARE(luz->text(), QStringLiteral("555"));
-        QCOMPARE(agua->text(), QStringLiteral("123"));
     }
 };
 
