@@ -85,6 +85,28 @@ QVariant valorPreparado(const QString& sql, const QVariantList& valores, bool* o
     return v;
 }
 
+bool percorrerPreparado(const QString& sql, const QVariantList& valores,
+    const std::function<void(const QSqlQuery&)>& linha, QString* erro)
+{
+    QSqlQuery* q = preparada(sql, false, erro);
+    if (!q)
+        return false;
+    for (const QVariant& x : valores)
+        q->addBindValue(x);
+    if (!q->exec()) {
+        falha(*q, erro);
+        return false;
+    }
+    while (q->next())
+        linha(*q);
+    // Um passo que falha no meio não pode passar por fim da leitura.
+    const bool ok = !q->lastError().isValid();
+    if (!ok)
+        falha(*q, erro);
+    q->finish();
+    return ok;
+}
+
 QString textoDoErro(const QSqlQuery& q)
 {
     const QString texto = q.lastError().text().trimmed();

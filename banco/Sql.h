@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 // As formas repetidas de falar com o banco: rodar com valores ligados, ler um
 // valor, contar e ler linhas. Todas ligam os valores na ordem dos `?` e põem o
 // texto do banco em `erro` quando falham; sem conexão dada, usam a padrão.
@@ -49,6 +51,10 @@ bool executarPreparado(const QString& sql, const QVariantList& valores = {},
     QString* erro = nullptr, int* linhas = nullptr);
 QVariant valorPreparado(
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+// Roda o comando guardado e entrega cada linha a `linha`, sem copiar registros:
+// para leituras de centenas de linhas que se repetem. false quando não rodou.
+bool percorrerPreparado(const QString& sql, const QVariantList& valores,
+    const std::function<void(const QSqlQuery&)>& linha, QString* erro = nullptr);
 
 // Os ids como uma lista JSON ("[1,2,3]"), para ligar num só valor e ler com
 // "IN (SELECT value FROM json_each(?))".

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -15,8 +16,10 @@ class QPushButton;
 class QTableWidget;
 
 // A edição de uma vistoria: o cabeçalho, os cômodos com os itens e as fotos,
-// os laudos e, na saída, a comparação com a entrada. Por ora uma armação com
-// os campos e as listas que as operações usam; o cabeçalho se grava ao fechar.
+// a conclusão que trava, os laudos e, na saída com base, a comparação com a
+// entrada. O cabeçalho se grava ao fechar (de qualquer jeito), a cada marca de
+// concluída e antes de cada laudo ou recebimento; itens, cômodos e fotos, na
+// hora. Com um link do celular aberto, busca o que chegou a cada minuto.
 class VistoriaDialog : public QDialog
 {
     Q_OBJECT
@@ -26,38 +29,58 @@ public:
 
     bool salvar();
     void reject() override;
-    // As leituras, as chaves e as observações de novo do banco.
+    // As leituras, as chaves e as observações de novo do banco; o campo que
+    // mudou na tela desde a última gravação fica como está.
     void recarregarCabecalho();
     qint64 comodoAtual() const;
     QString nomeComodoAtual() const;
     // Grava a linha da tabela de itens (nada enquanto `carregando`).
     void salvarLinhaItem(int linha, qint64 idItem);
     void atualizarAssinaturaComparativo();
-    // Os itens e as fotos do cômodo atual, de novo.
-    void mostrarComodo();
+    // Os cômodos de novo, com `idComodo` escolhido (o primeiro quando não há).
+    void preencherComodos(qint64 idComodo);
+    // Os itens do cômodo atual e a linha do resumo.
+    void preencherItens();
+    void preencherFotos();
+    // Concluída (ou sem direito de alterar): só leitura.
+    void aplicarTrava();
     // A linha e o botão do celular pelo link e pelo direito de quem usa.
     void atualizarCelular();
     // Busca o que o celular mandou; sem mensagem, a falha fica na linha do celular.
     void receberDoCelular(bool comMensagem);
     void abrirCelular();
-    // A lista de cômodos de novo, com `idComodo` escolhido (o primeiro quando não está).
-    void preencherComodos(qint64 idComodo);
+    void abrirComparacao();
     // As respostas do celular escrevem na linha do celular e no resumo sob as listas.
     void mostrarNoCelular(const QString& html);
     void mostrarAviso(const QString& html);
 
+    void novoComodo();
+    void renomearComodo();
+    void tirarComodo();
+    // -1 sobe, +1 desce.
+    void moverComodoAtual(int delta);
+    void novoItem();
+    void tirarItem();
+    void porFotos();
+    void tirarFoto();
+
 private:
-    void preencherCabecalho();
+    void montarCabecalho(QBoxLayout* layout);
+    QWidget* montarComodos();
+    QWidget* montarItensEFotos();
+    void montarRodape(QBoxLayout* layout);
+    bool travada() const;
+    void concluir(bool marcada);
+    void mostrarReparos();
     void abrirFoto(QListWidgetItem* item);
     void laudo();
     void assinarLaudo();
-    void abrirComparacao();
 
     Vistorias::Vistoria m_v;
-    bool m_saida = false;
     // A saída com base: a tabela tem "Na entrada" e "Reparo (R$)".
     bool m_comparar = false;
     bool m_carregando = false;
+    int m_nivel = 0;
     QDateEdit* m_data = nullptr;
     QLineEdit* m_vistoriador = nullptr;
     QLineEdit* m_acompanhante = nullptr;
@@ -68,10 +91,13 @@ private:
     QPlainTextEdit* m_observacoes = nullptr;
     QCheckBox* m_concluida = nullptr;
     QListWidget* m_comodos = nullptr;
+    QLabel* m_tituloComodo = nullptr;
     QTableWidget* m_itens = nullptr;
     QListWidget* m_fotos = nullptr;
     QLabel* m_assinatura = nullptr;
     QLabel* m_celular = nullptr;
     QPushButton* m_fazerNoCelular = nullptr;
     QLabel* m_aviso = nullptr;
+    // Os nove botões que a trava desliga, na ordem da tela.
+    QList<QPushButton*> m_edicao;
 };

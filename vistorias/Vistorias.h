@@ -60,6 +60,8 @@ QList<Vistoria> daContrato(qint64 idContrato);
 // Grava o cabeçalho (nunca tipo, contrato, base nem laudo comparativo).
 bool salvar(const Vistoria& v, QString* erro = nullptr);
 QList<Comodo> comodos(qint64 idVistoria);
+// Quantos cômodos tem cada vistoria do contrato, numa leitura.
+QHash<qint64, int> contagemDeComodos(qint64 idContrato);
 qint64 imovelDoContrato(qint64 idContrato);
 
 bool renomearComodo(qint64 idComodo, const QString& nome);
@@ -120,6 +122,8 @@ QStringList itensPadrao(const QString& nomeComodo);
 QHash<QPair<QString, QString>, QString> estadosNaBase(qint64 idBase);
 // Os itens piores que na base, que faltam ou com reparo.
 QList<Diferenca> diferencas(qint64 idVistoria);
+// O mesmo, da vistoria já lida.
+QList<Diferenca> diferencas(const Vistoria& v);
 
 // --- As fotos (VistoriasFotos.cpp) ---
 

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace Vistorias {
@@ -39,53 +40,65 @@ bool gravarPar(qint64 idSaida, const Par& par)
             Dinheiro::paraSql(par.valor_reparo), par.semelhanca});
 }
 
-QList<Par> pares(qint64 idSaida)
+namespace {
+
+// Os pontos de uma saída já lida; cada leitura é uma consulta guardada que
+// entrega as linhas sem copiar registros (a janela refaz isto a cada ponto).
+QList<Par> paresDe(const Vistoria& v)
 {
     QList<Par> r;
-    const Vistoria v = carregar(idSaida);
     if (v.id_base <= 0)
         return r;
-    bool ok = false;
     QHash<QString, Guardado> guardados;
-    for (const QSqlRecord& l : Sql::linhas(
-             QStringLiteral("SELECT foto_entrada, foto_saida, resultado, observacao, valor_reparo, "
-                            "semelhanca FROM vistoria_pares WHERE id_vistoria = ?"),
-             {idSaida}, &ok))
-        guardados.insert(l.value(0).toString(),
-            Guardado{l.value(1).toString(), l.value(2).toString(), l.value(3).toString(),
-                Dinheiro::deSql(l.value(4)), l.value(5).isNull() ? -1.0 : l.value(5).toDouble()});
+    Sql::percorrerPreparado(
+        QStringLiteral("SELECT foto_entrada, foto_saida, resultado, observacao, valor_reparo, "
+                       "semelhanca FROM vistoria_pares WHERE id_vistoria = ?"),
+        {v.id}, [&guardados](const QSqlQuery& q) {
+            guardados.insert(q.value(0).toString(),
+                Guardado{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    Dinheiro::deSql(q.value(4)),
+                    q.value(5).isNull() ? -1.0 : q.value(5).toDouble()});
+        });
 
     QHash<QString, qint64> salaPorNome;
-    for (const Comodo& c : comodos(idSaida))
-        if (!salaPorNome.contains(c.nome))
-            salaPorNome.insert(c.nome, c.id);
+    Sql::percorrerPreparado(
+        QStringLiteral(
+            "SELECT id, nome FROM vistoria_comodos WHERE id_vistoria = ? ORDER BY ordem, id"),
+        {v.id}, [&salaPorNome](const QSqlQuery& q) {
+            const QString nome = q.value(1).toString();
+            if (!salaPorNome.contains(nome))
+                salaPorNome.insert(nome, q.value(0).toLongLong());
+        });
 
     QHash<qint64, QList<FotoSaida>> porComodo;
     QSet<QString> todasSaida;
-    for (const QSqlRecord& l : Sql::linhas(QStringLiteral("SELECT id, id_comodo, id_foto_base FROM "
-                                                          "vistoria_fotos WHERE id_vistoria = ? "
-                                                          "ORDER BY ordem, criado_em"),
-             {idSaida}, &ok)) {
-        porComodo[l.value(1).toLongLong()]
-            << FotoSaida{l.value(0).toString(), l.value(2).toString()};
-        todasSaida.insert(l.value(0).toString());
-    }
+    Sql::percorrerPreparado(QStringLiteral("SELECT id, id_comodo, id_foto_base FROM "
+                                           "vistoria_fotos WHERE id_vistoria = ? "
+                                           "ORDER BY ordem, criado_em"),
+        {v.id}, [&porComodo, &todasSaida](const QSqlQuery& q) {
+            porComodo[q.value(1).toLongLong()]
+                << FotoSaida{q.value(0).toString(), q.value(2).toString()};
+            todasSaida.insert(q.value(0).toString());
+        });
 
-    // As fotos da base de todos os cômodos, numa leitura.
-    QHash<qint64, QStringList> fotosBase;
-    for (const QSqlRecord& l :
-        Sql::linhas(QStringLiteral("SELECT id_comodo, id FROM vistoria_fotos "
-                                   "WHERE id_vistoria = ? ORDER BY ordem, "
-                                   "criado_em"),
-            {v.id_base}, &ok))
-        fotosBase[l.value(0).toLongLong()] << l.value(1).toString();
+    // As fotos da base pelos cômodos dela, na ordem dos cômodos e das fotos.
+    QList<QPair<QString, QStringList>> fotosBase;
+    qint64 anterior = 0;
+    Sql::percorrerPreparado(
+        QStringLiteral("SELECT c.id, c.nome, f.id FROM vistoria_comodos c JOIN vistoria_fotos f "
+                       "ON f.id_comodo = c.id AND f.id_vistoria = c.id_vistoria WHERE "
+                       "c.id_vistoria = ? ORDER BY c.ordem, c.id, f.ordem, f.criado_em"),
+        {v.id_base}, [&fotosBase, &anterior](const QSqlQuery& q) {
+            if (fotosBase.isEmpty() || q.value(0).toLongLong() != anterior) {
+                anterior = q.value(0).toLongLong();
+                fotosBase.append({q.value(1).toString(), {}});
+            }
+            fotosBase.last().second << q.value(2).toString();
+        });
 
     int numero = 0;
-    for (const Comodo& c : comodos(v.id_base)) {
-        const QStringList base = fotosBase.value(c.id);
-        if (base.isEmpty())
-            continue;
-        const qint64 idSala = salaPorNome.value(c.nome, 0);
+    for (const auto& [nomeComodo, base] : fotosBase) {
+        const qint64 idSala = salaPorNome.value(nomeComodo, 0);
         const QList<FotoSaida> candidatas = idSala ? porComodo.value(idSala) : QList<FotoSaida>();
         QSet<QString> usadas;
         QHash<QString, QString> escolha;
@@ -114,7 +127,7 @@ QList<Par> pares(qint64 idSaida)
         for (const QString& b : base) {
             Par p;
             p.numero = ++numero;
-            p.comodo = c.nome;
+            p.comodo = nomeComodo;
             p.id_comodo_saida = idSala;
             p.foto_entrada = b;
             p.foto_saida = escolha.value(b);
@@ -132,10 +145,18 @@ QList<Par> pares(qint64 idSaida)
     return r;
 }
 
+} // namespace
+
+QList<Par> pares(qint64 idSaida)
+{
+    return paresDe(carregar(idSaida));
+}
+
 Comparacao comparar(qint64 idSaida)
 {
     Comparacao c;
-    for (const Par& p : pares(idSaida)) {
+    const Vistoria v = carregar(idSaida);
+    for (const Par& p : paresDe(v)) {
         ++c.pontos;
         if (p.foto_saida.isEmpty())
             ++c.semFotoSaida;
@@ -147,7 +168,7 @@ Comparacao comparar(qint64 idSaida)
             ++c.semAvaliar;
         c.totalReparos += p.valor_reparo;
     }
-    for (const Diferenca& d : diferencas(idSaida)) {
+    for (const Diferenca& d : diferencas(v)) {
         if (d.valorReparo > 0)
             c.totalReparos += d.valorReparo;
         const int gb = notaEstado(d.estadoBase);

@@ -1,11 +1,13 @@
 // A vistoria nova: os cômodos do imóvel ou a cópia da base, e os itens que
 // pioraram em relação à base.
 #include "DbLocal.h"
+#include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace Vistorias {
@@ -157,37 +159,57 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
 
     if (base > 0) {
         // A cópia da base: nomes, estados e observações; reparo, fotos e o
-        // cabeçalho começam de novo.
-        bool lida = false;
-        const auto linhas
-            = Sql::linhas(QStringLiteral("SELECT id FROM vistoria_comodos WHERE id_vistoria = ?"),
-                {base}, &lida, &e);
-        if (!lida)
+        // cabeçalho começam de novo. Os cômodos e os itens numa leitura, e cada
+        // linha nova num comando guardado, já com o estado e a observação.
+        struct Linha
+        {
+            qint64 comodo = 0;
+            QString nomeComodo;
+            bool temItem = false;
+            QString nome, estado, observacao;
+        };
+        QList<Linha> linhas;
+        if (!Sql::percorrerPreparado(
+                QStringLiteral("SELECT c.id, c.nome, i.id IS NOT NULL, i.nome, i.estado, "
+                               "i.observacao FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
+                               "ON i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY c.ordem, "
+                               "c.id, i.ordem, i.id"),
+                {base},
+                [&linhas](const QSqlQuery& q) {
+                    linhas.append(
+                        {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toBool(),
+                            q.value(3).toString(), q.value(4).toString(), q.value(5).toString()});
+                },
+                &e))
             return falhar(erro, e);
-        const QList<Comodo> cs = comodos(base);
-        if (cs.size() != linhas.size())
-            return falhar(erro, QStringLiteral("Não consegui ler os cômodos da vistoria de base."));
-        for (const Comodo& c : cs) {
-            const qint64 idComodo = adicionarComodo(id, c.nome, false);
-            if (idComodo == 0)
-                return falhar(
-                    erro, QStringLiteral("Não consegui copiar o cômodo \"%1\".").arg(c.nome));
-            // Cada item entra já com o estado e a observação da base, reparo 0.
-            for (qsizetype k = 0; k < c.itens.size(); ++k) {
-                const Item& i = c.itens[k];
-                const qint64 idItem = DbLocal::novoId(QStringLiteral("vistoria_itens"), &e);
-                if (idItem <= 0
-                    || !Sql::executar(
-                        QStringLiteral("INSERT INTO vistoria_itens (id, id_comodo, "
-                                       "ordem, nome, estado, observacao) VALUES (?, ?, "
-                                       "?, ?, ?, ?)"),
-                        {idItem, idComodo, qint64(k + 1), i.nome.trimmed(), i.estado,
-                            i.observacao.trimmed()},
-                        &e))
+        qint64 anterior = 0, idComodo = 0;
+        int ordemComodo = 0, ordemItem = 0;
+        for (const Linha& l : linhas) {
+            if (ordemComodo == 0 || l.comodo != anterior) {
+                anterior = l.comodo;
+                ordemItem = 0;
+                idComodo = DbLocal::novoId(QStringLiteral("vistoria_comodos"), &e);
+                if (idComodo <= 0
+                    || !Sql::executarPreparado(
+                        QStringLiteral("INSERT INTO vistoria_comodos (id, id_vistoria, ordem, "
+                                       "nome) VALUES (?, ?, ?, ?)"),
+                        {idComodo, id, ++ordemComodo, l.nomeComodo.trimmed()}, &e))
                     return falhar(erro,
-                        QStringLiteral("Não consegui copiar o item \"%1\" de \"%2\": %3")
-                            .arg(i.nome, c.nome, e));
+                        QStringLiteral("Não consegui copiar o cômodo \"%1\".").arg(l.nomeComodo));
             }
+            if (!l.temItem)
+                continue;
+            const qint64 idItem = DbLocal::novoId(QStringLiteral("vistoria_itens"), &e);
+            if (idItem <= 0
+                || !Sql::executarPreparado(
+                    QStringLiteral("INSERT INTO vistoria_itens (id, id_comodo, ordem, nome, "
+                                   "estado, observacao) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {idItem, idComodo, ++ordemItem, l.nome.trimmed(), l.estado,
+                        l.observacao.trimmed()},
+                    &e))
+                return falhar(erro,
+                    QStringLiteral("Não consegui copiar o item \"%1\" de \"%2\": %3")
+                        .arg(l.nome, l.nomeComodo, e));
         }
     } else {
         const QStringList nomes = comodosDoImovel(imovelDoContrato(idContrato), &ok);
@@ -207,34 +229,45 @@ QHash<QPair<QString, QString>, QString> estadosNaBase(qint64 idBase)
     QHash<QPair<QString, QString>, QString> r;
     if (idBase <= 0)
         return r;
-    bool ok = false;
-    for (const QSqlRecord& x : Sql::linhas(
-             QStringLiteral("SELECT c.nome, i.nome, i.estado FROM vistoria_itens i JOIN "
-                            "vistoria_comodos c ON c.id = i.id_comodo WHERE c.id_vistoria = ? "
-                            "ORDER BY c.ordem, c.id, i.ordem, i.id"),
-             {idBase}, &ok)) {
-        const QPair<QString, QString> chave{x.value(0).toString(), x.value(1).toString()};
-        if (!r.contains(chave))
-            r.insert(chave, x.value(2).toString());
-    }
+    Sql::percorrerPreparado(
+        QStringLiteral("SELECT c.nome, i.nome, i.estado FROM vistoria_itens i JOIN "
+                       "vistoria_comodos c ON c.id = i.id_comodo WHERE c.id_vistoria = ? "
+                       "ORDER BY c.ordem, c.id, i.ordem, i.id"),
+        {idBase}, [&r](const QSqlQuery& q) {
+            const QPair<QString, QString> chave{q.value(0).toString(), q.value(1).toString()};
+            if (!r.contains(chave))
+                r.insert(chave, q.value(2).toString());
+        });
     return r;
 }
 
 QList<Diferenca> diferencas(qint64 idVistoria)
 {
-    const Vistoria v = carregar(idVistoria);
+    return diferencas(carregar(idVistoria));
+}
+
+QList<Diferenca> diferencas(const Vistoria& v)
+{
     QList<Diferenca> r;
     const QHash<QPair<QString, QString>, QString> naBase = estadosNaBase(v.id_base);
-    for (const Comodo& c : comodos(idVistoria))
-        for (const Item& i : c.itens) {
-            const QString eb = naBase.value({c.nome, i.nome});
+    // Os itens com o nome do cômodo numa leitura, na ordem dos cômodos e dos itens.
+    Sql::percorrerPreparado(
+        QStringLiteral("SELECT c.nome, i.nome, i.estado, i.observacao, i.valor_reparo FROM "
+                       "vistoria_itens i JOIN vistoria_comodos c ON c.id = i.id_comodo WHERE "
+                       "c.id_vistoria = ? ORDER BY c.ordem, c.id, i.ordem, i.id"),
+        {v.id}, [&r, &naBase](const QSqlQuery& q) {
+            const QString comodo = q.value(0).toString();
+            const QString item = q.value(1).toString();
+            const QString estado = q.value(2).toString();
+            const qint64 reparo = Dinheiro::deSql(q.value(4));
+            const QString eb = naBase.value({comodo, item});
             const int gb = notaEstado(eb);
-            const int g = notaEstado(i.estado);
+            const int g = notaEstado(estado);
             const bool pior = gb > 0 && g > 0 && g < gb;
-            const bool falta = gb > 0 && i.estado == QLatin1String("nao_tem");
-            if (pior || falta || i.valor_reparo > 0)
-                r << Diferenca{c.nome, i.nome, eb, i.estado, i.observacao, i.valor_reparo};
-        }
+            const bool falta = gb > 0 && estado == QLatin1String("nao_tem");
+            if (pior || falta || reparo > 0)
+                r << Diferenca{comodo, item, eb, estado, q.value(3).toString(), reparo};
+        });
     return r;
 }
 

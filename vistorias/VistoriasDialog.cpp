@@ -1,59 +1,93 @@
 #include "VistoriasDialog.h"
 
 #include "Caixas.h"
+#include "Colunas.h"
+#include "Imoveis.h"
+#include "Usuarios.h"
 #include "VistoriaDialog.h"
 #include "Vistorias.h"
+#include "VistoriasTela.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kContratos = QStringLiteral("contratos");
+
+} // namespace
 
 VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     : QDialog(parent)
     , m_idContrato(idContrato)
 {
-    setWindowTitle(QStringLiteral("Vistorias do contrato"));
+    setWindowTitle(QStringLiteral("Vistorias · ")
+        + Imoveis::descricao(Vistorias::imovelDoContrato(idContrato)));
+    VistoriasTela::dimensionarJanela(this, QSize(760, 460), QSize(480, 360));
     auto* layout = new QVBoxLayout(this);
+    auto* explicacao = new QLabel(
+        QStringLiteral("O estado do imóvel cômodo por cômodo, com fotos: a vistoria de "
+                       "<b>entrada</b> (quando o inquilino recebe as chaves) e a de <b>saída</b> "
+                       "(quando devolve). A de saída começa como cópia da de entrada: mude só o "
+                       "que mudou; o que piorou aparece em vermelho, e o valor do reparo vai para "
+                       "o acerto da rescisão. O laudo sai em PDF para as partes assinarem."),
+        this);
+    explicacao->setWordWrap(true);
+    explicacao->setTextFormat(Qt::RichText);
+    layout->addWidget(explicacao);
+
     m_tabela = new QTableWidget(0, 4, this);
     m_tabela->setObjectName(QStringLiteral("vistorias"));
-    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Tipo"), QStringLiteral("Data"),
-        QStringLiteral("Feita por"), QStringLiteral("Concluída")});
+    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Vistoria"), QStringLiteral("Data"),
+        QStringLiteral("Cômodos"), QStringLiteral("Situação")});
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabela->verticalHeader()->hide();
     m_tabela->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_tabela);
+    layout->addWidget(m_tabela, 1);
 
     auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
     const auto botao = [this, botoes](const QString& texto) {
         auto* b = new QPushButton(texto, this);
         b->setAutoDefault(false);
+        b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(texto) + 36));
         botoes->addWidget(b);
         return b;
     };
-    connect(botao(QStringLiteral("Nova de entrada")), &QPushButton::clicked, this,
-        [this] { criar(QStringLiteral("entrada")); });
-    connect(botao(QStringLiteral("Nova de saída")), &QPushButton::clicked, this,
-        [this] { criar(QStringLiteral("saida")); });
-    connect(botao(QStringLiteral("Nova intermediária")), &QPushButton::clicked, this,
-        [this] { criar(QStringLiteral("intermediaria")); });
-    botoes->addStretch();
+    auto* entrada = botao(QStringLiteral("Nova de entrada"));
+    auto* saida = botao(QStringLiteral("Nova de saída"));
+    saida->setToolTip(QStringLiteral("Começa como cópia da vistoria de entrada"));
+    auto* intermediaria = botao(QStringLiteral("Intermediária"));
     m_abrir = botao(QStringLiteral("Abrir"));
     m_laudo = botao(QStringLiteral("Laudo (PDF)"));
     m_excluir = botao(QStringLiteral("Excluir"));
     auto* fechar = botao(QStringLiteral("Fechar"));
+    botoes->addStretch();
     layout->addLayout(botoes);
 
-    connect(m_abrir, &QPushButton::clicked, this, &VistoriasDialog::abrir);
+    // Criar pede quem altera contratos; excluir, quem exclui.
+    const int nivel = Usuarios::nivel(kContratos);
+    for (QPushButton* b : {entrada, saida, intermediaria})
+        b->setVisible(nivel >= 2);
+    m_excluir->setVisible(nivel >= 3);
+
+    connect(entrada, &QPushButton::clicked, this, [this] { criar(QStringLiteral("entrada")); });
+    connect(saida, &QPushButton::clicked, this, [this] { criar(QStringLiteral("saida")); });
+    connect(intermediaria, &QPushButton::clicked, this,
+        [this] { criar(QStringLiteral("intermediaria")); });
+    connect(m_abrir, &QPushButton::clicked, this, [this] { abrir(idSelecionada()); });
+    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { abrir(idSelecionada()); });
     connect(m_laudo, &QPushButton::clicked, this, &VistoriasDialog::laudo);
     connect(m_excluir, &QPushButton::clicked, this, &VistoriasDialog::excluir);
-    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &VistoriasDialog::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, &VistoriasDialog::abrir);
-    recarregar();
-    resize(640, 360);
+    atualizarLista();
 }
 
 qint64 VistoriasDialog::idSelecionada() const
@@ -64,11 +98,11 @@ qint64 VistoriasDialog::idSelecionada() const
     return m_tabela->item(linha, 0)->data(Qt::UserRole).toLongLong();
 }
 
-void VistoriasDialog::recarregar()
+void VistoriasDialog::atualizarLista()
 {
-    const QList<Vistorias::Vistoria> vs = Vistorias::daContrato(m_idContrato);
     m_tabela->setRowCount(0);
-    for (const Vistorias::Vistoria& v : vs) {
+    const QHash<qint64, int> comodos = Vistorias::contagemDeComodos(m_idContrato);
+    for (const Vistorias::Vistoria& v : Vistorias::daContrato(m_idContrato)) {
         const int r = m_tabela->rowCount();
         m_tabela->insertRow(r);
         auto* tipo = new QTableWidgetItem(Vistorias::rotuloTipo(v.tipo));
@@ -77,10 +111,12 @@ void VistoriasDialog::recarregar()
         m_tabela->setItem(r, 1,
             new QTableWidgetItem(
                 v.data.isValid() ? v.data.toString(QStringLiteral("dd/MM/yyyy")) : QString()));
-        m_tabela->setItem(r, 2, new QTableWidgetItem(v.vistoriador));
-        m_tabela->setItem(
-            r, 3, new QTableWidgetItem(v.concluida ? QStringLiteral("Sim") : QString()));
+        m_tabela->setItem(r, 2, new QTableWidgetItem(QString::number(comodos.value(v.id))));
+        m_tabela->setItem(r, 3,
+            new QTableWidgetItem(
+                v.concluida ? QStringLiteral("Concluída") : QStringLiteral("Em andamento")));
     }
+    Colunas::restaurar(m_tabela);
     atualizarBotoes();
 }
 
@@ -92,8 +128,37 @@ void VistoriasDialog::atualizarBotoes()
     m_excluir->setEnabled(tem);
 }
 
+void VistoriasDialog::abrir(qint64 idVistoria)
+{
+    if (idVistoria <= 0)
+        return;
+    {
+        VistoriaDialog d(this, idVistoria);
+        d.exec();
+    }
+    atualizarLista();
+    for (int r = 0; r < m_tabela->rowCount(); ++r)
+        if (m_tabela->item(r, 0)->data(Qt::UserRole).toLongLong() == idVistoria) {
+            m_tabela->selectRow(r);
+            break;
+        }
+}
+
 void VistoriasDialog::criar(const QString& tipo)
 {
+    if (Usuarios::nivel(kContratos) < 2)
+        return;
+    if (tipo == QLatin1String("saida")) {
+        bool temEntrada = false;
+        for (const Vistorias::Vistoria& v : Vistorias::daContrato(m_idContrato))
+            temEntrada = temEntrada || v.tipo == QLatin1String("entrada");
+        if (!temEntrada
+            && !Caixas::confirmar(this, QStringLiteral("Vistoria de saída"),
+                QStringLiteral("Este contrato não tem vistoria de entrada: a de saída vai "
+                               "começar com os cômodos do imóvel, sem comparação. Continuar?"),
+                true))
+            return;
+    }
     QString erro;
     const qint64 id = Vistorias::criar(m_idContrato, tipo, &erro);
     if (id <= 0) {
@@ -101,20 +166,8 @@ void VistoriasDialog::criar(const QString& tipo)
             QStringLiteral("Não foi possível criar a vistoria:\n") + erro);
         return;
     }
-    recarregar();
-    VistoriaDialog d(this, id);
-    d.exec();
-    recarregar();
-}
-
-void VistoriasDialog::abrir()
-{
-    const qint64 id = idSelecionada();
-    if (id <= 0)
-        return;
-    VistoriaDialog d(this, id);
-    d.exec();
-    recarregar();
+    atualizarLista();
+    abrir(id);
 }
 
 void VistoriasDialog::laudo()
@@ -127,14 +180,14 @@ void VistoriasDialog::laudo()
 void VistoriasDialog::excluir()
 {
     const qint64 id = idSelecionada();
-    if (id <= 0
-        || !Caixas::confirmar(this, QStringLiteral("Vistoria"),
-            QStringLiteral("Excluir esta vistoria, com os cômodos, os itens e as fotos?\n\nOs "
-                           "laudos já guardados em Documentos ficam.")))
+    // O direito de novo aqui: o botão escondido ainda se deixa clicar.
+    if (id <= 0 || Usuarios::nivel(kContratos) < 3
+        || !Caixas::confirmar(this, QStringLiteral("Excluir"),
+            QStringLiteral("Apagar esta vistoria, com os cômodos, os itens e as fotos?\n\nIsso "
+                           "não tem volta (o laudo já emitido continua em Documentos).")))
         return;
     QString erro;
     if (!Vistorias::excluir(id, &erro))
-        Caixas::alertar(this, QStringLiteral("Vistoria"),
-            QStringLiteral("Não foi possível excluir a vistoria:\n") + erro);
-    recarregar();
+        Caixas::alertar(this, QStringLiteral("Excluir"), erro);
+    atualizarLista();
 }

@@ -5,8 +5,8 @@
 class QPushButton;
 class QTableWidget;
 
-// As vistorias de um contrato: a lista, a criação de uma nova, abrir, o laudo
-// e excluir.
+// As vistorias de um contrato: a lista, a criação de uma nova, abrir no
+// editor, o laudo e excluir. Tudo se grava na hora em que se faz.
 class VistoriasDialog : public QDialog
 {
     Q_OBJECT
@@ -16,12 +16,14 @@ public:
 
     // O id da linha atual; 0 sem linha ou sem célula escolhida.
     qint64 idSelecionada() const;
+    void atualizarLista();
+    // O editor da vistoria; ao fechar, a lista de novo com ela escolhida.
+    void abrir(qint64 idVistoria);
+    // "entrada", "saida" ou "intermediaria"; cria e abre.
+    void criar(const QString& tipo);
 
 private:
-    void recarregar();
     void atualizarBotoes();
-    void criar(const QString& tipo);
-    void abrir();
     void laudo();
     void excluir();
 

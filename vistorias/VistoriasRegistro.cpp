@@ -90,6 +90,19 @@ QList<Vistoria> daContrato(qint64 idContrato)
     return r;
 }
 
+QHash<qint64, int> contagemDeComodos(qint64 idContrato)
+{
+    bool ok = false;
+    QHash<qint64, int> r;
+    for (const QSqlRecord& l : Sql::linhas(
+             QStringLiteral("SELECT c.id_vistoria, COUNT(*) FROM vistoria_comodos c JOIN vistorias "
+                            "v ON v.id = c.id_vistoria WHERE v.id_contrato = ? GROUP BY "
+                            "c.id_vistoria"),
+             {idContrato}, &ok))
+        r.insert(l.value(0).toLongLong(), l.value(1).toInt());
+    return r;
+}
+
 bool salvar(const Vistoria& v, QString* erro)
 {
     const QString data

@@ -4,13 +4,14 @@
 #include "ModelosDocumento.h"
 #include "Vistorias.h"
 
+#include <QBoxLayout>
 #include <QDesktopServices>
-#include <QUrl>
-
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 namespace VistoriasTela {
@@ -97,22 +98,42 @@ void abrirNoVisualizador(const QString& caminho)
         QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
+QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+Medidas medidasDaJanela(const QRect& disponivel, const QSize& tamanho, const QSize& minimo)
+{
+    int w = 1152, h = 648;
+    QPoint centro(639, 359);
+    if (!disponivel.isNull()) {
+        w = 9 * disponivel.width() / 10;
+        h = 9 * disponivel.height() / 10;
+        centro = QPoint((disponivel.left() + disponivel.right()) / 2,
+            (disponivel.top() + disponivel.bottom()) / 2);
+    }
+    Medidas m;
+    m.minimo = QSize(qMin(minimo.width(), w), qMin(minimo.height(), h));
+    const QSize s(qMin(tamanho.width(), w), qMin(tamanho.height(), h));
+    m.geometria = QRect(QPoint(centro.x() - s.width() / 2, centro.y() - s.height() / 2), s);
+    return m;
+}
+
 void dimensionarJanela(QWidget* janela, const QSize& tamanho, const QSize& minimo)
 {
-    QScreen* tela = janela->parentWidget() ? janela->parentWidget()->screen() : nullptr;
+    QScreen* tela = nullptr;
+    if (QWidget* pai = janela->parentWidget())
+        tela = pai->screen();
     if (!tela)
         tela = QGuiApplication::primaryScreen();
-    int largura = 1152, altura = 648;
-    QPoint centro(639, 359);
-    if (tela) {
-        const QRect g = tela->availableGeometry();
-        largura = 9 * g.width() / 10;
-        altura = 9 * g.height() / 10;
-        centro = QPoint((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2);
-    }
-    janela->setMinimumSize(qMin(minimo.width(), largura), qMin(minimo.height(), altura));
-    janela->resize(qMin(tamanho.width(), largura), qMin(tamanho.height(), altura));
-    janela->move(centro.x() - janela->width() / 2, centro.y() - janela->height() / 2);
+    const Medidas m = medidasDaJanela(tela ? tela->availableGeometry() : QRect(), tamanho, minimo);
+    janela->setMinimumSize(m.minimo);
+    janela->resize(m.geometria.size());
+    janela->move(m.geometria.topLeft());
 }
 
 } // namespace VistoriasTela

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
+class QBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace Vistorias {
@@ -28,8 +31,17 @@ QString rotuloAssinatura(qint64 idDocumento, QString* dica = nullptr);
 QString rotuloAprovacao(qint64 idDocumento);
 // Abre o arquivo no visualizador do sistema (nada com o caminho vazio).
 void abrirNoVisualizador(const QString& caminho);
-// Tamanho e mínimo da janela dentro de 90 % da tela de quem a abre (ou da
-// principal), centrada nela.
+// Um botão no fim de `layout` que não rouba o Enter da janela.
+QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto);
+// O mínimo e o lugar de uma janela de `tamanho` numa tela de área útil
+// `disponivel` (nula: sem tela): até 90 % dela, centrada.
+struct Medidas
+{
+    QSize minimo;
+    QRect geometria;
+};
+Medidas medidasDaJanela(const QRect& disponivel, const QSize& tamanho, const QSize& minimo);
+// As medidas na tela do pai (ou na principal), aplicadas à janela.
 void dimensionarJanela(QWidget* janela, const QSize& tamanho, const QSize& minimo);
 
 } // namespace VistoriasTela

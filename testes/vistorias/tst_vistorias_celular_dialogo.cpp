@@ -24,6 +24,14 @@ using Modais::botao;
 
 const QString encerrado = QStringLiteral("✅ O link do celular foi encerrado.");
 
+// O resumo de uma entrada com que o editor abre.
+QString dicaDoResumo()
+{
+    return QStringLiteral(
+        "<span style='color:gray'>Marque o estado de cada item; o nome e a observação se "
+        "mudam com dois cliques. Dois cliques numa foto abrem ela grande.</span>");
+}
+
 } // namespace
 
 // A janela "Vistoria pelo celular" e as respostas das buscas do editor, contra
@@ -386,7 +394,8 @@ private slots:
         QVERIFY(esperarAPrimeiraBusca());
         auto* aviso = d.findChild<QLabel*>(QStringLiteral("aviso"));
         QVERIFY(pedidos("GET", caminho(QStringLiteral("/lancamentos"))) >= 1);
-        QCOMPARE(aviso->text(), QString());
+        // A busca calada que não trouxe nada deixa o resumo como a abertura o pôs.
+        QCOMPARE(aviso->text(), dicaDoResumo());
         d.receberDoCelular(true);
         QTRY_COMPARE(aviso->text(),
             QStringLiteral("<b>📱 ") + VistoriaCampo::resumo({}).toHtmlEscaped()
@@ -415,7 +424,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pedidos("GET", caminho()), 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(terminou, 10000);
         QVERIFY(m_caixas.isEmpty());
-        QCOMPARE(d.findChild<QLabel*>(QStringLiteral("aviso"))->text(), QString());
+        QCOMPARE(d.findChild<QLabel*>(QStringLiteral("aviso"))->text(), dicaDoResumo());
     }
 
     // A resposta recarrega um campo do cabeçalho só se ele ainda mostra o que

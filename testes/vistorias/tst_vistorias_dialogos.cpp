@@ -114,7 +114,7 @@ private slots:
         QVERIFY(
             sql("CREATE TRIGGER conta AFTER UPDATE ON vistoria_itens BEGIN INSERT INTO gravacoes "
                 "VALUES (1); END"));
-        d.mostrarComodo();
+        d.preencherItens();
         QCOMPARE(valor("SELECT COUNT(*) FROM gravacoes").toInt(), 0);
         QCOMPARE(d.nomeComodoAtual(), QStringLiteral("Sala"));
         itens->item(0, 3)->setText(QStringLiteral("riscos"));
