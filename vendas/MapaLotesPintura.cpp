@@ -14,7 +14,12 @@ const QColor azulDaSelecao(28, 126, 214);
 
 QPen caneta(const QColor& cor, double largura)
 {
-    return QPen(cor, largura, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen c(cor, largura, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    // Sem transformação no pintor, 1 px cosmético é o mesmo 1 px, e o
+    // rasterizador o traça direto em vez de preencher o contorno do traço
+    // (o fundo tem dezenas de milhares de linhas).
+    c.setCosmetic(largura <= 1);
+    return c;
 }
 
 // A caixa de [esq, dir] × [cima, baixo] toca o widget (bordas contam: uma linha
@@ -23,6 +28,47 @@ bool tocaNoWidget(
     double esq, double cima, double dir, double baixo, double w, double h, double folga)
 {
     return dir >= -folga && esq <= w + folga && baixo >= -folga && cima <= h + folga;
+}
+
+// Tira da linha já na tela os vértices que ficam a menos de um décimo de pixel
+// da corda entre os vizinhos que ficam: o traço sai o mesmo e o rasterizador
+// não desenha milhares de pedaços de 2 px (arcos expandidos, linhas retas com
+// muitos vértices).
+void simplificar(QPolygonF& linha)
+{
+    constexpr double tolerancia2 = 0.1 * 0.1;
+    constexpr qsizetype trechoMaximo = 64;
+    const qsizetype n = linha.size();
+    if (n < 3)
+        return;
+    QPointF* pt = linha.data();
+    qsizetype feitos = 1; // pt[0 .. feitos) ficam
+    qsizetype inicio = 0; // o último que fica, em pt
+    for (qsizetype j = 2; j < n; ++j) {
+        // Cabem inicio → j todos os pontos entre eles?
+        const QPointF o = pt[inicio];
+        const QPointF d = pt[j] - o;
+        const double d2 = d.x() * d.x() + d.y() * d.y();
+        bool cabe = j - inicio <= trechoMaximo;
+        for (qsizetype k = inicio + 1; cabe && k < j; ++k) {
+            const QPointF v = pt[k] - o;
+            if (d2 <= tolerancia2) {
+                // As pontas quase no mesmo lugar (uma linha que volta ao começo).
+                cabe = v.x() * v.x() + v.y() * v.y() <= tolerancia2;
+                continue;
+            }
+            const double cruz = d.x() * v.y() - d.y() * v.x();
+            const double ao = v.x() * d.x() + v.y() * d.y();
+            // Perto da reta e entre as pontas (um vértice que volta conta).
+            cabe = cruz * cruz <= tolerancia2 * d2 && ao >= 0 && ao <= d2;
+        }
+        if (!cabe) {
+            inicio = j - 1;
+            pt[feitos++] = pt[inicio];
+        }
+    }
+    pt[feitos++] = pt[n - 1];
+    linha.resize(feitos);
 }
 
 } // namespace
@@ -76,6 +122,7 @@ void MapaLotes::pintarDesenho(QPainter& p) const
                 a + r.left() * e, b - r.bottom() * e, a + r.right() * e, b - r.top() * e, w, h, 2))
             continue;
         transformar(m_fundo.at(i));
+        simplificar(tela);
         p.drawPolyline(tela);
     }
 

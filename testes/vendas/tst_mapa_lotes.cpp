@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -141,13 +142,13 @@ QString rgb(const QColor& c)
 }
 
 // Pixels quase brancos (só os rótulos são brancos num fundo preto) no retângulo.
-int brancos(const QImage& img, const QRect& r)
+int brancos(const QImage& img, const QRect& r, int limite = 220)
 {
     int n = 0;
     for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
         for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
             const QColor c = img.pixelColor(x, y);
-            n += c.red() > 220 && c.green() > 220 && c.blue() > 220;
+            n += c.red() > limite && c.green() > limite && c.blue() > limite;
         }
     return n;
 }
@@ -799,6 +800,111 @@ private slots:
         // Uns 18 px de altura: o texto não passa de 30 px em volta do meio.
         const QPoint meio = caixa().center();
         QCOMPARE(brancos(img, caixa()), brancos(img, QRect(meio - QPoint(40, 15), QSize(80, 30))));
+    }
+
+    // Na escala 1 (a caixa do desenho é o widget), o lote de w × h unidades
+    // fica com w × h px: rótulo só acima de 14 × 10.
+    void rotuloPeloTamanho_data()
+    {
+        QTest::addColumn<QSizeF>("tamanho");
+        QTest::addColumn<bool>("comRotulo");
+        QTest::newRow("14 × 40") << QSizeF(14, 40) << false;
+        QTest::newRow("15 × 40") << QSizeF(15, 40) << true;
+        QTest::newRow("40 × 10") << QSizeF(40, 10) << false;
+        QTest::newRow("40 × 11") << QSizeF(40, 11) << true;
+    }
+
+    void rotuloPeloTamanho()
+    {
+        QFETCH(QSizeF, tamanho);
+        QFETCH(bool, comRotulo);
+        Tela t;
+        fundoPreto(t.mapa);
+        Loteamentos::Desenho d;
+        d.contornos.insert(1, retangulo(100, 100, tamanho.width(), tamanho.height()));
+        d.fundo << QPolygonF({QPointF(5, 5), QPointF(395, 295)});
+        t.mapa->setDesenho(d);
+        t.mapa->setLotes({lote(1, "", "8")});
+        QCOMPARE(t.mapa->escala(), 1.0);
+        const QRect caixa = QRectF(t.mapa->paraTela(QPointF(100, 100 + tamanho.height())), tamanho)
+                                .toAlignedRect();
+        QCOMPARE(brancos(pintar(t.mapa), caixa, 150) > 0, comRotulo);
+    }
+
+    // O fundo pintado pelo mapa contra o mesmo fundo traçado vértice por
+    // vértice: retas de muitos vértices, um arco fino, um zigue-zague de 1 px,
+    // uma linha que vai e volta e outra que fecha no começo.
+    void fundoComoOTracoCru()
+    {
+        Tela t;
+        fundoPreto(t.mapa);
+        Loteamentos::Desenho d;
+        d.contornos.insert(1, retangulo(100, 280, 1, 1));
+        QPolygonF reta, arco, zigue, fechada;
+        for (int i = 0; i < 16; ++i)
+            reta << QPointF(10 + i * 3.3333, 20 + i * 7.7777);
+        for (int i = 0; i <= 72; ++i)
+            arco << QPointF(200 + 40 * std::cos(i * M_PI / 72), 150 + 40 * std::sin(i * M_PI / 72));
+        for (int i = 0; i < 60; ++i)
+            zigue << QPointF(20 + i * 0.7, 250 + (i % 2) * 0.4);
+        for (int i = 0; i <= 40; ++i)
+            fechada << QPointF(
+                320 + 20 * std::cos(i * 2 * M_PI / 40), 60 + 20 * std::sin(i * 2 * M_PI / 40));
+        const QPolygonF vaiEVolta({QPointF(300, 200), QPointF(360, 260), QPointF(300, 200)});
+        d.fundo << reta << arco << zigue << fechada << vaiEVolta
+                << QPolygonF({QPointF(5, 5), QPointF(395, 295)});
+        t.mapa->setDesenho(d);
+        QCOMPARE(t.mapa->escala(), 1.0);
+        const QImage mapa = pintar(t.mapa);
+
+        QImage cru(t.mapa->size(), QImage::Format_RGB32);
+        cru.fill(Qt::black);
+        {
+            QPainter p(&cru);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(140, 140, 140), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            for (const QPolygonF& linha : d.fundo) {
+                QPolygonF tela;
+                for (const QPointF& q : linha)
+                    tela << t.mapa->paraTela(q);
+                p.drawPolyline(tela);
+            }
+        }
+        // Cada pixel aceso numa imagem tem um aceso a até 1 px na outra: as
+        // mesmas linhas, só o antisserrilhado pode mudar um pouco.
+        const QRect lote = QRectF(t.mapa->paraTela(QPointF(100, 281)), QSizeF(1, 1))
+                               .toAlignedRect()
+                               .adjusted(-3, -3, 3, 3);
+        const auto acesoPerto = [](const QImage& img, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (img.rect().contains(x + dx, y + dy)
+                        && qGreen(img.pixel(x + dx, y + dy)) > 20)
+                        return true;
+            return false;
+        };
+        int acesos = 0;
+        int maior = 0;
+        for (int y = 0; y < cru.height(); ++y)
+            for (int x = 0; x < cru.width(); ++x) {
+                if (lote.contains(x, y))
+                    continue;
+                const int m = qGreen(mapa.pixel(x, y));
+                const int c = qGreen(cru.pixel(x, y));
+                maior = std::max(maior, std::abs(m - c));
+                acesos += m > 40;
+                if (m > 40)
+                    QVERIFY2(
+                        acesoPerto(cru, x, y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+                if (c > 40)
+                    QVERIFY2(
+                        acesoPerto(mapa, x, y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            }
+        QVERIFY(acesos > 500);
+        QVERIFY2(maior <= 64, qPrintable(QString::number(maior)));
+        // A ponta da que vai e volta está lá.
+        const QPoint ponta = t.mapa->paraTela(QPointF(359, 259)).toPoint();
+        QVERIFY(acesoPerto(mapa, ponta.x(), ponta.y()));
     }
 
     void pinturaDaPlanta()
