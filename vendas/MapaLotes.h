@@ -115,4 +115,5 @@ private:
     bool m_arrastando = false;
     bool m_moveu = false;
     bool m_ajustado = false;
+    bool m_ajusteProvisorio = false; // ajustado ainda escondido
 };
