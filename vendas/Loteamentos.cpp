@@ -41,27 +41,6 @@ bool podeAlterar(QWidget* parent)
     return false;
 }
 
-bool importarPlanilha(QWidget* parent, qint64)
-{
-    if (podeAlterar(parent))
-        avisarQueChegaDepois(parent);
-    return false;
-}
-
-bool importarDesenho(QWidget* parent, qint64)
-{
-    if (podeAlterar(parent))
-        avisarQueChegaDepois(parent);
-    return false;
-}
-
-bool limparDesenho(QWidget* parent, qint64)
-{
-    if (podeAlterar(parent))
-        avisarQueChegaDepois(parent);
-    return false;
-}
-
 bool limparTudo(QWidget* parent, qint64)
 {
     if (podeAlterar(parent))

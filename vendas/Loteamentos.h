@@ -176,7 +176,7 @@ bool apagarDesenho(qint64 idGrupo, int* apagados, QString* erro);
 bool temDesenhoOuPlanta(qint64 idGrupo);
 
 // ---- Ações das telas ----
-// PROVISÓRIO: importar, limpar, a janela da planta e a ficha do lote ainda só
+// PROVISÓRIO: limpar tudo, a janela da planta e a ficha do lote ainda só
 // avisam que chegam depois (com o desenho e a janela da planta).
 
 bool podeAlterar(QWidget* parent);
