@@ -29,6 +29,7 @@
 namespace {
 
 const QString kTitulo = QStringLiteral("Meu Cadastro");
+constexpr int kSecaoCredito = 5; // em secoes()
 
 QGroupBox* grupoCom(const QString& titulo, QWidget* conteudo, QWidget* pai)
 {
@@ -126,10 +127,9 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
         {{grupoCom(QStringLiteral("Os itens que se cobram (como um cadastro de produtos)"),
             new ItensCobrancaConfig(this), this)}},
         false);
-    adicionarSecao(todas.at(5),
-        {{grupoCom(QStringLiteral("SPC Brasil (pela CDL da sua cidade)"),
-            new ConsultaCreditoConfig(this), this)}},
-        false);
+    credito = new ConsultaCreditoConfig(this);
+    adicionarSecao(todas.at(kSecaoCredito),
+        {{grupoCom(QStringLiteral("SPC Brasil (pela CDL da sua cidade)"), credito, this)}}, false);
 
     acesso = new MeuCadastroAcesso(this);
     adicionarSecao(todas.at(6), {{acesso}, {new MeuCadastroBackup(this)}}, true);
@@ -359,6 +359,14 @@ void MeuCadastroView::setSomenteLeitura(bool somenteLeitura)
 
 bool MeuCadastroView::podeSair()
 {
+    if (!Caixas::podeSairDaFicha(
+            this, kTitulo, temMudancas(), [this] { return salvar(); }, [this] { cancelar(); }))
+        return false;
+    if (!credito->temMudancas())
+        return true;
+    // A página da consulta de crédito grava à parte: mostra a página antes de perguntar.
+    lista->setCurrentRow(kSecaoCredito);
     return Caixas::podeSairDaFicha(
-        this, kTitulo, temMudancas(), [this] { return salvar(); }, [this] { cancelar(); });
+        this, QStringLiteral("Consulta de crédito"), true, [this] { return credito->salvar(); },
+        [this] { credito->carregar(); });
 }

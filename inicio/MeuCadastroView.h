@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class AvisosConfigBox;
+class ConsultaCreditoConfig;
 class EnderecoWidget;
 class MeuCadastroAcesso;
 class MeuCadastroAparencia;
@@ -71,6 +72,7 @@ private:
     MeuCadastroDados* dados = nullptr;
     EnderecoWidget* endereco = nullptr;
     AvisosConfigBox* avisos = nullptr;
+    ConsultaCreditoConfig* credito = nullptr; // tem o próprio Alterar/Salvar
     MeuCadastroNfse* nfse = nullptr;
     MeuCadastroAcesso* acesso = nullptr;
     MeuCadastroAparencia* aparencia = nullptr;

@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QWidget>
 
+class QPainter;
+
 namespace Loteamentos {
 
 // "360,00 m²": a área no locale padrão, com duas casas.
@@ -87,6 +89,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void pintarDesenho(QPainter& p) const;
+    void pintarPlanta(QPainter& p) const;
+
     struct Contorno
     {
         qint64 idImovel = 0;
@@ -97,6 +102,7 @@ private:
     QImage m_planta;
     QList<Contorno> m_contornos; // na ordem dos ids
     QList<QPolygonF> m_fundo;
+    QList<QRectF> m_caixasDoFundo; // uma por linha do fundo
     QRectF m_caixaDoDesenho; // contornos e fundo, já com a margem
     bool m_modoDesenho = true;
     QList<Loteamentos::Lote> m_lotes;

@@ -157,12 +157,17 @@ QString Configuracao::atual() const
         .join(QLatin1Char('|'));
 }
 
-void Configuracao::atualizarBotoes()
+bool Configuracao::temMudancas() const
 {
-    m_salvar->setEnabled(!m_operador->isReadOnly() && atual() != m_salvo);
+    return !m_operador->isReadOnly() && atual() != m_salvo;
 }
 
-void Configuracao::salvar()
+void Configuracao::atualizarBotoes()
+{
+    m_salvar->setEnabled(temMudancas());
+}
+
+bool Configuracao::salvar()
 {
     ConsultaCredito::Config c;
     c.operador = m_operador->text().trimmed();
@@ -174,15 +179,16 @@ void Configuracao::salvar()
         Caixas::alertar(this, kTitulo,
             QStringLiteral(
                 "Para usar a produção, preencha o código do operador e os dois produtos."));
-        return;
+        return false;
     }
     QString erro;
     if (m_armazem.salvar && m_armazem.salvar(c, &erro)) {
         carregar();
-        return;
+        return true;
     }
     Caixas::avisar(
         this, QMessageBox::Critical, kTitulo, QStringLiteral("Não foi possível salvar:\n") + erro);
+    return false;
 }
 
 void Configuracao::verProdutos()

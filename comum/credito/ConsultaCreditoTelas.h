@@ -42,7 +42,10 @@ public:
     void carregar();
     void setSomenteLeitura(bool somenteLeitura);
     void atualizarBotoes();
-    void salvar();
+    // Em edição com algo diferente do gravado.
+    bool temMudancas() const;
+    // true quando gravou.
+    bool salvar();
     void verProdutos();
 
 private:

@@ -1,6 +1,7 @@
 #include "ApoioInicio.h"
 #include "CfgApp.h"
 #include "ConsultaCreditoConfig.h"
+#include "Credito.h"
 #include "Modais.h"
 #include "RedeAba.h"
 #include "TelaProvisoria.h"
@@ -183,6 +184,50 @@ private slots:
         QCOMPARE(tela.estaEditando(), editando);
         QCOMPARE(campo(&tela, "nome")->text(),
             resposta == 1 ? QStringLiteral("Ana") : QStringLiteral("Nova"));
+    }
+
+    // A página da consulta de crédito tem o próprio Salvar: sair com ela alterada também pergunta.
+    void podeSairComACreditoAlterada_data()
+    {
+        QTest::addColumn<int>("resposta"); // 0 Salvar, 1 Descartar, 2 Cancelar
+        QTest::addColumn<bool>("sai");
+        QTest::addColumn<QString>("gravado");
+        QTest::addColumn<QString>("naTela");
+        QTest::newRow("salvar") << 0 << true << "OP7" << "OP7";
+        QTest::newRow("descartar") << 1 << true << "" << "";
+        QTest::newRow("cancelar") << 2 << false << "" << "OP7";
+    }
+    void podeSairComACreditoAlterada()
+    {
+        QFETCH(int, resposta);
+        QFETCH(bool, sai);
+        QFETCH(QString, gravado);
+        QFETCH(QString, naTela);
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        MeuCadastroView tela(nullptr);
+        auto* credito = tela.findChild<ConsultaCreditoConfig*>();
+        QVERIFY(credito);
+        QPushButton* alterar = nullptr;
+        for (QPushButton* b : credito->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Alterar"))
+                alterar = b;
+        QVERIFY(alterar);
+        alterar->click();
+        QVERIFY(tela.podeSair()); // em edição sem mudança: não pergunta
+        QVERIFY(s.caixas.isEmpty());
+
+        campo(credito, "operador")->setText(QStringLiteral("OP7"));
+        campo(credito, "produtoPf")->setText(QStringLiteral("325"));
+        campo(credito, "produtoPj")->setText(QStringLiteral("325"));
+        s.resposta = [resposta](const Caixas::Pedido&) { return resposta; };
+        QCOMPARE(tela.podeSair(), sai);
+        QCOMPARE(s.caixas,
+            QStringList{"Consulta de crédito: A ficha tem mudanças que não foram salvas."});
+        QCOMPARE(tela.secaoAtual(), QStringLiteral("Consulta de crédito"));
+        QCOMPARE(Credito::carregarConfigCredito().operador, gravado);
+        QCOMPARE(campo(credito, "operador")->text(), naTela);
+        QCOMPARE(credito->temMudancas(), !sai);
     }
 
     void salvarNaPerguntaComErroFica()
