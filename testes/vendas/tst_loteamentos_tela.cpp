@@ -367,6 +367,76 @@ private slots:
         QVERIFY(!marcar->isChecked());
     }
 
+    void mapaSegueATela()
+    {
+        planta(m_g, QSize(400, 300));
+        const qint64 a1 = lote("A", "1", [](Loteamentos::Lote& l) {
+            l.mapaX = 0.25;
+            l.mapaY = 0.25;
+        });
+        const qint64 a2 = lote("A", "2", [](Loteamentos::Lote& l) {
+            l.mapaX = 0.75;
+            l.mapaY = 0.75;
+        });
+        const qint64 a3 = lote("A", "3");
+        contorno(a1, 0);
+        LoteamentosView v;
+        v.resize(1200, 800);
+        v.fixarLoteamento(m_g);
+        v.show();
+        MapaLotes* mapa = v.mapa();
+        QTRY_VERIFY(mapa->ajustado());
+        // O desenho à vista, mesmo com a planta: não se marca.
+        QVERIFY(mapa->usaDesenho());
+        QPushButton* marcar = Modais::botao(&v, "Marcar na planta");
+        QVERIFY(!marcar->isEnabled());
+        auto* desenho = v.findChild<QCheckBox*>();
+        QVERIFY(desenho->isVisibleTo(&v));
+        desenho->setChecked(false);
+        QVERIFY(!mapa->usaDesenho());
+        QVERIFY(marcar->isEnabled());
+        QTRY_VERIFY(mapa->ajustado());
+        const double ajuste = mapa->escalaDeAjuste();
+
+        // Fora do modo de marcar, escolher a linha aproxima e centra o lote.
+        selecionar(v, "A-2");
+        QCOMPARE(mapa->selecionado(), a2);
+        QVERIFY(mapa->escala() >= 3 * ajuste - 1e-9);
+        const QPointF centro = mapa->marcaNaTela(0.75, 0.75);
+        QVERIFY(qAbs(centro.x() - mapa->width() / 2.0) < 1);
+        QVERIFY(qAbs(centro.y() - mapa->height() / 2.0) < 1);
+
+        // Um clique no marcador abre a ficha do lote.
+        Modais::botao(&v, "Ver a planta inteira")->click();
+        QCOMPARE(mapa->escala(), ajuste);
+        auto ficha = Modais::quandoAbrir([](QWidget* w) { Modais::botao(w, "Fechar")->click(); },
+            nullptr, 5000, &FichaLote::staticMetaObject);
+        QTest::mouseClick(mapa, Qt::LeftButton, {}, mapa->marcaNaTela(0.25, 0.25).toPoint());
+        QVERIFY(ficha->vista);
+        QCOMPARE(ficha->titulo, QStringLiteral("Quadra A - Lote 1"));
+        QCOMPARE(selecionado(v), QStringLiteral("A-1"));
+
+        // No modo de marcar a vista fica; o clique na planta marca o lote escolhido.
+        selecionar(v, "A-2");
+        const double escala = mapa->escala();
+        const QPointF deslocamento = mapa->deslocamento();
+        marcar->click();
+        QVERIFY(v.modoMarcar());
+        selecionar(v, "A-3");
+        QCOMPARE(mapa->selecionado(), a3);
+        QCOMPARE(mapa->escala(), escala);
+        QCOMPARE(mapa->deslocamento(), deslocamento);
+        const QPoint onde = mapa->marcaNaTela(0.5, 0.4).toPoint();
+        const QPointF esperado = mapa->fracaoNaPlanta(onde);
+        QTest::mouseClick(mapa, Qt::LeftButton, {}, onde);
+        const Loteamentos::Lote marcado = Loteamentos::carregarLote(a3);
+        QVERIFY(qAbs(marcado.mapaX - esperado.x()) < 1e-9);
+        QVERIFY(qAbs(marcado.mapaY - esperado.y()) < 1e-9);
+        // Um clique fora da imagem não marca nada.
+        QTest::mouseClick(mapa, Qt::LeftButton, {}, mapa->marcaNaTela(1.2, 0.5).toPoint());
+        QCOMPARE(Loteamentos::carregarLote(a3).mapaX, marcado.mapaX);
+    }
+
     void plantaDoPdf_data()
     {
         QTest::addColumn<QSizeF>("pontos");
