@@ -51,6 +51,10 @@ public:
     bool modoMarcar() const { return m_modoMarcar; }
     MapaLotes* mapa() const { return m_mapa; }
 
+protected:
+    // A primeira vez à vista, o mapa se ajusta ao tamanho que o layout deu.
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void montar();
     void ligar();
@@ -73,6 +77,7 @@ private:
     bool m_temPlanta = false;
     bool m_modoMarcar = false;
     bool m_recarregando = false;
+    bool m_mostrada = false;
 
     QLabel* m_titulo = nullptr;
     QPushButton* m_planta = nullptr;

@@ -384,8 +384,19 @@ private slots:
         v.resize(1200, 800);
         v.fixarLoteamento(m_g);
         v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
         MapaLotes* mapa = v.mapa();
         QTRY_VERIFY(mapa->ajustado());
+        // Aberta a tela, a planta inteira cabe no mapa e fica no meio.
+        const QRectF caixa(mapa->paraTela(mapa->caixaDoConteudo().topLeft()),
+            mapa->paraTela(mapa->caixaDoConteudo().bottomRight()));
+        QVERIFY2(qAbs(caixa.center().x() - mapa->width() / 2.0) < 1
+                && qAbs(caixa.center().y() - mapa->height() / 2.0) < 1,
+            qPrintable(QStringLiteral("%1 %2 no mapa %3 x %4")
+                           .arg(caixa.center().x())
+                           .arg(caixa.center().y())
+                           .arg(mapa->width())
+                           .arg(mapa->height())));
         // O desenho à vista, mesmo com a planta: não se marca.
         QVERIFY(mapa->usaDesenho());
         QPushButton* marcar = Modais::botao(&v, "Marcar na planta");
