@@ -22,10 +22,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -51,6 +54,79 @@ bool marcada(const QTableWidget* tabela, int linha)
     return marca && marca->flags().testFlag(Qt::ItemIsEnabled)
         && marca->checkState() == Qt::Checked;
 }
+
+// Quantas linhas um texto ocupa quebrado nos espaços, somando a largura de
+// cada letra (guardada na primeira vez): medir o texto inteiro com quebra,
+// célula a célula, custava mais que montar a tabela.
+class MedidaDeLetras
+{
+public:
+    explicit MedidaDeLetras(const QFontMetrics& fm)
+        : m_fm(fm)
+    {
+        m_latin.fill(-1);
+    }
+
+    int linhas(const QString& texto, int largura, int entrelinha)
+    {
+        int total = 0;
+        for (const QChar c : texto) {
+            if (c.isSurrogate() || c == QLatin1Char('\n'))
+                return exata(texto, largura, entrelinha);
+            total += letra(c);
+        }
+        if (total <= largura)
+            return 1;
+        const int espaco = letra(QLatin1Char(' '));
+        int n = 1;
+        int linha = 0;
+        int palavra = 0;
+        const auto fecharPalavra = [&] {
+            if (linha > 0 && linha + espaco + palavra > largura) {
+                ++n;
+                linha = palavra;
+            } else {
+                linha += (linha > 0 ? espaco : 0) + palavra;
+            }
+            palavra = 0;
+        };
+        for (const QChar c : texto) {
+            if (c == QLatin1Char(' '))
+                fecharPalavra();
+            else
+                palavra += letra(c);
+        }
+        fecharPalavra();
+        return n;
+    }
+
+private:
+    int letra(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u < m_latin.size()) {
+            int& l = m_latin[u];
+            if (l < 0)
+                l = m_fm.horizontalAdvance(c);
+            return l;
+        }
+        auto it = m_outras.find(u);
+        if (it == m_outras.end())
+            it = m_outras.insert(u, m_fm.horizontalAdvance(c));
+        return *it;
+    }
+
+    int exata(const QString& texto, int largura, int entrelinha) const
+    {
+        const int altura
+            = m_fm.boundingRect(QRect(0, 0, largura, 1 << 20), Qt::TextWordWrap, texto).height();
+        return std::max(1, (altura + entrelinha - 1) / entrelinha);
+    }
+
+    const QFontMetrics& m_fm;
+    std::array<int, 256> m_latin;
+    QHash<char16_t, int> m_outras;
+};
 
 } // namespace
 
@@ -119,12 +195,25 @@ NfseView::NfseView(QWidget* parent)
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Uma linha de texto por célula, na altura fixa: o texto que não cabe
-    // termina em "…" e vai inteiro na dica.
-    m_tabela->setWordWrap(false);
+    // O nome e as cobranças quebram em mais linhas; a altura é medida por
+    // acertarAlturas, só nas células que não cabem numa linha.
+    m_tabela->setWordWrap(true);
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tabela->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     Colunas::ajustarAoCarregar(m_tabela);
+    auto* medirDeNovo = new QTimer(this);
+    medirDeNovo->setSingleShot(true);
+    medirDeNovo->setInterval(0);
+    connect(medirDeNovo, &QTimer::timeout, this, [this] {
+        if (m_larguraMedida[0] != m_tabela->columnWidth(2)
+            || m_larguraMedida[1] != m_tabela->columnWidth(4))
+            acertarAlturas();
+    });
+    connect(m_tabela->horizontalHeader(), &QHeaderView::sectionResized, medirDeNovo,
+        [medirDeNovo](int coluna) {
+            if (coluna == 2 || coluna == 4)
+                medirDeNovo->start();
+        });
     layout->addWidget(m_tabela, 1);
 
     m_resumo = new QLabel(this);
@@ -446,17 +535,21 @@ void NfseView::atualizar()
         Colunas::ajustarPelosMaisCompridos(m_tabela, c);
     Colunas::caberInteiras(m_tabela, {5, 6});
     if (!linhas.isEmpty()) {
-        // Uma linha de texto em cada célula: a altura da primeira linha serve
-        // para todas, com a de cada situação (os símbolos vêm de outra fonte).
+        // A altura de uma linha de texto: a das colunas que não quebram na
+        // primeira linha, com a de cada situação (os símbolos vêm de outra
+        // fonte); acertarAlturas acrescenta as linhas do texto quebrado.
         QHeaderView* linhasCab = m_tabela->verticalHeader();
-        int altura = std::max(static_cast<QAbstractItemView*>(m_tabela)->sizeHintForRow(0),
-            linhasCab->minimumSectionSize());
+        const int grade = m_tabela->showGrid() ? 1 : 0;
+        int altura = linhasCab->minimumSectionSize();
+        for (int c : {0, 1, 3, 5})
+            altura = std::max(altura,
+                m_tabela->sizeHintForIndex(m_tabela->model()->index(0, c)).height() + grade);
         for (int r : std::as_const(primeiraDaSituacao))
             altura = std::max(altura,
-                m_tabela->sizeHintForIndex(m_tabela->model()->index(r, 6)).height()
-                    + (m_tabela->showGrid() ? 1 : 0));
+                m_tabela->sizeHintForIndex(m_tabela->model()->index(r, 6)).height() + grade);
         if (linhasCab->defaultSectionSize() != altura)
             linhasCab->setDefaultSectionSize(altura);
+        acertarAlturas();
     }
 
     if (linhas.isEmpty()) {
@@ -484,6 +577,37 @@ void NfseView::atualizar()
                                   reais(totalEmitido), faltando));
     }
     atualizarBotoes();
+}
+
+void NfseView::acertarAlturas()
+{
+    const int colunas[2] = {2, 4};
+    int larguras[2];
+    const int margem
+        = 2 * (m_tabela->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tabela) + 1);
+    const QFontMetrics fm(m_tabela->font());
+    // Folga por linha: a soma das letras soltas passa um pouco da largura que o
+    // texto ocupa (o par de letras se aproxima), e a conta só erra para mais.
+    const int folga = fm.averageCharWidth();
+    for (int k = 0; k < 2; ++k) {
+        m_larguraMedida[k] = m_tabela->columnWidth(colunas[k]);
+        larguras[k] = std::max(1, m_larguraMedida[k] - margem - folga);
+    }
+    QHeaderView* linhasCab = m_tabela->verticalHeader();
+    const int umaLinha = linhasCab->defaultSectionSize();
+    const int entrelinha = std::max(1, fm.lineSpacing());
+    MedidaDeLetras medida(fm);
+    for (int r = 0; r < m_tabela->rowCount(); ++r) {
+        int linhasDeTexto = 1;
+        for (int k = 0; k < 2; ++k) {
+            if (const QTableWidgetItem* item = m_tabela->item(r, colunas[k]))
+                linhasDeTexto
+                    = std::max(linhasDeTexto, medida.linhas(item->text(), larguras[k], entrelinha));
+        }
+        const int altura = umaLinha + (linhasDeTexto - 1) * entrelinha;
+        if (linhasCab->sectionSize(r) != altura)
+            linhasCab->resizeSection(r, altura);
+    }
 }
 
 qint64 NfseView::notaSelecionada(QString* situacao, QString* chaveAcesso) const

@@ -71,6 +71,8 @@ private:
     qint64 notaSelecionada(QString* situacao, QString* chaveAcesso) const;
     QList<qint64> marcadas() const;
     void atualizarBotoes();
+    // A altura de cada linha pelo texto quebrado do nome e das cobranças.
+    void acertarAlturas();
     void marcarTodas();
     void verNota();
     void emitir();
@@ -90,6 +92,8 @@ private:
     QLabel* m_ambiente = nullptr;
     QLabel* m_explicacao = nullptr;
     QTableWidget* m_tabela = nullptr;
+    // Larguras do nome e das cobranças da última medida das alturas.
+    int m_larguraMedida[2] = {-1, -1};
     QLabel* m_resumo = nullptr;
     QPushButton* m_configurar = nullptr;
     QPushButton* m_marcarTodas = nullptr;

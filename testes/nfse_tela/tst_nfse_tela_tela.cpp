@@ -478,6 +478,51 @@ private slots:
         QVERIFY(!t.tela.selecionarChave(6));
     }
 
+    // O nome e as cobranças longas quebram em linhas, sem cortar; a linha
+    // que cabe fica na altura de uma linha, e alargar a tabela remede.
+    void textoLongoQuebraSemCortar()
+    {
+        QVERIFY(montar());
+        QVERIFY(sql("UPDATE pessoas SET nome = 'Loja de Materiais de Construção e Acabamentos "
+                    "Finos do Interior Paulista Ltda' WHERE id IN (1, 4)"));
+        QVERIFY(sql("UPDATE lancamentos SET descricao = 'Multa por atraso na entrega das chaves "
+                    "do salão de festas, com a limpeza e o conserto da porta de vidro do hall "
+                    "e a troca das lâmpadas queimadas' WHERE id = 6"));
+        Tela t;
+        t.tela.resize(900, 600);
+        t.tela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.tela));
+        QVERIFY(t.tela.selecionarChave(5));
+        QCOMPARE(t.tabela->rowCount(), 6);
+        auto* vista = static_cast<QAbstractItemView*>(t.tabela);
+        const int umaLinha = t.tabela->verticalHeader()->defaultSectionSize();
+        const int longa = t.linhaDaCota(105);
+        const int nomeLongo = t.linhaDaCota(104);
+        // Nada cortado, e no máximo uma linha de sobra.
+        const int entrelinha = t.tabela->fontMetrics().lineSpacing();
+        QVERIFY(umaLinha < 2 * entrelinha); // a primeira linha quebrada não vale para todas
+        const auto nadaCortado = [&] {
+            for (int r = 0; r < t.tabela->rowCount(); ++r) {
+                const int precisa = vista->sizeHintForRow(r);
+                if (precisa > t.tabela->rowHeight(r)
+                    || t.tabela->rowHeight(r) > std::max(precisa, umaLinha) + entrelinha)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(t.tabela->rowHeight(longa) >= 2 * umaLinha - 4);
+        QVERIFY(t.tabela->rowHeight(nomeLongo) >= 2 * umaLinha - 4);
+        QVERIFY(nadaCortado());
+        QCOMPARE(t.tabela->rowHeight(t.linhaDaCota(102)), umaLinha);
+        QVERIFY(t.tabela->rowHeight(t.linhaDaCota(101)) > umaLinha);
+
+        const int antes = t.tabela->rowHeight(longa);
+        t.tela.resize(1900, 600);
+        QTRY_VERIFY(t.tabela->rowHeight(longa) < antes);
+        QVERIFY(t.tabela->rowHeight(nomeLongo) > umaLinha); // o nome não alarga
+        QVERIFY(nadaCortado());
+    }
+
     void naoSaiSemPerguntarQuandoLivre()
     {
         Tela t;
