@@ -193,9 +193,12 @@ private slots:
         QTest::addColumn<bool>("sai");
         QTest::addColumn<QString>("gravado");
         QTest::addColumn<QString>("naTela");
-        QTest::newRow("salvar") << 0 << true << "OP7" << "OP7";
-        QTest::newRow("descartar") << 1 << true << "" << "";
-        QTest::newRow("cancelar") << 2 << false << "" << "OP7";
+        QTest::newRow("salvar") << 0 << true << "OP7"
+                                << "OP7";
+        QTest::newRow("descartar") << 1 << true << ""
+                                   << "";
+        QTest::newRow("cancelar") << 2 << false << ""
+                                  << "OP7";
     }
     void podeSairComACreditoAlterada()
     {
