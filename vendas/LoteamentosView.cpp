@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -506,6 +507,16 @@ void LoteamentosView::showEvent(QShowEvent* evento)
         m_mostrada = true;
         m_mapa->ajustarVista();
     }
+}
+
+void LoteamentosView::keyPressEvent(QKeyEvent* evento)
+{
+    if (m_modoMarcar && evento->key() == Qt::Key_Escape) {
+        definirModoMarcar(false);
+        evento->accept();
+        return;
+    }
+    TelaBase::keyPressEvent(evento);
 }
 
 void LoteamentosView::montarBarraDaPlanta(QWidget* extra)

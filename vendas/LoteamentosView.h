@@ -54,6 +54,9 @@ public:
 protected:
     // A primeira vez à vista, o mapa se ajusta ao tamanho que o layout deu.
     void showEvent(QShowEvent* evento) override;
+    // Esc sai do modo de marcar (como a dica do botão diz); fora dele, segue
+    // para a janela.
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     void montar();

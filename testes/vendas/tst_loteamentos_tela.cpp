@@ -446,6 +446,11 @@ private slots:
         // Um clique fora da imagem não marca nada.
         QTest::mouseClick(mapa, Qt::LeftButton, {}, mapa->marcaNaTela(1.2, 0.5).toPoint());
         QCOMPARE(Loteamentos::carregarLote(a3).mapaX, marcado.mapaX);
+        // Esc no mapa sai do modo de marcar; fora dele a tecla segue para a janela.
+        QTest::keyClick(mapa, Qt::Key_Escape);
+        QVERIFY(!v.modoMarcar());
+        QVERIFY(!marcar->isChecked());
+        QVERIFY(v.findChild<QLabel*>("avisoMarcar")->isHidden());
     }
 
     void plantaDoPdf_data()
@@ -598,7 +603,8 @@ private slots:
             fecharNaFileira = fechar && girar && fechar->width() == 170
                 && fechar->parentWidget() == girar->parentWidget()
                 && qAbs(fechar->y() - girar->y()) < 5;
-            fechar->click();
+            // Fora do modo de marcar, Esc fecha a janela, como em todo diálogo.
+            QTest::keyClick(v->mapa(), Qt::Key_Escape);
         });
         Loteamentos::abrirPlanta(nullptr, m_g);
         QVERIFY(vista->vista);
