@@ -148,6 +148,9 @@ void MapaLotes::ajustarVista()
         m_deslocamento
             = QPointF((width() - c.width() * m_escala) / 2, (height() - c.height() * m_escala) / 2);
         m_ajustado = true;
+        // Escondido, o widget ainda não tem o tamanho que o layout vai dar: o
+        // primeiro redimensionamento à vista ajusta de novo.
+        m_ajusteProvisorio = !isVisible();
     }
     update();
 }
@@ -295,6 +298,7 @@ void MapaLotes::mouseMoveEvent(QMouseEvent* e)
         if (std::abs(d.x()) + std::abs(d.y()) > folgaDoClique)
             m_moveu = true;
         if (m_moveu) {
+            m_ajusteProvisorio = false;
             m_deslocamento = m_deslocamentoInicial + d;
             update();
         }
@@ -332,6 +336,7 @@ void MapaLotes::wheelEvent(QWheelEvent* e)
     const double ajuste = escalaDeAjuste();
     const double s = std::max(std::min(m_escala * f, zoomMaximo * ajuste), zoomMinimo * ajuste);
     const QPointF p = e->position();
+    m_ajusteProvisorio = false;
     m_deslocamento = p - (p - m_deslocamento) * (s / m_escala);
     m_escala = s;
     update();
@@ -340,6 +345,6 @@ void MapaLotes::wheelEvent(QWheelEvent* e)
 void MapaLotes::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (!m_ajustado)
+    if (!m_ajustado || m_ajusteProvisorio)
         ajustarVista();
 }

@@ -15,7 +15,7 @@ namespace Loteamentos {
 
 // "360,00 m²": a área no locale padrão, com duas casas.
 QString textoArea(double m2);
-// "R$ 120.000,00".
+// Centavos como "R$ 120.000,00".
 QString textoValor(qint64 centavos);
 
 } // namespace Loteamentos
@@ -115,4 +115,5 @@ private:
     bool m_arrastando = false;
     bool m_moveu = false;
     bool m_ajustado = false;
+    bool m_ajusteProvisorio = false; // ajustado ainda escondido
 };

@@ -334,6 +334,38 @@ private slots:
         QCOMPARE(t.mapa->escala(), 2.5);
     }
 
+    // A planta chega antes de a janela abrir (o mapa ainda com o tamanho
+    // mínimo): ao aparecer com o tamanho do layout, ajusta de novo; depois o
+    // zoom da pessoa fica.
+    void ajusteAntesDeAparecer()
+    {
+        QWidget janela;
+        janela.resize(800, 600);
+        auto* mapa = new MapaLotes(&janela);
+        mapa->setPlanta(plantaLisa());
+        QCOMPARE(mapa->size(), QSize(300, 300));
+        QVERIFY(mapa->ajustado());
+        QCOMPARE(mapa->escala(), 1.5);
+        mapa->resize(400, 300);
+        janela.show();
+        QCOMPARE(mapa->escala(), 2.0);
+        QCOMPARE(mapa->deslocamento(), QPointF(0, 50));
+        rodar(mapa, QPointF(100, 100), 120);
+        mapa->resize(500, 300);
+        QCOMPARE(mapa->escala(), 2.4);
+        // Arrastar também é a pessoa mexendo.
+        mapa->setPlanta(plantaLisa());
+        janela.hide();
+        mapa->setPlanta(plantaLisa());
+        janela.show();
+        QTest::mousePress(mapa, Qt::LeftButton, {}, QPoint(50, 50));
+        QTest::mouseMove(mapa, QPoint(90, 50));
+        QTest::mouseRelease(mapa, Qt::LeftButton, {}, QPoint(90, 50));
+        const QPointF desl = mapa->deslocamento();
+        mapa->resize(400, 300);
+        QCOMPARE(mapa->deslocamento(), desl);
+    }
+
     // Sem conteúdo não se ajusta; a planta que chega depois ajusta, e o
     // desenho que chega sobre ela também.
     void ajusteComConteudoNovo()
