@@ -498,17 +498,6 @@ void LoteamentosView::aoSelecionarLote()
     atualizarBotoes();
 }
 
-void LoteamentosView::showEvent(QShowEvent* evento)
-{
-    TelaBase::showEvent(evento);
-    // O mapa ajustou a planta antes da janela abrir, num tamanho que não é o
-    // dela; agora o layout já deu o tamanho de verdade.
-    if (!m_mostrada) {
-        m_mostrada = true;
-        m_mapa->ajustarVista();
-    }
-}
-
 void LoteamentosView::keyPressEvent(QKeyEvent* evento)
 {
     if (m_modoMarcar && evento->key() == Qt::Key_Escape) {

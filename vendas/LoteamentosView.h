@@ -52,8 +52,6 @@ public:
     MapaLotes* mapa() const { return m_mapa; }
 
 protected:
-    // A primeira vez à vista, o mapa se ajusta ao tamanho que o layout deu.
-    void showEvent(QShowEvent* evento) override;
     // Esc sai do modo de marcar (como a dica do botão diz); fora dele, segue
     // para a janela.
     void keyPressEvent(QKeyEvent* evento) override;
@@ -80,7 +78,6 @@ private:
     bool m_temPlanta = false;
     bool m_modoMarcar = false;
     bool m_recarregando = false;
-    bool m_mostrada = false;
 
     QLabel* m_titulo = nullptr;
     QPushButton* m_planta = nullptr;
