@@ -668,6 +668,38 @@ private slots:
         QCOMPARE(v.lotes().at(1).caracteristicas, QStringLiteral("esquina"));
     }
 
+    void cadastroAbreOLoteNaFicha()
+    {
+        const qint64 id = lote("A", "4");
+        QVERIFY(Apoio::sql("INSERT INTO imoveis (id, identificacao, tipo) VALUES (7100, 'Casa', "
+                           "'casa')"));
+        // Um lote do loteamento abre na ficha do lote, já para editar quando pedido.
+        bool editando = false;
+        auto ficha = Modais::quandoAbrir(
+            [&](QWidget* w) {
+                auto* f = qobject_cast<FichaLote*>(w);
+                editando = f->editando();
+                w->findChild<QLineEdit*>("caracteristicas")->setText(QStringLiteral("plano"));
+                Modais::botao(w, "Salvar")->click();
+            },
+            nullptr, 5000, &FichaLote::staticMetaObject);
+        bool mudou = false;
+        QVERIFY(ImoveisExtensoes::abrirDeOutroJeito(nullptr, id, 0, true, &mudou));
+        QVERIFY(ficha->vista);
+        QVERIFY(editando);
+        QVERIFY(mudou);
+        QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QStringLiteral("plano"));
+        // Um lote novo do grupo abre a ficha nova; fechada, nada mudou.
+        auto nova = Modais::quandoAbrir([](QWidget* w) { Modais::botao(w, "Fechar")->click(); },
+            nullptr, 5000, &FichaLote::staticMetaObject);
+        QVERIFY(ImoveisExtensoes::abrirDeOutroJeito(nullptr, 0, m_g, false, &mudou));
+        QVERIFY(nova->vista);
+        QCOMPARE(nova->titulo, QStringLiteral("Novo lote"));
+        QVERIFY(!mudou);
+        // Outro imóvel segue para a ficha de imóvel.
+        QVERIFY(!ImoveisExtensoes::abrirDeOutroJeito(nullptr, 7100, 0, false, &mudou));
+    }
+
     void fichaDoGrupoAbreAPlantaELimpa()
     {
         const qint64 id = lote("A", "1");
