@@ -395,6 +395,26 @@ private slots:
         QCOMPARE(ficha.lote().areaTerrenoM2, 420.0);
     }
 
+    void bancoRecusaAGravacao()
+    {
+        const qint64 id = lote("A", "1");
+        QVERIFY(Apoio::sql("CREATE TRIGGER recusa BEFORE UPDATE ON lote_dados BEGIN SELECT "
+                           "RAISE(ABORT, 'disco cheio'); END"));
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        ficha.findChild<QLineEdit*>("caracteristicas")->setText(QStringLiteral("esquina"));
+        ficha.salvar();
+        QCOMPARE(m_c->vistas.size(), 1);
+        QCOMPARE(m_c->vistas.first().icone, QMessageBox::Warning);
+        QVERIFY2(m_c->vistas.first().texto.startsWith("Não foi possível gravar o lote: "),
+            qPrintable(m_c->vistas.first().texto));
+        QVERIFY(m_c->vistas.first().texto.contains("disco cheio"));
+        // A ficha fica aberta, editando, com o que foi digitado; o imóvel não mudou.
+        QVERIFY(ficha.editando());
+        QVERIFY(!ficha.alterado());
+        QCOMPARE(ficha.findChild<QLineEdit*>("caracteristicas")->text(), QStringLiteral("esquina"));
+        QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QString());
+    }
+
     void quemSoVe()
     {
         const qint64 id = lote("A", "1");
