@@ -43,7 +43,7 @@ bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
-inline constexpr int versaoEsquema = 20;
+inline constexpr int versaoEsquema = 21;
 
 bool criarTabelas(QSqlDatabase& db, QString* erro);
 // Cria uma tabela da lista do esquema, com os seus índices, se ainda não
@@ -59,7 +59,7 @@ struct PassoMigracao
     QString descricao;
     std::function<bool(QSqlDatabase& db, QString* erro)> operacao;
 };
-// Os 19 passos, da versão 2 à 20, em ordem.
+// Os 20 passos, da versão 2 à 21, em ordem.
 const QList<PassoMigracao>& passosMigracao();
 
 bool migrarV2(QSqlDatabase& db, QString* erro);
@@ -81,9 +81,13 @@ bool migrarV17(QSqlDatabase& db, QString* erro);
 bool migrarV18(QSqlDatabase& db, QString* erro);
 bool migrarV19(QSqlDatabase& db, QString* erro);
 bool migrarV20(QSqlDatabase& db, QString* erro);
+bool migrarV21(QSqlDatabase& db, QString* erro);
 
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);
+// O índice das pessoas na chave de ordenação do nome: a lista e a escolha de
+// pessoas leem o nome já na ordem, sem calcular a chave de cada linha.
+QString sqlIndiceChaveNome();
 
 // --- Conferência ao abrir (Integridade.cpp) ---
 // NaoConferido: o prazo acabou ou o arquivo não abriu para a conferência.

@@ -4,7 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-// O esquema da versão 20 como dados: a lista de criação, na ordem em que as
+// O esquema da versão 21 como dados: a lista de criação, na ordem em que as
 // tabelas são criadas. Cada entrada tem a tabela, o seu CREATE TABLE e os
 // comandos que vêm logo depois (índices e, em itens_cobranca, as linhas iniciais).
 // Tabela que já existe fica como está: colunas e índices novos vêm das migrações.
@@ -87,6 +87,7 @@ const QList<EntradaEsquema>& listaDeCriacao()
      {
          "CREATE INDEX IF NOT EXISTS pessoas_nome ON pessoas(nome)",
          "CREATE INDEX IF NOT EXISTS pessoas_cpf_cnpj ON pessoas(cpf_cnpj)",
+         DbLocal::sqlIndiceChaveNome(),
      }},
     {"grupos",
      R"(CREATE TABLE IF NOT EXISTS grupos (

@@ -281,6 +281,12 @@ bool migrarV20(QSqlDatabase& db, QString* erro)
             erro);
 }
 
+// O índice da ordem dos nomes das pessoas.
+bool migrarV21(QSqlDatabase& db, QString* erro)
+{
+    return executar(db, {{sqlIndiceChaveNome()}}, erro);
+}
+
 const QList<PassoMigracao>& passosMigracao()
 {
     static const QList<PassoMigracao> passos = {
@@ -304,6 +310,7 @@ const QList<PassoMigracao>& passosMigracao()
         {19, QStringLiteral("tipo do desconto do repasse"), migrarV19},
         {20, QStringLiteral("meses pulados das contas recorrentes e lista de documentos"),
             migrarV20},
+        {21, QStringLiteral("ordem dos nomes das pessoas"), migrarV21},
     };
     return passos;
 }

@@ -83,4 +83,10 @@ QString chaveOrdenacao(const QString& coluna)
     return primeiro + QStringLiteral(", ") + resto + QStringLiteral(", ") + coluna;
 }
 
+QString sqlIndiceChaveNome()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS pessoas_chave_nome ON pessoas(")
+        + chaveOrdenacao(QStringLiteral("nome")) + QLatin1Char(')');
+}
+
 } // namespace DbLocal

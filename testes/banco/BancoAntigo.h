@@ -10,7 +10,7 @@
 #include <functional>
 
 // Bancos com a forma de versões antigas para os testes de abertura e migração:
-// as tabelas da versão 20 sem as tabelas, as colunas e os índices que os passos
+// as tabelas da versão 21 sem as tabelas, as colunas e os índices que os passos
 // acima da versão pedida acrescentam.
 namespace BancoAntigo {
 
@@ -112,6 +112,7 @@ inline const QList<Acrescimo>& indicesMigrados()
         {11, "nfse_notas", "nfse_notas_email"},
         {11, "atividades", "atividades_acao"},
         {12, "lancamentos", "lanc_encargo"},
+        {21, "pessoas", "pessoas_chave_nome"},
     };
     return lista;
 }

@@ -79,16 +79,16 @@ private slots:
         QTest::addColumn<int>("copiaDaVersao"); // -1: nenhuma cópia
         QTest::addColumn<int>("passosNoLog");
 
-        QTest::newRow("sem arquivo") << -1 << false << false << true << 20 << QString() << -1 << 0;
-        QTest::newRow("versão 20") << 20 << false << false << true << 20 << QString() << -1 << 0;
-        QTest::newRow("versão 19") << 19 << false << false << true << 20 << QString() << 19 << 1;
+        QTest::newRow("sem arquivo") << -1 << false << false << true << 21 << QString() << -1 << 0;
+        QTest::newRow("versão 21") << 21 << false << false << true << 21 << QString() << -1 << 0;
+        QTest::newRow("versão 20") << 20 << false << false << true << 21 << QString() << 20 << 1;
         QTest::newRow("versão 0 vale 1")
-            << 0 << false << false << true << 20 << QString() << 1 << 19;
-        QTest::newRow("versão 21 recusada")
-            << 21 << false << false << false << 21
+            << 0 << false << false << true << 21 << QString() << 1 << 20;
+        QTest::newRow("versão 22 recusada")
+            << 22 << false << false << false << 22
             << QStringLiteral(
-                   "Este banco de dados é de uma versão mais nova do Vindara (banco v21, "
-                   "sistema v20).\n\nAtualize o Vindara para abrir este banco.")
+                   "Este banco de dados é de uma versão mais nova do Vindara (banco v22, "
+                   "sistema v21).\n\nAtualize o Vindara para abrir este banco.")
             << -1 << 0;
         QTest::newRow("versão 9, passo 12 falha")
             << 9 << true << false << false << 11
@@ -97,7 +97,7 @@ private slots:
                               "foi guardada em db-backup.")
             << 9 << 2;
         QTest::newRow("apóstrofo na pasta")
-            << 5 << false << true << true << 20 << QString() << 5 << 15;
+            << 5 << false << true << true << 21 << QString() << 5 << 16;
     }
 
     void abrir()
@@ -264,7 +264,7 @@ private slots:
         {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-            QCOMPARE(DbLocal::versaoAtual(), 20);
+            QCOMPARE(DbLocal::versaoAtual(), 21);
         }
     }
 
@@ -277,7 +277,7 @@ private slots:
         for (int vez = 0; vez < 2; ++vez) {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-            QCOMPARE(DbLocal::versaoAtual(), 20);
+            QCOMPARE(DbLocal::versaoAtual(), 21);
         }
         QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
     }
@@ -374,9 +374,9 @@ private slots:
         QTest::addColumn<QString>("inicio"); // começo do texto da recusa
         QTest::newRow("0 bytes") << "zero"
                                  << "O arquivo do banco de dados está vazio (0 bytes):";
-        QTest::newRow("versão 21 com wal")
-            << "v21"
-            << "Este banco de dados é de uma versão mais nova do Vindara (banco v21";
+        QTest::newRow("versão 22 com wal")
+            << "v22"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
         QTest::newRow("pasta de outro usuário")
             << "dono"
             << "A pasta de dados do Vindara pertence a outro usuário do computador:";
@@ -405,11 +405,11 @@ private slots:
             QVERIFY(QDir().mkpath(db));
             QFile f(caminho);
             QVERIFY(f.open(QIODevice::WriteOnly));
-        } else if (caso == "v21") {
+        } else if (caso == "v22") {
             QVERIFY(QDir().mkpath(db));
             QString e;
-            QVERIFY2(BancoAntigo::montar(caminho, 20, &e), qPrintable(e));
-            // Uma conexão que ficou aberta: a versão 21 está só no -wal.
+            QVERIFY2(BancoAntigo::montar(caminho, 21, &e), qPrintable(e));
+            // Uma conexão que ficou aberta: a versão 22 está só no -wal.
             QSqlDatabase origem = QSqlDatabase::addDatabase("QSQLITE", "origem");
             origem.setDatabaseName(caminho);
             QVERIFY(origem.open());
@@ -417,7 +417,7 @@ private slots:
             QVERIFY(q.exec("PRAGMA journal_mode = WAL"));
             QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
             QVERIFY(q.exec("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')"));
-            QVERIFY(q.exec("PRAGMA user_version = 21"));
+            QVERIFY(q.exec("PRAGMA user_version = 22"));
             for (const char* s : {"", "-wal", "-shm"})
                 QVERIFY(QFile::copy(caminho + s, pasta.raiz() + "/copia" + s));
             q.finish();
@@ -454,8 +454,8 @@ private slots:
         QVERIFY2(erro.startsWith(inicio), qPrintable(erro));
         for (const char* s : {"", "-wal"})
             QVERIFY2(lerArquivo(caminho + s) == antes[s], s);
-        if (caso == "v21")
-            QCOMPARE(DbLocal::versaoAtual(), 21);
+        if (caso == "v22")
+            QCOMPARE(DbLocal::versaoAtual(), 22);
         if (caso == "dono" || caso == "link" || caso == "zero")
             QVERIFY(!QFileInfo::exists(caminho + "-wal"));
         QVERIFY(!QFileInfo::exists(pasta.dados() + "/db-backup"));

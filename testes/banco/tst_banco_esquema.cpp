@@ -10,7 +10,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
-// O esquema de um banco novo conferido contra esquema_v20.txt, escrito à mão
+// O esquema de um banco novo conferido contra esquema_v21.txt, escrito à mão
 // tabela por tabela: colunas (tipo, NOT NULL, padrão, chave), UNIQUE, COLLATE,
 // AUTOINCREMENT, índices na ordem, e as linhas iniciais de itens_cobranca.
 namespace {
@@ -37,9 +37,9 @@ struct TabelaEsperada
 QList<TabelaEsperada> lerEsperado(QString* erro)
 {
     QList<TabelaEsperada> tabelas;
-    QFile f(QFINDTESTDATA("esquema_v20.txt"));
+    QFile f(QFINDTESTDATA("esquema_v21.txt"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *erro = QStringLiteral("esquema_v20.txt não abriu");
+        *erro = QStringLiteral("esquema_v21.txt não abriu");
         return {};
     }
     static const QRegularExpression reIndice(
@@ -135,7 +135,7 @@ private slots:
         int indices = 0;
         for (const TabelaEsperada& t : esperado)
             indices += t.indices.size();
-        QCOMPARE(indices, 56);
+        QCOMPARE(indices, 57);
 
         // Só o esquema que criarTabelas escreve: as instalações de cada início
         // (registro de atividades, captura) mexem em índices e gatilhos seus.
@@ -241,6 +241,35 @@ private slots:
                     QVERIFY2(sqlIndice.endsWith(QStringLiteral(" WHERE ") + e.onde),
                         qPrintable(sqlIndice));
             }
+        }
+    }
+
+    // As pessoas em ordem de nome saem do índice da chave, sem ordenar na hora,
+    // com ou sem o apelido da tabela; e a ordem é a da chave (acento e caixa não contam).
+    void ordemDasPessoasPeloIndice()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (1, 'bruno'), (2, ' Ana'), "
+                           "(3, 'Álvaro'), (4, 'Élcio'), (5, 'carla')"));
+        for (const QString& sql : {QStringLiteral("SELECT id, nome FROM pessoas ORDER BY ")
+                     + DbLocal::chaveOrdenacao(QStringLiteral("nome")),
+                 QStringLiteral("SELECT p.id, p.nome FROM pessoas p ORDER BY ")
+                     + DbLocal::chaveOrdenacao(QStringLiteral("p.nome"))}) {
+            QSqlQuery q;
+            QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
+            QStringList plano;
+            while (q.next())
+                plano << q.value(3).toString();
+            QVERIFY2(plano.join(QLatin1Char('|')).contains(QLatin1String("pessoas_chave_nome")),
+                qPrintable(plano.join(QLatin1Char('|'))));
+            QVERIFY2(!plano.join(QLatin1Char('|')).contains(QLatin1String("TEMP B-TREE")),
+                qPrintable(plano.join(QLatin1Char('|'))));
+            QVERIFY(q.exec(sql));
+            QList<qint64> ids;
+            while (q.next())
+                ids << q.value(0).toLongLong();
+            QCOMPARE(ids, (QList<qint64>{3, 2, 1, 5, 4}));
         }
     }
 

@@ -84,7 +84,7 @@ class TstBancoMigracoes : public QObject
 private slots:
     void initTestCase()
     {
-        QCOMPARE(DbLocal::passosMigracao().size(), 19);
+        QCOMPARE(DbLocal::passosMigracao().size(), 20);
         int esperado = 2;
         for (const DbLocal::PassoMigracao& p : DbLocal::passosMigracao())
             QCOMPARE(p.versao, esperado++);
@@ -103,6 +103,7 @@ private slots:
         QTest::newRow("versão 11 que já tem lancamentos.repassar")
             << 11 << QStringLiteral("repassar");
         QTest::newRow("versão 19") << 19 << QString();
+        QTest::newRow("versão 20") << 20 << QString();
     }
 
     void ficaIgualAoNovo()
@@ -145,7 +146,7 @@ private slots:
 
         BancoAntigo::FecharAoSair fechar;
         QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-        QCOMPARE(DbLocal::versaoAtual(), 20);
+        QCOMPARE(DbLocal::versaoAtual(), 21);
         QSqlDatabase db = QSqlDatabase::database();
 
         // Só o esquema das tabelas da lista conta: as instalações de cada

@@ -93,7 +93,7 @@ private slots:
             QVERIFY(db.open());
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE qualquer (a INTEGER)")));
-            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 21")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 22")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("novo"));
 
@@ -103,7 +103,7 @@ private slots:
                      "[Partida] caixa: Vindara | Não foi possível abrir o banco de dados:\n\n")),
             qPrintable(s.erros));
         QVERIFY2(s.erros.contains(QStringLiteral("versão mais nova")), qPrintable(s.erros));
-        QCOMPARE(numero(QStringLiteral("PRAGMA user_version")), 21);
+        QCOMPARE(numero(QStringLiteral("PRAGMA user_version")), 22);
     }
 
     void loginCanceladoSaiComZeroSemRegistro()
