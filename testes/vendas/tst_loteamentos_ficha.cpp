@@ -415,6 +415,44 @@ private slots:
         QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QString());
     }
 
+    void leiturasQueFalham()
+    {
+        // Um lote que não existe mais não abre uma ficha vazia.
+        QVERIFY(!Loteamentos::abrirLote(nullptr, 99999, m_g, false));
+        QCOMPARE(m_c->vistas.size(), 1);
+        QCOMPARE(m_c->vistas.first().texto, QStringLiteral("Este lote não existe mais."));
+
+        interessado(50, QStringLiteral("Ana"));
+        const qint64 id = lote("A", "1", [](Loteamentos::Lote& l) {
+            l.situacao = QStringLiteral("aguardando");
+            l.idInteressado = 50;
+        });
+        // Sem a lista dos interessados, a pessoa do lote continua escolhida.
+        QVERIFY(Apoio::sql("ALTER TABLE crm_interessados RENAME TO crm_fora"));
+        {
+            FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+            QCOMPARE(ficha.findChild<QComboBox*>("interessado")->currentData().toLongLong(), 50);
+            ficha.salvar();
+            QVERIFY(ficha.alterado());
+            QCOMPARE(Loteamentos::carregarLote(id).idInteressado, 50);
+        }
+        QVERIFY(Apoio::sql("ALTER TABLE crm_fora RENAME TO crm_interessados"));
+
+        // Sem ler os lotes, "Limpar tudo" não pergunta com contas erradas.
+        lote("A", "2");
+        QVERIFY(Apoio::sql("ALTER TABLE lote_dados RENAME TO lote_fora"));
+        m_c->vistas.clear();
+        m_c->resposta = 0;
+        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QCOMPARE(m_c->vistas.size(), 1);
+        QCOMPARE(m_c->vistas.first().icone, QMessageBox::Warning);
+        QCOMPARE(m_c->vistas.first().texto,
+            QStringLiteral("Não foi possível ler os lotes do loteamento; nada foi apagado. Tente "
+                           "de novo."));
+        QVERIFY(Apoio::sql("ALTER TABLE lote_fora RENAME TO lote_dados"));
+        QCOMPARE(Loteamentos::lotes(m_g).size(), 2);
+    }
+
     void quemSoVe()
     {
         const qint64 id = lote("A", "1");

@@ -250,6 +250,21 @@ private slots:
         QVERIFY(Modais::botao(&v, "Marcar na planta")->isEnabled());
     }
 
+    void lotesQueNaoLeem()
+    {
+        lote("A", "1");
+        QVERIFY(Apoio::sql("ALTER TABLE lote_dados RENAME TO lote_fora"));
+        LoteamentosView v;
+        v.fixarLoteamento(m_g);
+        QCOMPARE(v.findChild<QTableWidget*>("tabelaLotes")->rowCount(), 0);
+        QVERIFY(v.findChild<QLabel*>("resumoLotes")
+                    ->text()
+                    .startsWith("Não foi possível ler os lotes do loteamento."));
+        QVERIFY(Apoio::sql("ALTER TABLE lote_fora RENAME TO lote_dados"));
+        emit AvisoDeDados::instancia()->dadosRecebidos();
+        QCOMPARE(rotulos(v), QStringList({"A-1"}));
+    }
+
     void filtroDeQuadras()
     {
         lote("B", "1");
