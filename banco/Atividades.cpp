@@ -237,7 +237,9 @@ bool instalar(QSqlDatabase& db, QString* erro)
             "CREATE TABLE IF NOT EXISTS atividade_sessao (id INTEGER PRIMARY KEY, login VARCHAR "
             "DEFAULT '', computador VARCHAR DEFAULT '', ativo INTEGER DEFAULT 0)"),
         QStringLiteral("INSERT OR IGNORE INTO atividade_sessao (id) VALUES (1)"),
-        QStringLiteral("UPDATE atividade_sessao SET ativo = 0, login = '' WHERE id = 1"),
+        // Só quando a sessão anterior ficou aberta: sem mudança, o início não escreve.
+        QStringLiteral("UPDATE atividade_sessao SET ativo = 0, login = '' WHERE id = 1 AND "
+                       "(ativo <> 0 OR login <> '')"),
     };
     for (const QString& sql : sessao)
         if (!executar(db, sql, erro))

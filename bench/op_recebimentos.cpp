@@ -6,15 +6,19 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 
 // A baixa de uma página de 500 PIX no escritório grande (36 meses lançados,
 // captura da rede ligada): cada pagamento com dois lançamentos abertos (aluguel
 // de 1.000,00 e taxa de 300,00) e 1.200,00 pagos, que dividem a taxa. A base
-// roda os mesmos comandos crus, preparados, uma transação por pagamento. E as
+// roda os mesmos comandos crus, preparados, numa transação só. E as
 // consultas de cada cinco minutos (há o que buscar? há intenção para
 // reaproveitar?) com 180.000 pagamentos e cobranças guardados.
 namespace {
@@ -22,6 +26,9 @@ namespace {
 using EscritorioSintetico::fecharPadrao;
 
 const QString mes = QStringLiteral("2027-01");
+const QString cursorDaPagina = QStringLiteral("2027-01-12T15:00:00.000Z");
+// Pagos há uma hora: um pagamento com data adiante é recusado antes da baixa.
+const QDateTime pagoEm = QDateTime::currentDateTimeUtc().addSecs(-3600);
 QList<QJsonObject> pagamentos;
 qint64 maiorAntes = 0;
 
@@ -73,7 +80,7 @@ bool prepararBaixa(const Bench::Parametros& p, QString* erro)
                 QJsonObject{
                     {"id_paciente", QStringLiteral("C-%1").arg(contrato)}, {"competencia", mes}}},
             {"valor_centavos", 120000}, {"devolvido_centavos", 0}, {"ambiente", "producao"},
-            {"pago_em", "2027-01-12T15:00:00.000Z"},
+            {"pago_em", pagoEm.toString(Qt::ISODateWithMs)},
             {"registrado_em", QStringLiteral("2027-01-12T15:00:00.%1Z").arg(n, 3, 10, QChar('0'))}};
     }
     maiorAntes = id;
@@ -91,26 +98,53 @@ void reabrir()
                                     "valor_pago = 0, forma_pagamento = '', valor = CASE tipo WHEN "
                                     "'aluguel' THEN 1000 ELSE 300 END WHERE competencia = ?"),
             {mes}, &erro)
+        || !executar(QStringLiteral("UPDATE recebimento_cobrancas SET status = 'ATIVA'"), {}, &erro)
         || !executar(
-            QStringLiteral("UPDATE recebimento_cobrancas SET status = 'ATIVA'"), {}, &erro))
+            QStringLiteral("DELETE FROM cfg_app WHERE chave = 'recebimentos_desde'"), {}, &erro))
         qWarning() << "[Bench] reabrir falhou:" << erro;
 }
 
+// A página como a busca a entrega, tratada em fatias pelo laço de eventos; um
+// relógio de 0 ms mede a maior parada entre duas voltas do laço (a tela parada).
 void baixar()
 {
-    RecebimentosSync::Contagem c;
+    RecebimentosSync::Pagina pagina;
     for (const QJsonObject& p : std::as_const(pagamentos))
-        RecebimentosSync::tratarPagamento(p, &c);
+        pagina.pagamentos.append(p);
+    pagina.cursor = cursorDaPagina;
+    pagina.proximo = pagamentos.last().value("registrado_em").toString();
+    QEventLoop laco;
+    RecebimentosSync::Contagem c;
+    QElapsedTimer relogio;
+    qint64 ultima = 0, maiorParada = 0;
+    QTimer pulso;
+    QObject::connect(&pulso, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.elapsed();
+        maiorParada = std::max(maiorParada, agora - ultima);
+        ultima = agora;
+    });
+    pulso.start(0);
+    relogio.start();
+    RecebimentosSync::baixarPagina(
+        pagina, {}, [&](RecebimentosSync::Contagem contagem, const RecebimentosSync::FimDaPagina&) {
+            c = std::move(contagem);
+            laco.quit();
+        });
+    laco.exec();
+    maiorParada = std::max(maiorParada, relogio.elapsed() - ultima);
+    qInfo().noquote()
+        << QStringLiteral("[Bench] baixa: maior parada da tela %1 ms").arg(maiorParada);
     if (c.quantidade != pagamentos.size())
         qWarning() << "[Bench] a baixa pagou" << c.quantidade << "de" << pagamentos.size();
 }
 
-// Os mesmos comandos, crus e preparados uma vez, uma transação por pagamento.
+// Os mesmos comandos, crus e preparados uma vez, numa só transação para a
+// página, e o cursor gravado nela.
 void baixarCru()
 {
     QSqlDatabase db = QSqlDatabase::database();
     QSqlQuery nome(db), visto(db), abertos(db), resto(db), valor(db), pagar(db), cobranca(db),
-        anotar(db), q(db);
+        anotar(db), cursor(db), q(db);
     nome.prepare("SELECT p.nome FROM lancamentos l JOIN pessoas p ON p.id = l.id_pessoa WHERE "
                  "l.id_contrato = ? AND l.competencia = ? LIMIT 1");
     visto.prepare("SELECT devolvido_centavos, situacao FROM recebimento_pagamentos WHERE "
@@ -118,7 +152,7 @@ void baixarCru()
     abertos.prepare(
         "SELECT id, valor, competencia, id_pessoa, id_imovel, id_contrato, id_cota, "
         "tipo, descricao, vencimento, repassar FROM lancamentos WHERE id_contrato = ? AND "
-        "competencia = ? AND situacao = 'aberto' ORDER BY vencimento, id");
+        "competencia = ? AND +situacao = 'aberto' ORDER BY vencimento, id");
     resto.prepare("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_contrato, "
                   "id_cota, tipo, descricao, valor, vencimento, situacao, criado_em, repassar) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'aberto', ?, ?)");
@@ -132,12 +166,15 @@ void baixarCru()
         "referencia, competencia, valor_centavos, devolvido_centavos, ambiente, pago_em, "
         "situacao, lancamentos, registrado_local_em) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?, ?)");
+    cursor.prepare("INSERT INTO cfg_app (chave, valor) VALUES (?, ?) ON CONFLICT(chave) DO "
+                   "UPDATE SET valor = excluded.valor");
     qint64 novo = maiorAntes + 10000000;
     const QString agora = QStringLiteral("2027-01-12 12:00:00");
+    const QString diaPago = pagoEm.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    q.exec("BEGIN IMMEDIATE");
     for (const QJsonObject& p : std::as_const(pagamentos)) {
         const QString ref = p.value("referencia").toObject().value("id_paciente").toString();
         const qint64 contrato = ref.mid(2).toLongLong();
-        q.exec("BEGIN IMMEDIATE");
         nome.addBindValue(contrato);
         nome.addBindValue(mes);
         nome.exec();
@@ -167,7 +204,7 @@ void baixarCru()
                 valor.exec();
                 v = falta;
             }
-            pagar.addBindValue(QStringLiteral("2027-01-12"));
+            pagar.addBindValue(diaPago);
             pagar.addBindValue(QString::number(v / 100.0, 'f', 2));
             pagar.addBindValue(QStringLiteral("pix_auto"));
             pagar.addBindValue(id);
@@ -186,8 +223,11 @@ void baixarCru()
         for (const QVariant& x : a)
             anotar.addBindValue(x);
         anotar.exec();
-        q.exec("COMMIT");
     }
+    cursor.addBindValue(QStringLiteral("recebimentos_desde"));
+    cursor.addBindValue(pagamentos.last().value("registrado_em").toString());
+    cursor.exec();
+    q.exec("COMMIT");
 }
 
 void limparBaixa()
@@ -203,7 +243,7 @@ const bool baixa = Bench::registrar({
     baixarCru,
     reabrir,
     limparBaixa,
-    QStringLiteral("abaixo de 1 s e até 2× os comandos crus"),
+    QStringLiteral("abaixo de 1 s, até 2× os comandos crus e a tela parada no máximo 100 ms"),
 });
 
 // 180.000 pagamentos antigos e cobranças encerradas, nenhuma conta ligada: as

@@ -290,8 +290,8 @@ bool marcarStatus(const QString& cobrancaId, const QString& status, QString* err
 {
     if (cobrancaId.isEmpty())
         return true;
-    return Sql::executar(QStringLiteral("UPDATE recebimento_cobrancas SET status = ?, "
-                                        "atualizado_em = ? WHERE cobranca_id = ?"),
+    return Sql::executarPreparado(QStringLiteral("UPDATE recebimento_cobrancas SET status = ?, "
+                                                 "atualizado_em = ? WHERE cobranca_id = ?"),
         {RecebimentosJson::naoNulo(status), agora(), cobrancaId}, erro);
 }
 

@@ -4,7 +4,6 @@
 #include "CfgApp.h"
 #include "OrvalisRecebimentos.h"
 #include "PortaoDaRede.h"
-#include "RecebimentosSyncInterno.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -44,31 +43,19 @@ void lerPagina(QNetworkAccessManager* rede, const QString& cursor, Contagem cont
         encerrar(contagem);
         return;
     }
-    const QJsonArray pagamentos = r.json.value(QStringLiteral("pagamentos")).toArray();
-    bool falhou = false;
-    QString marca;
-    for (const QJsonValue& v : pagamentos) {
-        const QJsonObject p = v.toObject();
-        if (tratarPagamento(p, &contagem) || falhou)
-            continue;
-        // Sem a hora do registro, o cursor fica onde o pedido começou: com a
-        // hora de um pagamento seguinte este ficaria para trás.
-        falhou = true;
-        marca = p.value(QStringLiteral("registrado_em")).toString();
-        if (marca.isEmpty())
-            marca = cursor;
-    }
-    const QString novo = falhou ? marca : r.json.value(QStringLiteral("proximo_desde")).toString();
-    parar(QStringLiteral("antes_do_cursor"));
-    const bool avancou = !novo.isEmpty() && novo != cursor;
-    QString erro;
-    if (avancou && !CfgApp::gravar(chaveCursor, novo, &erro))
-        qWarning() << "[Recebimentos] gravar o cursor dos pagamentos:" << erro;
-    if (!falhou && pagamentos.size() >= paginaCheia && avancou) {
-        buscar(rede, novo, std::move(contagem));
-        return;
-    }
-    encerrar(contagem);
+    Pagina pagina;
+    pagina.pagamentos = r.json.value(QStringLiteral("pagamentos")).toArray();
+    pagina.cursor = cursor;
+    pagina.proximo = r.json.value(QStringLiteral("proximo_desde")).toString();
+    const bool cheia = pagina.pagamentos.size() >= paginaCheia;
+    baixarPagina(pagina, std::move(contagem),
+        [rede, cursor, cheia](Contagem contagem, const FimDaPagina& fim) {
+            if (!fim.falhou && cheia && fim.cursor != cursor) {
+                buscar(rede, fim.cursor, std::move(contagem));
+                return;
+            }
+            encerrar(contagem);
+        });
 }
 
 void buscar(QNetworkAccessManager* rede, const QString& cursor, Contagem contagem)

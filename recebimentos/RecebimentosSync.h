@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -45,6 +46,29 @@ bool haTrabalho();
 // Trata um pagamento: false só quando a baixa falhou (nada ficou gravado) e ele
 // deve vir de novo.
 bool tratarPagamento(const QJsonObject& pagamento, Contagem* contagem);
+
+// Uma página trazida pela busca: os pagamentos, o cursor do pedido e o
+// proximo_desde da resposta.
+struct Pagina
+{
+    QJsonArray pagamentos;
+    QString cursor;
+    QString proximo;
+};
+// Como a página terminou: o cursor depois dela (o do pedido quando não andou) e
+// se algum pagamento falhou (e virá de novo).
+struct FimDaPagina
+{
+    QString cursor;
+    bool falhou = false;
+};
+
+// Trata a página em fatias a partir do laço de eventos, para a tela não parar:
+// cada fatia (os pagamentos que cabem em poucos milissegundos) é uma transação
+// IMMEDIATE com um SAVEPOINT por pagamento, e o cursor anda na transação da
+// última. `fim` é chamado uma vez, depois do último COMMIT, com a contagem.
+void baixarPagina(
+    const Pagina& pagina, Contagem contagem, std::function<void(Contagem, FimDaPagina)> fim);
 // Grava a linha do pagamento em recebimento_pagamentos.
 bool anotarPagamento(const QJsonObject& pagamento, const QString& situacao,
     const QString& lancamentos, QString* erro = nullptr);
@@ -61,8 +85,13 @@ QString darBaixa(const QString& referencia, const QString& competencia, qint64 c
     const QString& pagoEm, const QString& forma, bool* naoEncontrado, QString* erro,
     qint64 encargosCentavos);
 
-// Testes: chamada nos passos "antes_de_confirmar" (a baixa de um pagamento,
-// antes do COMMIT) e "antes_do_cursor" (a página tratada, antes de gravar o cursor).
+// Testes: chamada nos passos "antes_de_confirmar" (antes do COMMIT de uma fatia
+// ou de um tratarPagamento), "antes_do_cursor" (a última fatia tratada, antes de
+// gravar o cursor nela), "entre_fatias" (uma fatia confirmada, outra por vir) e
+// "pagina_confirmada" (o COMMIT da última fatia feito).
 void definirParada(std::function<void(const QString& passo)> parada);
+// Testes: o tempo de cada fatia em milissegundos (0: um pagamento por fatia;
+// negativo: o de sempre).
+void definirFatia(int milissegundos);
 
 } // namespace RecebimentosSync

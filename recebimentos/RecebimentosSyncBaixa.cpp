@@ -52,19 +52,27 @@ QString darBaixa(const QString& referencia, const QString& competencia, qint64 c
             motivo = parte.erro();
             return;
         }
-        QSqlQuery q;
-        if (!Sql::executar(q,
-                QStringLiteral("SELECT id, valor, competencia, id_pessoa, id_imovel, id_contrato, "
-                               "id_cota, tipo, descricao, vencimento FROM lancamentos WHERE %1 = "
-                               "? AND competencia = ? AND situacao = 'aberto' ORDER BY "
-                               "vencimento, id")
-                    .arg(coluna),
-                {numero, competencia}, &motivo))
+        // "+situacao": pelo índice do contrato (ou da cota) e do mês, poucas
+        // linhas; pelo da situação o SQLite lia todos os em aberto do escritório.
+        QSqlQuery* q = Sql::preparada(
+            QStringLiteral("SELECT id, valor, competencia, id_pessoa, id_imovel, id_contrato, "
+                           "id_cota, tipo, descricao, vencimento FROM lancamentos WHERE %1 = ? "
+                           "AND competencia = ? AND +situacao = 'aberto' ORDER BY vencimento, id")
+                .arg(coluna),
+            false, &motivo);
+        if (!q)
             return;
+        q->addBindValue(numero);
+        q->addBindValue(competencia);
+        if (!q->exec()) {
+            motivo = Sql::textoDoErro(*q);
+            q->finish();
+            return;
+        }
         QList<QSqlRecord> abertos;
-        while (q.next())
-            abertos << q.record();
-        q.finish();
+        while (q->next())
+            abertos << q->record();
+        q->finish();
 
         QStringList pagos;
         qint64 falta = centavos;
@@ -84,7 +92,7 @@ QString darBaixa(const QString& referencia, const QString& competencia, qint64 c
                 valor = falta;
             }
             int mudou = 0;
-            if (!Sql::executar(QSqlDatabase::database(),
+            if (!Sql::executarPreparado(
                     QStringLiteral("UPDATE lancamentos SET situacao = 'pago', pago_em = ?, "
                                    "valor_pago = ?, forma_pagamento = ? WHERE id = ? AND "
                                    "situacao = 'aberto'"),
@@ -104,7 +112,8 @@ QString darBaixa(const QString& referencia, const QString& competencia, qint64 c
         }
         const qint64 extra = qMin(falta, encargosCentavos);
         if (extra > 0 && alvo > 0
-            && !Sql::executar(QStringLiteral("UPDATE lancamentos SET valor_pago = ? WHERE id = ?"),
+            && !Sql::executarPreparado(
+                QStringLiteral("UPDATE lancamentos SET valor_pago = ? WHERE id = ?"),
                 {Dinheiro::paraSql(aplicadoNoAlvo + extra), alvo})) {
             motivo = falhaGravar;
             return;

@@ -64,12 +64,12 @@ QString nomeDoPagador(const QString& referencia, const QString& competencia)
         : QStringLiteral("id_contrato");
     bool ok = false;
     QString erro;
-    const QString nome
-        = Sql::valor(QStringLiteral("SELECT p.nome FROM lancamentos l JOIN pessoas p ON p.id = "
-                                    "l.id_pessoa WHERE l.%1 = ? AND l.competencia = ? LIMIT 1")
-                         .arg(coluna),
-            {ContasRecebimento::numeroDaReferencia(referencia), competencia}, &ok, &erro)
-              .toString();
+    const QString nome = Sql::valorPreparado(
+        QStringLiteral("SELECT p.nome FROM lancamentos l JOIN pessoas p ON p.id = "
+                       "l.id_pessoa WHERE l.%1 = ? AND l.competencia = ? LIMIT 1")
+            .arg(coluna),
+        {ContasRecebimento::numeroDaReferencia(referencia), competencia}, &ok, &erro)
+                             .toString();
     // Só o nome que aparece no aviso: sem ele, a referência.
     if (!ok)
         qWarning().noquote() << "[Recebimentos] nome de quem pagou" << referencia << erro;
@@ -168,7 +168,7 @@ qint64 encargosPermitidos(const Lido& l, const QDate& pago, bool* ok)
     const qint64 numero = ContasRecebimento::numeroDaReferencia(l.referencia);
     const QList<QSqlRecord> abertos = Sql::linhas(
         QStringLiteral("SELECT valor, vencimento FROM lancamentos WHERE %1 = ? AND competencia = "
-                       "? AND situacao = 'aberto'")
+                       "? AND +situacao = 'aberto'")
             .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
         {numero, l.competencia}, ok);
     if (!*ok || abertos.isEmpty())
@@ -256,26 +256,30 @@ QString guardarAnomalia(const QJsonObject& p, const QString& motivo)
     return arquivo;
 }
 
-bool falhar(const Lido& l, const QString& erro)
+// Desfaz a parte do pagamento; se nem isso deu, a transação de fora já não
+// vale e quem chama não trata mais nenhum nela.
+bool falhar(const Lido& l, const QString& erro, Transacao& parte, Efeitos* efeitos)
 {
     qWarning() << "[Recebimentos] falha na baixa do pagamento" << l.id << "-" << erro;
+    if (!parte.desfazer())
+        efeitos->transacaoPerdida = true;
     return false;
 }
 
 // Um pagamento já tratado antes: só a devolução que cresceu interessa.
-bool jaConhecido(const Lido& l, Transacao& t, qint64 devolvidoAntes, const QString& situacao)
+bool jaConhecido(const Lido& l, Transacao& parte, qint64 devolvidoAntes, const QString& situacao,
+    Efeitos* efeitos)
 {
     if (l.devolvido <= devolvidoAntes || situacao != QLatin1String("baixado"))
         return true;
     QString erro;
-    if (!Sql::executar(QStringLiteral("UPDATE recebimento_pagamentos SET devolvido_centavos = ? "
-                                      "WHERE pagamento_id = ?"),
+    if (!Sql::executarPreparado(QStringLiteral("UPDATE recebimento_pagamentos SET "
+                                               "devolvido_centavos = ? WHERE pagamento_id = ?"),
             {l.devolvido, l.id}, &erro))
-        return falhar(l, erro);
-    parar(QStringLiteral("antes_de_confirmar"));
-    if (!t.confirmar())
-        return falhar(l, t.erro());
-    emit notificador()->aviso(avisoDevolucaoDepois(l, l.devolvido - devolvidoAntes));
+        return falhar(l, erro, parte, efeitos);
+    if (!parte.confirmar())
+        return falhar(l, parte.erro(), parte, efeitos);
+    efeitos->avisos << avisoDevolucaoDepois(l, l.devolvido - devolvidoAntes);
     return true;
 }
 
@@ -302,7 +306,7 @@ bool anotarPagamento(
 {
     const QJsonObject ref = p.value(QStringLiteral("referencia")).toObject();
     QString motivo;
-    const bool ok = Sql::executar(
+    const bool ok = Sql::executarPreparado(
         QStringLiteral("INSERT OR REPLACE INTO recebimento_pagamentos (pagamento_id, cobranca_id, "
                        "referencia, competencia, valor_centavos, devolvido_centavos, ambiente, "
                        "pago_em, situacao, lancamentos, registrado_local_em) VALUES (?, ?, ?, ?, "
@@ -324,49 +328,58 @@ bool anotarPagamento(
     return ok;
 }
 
-bool tratarPagamento(const QJsonObject& pagamento, Contagem* contagem)
+bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
 {
     const Lido l = ler(pagamento);
     QString motivo;
     if (!conferir(pagamento, l, &motivo)) {
         const QString guardado = guardarAnomalia(pagamento, motivo);
         qWarning().noquote() << "[Recebimentos] pagamento recusado:" << motivo;
-        emit notificador()->aviso(
-            QStringLiteral("Chegou do serviço de recebimentos um pagamento que não foi aceito: %1."
-                           "\n\nNada foi baixado. ")
-                .arg(motivo)
-            + (guardado.isEmpty()
-                    ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
-                    : QStringLiteral("A resposta do serviço foi guardada em:\n")
-                        + QDir::toNativeSeparators(guardado))
-            + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
-                             "baixa à mão em Cobranças."));
+        efeitos->avisos << QStringLiteral(
+                               "Chegou do serviço de recebimentos um pagamento que não foi aceito: "
+                               "%1.\n\nNada foi baixado. ")
+                               .arg(motivo)
+                + (guardado.isEmpty()
+                        ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
+                        : QStringLiteral("A resposta do serviço foi guardada em:\n")
+                            + QDir::toNativeSeparators(guardado))
+                + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
+                                 "baixa à mão em Cobranças.");
         // Sem a resposta guardada, o cursor não passa deste pagamento.
         return !guardado.isEmpty();
     }
 
     // A conferência de "já visto" e tudo o que se grava por este pagamento numa
-    // só transação: uma falha (ou uma queda) no meio não deixa baixa sem a linha
-    // do pagamento, e a próxima busca faz tudo de novo uma vez só.
-    Transacao t(Transacao::Imediata);
-    if (!t.aberta())
-        return falhar(l, t.erro());
-    QSqlQuery q;
+    // só parte da transação: uma falha no meio não deixa baixa sem a linha do
+    // pagamento, e a próxima busca faz tudo de novo uma vez só.
+    Transacao parte(Transacao::Aninhada);
+    if (!parte.aberta())
+        return falhar(l, parte.erro(), parte, efeitos);
     QString erro;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT devolvido_centavos, situacao FROM recebimento_pagamentos "
-                           "WHERE pagamento_id = ?"),
-            {l.id}, &erro))
-        return falhar(l, erro);
-    if (q.next())
-        return jaConhecido(l, t, q.value(0).toLongLong(), q.value(1).toString());
-    q.finish();
+    QSqlQuery* visto
+        = Sql::preparada(QStringLiteral("SELECT devolvido_centavos, situacao FROM "
+                                        "recebimento_pagamentos WHERE pagamento_id = ?"),
+            false, &erro);
+    if (!visto)
+        return falhar(l, erro, parte, efeitos);
+    visto->addBindValue(l.id);
+    if (!visto->exec()) {
+        erro = Sql::textoDoErro(*visto);
+        visto->finish();
+        return falhar(l, erro, parte, efeitos);
+    }
+    if (visto->next()) {
+        const qint64 devolvidoAntes = visto->value(0).toLongLong();
+        const QString situacao = visto->value(1).toString();
+        visto->finish();
+        return jaConhecido(l, parte, devolvidoAntes, situacao, efeitos);
+    }
+    visto->finish();
 
     if (l.teste && RecebimentosLocal::ambiente() != QLatin1String("sandbox")) {
         if (!anotarPagamento(pagamento, QStringLiteral("ignorado_teste"), QString(), &erro))
-            return falhar(l, erro);
-        parar(QStringLiteral("antes_de_confirmar"));
-        return t.confirmar() || falhar(l, t.erro());
+            return falhar(l, erro, parte, efeitos);
+        return parte.confirmar() || falhar(l, parte.erro(), parte, efeitos);
     }
 
     bool naoEncontrado = false;
@@ -376,29 +389,59 @@ bool tratarPagamento(const QJsonObject& pagamento, Contagem* contagem)
         l.teste ? QStringLiteral("pix_teste") : QStringLiteral("pix_auto"), &naoEncontrado, &erro,
         l.encargos);
     if (ids.isEmpty() && !naoEncontrado)
-        return falhar(l, erro);
+        return falhar(l, erro, parte, efeitos);
     if (!RecebimentosLocal::marcarStatus(l.cobrancaId, QStringLiteral("CONCLUIDA"), &erro))
-        return falhar(l, erro);
+        return falhar(l, erro, parte, efeitos);
     const QString situacao
         = naoEncontrado ? QStringLiteral("sem_aberto") : QStringLiteral("baixado");
     if (!anotarPagamento(pagamento, situacao, ids, &erro))
-        return falhar(l, erro);
-    parar(QStringLiteral("antes_de_confirmar"));
-    if (!t.confirmar())
-        return falhar(l, t.erro());
+        return falhar(l, erro, parte, efeitos);
+    if (!parte.confirmar())
+        return falhar(l, parte.erro(), parte, efeitos);
 
     if (naoEncontrado) {
-        emit notificador()->aviso(avisoSemAberto(l));
+        efeitos->avisos << avisoSemAberto(l);
         return true;
     }
-    if (contagem) {
-        ++contagem->quantidade;
-        contagem->algumaDeTeste = contagem->algumaDeTeste || l.teste;
-        contagem->detalhes << linhaDoResumo(l);
-    }
+    ++efeitos->contagem.quantidade;
+    efeitos->contagem.algumaDeTeste = efeitos->contagem.algumaDeTeste || l.teste;
+    efeitos->contagem.detalhes << linhaDoResumo(l);
     if (l.devolvido > 0)
-        emit notificador()->aviso(avisoDevolucaoNova(l));
+        efeitos->avisos << avisoDevolucaoNova(l);
     return true;
+}
+
+void aplicar(const Efeitos& efeitos, Contagem* contagem)
+{
+    if (contagem) {
+        contagem->quantidade += efeitos.contagem.quantidade;
+        contagem->algumaDeTeste = contagem->algumaDeTeste || efeitos.contagem.algumaDeTeste;
+        contagem->detalhes += efeitos.contagem.detalhes;
+    }
+    for (const QString& texto : efeitos.avisos)
+        emit notificador()->aviso(texto);
+}
+
+bool tratarPagamento(const QJsonObject& pagamento, Contagem* contagem)
+{
+    Transacao t(Transacao::Imediata);
+    if (!t.aberta()) {
+        qWarning() << "[Recebimentos] falha na baixa do pagamento"
+                   << RecebimentosJson::texto(pagamento.value(QStringLiteral("pagamento_id")))
+                   << "-" << t.erro();
+        return false;
+    }
+    Efeitos efeitos;
+    const bool tratado = tratarNaTransacao(pagamento, &efeitos);
+    parar(QStringLiteral("antes_de_confirmar"));
+    if (!t.confirmar()) {
+        qWarning() << "[Recebimentos] falha na baixa do pagamento"
+                   << RecebimentosJson::texto(pagamento.value(QStringLiteral("pagamento_id")))
+                   << "-" << t.erro();
+        return false;
+    }
+    aplicar(efeitos, contagem);
+    return tratado;
 }
 
 } // namespace RecebimentosSync

@@ -31,6 +31,84 @@ QString dataHoraDoServidor(const QString& texto)
     return d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy 'às' HH'h'mm"));
 }
 
+namespace {
+
+// O que chegou entra no editor: o cabeçalho (sem o que está sendo digitado)
+// e os cômodos, no mesmo cômodo.
+void recarregarEditor(VistoriaDialog* editor)
+{
+    editor->recarregarCabecalho();
+    editor->preencherComodos(editor->comodoAtual());
+}
+
+const QString encerrado = QStringLiteral("✅ O link do celular foi encerrado.");
+
+} // namespace
+
+void aoReceberDoCelular(const QPointer<VistoriaDialog>& editor, bool ok,
+    const VistoriaCampo::Recebido& r, const QString& erro, bool comMensagem)
+{
+    if (!editor)
+        return;
+    // Uma busca que falhou no meio pode ter aplicado uma parte: ela aparece.
+    if (r.algo())
+        recarregarEditor(editor);
+    editor->atualizarCelular();
+    if (!ok) {
+        if (comMensagem)
+            Caixas::alertar(editor, QStringLiteral("Celular"), erro);
+        else
+            editor->mostrarNoCelular(QStringLiteral("<span style='color:#b08900'>📱 ")
+                + erro.toHtmlEscaped() + QStringLiteral("</span>"));
+        return;
+    }
+    if (r.algo() || comMensagem)
+        editor->mostrarAviso(QStringLiteral("<b>📱 ") + VistoriaCampo::resumo(r).toHtmlEscaped()
+            + QStringLiteral("</b>"));
+}
+
+void encerrarAoConcluir(VistoriaDialog* editor, qint64 idVistoria)
+{
+    if (!VistoriaCampo::carregarSessao(idVistoria).existe
+        || !Caixas::confirmar(editor, QStringLiteral("Vistoria concluída"),
+            QStringLiteral("Esta vistoria ainda está aberta no celular.\n\nBuscar agora o que o "
+                           "vistoriador mandou e encerrar o link do celular?"),
+            true))
+        return;
+    editor->salvar();
+    QPointer<VistoriaDialog> eu(editor);
+    VistoriaCampo::receber(idVistoria,
+        [eu, idVistoria](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
+            aoReceberAoConcluir(eu, idVistoria, ok, r, erro);
+        });
+}
+
+void aoReceberAoConcluir(const QPointer<VistoriaDialog>& editor, qint64 idVistoria, bool ok,
+    const VistoriaCampo::Recebido& r, const QString& erro)
+{
+    if (!editor)
+        return;
+    recarregarEditor(editor);
+    if (!ok) {
+        Caixas::alertar(editor, QStringLiteral("Celular"),
+            erro + QStringLiteral("\n\nO link do celular continua aberto."));
+        return;
+    }
+    VistoriaCampo::encerrar(idVistoria, [editor, r](bool okEncerrar, const QString& erroEncerrar) {
+        aoEncerrarAoConcluir(editor, r, okEncerrar, erroEncerrar);
+    });
+}
+
+void aoEncerrarAoConcluir(const QPointer<VistoriaDialog>& editor, const VistoriaCampo::Recebido& r,
+    bool ok, const QString& erro)
+{
+    if (!editor)
+        return;
+    editor->atualizarCelular();
+    Caixas::informar(editor, QStringLiteral("Celular"),
+        VistoriaCampo::resumo(r) + QStringLiteral("\n\n") + (ok ? encerrado : erro));
+}
+
 } // namespace VistoriaCelular
 
 namespace {
@@ -57,47 +135,85 @@ VistoriaCelularDialog::VistoriaCelularDialog(VistoriaDialog* dialogo, qint64 idV
 {
     setWindowTitle(QStringLiteral("Vistoria pelo celular"));
     auto* layout = new QVBoxLayout(this);
+    // Nunca menor que as linhas que aparecem; cresce quando o link aparece.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    auto* intro = new QLabel(
+        QStringLiteral("O vistoriador abre esta vistoria no <b>navegador do celular</b>, sem "
+                       "instalar nada: lê o QR Code, marca o estado de cada item, escreve as "
+                       "observações, as leituras e as chaves e <b>tira as fotos</b> no imóvel. "
+                       "Sem sinal, o celular guarda e manda depois.<br>Tudo chega aqui sozinho, a "
+                       "cada minuto, com a vistoria aberta."),
+        this);
+    intro->setWordWrap(true);
+    intro->setMinimumWidth(460);
+    layout->addWidget(intro);
+    auto* cadeado = new QLabel(
+        QStringLiteral("🔒 O link leva a <b>chave</b> desta vistoria: o servidor só guarda dados "
+                       "cifrados que ele não consegue abrir. Mande o link <b>só ao "
+                       "vistoriador</b>, pelo QR Code ou pelo <b>seu</b> WhatsApp."),
+        this);
+    cadeado->setWordWrap(true);
+    cadeado->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(47, 158, 68, 0.14); border: 1px solid rgba(47, 158, 68, 0.5); "
+        "border-radius: 8px; padding: 8px; }"));
+    layout->addWidget(cadeado);
+
     m_criacao = new QWidget(this);
     auto* criacao = new QHBoxLayout(m_criacao);
+    criacao->setContentsMargins(0, 0, 0, 0);
     criacao->addWidget(new QLabel(QStringLiteral("O link vale por"), m_criacao));
     m_dias = new QSpinBox(m_criacao);
-    m_dias->setRange(1, 60);
+    m_dias->setObjectName(QStringLiteral("dias"));
+    m_dias->setRange(1, 30);
     m_dias->setValue(7);
     m_dias->setSuffix(QStringLiteral(" dias"));
     criacao->addWidget(m_dias);
+    criacao->addStretch();
     m_criar = botao(m_criacao, criacao, QStringLiteral("Criar o link do celular"));
     layout->addWidget(m_criacao);
 
-    m_aberto = new QWidget(this);
-    auto* aberto = new QVBoxLayout(m_aberto);
-    m_qr = new QLabel(m_aberto);
+    m_qr = new QLabel(this);
     m_qr->setObjectName(QStringLiteral("qr"));
-    m_validade = new QLabel(m_aberto);
+    m_qr->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_qr);
+    m_validade = new QLabel(this);
     m_validade->setObjectName(QStringLiteral("validade"));
     m_validade->setWordWrap(true);
-    aberto->addWidget(m_qr);
-    aberto->addWidget(m_validade);
-    auto* botoes = new QHBoxLayout;
-    m_whatsapp = botao(m_aberto, botoes, QStringLiteral("Mandar pelo meu WhatsApp"));
-    m_copiar = botao(m_aberto, botoes, QStringLiteral("Copiar o link"));
-    m_mandar = botao(m_aberto, botoes, QStringLiteral("Mandar as mudanças"));
-    m_buscar = botao(m_aberto, botoes, QStringLiteral("Buscar agora"));
-    m_encerrar = botao(m_aberto, botoes, QStringLiteral("Encerrar o celular"));
-    aberto->addLayout(botoes);
-    layout->addWidget(m_aberto);
+    m_validade->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_validade);
+    auto* linha1 = new QHBoxLayout;
+    m_whatsapp = botao(this, linha1, QStringLiteral("Mandar pelo meu WhatsApp"));
+    m_whatsapp->setToolTip(QStringLiteral(
+        "Abre o WhatsApp deste computador (ou o WhatsApp Web) com o link pronto: escolha o "
+        "vistoriador e envie. Vai cifrado de ponta a ponta, do seu WhatsApp para o dele."));
+    m_copiar = botao(this, linha1, QStringLiteral("Copiar o link"));
+    m_mandar = botao(this, linha1, QStringLiteral("Mandar as mudanças"));
+    m_mandar->setToolTip(
+        QStringLiteral("Mudou cômodos ou itens aqui depois de criar o link? Manda a versão nova "
+                       "ao celular (ele vê na próxima vez que abrir a página)."));
+    layout->addLayout(linha1);
+    auto* linha2 = new QHBoxLayout;
+    m_buscar = botao(this, linha2, QStringLiteral("Buscar agora"));
+    m_encerrar = botao(this, linha2, QStringLiteral("Encerrar o celular"));
+    m_encerrar->setToolTip(QStringLiteral(
+        "Busca o que falta e encerra o link: ele deixa de abrir, e o servidor apaga tudo."));
+    linha2->addStretch();
+    auto* fechar = botao(this, linha2, QStringLiteral("Fechar"));
+    layout->addLayout(linha2);
 
     const bool escreve = podeEscrever();
     for (QPushButton* b : {m_criar, m_mandar, m_buscar, m_encerrar})
         b->setEnabled(escreve);
-    connect(m_criar, &QPushButton::clicked, this, &VistoriaCelularDialog::criarLink);
+    connect(m_criar, &QPushButton::clicked, this, &VistoriaCelularDialog::criarLinkCelular);
     connect(
         m_whatsapp, &QPushButton::clicked, this, &VistoriaCelularDialog::compartilharNoWhatsApp);
     connect(m_copiar, &QPushButton::clicked, this, &VistoriaCelularDialog::copiarLink);
     connect(m_mandar, &QPushButton::clicked, this, &VistoriaCelularDialog::mandarMudancas);
     connect(m_buscar, &QPushButton::clicked, this, &VistoriaCelularDialog::buscarAgora);
     connect(m_encerrar, &QPushButton::clicked, this, &VistoriaCelularDialog::encerrarCelular);
+    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
 
-    // Aberto de novo: o celular recebe a versão de agora dos cômodos.
+    // Aberto de novo: o celular recebe a versão de agora dos cômodos, sem uma palavra.
     if (escreve && VistoriaCampo::carregarSessao(m_id).existe)
         VistoriaCampo::atualizarPacote(m_id, [](bool, const QString&) {});
     atualizarJanelaCelular();
@@ -107,7 +223,9 @@ void VistoriaCelularDialog::atualizarJanelaCelular()
 {
     const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
     m_criacao->setVisible(!s.existe);
-    m_aberto->setVisible(s.existe);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_qr, m_validade, m_whatsapp, m_copiar, m_mandar, m_buscar, m_encerrar})
+        w->setVisible(s.existe);
     if (!s.existe)
         return;
     m_qr->setPixmap(QPixmap::fromImage(Pix::imagemQr(VistoriaCampo::link(s), 6)));
@@ -137,24 +255,29 @@ void VistoriaCelularDialog::atualizarJanelaCelular()
         });
 }
 
-void VistoriaCelularDialog::criarLink()
+void VistoriaCelularDialog::criarLinkCelular()
 {
     if (!podeEscrever())
         return;
     m_criar->setEnabled(false);
     QPointer<VistoriaCelularDialog> eu(this);
-    VistoriaCampo::criar(m_id, m_dias->value(), [eu](bool ok, const QString& erro) {
-        if (!eu)
-            return;
-        eu->m_criar->setEnabled(true);
-        if (!ok) {
-            Caixas::alertar(eu, QStringLiteral("Celular"), erro);
-            return;
-        }
-        eu->atualizarJanelaCelular();
-        if (eu->m_dialogo)
-            eu->m_dialogo->atualizarCelular();
-    });
+    VistoriaCampo::criar(
+        m_id, m_dias->value(), [eu](bool ok, const QString& erro) { aoCriarLink(eu, ok, erro); });
+}
+
+void VistoriaCelularDialog::aoCriarLink(
+    const QPointer<VistoriaCelularDialog>& janela, bool ok, const QString& erro)
+{
+    if (!janela)
+        return;
+    janela->m_criar->setEnabled(true);
+    if (!ok) {
+        Caixas::alertar(janela, QStringLiteral("Celular"), erro);
+        return;
+    }
+    janela->atualizarJanelaCelular();
+    if (janela->m_dialogo)
+        janela->m_dialogo->atualizarCelular();
 }
 
 void VistoriaCelularDialog::copiarLink()
@@ -188,17 +311,22 @@ void VistoriaCelularDialog::mandarMudancas()
     if (m_dialogo)
         m_dialogo->salvar();
     QPointer<VistoriaCelularDialog> eu(this);
-    VistoriaCampo::atualizarPacote(m_id, [eu](bool ok, const QString& erro) {
-        if (!eu)
-            return;
-        if (ok)
-            Caixas::informar(eu, QStringLiteral("Celular"),
-                QStringLiteral("✅ Mandado. O celular vê a versão nova na próxima vez que abrir (ou "
-                               "recarregar) a página."));
-        else
-            Caixas::alertar(eu, QStringLiteral("Celular"), erro);
-        eu->atualizarJanelaCelular();
-    });
+    VistoriaCampo::atualizarPacote(
+        m_id, [eu](bool ok, const QString& erro) { aoMandarMudancas(eu, ok, erro); });
+}
+
+void VistoriaCelularDialog::aoMandarMudancas(
+    const QPointer<VistoriaCelularDialog>& janela, bool ok, const QString& erro)
+{
+    if (!janela)
+        return;
+    if (ok)
+        Caixas::informar(janela, QStringLiteral("Celular"),
+            QStringLiteral("✅ Mandado. O celular vê a versão nova na próxima vez que abrir (ou "
+                           "recarregar) a página."));
+    else
+        Caixas::alertar(janela, QStringLiteral("Celular"), erro);
+    janela->atualizarJanelaCelular();
 }
 
 void VistoriaCelularDialog::buscarAgora()
@@ -207,36 +335,56 @@ void VistoriaCelularDialog::buscarAgora()
         return;
     if (m_dialogo)
         m_dialogo->receberDoCelular(true);
-    QPointer<VistoriaCelularDialog> eu(this);
-    QTimer::singleShot(1500, this, [eu] {
-        if (eu)
-            eu->atualizarJanelaCelular();
-    });
+    // Com ou sem busca, a linha de situação conta de novo o que espera.
+    QTimer::singleShot(1500, this, &VistoriaCelularDialog::atualizarJanelaCelular);
 }
 
 void VistoriaCelularDialog::encerrarCelular()
 {
     if (!podeEscrever()
-        || !Caixas::confirmar(this, QStringLiteral("Celular"),
-            QStringLiteral("Encerrar o link do celular? Antes, busco o que o celular já mandou.")))
+        || !Caixas::confirmar(this, QStringLiteral("Encerrar o celular"),
+            QStringLiteral("Buscar o que falta e encerrar o link do celular?\n\nDepois disso o "
+                           "link não abre mais e o servidor apaga tudo o que guardava desta "
+                           "vistoria.")))
         return;
     if (m_dialogo)
         m_dialogo->salvar();
     QPointer<VistoriaCelularDialog> eu(this);
-    QPointer<VistoriaDialog> dialogo = m_dialogo;
+    QPointer<VistoriaDialog> editor = m_dialogo;
     const qint64 id = m_id;
     VistoriaCampo::receber(
-        id, [eu, dialogo, id](bool okReceber, const VistoriaCampo::Recebido& r, const QString&) {
-            VistoriaCampo::encerrar(id, [eu, dialogo, okReceber, r](bool ok, const QString& erro) {
-                if (dialogo)
-                    dialogo->atualizarCelular();
-                if (!eu)
-                    return;
-                const QString antes
-                    = okReceber ? VistoriaCampo::resumo(r) + QStringLiteral("\n\n") : QString();
-                Caixas::informar(eu, QStringLiteral("Celular"),
-                    antes + (ok ? QStringLiteral("✅ O link do celular foi encerrado.") : erro));
-                eu->atualizarJanelaCelular();
-            });
+        id, [eu, editor, id](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
+            aoReceberParaEncerrar(eu, editor, id, ok, r, erro);
         });
+}
+
+void VistoriaCelularDialog::aoReceberParaEncerrar(const QPointer<VistoriaCelularDialog>& janela,
+    const QPointer<VistoriaDialog>& editor, qint64 idVistoria, bool ok,
+    const VistoriaCampo::Recebido& r, const QString& erro)
+{
+    if (editor)
+        VistoriaCelular::recarregarEditor(editor);
+    // Sem a janela não há a quem perguntar: o link fica aberto, nada se perde.
+    if (!ok
+        && (!janela
+            || !Caixas::confirmar(janela, QStringLiteral("Celular"),
+                erro + QStringLiteral("\n\nEncerrar mesmo assim? O que não chegou se perde."))))
+        return;
+    VistoriaCampo::encerrar(idVistoria, [janela, editor, ok, r](bool okEncerrar, const QString& e) {
+        aoEncerrarCelular(janela, editor, ok, r, okEncerrar, e);
+    });
+}
+
+void VistoriaCelularDialog::aoEncerrarCelular(const QPointer<VistoriaCelularDialog>& janela,
+    const QPointer<VistoriaDialog>& editor, bool okReceber, const VistoriaCampo::Recebido& r,
+    bool ok, const QString& erro)
+{
+    if (editor)
+        editor->atualizarCelular();
+    if (!janela)
+        return;
+    const QString antes = okReceber ? VistoriaCampo::resumo(r) + QStringLiteral("\n\n") : QString();
+    Caixas::informar(
+        janela, QStringLiteral("Celular"), antes + (ok ? VistoriaCelular::encerrado : erro));
+    janela->atualizarJanelaCelular();
 }

@@ -135,13 +135,19 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     });
 
     connect(m_fazerNoCelular, &QPushButton::clicked, this, &VistoriaDialog::abrirCelular);
-    connect(m_concluida, &QCheckBox::toggled, this, &VistoriaDialog::atualizarCelular);
     auto* minuto = new QTimer(this);
     connect(minuto, &QTimer::timeout, this, [this] { receberDoCelular(false); });
     minuto->start(60000);
 
     preencherCabecalho();
-    recarregarComodos();
+    // Depois de preencher: ao abrir uma concluída não se pergunta nada.
+    connect(m_concluida, &QCheckBox::toggled, this, [this](bool marcada) {
+        if (marcada)
+            VistoriaCelular::encerrarAoConcluir(this, m_v.id);
+        salvar();
+        atualizarCelular();
+    });
+    preencherComodos(0);
     atualizarAssinaturaComparativo();
     atualizarCelular();
     if (VistoriaCampo::carregarSessao(m_v.id).existe)
@@ -192,16 +198,25 @@ void VistoriaDialog::recarregarCabecalho()
     const Vistorias::Vistoria v = Vistorias::carregar(m_v.id);
     if (v.id <= 0)
         return;
-    m_v.leitura_agua = v.leitura_agua;
-    m_v.leitura_luz = v.leitura_luz;
-    m_v.leitura_gas = v.leitura_gas;
-    m_v.chaves = v.chaves;
-    m_v.observacoes = v.observacoes;
-    m_agua->setText(v.leitura_agua);
-    m_luz->setText(v.leitura_luz);
-    m_gas->setText(v.leitura_gas);
-    m_chaves->setPlainText(v.chaves);
-    m_observacoes->setPlainText(v.observacoes);
+    // Só troca o campo que ainda mostra o que foi gravado: o que se digitou
+    // enquanto o celular respondia fica.
+    const auto linha = [](QLineEdit* campo, QString& gravado, const QString& novo) {
+        if (campo->text() == gravado) {
+            gravado = novo;
+            campo->setText(novo);
+        }
+    };
+    const auto texto = [](QPlainTextEdit* campo, QString& gravado, const QString& novo) {
+        if (campo->toPlainText() == gravado) {
+            gravado = novo;
+            campo->setPlainText(novo);
+        }
+    };
+    linha(m_agua, m_v.leitura_agua, v.leitura_agua);
+    linha(m_luz, m_v.leitura_luz, v.leitura_luz);
+    linha(m_gas, m_v.leitura_gas, v.leitura_gas);
+    texto(m_chaves, m_v.chaves, v.chaves);
+    texto(m_observacoes, m_v.observacoes, v.observacoes);
 }
 
 qint64 VistoriaDialog::comodoAtual() const
@@ -216,9 +231,9 @@ QString VistoriaDialog::nomeComodoAtual() const
     return i ? i->data(Qt::UserRole + 1).toString() : QString();
 }
 
-void VistoriaDialog::recarregarComodos()
+void VistoriaDialog::preencherComodos(qint64 idComodo)
 {
-    const qint64 antes = comodoAtual();
+    const qint64 antes = idComodo;
     m_comodos->blockSignals(true);
     m_comodos->clear();
     int atual = 0;
@@ -322,14 +337,8 @@ void VistoriaDialog::salvarLinhaItem(int linha, qint64 idItem)
 
 void VistoriaDialog::abrirFoto(QListWidgetItem* item)
 {
-    const QString caminho
-        = Vistorias::caminhoFoto(m_v.id, item->data(Qt::UserRole).toString(), true);
-    if (caminho.isEmpty())
-        return;
-    if (ModelosDocumento::config().abrirArquivo)
-        ModelosDocumento::config().abrirArquivo(caminho);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+    VistoriasTela::abrirNoVisualizador(
+        Vistorias::caminhoFoto(m_v.id, item->data(Qt::UserRole).toString(), true));
 }
 
 void VistoriaDialog::laudo()
@@ -367,16 +376,6 @@ void VistoriaDialog::atualizarAssinaturaComparativo()
     m_assinatura->setToolTip(dica);
 }
 
-void VistoriaDialog::abrirComparacao()
-{
-    salvar();
-    ComparacaoDialog d(this, m_v.id);
-    connect(&d, &ComparacaoDialog::aprovacaoMandada, this,
-        &VistoriaDialog::atualizarAssinaturaComparativo);
-    d.exec();
-    atualizarAssinaturaComparativo();
-}
-
 void VistoriaDialog::atualizarCelular()
 {
     const bool existe = VistoriaCampo::carregarSessao(m_v.id).existe;
@@ -398,25 +397,18 @@ void VistoriaDialog::receberDoCelular(bool comMensagem)
     QPointer<VistoriaDialog> eu(this);
     VistoriaCampo::receber(
         m_v.id, [eu, comMensagem](bool ok, const VistoriaCampo::Recebido& r, const QString& erro) {
-            if (!eu)
-                return;
-            if (ok && r.algo()) {
-                eu->recarregarCabecalho();
-                eu->mostrarComodo();
-            }
-            eu->atualizarCelular();
-            if (!ok) {
-                if (comMensagem)
-                    Caixas::alertar(eu, QStringLiteral("Celular"), erro);
-                else
-                    eu->m_celular->setText(QStringLiteral("<span style='color:#b08900'>📱 ")
-                        + erro.toHtmlEscaped() + QStringLiteral("</span>"));
-                return;
-            }
-            if (r.algo() || comMensagem)
-                eu->m_aviso->setText(QStringLiteral("<b>📱 ")
-                    + VistoriaCampo::resumo(r).toHtmlEscaped() + QStringLiteral("</b>"));
+            VistoriaCelular::aoReceberDoCelular(eu, ok, r, erro, comMensagem);
         });
+}
+
+void VistoriaDialog::mostrarNoCelular(const QString& html)
+{
+    m_celular->setText(html);
+}
+
+void VistoriaDialog::mostrarAviso(const QString& html)
+{
+    m_aviso->setText(html);
 }
 
 void VistoriaDialog::abrirCelular()
@@ -425,99 +417,4 @@ void VistoriaDialog::abrirCelular()
     VistoriaCelularDialog d(this, m_v.id);
     d.exec();
     atualizarCelular();
-}
-
-ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida)
-    : QDialog(parent)
-    , m_idSaida(idSaida)
-{
-    setWindowTitle(QStringLiteral("Entrada × Saída"));
-    auto* layout = new QVBoxLayout(this);
-    m_resumo = new QLabel(this);
-    m_resumo->setObjectName(QStringLiteral("resumo"));
-    m_resumo->setWordWrap(true);
-    m_aprovacao = new QLabel(this);
-    m_aprovacao->setObjectName(QStringLiteral("aprovacao"));
-    layout->addWidget(m_resumo);
-    layout->addWidget(m_aprovacao);
-    m_pontos = new QListWidget(this);
-    m_pontos->setObjectName(QStringLiteral("pontos"));
-    layout->addWidget(m_pontos, 1);
-    auto* botoes = new QHBoxLayout;
-    connect(botao(this, botoes, QStringLiteral("◀ Anterior")), &QPushButton::clicked, this,
-        [this] { andar(-1); });
-    connect(botao(this, botoes, QStringLiteral("Próximo ▶")), &QPushButton::clicked, this,
-        [this] { andar(+1); });
-    botoes->addStretch();
-    connect(botao(this, botoes, QStringLiteral("Laudo comparativo (PDF)")), &QPushButton::clicked,
-        this, &ComparacaoDialog::laudoComparativo);
-    connect(botao(this, botoes, QStringLiteral("Mandar para aprovação...")), &QPushButton::clicked,
-        this, &ComparacaoDialog::mandarParaAprovacao);
-    connect(botao(this, botoes, QStringLiteral("Fechar")), &QPushButton::clicked, this,
-        &QDialog::reject);
-    layout->addLayout(botoes);
-    recarregarPontos();
-    atualizarResumoComparacao();
-    resize(640, 480);
-}
-
-void ComparacaoDialog::recarregarPontos()
-{
-    m_pontos->clear();
-    for (const Vistorias::Par& p : Vistorias::pares(m_idSaida)) {
-        auto* i = new QListWidgetItem(QStringLiteral("%1 %2. %3")
-                                          .arg(VistoriasTela::marcaDoPar(p))
-                                          .arg(p.numero)
-                                          .arg(p.comodo),
-            m_pontos);
-        i->setData(Qt::UserRole, p.foto_entrada);
-    }
-    if (m_pontos->count() > 0)
-        m_pontos->setCurrentRow(0);
-}
-
-void ComparacaoDialog::andar(int passo)
-{
-    const int alvo = m_pontos->currentRow() + passo;
-    if (alvo >= 0 && alvo < m_pontos->count())
-        m_pontos->setCurrentRow(alvo);
-}
-
-void ComparacaoDialog::atualizarResumoComparacao()
-{
-    m_resumo->setText(QStringLiteral("<b>")
-        + Vistorias::resumoComparacao(Vistorias::comparar(m_idSaida)).toHtmlEscaped()
-        + QStringLiteral("</b>"));
-    m_aprovacao->setText(
-        VistoriasTela::rotuloAprovacao(Vistorias::carregar(m_idSaida).id_doc_comparativo));
-}
-
-void ComparacaoDialog::laudoComparativo()
-{
-    Vistorias::emitirLaudoComparativo(this, m_idSaida);
-    atualizarResumoComparacao();
-}
-
-void ComparacaoDialog::mandarParaAprovacao()
-{
-    const Vistorias::Comparacao c = Vistorias::comparar(m_idSaida);
-    if ((c.semAvaliar != 0 || c.semFotoSaida != 0)
-        && !Caixas::confirmar(this, QStringLiteral("Mandar para aprovação"),
-            Vistorias::resumoComparacao(c)
-                + QStringLiteral("\n\nMandar assim mesmo? O laudo mostra os pontos sem foto ou sem "
-                                 "avaliar.")))
-        return;
-    if (!Assinatura::configurado()) {
-        Caixas::informar(this, QStringLiteral("Mandar para aprovação"),
-            QStringLiteral("A assinatura digital ainda não está configurada (Configurações → "
-                           "Assinatura digital).\n\nO laudo comparativo vai ser gerado e guardado "
-                           "em Documentos; dá para imprimir e assinar no papel."));
-        Vistorias::emitirLaudoComparativo(this, m_idSaida);
-        return;
-    }
-    const qint64 doc = Vistorias::emitirLaudoComparativo(this, m_idSaida);
-    if (doc > 0)
-        Assinatura::enviarDialogo(this, doc);
-    atualizarResumoComparacao();
-    emit aprovacaoMandada();
 }

@@ -40,10 +40,14 @@ public:
     // Busca o que o celular mandou; sem mensagem, a falha fica na linha do celular.
     void receberDoCelular(bool comMensagem);
     void abrirCelular();
+    // A lista de cômodos de novo, com `idComodo` escolhido (o primeiro quando não está).
+    void preencherComodos(qint64 idComodo);
+    // As respostas do celular escrevem na linha do celular e no resumo sob as listas.
+    void mostrarNoCelular(const QString& html);
+    void mostrarAviso(const QString& html);
 
 private:
     void preencherCabecalho();
-    void recarregarComodos();
     void abrirFoto(QListWidgetItem* item);
     void laudo();
     void assinarLaudo();
@@ -70,32 +74,4 @@ private:
     QLabel* m_celular = nullptr;
     QPushButton* m_fazerNoCelular = nullptr;
     QLabel* m_aviso = nullptr;
-};
-
-// A janela "Entrada × Saída" de uma vistoria de saída: os pontos, o resumo, o
-// laudo comparativo e o envio para aprovação.
-class ComparacaoDialog : public QDialog
-{
-    Q_OBJECT
-
-public:
-    ComparacaoDialog(QWidget* parent, qint64 idSaida);
-
-    void atualizarResumoComparacao();
-    void laudoComparativo();
-    void mandarParaAprovacao();
-    // O anterior (-1) ou o próximo (+1) ponto.
-    void andar(int passo);
-
-signals:
-    // Um laudo comparativo novo foi mandado para a assinatura.
-    void aprovacaoMandada();
-
-private:
-    void recarregarPontos();
-
-    qint64 m_idSaida = 0;
-    QListWidget* m_pontos = nullptr;
-    QLabel* m_resumo = nullptr;
-    QLabel* m_aprovacao = nullptr;
 };

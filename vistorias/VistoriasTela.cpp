@@ -1,10 +1,17 @@
 #include "VistoriasTela.h"
 
 #include "Assinatura.h"
+#include "ModelosDocumento.h"
 #include "Vistorias.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QScreen>
+#include <QWidget>
 
 namespace VistoriasTela {
 
@@ -78,6 +85,34 @@ QString rotuloAprovacao(qint64 idDocumento)
             .arg(s.total - s.assinados)
             .arg(s.total);
     return {};
+}
+
+void abrirNoVisualizador(const QString& caminho)
+{
+    if (caminho.isEmpty())
+        return;
+    if (ModelosDocumento::config().abrirArquivo)
+        ModelosDocumento::config().abrirArquivo(caminho);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+}
+
+void dimensionarJanela(QWidget* janela, const QSize& tamanho, const QSize& minimo)
+{
+    QScreen* tela = janela->parentWidget() ? janela->parentWidget()->screen() : nullptr;
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    int largura = 1152, altura = 648;
+    QPoint centro(639, 359);
+    if (tela) {
+        const QRect g = tela->availableGeometry();
+        largura = 9 * g.width() / 10;
+        altura = 9 * g.height() / 10;
+        centro = QPoint((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2);
+    }
+    janela->setMinimumSize(qMin(minimo.width(), largura), qMin(minimo.height(), altura));
+    janela->resize(qMin(tamanho.width(), largura), qMin(tamanho.height(), altura));
+    janela->move(centro.x() - janela->width() / 2, centro.y() - janela->height() / 2);
 }
 
 } // namespace VistoriasTela

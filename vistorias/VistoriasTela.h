@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QWidget;
+
 namespace Vistorias {
 struct Par;
 }
@@ -24,5 +26,10 @@ QPixmap carregarFotoComDestaque(const QString& caminho, const QSize& tamanho, co
 QString rotuloAssinatura(qint64 idDocumento, QString* dica = nullptr);
 // O rótulo da aprovação na janela Entrada × Saída.
 QString rotuloAprovacao(qint64 idDocumento);
+// Abre o arquivo no visualizador do sistema (nada com o caminho vazio).
+void abrirNoVisualizador(const QString& caminho);
+// Tamanho e mínimo da janela dentro de 90 % da tela de quem a abre (ou da
+// principal), centrada nela.
+void dimensionarJanela(QWidget* janela, const QSize& tamanho, const QSize& minimo);
 
 } // namespace VistoriasTela

@@ -1,5 +1,6 @@
 #include "CobrancasView.h"
 
+#include "AndamentoDaBaixa.h"
 #include "AvisoDeDados.h"
 #include "BotaoSeta.h"
 #include "CobrancasListaModelo.h"
@@ -98,6 +99,11 @@ CobrancasView::CobrancasView(QWidget* parent)
         }
     });
     layout->addWidget(m_resumo);
+    m_andamentoPix = new QLabel(this);
+    m_andamentoPix->setObjectName(QStringLiteral("andamentoPix"));
+    layout->addWidget(m_andamentoPix);
+    mostrarAndamentoPix(
+        AndamentoDaBaixa::instancia()->feitos(), AndamentoDaBaixa::instancia()->total());
 
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
@@ -126,6 +132,8 @@ CobrancasView::CobrancasView(QWidget* parent)
 
     connect(
         AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos, this, &CobrancasView::carregar);
+    connect(AndamentoDaBaixa::instancia(), &AndamentoDaBaixa::mudou, this,
+        &CobrancasView::mostrarAndamentoPix);
     connect(m_modo, &QComboBox::currentIndexChanged, this, &CobrancasView::carregar);
     connect(anterior, &QPushButton::clicked, this, [this] { mudarMes(-1); });
     connect(proximo, &QPushButton::clicked, this, [this] { mudarMes(1); });
@@ -232,6 +240,14 @@ void CobrancasView::filtrar()
                 + m_anteriores + seguintes
                              : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma));
     atualizarBotoes();
+}
+
+void CobrancasView::mostrarAndamentoPix(int feitos, int total)
+{
+    m_andamentoPix->setVisible(total > 0);
+    if (total > 0)
+        m_andamentoPix->setText(
+            QStringLiteral("Baixando %1 de %2 pagamentos…").arg(feitos).arg(total));
 }
 
 void CobrancasView::mostrarEmAtraso()

@@ -41,6 +41,8 @@ private:
     // Deixa de fora as linhas fora da busca e do "Só os em atraso" e refaz o
     // resumo (cada tecla da busca vem só aqui, sem voltar ao banco).
     void filtrar();
+    // A linha da baixa automática dos PIX em andamento (total 0: escondida).
+    void mostrarAndamentoPix(int feitos, int total);
 
     QComboBox* m_modo;
     QDate m_mes;
@@ -51,6 +53,7 @@ private:
     QTableView* m_tabela;
     CobrancasListaModelo* m_modelo;
     QLabel* m_resumo;
+    QLabel* m_andamentoPix;
     QPushButton* m_receber;
     QPushButton* m_recibo;
     QPushButton* m_fatura;

@@ -39,7 +39,7 @@ Resultado separarRestante(
     if (novo < 1)
         return Resultado::Falhou;
     int linhas = 0;
-    if (!Sql::executar(
+    if (!Sql::executarPreparado(
             QStringLiteral(
                 "INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, "
                 "id_contrato, id_cota, tipo, descricao, valor, vencimento, situacao, "
@@ -51,8 +51,8 @@ Resultado separarRestante(
         return Resultado::Falhou;
     if (linhas != 1)
         return Resultado::NaoEstaAberto;
-    if (!Sql::executar(QStringLiteral("UPDATE lancamentos SET valor = ? WHERE id = ? AND "
-                                      "situacao = 'aberto'"),
+    if (!Sql::executarPreparado(QStringLiteral("UPDATE lancamentos SET valor = ? WHERE id = ? AND "
+                                               "situacao = 'aberto'"),
             {Dinheiro::textoDecimal(pago), id}, erro, &linhas))
         return Resultado::Falhou;
     if (linhas != 1)

@@ -220,6 +220,10 @@ void TesteAtividades::instalarDuasVezes()
     QCOMPARE(gatilhosAtividade(), antes);
     // Instalar encerra a sessão anterior.
     QCOMPARE(valor("SELECT ativo || login FROM atividade_sessao").toString(), QStringLiteral("0"));
+    // Com a sessão já encerrada, instalar de novo não escreve linha nenhuma.
+    const qint64 mudancas = valor("SELECT total_changes()").toLongLong();
+    QVERIFY2(Atividades::instalar(db, &erro), qPrintable(erro));
+    QCOMPARE(valor("SELECT total_changes()").toLongLong(), mudancas);
     // anuncios não tem coluna id: nenhum gatilho.
     QCOMPARE(valor("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB "
                    "'atividade_anuncios_*'")

@@ -6,17 +6,23 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
 // Processo de teste da busca dos pagamentos, sem tela, com a pasta de dados e
 // o endereço do simulador herdados do teste. Faz uma busca inteira e termina
-// com _exit(3) no passo pedido, como uma queda no meio:
-//   vindara-teste-recebimentos <passo>   ("antes_de_confirmar", "antes_do_cursor")
+// com _exit(3) na vez pedida do passo (a primeira sem ela), como uma queda no
+// meio, com as fatias do tempo dado (sem ele, o de sempre):
+//   vindara-teste-recebimentos <passo> [<ms da fatia> [<vez>]]
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString passo = app.arguments().value(1);
+    bool ok = false;
+    const int fatia = app.arguments().value(2).toInt(&ok);
+    RecebimentosSync::definirFatia(ok ? fatia : -1);
+    const int vez = std::max(1, app.arguments().value(3).toInt());
     QString erro;
     if (!DbLocal::abrir(&erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));
@@ -27,8 +33,8 @@ int main(int argc, char** argv)
         QStringLiteral("Vindara"), DbLocal::pastaDados(), [token] { return token; },
         [](const QString&) {});
     RecebimentosVindara::configurar();
-    RecebimentosSync::definirParada([passo](const QString& p) {
-        if (p == passo)
+    RecebimentosSync::definirParada([passo, vez, visto = 0](const QString& p) mutable {
+        if (p == passo && ++visto == vez)
             _exit(3);
     });
     QNetworkAccessManager rede;

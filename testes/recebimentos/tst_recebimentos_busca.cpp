@@ -61,6 +61,7 @@ private slots:
     }
     void cleanup()
     {
+        RecebimentosSync::definirFatia(-1);
         qunsetenv("VINDARA_TESTE_REDE");
         m_baixas.reset();
         m_avisos.reset();
@@ -158,6 +159,45 @@ private slots:
         QCOMPARE(desdes().at(1), registro(1));
     }
 
+    // Dois pagamentos da mesma cobrança na página (o segundo já na mesma
+    // transação do primeiro): o primeiro paga, o segundo não acha nada em aberto.
+    // E o cursor de volta ao começo traz os dois de novo sem pagar nada outra vez.
+    void duasNaMesmaCobrancaECursorDoComeco_data()
+    {
+        QTest::addColumn<int>("fatiaMs");
+        QTest::newRow("uma fatia") << -1;
+        QTest::newRow("uma fatia por pagamento") << 0;
+    }
+    void duasNaMesmaCobrancaECursorDoComeco()
+    {
+        QFETCH(int, fatiaMs);
+        RecebimentosSync::definirFatia(fatiaMs);
+        QVERIFY(lancamento(20, "2026-03", "aluguel", 100000, "2026-03-10"));
+        porPagamentos({pagamento("P1", "C-12", "2026-03", 100000, registro(1)),
+            pagamento("P2", "C-12", "2026-03", 100000, registro(2))});
+        QVERIFY(passar(m_rede.get()));
+        const QString depois = livro();
+        QCOMPARE(depois, QStringLiteral("20|100000|pago|100000|pix_auto|Aluguel"));
+        QCOMPARE(
+            Apoio::texto("SELECT pagamento_id, situacao, lancamentos FROM recebimento_pagamentos "
+                         "ORDER BY 1"),
+            QStringLiteral("P1|baixado|20\nP2|sem_aberto|"));
+        QCOMPARE(m_baixas->size(), 1);
+        QCOMPARE(m_baixas->first().at(0).toInt(), 1);
+        QCOMPARE(m_avisos->size(), 1);
+        QVERIFY(m_avisos->first().at(0).toString().contains("mas não há nada em aberto"));
+        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+
+        QVERIFY(CfgApp::gravar("recebimentos_desde", ""));
+        QVERIFY(passar(m_rede.get()));
+        QCOMPARE(desdes().last(), QStringLiteral("2026-01-01T00:00:00.000Z"));
+        QCOMPARE(livro(), depois);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM recebimento_pagamentos").toInt(), 2);
+        QCOMPARE(m_baixas->size(), 1);
+        QCOMPARE(m_avisos->size(), 1);
+        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+    }
+
     void paginas_data()
     {
         QTest::addColumn<int>("quantos");
@@ -192,12 +232,17 @@ private slots:
     void falhaNoTerceiro_data()
     {
         QTest::addColumn<bool>("semRegistro");
-        QTest::newRow("com registrado_em") << false;
-        QTest::newRow("sem registrado_em") << true;
+        QTest::addColumn<int>("fatiaMs");
+        QTest::newRow("com registrado_em") << false << -1;
+        QTest::newRow("sem registrado_em") << true << -1;
+        QTest::newRow("com registrado_em, uma fatia por pagamento") << false << 0;
+        QTest::newRow("sem registrado_em, uma fatia por pagamento") << true << 0;
     }
     void falhaNoTerceiro()
     {
         QFETCH(bool, semRegistro);
+        QFETCH(int, fatiaMs);
+        RecebimentosSync::definirFatia(fatiaMs);
         QVERIFY(ApoioBusca::pagamentosDeContratos(sim(), 500));
         QVERIFY(Apoio::sql("CREATE TEMP TRIGGER quebra BEFORE UPDATE ON lancamentos WHEN OLD.id = "
                            "5002 BEGIN SELECT RAISE(ABORT, 'falhou'); END"));

@@ -25,9 +25,8 @@ QString gravados()
 
 } // namespace
 
-// Uma queda do processo no meio da busca (antes do COMMIT de um pagamento, ou
-// depois dos COMMIT e antes de gravar o cursor) e a busca de novo no mesmo
-// banco: cada lançamento pago uma vez, uma linha por pagamento.
+// Uma queda do processo no meio da busca e a busca de novo no mesmo banco:
+// cada lançamento pago uma vez, uma linha por pagamento.
 class TesteQueda : public QObject
 {
     Q_OBJECT
@@ -36,14 +35,14 @@ class TesteQueda : public QObject
     std::unique_ptr<Servico> m_servico;
 
     // Roda o processo até ele terminar; devolve o código de saída.
-    int rodar(const QString& passo)
+    int rodar(const QString& passo, int fatiaMs, int vez)
     {
         QProcess p;
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
         amb.insert(QStringLiteral("VINDARA_TESTE_TOKEN"), tokenTeste);
         p.setProcessEnvironment(amb);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(programa, {passo});
+        p.start(programa, {passo, QString::number(fatiaMs), QString::number(vez)});
         if (!p.waitForStarted())
             return -1;
         // O simulador responde neste processo: o laço de eventos tem que girar.
@@ -72,26 +71,46 @@ private slots:
         m_banco.reset();
     }
 
+    // A página é tratada em fatias (uma transação cada, o cursor na da última):
+    // uma queda deixa cada fatia inteira ou nada dela, e o cursor só anda com a
+    // última. Com 0 ms, uma fatia por pagamento.
     void quedaEBuscaDeNovo_data()
     {
         QTest::addColumn<QString>("passo");
-        QTest::addColumn<bool>("pagouAntes");
-        QTest::newRow("antes do COMMIT") << "antes_de_confirmar" << false;
-        QTest::newRow("antes do cursor") << "antes_do_cursor" << true;
+        QTest::addColumn<int>("fatiaMs");
+        QTest::addColumn<int>("vez");
+        QTest::addColumn<QString>("gravadosAntes");
+        QTest::addColumn<QString>("cursorAntes");
+        QTest::addColumn<int>("baixadosDepois");
+        const QString p1 = QStringLiteral("P1|baixado|20,21");
+        const QString ambos = QStringLiteral("P1|baixado|20,21\nP2|baixado|30");
+        QTest::newRow("antes do COMMIT") << "antes_de_confirmar" << -1 << 1 << ""
+                                         << "" << 2;
+        QTest::newRow("antes do cursor") << "antes_do_cursor" << -1 << 1 << ""
+                                         << "" << 2;
+        QTest::newRow("no meio da página, entre as fatias")
+            << "entre_fatias" << 0 << 1 << p1 << "" << 1;
+        QTest::newRow("no meio da página, antes do COMMIT da segunda fatia")
+            << "antes_de_confirmar" << 0 << 2 << p1 << "" << 1;
+        QTest::newRow("antes do cursor, na segunda fatia")
+            << "antes_do_cursor" << 0 << 1 << p1 << "" << 1;
+        QTest::newRow("depois do COMMIT da página")
+            << "pagina_confirmada" << -1 << 1 << ambos << registro(2) << 0;
     }
     void quedaEBuscaDeNovo()
     {
         QFETCH(QString, passo);
-        QFETCH(bool, pagouAntes);
+        QFETCH(int, fatiaMs);
+        QFETCH(int, vez);
+        QFETCH(QString, gravadosAntes);
+        QFETCH(QString, cursorAntes);
+        QFETCH(int, baixadosDepois);
         const QString antes = livro();
-        QCOMPARE(rodar(passo), 3);
-        if (pagouAntes) {
-            QCOMPARE(gravados(), QStringLiteral("P1|baixado|20,21\nP2|baixado|30"));
-            QVERIFY(CfgApp::ler("recebimentos_desde").isEmpty());
-        } else {
+        QCOMPARE(rodar(passo, fatiaMs, vez), 3);
+        QCOMPARE(gravados(), gravadosAntes);
+        QCOMPARE(CfgApp::ler("recebimentos_desde"), cursorAntes);
+        if (gravadosAntes.isEmpty())
             QCOMPARE(livro(), antes);
-            QCOMPARE(gravados(), QString());
-        }
 
         // A busca de novo, neste processo, no mesmo banco.
         QSignalSpy avisos(RecebimentosSync::notificador(), &RecebimentosSync::Notificador::aviso);
@@ -105,7 +124,9 @@ private slots:
                            "(restante)"));
         QCOMPARE(gravados(), QStringLiteral("P1|baixado|20,21\nP2|baixado|30"));
         QCOMPARE(avisos.size(), 0);
-        QCOMPARE(baixas.size(), pagouAntes ? 0 : 1);
+        QCOMPARE(baixas.size(), baixadosDepois > 0 ? 1 : 0);
+        if (baixadosDepois > 0)
+            QCOMPARE(baixas.first().at(0).toInt(), baixadosDepois);
         QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Apoio.h"
+#include "Usuarios.h"
 
 #include <QColor>
 #include <QImage>
@@ -23,6 +24,16 @@ inline bool contrato(qint64 idContrato, qint64 idImovel,
             QStringLiteral(
                 "INSERT INTO contratos (id, id_imovel, inicio) VALUES (?, ?, '2024-01-10')"),
             {idContrato, idImovel});
+}
+
+// Quem usa, com o nível dado em "contratos".
+inline Usuarios::Usuario usuario(int nivel)
+{
+    Usuarios::Usuario u;
+    u.id = 9;
+    u.login = QStringLiteral("teste");
+    u.permissoes = {{QStringLiteral("contratos"), nivel}};
+    return u;
 }
 
 // Uma imagem de tons que variam (a semelhança precisa de variância), com a

@@ -31,15 +31,6 @@ QPushButton* botao(QWidget* w, const QString& texto)
     return nullptr;
 }
 
-Usuarios::Usuario usuario(int nivel)
-{
-    Usuarios::Usuario u;
-    u.id = 9;
-    u.login = QStringLiteral("teste");
-    u.permissoes = {{QStringLiteral("contratos"), nivel}};
-    return u;
-}
-
 } // namespace
 
 // O link do celular contra o serviço simulado em 127.0.0.1, pela janela.
@@ -74,7 +65,7 @@ private slots:
             m_caixas << p;
             return 0;
         });
-        Usuarios::definirAtual(usuario(2));
+        Usuarios::definirAtual(ApoioVistorias::usuario(2));
         QVERIFY(ApoioVistorias::contrato(5, 50));
         m_id = Vistorias::criar(5, QStringLiteral("entrada"));
         QVERIFY(m_id > 0);
@@ -248,11 +239,11 @@ private slots:
     // Quem só consulta vê o link aberto, mas nada que escreve.
     void direitos()
     {
-        Usuarios::definirAtual(usuario(1));
+        Usuarios::definirAtual(ApoioVistorias::usuario(1));
         VistoriaDialog d(nullptr, m_id);
         auto* fazer = botao(&d, QStringLiteral("📱 Fazer pelo celular..."));
         QVERIFY(!fazer->isEnabled());
-        Usuarios::definirAtual(usuario(2));
+        Usuarios::definirAtual(ApoioVistorias::usuario(2));
         d.atualizarCelular();
         QVERIFY(fazer->isEnabled());
         d.findChild<QCheckBox*>()->setChecked(true);
@@ -261,7 +252,7 @@ private slots:
         bool fim = false;
         VistoriaCampo::criar(m_id, 3, [&fim](bool, const QString&) { fim = true; });
         QTRY_VERIFY(fim);
-        Usuarios::definirAtual(usuario(1));
+        Usuarios::definirAtual(ApoioVistorias::usuario(1));
         d.atualizarCelular();
         QVERIFY(fazer->isEnabled());
         VistoriaCelularDialog j(&d, m_id);

@@ -3,6 +3,7 @@
 #include "CampoValor.h"
 #include "ModelosDocumento.h"
 #include "VistoriaDialog.h"
+#include "VistoriaDialogComparacao.h"
 #include "VistoriasDialog.h"
 #include "VistoriasTela.h"
 
