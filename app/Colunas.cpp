@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QSet>
 #include <QSettings>
@@ -133,27 +135,97 @@ void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
     tabela->setColumnWidth(coluna, largura);
 }
 
+namespace {
+
+// O texto com cada algarismo trocado por "0".
+QString forma(const QString& texto)
+{
+    QString f = texto;
+    for (QChar& c : f)
+        if (c.unicode() >= '1' && c.unicode() <= '9')
+            c = QLatin1Char('0');
+    return f;
+}
+
+// Se nesta fonte trocar um algarismo por outro nunca muda a largura de um
+// texto feito destes caracteres: todos os algarismos da mesma largura e cada
+// par com algarismo (o ajuste entre as letras vem aos pares) da largura do
+// mesmo par com "0". Então textos da mesma forma medem o mesmo.
+bool algarismosIntercambiaveis(const QFont& fonte, const QSet<QChar>& caracteres)
+{
+    const QFontMetricsF m(fonte);
+    auto par = [&m](QChar a, QChar b) {
+        const QChar dois[] = {a, b};
+        return m.horizontalAdvance(QString(dois, 2));
+    };
+    const QChar zero = QLatin1Char('0');
+    const qreal larguraZero = m.horizontalAdvance(zero);
+    const qreal parZero = par(zero, zero);
+    for (char d = '0'; d <= '9'; ++d) {
+        const QChar c = QLatin1Char(d);
+        if (m.horizontalAdvance(c) != larguraZero)
+            return false;
+        for (char e = '0'; e <= '9'; ++e)
+            if (par(c, QLatin1Char(e)) != parZero)
+                return false;
+        for (const QChar x : caracteres) {
+            // Metade de um caractere fora do plano básico não se mede sozinha.
+            if (x.isSurrogate())
+                return false;
+            if (par(c, x) != par(zero, x) || par(x, c) != par(x, zero))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void caberInteiras(QTableView* tabela, const QList<int>& colunas)
 {
     const QAbstractItemModel* m = tabela ? tabela->model() : nullptr;
     if (!m)
         return;
+    const QFontMetrics medidas = tabela->fontMetrics();
+    const int folga = 16 + (tabela->showGrid() ? 1 : 0);
     for (int c : colunas) {
         if (c < 0 || c >= m->columnCount())
             continue;
         int largura = tabela->columnWidth(c);
-        QSet<QString> medidos;
+        // As colunas de dinheiro têm milhares de textos e poucas formas
+        // ("R$ 0.000,00"): mede-se um texto de cada forma quando a fonte
+        // garante a mesma largura para a forma toda; senão, cada texto.
+        QHash<QString, QString> porForma;
+        QSet<QChar> caracteres;
         for (int r = 0; r < m->rowCount(); ++r) {
-            const QModelIndex i = m->index(r, c);
-            const QString texto = i.data().toString();
-            if (texto.isEmpty() || medidos.contains(texto))
+            const QString texto = m->index(r, c).data().toString();
+            if (texto.isEmpty())
                 continue;
-            medidos.insert(texto);
-            // A medida do próprio texto, com a folga da célula, mesmo que a
-            // tabela quebre linhas (a dica de tamanho seria a da largura atual).
-            largura = std::max(largura,
-                tabela->fontMetrics().horizontalAdvance(texto) + 16 + (tabela->showGrid() ? 1 : 0));
+            QString f = forma(texto);
+            if (porForma.contains(f))
+                continue;
+            for (const QChar x : f)
+                if (x != QLatin1Char('0'))
+                    caracteres.insert(x);
+            porForma.insert(std::move(f), texto);
         }
+        QStringList medir;
+        if (algarismosIntercambiaveis(tabela->font(), caracteres)) {
+            medir = porForma.values();
+        } else {
+            QSet<QString> distintos;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QString texto = m->index(r, c).data().toString();
+                if (!texto.isEmpty() && !distintos.contains(texto)) {
+                    distintos.insert(texto);
+                    medir << texto;
+                }
+            }
+        }
+        // A medida do próprio texto, com a folga da célula, mesmo que a
+        // tabela quebre linhas (a dica de tamanho seria a da largura atual).
+        for (const QString& texto : std::as_const(medir))
+            largura = std::max(largura, medidas.horizontalAdvance(texto) + folga);
         if (largura > tabela->columnWidth(c))
             tabela->setColumnWidth(c, largura);
     }

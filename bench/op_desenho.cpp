@@ -1,9 +1,18 @@
 // O desenho do loteamento: a leitura de um DXF de 20 MB ao lado de uma passada crua
-// que só separa as linhas e lê os códigos, e o reconhecimento de 1.000 lotes.
+// que só separa as linhas e lê os códigos, o reconhecimento de 1.000 lotes, a
+// tabela da revisão e a gravação do documento dos contornos.
 #include "Bench.h"
+#include "DbLocal.h"
 #include "DesenhoLotes.h"
 #include "Dxf.h"
 #include "EscritorDxf.h"
+#include "EscritorioSintetico.h"
+#include "ImportarDesenhoDialog.h"
+#include "Loteamentos.h"
+
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <memory>
 
 #include <QByteArray>
 #include <QDir>
@@ -119,6 +128,144 @@ const bool reconhecer = Bench::registrar({
     {},
     {},
     QStringLiteral("menos de 300 ms"),
+});
+
+// O loteamento dos 1.000 lotes do desenho no banco (grupo 1, ids de 10000).
+constexpr qint64 primeiroLote = 10000;
+std::unique_ptr<ImportarDesenhoDialog> dialogo;
+QByteArray documento;
+struct Linha
+{
+    qint64 id;
+    QString pontos;
+    double lat, lon;
+};
+QList<Linha> linhas;
+
+bool prepararLoteamento(const Bench::Parametros& p, QString* erro)
+{
+    if (!preparar(p, erro) || !DbLocal::abrir(erro))
+        return false;
+    QList<QVariantList> c{{QStringLiteral(
+        "INSERT INTO grupos (id, tipo, nome, ativo) VALUES (1, 'loteamento', 'Vale', 1)")}};
+    for (const DesenhoLotes::LoteCadastrado& l : dados().lotes) {
+        const qint64 id = primeiroLote + l.idImovel;
+        c << QVariantList{
+            QStringLiteral("INSERT INTO imoveis (id, id_grupo, identificacao, tipo, "
+                           "area_terreno_m2, ativo) VALUES (?, 1, ?, 'terreno', ?, 1)"),
+            id, QStringLiteral("Quadra %1 - Lote %2").arg(l.quadra, l.lote), l.area};
+        c << QVariantList{
+            QStringLiteral("INSERT INTO lote_dados (id_imovel, quadra, lote) VALUES (?, ?, ?)"), id,
+            l.quadra.toUpper(), l.lote};
+    }
+    if (!EscritorioSintetico::executarEmTransacao(c, erro))
+        return false;
+    dialogo = std::make_unique<ImportarDesenhoDialog>(
+        nullptr, 1, dados().arquivo, QStringLiteral("loteamento.dxf"), dados().desenho);
+    return true;
+}
+
+// O documento que o diálogo grava, e as mesmas linhas prontas para a base.
+bool prepararGravacao(const Bench::Parametros& p, QString* erro)
+{
+    if (!prepararLoteamento(p, erro))
+        return false;
+    QList<DesenhoLotes::LoteCadastrado> lotes;
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(1))
+        lotes.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
+    DesenhoLotes::ordenarLotes(lotes);
+    const DesenhoLotes::Reconhecimento r = DesenhoLotes::reconhecerLotes(
+        dados().desenho, QStringLiteral("LOTES"), QStringLiteral("NUMEROS"), lotes);
+    DesenhoLotes::PedidoDocumento pedido;
+    pedido.desenho = &dados().desenho;
+    pedido.reconhecimento = &r;
+    for (const DesenhoLotes::LoteNoDesenho& l : r.lotes)
+        pedido.escolha << l.contorno;
+    pedido.nomeArquivo = QStringLiteral("loteamento.dxf");
+    pedido.camadaLotes = QStringLiteral("LOTES");
+    documento = DesenhoLotes::montarDocumento(pedido).json;
+    linhas.clear();
+    for (int i = 0; i < r.lotes.size(); ++i) {
+        const int c = pedido.escolha[i];
+        if (c < 0)
+            continue;
+        QString pontos = QStringLiteral("[");
+        for (const QPointF& q : r.contornos[c].pontos)
+            pontos += QStringLiteral("[%1,%2],").arg(q.x(), 0, 'f', 3).arg(q.y(), 0, 'f', 3);
+        pontos.chop(1);
+        pontos += QLatin1Char(']');
+        const QPointF dentro = DesenhoLotes::pontoInterno(r.contornos[c].pontos);
+        double lat = 0, lon = 0;
+        DesenhoLotes::utmParaLatLon(22, true, &lat, &lon, dentro.x(), dentro.y());
+        linhas.append({r.lotes[i].idImovel, pontos, lat, lon});
+    }
+    return true;
+}
+
+void fecharLoteamento()
+{
+    dialogo.reset();
+    EscritorioSintetico::fecharPadrao();
+}
+
+// A base: os mesmos contornos, posições e fundo em comandos preparados, numa transação.
+void gravarCru()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery contorno, posicao, fundo;
+    contorno.prepare(
+        QStringLiteral("INSERT INTO lote_contorno (id_imovel, pontos) VALUES (?, ?) "
+                       "ON CONFLICT(id_imovel) DO UPDATE SET pontos = excluded.pontos"));
+    posicao.prepare(QStringLiteral("UPDATE imoveis SET latitude = ?, longitude = ? WHERE id = ?"));
+    for (const Linha& l : linhas) {
+        contorno.addBindValue(l.id);
+        contorno.addBindValue(l.pontos);
+        contorno.exec();
+        posicao.addBindValue(l.lat);
+        posicao.addBindValue(l.lon);
+        posicao.addBindValue(l.id);
+        posicao.exec();
+    }
+    fundo.prepare(QStringLiteral("INSERT INTO loteamento_desenho (id_grupo, fundo, origem, "
+                                 "alterado_em) VALUES (1, '[]', ?, ?) ON CONFLICT(id_grupo) DO "
+                                 "UPDATE SET fundo = excluded.fundo, origem = excluded.origem, "
+                                 "alterado_em = excluded.alterado_em"));
+    fundo.addBindValue(QStringLiteral("loteamento.dxf (camada LOTES)"));
+    fundo.addBindValue(Loteamentos::agora());
+    fundo.exec();
+    db.commit();
+}
+
+const bool revisao = Bench::registrar({
+    QStringLiteral("desenho: a tabela da revisão de 1.000 lotes (reconhecer e montar a tabela)"),
+    prepararLoteamento,
+    [] {
+        dialogo->reconhecer();
+        const int n = dialogo->findChild<QTableWidget*>(QStringLiteral("tabela"))->rowCount();
+        if (n != kLotes)
+            std::fprintf(stderr, "a tabela tem %d linhas, não %d\n", n, kLotes);
+    },
+    {},
+    {},
+    fecharLoteamento,
+    QStringLiteral("menos de 1 s"),
+});
+
+const bool gravacao = Bench::registrar({
+    QStringLiteral("desenho: gravarDesenho de 1.000 lotes"),
+    prepararGravacao,
+    [] {
+        int com = 0;
+        QStringList nao, sem;
+        QString erro;
+        if (!Loteamentos::gravarDesenho(1, documento, &com, &nao, &sem, &erro) || com != kLotes)
+            std::fprintf(stderr, "gravarDesenho: %d lotes; %s\n", com, qPrintable(erro));
+    },
+    gravarCru,
+    {},
+    fecharLoteamento,
+    QStringLiteral("razão até 3 contra os comandos preparados numa transação"),
 });
 
 } // namespace

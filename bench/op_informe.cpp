@@ -119,7 +119,7 @@ const bool dimob = Bench::registrar({
     [] { linhasCruas(sqlDimob()); },
     {},
     fecharPadrao,
-    QStringLiteral("abaixo de 1 s e até 5× a consulta agrupada"),
+    QStringLiteral("abaixo de 1 s com a máquina carregada e até 3× a consulta agrupada"),
 });
 
 const bool informeDonos = Bench::registrar({
@@ -129,7 +129,7 @@ const bool informeDonos = Bench::registrar({
     [] { linhasCruas(sqlInforme(true)); },
     {},
     fecharPadrao,
-    QStringLiteral("abaixo de 1 s e até 5× a consulta agrupada"),
+    QStringLiteral("abaixo de 1 s com a máquina carregada e até 3× a consulta agrupada"),
 });
 
 const bool informeInquilinos = Bench::registrar({
@@ -139,7 +139,7 @@ const bool informeInquilinos = Bench::registrar({
     [] { linhasCruas(sqlInforme(false)); },
     {},
     fecharPadrao,
-    QStringLiteral("abaixo de 1 s e até 5× a consulta agrupada"),
+    QStringLiteral("abaixo de 1 s com a máquina carregada e até 3× a consulta agrupada"),
 });
 
 } // namespace

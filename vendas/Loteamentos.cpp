@@ -15,16 +15,6 @@
 
 namespace Loteamentos {
 
-namespace {
-
-void avisarQueChegaDepois(QWidget* parent)
-{
-    Caixas::informar(parent, QStringLiteral("Loteamento"),
-        QStringLiteral("Esta parte do loteamento chega com o módulo de vendas e loteamentos."));
-}
-
-} // namespace
-
 bool temDesenhoOuPlanta(qint64 idGrupo)
 {
     if (idGrupo <= 0)
@@ -76,27 +66,6 @@ QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids)
              {Sql::idsJson(ids)}, &ok))
         r.insert(l.value(0).toLongLong(), l.value(1).toString());
     return r;
-}
-
-bool importarPlanilha(QWidget* parent, qint64)
-{
-    if (podeAlterar(parent))
-        avisarQueChegaDepois(parent);
-    return false;
-}
-
-bool importarDesenho(QWidget* parent, qint64)
-{
-    if (podeAlterar(parent))
-        avisarQueChegaDepois(parent);
-    return false;
-}
-
-bool limparDesenho(QWidget* parent, qint64)
-{
-    if (podeAlterar(parent))
-        avisarQueChegaDepois(parent);
-    return false;
 }
 
 bool limparTudo(QWidget* parent, qint64 idGrupo)

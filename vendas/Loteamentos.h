@@ -179,9 +179,6 @@ bool apagarDesenho(qint64 idGrupo, int* apagados, QString* erro);
 bool temDesenhoOuPlanta(qint64 idGrupo);
 
 // ---- Ações das telas ----
-// PROVISÓRIO: importar a planilha e o desenho e limpar o desenho ainda só
-// avisam que chegam depois.
-
 // Nível de "imoveis" acima de 1 segue; senão avisa que o usuário só vê.
 bool podeAlterar(QWidget* parent);
 bool importarPlanilha(QWidget* parent, qint64 idGrupo);

@@ -130,9 +130,10 @@ bool gravarDesenho(qint64 idGrupo, const QByteArray& json, int* comContorno,
         if (pontos.size() < 3)
             continue;
         QString erroBanco;
-        if (!Sql::executar(QStringLiteral("INSERT INTO lote_contorno (id_imovel, pontos) VALUES "
-                                          "(?, ?) ON CONFLICT(id_imovel) DO UPDATE SET pontos = "
-                                          "excluded.pontos"),
+        if (!Sql::executarPreparado(
+                QStringLiteral("INSERT INTO lote_contorno (id_imovel, pontos) VALUES "
+                               "(?, ?) ON CONFLICT(id_imovel) DO UPDATE SET pontos = "
+                               "excluded.pontos"),
                 {id, QString::fromUtf8(compacto(pontosEmJson(pontos)))}, &erroBanco)) {
             *erro = QStringLiteral("Não foi possível gravar o contorno: ") + erroBanco;
             return false;
@@ -142,15 +143,17 @@ bool gravarDesenho(qint64 idGrupo, const QByteArray& json, int* comContorno,
         const double frente = o.value(QStringLiteral("frente")).toDouble();
         const double fundos = o.value(QStringLiteral("fundos")).toDouble();
         // As medidas vão com o contorno: a falha de uma desfaz o desenho todo.
-        const bool medidas = (lat == 0 || lon == 0
-                                 || Sql::executar(QStringLiteral("UPDATE imoveis SET latitude = ?, "
-                                                                 "longitude = ? WHERE id = ?"),
-                                     {lat, lon, id}, &erroBanco))
+        const bool medidas
+            = (lat == 0 || lon == 0
+                  || Sql::executarPreparado(QStringLiteral("UPDATE imoveis SET latitude = ?, "
+                                                           "longitude = ? WHERE id = ?"),
+                      {lat, lon, id}, &erroBanco))
             && (frente <= 0
-                || Sql::executar(QStringLiteral("UPDATE imoveis SET frente_m = ? WHERE id = ?"),
-                    {frente, id}, &erroBanco))
+                || Sql::executarPreparado(
+                    QStringLiteral("UPDATE imoveis SET frente_m = ? WHERE id = ?"), {frente, id},
+                    &erroBanco))
             && (fundos <= 0
-                || Sql::executar(
+                || Sql::executarPreparado(
                     QStringLiteral("UPDATE lote_dados SET fundos_m = ? WHERE id_imovel = ?"),
                     {fundos, id}, &erroBanco));
         if (!medidas) {

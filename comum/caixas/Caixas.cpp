@@ -1,5 +1,6 @@
 #include "Caixas.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPushButton>
@@ -24,11 +25,20 @@ void definirRespondedor(const Respondedor& r)
 
 int mostrar(QWidget* pai, const Pedido& p)
 {
+    if (p.marcada)
+        *p.marcada = false;
     if (respondedor())
         return respondedor()(p);
 
     QMessageBox caixa(p.icone, p.titulo, p.texto, QMessageBox::NoButton, pai);
     caixa.setObjectName(QStringLiteral("caixa"));
+    if (!p.informativo.isEmpty())
+        caixa.setInformativeText(p.informativo);
+    QCheckBox* marca = nullptr;
+    if (!p.marcar.isEmpty()) {
+        marca = new QCheckBox(p.marcar, &caixa);
+        caixa.setCheckBox(marca);
+    }
     QList<QPushButton*> botoes;
     for (int i = 0; i < p.botoes.size(); ++i) {
         if (i < p.padroes.size()) {
@@ -46,6 +56,8 @@ int mostrar(QWidget* pai, const Pedido& p)
     if (p.escape >= 0 && p.escape < botoes.size())
         caixa.setEscapeButton(botoes.at(p.escape));
     caixa.exec();
+    if (marca && p.marcada)
+        *p.marcada = marca->isChecked();
     return static_cast<int>(botoes.indexOf(qobject_cast<QPushButton*>(caixa.clickedButton())));
 }
 

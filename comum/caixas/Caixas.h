@@ -28,6 +28,12 @@ struct Pedido
     // Se não vazio, o papel de cada botão de texto (senão: o primeiro aceita, o do
     // Esc rejeita, os outros são ações).
     QList<QMessageBox::ButtonRole> papeis = {};
+    // Texto menor abaixo do principal (vazio: nenhum).
+    QString informativo = {};
+    // Se não vazio, uma caixa de marcar com este texto, desmarcada; ao fechar,
+    // o estado dela vai para `*marcada` (quem responde nos testes escreve ali).
+    QString marcar = {};
+    bool* marcada = nullptr;
 };
 
 int mostrar(QWidget* pai, const Pedido& p);

@@ -12,8 +12,17 @@ QString reais(qint64 centavos)
     QString inteiro = QString::number(absoluto / 100);
     for (qsizetype p = inteiro.size() - 3; p > 0; p -= 3)
         inteiro.insert(p, QLatin1Char('.'));
-    return (negativo ? QStringLiteral("-") : QString()) + inteiro + QLatin1Char(',')
-        + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+    // Os dois algarismos dos centavos direto: as listas pedem milhares de valores.
+    const int centavosDoReal = int(absoluto % 100);
+    QString r;
+    r.reserve(inteiro.size() + 4);
+    if (negativo)
+        r += QLatin1Char('-');
+    r += inteiro;
+    r += QLatin1Char(',');
+    r += QLatin1Char(char('0' + centavosDoReal / 10));
+    r += QLatin1Char(char('0' + centavosDoReal % 10));
+    return r;
 }
 
 QString dinheiro(qint64 centavos)

@@ -117,17 +117,25 @@ bool lerAno(int ano, Ano* a, QString* erro)
                            "FROM json_each(?))"),
             {idsContratos}, erro))
         return false;
+    // As partes do endereço de cada contrato ficam guardadas; o texto só é
+    // montado para o imóvel que enderecos() não resolver.
+    QHash<qint64, Imoveis::Endereco> proprios;
     while (q.next()) {
-        const QSqlRecord linha = q.record();
         ContratoDoAno c;
         c.inicio = q.value(1).toString();
         c.taxa = q.value(2).toDouble();
         c.idImovel = q.value(3).toLongLong();
-        c.endereco = enderecoDoImovel(linha);
+        Imoveis::Endereco e;
+        e.endereco = q.value(4).toString();
+        e.nr = q.value(5).toString();
+        e.complemento = q.value(6).toString();
+        e.bairro = q.value(7).toString();
         c.cep = q.value(8).toString();
         c.cidade = q.value(9).toString();
         c.uf = q.value(10).toString().toUpper();
-        contratos.insert(q.value(0).toLongLong(), c);
+        const qint64 id = q.value(0).toLongLong();
+        contratos.insert(id, c);
+        proprios.insert(id, e);
     }
     // O endereço resolvido como nos documentos: a unidade com o "mesmo endereço
     // do prédio" sai com a rua, o CEP, a cidade e a UF do condomínio.
@@ -139,10 +147,13 @@ bool lerAno(int ano, Ano* a, QString* erro)
         = Imoveis::enderecos(idsImoveis, &lidos, erro);
     if (!lidos)
         return false;
-    for (ContratoDoAno& c : contratos) {
+    for (auto it = contratos.begin(); it != contratos.end(); ++it) {
+        ContratoDoAno& c = *it;
         const auto e = resolvidos.constFind(c.idImovel);
-        if (e == resolvidos.cend())
+        if (e == resolvidos.cend()) {
+            c.endereco = enderecoDoImovel(registro(proprios.value(it.key())));
             continue;
+        }
         c.endereco = enderecoDoImovel(registro(*e));
         c.cep = e->cep;
         c.cidade = e->cidade;
@@ -271,12 +282,22 @@ Resultado gerarArquivo(
     // intermediação), como no repasse e no informe do IR.
     bool leuRetido = false;
     QString erroRetido;
-    const QHash<QString, qint64> retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
+    const Repasses::Retido retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
     if (!leuRetido) {
         Resultado f;
         f.erros << erroRetido;
         return f;
     }
+    const QString zero = valor(0);
+    // Os nomes se repetem (o inquilino em cada dono, homônimos): cada um sem
+    // acento uma vez.
+    QHash<QString, QString> nomes;
+    auto nome = [&nomes](const QString& n) {
+        auto it = nomes.constFind(n);
+        if (it == nomes.cend())
+            it = nomes.insert(n, texto(n, 60));
+        return *it;
+    };
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const qint64 idContrato = it.key();
         const auto achou = contratos.constFind(idContrato);
@@ -338,13 +359,14 @@ Resultado gerarArquivo(
                         + dono.nome + QLatin1Char('.');
             QString meses;
             bool cabe = true;
+            const qint64 centesimos = Dinheiro::centesimos(dono.percentual);
             for (int m = 1; m <= 12; ++m) {
-                const qint64 aluguel = parte(it.value().value(m), dono.percentual);
+                // parte(), com o percentual convertido uma vez por dono.
+                const qint64 aluguel
+                    = Dinheiro::proporcional(it.value().value(m), centesimos, 10000);
                 bool aluguelCabe = false, retidoCabe = false;
                 meses += valor(aluguel, &aluguelCabe)
-                    + valor(
-                        retido.value(Repasses::chaveRetido(idContrato, dono.id, m)), &retidoCabe)
-                    + valor(0);
+                    + valor(retido.value({idContrato, dono.id, m}), &retidoCabe) + zero;
                 cabe = cabe && aluguelCabe && retidoCabe;
             }
             if (!cabe) {
@@ -356,7 +378,7 @@ Resultado gerarArquivo(
             }
             saida += QStringLiteral("R02") + cnpjCampo + textoAno
                 + numero(QString::number(++sequencia), 7) + documento(dono.documento)
-                + texto(dono.nome, 60) + documento(locatario.documento) + texto(locatario.nome, 60)
+                + nome(dono.nome) + documento(locatario.documento) + nome(locatario.nome)
                 + texto(numeroContrato, 6) + dataInicio + meses + QStringLiteral("U")
                 + texto(c.endereco, 60) + numero(cep, 8) + numero(codigoImovel, 4) + brancos(20)
                 + texto(c.uf, 2) + brancos(10) + crlf;

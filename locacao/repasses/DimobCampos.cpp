@@ -3,6 +3,9 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <cstring>
+
 namespace Dimob {
 
 QString numero(const QString& texto, int largura)
@@ -36,11 +39,22 @@ QString valor(qint64 centavos, bool* ok)
         *ok = cabe;
     if (!cabe)
         return {};
-    return numero(QString::number(centavos < 0 ? 0 : centavos), 14);
+    // Os algarismos escritos da direita num campo de zeros: o arquivo tem
+    // trinta e seis valores por registro.
+    char campo[14];
+    std::memset(campo, '0', sizeof campo);
+    quint64 resto = centavos < 0 ? 0 : quint64(centavos);
+    for (int i = 13; resto > 0 && i >= 0; --i, resto /= 10)
+        campo[i] = char('0' + resto % 10);
+    return QString::fromLatin1(campo, sizeof campo);
 }
 
 QString semAcento(const QString& texto)
 {
+    // Só ASCII imprimível: a decomposição não muda nada.
+    if (std::all_of(texto.cbegin(), texto.cend(),
+            [](QChar c) { return c.unicode() >= 32 && c.unicode() <= 126; }))
+        return texto.simplified();
     const QString decomposto = texto.normalized(QString::NormalizationForm_KD);
     QString r;
     r.reserve(decomposto.size());

@@ -1,3 +1,4 @@
+#include "ConversoesGuardadas.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "InformeIr.h"
@@ -23,12 +24,6 @@ QHash<qint64, DadosPessoa>& pessoasGuardadas()
 {
     static QHash<qint64, DadosPessoa> guardadas;
     return guardadas;
-}
-
-// O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
-qint64 centesimos(double percentual)
-{
-    return Dinheiro::deReais(percentual);
 }
 
 Proprietario proprietarioDaLinha(const QVariant& idPessoa, const QVariant& percentual)
@@ -178,29 +173,32 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
         pessoasGuardadas().insert(
             q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
 
-    QHash<qint64, QString> descricoes; // uma vez por imóvel
-    auto descricao = [&descricoes](qint64 idImovel) {
-        auto achou = descricoes.find(idImovel);
-        if (achou == descricoes.end())
-            achou = descricoes.insert(idImovel, Imoveis::descricao(idImovel));
-        return *achou;
-    };
+    // As descrições dos imóveis do ano numa leitura (o imóvel que não existe
+    // mais fica sem descrição).
+    bool leuDescricoes = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis.values(), &leuDescricoes);
+    if (!leuDescricoes)
+        return falhou(QStringLiteral("Não foi possível ler as descrições dos imóveis."));
+    auto descricao = [&descricoes](qint64 idImovel) { return descricoes.value(idImovel); };
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     bool leuRetido = true;
-    const QHash<QString, qint64> retido = proprietariosDoAno
-        ? Repasses::retidoNoAno(ano, &leuRetido, &motivo)
-        : QHash<QString, qint64>();
+    const Repasses::Retido retido
+        = proprietariosDoAno ? Repasses::retidoNoAno(ano, &leuRetido, &motivo) : Repasses::Retido();
     if (!leuRetido)
         return falhou(motivo);
-    QSet<QString> jaContadas;
+    QSet<Repasses::ChaveRetido> jaContadas;
+    // O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
+    ConversoesGuardadas::Centesimos emCentesimos;
+    const QList<Proprietario> nenhumDono;
     QMap<qint64, Pessoa> porPessoa;
     QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento
     for (const Linha& l : linhas) {
         QList<qint64>& deste = pagadores[l.idContrato];
         if (!deste.contains(l.idPagador))
             deste.append(l.idPagador);
-        const QList<Proprietario> donosDoImovel = donos.value(l.idImovel);
+        const auto achados = donos.constFind(l.idImovel);
+        const QList<Proprietario>& donosDoImovel = achados == donos.cend() ? nenhumDono : *achados;
         if (proprietariosDoAno) {
             for (const Proprietario& p : donosDoImovel) {
                 Pessoa& pessoa = porPessoa[p.idPessoa];
@@ -210,10 +208,10 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
                 c.percentual = p.percentual;
                 // As taxas são as que o repasse do mês reteve (administração e
                 // intermediação), uma vez por contrato, dono e mês.
-                const QString chave = Repasses::chaveRetido(l.idContrato, p.idPessoa, l.mes);
+                const Repasses::ChaveRetido chave{l.idContrato, p.idPessoa, l.mes};
                 const qint64 taxa = jaContadas.contains(chave) ? 0 : retido.value(chave);
                 jaContadas.insert(chave);
-                const qint64 parte = centesimos(p.percentual);
+                const qint64 parte = emCentesimos(p.percentual);
                 c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa);
             }
         } else {

@@ -101,12 +101,24 @@ QList<Linha> linhasDoContrato(
 // Na falha, um ContratoMes vazio (idContrato 0).
 ContratoMes calcularContrato(
     qint64 idContrato, const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+// Contrato, proprietário e mês de recebimento (1 a 12) do que o repasse reteve.
+struct ChaveRetido
+{
+    qint64 idContrato = 0;
+    qint64 idPessoa = 0;
+    int mes = 0;
+    friend bool operator==(const ChaveRetido&, const ChaveRetido&) = default;
+};
+inline size_t qHash(const ChaveRetido& k, size_t semente = 0)
+{
+    return qHashMulti(semente, k.idContrato, k.idPessoa, k.mes);
+}
+using Retido = QHash<ChaveRetido, qint64>;
 // O que os repasses retêm de cada proprietário (taxa de administração mais a
 // intermediação), por contrato e mês de recebimento do ano: a conta de
-// calcularMes, ou o que o repasse feito gravou. Chave em chaveRetido(). Vazio
-// (e *ok false) quando a leitura de um mês falha.
-QHash<QString, qint64> retidoNoAno(int ano, bool* ok = nullptr, QString* erro = nullptr);
-QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes);
+// calcularMes, ou o que o repasse feito gravou; só o que não é zero. Lido do
+// ano inteiro de uma vez. Vazio (e *ok false) quando uma leitura falha.
+Retido retidoNoAno(int ano, bool* ok = nullptr, QString* erro = nullptr);
 QList<Desconto> descontos(
     const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
 // O id novo vai para `idNovo`, quando dado.

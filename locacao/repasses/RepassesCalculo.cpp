@@ -1,5 +1,6 @@
 #include "Repasses.h"
 
+#include "ConversoesGuardadas.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
@@ -38,7 +39,15 @@ struct Proprietario
     qint64 idPessoa = 0;
     QString nome;
     double percentual = 100;
+    qint64 centesimos = 10000; // Dinheiro::centesimos(percentual), tirado uma vez
 };
+
+// A parte de um valor em centésimos de ponto: parte() sem converter o
+// percentual a cada valor.
+qint64 parteEm(qint64 valor, qint64 centesimos)
+{
+    return Dinheiro::proporcional(valor, centesimos, 10000);
+}
 
 struct Gravado
 {
@@ -83,9 +92,50 @@ void percorrer(const QString& sql, const QVariantList& valores, QString& falha, 
         cada(q);
 }
 
+// O primeiro aluguel dos contratos que cobram intermediação (ou só o de um):
+// a menor competência de aluguel não cancelado e o primeiro pagamento dela,
+// dos que já têm pagamento.
+template <typename F> void lerPrimeirosAlugueis(qint64 soContrato, QString& falha, F cada)
+{
+    const bool um = soContrato > 0;
+    percorrer(QStringLiteral(
+                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
+                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
+                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
+                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
+                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
+                  "GROUP BY id_contrato) f")
+                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
+        um ? QVariantList{soContrato} : QVariantList{}, falha, [&](const QSqlQuery& r) {
+            if (!r.value(2).isNull())
+                cada(r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString());
+        });
+}
+
+// Se o pagamento entra na base da taxa de administração: o item que entra,
+// menos o primeiro aluguel de quem cobra intermediação.
+bool entraNaBase(bool itemNaBase, const QString& tipo, const QString& competencia,
+    const QHash<qint64, QString>& primeiraCompetencia, qint64 idContrato)
+{
+    const auto primeira = primeiraCompetencia.constFind(idContrato);
+    if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
+        && competencia == *primeira)
+        return false;
+    return itemNaBase;
+}
+
+// A percentagem do dono: a que não passa de 0 vale o imóvel todo.
+double percentualDoDono(const QVariant& v)
+{
+    const double pct = v.toDouble();
+    return pct > 0 ? pct : 100.0;
+}
+
 Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
 {
     Mes m;
+    ConversoesGuardadas::Centavos centavos;
+    ConversoesGuardadas::Centesimos centesimos;
     const QString ini = competencia + QStringLiteral("-01");
     const QString fim = fimDoMes(competencia);
     const QString filtro = soContrato > 0 ? QStringLiteral(" AND id_contrato = ?") : QString();
@@ -122,7 +172,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Dados d;
             d.idImovel = r.value(1).toLongLong();
             d.taxaPct = r.value(2).toDouble();
-            d.intermediacao = Dinheiro::deSql(r.value(3));
+            d.intermediacao = centavos(r.value(3));
             if (!r.value(4).isNull())
                 d.imovel = Imoveis::montarDescricao(r.value(5).toString(), r.value(6).toString(),
                     r.value(7).toString(), r.value(8).toString(), r.value(9).toString());
@@ -131,24 +181,13 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             dados.insert(r.value(0).toLongLong(), d);
         });
 
-    // O primeiro aluguel dos contratos que cobram intermediação: a menor
-    // competência de aluguel não cancelado e o primeiro pagamento dela.
     QHash<qint64, QString> primeiraCompetencia;
     QSet<qint64> intermediacaoNoMes;
-    percorrer(QStringLiteral(
-                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
-                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
-                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
-                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
-                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
-                  "GROUP BY id_contrato) f")
-                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
-        soEste, falha, [&](const QSqlQuery& r) {
-            const qint64 id = r.value(0).toLongLong();
-            if (dados.value(id).intermediacao <= 0 || r.value(2).isNull())
+    lerPrimeirosAlugueis(
+        soContrato, falha, [&](qint64 id, const QString& comp, const QString& pago) {
+            if (dados.value(id).intermediacao <= 0)
                 return;
-            const QString pago = r.value(2).toString();
-            primeiraCompetencia.insert(id, r.value(1).toString());
+            primeiraCompetencia.insert(id, comp);
             if (!fim.isEmpty() && pago >= ini && pago <= fim)
                 intermediacaoNoMes.insert(id);
         });
@@ -188,17 +227,10 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Entrada e;
             e.pagoEm = r.value(1).toString();
             e.texto = descricao + QStringLiteral(" · ") + *curta;
-            e.valor = Dinheiro::deSql(r.value(5));
-            const auto primeira = primeiraCompetencia.constFind(c.idContrato);
-            if (primeira != primeiraCompetencia.constEnd() && tipo == QLatin1String("aluguel")
-                && comp == *primeira) {
-                // O primeiro aluguel de quem cobra intermediação não paga taxa de administração.
-                e.naBase = false;
-            } else {
-                e.naBase = item->second;
-                if (e.naBase)
-                    c.baseTaxa += e.valor;
-            }
+            e.valor = centavos(r.value(5));
+            e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);
+            if (e.naBase)
+                c.baseTaxa += e.valor;
             c.recebido += e.valor;
             c.entradas << e;
         });
@@ -212,7 +244,7 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Desconto d;
             d.id = r.value(0).toLongLong();
             d.descricao = r.value(2).toString();
-            d.valor = Dinheiro::deSql(r.value(3));
+            d.valor = centavos(r.value(3));
             const QString tipo = r.value(4).toString();
             d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
             c.descontos << d;
@@ -228,16 +260,16 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             contrato(id);
             Gravado g;
             g.id = r.value(0).toLongLong();
-            g.recebido = Dinheiro::deSql(r.value(3));
-            g.baseTaxa = Dinheiro::deSql(r.value(4));
+            g.recebido = centavos(r.value(3));
+            g.baseTaxa = centavos(r.value(4));
             g.taxaPct = r.value(5).toDouble();
-            g.taxaValor = Dinheiro::deSql(r.value(6));
-            g.descontos = Dinheiro::deSql(r.value(7));
-            g.valor = Dinheiro::deSql(r.value(8));
+            g.taxaValor = centavos(r.value(6));
+            g.descontos = centavos(r.value(7));
+            g.valor = centavos(r.value(8));
             g.repassadoEm = r.value(9).toString();
             g.forma = r.value(10).toString();
             g.observacao = r.value(11).toString();
-            g.intermediacao = Dinheiro::deSql(r.value(12));
+            g.intermediacao = centavos(r.value(12));
             m.gravados.insert(chaveGravado(id, r.value(2).toLongLong()), g);
         });
     if (!falha.isEmpty() || m.porContrato.isEmpty())
@@ -273,8 +305,8 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             Proprietario p;
             p.idPessoa = r.value(1).toLongLong();
             p.nome = r.value(2).toString();
-            const double pct = r.value(3).toDouble();
-            p.percentual = pct > 0 ? pct : 100.0;
+            p.percentual = percentualDoDono(r.value(3));
+            p.centesimos = centesimos(p.percentual);
             m.donos[imovel] << p;
         });
     return m;
@@ -292,7 +324,8 @@ bool falhou(const QString& falha, bool* ok, QString* erro)
     return true;
 }
 
-Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
+Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m,
+    ConversoesGuardadas::Centesimos& centesimos)
 {
     Linha l;
     l.idContrato = c.idContrato;
@@ -302,18 +335,18 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m)
     l.inquilino = c.inquilino;
     l.taxaPct = c.taxaPct;
     l.percentual = p.percentual;
-    l.recebido = parte(c.recebido, p.percentual);
-    l.baseTaxa = parte(c.baseTaxa, p.percentual);
-    l.taxaValor = parte(l.baseTaxa, c.taxaPct);
-    l.descontos = parte(c.totalDescontos, p.percentual);
-    l.intermediacao = parte(c.intermediacao, p.percentual);
+    l.recebido = parteEm(c.recebido, p.centesimos);
+    l.baseTaxa = parteEm(c.baseTaxa, p.centesimos);
+    l.taxaValor = parteEm(l.baseTaxa, centesimos(c.taxaPct));
+    l.descontos = parteEm(c.totalDescontos, p.centesimos);
+    l.intermediacao = parteEm(c.intermediacao, p.centesimos);
     l.valor = l.recebido - l.taxaValor - l.descontos - l.intermediacao;
     for (Entrada e : c.entradas) {
-        e.valor = parte(e.valor, p.percentual);
+        e.valor = parteEm(e.valor, p.centesimos);
         l.entradas << e;
     }
     for (const Desconto& d : c.descontos)
-        l.itensDesconto << qMakePair(d.descricao, parte(d.valor, p.percentual));
+        l.itensDesconto << qMakePair(d.descricao, parteEm(d.valor, p.centesimos));
     l.valorCalculado = l.valor;
     const auto g = m.gravados.constFind(chaveGravado(c.idContrato, p.idPessoa));
     if (g != m.gravados.constEnd()) {
@@ -372,34 +405,36 @@ QList<Linha> linhasDe(const Mes& m)
     }
     QList<Linha> linhas;
     linhas.reserve(total);
+    ConversoesGuardadas::Centesimos centesimos;
     for (qint64 id : m.contratos) {
         const ContratoMes& c = *m.porContrato.constFind(id);
         const auto donos = m.donos.constFind(c.idImovel);
         for (const Proprietario& p : donos == m.donos.cend() || donos->isEmpty() ? ninguem : *donos)
-            linhas.append(linhaDe(c, p, m));
+            linhas.append(linhaDe(c, p, m, centesimos));
     }
-    // Os nomes dos proprietários e os imóveis são ordenados uma vez pelo
-    // agrupador; o imóvel só desempata as linhas de um mesmo nome.
+    // Os nomes dos proprietários são ordenados uma vez pelo agrupador; o
+    // imóvel só desempata as linhas de um mesmo nome, comparado ali mesmo
+    // (poucas comparações, em vez de uma chave para cada imóvel do mês).
     QCollator col(QLocale(QLocale::Portuguese, QLocale::Brazil));
     col.setCaseSensitivity(Qt::CaseInsensitive);
-    QStringList nomes, imoveis;
+    QStringList nomes;
     nomes.reserve(linhas.size());
-    imoveis.reserve(linhas.size());
-    for (const Linha& l : std::as_const(linhas)) {
+    for (const Linha& l : std::as_const(linhas))
         nomes << l.proprietario;
-        imoveis << l.imovel;
-    }
     const QHash<QString, int> posicaoDoNome = posicoes(col, nomes);
-    const QHash<QString, int> posicaoDoImovel = posicoes(col, imoveis);
-    QList<QPair<int, int>> chaves(linhas.size());
+    QList<int> chaves(linhas.size());
     QList<int> ordem(linhas.size());
     for (int i = 0; i < linhas.size(); ++i) {
-        chaves[i] = {
-            posicaoDoNome.value(linhas[i].proprietario), posicaoDoImovel.value(linhas[i].imovel)};
+        chaves[i] = posicaoDoNome.value(linhas[i].proprietario);
         ordem[i] = i;
     }
-    std::sort(
-        ordem.begin(), ordem.end(), [&chaves](int a, int b) { return chaves[a] < chaves[b]; });
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        if (chaves[a] != chaves[b])
+            return chaves[a] < chaves[b];
+        const QString& x = linhas[a].imovel;
+        const QString& y = linhas[b].imovel;
+        return x != y && col.compare(x, y) < 0;
+    });
     QList<Linha> ordenadas;
     ordenadas.reserve(linhas.size());
     for (int i : std::as_const(ordem))
@@ -432,31 +467,153 @@ QList<Linha> linhasDoContrato(
     return linhasDe(m);
 }
 
-QString chaveRetido(qint64 idContrato, qint64 idPessoa, int mes)
+Retido retidoNoAno(int ano, bool* ok, QString* erro)
 {
-    return QStringLiteral("%1|%2|%3").arg(idContrato).arg(idPessoa).arg(mes);
-}
-
-QHash<QString, qint64> retidoNoAno(int ano, bool* ok, QString* erro)
-{
-    // As mesmas linhas de calcularMes, sem a ordem da tela.
-    QHash<QString, qint64> r;
-    for (int mes = 1; mes <= 12; ++mes) {
-        QString falha;
-        const Mes m
-            = lerMes(QStringLiteral("%1-%2").arg(ano).arg(mes, 2, 10, QLatin1Char('0')), 0, falha);
-        if (falhou(falha, ok, erro))
-            return {};
-        for (const ContratoMes& c : m.porContrato)
-            for (const Proprietario& p : m.donos.value(c.idImovel)) {
-                const Linha l = linhaDe(c, p, m);
-                if (l.taxaValor + l.intermediacao != 0)
-                    r.insert(
-                        chaveRetido(c.idContrato, p.idPessoa, mes), l.taxaValor + l.intermediacao);
-            }
+    // A conta de calcularMes para os doze meses, com as leituras do ano
+    // inteiro de uma vez: só o que a taxa e a intermediação precisam.
+    QString falha;
+    ConversoesGuardadas::Centavos centavos;
+    ConversoesGuardadas::Centesimos centesimos;
+    QString competencias[12], inicios[12], fins[12];
+    QHash<QString, int> mesDaCompetencia;
+    for (int m = 0; m < 12; ++m) {
+        competencias[m] = QStringLiteral("%1-%2").arg(ano).arg(m + 1, 2, 10, QLatin1Char('0'));
+        inicios[m] = competencias[m] + QStringLiteral("-01");
+        fins[m] = fimDoMes(competencias[m]);
+        mesDaCompetencia.insert(competencias[m], m + 1);
     }
-    if (ok)
-        *ok = true;
+    // O mês (1 a 12) cujo primeiro e último dia cercam a data, como o BETWEEN
+    // de cada mês; 0 quando nenhum.
+    auto mesDoPagamento = [&](const QString& data) {
+        const int provavel = QStringView(data).mid(5, 2).toInt();
+        auto dentro
+            = [&](int m) { return !fins[m].isEmpty() && data >= inicios[m] && data <= fins[m]; };
+        if (provavel >= 1 && provavel <= 12 && dentro(provavel - 1))
+            return provavel;
+        for (int m = 0; m < 12; ++m)
+            if (dentro(m))
+                return m + 1;
+        return 0;
+    };
+
+    struct Dados
+    {
+        qint64 idImovel = 0;
+        double taxaPct = 0;
+        qint64 intermediacao = 0;
+    };
+    QHash<qint64, Dados> dados;
+    percorrer(QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM "
+                             "contratos"),
+        {}, falha, [&](const QSqlQuery& r) {
+            dados.insert(r.value(0).toLongLong(),
+                {r.value(1).toLongLong(), r.value(2).toDouble(), centavos(r.value(3))});
+        });
+
+    QHash<qint64, QString> primeiraCompetencia;
+    QHash<qint64, int> mesDaIntermediacao;
+    lerPrimeirosAlugueis(0, falha, [&](qint64 id, const QString& comp, const QString& pago) {
+        if (dados.value(id).intermediacao <= 0)
+            return;
+        primeiraCompetencia.insert(id, comp);
+        if (const int m = mesDoPagamento(pago))
+            mesDaIntermediacao.insert(id, m);
+    });
+
+    // Por contrato: os meses em que ele está no repasse (recebeu, tem desconto
+    // ou repasse gravado) e a base da taxa de cada um.
+    struct DoAno
+    {
+        unsigned meses = 0; // bit m: o mês m (1 a 12)
+        qint64 base[13] = {};
+    };
+    QHash<qint64, DoAno> contratos;
+    QHash<QString, bool> itensNaBase;
+    // O mês de cada pagamento sai do mesmo BETWEEN de cada mês de lerMes.
+    QString casoDoMes = QStringLiteral("CASE");
+    QVariantList valores;
+    for (int m = 0; m < 12; ++m) {
+        casoDoMes += QStringLiteral(" WHEN pago_em BETWEEN ? AND ? THEN %1").arg(m + 1);
+        valores << inicios[m] << fins[m];
+    }
+    valores << inicios[0] << fins[11];
+    percorrer(QStringLiteral("SELECT id_contrato, ") + casoDoMes
+            + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
+                             "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
+                             "pago_em BETWEEN ? AND ?"),
+        valores, falha, [&](const QSqlQuery& r) {
+            const int m = r.value(1).toInt();
+            if (m < 1 || m > 12)
+                return;
+            const qint64 id = r.value(0).toLongLong();
+            const QString tipo = r.value(2).toString();
+            auto item = itensNaBase.find(tipo);
+            if (item == itensNaBase.end())
+                item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
+            DoAno& c = contratos[id];
+            c.meses |= 1u << m;
+            if (entraNaBase(*item, tipo, r.value(3).toString(), primeiraCompetencia, id))
+                c.base[m] += centavos(r.value(4));
+        });
+    percorrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
+                             "competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
+            if (const int m = mesDaCompetencia.value(r.value(0).toString()))
+                contratos[r.value(1).toLongLong()].meses |= 1u << m;
+        });
+    Retido gravados;
+    percorrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
+                             "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
+            const int m = mesDaCompetencia.value(r.value(0).toString());
+            if (m == 0)
+                return;
+            const qint64 id = r.value(1).toLongLong();
+            contratos[id].meses |= 1u << m;
+            gravados.insert(
+                {id, r.value(2).toLongLong(), m}, centavos(r.value(3)) + centavos(r.value(4)));
+        });
+    QHash<qint64, QList<Proprietario>> donos;
+    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
+                             "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
+                             "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)"),
+        {}, falha, [&](const QSqlQuery& r) {
+            Proprietario p;
+            p.idPessoa = r.value(1).toLongLong();
+            p.percentual = percentualDoDono(r.value(2));
+            p.centesimos = centesimos(p.percentual);
+            donos[r.value(0).toLongLong()] << p;
+        });
+    if (falhou(falha, ok, erro))
+        return {};
+
+    // A linha de cada dono, como em linhaDe: o gravado vale como está.
+    Retido r;
+    r.reserve(contratos.size() * 12);
+    for (auto it = contratos.cbegin(); it != contratos.cend(); ++it) {
+        const qint64 id = it.key();
+        const Dados d = dados.value(id);
+        const auto donosDoImovel = donos.constFind(d.idImovel);
+        if (donosDoImovel == donos.cend())
+            continue;
+        const int mesIntermediacao = mesDaIntermediacao.value(id);
+        const qint64 taxa = centesimos(d.taxaPct);
+        for (int m = 1; m <= 12; ++m) {
+            if (!(it->meses & (1u << m)))
+                continue;
+            const qint64 intermediacao = m == mesIntermediacao ? d.intermediacao : 0;
+            for (const Proprietario& p : *donosDoImovel) {
+                const ChaveRetido k{id, p.idPessoa, m};
+                const auto g = gravados.constFind(k);
+                const qint64 valor = g != gravados.cend()
+                    ? *g
+                    : parteEm(parteEm(it->base[m], p.centesimos), taxa)
+                        + parteEm(intermediacao, p.centesimos);
+                if (valor != 0)
+                    r.insert(k, valor);
+            }
+        }
+    }
     return r;
 }
 

@@ -15,6 +15,29 @@ const QString verde = QStringLiteral("#2f9e44");
 const QString ambar = QStringLiteral("#b08900");
 const QString vermelho = QStringLiteral("#d64545");
 
+// "dd/MM" de uma data "yyyy-MM-dd" (vazio se não é data). A data na forma
+// que o sistema grava sai dos próprios algarismos: a tabela pede o texto de
+// milhares de linhas a cada recarga.
+QString diaEMes(const QString& data)
+{
+    auto algarismos = [&data](int de, int n) {
+        int v = 0;
+        for (int i = de; i < de + n; ++i) {
+            const char16_t c = data.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (data.size() == 10 && data.at(4) == QLatin1Char('-') && data.at(7) == QLatin1Char('-')) {
+        const int a = algarismos(0, 4), m = algarismos(5, 2), d = algarismos(8, 2);
+        if (a >= 0 && m >= 0 && d >= 0 && QDate::isValid(a, m, d))
+            return data.mid(8, 2) + QLatin1Char('/') + data.mid(5, 2);
+    }
+    return QDate::fromString(data, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM"));
+}
+
 QString texto(const Repasses::Linha& l, int coluna)
 {
     switch (coluna) {
@@ -70,9 +93,7 @@ RepassesModelo::Situacao RepassesModelo::situacao(const Repasses::Linha& l)
     if (l.idPessoa < 1)
         return {QStringLiteral("Sem proprietário no imóvel"), vermelho, {}};
     if (l.idRepasse > 0) {
-        QString feito = QStringLiteral("✅ Repassado em ")
-            + QDate::fromString(l.repassadoEm, QStringLiteral("yyyy-MM-dd"))
-                  .toString(QStringLiteral("dd/MM"));
+        QString feito = QStringLiteral("✅ Repassado em ") + diaEMes(l.repassadoEm);
         if (!l.forma.isEmpty())
             feito += QStringLiteral(" (") + Repasses::rotuloForma(l.forma) + QLatin1Char(')');
         const qint64 diferenca = l.valorCalculado - l.valor;

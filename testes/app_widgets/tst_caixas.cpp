@@ -4,6 +4,7 @@
 #include "Modais.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void caixaDeVerdade();
     void saidaComBotoesDoQt_data();
     void saidaComBotoesDoQt();
+    void caixaDeMarcar_data();
+    void caixaDeMarcar();
 };
 
 void TesteCaixas::respondedorRespondeSemAbrir()
@@ -122,3 +125,51 @@ void TesteCaixas::saidaComBotoesDoQt()
 
 QTEST_MAIN(TesteCaixas)
 #include "tst_caixas.moc"
+
+void TesteCaixas::caixaDeMarcar_data()
+{
+    QTest::addColumn<bool>("marcar");
+    QTest::addColumn<bool>("respondedor");
+    QTest::newRow("caixa de verdade, marcada") << true << false;
+    QTest::newRow("caixa de verdade, deixada") << false << false;
+    QTest::newRow("respondedor que não mexe") << false << true;
+}
+
+// A caixa de marcar vem desmarcada, com o texto dado, e o estado dela volta
+// para quem perguntou; o texto menor vai embaixo.
+void TesteCaixas::caixaDeMarcar()
+{
+    QFETCH(bool, marcar);
+    QFETCH(bool, respondedor);
+    bool marcada = true; // a caixa começa desmarcada, seja qual for o valor de antes
+    Caixas::Pedido p{QMessageBox::Question, QStringLiteral("Limpar"), QStringLiteral("Apagar?"),
+        {QStringLiteral("Sim"), QStringLiteral("Não")}, {QMessageBox::Yes, QMessageBox::No}, 1, 1};
+    p.marcar = QStringLiteral("Apagar também os lotes");
+    p.marcada = &marcada;
+    p.informativo = QStringLiteral("Ficam os vendidos.");
+    if (respondedor) {
+        Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; });
+        QCOMPARE(Caixas::mostrar(nullptr, p), 0);
+        QVERIFY(!marcada);
+        return;
+    }
+    QString texto, informativo;
+    bool desmarcada = false;
+    Modais::quandoAbrir(
+        [&](QWidget* w) {
+            auto* m = qobject_cast<QMessageBox*>(w);
+            QCheckBox* c = m->checkBox();
+            texto = c ? c->text() : QString();
+            desmarcada = c && !c->isChecked();
+            informativo = m->informativeText();
+            if (c)
+                c->setChecked(marcar);
+            m->button(QMessageBox::Yes)->click();
+        },
+        nullptr, 5000, &QMessageBox::staticMetaObject);
+    QCOMPARE(Caixas::mostrar(nullptr, p), 0);
+    QCOMPARE(texto, p.marcar);
+    QVERIFY(desmarcada);
+    QCOMPARE(informativo, p.informativo);
+    QCOMPARE(marcada, marcar);
+}

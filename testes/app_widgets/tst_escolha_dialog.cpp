@@ -86,6 +86,11 @@ private slots:
         Modais::quandoAbrir([&](QWidget* janela) {
             auto* campo = janela->findChild<QLineEdit*>(QStringLiteral("busca"));
             QVERIFY(campo);
+            // As setas vão para quem tem o foco: espera a janela ativa e o foco nela.
+            QApplication::setActiveWindow(janela);
+            QVERIFY(QTest::qWaitForWindowActive(janela));
+            QTRY_VERIFY(
+                QApplication::focusWidget() && janela->isAncestorOf(QApplication::focusWidget()));
             QTest::keyClicks(campo, busca);
             for (int i = 0; i < descidas; ++i)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

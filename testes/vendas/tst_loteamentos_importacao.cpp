@@ -1,0 +1,555 @@
+#include "Apoio.h"
+#include "ApoioImportacao.h"
+#include "Dxf.h"
+#include "ImportarDesenhoDialog.h"
+#include "Loteamentos.h"
+#include "Modais.h"
+#include "Respostas.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+// As ações do loteamento: a planilha, o desenho (DXF e arquivo de contornos,
+// o DWG sem conversor), a limpeza, e o diálogo de importação com a revisão.
+class TstLoteamentosImportacao : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Apoio::BancoTeste> m_banco;
+    std::unique_ptr<QTemporaryDir> m_pasta;
+    qint64 m_grupo = 0;
+
+    QString arquivo(const QString& nome, const QByteArray& bytes)
+    {
+        const QString c = m_pasta->filePath(nome);
+        return ApoioImportacao::gravarArquivo(c, bytes) ? c : QString();
+    }
+
+    static QByteArray contornos(const QString& quadra, const QJsonValue& lote)
+    {
+        const QJsonArray pontos{
+            QJsonArray{0, 0}, QJsonArray{12, 0}, QJsonArray{12, 25}, QJsonArray{0, 25}};
+        const QJsonObject o{{"formato", "vindara-loteamento"}, {"origem", "x.dxf (camada L)"},
+            {"lotes",
+                QJsonArray{QJsonObject{{"quadra", quadra}, {"lote", lote}, {"pontos", pontos}}}},
+            {"fundo", QJsonArray()}};
+        return QJsonDocument(o).toJson();
+    }
+
+    static int contornosGravados(qint64 grupo)
+    {
+        return int(Loteamentos::carregarDesenho(grupo).contornos.size());
+    }
+
+    // O diálogo montado direto, sem rodar: a revisão é conferida pelos widgets.
+    std::unique_ptr<ImportarDesenhoDialog> dialogo(const QString& dxf)
+    {
+        Dxf::Desenho d;
+        QString erro;
+        if (!Dxf::lerBytes(dxf.toUtf8(), &d, &erro))
+            return nullptr;
+        return std::make_unique<ImportarDesenhoDialog>(
+            nullptr, m_grupo, QStringLiteral("/tmp/x.dxf"), QStringLiteral("quadra.dxf"), d);
+    }
+
+    template <typename T> static T* filho(QWidget* w, const char* nome)
+    {
+        return w->findChild<T*>(QString::fromLatin1(nome));
+    }
+
+    // O texto de cada coluna, uma linha da tabela por item, na ordem mostrada.
+    static QStringList coluna(QTableWidget* t, int c)
+    {
+        QStringList r;
+        for (int i = 0; i < t->rowCount(); ++i)
+            r << t->item(i, c)->text();
+        return r;
+    }
+
+    static QComboBox* lista(QTableWidget* t, int linha)
+    {
+        return qobject_cast<QComboBox*>(t->cellWidget(linha, 3));
+    }
+
+private slots:
+    void init()
+    {
+        QString erro;
+        QVERIFY2(ApoioImportacao::preparar(m_banco, m_pasta, &m_grupo, &erro), qPrintable(erro));
+        qunsetenv("VINDARA_DWG2DXF");
+    }
+
+    void cleanup()
+    {
+        Modais::cancelarTodos();
+        Caixas::definirRespondedor({});
+        Usuarios::definirAtual(Usuarios::Usuario());
+        m_banco.reset();
+    }
+
+    void semLoteamentoOuSemPermissao()
+    {
+        Respostas r;
+        QVERIFY(!Loteamentos::importarPlanilha(nullptr, 0));
+        QVERIFY(!Loteamentos::importarDesenho(nullptr, -1));
+        QVERIFY(!Loteamentos::limparDesenho(nullptr, 0));
+        QVERIFY(r.pedidos.isEmpty());
+        ApoioImportacao::usuarioQueAltera(1);
+        QVERIFY(!Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 3);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 3);
+    }
+
+    void planilha_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString texto
+            = QStringLiteral("quadra;lote;area\nJoão Ç;1;250\nJoão Ç;2;260,5\nA;1;310\n");
+        QTest::newRow("UTF-8") << texto.toUtf8();
+        QTest::newRow("Latin-1") << texto.toLatin1();
+    }
+
+    void planilha()
+    {
+        QFETCH(QByteArray, bytes);
+        Respostas r;
+        r.fila = {1, 0}; // sem dono; OK
+        Modais::escolherArquivo(arquivo(QStringLiteral("lotes.csv"), bytes));
+        QVERIFY(Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 2);
+        QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Importar lotes"));
+        QVERIFY(r.pedidos[0].texto.startsWith("Escolher agora o proprietário dos lotes"));
+        QCOMPARE(r.pedidos[0].padrao, 0);
+        QCOMPARE(r.pedidos[1].texto, QStringLiteral("✅ 2 lote(s) novo(s), 1 atualizado(s)."));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis WHERE id_grupo = ? AND "
+                              "identificacao LIKE 'Quadra JOÃO Ç - Lote %'",
+                     {m_grupo})
+                     .toInt(),
+            2);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imovel_proprietarios").toInt(), 0);
+    }
+
+    void planilhaComDonoCanceladoEProblemas()
+    {
+        Respostas r;
+        r.fila = {0, 0}; // escolher o dono (cancelado no diálogo); OK
+        Modais::escolherArquivo(
+            arquivo(QStringLiteral("lotes.txt"), QByteArray("B;1;200\nB;2\nB;3;abc\n")));
+        Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }, nullptr, 5000,
+            &QDialog::staticMetaObject);
+        QVERIFY(Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 2);
+        QCOMPARE(r.pedidos[1].texto,
+            QStringLiteral("✅ 1 lote(s) novo(s), 0 atualizado(s).\n\n2 linha(s) com problema:\n"
+                           "linha 2: faltam colunas\nlinha 3: a área não é um número"));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imovel_proprietarios").toInt(), 0);
+    }
+
+    void planilhaSemLotesOuSemArquivo()
+    {
+        Respostas r;
+        r.fila = {1, 0};
+        Modais::escolherArquivo(arquivo(QStringLiteral("vazia.csv"), QByteArray("# nada\n\n")));
+        QVERIFY(!Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 2);
+        QCOMPARE(r.pedidos[1].icone, QMessageBox::Warning);
+        QCOMPARE(r.pedidos[1].texto, QStringLiteral("Não achei nenhum lote no arquivo."));
+        Modais::escolherArquivo(QString());
+        QVERIFY(!Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 2);
+    }
+
+    void arquivoDeContornos_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QJsonValue>("lote");
+        QTest::newRow("JSON em maiúsculas") << "contornos.JSON" << QJsonValue(2);
+        QTest::newRow("txt") << "contornos.txt" << QJsonValue("LOTE 02");
+        QTest::newRow("sem sufixo") << "contornos" << QJsonValue("2");
+    }
+
+    void arquivoDeContornos()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QJsonValue, lote);
+        Respostas r;
+        Modais::escolherArquivo(arquivo(nome, contornos("A", lote)));
+        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Desenho dos lotes"));
+        QCOMPARE(r.pedidos[0].texto,
+            QStringLiteral("✅ 1 lote(s) com o contorno do desenho. Na planta, cada lote aparece "
+                           "pintado inteiro na cor da situação; a localização (latitude e "
+                           "longitude) de cada um foi para o cadastro do imóvel.\n\nSem contorno "
+                           "no desenho (continuam com o marcador na imagem da planta): A1, A3."));
+        QCOMPARE(contornosGravados(m_grupo), 1);
+    }
+
+    void arquivoDeContornosRecusado()
+    {
+        Respostas r;
+        Modais::escolherArquivo(arquivo(QStringLiteral("outro.json"), contornos("B", "9")));
+        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos[0].icone, QMessageBox::Warning);
+        QCOMPARE(r.pedidos[0].texto,
+            QStringLiteral("Nenhum lote do arquivo combina com os lotes "
+                           "cadastrados (pela quadra e o número)."));
+        Modais::escolherArquivo(arquivo(QStringLiteral("lixo.json"), QByteArray("{")));
+        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(r.pedidos[1].texto.startsWith("Este arquivo não é um desenho de loteamento"));
+    }
+
+    void dwgSemConversor_data()
+    {
+        QTest::addColumn<bool>("naoExecutavel");
+        QTest::newRow("sem variável") << false;
+        QTest::newRow("variável para um arquivo comum") << true;
+    }
+
+    void dwgSemConversor()
+    {
+        QFETCH(bool, naoExecutavel);
+        if (naoExecutavel)
+            qputenv("VINDARA_DWG2DXF", arquivo(QStringLiteral("dwg2dxf"), "#!/bin/sh\n").toUtf8());
+        Respostas r;
+        Modais::escolherArquivo(arquivo(QStringLiteral("QUADRA.DWG"), QByteArray("x")));
+        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Desenho dos lotes (DWG)"));
+        QCOMPARE(r.pedidos[0].texto,
+            QStringLiteral("O conversor de DWG (dwg2dxf) não está junto do Vindara. Reinstale o "
+                           "Vindara.\n\nSe continuar, no programa do topógrafo abra o desenho, use "
+                           "\"Salvar como\" → DXF e importe o DXF aqui."));
+    }
+
+    void dxfDeFimAFim()
+    {
+        Respostas r;
+        Modais::escolherArquivo(
+            arquivo(QStringLiteral("quadra.DXF"), ApoioImportacao::quadraEmUtm(3).toUtf8()));
+        QString arquivoMostrado, resumo;
+        int linhas = -1;
+        Modais::quandoAbrir(
+            [&](QWidget* w) {
+                arquivoMostrado = filho<QLabel>(w, "arquivo")->text();
+                resumo = filho<QLabel>(w, "resumo")->text();
+                linhas = filho<QTableWidget>(w, "tabela")->rowCount();
+                filho<QPushButton>(w, "gravar")->click();
+            },
+            nullptr, 5000, &ImportarDesenhoDialog::staticMetaObject);
+        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QCOMPARE(arquivoMostrado, QStringLiteral("quadra.DXF"));
+        QCOMPARE(linhas, 3);
+        QVERIFY2(resumo.startsWith("<b>3 de 3 lotes</b> com o contorno do desenho.<br>Frente e "
+                                   "fundos: <b>"),
+            qPrintable(resumo));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos[0].texto,
+            QStringLiteral("✅ 3 lote(s) com o contorno do desenho. Na planta, cada lote aparece "
+                           "pintado inteiro na cor da situação."));
+        QCOMPARE(contornosGravados(m_grupo), 3);
+        // O fundo começa na camada dos lotes: os três contornos, fechados.
+        QCOMPARE(Loteamentos::carregarDesenho(m_grupo).fundo.size(), 3);
+        QCOMPARE(Loteamentos::carregarDesenho(m_grupo).fundo.first().size(), 5);
+        QCOMPARE(
+            Apoio::texto("SELECT origem FROM loteamento_desenho WHERE id_grupo = ?", {m_grupo}),
+            QStringLiteral("quadra.DXF (camada LOTES)"));
+        // O lote do meio tem a frente e os fundos; todos têm a posição.
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis WHERE id_grupo = ? AND latitude < -26",
+                     {m_grupo})
+                     .toInt(),
+            3);
+        QCOMPARE(Apoio::valor("SELECT i.frente_m FROM imoveis i JOIN lote_dados d ON d.id_imovel "
+                              "= i.id WHERE i.identificacao = 'Quadra A - Lote 2'")
+                     .toDouble(),
+            12.0);
+    }
+
+    void dxfQueNaoLeOuSemLotes()
+    {
+        Respostas r;
+        Modais::escolherArquivo(arquivo(QStringLiteral("ruim.dxf"), QByteArray("nada aqui\n")));
+        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Desenho dos lotes"));
+        QVERIFY(r.pedidos[0].texto.startsWith("Este arquivo não parece um DXF"));
+
+        QString erro;
+        const qint64 vazio = Loteamentos::criar(QStringLiteral("Sem lotes"), {}, {}, {}, &erro);
+        QVERIFY(ImportarDesenhoDialog::importar(nullptr, vazio,
+                    arquivo(QStringLiteral("q.dxf"), ApoioImportacao::quadraEmUtm(2).toUtf8()),
+                    QString())
+            == false);
+        QCOMPARE(r.pedidos.size(), 2);
+        QVERIFY(r.pedidos[1].texto.startsWith("Este loteamento ainda não tem lotes cadastrados."));
+    }
+
+    void dialogoComAsCamadasSugeridas()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Desenho dos lotes - Vale Verde"));
+        auto* lotes = filho<QComboBox>(d.get(), "camadaLotes");
+        auto* numeros = filho<QComboBox>(d.get(), "camadaNumeros");
+        auto* fundo = filho<QComboBox>(d.get(), "camadaFundo");
+        auto* eixos = filho<QComboBox>(d.get(), "camadaEixos");
+        QCOMPARE(lotes->currentText(), QStringLiteral("LOTES  (3 contornos fechados)"));
+        QCOMPARE(lotes->count(), 1);
+        QCOMPARE(numeros->currentText(), QStringLiteral("NUM  (3 textos)"));
+        QCOMPARE(fundo->currentData().toString(), QStringLiteral("LOTES"));
+        QCOMPARE(fundo->itemText(0), QStringLiteral("(nenhuma)"));
+        QCOMPARE(fundo->count(), 4);
+        QCOMPARE(eixos->currentText(), QStringLiteral("EIXO RUA  (1 linhas)"));
+        QCOMPARE(eixos->count(), 3);
+        QCOMPARE(filho<QSpinBox>(d.get(), "fusoUtm")->value(), 22);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        QCOMPARE(coluna(t, 1), (QStringList{"1", "2", "3"}));
+        QCOMPARE(coluna(t, 2), (QStringList(3, "300,00 m²")));
+        QCOMPARE(coluna(t, 7), (QStringList(3, "pelo número e a área")));
+        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("12,00 m"));
+        QCOMPARE(t->item(1, 6)->text(), QStringLiteral("12,00 m"));
+        QVERIFY(filho<QPushButton>(d.get(), "gravar")->isEnabled());
+
+        // Sem eixos: o traço, com o motivo na dica, e o resumo sem a linha da frente.
+        eixos->setCurrentIndex(0);
+        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("—"));
+        QCOMPARE(t->item(1, 5)->toolTip(),
+            QStringLiteral("Preencha na ficha do lote: sem os eixos das ruas"));
+        QVERIFY(!filho<QLabel>(d.get(), "resumo")->text().contains("Frente e fundos"));
+    }
+
+    void zonaEFundoNaoMudamATela()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* resumo = filho<QLabel>(d.get(), "resumo");
+        const QString antes = resumo->text();
+        const QStringList como = coluna(t, 7);
+        QComboBox* l2 = lista(t, 1);
+        filho<QSpinBox>(d.get(), "fusoUtm")->setValue(23);
+        filho<QComboBox>(d.get(), "camadaFundo")->setCurrentIndex(0);
+        QCOMPARE(resumo->text(), antes);
+        QCOMPARE(coluna(t, 7), como);
+        QCOMPARE(lista(t, 1), l2); // a tabela não foi refeita
+        // A caixa da frente e dos fundos só muda o resumo.
+        filho<QCheckBox>(d.get(), "frenteFundos")->setChecked(false);
+        QVERIFY(resumo->text().contains("do meio da quadra (não serão gravados);"));
+        QCOMPARE(lista(t, 1), l2);
+    }
+
+    void desenhoSemTextosSoPelaArea()
+    {
+        QVERIFY(Apoio::sql("UPDATE imoveis SET area_terreno_m2 = CASE identificacao WHEN 'Quadra "
+                           "A - Lote 2' THEN 360 WHEN 'Quadra A - Lote 3' THEN 420 ELSE 300 END"));
+        Apoio::EscritorDxf e;
+        for (int i = 0; i < 3; ++i)
+            e.lwpolilinha(QStringLiteral("LOTES"),
+                QPolygonF({QPointF(12 * i, 0), QPointF(12 * i + 12, 0),
+                    QPointF(12 * i + 12, 25 + 5 * i), QPointF(12 * i, 25 + 5 * i)}),
+                true);
+        auto d = dialogo(e.texto());
+        QVERIFY(d);
+        QCOMPARE(filho<QComboBox>(d.get(), "camadaNumeros")->count(), 0);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        QCOMPARE(
+            coluna(t, 7), QStringList(3, "⚠ só pela área (o número não está dentro do contorno)"));
+        QCOMPARE(coluna(t, 4), (QStringList{"300,00 m²", "360,00 m²", "420,00 m²"}));
+        QCOMPARE(lista(t, 0)->itemText(1), QStringLiteral("sem número · 300,00 m²"));
+        QVERIFY(
+            filho<QLabel>(d.get(), "resumo")
+                ->text()
+                .startsWith("<b>3 de 3 lotes</b> com o contorno do desenho. 3 para conferir (⚠)."));
+    }
+
+    void escolhaAMaoEConflito()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* gravar = filho<QPushButton>(d.get(), "gravar");
+        auto* resumo = filho<QLabel>(d.get(), "resumo");
+        QComboBox* l2 = lista(t, 1);
+        QCOMPARE(l2->count(), 4);
+        QCOMPARE(l2->itemText(0), QStringLiteral("(nenhum)"));
+        QCOMPARE(l2->currentText(), QStringLiteral("nº 2 · 300,00 m²"));
+        // O lote 2 com o contorno do lote 1: conflito, o botão desliga.
+        l2->setCurrentIndex(l2->findText(QStringLiteral("nº 1 · 300,00 m²")));
+        QCOMPARE(t->item(1, 7)->text(), QStringLiteral("escolhido à mão"));
+        QVERIFY(resumo->text().contains(
+            "<br>⚠ <b>1 contorno(s) escolhido(s) para mais de um lote.</b>"));
+        QVERIFY(!gravar->isEnabled());
+        // "(nenhum)" à mão: células vazias, sem conflito.
+        l2->setCurrentIndex(0);
+        QCOMPARE(t->item(1, 7)->text(), QStringLiteral("sem contorno (escolhido à mão)"));
+        QCOMPARE(t->item(1, 4)->text(), QString());
+        QCOMPARE(t->item(1, 5)->text(), QString());
+        QVERIFY(gravar->isEnabled());
+        QVERIFY(resumo->text().startsWith(
+            "<b>2 de 3 lotes</b> com o contorno do desenho. 1 sem contorno."));
+        // Trocar os eixos refaz a tabela com a escolha: o lote 2 sobe, "não achado".
+        filho<QComboBox>(d.get(), "camadaEixos")->setCurrentIndex(0);
+        QCOMPARE(coluna(t, 1), (QStringList{"2", "1", "3"}));
+        QCOMPARE(t->item(0, 7)->text(), QStringLiteral("⚠ não achado no desenho"));
+        // Outro reconhecimento (a camada dos números) desfaz as escolhas à mão.
+        d->reconhecer();
+        QCOMPARE(coluna(t, 1), (QStringList{"1", "2", "3"}));
+        QCOMPARE(t->item(1, 7)->text(), QStringLiteral("pelo número e a área"));
+    }
+
+    void cancelarNaoGravaEGravarDeNovoDepoisDoErro()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d);
+        d->reject();
+        QCOMPARE(contornosGravados(m_grupo), 0);
+
+        // O banco recusa o contorno: aviso, o diálogo fica; com a tabela de volta, grava.
+        const QString definicao = Apoio::texto(
+            "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'lote_contorno'");
+        QVERIFY(!definicao.isEmpty());
+        QVERIFY(Apoio::sql("DROP TABLE lote_contorno"));
+        auto d2 = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d2);
+        Respostas r;
+        QVERIFY(!d2->gravar());
+        QCOMPARE(r.pedidos.size(), 1);
+        QVERIFY(r.pedidos[0].texto.startsWith("Não foi possível gravar o contorno: "));
+        QVERIFY(Apoio::sql(definicao));
+        QVERIFY(d2->gravar());
+        QCOMPARE(contornosGravados(m_grupo), 3);
+    }
+
+    void contornoAnteriorEAreaNoCadastroZero()
+    {
+        // O lote 3 já tinha contorno e agora some do desenho; o 2 não tem área.
+        Respostas r;
+        Modais::escolherArquivo(arquivo(QStringLiteral("c.json"), contornos("A", "3")));
+        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(Apoio::sql("UPDATE imoveis SET area_terreno_m2 = 0 WHERE identificacao = 'Quadra A "
+                           "- Lote 2'"));
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(2));
+        QVERIFY(d);
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        const int l3 = int(coluna(t, 1).indexOf(QStringLiteral("3")));
+        QVERIFY(l3 >= 0 && l3 < 2);
+        QCOMPARE(t->item(l3, 7)->text(),
+            QStringLiteral("⚠ não achado no desenho: fica o contorno da importação anterior"));
+        QCOMPARE(lista(t, l3)->itemText(0), QStringLiteral("(nenhum: fica o de antes)"));
+        QCOMPARE(lista(t, l3 == 0 ? 1 : 0)->itemText(0), QStringLiteral("(nenhum)"));
+        const int l2 = int(coluna(t, 1).indexOf(QStringLiteral("2")));
+        QCOMPARE(t->item(l2, 2)->text(), QStringLiteral("—"));
+        QCOMPARE(lista(t, l2)->itemText(1), QStringLiteral("nº 2 · 300,00 m²"));
+    }
+
+    void limparSemNada()
+    {
+        QVERIFY(Apoio::sql("UPDATE lote_dados SET situacao = 'vendido'"));
+        Respostas r;
+        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(r.pedidos.isEmpty());
+    }
+
+    void limparSemDesenhoApagaOsLotes()
+    {
+        QVERIFY(Apoio::sql("UPDATE lote_dados SET situacao = 'vendido' WHERE id_imovel = (SELECT "
+                           "id FROM imoveis WHERE identificacao = 'Quadra A - Lote 3')"));
+        Respostas r;
+        r.fila = {1};
+        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos[0].texto,
+            QStringLiteral("Este loteamento não tem desenho importado.\n\nApagar os 2 lote(s) sem "
+                           "venda, para importar a planilha de novo? Isso não tem volta.\n\nFicam "
+                           "sempre os 1 lote(s) com venda, reserva, interessado ou outro registro "
+                           "ligado."));
+        QCOMPARE(r.pedidos[0].padrao, 1);
+        QVERIFY(r.pedidos[0].marcar.isEmpty());
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 3);
+        r.fila = {0, 0};
+        QVERIFY(Loteamentos::limparDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos[2].texto,
+            QStringLiteral("✅ 2 lote(s) apagado(s). Agora dá para importar a planilha de novo "
+                           "(\"Importar lotes...\")."));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 1);
+    }
+
+    void limparComDesenho_data()
+    {
+        QTest::addColumn<bool>("marcada");
+        QTest::newRow("só o desenho") << false;
+        QTest::newRow("e os lotes") << true;
+    }
+
+    void limparComDesenho()
+    {
+        QFETCH(bool, marcada);
+        Respostas r;
+        Modais::escolherArquivo(arquivo(QStringLiteral("c.json"), contornos("A", "1")));
+        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(Apoio::sql("UPDATE lote_dados SET mapa_x = 0.5, mapa_y = 0.5"));
+        Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+            r.pedidos << p;
+            if (p.marcada)
+                *p.marcada = marcada;
+            return 0;
+        });
+        QVERIFY(Loteamentos::limparDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos.size(), 3);
+        const Caixas::Pedido& q = r.pedidos[1];
+        QCOMPARE(q.icone, QMessageBox::Question);
+        QCOMPARE(q.texto,
+            QStringLiteral(
+                "Apagar o desenho importado deste loteamento (1 contorno(s) de lote e as "
+                "linhas de fundo)?\n\nA planta (imagem), as marcas na planta e a "
+                "localização dos lotes continuam. Depois, é só importar o desenho de "
+                "novo."));
+        QCOMPARE(q.marcar,
+            QStringLiteral("Apagar também os 3 lote(s) sem venda, para importar a planilha de novo "
+                           "(não tem volta)"));
+        QVERIFY(q.informativo.isEmpty());
+        QString relato = QStringLiteral("✅ Desenho apagado (1 contorno(s)). A planta volta a "
+                                        "mostrar os marcadores.");
+        if (marcada)
+            relato += QStringLiteral("\n\n✅ 3 lote(s) apagado(s). Agora dá para importar a "
+                                     "planilha de novo (\"Importar lotes...\").");
+        QCOMPARE(r.pedidos[2].texto, relato);
+        QCOMPARE(contornosGravados(m_grupo), 0);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM loteamento_desenho").toInt(), 0);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), marcada ? 0 : 3);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM lote_dados WHERE mapa_x = 0.5").toInt(),
+            marcada ? 0 : 3);
+    }
+
+    void limparComDesenhoNaoERespondidoNao()
+    {
+        Respostas r;
+        Modais::escolherArquivo(arquivo(QStringLiteral("c.json"), contornos("A", "1")));
+        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(Apoio::sql("UPDATE lote_dados SET situacao = 'vendido' WHERE id_imovel <> (SELECT "
+                           "id FROM imoveis WHERE identificacao = 'Quadra A - Lote 2')"));
+        r.fila = {1};
+        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QCOMPARE(r.pedidos[1].informativo,
+            QStringLiteral("Ficam sempre os 2 lote(s) com venda, reserva, interessado ou outro "
+                           "registro ligado."));
+        QVERIFY(r.pedidos[1].marcar.startsWith("Apagar também os 1 lote(s)"));
+        QCOMPARE(contornosGravados(m_grupo), 1);
+    }
+};
+
+QTEST_MAIN(TstLoteamentosImportacao)
+#include "tst_loteamentos_importacao.moc"

@@ -1,0 +1,447 @@
+#include "ImportarDesenhoDialog.h"
+
+#include "Caixas.h"
+#include "Colunas.h"
+#include "Loteamentos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString titulo = QStringLiteral("Desenho dos lotes");
+const QString traco = QStringLiteral("—");
+
+enum Coluna { Quadra, Lote, AreaCadastro, ContornoDesenho, AreaDesenho, Frente, Fundos, Como };
+
+// O cursor de espera enquanto o objeto existe.
+struct Espera
+{
+    Espera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Espera() { QApplication::restoreOverrideCursor(); }
+    Espera(const Espera&) = delete;
+    Espera& operator=(const Espera&) = delete;
+};
+
+void escolherPorDado(QComboBox* escolha, const QString& camada)
+{
+    const int i = escolha->findData(camada);
+    escolha->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+QTableWidgetItem* celula(const QString& texto, bool aDireita = false)
+{
+    auto* item = new QTableWidgetItem(texto);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    if (aDireita)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+bool ImportarDesenhoDialog::importar(
+    QWidget* pai, qint64 idGrupo, const QString& caminho, const QString& nomeArquivo)
+{
+    Dxf::Desenho desenho;
+    QString erro;
+    bool lido = false;
+    {
+        Espera espera;
+        lido = Dxf::ler(caminho, &desenho, &erro);
+    }
+    if (!lido) {
+        Caixas::alertar(pai, titulo, erro);
+        return false;
+    }
+    const QString nome = nomeArquivo.isEmpty() ? QFileInfo(caminho).fileName() : nomeArquivo;
+    ImportarDesenhoDialog dialogo(pai, idGrupo, caminho, nome, desenho);
+    if (!dialogo.lotesLidos) {
+        Caixas::alertar(
+            pai, titulo, QStringLiteral("Não foi possível ler os lotes do loteamento."));
+        return false;
+    }
+    if (!dialogo.temLotes()) {
+        Caixas::informar(pai, titulo,
+            QStringLiteral("Este loteamento ainda não tem lotes cadastrados. Cadastre os lotes "
+                           "primeiro (\"Importar lotes...\", da planilha com a quadra, o lote e a "
+                           "área): o desenho é ligado a eles pelo número e pela área."));
+        return false;
+    }
+    return dialogo.exec() == QDialog::Accepted;
+}
+
+ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, const QString& caminho_,
+    const QString& nomeArquivo_, const Dxf::Desenho& desenho_)
+    : QDialog(pai)
+    , idGrupo(idGrupo_)
+    , caminho(caminho_)
+    , nomeArquivo(nomeArquivo_)
+    , desenho(desenho_)
+{
+    setObjectName(QStringLiteral("importarDesenho"));
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo, &lotesLidos))
+        lotesCadastrados.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
+    DesenhoLotes::ordenarLotes(lotesCadastrados);
+    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo);
+    for (auto it = anterior.contornos.cbegin(); it != anterior.contornos.cend(); ++it)
+        comContornoAnterior.insert(it.key());
+
+    setWindowTitle(QStringLiteral("Desenho dos lotes - ") + Loteamentos::carregar(idGrupo).nome);
+
+    auto* caixa = new QVBoxLayout(this);
+    auto* explicacao = new QLabel(
+        QStringLiteral("O Vindara procura os <b>lotes</b> no desenho do topógrafo: cada lote é um "
+                       "<b>contorno fechado</b>, com o <b>número</b> escrito dentro. A quadra vem "
+                       "do cadastro, pelo número e pela <b>área</b>. Confira a tabela antes de "
+                       "gravar: as linhas com ⚠ ou sem contorno aparecem primeiro, e dá para "
+                       "escolher o contorno à mão."),
+        this);
+    explicacao->setWordWrap(true);
+    explicacao->setTextFormat(Qt::RichText);
+    caixa->addWidget(explicacao);
+
+    auto* form = new QFormLayout;
+    auto* rotuloArquivo = new QLabel(nomeArquivo, this);
+    rotuloArquivo->setObjectName(QStringLiteral("arquivo"));
+    rotuloArquivo->setTextFormat(Qt::PlainText);
+    form->addRow(QStringLiteral("Arquivo:"), rotuloArquivo);
+    auto novaEscolha = [this](const char* nome, const QString& dica) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(nome));
+        c->setToolTip(dica);
+        return c;
+    };
+    escolhaLotes = novaEscolha("camadaLotes",
+        QStringLiteral("A camada (layer) do desenho com o contorno fechado de cada lote"));
+    escolhaNumeros = novaEscolha("camadaNumeros",
+        QStringLiteral("A camada com os números dos lotes, escritos dentro de cada contorno"));
+    escolhaFundo = novaEscolha("camadaFundo",
+        QStringLiteral(
+            "As linhas desenhadas por baixo dos lotes na planta (ruas, divisas, quadras)"));
+    escolhaEixos = novaEscolha("camadaEixos",
+        QStringLiteral("A camada com o EIXO (a linha do meio) das ruas: serve para saber qual lado "
+                       "do lote dá para a rua (a frente)"));
+    form->addRow(QStringLiteral("Camada dos lotes:"), escolhaLotes);
+    form->addRow(QStringLiteral("Camada dos números:"), escolhaNumeros);
+    form->addRow(QStringLiteral("Camada do fundo:"), escolhaFundo);
+    form->addRow(QStringLiteral("Eixos das ruas:"), escolhaEixos);
+    caixaFrenteFundos = new QCheckBox(
+        QStringLiteral(
+            "Gravar a frente e os fundos dos lotes do meio da quadra (nas esquinas e nos "
+            "lotes irregulares, preencha na ficha do lote)"),
+        this);
+    caixaFrenteFundos->setObjectName(QStringLiteral("frenteFundos"));
+    caixaFrenteFundos->setChecked(true);
+    form->addRow(caixaFrenteFundos);
+    campoFuso = new QSpinBox(this);
+    campoFuso->setObjectName(QStringLiteral("fusoUtm"));
+    campoFuso->setRange(18, 25);
+    campoFuso->setValue(22);
+    campoFuso->setSuffix(QStringLiteral(" Sul"));
+    campoFuso->setToolTip(QStringLiteral("O fuso UTM das coordenadas do topógrafo (Santa Catarina "
+                                         "inteira: 22). Serve para a latitude e a longitude de "
+                                         "cada lote."));
+    form->addRow(QStringLiteral("Fuso UTM:"), campoFuso);
+    caixa->addLayout(form);
+
+    rotuloResumo = new QLabel(this);
+    rotuloResumo->setObjectName(QStringLiteral("resumo"));
+    rotuloResumo->setWordWrap(true);
+    rotuloResumo->setTextFormat(Qt::RichText);
+    caixa->addWidget(rotuloResumo);
+
+    tabela = new QTableWidget(0, 8, this);
+    tabela->setObjectName(QStringLiteral("tabela"));
+    tabela->setHorizontalHeaderLabels(
+        {QStringLiteral("Quadra"), QStringLiteral("Lote"), QStringLiteral("Área no cadastro"),
+            QStringLiteral("Contorno no desenho"), QStringLiteral("Área no desenho"),
+            QStringLiteral("Frente"), QStringLiteral("Fundos"), QStringLiteral("Como")});
+    tabela->verticalHeader()->hide();
+    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < 7; ++c)
+        tabela->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    tabela->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
+    Colunas::ajustarAoCarregar(tabela);
+    caixa->addWidget(tabela, 1);
+
+    auto* botoes = new QDialogButtonBox(this);
+    botaoGravar
+        = botoes->addButton(QStringLiteral("Gravar o desenho"), QDialogButtonBox::AcceptRole);
+    botaoGravar->setObjectName(QStringLiteral("gravar"));
+    botoes->addButton(QDialogButtonBox::Cancel);
+    caixa->addWidget(botoes);
+
+    escolhaFundo->addItem(QStringLiteral("(nenhuma)"), QString());
+    escolhaEixos->addItem(QStringLiteral("(nenhuma: sem a frente e os fundos)"), QString());
+    for (const QString& camada : desenho.camadas) {
+        int fechadas = 0;
+        int abertas = 0;
+        int textos = 0;
+        for (const Dxf::Polilinha& p : desenho.polilinhas)
+            if (p.camada == camada)
+                ++(p.fechada ? fechadas : abertas);
+        for (const Dxf::Texto& t : desenho.textos)
+            if (t.camada == camada)
+                ++textos;
+        if (fechadas > 0)
+            escolhaLotes->addItem(
+                QStringLiteral("%1  (%2 contornos fechados)").arg(camada).arg(fechadas), camada);
+        if (textos > 0)
+            escolhaNumeros->addItem(
+                QStringLiteral("%1  (%2 textos)").arg(camada).arg(textos), camada);
+        if (fechadas + abertas > 0)
+            escolhaFundo->addItem(
+                QStringLiteral("%1  (%2 linhas)").arg(camada).arg(fechadas + abertas), camada);
+        if (abertas > 0)
+            escolhaEixos->addItem(
+                QStringLiteral("%1  (%2 linhas)").arg(camada).arg(abertas), camada);
+    }
+    escolherPorDado(escolhaLotes, DesenhoLotes::sugerirCamadaLotes(desenho));
+    escolherPorDado(
+        escolhaNumeros, DesenhoLotes::sugerirCamadaNumeros(desenho, camadaEscolhida(escolhaLotes)));
+    escolherPorDado(escolhaFundo, camadaEscolhida(escolhaLotes));
+    escolherPorDado(escolhaEixos, DesenhoLotes::camadaDosEixos(desenho));
+
+    // Só agora: as escolhas de partida não disparam nada.
+    connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(botaoGravar, &QPushButton::clicked, this, [this] {
+        if (gravar())
+            accept();
+    });
+    connect(escolhaLotes, &QComboBox::currentIndexChanged, this, [this] {
+        const int i = escolhaNumeros->findData(
+            DesenhoLotes::sugerirCamadaNumeros(desenho, camadaEscolhida(escolhaLotes)));
+        if (i >= 0) {
+            const QSignalBlocker bloqueio(escolhaNumeros);
+            escolhaNumeros->setCurrentIndex(i);
+        }
+        reconhecer();
+    });
+    connect(escolhaNumeros, &QComboBox::currentIndexChanged, this, [this] { reconhecer(); });
+    connect(escolhaEixos, &QComboBox::currentIndexChanged, this, [this] {
+        frenteFundosCache.clear();
+        montarTabela();
+    });
+    connect(caixaFrenteFundos, &QCheckBox::toggled, this, [this] { atualizarResumo(); });
+
+    QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (tela) {
+        const QRect livre = tela->availableGeometry();
+        const int w = livre.width();
+        const int h = livre.height();
+        setMinimumSize(std::min(w * 90 / 100, 480), std::min(h * 90 / 100, 360));
+        resize(std::min(w * 90 / 100, 900), std::min(h * 90 / 100, 720));
+        move(livre.center() - rect().center());
+    } else {
+        setMinimumSize(480, 360);
+        resize(900, 648);
+        move(QPoint(640, 360) - rect().center());
+    }
+
+    reconhecer();
+}
+
+QString ImportarDesenhoDialog::camadaEscolhida(const QComboBox* lista) const
+{
+    return lista->currentData().toString();
+}
+
+bool ImportarDesenhoDialog::comEixos() const
+{
+    return !camadaEscolhida(escolhaEixos).isEmpty();
+}
+
+void ImportarDesenhoDialog::reconhecer()
+{
+    {
+        Espera espera;
+        reconhecimento = DesenhoLotes::reconhecerLotes(desenho, camadaEscolhida(escolhaLotes),
+            camadaEscolhida(escolhaNumeros), lotesCadastrados);
+    }
+    escolha.clear();
+    aMao.clear();
+    for (const DesenhoLotes::LoteNoDesenho& l : reconhecimento.lotes) {
+        escolha.append(l.contorno);
+        aMao.append(false);
+    }
+    frenteFundosCache.clear();
+    montarTabela();
+}
+
+void ImportarDesenhoDialog::preencherCelulasDoContorno(int linha, int c, bool comDica)
+{
+    const DesenhoLotes::FrenteFundos ff = frenteFundosDoContorno(c);
+    tabela->item(linha, AreaDesenho)
+        ->setText(c >= 0 ? DesenhoLotes::textoArea(reconhecimento.contornos[c].area) : QString());
+    for (const int coluna : {Frente, Fundos}) {
+        QTableWidgetItem* item = tabela->item(linha, coluna);
+        if (ff.ok)
+            item->setText(DesenhoLotes::textoComprimento(coluna == Frente ? ff.frente : ff.fundos));
+        else
+            item->setText(c < 0 ? QString() : traco);
+        if (comDica && c >= 0 && !ff.ok)
+            item->setToolTip(QStringLiteral("Preencha na ficha do lote: ") + ff.motivo);
+    }
+}
+
+void ImportarDesenhoDialog::montarTabela()
+{
+    tabela->setUpdatesEnabled(false);
+    tabela->clearContents();
+    tabela->setRowCount(0);
+    const QList<int> ordem = DesenhoLotes::ordemDaTabela(reconhecimento, escolha);
+    tabela->setRowCount(int(ordem.size()));
+    for (int linha = 0; linha < ordem.size(); ++linha) {
+        const int r = ordem[linha];
+        const DesenhoLotes::LoteNoDesenho& l = reconhecimento.lotes[r];
+        const int c = escolha[r];
+        auto* quadra = celula(l.quadra);
+        quadra->setData(Qt::UserRole, r);
+        tabela->setItem(linha, Quadra, quadra);
+        tabela->setItem(linha, Lote, celula(l.lote));
+        tabela->setItem(linha, AreaCadastro,
+            celula(l.area > 0 ? DesenhoLotes::textoArea(l.area) : traco, true));
+        tabela->setItem(linha, ContornoDesenho, celula(QString()));
+        tabela->setItem(linha, AreaDesenho, celula(QString(), true));
+        tabela->setItem(linha, Frente, celula(QString(), true));
+        tabela->setItem(linha, Fundos, celula(QString(), true));
+        preencherCelulasDoContorno(linha, c, true);
+
+        QString como;
+        if (c < 0)
+            como = comContornoAnterior.contains(l.idImovel)
+                ? QStringLiteral("⚠ não achado no desenho: fica o contorno da importação anterior")
+                : QStringLiteral("⚠ não achado no desenho");
+        else
+            como = aMao[r] ? QStringLiteral("escolhido à mão") : DesenhoLotes::rotuloComo(l.como);
+        tabela->setItem(linha, Como, celula(como));
+
+        auto* lista = new QComboBox;
+        lista->addItem(comContornoAnterior.contains(l.idImovel)
+                ? QStringLiteral("(nenhum: fica o de antes)")
+                : QStringLiteral("(nenhum)"),
+            -1);
+        for (const int k : DesenhoLotes::candidatos(reconhecimento.contornos, l, c)) {
+            const DesenhoLotes::Contorno& ct = reconhecimento.contornos[k];
+            lista->addItem((ct.numero.isEmpty() ? QStringLiteral("sem número")
+                                                : QStringLiteral("nº ") + ct.numero)
+                    + QStringLiteral(" · ") + DesenhoLotes::textoArea(ct.area),
+                k);
+        }
+        const int atual = lista->findData(c);
+        lista->setCurrentIndex(atual >= 0 ? atual : 0);
+        tabela->setCellWidget(linha, ContornoDesenho, lista);
+        connect(lista, &QComboBox::currentIndexChanged, this,
+            [this, linha] { escolherContorno(linha); });
+    }
+    tabela->setUpdatesEnabled(true);
+    atualizarResumo();
+}
+
+void ImportarDesenhoDialog::escolherContorno(int linha)
+{
+    QTableWidgetItem* primeira = tabela->item(linha, Quadra);
+    auto* lista = qobject_cast<QComboBox*>(tabela->cellWidget(linha, ContornoDesenho));
+    if (!primeira || !lista)
+        return;
+    const int r = primeira->data(Qt::UserRole).toInt();
+    if (r < 0 || r >= escolha.size())
+        return;
+    const int c = lista->currentData().toInt();
+    escolha[r] = c;
+    aMao[r] = true;
+    preencherCelulasDoContorno(linha, c, false);
+    tabela->item(linha, Como)
+        ->setText(c >= 0 ? QStringLiteral("escolhido à mão")
+                         : QStringLiteral("sem contorno (escolhido à mão)"));
+    atualizarResumo();
+}
+
+DesenhoLotes::FrenteFundos ImportarDesenhoDialog::frenteFundosDoContorno(int indice)
+{
+    if (indice < 0 || indice >= reconhecimento.contornos.size())
+        return {};
+    const auto achado = frenteFundosCache.constFind(indice);
+    if (achado != frenteFundosCache.cend())
+        return achado.value();
+    QList<QPolygonF> eixos;
+    const QString camada = camadaEscolhida(escolhaEixos);
+    if (!camada.isEmpty())
+        for (const Dxf::Polilinha& p : desenho.polilinhas)
+            if (p.camada == camada && !p.fechada)
+                eixos.append(p.pontos);
+    QList<QPolygonF> vizinhos;
+    vizinhos.reserve(reconhecimento.contornos.size());
+    for (const DesenhoLotes::Contorno& c : reconhecimento.contornos)
+        vizinhos.append(c.pontos);
+    const DesenhoLotes::FrenteFundos ff
+        = DesenhoLotes::frenteFundos(reconhecimento.contornos[indice].pontos, vizinhos, eixos);
+    frenteFundosCache.insert(indice, ff);
+    return ff;
+}
+
+void ImportarDesenhoDialog::atualizarResumo()
+{
+    const bool eixos = comEixos();
+    const DesenhoLotes::Resumo resumo = DesenhoLotes::contarResumo(reconhecimento, escolha, aMao,
+        eixos, [this](int c) { return frenteFundosDoContorno(c).ok; });
+    rotuloResumo->setText(
+        DesenhoLotes::textoResumo(resumo, reconhecimento, eixos, caixaFrenteFundos->isChecked()));
+    botaoGravar->setEnabled(DesenhoLotes::podeGravar(resumo));
+}
+
+bool ImportarDesenhoDialog::gravar()
+{
+    DesenhoLotes::PedidoDocumento pedido;
+    pedido.desenho = &desenho;
+    pedido.reconhecimento = &reconhecimento;
+    pedido.escolha = escolha;
+    pedido.zona = campoFuso->value();
+    pedido.nomeArquivo = nomeArquivo;
+    pedido.camadaLotes = camadaEscolhida(escolhaLotes);
+    pedido.camadaFundo = camadaEscolhida(escolhaFundo);
+    pedido.comFrenteFundos = caixaFrenteFundos->isChecked() && comEixos();
+    pedido.frenteFundosDe = [this](int c) { return frenteFundosDoContorno(c); };
+    const DesenhoLotes::Documento documento = DesenhoLotes::montarDocumento(pedido);
+
+    int comContorno = 0;
+    QStringList naoCadastrados;
+    QStringList semContorno;
+    QString erro;
+    bool gravado = false;
+    {
+        Espera espera;
+        gravado = Loteamentos::gravarDesenho(
+            idGrupo, documento.json, &comContorno, &naoCadastrados, &semContorno, &erro);
+    }
+    if (!gravado) {
+        Caixas::alertar(this, titulo, erro);
+        return false;
+    }
+    QString texto = QStringLiteral("✅ %1 lote(s) com o contorno do desenho. Na planta, cada lote "
+                                   "aparece pintado inteiro na cor da situação.")
+                        .arg(comContorno);
+    if (documento.semPosicao > 0)
+        texto += QStringLiteral("\n\n%1 lote(s) sem latitude/longitude: as coordenadas do desenho "
+                                "não parecem UTM.")
+                     .arg(documento.semPosicao);
+    if (!semContorno.isEmpty())
+        texto += QStringLiteral("\n\nSem contorno novo (fica o de antes, se havia): ")
+            + semContorno.join(QStringLiteral(", ")) + QLatin1Char('.');
+    Caixas::informar(this, titulo, texto);
+    return true;
+}

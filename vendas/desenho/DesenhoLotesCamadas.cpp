@@ -1,0 +1,64 @@
+// As camadas que o desenho sugere para os lotes, os números e os eixos das ruas.
+#include "DesenhoLotes.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRectF>
+
+namespace DesenhoLotes {
+
+QString camadaDosEixos(const Dxf::Desenho& desenho)
+{
+    for (const QString& c : desenho.camadas)
+        if (c.contains(QLatin1String("EIXO"), Qt::CaseInsensitive))
+            return c;
+    return {};
+}
+
+QPair<QString, QString> sugerirCamadas(const Dxf::Desenho& desenho, const QString& filtroLotes)
+{
+    // Os números de lote de cada camada de texto, na ordem das camadas.
+    QMap<QString, QList<QPointF>> numeros;
+    for (const Dxf::Texto& t : desenho.textos)
+        if (ehNumeroDeLote(t.texto))
+            numeros[t.camada].append(t.posicao);
+
+    QMap<QPair<QString, QString>, int> pontos;
+    for (const Dxf::Polilinha& p : desenho.polilinhas) {
+        if (!p.fechada || (!filtroLotes.isEmpty() && p.camada != filtroLotes))
+            continue;
+        const double a = area(p.pontos);
+        if (!(a >= 20 && a <= 20000))
+            continue;
+        const QRectF caixa = p.pontos.boundingRect();
+        for (auto it = numeros.cbegin(); it != numeros.cend(); ++it) {
+            int dentro = 0;
+            for (const QPointF& q : it.value())
+                if (caixa.contains(q) && p.pontos.containsPoint(q, Qt::OddEvenFill) && ++dentro > 1)
+                    break;
+            if (dentro == 1)
+                ++pontos[{p.camada, it.key()}];
+        }
+    }
+    // No empate, o primeiro par pela ordem das camadas.
+    QPair<QString, QString> melhor;
+    int maior = 0;
+    for (auto it = pontos.cbegin(); it != pontos.cend(); ++it)
+        if (it.value() > maior) {
+            maior = it.value();
+            melhor = it.key();
+        }
+    return melhor;
+}
+
+QString sugerirCamadaLotes(const Dxf::Desenho& desenho)
+{
+    return sugerirCamadas(desenho, QString()).first;
+}
+
+QString sugerirCamadaNumeros(const Dxf::Desenho& desenho, const QString& camadaLotes)
+{
+    return sugerirCamadas(desenho, camadaLotes).second;
+}
+
+} // namespace DesenhoLotes
