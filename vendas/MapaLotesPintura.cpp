@@ -116,6 +116,7 @@ void MapaLotes::pintarDesenho(QPainter& p) const
     // transformar os pontos.
     p.setPen(caneta(corDoFundo, 1));
     p.setBrush(Qt::NoBrush);
+    QList<QLineF> segmentos;
     for (qsizetype i = 0; i < m_fundo.size(); ++i) {
         const QRectF& r = m_caixasDoFundo.at(i);
         if (!tocaNoWidget(
@@ -123,8 +124,14 @@ void MapaLotes::pintarDesenho(QPainter& p) const
             continue;
         transformar(m_fundo.at(i));
         simplificar(tela);
-        p.drawPolyline(tela);
+        // Uma linha de dois pontos é um segmento: vão todos juntos num
+        // drawLines só (a mesma cor, a ordem não muda o resultado).
+        if (tela.size() == 2)
+            segmentos.append(QLineF(tela.at(0), tela.at(1)));
+        else
+            p.drawPolyline(tela);
     }
+    p.drawLines(segmentos.constData(), static_cast<int>(segmentos.size()));
 
     QHash<qint64, const Loteamentos::Lote*> porId;
     porId.reserve(m_lotes.size());
