@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
@@ -119,6 +120,8 @@ bool compararLotes(const Lote& a, const Lote& b);
 QString normalizarQuadra(QString texto);
 QString normalizarLote(QString texto);
 QString nomeInteressado(qint64 id);
+// Os nomes desses interessados numa consulta só (os que não existem ficam fora).
+QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids);
 // (id, nome) de todos os interessados do CRM, os em aberto primeiro; os
 // fechados ou perdidos com " (encerrado)".
 QList<QPair<qint64, QString>> listaInteressados(bool* ok = nullptr);
@@ -176,16 +179,20 @@ bool apagarDesenho(qint64 idGrupo, int* apagados, QString* erro);
 bool temDesenhoOuPlanta(qint64 idGrupo);
 
 // ---- Ações das telas ----
-// PROVISÓRIO: limpar tudo, a janela da planta e a ficha do lote ainda só
-// avisam que chegam depois (com o desenho e a janela da planta).
-
+// Nível de "imoveis" acima de 1 segue; senão avisa que o usuário só vê.
 bool podeAlterar(QWidget* parent);
 bool importarPlanilha(QWidget* parent, qint64 idGrupo);
 bool importarDesenho(QWidget* parent, qint64 idGrupo);
 bool limparDesenho(QWidget* parent, qint64 idGrupo);
+// Pergunta e apaga tudo do loteamento menos o cadastro e os lotes ligados;
+// true quando apagou (também se parou no meio).
 bool limparTudo(QWidget* parent, qint64 idGrupo);
+// A janela "Planta e lotes" do loteamento.
 void abrirPlanta(QWidget* parent, qint64 idGrupo);
+// A ficha do lote gravado, ou de um lote novo do loteamento; true quando
+// gravou ou abriu a venda (quem chama relê).
 bool abrirLote(QWidget* parent, qint64 idImovel, qint64 idLoteamento, bool editar);
+bool fichaLote(QWidget* parent, Lote& lote, bool editar);
 
 // O que é dos lotes, na exclusão de um imóvel ou de um grupo.
 bool apagarDoImovel(qint64 idImovel, QString* erro);
