@@ -335,6 +335,12 @@ void VistoriaDialog::mostrarAviso(const QString& html)
 void VistoriaDialog::abrirCelular()
 {
     salvar();
+    if (!VistoriaCampo::disponivel()) {
+        Caixas::alertar(this, QStringLiteral("Celular"),
+            QStringLiteral("Esta cópia do Vindara foi compilada sem o OpenSSL: a vistoria pelo "
+                           "celular não funciona nela."));
+        return;
+    }
     VistoriaCelularDialog d(this, m_v.id);
     d.exec();
     atualizarCelular();
