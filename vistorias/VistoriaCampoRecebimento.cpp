@@ -50,6 +50,19 @@ struct Recebimento
     // As fotos que entraram nesta busca: a metade que volta depois (a página
     // aplicada de novo) não fica esperando a outra.
     QSet<QString> fotosQueEntraram;
+    // O arquivo da entrada seguinte já vem pela rede enquanto a atual é
+    // aplicada; a resposta que chega antes da vez espera aqui, na ordem.
+    struct Chegada
+    {
+        int status = 0;
+        QByteArray corpo;
+        QJsonObject json;
+        QString erro;
+    };
+    int atual = -1;
+    QSet<int> pedidas;
+    QHash<int, Chegada> chegadas;
+    bool terminada = false;
 };
 using Estado = std::shared_ptr<Recebimento>;
 
@@ -58,6 +71,9 @@ void processar(const Estado& e, int indice);
 
 void terminar(const Estado& e, bool ok, const QString& erro)
 {
+    // Um arquivo que ainda vem pela rede é largado quando chegar.
+    e->terminada = true;
+    e->chegadas.clear();
     g_recebendo = false;
     e->resposta(ok, e->contas, ok ? QString() : erro);
 }
@@ -347,6 +363,32 @@ void confirmado(const Estado& e, int status, const QJsonObject& json, const QStr
     terminar(e, true, {});
 }
 
+// Pede o arquivo da entrada `indice` (uma vez); a resposta é aplicada na vez dela.
+void pedir(const Estado& e, int indice)
+{
+    if (indice >= e->entradas.size() || e->pedidas.contains(indice)
+        || !nomeSimples(e->entradas.at(indice).id))
+        return;
+    e->pedidas.insert(indice);
+    ApiHttp::requisitarBinario(
+        rede(), "GET",
+        caminhoDaSessao(e->sessao.codigo,
+            QStringLiteral("/arquivos/")
+                + QString::fromLatin1(QUrl::toPercentEncoding(e->entradas.at(indice).id))),
+        {}, {},
+        [e, indice](
+            int status, const QByteArray& corpo, const QJsonObject& json, const QString& erro) {
+            if (e->terminada)
+                return;
+            if (indice != e->atual) {
+                e->chegadas.insert(indice, {status, corpo, json, erro});
+                return;
+            }
+            aplicar(e, indice, status, corpo, json, erro);
+        },
+        limiteMs, maiorArquivo);
+}
+
 void processar(const Estado& e, int indice)
 {
     if (indice < e->entradas.size()) {
@@ -356,14 +398,15 @@ void processar(const Estado& e, int indice)
             ++e->contas.naoLidos;
             return proximo(e, indice);
         }
-        ApiHttp::requisitarBinario(
-            rede(), "GET",
-            caminhoDaSessao(e->sessao.codigo,
-                QStringLiteral("/arquivos/") + QString::fromLatin1(QUrl::toPercentEncoding(en.id))),
-            {}, {},
-            [e, indice](int status, const QByteArray& corpo, const QJsonObject& json,
-                const QString& erro) { aplicar(e, indice, status, corpo, json, erro); },
-            limiteMs, maiorArquivo);
+        e->atual = indice;
+        pedir(e, indice);
+        pedir(e, indice + 1);
+        const auto chegou = e->chegadas.constFind(indice);
+        if (chegou != e->chegadas.constEnd()) {
+            const Recebimento::Chegada c = *chegou;
+            e->chegadas.remove(indice);
+            aplicar(e, indice, c.status, c.corpo, c.json, c.erro);
+        }
         return;
     }
     if (e->sessao.ultimaSeq < e->ateSeq) {
@@ -406,6 +449,9 @@ void lerPagina(const Estado& e, int status, const QJsonObject& json, const QStri
         e->mais = true;
     }
     e->entradas = entradas;
+    e->atual = -1;
+    e->pedidas.clear();
+    e->chegadas.clear();
     e->ateSeq = e->sessao.ultimaSeq;
     processar(e, 0);
 }
