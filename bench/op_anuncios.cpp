@@ -3,6 +3,7 @@
 #include "Bench.h"
 #include "CfgApp.h"
 #include "CofreToken.h"
+#include "ComSimulador.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Sql.h"
@@ -39,19 +40,9 @@ QString fotoGrande;
 
 bool abrirComSimulador(QString* erro)
 {
-    if (!DbLocal::abrir(erro))
-        return false;
-    sim = Apoio::iniciarSimulador();
-    if (!sim) {
-        *erro = QStringLiteral("o simulador não subiu");
-        return false;
-    }
-    qputenv("VINDARA_API", sim->url().toUtf8());
-    CofreToken::configurar(
-        QStringLiteral("Vindara-bench"), DbLocal::pastaDados(),
-        [] { return QStringLiteral("tk-bench"); }, [](const QString&) {});
-    rede = std::make_unique<QNetworkAccessManager>();
-    return true;
+    return ComSimulador::abrir(
+        sim, rede, QStringLiteral("Vindara-bench"), [] { return QStringLiteral("tk-bench"); },
+        erro);
 }
 
 // O imóvel com código do IBGE, a vitrine e 20 fotos de cores diferentes.

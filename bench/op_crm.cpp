@@ -2,6 +2,7 @@
 #include "Bench.h"
 #include "CfgApp.h"
 #include "CofreToken.h"
+#include "ComSimulador.h"
 #include "Crm.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
@@ -133,19 +134,8 @@ void encherFila()
 
 bool prepararVinda(const Bench::Parametros&, QString* erro)
 {
-    if (!DbLocal::abrir(erro))
-        return false;
-    sim = Apoio::iniciarSimulador();
-    if (!sim) {
-        *erro = QStringLiteral("o simulador não subiu");
-        return false;
-    }
-    qputenv("VINDARA_API", sim->url().toUtf8());
-    CofreToken::configurar(
-        QStringLiteral("Vindara-bench"), DbLocal::pastaDados(), [] { return fila; },
-        [](const QString&) {});
-    rede = std::make_unique<QNetworkAccessManager>();
-    return true;
+    return ComSimulador::abrir(
+        sim, rede, QStringLiteral("Vindara-bench"), [] { return fila; }, erro);
 }
 
 void recomecar()

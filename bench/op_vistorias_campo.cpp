@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Bench.h"
 #include "CofreToken.h"
+#include "ComSimulador.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Sql.h"
@@ -69,18 +70,9 @@ void porEnvio(QVariantMap& e, int seq, const QString& id, const QString& tipo, c
 
 bool preparar(bool fotos, QString* erro)
 {
-    if (!DbLocal::abrir(erro))
+    if (!ComSimulador::abrir(
+            sim, rede, QStringLiteral("Vindara"), [] { return token; }, erro))
         return false;
-    sim = Apoio::iniciarSimulador();
-    if (!sim) {
-        *erro = QStringLiteral("o simulador não subiu");
-        return false;
-    }
-    qputenv("VINDARA_API", sim->url().toUtf8());
-    CofreToken::configurar(
-        QStringLiteral("Vindara"), DbLocal::pastaDados(), [] { return token; },
-        [](const QString&) {});
-    rede = std::make_unique<QNetworkAccessManager>();
     Sql::executar(QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (80, 'casa')"));
     Sql::executar(
         QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 80)"), {kContrato});

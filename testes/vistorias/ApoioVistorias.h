@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Apoio.h"
+#include "Caixas.h"
+#include "ModelosDocumento.h"
 #include "Usuarios.h"
+
+#include <QList>
 
 #include <QColor>
 #include <QImage>
@@ -10,6 +14,21 @@
 // O que os testes das vistorias montam: um imóvel com contrato e imagens de
 // fotos feitas à mão.
 namespace ApoioVistorias {
+
+// As caixas guardadas em `caixas` e respondidas pela frente de `respostas`
+// (0 quando acabam); os documentos emitidos não abrem arquivo.
+inline void responderCaixas(QList<Caixas::Pedido>& caixas, QList<int>& respostas)
+{
+    caixas.clear();
+    respostas.clear();
+    Caixas::definirRespondedor([&caixas, &respostas](const Caixas::Pedido& p) {
+        caixas << p;
+        return respostas.isEmpty() ? 0 : respostas.takeFirst();
+    });
+    ModelosDocumento::Config c;
+    c.abrirArquivo = [](const QString&) { return true; };
+    ModelosDocumento::configurar(c);
+}
 
 // Imóvel `idImovel` do tipo e contagens dados, com o contrato `idContrato`.
 inline bool contrato(qint64 idContrato, qint64 idImovel,

@@ -49,15 +49,7 @@ private slots:
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        m_caixas.clear();
-        m_respostas.clear();
-        Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
-            m_caixas << p;
-            return m_respostas.isEmpty() ? 0 : m_respostas.takeFirst();
-        });
-        ModelosDocumento::Config c;
-        c.abrirArquivo = [](const QString&) { return true; };
-        ModelosDocumento::configurar(c);
+        ApoioVistorias::responderCaixas(m_caixas, m_respostas);
         QVERIFY(ApoioVistorias::contrato(5, 50, QStringLiteral("apartamento"), 1, 0, 1, 0));
         m_entrada = Vistorias::criar(5, QStringLiteral("entrada"));
         QVERIFY(m_entrada > 0);
