@@ -1,5 +1,7 @@
 #include "MapaLotes.h"
 
+#include "DesenhoLotes.h"
+
 #include "VendasTela.h"
 
 #include <QHelpEvent>
@@ -15,7 +17,7 @@ namespace Loteamentos {
 
 QString textoArea(double m2)
 {
-    return QLocale().toString(m2, 'f', 2) + QStringLiteral(" m²");
+    return DesenhoLotes::textoArea(m2);
 }
 
 QString textoValor(qint64 centavos)
