@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "InformeIrSql.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
@@ -467,11 +468,14 @@ QList<Linha> linhasDoContrato(
     return linhasDe(m);
 }
 
-Retido retidoNoAno(int ano, bool* ok, QString* erro)
+namespace {
+
+// A conta de calcularMes para os doze meses, com as leituras do ano inteiro de
+// uma vez: só o que a taxa e a intermediação precisam. Com `recebido`, a
+// mesma passada pelos lançamentos do ano soma também o que a DIMOB declara.
+// A primeira falha fica em `falha`.
+Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
 {
-    // A conta de calcularMes para os doze meses, com as leituras do ano
-    // inteiro de uma vez: só o que a taxa e a intermediação precisam.
-    QString falha;
     ConversoesGuardadas::Centavos centavos;
     ConversoesGuardadas::Centesimos centesimos;
     QString competencias[12], inicios[12], fins[12];
@@ -537,24 +541,54 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         valores << inicios[m] << fins[m];
     }
     valores << inicios[0] << fins[11];
-    percorrer(QStringLiteral("SELECT id_contrato, ") + casoDoMes
-            + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
-                             "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
-                             "pago_em BETWEEN ? AND ?"),
-        valores, falha, [&](const QSqlQuery& r) {
-            const int m = r.value(1).toInt();
-            if (m < 1 || m > 12)
-                return;
-            const qint64 id = r.value(0).toLongLong();
-            const QString tipo = r.value(2).toString();
-            auto item = itensNaBase.find(tipo);
-            if (item == itensNaBase.end())
-                item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
-            DoAno& c = contratos[id];
-            c.meses |= 1u << m;
-            if (entraNaBase(*item, tipo, r.value(3).toString(), primeiraCompetencia, id))
-                c.base[m] += centavos(r.value(4));
-        });
+    QString sql = QStringLiteral("SELECT 0, id_contrato, ") + casoDoMes
+        + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
+                         "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
+                         "pago_em BETWEEN ? AND ?");
+    if (recebido) {
+        // Os lançamentos do ano lidos uma vez para as duas contas: as linhas
+        // do repasse e, agrupados, os aluguéis e multas, com a mesma
+        // SUM(valor_pago) da consulta agrupada sobre os mesmos valores. Cada
+        // condição é tirada das colunas da tabela, dentro da leitura.
+        const QString declarado = InformeIr::filtroDoAno();
+        const QVariantList periodo = InformeIr::periodoDoAno(ano);
+        sql = QStringLiteral("WITH ano AS MATERIALIZED (SELECT l.id_contrato AS contrato, ")
+            + casoDoMes
+            + QStringLiteral(" END AS mes, l.tipo AS tipo, l.competencia AS competencia, "
+                             "l.valor_pago AS valor, l.repassar = 1 AS repassa, "
+                             "CAST(strftime('%m', l.pago_em) AS INTEGER) AS mes_pago, (")
+            + declarado
+            + QStringLiteral(") AS declarado FROM lancamentos l WHERE l.id_contrato > 0 AND "
+                             "l.situacao = 'pago' AND l.pago_em BETWEEN ? AND ? AND "
+                             "(l.repassar = 1 OR ")
+            + declarado
+            + QStringLiteral(")) SELECT 0, contrato, mes, tipo, competencia, valor FROM ano "
+                             "WHERE repassa UNION ALL SELECT 1, contrato, mes_pago, NULL, NULL, "
+                             "SUM(valor) FROM ano WHERE declarado GROUP BY contrato, mes_pago");
+        // Na ordem dos `?`: os meses, o filtro na coluna, o ano, o filtro de novo.
+        const QVariantList meses = valores.mid(0, 24);
+        valores = meses + periodo + valores.mid(24) + periodo;
+    }
+    percorrer(sql, valores, falha, [&](const QSqlQuery& r) {
+        if (r.value(0).toInt() == 1) {
+            const int mes = r.value(2).toInt();
+            (*recebido)[r.value(1).toLongLong()][mes >= 1 && mes <= 12 ? mes : 0]
+                += centavos(r.value(5));
+            return;
+        }
+        const int m = r.value(2).toInt();
+        if (m < 1 || m > 12)
+            return;
+        const qint64 id = r.value(1).toLongLong();
+        const QString tipo = r.value(3).toString();
+        auto item = itensNaBase.find(tipo);
+        if (item == itensNaBase.end())
+            item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
+        DoAno& c = contratos[id];
+        c.meses |= 1u << m;
+        if (entraNaBase(*item, tipo, r.value(4).toString(), primeiraCompetencia, id))
+            c.base[m] += centavos(r.value(5));
+    });
     percorrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
                              "competencia BETWEEN ? AND ?"),
         {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
@@ -584,7 +618,7 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
             p.centesimos = centesimos(p.percentual);
             donos[r.value(0).toLongLong()] << p;
         });
-    if (falhou(falha, ok, erro))
+    if (!falha.isEmpty())
         return {};
 
     // A linha de cada dono, como em linhaDe: o gravado vale como está.
@@ -615,6 +649,32 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         }
     }
     return r;
+}
+
+} // namespace
+
+Retido retidoNoAno(int ano, bool* ok, QString* erro)
+{
+    QString falha;
+    Retido r = lerRetidoNoAno(ano, nullptr, falha);
+    if (falhou(falha, ok, erro))
+        return {};
+    return r;
+}
+
+Retido retidoERecebidoNoAno(int ano, RecebidoNoAno* recebido, bool* ok, QString* motivo)
+{
+    QString falha;
+    recebido->clear();
+    Retido r = lerRetidoNoAno(ano, recebido, falha);
+    if (ok)
+        *ok = falha.isEmpty();
+    if (falha.isEmpty())
+        return r;
+    recebido->clear();
+    if (motivo)
+        *motivo = falha;
+    return {};
 }
 
 ContratoMes calcularContrato(qint64 idContrato, const QString& competencia, bool* ok, QString* erro)
