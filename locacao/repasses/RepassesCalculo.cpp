@@ -155,6 +155,20 @@ double percentualDoDono(const QVariant& v)
     return percentualDoDono(v.toDouble());
 }
 
+// A ordem de textos do banco (os bytes do UTF-8, a dos pontos de código): em
+// UTF-16 os pares substitutos vêm depois de U+E000..U+FFFF.
+bool antesNoBanco(const QString& a, const QString& b)
+{
+    auto peso = [](char16_t c) {
+        return c < 0xD800 ? int(c) : c >= 0xE000 ? int(c) - 0x800 : int(c) + 0x2000;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return peso(a[i].unicode()) < peso(b[i].unicode());
+    return a.size() < b.size();
+}
+
 Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
 {
     Mes m;
@@ -173,24 +187,19 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
     const bool um = soContrato > 0;
     const QVariantList soEste = um ? QVariantList{soContrato} : QVariantList{};
 
-    // Os dados de cada contrato, com a descrição do imóvel e o inquilino na
-    // mesma leitura.
+    // Os dados de cada contrato, com a descrição do imóvel na mesma leitura.
     struct Dados
     {
         qint64 idImovel = 0;
         double taxaPct = 0;
         qint64 intermediacao = 0;
         QString imovel;
-        QString inquilino;
     };
     QHash<qint64, Dados> dados;
     varrer(QStringLiteral(
                "SELECT c.id, c.id_imovel, c.taxa_adm_pct, c.intermediacao_valor, i.id, "
-               "i.identificacao, i.tipo, i.endereco, i.nr, g.nome, (SELECT "
-               "MIN(NULLIF(p.nome, '')) FROM contrato_pessoas cp JOIN pessoas p ON p.id = "
-               "cp.id_pessoa WHERE cp.id_contrato = c.id AND cp.papel = 'locatario') FROM "
-               "contratos c LEFT JOIN imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON "
-               "g.id = i.id_grupo")
+               "i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM contratos c LEFT JOIN "
+               "imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON g.id = i.id_grupo")
             + (um ? QStringLiteral(" WHERE c.id = ?") : QString()),
         soEste, falha, [&](const Sql::Colunas& r) {
             Dados d;
@@ -200,8 +209,6 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             if (!r.nulo(4))
                 d.imovel = Imoveis::montarDescricao(
                     r.texto(5), r.texto(6), r.texto(7), r.texto(8), r.texto(9));
-            // O inquilino: o primeiro nome na ordem alfabética.
-            d.inquilino = r.texto(10);
             dados.insert(r.inteiro(0), d);
         });
 
@@ -315,31 +322,85 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             it->idImovel = d->idImovel;
             it->taxaPct = d->taxaPct;
             it->imovel = d->imovel;
-            it->inquilino = d->inquilino;
             if (intermediacaoNoMes.contains(it.key()))
                 it->intermediacao = d->intermediacao;
         }
         imoveis.insert(it->idImovel);
     }
 
-    varrer(
-        QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
-                       "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa%1 "
-                       "ORDER BY ip.id_imovel, p.nome")
-            .arg(um ? QStringLiteral(
-                     " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
-                    : QStringLiteral(" WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)")),
+    // Os donos dos imóveis do mês e os inquilinos dos contratos; os nomes de
+    // todos numa leitura só, na ordem dos ids (perto uns dos outros no banco).
+    struct Dono
+    {
+        qint64 idImovel = 0;
+        Proprietario p;
+    };
+    QList<Dono> donos;
+    QList<QPair<qint64, qint64>> inquilinos; // contrato e pessoa
+    QSet<qint64> pessoas;
+    varrer(QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios")
+            + (um ? QStringLiteral(
+                   " WHERE id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
+                  : QString()),
         soEste, falha, [&](const Sql::Colunas& r) {
             const qint64 imovel = r.inteiro(0);
             if (!imoveis.contains(imovel))
                 return;
-            Proprietario p;
-            p.idPessoa = r.inteiro(1);
-            p.nome = r.texto(2);
-            p.percentual = percentualDoDono(r.real(3));
-            p.centesimos = centesimos(p.percentual);
-            m.donos[imovel] << p;
+            Dono d;
+            d.idImovel = imovel;
+            d.p.idPessoa = r.inteiro(1);
+            d.p.percentual = percentualDoDono(r.real(2));
+            d.p.centesimos = centesimos(d.p.percentual);
+            pessoas.insert(d.p.idPessoa);
+            donos << d;
         });
+    varrer(QStringLiteral("SELECT id_contrato, id_pessoa FROM contrato_pessoas WHERE papel = "
+                          "'locatario'")
+            + (um ? QStringLiteral(" AND id_contrato = ?") : QString()),
+        soEste, falha, [&](const Sql::Colunas& r) {
+            const qint64 contrato = r.inteiro(0);
+            if (!m.porContrato.contains(contrato) || !dados.contains(contrato))
+                return;
+            inquilinos.append({contrato, r.inteiro(1)});
+            pessoas.insert(inquilinos.last().second);
+        });
+    QList<qint64> ids(pessoas.cbegin(), pessoas.cend());
+    std::sort(ids.begin(), ids.end());
+    QHash<qint64, QString> nomes;
+    nomes.reserve(ids.size());
+    varrer(QStringLiteral("SELECT id, nome FROM pessoas WHERE id IN (SELECT value FROM "
+                          "json_each(?))"),
+        {Sql::idsJson(ids)}, falha,
+        [&](const Sql::Colunas& r) { nomes.insert(r.inteiro(0), r.texto(1)); });
+    if (!falha.isEmpty())
+        return m;
+
+    // O inquilino: o primeiro nome não vazio na ordem do banco.
+    for (const auto& [contrato, pessoa] : std::as_const(inquilinos)) {
+        const auto nome = nomes.constFind(pessoa);
+        if (nome == nomes.cend() || nome->isEmpty())
+            continue;
+        QString& inquilino = m.porContrato[contrato].inquilino;
+        if (inquilino.isEmpty() || antesNoBanco(*nome, inquilino))
+            inquilino = *nome;
+    }
+    // Os donos de cada imóvel pelo nome, na ordem do banco; os de mesmo nome
+    // pelo id. Quem não está mais no cadastro de pessoas fica fora.
+    std::sort(donos.begin(), donos.end(), [](const Dono& a, const Dono& b) {
+        return a.idImovel != b.idImovel ? a.idImovel < b.idImovel : a.p.idPessoa < b.p.idPessoa;
+    });
+    for (Dono& d : donos) {
+        const auto nome = nomes.constFind(d.p.idPessoa);
+        if (nome == nomes.cend())
+            continue;
+        d.p.nome = *nome;
+        m.donos[d.idImovel] << d.p;
+    }
+    for (QList<Proprietario>& lista : m.donos)
+        std::stable_sort(
+            lista.begin(), lista.end(), [](const Proprietario& a, const Proprietario& b) {
+                return antesNoBanco(a.nome, b.nome);
+            });
     return m;
 }
 
