@@ -632,11 +632,10 @@ Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
         qint64 intermediacao = 0;
     };
     QHash<qint64, Dados> dados;
-    percorrer(QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM "
-                             "contratos"),
-        {}, falha, [&](const QSqlQuery& r) {
-            dados.insert(r.value(0).toLongLong(),
-                {r.value(1).toLongLong(), r.value(2).toDouble(), centavos(r.value(3))});
+    varrer(QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM "
+                          "contratos"),
+        {}, falha, [&](const Sql::Colunas& r) {
+            dados.insert(r.inteiro(0), {r.inteiro(1), r.real(2), centavos(r.valor(3))});
         });
 
     QHash<qint64, QString> primeiraCompetencia;
@@ -694,54 +693,52 @@ Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
         const QVariantList meses = valores.mid(0, 24);
         valores = meses + periodo + valores.mid(24) + periodo;
     }
-    percorrer(sql, valores, falha, [&](const QSqlQuery& r) {
-        if (r.value(0).toInt() == 1) {
-            const int mes = r.value(2).toInt();
-            (*recebido)[r.value(1).toLongLong()][mes >= 1 && mes <= 12 ? mes : 0]
-                += centavos(r.value(5));
+    varrer(sql, valores, falha, [&](const Sql::Colunas& r) {
+        const qint64 mes = r.inteiro(2);
+        if (r.inteiro(0) == 1) {
+            (*recebido)[r.inteiro(1)][mes >= 1 && mes <= 12 ? mes : 0] += centavos(r.valor(5));
             return;
         }
-        const int m = r.value(2).toInt();
+        const int m = int(mes);
         if (m < 1 || m > 12)
             return;
-        const qint64 id = r.value(1).toLongLong();
-        const QString tipo = r.value(3).toString();
+        const qint64 id = r.inteiro(1);
+        const QString tipo = r.texto(3);
         auto item = itensNaBase.find(tipo);
         if (item == itensNaBase.end())
             item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
         DoAno& c = contratos[id];
         c.meses |= 1u << m;
-        if (entraNaBase(*item, tipo, r.value(4).toString(), primeiraCompetencia, id))
-            c.base[m] += centavos(r.value(5));
+        if (entraNaBase(*item, tipo, r.texto(4), primeiraCompetencia, id))
+            c.base[m] += centavos(r.valor(5));
     });
-    percorrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
-                             "competencia BETWEEN ? AND ?"),
-        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
-            if (const int m = mesDaCompetencia.value(r.value(0).toString()))
-                contratos[r.value(1).toLongLong()].meses |= 1u << m;
+    varrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
+                          "competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const Sql::Colunas& r) {
+            if (const int m = mesDaCompetencia.value(r.texto(0)))
+                contratos[r.inteiro(1)].meses |= 1u << m;
         });
     Retido gravados;
-    percorrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
-                             "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
-        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
-            const int m = mesDaCompetencia.value(r.value(0).toString());
+    varrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
+                          "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const Sql::Colunas& r) {
+            const int m = mesDaCompetencia.value(r.texto(0));
             if (m == 0)
                 return;
-            const qint64 id = r.value(1).toLongLong();
+            const qint64 id = r.inteiro(1);
             contratos[id].meses |= 1u << m;
-            gravados.insert(
-                {id, r.value(2).toLongLong(), m}, centavos(r.value(3)) + centavos(r.value(4)));
+            gravados.insert({id, r.inteiro(2), m}, centavos(r.valor(3)) + centavos(r.valor(4)));
         });
     QHash<qint64, QList<Proprietario>> donos;
-    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
-                             "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
-                             "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)"),
-        {}, falha, [&](const QSqlQuery& r) {
+    varrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
+                          "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
+                          "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)"),
+        {}, falha, [&](const Sql::Colunas& r) {
             Proprietario p;
-            p.idPessoa = r.value(1).toLongLong();
-            p.percentual = percentualDoDono(r.value(2));
+            p.idPessoa = r.inteiro(1);
+            p.percentual = percentualDoDono(r.real(2));
             p.centesimos = centesimos(p.percentual);
-            donos[r.value(0).toLongLong()] << p;
+            donos[r.inteiro(0)] << p;
         });
     if (!falha.isEmpty())
         return {};
