@@ -2,7 +2,9 @@
 #include "Atividades.h"
 #include "BancoAntigo.h"
 #include "DbLocal.h"
+#include "Descritor.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -385,6 +389,54 @@ private slots:
                 && Atividades::instalar(db, &erro),
             qPrintable(erro));
         QCOMPARE(reaberto, gatilhos());
+    }
+
+    // As sobras de cópias em claro ao lado do banco saem antes de ele ser usado:
+    // o temporário que ninguém trava, com o seu diário, o diário sozinho e o
+    // nome de criação vazio e velho. Ficam o travado, o link (e o que ele
+    // aponta), a criação recente ou com conteúdo e o que não tem marca.
+    void sobrasAoLadoDoBancoSaemNaAbertura()
+    {
+        Apoio::PastaTeste pasta;
+        const QString db = pasta.dados() + QStringLiteral("/db");
+        QVERIFY(QDir().mkpath(db));
+        auto criar = [&](const QString& nome, const QByteArray& conteudo, int segundosAtras) {
+            QFile f(db + QLatin1Char('/') + nome);
+            return f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size()
+                && f.setFileTime(QDateTime::currentDateTime().addSecs(-segundosAtras),
+                    QFileDevice::FileModificationTime);
+        };
+        const QByteArray claro("dados em claro");
+        QVERIFY(criar("vindara.db.copiando-1a", claro, 0));
+        QVERIFY(criar("vindara.db.copiando-1a-journal", claro, 0));
+        QVERIFY(criar("vindara.db.COPIANDO-2b", claro, 0));
+        QVERIFY(criar("outro.db.copiando-3c-journal", claro, 0));
+        QVERIFY(criar("vindara.db.abrindo-4d", {}, 120));
+        QVERIFY(criar("vindara.db.abrindo-5e", {}, 0));
+        QVERIFY(criar("vindara.db.abrindo-6f", claro, 120));
+        QVERIFY(criar("vindara.db.copiando-7a", claro, 0));
+        QVERIFY(criar("notas.txt", claro, 0));
+        const QString alvo = pasta.raiz() + QStringLiteral("/alvo.db");
+        {
+            QFile f(alvo);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(claro) == claro.size());
+        }
+        QVERIFY(QFile::link(alvo, db + QStringLiteral("/vindara.db.copiando-8b")));
+        // O 7a é de uma cópia ainda em curso (outro descritor, a trava dele).
+        Descritor trava(::open(QFile::encodeName(db + QStringLiteral("/vindara.db.copiando-7a")),
+            O_RDONLY | O_CLOEXEC));
+        QVERIFY(trava.fd() >= 0 && ::flock(trava.fd(), LOCK_EX | LOCK_NB) == 0);
+
+        BancoAntigo::FecharAoSair fechar;
+        QString erro;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QStringList ficaram = QDir(db).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        ficaram.removeIf(
+            [](const QString& n) { return n.startsWith(QLatin1String("vindara.db-")); });
+        QCOMPARE(ficaram,
+            QStringList({"notas.txt", "vindara.db", "vindara.db.abrindo-5e",
+                "vindara.db.abrindo-6f", "vindara.db.copiando-7a", "vindara.db.copiando-8b"}));
+        QCOMPARE(lerArquivo(alvo), claro);
     }
 
     // Um arquivo comum no lugar da pasta: nem o root grava nela.
