@@ -2,6 +2,7 @@
 
 #include "Atividades.h"
 #include "CopiaSegura.h"
+#include "Descritor.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -264,6 +266,28 @@ bool lerVersaoSoLeitura(const QString& caminho, int* v, QString* erro)
     return false;
 }
 
+// user_version direto do cabeçalho do arquivo (bytes 60 a 63), só quando o
+// arquivo é o banco inteiro: sem -wal nem -journal ao lado, nada confirmado
+// está fora dele. false quando não dá para saber assim; aí vale a conexão só
+// de leitura, que também dá o motivo de um arquivo que não é banco.
+bool versaoDoCabecalho(const QString& caminho, int* v)
+{
+    for (const char* sufixo : {"-wal", "-journal"}) {
+        struct stat info;
+        const QByteArray lado = QFile::encodeName(caminho + QLatin1String(sufixo));
+        if (::lstat(lado.constData(), &info) == 0 || errno != ENOENT)
+            return false;
+    }
+    Descritor arquivo(::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC));
+    unsigned char cabecalho[100];
+    if (arquivo.fd() < 0
+        || ::pread(arquivo.fd(), cabecalho, sizeof cabecalho, 0) != ssize_t(sizeof cabecalho)
+        || std::memcmp(cabecalho, "SQLite format 3", 16) != 0)
+        return false;
+    *v = qFromBigEndian<qint32>(cabecalho + 60);
+    return true;
+}
+
 // Um banco de antes das versões passa a ser da versão 1, só se outro processo
 // não o levou adiante antes.
 int marcarVersaoUm(QSqlDatabase& db)
@@ -502,7 +526,7 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         // Um banco de um programa mais novo é recusado antes de qualquer escrita,
         // lido só para leitura: nem ele nem o seu -wal mudam.
         int lida = 0;
-        if (!lerVersaoSoLeitura(caminho, &lida, erro))
+        if (!versaoDoCabecalho(caminho, &lida) && !lerVersaoSoLeitura(caminho, &lida, erro))
             return false;
         if (lida > versaoEsquema) {
             if (erro)

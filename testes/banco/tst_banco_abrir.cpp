@@ -534,6 +534,9 @@ private slots:
         QTest::newRow("versão 22 com wal")
             << "v22"
             << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
+        QTest::newRow("versão 22 sem wal")
+            << "v22 sem wal"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
         QTest::newRow("versão 22 com wal, já aberto aqui antes")
             << "v22 aberto"
             << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
@@ -565,6 +568,11 @@ private slots:
             QVERIFY(QDir().mkpath(db));
             QFile f(caminho);
             QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (caso == "v22 sem wal") {
+            QVERIFY(QDir().mkpath(db));
+            QString e;
+            QVERIFY2(BancoAntigo::montar(caminho, 22, &e), qPrintable(e));
+            QVERIFY(!QFileInfo::exists(caminho + "-wal"));
         } else if (caso.startsWith("v22")) {
             QVERIFY(QDir().mkpath(db));
             QString e;
