@@ -131,20 +131,20 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
 
     // O ano numa consulta agrupada por contrato, pagador e mês.
     QList<Linha> linhas;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!Sql::executar(q,
+    if (!Sql::varrer(
             QStringLiteral("SELECT l.id_contrato, l.id_pessoa, CAST(strftime('%m', l.pago_em) AS "
                            "INTEGER), SUM(l.valor_pago), c.id_imovel, c.taxa_adm_pct FROM "
                            "lancamentos l JOIN contratos c ON c.id = l.id_contrato WHERE ")
                 + filtroDoAno()
                 + QStringLiteral(" GROUP BY l.id_contrato, l.id_pessoa, 3 ORDER BY "
                                  "l.id_contrato, l.id_pessoa, 3"),
-            periodo, &motivo))
+            periodo,
+            [&linhas](const Sql::Colunas& r) {
+                linhas.append({r.inteiro(0), r.inteiro(1), int(r.inteiro(2)),
+                    Dinheiro::deSql(r.valor(3)), r.inteiro(4), r.real(5)});
+            },
+            &motivo))
         return falhou(motivo);
-    while (q.next())
-        linhas.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(),
-            Dinheiro::deSql(q.value(3)), q.value(4).toLongLong(), q.value(5).toDouble()});
 
     // Os donos dos imóveis do ano e as pessoas envolvidas, de uma vez cada.
     QSet<qint64> imoveis, pessoas;
@@ -153,25 +153,27 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
         pessoas.insert(l.idPagador);
     }
     QHash<qint64, QList<Proprietario>> donos;
-    if (!Sql::executar(q,
+    if (!Sql::varrer(
             QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios "
                            "WHERE id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
                            "id_imovel, id_pessoa"),
-            {idsEmJson(imoveis.values())}, &motivo))
+            {idsEmJson(imoveis.values())},
+            [&](const Sql::Colunas& r) {
+                donos[r.inteiro(0)].append(proprietarioDaLinha(r.valor(1), r.valor(2)));
+                pessoas.insert(r.inteiro(1));
+            },
+            &motivo))
         return falhou(motivo);
-    while (q.next()) {
-        donos[q.value(0).toLongLong()].append(proprietarioDaLinha(q.value(1), q.value(2)));
-        pessoas.insert(q.value(1).toLongLong());
-    }
 
-    if (!Sql::executar(q,
+    if (!Sql::varrer(
             QStringLiteral("SELECT id, nome, cpf_cnpj FROM pessoas WHERE id IN (SELECT value FROM "
                            "json_each(?))"),
-            {idsEmJson(pessoas.values())}, &motivo))
+            {idsEmJson(pessoas.values())},
+            [](const Sql::Colunas& r) {
+                pessoasGuardadas().insert(r.inteiro(0), {r.texto(1), r.texto(2)});
+            },
+            &motivo))
         return falhou(motivo);
-    while (q.next())
-        pessoasGuardadas().insert(
-            q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
 
     // As descrições dos imóveis do ano numa leitura (o imóvel que não existe
     // mais fica sem descrição).
