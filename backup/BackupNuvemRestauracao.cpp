@@ -149,7 +149,7 @@ bool concluirPreparo(
 // erro (vazio: deu certo). Sem `concluir`, o que foi recebido some com ela.
 struct Recepcao
 {
-    std::function<void(const QByteArray& parte)> receber;
+    std::function<void(const char* dados, qint64 n)> receber;
     std::function<QString()> concluir;
 };
 
@@ -176,6 +176,7 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
         Recepcao recepcao;
         BackupCripto::Sha256 hash;
         QByteArray corpoDeErro;
+        QByteArray bloco = QByteArray(1 << 20, Qt::Uninitialized);
         qint64 recebidos = 0;
     };
     auto estado = std::make_shared<Estado>();
@@ -185,20 +186,26 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
     r->setReadBufferSize(1 << 20);
     // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
     // espaçado e pode calar justo quando a conexão para no meio.
+    // Lido sempre no mesmo bloco: um QByteArray novo por parte custaria
+    // memória nova (e as faltas de página dela) a cada MiB.
     auto ler = [r, estado, progresso] {
-        const QByteArray parte = r->readAll();
-        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-            if (estado->corpoDeErro.size() < (1 << 16))
-                estado->corpoDeErro += parte;
-            return;
-        }
-        estado->hash.adicionar(parte);
-        estado->recebidos += parte.size();
-        if (!parte.isEmpty())
-            estado->recepcao.receber(parte);
-        if (progresso && !parte.isEmpty()) {
-            const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
-            progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
+        const bool corpo = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        for (;;) {
+            const qint64 n = r->read(estado->bloco.data(), estado->bloco.size());
+            if (n <= 0)
+                return;
+            if (!corpo) {
+                if (estado->corpoDeErro.size() < (1 << 16))
+                    estado->corpoDeErro.append(estado->bloco.constData(), n);
+                continue;
+            }
+            estado->hash.adicionar(estado->bloco.constData(), n);
+            estado->recebidos += n;
+            estado->recepcao.receber(estado->bloco.constData(), n);
+            if (progresso) {
+                const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
+                progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
+            }
         }
     };
     QObject::connect(r, &QNetworkReply::readyRead, r, ler);
@@ -304,9 +311,9 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     a->arquivo.setFileName(destino);
     a->abriu = a->arquivo.open(QIODevice::WriteOnly);
     Recepcao recepcao;
-    recepcao.receber = [a](const QByteArray& parte) {
+    recepcao.receber = [a](const char* dados, qint64 n) {
         if (a->abriu && a->gravou)
-            a->gravou = a->arquivo.write(parte) == parte.size();
+            a->gravou = a->arquivo.write(dados, n) == n;
     };
     recepcao.concluir = [a] {
         if (!a->abriu || !a->gravou || !a->arquivo.commit()) {
@@ -329,9 +336,8 @@ void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QS
     auto decifracao
         = std::make_shared<BackupCripto::DecifracaoEmArquivo>(temporarioDaRestauracao(), chave);
     Recepcao recepcao;
-    recepcao.receber = [decifracao](const QByteArray& parte) {
-        decifracao->acrescentar(parte.constData(), parte.size());
-    };
+    recepcao.receber
+        = [decifracao](const char* dados, qint64 n) { decifracao->acrescentar(dados, n); };
     recepcao.concluir = [decifracao, chave, token, chaveiroVersao] {
         QString erro;
         if (!decifracao->concluir(&erro)) {

@@ -223,9 +223,11 @@ const bool volta = Bench::registrar({
     },
     baixarEPreparar,
     baseVolta,
-    {},
+    // Cada vez começa como a do usuário, sem uma restauração pendente: pôr o
+    // novo no lugar de um .restaurar anterior apaga o anterior, outra conta.
+    [] { QFile::remove(DbLocal::caminhoBanco() + QStringLiteral(".restaurar")); },
     limpar,
-    QStringLiteral("até 2× a base (secretstream + inflate na memória); pico abaixo de 256 MiB"),
+    QStringLiteral("até 2× a base (secretstream + inflate na memória); pico abaixo de 64 MiB"),
 });
 
 } // namespace
