@@ -137,20 +137,40 @@ void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras)
 
 namespace {
 
-// O texto com cada algarismo trocado por "0".
-QString forma(const QString& texto)
+// Em `f`, o texto com cada algarismo trocado por "0" (sem alocar quando `f`
+// já tem o espaço e não é dividida).
+void formaEm(const QString& texto, QString& f)
 {
-    QString f = texto;
-    for (QChar& c : f)
-        if (c.unicode() >= '1' && c.unicode() <= '9')
-            c = QLatin1Char('0');
-    return f;
+    f.resize(texto.size());
+    QChar* d = f.data();
+    const QChar* o = texto.constData();
+    for (qsizetype i = 0; i < texto.size(); ++i)
+        d[i] = o[i].unicode() >= '1' && o[i].unicode() <= '9' ? QLatin1Char('0') : o[i];
 }
 
 // Se nesta fonte trocar um algarismo por outro nunca muda a largura de um
 // texto feito destes caracteres: todos os algarismos da mesma largura e cada
 // par com algarismo (o ajuste entre as letras vem aos pares) da largura do
 // mesmo par com "0". Então textos da mesma forma medem o mesmo.
+bool algarismosIntercambiaveis(const QFont& fonte, const QSet<QChar>& caracteres);
+
+// A mesma resposta, guardada pela fonte e pelos caracteres: medir os pares
+// custa milissegundos e cada recarga das telas pergunta de novo.
+bool algarismosIntercambiaveisGuardado(const QFont& fonte, const QSet<QChar>& caracteres)
+{
+    thread_local QHash<QString, bool> respostas;
+    QList<QChar> lista(caracteres.cbegin(), caracteres.cend());
+    std::sort(lista.begin(), lista.end());
+    const QString chave = fonte.key() + QChar(0) + QString(lista.constData(), lista.size());
+    auto it = respostas.constFind(chave);
+    if (it == respostas.cend()) {
+        if (respostas.size() > 1000)
+            respostas.clear();
+        it = respostas.insert(chave, algarismosIntercambiaveis(fonte, caracteres));
+    }
+    return *it;
+}
+
 bool algarismosIntercambiaveis(const QFont& fonte, const QSet<QChar>& caracteres)
 {
     const QFontMetricsF m(fonte);
@@ -195,29 +215,37 @@ void caberInteiras(QTableView* tabela, const QList<int>& colunas)
         // As colunas de dinheiro têm milhares de textos e poucas formas
         // ("R$ 0.000,00"): mede-se um texto de cada forma quando a fonte
         // garante a mesma largura para a forma toda; senão, cada texto.
+        const QVariant doModelo = m->headerData(c, Qt::Horizontal, papelTextosDistintos);
+        const bool distintosDoModelo = doModelo.typeId() == QMetaType::QStringList;
+        const QStringList distintos = doModelo.toStringList();
+        const int total = distintosDoModelo ? int(distintos.size()) : m->rowCount();
+        auto textoDe = [&](int r) {
+            return distintosDoModelo ? distintos.at(r) : m->index(r, c).data().toString();
+        };
         QHash<QString, QString> porForma;
         QSet<QChar> caracteres;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            const QString texto = m->index(r, c).data().toString();
+        QString f; // a forma do texto da vez, no mesmo espaço a cada linha
+        for (int r = 0; r < total; ++r) {
+            const QString texto = textoDe(r);
             if (texto.isEmpty())
                 continue;
-            QString f = forma(texto);
+            formaEm(texto, f);
             if (porForma.contains(f))
                 continue;
-            for (const QChar x : f)
+            for (const QChar x : std::as_const(f))
                 if (x != QLatin1Char('0'))
                     caracteres.insert(x);
-            porForma.insert(std::move(f), texto);
+            porForma.insert(f, texto);
         }
         QStringList medir;
-        if (algarismosIntercambiaveis(tabela->font(), caracteres)) {
+        if (algarismosIntercambiaveisGuardado(tabela->font(), caracteres)) {
             medir = porForma.values();
         } else {
-            QSet<QString> distintos;
-            for (int r = 0; r < m->rowCount(); ++r) {
-                const QString texto = m->index(r, c).data().toString();
-                if (!texto.isEmpty() && !distintos.contains(texto)) {
-                    distintos.insert(texto);
+            QSet<QString> vistos;
+            for (int r = 0; r < total; ++r) {
+                const QString texto = textoDe(r);
+                if (!texto.isEmpty() && !vistos.contains(texto)) {
+                    vistos.insert(texto);
                     medir << texto;
                 }
             }

@@ -34,6 +34,11 @@ void ajustarPelosMaisCompridos(QTableView* tabela, int coluna, int amostras = 32
 // Alarga (nunca estreita) cada coluna até o texto mais comprido dela caber
 // inteiro: as colunas de dinheiro e de situação não saem cortadas com "…".
 void caberInteiras(QTableView* tabela, const QList<int>& colunas);
+// O modelo que sabe os textos distintos de uma coluna sem montá-los linha a
+// linha responde headerData(coluna, Qt::Horizontal, papelTextosDistintos) com
+// a QStringList deles (os mesmos que data() dá em alguma linha); caberInteiras
+// mede esses em vez de pedir o texto de cada linha.
+inline constexpr int papelTextosDistintos = Qt::UserRole + 0x5c0;
 
 // A chave de configuração para os títulos atuais da tabela.
 QString chave(QTableView* tabela);

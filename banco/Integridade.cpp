@@ -1,5 +1,6 @@
 #include "DbBackup.h"
 #include "DbLocal.h"
+#include "Sql.h"
 
 #include "CopiaSegura.h"
 
@@ -27,14 +28,6 @@ int passouDoPrazo(void* prazo)
     return static_cast<const QDeadlineTimer*>(prazo)->hasExpired() ? 1 : 0;
 }
 
-sqlite3* alcaDoSqlite(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 } // namespace
 
 namespace DbLocal {
@@ -56,7 +49,7 @@ Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString
         sqlite3* alca = nullptr;
         if (!db.open()) {
             texto = db.lastError().text();
-        } else if (!(alca = alcaDoSqlite(db))) {
+        } else if (!(alca = Sql::alca(db))) {
             texto = QStringLiteral("o driver do SQLite não dá a conexão");
         } else {
             QDeadlineTimer prazo(qMax(0, orcamentoMs));

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 namespace Sql {
 
 namespace {
@@ -105,6 +107,143 @@ bool percorrerPreparado(const QString& sql, const QVariantList& valores,
         falha(*q, erro);
     q->finish();
     return ok;
+}
+
+QVariant Colunas::valor(int i) const
+{
+    switch (sqlite3_column_type(m_comando, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_comando, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_comando, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_comando, i)),
+            sqlite3_column_bytes(m_comando, i));
+    default:
+        return texto(i);
+    }
+}
+
+qint64 Colunas::inteiro(int i) const
+{
+    if (sqlite3_column_type(m_comando, i) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_comando, i);
+    return valor(i).toLongLong();
+}
+
+double Colunas::real(int i) const
+{
+    const int tipo = sqlite3_column_type(m_comando, i);
+    if (tipo == SQLITE_FLOAT || tipo == SQLITE_INTEGER)
+        return sqlite3_column_double(m_comando, i);
+    return valor(i).toDouble();
+}
+
+QString Colunas::texto(int i) const
+{
+    const int tipo = sqlite3_column_type(m_comando, i);
+    if (tipo == SQLITE_NULL)
+        return {};
+    if (tipo != SQLITE_TEXT)
+        return valor(i).toString();
+    // Como o driver do Qt: o texto em UTF-16 pelo próprio SQLite.
+    const void* t = sqlite3_column_text16(m_comando, i);
+    return QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(m_comando, i) / 2);
+}
+
+bool Colunas::nulo(int i) const
+{
+    return sqlite3_column_type(m_comando, i) == SQLITE_NULL;
+}
+
+sqlite3* alca(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+namespace {
+
+// Liga como o driver do Qt liga: inteiros, reais, textos e blobs; o resto
+// pelo texto do QVariant.
+int ligar(sqlite3_stmt* comando, int i, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(comando, i);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+        return sqlite3_bind_int64(comando, i, v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(comando, i, qint64(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(comando, i, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(comando, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString t = v.toString();
+        return sqlite3_bind_text16(
+            comando, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
+
+bool varrer(const QString& sql, const QVariantList& valores,
+    const std::function<void(const Colunas&)>& linha, QString* erro)
+{
+    auto recusar = [erro](const QString& texto) {
+        if (erro)
+            *erro
+                = texto.trimmed().isEmpty() ? QStringLiteral("erro desconhecido do banco") : texto;
+        return false;
+    };
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    sqlite3* banco = db.isOpen() ? alca(db) : nullptr;
+    if (!banco)
+        return recusar(QStringLiteral("o banco não está aberto"));
+    sqlite3_stmt* comando = nullptr;
+    const QByteArray texto = sql.toUtf8();
+    if (sqlite3_prepare_v2(banco, texto.constData(), int(texto.size()), &comando, nullptr)
+        != SQLITE_OK)
+        return recusar(QString::fromUtf8(sqlite3_errmsg(banco)));
+    if (sqlite3_bind_parameter_count(comando) != valores.size()) {
+        sqlite3_finalize(comando);
+        return recusar(QStringLiteral("a consulta pede %1 valores e recebeu %2")
+                           .arg(sqlite3_bind_parameter_count(comando))
+                           .arg(valores.size()));
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        if (ligar(comando, i + 1, valores.at(i)) != SQLITE_OK) {
+            const QString e = QString::fromUtf8(sqlite3_errmsg(banco));
+            sqlite3_finalize(comando);
+            return recusar(e);
+        }
+    const Colunas colunas(comando);
+    int passo = SQLITE_ROW;
+    while ((passo = sqlite3_step(comando)) == SQLITE_ROW)
+        linha(colunas);
+    // Um passo que falha no meio não pode passar por fim da leitura.
+    const QString e = passo == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(banco));
+    sqlite3_finalize(comando);
+    return passo == SQLITE_DONE || recusar(e);
 }
 
 QString textoDoErro(const QSqlQuery& q)

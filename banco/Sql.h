@@ -10,6 +10,9 @@
 
 #include <functional>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // As formas repetidas de falar com o banco: rodar com valores ligados, ler um
 // valor, contar e ler linhas. Todas ligam os valores na ordem dos `?` e põem o
 // texto do banco em `erro` quando falham; sem conexão dada, usam a padrão.
@@ -55,6 +58,34 @@ QVariant valorPreparado(
 // para leituras de centenas de linhas que se repetem. false quando não rodou.
 bool percorrerPreparado(const QString& sql, const QVariantList& valores,
     const std::function<void(const QSqlQuery&)>& linha, QString* erro = nullptr);
+
+// Uma linha de `varrer`: cada coluna lida só quando pedida, direto do comando,
+// com o mesmo valor que QSqlQuery::value daria convertido pelo QVariant.
+class Colunas
+{
+public:
+    explicit Colunas(sqlite3_stmt* comando)
+        : m_comando(comando)
+    {
+    }
+    QVariant valor(int i) const; // como QSqlQuery::value
+    qint64 inteiro(int i) const; // valor(i).toLongLong()
+    double real(int i) const; // valor(i).toDouble()
+    QString texto(int i) const; // valor(i).toString()
+    bool nulo(int i) const;
+
+private:
+    sqlite3_stmt* m_comando;
+};
+
+// Roda a consulta na conexão padrão e entrega cada linha a `linha`, sem montar
+// registros nem valores das colunas que ela não lê: para as leituras de
+// milhares de linhas dos relatórios. false (e `erro`) quando não rodou até o fim.
+bool varrer(const QString& sql, const QVariantList& valores,
+    const std::function<void(const Colunas&)>& linha, QString* erro = nullptr);
+
+// O SQLite por trás de uma conexão; nulo quando ela não é do SQLite.
+sqlite3* alca(const QSqlDatabase& db);
 
 // Os ids como uma lista JSON ("[1,2,3]"), para ligar num só valor e ler com
 // "IN (SELECT value FROM json_each(?))".

@@ -43,6 +43,27 @@ double medianaMs(const std::function<void()>& f, int vezes, const std::function<
     return tempos.at(tempos.size() / 2);
 }
 
+QPair<double, double> medianasAlternadas(const std::function<void()>& f,
+    const std::function<void()>& base, int vezes, const std::function<void()>& antes)
+{
+    QList<double> tempos[2];
+    for (int i = 0; i < std::max(1, vezes); ++i)
+        // Uma vez cada um na frente: a carga da máquina e o que um deixa no
+        // cache caem igual sobre os dois.
+        for (int k = 0; k < 2; ++k) {
+            const int qual = (i + k) % 2;
+            if (antes)
+                antes();
+            QElapsedTimer t;
+            t.start();
+            (qual == 0 ? f : base)();
+            tempos[qual].append(t.nsecsElapsed() / 1e6);
+        }
+    for (QList<double>& l : tempos)
+        std::sort(l.begin(), l.end());
+    return {tempos[0].at(tempos[0].size() / 2), tempos[1].at(tempos[1].size() / 2)};
+}
+
 } // namespace Bench
 
 int main(int argc, char** argv)
@@ -97,10 +118,14 @@ int main(int argc, char** argv)
             ++falhas;
             continue;
         }
-        const double t = Bench::medianaMs(op.medir, p.vezes, op.antesDeCada);
+        // Com base, a operação e a base rodam alternadas.
+        const QPair<double, double> medidas = op.base
+            ? Bench::medianasAlternadas(op.medir, op.base, p.vezes, op.antesDeCada)
+            : QPair<double, double>(Bench::medianaMs(op.medir, p.vezes, op.antesDeCada), 0);
+        const double t = medidas.first;
         out << QStringLiteral("%1: %2 ms").arg(op.nome).arg(t, 0, 'f', 2);
         if (op.base) {
-            const double b = Bench::medianaMs(op.base, p.vezes, op.antesDeCada);
+            const double b = medidas.second;
             out << QStringLiteral("; base %1 ms; razão %2")
                        .arg(b, 0, 'f', 2)
                        .arg(b > 0 ? t / b : 0, 0, 'f', 2);

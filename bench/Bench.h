@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -38,5 +39,8 @@ bool registrar(const Operacao& op);
 // Mediana em milissegundos de `vezes` execuções de f, com `antes` fora do tempo.
 double medianaMs(
     const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
+// As medianas de `f` e de `base` rodadas alternadas, cada uma depois de `antes`.
+QPair<double, double> medianasAlternadas(const std::function<void()>& f,
+    const std::function<void()>& base, int vezes, const std::function<void()>& antes = {});
 
 } // namespace Bench

@@ -57,6 +57,18 @@ struct Gravado
     QString repassadoEm, forma, observacao;
 };
 
+// Contrato e proprietário de um repasse gravado.
+struct ChaveGravado
+{
+    qint64 idContrato = 0;
+    qint64 idPessoa = 0;
+    friend bool operator==(const ChaveGravado&, const ChaveGravado&) = default;
+};
+size_t qHash(const ChaveGravado& k, size_t semente = 0)
+{
+    return qHashMulti(semente, k.idContrato, k.idPessoa);
+}
+
 // Tudo o que o mês precisa, lido de uma vez para todos os contratos (ou só
 // para um): contratos, primeiro aluguel, inquilinos, lançamentos, descontos,
 // proprietários e repasses gravados.
@@ -65,13 +77,8 @@ struct Mes
     QList<qint64> contratos; // na ordem da consulta
     QHash<qint64, ContratoMes> porContrato;
     QHash<qint64, QList<Proprietario>> donos; // por imóvel
-    QHash<QString, Gravado> gravados; // "contrato|pessoa"
+    QHash<ChaveGravado, Gravado> gravados;
 };
-
-QString chaveGravado(qint64 idContrato, qint64 idPessoa)
-{
-    return QString::number(idContrato) + QLatin1Char('|') + QString::number(idPessoa);
-}
 
 // Percorre as linhas sem copiar registros. Depois da primeira falha (guardada
 // em `falha`) não lê mais nada: o mês com uma leitura a menos não é mostrado.
@@ -92,23 +99,36 @@ void percorrer(const QString& sql, const QVariantList& valores, QString& falha, 
         cada(q);
 }
 
+// Como percorrer, lendo do comando só as colunas que `cada` pede.
+template <typename F>
+void varrer(const QString& sql, const QVariantList& valores, QString& falha, F cada)
+{
+    if (!falha.isEmpty())
+        return;
+    QString erro;
+    if (!Sql::varrer(sql, valores, cada, &erro)) {
+        qCWarning(logRepasses) << "[Repasses]" << erro;
+        falha = erro;
+    }
+}
+
 // O primeiro aluguel dos contratos que cobram intermediação (ou só o de um):
 // a menor competência de aluguel não cancelado e o primeiro pagamento dela,
 // dos que já têm pagamento.
 template <typename F> void lerPrimeirosAlugueis(qint64 soContrato, QString& falha, F cada)
 {
     const bool um = soContrato > 0;
-    percorrer(QStringLiteral(
-                  "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
-                  "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
-                  "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
-                  "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
-                  "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
-                  "GROUP BY id_contrato) f")
-                  .arg(um ? QStringLiteral(" AND id = ?") : QString()),
-        um ? QVariantList{soContrato} : QVariantList{}, falha, [&](const QSqlQuery& r) {
-            if (!r.value(2).isNull())
-                cada(r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString());
+    varrer(QStringLiteral(
+               "SELECT f.id_contrato, f.comp, (SELECT MIN(l.pago_em) FROM lancamentos l "
+               "WHERE l.id_contrato = f.id_contrato AND l.competencia = f.comp AND l.tipo = "
+               "'aluguel' AND l.situacao = 'pago') FROM (SELECT id_contrato, MIN(competencia) "
+               "AS comp FROM lancamentos WHERE tipo = 'aluguel' AND situacao <> 'cancelado' AND "
+               "id_contrato IN (SELECT id FROM contratos WHERE intermediacao_valor > 0%1) "
+               "GROUP BY id_contrato) f")
+               .arg(um ? QStringLiteral(" AND id = ?") : QString()),
+        um ? QVariantList{soContrato} : QVariantList{}, falha, [&](const Sql::Colunas& r) {
+            if (!r.nulo(2))
+                cada(r.inteiro(0), r.texto(1), r.texto(2));
         });
 }
 
@@ -125,10 +145,28 @@ bool entraNaBase(bool itemNaBase, const QString& tipo, const QString& competenci
 }
 
 // A percentagem do dono: a que não passa de 0 vale o imóvel todo.
+double percentualDoDono(double pct)
+{
+    return pct > 0 ? pct : 100.0;
+}
+
 double percentualDoDono(const QVariant& v)
 {
-    const double pct = v.toDouble();
-    return pct > 0 ? pct : 100.0;
+    return percentualDoDono(v.toDouble());
+}
+
+// A ordem de textos do banco (os bytes do UTF-8, a dos pontos de código): em
+// UTF-16 os pares substitutos vêm depois de U+E000..U+FFFF.
+bool antesNoBanco(const QString& a, const QString& b)
+{
+    auto peso = [](char16_t c) {
+        return c < 0xD800 ? int(c) : c >= 0xE000 ? int(c) - 0x800 : int(c) + 0x2000;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return peso(a[i].unicode()) < peso(b[i].unicode());
+    return a.size() < b.size();
 }
 
 Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
@@ -149,36 +187,29 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
     const bool um = soContrato > 0;
     const QVariantList soEste = um ? QVariantList{soContrato} : QVariantList{};
 
-    // Os dados de cada contrato, com a descrição do imóvel e o inquilino na
-    // mesma leitura.
+    // Os dados de cada contrato, com a descrição do imóvel na mesma leitura.
     struct Dados
     {
         qint64 idImovel = 0;
         double taxaPct = 0;
         qint64 intermediacao = 0;
         QString imovel;
-        QString inquilino;
     };
     QHash<qint64, Dados> dados;
-    percorrer(QStringLiteral(
-                  "SELECT c.id, c.id_imovel, c.taxa_adm_pct, c.intermediacao_valor, i.id, "
-                  "i.identificacao, i.tipo, i.endereco, i.nr, g.nome, (SELECT "
-                  "MIN(NULLIF(p.nome, '')) FROM contrato_pessoas cp JOIN pessoas p ON p.id = "
-                  "cp.id_pessoa WHERE cp.id_contrato = c.id AND cp.papel = 'locatario') FROM "
-                  "contratos c LEFT JOIN imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON "
-                  "g.id = i.id_grupo")
+    varrer(QStringLiteral(
+               "SELECT c.id, c.id_imovel, c.taxa_adm_pct, c.intermediacao_valor, i.id, "
+               "i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM contratos c LEFT JOIN "
+               "imoveis i ON i.id = c.id_imovel LEFT JOIN grupos g ON g.id = i.id_grupo")
             + (um ? QStringLiteral(" WHERE c.id = ?") : QString()),
-        soEste, falha, [&](const QSqlQuery& r) {
+        soEste, falha, [&](const Sql::Colunas& r) {
             Dados d;
-            d.idImovel = r.value(1).toLongLong();
-            d.taxaPct = r.value(2).toDouble();
-            d.intermediacao = centavos(r.value(3));
-            if (!r.value(4).isNull())
-                d.imovel = Imoveis::montarDescricao(r.value(5).toString(), r.value(6).toString(),
-                    r.value(7).toString(), r.value(8).toString(), r.value(9).toString());
-            // O inquilino: o primeiro nome na ordem alfabética.
-            d.inquilino = r.value(10).toString();
-            dados.insert(r.value(0).toLongLong(), d);
+            d.idImovel = r.inteiro(1);
+            d.taxaPct = r.real(2);
+            d.intermediacao = centavos(r.valor(3));
+            if (!r.nulo(4))
+                d.imovel = Imoveis::montarDescricao(
+                    r.texto(5), r.texto(6), r.texto(7), r.texto(8), r.texto(9));
+            dados.insert(r.inteiro(0), d);
         });
 
     QHash<qint64, QString> primeiraCompetencia;
@@ -204,30 +235,38 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
 
     QHash<QString, QPair<QString, bool>> itens;
     QHash<QString, QString> curtas;
-    percorrer(
-        QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
-                       "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
-                       "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
-            .arg(filtro),
-        comFiltro({ini, fim}), falha, [&](const QSqlQuery& r) {
-            ContratoMes& c = contrato(r.value(0).toLongLong());
-            const QString tipo = r.value(2).toString();
-            const QString comp = r.value(4).toString();
+    // O texto de cada entrada, por item e mês e depois pela descrição gravada:
+    // os meses repetem os mesmos poucos textos.
+    QHash<QPair<QString, QString>, QHash<QString, QString>> textos;
+    varrer(QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
+                          "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
+                          "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
+               .arg(filtro),
+        comFiltro({ini, fim}), falha, [&](const Sql::Colunas& r) {
+            ContratoMes& c = contrato(r.inteiro(0));
+            const QString tipo = r.texto(2);
+            const QString comp = r.texto(4);
             // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
             auto item = itens.find(tipo);
             if (item == itens.end())
                 item = itens.insert(
                     tipo, {ItensCobranca::nome(tipo), ItensCobranca::baseTaxa(tipo)});
-            auto curta = curtas.find(comp);
-            if (curta == curtas.end())
-                curta = curtas.insert(comp, Lancamentos::competenciaCurta(comp));
-            QString descricao = r.value(3).toString().trimmed();
-            if (descricao.isEmpty())
-                descricao = item->first;
+            QHash<QString, QString>& textosDoMes = textos[qMakePair(tipo, comp)];
+            const QString gravada = r.texto(3);
+            auto texto = textosDoMes.find(gravada);
+            if (texto == textosDoMes.end()) {
+                auto curta = curtas.find(comp);
+                if (curta == curtas.end())
+                    curta = curtas.insert(comp, Lancamentos::competenciaCurta(comp));
+                QString descricao = gravada.trimmed();
+                if (descricao.isEmpty())
+                    descricao = item->first;
+                texto = textosDoMes.insert(gravada, descricao + QStringLiteral(" · ") + *curta);
+            }
             Entrada e;
-            e.pagoEm = r.value(1).toString();
-            e.texto = descricao + QStringLiteral(" · ") + *curta;
-            e.valor = centavos(r.value(5));
+            e.pagoEm = r.texto(1);
+            e.texto = *texto;
+            e.valor = centavos(r.valor(5));
             e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);
             if (e.naBase)
                 c.baseTaxa += e.valor;
@@ -235,42 +274,41 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             c.entradas << e;
         });
 
-    percorrer(
-        QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
-                       "WHERE competencia = ?%1 ORDER BY id")
-            .arg(filtro),
-        comFiltro({competencia}), falha, [&](const QSqlQuery& r) {
-            ContratoMes& c = contrato(r.value(1).toLongLong());
+    varrer(QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
+                          "WHERE competencia = ?%1 ORDER BY id")
+               .arg(filtro),
+        comFiltro({competencia}), falha, [&](const Sql::Colunas& r) {
+            ContratoMes& c = contrato(r.inteiro(1));
             Desconto d;
-            d.id = r.value(0).toLongLong();
-            d.descricao = r.value(2).toString();
-            d.valor = centavos(r.value(3));
-            const QString tipo = r.value(4).toString();
+            d.id = r.inteiro(0);
+            d.descricao = r.texto(2);
+            d.valor = centavos(r.valor(3));
+            const QString tipo = r.texto(4);
             d.tipo = tipo.isEmpty() ? QStringLiteral("outro") : tipo;
             c.descontos << d;
             c.totalDescontos += d.valor;
         });
 
-    percorrer(QStringLiteral("SELECT id, id_contrato, id_pessoa, recebido, base_taxa, taxa_pct, "
-                             "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
-                             "intermediacao FROM repasses WHERE competencia = ?%1")
-                  .arg(filtro),
-        comFiltro({competencia}), falha, [&](const QSqlQuery& r) {
-            const qint64 id = r.value(1).toLongLong();
+    varrer(QStringLiteral("SELECT id, id_contrato, id_pessoa, recebido, base_taxa, taxa_pct, "
+                          "taxa_valor, descontos, valor, repassado_em, forma, observacao, "
+                          "intermediacao FROM repasses WHERE competencia = ?%1")
+               .arg(filtro),
+        comFiltro({competencia}), falha, [&](const Sql::Colunas& r) {
+            const qint64 id = r.inteiro(1);
             contrato(id);
             Gravado g;
-            g.id = r.value(0).toLongLong();
-            g.recebido = centavos(r.value(3));
-            g.baseTaxa = centavos(r.value(4));
-            g.taxaPct = r.value(5).toDouble();
-            g.taxaValor = centavos(r.value(6));
-            g.descontos = centavos(r.value(7));
-            g.valor = centavos(r.value(8));
-            g.repassadoEm = r.value(9).toString();
-            g.forma = r.value(10).toString();
-            g.observacao = r.value(11).toString();
-            g.intermediacao = centavos(r.value(12));
-            m.gravados.insert(chaveGravado(id, r.value(2).toLongLong()), g);
+            g.id = r.inteiro(0);
+            g.recebido = centavos(r.valor(3));
+            g.baseTaxa = centavos(r.valor(4));
+            g.taxaPct = r.real(5);
+            g.taxaValor = centavos(r.valor(6));
+            g.descontos = centavos(r.valor(7));
+            g.valor = centavos(r.valor(8));
+            g.repassadoEm = r.texto(9);
+            g.forma = r.texto(10);
+            g.observacao = r.texto(11);
+            g.intermediacao = centavos(r.valor(12));
+            m.gravados.insert({id, r.inteiro(2)}, g);
         });
     if (!falha.isEmpty() || m.porContrato.isEmpty())
         return m;
@@ -284,31 +322,85 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
             it->idImovel = d->idImovel;
             it->taxaPct = d->taxaPct;
             it->imovel = d->imovel;
-            it->inquilino = d->inquilino;
             if (intermediacaoNoMes.contains(it.key()))
                 it->intermediacao = d->intermediacao;
         }
         imoveis.insert(it->idImovel);
     }
 
-    percorrer(
-        QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, p.nome, ip.percentual "
-                       "FROM imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa%1 "
-                       "ORDER BY ip.id_imovel, p.nome")
-            .arg(um ? QStringLiteral(
-                     " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
-                    : QStringLiteral(" WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)")),
-        soEste, falha, [&](const QSqlQuery& r) {
-            const qint64 imovel = r.value(0).toLongLong();
+    // Os donos dos imóveis do mês e os inquilinos dos contratos; os nomes de
+    // todos numa leitura só, na ordem dos ids (perto uns dos outros no banco).
+    struct Dono
+    {
+        qint64 idImovel = 0;
+        Proprietario p;
+    };
+    QList<Dono> donos;
+    QList<QPair<qint64, qint64>> inquilinos; // contrato e pessoa
+    QSet<qint64> pessoas;
+    varrer(QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios")
+            + (um ? QStringLiteral(
+                   " WHERE id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
+                  : QString()),
+        soEste, falha, [&](const Sql::Colunas& r) {
+            const qint64 imovel = r.inteiro(0);
             if (!imoveis.contains(imovel))
                 return;
-            Proprietario p;
-            p.idPessoa = r.value(1).toLongLong();
-            p.nome = r.value(2).toString();
-            p.percentual = percentualDoDono(r.value(3));
-            p.centesimos = centesimos(p.percentual);
-            m.donos[imovel] << p;
+            Dono d;
+            d.idImovel = imovel;
+            d.p.idPessoa = r.inteiro(1);
+            d.p.percentual = percentualDoDono(r.real(2));
+            d.p.centesimos = centesimos(d.p.percentual);
+            pessoas.insert(d.p.idPessoa);
+            donos << d;
         });
+    varrer(QStringLiteral("SELECT id_contrato, id_pessoa FROM contrato_pessoas WHERE papel = "
+                          "'locatario'")
+            + (um ? QStringLiteral(" AND id_contrato = ?") : QString()),
+        soEste, falha, [&](const Sql::Colunas& r) {
+            const qint64 contrato = r.inteiro(0);
+            if (!m.porContrato.contains(contrato) || !dados.contains(contrato))
+                return;
+            inquilinos.append({contrato, r.inteiro(1)});
+            pessoas.insert(inquilinos.last().second);
+        });
+    QList<qint64> ids(pessoas.cbegin(), pessoas.cend());
+    std::sort(ids.begin(), ids.end());
+    QHash<qint64, QString> nomes;
+    nomes.reserve(ids.size());
+    varrer(QStringLiteral("SELECT id, nome FROM pessoas WHERE id IN (SELECT value FROM "
+                          "json_each(?))"),
+        {Sql::idsJson(ids)}, falha,
+        [&](const Sql::Colunas& r) { nomes.insert(r.inteiro(0), r.texto(1)); });
+    if (!falha.isEmpty())
+        return m;
+
+    // O inquilino: o primeiro nome não vazio na ordem do banco.
+    for (const auto& [contrato, pessoa] : std::as_const(inquilinos)) {
+        const auto nome = nomes.constFind(pessoa);
+        if (nome == nomes.cend() || nome->isEmpty())
+            continue;
+        QString& inquilino = m.porContrato[contrato].inquilino;
+        if (inquilino.isEmpty() || antesNoBanco(*nome, inquilino))
+            inquilino = *nome;
+    }
+    // Os donos de cada imóvel pelo nome, na ordem do banco; os de mesmo nome
+    // pelo id. Quem não está mais no cadastro de pessoas fica fora.
+    std::sort(donos.begin(), donos.end(), [](const Dono& a, const Dono& b) {
+        return a.idImovel != b.idImovel ? a.idImovel < b.idImovel : a.p.idPessoa < b.p.idPessoa;
+    });
+    for (Dono& d : donos) {
+        const auto nome = nomes.constFind(d.p.idPessoa);
+        if (nome == nomes.cend())
+            continue;
+        d.p.nome = *nome;
+        m.donos[d.idImovel] << d.p;
+    }
+    for (QList<Proprietario>& lista : m.donos)
+        std::stable_sort(
+            lista.begin(), lista.end(), [](const Proprietario& a, const Proprietario& b) {
+                return antesNoBanco(a.nome, b.nome);
+            });
     return m;
 }
 
@@ -341,14 +433,21 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m,
     l.descontos = parteEm(c.totalDescontos, p.centesimos);
     l.intermediacao = parteEm(c.intermediacao, p.centesimos);
     l.valor = l.recebido - l.taxaValor - l.descontos - l.intermediacao;
-    for (Entrada e : c.entradas) {
-        e.valor = parteEm(e.valor, p.centesimos);
-        l.entradas << e;
+    if (p.centesimos == 10000) {
+        // O dono do imóvel inteiro: as entradas do contrato como estão.
+        l.entradas = c.entradas;
+    } else {
+        l.entradas.reserve(c.entradas.size());
+        for (Entrada e : c.entradas) {
+            e.valor = parteEm(e.valor, p.centesimos);
+            l.entradas << e;
+        }
     }
+    l.itensDesconto.reserve(c.descontos.size());
     for (const Desconto& d : c.descontos)
         l.itensDesconto << qMakePair(d.descricao, parteEm(d.valor, p.centesimos));
     l.valorCalculado = l.valor;
-    const auto g = m.gravados.constFind(chaveGravado(c.idContrato, p.idPessoa));
+    const auto g = m.gravados.constFind({c.idContrato, p.idPessoa});
     if (g != m.gravados.constEnd()) {
         l.idRepasse = g->id;
         l.recebido = g->recebido;
@@ -370,6 +469,32 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m,
 // comparar chaves é bem mais barato que comparar os textos.
 QHash<QString, int> posicoes(const QCollator& col, const QStringList& textos)
 {
+    // As chaves ficam guardadas entre as leituras (a tela recarrega o mês a
+    // cada repasse feito, com os mesmos nomes), só para este agrupador.
+    struct Guardadas
+    {
+        QCollator agrupador;
+        QHash<QString, qsizetype> indice;
+        std::vector<QCollatorSortKey> chaves;
+    };
+    thread_local Guardadas guardadas;
+    if (guardadas.agrupador.locale() != col.locale()
+        || guardadas.agrupador.caseSensitivity() != col.caseSensitivity()
+        || guardadas.agrupador.numericMode() != col.numericMode()
+        || guardadas.agrupador.ignorePunctuation() != col.ignorePunctuation()
+        || guardadas.indice.size() > 200000) {
+        guardadas.agrupador = col;
+        guardadas.indice.clear();
+        guardadas.chaves.clear();
+    }
+    auto chaveDe = [&](const QString& t) -> const QCollatorSortKey& {
+        auto it = guardadas.indice.constFind(t);
+        if (it == guardadas.indice.cend()) {
+            guardadas.chaves.push_back(guardadas.agrupador.sortKey(t));
+            it = guardadas.indice.insert(t, qsizetype(guardadas.chaves.size()) - 1);
+        }
+        return guardadas.chaves[*it];
+    };
     QHash<QString, int> posicao;
     QStringList distintos;
     std::vector<QCollatorSortKey> chaves;
@@ -377,7 +502,7 @@ QHash<QString, int> posicoes(const QCollator& col, const QStringList& textos)
         if (!posicao.contains(t)) {
             posicao.insert(t, 0);
             distintos << t;
-            chaves.push_back(col.sortKey(t));
+            chaves.push_back(chaveDe(t));
         }
     std::vector<int> ordem(distintos.size());
     std::iota(ordem.begin(), ordem.end(), 0);

@@ -1,10 +1,12 @@
 #include "RepassesModelo.h"
 
+#include "Colunas.h"
 #include "Telas.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 
 using Telas::percentual;
@@ -86,6 +88,20 @@ QString dica(const Repasses::Linha& l, int coluna)
     }
 }
 
+// O que a situação de uma linha olha: o estado e, no repasse feito, a data,
+// a forma e a diferença.
+struct ChaveSituacao
+{
+    int estado = 0;
+    QString repassadoEm, forma;
+    qint64 diferenca = 0;
+    friend bool operator==(const ChaveSituacao&, const ChaveSituacao&) = default;
+};
+size_t qHash(const ChaveSituacao& k, size_t semente = 0)
+{
+    return qHashMulti(semente, k.estado, k.repassadoEm, k.forma, k.diferenca);
+}
+
 } // namespace
 
 RepassesModelo::Situacao RepassesModelo::situacao(const Repasses::Linha& l)
@@ -157,8 +173,42 @@ QVariant RepassesModelo::data(const QModelIndex& indice, int papel) const
     }
 }
 
+// Os textos distintos de uma coluna de valores ou da situação, tirados dos
+// valores distintos (poucos) em vez de montar o texto de cada linha.
+QStringList RepassesModelo::textosDistintos(int coluna) const
+{
+    QStringList textos;
+    if (coluna >= 3 && coluna <= 6) {
+        QSet<qint64> valores;
+        for (const Repasses::Linha& l : m_linhas)
+            valores.insert(coluna == 3 ? l.recebido
+                    : coluna == 4      ? l.taxaValor
+                    : coluna == 5      ? l.descontos + l.intermediacao
+                                       : l.valor);
+        for (qint64 v : std::as_const(valores))
+            textos << Repasses::moeda(v);
+    } else if (coluna == 7) {
+        // A situação muda só com estes campos da linha.
+        QSet<ChaveSituacao> vistas;
+        for (const Repasses::Linha& l : m_linhas) {
+            const int estado = l.idPessoa < 1 ? 0 : l.idRepasse > 0 ? 1 : l.valor <= 0 ? 2 : 3;
+            const ChaveSituacao chave = estado == 1
+                ? ChaveSituacao{estado, l.repassadoEm, l.forma, l.valorCalculado - l.valor}
+                : ChaveSituacao{estado, {}, {}, 0};
+            if (!vistas.contains(chave)) {
+                vistas.insert(chave);
+                textos << situacao(l).texto;
+            }
+        }
+    }
+    return textos;
+}
+
 QVariant RepassesModelo::headerData(int secao, Qt::Orientation orientacao, int papel) const
 {
+    if (orientacao == Qt::Horizontal && papel == Colunas::papelTextosDistintos && secao >= 3
+        && secao <= 7)
+        return textosDistintos(secao);
     static const QStringList titulos = {QStringLiteral("Proprietário"), QStringLiteral("Imóvel"),
         QStringLiteral("Inquilino"), QStringLiteral("Recebido"), QStringLiteral("Taxa adm."),
         QStringLiteral("Descontos"), QStringLiteral("A repassar"), QStringLiteral("Situação")};

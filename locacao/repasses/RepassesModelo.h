@@ -34,5 +34,7 @@ public:
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
 
 private:
+    QStringList textosDistintos(int coluna) const;
+
     QList<Repasses::Linha> m_linhas;
 };

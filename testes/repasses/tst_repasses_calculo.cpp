@@ -77,6 +77,54 @@ private slots:
         QCOMPARE(b.valor, qint64(30800));
     }
 
+    // Os nomes como o banco os ordena (os bytes do texto): o inquilino é o
+    // primeiro não vazio dos locatários; os donos de fora do cadastro de
+    // pessoas ficam fora do mês.
+    void nomesDoInquilinoEDosDonos_data()
+    {
+        QTest::addColumn<QStringList>("locatarios");
+        QTest::addColumn<QString>("inquilino");
+        QTest::newRow("alfabética") << QStringList{"Zé Prado", "Ana Reis"} << "Ana Reis";
+        QTest::newRow("vazio não conta") << QStringList{"", "Ugo"} << "Ugo";
+        QTest::newRow("maiúscula antes") << QStringList{"ana", "Ana"} << "Ana";
+        QTest::newRow("acento depois") << QStringList{"Ávila", "Zuza"} << "Zuza";
+        // U+FF21 vem antes de U+1F600, embora em UTF-16 o par substituto seja menor.
+        QTest::newRow("fora do plano básico") << QStringList{QString::fromUtf8("\xF0\x9F\x98\x80"),
+            QString(QChar(0xFF21))} << QString(QChar(0xFF21));
+        QTest::newRow("todos vazios") << QStringList{"", ""} << "";
+    }
+    void nomesDoInquilinoEDosDonos()
+    {
+        QFETCH(QStringList, locatarios);
+        QFETCH(QString, inquilino);
+        QVERIFY(contrato(5, 1, "10"));
+        for (int i = 0; i < locatarios.size(); ++i) {
+            QVERIFY(pessoa(30 + i, locatarios[i]));
+            QVERIFY(Apoio::sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
+                               "VALUES (5, ?, 'locatario')",
+                {30 + i}));
+        }
+        // Um fiador não é inquilino.
+        QVERIFY(pessoa(40, "Aaron Fiador"));
+        QVERIFY(Apoio::sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES "
+                           "(5, 40, 'fiador')"));
+        QVERIFY(dono(1, 11, "50"));
+        QVERIFY(dono(1, 10, "50"));
+        QVERIFY(dono(1, 99, "50")); // sem cadastro em pessoas
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "800.00", "2025-03-10"));
+
+        const QList<Repasses::Linha> linhas = Repasses::calcularMes("2025-03");
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas[0].proprietario, QStringLiteral("Ana Souza"));
+        QCOMPARE(linhas[1].proprietario, QStringLiteral("Bruno Lima"));
+        for (const Repasses::Linha& l : linhas)
+            QCOMPARE(l.inquilino, inquilino);
+        const QList<Repasses::Linha> doContrato = Repasses::linhasDoContrato("2025-03", 5);
+        QCOMPARE(doContrato.size(), 2);
+        QCOMPARE(doContrato[0].inquilino, inquilino);
+        QCOMPARE(Repasses::calcularContrato(5, "2025-03").inquilino, inquilino);
+    }
+
     void intermediacaoNoPrimeiroAluguel()
     {
         QVERIFY(dono(1, 10, "100"));

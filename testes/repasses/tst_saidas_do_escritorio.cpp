@@ -320,6 +320,18 @@ private slots:
         for (int c = 0; c < t.model()->columnCount(); ++c)
             t.setColumnWidth(c, 5);
         const QList<int> colunas = {3, 4, 5, 6, 7};
+        // Os textos distintos que o modelo dá são os das linhas.
+        for (int c : colunas) {
+            QSet<QString> dasLinhas;
+            for (int r = 0; r < t.model()->rowCount(); ++r)
+                dasLinhas.insert(t.model()->index(r, c).data().toString());
+            const QStringList doModelo
+                = t.model()
+                      ->headerData(c, Qt::Horizontal, Colunas::papelTextosDistintos)
+                      .toStringList();
+            QCOMPARE(QSet<QString>(doModelo.cbegin(), doModelo.cend()), dasLinhas);
+            QCOMPARE(doModelo.size(), dasLinhas.size());
+        }
         Colunas::caberInteiras(&t, colunas);
         for (int c : colunas)
             QCOMPARE(t.columnWidth(c), larguraMedindoTudo(t, c, 5));
