@@ -57,8 +57,9 @@ bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArr
     QString* erro, QString* resumoOrigem = nullptr);
 bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
-// Como decifrarArquivo, mas `destino` só aparece no fim, sem sincronizar:
-// para quem ainda vai conferir o banco, sincronizá-lo e pô-lo no lugar.
+// Como decifrarArquivo, mas `destino` (que não pode existir) só aparece no
+// fim, sem sincronizar: para quem ainda vai conferir o banco, sincronizá-lo e
+// pô-lo no lugar.
 bool decifrarSemSincronizar(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
 // Decifra e descompacta `arquivo` sem gravar nada; `resumoClaro` recebe o
@@ -69,9 +70,10 @@ QString sha256Arquivo(const QString& caminho);
 
 // O mesmo de decifrarSemSincronizar com o arquivo cifrado chegando aos pedaços
 // (a rede): cada pedaço é decifrado e descompactado na hora, num arquivo sem
-// nome na pasta de `destino` que só ganha o nome em concluir(). A primeira
-// falha fica guardada e o resto é ignorado; concluir() diz qual foi, com os
-// textos de decifrarArquivo. Sem concluir(), nada fica na pasta.
+// nome na pasta de `destino` (que não pode existir) que só ganha o nome em
+// concluir(). A primeira falha fica guardada e o resto é ignorado; concluir()
+// diz qual foi, com os textos de decifrarArquivo. Sem concluir(), nada fica
+// na pasta.
 class DecifracaoEmArquivo
 {
 public:
