@@ -230,20 +230,26 @@ bool migrar(QSqlDatabase& db, QString* erro)
     return indiceLoginSemCaixa(db, erro);
 }
 
+bool encerrarSessaoAnterior(QSqlDatabase& db, QString* erro)
+{
+    return executar(
+               db, QStringLiteral("INSERT OR IGNORE INTO atividade_sessao (id) VALUES (1)"), erro)
+        // Só quando a sessão anterior ficou aberta: sem mudança, o início não escreve.
+        && executar(db,
+            QStringLiteral("UPDATE atividade_sessao SET ativo = 0, login = '' WHERE id = 1 AND "
+                           "(ativo <> 0 OR login <> '')"),
+            erro);
+}
+
 bool instalar(QSqlDatabase& db, QString* erro)
 {
-    const QStringList sessao{
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS atividade_sessao (id INTEGER PRIMARY KEY, login VARCHAR "
-            "DEFAULT '', computador VARCHAR DEFAULT '', ativo INTEGER DEFAULT 0)"),
-        QStringLiteral("INSERT OR IGNORE INTO atividade_sessao (id) VALUES (1)"),
-        // Só quando a sessão anterior ficou aberta: sem mudança, o início não escreve.
-        QStringLiteral("UPDATE atividade_sessao SET ativo = 0, login = '' WHERE id = 1 AND "
-                       "(ativo <> 0 OR login <> '')"),
-    };
-    for (const QString& sql : sessao)
-        if (!executar(db, sql, erro))
-            return false;
+    if (!executar(db,
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS atividade_sessao (id INTEGER PRIMARY KEY, login "
+                "VARCHAR DEFAULT '', computador VARCHAR DEFAULT '', ativo INTEGER DEFAULT 0)"),
+            erro)
+        || !encerrarSessaoAnterior(db, erro))
+        return false;
     QHash<QString, QString> instalados = DbLocal::gatilhosInstalados(db);
     for (const auto& par : rotulosTabelas())
         if (!instalarGatilhos(db, instalados, par.first, erro))

@@ -29,6 +29,9 @@ struct Atividade
 // Instalação (a cada abertura do banco).
 bool migrar(QSqlDatabase& db, QString* erro);
 bool instalar(QSqlDatabase& db, QString* erro);
+// Só a sessão: a sua linha e o fim da que um início anterior deixou aberta (a
+// parte de instalar que não é esquema).
+bool encerrarSessaoAnterior(QSqlDatabase& db, QString* erro);
 
 // Sessão deste computador.
 void entrou(const QString& login, const QString& computador);

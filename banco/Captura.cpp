@@ -211,6 +211,14 @@ QString jsonDaLinha(const QList<Coluna>& colunas, const QString& prefixo, bool s
     return QStringLiteral("json_object(") + itens.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
+bool semearEstadoDaCaptura(QSqlDatabase& db, QString* erro)
+{
+    return executarSql(db,
+        QStringLiteral("INSERT OR IGNORE INTO sync_estado (chave, valor) VALUES ('captura', '0'), "
+                       "('computador', '0')"),
+        erro);
+}
+
 bool instalarCaptura(QSqlDatabase& db, QString* erro)
 {
     const QStringList tabelas{
@@ -229,13 +237,12 @@ bool instalarCaptura(QSqlDatabase& db, QString* erro)
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS sync_lotes_enviados (lote_id VARCHAR(36) PRIMARY "
             "KEY, seq INTEGER DEFAULT 0, criado_em DATETIME DEFAULT '')"),
-        QStringLiteral("INSERT OR IGNORE INTO sync_estado (chave, valor) VALUES ('captura', '0')"),
-        QStringLiteral(
-            "INSERT OR IGNORE INTO sync_estado (chave, valor) VALUES ('computador', '0')"),
     };
     for (const QString& sql : tabelas)
         if (!executarSql(db, sql, erro))
             return false;
+    if (!semearEstadoDaCaptura(db, erro))
+        return false;
 
     // Bancos de antes da base_seq.
     if (!temColuna(db, QStringLiteral("sync_mudancas"), QStringLiteral("base_seq"))

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -190,17 +191,36 @@ bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
 
 void limparTemporarios(const QString& pasta)
 {
-    const QStringList nomes = QDir(pasta).entryList(
-        {QLatin1Char('*') + marcaTemporario + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    const QString diario = QStringLiteral("-journal");
-    // Um nome de criação só fica para trás se o processo morreu entre criar e
-    // renomear (um instante): vazio e velho, sai.
-    const QFileInfoList criados = QDir(pasta).entryInfoList(
-        {QLatin1Char('*') + marcaCriacao + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& f : criados) {
-        if (f.size() == 0 && f.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
-            QFile::remove(f.absoluteFilePath());
+    // Uma leitura só da pasta (a do banco é lida a cada início). Como em
+    // QDir::Files: arquivos, também por link, a marca sem diferença de caixa.
+    QStringList nomes, criadosVelhos;
+    const qint64 agoraMs = QDateTime::currentMSecsSinceEpoch();
+    DIR* dir = ::opendir(QFile::encodeName(pasta).constData());
+    if (!dir)
+        return;
+    while (const dirent* entrada = ::readdir(dir)) {
+        const QString nome = QFile::decodeName(entrada->d_name);
+        const bool temporario = nome.contains(marcaTemporario, Qt::CaseInsensitive);
+        const bool criado = nome.contains(marcaCriacao, Qt::CaseInsensitive);
+        if (!temporario && !criado)
+            continue;
+        const QString caminho = pasta + QLatin1Char('/') + nome;
+        struct stat info;
+        if (::stat(QFile::encodeName(caminho).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (temporario)
+            nomes << nome;
+        // Um nome de criação só fica para trás se o processo morreu entre criar e
+        // renomear (um instante): vazio e velho, sai.
+        const qint64 modificadoMs
+            = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        if (criado && info.st_size == 0 && (agoraMs - modificadoMs) / 1000 > 60)
+            criadosVelhos << caminho;
     }
+    ::closedir(dir);
+    for (const QString& caminho : std::as_const(criadosVelhos))
+        QFile::remove(caminho);
+    const QString diario = QStringLiteral("-journal");
     for (const QString& nome : nomes) {
         const QString caminho = pasta + QLatin1Char('/') + nome;
         // O diário do SQLite acompanha o seu temporário: sai com ele, ou se

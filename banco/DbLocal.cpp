@@ -2,6 +2,7 @@
 
 #include "Atividades.h"
 #include "CopiaSegura.h"
+#include "Descritor.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -15,9 +16,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QVariant>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,8 +141,52 @@ bool criarTabelasDosArquivos(QSqlDatabase& db, QString* erro)
             {}, erro);
 }
 
+const QString chaveDaInstalacao = QStringLiteral("instalacao_conferida");
+
+// O esquema que as instalações de cada início deixam só depende do esquema que
+// acham (as colunas das tabelas) e do código que as roda. A marca junta os dois:
+// o schema_version do SQLite, que todo CREATE, DROP ou ALTER muda (também os de
+// outro processo, de outro programa, do sqlite3 na mão), e a assinatura das
+// fontes do banco, com as versões do SQLite que dá as colunas e do Qt que monta
+// o texto. Vazia se não deu para ler.
+QString marcaDoEsquema(QSqlDatabase& db)
+{
+    bool ok = false;
+    const QVariant versao = Sql::valor(db, QStringLiteral("PRAGMA schema_version"), {}, &ok);
+    if (!ok || versao.isNull())
+        return QString();
+    return QStringLiteral("%1 sqlite %2 qt %3 esquema %4")
+        .arg(QLatin1String(DbLocal::assinaturaDasFontes()), QLatin1String(sqlite3_libversion()),
+            QLatin1String(qVersion()), versao.toString());
+}
+
+// A marca anotada pela última instalação completa é a de agora: desde ela
+// nada mudou no esquema nem no código, e refazer tudo não mudaria nada.
+bool instalacaoEmDia(QSqlDatabase& db)
+{
+    const QString marca = marcaDoEsquema(db);
+    bool ok = false;
+    const QVariant anotada = Sql::valor(db,
+        QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chaveDaInstalacao}, &ok);
+    return ok && !marca.isEmpty() && anotada.toString() == marca;
+}
+
+// Anotada na mesma transação das instalações: ou as duas ficam, ou nenhuma.
+bool anotarInstalacao(QSqlDatabase& db, QString* erro)
+{
+    const QString marca = marcaDoEsquema(db);
+    if (marca.isEmpty()) // sem marca, o próximo início confere tudo de novo
+        return Sql::executar(db, QStringLiteral("DELETE FROM sync_estado WHERE chave = ?"),
+            {chaveDaInstalacao}, erro);
+    return Sql::executar(db,
+        QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES (?, ?)"),
+        {chaveDaInstalacao, marca}, erro);
+}
+
 // As instalações de cada início, juntas numa transação: são só DDL e o fim da
-// sessão anterior, e numa transação só o disco é sincronizado uma vez.
+// sessão anterior, e numa transação só o disco é sincronizado uma vez. Com a
+// instalação em dia, só o que não é esquema: as linhas que os gatilhos leem e
+// o fim da sessão anterior.
 bool instalarACadaInicio(QSqlDatabase& db, QString* erro)
 {
     Transacao transacao(db, Transacao::Imediata);
@@ -147,8 +195,11 @@ bool instalarACadaInicio(QSqlDatabase& db, QString* erro)
             *erro = transacao.erro();
         return false;
     }
-    const bool ok = Atividades::migrar(db, erro) && DbLocal::instalarCaptura(db, erro)
-        && criarTabelasDosArquivos(db, erro) && Atividades::instalar(db, erro);
+    const bool ok = instalacaoEmDia(db)
+        ? DbLocal::semearEstadoDaCaptura(db, erro) && Atividades::encerrarSessaoAnterior(db, erro)
+        : Atividades::migrar(db, erro) && DbLocal::instalarCaptura(db, erro)
+            && criarTabelasDosArquivos(db, erro) && Atividades::instalar(db, erro)
+            && anotarInstalacao(db, erro);
     if (!ok)
         return false;
     if (!transacao.confirmar()) {
@@ -213,6 +264,28 @@ bool lerVersaoSoLeitura(const QString& caminho, int* v, QString* erro)
     if (erro)
         *erro = problema;
     return false;
+}
+
+// user_version direto do cabeçalho do arquivo (bytes 60 a 63), só quando o
+// arquivo é o banco inteiro: sem -wal nem -journal ao lado, nada confirmado
+// está fora dele. false quando não dá para saber assim; aí vale a conexão só
+// de leitura, que também dá o motivo de um arquivo que não é banco.
+bool versaoDoCabecalho(const QString& caminho, int* v)
+{
+    for (const char* sufixo : {"-wal", "-journal"}) {
+        struct stat info;
+        const QByteArray lado = QFile::encodeName(caminho + QLatin1String(sufixo));
+        if (::lstat(lado.constData(), &info) == 0 || errno != ENOENT)
+            return false;
+    }
+    Descritor arquivo(::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC));
+    unsigned char cabecalho[100];
+    if (arquivo.fd() < 0
+        || ::pread(arquivo.fd(), cabecalho, sizeof cabecalho, 0) != ssize_t(sizeof cabecalho)
+        || std::memcmp(cabecalho, "SQLite format 3", 16) != 0)
+        return false;
+    *v = qFromBigEndian<qint32>(cabecalho + 60);
+    return true;
 }
 
 // Um banco de antes das versões passa a ser da versão 1, só se outro processo
@@ -453,7 +526,7 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         // Um banco de um programa mais novo é recusado antes de qualquer escrita,
         // lido só para leitura: nem ele nem o seu -wal mudam.
         int lida = 0;
-        if (!lerVersaoSoLeitura(caminho, &lida, erro))
+        if (!versaoDoCabecalho(caminho, &lida) && !lerVersaoSoLeitura(caminho, &lida, erro))
             return false;
         if (lida > versaoEsquema) {
             if (erro)

@@ -34,10 +34,15 @@ bool conferirPastaDados(QString* erro);
 // Abre a conexão padrão, cria o que falta, migra e roda as instalações de cada
 // início (Atividades::migrar, instalarCaptura, as tabelas dos arquivos
 // sincronizados, Atividades::instalar). Essas quatro rodam juntas numa transação aberta aqui:
-// não devem abrir outra (BEGIN); se precisarem, usem SAVEPOINT.
+// não devem abrir outra (BEGIN); se precisarem, usem SAVEPOINT. Quando nem o
+// esquema (schema_version) nem as fontes do banco mudaram desde a última vez
+// que rodaram, só o que elas fazem fora do esquema roda (semearEstadoDaCaptura,
+// Atividades::encerrarSessaoAnterior).
 bool abrir(QString* erro);
 // O mesmo, com outra lista de passos (testes).
 bool abrir(QString* erro, const QList<PassoMigracao>& passos);
+// O SHA-256 das fontes do banco, gerado na compilação (banco/CMakeLists.txt).
+const char* assinaturaDasFontes();
 int versao(QSqlDatabase& db);
 bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
@@ -150,6 +155,9 @@ struct Coluna
 };
 
 bool instalarCaptura(QSqlDatabase& db, QString* erro);
+// Só as linhas de sync_estado que os gatilhos leem (o interruptor e o
+// computador), se faltam: a parte de instalarCaptura que não é esquema.
+bool semearEstadoDaCaptura(QSqlDatabase& db, QString* erro);
 const QStringList& tabelasSincronizadas();
 const QStringList& colunasEscritorio();
 // Expressão json_object(...) da linha NEW/OLD dentro de um gatilho.

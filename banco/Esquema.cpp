@@ -1,6 +1,7 @@
 #include "DbLocal.h"
 #include "Transacao.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -1044,6 +1045,23 @@ bool tabelaExiste(QSqlDatabase& db, const QString& tabela)
     return q.exec() && q.next();
 }
 
+// Todas as tabelas da lista já estão no banco (numa leitura só); false também
+// quando a leitura falha, e aí quem chama confere uma a uma.
+bool temTodas(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return false;
+    QSet<QString> existentes;
+    while (q.next())
+        existentes.insert(q.value(0).toString());
+    for (const EntradaEsquema& e : listaDeCriacao())
+        if (!existentes.contains(e.tabela))
+            return false;
+    return true;
+}
+
 bool criarSeFaltar(QSqlDatabase& db, const EntradaEsquema& e, QString* erro)
 {
     if (tabelaExiste(db, e.tabela))
@@ -1090,6 +1108,10 @@ bool criarTabelaSeFaltar(QSqlDatabase& db, const QString& tabela, QString* erro)
 
 bool criarTabelas(QSqlDatabase& db, QString* erro)
 {
+    // Num banco que já tem todas, uma leitura basta e o início não pede a trava
+    // de escrita; faltando uma, cada uma é conferida de novo dentro da transação.
+    if (temTodas(db))
+        return true;
     // Imediata: outro processo abrindo o mesmo banco espera aqui, em vez de
     // falhar ao passar da leitura à escrita.
     Transacao transacao(db, Transacao::Imediata);

@@ -54,7 +54,8 @@ const bool abrir = Bench::registrar({
     abrirCru,
     fecharPadrao,
     fecharPadrao,
-    QStringLiteral("trabalho de cada início (tempo - base) abaixo de 150 ms"),
+    QStringLiteral("até 1,5× a base (abrir e dar as opções) e o trabalho de cada início "
+                   "(tempo - base) abaixo de 150 ms"),
 });
 
 const bool ordenar = Bench::registrar({

@@ -174,18 +174,25 @@ QString enderecoCompleto(qint64 id)
 QHash<qint64, Endereco> enderecos(const QList<qint64>& ids, bool* ok, QString* erro)
 {
     QHash<qint64, Endereco> r;
-    const QList<QSqlRecord> linhas = Sql::linhas(
+    r.reserve(ids.size());
+    // Linha a linha, sem copiar registros: a DIMOB pede milhares de imóveis.
+    const bool leu = Sql::percorrerPreparado(
         QStringLiteral("SELECT i.id, i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, "
                        "i.cep, g.endereco, g.nr, g.complemento, g.bairro, g.cidade, g.uf, g.cep "
                        "FROM imoveis i LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id IN "
                        "(SELECT value FROM json_each(?))"),
-        {Sql::idsJson(ids)}, ok, erro);
-    for (const QSqlRecord& l : linhas) {
-        auto v = [&l](int c) { return l.value(c).toString(); };
-        r.insert(l.value(0).toLongLong(),
-            resolver({v(1), v(2), v(3), v(4), v(5), v(6), v(7)},
-                {v(8), v(9), v(10), v(11), v(12), v(13), v(14)}));
-    }
+        {Sql::idsJson(ids)},
+        [&r](const QSqlQuery& l) {
+            auto v = [&l](int c) { return l.value(c).toString(); };
+            r.insert(l.value(0).toLongLong(),
+                resolver({v(1), v(2), v(3), v(4), v(5), v(6), v(7)},
+                    {v(8), v(9), v(10), v(11), v(12), v(13), v(14)}));
+        },
+        erro);
+    if (ok)
+        *ok = leu;
+    if (!leu)
+        return {};
     return r;
 }
 

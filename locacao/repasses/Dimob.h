@@ -6,6 +6,9 @@
 #include <QStringList>
 
 class QSqlRecord;
+namespace Imoveis {
+struct Endereco;
+}
 
 // DIMOB: o arquivo de texto de largura fixa, em Latin-1 e com CR LF, que o
 // programa da Receita importa. Aqui só se gera e confere; quem transmite é o
@@ -43,6 +46,7 @@ Resultado gerarArquivo(
 qint64 parte(qint64 centavos, double percentual);
 // "Rua X, 10 - Apto 2 - Centro": endereco, nr, complemento e bairro da linha.
 QString enderecoDoImovel(const QSqlRecord& linha);
+QString enderecoDoImovel(const Imoveis::Endereco& partes);
 
 // --- Tipos de campo (DimobCampos.cpp) ---
 // N(n): os n caracteres da direita, completados com "0" à esquerda.
@@ -55,6 +59,9 @@ QString documento(const QString& texto);
 // valor que não cabe nos 14 algarismos é recusado: vazio e *ok false.
 inline constexpr qint64 maiorValor = 99'999'999'999'999;
 QString valor(qint64 centavos, bool* ok = nullptr);
+// O mesmo campo escrito no fim de `destino`, sem texto à parte; false, e nada
+// escrito, quando não cabe.
+bool acrescentarValor(QString& destino, qint64 centavos);
 // Só ASCII imprimível: sem os acentos, o resto vira branco, brancos juntados.
 QString semAcento(const QString& texto);
 // Os algarismos do texto, na ordem, como 0-9 (também os de outras escritas).

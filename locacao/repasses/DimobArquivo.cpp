@@ -1,3 +1,4 @@
+#include "ConversoesGuardadas.h"
 #include "DbLocal.h"
 #include "Dimob.h"
 #include "Dinheiro.h"
@@ -13,7 +14,6 @@
 #include <QLocale>
 #include <QMap>
 #include <QSet>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -23,20 +23,6 @@
 namespace Dimob {
 
 namespace {
-
-// As partes do endereço com os nomes das colunas que enderecoDoImovel lê.
-QSqlRecord registro(const Imoveis::Endereco& e)
-{
-    QSqlRecord r;
-    const std::pair<const char*, QString> campos[] = {{"endereco", e.endereco}, {"nr", e.nr},
-        {"complemento", e.complemento}, {"bairro", e.bairro}};
-    for (const auto& [nome, valor] : campos) {
-        QSqlField f(QLatin1String(nome), QMetaType(QMetaType::QString));
-        f.setValue(valor);
-        r.append(f);
-    }
-    return r;
-}
 
 const QString crlf = QStringLiteral("\r\n");
 
@@ -58,10 +44,13 @@ struct ContratoDoAno
 // O que o arquivo lê do ano.
 struct Ano
 {
-    QMap<qint64, QMap<int, qint64>> valores; // contrato -> mês -> centavos
+    Repasses::RecebidoNoAno valores; // contrato -> mês -> centavos
     QHash<qint64, ContratoDoAno> contratos;
     QHash<qint64, Pessoa> inquilinos; // o primeiro pelo nome
     QHash<qint64, QList<Pessoa>> donos; // por imóvel, na ordem do nome
+    // A comissão de cada mês é o que o repasse reteve (administração e
+    // intermediação), como no repasse e no informe do IR.
+    Repasses::Retido retido;
 };
 
 QString brancos(int n)
@@ -91,24 +80,19 @@ QString enderecoDoEscritorio(const QSqlRecord& r)
     return e;
 }
 
-// Os valores do ano por contrato e mês (uma consulta agrupada) e os
-// contratos, imóveis, inquilinos e proprietários deles, de uma vez cada.
+// Os valores do ano por contrato e mês (agrupados) com o retido, numa passada
+// pelos lançamentos, e os contratos, imóveis, inquilinos e proprietários deles,
+// de uma vez cada.
 bool lerAno(int ano, Ano* a, QString* erro)
 {
-    auto& [valores, contratos, inquilinos, donos] = *a;
-    const QVariantList periodo = InformeIr::periodoDoAno(ano);
+    auto& [valores, contratos, inquilinos, donos, retido] = *a;
+    bool leu = false;
+    retido = Repasses::retidoERecebidoNoAno(ano, &valores, &leu, erro);
+    if (!leu)
+        return false;
 
     QSqlQuery q;
     q.setForwardOnly(true);
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT l.id_contrato, CAST(strftime('%m', l.pago_em) AS INTEGER), "
-                           "SUM(l.valor_pago) FROM lancamentos l WHERE ")
-                + InformeIr::filtroDoAno() + QStringLiteral(" GROUP BY l.id_contrato, 2"),
-            periodo, erro))
-        return false;
-    while (q.next())
-        valores[q.value(0).toLongLong()][q.value(1).toInt()] += Dinheiro::deSql(q.value(2));
-
     const QString idsContratos = InformeIr::idsEmJson(valores.keys());
     if (!Sql::executar(q,
             QStringLiteral("SELECT c.id, c.inicio, c.taxa_adm_pct, i.id, i.endereco, i.nr, "
@@ -151,10 +135,10 @@ bool lerAno(int ano, Ano* a, QString* erro)
         ContratoDoAno& c = *it;
         const auto e = resolvidos.constFind(c.idImovel);
         if (e == resolvidos.cend()) {
-            c.endereco = enderecoDoImovel(registro(proprios.value(it.key())));
+            c.endereco = enderecoDoImovel(proprios.value(it.key()));
             continue;
         }
-        c.endereco = enderecoDoImovel(registro(*e));
+        c.endereco = enderecoDoImovel(*e);
         c.cep = e->cep;
         c.cidade = e->cidade;
         c.uf = e->uf.toUpper();
@@ -201,16 +185,25 @@ qint64 parte(qint64 centavos, double percentual)
 
 QString enderecoDoImovel(const QSqlRecord& linha)
 {
-    auto campo = [&linha](const char* nome) {
-        return linha.value(QLatin1String(nome)).toString().trimmed();
-    };
-    QString rua = campo("endereco");
-    if (!campo("nr").isEmpty())
-        rua += QStringLiteral(", ") + campo("nr");
+    auto campo = [&linha](const char* nome) { return linha.value(QLatin1String(nome)).toString(); };
+    Imoveis::Endereco e;
+    e.endereco = campo("endereco");
+    e.nr = campo("nr");
+    e.complemento = campo("complemento");
+    e.bairro = campo("bairro");
+    return enderecoDoImovel(e);
+}
+
+QString enderecoDoImovel(const Imoveis::Endereco& e)
+{
+    QString rua = e.endereco.trimmed();
+    const QString nr = e.nr.trimmed();
+    if (!nr.isEmpty())
+        rua += QStringLiteral(", ") + nr;
     QStringList partes{rua};
-    for (const char* nome : {"complemento", "bairro"}) {
-        if (!campo(nome).isEmpty())
-            partes << campo(nome);
+    for (const QString& parte : {e.complemento.trimmed(), e.bairro.trimmed()}) {
+        if (!parte.isEmpty())
+            partes << parte;
     }
     return partes.join(QStringLiteral(" - "));
 }
@@ -273,22 +266,30 @@ Resultado gerarArquivo(
         f.erros << QStringLiteral("Não foi possível ler os recebimentos do ano: ") + motivo;
         return f;
     }
-    const auto& [valores, contratos, inquilinos, donos] = dados;
+    const auto& [valores, contratos, inquilinos, donos, retido] = dados;
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
     int sequencia = 0;
-    // A comissão de cada mês é o que o repasse reteve (administração e
-    // intermediação), como no repasse e no informe do IR.
-    bool leuRetido = false;
-    QString erroRetido;
-    const Repasses::Retido retido = Repasses::retidoNoAno(ano, &leuRetido, &erroRetido);
-    if (!leuRetido) {
-        Resultado f;
-        f.erros << erroRetido;
-        return f;
-    }
     const QString zero = valor(0);
+    const QString brancos10 = brancos(10), brancos20 = brancos(20);
+    // Cada registro é escrito direto no fim do arquivo, sem textos de passagem.
+    saida.reserve(saida.size() + (valores.size() + 1) * 376);
+    // O percentual de cada dono em centésimos, convertido uma vez por valor.
+    ConversoesGuardadas::Centesimos centesimosDe;
+    // As datas de início se repetem: cada texto lido uma vez.
+    QHash<QString, std::pair<bool, QString>> datas;
+    auto dataDoInicio = [&datas](const QString& texto) {
+        auto it = datas.constFind(texto);
+        if (it == datas.cend()) {
+            const QDate d = QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
+            it = datas.insert(texto,
+                {d.isValid(),
+                    d.isValid() ? d.toString(QStringLiteral("ddMMyyyy"))
+                                : QStringLiteral("00000000")});
+        }
+        return *it;
+    };
     // Os nomes se repetem (o inquilino em cada dono, homônimos): cada um sem
     // acento uma vez.
     QHash<QString, QString> nomes;
@@ -307,8 +308,8 @@ Resultado gerarArquivo(
         const QString rotulo
             = QStringLiteral("Contrato %1 (%2)").arg(DbLocal::textoId(idContrato), c.endereco);
 
-        const QDate inicio = QDate::fromString(c.inicio, QStringLiteral("yyyy-MM-dd"));
-        if (!inicio.isValid())
+        const auto [inicioValido, dataInicio] = dataDoInicio(c.inicio);
+        if (!inicioValido)
             r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
         const QString cep = digitos(c.cep);
         const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
@@ -336,7 +337,7 @@ Resultado gerarArquivo(
         // Em centésimos inteiros, com a folga de 0,01 para cima ou para baixo.
         qint64 soma = 0;
         for (const Pessoa& p : proprietarios)
-            soma += Dinheiro::deReais(p.percentual);
+            soma += centesimosDe(p.percentual);
         if (std::abs(soma - 10000) > 1)
             r.avisos << rotulo
                     + QStringLiteral(": as partes dos proprietários somam %1%.")
@@ -351,37 +352,42 @@ Resultado gerarArquivo(
         else
             numerosUsados.insert(numeroContrato, idContrato);
 
-        const QString dataInicio = inicio.isValid() ? inicio.toString(QStringLiteral("ddMMyyyy"))
-                                                    : QStringLiteral("00000000");
+        // O que todo registro do contrato repete, montado uma vez.
+        const QString doContrato = documento(locatario.documento) + nome(locatario.nome)
+            + texto(numeroContrato, 6) + dataInicio;
+        const QString fimDoContrato = QStringLiteral("U") + texto(c.endereco, 60) + numero(cep, 8)
+            + numero(codigoImovel, 4) + brancos20 + texto(c.uf, 2) + brancos10 + crlf;
         for (const Pessoa& dono : proprietarios) {
             if (!documentoValido(dono.documento))
                 r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do proprietário ")
                         + dono.nome + QLatin1Char('.');
-            QString meses;
+            const qsizetype comeco = saida.size();
+            saida += QLatin1StringView("R02");
+            saida += cnpjCampo;
+            saida += textoAno;
+            saida += numero(QString::number(sequencia + 1), 7);
+            saida += documento(dono.documento);
+            saida += nome(dono.nome);
+            saida += doContrato;
             bool cabe = true;
-            const qint64 centesimos = Dinheiro::centesimos(dono.percentual);
+            const qint64 centesimos = centesimosDe(dono.percentual);
             for (int m = 1; m <= 12; ++m) {
                 // parte(), com o percentual convertido uma vez por dono.
-                const qint64 aluguel
-                    = Dinheiro::proporcional(it.value().value(m), centesimos, 10000);
-                bool aluguelCabe = false, retidoCabe = false;
-                meses += valor(aluguel, &aluguelCabe)
-                    + valor(retido.value({idContrato, dono.id, m}), &retidoCabe) + zero;
-                cabe = cabe && aluguelCabe && retidoCabe;
+                const qint64 aluguel = Dinheiro::proporcional(it.value()[m], centesimos, 10000);
+                cabe = acrescentarValor(saida, aluguel) && cabe;
+                cabe = acrescentarValor(saida, retido.value({idContrato, dono.id, m})) && cabe;
+                saida += zero;
             }
             if (!cabe) {
+                saida.truncate(comeco);
                 r.erros << rotulo
                         + QStringLiteral(": um valor do ano não cabe nos 14 algarismos do "
                                          "arquivo (até R$ 999.999.999.999,99). Confira os "
                                          "recebimentos do contrato.");
                 continue;
             }
-            saida += QStringLiteral("R02") + cnpjCampo + textoAno
-                + numero(QString::number(++sequencia), 7) + documento(dono.documento)
-                + nome(dono.nome) + documento(locatario.documento) + nome(locatario.nome)
-                + texto(numeroContrato, 6) + dataInicio + meses + QStringLiteral("U")
-                + texto(c.endereco, 60) + numero(cep, 8) + numero(codigoImovel, 4) + brancos(20)
-                + texto(c.uf, 2) + brancos(10) + crlf;
+            ++sequencia;
+            saida += fimDoContrato;
         }
     }
     r.locacoes = sequencia;

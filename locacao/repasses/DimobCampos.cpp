@@ -31,14 +31,11 @@ QString documento(const QString& texto)
     return d.left(14).leftJustified(14, QLatin1Char(' '));
 }
 
-QString valor(qint64 centavos, bool* ok)
+bool acrescentarValor(QString& destino, qint64 centavos)
 {
     // Cortado à esquerda, um valor de 15 algarismos sairia outro valor.
-    const bool cabe = centavos <= maiorValor;
-    if (ok)
-        *ok = cabe;
-    if (!cabe)
-        return {};
+    if (centavos > maiorValor)
+        return false;
     // Os algarismos escritos da direita num campo de zeros: o arquivo tem
     // trinta e seis valores por registro.
     char campo[14];
@@ -46,7 +43,17 @@ QString valor(qint64 centavos, bool* ok)
     quint64 resto = centavos < 0 ? 0 : quint64(centavos);
     for (int i = 13; resto > 0 && i >= 0; --i, resto /= 10)
         campo[i] = char('0' + resto % 10);
-    return QString::fromLatin1(campo, sizeof campo);
+    destino.append(QLatin1StringView(campo, sizeof campo));
+    return true;
+}
+
+QString valor(qint64 centavos, bool* ok)
+{
+    QString campo;
+    const bool cabe = acrescentarValor(campo, centavos);
+    if (ok)
+        *ok = cabe;
+    return campo;
 }
 
 QString semAcento(const QString& texto)

@@ -4,8 +4,10 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
+#include <array>
 #include <functional>
 
 class QWidget;
@@ -119,6 +121,13 @@ using Retido = QHash<ChaveRetido, qint64>;
 // calcularMes, ou o que o repasse feito gravou; só o que não é zero. Lido do
 // ano inteiro de uma vez. Vazio (e *ok false) quando uma leitura falha.
 Retido retidoNoAno(int ano, bool* ok = nullptr, QString* erro = nullptr);
+// Os aluguéis e multas pagos no ano (InformeIr::filtroDoAno), em centavos, por
+// contrato e mês do pagamento (1 a 12; 0 quando a data não dá mês): a
+// SUM(valor_pago) de cada par.
+using RecebidoNoAno = QMap<qint64, std::array<qint64, 13>>;
+// retidoNoAno e o recebido do ano numa passada só pelos lançamentos do ano.
+// Na falha, os dois vazios, *ok false e em `motivo` só o erro da leitura.
+Retido retidoERecebidoNoAno(int ano, RecebidoNoAno* recebido, bool* ok, QString* motivo);
 QList<Desconto> descontos(
     const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
 // O id novo vai para `idNovo`, quando dado.

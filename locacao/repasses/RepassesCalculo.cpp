@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "InformeIrSql.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
@@ -592,11 +593,14 @@ QList<Linha> linhasDoContrato(
     return linhasDe(m);
 }
 
-Retido retidoNoAno(int ano, bool* ok, QString* erro)
+namespace {
+
+// A conta de calcularMes para os doze meses, com as leituras do ano inteiro de
+// uma vez: só o que a taxa e a intermediação precisam. Com `recebido`, a
+// mesma passada pelos lançamentos do ano soma também o que a DIMOB declara.
+// A primeira falha fica em `falha`.
+Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
 {
-    // A conta de calcularMes para os doze meses, com as leituras do ano
-    // inteiro de uma vez: só o que a taxa e a intermediação precisam.
-    QString falha;
     ConversoesGuardadas::Centavos centavos;
     ConversoesGuardadas::Centesimos centesimos;
     QString competencias[12], inicios[12], fins[12];
@@ -628,11 +632,10 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         qint64 intermediacao = 0;
     };
     QHash<qint64, Dados> dados;
-    percorrer(QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM "
-                             "contratos"),
-        {}, falha, [&](const QSqlQuery& r) {
-            dados.insert(r.value(0).toLongLong(),
-                {r.value(1).toLongLong(), r.value(2).toDouble(), centavos(r.value(3))});
+    varrer(QStringLiteral("SELECT id, id_imovel, taxa_adm_pct, intermediacao_valor FROM "
+                          "contratos"),
+        {}, falha, [&](const Sql::Colunas& r) {
+            dados.insert(r.inteiro(0), {r.inteiro(1), r.real(2), centavos(r.valor(3))});
         });
 
     QHash<qint64, QString> primeiraCompetencia;
@@ -662,54 +665,82 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         valores << inicios[m] << fins[m];
     }
     valores << inicios[0] << fins[11];
-    percorrer(QStringLiteral("SELECT id_contrato, ") + casoDoMes
-            + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
-                             "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
-                             "pago_em BETWEEN ? AND ?"),
-        valores, falha, [&](const QSqlQuery& r) {
-            const int m = r.value(1).toInt();
-            if (m < 1 || m > 12)
-                return;
-            const qint64 id = r.value(0).toLongLong();
-            const QString tipo = r.value(2).toString();
-            auto item = itensNaBase.find(tipo);
-            if (item == itensNaBase.end())
-                item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
-            DoAno& c = contratos[id];
-            c.meses |= 1u << m;
-            if (entraNaBase(*item, tipo, r.value(3).toString(), primeiraCompetencia, id))
-                c.base[m] += centavos(r.value(4));
-        });
-    percorrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
-                             "competencia BETWEEN ? AND ?"),
-        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
-            if (const int m = mesDaCompetencia.value(r.value(0).toString()))
-                contratos[r.value(1).toLongLong()].meses |= 1u << m;
+    QString sql = QStringLiteral("SELECT 0, id_contrato, ") + casoDoMes
+        + QStringLiteral(" END, tipo, competencia, valor_pago FROM lancamentos WHERE "
+                         "id_contrato > 0 AND situacao = 'pago' AND repassar = 1 AND "
+                         "pago_em BETWEEN ? AND ?");
+    if (recebido) {
+        // Os lançamentos do ano lidos uma vez para as duas contas: as linhas
+        // do repasse e, agrupados, os aluguéis e multas, com a mesma
+        // SUM(valor_pago) da consulta agrupada sobre os mesmos valores. Cada
+        // condição é tirada das colunas da tabela, dentro da leitura.
+        const QString declarado = InformeIr::filtroDoAno();
+        const QVariantList periodo = InformeIr::periodoDoAno(ano);
+        sql = QStringLiteral("WITH ano AS MATERIALIZED (SELECT l.id_contrato AS contrato, ")
+            + casoDoMes
+            + QStringLiteral(" END AS mes, l.tipo AS tipo, l.competencia AS competencia, "
+                             "l.valor_pago AS valor, l.repassar = 1 AS repassa, "
+                             "CAST(strftime('%m', l.pago_em) AS INTEGER) AS mes_pago, (")
+            + declarado
+            + QStringLiteral(") AS declarado FROM lancamentos l WHERE l.id_contrato > 0 AND "
+                             "l.situacao = 'pago' AND l.pago_em BETWEEN ? AND ? AND "
+                             "(l.repassar = 1 OR ")
+            + declarado
+            + QStringLiteral(")) SELECT 0, contrato, mes, tipo, competencia, valor FROM ano "
+                             "WHERE repassa UNION ALL SELECT 1, contrato, mes_pago, NULL, NULL, "
+                             "SUM(valor) FROM ano WHERE declarado GROUP BY contrato, mes_pago");
+        // Na ordem dos `?`: os meses, o filtro na coluna, o ano, o filtro de novo.
+        const QVariantList meses = valores.mid(0, 24);
+        valores = meses + periodo + valores.mid(24) + periodo;
+    }
+    varrer(sql, valores, falha, [&](const Sql::Colunas& r) {
+        const qint64 mes = r.inteiro(2);
+        if (r.inteiro(0) == 1) {
+            (*recebido)[r.inteiro(1)][mes >= 1 && mes <= 12 ? mes : 0] += centavos(r.valor(5));
+            return;
+        }
+        const int m = int(mes);
+        if (m < 1 || m > 12)
+            return;
+        const qint64 id = r.inteiro(1);
+        const QString tipo = r.texto(3);
+        auto item = itensNaBase.find(tipo);
+        if (item == itensNaBase.end())
+            item = itensNaBase.insert(tipo, ItensCobranca::baseTaxa(tipo));
+        DoAno& c = contratos[id];
+        c.meses |= 1u << m;
+        if (entraNaBase(*item, tipo, r.texto(4), primeiraCompetencia, id))
+            c.base[m] += centavos(r.valor(5));
+    });
+    varrer(QStringLiteral("SELECT competencia, id_contrato FROM repasse_descontos WHERE "
+                          "competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const Sql::Colunas& r) {
+            if (const int m = mesDaCompetencia.value(r.texto(0)))
+                contratos[r.inteiro(1)].meses |= 1u << m;
         });
     Retido gravados;
-    percorrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
-                             "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
-        {competencias[0], competencias[11]}, falha, [&](const QSqlQuery& r) {
-            const int m = mesDaCompetencia.value(r.value(0).toString());
+    varrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
+                          "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
+        {competencias[0], competencias[11]}, falha, [&](const Sql::Colunas& r) {
+            const int m = mesDaCompetencia.value(r.texto(0));
             if (m == 0)
                 return;
-            const qint64 id = r.value(1).toLongLong();
+            const qint64 id = r.inteiro(1);
             contratos[id].meses |= 1u << m;
-            gravados.insert(
-                {id, r.value(2).toLongLong(), m}, centavos(r.value(3)) + centavos(r.value(4)));
+            gravados.insert({id, r.inteiro(2), m}, centavos(r.valor(3)) + centavos(r.valor(4)));
         });
     QHash<qint64, QList<Proprietario>> donos;
-    percorrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
-                             "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
-                             "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)"),
-        {}, falha, [&](const QSqlQuery& r) {
+    varrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
+                          "imovel_proprietarios ip JOIN pessoas p ON p.id = ip.id_pessoa "
+                          "WHERE ip.id_imovel IN (SELECT id_imovel FROM contratos)"),
+        {}, falha, [&](const Sql::Colunas& r) {
             Proprietario p;
-            p.idPessoa = r.value(1).toLongLong();
-            p.percentual = percentualDoDono(r.value(2));
+            p.idPessoa = r.inteiro(1);
+            p.percentual = percentualDoDono(r.real(2));
             p.centesimos = centesimos(p.percentual);
-            donos[r.value(0).toLongLong()] << p;
+            donos[r.inteiro(0)] << p;
         });
-    if (falhou(falha, ok, erro))
+    if (!falha.isEmpty())
         return {};
 
     // A linha de cada dono, como em linhaDe: o gravado vale como está.
@@ -740,6 +771,32 @@ Retido retidoNoAno(int ano, bool* ok, QString* erro)
         }
     }
     return r;
+}
+
+} // namespace
+
+Retido retidoNoAno(int ano, bool* ok, QString* erro)
+{
+    QString falha;
+    Retido r = lerRetidoNoAno(ano, nullptr, falha);
+    if (falhou(falha, ok, erro))
+        return {};
+    return r;
+}
+
+Retido retidoERecebidoNoAno(int ano, RecebidoNoAno* recebido, bool* ok, QString* motivo)
+{
+    QString falha;
+    recebido->clear();
+    Retido r = lerRetidoNoAno(ano, recebido, falha);
+    if (ok)
+        *ok = falha.isEmpty();
+    if (falha.isEmpty())
+        return r;
+    recebido->clear();
+    if (motivo)
+        *motivo = falha;
+    return {};
 }
 
 ContratoMes calcularContrato(qint64 idContrato, const QString& competencia, bool* ok, QString* erro)

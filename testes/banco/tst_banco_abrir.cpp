@@ -1,15 +1,21 @@
 #include "Apoio.h"
+#include "Atividades.h"
 #include "BancoAntigo.h"
 #include "DbLocal.h"
+#include "Descritor.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,6 +63,41 @@ bool colunaExiste(const QString& tabela, const QString& coluna)
             return true;
     }
     return false;
+}
+
+// Nome e texto de cada gatilho do banco aberto.
+QMap<QString, QString> gatilhos()
+{
+    QMap<QString, QString> r;
+    QSqlQuery q;
+    q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"));
+    while (q.next())
+        r.insert(q.value(0).toString(), q.value(1).toString());
+    return r;
+}
+
+QString valorDe(const QString& sql)
+{
+    QSqlQuery q;
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<nada>");
+}
+
+// A marca anotada pela abertura, como se outro código tivesse instalado o
+// esquema de agora: outra assinatura, o schema_version atual.
+bool marcaDeOutroCodigo()
+{
+    QStringList marca = valorDe(
+        QStringLiteral("SELECT valor FROM sync_estado WHERE chave = 'instalacao_conferida'"))
+                            .split(QLatin1Char(' '));
+    if (marca.size() < 2)
+        return false;
+    marca.first() = QString(64, QLatin1Char('0'));
+    marca.last() = valorDe(QStringLiteral("PRAGMA schema_version"));
+    QSqlQuery q;
+    q.prepare(
+        QStringLiteral("UPDATE sync_estado SET valor = ? WHERE chave = 'instalacao_conferida'"));
+    q.addBindValue(marca.join(QLatin1Char(' ')));
+    return q.exec() && q.numRowsAffected() == 1;
 }
 
 } // namespace
@@ -282,6 +323,122 @@ private slots:
         QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
     }
 
+    void reabrirRefazOQueMudou_data()
+    {
+        QTest::addColumn<QStringList>("comandos"); // entre a primeira abertura e a segunda
+        QTest::newRow("gatilho da captura apagado")
+            << QStringList{QStringLiteral("DROP TRIGGER sync_pessoas_i")};
+        QTest::newRow("gatilho do registro trocado")
+            << QStringList{QStringLiteral("DROP TRIGGER atividade_pessoas_u"),
+                   QStringLiteral("CREATE TRIGGER atividade_pessoas_u AFTER UPDATE ON pessoas "
+                                  "BEGIN SELECT 1; END")};
+        QTest::newRow("coluna nova") << QStringList{
+            QStringLiteral("ALTER TABLE pessoas ADD COLUMN apelido_teste TEXT DEFAULT ''")};
+        QTest::newRow("tabela apagada") << QStringList{QStringLiteral("DROP TABLE vistoria_pares")};
+        QTest::newRow("índice do registro sem caixa apagado")
+            << QStringList{QStringLiteral("DROP INDEX atividades_login")};
+        QTest::newRow("linhas da captura apagadas, sessão aberta")
+            << QStringList{QStringLiteral("DELETE FROM sync_estado WHERE chave IN ('captura', "
+                                          "'computador')"),
+                   QStringLiteral("UPDATE atividade_sessao SET ativo = 1, login = 'ana' WHERE "
+                                  "id = 1")};
+        QTest::newRow("esquema instalado por outro código") << QStringList{
+            QStringLiteral("DROP TRIGGER sync_imoveis_u"), QStringLiteral("marca de outro código")};
+    }
+
+    // O que mudou no esquema depois de uma abertura (por fora, por outro
+    // programa) volta na seguinte: o banco fica como uma instalação completa o
+    // deixa, e as linhas que os gatilhos leem voltam mesmo sem mudança no esquema.
+    void reabrirRefazOQueMudou()
+    {
+        QFETCH(QStringList, comandos);
+        Apoio::PastaTeste pasta;
+        QString erro;
+        {
+            BancoAntigo::FecharAoSair fechar;
+            QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+            for (const QString& c : comandos) {
+                if (c == QStringLiteral("marca de outro código")) {
+                    QVERIFY(marcaDeOutroCodigo());
+                    continue;
+                }
+                QSqlQuery q;
+                QVERIFY2(q.exec(c), qPrintable(c + QLatin1Char(' ') + q.lastError().text()));
+            }
+        }
+        BancoAntigo::FecharAoSair fechar;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QVERIFY(tabelaExiste(QStringLiteral("vistoria_pares")));
+        QCOMPARE(valorDe(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = 'captura'")),
+            QStringLiteral("0"));
+        QCOMPARE(
+            valorDe(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = 'computador'")),
+            QStringLiteral("0"));
+        QCOMPARE(valorDe(QStringLiteral(
+                     "SELECT ativo || '/' || login FROM atividade_sessao WHERE id = 1")),
+            QStringLiteral("0/"));
+        QVERIFY(valorDe(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                       "'atividades_login'"))
+                    .contains(QLatin1String("NOCASE")));
+
+        const QMap<QString, QString> reaberto = gatilhos();
+        QVERIFY(reaberto.value(QStringLiteral("sync_pessoas_i"))
+                    .contains(QLatin1String("INSERT INTO sync_mudancas")));
+        QSqlDatabase db = QSqlDatabase::database();
+        QVERIFY2(Atividades::migrar(db, &erro) && DbLocal::instalarCaptura(db, &erro)
+                && Atividades::instalar(db, &erro),
+            qPrintable(erro));
+        QCOMPARE(reaberto, gatilhos());
+    }
+
+    // As sobras de cópias em claro ao lado do banco saem antes de ele ser usado:
+    // o temporário que ninguém trava, com o seu diário, o diário sozinho e o
+    // nome de criação vazio e velho. Ficam o travado, o link (e o que ele
+    // aponta), a criação recente ou com conteúdo e o que não tem marca.
+    void sobrasAoLadoDoBancoSaemNaAbertura()
+    {
+        Apoio::PastaTeste pasta;
+        const QString db = pasta.dados() + QStringLiteral("/db");
+        QVERIFY(QDir().mkpath(db));
+        auto criar = [&](const QString& nome, const QByteArray& conteudo, int segundosAtras) {
+            QFile f(db + QLatin1Char('/') + nome);
+            return f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size()
+                && f.setFileTime(QDateTime::currentDateTime().addSecs(-segundosAtras),
+                    QFileDevice::FileModificationTime);
+        };
+        const QByteArray claro("dados em claro");
+        QVERIFY(criar("vindara.db.copiando-1a", claro, 0));
+        QVERIFY(criar("vindara.db.copiando-1a-journal", claro, 0));
+        QVERIFY(criar("vindara.db.COPIANDO-2b", claro, 0));
+        QVERIFY(criar("outro.db.copiando-3c-journal", claro, 0));
+        QVERIFY(criar("vindara.db.abrindo-4d", {}, 120));
+        QVERIFY(criar("vindara.db.abrindo-5e", {}, 0));
+        QVERIFY(criar("vindara.db.abrindo-6f", claro, 120));
+        QVERIFY(criar("vindara.db.copiando-7a", claro, 0));
+        QVERIFY(criar("notas.txt", claro, 0));
+        const QString alvo = pasta.raiz() + QStringLiteral("/alvo.db");
+        {
+            QFile f(alvo);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(claro) == claro.size());
+        }
+        QVERIFY(QFile::link(alvo, db + QStringLiteral("/vindara.db.copiando-8b")));
+        // O 7a é de uma cópia ainda em curso (outro descritor, a trava dele).
+        Descritor trava(::open(QFile::encodeName(db + QStringLiteral("/vindara.db.copiando-7a")),
+            O_RDONLY | O_CLOEXEC));
+        QVERIFY(trava.fd() >= 0 && ::flock(trava.fd(), LOCK_EX | LOCK_NB) == 0);
+
+        BancoAntigo::FecharAoSair fechar;
+        QString erro;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QStringList ficaram = QDir(db).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        ficaram.removeIf(
+            [](const QString& n) { return n.startsWith(QLatin1String("vindara.db-")); });
+        QCOMPARE(ficaram,
+            QStringList({"notas.txt", "vindara.db", "vindara.db.abrindo-5e",
+                "vindara.db.abrindo-6f", "vindara.db.copiando-7a", "vindara.db.copiando-8b"}));
+        QCOMPARE(lerArquivo(alvo), claro);
+    }
+
     // Um arquivo comum no lugar da pasta: nem o root grava nela.
     void pastaDeBackupQueNaoEPasta()
     {
@@ -377,6 +534,12 @@ private slots:
         QTest::newRow("versão 22 com wal")
             << "v22"
             << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
+        QTest::newRow("versão 22 sem wal")
+            << "v22 sem wal"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
+        QTest::newRow("versão 22 com wal, já aberto aqui antes")
+            << "v22 aberto"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v22";
         QTest::newRow("pasta de outro usuário")
             << "dono"
             << "A pasta de dados do Vindara pertence a outro usuário do computador:";
@@ -405,10 +568,20 @@ private slots:
             QVERIFY(QDir().mkpath(db));
             QFile f(caminho);
             QVERIFY(f.open(QIODevice::WriteOnly));
-        } else if (caso == "v22") {
+        } else if (caso == "v22 sem wal") {
             QVERIFY(QDir().mkpath(db));
             QString e;
-            QVERIFY2(BancoAntigo::montar(caminho, 21, &e), qPrintable(e));
+            QVERIFY2(BancoAntigo::montar(caminho, 22, &e), qPrintable(e));
+            QVERIFY(!QFileInfo::exists(caminho + "-wal"));
+        } else if (caso.startsWith("v22")) {
+            QVERIFY(QDir().mkpath(db));
+            QString e;
+            if (caso == "v22") {
+                QVERIFY2(BancoAntigo::montar(caminho, 21, &e), qPrintable(e));
+            } else {
+                BancoAntigo::FecharAoSair fechar;
+                QVERIFY2(DbLocal::abrir(&e), qPrintable(e));
+            }
             // Uma conexão que ficou aberta: a versão 22 está só no -wal.
             QSqlDatabase origem = QSqlDatabase::addDatabase("QSQLITE", "origem");
             origem.setDatabaseName(caminho);
@@ -454,7 +627,7 @@ private slots:
         QVERIFY2(erro.startsWith(inicio), qPrintable(erro));
         for (const char* s : {"", "-wal"})
             QVERIFY2(lerArquivo(caminho + s) == antes[s], s);
-        if (caso == "v22")
+        if (caso.startsWith("v22"))
             QCOMPARE(DbLocal::versaoAtual(), 22);
         if (caso == "dono" || caso == "link" || caso == "zero")
             QVERIFY(!QFileInfo::exists(caminho + "-wal"));

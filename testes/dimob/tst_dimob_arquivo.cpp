@@ -195,6 +195,8 @@ private slots:
         QTest::newRow("contratos") << "DROP TABLE contratos";
         QTest::newRow("inquilinos") << "DROP TABLE contrato_pessoas";
         QTest::newRow("proprietários") << "DROP TABLE imovel_proprietarios";
+        QTest::newRow("repasses feitos") << "DROP TABLE repasses";
+        QTest::newRow("descontos do repasse") << "DROP TABLE repasse_descontos";
     }
     void consultaQueFalha()
     {

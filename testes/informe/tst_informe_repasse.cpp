@@ -1,9 +1,12 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
 #include "Dimob.h"
+#include "Dinheiro.h"
 #include "InformeIr.h"
 #include "Repasses.h"
+#include "Sql.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 // Um contrato com intermediação no primeiro aluguel: o repasse, o informe do IR
@@ -33,6 +36,20 @@ bool montar()
             QStringLiteral("2500.00"), QStringLiteral("2024-11-10"))
         && lancamento(5, QStringLiteral("aluguel"), QStringLiteral("2024-12"),
             QStringLiteral("2500.00"), QStringLiteral("2024-12-10"));
+}
+
+// O arquivo da DIMOB de 2024, sem erros, com o registro único do contrato.
+bool registroDoContrato(QByteArray* r02)
+{
+    const Dimob::Resultado r = Dimob::gerarArquivo(2024, "529.982.247-25", false, QString());
+    if (!r.erros.isEmpty() || r.locacoes != 1) {
+        qWarning() << "[Teste] DIMOB:" << r.erros << r.locacoes;
+        return false;
+    }
+    for (const QByteArray& linha : r.conteudo.split('\n'))
+        if (linha.startsWith("R02"))
+            *r02 = linha;
+    return !r02->isEmpty();
 }
 
 } // namespace
@@ -73,14 +90,8 @@ private slots:
         QCOMPARE(meses.at(1).taxa, retidoPorMes.at(1));
 
         // A DIMOB: a comissão de novembro e a de dezembro na linha do contrato.
-        const Dimob::Resultado r = Dimob::gerarArquivo(2024, "529.982.247-25", false, QString());
-        QCOMPARE(r.erros, QStringList());
-        QCOMPARE(r.locacoes, 1);
         QByteArray r02;
-        for (const QByteArray& linha : r.conteudo.split('\n'))
-            if (linha.startsWith("R02"))
-                r02 = linha;
-        QVERIFY(!r02.isEmpty());
+        QVERIFY(registroDoContrato(&r02));
         // Cada mês: aluguel, comissão e imposto, 14 algarismos cada, desde a 191ª coluna.
         auto campo
             = [&r02](int mes, int qual) { return r02.mid(190 + (mes - 1) * 42 + qual * 14, 14); };
@@ -88,6 +99,86 @@ private slots:
         QCOMPARE(campo(11, 1), QByteArray("00000000250000"));
         QCOMPARE(campo(12, 0), QByteArray("00000000250000"));
         QCOMPARE(campo(12, 1), QByteArray("00000000025000"));
+    }
+
+    // A DIMOB lê o recebido e o retido numa passada só pelos lançamentos do
+    // ano; cada conta tem de sair como na leitura de cada uma, também nas
+    // linhas que só uma delas conta.
+    void recebidoERetidoNumaPassada_data()
+    {
+        QTest::addColumn<QStringList>("comandos");
+        const QString insere = QStringLiteral(
+            "INSERT INTO lancamentos (competencia, id_pessoa, id_contrato, tipo, valor, "
+            "valor_pago, situacao, pago_em, vencimento, repassar) VALUES ");
+        QTest::newRow("só os dois aluguéis") << QStringList();
+        QTest::newRow("aluguel que não se repassa") << QStringList{insere
+            + "('2024-10', 20, 5, 'aluguel', 1000, 1000, 'pago', '2024-10-05', "
+              "'2024-10-10', 0)"};
+        QTest::newRow("item repassado que não se declara") << QStringList{insere
+            + "('2024-09', 20, 5, 'iptu', 300, 300, 'pago', '2024-09-05', '2024-09-10', "
+              "1)"};
+        QTest::newRow("pago com hora no último dia do mês") << QStringList{insere
+            + "('2024-09', 20, 5, 'aluguel', 2500, 2500, 'pago', '2024-09-30 18:00', "
+              "'2024-09-10', 1)"};
+        QTest::newRow("multas de centavos no mesmo mês") << QStringList{insere
+                + "('2024-12', 20, 5, 'multa', 0.1, 0.1, 'pago', '2024-12-15', "
+                  "'2024-12-10', 1)",
+            insere
+                + "('2024-12', 20, 5, 'multa', 0.2, 0.2, 'pago', '2024-12-20', "
+                  "'2024-12-10', 1)"};
+        // Somados antes de arredondar: 0,005 + 0,005 é um centavo, não dois.
+        QTest::newRow("três casas somadas no mês") << QStringList{insere
+                + "('2024-08', 20, 5, 'multa', 0.005, 0.005, 'pago', '2024-08-15', "
+                  "'2024-08-10', 1)",
+            insere
+                + "('2024-08', 20, 5, 'multa', 0.005, 0.005, 'pago', '2024-08-20', "
+                  "'2024-08-10', 1)"};
+        QTest::newRow("em aberto e cancelado") << QStringList{
+            insere + "('2024-07', 20, 5, 'aluguel', 2500, 0, 'aberto', '', '2024-07-10', 1)",
+            insere
+                + "('2024-06', 20, 5, 'aluguel', 2500, 2500, 'cancelado', '2024-06-05', "
+                  "'2024-06-10', 1)"};
+    }
+    void recebidoERetidoNumaPassada()
+    {
+        QFETCH(QStringList, comandos);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montar());
+        for (const QString& c : comandos)
+            QVERIFY2(Apoio::sql(c), qPrintable(c));
+
+        bool ok = false;
+        QString erro;
+        const Repasses::Retido sozinho = Repasses::retidoNoAno(2024, &ok, &erro);
+        QVERIFY2(ok, qPrintable(erro));
+        Repasses::RecebidoNoAno recebido;
+        const Repasses::Retido junto = Repasses::retidoERecebidoNoAno(2024, &recebido, &ok, &erro);
+        QVERIFY2(ok, qPrintable(erro));
+        QVERIFY(junto == sozinho);
+
+        // O recebido como a consulta agrupada dos recebimentos do ano o dá.
+        Repasses::RecebidoNoAno agrupado;
+        const QList<QSqlRecord> linhas = Sql::linhas(
+            QStringLiteral("SELECT id_contrato, CAST(strftime('%m', pago_em) AS INTEGER), "
+                           "SUM(valor_pago) FROM lancamentos WHERE situacao = 'pago' AND "
+                           "id_contrato > 0 AND tipo IN ('aluguel', 'multa') AND pago_em "
+                           "BETWEEN '2024-01-01' AND '2024-12-31' GROUP BY 1, 2"),
+            {}, &ok, &erro);
+        QVERIFY2(ok, qPrintable(erro));
+        for (const QSqlRecord& l : linhas)
+            agrupado[l.value(0).toLongLong()][l.value(1).toInt()] = Dinheiro::deSql(l.value(2));
+        QVERIFY(recebido == agrupado);
+
+        // E o arquivo escreve os dois, mês a mês, na linha da dona.
+        QByteArray r02;
+        QVERIFY(registroDoContrato(&r02));
+        for (int mes = 1; mes <= 12; ++mes) {
+            const QByteArray meses = r02.mid(190 + (mes - 1) * 42, 28);
+            QCOMPARE(meses,
+                (Dimob::valor(agrupado.value(5)[mes]) + Dimob::valor(sozinho.value({5, 10, mes})))
+                    .toLatin1());
+        }
     }
 };
 
