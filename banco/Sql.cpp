@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace Sql {
@@ -151,6 +152,18 @@ QString Colunas::texto(int i) const
     // Como o driver do Qt: o texto em UTF-16 pelo próprio SQLite.
     const void* t = sqlite3_column_text16(m_comando, i);
     return QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(m_comando, i) / 2);
+}
+
+QString Colunas::texto(int i, const QString& anterior) const
+{
+    if (sqlite3_column_type(m_comando, i) != SQLITE_TEXT || anterior.isNull())
+        return texto(i);
+    const void* t = sqlite3_column_text16(m_comando, i);
+    const qsizetype n = sqlite3_column_bytes16(m_comando, i) / 2;
+    if (n == anterior.size()
+        && std::memcmp(t, anterior.constData(), size_t(n) * sizeof(QChar)) == 0)
+        return anterior;
+    return QString(static_cast<const QChar*>(t), n);
 }
 
 bool Colunas::nulo(int i) const

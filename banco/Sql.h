@@ -72,6 +72,9 @@ public:
     qint64 inteiro(int i) const; // valor(i).toLongLong()
     double real(int i) const; // valor(i).toDouble()
     QString texto(int i) const; // valor(i).toString()
+    // O mesmo texto; quando igual a `anterior`, o próprio `anterior` (sem montar
+    // outro): para colunas que repetem o valor da linha de cima.
+    QString texto(int i, const QString& anterior) const;
     bool nulo(int i) const;
 
 private:

@@ -239,14 +239,16 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
     // O texto de cada entrada, por item e mês e depois pela descrição gravada:
     // os meses repetem os mesmos poucos textos.
     QHash<QPair<QString, QString>, QHash<QString, QString>> textos;
+    // Na ordem do pagamento, as linhas seguidas repetem data, item e mês.
+    QString tipo, comp, pagoEm;
     varrer(QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
                           "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
                           "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
                .arg(filtro),
         comFiltro({ini, fim}), falha, [&](const Sql::Colunas& r) {
             ContratoMes& c = contrato(r.inteiro(0));
-            const QString tipo = r.texto(2);
-            const QString comp = r.texto(4);
+            tipo = r.texto(2, tipo);
+            comp = r.texto(4, comp);
             // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
             auto item = itens.find(tipo);
             if (item == itens.end())
@@ -265,7 +267,8 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
                 texto = textosDoMes.insert(gravada, descricao + QStringLiteral(" · ") + *curta);
             }
             Entrada e;
-            e.pagoEm = r.texto(1);
+            pagoEm = r.texto(1, pagoEm);
+            e.pagoEm = pagoEm;
             e.texto = *texto;
             e.valor = centavos(r.valor(5));
             e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);

@@ -57,6 +57,13 @@ private slots:
                              QCOMPARE(c.nulo(i), esperado.isNull());
                              QCOMPARE(c.inteiro(i), esperado.toLongLong());
                              QCOMPARE(c.texto(i), esperado.toString());
+                             // Com o texto de cima: o mesmo valor, e o próprio quando igual.
+                             const QString igual = esperado.toString() + QString();
+                             QCOMPARE(c.texto(i, igual), esperado.toString());
+                             if (c.valor(i).typeId() == QMetaType::QString && !esperado.isNull())
+                                 QCOMPARE(c.texto(i, igual).constData(), igual.constData());
+                             QCOMPARE(c.texto(i, QStringLiteral("outro")), esperado.toString());
+                             QCOMPARE(c.texto(i, QString()), esperado.toString());
                              QCOMPARE(c.real(i), esperado.toDouble());
                              ++i;
                          }
