@@ -4,7 +4,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <memory>
 
+class QFile;
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 // Criptografia do backup na nuvem (libsodium) e o arquivo cifrado do backup,
@@ -54,11 +57,38 @@ bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArr
     QString* erro, QString* resumoOrigem = nullptr);
 bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
+// Como decifrarArquivo, mas `destino` (que não pode existir) só aparece no
+// fim, sem sincronizar: para quem ainda vai conferir o banco, sincronizá-lo e
+// pô-lo no lugar.
+bool decifrarSemSincronizar(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
 // Decifra e descompacta `arquivo` sem gravar nada; `resumoClaro` recebe o
 // SHA-256 do texto claro (o que cifrarArquivo leu da origem, se está inteiro).
 bool conferirArquivo(
     const QString& arquivo, const QByteArray& chave, QString* resumoClaro, QString* erro);
 QString sha256Arquivo(const QString& caminho);
+
+// O mesmo de decifrarSemSincronizar com o arquivo cifrado chegando aos pedaços
+// (a rede): cada pedaço é decifrado e descompactado na hora, num arquivo sem
+// nome na pasta de `destino` (que não pode existir) que só ganha o nome em
+// concluir(). A primeira falha fica guardada e o resto é ignorado; concluir()
+// diz qual foi, com os textos de decifrarArquivo. Sem concluir(), nada fica
+// na pasta.
+class DecifracaoEmArquivo
+{
+public:
+    DecifracaoEmArquivo(const QString& destino, const QByteArray& chave);
+    ~DecifracaoEmArquivo();
+    DecifracaoEmArquivo(const DecifracaoEmArquivo&) = delete;
+    DecifracaoEmArquivo& operator=(const DecifracaoEmArquivo&) = delete;
+    void acrescentar(const char* dados, qint64 n);
+    bool falhou() const;
+    bool concluir(QString* erro);
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> m;
+};
 
 // SHA-256 aos pedaços, pela OpenSSL (bem mais rápida que a do Qt em arquivos
 // de centenas de MB); hex() dá os 64 dígitos minúsculos.

@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <fcntl.h>
 #include <functional>
 #include <openssl/evp.h>
 #include <sodium.h>
+#include <utility>
 #include <zlib.h>
 
 // O arquivo cifrado é feito e lido aos pedaços: o banco passa pelo zlib e pelo
@@ -184,7 +187,151 @@ private:
     qint64 m_total = 0;
 };
 
-// Abre, decifra e descompacta `origem` pedaço a pedaço, entregando o claro a `saida`.
+// Decifra o arquivo cifrado que chega aos pedaços, de qualquer tamanho, e
+// descompacta no caminho. O último pedaço do secretstream só é descompactado
+// quando se sabe que nada vem depois dele: sobra depois do fim é "incompleto",
+// como na leitura do arquivo inteiro.
+class Decifrador
+{
+public:
+    Decifrador(const QByteArray& chave, Destino saida)
+        : m_chave(chave)
+        , m_inflador(std::move(saida))
+        , m_claro(tamanhoPedaco, Qt::Uninitialized)
+    {
+    }
+
+    bool acrescentar(const char* dados, qint64 n)
+    {
+        if (!m_erro.isEmpty())
+            return false;
+        if (m_final)
+            return n == 0 || falha(txtIncompleto);
+        if (!m_iniciado) {
+            const char* inicio = juntar(dados, n, tamanhoInicio);
+            if (!inicio)
+                return true;
+            if (QByteArrayView(inicio, tamanhoMagica) != QByteArrayView(magica, tamanhoMagica))
+                return falha(txtNaoEhBackup);
+            if (crypto_secretstream_xchacha20poly1305_init_pull(&m_estado,
+                    reinterpret_cast<const unsigned char*>(inicio) + tamanhoMagica, u(m_chave))
+                != 0)
+                return falha(txtCabecalho);
+            m_iniciado = true;
+        }
+        while (const char* pedaco = juntar(dados, n, pedacoCifrado)) {
+            if (!abrir(pedaco, pedacoCifrado))
+                return false;
+            if (m_final && n > 0)
+                return falha(txtIncompleto);
+        }
+        return true;
+    }
+
+    // Fim da entrada: o que sobrou é o último pedaço (mais curto).
+    bool terminar()
+    {
+        if (!m_erro.isEmpty())
+            return false;
+        if (!m_iniciado)
+            return falha(txtNaoEhBackup);
+        if (!m_final) {
+            if (m_pendente.isEmpty())
+                return falha(txtIncompleto);
+            const QByteArray resto = std::exchange(m_pendente, QByteArray());
+            if (!abrir(resto.constData(), resto.size()))
+                return false;
+            if (!m_final)
+                return falha(txtIncompleto);
+        }
+        if (!m_inflador.acrescentar(m_claro.constData(), m_tamanhoFinal))
+            return falha(m_inflador.falhouNaGravacao() ? txtGravar : txtDescompactar);
+        return m_inflador.completo() || falha(txtDescompactar);
+    }
+
+    QString erro() const { return m_erro; }
+
+private:
+    bool falha(const QString& texto)
+    {
+        m_erro = texto;
+        return false;
+    }
+
+    // Um bloco de `quero` bytes da entrada: direto dela quando não há nada
+    // guardado, senão completando o guardado. Nulo: falta entrada (o que
+    // havia fica guardado).
+    const char* juntar(const char*& dados, qint64& n, qsizetype quero)
+    {
+        if (m_pendente.isEmpty() && n >= quero) {
+            const char* bloco = dados;
+            dados += quero;
+            n -= quero;
+            return bloco;
+        }
+        const qint64 falta = qMin<qint64>(quero - m_pendente.size(), n);
+        m_pendente.append(dados, qsizetype(falta));
+        dados += falta;
+        n -= falta;
+        if (m_pendente.size() < quero)
+            return nullptr;
+        m_bloco = std::exchange(m_pendente, QByteArray());
+        return m_bloco.constData();
+    }
+
+    bool abrir(const char* pedaco, qsizetype tamanho)
+    {
+        unsigned long long claro = 0;
+        unsigned char marca = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(&m_estado, u(m_claro), &claro, &marca,
+                reinterpret_cast<const unsigned char*>(pedaco), quint64(tamanho), nullptr, 0)
+            != 0)
+            return falha(txtCorrompido);
+        m_final = marca == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+        if (m_final) {
+            m_tamanhoFinal = qsizetype(claro);
+            return true;
+        }
+        if (!m_inflador.acrescentar(m_claro.constData(), qsizetype(claro)))
+            return falha(m_inflador.falhouNaGravacao() ? txtGravar : txtDescompactar);
+        return true;
+    }
+
+    QByteArray m_chave;
+    Inflador m_inflador;
+    QByteArray m_claro;
+    QByteArray m_pendente;
+    QByteArray m_bloco;
+    crypto_secretstream_xchacha20poly1305_state m_estado{};
+    bool m_iniciado = false;
+    bool m_final = false;
+    qsizetype m_tamanhoFinal = 0;
+    QString m_erro;
+};
+
+// Lê `entrada` aos blocos até o fim ou até `receber` recusar; false só
+// quando a leitura falhou.
+bool lerAosBlocos(QFile& entrada, const std::function<bool(const char* dados, qint64 n)>& receber)
+{
+    QByteArray bloco(blocoLeitura, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = entrada.read(bloco.data(), bloco.size());
+        if (n < 0)
+            return false;
+        if (n == 0 || !receber(bloco.constData(), n))
+            return true;
+    }
+}
+
+// O que se confere antes de criar o destino de uma decifração.
+bool podeDecifrar(const QString& origem, const QByteArray& chave, QString* erro)
+{
+    if (!chaveUsavel(chave))
+        return falhar(erro, txtChaveInvalida);
+    return QFile::exists(origem) || falhar(erro, txtLerArquivo);
+}
+
+// Abre, decifra e descompacta `origem` aos blocos, entregando o claro a `saida`.
 bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& saida, QString* erro)
 {
     if (!chaveUsavel(chave))
@@ -192,39 +339,45 @@ bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& s
     QFile entrada(origem);
     if (!entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerArquivo);
-    const QByteArray inicio = entrada.read(tamanhoInicio);
-    if (inicio.size() < tamanhoInicio || !inicio.startsWith(QByteArray(magica, tamanhoMagica)))
-        return falhar(erro, txtNaoEhBackup);
-
-    crypto_secretstream_xchacha20poly1305_state estado;
-    if (crypto_secretstream_xchacha20poly1305_init_pull(
-            &estado, u(inicio) + tamanhoMagica, u(chave))
-        != 0)
-        return falhar(erro, txtCabecalho);
-
-    Inflador inflador(saida);
-    QByteArray claro(tamanhoPedaco, Qt::Uninitialized);
-    bool final = false;
-    while (!final) {
-        const QByteArray pedaco = entrada.read(pedacoCifrado);
-        if (pedaco.isEmpty())
-            return falhar(erro, entrada.error() == QFile::NoError ? txtIncompleto : txtLerArquivo);
-        unsigned long long tamanho = 0;
-        unsigned char marca = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(
-                &estado, u(claro), &tamanho, &marca, u(pedaco), quint64(pedaco.size()), nullptr, 0)
-            != 0)
-            return falhar(erro, txtCorrompido);
-        final = marca == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
-        if (final && !entrada.atEnd())
-            return falhar(erro, txtIncompleto);
-        if (!inflador.acrescentar(claro.constData(), qsizetype(tamanho)))
-            return falhar(erro, inflador.falhouNaGravacao() ? txtGravar : txtDescompactar);
-    }
-    if (!inflador.completo())
-        return falhar(erro, txtDescompactar);
-    return true;
+    Decifrador decifrador(chave, saida);
+    if (!lerAosBlocos(entrada, [&decifrador](const char* dados, qint64 n) {
+            return decifrador.acrescentar(dados, n);
+        }))
+        return falhar(erro, txtLerArquivo);
+    return decifrador.terminar() || falhar(erro, decifrador.erro());
 }
+
+// Grava o claro e, a cada poucos MiB, já manda o escrito ao disco sem esperar:
+// a sincronização que vem depois da conferência encontra quase tudo gravado.
+class GravacaoAdiantada
+{
+public:
+    explicit GravacaoAdiantada(QFileDevice& arquivo)
+        : m_arquivo(arquivo)
+    {
+    }
+
+    bool operator()(const char* dados, qint64 n)
+    {
+        if (m_arquivo.write(dados, n) != n)
+            return false;
+        m_escrito += n;
+#ifdef Q_OS_LINUX
+        constexpr qint64 passo = qint64(8) << 20;
+        if (m_escrito - m_mandado >= passo && m_arquivo.flush()) {
+            ::sync_file_range(
+                m_arquivo.handle(), m_mandado, m_escrito - m_mandado, SYNC_FILE_RANGE_WRITE);
+            m_mandado = m_escrito;
+        }
+#endif
+        return true;
+    }
+
+private:
+    QFileDevice& m_arquivo;
+    qint64 m_escrito = 0;
+    qint64 m_mandado = 0;
+};
 
 } // namespace
 
@@ -305,10 +458,8 @@ bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArr
 bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
 {
-    if (!chaveUsavel(chave))
-        return falhar(erro, txtChaveInvalida);
-    if (!QFile::exists(origem))
-        return falhar(erro, txtLerArquivo);
+    if (!podeDecifrar(origem, chave, erro))
+        return false;
     QSaveFile saida(destino);
     if (!abrirSemBuffer(saida))
         return falhar(erro, txtGravar);
@@ -319,6 +470,79 @@ bool decifrarArquivo(
     if (!saida.commit())
         return falhar(erro, txtGravar);
     return true;
+}
+
+struct DecifracaoEmArquivo::Estado
+{
+    Estado(const QString& nome, const QByteArray& chave)
+        : destino(nome)
+        , chaveBoa(chaveUsavel(chave))
+        , decifrador(chave, GravacaoAdiantada(arquivo))
+    {
+        arquivo.setFileTemplate(nome + QStringLiteral(".XXXXXX"));
+        abriu = chaveBoa && arquivo.open();
+    }
+
+    QString destino;
+    QTemporaryFile arquivo;
+    bool chaveBoa;
+    bool abriu = false;
+    Decifrador decifrador;
+};
+
+DecifracaoEmArquivo::DecifracaoEmArquivo(const QString& destino, const QByteArray& chave)
+    : m(std::make_unique<Estado>(destino, chave))
+{
+}
+
+DecifracaoEmArquivo::~DecifracaoEmArquivo() = default;
+
+void DecifracaoEmArquivo::acrescentar(const char* dados, qint64 n)
+{
+    if (!falhou())
+        m->decifrador.acrescentar(dados, n);
+}
+
+bool DecifracaoEmArquivo::falhou() const
+{
+    return !m->abriu || !m->decifrador.erro().isEmpty();
+}
+
+bool DecifracaoEmArquivo::concluir(QString* erro)
+{
+    if (!m->chaveBoa)
+        return falhar(erro, txtChaveInvalida);
+    if (!m->abriu)
+        return falhar(erro, txtGravar);
+    if (!m->decifrador.terminar())
+        return falhar(erro, m->decifrador.erro());
+    if (!m->arquivo.flush())
+        return falhar(erro, txtGravar);
+    // O nome só aparece agora, com o banco inteiro dentro; sem ele, o arquivo
+    // some com o objeto (ou com o processo).
+    m->arquivo.setAutoRemove(false);
+    if (!m->arquivo.rename(m->destino)) {
+        m->arquivo.remove();
+        return falhar(erro, txtGravar);
+    }
+    return true;
+}
+
+bool decifrarSemSincronizar(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
+{
+    if (!podeDecifrar(origem, chave, erro))
+        return false;
+    DecifracaoEmArquivo decifracao(destino, chave);
+    QFile entrada(origem);
+    if (!decifracao.falhou() && !entrada.open(QIODevice::ReadOnly))
+        return falhar(erro, txtLerArquivo);
+    if (!lerAosBlocos(entrada, [&decifracao](const char* dados, qint64 n) {
+            decifracao.acrescentar(dados, n);
+            return !decifracao.falhou();
+        }))
+        return falhar(erro, txtLerArquivo);
+    return decifracao.concluir(erro);
 }
 
 bool conferirArquivo(
@@ -368,16 +592,11 @@ QString sha256Arquivo(const QString& caminho)
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     Sha256 h;
-    QByteArray bloco(blocoLeitura, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = f.read(bloco.data(), bloco.size());
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            break;
-        h.adicionar(bloco.constData(), n);
-    }
-    return h.hex();
+    const bool leu = lerAosBlocos(f, [&h](const char* dados, qint64 n) {
+        h.adicionar(dados, n);
+        return true;
+    });
+    return leu ? h.hex() : QString();
 }
 
 } // namespace BackupCripto

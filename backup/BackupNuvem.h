@@ -71,6 +71,12 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     std::function<void(bool ok, const QString& erro)> aoTerminar);
 bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
     int chaveiroVersao, QString* erro);
+// baixarVersao e prepararRestauracao num passo só: o backup é decifrado e
+// descompactado enquanto chega, sem o arquivo cifrado no disco.
+void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
+    const QByteArray& chave, int chaveiroVersao,
+    std::function<void(qint64 recebidos, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar);
 void reiniciar();
 bool reiniciando();
 // Testes: o reinício chama isto em vez de abrir o programa de novo (vazio: volta ao normal).

@@ -4,7 +4,6 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "CofreToken.h"
-#include "DbLocal.h"
 #include "Dinheiro.h"
 #include "PortaoDaRede.h"
 #include "Texto.h"
@@ -13,8 +12,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -437,32 +434,16 @@ void BackupNuvemDialog::restaurarSelecionada()
                     Caixas::alertar(eu, kRestaurar, erro);
                 return;
             }
-            const QString destino = QFileInfo(DbLocal::caminhoBanco()).absolutePath()
-                + QStringLiteral("/.backup-baixado.bin");
-            BackupNuvem::baixarVersao(eu->rede, QString(), id, destino, {},
-                [eu, chave, versao, destino](bool baixou, const QString& erroDownload) {
-                    if (!baixou) {
-                        QFile::remove(destino);
-                        if (eu) {
-                            eu->voltarBotaoRestaurar();
-                            if (!erroDownload.isEmpty())
-                                Caixas::alertar(eu, kRestaurar, erroDownload);
-                        } else {
-                            QApplication::restoreOverrideCursor();
-                        }
-                        return;
-                    }
-                    QString erroPreparo;
-                    const bool pronto = BackupNuvem::prepararRestauracao(
-                        destino, chave, QString(), versao, &erroPreparo);
-                    QFile::remove(destino);
+            BackupNuvem::restaurarVersao(eu->rede, QString(), id, chave, versao, {},
+                [eu](bool pronto, const QString& erroRestauracao) {
                     if (!eu) {
                         QApplication::restoreOverrideCursor();
                         return;
                     }
                     eu->voltarBotaoRestaurar();
                     if (!pronto) {
-                        Caixas::alertar(eu, kRestaurar, erroPreparo);
+                        if (!erroRestauracao.isEmpty())
+                            Caixas::alertar(eu, kRestaurar, erroRestauracao);
                         return;
                     }
                     Caixas::informar(eu, kRestaurar,

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 // Versões, plano, download de uma versão e o preparo da restauração, que só
 // deixa <banco>.restaurar: a troca é feita no próximo início.
@@ -66,6 +67,9 @@ QString conferirEAjustar(
                 q.finish();
                 // Um arquivo só, sem -wal ao lado, para a troca do início.
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+                // O arquivo ainda não tem o nome que o início procura: quem o
+                // põe no lugar sincroniza tudo de uma vez, depois daqui.
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
                 Transacao t(db);
                 QSqlQuery u(db);
                 bool ok = t.aberta();
@@ -91,6 +95,141 @@ QString conferirEAjustar(
     }
     QSqlDatabase::removeDatabase(nome);
     return erro;
+}
+
+bool sincronizar(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+}
+
+QString temporarioDaRestauracao()
+{
+    return DbLocal::caminhoBanco() + QStringLiteral(".restaurar.tmp");
+}
+
+void limparTemporario()
+{
+    for (const char* s : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(temporarioDaRestauracao() + QLatin1String(s));
+}
+
+// O banco já decifrado no temporário: conferido, ajustado, no disco e só
+// então posto como <banco>.restaurar.
+bool concluirPreparo(
+    const QByteArray& chave, const QString& token, int chaveiroVersao, QString* erro)
+{
+    const QString temporario = temporarioDaRestauracao();
+    const QString destino = DbLocal::caminhoBanco() + QStringLiteral(".restaurar");
+    const QString texto = conferirEAjustar(temporario, chave, token, chaveiroVersao);
+    if (!texto.isEmpty()) {
+        limparTemporario();
+        return falhar(erro, texto);
+    }
+    if (!sincronizar(temporario)) {
+        limparTemporario();
+        return falhar(erro, QStringLiteral("Não foi possível preparar o banco restaurado."));
+    }
+    Interno::pontoDeParada("antes_de_renomear");
+    // rename() troca o .restaurar anterior de uma vez: não há um instante sem
+    // nenhum dos dois nem com um pela metade.
+    if (std::rename(
+            QFile::encodeName(temporario).constData(), QFile::encodeName(destino).constData())
+        != 0) {
+        limparTemporario();
+        return falhar(erro, QStringLiteral("Não foi possível preparar o banco restaurado."));
+    }
+    Interno::pontoDeParada("depois_de_renomear");
+    DbLocal::tornarArquivoPrivado(destino);
+    return true;
+}
+
+// O que o download faz com o corpo: cada parte vai para `receber`, e
+// `concluir` é chamada só com ele inteiro e conferido, devolvendo o texto do
+// erro (vazio: deu certo). Sem `concluir`, o que foi recebido some com ela.
+struct Recepcao
+{
+    std::function<void(const char* dados, qint64 n)> receber;
+    std::function<QString()> concluir;
+};
+
+void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id, Recepcao recepcao,
+    std::function<void(qint64 recebidos, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar)
+{
+    auto responder = [aoTerminar](bool ok, const QString& erro) {
+        if (aoTerminar)
+            aoTerminar(ok, erro);
+    };
+    if (!rede) {
+        responder(
+            false, mensagemDeErro(0, QJsonObject(), QStringLiteral("sem gerenciador de rede")));
+        return;
+    }
+    QNetworkRequest req = Interno::pedido(
+        QStringLiteral("/v1/backup/versoes/") + QString::fromLatin1(QUrl::toPercentEncoding(id)),
+        tokenOuDoEscritorio(token));
+    req.setTransferTimeout(Interno::limiteArquivoMs);
+
+    struct Estado
+    {
+        Recepcao recepcao;
+        BackupCripto::Sha256 hash;
+        QByteArray corpoDeErro;
+        QByteArray bloco = QByteArray(1 << 20, Qt::Uninitialized);
+        qint64 recebidos = 0;
+    };
+    auto estado = std::make_shared<Estado>();
+    estado->recepcao = std::move(recepcao);
+
+    QNetworkReply* r = rede->get(req);
+    r->setReadBufferSize(1 << 20);
+    // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
+    // espaçado e pode calar justo quando a conexão para no meio.
+    // Lido sempre no mesmo bloco: um QByteArray novo por parte custaria
+    // memória nova (e as faltas de página dela) a cada MiB.
+    auto ler = [r, estado, progresso] {
+        const bool corpo = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        for (;;) {
+            const qint64 n = r->read(estado->bloco.data(), estado->bloco.size());
+            if (n <= 0)
+                return;
+            if (!corpo) {
+                if (estado->corpoDeErro.size() < (1 << 16))
+                    estado->corpoDeErro.append(estado->bloco.constData(), n);
+                continue;
+            }
+            estado->hash.adicionar(estado->bloco.constData(), n);
+            estado->recebidos += n;
+            estado->recepcao.receber(estado->bloco.constData(), n);
+            if (progresso) {
+                const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
+                progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
+            }
+        }
+    };
+    QObject::connect(r, &QNetworkReply::readyRead, r, ler);
+    QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, responder] {
+        r->deleteLater();
+        const int status = Interno::statusDe(r);
+        if (status != 200) {
+            ler();
+            const QJsonObject obj
+                = status ? QJsonDocument::fromJson(estado->corpoDeErro).object() : QJsonObject();
+            responder(false, mensagemDeErro(status, obj, r->errorString()));
+            return;
+        }
+        ler();
+        const QByteArray esperado = r->rawHeader("X-Backup-Sha256").trimmed().toLower();
+        if (esperado.isEmpty() || estado->hash.hex().toLatin1() != esperado) {
+            responder(false,
+                QStringLiteral("O arquivo baixado não confere (download incompleto ou "
+                               "corrompido). Tente de novo."));
+            return;
+        }
+        const QString erro = estado->recepcao.concluir();
+        responder(erro.isEmpty(), erro);
+    });
 }
 
 } // namespace
@@ -160,118 +299,66 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     const QString& destino, std::function<void(qint64 recebidos, qint64 total)> progresso,
     std::function<void(bool ok, const QString& erro)> aoTerminar)
 {
-    auto responder = [aoTerminar](bool ok, const QString& erro) {
-        if (aoTerminar)
-            aoTerminar(ok, erro);
-    };
-    if (!rede) {
-        responder(
-            false, mensagemDeErro(0, QJsonObject(), QStringLiteral("sem gerenciador de rede")));
-        return;
-    }
-    QNetworkRequest req = Interno::pedido(
-        QStringLiteral("/v1/backup/versoes/") + QString::fromLatin1(QUrl::toPercentEncoding(id)),
-        tokenOuDoEscritorio(token));
-    req.setTransferTimeout(Interno::limiteArquivoMs);
-
-    // O corpo vai direto para um arquivo temporário, com o resumo feito no
-    // caminho; o destino só aparece inteiro e conferido.
-    struct Estado
+    // O corpo vai direto para um arquivo temporário; o destino só aparece
+    // inteiro e conferido.
+    struct Arquivo
     {
         QSaveFile arquivo;
-        BackupCripto::Sha256 hash;
-        QByteArray corpoDeErro;
         bool abriu = false;
         bool gravou = true;
-        qint64 recebidos = 0;
     };
-    auto estado = std::make_shared<Estado>();
-    estado->arquivo.setFileName(destino);
-    estado->abriu = estado->arquivo.open(QIODevice::WriteOnly);
+    auto a = std::make_shared<Arquivo>();
+    a->arquivo.setFileName(destino);
+    a->abriu = a->arquivo.open(QIODevice::WriteOnly);
+    Recepcao recepcao;
+    recepcao.receber = [a](const char* dados, qint64 n) {
+        if (a->abriu && a->gravou)
+            a->gravou = a->arquivo.write(dados, n) == n;
+    };
+    recepcao.concluir = [a] {
+        if (!a->abriu || !a->gravou || !a->arquivo.commit()) {
+            a->arquivo.cancelWriting();
+            return QStringLiteral("Não foi possível gravar o arquivo baixado.");
+        }
+        return QString();
+    };
+    baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
+}
 
-    QNetworkReply* r = rede->get(req);
-    r->setReadBufferSize(1 << 20);
-    // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
-    // espaçado e pode calar justo quando a conexão para no meio.
-    auto ler = [r, estado, progresso] {
-        const QByteArray parte = r->readAll();
-        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-            if (estado->corpoDeErro.size() < (1 << 16))
-                estado->corpoDeErro += parte;
-            return;
+void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
+    const QByteArray& chave, int chaveiroVersao,
+    std::function<void(qint64 recebidos, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar)
+{
+    limparTemporario();
+    // Decifrado e descompactado enquanto chega: o arquivo cifrado não passa
+    // pelo disco, e o banco só ganha nome quando o download confere.
+    auto decifracao
+        = std::make_shared<BackupCripto::DecifracaoEmArquivo>(temporarioDaRestauracao(), chave);
+    Recepcao recepcao;
+    recepcao.receber
+        = [decifracao](const char* dados, qint64 n) { decifracao->acrescentar(dados, n); };
+    recepcao.concluir = [decifracao, chave, token, chaveiroVersao] {
+        QString erro;
+        if (!decifracao->concluir(&erro)) {
+            limparTemporario();
+            return erro;
         }
-        estado->hash.adicionar(parte);
-        estado->recebidos += parte.size();
-        if (estado->abriu && estado->gravou)
-            estado->gravou = estado->arquivo.write(parte) == parte.size();
-        if (progresso && !parte.isEmpty()) {
-            const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
-            progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
-        }
+        return concluirPreparo(chave, token, chaveiroVersao, &erro) ? QString() : erro;
     };
-    QObject::connect(r, &QNetworkReply::readyRead, r, ler);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, responder] {
-        r->deleteLater();
-        const int status = Interno::statusDe(r);
-        if (status != 200) {
-            estado->arquivo.cancelWriting();
-            ler();
-            const QJsonObject obj
-                = status ? QJsonDocument::fromJson(estado->corpoDeErro).object() : QJsonObject();
-            responder(false, mensagemDeErro(status, obj, r->errorString()));
-            return;
-        }
-        ler();
-        const QByteArray esperado = r->rawHeader("X-Backup-Sha256").trimmed().toLower();
-        if (esperado.isEmpty() || estado->hash.hex().toLatin1() != esperado) {
-            estado->arquivo.cancelWriting();
-            responder(false,
-                QStringLiteral("O arquivo baixado não confere (download incompleto ou "
-                               "corrompido). Tente de novo."));
-            return;
-        }
-        if (!estado->abriu || !estado->gravou || !estado->arquivo.commit()) {
-            estado->arquivo.cancelWriting();
-            responder(false, QStringLiteral("Não foi possível gravar o arquivo baixado."));
-            return;
-        }
-        responder(true, QString());
-    });
+    baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
 }
 
 bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
     int chaveiroVersao, QString* erro)
 {
-    const QString destino = DbLocal::caminhoBanco() + QStringLiteral(".restaurar");
-    const QString temporario = destino + QStringLiteral(".tmp");
-    auto limpar = [&temporario] {
-        for (const char* s : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(temporario + QLatin1String(s));
-    };
-    limpar();
-
+    limparTemporario();
     QString texto;
-    if (!BackupCripto::decifrarArquivo(arquivo, temporario, chave, &texto)) {
-        limpar();
+    if (!BackupCripto::decifrarSemSincronizar(arquivo, temporarioDaRestauracao(), chave, &texto)) {
+        limparTemporario();
         return falhar(erro, texto);
     }
-    texto = conferirEAjustar(temporario, chave, token, chaveiroVersao);
-    if (!texto.isEmpty()) {
-        limpar();
-        return falhar(erro, texto);
-    }
-    Interno::pontoDeParada("antes_de_renomear");
-    // rename() troca o .restaurar anterior de uma vez: não há um instante sem
-    // nenhum dos dois nem com um pela metade.
-    if (std::rename(
-            QFile::encodeName(temporario).constData(), QFile::encodeName(destino).constData())
-        != 0) {
-        limpar();
-        return falhar(erro, QStringLiteral("Não foi possível preparar o banco restaurado."));
-    }
-    Interno::pontoDeParada("depois_de_renomear");
-    DbLocal::tornarArquivoPrivado(destino);
-    return true;
+    return concluirPreparo(chave, token, chaveiroVersao, erro);
 }
 
 void definirReinicio(std::function<void()> reinicio)

@@ -3,11 +3,8 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
-#include "DbLocal.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -227,38 +224,24 @@ void RecuperacaoDialog::restaurarEscolhida()
                 eu->mostrarErro(erro);
                 return;
             }
-            const QString destino = QFileInfo(DbLocal::caminhoBanco()).absolutePath()
-                + QStringLiteral("/.backup-baixado.bin");
             eu->mostrarEstado(true, QStringLiteral("Baixando o backup..."));
             eu->barra->setValue(0);
             eu->barra->show();
-            BackupNuvem::baixarVersao(
-                eu->rede, eu->token, id, destino,
+            BackupNuvem::restaurarVersao(
+                eu->rede, eu->token, id, chave, chaveiro,
                 [eu](qint64 recebidos, qint64 total) {
                     if (eu && total > 0) {
                         eu->barra->setMaximum(100);
                         eu->barra->setValue(int(recebidos * 100 / total));
                     }
                 },
-                [eu, chave, chaveiro, destino](bool ok, const QString& erroDownload) {
-                    if (!eu) {
-                        QFile::remove(destino);
+                [eu](bool pronto, const QString& erroRestauracao) {
+                    if (!eu)
                         return;
-                    }
                     eu->barra->hide();
-                    if (!ok) {
-                        eu->mostrarEstado(false, QString());
-                        QFile::remove(destino);
-                        eu->mostrarErro(erroDownload);
-                        return;
-                    }
-                    QString erroPreparo;
-                    const bool pronto = BackupNuvem::prepararRestauracao(
-                        destino, chave, eu->token, chaveiro, &erroPreparo);
-                    QFile::remove(destino);
                     eu->mostrarEstado(false, QString());
                     if (!pronto) {
-                        eu->mostrarErro(erroPreparo);
+                        eu->mostrarErro(erroRestauracao);
                         return;
                     }
                     Caixas::informar(eu, eu->windowTitle(),

@@ -160,25 +160,19 @@ void subir()
     relatarPico("subir");
 }
 
+// Como na janela: baixado, decifrado e conferido num passo só.
 void baixarEPreparar()
 {
     marcarInicio();
     auto& e = estado();
-    const QString baixado = QFileInfo(DbLocal::caminhoBanco()).absolutePath()
-        + QStringLiteral("/.backup-baixado.bin");
-    bool fim = false, ok = false;
-    BackupNuvem::baixarVersao(
-        e.rede.get(), QString(), QStringLiteral("v1"), baixado, {}, [&](bool o, const QString& t) {
-            ok = o;
-            if (!o)
-                qWarning() << "[Bench] download falhou:" << t;
+    bool fim = false;
+    BackupNuvem::restaurarVersao(e.rede.get(), QString(), QStringLiteral("v1"), e.chave, 1, {},
+        [&](bool ok, const QString& t) {
+            if (!ok)
+                qWarning() << "[Bench] restauração falhou:" << t;
             fim = true;
         });
     esperar([&] { return fim; });
-    QString erro;
-    if (ok && !BackupNuvem::prepararRestauracao(baixado, e.chave, QString(), 1, &erro))
-        qWarning() << "[Bench] preparo falhou:" << erro;
-    QFile::remove(baixado);
     relatarPico("baixar e preparar");
 }
 
@@ -229,9 +223,11 @@ const bool volta = Bench::registrar({
     },
     baixarEPreparar,
     baseVolta,
-    {},
+    // Cada vez começa como a do usuário, sem uma restauração pendente: pôr o
+    // novo no lugar de um .restaurar anterior apaga o anterior, outra conta.
+    [] { QFile::remove(DbLocal::caminhoBanco() + QStringLiteral(".restaurar")); },
     limpar,
-    QStringLiteral("até 2× a base (secretstream + inflate na memória); pico abaixo de 256 MiB"),
+    QStringLiteral("até 2× a base (secretstream + inflate na memória); pico abaixo de 64 MiB"),
 });
 
 } // namespace

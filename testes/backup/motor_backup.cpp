@@ -13,6 +13,7 @@
 // kill -9 num ponto escolhido e conferem o que ficou no disco.
 //   vindara-teste-backup enviar
 //   vindara-teste-backup baixar <id> <destino>     (escreve "progresso <n>" a cada parte)
+//   vindara-teste-backup restaurar <id> <chave em Base64>   (idem; baixa e prepara num passo)
 //   vindara-teste-backup preparar <arquivo> <chave em Base64> <versão do chaveiro>
 //   vindara-teste-backup reiniciar [argumentos...]
 namespace {
@@ -32,6 +33,17 @@ bool abrirBanco()
     }
     ApoioBackup::configurarCofre(DbLocal::pastaDados());
     return true;
+}
+
+void aoProgredir(qint64 recebidos, qint64)
+{
+    dizer(QStringLiteral("progresso %1").arg(recebidos));
+}
+
+void aoTerminar(bool ok, const QString& erro)
+{
+    dizer(QStringLiteral("resultado %1 %2").arg(ok ? 1 : 0).arg(erro));
+    QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -59,14 +71,16 @@ int main(int argc, char** argv)
             return 2;
         QTimer::singleShot(0, &app, [&rede, &args] {
             BackupNuvem::baixarVersao(
-                &rede, QString(), args.value(2), args.value(3),
-                [](qint64 recebidos, qint64) {
-                    dizer(QStringLiteral("progresso %1").arg(recebidos));
-                },
-                [](bool ok, const QString& erro) {
-                    dizer(QStringLiteral("resultado %1 %2").arg(ok ? 1 : 0).arg(erro));
-                    QCoreApplication::exit(0);
-                });
+                &rede, QString(), args.value(2), args.value(3), aoProgredir, aoTerminar);
+        });
+        return app.exec();
+    }
+    if (modo == QLatin1String("restaurar")) {
+        if (!abrirBanco())
+            return 2;
+        QTimer::singleShot(0, &app, [&rede, &args] {
+            BackupNuvem::restaurarVersao(&rede, QString(), args.value(2),
+                QByteArray::fromBase64(args.value(3).toLatin1()), 1, aoProgredir, aoTerminar);
         });
         return app.exec();
     }

@@ -38,6 +38,26 @@ QByteArray comTamanhoComprimido(qsizetype alvo)
     return QByteArray();
 }
 
+// O arquivo cifrado entregue aos pedaços de `tamanho` bytes, como chega da rede.
+void entregarAosPedacos(
+    BackupCripto::DecifracaoEmArquivo& d, const QByteArray& cifrado, qsizetype tamanho)
+{
+    for (qsizetype i = 0; i < cifrado.size(); i += tamanho)
+        d.acrescentar(cifrado.constData() + i, qMin(tamanho, cifrado.size() - i));
+}
+
+bool decifrarAosPedacos(const QByteArray& cifrado, const QString& destino, const QByteArray& chave,
+    qsizetype tamanho, QString* erro)
+{
+    BackupCripto::DecifracaoEmArquivo d(destino, chave);
+    entregarAosPedacos(d, cifrado, tamanho);
+    return d.concluir(erro);
+}
+
+// Tamanhos de pedaço dos dois lados das bordas do cabeçalho (32) e de um
+// pedaço cifrado (65.553).
+const QList<qsizetype> tamanhosDePedaco{1, 31, 33, 4096, 65553, 65554, 1 << 20};
+
 const QString txtCorrompido
     = QStringLiteral("O backup está corrompido ou a chave não corresponde.");
 const QString txtIncompleto = QStringLiteral("O backup está incompleto.");
@@ -113,6 +133,32 @@ private slots:
         QCOMPARE(ler(caminho("b.db")), dados);
     }
 
+    // O que chega aos pedaços dá o mesmo banco, de qualquer tamanho de pedaço,
+    // e o arquivo só aparece com o nome no fim.
+    void decifracaoAosPedacos_data() { nossoEscritorEOLeitorDeReferencia_data(); }
+
+    void decifracaoAosPedacos()
+    {
+        QFETCH(QByteArray, dados);
+        QVERIFY(escrever(caminho("p.db"), dados));
+        QVERIFY(BackupCripto::cifrarArquivo(caminho("p.db"), caminho("p.bin"), m_chave, nullptr));
+        const QByteArray cifrado = ler(caminho("p.bin"));
+        QTemporaryDir pasta;
+        const QString destino = pasta.filePath("claro.db");
+        for (const qsizetype tamanho : tamanhosDePedaco) {
+            QFile::remove(destino);
+            BackupCripto::DecifracaoEmArquivo d(destino, m_chave);
+            entregarAosPedacos(d, cifrado, tamanho);
+            QVERIFY(!d.falhou());
+            QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QString erro;
+            QVERIFY2(d.concluir(&erro), qPrintable(erro));
+            QCOMPARE(ler(destino), dados);
+            QCOMPARE(
+                QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"claro.db"});
+        }
+    }
+
     void tamanhoNaBordaDoPedaco_data()
     {
         QTest::addColumn<int>("comprimido");
@@ -135,6 +181,14 @@ private slots:
         QVERIFY(BackupCripto::decifrarArquivo(
             caminho("borda.bin"), caminho("borda.out"), m_chave, nullptr));
         QCOMPARE(ler(caminho("borda.out")), dados);
+        for (const qsizetype tamanho : tamanhosDePedaco) {
+            QFile::remove(caminho("borda.pedacos"));
+            QString erro;
+            QVERIFY2(decifrarAosPedacos(ler(caminho("borda.bin")), caminho("borda.pedacos"),
+                         m_chave, tamanho, &erro),
+                qPrintable(erro));
+            QCOMPARE(ler(caminho("borda.pedacos")), dados);
+        }
     }
 
     void duasVezesDaoArquivosDiferentes()
@@ -257,6 +311,15 @@ private slots:
         QCOMPARE(erro, texto);
         QCOMPARE(ler(caminho("destino.db")), QByteArray("destino anterior"));
 
+        // Aos pedaços (da rede), a mesma recusa com o mesmo texto, e nada fica.
+        QTemporaryDir pasta;
+        for (const qsizetype tamanho : tamanhosDePedaco) {
+            erro.clear();
+            QVERIFY(!decifrarAosPedacos(b, pasta.filePath("claro.db"), chave, tamanho, &erro));
+            QCOMPARE(erro, texto);
+            QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+
         erro.clear();
         QVERIFY(!BackupNuvem::prepararRestauracao(bin, chave, QString(), 3, &erro));
         QCOMPARE(erro, texto);
@@ -354,11 +417,13 @@ private slots:
         rlimit apertado = antes;
         apertado.rlim_cur = 300 * 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &apertado), 0);
-        QString erroCifrar, erroDecifrar;
+        QString erroCifrar, erroDecifrar, erroSemSincronizar;
         const bool cifrou = BackupCripto::cifrarArquivo(
             caminho("cheio.db"), caminho("cheio.bin"), m_chave, &erroCifrar);
         const bool decifrou = BackupCripto::decifrarArquivo(
             caminho("cheio-bom.bin"), caminho("cheio.out"), m_chave, &erroDecifrar);
+        const bool decifrouSemSincronizar = BackupCripto::decifrarSemSincronizar(
+            caminho("cheio-bom.bin"), caminho("cheio.out"), m_chave, &erroSemSincronizar);
         ::setrlimit(RLIMIT_FSIZE, &antes);
         std::signal(SIGXFSZ, sinalAntes);
 
@@ -367,6 +432,8 @@ private slots:
         QVERIFY(!QFile::exists(caminho("cheio.bin")));
         QVERIFY(!decifrou);
         QCOMPARE(erroDecifrar, QStringLiteral("Não foi possível gravar o banco restaurado."));
+        QVERIFY(!decifrouSemSincronizar);
+        QCOMPARE(erroSemSincronizar, erroDecifrar);
         QVERIFY(!QFile::exists(caminho("cheio.out")));
         // Nenhum temporário fica ao lado.
         QCOMPARE(

@@ -7,7 +7,9 @@
 #include "Sql.h"
 #include "SyncRede.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -986,6 +988,157 @@ private slots:
         QFETCH(QJsonObject, resposta);
         QFETCH(QString, texto);
         QCOMPARE(BackupNuvem::mensagemDeErroRecuperacao(status, resposta, "x"), texto);
+    }
+
+    // Baixado, decifrado e conferido num passo só: o .restaurar sai com os
+    // valores deste computador e nada mais fica na pasta.
+    void restauracaoEnquantoBaixa()
+    {
+        QVERIFY(!ativar().isEmpty());
+        const QByteArray chave = chaveGuardada();
+        QVERIFY(Sql::executar("CREATE TABLE marca (texto TEXT)"));
+        QVERIFY(Sql::executar("INSERT INTO marca VALUES ('do backup')"));
+        QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
+        QVERIFY(Sql::executar("UPDATE marca SET texto = 'depois do backup'"));
+        const QStringList antes
+            = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        qint64 recebidos = -1, total = -1;
+        bool fim = false, ok = false;
+        QString erro;
+        BackupNuvem::restaurarVersao(
+            m_rede.get(), tokenEscritorio, "v1", chave, 7,
+            [&](qint64 r, qint64 t) {
+                recebidos = r;
+                total = t;
+            },
+            [&](bool o, const QString& e) {
+                ok = o;
+                erro = e;
+                fim = true;
+            });
+        QVERIFY(Apoio::esperar([&] { return fim; }, 30000));
+        QVERIFY2(ok, qPrintable(erro));
+        QVERIFY(total > 0);
+        QCOMPARE(recebidos, total);
+        QCOMPARE(m_sim->pedidosEm("/v1/backup/versoes/v1").last().cabecalho("Authorization"),
+            "Bearer " + tokenEscritorio.toLatin1());
+
+        const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
+        QStringList depois = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        depois.removeOne(QFileInfo(restaurar).fileName());
+        QCOMPARE(depois, antes);
+        QCOMPARE(QFileInfo(restaurar).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+            QFile::Permissions());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restaurado");
+            db.setDatabaseName(restaurar);
+            QVERIFY(db.open());
+            QCOMPARE(Sql::valor(db, "SELECT texto FROM marca", {}, nullptr).toString(),
+                QStringLiteral("do backup"));
+            QCOMPARE(Sql::valor(db,
+                         "SELECT token_api || '/' || backup_chaveiro_versao || '/' || "
+                         "backup_nuvem_ativo || '/' || backup_ultimo_hash FROM meu_cadastro",
+                         {}, nullptr)
+                         .toString(),
+                tokenEscritorio + QStringLiteral("/7/1/"));
+            QCOMPARE(Sql::valor(db, "PRAGMA journal_mode", {}, nullptr).toString(),
+                QStringLiteral("delete"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("restaurado");
+    }
+
+    void restauracaoEnquantoBaixaRecusa_data()
+    {
+        QTest::addColumn<QString>("falha");
+        QTest::addColumn<QString>("texto");
+        const QString naoConfere = QStringLiteral(
+            "O arquivo baixado não confere (download incompleto ou corrompido). Tente de novo.");
+        const QString corrompido
+            = QStringLiteral("O backup está corrompido ou a chave não corresponde.");
+        // O download é conferido antes da cifra: um corpo estragado no caminho
+        // é "download", não "backup corrompido".
+        QTest::newRow("resumo diferente") << "resumo" << naoConfere;
+        QTest::newRow("corpo cortado, resumo do inteiro") << "cortado" << naoConfere;
+        QTest::newRow("byte trocado, resumo dele") << "trocado" << corrompido;
+        QTest::newRow("chave errada") << "chave" << corrompido;
+        QTest::newRow("chave de 16 bytes") << "chave16"
+                                           << "Chave de backup inválida.";
+        QTest::newRow("banco danificado dentro da cifra") << "danificado"
+                                                          << "O banco restaurado está danificado";
+        QTest::newRow("versão que não há") << "versao"
+                                           << "Erro no servidor (código 404).";
+    }
+
+    // Recusado: o .restaurar anterior fica como estava e nada fica na pasta.
+    void restauracaoEnquantoBaixaRecusa()
+    {
+        QFETCH(QString, falha);
+        QFETCH(QString, texto);
+        QVERIFY(!ativar().isEmpty());
+        QByteArray chave = chaveGuardada();
+        // Alguns pedaços do secretstream, para estragar um do meio.
+        QVERIFY(Sql::executar("CREATE TABLE volume (x TEXT)"));
+        QVERIFY(Sql::executar("INSERT INTO volume VALUES (hex(randomblob(200000)))"));
+        QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
+        const QByteArray cifrado = m_sim->pedidosEm("/v1/backup/versoes").last().corpo;
+        QVERIFY(cifrado.size() > 32 + 65553);
+        const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
+        QVERIFY(ApoioBackup::escrever(restaurar, "anterior"));
+        const QStringList antes
+            = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        auto servir = [this](const QByteArray& corpo, const QByteArray& resumo) {
+            Simulador::Resposta r
+                = Simulador::Resposta::texto(corpo, 200, "application/octet-stream");
+            r.cabecalhos.append({"X-Backup-Sha256", resumo});
+            m_sim->roteirizar("/v1/backup/versoes/", r);
+        };
+        auto resumo = [](const QByteArray& b) {
+            return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+        };
+        QString id = "v1";
+        if (falha == "resumo") {
+            servir(cifrado, QByteArray(64, 'a'));
+        } else if (falha == "cortado") {
+            servir(cifrado.left(32 + 65553), resumo(cifrado));
+        } else if (falha == "trocado") {
+            QByteArray b = cifrado;
+            b[32 + 100] = char(b[32 + 100] ^ 1);
+            servir(b, resumo(b));
+        } else if (falha == "chave") {
+            chave = BackupCripto::aleatorio(32);
+        } else if (falha == "chave16") {
+            chave = chave.left(16);
+        } else if (falha == "danificado") {
+            // Cifrado direito, mas o banco dentro tem uma página estragada.
+            const QString copia = pastaDb() + "/estragado.db";
+            QVERIFY(Sql::executar("VACUUM INTO ?", {copia}));
+            QByteArray banco = ler(copia);
+            QFile::remove(copia);
+            QVERIFY(banco.size() > 3 * 4096);
+            for (qsizetype i = 2 * 4096 + 8; i < 2 * 4096 + 200; ++i)
+                banco[i] = char(0xff);
+            const QByteArray b = ApoioBackup::cifrarReferencia(qCompress(banco, 9), chave);
+            servir(b, resumo(b));
+        } else if (falha == "versao") {
+            id = "v99";
+        }
+
+        bool fim = false, ok = true;
+        QString erro;
+        BackupNuvem::restaurarVersao(
+            m_rede.get(), QString(), id, chave, 1, {}, [&](bool o, const QString& e) {
+                ok = o;
+                erro = e;
+                fim = true;
+            });
+        QVERIFY(Apoio::esperar([&] { return fim; }, 30000));
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith(texto), qPrintable(erro));
+        QCOMPARE(ler(restaurar), QByteArray("anterior"));
+        QCOMPARE(QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System), antes);
     }
 
     void downloadConferido_data()

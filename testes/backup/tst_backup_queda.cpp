@@ -248,8 +248,18 @@ private slots:
             QStringList());
     }
 
+    void quedaNoMeioDoDownload_data()
+    {
+        QTest::addColumn<bool>("emUmPasso");
+        QTest::newRow("baixar para um arquivo") << false;
+        QTest::newRow("baixar e preparar num passo") << true;
+    }
+
+    // No passo único o banco já vai sendo decifrado na pasta: sem nome até o
+    // fim, ele some com o processo.
     void quedaNoMeioDoDownload()
     {
+        QFETCH(bool, emUmPasso);
         prepararEscritorio();
         bool fim = false;
         BackupNuvem::enviar(
@@ -257,9 +267,11 @@ private slots:
         QVERIFY(Apoio::esperar([&] { return fim; }, 30000));
         m_sim->estado().insert("backup/baixar_falha", "metade_segurar");
         const QString destino = pastaDb() + "/.backup-baixado.bin";
+        const QString chave = BackupNuvem::campo("backup_chave_dados");
         fecharBanco();
 
-        iniciarFilho({"baixar", "v1", destino});
+        iniciarFilho(emUmPasso ? QStringList{"restaurar", "v1", chave}
+                               : QStringList{"baixar", "v1", destino});
         static const QRegularExpression parte("progresso [1-9]");
         QVERIFY2(Apoio::esperar([this] { return parte.match(m_saida).hasMatch(); }, 60000),
             qPrintable(m_saida));
@@ -270,6 +282,8 @@ private slots:
         QCOMPARE(
             QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFile::exists(DbLocal::caminhoBanco() + ".restaurar"));
+        QCOMPARE(
+            QDir(pastaDb()).entryList({"*.restaurar*"}, QDir::Files | QDir::Hidden), QStringList());
         bool trocou = true;
         QString texto;
         proximoInicio(&trocou, &texto);
