@@ -49,12 +49,12 @@ void lerPagina(QNetworkAccessManager* rede, const QString& cursor, Contagem cont
     pagina.proximo = r.json.value(QStringLiteral("proximo_desde")).toString();
     const bool cheia = pagina.pagamentos.size() >= paginaCheia;
     baixarPagina(pagina, std::move(contagem),
-        [rede, cursor, cheia](Contagem contagem, const FimDaPagina& fim) {
+        [rede, cursor, cheia](Contagem contada, const FimDaPagina& fim) {
             if (!fim.falhou && cheia && fim.cursor != cursor) {
-                buscar(rede, fim.cursor, std::move(contagem));
+                buscar(rede, fim.cursor, std::move(contada));
                 return;
             }
-            encerrar(contagem);
+            encerrar(contada);
         });
 }
 

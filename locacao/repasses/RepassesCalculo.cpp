@@ -18,7 +18,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <numeric>
@@ -81,26 +80,9 @@ struct Mes
     QHash<ChaveGravado, Gravado> gravados;
 };
 
-// Percorre as linhas sem copiar registros. Depois da primeira falha (guardada
-// em `falha`) não lê mais nada: o mês com uma leitura a menos não é mostrado.
-template <typename F>
-void percorrer(const QString& sql, const QVariantList& valores, QString& falha, F cada)
-{
-    if (!falha.isEmpty())
-        return;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    QString erro;
-    if (!Sql::executar(q, sql, valores, &erro)) {
-        qCWarning(logRepasses) << "[Repasses]" << erro;
-        falha = erro;
-        return;
-    }
-    while (q.next())
-        cada(q);
-}
-
-// Como percorrer, lendo do comando só as colunas que `cada` pede.
+// Entrega as linhas a `cada`, lendo do comando só as colunas que ela pede.
+// Depois da primeira falha (guardada em `falha`) não lê mais nada: o mês com
+// uma leitura a menos não é mostrado.
 template <typename F>
 void varrer(const QString& sql, const QVariantList& valores, QString& falha, F cada)
 {
@@ -149,11 +131,6 @@ bool entraNaBase(bool itemNaBase, const QString& tipo, const QString& competenci
 double percentualDoDono(double pct)
 {
     return pct > 0 ? pct : 100.0;
-}
-
-double percentualDoDono(const QVariant& v)
-{
-    return percentualDoDono(v.toDouble());
 }
 
 // A ordem de textos do banco (os bytes do UTF-8, a dos pontos de código): em
@@ -239,44 +216,47 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
     // O texto de cada entrada, por item e mês e depois pela descrição gravada:
     // os meses repetem os mesmos poucos textos.
     QHash<QPair<QString, QString>, QHash<QString, QString>> textos;
-    // Na ordem do pagamento, as linhas seguidas repetem data, item e mês.
-    QString tipo, comp, pagoEm;
-    varrer(QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
-                          "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
-                          "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
-               .arg(filtro),
-        comFiltro({ini, fim}), falha, [&](const Sql::Colunas& r) {
-            ContratoMes& c = contrato(r.inteiro(0));
-            tipo = r.texto(2, tipo);
-            comp = r.texto(4, comp);
-            // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
-            auto item = itens.find(tipo);
-            if (item == itens.end())
-                item = itens.insert(
-                    tipo, {ItensCobranca::nome(tipo), ItensCobranca::baseTaxa(tipo)});
-            QHash<QString, QString>& textosDoMes = textos[qMakePair(tipo, comp)];
-            const QString gravada = r.texto(3);
-            auto texto = textosDoMes.find(gravada);
-            if (texto == textosDoMes.end()) {
-                auto curta = curtas.find(comp);
-                if (curta == curtas.end())
-                    curta = curtas.insert(comp, Lancamentos::competenciaCurta(comp));
-                QString descricao = gravada.trimmed();
-                if (descricao.isEmpty())
-                    descricao = item->first;
-                texto = textosDoMes.insert(gravada, descricao + QStringLiteral(" · ") + *curta);
-            }
-            Entrada e;
-            pagoEm = r.texto(1, pagoEm);
-            e.pagoEm = pagoEm;
-            e.texto = *texto;
-            e.valor = centavos(r.valor(5));
-            e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);
-            if (e.naBase)
-                c.baseTaxa += e.valor;
-            c.recebido += e.valor;
-            c.entradas << e;
-        });
+    {
+        // Na ordem do pagamento, as linhas seguidas repetem data, item e mês.
+        QString tipo, comp, pagoEm;
+        varrer(
+            QStringLiteral("SELECT id_contrato, pago_em, tipo, descricao, competencia, valor_pago "
+                           "FROM lancamentos WHERE id_contrato > 0 AND situacao = 'pago' "
+                           "AND repassar = 1 AND pago_em BETWEEN ? AND ?%1 ORDER BY pago_em, id")
+                .arg(filtro),
+            comFiltro({ini, fim}), falha, [&](const Sql::Colunas& r) {
+                ContratoMes& c = contrato(r.inteiro(0));
+                tipo = r.texto(2, tipo);
+                comp = r.texto(4, comp);
+                // O nome e a marca de base de cada item, e o MM/yyyy de cada mês, uma vez só.
+                auto item = itens.find(tipo);
+                if (item == itens.end())
+                    item = itens.insert(
+                        tipo, {ItensCobranca::nome(tipo), ItensCobranca::baseTaxa(tipo)});
+                QHash<QString, QString>& textosDoMes = textos[qMakePair(tipo, comp)];
+                const QString gravada = r.texto(3);
+                auto texto = textosDoMes.find(gravada);
+                if (texto == textosDoMes.end()) {
+                    auto curta = curtas.find(comp);
+                    if (curta == curtas.end())
+                        curta = curtas.insert(comp, Lancamentos::competenciaCurta(comp));
+                    QString descricao = gravada.trimmed();
+                    if (descricao.isEmpty())
+                        descricao = item->first;
+                    texto = textosDoMes.insert(gravada, descricao + QStringLiteral(" · ") + *curta);
+                }
+                Entrada e;
+                pagoEm = r.texto(1, pagoEm);
+                e.pagoEm = pagoEm;
+                e.texto = *texto;
+                e.valor = centavos(r.valor(5));
+                e.naBase = entraNaBase(item->second, tipo, comp, primeiraCompetencia, c.idContrato);
+                if (e.naBase)
+                    c.baseTaxa += e.valor;
+                c.recebido += e.valor;
+                c.entradas << e;
+            });
+    }
 
     varrer(QStringLiteral("SELECT id, id_contrato, descricao, valor, tipo FROM repasse_descontos "
                           "WHERE competencia = ?%1 ORDER BY id")
@@ -362,10 +342,10 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
                           "'locatario'")
             + (um ? QStringLiteral(" AND id_contrato = ?") : QString()),
         soEste, falha, [&](const Sql::Colunas& r) {
-            const qint64 contrato = r.inteiro(0);
-            if (!m.porContrato.contains(contrato) || !dados.contains(contrato))
+            const qint64 idContrato = r.inteiro(0);
+            if (!m.porContrato.contains(idContrato) || !dados.contains(idContrato))
                 return;
-            inquilinos.append({contrato, r.inteiro(1)});
+            inquilinos.append({idContrato, r.inteiro(1)});
             pessoas.insert(inquilinos.last().second);
         });
     QList<qint64> ids(pessoas.cbegin(), pessoas.cend());
@@ -380,11 +360,11 @@ Mes lerMes(const QString& competencia, qint64 soContrato, QString& falha)
         return m;
 
     // O inquilino: o primeiro nome não vazio na ordem do banco.
-    for (const auto& [contrato, pessoa] : std::as_const(inquilinos)) {
+    for (const auto& [idContrato, pessoa] : std::as_const(inquilinos)) {
         const auto nome = nomes.constFind(pessoa);
         if (nome == nomes.cend() || nome->isEmpty())
             continue;
-        QString& inquilino = m.porContrato[contrato].inquilino;
+        QString& inquilino = m.porContrato[idContrato].inquilino;
         if (inquilino.isEmpty() || antesNoBanco(*nome, inquilino))
             inquilino = *nome;
     }

@@ -73,10 +73,10 @@ private slots:
         m_sim->estado().insert(chave, e);
         fim = false;
         VistoriaCampo::receber(
-            id, [&](bool certo, const VistoriaCampo::Recebido&, const QString& e) {
+            id, [&](bool certo, const VistoriaCampo::Recebido&, const QString& texto) {
                 fim = true;
                 ok = certo;
-                erro = e;
+                erro = texto;
             });
         QTRY_VERIFY_WITH_TIMEOUT(fim, 30000);
         QVERIFY2(ok, qPrintable(erro));
