@@ -1,6 +1,7 @@
 #include "CrmAtividadeDialog.h"
 
 #include "Imoveis.h"
+#include "Relogio.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -27,7 +28,7 @@ CrmAtividadeDialog::CrmAtividadeDialog(QWidget* parent, bool visita_, qint64 idI
     }
     f->addRow(QStringLiteral("O quê:"), tipo);
     if (visita) {
-        quando = new QDateTimeEdit(QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)), this);
+        quando = new QDateTimeEdit(QDateTime(Relogio::hoje().addDays(1), QTime(10, 0)), this);
         quando->setObjectName(QStringLiteral("quando"));
         quando->setCalendarPopup(true);
         quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));

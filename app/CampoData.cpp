@@ -48,7 +48,10 @@ void CampoData::aplicar()
     const int n = int(m_digitos.size());
     const int dia = n >= 1 ? m_digitos.left(qMin(n, 2)).toInt() : m_base.day();
     const int mes = n >= 3 ? m_digitos.mid(2, qMin(n - 2, 2)).toInt() : m_base.month();
-    const int ano = n == 8 ? m_digitos.mid(4).toInt() : m_base.year();
+    // Dois dígitos de ano já são 20aa: o campo mostra o ano digitado, não o de antes.
+    const int ano = n == 8 ? m_digitos.mid(4).toInt()
+        : n == 6           ? 2000 + m_digitos.mid(4).toInt()
+                           : m_base.year();
     const QDate d(ano, mes, dia);
     const bool valida = d.isValid() && d >= minimumDate() && d <= maximumDate();
     if (valida && d != date())
@@ -146,6 +149,16 @@ void CampoData::focusInEvent(QFocusEvent* evento)
     QDateEdit::focusInEvent(evento);
     recomecar();
     setSelectedSection(DaySection);
+}
+
+void CampoData::focusOutEvent(QFocusEvent* evento)
+{
+    // Sair do campo com a data pela metade vale como o Tab: completa a parte em curso.
+    if (!m_digitos.isEmpty() && evento->reason() != Qt::PopupFocusReason) {
+        completarParte();
+        recomecar();
+    }
+    QDateEdit::focusOutEvent(evento);
 }
 
 void CampoData::mousePressEvent(QMouseEvent* evento)

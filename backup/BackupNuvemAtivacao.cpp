@@ -3,6 +3,7 @@
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
 #include "LinhaDoEscritorio.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QApplication>
@@ -94,9 +95,7 @@ QString folhaHtml(const QString& nome, const QString& idSistema, const QString& 
         "importantes). Quem tiver esta folha consegue abrir os seus backups.</p>");
     // Os quatro de uma vez: um "%2" no nome do cadastro não vira a data.
     return modelo.arg(nome.toHtmlEscaped(),
-        QDateTime::currentDateTime()
-            .toString(QStringLiteral("dd/MM/yyyy 'às' HH'h'mm"))
-            .toHtmlEscaped(),
+        Relogio::agora().toString(QStringLiteral("dd/MM/yyyy 'às' HH'h'mm")).toHtmlEscaped(),
         idSistema.toHtmlEscaped(), chave.toHtmlEscaped());
 }
 

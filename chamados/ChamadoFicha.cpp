@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -183,7 +184,7 @@ void ChamadoFicha::carregar(qint64 id)
 {
     if (id < 1) {
         m_chamado = Chamados::Chamado();
-        m_chamado.aberto_em = QDate::currentDate();
+        m_chamado.aberto_em = Relogio::hoje();
         m_editando = true;
     } else {
         m_chamado = Chamados::carregar(id);
@@ -340,7 +341,7 @@ void ChamadoFicha::aoMudarSituacao()
 {
     if (m_editando && m_situacao->currentData().toString() == QLatin1String("agendado")
         && m_agendado->date() <= kSemData)
-        m_agendado->setDate(QDate::currentDate().addDays(1));
+        m_agendado->setDate(Relogio::hoje().addDays(1));
     atualizarBotoes();
 }
 

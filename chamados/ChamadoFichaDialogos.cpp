@@ -4,6 +4,7 @@
 
 #include "Caixas.h"
 #include "CampoValor.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ void ChamadoFicha::concluir()
                                             "proprietário, ou a cobrança do inquilino junto com o "
                                             "aluguel."),
         &d));
-    auto* dia = new QDateEdit(QDate::currentDate(), &d);
+    auto* dia = new QDateEdit(Relogio::hoje(), &d);
     dia->setCalendarPopup(true);
     dia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     form->addRow(QStringLiteral("Concluído em:"), dia);

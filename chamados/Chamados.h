@@ -112,8 +112,6 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
 // Volta o concluído para aberto e desfaz o que a conclusão lançou, se o
 // dinheiro ainda não andou.
 bool reabrir(qint64 idChamado, QString* erro = nullptr);
-// O mês de agora ("yyyy-MM"): o da cobrança ou do desconto. Os testes fixam.
-void definirRelogio(std::function<QDate()> hoje);
 
 // --- O portal: pedidos que o usuário começa (ChamadosCliente.cpp) ---
 using Fim = std::function<void(bool ok, const QString& mensagem)>;

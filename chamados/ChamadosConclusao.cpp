@@ -3,6 +3,7 @@
 
 #include "Dinheiro.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "Sql.h"
 #include "Texto.h"
@@ -15,15 +16,9 @@ namespace Chamados {
 
 namespace {
 
-std::function<QDate()>& relogio()
-{
-    static std::function<QDate()> r;
-    return r;
-}
-
 QDate hoje()
 {
-    return relogio() ? relogio()() : QDate::currentDate();
+    return Relogio::hoje();
 }
 
 QString competenciaDeAgora()
@@ -60,15 +55,10 @@ qint64 contratoDoLancamento(const Chamado& c)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
-
-void definirRelogio(std::function<QDate()> h)
-{
-    relogio() = std::move(h);
-}
 
 QString dinheiro(qint64 centavos)
 {

@@ -4,6 +4,7 @@
 #include "ApiHttp.h"
 #include "CfgApp.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -43,7 +44,7 @@ qint64 numero(const QJsonValue& v)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // O estado de uma busca, dividido pelas respostas da corrente.
@@ -77,7 +78,7 @@ bool criarChamado(const QJsonObject& ev, const QString& idPortal, const QStringL
     if (c.id_contrato < 1)
         c.id_contrato = contratoAtivo(c.id_imovel);
     c.id_solicitante = numero(ev.value(QStringLiteral("id_pessoa")));
-    c.aberto_em = QDate::currentDate();
+    c.aberto_em = Relogio::hoje();
     c.categoria = categoriaDoPortal(ev.value(QStringLiteral("categoria")).toString());
     c.prioridade = ev.value(QStringLiteral("urgencia")).toString() == QLatin1String("urgente")
         ? QStringLiteral("urgente")

@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
+#include "Relogio.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -184,7 +185,7 @@ void EmitirDocumentoDialog::gerar()
     }
     const QString nome = ModelosDocumento::nomeDeArquivo(m_modelos->currentText()
         + QStringLiteral(" - ") + m_titulo + QStringLiteral(" - ")
-        + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf"));
+        + Relogio::hoje().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf"));
     if (m_guardar) {
         QString erro;
         if (!m_guardar(nome, pdf, &erro)) {

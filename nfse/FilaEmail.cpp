@@ -5,6 +5,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ qint64 agoraMs()
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(formatoHora);
+    return Relogio::agora().toString(formatoHora);
 }
 
 QString tipoNota(qint64 chave)
@@ -153,7 +154,7 @@ void FilaEmail::enfileirar(qint64 idNota)
     if (!Sql::executar(QStringLiteral("UPDATE nfse_notas SET email_situacao = 'fila', "
                                       "email_mensagem = '', email_prazo = ?, email_chave = ? "
                                       "WHERE id = ? AND situacao = 'emitida'"),
-            {QDateTime::currentDateTime().addDays(diasDePrazo).toString(formatoHora),
+            {Relogio::agora().addDays(diasDePrazo).toString(formatoHora),
                 QUuid::createUuid().toString(QUuid::WithoutBraces), idNota},
             &erro))
         qWarning().noquote() << "[FilaEmail] pôr na fila:" << erro;
@@ -304,7 +305,7 @@ void FilaEmail::rodar()
     };
 
     const QDateTime limite = QDateTime::fromString(prazo, formatoHora);
-    if (limite.isValid() && QDateTime::currentDateTime() > limite) {
+    if (limite.isValid() && Relogio::agora() > limite) {
         bool ok = false;
         const QString ultima
             = Sql::valor(QStringLiteral("SELECT email_mensagem FROM nfse_notas WHERE id = ?"), {id},

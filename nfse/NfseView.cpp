@@ -1,4 +1,5 @@
 #include "NfseView.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
 #include "Texto.h"
@@ -163,7 +164,7 @@ NfseView::NfseView(QWidget* parent)
     m_meses = new QComboBox(this);
     m_meses->setObjectName(QStringLiteral("comboMeses"));
     m_meses->setToolTip(QStringLiteral("A competência: o mês das cobranças (Lançamentos do mês)"));
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     const QDate inicio(hoje.year(), hoje.month(), 1);
     for (int i = -3; i <= 1; ++i) {
         const QString mes = inicio.addMonths(i).toString(QStringLiteral("yyyy-MM"));

@@ -1,6 +1,7 @@
 #include "SyncArquivos.h"
 
 #include "DbLocal.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QCryptographicHash>
@@ -28,15 +29,9 @@ constexpr TabelaDeFotos tabelasDeFotos[] = {
     {"vistoria_fotos", "id_vistoria", "vistorias"},
 };
 
-std::function<QDateTime()>& relogio()
-{
-    static std::function<QDateTime()> r;
-    return r;
-}
-
 QString agoraTexto(int somarSegundos = 0)
 {
-    const QDateTime agora = relogio() ? relogio()() : QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     return agora.addSecs(somarSegundos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -446,11 +441,6 @@ void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
         QFile::remove(base + QStringLiteral("-m.jpg"));
         return;
     }
-}
-
-void definirRelogio(std::function<QDateTime()> r)
-{
-    relogio() = std::move(r);
 }
 
 } // namespace SyncArquivos

@@ -54,7 +54,4 @@ bool gravar(const Arquivo& arquivo, const QByteArray& dados, QString* erro);
 // Uma linha de foto apagada por um lote recebido: some com os seus dois arquivos.
 void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave);
 
-// Relógio da espera (testes); vazio volta à hora do sistema.
-void definirRelogio(std::function<QDateTime()> relogio);
-
 } // namespace SyncArquivos

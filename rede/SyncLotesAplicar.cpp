@@ -3,6 +3,7 @@
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "Transacao.h"
@@ -397,6 +398,7 @@ bool alteradoDepois(
     const bool comBase = base >= 0;
     const QString extra
         = comBase ? QStringLiteral("l.seq > ?") : QStringLiteral("m.criada_em >= ?");
+    // criada_em vem do SQLite, pela hora do sistema: a comparação também.
     const QVariant valorExtra = comBase
         ? QVariant(base)
         : QVariant(QDateTime::currentDateTime().addSecs(-900).toString(kFormatoData));

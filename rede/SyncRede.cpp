@@ -160,11 +160,6 @@ bool SyncRede::sincronizando() const
     return m_estado->sincronizando;
 }
 
-void SyncRede::definirRelogio(std::function<QDateTime()> relogio)
-{
-    m_estado->definirRelogio(std::move(relogio));
-}
-
 void SyncRede::definirParada(std::function<void(const QString& passo)> parada)
 {
     m_estado->definirParada(std::move(parada));

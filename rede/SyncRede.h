@@ -125,8 +125,6 @@ public:
     void enviarArquivos(Fim fim);
     void baixarArquivos(std::function<void()> fim);
 
-    // Relógio da regra do tique (testes).
-    void definirRelogio(std::function<QDateTime()> relogio);
     // Ponto de parada dos testes de queda: "lote_aceito" (o servidor guardou o
     // lote, antes de anotar o seq) e "foto_tabela" (no meio da aplicação da foto).
     void definirParada(std::function<void(const QString& passo)> parada);

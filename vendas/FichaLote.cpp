@@ -6,6 +6,7 @@
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 #include "VendaFicha.h"
 #include "Vendas.h"
@@ -272,7 +273,7 @@ void FichaLote::preencher()
     m_valor->setCentavos(qMax<qint64>(0, m_lote.valor));
     escolherPorDado(m_situacao, m_lote.situacao);
     m_reservadoAte->setDate(
-        m_lote.reservadoAte.isValid() ? m_lote.reservadoAte : QDate::currentDate().addDays(7));
+        m_lote.reservadoAte.isValid() ? m_lote.reservadoAte : Relogio::hoje().addDays(7));
     preencherInteressados(m_lote.idInteressado);
     m_observacoes->setPlainText(m_lote.observacoes);
 }

@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "MapaLotes.h"
 #include "PermissoesTela.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -363,7 +364,7 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
     double area = 0;
     qint64 vendido = 0;
     int semLugar = 0;
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     const QLocale local;
     const QString nada = QStringLiteral("—");
 

@@ -1,6 +1,7 @@
 #include "VendasTela.h"
 
 #include "Caixas.h"
+#include "Relogio.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -32,7 +33,7 @@ QDate perguntarData(QWidget* pai, const QString& titulo, const QString& texto)
     rotulo->setWordWrap(true);
     rotulo->setMinimumWidth(360);
     form->addRow(rotulo);
-    auto* data = new QDateEdit(QDate::currentDate());
+    auto* data = new QDateEdit(Relogio::hoje());
     data->setCalendarPopup(true);
     data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     form->addRow(QStringLiteral("Data:"), data);

@@ -3,6 +3,7 @@
 #include "Assinatura.h"
 #include "Caixas.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
@@ -93,7 +94,7 @@ void VistoriaDialog::montarCabecalho(QBoxLayout* layout)
     m_data = new QDateEdit(this);
     m_data->setCalendarPopup(true);
     m_data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_data->setDate(m_v.data.isValid() ? m_v.data : QDate::currentDate());
+    m_data->setDate(m_v.data.isValid() ? m_v.data : Relogio::hoje());
     m_vistoriador = campo(this, "vistoriador", QStringLiteral("quem fez a vistoria"));
     m_vistoriador->setText(m_v.vistoriador);
     m_acompanhante = campo(this, "acompanhante", QStringLiteral("o inquilino ou quem acompanhou"));

@@ -2,6 +2,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Fmt.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -402,7 +403,7 @@ QStringList nomesComDocumento(const QString& sql, qint64 id)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace Vistorias

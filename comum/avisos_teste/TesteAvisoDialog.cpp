@@ -1,5 +1,7 @@
 #include "TesteAvisoDialog.h"
 
+#include "Relogio.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -68,7 +70,7 @@ TesteAvisoDialog::TesteAvisoDialog(
             d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
             bool ok = false;
             const int dias = c.valor.toInt(&ok);
-            d->setDate(QDate::currentDate().addDays(ok ? dias : 0));
+            d->setDate(Relogio::hoje().addDays(ok ? dias : 0));
             connect(d, &QDateEdit::dateChanged, this, &TesteAvisoDialog::agendarPrevia);
             editor = d;
         } else if (c.tipo == 2) {

@@ -1,6 +1,7 @@
 #include "ConsultaCreditoTelas.h"
 
 #include "Caixas.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -135,11 +136,11 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
     autorizou->setToolTip(QStringLiteral(
         "Obrigatório (LGPD e regras do SPC): guarde a autorização assinada ou a mensagem"));
     form->addRow(autorizou);
-    auto* data = new QDateEdit(QDate::currentDate(), &d);
+    auto* data = new QDateEdit(Relogio::hoje(), &d);
     data->setObjectName(QStringLiteral("autorizouEm"));
     data->setCalendarPopup(true);
     data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    data->setMaximumDate(QDate::currentDate());
+    data->setMaximumDate(Relogio::hoje());
     form->addRow(QStringLiteral("Autorizou em:"), data);
     auto* forma = new QComboBox(&d);
     forma->setObjectName(QStringLiteral("forma"));
@@ -233,7 +234,7 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                 c.restricao = r.restricao;
                 if (c.nome.trimmed().isEmpty())
                     c.nome = r.nome;
-                c.consultado_em = (r.data.isValid() ? r.data : QDateTime::currentDateTime())
+                c.consultado_em = (r.data.isValid() ? r.data : Relogio::agora())
                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 QString erro;
                 const qint64 id = gravar ? gravar(c, corpo, &erro) : 0;

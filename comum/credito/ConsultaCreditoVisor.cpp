@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -81,7 +82,7 @@ bool gravarPdf(const QString& caminho, const QString& html, QString* erro)
 QString salvarPdf(QWidget* pai, const QString& html, const QString& nome)
 {
     QString sugerido = QStringLiteral("Consulta SPC - %1 - %2.pdf")
-                           .arg(nome, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+                           .arg(nome, Relogio::hoje().toString(QStringLiteral("dd-MM-yyyy")));
     sugerido.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
     const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                .filePath(sugerido);

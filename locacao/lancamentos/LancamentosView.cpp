@@ -7,6 +7,7 @@
 #include "LancamentosLista.h"
 #include "LancamentosListaModelo.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
 #include "Texto.h"
@@ -59,7 +60,7 @@ LancamentosView::LancamentosView(QWidget* parent)
     linhaMes->addWidget(proximo);
     linhaMes->addStretch();
     layout->addLayout(linhaMes);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_mes->setCurrentIndex(hoje.month() - 1);
     m_ano->setValue(hoje.year());
 
@@ -123,7 +124,7 @@ QString LancamentosView::competenciaAtual() const
 void LancamentosView::carregar()
 {
     const QString competencia = competenciaAtual();
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_modelo->trocar(LancamentosLista::doMes(competencia), hoje,
         palette().color(QPalette::Disabled, QPalette::Text));
     const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
@@ -21,7 +22,7 @@ using namespace Telas;
 
 ContasPagarView::ContasPagarView(QWidget* pai)
     : TelaBase(pai)
-    , mes(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , mes(QDate(Relogio::hoje().year(), Relogio::hoje().month(), 1))
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
@@ -154,7 +155,7 @@ void ContasPagarView::carregar()
     const QString situacao = m_situacao->currentData().toString();
     contas = ContasPagar::listar(
         situacao, mes, mes.addMonths(1).addDays(-1), m_categoria->currentData().toString());
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(contas.size());
     qint64 aPagar = 0, vencidas = 0, pago = 0;

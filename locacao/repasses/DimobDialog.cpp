@@ -1,6 +1,7 @@
 #include "DimobDialog.h"
 #include "Caixas.h"
 #include "CfgApp.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -73,7 +74,7 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     auto* form = new QFormLayout;
     m_ano = new QSpinBox(this);
     m_ano->setObjectName(QStringLiteral("ano"));
-    m_ano->setRange(2005, QDate::currentDate().year());
+    m_ano->setRange(2005, Relogio::hoje().year());
     m_ano->setValue(ano);
     form->addRow(QStringLiteral("Ano-calendário:"), m_ano);
     m_cpf = new QLineEdit(CfgApp::ler(Dimob::chaveCpfResponsavel, QString()), this);

@@ -5,6 +5,7 @@
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Telas.h"
 
 #include <QComboBox>
@@ -240,7 +241,7 @@ void RepassesView::repassarLinha(int indice)
     rotulo->setTextFormat(Qt::RichText);
     v->addWidget(rotulo);
     auto* form = new QFormLayout;
-    auto* quando = new CampoData(QDate::currentDate(), &d);
+    auto* quando = new CampoData(Relogio::hoje(), &d);
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* forma = new QComboBox(&d);

@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "Dinheiro.h"
+#include "RelogioDeTeste.h"
 
 #include <QLocale>
 #include <QTest>
@@ -30,7 +31,7 @@ private slots:
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        Chamados::definirRelogio([] { return QDate(2025, 2, 10); });
+        RelogioDeTeste::fixar(QDateTime(QDate(2025, 2, 10), QTime(12, 0)));
         Chamados::registrarLogin([] { return QStringLiteral("chefe"); });
         QVERIFY(pessoa(10, QStringLiteral("Ana Dona")));
         QVERIFY(pessoa(11, QStringLiteral("Carla Inquilina")));
@@ -39,7 +40,7 @@ private slots:
     }
     void cleanup()
     {
-        Chamados::definirRelogio({});
+        RelogioDeTeste::soltar();
         Chamados::registrarLogin({});
         m_banco.reset();
     }

@@ -30,6 +30,8 @@ CASOS = {
     "cabecalho_repetido": ([], [("app/Igual.h", "cabeçalho repetido"),
                                 ("nfse/Igual.h", "cabeçalho repetido")]),
     "fora_do_formato": ([], [("app/Torto.cpp", "fora do formato")]),
+    # O ajuste do relógio da casa: nos testes pode, no programa não.
+    "relogio_de_teste": ([], [("app/Adianta.cpp:1", "relógio de teste fora dos testes")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
                                ("scripts/copiar:3", "caminho para fora"),
@@ -40,7 +42,7 @@ CASOS = {
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
                    r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
-                   r"caminho para fora|pasta sem camada): ")
+                   r"caminho para fora|pasta sem camada|relógio de teste fora dos testes): ")
 
 
 # Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado

@@ -5,6 +5,8 @@
 #include "LancamentosServicos.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
+#include "Relogio.h"
+#include "RelogioDeTeste.h"
 #include "Respostas.h"
 #include "TabelaTeste.h"
 #include "Usuarios.h"
@@ -28,12 +30,12 @@ using Apoio::texto;
 
 QString mes()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    return Relogio::hoje().toString(QStringLiteral("yyyy-MM"));
 }
 
 QString dia(int deslocamento)
 {
-    return QDate::currentDate().addDays(deslocamento).toString(QStringLiteral("yyyy-MM-dd"));
+    return Relogio::hoje().addDays(deslocamento).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool lancar(qint64 id, qint64 pessoa, qint64 imovel, qint64 contrato, const QString& descricao,
@@ -107,9 +109,15 @@ private slots:
                 return 1;
             });
     }
-    void init() { cancelados.clear(); }
+    void init()
+    {
+        cancelados.clear();
+        // Um dia no meio do mês: os vencimentos de ontem a daqui a 10 dias ficam nele.
+        RelogioDeTeste::fixar(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    }
     void cleanup()
     {
+        RelogioDeTeste::soltar();
         Modais::cancelarTodos();
         Usuarios::sair();
     }
@@ -222,7 +230,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         Tela t;
-        const QDate primeiro(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QDate primeiro(Relogio::hoje().year(), Relogio::hoje().month(), 1);
         t.todos->setChecked(true);
         QTest::mouseClick(
             t.v.findChild<QPushButton*>(QStringLiteral("proximoMes")), Qt::LeftButton);
@@ -244,7 +252,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         // Gerado para um mês e com vencimento no seguinte, longe dos lançamentos da base.
-        const QDate primeiro(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QDate primeiro(Relogio::hoje().year(), Relogio::hoje().month(), 1);
         const QDate vence = primeiro.addMonths(3).addDays(9);
         QVERIFY(lancar(20, 1, 10, 7, "Aluguel de depois", "1500.00",
             vence.toString(QStringLiteral("yyyy-MM-dd"))));
@@ -367,10 +375,10 @@ private slots:
             valor->selectAll();
             QTest::keyClicks(valor, QStringLiteral("100000"));
             avisoComMenos = aviso->text();
-            data->setDate(QDate::currentDate().addDays(-1));
+            data->setDate(Relogio::hoje().addDays(-1));
             valorNaVespera = valor->text();
             devidoNaVespera = devido->text();
-            data->setDate(QDate::currentDate());
+            data->setDate(Relogio::hoje());
             QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
         });
         QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
@@ -560,7 +568,7 @@ private slots:
         QCOMPARE(contexto, QStringLiteral("lancamento"));
         QCOMPARE(registro, qint64(4));
         QCOMPARE(rotulo,
-            QStringLiteral("Dora - ") + QDate::currentDate().toString(QStringLiteral("MM-yyyy")));
+            QStringLiteral("Dora - ") + Relogio::hoje().toString(QStringLiteral("MM-yyyy")));
         QCOMPARE(LancamentosServicos::rotuloLancamento(999), QStringLiteral("Lançamento 999"));
     }
 };

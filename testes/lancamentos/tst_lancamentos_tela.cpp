@@ -6,6 +6,7 @@
 #include "LancamentosView.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
+#include "RelogioDeTeste.h"
 #include "Respostas.h"
 #include "SyncRede.h"
 #include "TabelaTeste.h"
@@ -311,7 +312,7 @@ private slots:
         QCOMPARE(respostas.pedidos.first().titulo, QStringLiteral("Gerar o mês"));
         QCOMPARE(respostas.pedidos.first().texto,
             SyncRede::soNoResponsavel(QStringLiteral("Gerar o mês")));
-        QTest::qWait(0);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!dialogo->vista);
     }
 
@@ -504,7 +505,10 @@ private slots:
         item.ativo = false;
         QString erro;
         QVERIFY2(ItensCobranca::salvar(item, &erro), qPrintable(erro));
-        ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+        // A cópia do catálogo relida um dia adiante fica nova para o resto do teste.
+        RelogioDeTeste::definir([] { return QDateTime::currentDateTime().addDays(1); });
+        ItensCobranca::cache();
+        RelogioDeTeste::soltar();
         LancamentosView v(nullptr);
         QString atual;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
@@ -512,7 +516,6 @@ private slots:
             QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
         });
         QVERIFY(v.editarLancamento(2));
-        ItensCobranca::definirRelogio({});
         QCOMPARE(atual, QStringLiteral("IPTU (desativado)"));
         QCOMPARE(texto("SELECT tipo FROM lancamentos WHERE id = 2"), QStringLiteral("iptu"));
     }

@@ -3,6 +3,7 @@
 #include "ApoioRede.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "RelogioDeTeste.h"
 #include "SyncArquivos.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
@@ -203,13 +204,13 @@ private slots:
         SyncRede::gravarValorEstado("responsavel", "0"); // a foto do dia fica com o outro
         ApoioRede::registrar(*m_sim, 1, 2, 2);
         m_agora = QDateTime::currentDateTime();
-        rede()->definirRelogio([this] { return m_agora; });
+        RelogioDeTeste::definir([this] { return m_agora; });
     }
 
     void cleanup()
     {
         QTRY_VERIFY(!rede()->sincronizando());
-        rede()->definirRelogio({});
+        RelogioDeTeste::soltar();
         CofreToken::definirToken(QString());
         m_banco.reset();
         m_sim.reset();

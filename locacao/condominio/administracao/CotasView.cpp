@@ -14,6 +14,7 @@
 #include "Lancamentos.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Telas.h"
 #include "Usuarios.h"
 
@@ -525,7 +526,7 @@ QString CotasView::mostrarComoCobrar() const
                            "próprio (coluna \"Cota do mês\"). As despesas (aba Despesas, ao lado) "
                            "servem para a prestação de contas.");
     } else {
-        const QDate hoje = QDate::currentDate();
+        const QDate hoje = Relogio::hoje();
         const QString mes = competencia(hoje);
         t = QStringLiteral("A cota de cada mês é o total das <b>despesas rateáveis do mês "
                            "anterior</b> (menu Despesas do condomínio), dividido %1. Ex.: as "
