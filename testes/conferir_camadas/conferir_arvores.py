@@ -34,10 +34,12 @@ CASOS = {
     "relogio_de_teste": ([], [("app/Adianta.cpp:1", "relógio de teste fora dos testes")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
+                               ("testes/nfse/CMakeLists.txt:4", "caminho para fora"),
                                ("scripts/copiar:3", "caminho para fora"),
                                ("scripts/copiar:4", "caminho para fora"),
                                ("scripts/copiar:5", "caminho para fora"),
-                               ("scripts/copiar:6", "caminho para fora")]),
+                               ("scripts/copiar:6", "caminho para fora"),
+                               ("scripts/copiar:8", "caminho para fora")]),
 }
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
@@ -52,14 +54,20 @@ PLANTADOS_FORA = {
     "testes/nfse/CMakeLists.txt":
         'add_compile_definitions(VINDARA_REFERENCIAS="${CMAKE_SOURCE_DIR}/%s/referencias")\n'
         'set(PERTO "${CMAKE_CURRENT_SOURCE_DIR}/../../resources")\n'
-        'set(LONGE "%s")\n' % (ACIMA, os.path.join("..", "..", ACIMA)),
+        'set(LONGE "%s")\n'
+        'set(SERVIDOR "%s/esquemas")\n'
+        'set(SISTEMA "/usr/share/xml")\n'
+        % (ACIMA, os.path.join("..", "..", ACIMA), "/" + "srv/vindara"),
     "scripts/copiar":
         '#!/usr/bin/env bash\n'
         'cd "$(dirname "$0")/.."\n'
         'cp %s/referencias/nfse/1.01/*.xsd resources/\n'
         'cp %s/esquemas/DPS_v1.01.xsd resources/\n'
         'cp "%s/esquemas/DPS_v1.01.xsd" resources/\n'
-        'cp resources/tabela.txt %s/\n' % (ACIMA, "/" + "tmp", "$" + "HOME", "/var/" + "tmp"),
+        'cp resources/tabela.txt %s/\n'
+        'cp resources/tabela.txt "$PWD"/build/ 2>/dev/null\n'
+        'ls %s/spec\n'
+        % (ACIMA, "/" + "tmp", "$" + "HOME", "/" + "var/" + "tmp", "/" + "work/shared"),
 }
 
 
