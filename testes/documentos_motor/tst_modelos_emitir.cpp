@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "BaseModelos.h"
 #include "EmitirDocumentoDialog.h"
 #include "LerPdf.h"
@@ -200,7 +201,7 @@ private slots:
         botao("Gerar PDF")->click();
         QCOMPARE(m_guardados.size(), 1);
         QVERIFY(textoDoPdf(m_guardados.at(0).pdf).contains("mil e quinhentos reais"));
-        QTest::qWait(100);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!nenhuma->vista);
         // O modelo guardado não muda.
         QCOMPARE(ModelosDocumento::listar("pessoa").at(0).html, modelo);
@@ -364,7 +365,7 @@ private slots:
         QVERIFY(!botao("Editar modelos...")->isEnabled());
         auto nenhuma = Modais::quandoAbrir([](QWidget* w) { w->close(); }, m_dlg.get(), 500);
         botao("Editar modelos...")->click();
-        QTest::qWait(100);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!nenhuma->vista);
     }
 

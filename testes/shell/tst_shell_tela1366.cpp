@@ -150,8 +150,7 @@ private slots:
         QStringList problemas;
         for (const QString& nome : kTelas) {
             w.irPara(nome);
-            QCoreApplication::processEvents();
-            QTest::qWait(0);
+            QVERIFY(Apoio::esvaziarFila());
             const int largura = w.frameGeometry().width();
             if (largura > tela().width())
                 problemas << QStringLiteral("%1 alarga a janela para %2").arg(nome).arg(largura);
