@@ -257,8 +257,8 @@ private slots:
         QFETCH(QString, certificado);
         QFETCH(qint64, chave);
         QFETCH(QString, esperado);
-        if (!m_cnpj)
-            QSKIP("sem os certificados de teste (openssl)");
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montarCadastros());
@@ -360,8 +360,8 @@ private slots:
         QFETCH(QString, opSimpNac);
         QFETCH(QString, tribIssqn);
         QFETCH(bool, esquema);
-        if (!m_cnpj)
-            QSKIP("sem os certificados de teste (openssl)");
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montarCadastros());
@@ -445,8 +445,8 @@ private slots:
 
     void dpsDoCondominio()
     {
-        if (!m_cnpj)
-            QSKIP("sem os certificados de teste (openssl)");
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         Nfse::Config c = Nfse::carregarConfig(5);

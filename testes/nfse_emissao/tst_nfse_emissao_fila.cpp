@@ -129,8 +129,8 @@ private slots:
 
     void init()
     {
-        if (!m_sim)
-            QSKIP("sem o simulador (a falta já foi registrada)");
+        // O simulador é do próprio projeto: sem ele cada teste falha, nunca é pulado.
+        QVERIFY2(m_sim, "o simulador não subiu (veja o initTestCase)");
         QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
         m_sim->limparRoteiro();
         m_sim->estado().clear();
