@@ -188,6 +188,7 @@ private slots:
         QTest::addColumn<qint64>("base");
         QTest::addColumn<bool>("avisa");
         QTest::newRow("b 100: não viu o 110") << true << qint64(100) << true;
+        QTest::newRow("b 110: tinha visto o próprio lote") << true << qint64(110) << false;
         QTest::newRow("b 115: já tinha visto") << true << qint64(115) << false;
         QTest::newRow("sem b, mudança recente") << false << qint64(0) << true;
     }
