@@ -52,9 +52,12 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     , m_nivel(Usuarios::nivel(QStringLiteral("contratos")))
 {
     m_comparar = m_v.tipo == QLatin1String("saida") && m_v.id_base > 0;
+    bool imovelLido = false;
+    const qint64 idImovel = Vistorias::imovelDoContrato(m_v.id_contrato, &imovelLido);
     setWindowTitle(QStringLiteral("Vistoria de %1 · %2")
                        .arg(Vistorias::rotuloTipo(m_v.tipo).toLower(),
-                           Imoveis::descricao(Vistorias::imovelDoContrato(m_v.id_contrato))));
+                           imovelLido ? Imoveis::descricao(idImovel)
+                                      : QStringLiteral("contrato nº %1").arg(m_v.id_contrato)));
     VistoriasTela::dimensionarJanela(this, QSize(1180, 820), QSize(760, 480));
     auto* layout = new QVBoxLayout(this);
     montarCabecalho(layout);
