@@ -277,8 +277,8 @@ void VistoriaDialog::assinarLaudo()
     if (!Assinatura::configurado()) {
         Caixas::informar(this, QStringLiteral("Assinar o laudo"),
             QStringLiteral(
-                "A assinatura digital ainda não está configurada (Configurações → "
-                "Assinatura digital).\n\nO laudo vai ser gerado e guardado em Documentos; "
+                "A assinatura digital ainda não está configurada (Documentos → "
+                "Assinatura digital...).\n\nO laudo vai ser gerado e guardado em Documentos; "
                 "dá para imprimir e assinar no papel."));
         Vistorias::emitirLaudo(this, m_v.id);
         return;
