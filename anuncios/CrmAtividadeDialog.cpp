@@ -1,9 +1,9 @@
 #include "CrmAtividadeDialog.h"
 
+#include "CampoDataHora.h"
 #include "Imoveis.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,10 +27,8 @@ CrmAtividadeDialog::CrmAtividadeDialog(QWidget* parent, bool visita_, qint64 idI
     }
     f->addRow(QStringLiteral("O quê:"), tipo);
     if (visita) {
-        quando = new QDateTimeEdit(QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)), this);
+        quando = new CampoDataHora(QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)), this);
         quando->setObjectName(QStringLiteral("quando"));
-        quando->setCalendarPopup(true);
-        quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
         f->addRow(QStringLiteral("Quando:"), quando);
     }
     imovel = new QLabel(
