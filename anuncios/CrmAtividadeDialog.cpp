@@ -34,6 +34,10 @@ CrmAtividadeDialog::CrmAtividadeDialog(QWidget* parent, bool visita_, qint64 idI
     imovel = new QLabel(
         idImovel > 0 ? Imoveis::descricao(idImovel) : QStringLiteral("(nenhum)"), this);
     imovel->setObjectName(QStringLiteral("imovel"));
+    // Um nome de imóvel comprido quebra a linha em vez de alargar o diálogo.
+    imovel->setWordWrap(true);
+    imovel->setMinimumWidth(260);
+    imovel->setTextFormat(Qt::PlainText);
     auto* escolher = new QPushButton(QStringLiteral("Escolher..."), this);
     auto* linha = new QHBoxLayout;
     linha->addWidget(imovel, 1);
