@@ -27,6 +27,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Papel {
@@ -83,6 +85,17 @@ void CadastroContaDialog::ajustarTamanho()
     const int barra = rola ? m_rolagem->verticalScrollBar()->sizeHint().width() : 0;
     m_rolagem->setMinimumSize(largura + barra, qMin(conteudo, livre));
     resize(largura + barra + margens.left() + margens.right(), qMin(conteudo, livre) + resto);
+    // Crescer (a etapa do código depois do Enviar) não leva a janela para fora da tela.
+    if (isVisible() && tela) {
+        const QRect area = tela->availableGeometry();
+        const QRect janela = frameGeometry();
+        const int y
+            = std::max(area.top(), std::min(janela.top(), area.bottom() + 1 - janela.height()));
+        const int x
+            = std::max(area.left(), std::min(janela.left(), area.right() + 1 - janela.width()));
+        if (x != janela.left() || y != janela.top())
+            move(x, y);
+    }
 }
 
 void CadastroContaDialog::montarTela(bool soCodigo)
