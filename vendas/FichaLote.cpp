@@ -1,6 +1,7 @@
 #include "FichaLote.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "CrmFicha.h"
 #include "FichaDialog.h"
@@ -187,10 +188,8 @@ void FichaLote::montar()
     m_form->addRow(QString(), m_ajuda);
 
     m_rotuloReserva = new QLabel(QStringLiteral("Reservado até:"));
-    m_reservadoAte = new QDateEdit;
+    m_reservadoAte = new CampoData;
     m_reservadoAte->setObjectName(QStringLiteral("reservadoAte"));
-    m_reservadoAte->setCalendarPopup(true);
-    m_reservadoAte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_reservadoAte->setToolTip(
         QStringLiteral("Depois desta data, o lote volta sozinho a \"Disponível\"."));
     m_form->addRow(m_rotuloReserva, m_reservadoAte);

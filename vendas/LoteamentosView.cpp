@@ -14,9 +14,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -419,6 +423,13 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
         m_tabela->selectRow(selecionar);
     m_tabela->setUpdatesEnabled(true);
     Colunas::restaurar(m_tabela);
+    // A lista fica da largura das colunas (a planta cede o resto): sem rolar de lado.
+    // Só numa tela estreita demais, até a metade dela, a tabela volta a rolar.
+    const int colunas = m_tabela->horizontalHeader()->length() + 2 * m_tabela->frameWidth()
+        + m_tabela->verticalScrollBar()->sizeHint().width();
+    const QScreen* tela = screen();
+    m_tabela->setMinimumWidth(
+        std::min(colunas, tela ? tela->availableGeometry().width() / 2 : colunas));
 
     m_mapa->setLotes(m_lotes);
     m_mapa->setSelecionado(loteSelecionado());

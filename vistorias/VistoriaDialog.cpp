@@ -2,6 +2,7 @@
 
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "CampoData.h"
 #include "Imoveis.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
@@ -93,9 +94,7 @@ void VistoriaDialog::montarCabecalho(QBoxLayout* layout)
     auto* grade = new QGridLayout;
     grade->setColumnStretch(3, 1);
     grade->setColumnStretch(5, 1);
-    m_data = new QDateEdit(this);
-    m_data->setCalendarPopup(true);
-    m_data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_data = new CampoData(this);
     m_data->setDate(m_v.data.isValid() ? m_v.data : QDate::currentDate());
     m_vistoriador = campo(this, "vistoriador", QStringLiteral("quem fez a vistoria"));
     m_vistoriador->setText(m_v.vistoriador);
