@@ -1,5 +1,7 @@
 #include "CampoData.h"
 
+#include "Relogio.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,7 +35,9 @@ CampoData::CampoData(const QDate& valor, QWidget* parent)
 void CampoData::recomecar()
 {
     m_digitos.clear();
-    m_base = date();
+    // "Sem data" (o mínimo com texto especial): o que faltar digitar vem de hoje.
+    const bool semData = !specialValueText().isEmpty() && date() == minimumDate();
+    m_base = semData ? Relogio::hoje() : date();
     m_acabouDeAvancar = false;
 }
 

@@ -91,7 +91,18 @@ private:
     QElapsedTimer m_limite;
 };
 
+std::function<QDateEdit*(QWidget*)>& fabricaCampoData()
+{
+    static std::function<QDateEdit*(QWidget*)> fabrica;
+    return fabrica;
+}
+
 } // namespace
+
+void definirCampoData(const std::function<QDateEdit*(QWidget* pai)>& fabrica)
+{
+    fabricaCampoData() = fabrica;
+}
 
 qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo& alvo,
     const ConsultaCredito::Consulta& base, const ConsultaCredito::Gravar& gravar)
@@ -136,10 +147,14 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
     autorizou->setToolTip(QStringLiteral(
         "Obrigatório (LGPD e regras do SPC): guarde a autorização assinada ou a mensagem"));
     form->addRow(autorizou);
-    auto* data = new QDateEdit(Relogio::hoje(), &d);
+    QDateEdit* data = fabricaCampoData() ? fabricaCampoData()(&d) : nullptr;
+    if (!data) {
+        data = new QDateEdit(&d);
+        data->setCalendarPopup(true);
+        data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    data->setDate(Relogio::hoje());
     data->setObjectName(QStringLiteral("autorizouEm"));
-    data->setCalendarPopup(true);
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     data->setMaximumDate(Relogio::hoje());
     form->addRow(QStringLiteral("Autorizou em:"), data);
     auto* forma = new QComboBox(&d);

@@ -1,5 +1,6 @@
 #include "ConsultaCreditoTelas.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "Relogio.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -84,8 +84,7 @@ QString salvarPdf(QWidget* pai, const QString& html, const QString& nome)
     QString sugerido = QStringLiteral("Consulta SPC - %1 - %2.pdf")
                            .arg(nome, Relogio::hoje().toString(QStringLiteral("dd-MM-yyyy")));
     sugerido.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(sugerido);
+    const QString inicio = AbrirArquivo::propostoEmDocumentos(sugerido);
     const QString caminho = QFileDialog::getSaveFileName(
         pai, QStringLiteral("Salvar a consulta"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

@@ -16,6 +16,7 @@
 #include "Pessoas.h"
 #include "Relogio.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -510,7 +511,7 @@ void CotasView::carregar()
                                      "normal é 100%).</span>")
                           .arg(QLocale().toString(somaFracoes, 'f', 4));
     }
-    m_resumo->setText(resumo);
+    m_resumo->setText(Temas::legivelNoHtml(resumo, m_resumo->palette()));
     m_tabela->setUpdatesEnabled(true);
     m_tabela->blockSignals(antes);
     atualizarBotaoCalcular();
