@@ -739,9 +739,12 @@ private slots:
         QCOMPARE(v.value("data").toString(), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(v.value("imovel").toString(), QStringLiteral("Casa do teste"));
         // Com endereço: a rua uma vez só.
+        bool lido = false;
+        const qint64 imovel = Vistorias::imovelDoContrato(5, &lido);
+        QVERIFY(lido);
         QVERIFY(sql("UPDATE imoveis SET endereco = 'Rua das Flores', nr = '12', bairro = "
                     "'Centro', cidade = 'Florianópolis', uf = 'SC' WHERE id = ?",
-            {Vistorias::imovelDoContrato(5)}));
+            {imovel}));
         QCOMPARE(QJsonDocument::fromJson(VistoriaCampo::montarPacote(saida))
                      .object()
                      .value("vistoria")
