@@ -401,7 +401,7 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     if (status == 0 || status >= 500)
         return terminar(e, false, mensagemErro(status, json, erroRede));
     if (status != 200) {
-        recusar(e, en, QStringLiteral("o serviço não entregou o arquivo (%1)").arg(status));
+        recusar(e, en, QStringLiteral("o serviço respondeu %1 ao pedir o arquivo").arg(status));
         return proximo(e, indice);
     }
     if (!en.sha256.isEmpty() && en.sha256 != sha256Hex(corpo)) {
