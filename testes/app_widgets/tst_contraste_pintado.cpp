@@ -5,8 +5,10 @@
 #include "Temas.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStyleOptionButton>
 #include <QTableWidget>

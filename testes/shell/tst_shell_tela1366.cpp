@@ -28,19 +28,6 @@ const QStringList kTelas = {QStringLiteral("Imóveis"), QStringLiteral("Pessoas"
     QStringLiteral("Nota fiscal"), QStringLiteral("Documentos"),
     QStringLiteral("Informe para o IR"), QStringLiteral("Configurações")};
 
-// Colunas de dinheiro e de situação: o texto inteiro tem de caber.
-bool colunaQueNaoCorta(const QString& titulo)
-{
-    static const QStringList nomes = {QStringLiteral("Valor"), QStringLiteral("Situação"),
-        QStringLiteral("Total"), QStringLiteral("Recebido"), QStringLiteral("Descontos"),
-        QStringLiteral("Repassar"), QStringLiteral("Taxa"), QStringLiteral("Multa e juros"),
-        QStringLiteral("Hoje"), QStringLiteral("Aluguel")};
-    for (const QString& n : nomes)
-        if (titulo.startsWith(n))
-            return true;
-    return false;
-}
-
 } // namespace
 
 class TesteTela1366 : public QObject
@@ -74,7 +61,7 @@ class TesteTela1366 : public QObject
                 if (h->isSectionHidden(c))
                     continue;
                 const QString titulo = m->headerData(c, Qt::Horizontal).toString();
-                if (!colunaQueNaoCorta(titulo))
+                if (!Caber::colunaDeValorOuSituacao(titulo))
                     continue;
                 for (int l = 0; l < m->rowCount(); ++l) {
                     const QString texto = m->index(l, c).data().toString();
@@ -154,12 +141,14 @@ private slots:
 
     // Com as Configurações abertas, os assuntos delas aparecem no menu e tudo
     // ainda cabe: Sair à vista, sem rolar e sem nome cortado, nos dois temas.
-    void menuComAsConfiguracoesAbertas_data()
+    static void osDoisTemas()
     {
         QTest::addColumn<QString>("tema");
         QTest::newRow("padrão") << Temas::padrao();
         QTest::newRow("escuro") << QStringLiteral("grafite");
     }
+
+    void menuComAsConfiguracoesAbertas_data() { osDoisTemas(); }
 
     void menuComAsConfiguracoesAbertas()
     {
@@ -214,12 +203,7 @@ private slots:
 
     // Nenhuma tela rola de lado para um administrador, nos dois temas: só as
     // tabelas largas rolam dentro de si.
-    void telasSemRolarDeLado_data()
-    {
-        QTest::addColumn<QString>("tema");
-        QTest::newRow("padrão") << Temas::padrao();
-        QTest::newRow("escuro") << QStringLiteral("grafite");
-    }
+    void telasSemRolarDeLado_data() { osDoisTemas(); }
 
     void telasSemRolarDeLado()
     {
@@ -243,7 +227,8 @@ private slots:
             QTRY_VERIFY(mostrada->isVisible());
             mostrada->setObjectName(nome);
             fotografar(&w, QStringLiteral("tela-%1-%2").arg(nome, tema));
-            problemas << Caber::rolamDeLado(&w) << Caber::foraDaTela();
+            for (const QString& p : Caber::rolamDeLado(&w) + Caber::foraDaTela())
+                problemas << nome + QStringLiteral(": ") + p;
             if (mostrada->minimumSizeHint().width() > mostrada->width())
                 problemas << QStringLiteral("%1 pede %2 px, tem %3")
                                  .arg(nome)
