@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "CampoData.h"
+#include "DbLocal.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
 #include "Texto.h"
@@ -198,7 +199,7 @@ void ChamadoFicha::carregar(qint64 id)
 QString ChamadoFicha::titulo() const
 {
     return m_chamado.id == 0 ? QStringLiteral("Novo chamado")
-                             : QStringLiteral("Chamado nº %1").arg(m_chamado.id);
+                             : QStringLiteral("Chamado nº %1").arg(DbLocal::textoId(m_chamado.id));
 }
 
 void ChamadoFicha::preencher()
@@ -209,8 +210,7 @@ void ChamadoFicha::preencher()
     m_titulo->setText(c.id == 0
             ? QStringLiteral("Novo chamado: escolha o imóvel e descreva o problema")
             : QStringLiteral("Chamado nº %1 · aberto em %2")
-                  .arg(c.id)
-                  .arg(c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
+                  .arg(DbLocal::textoId(c.id), c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
     m_imovel->setText(
         c.id_imovel > 0 ? Imoveis::descricao(c.id_imovel) : QStringLiteral("(escolha o imóvel)"));
     m_solicitante->setText(

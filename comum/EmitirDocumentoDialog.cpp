@@ -1,5 +1,6 @@
 #include "EmitirDocumentoDialog.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -225,8 +225,7 @@ void EmitirDocumentoDialog::salvarCopia()
 {
     if (m_ultimoPdf.isEmpty())
         return;
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(m_ultimoNome);
+    const QString inicio = AbrirArquivo::propostoEmDocumentos(m_ultimoNome);
     const QString caminho = QFileDialog::getSaveFileName(
         this, QStringLiteral("Salvar cópia do PDF"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

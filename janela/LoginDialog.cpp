@@ -4,6 +4,7 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "EntrarRedeDialog.h"
+#include "MeuCadastroView.h"
 #include "OrvalisUsuarios.h"
 #include "RecuperacaoDialog.h"
 #include "SenhaDesktopDialog.h"
@@ -192,9 +193,9 @@ void LoginDialog::aceitar()
                 Caixas::alertar(this, QStringLiteral("Alterar login e senha"),
                     QStringLiteral(
                         "Aqui você troca só a sua própria senha (login \"%1\").\nA senha "
-                        "de outro usuário é trocada na ficha dele, em Configurações > "
-                        "Usuários, por um administrador.")
-                        .arg(atual));
+                        "de outro usuário é trocada na ficha dele, em Configurações → %2, "
+                        "por um administrador.")
+                        .arg(atual, MeuCadastroView::secaoUsuarios()));
                 return;
             }
             destino = atual;

@@ -253,8 +253,14 @@ void FichaLote::preencherInteressados(qint64 escolhido)
     for (const auto& [id, nome] : Loteamentos::listaInteressados(&ok))
         m_interessado->addItem(nome, id);
     // Sem a lista, a pessoa do lote fica escolhida: gravar não pode soltá-la.
-    if (!ok && escolhido > 0 && m_interessado->findData(escolhido) < 0)
-        m_interessado->addItem(Loteamentos::nomeInteressado(escolhido), escolhido);
+    if (!ok && escolhido > 0 && m_interessado->findData(escolhido) < 0) {
+        bool nomeLido = false;
+        const QString nome = Loteamentos::nomeInteressado(escolhido, &nomeLido);
+        m_interessado->addItem(nomeLido && !nome.isEmpty()
+                ? nome
+                : QStringLiteral("Interessado nº %1 (o nome não foi lido)").arg(escolhido),
+            escolhido);
+    }
     escolherPorDado(m_interessado, escolhido);
 }
 

@@ -1,4 +1,5 @@
 #include "DimobDialog.h"
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "Fmt.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -141,8 +141,7 @@ void DimobDialog::salvarArquivo()
         qWarning() << "[Dimob] o CPF do responsável não foi guardado:" << erro;
 
     const QString proposto
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-              .filePath(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
+        = AbrirArquivo::propostoEmDocumentos(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
     const QString caminho
         = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar o arquivo da DIMOB"), proposto,
             QStringLiteral("Arquivo de texto (*.txt)"));

@@ -270,7 +270,7 @@ private slots:
         if (chave <= 0 && chave >= -10) {
             QVERIFY(sql("UPDATE meu_cadastro SET cpf_cnpj = '-'"));
             QCOMPARE(Nfse::conferirCertificado(*m_cnpj, chave),
-                QStringLiteral("O Meu Cadastro está sem CNPJ/CPF (Configurações > Dados)."));
+                QStringLiteral("O Meu Cadastro está sem CNPJ/CPF (Configurações → Imobiliária)."));
         }
     }
 
