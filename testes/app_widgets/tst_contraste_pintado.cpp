@@ -5,11 +5,11 @@
 #include "Temas.h"
 
 #include <QApplication>
-#include <QStyle>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QVBoxLayout>

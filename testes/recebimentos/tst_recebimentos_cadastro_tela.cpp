@@ -153,6 +153,10 @@ private slots:
             QVERIFY2(titulo <= g->width(),
                 qPrintable(
                     QStringLiteral("%1: %2 > %3").arg(g->title()).arg(titulo).arg(g->width())));
+            // Um caractere que a fonte do grupo não tem sai de outra fonte, mais largo do
+            // que o estilo mediu, e corta o fim do título.
+            for (const char32_t c : g->title().toUcs4())
+                QVERIFY2(g->fontMetrics().inFontUcs4(c), qPrintable(g->title()));
         }
         Caixas::definirRespondedor({});
     }
