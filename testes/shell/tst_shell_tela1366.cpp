@@ -38,6 +38,18 @@ class TesteTela1366 : public QObject
 
     static QRect tela() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+    // O Sair do menu aparece inteiro, sem rolar.
+    static bool sairAVista(QScrollArea* menu)
+    {
+        for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+            if (b->text() != QLatin1String("Sair"))
+                continue;
+            const QRect noMenu(b->mapTo(menu->viewport(), QPoint(0, 0)), b->size());
+            return b->isVisible() && menu->viewport()->rect().contains(noMenu);
+        }
+        return false;
+    }
+
     // Com VINDARA_FOTOS (uma pasta), guarda a imagem da janela para revisar a olho.
     static void fotografar(QWidget* w, const QString& nome)
     {
@@ -130,13 +142,7 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width())));
         }
-        QPushButton* sair = nullptr;
-        for (QPushButton* b : menu->findChildren<QPushButton*>())
-            if (b->text() == QLatin1String("Sair"))
-                sair = b;
-        QVERIFY(sair && sair->isVisible());
-        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
-        QVERIFY(menu->viewport()->rect().contains(noMenu));
+        QVERIFY(sairAVista(menu));
     }
 
     // Com as Configurações abertas, os assuntos delas aparecem no menu e tudo
@@ -183,13 +189,7 @@ private slots:
                     << QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width());
         }
         QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
-        QPushButton* sair = nullptr;
-        for (QPushButton* b : menu->findChildren<QPushButton*>())
-            if (b->text() == QLatin1String("Sair"))
-                sair = b;
-        QVERIFY(sair && sair->isVisible());
-        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
-        QVERIFY(menu->viewport()->rect().contains(noMenu));
+        QVERIFY(sairAVista(menu));
         // As partes dobradas abrem com um clique, sem gravar nada.
         QPushButton* cadastros = nullptr;
         for (QPushButton* b : menu->findChildren<QPushButton*>())
