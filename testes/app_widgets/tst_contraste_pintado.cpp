@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
