@@ -195,7 +195,8 @@ bool montarLaudo(QString* erro)
 
 void laudo()
 {
-    Vistorias::laudoHtml(g_entrada);
+    QString erro;
+    Vistorias::laudoHtml(g_entrada, &erro);
 }
 
 void laudoCru()

@@ -1,6 +1,7 @@
 #include "ChamadoFicha.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "DbLocal.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
@@ -95,9 +96,8 @@ void ChamadoFicha::montar()
     m_situacao->setToolTip(
         QStringLiteral("Para concluir (com o custo), use o botão \"Concluir...\""));
     form->addRow(QStringLiteral("Situação:"), m_situacao);
-    m_agendado = new QDateEdit(conteudo);
-    m_agendado->setCalendarPopup(true);
-    m_agendado->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_agendado = new CampoData(conteudo);
+    m_agendado->setObjectName(QStringLiteral("agendadoPara"));
     m_agendado->setMinimumDate(kSemData);
     m_agendado->setSpecialValueText(QStringLiteral("sem data"));
     m_agendado->setMaximumWidth(160);

@@ -6,6 +6,7 @@
 #include "Imoveis.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 #include "Vistorias.h"
 
@@ -43,8 +44,9 @@ QString comQuebras(const QString& t)
 // O valor do reparo numa célula, sem quebrar entre o "R$" e o número.
 QString reparoNaCelula(qint64 centavos)
 {
-    return centavos > 0 ? dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
-                        : QString();
+    return centavos > 0
+        ? Texto::dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
+        : QString();
 }
 
 QString data(const QDate& d)
@@ -145,10 +147,15 @@ qint64 emitir(QWidget* pai, const Vistoria& v, const QString& html, const QStrin
 
 } // namespace
 
-QString laudoHtml(qint64 idVistoria)
+QString laudoHtml(qint64 idVistoria, QString* erro)
 {
     const Vistoria v = carregar(idVistoria);
-    const qint64 idImovel = imovelDoContrato(v.id_contrato);
+    bool lido = false;
+    const qint64 idImovel = imovelDoContrato(v.id_contrato, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
+        return {};
+    }
     const bool comparativo = v.tipo == QLatin1String("saida") && v.id_base > 0;
 
     QString h = QString::fromLatin1(estiloBase) + QStringLiteral("</style>") + abrirCabecalho();
@@ -234,7 +241,7 @@ QString laudoHtml(qint64 idVistoria)
             h += QStringLiteral("<p>%1 item(ns) pior(es) que na entrada ou com reparo. Total dos "
                                 "reparos: <b>%2</b>.</p>")
                      .arg(d.size())
-                     .arg(dinheiro(total));
+                     .arg(Texto::dinheiro(total));
         }
     }
     if (!v.observacoes.isEmpty())
@@ -259,16 +266,26 @@ QString laudoHtml(qint64 idVistoria)
 qint64 emitirLaudo(QWidget* pai, qint64 idVistoria)
 {
     const Vistoria v = carregar(idVistoria);
-    return emitir(pai, v, laudoHtml(idVistoria),
-        QStringLiteral("Não foi possível gerar o PDF do laudo."),
+    QString erro;
+    const QString html = laudoHtml(idVistoria, &erro);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
+    return emitir(pai, v, html, QStringLiteral("Não foi possível gerar o PDF do laudo."),
         QStringLiteral("Vistoria de %1 - contrato %2 - %3.pdf").arg(nomeDoTipo(v.tipo)), {});
 }
 
-QString laudoComparativoHtml(qint64 idSaida)
+QString laudoComparativoHtml(qint64 idSaida, QString* erro)
 {
     const Vistoria s = carregar(idSaida);
     const Vistoria e = carregar(s.id_base);
-    const qint64 idImovel = imovelDoContrato(s.id_contrato);
+    bool lido = false;
+    const qint64 idImovel = imovelDoContrato(s.id_contrato, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
+        return {};
+    }
     QString h = QString::fromLatin1(estiloBase)
         + QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo comparativo de vistoria (entrada × saída)</h2><span "
@@ -332,7 +349,7 @@ QString laudoComparativoHtml(qint64 idSaida)
         h += QStringLiteral("</table>");
     }
     if (c.totalReparos > 0)
-        h += QStringLiteral("<p><b>Total dos reparos: ") + dinheiro(c.totalReparos)
+        h += QStringLiteral("<p><b>Total dos reparos: ") + Texto::dinheiro(c.totalReparos)
             + QStringLiteral("</b> (vai para o acerto da rescisão).</p>");
     const bool diferente = c.mudaram || c.itensPiores || c.semAvaliar || c.semFotoSaida;
     h += QStringLiteral("<p align='justify'>As partes declaram que conferiram as fotos e os itens "
@@ -348,8 +365,14 @@ QString laudoComparativoHtml(qint64 idSaida)
 qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida)
 {
     const Vistoria s = carregar(idSaida);
+    QString erro;
+    const QString html = laudoComparativoHtml(idSaida, &erro);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
     // A linha nova e o apontamento da vistoria entram juntos ou nenhum.
-    return emitir(pai, s, laudoComparativoHtml(idSaida),
+    return emitir(pai, s, html,
         QStringLiteral("Não foi possível gerar o PDF do laudo comparativo."),
         QStringLiteral("Laudo comparativo - entrada x saída - contrato %1 - %2.pdf"),
         [idSaida](qint64 idDoc, QString* erro) {

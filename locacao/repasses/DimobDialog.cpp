@@ -2,6 +2,7 @@
 #include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CfgApp.h"
+#include "Fmt.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -82,6 +83,9 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     m_cpf->setToolTip(
         QStringLiteral("O CPF de quem responde pela empresa perante a Receita (o do cartão CNPJ)"));
     form->addRow(QStringLiteral("CPF do responsável:"), m_cpf);
+    // O CPF toma a forma 000.000.000-00 ao digitar, como nos cadastros.
+    Fmt::mascaraCpf(m_cpf);
+    connect(m_cpf, &QLineEdit::textEdited, m_cpf, [this] { Fmt::mascaraCpf(m_cpf); });
     m_retificadora
         = new QCheckBox(QStringLiteral("É retificadora (corrige uma DIMOB já entregue)"), this);
     form->addRow(m_retificadora);

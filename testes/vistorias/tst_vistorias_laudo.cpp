@@ -65,6 +65,24 @@ class TstVistoriasLaudo : public QObject
         return {};
     }
 
+    static QString laudo(qint64 id)
+    {
+        QString erro;
+        const QString h = Vistorias::laudoHtml(id, &erro);
+        if (h.isEmpty())
+            qWarning() << erro;
+        return h;
+    }
+
+    static QString comparativo(qint64 id)
+    {
+        QString erro;
+        const QString h = Vistorias::laudoComparativoHtml(id, &erro);
+        if (h.isEmpty())
+            qWarning() << erro;
+        return h;
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
     void init()
@@ -117,7 +135,7 @@ private slots:
         v.leitura_gas = QStringLiteral("45");
         v.chaves = QStringLiteral("2 da porta\n1 do portão");
         QVERIFY(Vistorias::salvar(v));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         QVERIFY(h.startsWith(QStringLiteral("<style>body { font-size: 10pt; }")));
         QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de entrada</h2>")));
         QVERIFY(h.contains(QStringLiteral("<th width='13%'>Estado</th><th>Observação</th></tr>")));
@@ -139,7 +157,7 @@ private slots:
         QVERIFY(estado(m_saida, "Cozinha", "Armários", "nao_tem"));
         QVERIFY(estado(m_saida, "Cozinha", "Piso", "bom", 0));
         QVERIFY(sql("DELETE FROM contrato_pessoas"));
-        const QString h = Vistorias::laudoHtml(m_saida);
+        const QString h = laudo(m_saida);
         QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de saída</h2>")));
         QVERIFY(
             h.contains(QStringLiteral("<th width='13%'>Entrada</th><th width='13%'>Saída</th>")));
@@ -157,7 +175,7 @@ private slots:
 
         // Sem base, a saída sai como a entrada.
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
-        const QString s = Vistorias::laudoHtml(m_saida);
+        const QString s = laudo(m_saida);
         QVERIFY(s.contains(QStringLiteral(">Estado</th>")));
         QVERIFY(!s.contains(QStringLiteral("Resumo da saída")));
     }
@@ -170,7 +188,7 @@ private slots:
             ids << foto(m_entrada, "Sala", 10 + i);
         QVERIFY(!ids.contains(QString()));
         QVERIFY(QFile::remove(Vistorias::caminhoFoto(m_entrada, ids[4], false)));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         const qsizetype inicio = h.indexOf(QStringLiteral("<table><tr>"));
         QVERIFY(inicio > 0);
         const QString tabela
@@ -215,7 +233,7 @@ private slots:
         p.observacao = QStringLiteral("furo < 2 cm & sujeira");
         p.valor_reparo = 125000;
         QVERIFY(Vistorias::gravarPar(m_saida, p));
-        const QString h = Vistorias::laudoComparativoHtml(m_saida);
+        const QString h = comparativo(m_saida);
         QVERIFY(h.contains(QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>")));
         QVERIFY(h.contains(QStringLiteral("entrada em 02/01/2024 · saída em 05/03/2024")));
         QVERIFY(h.contains(QStringLiteral("<span class='pior'>Mudou</span><br>furo &lt; 2 cm &amp; "
@@ -231,7 +249,7 @@ private slots:
 
         // Sem base: sem fotos e com o resumo de quando não há o que comparar.
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
-        const QString s = Vistorias::laudoComparativoHtml(m_saida);
+        const QString s = comparativo(m_saida);
         QVERIFY(!s.contains(QStringLiteral("Fotos do mesmo ponto")));
         QVERIFY(s.contains(QStringLiteral("entrada em  · saída")));
         QVERIFY(s.contains(QStringLiteral("nenhum item piorou.")));
