@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -267,11 +268,31 @@ bool ImportarDesenhoDialog::comEixos() const
 
 void ImportarDesenhoDialog::reconhecer()
 {
+    DesenhoLotes::Reconhecimento novo;
     {
+        // Num desenho grande a barra aparece, e o Cancelar deixa tudo como estava.
         Espera espera;
-        reconhecimento = DesenhoLotes::reconhecerLotes(desenho, camadaEscolhida(escolhaLotes),
-            camadaEscolhida(escolhaNumeros), lotesCadastrados);
+        QProgressDialog progresso(QStringLiteral("Reconhecendo os lotes no desenho..."),
+            QStringLiteral("Cancelar"), 0, 1000, this);
+        progresso.setWindowTitle(windowTitle());
+        progresso.setWindowModality(Qt::WindowModal);
+        progresso.setAutoClose(false);
+        progresso.setAutoReset(false);
+        progresso.setMinimumDuration(400);
+        novo = DesenhoLotes::reconhecerLotes(desenho, camadaEscolhida(escolhaLotes),
+            camadaEscolhida(escolhaNumeros), lotesCadastrados,
+            [&progresso](qint64 feitos, qint64 total) {
+                progresso.setValue(
+                    total > 0 ? int(std::min<qint64>(feitos * 1000 / total, 999)) : 0);
+                return !progresso.wasCanceled();
+            });
     }
+    if (novo.cancelado) {
+        rotuloResumo->setText(QStringLiteral("Reconhecimento cancelado: a tabela ficou como "
+                                             "estava. Troque uma camada para reconhecer de novo."));
+        return;
+    }
+    reconhecimento = std::move(novo);
     escolha.clear();
     aMao.clear();
     for (const DesenhoLotes::LoteNoDesenho& l : reconhecimento.lotes) {
@@ -304,6 +325,7 @@ void ImportarDesenhoDialog::montarTabela()
     tabela->clearContents();
     tabela->setRowCount(0);
     const QList<int> ordem = DesenhoLotes::ordemDaTabela(reconhecimento, escolha);
+    const DesenhoLotes::Candidatos candidatos(reconhecimento.contornos);
     tabela->setRowCount(int(ordem.size()));
     for (int linha = 0; linha < ordem.size(); ++linha) {
         const int r = ordem[linha];
@@ -335,7 +357,7 @@ void ImportarDesenhoDialog::montarTabela()
                 ? QStringLiteral("(nenhum: fica o de antes)")
                 : QStringLiteral("(nenhum)"),
             -1);
-        for (const int k : DesenhoLotes::candidatos(reconhecimento.contornos, l, c)) {
+        for (const int k : candidatos.doLote(l, c)) {
             const DesenhoLotes::Contorno& ct = reconhecimento.contornos[k];
             lista->addItem((ct.numero.isEmpty() ? QStringLiteral("sem número")
                                                 : QStringLiteral("nº ") + ct.numero)
