@@ -235,6 +235,7 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     connect(escolhaNumeros, &QComboBox::currentIndexChanged, this, [this] { reconhecer(); });
     connect(escolhaEixos, &QComboBox::currentIndexChanged, this, [this] {
         frenteFundosCache.clear();
+        geometriaPronta = false;
         montarTabela();
     });
     connect(caixaFrenteFundos, &QCheckBox::toggled, this, [this] { atualizarResumo(); });
@@ -300,6 +301,7 @@ void ImportarDesenhoDialog::reconhecer()
         aMao.append(false);
     }
     frenteFundosCache.clear();
+    geometriaPronta = false;
     montarTabela();
 }
 
@@ -400,18 +402,24 @@ DesenhoLotes::FrenteFundos ImportarDesenhoDialog::frenteFundosDoContorno(int ind
     const auto achado = frenteFundosCache.constFind(indice);
     if (achado != frenteFundosCache.cend())
         return achado.value();
-    QList<QPolygonF> eixos;
-    const QString camada = camadaEscolhida(escolhaEixos);
-    if (!camada.isEmpty())
-        for (const Dxf::Polilinha& p : desenho.polilinhas)
-            if (p.camada == camada && !p.fechada)
-                eixos.append(p.pontos);
-    QList<QPolygonF> vizinhos;
-    vizinhos.reserve(reconhecimento.contornos.size());
-    for (const DesenhoLotes::Contorno& c : reconhecimento.contornos)
-        vizinhos.append(c.pontos);
-    const DesenhoLotes::FrenteFundos ff
-        = DesenhoLotes::frenteFundos(reconhecimento.contornos[indice].pontos, vizinhos, eixos);
+    // Os eixos e os contornos vizinhos uma vez por reconhecimento, não por lote.
+    if (!geometriaPronta) {
+        eixosCache.clear();
+        vizinhosCache.clear();
+        const QString camada = camadaEscolhida(escolhaEixos);
+        if (!camada.isEmpty())
+            for (const Dxf::Polilinha& p : desenho.polilinhas)
+                if (p.camada == camada && !p.fechada)
+                    eixosCache.append(p.pontos);
+        if (!eixosCache.isEmpty()) {
+            vizinhosCache.reserve(reconhecimento.contornos.size());
+            for (const DesenhoLotes::Contorno& c : reconhecimento.contornos)
+                vizinhosCache.append(c.pontos);
+        }
+        geometriaPronta = true;
+    }
+    const DesenhoLotes::FrenteFundos ff = DesenhoLotes::frenteFundos(
+        reconhecimento.contornos[indice].pontos, vizinhosCache, eixosCache);
     frenteFundosCache.insert(indice, ff);
     return ff;
 }

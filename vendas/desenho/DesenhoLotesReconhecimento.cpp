@@ -79,6 +79,53 @@ private:
     std::vector<int> m_arvore;
 };
 
+// Os ainda livres de uma lista: o próximo e o anterior que não saíram, com os
+// saltos guardados (cada um sai uma vez, e a procura não anda pelos que saíram).
+class Vivos
+{
+public:
+    Vivos() = default;
+    explicit Vivos(int n)
+        : m_prox(size_t(n) + 1)
+        , m_ant(size_t(n) + 1)
+    {
+        for (int i = 0; i <= n; ++i) {
+            m_prox[i] = i;
+            m_ant[i] = i;
+        }
+    }
+    // O primeiro livre em i ou depois (o tamanho quando não há).
+    int proximo(int i) { return achar(m_prox, std::max(i, 0)); }
+    // O último livre em i ou antes (-1 quando não há).
+    int anterior(int i)
+    {
+        if (i < 0)
+            return -1;
+        return achar(m_ant, std::min(i, int(m_ant.size()) - 2) + 1) - 1;
+    }
+    void matar(int i)
+    {
+        m_prox[i] = i + 1;
+        m_ant[i + 1] = i;
+    }
+
+private:
+    static int achar(std::vector<int>& pai, int i)
+    {
+        int raiz = i;
+        while (pai[raiz] != raiz)
+            raiz = pai[raiz];
+        while (pai[i] != raiz) {
+            const int seguinte = pai[i];
+            pai[i] = raiz;
+            i = seguinte;
+        }
+        return raiz;
+    }
+
+    std::vector<int> m_prox, m_ant; // m_ant[i + 1] é o elemento i; m_ant[0], o começo
+};
+
 } // namespace
 
 Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camadaLotes,
@@ -321,38 +368,102 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
     if (!seguir(nl))
         return r;
 
-    // 4: o número, com a área até 5% diferente (os contornos de cada número).
+    // 4: o número, com a área até 5% diferente. Os contornos e os lotes de cada
+    // número ordenados pela área: o melhor contorno é o livre mais perto de cada
+    // lado, e o outro lote que também serviria, o livre mais perto da área dele.
     auto diferenca = [&](qsizetype c, qsizetype l) {
         return std::abs(r.contornos[c].area - lotes[l].area) / lotes[l].area;
     };
-    QHash<QString, QList<int>> contornosDoNumero;
+    struct Grupo
+    {
+        std::vector<int> contornos, lotes; // pela área (e pelo índice no empate)
+        Vivos contornosVivos, lotesVivos;
+    };
+    QHash<QString, Grupo> grupos;
     for (qsizetype c = 0; c < nc; ++c)
         if (loteDoContorno[c] < 0 && !r.contornos[c].numero.isEmpty())
-            contornosDoNumero[r.contornos[c].numero].append(int(c));
+            grupos[r.contornos[c].numero].contornos.push_back(int(c));
+    for (qsizetype l = 0; l < nl; ++l)
+        if (contornoDoLote[l] < 0 && lotes[l].area > 0) {
+            const auto g = grupos.find(numeroDoLote[l]);
+            if (g != grupos.end())
+                g->lotes.push_back(int(l));
+        }
+    auto areaContorno = [&](int c) { return r.contornos[c].area; };
+    auto areaLote = [&](int l) { return lotes[l].area; };
+    for (Grupo& g : grupos) {
+        auto ordenar = [](std::vector<int>& v, const auto& areaDe) {
+            std::sort(v.begin(), v.end(), [&](int x, int y) {
+                return areaDe(x) != areaDe(y) ? areaDe(x) < areaDe(y) : x < y;
+            });
+        };
+        ordenar(g.contornos, areaContorno);
+        ordenar(g.lotes, areaLote);
+        g.contornosVivos = Vivos(int(g.contornos.size()));
+        g.lotesVivos = Vivos(int(g.lotes.size()));
+    }
+    // A posição de cada lote na lista do seu número.
+    std::vector<int> posicaoNoGrupo(size_t(nl), -1);
+    for (Grupo& g : grupos)
+        for (size_t i = 0; i < g.lotes.size(); ++i)
+            posicaoNoGrupo[g.lotes[i]] = int(i);
+    // O primeiro da lista a partir de `de` com área >= a (ou o tamanho).
+    auto primeiroDesde = [](const std::vector<int>& v, double a, const auto& areaDe) {
+        return int(std::lower_bound(v.begin(), v.end(), a, [&](int i, double x) {
+            return areaDe(i) < x;
+        }) - v.begin());
+    };
     for (qsizetype l = 0; l < nl; ++l) {
         if (contornoDoLote[l] >= 0 || !(lotes[l].area > 0))
             continue;
-        const auto doNumero = contornosDoNumero.find(numeroDoLote[l]);
-        if (doNumero == contornosDoNumero.end())
+        const auto g = grupos.find(numeroDoLote[l]);
+        if (g == grupos.end() || g->contornos.empty())
             continue;
-        QList<int>& livresDoNumero = *doNumero;
-        qsizetype melhor = -1;
-        for (const int c : std::as_const(livresDoNumero))
-            if (loteDoContorno[c] < 0 && diferenca(c, l) <= 0.05
-                && (melhor < 0 || diferenca(c, l) < diferenca(melhor, l)))
-                melhor = c;
-        if (melhor < 0)
+        const std::vector<int>& cs = g->contornos;
+        const int n = int(cs.size());
+        const int meio = primeiroDesde(cs, lotes[l].area, areaContorno);
+        // À direita o primeiro livre já é o de menor índice na sua área; à
+        // esquerda, o de menor índice da área do último livre.
+        int melhor = -1;
+        const int direita = g->contornosVivos.proximo(meio);
+        if (direita < n)
+            melhor = cs[direita];
+        const int ultimo = g->contornosVivos.anterior(meio - 1);
+        if (ultimo >= 0) {
+            const int esquerda = cs[g->contornosVivos.proximo(
+                primeiroDesde(cs, areaContorno(cs[ultimo]), areaContorno))];
+            const double de = diferenca(esquerda, l);
+            if (melhor < 0 || de < diferenca(melhor, l)
+                || (de == diferenca(melhor, l) && esquerda < melhor))
+                melhor = esquerda;
+        }
+        if (melhor < 0 || !(diferenca(melhor, l) <= 0.05))
             continue;
+        // Outro lote livre do número em que o contorno também caberia: os que
+        // cabem formam um trecho em volta da área do contorno.
+        const std::vector<int>& ls = g->lotes;
+        const int nlg = int(ls.size());
+        const int proprio = posicaoNoGrupo[l];
+        const int corte = primeiroDesde(ls, r.contornos[melhor].area, areaLote);
         bool outro = false;
-        for (const int o : lotesDoNumero.value(numeroDoLote[l]))
-            if (o != l && contornoDoLote[o] < 0 && lotes[o].area > 0
-                && diferenca(melhor, o) <= 0.05) {
-                outro = true;
-                break;
-            }
+        int k = g->lotesVivos.proximo(corte);
+        if (k == proprio)
+            k = g->lotesVivos.proximo(k + 1);
+        if (k < nlg && diferenca(melhor, ls[k]) <= 0.05)
+            outro = true;
+        k = g->lotesVivos.anterior(corte - 1);
+        if (k == proprio)
+            k = g->lotesVivos.anterior(k - 1);
+        if (!outro && k >= 0 && diferenca(melhor, ls[k]) <= 0.05)
+            outro = true;
         if (!outro) {
             casar(melhor, l, 4);
-            livresDoNumero.removeOne(int(melhor));
+            g->lotesVivos.matar(proprio);
+            const auto pos = std::lower_bound(cs.begin(), cs.end(), int(melhor), [&](int i, int c) {
+                return areaContorno(i) != areaContorno(c) ? areaContorno(i) < areaContorno(c)
+                                                          : i < c;
+            });
+            g->contornosVivos.matar(int(pos - cs.begin()));
         }
     }
 

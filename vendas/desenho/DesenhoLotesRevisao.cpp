@@ -132,35 +132,33 @@ QList<int> Candidatos::doLote(const LoteNoDesenho& lote, int atual) const
             chave(i);
         return melhores(chaves, atual);
     }
-    // Os mais perto da área de cada lado na lista ordenada; no fim de cada
-    // lado, os de área igual ao último (o empate vai pelo índice).
+    // Os mais perto da área de cada lado na lista ordenada (pela área e pelo
+    // índice). À direita os primeiros já ganham os empates; à esquerda, cada
+    // área é tomada do começo, pelos menores índices.
     auto colher = [&](const std::vector<int>& lista, bool pularMesmoNumero) {
-        const auto meio = std::lower_bound(lista.begin(), lista.end(), lote.area,
-            [this](int i, double a) { return m_contornos[i].area < a; });
+        auto areaDe = [this](int i) { return m_contornos[i].area; };
+        const auto meio = std::lower_bound(
+            lista.begin(), lista.end(), lote.area, [&](int i, double a) { return areaDe(i) < a; });
         auto serve = [&](int i) { return !pularMesmoNumero || m_contornos[i].numero != numero; };
         int tomados = 0;
-        double ultima = 0;
-        for (auto it = meio; it != lista.begin();) {
-            --it;
-            const double a = m_contornos[*it].area;
-            if (tomados >= maxCandidatos && a != ultima)
-                break;
+        for (auto it = meio; it != lista.end() && tomados < maxCandidatos; ++it)
             if (serve(*it)) {
                 chave(*it);
                 ++tomados;
-                ultima = a;
             }
-        }
         tomados = 0;
-        for (auto it = meio; it != lista.end(); ++it) {
-            const double a = m_contornos[*it].area;
-            if (tomados >= maxCandidatos && a != ultima)
-                break;
-            if (serve(*it)) {
-                chave(*it);
-                ++tomados;
-                ultima = a;
-            }
+        for (auto fim = meio; fim != lista.begin() && tomados < maxCandidatos;) {
+            const double a = areaDe(*(fim - 1));
+            const auto comeco = std::lower_bound(
+                lista.begin(), fim, a, [&](int i, double x) { return areaDe(i) < x; });
+            int daArea = 0;
+            for (auto it = comeco; it != fim && tomados + daArea < maxCandidatos; ++it)
+                if (serve(*it)) {
+                    chave(*it);
+                    ++daArea;
+                }
+            tomados += daArea;
+            fim = comeco;
         }
     };
     const auto mesmo = m_porNumero.constFind(numero);
