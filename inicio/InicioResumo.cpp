@@ -108,23 +108,33 @@ Cobrancas emAtraso(const QDate& hoje)
 
 Cobrancas proximos(const QDate& hoje)
 {
+    // A contagem e a soma no banco; só as primeiras linhas vêm para o card.
     Cobrancas r;
+    bool ok = false;
+    const QList<QSqlRecord> total
+        = Sql::linhas(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(valor * 100) AS "
+                                     "INTEGER)), 0) FROM lancamentos "
+                                     "WHERE situacao = 'aberto' AND vencimento BETWEEN ? AND ?"),
+            {iso(hoje), iso(hoje.addDays(7))}, &ok);
+    if (!ok || total.isEmpty())
+        return r;
+    r.ok = true;
+    r.quantidade = total.first().value(0).toInt();
+    r.soma = total.first().value(1).toLongLong();
+    if (r.quantidade == 0)
+        return r;
     QSqlQuery q;
     q.setForwardOnly(true);
     if (!Sql::executar(q,
             kColunasLancamento
                 + QStringLiteral("WHERE l.situacao = 'aberto' AND l.vencimento BETWEEN ? AND ? "
-                                 "ORDER BY l.vencimento, l.id"),
-            {iso(hoje), iso(hoje.addDays(7))}))
+                                 "ORDER BY l.vencimento, l.id LIMIT ?"),
+            {iso(hoje), iso(hoje.addDays(7)), kLinhasPorCard})) {
+        r.ok = false;
         return r;
-    r.ok = true;
-    while (q.next()) {
-        const Lancamento l = lerLancamento(q);
-        ++r.quantidade;
-        r.soma += l.valor;
-        if (r.primeiros.size() < kLinhasPorCard)
-            r.primeiros << l;
     }
+    while (q.next())
+        r.primeiros << lerLancamento(q);
     return r;
 }
 
