@@ -122,6 +122,8 @@ QImage prepararLogotipo(const QString& caminho, QString* erro = nullptr);
 QString imagemParaDataUri(const QImage& imagem);
 // Imagem nula quando não decodifica ou passa dos limites de imagem embutida.
 QImage imagemDeDataUri(const QString& uri);
+// O mesmo para os bytes de um arquivo de figura (os formatos e o lado de lá).
+QImage imagemDeBytes(const QByteArray& bytes);
 QString filtroImagens();
 
 // --- Modelos que vêm de fora ---

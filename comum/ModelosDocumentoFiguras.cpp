@@ -2,40 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSet>
 #include <QUrl>
 
 // O PDF dos documentos que o programa monta com as suas próprias figuras (os
 // laudos com dezenas de fotos): as figuras vão como recursos, nunca como texto.
 namespace ModelosDocumento {
-
-namespace {
-
-// As figuras do programa passam pelos mesmos formatos e lados das embutidas.
-QImage decodificar(const QByteArray& bytes)
-{
-    QByteArray copia = bytes;
-    QBuffer buffer(&copia);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader leitor(&buffer);
-    leitor.setDecideFormatFromContent(true);
-    static const QSet<QByteArray> formatos = {"png", "jpeg", "jpg", "gif", "bmp", "webp"};
-    if (!formatos.contains(leitor.format().toLower()))
-        return {};
-    const QSize tamanho = leitor.size();
-    if (!tamanho.isValid() || tamanho.width() > kMaximoLadoImagem
-        || tamanho.height() > kMaximoLadoImagem)
-        return {};
-    return leitor.read();
-}
-
-} // namespace
 
 QByteArray documentoParaPdf(
     const QString& html, const Figuras& figuras, QString* erro, const Progresso& progresso)
@@ -57,7 +32,7 @@ QByteArray documentoParaPdf(
         DocumentoSeguro doc;
         doc.setDefaultFont(fontePadrao());
         for (auto it = figuras.cbegin(); it != figuras.cend(); ++it) {
-            QImage img = decodificar(it.value());
+            QImage img = imagemDeBytes(it.value());
             if (img.isNull()) {
                 qWarning().noquote()
                     << "[ModelosDocumento] figura que não decodifica:" << it.key().left(120);
