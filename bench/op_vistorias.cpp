@@ -206,10 +206,25 @@ void laudo()
     Vistorias::laudoHtml(g_entrada, &fotos);
 }
 
+// O piso: as mesmas linhas cruas (a vistoria, os cômodos com os itens, as
+// fotos, as partes e o imóvel) e a leitura dos arquivos das fotos.
 void laudoCru()
 {
+    Sql::linhas(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {g_entrada}, nullptr);
+    Sql::linhas(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao, "
+                               "i.valor_reparo FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
+                               "ON i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY c.ordem, "
+                               "c.id, i.ordem, i.id"),
+        {g_entrada}, nullptr);
+    Sql::linhas(QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM contrato_pessoas cp JOIN pessoas "
+                               "p ON p.id = cp.id_pessoa WHERE cp.id_contrato = ?"),
+        {kContrato}, nullptr);
+    Sql::linhas(QStringLiteral("SELECT i.* FROM imoveis i JOIN contratos c ON c.id_imovel = i.id "
+                               "WHERE c.id = ?"),
+        {kContrato}, nullptr);
     for (const QSqlRecord& l :
-        Sql::linhas(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ?"),
+        Sql::linhas(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ? ORDER BY "
+                                   "id_comodo, ordem"),
             {g_entrada}, nullptr)) {
         QFile f(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false));
         if (f.open(QIODevice::ReadOnly))
@@ -283,7 +298,7 @@ const bool registrado
     && Bench::registrar({QStringLiteral("vistorias: laudoHtml com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudo(erro); }, laudo, laudoCru,
         {}, EscritorioSintetico::fecharPadrao,
-        QStringLiteral("até 1,5× uma consulta e a leitura dos arquivos")})
+        QStringLiteral("até 1,5× as mesmas linhas cruas e a leitura dos arquivos")})
     && Bench::registrar({QStringLiteral("vistorias: laudo em PDF com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudoPdf(erro); }, laudoPdf,
         laudoPdfCru, {},

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProgressDialog>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace Vistorias {
@@ -200,6 +201,14 @@ QString laudoHtml(qint64 idVistoria, Figuras* figuras)
     const QHash<QPair<QString, QString>, QString> naBase
         = comparativo ? estadosNaBase(v.id_base) : QHash<QPair<QString, QString>, QString>();
 
+    // As fotos de todos os cômodos numa consulta, na ordem de cada um.
+    QHash<qint64, QStringList> fotosPorComodo;
+    Sql::percorrerPreparado(
+        QStringLiteral("SELECT id_comodo, id FROM vistoria_fotos WHERE id_vistoria = ? ORDER BY "
+                       "id_comodo, ordem, criado_em"),
+        {idVistoria}, [&fotosPorComodo](const QSqlQuery& q) {
+            fotosPorComodo[q.value(0).toLongLong()] << q.value(1).toString();
+        });
     for (const Comodo& c : comodos(idVistoria)) {
         h += QStringLiteral("<h3>") + esc(c.nome)
             + QStringLiteral("</h3><table width='100%'><tr><th width='30%'>Item</th>");
@@ -228,7 +237,7 @@ QString laudoHtml(qint64 idVistoria, Figuras* figuras)
             h += QStringLiteral("</tr>");
         }
         h += QStringLiteral("</table>");
-        const QStringList fotos = fotosDoComodo(idVistoria, c.id);
+        const QStringList fotos = fotosPorComodo.value(c.id);
         if (!fotos.isEmpty()) {
             h += QStringLiteral("<table><tr>");
             for (int j = 0; j < fotos.size(); ++j) {
