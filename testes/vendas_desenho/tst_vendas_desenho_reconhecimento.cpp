@@ -57,6 +57,23 @@ QString centro(int i, double fundo = 25, double x = 0)
     return QStringLiteral("@%1,%2").arg(c.x()).arg(c.y());
 }
 
+// 20 quadras de 2 x 15 lotes com os números 1 a 30 em todas; a área muda de uma
+// quadra para outra. Com `repetido`, o lote 8 de cada quadra desenhado duas vezes.
+void vinteQuadras(
+    QList<QRectF>& contornos, QStringList& textos, QStringList& cadastrados, bool repetido = false)
+{
+    for (int q = 0; q < 20; ++q)
+        for (int i = 0; i < 30; ++i) {
+            const double fundo = 25 + q * 0.5;
+            const QRectF r(q * 200 + (i % 15) * 12, (i / 15) * 40, 12, fundo);
+            contornos << r;
+            if (repetido && i == 7)
+                contornos << r;
+            textos << QStringLiteral("%1@%2,%3").arg(i + 1).arg(r.center().x()).arg(r.center().y());
+            cadastrados << QStringLiteral("Q%1/%2/%3").arg(q).arg(i + 1).arg(12 * fundo);
+        }
+}
+
 } // namespace
 
 // O reconhecimento dos lotes cadastrados nos contornos do desenho, caso a caso.
@@ -272,22 +289,11 @@ private slots:
 
     void gradeGrande()
     {
-        // 20 quadras de 2 x 15 lotes com os números 1 a 30 em todas; a área muda de uma
-        // quadra para outra, e é ela que separa os lotes de mesmo número.
+        // A área é o que separa os lotes de mesmo número.
         QList<QRectF> contornos;
         QStringList textos;
         QStringList cadastrados;
-        for (int q = 0; q < 20; ++q)
-            for (int i = 0; i < 30; ++i) {
-                const double fundo = 25 + q * 0.5;
-                const QRectF r(q * 200 + (i % 15) * 12, (i / 15) * 40, 12, fundo);
-                contornos << r;
-                textos << QStringLiteral("%1@%2,%3")
-                              .arg(i + 1)
-                              .arg(r.center().x())
-                              .arg(r.center().y());
-                cadastrados << QStringLiteral("Q%1/%2/%3").arg(q).arg(i + 1).arg(12 * fundo);
-            }
+        vinteQuadras(contornos, textos, cadastrados);
         const Reconhecimento r = DesenhoLotes::reconhecerLotes(
             desenhar(contornos, textos), lotes, numeros, cadastrar(cadastrados));
         QCOMPARE(r.contornos.size(), 600);
@@ -306,19 +312,7 @@ private slots:
         QStringList textos, cadastrados;
         for (int q = 0; q < 20; ++q)
             contornos << QRectF(q * 200 - 1, -1, 15 * 12 + 2, 80); // a quadra
-        for (int q = 0; q < 20; ++q)
-            for (int i = 0; i < 30; ++i) {
-                const double fundo = 25 + q * 0.5;
-                const QRectF r(q * 200 + (i % 15) * 12, (i / 15) * 40, 12, fundo);
-                contornos << r;
-                if (i == 7)
-                    contornos << r; // repetido
-                textos << QStringLiteral("%1@%2,%3")
-                              .arg(i + 1)
-                              .arg(r.center().x())
-                              .arg(r.center().y());
-                cadastrados << QStringLiteral("Q%1/%2/%3").arg(q).arg(i + 1).arg(12 * fundo);
-            }
+        vinteQuadras(contornos, textos, cadastrados, true);
         const Reconhecimento r = DesenhoLotes::reconhecerLotes(
             desenhar(contornos, textos), lotes, numeros, cadastrar(cadastrados));
         QCOMPARE(r.fechadosNaCamada, 1 + 20 + 600 + 20);
