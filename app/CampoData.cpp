@@ -33,7 +33,9 @@ CampoData::CampoData(const QDate& valor, QWidget* parent)
 void CampoData::recomecar()
 {
     m_digitos.clear();
-    m_base = date();
+    // "Sem data" (o mínimo com texto especial): o que faltar digitar vem de hoje.
+    const bool semData = !specialValueText().isEmpty() && date() == minimumDate();
+    m_base = semData ? QDate::currentDate() : date();
     m_acabouDeAvancar = false;
 }
 

@@ -1,3 +1,4 @@
+#include "AbrirArquivo.h"
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemDialog.h"
@@ -25,7 +26,6 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -304,8 +304,8 @@ void BackupNuvemDialog::salvarFolhaPdf(
             QStringLiteral("Não foi possível ler o nome do cadastro: ") + erro);
         return;
     }
-    const QString proposto = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        + QStringLiteral("/Vindara - Folha de recuperacao - %1.pdf").arg(idSistema);
+    const QString proposto = AbrirArquivo::propostoEmDocumentos(
+        QStringLiteral("Vindara - Folha de recuperacao - %1.pdf").arg(idSistema));
     const QString caminho = QFileDialog::getSaveFileName(folha,
         QStringLiteral("Salvar a folha de recuperação"), proposto, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

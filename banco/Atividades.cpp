@@ -191,7 +191,7 @@ QString descrever(QSqlDatabase& db, const Atividades::Atividade& a, const QStrin
     if (!rotulo.isEmpty())
         texto += QStringLiteral(" \"%1\"").arg(rotulo);
     else
-        texto += QStringLiteral(" nº %1").arg(a.registro);
+        texto += QStringLiteral(" nº %1").arg(DbLocal::textoId(a.registro));
     if (!a.colunas.isEmpty()) {
         QStringList rotulos;
         for (const QString& c : a.colunas.split(QLatin1Char(',')))

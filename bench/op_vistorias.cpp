@@ -202,8 +202,9 @@ bool montarLaudo(QString* erro)
 
 void laudo()
 {
+    QString erro;
     QHash<QString, QByteArray> fotos;
-    Vistorias::laudoHtml(g_entrada, &fotos);
+    Vistorias::laudoHtml(g_entrada, &erro, &fotos);
 }
 
 // O piso: as mesmas linhas cruas (a vistoria, os cômodos com os itens, as

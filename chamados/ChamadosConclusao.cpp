@@ -1,6 +1,7 @@
 // A conclusão do chamado com o custo lançado para quem paga, e a reabertura.
 #include "Chamados.h"
 
+#include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
 #include "Repasses.h"
@@ -82,7 +83,7 @@ QString descricaoConserto(const Chamado& c)
         texto = texto.left(67) + QStringLiteral("...");
     if (texto.isEmpty())
         texto = rotuloCategoria(c.categoria);
-    return QStringLiteral("Conserto (chamado nº %1): %2").arg(c.id).arg(texto);
+    return QStringLiteral("Conserto (chamado nº %1): %2").arg(DbLocal::textoId(c.id), texto);
 }
 
 QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga, QString* erro)

@@ -168,16 +168,36 @@ bool nomeDeFotoValido(const QString& nome)
         && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
 }
 
+namespace {
+
+// Minúsculas e sem acentos: "Hidráulica" e "hidraulica" são o mesmo tipo.
+QString semAcento(const QString& texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D).toLower();
+    QString r;
+    r.reserve(decomposto.size());
+    for (const QChar c : decomposto)
+        if (c.category() != QChar::Mark_NonSpacing)
+            r += c;
+    return r.simplified();
+}
+
+} // namespace
+
 QString categoriaDoPortal(const QString& texto)
 {
-    for (const auto& par : rotulosCategoria())
-        if (par.first == texto)
-            return texto;
-    static const QList<QPair<const char*, const char*>> pedacos = {{"porta", "fechadura"},
-        {"janela", "fechadura"}, {"eletrodom", "aparelhos"}, {"aparelho", "aparelhos"},
-        {"hidr", "hidraulica"}, {"eletr", "eletrica"}, {"telh", "telhado"}, {"infilt", "telhado"}};
+    const QString t = semAcento(texto);
+    for (const auto& [codigo, rotulo] : rotulosCategoria())
+        if (t == codigo || t == semAcento(rotulo) || t == semAcento(rotulo.section(' ', 0, 0)))
+            return codigo;
+    static const QList<QPair<const char*, const char*>> pedacos
+        = {{"eletrodom", "aparelhos"}, {"aparelho", "aparelhos"}, {"hidr", "hidraulica"},
+            {"vazam", "hidraulica"}, {"entup", "hidraulica"}, {"eletr", "eletrica"},
+            {"telh", "telhado"}, {"infilt", "telhado"}, {"goteira", "telhado"},
+            {"pintur", "pintura"}, {"reboco", "pintura"}, {"vidro", "vidros"}, {"janela", "vidros"},
+            {"fechad", "fechadura"}, {"portao", "fechadura"}, {"porta", "fechadura"}};
     for (const auto& [pedaco, categoria] : pedacos)
-        if (texto.contains(QLatin1String(pedaco)))
+        if (t.contains(QLatin1String(pedaco)))
             return QLatin1String(categoria);
     return QStringLiteral("outros");
 }

@@ -1,6 +1,7 @@
 #include "NfseView.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include "Caixas.h"
@@ -447,11 +448,12 @@ void NfseView::atualizar()
     }
 
     const Nfse::Config config = Nfse::carregarConfig(chave);
-    m_ambiente->setText(config.ambiente == QLatin1String("1")
+    m_ambiente->setText(Temas::legivelNoHtml(config.ambiente == QLatin1String("1")
             ? QStringLiteral("Ambiente: <b>Produção</b> (as notas valem de verdade).")
             : QStringLiteral("<span style='color:#b08900'>Ambiente: <b>TESTE</b> (produção "
                              "restrita): as notas não valem. Para valer, troque em <b>Configurar "
-                             "a nota</b>.</span>"));
+                             "a nota</b>.</span>"),
+        m_ambiente->palette()));
 
     const QList<Nfse::Linha> linhas = Nfse::linhasDoMes(chave, competenciaAtual(), config.ambiente);
     qint64 total = 0;

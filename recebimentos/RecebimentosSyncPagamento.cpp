@@ -283,6 +283,26 @@ bool jaConhecido(const Lido& l, Transacao& parte, qint64 devolvidoAntes, const Q
     return true;
 }
 
+// O pagamento que não vale: guardado como veio e dito, nada baixado. true
+// quando ficou guardado (o cursor pode passar dele).
+bool recusar(const QJsonObject& pagamento, const QString& motivo, Efeitos* efeitos)
+{
+    const QString guardado = guardarAnomalia(pagamento, motivo);
+    qWarning().noquote() << "[Recebimentos] pagamento recusado:" << motivo;
+    efeitos->avisos << QStringLiteral(
+                           "Chegou do serviço de recebimentos um pagamento que não foi aceito: "
+                           "%1.\n\nNada foi baixado. ")
+                           .arg(motivo)
+            + (guardado.isEmpty()
+                    ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
+                    : QStringLiteral("A resposta do serviço foi guardada em:\n")
+                        + QDir::toNativeSeparators(guardado))
+            + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
+                             "baixa à mão em Cobranças.");
+    // Sem a resposta guardada, o cursor não passa deste pagamento.
+    return !guardado.isEmpty();
+}
+
 } // namespace
 
 void definirParada(std::function<void(const QString& passo)> p)
@@ -332,22 +352,8 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
 {
     const Lido l = ler(pagamento);
     QString motivo;
-    if (!conferir(pagamento, l, &motivo)) {
-        const QString guardado = guardarAnomalia(pagamento, motivo);
-        qWarning().noquote() << "[Recebimentos] pagamento recusado:" << motivo;
-        efeitos->avisos << QStringLiteral(
-                               "Chegou do serviço de recebimentos um pagamento que não foi aceito: "
-                               "%1.\n\nNada foi baixado. ")
-                               .arg(motivo)
-                + (guardado.isEmpty()
-                        ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
-                        : QStringLiteral("A resposta do serviço foi guardada em:\n")
-                            + QDir::toNativeSeparators(guardado))
-                + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
-                                 "baixa à mão em Cobranças.");
-        // Sem a resposta guardada, o cursor não passa deste pagamento.
-        return !guardado.isEmpty();
-    }
+    if (!conferir(pagamento, l, &motivo))
+        return recusar(pagamento, motivo, efeitos);
 
     // A conferência de "já visto" e tudo o que se grava por este pagamento numa
     // só parte da transação: uma falha no meio não deixa baixa sem a linha do
@@ -357,8 +363,9 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
         return falhar(l, parte.erro(), parte, efeitos);
     QString erro;
     QSqlQuery* visto
-        = Sql::preparada(QStringLiteral("SELECT devolvido_centavos, situacao FROM "
-                                        "recebimento_pagamentos WHERE pagamento_id = ?"),
+        = Sql::preparada(QStringLiteral("SELECT devolvido_centavos, situacao, valor_centavos, "
+                                        "referencia, competencia FROM recebimento_pagamentos "
+                                        "WHERE pagamento_id = ?"),
             false, &erro);
     if (!visto)
         return falhar(l, erro, parte, efeitos);
@@ -371,7 +378,19 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
     if (visto->next()) {
         const qint64 devolvidoAntes = visto->value(0).toLongLong();
         const QString situacao = visto->value(1).toString();
+        const qint64 valorAntes = visto->value(2).toLongLong();
+        const QString referenciaAntes = visto->value(3).toString();
+        const QString competenciaAntes = visto->value(4).toString();
         visto->finish();
+        // O mesmo id com outro valor ou outra cobrança não é o mesmo pagamento.
+        if (valorAntes != l.valor || referenciaAntes != l.referencia
+            || competenciaAntes != l.competencia)
+            return recusar(pagamento,
+                QStringLiteral("a identificação %1 já veio antes num pagamento de R$ %2 (%3 de "
+                               "%4), e agora veio com R$ %5 (%6 de %7)")
+                    .arg(l.id.left(60), emReais(valorAntes), referenciaAntes, competenciaAntes,
+                        emReais(l.valor), l.referencia, l.competencia),
+                efeitos);
         return jaConhecido(l, parte, devolvidoAntes, situacao, efeitos);
     }
     visto->finish();

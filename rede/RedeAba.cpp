@@ -250,6 +250,9 @@ void RedeAba::atualizar()
     // Ligar e entrar trocam os dados da imobiliária deste computador: só o
     // administrador os vê.
     campoNome->setEnabled(!emRede);
+    // Em rede, o campo mostra o nome que este computador tem nela, não o do sistema.
+    if (const QString nome = SyncRede::nomeDoComputador(); emRede && !nome.isEmpty())
+        campoNome->setText(nome);
     botaoLigar->setVisible(administrador && !emRede);
     // Enquanto o pedido de ligar não volta, o botão fica apagado.
     botaoLigar->setEnabled(falta.isEmpty() && !botaoLigar->property("ligando").toBool());

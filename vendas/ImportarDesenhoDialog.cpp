@@ -70,8 +70,8 @@ bool ImportarDesenhoDialog::importar(
     const QString nome = nomeArquivo.isEmpty() ? QFileInfo(caminho).fileName() : nomeArquivo;
     ImportarDesenhoDialog dialogo(pai, idGrupo, caminho, nome, desenho);
     if (!dialogo.lotesLidos) {
-        Caixas::alertar(
-            pai, titulo, QStringLiteral("Não foi possível ler os lotes do loteamento."));
+        Caixas::alertar(pai, titulo,
+            QStringLiteral("Não foi possível ler os lotes e o desenho do loteamento."));
         return false;
     }
     if (!dialogo.temLotes()) {
@@ -96,7 +96,10 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo, &lotesLidos))
         lotesCadastrados.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
     DesenhoLotes::ordenarLotes(lotesCadastrados);
-    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo);
+    bool desenhoLido = false;
+    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo, &desenhoLido);
+    // Sem o desenho de antes, a revisão não saberia o que troca.
+    lotesLidos = lotesLidos && desenhoLido;
     for (auto it = anterior.contornos.cbegin(); it != anterior.contornos.cend(); ++it)
         comContornoAnterior.insert(it.key());
 
@@ -119,6 +122,24 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     rotuloArquivo->setObjectName(QStringLiteral("arquivo"));
     rotuloArquivo->setTextFormat(Qt::PlainText);
     form->addRow(QStringLiteral("Arquivo:"), rotuloArquivo);
+    // A unidade convertida e os contornos que ficaram dentro de blocos.
+    QStringList avisos;
+    if (!desenho.unidadeConvertida.isEmpty())
+        avisos << QStringLiteral("O desenho estava em %1: as medidas foram convertidas para "
+                                 "metros.")
+                      .arg(desenho.unidadeConvertida);
+    if (desenho.blocosComContornos > 0)
+        avisos << QStringLiteral("⚠ %1 bloco(s) inserido(s) no desenho têm contornos fechados "
+                                 "dentro, e o que está dentro de um bloco não é lido: os lotes "
+                                 "deles não aparecem aqui. No programa do topógrafo, exploda os "
+                                 "blocos (comando \"explodir\") e salve de novo como DXF.")
+                      .arg(desenho.blocosComContornos);
+    auto* rotuloAvisos = new QLabel(avisos.join(QLatin1Char('\n')), this);
+    rotuloAvisos->setObjectName(QStringLiteral("avisosDoDesenho"));
+    rotuloAvisos->setTextFormat(Qt::PlainText);
+    rotuloAvisos->setWordWrap(true);
+    rotuloAvisos->setVisible(!avisos.isEmpty());
+    form->addRow(rotuloAvisos);
     auto novaEscolha = [this](const char* nome, const QString& dica) {
         auto* c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(nome));

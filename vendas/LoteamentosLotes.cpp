@@ -67,12 +67,12 @@ QString agora()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-bool ehLoteamento(qint64 idGrupo)
+bool ehLoteamento(qint64 idGrupo, bool* ok)
 {
+    *ok = true;
     if (idGrupo <= 0)
         return false;
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, &ok)
+    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, ok)
                .toString()
         == QLatin1String("loteamento");
 }
@@ -275,12 +275,12 @@ QString normalizarLote(QString texto)
     return texto;
 }
 
-QString nomeInteressado(qint64 id)
+QString nomeInteressado(qint64 id, bool* ok)
 {
+    *ok = true;
     if (id <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT nome FROM crm_interessados WHERE id = ?"), {id}, &ok)
+    return Sql::valor(QStringLiteral("SELECT nome FROM crm_interessados WHERE id = ?"), {id}, ok)
         .toString();
 }
 

@@ -61,7 +61,8 @@ bool mudarEAnotar(qint64 idVenda, const QString& sql, const QVariantList& valore
         return false;
     }
     if (linhas == 0) {
-        escrever(erro, QStringLiteral("A venda nº %1 não existe mais.").arg(idVenda));
+        escrever(
+            erro, QStringLiteral("A venda nº %1 não existe mais.").arg(DbLocal::textoId(idVenda)));
         return false;
     }
     QString erroNota;
@@ -98,7 +99,8 @@ bool salvar(Venda& venda, QString* erro)
                 valores, erro, &linhas))
             return false;
         if (linhas == 0) {
-            escrever(erro, QStringLiteral("A venda nº %1 não existe mais.").arg(venda.id));
+            escrever(erro,
+                QStringLiteral("A venda nº %1 não existe mais.").arg(DbLocal::textoId(venda.id)));
             return false;
         }
         venda.corretorPct = corretorPct;

@@ -40,8 +40,9 @@ QString miniatura(const QString& caminho)
 
 QString imovelDaVistoria(const Vistorias::Vistoria& v)
 {
-    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato);
-    if (idImovel <= 0)
+    bool lido = false;
+    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato, &lido);
+    if (!lido || idImovel <= 0)
         return {};
     QString t = Imoveis::descricao(idImovel);
     const QString endereco = Imoveis::enderecoCompleto(idImovel);

@@ -6,6 +6,7 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "Colunas.h"
+#include "Texto.h"
 #include "VistoriasTela.h"
 
 #include <QApplication>
@@ -271,7 +272,7 @@ void VistoriaDialog::preencherItens()
                              "pior(es)</b></span> ou com reparo. Reparos: <b>%2</b> (vão para o "
                              "acerto da rescisão).")
                   .arg(piores.size())
-                  .arg(Vistorias::dinheiro(reparos)));
+                  .arg(Texto::dinheiro(reparos)));
 }
 
 void VistoriaDialog::mostrarReparos()
@@ -283,7 +284,7 @@ void VistoriaDialog::mostrarReparos()
         reparos += d.valorReparo;
     m_aviso->setText(
         QStringLiteral("Reparos desta saída: <b>%1</b> (vão para o acerto da rescisão).")
-            .arg(Vistorias::dinheiro(reparos)));
+            .arg(Texto::dinheiro(reparos)));
 }
 
 void VistoriaDialog::salvarLinhaItem(int linha, qint64 idItem)

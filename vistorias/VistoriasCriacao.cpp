@@ -212,8 +212,10 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
                         .arg(l.nome, l.nomeComodo, e));
         }
     } else {
-        const QStringList nomes = comodosDoImovel(imovelDoContrato(idContrato), &ok);
-        if (!ok)
+        bool imovelLido = false;
+        const qint64 idImovel = imovelDoContrato(idContrato, &imovelLido);
+        const QStringList nomes = imovelLido ? comodosDoImovel(idImovel, &ok) : QStringList();
+        if (!imovelLido || !ok)
             return falhar(erro, QStringLiteral("Não consegui ler o imóvel do contrato."));
         for (const QString& n : nomes)
             if (adicionarComodo(id, n, true) == 0)
@@ -271,13 +273,12 @@ QList<Diferenca> diferencas(const Vistoria& v)
     return r;
 }
 
-QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item)
+QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item, bool* ok)
 {
+    *ok = true;
     if (idVistoria <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QString::fromLatin1(estadoNaBase), {idVistoria, comodo, item}, &ok)
-        .toString();
+    return Sql::valor(QString::fromLatin1(estadoNaBase), {idVistoria, comodo, item}, ok).toString();
 }
 
 } // namespace Vistorias

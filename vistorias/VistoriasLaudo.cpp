@@ -1,10 +1,12 @@
 // Os laudos em PDF: o da vistoria e o comparativo da saída com a entrada,
 // guardados nos documentos do contrato.
 #include "Caixas.h"
+#include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "Imoveis.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 #include "Vistorias.h"
 
@@ -46,8 +48,9 @@ QString comQuebras(const QString& t)
 // O valor do reparo numa célula, sem quebrar entre o "R$" e o número.
 QString reparoNaCelula(qint64 centavos)
 {
-    return centavos > 0 ? dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
-                        : QString();
+    return centavos > 0
+        ? Texto::dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
+        : QString();
 }
 
 QString data(const QDate& d)
@@ -167,16 +170,21 @@ qint64 emitir(QWidget* pai, const Vistoria& v, const QString& html, const Figura
 
 } // namespace
 
-QString laudoHtml(qint64 idVistoria, Figuras* figuras)
+QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
 {
     const Vistoria v = carregar(idVistoria);
-    const qint64 idImovel = imovelDoContrato(v.id_contrato);
+    bool lido = false;
+    const qint64 idImovel = imovelDoContrato(v.id_contrato, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
+        return {};
+    }
     const bool comparativo = v.tipo == QLatin1String("saida") && v.id_base > 0;
 
     QString h = QString::fromLatin1(estiloBase) + QStringLiteral("</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo de vistoria de ") + esc(nomeDoTipo(v.tipo))
         + QStringLiteral("</h2><span class='cinza'>Contrato de locação nº ")
-        + QString::number(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
+        + DbLocal::textoId(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(v.id_contrato, idImovel);
     if (!v.vistoriador.isEmpty())
@@ -203,12 +211,15 @@ QString laudoHtml(qint64 idVistoria, Figuras* figuras)
 
     // As fotos de todos os cômodos numa consulta, na ordem de cada um.
     QHash<qint64, QStringList> fotosPorComodo;
-    Sql::percorrerPreparado(
-        QStringLiteral("SELECT id_comodo, id FROM vistoria_fotos WHERE id_vistoria = ? ORDER BY "
-                       "id_comodo, ordem, criado_em"),
-        {idVistoria}, [&fotosPorComodo](const QSqlQuery& q) {
-            fotosPorComodo[q.value(0).toLongLong()] << q.value(1).toString();
-        });
+    if (!Sql::percorrerPreparado(
+            QStringLiteral("SELECT id_comodo, id FROM vistoria_fotos WHERE id_vistoria = ? "
+                           "ORDER BY id_comodo, ordem, criado_em"),
+            {idVistoria}, [&fotosPorComodo](const QSqlQuery& q) {
+                fotosPorComodo[q.value(0).toLongLong()] << q.value(1).toString();
+            })) {
+        *erro = QStringLiteral("Não foi possível ler as fotos da vistoria para o laudo.");
+        return {};
+    }
     for (const Comodo& c : comodos(idVistoria)) {
         h += QStringLiteral("<h3>") + esc(c.nome)
             + QStringLiteral("</h3><table width='100%'><tr><th width='30%'>Item</th>");
@@ -264,7 +275,7 @@ QString laudoHtml(qint64 idVistoria, Figuras* figuras)
             h += QStringLiteral("<p>%1 item(ns) pior(es) que na entrada ou com reparo. Total dos "
                                 "reparos: <b>%2</b>.</p>")
                      .arg(d.size())
-                     .arg(dinheiro(total));
+                     .arg(Texto::dinheiro(total));
         }
     }
     if (!v.observacoes.isEmpty())
@@ -289,22 +300,32 @@ QString laudoHtml(qint64 idVistoria, Figuras* figuras)
 qint64 emitirLaudo(QWidget* pai, qint64 idVistoria)
 {
     const Vistoria v = carregar(idVistoria);
+    QString erro;
     Figuras fotos;
-    const QString html = laudoHtml(idVistoria, &fotos);
+    const QString html = laudoHtml(idVistoria, &erro, &fotos);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
     return emitir(pai, v, html, fotos, QStringLiteral("Não foi possível gerar o PDF do laudo."),
         QStringLiteral("Vistoria de %1 - contrato %2 - %3.pdf").arg(nomeDoTipo(v.tipo)), {});
 }
 
-QString laudoComparativoHtml(qint64 idSaida, Figuras* figuras)
+QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
 {
     const Vistoria s = carregar(idSaida);
     const Vistoria e = carregar(s.id_base);
-    const qint64 idImovel = imovelDoContrato(s.id_contrato);
+    bool lido = false;
+    const qint64 idImovel = imovelDoContrato(s.id_contrato, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
+        return {};
+    }
     QString h = QString::fromLatin1(estiloBase)
         + QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo comparativo de vistoria (entrada × saída)</h2><span "
                         "class='cinza'>Contrato de locação nº ")
-        + QString::number(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
+        + DbLocal::textoId(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
         + QStringLiteral(" · saída em ") + data(s.data)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(s.id_contrato, idImovel) + QStringLiteral("</p>");
@@ -363,7 +384,7 @@ QString laudoComparativoHtml(qint64 idSaida, Figuras* figuras)
         h += QStringLiteral("</table>");
     }
     if (c.totalReparos > 0)
-        h += QStringLiteral("<p><b>Total dos reparos: ") + dinheiro(c.totalReparos)
+        h += QStringLiteral("<p><b>Total dos reparos: ") + Texto::dinheiro(c.totalReparos)
             + QStringLiteral("</b> (vai para o acerto da rescisão).</p>");
     const bool diferente = c.mudaram || c.itensPiores || c.semAvaliar || c.semFotoSaida;
     h += QStringLiteral("<p align='justify'>As partes declaram que conferiram as fotos e os itens "
@@ -379,9 +400,14 @@ QString laudoComparativoHtml(qint64 idSaida, Figuras* figuras)
 qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida)
 {
     const Vistoria s = carregar(idSaida);
-    // A linha nova e o apontamento da vistoria entram juntos ou nenhum.
+    QString erro;
     Figuras fotos;
-    const QString html = laudoComparativoHtml(idSaida, &fotos);
+    const QString html = laudoComparativoHtml(idSaida, &erro, &fotos);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
+    // A linha nova e o apontamento da vistoria entram juntos ou nenhum.
     return emitir(pai, s, html, fotos,
         QStringLiteral("Não foi possível gerar o PDF do laudo comparativo."),
         QStringLiteral("Laudo comparativo - entrada x saída - contrato %1 - %2.pdf"),

@@ -90,7 +90,18 @@ private:
     QElapsedTimer m_limite;
 };
 
+std::function<QDateEdit*(QWidget*)>& fabricaCampoData()
+{
+    static std::function<QDateEdit*(QWidget*)> fabrica;
+    return fabrica;
+}
+
 } // namespace
+
+void definirCampoData(const std::function<QDateEdit*(QWidget* pai)>& fabrica)
+{
+    fabricaCampoData() = fabrica;
+}
 
 qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo& alvo,
     const ConsultaCredito::Consulta& base, const ConsultaCredito::Gravar& gravar)
@@ -135,10 +146,14 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
     autorizou->setToolTip(QStringLiteral(
         "Obrigatório (LGPD e regras do SPC): guarde a autorização assinada ou a mensagem"));
     form->addRow(autorizou);
-    auto* data = new QDateEdit(QDate::currentDate(), &d);
+    QDateEdit* data = fabricaCampoData() ? fabricaCampoData()(&d) : nullptr;
+    if (!data) {
+        data = new QDateEdit(&d);
+        data->setCalendarPopup(true);
+        data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    data->setDate(QDate::currentDate());
     data->setObjectName(QStringLiteral("autorizouEm"));
-    data->setCalendarPopup(true);
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     data->setMaximumDate(QDate::currentDate());
     form->addRow(QStringLiteral("Autorizou em:"), data);
     auto* forma = new QComboBox(&d);

@@ -1,5 +1,6 @@
 #include "ConsultaCreditoTelas.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -83,8 +83,7 @@ QString salvarPdf(QWidget* pai, const QString& html, const QString& nome)
     QString sugerido = QStringLiteral("Consulta SPC - %1 - %2.pdf")
                            .arg(nome, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
     sugerido.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(sugerido);
+    const QString inicio = AbrirArquivo::propostoEmDocumentos(sugerido);
     const QString caminho = QFileDialog::getSaveFileName(
         pai, QStringLiteral("Salvar a consulta"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

@@ -197,7 +197,8 @@ void CobrancasView::carregar()
     }
     for (int i = 0; i < 3; ++i)
         Telas::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
-    Colunas::caberInteiras(m_tabela, {8});
+    Colunas::caberInteiras(m_tabela, {5, 6, 7, 8});
+    Colunas::caberNaLargura(m_tabela, {0, 1, 2});
     filtrar();
 }
 

@@ -9,6 +9,7 @@
 #include "Recibo.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -132,8 +133,9 @@ void LancamentosView::carregar()
     for (const LancamentosLista::Linha& l : linhas)
         maior = std::max(maior, l.valor);
     Telas::caber(m_tabela, 5, Recibo::textoValor(maior));
-    m_resumo->setText(
-        LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)));
+    m_resumo->setText(Temas::legivelNoHtml(
+        LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)),
+        m_resumo->palette()));
     atualizarBotoes();
 }
 

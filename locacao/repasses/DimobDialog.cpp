@@ -1,6 +1,8 @@
 #include "DimobDialog.h"
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CfgApp.h"
+#include "Fmt.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +83,9 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     m_cpf->setToolTip(
         QStringLiteral("O CPF de quem responde pela empresa perante a Receita (o do cartão CNPJ)"));
     form->addRow(QStringLiteral("CPF do responsável:"), m_cpf);
+    // O CPF toma a forma 000.000.000-00 ao digitar, como nos cadastros.
+    Fmt::mascaraCpf(m_cpf);
+    connect(m_cpf, &QLineEdit::textEdited, m_cpf, [this] { Fmt::mascaraCpf(m_cpf); });
     m_retificadora
         = new QCheckBox(QStringLiteral("É retificadora (corrige uma DIMOB já entregue)"), this);
     form->addRow(m_retificadora);
@@ -137,8 +141,7 @@ void DimobDialog::salvarArquivo()
         qWarning() << "[Dimob] o CPF do responsável não foi guardado:" << erro;
 
     const QString proposto
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-              .filePath(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
+        = AbrirArquivo::propostoEmDocumentos(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
     const QString caminho
         = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar o arquivo da DIMOB"), proposto,
             QStringLiteral("Arquivo de texto (*.txt)"));

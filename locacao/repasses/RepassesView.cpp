@@ -183,6 +183,7 @@ void RepassesView::carregar()
     for (int c = 3; c < m_modelo->columnCount(); ++c)
         inteiras << c;
     Colunas::caberInteiras(m_tabela, inteiras);
+    Colunas::caberNaLargura(m_tabela, {0, 1, 2});
 
     if (!ok)
         m_totais->setText(

@@ -271,8 +271,9 @@ void RepassesView::repassarLinha(int indice)
     carregar();
     const int r = Caixas::mostrar(this,
         {QMessageBox::Question, QStringLiteral("Repassar"),
-            QStringLiteral("✅ Marcado como repassado.\n\nO extrato do mês para ")
-                + linha.proprietario + QLatin1Char(':'),
+            QStringLiteral("✅ Marcado como repassado.\n\nQuer mandar agora o extrato do mês "
+                           "para %1?")
+                .arg(linha.proprietario),
             {QStringLiteral("Avisar (e-mail com o PDF e WhatsApp)"),
                 QStringLiteral("Só gerar o PDF"), QStringLiteral("Agora não")},
             {}, 0, 2});

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Avisos.h"
+#include "CampoData.h"
 #include "CofreToken.h"
 #include "Simulador.h"
 #include "TesteAvisoDialog.h"
@@ -182,6 +183,37 @@ private slots:
         for (const char* k : {"portal", "recebimento_cobranca_id"})
             QVERIFY(!corpo["dados"].toObject().contains(QLatin1String(k)));
         QCOMPARE(corpo["dados"].toObject()["valor_centavos"].toInteger(), 150000);
+    }
+
+    // A prévia do WhatsApp é o texto que o inquilino lê: a data digitada no campo
+    // como dd/MM/yyyy e o valor em reais, sem parâmetros crus.
+    void previaComoOInquilinoLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        std::unique_ptr<Simulador> sim = Apoio::iniciarSimulador();
+        QVERIFY(sim);
+        qputenv("VINDARA_API", sim->url().toUtf8());
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), banco.pasta().raiz(), [] { return QStringLiteral("tk"); },
+            [](const QString&) {});
+        TesteAvisoDialog d(TesteAvisoVindara::produto(), "(49) 99999-0000", "", nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* vencimento = qobject_cast<CampoData*>(d.findChild<QWidget*>("campo_vencimento"));
+        QVERIFY(vencimento);
+        QTest::mouseClick(vencimento, Qt::LeftButton);
+        QTest::keyClicks(vencimento, "30122026");
+        QCOMPARE(vencimento->date(), QDate(2026, 12, 30));
+        auto* previa = d.findChild<QTextEdit*>("previa");
+        QTRY_VERIFY_WITH_TIMEOUT(previa->toPlainText().contains("30/12/2026"), 10000);
+        const QString t = previa->toPlainText();
+        QVERIFY2(t.contains(QStringLiteral("Olá, Maria! Lembrete: o aluguel de Sala 3 - Rua de "
+                                           "Exemplo, 100 vence em 30/12/2026, no valor de "
+                                           "R$ 1.500,00.")),
+            qPrintable(t));
+        QVERIFY2(!t.contains("{{") && !t.contains("2026-12-30") && !t.contains("150000"),
+            qPrintable(t));
     }
 
     void avisoDoPix()

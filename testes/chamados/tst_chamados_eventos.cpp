@@ -113,7 +113,7 @@ private slots:
     {
         feed({novo(1, QStringLiteral("pc1")),
             novo(2, 900, {foto(QStringLiteral("f1")), foto(QStringLiteral("f2"))}),
-            novo(3, QStringLiteral("pc3"), {}, QStringLiteral("janela quebrada"))});
+            novo(3, QStringLiteral("pc3"), {}, QStringLiteral("porta emperrada"))});
         m_sim->estado().insert(QStringLiteral("portal.fotos"),
             QVariantMap{{QStringLiteral("f1"), QByteArray("\xff\xd8um")},
                 {QStringLiteral("f2"),
@@ -248,7 +248,7 @@ private slots:
         QTest::newRow("código") << "hidraulica"
                                 << "hidraulica";
         QTest::newRow("janela") << "janela quebrada"
-                                << "fechadura";
+                                << "vidros";
         QTest::newRow("porta") << "porta emperrada"
                                << "fechadura";
         QTest::newRow("hidráulico") << "vazamento hidráulico"
@@ -259,12 +259,20 @@ private slots:
                                          << "aparelhos";
         QTest::newRow("eletrico") << "fio eletrico solto"
                                   << "eletrica";
-        QTest::newRow("com acento não acha") << "parte elétrica"
-                                             << "outros";
+        QTest::newRow("com acento") << "parte elétrica"
+                                    << "eletrica";
         QTest::newRow("maiúscula") << "Janela quebrada"
-                                   << "outros";
+                                   << "vidros";
         QTest::newRow("vidro") << "Vidro quebrado"
-                               << "outros";
+                               << "vidros";
+        QTest::newRow("escolhido no portal") << "Hidráulica"
+                                             << "hidraulica";
+        QTest::newRow("rótulo do programa") << "Telhado e infiltração"
+                                            << "telhado";
+        QTest::newRow("pintura") << "Pintura"
+                                 << "pintura";
+        QTest::newRow("outro assunto") << "Barulho do vizinho"
+                                       << "outros";
     }
     void categoriaDoPortal()
     {

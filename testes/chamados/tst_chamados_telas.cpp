@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "AcessoPortalDialog.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "ChamadoFicha.h"
 #include "ChamadosAbaPortal.h"
@@ -149,6 +150,30 @@ private slots:
         QCOMPARE(f.titulo(),
             id ? QStringLiteral("Chamado nº %1").arg(id) : QStringLiteral("Novo chamado"));
         QVERIFY(f.podeSair()); // sem mudanças, nada pergunta
+    }
+
+    // "Agendado para" aceita a data digitada depois de um clique, dia, mês e ano.
+    void agendadoPeloTeclado()
+    {
+        Respostas r;
+        ChamadoFicha f(nullptr);
+        f.carregar(0);
+        escolherNaLista(QStringLiteral("Casa Amarela"));
+        botao(&f, QStringLiteral("Escolher imóvel..."))->click();
+        f.findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Goteira na sala"));
+        auto* situacao = f.findChildren<QComboBox*>().at(2);
+        situacao->setCurrentIndex(situacao->findData(QStringLiteral("agendado")));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto* data
+            = qobject_cast<CampoData*>(f.findChild<QWidget*>(QStringLiteral("agendadoPara")));
+        QVERIFY(data);
+        QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() / 2, data->height() / 2));
+        QTRY_VERIFY(data->hasFocus());
+        QTest::keyClicks(data, QStringLiteral("28122027"));
+        QCOMPARE(data->date(), QDate(2027, 12, 28));
+        QVERIFY(f.salvar());
+        QCOMPARE(Chamados::carregar(f.chamado().id).agendado_para, QDate(2027, 12, 28));
     }
 
     void novoChamadoPeloImovelEAgendado()

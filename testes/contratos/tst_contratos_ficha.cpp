@@ -74,6 +74,7 @@ private slots:
     void cobrancaSemNomeRepetido();
     void prazoLongoPergunta_data();
     void prazoLongoPergunta();
+    void comissaoNoTextoDaCasa();
 
 private:
     // Um contrato novo com o imóvel, os locatários e o aluguel, pronto para salvar.
@@ -904,6 +905,28 @@ void TesteFicha::prazoLongoPergunta()
     QCOMPARE(feitas, perguntas);
     QCOMPARE(
         texto("SELECT COUNT(*) FROM contratos WHERE prazo_meses = ?", {prazo}), salva ? "1" : "0");
+}
+
+// A comissão e o valor que acompanha o aluguel, em centavos e no texto da
+// casa, qualquer que seja o local da máquina.
+void TesteFicha::comissaoNoTextoDaCasa()
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale::c());
+    ContratosAbaGarantia aba;
+    Contratos::Contrato c;
+    c.valores.insert(QStringLiteral("intermediacao_valor"), QStringLiteral("1500.00"));
+    c.valores.insert(QStringLiteral("id_corretor"), QString::number(esc.pessoas[0]));
+    c.valores.insert(QStringLiteral("corretor_pct"), QStringLiteral("30"));
+    aba.preencher(c);
+    auto* comissao = aba.findChild<QLabel*>("comissao");
+    const QString lido = comissao->text();
+    aba.novo();
+    aba.acompanharAluguel(9007199254740993);
+    const qint64 acompanhou = aba.findChild<CampoValor*>("intermediacao")->centavos;
+    QLocale::setDefault(antes);
+    QCOMPARE(lido, QStringLiteral("= R$ 450,00 de comissão (Repasses → Comissões do mês)"));
+    QCOMPARE(acompanhou, qint64(9007199254740993));
 }
 
 QTEST_MAIN(TesteFicha)

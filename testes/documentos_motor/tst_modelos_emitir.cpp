@@ -162,7 +162,8 @@ private slots:
         QVERIFY(abrir());
         QVERIFY(previa()->toPlainText().contains("o valor de [preencher]."));
 
-        auto nao = clicar(QMessageBox::No);
+        // O Enter fica no Não.
+        auto nao = Modais::quandoAbrir([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
         botao("Gerar PDF")->click();
         QVERIFY(nao->vista);
         QCOMPARE(nao->titulo, QStringLiteral("Campos em branco"));
@@ -171,6 +172,9 @@ private slots:
                            "documento.\n\nGerar assim mesmo?"));
         QVERIFY(m_guardados.isEmpty());
         QVERIFY(!botao("Abrir PDF")->isEnabled());
+        QCOMPARE(status()->text(),
+            QStringLiteral(
+                "Nada foi gerado. Complete o que falta ([preencher]) na prévia e gere de novo."));
 
         auto sim = clicar(QMessageBox::Yes);
         botao("Gerar PDF")->click();

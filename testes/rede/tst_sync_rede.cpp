@@ -1051,7 +1051,7 @@ private slots:
         QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->reativar(2, fim); }),
             qMakePair(true,
                 QStringLiteral("O computador 2 foi reativado. Para voltar, ele pede para entrar "
-                               "de novo (Configurações → Configurações → Usuários e rede → Entrar "
+                               "de novo (Configurações → Usuários e rede → Entrar "
                                "numa rede) e alguém aqui aprova; o número continua o 2.")));
 
         QSignalSpy mudou(rede(), &SyncRede::mudou);

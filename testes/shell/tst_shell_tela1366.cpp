@@ -3,9 +3,12 @@
 // cortados com o maior valor do escritório.
 #include "Apoio.h"
 #include "ApoioShell.h"
+#include "Caber.h"
+#include "CfgApp.h"
 #include "Escritorio.h"
 #include "MainWindow.h"
 #include "Modais.h"
+#include "Temas.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,6 +50,14 @@ class TesteTela1366 : public QObject
     std::unique_ptr<Apoio::BancoTeste> banco;
 
     static QRect tela() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // Com VINDARA_FOTOS (uma pasta), guarda a imagem da janela para revisar a olho.
+    static void fotografar(QWidget* w, const QString& nome)
+    {
+        const QString pasta = qEnvironmentVariable("VINDARA_FOTOS");
+        if (!pasta.isEmpty())
+            w->grab().save(pasta + QLatin1Char('/') + nome + QStringLiteral(".png"));
+    }
 
     static QStringList cortes(QWidget* raiz)
     {
@@ -139,6 +150,107 @@ private slots:
         QVERIFY(sair && sair->isVisible());
         const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
         QVERIFY(menu->viewport()->rect().contains(noMenu));
+    }
+
+    // Com as Configurações abertas, os assuntos delas aparecem no menu e tudo
+    // ainda cabe: Sair à vista, sem rolar e sem nome cortado, nos dois temas.
+    void menuComAsConfiguracoesAbertas_data()
+    {
+        QTest::addColumn<QString>("tema");
+        QTest::newRow("padrão") << Temas::padrao();
+        QTest::newRow("escuro") << QStringLiteral("grafite");
+    }
+
+    void menuComAsConfiguracoesAbertas()
+    {
+        QFETCH(QString, tema);
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        w.aplicarTema(tema);
+        QScrollArea* menu = w.menu();
+        QPushButton* configuracoes = nullptr;
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("Configurações")))
+                configuracoes = b;
+        QVERIFY(configuracoes);
+        QTest::mouseClick(configuracoes, Qt::LeftButton);
+        QTRY_VERIFY(
+            !w.botoesDasSecoesConfig().isEmpty() && w.botoesDasSecoesConfig().first()->isVisible());
+        fotografar(&w, QStringLiteral("menu-configuracoes-") + tema);
+        QTRY_COMPARE(menu->verticalScrollBar()->maximum(), 0);
+        QStringList cortados;
+        for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+            if (!b->isVisible() || !b->isCheckable())
+                continue;
+            const bool assunto = w.botoesDasSecoesConfig().contains(b);
+            QFont negrito = b->font();
+            negrito.setWeight(QFont::DemiBold);
+            const int precisa = QFontMetrics(negrito).horizontalAdvance(b->text())
+                + b->iconSize().width() + (assunto ? 30 + 10 + 8 : 20 + 8);
+            if (precisa > b->width())
+                cortados
+                    << QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width());
+        }
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
+        QPushButton* sair = nullptr;
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Sair"))
+                sair = b;
+        QVERIFY(sair && sair->isVisible());
+        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
+        QVERIFY(menu->viewport()->rect().contains(noMenu));
+        // As partes dobradas abrem com um clique, sem gravar nada.
+        QPushButton* cadastros = nullptr;
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text().endsWith(QStringLiteral("Cadastros")))
+                cadastros = b;
+        QVERIFY(cadastros && cadastros->text().startsWith(QStringLiteral("▸")));
+        QTest::mouseClick(cadastros, Qt::LeftButton);
+        QVERIFY(cadastros->text().startsWith(QStringLiteral("▾")));
+        QCOMPARE(CfgApp::ler(QStringLiteral("menu_secoes_fechadas")), QString());
+    }
+
+    // Nenhuma tela rola de lado para um administrador, nos dois temas: só as
+    // tabelas largas rolam dentro de si.
+    void telasSemRolarDeLado_data()
+    {
+        QTest::addColumn<QString>("tema");
+        QTest::newRow("padrão") << Temas::padrao();
+        QTest::newRow("escuro") << QStringLiteral("grafite");
+    }
+
+    void telasSemRolarDeLado()
+    {
+        QFETCH(QString, tema);
+        ApoioShell::entrarComo({}, true, true);
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        w.aplicarTema(tema);
+        QStringList problemas;
+        for (const QString& nome : kTelas
+                + QStringList{QStringLiteral("Interessados"), QStringLiteral("Vendas"),
+                    QStringLiteral("Chamados"), QStringLiteral("Anúncios")}) {
+            w.irPara(nome);
+            QWidget* mostrada = w.telaMostrada();
+            if (!mostrada) {
+                problemas << nome + QStringLiteral(": não abriu");
+                continue;
+            }
+            QTRY_VERIFY(mostrada->isVisible());
+            mostrada->setObjectName(nome);
+            fotografar(&w, QStringLiteral("tela-%1-%2").arg(nome, tema));
+            problemas << Caber::rolamDeLado(&w) << Caber::foraDaTela();
+            if (mostrada->minimumSizeHint().width() > mostrada->width())
+                problemas << QStringLiteral("%1 pede %2 px, tem %3")
+                                 .arg(nome)
+                                 .arg(mostrada->minimumSizeHint().width())
+                                 .arg(mostrada->width());
+        }
+        QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
     }
 
     void nenhumaTelaAlargaNemCortaValores()

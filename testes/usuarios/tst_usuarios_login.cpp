@@ -170,6 +170,50 @@ private Q_SLOTS:
         QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
     }
 
+    // Depois de uma senha recusada, o que se digita substitui a senha, não se soma
+    // a ela: no primeiro acesso (curta, confirmação diferente) e ao entrar.
+    void senhaRecusadaFicaMarcada()
+    {
+        QStringList caixas;
+        auto digitarEEnter = [&caixas](const QString& texto) {
+            QWidget* foco = QApplication::focusWidget();
+            QTest::keyClicks(foco, texto);
+            QString titulo;
+            Modais::responderCaixa(QMessageBox::Ok, &titulo);
+            QTest::keyClick(foco, Qt::Key_Return);
+            caixas << titulo;
+        };
+        quando(dialogoLogin, [&](QWidget* d) {
+            QTRY_VERIFY(campo(d, QStringLiteral("Login:"))->hasFocus());
+            QTest::keyClicks(campo(d, QStringLiteral("Login:")), QStringLiteral("chefe"));
+            QTest::keyClick(d, Qt::Key_Tab);
+            digitarEEnter(QStringLiteral("1234567")); // curta: a senha fica marcada
+            digitarEEnter(QStringLiteral("senha-s1")); // a confirmação em branco
+            QCOMPARE(campo(d, QStringLiteral("Senha:"))->text(), QStringLiteral("senha-s1"));
+            digitarEEnter(QStringLiteral("senha-s2")); // diferente: a confirmação fica marcada
+            QVERIFY(campo(d, QStringLiteral("Confirmar senha:"))->hasFocus());
+            digitarEEnter(QStringLiteral("senha-s1"));
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(caixas,
+            QStringList({QStringLiteral("Senha curta"), QStringLiteral("Senhas diferentes"),
+                QStringLiteral("Senhas diferentes"), QString()}));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("senha-s1")));
+
+        Usuarios::sair();
+        caixas.clear();
+        quando(dialogoLogin, [&](QWidget* d) {
+            QTRY_VERIFY(campo(d, QStringLiteral("Login:"))->hasFocus());
+            QTest::keyClicks(campo(d, QStringLiteral("Login:")), QStringLiteral("chefe"));
+            QTest::keyClick(d, Qt::Key_Tab);
+            digitarEEnter(QStringLiteral("senha-s9"));
+            QVERIFY(campo(d, QStringLiteral("Senha:"))->hasFocus());
+            digitarEEnter(QStringLiteral("senha-s1"));
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(caixas, QStringList({QStringLiteral("Não foi possível entrar"), QString()}));
+    }
+
     void cancelarNaoEntra()
     {
         QVERIFY(

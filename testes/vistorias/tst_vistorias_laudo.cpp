@@ -103,6 +103,24 @@ class TstVistoriasLaudo : public QObject
         return ids;
     }
 
+    static QString laudo(qint64 id)
+    {
+        QString erro;
+        const QString h = Vistorias::laudoHtml(id, &erro);
+        if (h.isEmpty())
+            qWarning() << erro;
+        return h;
+    }
+
+    static QString comparativo(qint64 id)
+    {
+        QString erro;
+        const QString h = Vistorias::laudoComparativoHtml(id, &erro);
+        if (h.isEmpty())
+            qWarning() << erro;
+        return h;
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
     void init()
@@ -155,7 +173,7 @@ private slots:
         v.leitura_gas = QStringLiteral("45");
         v.chaves = QStringLiteral("2 da porta\n1 do portão");
         QVERIFY(Vistorias::salvar(v));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         QVERIFY(h.startsWith(QStringLiteral("<style>body { font-size: 10pt; }")));
         QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de entrada</h2>")));
         QVERIFY(h.contains(QStringLiteral("<th width='13%'>Estado</th><th>Observação</th></tr>")));
@@ -177,7 +195,7 @@ private slots:
         QVERIFY(estado(m_saida, "Cozinha", "Armários", "nao_tem"));
         QVERIFY(estado(m_saida, "Cozinha", "Piso", "bom", 0));
         QVERIFY(sql("DELETE FROM contrato_pessoas"));
-        const QString h = Vistorias::laudoHtml(m_saida);
+        const QString h = laudo(m_saida);
         QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de saída</h2>")));
         QVERIFY(
             h.contains(QStringLiteral("<th width='13%'>Entrada</th><th width='13%'>Saída</th>")));
@@ -195,7 +213,7 @@ private slots:
 
         // Sem base, a saída sai como a entrada.
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
-        const QString s = Vistorias::laudoHtml(m_saida);
+        const QString s = laudo(m_saida);
         QVERIFY(s.contains(QStringLiteral(">Estado</th>")));
         QVERIFY(!s.contains(QStringLiteral("Resumo da saída")));
     }
@@ -208,7 +226,7 @@ private slots:
             ids << foto(m_entrada, "Sala", 10 + i);
         QVERIFY(!ids.contains(QString()));
         QVERIFY(QFile::remove(Vistorias::caminhoFoto(m_entrada, ids[4], false)));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         const qsizetype inicio = h.indexOf(QStringLiteral("<table><tr>"));
         QVERIFY(inicio > 0);
         const QString tabela
@@ -247,7 +265,7 @@ private slots:
         EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
         QVERIFY(fotosPequenas(m_entrada, "Sala", 120, 1));
         QVERIFY(fotosPequenas(m_entrada, "Cozinha", 80, 2));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         QCOMPARE(h.count(QStringLiteral("<img ")), 200);
         QVERIFY(!h.contains(QStringLiteral("base64")));
         const qint64 doc = Vistorias::emitirLaudo(nullptr, m_entrada);
@@ -266,7 +284,7 @@ private slots:
         QVERIFY(fotosPequenas(m_entrada, "Sala", 100, 3));
         QVERIFY(fotosPequenas(m_saida, "Sala", 100, 4));
         QCOMPARE(Vistorias::pares(m_saida).size(), 100);
-        QCOMPARE(Vistorias::laudoComparativoHtml(m_saida).count(QStringLiteral("<img ")), 200);
+        QCOMPARE(comparativo(m_saida).count(QStringLiteral("<img ")), 200);
         const qint64 doc = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
         QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
         QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, doc);
@@ -288,7 +306,7 @@ private slots:
         p.observacao = QStringLiteral("furo < 2 cm & sujeira");
         p.valor_reparo = 125000;
         QVERIFY(Vistorias::gravarPar(m_saida, p));
-        const QString h = Vistorias::laudoComparativoHtml(m_saida);
+        const QString h = comparativo(m_saida);
         QVERIFY(h.contains(QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>")));
         QVERIFY(h.contains(QStringLiteral("entrada em 02/01/2024 · saída em 05/03/2024")));
         QVERIFY(h.contains(QStringLiteral("<span class='pior'>Mudou</span><br>furo &lt; 2 cm &amp; "
@@ -304,7 +322,7 @@ private slots:
 
         // Sem base: sem fotos e com o resumo de quando não há o que comparar.
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
-        const QString s = Vistorias::laudoComparativoHtml(m_saida);
+        const QString s = comparativo(m_saida);
         QVERIFY(!s.contains(QStringLiteral("Fotos do mesmo ponto")));
         QVERIFY(s.contains(QStringLiteral("entrada em  · saída")));
         QVERIFY(s.contains(QStringLiteral("nenhum item piorou.")));

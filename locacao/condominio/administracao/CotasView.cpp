@@ -15,6 +15,7 @@
 #include "PermissoesTela.h"
 #include "Pessoas.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -509,7 +510,7 @@ void CotasView::carregar()
                                      "normal é 100%).</span>")
                           .arg(QLocale().toString(somaFracoes, 'f', 4));
     }
-    m_resumo->setText(resumo);
+    m_resumo->setText(Temas::legivelNoHtml(resumo, m_resumo->palette()));
     m_tabela->setUpdatesEnabled(true);
     m_tabela->blockSignals(antes);
     atualizarBotaoCalcular();
