@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -655,11 +656,13 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
 void conferirCpfDuplicado(
     const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos)
 {
-    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados de uma vez:
-    // uma passada pela tabela por lote, não uma por pessoa.
+    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados numa consulta
+    // só: uma passada pela tabela, com os procurados num índice que o SQLite
+    // monta para o IN, por maior que seja o lote.
     static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9]"));
     QList<QPair<const Incluida*, QString>> chegados;
-    QStringList procurados;
+    QSet<QString> vistos;
+    QJsonArray procurados;
     for (const Incluida& inc : incluidas) {
         if (inc.tabela != QLatin1String("pessoas"))
             continue;
@@ -668,32 +671,40 @@ void conferirCpfDuplicado(
         if (cpf.size() < 11)
             continue;
         chegados.append({&inc, cpf});
-        if (!procurados.contains(cpf))
-            procurados << cpf;
+        if (!vistos.contains(cpf)) {
+            vistos.insert(cpf);
+            procurados.append(cpf);
+        }
     }
+    if (chegados.isEmpty())
+        return;
     // Por documento, os que já estão aqui (id e nome), na ordem dos ids.
     QHash<QString, QList<QPair<qint64, QString>>> aqui;
-    constexpr int porConsulta = 500;
-    for (qsizetype inicio = 0; inicio < procurados.size(); inicio += porConsulta) {
-        const QStringList parte = procurados.mid(inicio, porConsulta);
-        const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
-                                              "'-', ''), '/', ''), ' ', '')");
-        QSqlQuery q(QSqlDatabase::database());
-        QVariantList valores;
-        for (const QString& c : parte)
-            valores << c;
-        if (!Sql::executar(q,
-                QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (%2) ORDER BY id")
-                    .arg(normal, QStringList(parte.size(), QStringLiteral("?")).join(',')),
-                valores))
-            return;
-        while (q.next())
-            aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
+    const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
+                                          "'-', ''), '/', ''), ' ', '')");
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    QString erro;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (SELECT value FROM "
+                           "json_each(?)) ORDER BY id")
+                .arg(normal),
+            {QString::fromUtf8(QJsonDocument(procurados).toJson(QJsonDocument::Compact))}, &erro)) {
+        qWarning().noquote() << "[Rede] conferência de CPF/CNPJ repetido:" << erro;
+        avisos << QStringLiteral("Não foi possível conferir se as pessoas que vieram do %1 já "
+                                 "estavam cadastradas com o mesmo CPF/CNPJ: %2")
+                      .arg(remetente, erro);
+        return;
     }
+    while (q.next())
+        aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
     for (const auto& [inc, cpf] : std::as_const(chegados)) {
+        const auto achados = aqui.constFind(cpf);
+        if (achados == aqui.constEnd())
+            continue;
         const qint64 id
             = LinhaCapturada::valor(inc->linha.value(QStringLiteral("id"))).toLongLong();
-        for (const auto& [outro, nome] : aqui.value(cpf)) {
+        for (const auto& [outro, nome] : *achados) {
             if (outro == id)
                 continue;
             avisos << QStringLiteral("Possível cadastro duplicado: \"%1\" (veio do %2) e \"%3\" "

@@ -348,6 +348,40 @@ private slots:
                                        "12345678901. Se for a mesma pessoa, confira em Pessoas.")});
     }
 
+    // Um lote grande (mais de um bloco de documentos): o repetido com uma pessoa
+    // daqui, com pontuação diferente, e dois que chegaram juntos com o mesmo
+    // documento, cada um avisado uma vez, na ordem do lote.
+    void cpfDuplicadoEmLoteGrande()
+    {
+        Apoio::sql("UPDATE pessoas SET cpf_cnpj = '12.345.678/0001-95' WHERE id = 10000001");
+        Apoio::sql("UPDATE pessoas SET cpf_cnpj = '00000001199' WHERE id = 10000002");
+        QJsonArray mudancas;
+        for (int i = 0; i < 1200; ++i) {
+            const qint64 n = 20000001 + i;
+            const QString cpf = i == 7 ? QStringLiteral("12345678000195")
+                : i == 900             ? QStringLiteral("000.000.003-00")
+                                       : QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'));
+            mudancas.append(mud("pessoas", "i", id(n),
+                {{"id", n}, {"nome", QStringLiteral("Pessoa %1").arg(i)}, {"cpf_cnpj", cpf}}));
+        }
+        QVERIFY(aplicar(mudancas, 120));
+        const QString fim = QStringLiteral(". Se for a mesma pessoa, confira em Pessoas.");
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            (QStringList{QStringLiteral("Possível cadastro duplicado: \"Pessoa 7\" (veio do "
+                                        "computador \"Balcão\") e \"Ana\" têm o mesmo CPF/CNPJ "
+                                        "12345678000195")
+                    + fim,
+                QStringLiteral("Possível cadastro duplicado: \"Pessoa 300\" (veio do computador "
+                               "\"Balcão\") e \"Pessoa 900\" têm o mesmo CPF/CNPJ 00000000300")
+                    + fim,
+                QStringLiteral("Possível cadastro duplicado: \"Pessoa 900\" (veio do computador "
+                               "\"Balcão\") e \"Pessoa 300\" têm o mesmo CPF/CNPJ 00000000300")
+                    + fim,
+                QStringLiteral("Possível cadastro duplicado: \"Pessoa 1199\" (veio do computador "
+                               "\"Balcão\") e \"Bruno\" têm o mesmo CPF/CNPJ 00000001199")
+                    + fim}));
+    }
+
     void ligacoes()
     {
         Apoio::sql("INSERT INTO imoveis (id, identificacao) VALUES (5, 'Rua A'), (6, 'Rua B')");
