@@ -118,10 +118,9 @@ QString modeloDoRegistro(const QString& contexto, qint64 idRegistro)
     if (contexto != QLatin1String("contrato"))
         return {};
     bool ok = false;
-    const QString finalidade
-        = Sql::valor(QStringLiteral("SELECT finalidade FROM contratos WHERE id = ?"), {idRegistro},
-            &ok)
-              .toString();
+    const QString finalidade = Sql::valor(
+        QStringLiteral("SELECT finalidade FROM contratos WHERE id = ?"), {idRegistro}, &ok)
+                                   .toString();
     if (!ok) {
         qWarning() << "[Documentos] finalidade do contrato não lida:" << idRegistro;
         return {};

@@ -369,8 +369,8 @@ QMap<QString, QString> TesteAvisoDialog::valoresLidos() const
             continue;
         if (c.tipo == 1) {
             const QDate d = static_cast<QDateEdit*>(w)->date();
-            lidos.insert(d.toString(QStringLiteral("yyyy-MM-dd")),
-                d.toString(QStringLiteral("dd/MM/yyyy")));
+            lidos.insert(
+                d.toString(QStringLiteral("yyyy-MM-dd")), d.toString(QStringLiteral("dd/MM/yyyy")));
         } else if (c.tipo == 3) {
             qint64 centavos = 0;
             if (lerCentavos(static_cast<QLineEdit*>(w)->text(), centavos))

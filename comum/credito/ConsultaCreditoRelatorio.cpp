@@ -25,9 +25,10 @@ bool daBaseForaDoAr(const Secao& s, const QStringList& bases)
             continue;
         if (b.compare(chave, Qt::CaseInsensitive) == 0)
             return true;
-        const QRegularExpression palavra(QStringLiteral("\\b%1\\b")
-                                             .arg(QRegularExpression::escape(b)),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression palavra(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(b)),
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption);
         if (palavra.match(s.titulo).hasMatch())
             return true;
     }

@@ -212,8 +212,8 @@ private slots:
                                            "Exemplo, 100 vence em 30/12/2026, no valor de "
                                            "R$ 1.500,00.")),
             qPrintable(t));
-        QVERIFY2(!t.contains("{{") && !t.contains("2026-12-30") && !t.contains("150000"),
-            qPrintable(t));
+        QVERIFY2(
+            !t.contains("{{") && !t.contains("2026-12-30") && !t.contains("150000"), qPrintable(t));
     }
 
     void avisoDoPix()

@@ -258,9 +258,11 @@ private slots:
         QTest::addColumn<QString>("finalidade");
         QTest::addColumn<QString>("modelo");
         QTest::addColumn<QString>("titulo");
-        QTest::newRow("residencial") << "residencial" << "Contrato de locação residencial"
+        QTest::newRow("residencial") << "residencial"
+                                     << "Contrato de locação residencial"
                                      << "CONTRATO DE LOCAÇÃO RESIDENCIAL";
-        QTest::newRow("comercial") << "comercial" << "Contrato de locação comercial"
+        QTest::newRow("comercial") << "comercial"
+                                   << "Contrato de locação comercial"
                                    << "CONTRATO DE LOCAÇÃO NÃO RESIDENCIAL (COMERCIAL)";
     }
 
@@ -269,8 +271,9 @@ private slots:
         QFETCH(QString, finalidade);
         QFETCH(QString, modelo);
         QFETCH(QString, titulo);
-        QVERIFY(Apoio::sql(
-            QStringLiteral("UPDATE contratos SET finalidade = ? WHERE id = 20000005"), {finalidade}));
+        QVERIFY(
+            Apoio::sql(QStringLiteral("UPDATE contratos SET finalidade = ? WHERE id = 20000005"),
+                {finalidade}));
         QString aberto, texto;
         auto emissao = Modais::quandoAbrir(
             [&](QWidget* w) {
