@@ -61,6 +61,16 @@ private slots:
                 + QStringLiteral("..."));
     }
 
+    // O número de um chamado feito noutro computador da rede sai como se imprime.
+    void numeroComoSeImprime()
+    {
+        Chamados::Chamado c;
+        c.id = 20000012;
+        c.categoria = QStringLiteral("eletrica");
+        QCOMPARE(
+            Chamados::descricaoConserto(c), QStringLiteral("Conserto (chamado nº 2-12): Elétrica"));
+    }
+
     void semCustoOuDaImobiliariaSoRegistra()
     {
         const qint64 id = chamado(2);
