@@ -167,7 +167,11 @@ void CampoData::focusOutEvent(QFocusEvent* evento)
 
 void CampoData::mousePressEvent(QMouseEvent* evento)
 {
+    const auto antes = date();
     QDateEdit::mousePressEvent(evento);
+    // Um clique no texto não muda o valor (o estilo o toma pela seta de descer).
+    if (!QApplication::activePopupWidget() && date() != antes)
+        setDate(antes);
     // Onde quer que caia o clique, o primeiro dígito é do dia.
     recomecar();
     setSelectedSection(DaySection);

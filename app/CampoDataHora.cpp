@@ -92,8 +92,12 @@ void CampoDataHora::mostrarDigitos()
             valor[i] = 2000 + m_digitos.mid(kPartes[i].inicio, 2).toInt();
         }
     }
-    const QDateTime dh(QDate(valor[2], valor[1], valor[0]), QTime(valor[3], valor[4]));
-    const bool valida = dh.isValid() && dh >= minimumDateTime() && dh <= maximumDateTime();
+    const QDate dia(valor[2], valor[1], valor[0]);
+    const QTime hora(valor[3], valor[4]);
+    // Uma hora impossível não vira meia-noite: a data e a hora têm de valer as duas.
+    const QDateTime dh(dia, hora);
+    const bool valida
+        = dia.isValid() && hora.isValid() && dh >= minimumDateTime() && dh <= maximumDateTime();
     if (valida && dh != dateTime())
         setDateTime(dh);
     if (n == kTotal || (n == kPartes[3].inicio && !valida)) {
@@ -196,7 +200,11 @@ void CampoDataHora::focusInEvent(QFocusEvent* evento)
 
 void CampoDataHora::mousePressEvent(QMouseEvent* evento)
 {
+    const auto antes = dateTime();
     QDateTimeEdit::mousePressEvent(evento);
+    // Um clique no texto não muda o valor (o estilo o toma pela seta de descer).
+    if (!QApplication::activePopupWidget() && dateTime() != antes)
+        setDateTime(antes);
     // Onde quer que caia o clique, o primeiro dígito é do dia.
     recomecar();
     setSelectedSection(DaySection);

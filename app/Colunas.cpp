@@ -278,8 +278,10 @@ void encolherAteCaber(QTableView* tabela, const QList<int>& encolhiveis)
     for (int c : encolhiveis) {
         if (c < 0 || c >= m->columnCount() || h->isSectionHidden(c))
             continue;
-        const int menor = std::max(
-            {h->minimumSectionSize(), h->sectionSizeHint(c), larguraDeCaracteres(medidas, 12)});
+        const int titulo
+            = medidas.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + 24;
+        const int menor
+            = std::max({h->minimumSectionSize(), titulo, larguraDeCaracteres(medidas, 12)});
         minimo.insert(c, menor);
         folga += std::max(0, h->sectionSize(c) - menor);
     }

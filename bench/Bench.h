@@ -17,6 +17,9 @@ struct Parametros : EscritorioSintetico::Tamanho
 {
     int vezes = 7;
     int backupMb = 64; // tamanho do banco das medidas do backup
+    int novas = 50000; // pessoas novas de uma primeira sincronização
+    int lotes = 5000; // lotes do desenho do loteamento
+    int lotesGrande = 100000; // lotes do loteamento grande (só o reconhecimento)
 };
 
 struct Operacao
@@ -34,11 +37,19 @@ struct Operacao
 
 bool registrar(const Operacao& op);
 
-// Mediana em milissegundos de `vezes` execuções de f, com `antes` fora do tempo.
-double medianaMs(
-    const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
-// As medianas de `f` e de `base` rodadas alternadas, cada uma depois de `antes`.
-QPair<double, double> medianasAlternadas(const std::function<void()>& f,
+// Uma medida em milissegundos: a mediana das vezes e a primeira vez (a que o
+// usuário espera depois de abrir o programa, com o que a operação guarda ainda
+// por fazer).
+struct Medida
+{
+    double mediana = 0;
+    double primeira = 0;
+};
+
+// A medida de `vezes` execuções de f, com `antes` fora do tempo.
+Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
+// As medidas de `f` e de `base` rodadas alternadas, cada uma depois de `antes`.
+QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
     const std::function<void()>& base, int vezes, const std::function<void()>& antes = {});
 
 } // namespace Bench

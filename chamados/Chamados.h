@@ -96,6 +96,8 @@ QString pastaFotos(qint64 idChamado);
 QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
 ChamadoPortal portalDoChamado(qint64 idChamado);
 qint64 chamadoDoPortal(const QString& idPortal);
+// `ok` false quando a leitura falhou (e o chamado não pode ser dado como novo).
+qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
 QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok = nullptr);
 

@@ -40,14 +40,22 @@ bool codigoDePagador(const QString& quemPaga)
         || quemPaga == QLatin1String("imobiliaria");
 }
 
-// O contrato que recebe o lançamento: o do chamado se ainda ativo, senão o
-// ativo do imóvel.
+// O contrato que recebe o lançamento: o do chamado se é do imóvel do chamado
+// e ainda ativo, senão o ativo do imóvel. Um contrato de outro imóvel nunca
+// recebe o custo.
 qint64 contratoDoLancamento(const Chamado& c)
 {
+    if (c.id_imovel <= 0)
+        return 0;
     if (c.id_contrato > 0) {
-        const QString situacao = Sql::valor(
-            QStringLiteral("SELECT situacao FROM contratos WHERE id = ?"), {c.id_contrato}, nullptr)
-                                     .toString();
+        bool ok = false;
+        const QString situacao
+            = Sql::valor(QStringLiteral("SELECT situacao FROM contratos WHERE id = ? AND "
+                                        "id_imovel = ?"),
+                {c.id_contrato, c.id_imovel}, &ok)
+                  .toString();
+        if (!ok)
+            return 0;
         if (situacao == QLatin1String("ativo"))
             return c.id_contrato;
     }

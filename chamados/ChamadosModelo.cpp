@@ -254,11 +254,18 @@ ChamadoPortal portalDoChamado(qint64 idChamado)
 
 qint64 chamadoDoPortal(const QString& idPortal)
 {
+    bool ok = false;
+    return chamadoDoPortal(idPortal, &ok);
+}
+
+qint64 chamadoDoPortal(const QString& idPortal, bool* ok)
+{
+    *ok = true;
     if (idPortal.isEmpty())
         return 0;
     return Sql::valor(
         QStringLiteral("SELECT id_chamado FROM chamados_portal WHERE id_portal = ? LIMIT 1"),
-        {idPortal}, nullptr)
+        {idPortal}, ok)
         .toLongLong();
 }
 

@@ -274,7 +274,9 @@ void FilaEmail::falhar(qint64 idNota, const QString& mensagem)
 
 void FilaEmail::rodar()
 {
-    if (m_enviando || !PortaoDaRede::ehResponsavelOuSozinho() || !disponivel())
+    // O token vem do cofre de senhas, que pode demorar a responder (e segura a
+    // tela enquanto isso): só é lido quando há uma nota para mandar.
+    if (m_enviando || !PortaoDaRede::ehResponsavelOuSozinho())
         return;
     const qint64 agora = agoraMs();
     QSqlQuery q;
@@ -296,7 +298,7 @@ void FilaEmail::rodar()
             break;
         }
     }
-    if (id <= 0)
+    if (id <= 0 || !disponivel())
         return;
     // Uma leitura que falhou não manda nada: a nota fica na fila e volta depois.
     const auto adiar = [id](const QString& motivo) {

@@ -502,7 +502,9 @@ void CadastroContaDialog::enviar()
                                         "convertido no servidor, com a mesma senha.)");
             eu->m_situacao->setText(texto);
             eu->m_grupo1->setEnabled(false);
-            eu->m_grupo1->setTitle(QStringLiteral("1. Dados da conta no banco — ✅ enviados"));
+            // Sem emoji no título do grupo: o estilo mede o título numa fonte e o
+            // desenha noutra, e o fim ("enviados") saía cortado.
+            eu->m_grupo1->setTitle(QStringLiteral("1. Dados da conta no banco — enviados ✓"));
             eu->mostrarEtapaCodigo(QStringLiteral(
                 "Enviamos um código de 6 números para <b>%1</b>. Ele vale 15 minutos.")
                                        .arg(r.json.value(QStringLiteral("codigo_enviado_para"))

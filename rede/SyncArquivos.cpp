@@ -424,7 +424,7 @@ bool gravar(const Arquivo& arquivo, const QByteArray& dados, QString* erro)
     return true;
 }
 
-void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
+QStringList arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
 {
     for (const TabelaDeFotos& t : tabelasDeFotos) {
         if (tabela != QLatin1String(t.tabela))
@@ -433,14 +433,13 @@ void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
         const QString pai = chave.value(QLatin1String(t.pai)).toVariant().toString();
         if (!idDePaiValido(pai) || !idDeFotoValido(id)) {
             avisarLinhaRecusada(tabela, pai, id);
-            return;
+            return {};
         }
         const QString base = DbLocal::pastaDados() + QStringLiteral("/db/") + QLatin1String(t.pasta)
             + QLatin1Char('/') + pai + QLatin1Char('/') + id;
-        QFile::remove(base + QStringLiteral("-g.jpg"));
-        QFile::remove(base + QStringLiteral("-m.jpg"));
-        return;
+        return {base + QStringLiteral("-g.jpg"), base + QStringLiteral("-m.jpg")};
     }
+    return {};
 }
 
 } // namespace SyncArquivos

@@ -480,6 +480,7 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             publicar(e,
                 {{QStringLiteral("tipo"), QStringLiteral("chamado_novo")},
                     {QStringLiteral("id_chamado"), idPortal},
+                    {QStringLiteral("id_acesso"), idAcesso},
                     {QStringLiteral("id_imovel"), imovel.value(QStringLiteral("id_imovel"))},
                     {QStringLiteral("id_contrato"), a.value(QStringLiteral("id_contrato"))},
                     {QStringLiteral("id_pessoa"), a.value(QStringLiteral("id_pessoa"))},

@@ -449,8 +449,9 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
     else
         m_resumo->setText(falhas.join(QStringLiteral("<br>"))
             + QStringLiteral(" Tente de novo (feche e abra a planta).")
-            + (ok ? QStringLiteral("<br>") + resumo(porSituacao, area, vendido, semLugar)
-                  : QString()));
+            + (ok && m_atual > 0
+                    ? QStringLiteral("<br>") + resumo(porSituacao, area, vendido, semLugar)
+                    : QString()));
     m_recarregando = false;
     if (m_modoMarcar)
         aoSelecionarLote();

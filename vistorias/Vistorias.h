@@ -179,11 +179,14 @@ QList<Reparo> reparosDaSaida(qint64 idContrato);
 
 // --- Os laudos (VistoriasLaudo.cpp) ---
 
-// Vazio, com o motivo em `erro`, quando algo do laudo não se leu.
-QString laudoHtml(qint64 idVistoria, QString* erro);
+// O HTML do laudo; vazio, com o motivo em `erro`, quando algo do laudo não se
+// leu. As fotos são <img> que apontam para as figuras, cujos bytes vão em
+// `fotos` (pelo endereço de cada <img>) para o PDF as levar como recurso.
+QString laudoHtml(qint64 idVistoria, QString* erro, QHash<QString, QByteArray>* fotos = nullptr);
 // O id do documento guardado (0 quando nada ficou guardado; o aviso vai a `pai`).
 qint64 emitirLaudo(QWidget* pai, qint64 idVistoria);
-QString laudoComparativoHtml(qint64 idSaida, QString* erro);
+QString laudoComparativoHtml(
+    qint64 idSaida, QString* erro, QHash<QString, QByteArray>* fotos = nullptr);
 qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida);
 
 // O que as vistorias põem nos contratos: o botão "Vistoria..." da lista e os

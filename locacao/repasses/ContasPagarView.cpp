@@ -89,11 +89,14 @@ ContasPagarView::ContasPagarView(QWidget* pai)
         QStringLiteral("Cria as contas a pagar dos repasses aos proprietários de um mês (o que foi "
                        "recebido e ainda não foi repassado)"),
         this);
-    for (QPushButton* b :
-        {nova, m_alterar, m_pagar, m_desfazer, m_comprovante, m_excluir, recorrentes, repasses})
+    for (QPushButton* b : {nova, m_alterar, m_pagar, m_desfazer, m_comprovante, m_excluir})
         botoes->addWidget(b);
     botoes->addStretch();
     v->addLayout(botoes);
+    // As do mês inteiro ficam na linha do mês: numa fileira só, os oito botões
+    // passavam da largura da janela de 1366 e a tela rolava de lado.
+    filtros->addWidget(recorrentes);
+    filtros->addWidget(repasses);
     // Estes três não têm legenda que o filtro de permissões conheça: a tela mesma os esconde.
     if (!podeAlterar()) {
         m_desfazer->hide();

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QVBoxLayout>

@@ -59,6 +59,24 @@ QJsonObject modelo(const QString& nome, const QStringList& valores)
             QJsonObject{{"template", nome}, {"valores", QJsonArray::fromStringList(valores)}}}};
 }
 
+// O produto do Vindara de verdade contra o simulador, com um token no cofre.
+struct ComSimulador
+{
+    Apoio::BancoTeste banco;
+    std::unique_ptr<Simulador> sim = Apoio::iniciarSimulador();
+
+    ComSimulador()
+    {
+        if (!sim)
+            return;
+        qputenv("VINDARA_API", sim->url().toUtf8());
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), banco.pasta().raiz(), [] { return QStringLiteral("tk"); },
+            [](const QString&) {});
+    }
+    bool pronto() const { return banco.aberto() && sim; }
+};
+
 } // namespace
 
 // O teste dos avisos: a leitura dos valores, a prévia que só mostra a resposta
@@ -150,14 +168,8 @@ private slots:
     // referência, chave nem portal, e o resultado não nomeia empresa.
     void envioDeVerdade()
     {
-        Apoio::BancoTeste banco;
-        QVERIFY(banco.aberto());
-        std::unique_ptr<Simulador> sim = Apoio::iniciarSimulador();
-        QVERIFY(sim);
-        qputenv("VINDARA_API", sim->url().toUtf8());
-        CofreToken::configurar(
-            QStringLiteral("Vindara"), banco.pasta().raiz(), [] { return QStringLiteral("tk"); },
-            [](const QString&) {});
+        ComSimulador ambiente;
+        QVERIFY(ambiente.pronto());
         TesteAvisoDialog d(TesteAvisoVindara::produto(), "(49) 99999-0000", "", nullptr);
         d.findChild<QComboBox*>("tipo")->setCurrentIndex(1); // cobrança do aluguel
         auto* enviar = d.findChild<QPushButton*>("enviar");
@@ -172,7 +184,7 @@ private slots:
             qPrintable(r));
         QVERIFY(r.contains(QStringLiteral("ID da mensagem no WhatsApp: wamid.")));
         QVERIFY(r.contains(QStringLiteral("Saiu sem o link do PIX.")));
-        const QList<Simulador::Pedido> p = sim->pedidosEm("/v1/avisos/whatsapp");
+        const QList<Simulador::Pedido> p = ambiente.sim->pedidosEm("/v1/avisos/whatsapp");
         QVERIFY(p.size() >= 2);
         const QJsonObject corpo = QJsonDocument::fromJson(p.last().corpo).object();
         QVERIFY(corpo["teste"].toBool());
@@ -189,14 +201,8 @@ private slots:
     // como dd/MM/yyyy e o valor em reais, sem parâmetros crus.
     void previaComoOInquilinoLe()
     {
-        Apoio::BancoTeste banco;
-        QVERIFY(banco.aberto());
-        std::unique_ptr<Simulador> sim = Apoio::iniciarSimulador();
-        QVERIFY(sim);
-        qputenv("VINDARA_API", sim->url().toUtf8());
-        CofreToken::configurar(
-            QStringLiteral("Vindara"), banco.pasta().raiz(), [] { return QStringLiteral("tk"); },
-            [](const QString&) {});
+        ComSimulador ambiente;
+        QVERIFY(ambiente.pronto());
         TesteAvisoDialog d(TesteAvisoVindara::produto(), "(49) 99999-0000", "", nullptr);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));

@@ -417,11 +417,11 @@ private slots:
             QTRY_VERIFY(v.property("portalVerificado").toBool());
             QVERIFY(m_sim->pedidos().isEmpty());
         }
-        QVERIFY(Apoio::sql(QStringLiteral(
-            "INSERT INTO portal_acessos (id_acesso, id_pessoa) VALUES ('ac1', 11)")));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, id_pessoa, "
+                                          "id_contrato) VALUES ('ac1', 11, 5)")));
         m_sim->estado().insert(QStringLiteral("portal.eventos"),
             QVariantList{QVariantMap{{"seq", 1}, {"tipo", "chamado_novo"}, {"id_chamado", "pc1"},
-                {"id_imovel", 1}, {"descricao", "Torneira"}}});
+                {"id_acesso", "ac1"}, {"id_imovel", 1}, {"descricao", "Torneira"}}});
         Respostas r;
         ChamadosView v(nullptr);
         QTRY_COMPARE(v.findChild<QTableView*>()->model()->rowCount(), 1);

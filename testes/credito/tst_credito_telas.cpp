@@ -253,6 +253,9 @@ void TesteCreditoTelas::configuracaoSalva()
     QFETCH(QString, caixa);
     ArmazemTeste a;
     a.falhar = falhar;
+    // Guardado o outro ambiente: há sempre o que salvar.
+    a.guardada.ambiente = ambiente == QLatin1String("producao") ? QStringLiteral("treinamento")
+                                                                : QStringLiteral("producao");
     CaixasVistas caixas;
     ConsultaCreditoTelas::Configuracao w(a.armazem(), QString(), nullptr);
     botao(&w, "Alterar")->click();
@@ -701,8 +704,11 @@ void TesteCreditoTelas::visorEPdf()
         pasta.path(), QStringLiteral("pdftotext"), {}, pdf, {QStringLiteral("-")}, &erro);
     QVERIFY2(!lido.isEmpty(), qPrintable(erro));
     for (const char* t : {"Consulta de crédito — SPC Brasil", "Maria / Filha", "COM RESTRIÇÕES",
-             "MARIA DEVEDORA", "Protestos em cartório: 1", "Nada consta"})
+             "MARIA DEVEDORA", "Protestos em cartório: 1", "Não consultadas (base fora do ar)",
+             "Cheques sem fundo (CCF do Banco Central)"})
         QVERIFY2(lido.contains(QString::fromUtf8(t)), t);
+    // A CCF estava fora do ar: o quadro dela não diz "nada consta".
+    QVERIFY2(!lido.contains(QStringLiteral("Nada consta")), qPrintable(lido));
     const LerPdf::Pdf info = LerPdf::ler(pasta.path(), pdf);
     QCOMPARE(info.titulo, QStringLiteral("Consulta de crédito"));
     QCOMPARE(info.criador, QStringLiteral("Vindara"));

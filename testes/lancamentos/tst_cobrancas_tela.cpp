@@ -9,6 +9,7 @@
 #include "RelogioDeTeste.h"
 #include "Respostas.h"
 #include "TabelaTeste.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -140,11 +141,11 @@ private slots:
         QCOMPARE(celula(2, 8), QStringLiteral("⚠ em atraso"));
         QCOMPARE(celula(2, 6), QStringLiteral("R$ 20,33"));
         QCOMPARE(celula(2, 7), QStringLiteral("R$ 1.020,33"));
-        QCOMPARE(
-            Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 2), 8), QStringLiteral("#d64545"));
+        QCOMPARE(Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 2), 8),
+            Temas::legivel(QColor("#d64545"), QGuiApplication::palette()).name());
         QCOMPARE(celula(3, 8), QStringLiteral("vence em 10 dias"));
-        QCOMPARE(
-            Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 3), 8), QStringLiteral("#b08900"));
+        QCOMPARE(Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 3), 8),
+            Temas::legivel(QColor("#b08900"), QGuiApplication::palette()).name());
         QCOMPARE(celula(5, 8), QStringLiteral("vence em 1 dia"));
         QCOMPARE(celula(6, 4), QStringLiteral("40 dias"));
         QCOMPARE(Apoio::alinhamentoDaCelula(t.tabela, linhaDoId(t.tabela, 1), 7),

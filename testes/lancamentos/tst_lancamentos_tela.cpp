@@ -10,6 +10,7 @@
 #include "Respostas.h"
 #include "SyncRede.h"
 #include "TabelaTeste.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -125,7 +126,11 @@ private slots:
             const int r = linhaDoId(t, e.id);
             QVERIFY(r >= 0);
             QCOMPARE(Apoio::textoDaCelula(t, r, 6), e.rotulo);
-            QCOMPARE(Apoio::corDaCelula(t, r, 6), e.cor);
+            // A cor da situação no tom dela, legível no fundo do tema.
+            QCOMPARE(Apoio::corDaCelula(t, r, 6),
+                e.rotulo == QLatin1String("cancelado")
+                    ? e.cor
+                    : Temas::legivel(QColor(e.cor), QGuiApplication::palette()).name());
         }
         const int r = linhaDoId(t, 1);
         QCOMPARE(Apoio::textoDaCelula(t, r, 1), Imoveis::descricao(10));
@@ -137,12 +142,16 @@ private slots:
         auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
         const QString mes
             = QLocale().toString(QDate::currentDate(), QStringLiteral("MMMM 'de' yyyy"));
+        // As cores do resumo, legíveis no fundo do tema.
         QCOMPARE(resumo->text(),
-            QStringLiteral("<b>%1</b>: 5 lançamento(s), total <b>R$ 1.237.677,89</b> · recebido "
-                           "<span style='color:#2f9e44'>R$ 1.230,00</span> · em aberto <span "
-                           "style='color:#b08900'>R$ 1.236.477,89</span> (<span "
-                           "style='color:#d64545'>R$ 910,00 em atraso</span>)")
-                .arg(mes));
+            Temas::legivelNoHtml(
+                QStringLiteral(
+                    "<b>%1</b>: 5 lançamento(s), total <b>R$ 1.237.677,89</b> · recebido "
+                    "<span style='color:#2f9e44'>R$ 1.230,00</span> · em aberto <span "
+                    "style='color:#b08900'>R$ 1.236.477,89</span> (<span "
+                    "style='color:#d64545'>R$ 910,00 em atraso</span>)")
+                    .arg(mes),
+                resumo->palette()));
     }
 
     void mesSemNadaESoCancelados()

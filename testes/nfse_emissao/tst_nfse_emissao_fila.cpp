@@ -232,6 +232,34 @@ private slots:
         QCOMPARE(valor("SELECT email_aviso_id FROM nfse_notas WHERE id = ?", {m_nota103}), aviso);
     }
 
+    // Sem nota na fila, a fila nem pede o token: ler o cofre de senhas pode
+    // demorar, e ela roda logo depois da entrada, antes de a janela aparecer.
+    void filaVaziaNaoLeOToken()
+    {
+        QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'enviado' WHERE email_situacao = "
+                    "'fila'"));
+        int lidas = 0;
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), m_pasta.path(),
+            [this, &lidas] {
+                ++lidas;
+                return m_token;
+            },
+            [](const QString&) {});
+        FilaEmail::instancia()->rodar();
+        const int semNada = lidas;
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'fila' WHERE id = ?", {m_nota103}));
+        FilaEmail::instancia()->rodar();
+        const int comNota = lidas;
+        QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), m_pasta.path(), [this] { return m_token; },
+            [](const QString&) {});
+        QCOMPARE(semNada, 0);
+        QCOMPARE(comNota, 1);
+    }
+
     void textosCortados()
     {
         QVERIFY(sql("UPDATE pessoas SET nome = ? WHERE id = 3", {QString(130, QLatin1Char('n'))}));

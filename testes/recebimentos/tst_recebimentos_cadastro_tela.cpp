@@ -31,6 +31,20 @@ class TesteCadastroTela : public QObject
     std::unique_ptr<Servico> m_servico;
     QNetworkAccessManager m_rede;
 
+    // "Ligar no banco" aberto, com a lista de bancos já carregada (nulo se não chegou).
+    std::unique_ptr<CadastroContaDialog> abrir(const QString& ambiente)
+    {
+        auto d = std::make_unique<CadastroContaDialog>(&m_rede, ambiente, QString(), false,
+            QStringLiteral("Aluguéis - Banco do escritório"), QStringLiteral("a@b.com.br"),
+            QStringLiteral("email"), false, nullptr);
+        d->show();
+        auto* banco = d->findChild<QComboBox*>(QStringLiteral("banco"));
+        const bool pronto = QTest::qWaitForWindowExposed(d.get()) && Apoio::esperar([banco] {
+            return !banco->currentText().startsWith(QStringLiteral("Buscando"));
+        });
+        return pronto ? std::move(d) : nullptr;
+    }
+
 private slots:
     void init()
     {
@@ -54,13 +68,9 @@ private slots:
     void cabeSemEspremer()
     {
         QFETCH(QString, ambiente);
-        CadastroContaDialog d(&m_rede, ambiente, QString(), false,
-            QStringLiteral("Aluguéis - Banco do escritório"), QStringLiteral("a@b.com.br"),
-            QStringLiteral("email"), false, nullptr);
-        d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        auto* banco = d.findChild<QComboBox*>(QStringLiteral("banco"));
-        QTRY_VERIFY(!banco->currentText().startsWith(QStringLiteral("Buscando")));
+        std::unique_ptr<CadastroContaDialog> aberto = abrir(ambiente);
+        QVERIFY(aberto);
+        CadastroContaDialog& d = *aberto;
         // O que falta é a lista mais longa: todos os campos vazios.
         d.findChild<QLineEdit*>(QStringLiteral("chave"))->clear();
         auto* falta = d.findChild<QLabel*>(QStringLiteral("falta"));
@@ -119,13 +129,9 @@ private slots:
         RecebimentosVindara::configurar();
         qunsetenv("VINDARA_RECEBIMENTOS_CHAVE");
         Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; });
-        CadastroContaDialog d(&m_rede, QStringLiteral("producao"), QString(), false,
-            QStringLiteral("Aluguéis - Banco do escritório"), QStringLiteral("a@b.com.br"),
-            QStringLiteral("email"), false, nullptr);
-        d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        auto* banco = d.findChild<QComboBox*>(QStringLiteral("banco"));
-        QTRY_VERIFY(!banco->currentText().startsWith(QStringLiteral("Buscando")));
+        std::unique_ptr<CadastroContaDialog> aberto = abrir(QStringLiteral("producao"));
+        QVERIFY(aberto);
+        CadastroContaDialog& d = *aberto;
         d.findChild<QLineEdit*>(QStringLiteral("clientId"))->setText(QStringLiteral("cli-123"));
         d.findChild<QLineEdit*>(QStringLiteral("arquivo"))->setText(pfx);
         d.findChild<QLineEdit*>(QStringLiteral("senha"))->setText(QStringLiteral("s3nha"));
@@ -147,6 +153,10 @@ private slots:
             QVERIFY2(titulo <= g->width(),
                 qPrintable(
                     QStringLiteral("%1: %2 > %3").arg(g->title()).arg(titulo).arg(g->width())));
+            // Um caractere que a fonte do grupo não tem sai de outra fonte, mais largo do
+            // que o estilo mediu, e corta o fim do título.
+            for (const char32_t c : g->title().toUcs4())
+                QVERIFY2(g->fontMetrics().inFontUcs4(c), qPrintable(g->title()));
         }
         Caixas::definirRespondedor({});
     }

@@ -456,6 +456,36 @@ private slots:
         Q_UNUSED(y);
     }
 
+    // Um lote que apaga a foto e depois falha volta atrás inteiro: a linha
+    // volta e os dois arquivos dela continuam lá.
+    void apagadaNumLoteQueFalhaFica_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("pai");
+        QTest::newRow("anúncio") << "anuncio_fotos"
+                                 << "id_imovel";
+        QTest::newRow("vistoria") << "vistoria_fotos"
+                                  << "id_vistoria";
+    }
+    void apagadaNumLoteQueFalhaFica()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, pai);
+        const QStringList arquivos = foto(qPrintable(tabela), 12, 0x5a);
+        QCOMPARE(arquivos.size(), 2);
+        const QMap<QString, QByteArray> antes = arvore();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("chave desconhecida"));
+        QVERIFY(!aplicarLote({apagarFoto(tabela, QJsonObject{{pai, 12}, {"id", idFoto(0x5a)}}),
+            QJsonObject{{"t", "pessoas"}, {"o", "u"}, {"k", QJsonObject{{"sem_coluna", 1}}},
+                {"c", QJsonObject{{"nome", "x"}}}}}));
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)).toInt(), 1);
+        QCOMPARE(arvore(), antes);
+        // O mesmo apagar num lote que entra leva os dois.
+        QVERIFY(aplicarLote({apagarFoto(tabela, QJsonObject{{pai, 12}, {"id", idFoto(0x5a)}})}));
+        for (const QString& c : arquivos)
+            QVERIFY2(!existe(c), qPrintable(c));
+    }
+
     void caminhosRecusados_data()
     {
         QTest::addColumn<QVariant>("pai");

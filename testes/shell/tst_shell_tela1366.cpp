@@ -28,19 +28,6 @@ const QStringList kTelas = {QStringLiteral("Imóveis"), QStringLiteral("Pessoas"
     QStringLiteral("Nota fiscal"), QStringLiteral("Documentos"),
     QStringLiteral("Informe para o IR"), QStringLiteral("Configurações")};
 
-// Colunas de dinheiro e de situação: o texto inteiro tem de caber.
-bool colunaQueNaoCorta(const QString& titulo)
-{
-    static const QStringList nomes = {QStringLiteral("Valor"), QStringLiteral("Situação"),
-        QStringLiteral("Total"), QStringLiteral("Recebido"), QStringLiteral("Descontos"),
-        QStringLiteral("Repassar"), QStringLiteral("Taxa"), QStringLiteral("Multa e juros"),
-        QStringLiteral("Hoje"), QStringLiteral("Aluguel")};
-    for (const QString& n : nomes)
-        if (titulo.startsWith(n))
-            return true;
-    return false;
-}
-
 } // namespace
 
 class TesteTela1366 : public QObject
@@ -50,6 +37,18 @@ class TesteTela1366 : public QObject
     std::unique_ptr<Apoio::BancoTeste> banco;
 
     static QRect tela() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // O Sair do menu aparece inteiro, sem rolar.
+    static bool sairAVista(QScrollArea* menu)
+    {
+        for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+            if (b->text() != QLatin1String("Sair"))
+                continue;
+            const QRect noMenu(b->mapTo(menu->viewport(), QPoint(0, 0)), b->size());
+            return b->isVisible() && menu->viewport()->rect().contains(noMenu);
+        }
+        return false;
+    }
 
     // Com VINDARA_FOTOS (uma pasta), guarda a imagem da janela para revisar a olho.
     static void fotografar(QWidget* w, const QString& nome)
@@ -74,7 +73,7 @@ class TesteTela1366 : public QObject
                 if (h->isSectionHidden(c))
                     continue;
                 const QString titulo = m->headerData(c, Qt::Horizontal).toString();
-                if (!colunaQueNaoCorta(titulo))
+                if (!Caber::colunaDeValorOuSituacao(titulo))
                     continue;
                 for (int l = 0; l < m->rowCount(); ++l) {
                     const QString texto = m->index(l, c).data().toString();
@@ -143,23 +142,19 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width())));
         }
-        QPushButton* sair = nullptr;
-        for (QPushButton* b : menu->findChildren<QPushButton*>())
-            if (b->text() == QLatin1String("Sair"))
-                sair = b;
-        QVERIFY(sair && sair->isVisible());
-        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
-        QVERIFY(menu->viewport()->rect().contains(noMenu));
+        QVERIFY(sairAVista(menu));
     }
 
     // Com as Configurações abertas, os assuntos delas aparecem no menu e tudo
     // ainda cabe: Sair à vista, sem rolar e sem nome cortado, nos dois temas.
-    void menuComAsConfiguracoesAbertas_data()
+    static void osDoisTemas()
     {
         QTest::addColumn<QString>("tema");
         QTest::newRow("padrão") << Temas::padrao();
         QTest::newRow("escuro") << QStringLiteral("grafite");
     }
+
+    void menuComAsConfiguracoesAbertas_data() { osDoisTemas(); }
 
     void menuComAsConfiguracoesAbertas()
     {
@@ -194,13 +189,7 @@ private slots:
                     << QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width());
         }
         QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
-        QPushButton* sair = nullptr;
-        for (QPushButton* b : menu->findChildren<QPushButton*>())
-            if (b->text() == QLatin1String("Sair"))
-                sair = b;
-        QVERIFY(sair && sair->isVisible());
-        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
-        QVERIFY(menu->viewport()->rect().contains(noMenu));
+        QVERIFY(sairAVista(menu));
         // As partes dobradas abrem com um clique, sem gravar nada.
         QPushButton* cadastros = nullptr;
         for (QPushButton* b : menu->findChildren<QPushButton*>())
@@ -214,12 +203,7 @@ private slots:
 
     // Nenhuma tela rola de lado para um administrador, nos dois temas: só as
     // tabelas largas rolam dentro de si.
-    void telasSemRolarDeLado_data()
-    {
-        QTest::addColumn<QString>("tema");
-        QTest::newRow("padrão") << Temas::padrao();
-        QTest::newRow("escuro") << QStringLiteral("grafite");
-    }
+    void telasSemRolarDeLado_data() { osDoisTemas(); }
 
     void telasSemRolarDeLado()
     {
@@ -243,7 +227,8 @@ private slots:
             QTRY_VERIFY(mostrada->isVisible());
             mostrada->setObjectName(nome);
             fotografar(&w, QStringLiteral("tela-%1-%2").arg(nome, tema));
-            problemas << Caber::rolamDeLado(&w) << Caber::foraDaTela();
+            for (const QString& p : Caber::rolamDeLado(&w) + Caber::foraDaTela())
+                problemas << nome + QStringLiteral(": ") + p;
             if (mostrada->minimumSizeHint().width() > mostrada->width())
                 problemas << QStringLiteral("%1 pede %2 px, tem %3")
                                  .arg(nome)

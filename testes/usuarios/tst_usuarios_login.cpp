@@ -1,5 +1,6 @@
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
+#include "Caixas.h"
 #include "DbLocal.h"
 #include "LoginDialog.h"
 #include "Modais.h"
@@ -66,7 +67,11 @@ private Q_SLOTS:
         QVERIFY2(m_sessao->pronta(), qPrintable(m_sessao->erro()));
     }
 
-    void cleanup() { m_sessao.reset(); }
+    void cleanup()
+    {
+        Caixas::definirRespondedor({});
+        m_sessao.reset();
+    }
 
     void primeiroUsoCriaOAcesso()
     {
@@ -175,43 +180,49 @@ private Q_SLOTS:
     void senhaRecusadaFicaMarcada()
     {
         QStringList caixas;
-        auto digitarEEnter = [&caixas](const QString& texto) {
-            QWidget* foco = QApplication::focusWidget();
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.titulo;
+            return 0;
+        });
+        QWidget* dialogo = nullptr;
+        // Digita no campo com o foco do diálogo e dá Enter.
+        auto digitarEEnter = [&dialogo](const QString& texto) {
+            QWidget* foco = dialogo->focusWidget();
             QTest::keyClicks(foco, texto);
-            QString titulo;
-            Modais::responderCaixa(QMessageBox::Ok, &titulo);
             QTest::keyClick(foco, Qt::Key_Return);
-            caixas << titulo;
         };
         quando(dialogoLogin, [&](QWidget* d) {
-            QTRY_VERIFY(campo(d, QStringLiteral("Login:"))->hasFocus());
+            dialogo = d;
+            QTRY_COMPARE(d->focusWidget(), campo(d, QStringLiteral("Login:")));
             QTest::keyClicks(campo(d, QStringLiteral("Login:")), QStringLiteral("chefe"));
-            QTest::keyClick(d, Qt::Key_Tab);
+            QTest::keyClick(campo(d, QStringLiteral("Login:")), Qt::Key_Tab);
             digitarEEnter(QStringLiteral("1234567")); // curta: a senha fica marcada
             digitarEEnter(QStringLiteral("senha-s1")); // a confirmação em branco
             QCOMPARE(campo(d, QStringLiteral("Senha:"))->text(), QStringLiteral("senha-s1"));
             digitarEEnter(QStringLiteral("senha-s2")); // diferente: a confirmação fica marcada
-            QVERIFY(campo(d, QStringLiteral("Confirmar senha:"))->hasFocus());
+            QCOMPARE(d->focusWidget(), campo(d, QStringLiteral("Confirmar senha:")));
             digitarEEnter(QStringLiteral("senha-s1"));
         });
         QVERIFY(LoginDialog::entrar(nullptr));
         QCOMPARE(caixas,
             QStringList({QStringLiteral("Senha curta"), QStringLiteral("Senhas diferentes"),
-                QStringLiteral("Senhas diferentes"), QString()}));
+                QStringLiteral("Senhas diferentes")}));
         QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("senha-s1")));
 
         Usuarios::sair();
         caixas.clear();
         quando(dialogoLogin, [&](QWidget* d) {
-            QTRY_VERIFY(campo(d, QStringLiteral("Login:"))->hasFocus());
+            dialogo = d;
+            QTRY_COMPARE(d->focusWidget(), campo(d, QStringLiteral("Login:")));
             QTest::keyClicks(campo(d, QStringLiteral("Login:")), QStringLiteral("chefe"));
-            QTest::keyClick(d, Qt::Key_Tab);
+            QTest::keyClick(campo(d, QStringLiteral("Login:")), Qt::Key_Tab);
             digitarEEnter(QStringLiteral("senha-s9"));
-            QVERIFY(campo(d, QStringLiteral("Senha:"))->hasFocus());
+            QCOMPARE(d->focusWidget(), campo(d, QStringLiteral("Senha:")));
             digitarEEnter(QStringLiteral("senha-s1"));
         });
         QVERIFY(LoginDialog::entrar(nullptr));
-        QCOMPARE(caixas, QStringList({QStringLiteral("Não foi possível entrar"), QString()}));
+        QCOMPARE(caixas, QStringList{QStringLiteral("Não foi possível entrar")});
+        Caixas::definirRespondedor({});
     }
 
     void cancelarNaoEntra()

@@ -10,6 +10,7 @@
 #include "Vendas.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QtTest>
 
 class TesteVendasTela1366 : public QObject

@@ -4,7 +4,9 @@
 #include "ModelosDocumento.h"
 #include "Vistorias.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +65,42 @@ class TstVistoriasLaudo : public QObject
             if (x.nome == QString::fromUtf8(comodo))
                 return Vistorias::adicionarFoto(idVistoria, x.id, c);
         return {};
+    }
+
+    // `n` fotos pequenas (cores diferentes, poucos bytes) no cômodo, gravadas
+    // direto na pasta da vistoria: o que conta é o caminho até o PDF, não o tamanho.
+    bool fotosPequenas(qint64 idVistoria, const char* comodo, int n, int semente)
+    {
+        qint64 idComodo = 0;
+        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria))
+            if (x.nome == QString::fromUtf8(comodo))
+                idComodo = x.id;
+        if (idComodo <= 0 || !QDir().mkpath(Vistorias::pastaFotos(idVistoria)))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const QString id
+                = QStringLiteral("%1").arg(semente * 1000 + i, 16, 16, QLatin1Char('0'));
+            QImage img(8, 6, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv((semente * 37 + i) % 360, 220, 60 + (i * 7) % 180));
+            if (!img.save(Vistorias::caminhoFoto(idVistoria, id, false), "JPEG", 90)
+                || !sql("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) VALUES (?, "
+                        "?, ?, ?)",
+                    {idVistoria, id, idComodo, i + 1}))
+                return false;
+        }
+        return true;
+    }
+
+    // As imagens do PDF guardado, pelo pdfimages (uma linha por desenho).
+    QStringList imagensDoPdf(qint64 idDoc)
+    {
+        const QByteArray pdf
+            = valor("SELECT conteudo FROM documentos_emitidos WHERE id = ?", {idDoc}).toByteArray();
+        QString erro;
+        const QStringList ids = LerPdf::objetosDeImagem(m_banco->pasta().raiz(), pdf, &erro);
+        if (!erro.isEmpty())
+            qWarning() << erro;
+        return ids;
     }
 
     static QString laudo(qint64 id)
@@ -218,6 +256,41 @@ private slots:
         QVERIFY(t.contains(QStringLiteral("R$ 150,00"))
             || t.contains(QStringLiteral("R$\u00a0150,00")));
         QVERIFY(t.contains(QStringLiteral("Vistoriador(a)")));
+    }
+
+    // Duzentas fotos passam muito do que um modelo aceita embutido: o laudo as
+    // leva como recursos e sai com todas.
+    void duzentasFotosFazemOPdf()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
+        QVERIFY(fotosPequenas(m_entrada, "Sala", 120, 1));
+        QVERIFY(fotosPequenas(m_entrada, "Cozinha", 80, 2));
+        const QString h = laudo(m_entrada);
+        QCOMPARE(h.count(QStringLiteral("<img ")), 200);
+        QVERIFY(!h.contains(QStringLiteral("base64")));
+        const qint64 doc = Vistorias::emitirLaudo(nullptr, m_entrada);
+        QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
+        QVERIFY(m_caixas.isEmpty());
+        const QStringList ids = imagensDoPdf(doc);
+        QCOMPARE(ids.size(), 200);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 200);
+        QVERIFY(textoDoPdf(doc).contains(QStringLiteral("Vistoriador(a)")));
+    }
+
+    // O comparativo de cem pontos, cada um com a foto da entrada e a da saída.
+    void comparativoComDuzentasFotos()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
+        QVERIFY(fotosPequenas(m_entrada, "Sala", 100, 3));
+        QVERIFY(fotosPequenas(m_saida, "Sala", 100, 4));
+        QCOMPARE(Vistorias::pares(m_saida).size(), 100);
+        QCOMPARE(comparativo(m_saida).count(QStringLiteral("<img ")), 200);
+        const qint64 doc = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
+        QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
+        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, doc);
+        const QStringList ids = imagensDoPdf(doc);
+        QCOMPARE(ids.size(), 200);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 200);
     }
 
     void comparativoHtml()
