@@ -227,8 +227,7 @@ private slots:
         const QList<Loteamentos::Lote> lotes = Loteamentos::lotes(m_grupo, &ok);
         QVERIFY(ok);
         const auto b = std::find_if(lotes.cbegin(), lotes.cend(),
-            [](const Loteamentos::Lote& l) {
-            return l.quadra == QLatin1String("B"); });
+            [](const Loteamentos::Lote& l) { return l.quadra == QLatin1String("B"); });
         QCOMPARE(b != lotes.cend(), entrou);
         if (!entrou)
             return;
