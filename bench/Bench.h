@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EscritorioSintetico.h"
+
 #include <QPair>
 #include <QString>
 #include <functional>
@@ -10,13 +12,9 @@
 // as duas e a razão.
 namespace Bench {
 
-struct Parametros
+// O tamanho do escritório sintético e quantas vezes medir.
+struct Parametros : EscritorioSintetico::Tamanho
 {
-    int pessoas = 100000;
-    int imoveis = 8000;
-    int grupos = 300;
-    int contratos = 5000;
-    int meses = 12;
     int vezes = 7;
     int backupMb = 64; // tamanho do banco das medidas do backup
 };

@@ -63,6 +63,9 @@ struct Config
     std::function<bool()> podeEditarModelos;
     // Abre um arquivo local com o programa do sistema; sem ele, QDesktopServices.
     std::function<bool(const QString& caminho)> abrirArquivo;
+    // O nome (ou o começo do nome) do modelo que o registro pede, para a emissão
+    // abrir nele (o contrato residencial no modelo residencial); vazio: o do contexto.
+    std::function<QString(const QString& contexto, qint64 idRegistro)> modeloDoRegistro;
 };
 
 // --- Configuração e armazém de modelos ---

@@ -46,7 +46,7 @@ void dosAvisos(QStringList* r)
     if (Usuarios::nivel(QStringLiteral("configuracoes")) < 2 || Avisos::configuracao().ativo)
         return;
     *r << QStringLiteral("✉️ Os avisos aos inquilinos e condôminos estão <b>desligados</b> "
-                         "(Configurações → Avisos aos inquilinos).");
+                         "(Configurações → Cobrança e avisos).");
 }
 
 void dasNotas(const QString& competencia, QStringList* r)

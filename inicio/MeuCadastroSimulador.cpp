@@ -1,6 +1,7 @@
 #include "MeuCadastro.h"
 
 #include "CofreToken.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -71,7 +72,7 @@ bool receberEscritorioDoSimulador(QString* erro)
     } else {
         ok = Sql::executar(
             QStringLiteral("INSERT INTO meu_cadastro (id_sistema, inicio_uso) VALUES (?, ?)"),
-            {id, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}, erro);
+            {id, Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd"))}, erro);
     }
     if (!ok)
         return false;

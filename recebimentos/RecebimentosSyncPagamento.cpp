@@ -9,6 +9,7 @@
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 #include "RecebimentosSyncInterno.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -214,7 +215,7 @@ bool conferir(const QJsonObject& p, const Lido& l, QString* motivo)
         || !centavos(e.value(QStringLiteral("juros_centavos")), &juros, 0)
         || !centavos(e.value(QStringLiteral("dias_atraso")), &dias, 0) || multa + juros > valor)
         return recusar(QStringLiteral("a multa e os juros não são valores válidos"));
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     if (!l.pagoEm.isValid() || l.pagoEm > agora.addDays(1))
         return recusar(QStringLiteral("a data do pagamento não vale (%1)")
                            .arg(p.value(QStringLiteral("pago_em")).toString().left(40)));
@@ -238,14 +239,12 @@ QString guardarAnomalia(const QJsonObject& p, const QString& motivo)
     const QString pasta = DbLocal::pastaDados() + QStringLiteral("/recebimentos-anomalias");
     DbLocal::criarPastaPrivada(pasta);
     const QString arquivo = pasta + QLatin1Char('/')
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
-        + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16)
-        + QStringLiteral(".json");
+        + Relogio::agoraUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QLatin1Char('-')
+        + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".json");
     QSaveFile f(arquivo);
     const QByteArray corpo = QJsonDocument(
         QJsonObject{{QStringLiteral("motivo"), motivo},
-            {QStringLiteral("recebido_em"),
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("recebido_em"), Relogio::agoraUtc().toString(Qt::ISODateWithMs)},
             {QStringLiteral("pagamento"),
                 p}}).toJson();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -402,7 +401,7 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
     }
 
     bool naoEncontrado = false;
-    const QDateTime pago = l.pagoEm.isValid() ? l.pagoEm : QDateTime::currentDateTime();
+    const QDateTime pago = l.pagoEm.isValid() ? l.pagoEm : Relogio::agora();
     const QString ids = darBaixa(l.referencia, l.competencia, l.valor,
         pago.date().toString(QStringLiteral("yyyy-MM-dd")),
         l.teste ? QStringLiteral("pix_teste") : QStringLiteral("pix_auto"), &naoEncontrado, &erro,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Relogio.h"
+
 #include <QColor>
 #include <QDate>
 #include <QHash>
@@ -111,7 +113,7 @@ Situacao situacao(const QString& codigo);
 QList<Situacao> situacoesManuais();
 // A situação que vale agora: a da venda atual, a reserva vencida volta a
 // "disponivel", senão a gravada.
-QString situacaoDoLote(const Lote& lote, const QDate& hoje = QDate::currentDate());
+QString situacaoDoLote(const Lote& lote, const QDate& hoje = Relogio::hoje());
 // "Quadra A - Lote 12", ou só o lote sem quadra.
 QString rotuloLote(const Lote& lote);
 // Quadras pelo tamanho e depois pelo texto; na mesma quadra, os números

@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "MapaLotes.h"
 #include "PermissoesTela.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +15,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -365,7 +370,7 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
     double area = 0;
     qint64 vendido = 0;
     int semLugar = 0;
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     const QLocale local;
     const QString nada = QStringLiteral("—");
 
@@ -419,6 +424,13 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
         m_tabela->selectRow(selecionar);
     m_tabela->setUpdatesEnabled(true);
     Colunas::restaurar(m_tabela);
+    // A lista fica da largura das colunas (a planta cede o resto): sem rolar de lado.
+    // Só numa tela estreita demais, até a metade dela, a tabela volta a rolar.
+    const int colunas = m_tabela->horizontalHeader()->length() + 2 * m_tabela->frameWidth()
+        + m_tabela->verticalScrollBar()->sizeHint().width();
+    const QScreen* tela = screen();
+    m_tabela->setMinimumWidth(
+        std::min(colunas, tela ? tela->availableGeometry().width() / 2 : colunas));
 
     m_mapa->setLotes(m_lotes);
     m_mapa->setSelecionado(loteSelecionado());

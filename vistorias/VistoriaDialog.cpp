@@ -2,7 +2,9 @@
 
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "CampoData.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
@@ -93,10 +95,8 @@ void VistoriaDialog::montarCabecalho(QBoxLayout* layout)
     auto* grade = new QGridLayout;
     grade->setColumnStretch(3, 1);
     grade->setColumnStretch(5, 1);
-    m_data = new QDateEdit(this);
-    m_data->setCalendarPopup(true);
-    m_data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_data->setDate(m_v.data.isValid() ? m_v.data : QDate::currentDate());
+    m_data = new CampoData(this);
+    m_data->setDate(m_v.data.isValid() ? m_v.data : Relogio::hoje());
     m_vistoriador = campo(this, "vistoriador", QStringLiteral("quem fez a vistoria"));
     m_vistoriador->setText(m_v.vistoriador);
     m_acompanhante = campo(this, "acompanhante", QStringLiteral("o inquilino ou quem acompanhou"));
@@ -277,8 +277,8 @@ void VistoriaDialog::assinarLaudo()
     if (!Assinatura::configurado()) {
         Caixas::informar(this, QStringLiteral("Assinar o laudo"),
             QStringLiteral(
-                "A assinatura digital ainda não está configurada (Configurações → "
-                "Assinatura digital).\n\nO laudo vai ser gerado e guardado em Documentos; "
+                "A assinatura digital ainda não está configurada (Documentos → "
+                "Assinatura digital...).\n\nO laudo vai ser gerado e guardado em Documentos; "
                 "dá para imprimir e assinar no papel."));
         Vistorias::emitirLaudo(this, m_v.id);
         return;

@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -152,8 +153,8 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
     if (!Sql::executar(
             QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data, id_base, "
                            "criado_em) VALUES (?, ?, ?, ?, ?, ?)"),
-            {id, idContrato, tipo, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
-                base, agora()},
+            {id, idContrato, tipo, Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")), base,
+                agora()},
             &e))
         return falhar(erro, e);
 

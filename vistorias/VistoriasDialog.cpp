@@ -30,7 +30,6 @@ VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     setWindowTitle(QStringLiteral("Vistorias · ")
         + (imovelLido ? Imoveis::descricao(idImovel)
                       : QStringLiteral("contrato nº %1").arg(idContrato)));
-    VistoriasTela::dimensionarJanela(this, QSize(760, 460), QSize(480, 360));
     auto* layout = new QVBoxLayout(this);
     auto* explicacao = new QLabel(
         QStringLiteral("O estado do imóvel cômodo por cômodo, com fotos: a vistoria de "
@@ -60,25 +59,32 @@ VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     m_falha->hide();
     layout->addWidget(m_falha);
 
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    const auto botao = [this, botoes](const QString& texto) {
+    // Duas fileiras: criar em cima, o que se faz com a escolhida embaixo. Sete
+    // botões numa fileira só não cabem na janela.
+    auto* criacao = new QHBoxLayout;
+    auto* acoes = new QHBoxLayout;
+    const auto botao = [this](QHBoxLayout* fileira, const QString& texto) {
         auto* b = new QPushButton(texto, this);
         b->setAutoDefault(false);
         b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(texto) + 36));
-        botoes->addWidget(b);
+        fileira->addWidget(b);
         return b;
     };
-    auto* entrada = botao(QStringLiteral("Nova de entrada"));
-    auto* saida = botao(QStringLiteral("Nova de saída"));
+    criacao->addStretch();
+    auto* entrada = botao(criacao, QStringLiteral("Nova de entrada"));
+    auto* saida = botao(criacao, QStringLiteral("Nova de saída"));
     saida->setToolTip(QStringLiteral("Começa como cópia da vistoria de entrada"));
-    auto* intermediaria = botao(QStringLiteral("Intermediária"));
-    m_abrir = botao(QStringLiteral("Abrir"));
-    m_laudo = botao(QStringLiteral("Laudo (PDF)"));
-    m_excluir = botao(QStringLiteral("Excluir"));
-    auto* fechar = botao(QStringLiteral("Fechar"));
-    botoes->addStretch();
-    layout->addLayout(botoes);
+    auto* intermediaria = botao(criacao, QStringLiteral("Intermediária"));
+    acoes->addStretch();
+    m_abrir = botao(acoes, QStringLiteral("Abrir"));
+    m_laudo = botao(acoes, QStringLiteral("Laudo (PDF)"));
+    m_excluir = botao(acoes, QStringLiteral("Excluir"));
+    auto* fechar = botao(acoes, QStringLiteral("Fechar"));
+    layout->addLayout(criacao);
+    layout->addLayout(acoes);
+    // A janela nunca fica mais estreita que as suas fileiras de botões.
+    VistoriasTela::dimensionarJanela(
+        this, QSize(760, 460), QSize(qMax(480, layout->totalMinimumSize().width()), 360));
 
     // Criar pede quem altera contratos; excluir, quem exclui.
     const int nivel = Usuarios::nivel(kContratos);

@@ -1,6 +1,7 @@
 // Os laudos em PDF: o da vistoria e o comparativo da saída com a entrada,
 // guardados nos documentos do contrato.
 #include "Caixas.h"
+#include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "Imoveis.h"
 #include "ModelosDocumento.h"
@@ -160,7 +161,7 @@ QString laudoHtml(qint64 idVistoria, QString* erro)
     QString h = QString::fromLatin1(estiloBase) + QStringLiteral("</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo de vistoria de ") + esc(nomeDoTipo(v.tipo))
         + QStringLiteral("</h2><span class='cinza'>Contrato de locação nº ")
-        + QString::number(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
+        + DbLocal::textoId(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(v.id_contrato, idImovel);
     if (!v.vistoriador.isEmpty())
@@ -289,7 +290,7 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro)
         + QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo comparativo de vistoria (entrada × saída)</h2><span "
                         "class='cinza'>Contrato de locação nº ")
-        + QString::number(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
+        + DbLocal::textoId(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
         + QStringLiteral(" · saída em ") + data(s.data)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(s.id_contrato, idImovel) + QStringLiteral("</p>");

@@ -1,6 +1,7 @@
 // O cabeçalho, os cômodos, os itens e as fotos guardadas de uma vistoria.
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -393,7 +394,7 @@ QStringList nomesComDocumento(const QString& sql, qint64 id)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace Vistorias

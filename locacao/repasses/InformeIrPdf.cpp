@@ -3,6 +3,7 @@
 #include "InformeIr.h"
 #include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -52,7 +53,7 @@ bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QStrin
                                       "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, "
                                       "'informe_ir', ?, ?, ?, ?, ?)"),
             {id, idPessoa, nome, qint64(pdf.size()), pdf,
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
             erro))
         return false;
     if (!t.confirmar()) {
@@ -71,7 +72,7 @@ QString dinheiro(qint64 centavos)
 
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 {
-    return informeHtml(pessoa, ano, proprietario, QDate::currentDate());
+    return informeHtml(pessoa, ano, proprietario, Relogio::hoje());
 }
 
 QString informeHtml(
@@ -179,7 +180,7 @@ QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario)
 void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario)
 {
     QString erroLido;
-    const QString html = informeHtml(pessoa, ano, proprietario, QDate::currentDate(), &erroLido);
+    const QString html = informeHtml(pessoa, ano, proprietario, Relogio::hoje(), &erroLido);
     if (html.isEmpty()) {
         Caixas::alertar(pai, titulo, erroLido);
         return;

@@ -8,6 +8,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -31,7 +32,7 @@ Q_LOGGING_CATEGORY(logRepasses, "vindara.repasses")
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 struct Proprietario

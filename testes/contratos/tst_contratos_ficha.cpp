@@ -13,6 +13,7 @@
 #include "DocumentosEmissao.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "RelogioDeTeste.h"
 #include "RescisaoDialog.h"
 #include "Transacao.h"
 #include "Usuarios.h"
@@ -108,6 +109,7 @@ void TesteFicha::init()
 void TesteFicha::cleanup()
 {
     Modais::cancelarTodos();
+    RelogioDeTeste::soltar();
     caixas.reset();
     Referencias::limparRegistros();
     banco.reset();
@@ -472,9 +474,9 @@ void TesteFicha::tipoDesativadoFica()
                 "parcelas, repassar) VALUES (70, ?, 'gas', 'gás encanado', 45, '', 0, 0)",
         {id}));
     QVERIFY(sql("UPDATE itens_cobranca SET ativo = 0 WHERE codigo = 'gas'"));
-    ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+    RelogioDeTeste::definir([] { return QDateTime::currentDateTime().addDays(1); });
     ItensCobranca::cache();
-    ItensCobranca::definirRelogio({});
+    RelogioDeTeste::soltar();
 
     ContratosView v;
     v.abrir(id, true);
@@ -821,6 +823,8 @@ void TesteFicha::digitarInicioEPrazo()
     QFETCH(bool, comClique);
     QFETCH(QString, teclas);
     QFETCH(QDate, inicio);
+    // Em dezembro o contrato novo começa no ano seguinte: o ano digitado vale assim mesmo.
+    RelogioDeTeste::fixar(QDateTime(QDate(2027, 12, 10), QTime(10, 0)));
     ContratosView v;
     preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
     v.resize(1100, 700);

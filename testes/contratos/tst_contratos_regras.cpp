@@ -5,6 +5,7 @@
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "RelogioDeTeste.h"
 #include "Transacao.h"
 
 #include <QtTest>
@@ -273,9 +274,9 @@ void TesteRegras::reabrir()
 void TesteRegras::tiposDasCobrancas()
 {
     QVERIFY(sql("UPDATE itens_cobranca SET ativo = 0 WHERE codigo = 'gas'"));
-    ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+    RelogioDeTeste::definir([] { return QDateTime::currentDateTime().addDays(1); });
     ItensCobranca::cache();
-    ItensCobranca::definirRelogio({});
+    RelogioDeTeste::soltar();
     QStringList codigos;
     for (const Contratos::TipoDeEncargo& t : Contratos::tiposDeEncargo("iptu")) {
         codigos << t.codigo;
