@@ -1,6 +1,8 @@
 #include "OrvalisNfse.h"
 #include "OrvalisNfseInterno.h"
 
+#include "LeituraHttp.h"
+
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QUrl>
@@ -32,14 +34,20 @@ int Rede::vivos()
 
 int status(const QNetworkReply* resposta)
 {
-    if (!resposta)
+    if (!resposta || LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum)
         return 0;
     return resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 QByteArray corpo(QNetworkReply* resposta)
 {
-    return resposta && resposta->isOpen() ? resposta->readAll() : QByteArray();
+    return LeituraHttp::corpo(resposta);
+}
+
+void limitar(QNetworkReply* resposta)
+{
+    // A nota vem em XML comprimido dentro do JSON: alguns KB; 8 MB sobram.
+    LeituraHttp::limitar(resposta, {qint64(8) << 20, 3 * servidores().limiteMs});
 }
 
 } // namespace Interno
@@ -92,7 +100,7 @@ QString mensagemErroHttp(int status, const QString& erroRede)
 
 QString mensagemErroHttp(const QNetworkReply* resposta, int status)
 {
-    return mensagemErroHttp(status, resposta ? resposta->errorString() : QString());
+    return mensagemErroHttp(status, resposta ? LeituraHttp::erro(resposta) : QString());
 }
 
 QString agora()

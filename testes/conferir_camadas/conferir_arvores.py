@@ -30,6 +30,7 @@ CASOS = {
     "cabecalho_repetido": ([], [("app/Igual.h", "cabeçalho repetido"),
                                 ("nfse/Igual.h", "cabeçalho repetido")]),
     "fora_do_formato": ([], [("app/Torto.cpp", "fora do formato")]),
+    "leitura_sem_limite": ([], [("cadastros/Busca.cpp:9", "leitura sem limite")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
                                ("scripts/copiar:3", "caminho para fora"),
@@ -40,7 +41,7 @@ CASOS = {
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
                    r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
-                   r"caminho para fora|pasta sem camada): ")
+                   r"caminho para fora|pasta sem camada|leitura sem limite): ")
 
 
 # Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado
