@@ -105,6 +105,7 @@ void limitar(QNetworkReply* resposta, const Limites& limites)
     if (l.prazoMs > 0) {
         auto* relogio = new QTimer(leitor);
         relogio->setSingleShot(true);
+        relogio->setTimerType(Qt::PreciseTimer); // o grosso pode vir até 5% antes
         QObject::connect(
             relogio, &QTimer::timeout, leitor, [leitor] { leitor->cortar(Corte::Prazo); });
         QObject::connect(resposta, &QNetworkReply::finished, relogio, &QTimer::stop);

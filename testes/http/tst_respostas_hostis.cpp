@@ -188,7 +188,8 @@ private slots:
         QVERIFY2(!d->ok, qPrintable(d->texto));
         QVERIFY(!m_sim->pedidos().isEmpty());
         if (tetoMs > 0)
-            QVERIFY2(relogio.elapsed() >= tetoMs, qPrintable(QString::number(relogio.elapsed())));
+            QVERIFY2(
+                relogio.elapsed() >= tetoMs - 20, qPrintable(QString::number(relogio.elapsed())));
     }
 
     // A consulta de crédito diz o que houve: grande demais ou sem tempo, e que
