@@ -6,6 +6,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "Texto.h"
@@ -377,7 +378,7 @@ QString dinheiro(qint64 centavos)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString soDigitos(const QString& texto)

@@ -206,9 +206,6 @@ void AnunciosView::preencherLista()
             continue;
         const Anuncios::Anuncio& a = l.anuncio;
         ++mostrados;
-        if (a.situacao == QLatin1String("publicado")
-            && a.situacao_servidor == QLatin1String("no_ar"))
-            ++noAr;
         const int linha = lista->rowCount();
         lista->insertRow(linha);
         auto* imovel = new QTableWidgetItem(l.descricao);
@@ -224,6 +221,9 @@ void AnunciosView::preencherLista()
         lista->setItem(linha, 4,
             new QTableWidgetItem(l.alugado() ? QStringLiteral("Alugado") : QStringLiteral("Vago")));
         const auto [textoSituacao, cor] = Anuncios::situacaoNaLista(a, l.alugado());
+        // A contagem diz o mesmo que a coluna Situação de cada linha.
+        if (textoSituacao.startsWith(QLatin1String("No ar")))
+            ++noAr;
         auto* situacao = new QTableWidgetItem(textoSituacao);
         if (!cor.isEmpty())
             situacao->setForeground(QColor(cor));

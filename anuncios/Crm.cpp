@@ -1,6 +1,7 @@
 // Os interessados e as suas atividades.
 #include "Crm.h"
 
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ QString normalizar(const QString& texto)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(formato);
+    return Relogio::agora().toString(formato);
 }
 
 QList<Par> etapas()

@@ -4,6 +4,7 @@
 #include "Fmt.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Telas.h"
 
 #include <QCheckBox>
@@ -232,7 +233,7 @@ Crm::Interessado CrmAbaDados::coletar(const Crm::Interessado& base) const
         r.consentimentoEm = QDateTime();
         r.consentimentoTexto.clear();
     } else if (!base.consentimentoEm.isValid()) {
-        r.consentimentoEm = QDateTime::currentDateTime();
+        r.consentimentoEm = Relogio::agora();
     }
     r.observacoes = observacoes->toPlainText().trimmed();
     r.tipos.clear();

@@ -3,6 +3,7 @@
 #include "Colunas.h"
 #include "Crm.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Telas.h"
 
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ void CrmAbaHistorico::carregar(qint64 idInteressado)
         if (a.idImovel > 0)
             imoveis << a.idImovel;
     const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     tabela->setRowCount(int(lista.size()));
     for (int r = 0; r < lista.size(); ++r) {
         const Crm::Atividade& a = lista.at(r);

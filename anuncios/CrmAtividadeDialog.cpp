@@ -1,9 +1,10 @@
 #include "CrmAtividadeDialog.h"
 
+#include "CampoDataHora.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,15 +28,17 @@ CrmAtividadeDialog::CrmAtividadeDialog(QWidget* parent, bool visita_, qint64 idI
     }
     f->addRow(QStringLiteral("O quê:"), tipo);
     if (visita) {
-        quando = new QDateTimeEdit(QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)), this);
+        quando = new CampoDataHora(QDateTime(Relogio::hoje().addDays(1), QTime(10, 0)), this);
         quando->setObjectName(QStringLiteral("quando"));
-        quando->setCalendarPopup(true);
-        quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
         f->addRow(QStringLiteral("Quando:"), quando);
     }
     imovel = new QLabel(
         idImovel > 0 ? Imoveis::descricao(idImovel) : QStringLiteral("(nenhum)"), this);
     imovel->setObjectName(QStringLiteral("imovel"));
+    // Um nome de imóvel comprido quebra a linha em vez de alargar o diálogo.
+    imovel->setWordWrap(true);
+    imovel->setMinimumWidth(260);
+    imovel->setTextFormat(Qt::PlainText);
     auto* escolher = new QPushButton(QStringLiteral("Escolher..."), this);
     auto* linha = new QHBoxLayout;
     linha->addWidget(imovel, 1);

@@ -31,6 +31,8 @@ bool g_importando = false;
 struct Importacao
 {
     int novos = 0;
+    int semId = 0; // sem identificação (ou uma que não cabe): não gravados
+    int cortados = 0; // gravados com algum campo cortado ao tamanho da coluna
     FimImportacao aoTerminar;
 };
 using Ptr = std::shared_ptr<Importacao>;
@@ -57,18 +59,33 @@ qint64 seqGuardada()
     return ok && n > 0 ? n : 0;
 }
 
-// O id do site como texto: o número 123 e o texto "123" dão o mesmo.
+// O tamanho de `id_servidor`.
+constexpr int kTamanhoDoId = 40;
+
+// O id do site como veio: o texto "7" fica "7" e o número 7 fica "#7", dois
+// interessados diferentes. Vazio quando não há um id que caiba na coluna.
 QString textoDoId(const QJsonValue& v)
 {
-    if (v.isString())
-        return v.toString().trimmed();
-    if (v.isDouble()) {
+    QString id;
+    if (v.isString()) {
+        id = v.toString().trimmed();
+    } else if (v.isDouble()) {
         const double d = v.toDouble();
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
+            id = QLatin1Char('#') + QString::number(qint64(d));
+        else
+            id = QLatin1Char('#') + QString::number(d, 'g', 17);
     }
-    return {};
+    return id.size() <= kTamanhoDoId ? id : QString();
+}
+
+// Um texto do site no tamanho da sua coluna; `cortado` marca quando não cabia.
+QString caber(const QString& texto, int tamanho, bool* cortado)
+{
+    if (texto.size() <= tamanho)
+        return texto;
+    *cortado = true;
+    return texto.left(tamanho);
 }
 
 qint64 inteiro(const QJsonValue& v)
@@ -145,18 +162,35 @@ QString primeiraNota(const QJsonObject& e)
 
 // Grava um interessado novo da página com a primeira nota. false: a página
 // inteira volta atrás.
-bool gravarUm(const QJsonObject& e, const QString& id, QString* erro)
+bool gravarUm(const QJsonObject& e, const QString& id, bool* cortado, QString* erro)
 {
+    // Cada texto no tamanho da coluna (as sem tamanho, num limite de bom senso).
+    const auto texto = [&e, cortado](const char* chave, int tamanho) {
+        return caber(e.value(QLatin1String(chave)).toString(), tamanho, cortado);
+    };
     Interessado i;
-    i.nome = e.value(QStringLiteral("nome")).toString();
-    i.celular = e.value(QStringLiteral("celular")).toString();
+    i.nome = texto("nome", 120);
+    i.celular = texto("celular", 25);
+    // Um e-mail cortado seria o de outra pessoa: o que não cabe não fica.
     i.email = e.value(QStringLiteral("email")).toString();
+    if (i.email.size() > 254) {
+        i.email.clear();
+        *cortado = true;
+    }
     const QJsonValue contato = e.value(QStringLiteral("contato_preferido"));
     i.contatoPreferido = contato.isString() ? contato.toString() : QStringLiteral("whatsapp");
+    // Só um dos códigos; outro texto fica sem preferência.
+    bool conhecido = i.contatoPreferido.isEmpty();
+    for (const Par& c : contatos())
+        conhecido = conhecido || c.first == i.contatoPreferido;
+    if (!conhecido) {
+        i.contatoPreferido.clear();
+        *cortado = true;
+    }
     i.origem = QStringLiteral("site");
     i.idServidor = id;
     i.consentimentoEm = momentoIso(e.value(QStringLiteral("consentimento_em")).toString());
-    i.consentimentoTexto = e.value(QStringLiteral("consentimento_texto")).toString();
+    i.consentimentoTexto = texto("consentimento_texto", 2000);
     i.idImovelInteresse = inteiro(e.value(QStringLiteral("id_imovel")));
     if (i.idImovelInteresse < 0)
         i.idImovelInteresse = 0;
@@ -166,9 +200,17 @@ bool gravarUm(const QJsonObject& e, const QString& id, QString* erro)
             ? QStringLiteral("venda")
             : QStringLiteral("aluguel");
         i.tipos = textos(perfil.value(QStringLiteral("tipos")));
-        i.cidade = perfil.value(QStringLiteral("cidade")).toString();
-        i.uf = perfil.value(QStringLiteral("uf")).toString();
-        i.bairros = textos(perfil.value(QStringLiteral("bairros"))).join(QStringLiteral(", "));
+        if (i.tipos.size() > 20) {
+            i.tipos = i.tipos.mid(0, 20);
+            *cortado = true;
+        }
+        for (QString& t : i.tipos)
+            t = caber(t, 20, cortado);
+        i.cidade = caber(perfil.value(QStringLiteral("cidade")).toString(), 120, cortado);
+        i.uf = caber(perfil.value(QStringLiteral("uf")).toString(), 2, cortado);
+        i.bairros
+            = caber(textos(perfil.value(QStringLiteral("bairros"))).join(QStringLiteral(", ")), 500,
+                cortado);
         i.valorMin = centavos(perfil.value(QStringLiteral("valor_min")));
         i.valorMax = centavos(perfil.value(QStringLiteral("valor_max")));
         i.quartos
@@ -186,13 +228,13 @@ bool gravarUm(const QJsonObject& e, const QString& id, QString* erro)
     a.tipo = QStringLiteral("nota");
     a.feito = true;
     a.idImovel = i.idImovelInteresse;
-    a.descricao = primeiraNota(e);
+    a.descricao = caber(primeiraNota(e), 4000, cortado);
     return inserirAtividade(a, erro, false) > 0;
 }
 
 // Os interessados novos da página, a primeira nota de cada um e a sequência,
 // numa transação. `maior` sai com a sequência gravada.
-bool gravarPagina(const QJsonObject& pagina, qint64* maior, int* novos, QString* erro)
+bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QString* erro)
 {
     // O índice que a procura pelo id do site usa; criado no primeiro uso.
     Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS crm_interessados_servidor ON "
@@ -203,9 +245,13 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, int* novos, QString*
         return false;
     }
     int daPagina = 0;
+    int semId = 0;
+    int cortados = 0;
     for (const QJsonValue& v : pagina.value(QStringLiteral("interessados")).toArray()) {
         const QJsonObject e = v.toObject();
         const QString id = textoDoId(e.value(QStringLiteral("id")));
+        if (id.isEmpty())
+            ++semId;
         if (!id.isEmpty()) {
             bool ok = false;
             const QVariant conhecido = Sql::valorPreparado(
@@ -214,9 +260,11 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, int* novos, QString*
             if (!ok)
                 return false;
             if (conhecido.isNull()) {
-                if (!gravarUm(e, id, erro))
+                bool cortado = false;
+                if (!gravarUm(e, id, &cortado, erro))
                     return false;
                 ++daPagina;
+                cortados += cortado ? 1 : 0;
             }
         }
         *maior = qMax(*maior, inteiro(e.value(QStringLiteral("seq"))));
@@ -228,7 +276,9 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, int* novos, QString*
         *erro = t.erro();
         return false;
     }
-    *novos += daPagina;
+    imp->novos += daPagina;
+    imp->semId += semId;
+    imp->cortados += cortados;
     return true;
 }
 
@@ -244,10 +294,19 @@ QString mensagemDeFalha(int status, const QJsonObject& resposta, const QString& 
         .arg(codigo.isString() ? codigo.toString() : erroTexto);
 }
 
-QString mensagemFinal(int novos)
+QString mensagemFinal(const Importacao& imp)
 {
-    return novos > 0 ? QStringLiteral("%1 interessado(s) novo(s) do site.").arg(novos)
-                     : QStringLiteral("Nenhum interessado novo do site.");
+    QString m = imp.novos > 0 ? QStringLiteral("%1 interessado(s) novo(s) do site.").arg(imp.novos)
+                              : QStringLiteral("Nenhum interessado novo do site.");
+    if (imp.semId > 0)
+        m += QStringLiteral(" %1 chegaram sem identificação (ou com uma que não cabe) e não foram "
+                            "gravados.")
+                 .arg(imp.semId);
+    if (imp.cortados > 0)
+        m += QStringLiteral(" Em %1, algum campo veio maior que o espaço dele (ou fora dos "
+                            "valores) e ficou cortado ou de fora.")
+                 .arg(imp.cortados);
+    return m;
 }
 
 void buscarPagina(const Ptr& imp)
@@ -262,7 +321,7 @@ void buscarPagina(const Ptr& imp)
             const qint64 antes = seqGuardada();
             qint64 maior = antes;
             QString erro;
-            if (!gravarPagina(resposta, &maior, &imp->novos, &erro)) {
+            if (!gravarPagina(resposta, &maior, imp.get(), &erro)) {
                 qWarning().noquote() << "[Crm] página do site não gravada:" << erro;
                 terminar(imp, false,
                     QStringLiteral("Não foi possível gravar os interessados do site (a página "
@@ -278,13 +337,13 @@ void buscarPagina(const Ptr& imp)
                 &corpo, [imp, mais, parada](int, const QJsonObject&, const QString&) {
                     if (parada) {
                         terminar(imp, false,
-                            mensagemFinal(imp->novos)
+                            mensagemFinal(*imp)
                                 + QStringLiteral(" O site diz que há mais, mas a fila não "
                                                  "andou; tente de novo mais tarde."));
                     } else if (mais) {
                         buscarPagina(imp);
                     } else {
-                        terminar(imp, true, mensagemFinal(imp->novos));
+                        terminar(imp, true, mensagemFinal(*imp));
                     }
                 });
         });

@@ -9,6 +9,7 @@
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Telas.h"
 #include "Usuarios.h"
 
@@ -143,7 +144,7 @@ void CrmView::atualizar(qint64 idSelecionar)
     tabela->clearSelection();
     tabela->setRowCount(0);
     tabela->setRowCount(int(lista.size()));
-    const QDate amanha = QDate::currentDate().addDays(1);
+    const QDate amanha = Relogio::hoje().addDays(1);
     int linhaEscolhida = -1;
     for (int r = 0; r < lista.size(); ++r) {
         const Crm::Interessado& i = lista.at(r);

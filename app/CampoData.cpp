@@ -1,5 +1,7 @@
 #include "CampoData.h"
 
+#include "Relogio.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,7 +35,9 @@ CampoData::CampoData(const QDate& valor, QWidget* parent)
 void CampoData::recomecar()
 {
     m_digitos.clear();
-    m_base = date();
+    // "Sem data" (o mínimo com texto especial): o que faltar digitar vem de hoje.
+    const bool semData = !specialValueText().isEmpty() && date() == minimumDate();
+    m_base = semData ? Relogio::hoje() : date();
     m_acabouDeAvancar = false;
 }
 
@@ -48,7 +52,10 @@ void CampoData::aplicar()
     const int n = int(m_digitos.size());
     const int dia = n >= 1 ? m_digitos.left(qMin(n, 2)).toInt() : m_base.day();
     const int mes = n >= 3 ? m_digitos.mid(2, qMin(n - 2, 2)).toInt() : m_base.month();
-    const int ano = n == 8 ? m_digitos.mid(4).toInt() : m_base.year();
+    // Dois dígitos de ano já são 20aa: o campo mostra o ano digitado, não o de antes.
+    const int ano = n == 8 ? m_digitos.mid(4).toInt()
+        : n == 6           ? 2000 + m_digitos.mid(4).toInt()
+                           : m_base.year();
     const QDate d(ano, mes, dia);
     const bool valida = d.isValid() && d >= minimumDate() && d <= maximumDate();
     if (valida && d != date())
@@ -148,9 +155,23 @@ void CampoData::focusInEvent(QFocusEvent* evento)
     setSelectedSection(DaySection);
 }
 
+void CampoData::focusOutEvent(QFocusEvent* evento)
+{
+    // Sair do campo com a data pela metade vale como o Tab: completa a parte em curso.
+    if (!m_digitos.isEmpty() && evento->reason() != Qt::PopupFocusReason) {
+        completarParte();
+        recomecar();
+    }
+    QDateEdit::focusOutEvent(evento);
+}
+
 void CampoData::mousePressEvent(QMouseEvent* evento)
 {
+    const auto antes = date();
     QDateEdit::mousePressEvent(evento);
+    // Um clique no texto não muda o valor (o estilo o toma pela seta de descer).
+    if (!QApplication::activePopupWidget() && date() != antes)
+        setDate(antes);
     // Onde quer que caia o clique, o primeiro dígito é do dia.
     recomecar();
     setSelectedSection(DaySection);

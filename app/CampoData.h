@@ -19,6 +19,7 @@ protected:
     bool event(QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     void focusInEvent(QFocusEvent* evento) override;
+    void focusOutEvent(QFocusEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
     bool focusNextPrevChild(bool proximo) override;
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
@@ -34,6 +35,7 @@ const char* const kProntas = "colunasProntas";
 const char* const kAgendadas = "colunasAgendadas";
 
 const char* const kLimite = "colunasLimiteCaracteres";
+const char* const kAperto = "colunasAperto";
 
 // Com limite pedido, a coluna medida pelo conteúdo não passa dele (nem fica
 // menor que o título): o texto longo termina em "…" e vai inteiro na dica.
@@ -257,6 +259,87 @@ void caberInteiras(QTableView* tabela, const QList<int>& colunas)
         if (largura > tabela->columnWidth(c))
             tabela->setColumnWidth(c, largura);
     }
+}
+
+namespace {
+
+void encolherAteCaber(QTableView* tabela, const QList<int>& encolhiveis)
+{
+    QHeaderView* h = tabela->horizontalHeader();
+    const QAbstractItemModel* m = tabela->model();
+    if (!m)
+        return;
+    const int sobra = h->length() - tabela->viewport()->width();
+    if (sobra <= 0)
+        return;
+    const QFontMetrics medidas = tabela->fontMetrics();
+    QHash<int, int> minimo;
+    int folga = 0;
+    for (int c : encolhiveis) {
+        if (c < 0 || c >= m->columnCount() || h->isSectionHidden(c))
+            continue;
+        const int titulo
+            = medidas.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + 24;
+        const int menor
+            = std::max({h->minimumSectionSize(), titulo, larguraDeCaracteres(medidas, 12)});
+        minimo.insert(c, menor);
+        folga += std::max(0, h->sectionSize(c) - menor);
+    }
+    if (folga <= 0)
+        return;
+    // Cada uma cede na proporção do que tem acima do seu mínimo.
+    int falta = sobra;
+    for (auto it = minimo.cbegin(); it != minimo.cend() && falta > 0; ++it) {
+        const int acima = std::max(0, h->sectionSize(it.key()) - it.value());
+        const int corte
+            = std::min({acima, falta, int((qint64(sobra) * acima + folga - 1) / folga)});
+        if (corte > 0) {
+            h->resizeSection(it.key(), h->sectionSize(it.key()) - corte);
+            falta -= corte;
+        }
+    }
+}
+
+// Refaz o aperto quando a tabela muda de tamanho (a janela abriu, maximizou).
+class Aperto : public QObject
+{
+public:
+    Aperto(QTableView* tabela, QList<int> encolhiveis)
+        : QObject(tabela)
+        , m_tabela(tabela)
+        , m_encolhiveis(std::move(encolhiveis))
+    {
+        tabela->viewport()->installEventFilter(this);
+    }
+
+    void apertar() { encolherAteCaber(m_tabela, m_encolhiveis); }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Resize && objeto == m_tabela->viewport())
+            QTimer::singleShot(0, this, [this] { apertar(); });
+        return false;
+    }
+
+private:
+    QTableView* m_tabela;
+    QList<int> m_encolhiveis;
+};
+
+} // namespace
+
+void caberNaLargura(QTableView* tabela, const QList<int>& encolhiveis)
+{
+    if (!tabela)
+        return;
+    // Um aperto por tabela, guardado nela.
+    auto* aperto = static_cast<Aperto*>(tabela->property(kAperto).value<QObject*>());
+    if (!aperto) {
+        aperto = new Aperto(tabela, encolhiveis);
+        tabela->setProperty(kAperto, QVariant::fromValue<QObject*>(aperto));
+    }
+    aperto->apertar();
 }
 
 void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)

@@ -40,6 +40,12 @@ void caberInteiras(QTableView* tabela, const QList<int>& colunas);
 // mede esses em vez de pedir o texto de cada linha.
 inline constexpr int papelTextosDistintos = Qt::UserRole + 0x5c0;
 
+// Quando as colunas passam da largura da tabela, estreita as `encolhiveis`
+// (nomes, descrições: o texto longo termina em "…" e vai inteiro na dica), cada
+// uma até 12 caracteres ou o título, para as de valor e de situação aparecerem sem
+// rolar de lado. Refeito a cada mudança de tamanho da tabela.
+void caberNaLargura(QTableView* tabela, const QList<int>& encolhiveis);
+
 // A chave de configuração para os títulos atuais da tabela.
 QString chave(QTableView* tabela);
 

@@ -1,6 +1,7 @@
 #include "Fmt.h"
 
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Texto.h"
 
 #include <QLocale>
@@ -54,7 +55,7 @@ QString diaMes(const QString& mesDia)
 
 QString idade(const QString& nascimento)
 {
-    return idade(nascimento, QDate::currentDate());
+    return idade(nascimento, Relogio::hoje());
 }
 
 QString idade(const QString& nascimento, const QDate& hoje)

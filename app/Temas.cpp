@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace Temas {
 
@@ -164,6 +165,37 @@ QColor textoSuave(const QString& tema)
     return texto;
 }
 
+QColor legivel(const QColor& cor, const QPalette& paleta)
+{
+    const QColor fundo = paleta.color(QPalette::Window);
+    const QColor campo = paleta.color(QPalette::Base);
+    // Num fundo claro a cor escurece; num escuro, clareia: o tom fica, a leitura melhora.
+    const QColor alvo = contraste(fundo, Qt::black) >= contraste(fundo, Qt::white)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
+    for (double t = 0.0; t < 1.0; t += 0.02) {
+        const QColor c = misturar(alvo, cor, t);
+        if (contraste(c, fundo) >= 4.5 && contraste(c, campo) >= 4.5)
+            return c;
+    }
+    return alvo;
+}
+
+QString legivelNoHtml(QString html, const QPalette& paleta)
+{
+    static const QRegularExpression cores(
+        QStringLiteral("color:\\s*(#[0-9A-Fa-f]{6})(?![0-9A-Fa-f])"));
+    QRegularExpressionMatchIterator it = cores.globalMatch(html);
+    QList<QPair<qsizetype, QString>> trocas;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        trocas.prepend({m.capturedStart(1), legivel(QColor(m.captured(1)), paleta).name()});
+    }
+    for (const auto& [onde, nova] : std::as_const(trocas))
+        html.replace(onde, 7, nova);
+    return html;
+}
+
 QPalette paleta(const QString& id)
 {
     const QColor texto(cor(id, QStringLiteral("texto")));
@@ -172,7 +204,6 @@ QPalette paleta(const QString& id)
     const QColor botao(cor(id, QStringLiteral("botao_primario")));
     const QColor letraBotao(cor(id, QStringLiteral("botao_primario_letra")));
     const QColor link(cor(id, QStringLiteral("link")));
-    const QColor apagado = misturar(texto, fundo, 0.6);
     const QColor suave = textoSuave(id);
 
     QPalette p;
@@ -190,8 +221,9 @@ QPalette paleta(const QString& id)
     p.setColor(QPalette::LinkVisited, link);
     p.setColor(QPalette::Disabled, QPalette::Button, misturar(botao, fundo, 0.35));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, misturar(letraBotao, fundo, 0.45));
-    p.setColor(QPalette::Disabled, QPalette::Text, apagado);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, apagado);
+    // Apagado, mas legível: o texto suave já lê a 4,5:1 nos dois fundos.
+    p.setColor(QPalette::Disabled, QPalette::Text, suave);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, suave);
     p.setColor(QPalette::Mid, suave);
     p.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#2b2b2b")));
     p.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#f0f0f0")));

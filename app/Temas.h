@@ -25,5 +25,10 @@ double contraste(const QColor& a, const QColor& b);
 QColor textoSuave(const QString& tema);
 // A paleta do tema inteira, como a janela aplica.
 QPalette paleta(const QString& tema);
+// `cor` (um verde de pago, um âmbar de aviso) no mesmo tom, escurecida num tema
+// claro ou clareada num escuro até ler a 4,5:1 no fundo das janelas e no dos campos.
+QColor legivel(const QColor& cor, const QPalette& paleta);
+// O HTML de um rótulo com cada "color:#rrggbb" trocado pela cor legível na paleta.
+QString legivelNoHtml(QString html, const QPalette& paleta);
 
 } // namespace Temas

@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "LinhaDoEscritorio.h"
 #include "OrvalisUsuarios.h"
+#include "Relogio.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -28,7 +29,7 @@ Usuario& corrente()
 
 QString agoraTexto()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void escrever(QString* erro, const QString& texto)

@@ -36,10 +36,7 @@ bool rodando();
 // linha): para onde vai o teste dos avisos.
 void contatoDoEscritorio(QString& celular, QString& email);
 
-// O relógio dos avisos (hora do portão, datas do registro e das chaves).
-// Os testes trocam por um relógio fixo; vazio volta ao relógio de verdade.
-using Relogio = std::function<QDateTime()>;
-void definirRelogio(Relogio relogio);
+// O relógio dos avisos (hora do portão, datas do registro e das chaves): o da casa.
 QDateTime agora();
 // agora() como "yyyy-MM-dd HH:mm:ss".
 QString agoraTexto();

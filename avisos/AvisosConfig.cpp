@@ -3,6 +3,7 @@
 #include "CfgApp.h"
 #include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
@@ -10,12 +11,6 @@
 namespace Avisos {
 
 namespace {
-
-Relogio& relogio()
-{
-    static Relogio r;
-    return r;
-}
 
 int numero(const QString& texto)
 {
@@ -38,14 +33,9 @@ QString Interno::horasAtras(int horas)
     return agora().addSecs(-3600LL * horas).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void definirRelogio(Relogio r)
-{
-    relogio() = std::move(r);
-}
-
 QDateTime agora()
 {
-    return relogio() ? relogio()() : QDateTime::currentDateTime();
+    return Relogio::agora();
 }
 
 QString agoraTexto()

@@ -3,6 +3,7 @@
 #include "ApiHttp.h"
 #include "Avisos.h"
 #include "AvisosPix.h"
+#include "CampoData.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,28 @@ QString pixDoTeste(bool condominio, const QString& competencia, qint64 centavos)
 }
 
 } // namespace
+
+QString textoDoModelo(const QString& modelo)
+{
+    // Os modelos do WhatsApp como foram aprovados: {{1}} o nome, {{2}} o imóvel,
+    // {{3}} o vencimento, {{4}} o valor.
+    static const QMap<QString, QString> textos{
+        {QStringLiteral("lembrete_aluguel"),
+            QStringLiteral("Olá, {{1}}! Lembrete: o aluguel de {{2}} vence em {{3}}, no valor de "
+                           "{{4}}.")},
+        {QStringLiteral("cobranca_aluguel"),
+            QStringLiteral("Olá, {{1}}. O aluguel de {{2}}, vencido em {{3}}, no valor de {{4}}, "
+                           "ainda está em aberto. Se já pagou, desconsidere esta mensagem.")},
+        {QStringLiteral("lembrete_condominio"),
+            QStringLiteral("Olá, {{1}}! Lembrete: a taxa de condomínio de {{2}} vence em {{3}}, "
+                           "no valor de {{4}}.")},
+        {QStringLiteral("cobranca_condominio"),
+            QStringLiteral("Olá, {{1}}. A taxa de condomínio de {{2}}, vencida em {{3}}, no "
+                           "valor de {{4}}, ainda está em aberto. Se já pagou, desconsidere "
+                           "esta mensagem.")},
+    };
+    return textos.value(modelo);
+}
 
 bool montarDados(const QString& codigo, const QMap<QString, QString>& valores, QString& tipo,
     QJsonObject& dados, QString& erro)
@@ -128,7 +151,8 @@ TesteAvisoDialog::Produto produto()
                        TesteAvisoDialog::Resposta resposta) {
         ApiHttp::requisitar(rede(), "POST", caminho, &corpo, std::move(resposta));
     };
-    p.textoDoModelo = [](const QString&) { return QString(); };
+    p.textoDoModelo = &textoDoModelo;
+    p.campoData = [](QWidget* pai) -> QDateEdit* { return new CampoData(pai); };
     p.textoDoErro = &Avisos::mensagemDoErro;
     p.avisosDoPix = &avisoDoPix;
     return p;

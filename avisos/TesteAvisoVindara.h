@@ -12,5 +12,7 @@ TesteAvisoDialog::Produto produto();
 bool montarDados(const QString& codigo, const QMap<QString, QString>& valores, QString& tipo,
     QJsonObject& dados, QString& erro);
 QStringList avisoDoPix(const QJsonObject& resposta);
+// O texto de um modelo do WhatsApp, com os parâmetros "{{n}}" (vazio: modelo desconhecido).
+QString textoDoModelo(const QString& modelo);
 
 } // namespace TesteAvisoVindara

@@ -1,8 +1,10 @@
+#include "AbrirArquivo.h"
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
 #include "LinhaDoEscritorio.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QApplication>
@@ -25,7 +27,6 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -94,9 +95,7 @@ QString folhaHtml(const QString& nome, const QString& idSistema, const QString& 
         "importantes). Quem tiver esta folha consegue abrir os seus backups.</p>");
     // Os quatro de uma vez: um "%2" no nome do cadastro não vira a data.
     return modelo.arg(nome.toHtmlEscaped(),
-        QDateTime::currentDateTime()
-            .toString(QStringLiteral("dd/MM/yyyy 'às' HH'h'mm"))
-            .toHtmlEscaped(),
+        Relogio::agora().toString(QStringLiteral("dd/MM/yyyy 'às' HH'h'mm")).toHtmlEscaped(),
         idSistema.toHtmlEscaped(), chave.toHtmlEscaped());
 }
 
@@ -306,8 +305,8 @@ void BackupNuvemDialog::salvarFolhaPdf(
             Caixas::Formato::Simples);
         return;
     }
-    const QString proposto = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        + QStringLiteral("/Vindara - Folha de recuperacao - %1.pdf").arg(idSistema);
+    const QString proposto = AbrirArquivo::propostoEmDocumentos(
+        QStringLiteral("Vindara - Folha de recuperacao - %1.pdf").arg(idSistema));
     const QString caminho = QFileDialog::getSaveFileName(folha,
         QStringLiteral("Salvar a folha de recuperação"), proposto, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

@@ -6,6 +6,7 @@
 #include "Descritor.h"
 #include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -329,8 +330,7 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
         QString erroBanco;
         if (!executar(LinhaDoEscritorio::sqlGravar(
                           QStringLiteral("backup_ultimo_hash = ?, backup_ultimo_envio = ?")),
-                {impressao, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-                &erroBanco))
+                {impressao, Relogio::agoraUtc().toString(Qt::ISODateWithMs)}, &erroBanco))
             qWarning() << "[BackupNuvem] envio feito, mas não foi possível anotá-lo:" << erroBanco;
         responder(ResultadoEnvio::Enviado,
             QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));

@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -191,7 +192,7 @@ QString descrever(QSqlDatabase& db, const Atividades::Atividade& a, const QStrin
     if (!rotulo.isEmpty())
         texto += QStringLiteral(" \"%1\"").arg(rotulo);
     else
-        texto += QStringLiteral(" nº %1").arg(a.registro);
+        texto += QStringLiteral(" nº %1").arg(DbLocal::textoId(a.registro));
     if (!a.colunas.isEmpty()) {
         QStringList rotulos;
         for (const QString& c : a.colunas.split(QLatin1Char(',')))
@@ -290,7 +291,7 @@ void registrar(const QString& acao)
         QStringLiteral("INSERT INTO atividades (id, em, login, computador, acao) SELECT "
                        "lower(hex(randomblob(16))), ?, login, computador, ? FROM atividade_sessao "
                        "WHERE id = 1 AND login <> ''"));
-    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    q.addBindValue(Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     q.addBindValue(acao);
     q.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "CopiaSegura.h"
 #include "DbLocal.h"
+#include "Relogio.h"
 
 #include <QDebug>
 #include <QDir>
@@ -25,7 +26,7 @@ QString copiaBoaMaisNova(const QString& pasta)
 
 bool executar(QString* erro)
 {
-    return executar(QDateTime::currentDateTime(), erro);
+    return executar(Relogio::agora(), erro);
 }
 
 bool executar(const QDateTime& agora, QString* erro)

@@ -3,6 +3,7 @@
 #include "Atividades.h"
 #include "CopiaSegura.h"
 #include "Descritor.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -71,7 +72,7 @@ bool copiaAntesDeMigrar(QSqlDatabase& db, int v, QString* erro)
     const QString copia = QDir::cleanPath(pasta
         + QStringLiteral("/antes-da-atualizacao-v%1-%2.db")
               .arg(v)
-              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
+              .arg(Relogio::agora().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
     QString motivo;
     if (!CopiaSegura::gravar(db, copia, &motivo)) {
         if (erro)

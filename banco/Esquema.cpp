@@ -825,6 +825,23 @@ const QList<EntradaEsquema>& listaDeCriacao()
         foto_entrada CHAR(16) DEFAULT '',
         PRIMARY KEY (codigo, arquivo)
     ))"},
+    {"vistoria_campo_aplicadas",
+     R"(CREATE TABLE IF NOT EXISTS vistoria_campo_aplicadas (
+        codigo VARCHAR(40) NOT NULL,
+        id_entrada VARCHAR(60) NOT NULL,
+        seq INTEGER DEFAULT 0,
+        aplicada_em DATETIME DEFAULT '',
+        PRIMARY KEY (codigo, id_entrada)
+    ))"},
+    {"vistoria_campo_recusadas",
+     R"(CREATE TABLE IF NOT EXISTS vistoria_campo_recusadas (
+        codigo VARCHAR(40) NOT NULL,
+        seq INTEGER NOT NULL DEFAULT 0,
+        id_entrada VARCHAR(80) NOT NULL DEFAULT '',
+        motivo TEXT DEFAULT '',
+        recusada_em DATETIME DEFAULT '',
+        PRIMARY KEY (codigo, seq, id_entrada)
+    ))"},
     {"vistoria_fotos",
      R"(CREATE TABLE IF NOT EXISTS vistoria_fotos (
         id_vistoria INTEGER NOT NULL,

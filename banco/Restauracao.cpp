@@ -1,5 +1,6 @@
 #include "CopiaSegura.h"
 #include "DbLocal.h"
+#include "Relogio.h"
 
 #include <QDebug>
 #include <QDir>
@@ -173,7 +174,7 @@ void definirParadaDaTroca(std::function<void(const QString& passo)> p)
 
 bool aplicarRestauracaoPendente(QString* texto)
 {
-    return aplicarRestauracaoPendente(texto, QDateTime::currentDateTime());
+    return aplicarRestauracaoPendente(texto, Relogio::agora());
 }
 
 bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)

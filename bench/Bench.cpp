@@ -28,7 +28,20 @@ bool registrar(const Operacao& op)
     return true;
 }
 
-double medianaMs(const std::function<void()>& f, int vezes, const std::function<void()>& antes)
+namespace {
+
+Medida resumir(QList<double> tempos)
+{
+    Medida m;
+    m.primeira = tempos.value(0);
+    std::sort(tempos.begin(), tempos.end());
+    m.mediana = tempos.value(tempos.size() / 2);
+    return m;
+}
+
+} // namespace
+
+Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes)
 {
     QList<double> tempos;
     for (int i = 0; i < std::max(1, vezes); ++i) {
@@ -39,11 +52,10 @@ double medianaMs(const std::function<void()>& f, int vezes, const std::function<
         f();
         tempos.append(t.nsecsElapsed() / 1e6);
     }
-    std::sort(tempos.begin(), tempos.end());
-    return tempos.at(tempos.size() / 2);
+    return resumir(tempos);
 }
 
-QPair<double, double> medianasAlternadas(const std::function<void()>& f,
+QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
     const std::function<void()>& base, int vezes, const std::function<void()>& antes)
 {
     QList<double> tempos[2];
@@ -59,9 +71,7 @@ QPair<double, double> medianasAlternadas(const std::function<void()>& f,
             (qual == 0 ? f : base)();
             tempos[qual].append(t.nsecsElapsed() / 1e6);
         }
-    for (QList<double>& l : tempos)
-        std::sort(l.begin(), l.end());
-    return {tempos[0].at(tempos[0].size() / 2), tempos[1].at(tempos[1].size() / 2)};
+    return {resumir(tempos[0]), resumir(tempos[1])};
 }
 
 } // namespace Bench
@@ -76,35 +86,76 @@ int main(int argc, char** argv)
     Vendas::registrarExtensoes();
     Bench::Parametros p;
     QString so;
+    // Os tamanhos pelo nome da opção, com o texto do --help.
+    struct Opcao
+    {
+        const char* nome;
+        int* valor;
+        const char* ajuda;
+    };
+    const Opcao opcoes[] = {
+        {"--pessoas", &p.pessoas, "pessoas do escritório sintético"},
+        {"--imoveis", &p.imoveis, "imóveis"},
+        {"--grupos", &p.grupos, "grupos (prédios e loteamentos)"},
+        {"--contratos", &p.contratos, "contratos"},
+        {"--meses", &p.meses, "meses de lançamentos"},
+        {"--vezes", &p.vezes, "vezes de cada medida (a mediana e a primeira)"},
+        {"--backup-mb", &p.backupMb, "tamanho do banco das medidas do backup, em MiB"},
+        {"--novas", &p.novas, "pessoas novas da primeira sincronização"},
+        {"--lotes", &p.lotes, "lotes do desenho do loteamento"},
+        {"--lotes-grande", &p.lotesGrande, "lotes do loteamento grande"},
+    };
     const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        const QString k = a.at(i);
-        const int v = a.at(i + 1).toInt();
-        if (k == "--pessoas")
-            p.pessoas = v;
-        else if (k == "--imoveis")
-            p.imoveis = v;
-        else if (k == "--grupos")
-            p.grupos = v;
-        else if (k == "--contratos")
-            p.contratos = v;
-        else if (k == "--meses")
-            p.meses = v;
-        else if (k == "--vezes")
-            p.vezes = v;
-        else if (k == "--backup-mb")
-            p.backupMb = v;
-        else if (k == "--so")
-            so = a.at(i + 1);
+    QTextStream saida(stdout);
+    if (a.contains(QStringLiteral("--help")) || a.contains(QStringLiteral("-h"))) {
+        saida << "uso: vindara-bench [--so TRECHO] [opção N]...\n\nopções (padrão):\n";
+        for (const Opcao& o : opcoes)
+            saida << QStringLiteral("  %1 N  %2 (%3)\n")
+                         .arg(QString::fromLatin1(o.nome).leftJustified(15),
+                             QString::fromUtf8(o.ajuda))
+                         .arg(*o.valor);
+        saida << "  --so TRECHO  só as medidas com o trecho no nome\n\nmedidas:\n";
+        for (const Bench::Operacao& op : operacoes())
+            saida << "  " << op.nome
+                  << (op.meta.isEmpty() ? QString() : "  (meta: " + op.meta + ")") << "\n";
+        return 0;
     }
-    QTextStream out(stdout);
+    for (int i = 1; i < a.size(); ++i) {
+        const QString k = a.at(i);
+        if (k == "--so" && i + 1 < a.size()) {
+            so = a.at(++i);
+            continue;
+        }
+        bool achou = false;
+        for (const Opcao& o : opcoes)
+            if (k == QLatin1String(o.nome) && i + 1 < a.size()) {
+                bool ok = false;
+                const int v = a.at(++i).toInt(&ok);
+                if (!ok || v < 0) {
+                    saida << "valor inválido para " << k << "\n";
+                    return 2;
+                }
+                *o.valor = v;
+                achou = true;
+                break;
+            }
+        if (!achou) {
+            saida << "opção desconhecida: " << k << " (veja --help)\n";
+            return 2;
+        }
+    }
+    QTextStream& out = saida;
     out << QStringLiteral("vindara-bench: %1 pessoas, %2 imóveis em %3 grupos, %4 contratos, %5 "
-                          "meses; mediana de %6\n")
+                          "meses, %6 pessoas novas, %7 e %8 lotes; mediana de %9 e a primeira "
+                          "vez\n")
                .arg(p.pessoas)
                .arg(p.imoveis)
                .arg(p.grupos)
                .arg(p.contratos)
                .arg(p.meses)
+               .arg(p.novas)
+               .arg(p.lotes)
+               .arg(p.lotesGrande)
                .arg(p.vezes);
     out.flush();
     int falhas = 0;
@@ -119,16 +170,22 @@ int main(int argc, char** argv)
             continue;
         }
         // Com base, a operação e a base rodam alternadas.
-        const QPair<double, double> medidas = op.base
-            ? Bench::medianasAlternadas(op.medir, op.base, p.vezes, op.antesDeCada)
-            : QPair<double, double>(Bench::medianaMs(op.medir, p.vezes, op.antesDeCada), 0);
-        const double t = medidas.first;
-        out << QStringLiteral("%1: %2 ms").arg(op.nome).arg(t, 0, 'f', 2);
+        const QPair<Bench::Medida, Bench::Medida> medidas = op.base
+            ? Bench::medirAlternadas(op.medir, op.base, p.vezes, op.antesDeCada)
+            : QPair<Bench::Medida, Bench::Medida>(
+                Bench::medir(op.medir, p.vezes, op.antesDeCada), {});
+        const Bench::Medida& t = medidas.first;
+        out << QStringLiteral("%1: %2 ms (primeira %3 ms)")
+                   .arg(op.nome)
+                   .arg(t.mediana, 0, 'f', 2)
+                   .arg(t.primeira, 0, 'f', 2);
         if (op.base) {
-            const double b = medidas.second;
-            out << QStringLiteral("; base %1 ms; razão %2")
-                       .arg(b, 0, 'f', 2)
-                       .arg(b > 0 ? t / b : 0, 0, 'f', 2);
+            const Bench::Medida& b = medidas.second;
+            out << QStringLiteral("; base %1 ms (primeira %2 ms); razão %3 (primeira %4)")
+                       .arg(b.mediana, 0, 'f', 2)
+                       .arg(b.primeira, 0, 'f', 2)
+                       .arg(b.mediana > 0 ? t.mediana / b.mediana : 0, 0, 'f', 2)
+                       .arg(b.primeira > 0 ? t.primeira / b.primeira : 0, 0, 'f', 2);
         }
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";

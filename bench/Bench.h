@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EscritorioSintetico.h"
+
 #include <QPair>
 #include <QString>
 #include <functional>
@@ -10,15 +12,14 @@
 // as duas e a razão.
 namespace Bench {
 
-struct Parametros
+// O tamanho do escritório sintético e quantas vezes medir.
+struct Parametros : EscritorioSintetico::Tamanho
 {
-    int pessoas = 100000;
-    int imoveis = 8000;
-    int grupos = 300;
-    int contratos = 5000;
-    int meses = 12;
     int vezes = 7;
     int backupMb = 64; // tamanho do banco das medidas do backup
+    int novas = 50000; // pessoas novas de uma primeira sincronização
+    int lotes = 5000; // lotes do desenho do loteamento
+    int lotesGrande = 100000; // lotes do loteamento grande (só o reconhecimento)
 };
 
 struct Operacao
@@ -36,11 +37,19 @@ struct Operacao
 
 bool registrar(const Operacao& op);
 
-// Mediana em milissegundos de `vezes` execuções de f, com `antes` fora do tempo.
-double medianaMs(
-    const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
-// As medianas de `f` e de `base` rodadas alternadas, cada uma depois de `antes`.
-QPair<double, double> medianasAlternadas(const std::function<void()>& f,
+// Uma medida em milissegundos: a mediana das vezes e a primeira vez (a que o
+// usuário espera depois de abrir o programa, com o que a operação guarda ainda
+// por fazer).
+struct Medida
+{
+    double mediana = 0;
+    double primeira = 0;
+};
+
+// A medida de `vezes` execuções de f, com `antes` fora do tempo.
+Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
+// As medidas de `f` e de `base` rodadas alternadas, cada uma depois de `antes`.
+QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
     const std::function<void()>& base, int vezes, const std::function<void()>& antes = {});
 
 } // namespace Bench

@@ -1,6 +1,7 @@
 #include "Avisos.h"
 #include "Bench.h"
 #include "EscritorioSintetico.h"
+#include "RelogioDeTeste.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -67,7 +68,7 @@ bool preparar(const Bench::Parametros& p, QString* erro)
         return false;
     if (!completar(erro))
         return false;
-    Avisos::definirRelogio([] { return QDateTime(kHoje, QTime(10, 0)); });
+    RelogioDeTeste::fixar(QDateTime(kHoje, QTime(10, 0)));
     Sql::executar(QStringLiteral("INSERT OR REPLACE INTO cfg_app (chave, valor) VALUES "
                                  "('avisos_ativo', '1'), ('avisos_dias_lembrete', '3'), "
                                  "('avisos_dias_cobranca', '7')"));
@@ -120,7 +121,7 @@ QSet<QString> chaves(const QList<Avisos::Pendente>& l)
 
 void limpar()
 {
-    Avisos::definirRelogio({});
+    RelogioDeTeste::soltar();
     fecharPadrao();
 }
 

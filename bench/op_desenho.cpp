@@ -1,5 +1,5 @@
 // O desenho do loteamento: a leitura de um DXF de 20 MB ao lado de uma passada crua
-// que só separa as linhas e lê os códigos, o reconhecimento de 1.000 lotes, a
+// que só separa as linhas e lê os códigos, o reconhecimento de --lotes lotes, a
 // tabela da revisão e a gravação do documento dos contornos.
 #include "Bench.h"
 #include "DbLocal.h"
@@ -17,11 +17,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr int kLotes = 1000;
+int kLotes = 5000; // --lotes
 constexpr int kFundo = 30000;
 
 struct Dados
@@ -37,23 +38,32 @@ Dados& dados()
     return d;
 }
 
-// 40 quadras de 25 lotes de 12 x 30 em UTM, os números no meio, 200 contornos a
-// mais sem número e o fundo de linhas de 16 vértices.
+// Quadras de 25 lotes de 12 de frente em UTM numerados de 1 a 999, os números
+// no meio, um contorno a mais sem número para cada cinco lotes e o fundo de
+// linhas de 16 vértices.
+QPolygonF contornoDoLote(int i, QPointF* meio)
+{
+    const double x0 = 712000, y0 = 7410000;
+    const int q = i / 25, k = i % 25;
+    const double x = x0 + (q % 8) * 400 + k * 12, y = y0 + (q / 8) * 100;
+    // Os números vão de 1 a 999 e recomeçam; a área cresce 1,05% a cada 999
+    // lotes (o fundo de 30 m a 85 m em 100.000 lotes): o número e a área
+    // dizem qual é o lote.
+    const double fundo = 30 * std::pow(1.0105, i / 999);
+    *meio = QPointF(x + 6, y + fundo / 2);
+    return QPolygonF(
+        {QPointF(x, y), QPointF(x + 12, y), QPointF(x + 12, y + fundo), QPointF(x, y + fundo)});
+}
+
 QByteArray escrever()
 {
     Apoio::EscritorDxf e;
     const double x0 = 712000, y0 = 7410000;
-    for (int i = 0; i < kLotes + 200; ++i) {
-        const int q = i / 25, k = i % 25;
-        const double x = x0 + (q % 8) * 400 + k * 12, y = y0 + (q / 8) * 80;
-        const double fundo = 30 + q * 0.75; // uma área por quadra
-        e.lwpolilinha(QStringLiteral("LOTES"),
-            QPolygonF({QPointF(x, y), QPointF(x + 12, y), QPointF(x + 12, y + fundo),
-                QPointF(x, y + fundo)}),
-            true);
+    for (int i = 0; i < kLotes + kLotes / 5; ++i) {
+        QPointF meio;
+        e.lwpolilinha(QStringLiteral("LOTES"), contornoDoLote(i, &meio), true);
         if (i < kLotes)
-            e.texto(
-                QStringLiteral("NUMEROS"), QString::number(k + 1), QPointF(x + 6, y + fundo / 2));
+            e.texto(QStringLiteral("NUMEROS"), QString::number(i % 999 + 1), meio);
     }
     for (int i = 0; i < kFundo; ++i) {
         QPolygonF linha;
@@ -64,8 +74,9 @@ QByteArray escrever()
     return e.bytes();
 }
 
-bool preparar(const Bench::Parametros&, QString* erro)
+bool preparar(const Bench::Parametros& p, QString* erro)
 {
+    kLotes = p.lotes;
     Dados& d = dados();
     d.arquivo = QDir::current().filePath(QStringLiteral("loteamento.dxf"));
     QFile f(d.arquivo);
@@ -78,9 +89,11 @@ bool preparar(const Bench::Parametros&, QString* erro)
     if (!Dxf::ler(d.arquivo, &d.desenho, erro))
         return false;
     d.lotes.clear();
-    for (int i = 0; i < kLotes; ++i)
-        d.lotes.append({i + 1, QStringLiteral("Q%1").arg(i / 25), QString::number(i % 25 + 1),
-            12 * (30 + (i / 25) * 0.75)});
+    for (int i = 0; i < kLotes; ++i) {
+        QPointF meio;
+        d.lotes.append({i + 1, QStringLiteral("Q%1").arg(i / 25), QString::number(i % 999 + 1),
+            DesenhoLotes::area(contornoDoLote(i, &meio))});
+    }
     return true;
 }
 
@@ -98,7 +111,7 @@ void lerCru()
 }
 
 const bool leitura = Bench::registrar({
-    QStringLiteral("desenho: Dxf::ler de um DXF de 20 MB (1.000 lotes, 30.000 linhas de fundo)"),
+    QStringLiteral("desenho: Dxf::ler de um DXF (--lotes lotes, 30.000 linhas de fundo)"),
     preparar,
     [] {
         Dxf::Desenho d;
@@ -113,7 +126,7 @@ const bool leitura = Bench::registrar({
 });
 
 const bool reconhecer = Bench::registrar({
-    QStringLiteral("desenho: reconhecerLotes de 1.000 lotes em 1.200 contornos"),
+    QStringLiteral("desenho: reconhecerLotes de --lotes lotes (e 20% de contornos sem número)"),
     preparar,
     [] {
         const DesenhoLotes::Reconhecimento r = DesenhoLotes::reconhecerLotes(
@@ -130,7 +143,7 @@ const bool reconhecer = Bench::registrar({
     QStringLiteral("menos de 300 ms"),
 });
 
-// O loteamento dos 1.000 lotes do desenho no banco (grupo 1, ids de 10000).
+// O loteamento dos lotes do desenho no banco (grupo 1, ids de 10000).
 constexpr qint64 primeiroLote = 10000;
 std::unique_ptr<ImportarDesenhoDialog> dialogo;
 QByteArray documento;
@@ -238,7 +251,7 @@ void gravarCru()
 }
 
 const bool revisao = Bench::registrar({
-    QStringLiteral("desenho: a tabela da revisão de 1.000 lotes (reconhecer e montar a tabela)"),
+    QStringLiteral("desenho: a tabela da revisão de --lotes lotes (reconhecer e montar a tabela)"),
     prepararLoteamento,
     [] {
         dialogo->reconhecer();
@@ -253,7 +266,7 @@ const bool revisao = Bench::registrar({
 });
 
 const bool gravacao = Bench::registrar({
-    QStringLiteral("desenho: gravarDesenho de 1.000 lotes"),
+    QStringLiteral("desenho: gravarDesenho de --lotes lotes"),
     prepararGravacao,
     [] {
         int com = 0;
@@ -266,6 +279,59 @@ const bool gravacao = Bench::registrar({
     {},
     fecharLoteamento,
     QStringLiteral("razão até 3 contra os comandos preparados numa transação"),
+});
+
+// --- Um loteamento grande: o desenho montado na memória, --lotes-grande lotes ---
+
+Dxf::Desenho g_grande;
+QList<DesenhoLotes::LoteCadastrado> g_lotesGrande;
+int g_nGrande = 0;
+qint64 g_passosVistos = 0;
+
+bool prepararGrande(const Bench::Parametros& p, QString*)
+{
+    g_nGrande = p.lotesGrande;
+    g_grande = Dxf::Desenho();
+    g_grande.camadas = {QStringLiteral("LOTES"), QStringLiteral("NUMEROS")};
+    g_lotesGrande.clear();
+    for (int i = 0; i < g_nGrande + g_nGrande / 5; ++i) {
+        QPointF meio;
+        const QPolygonF contorno = contornoDoLote(i, &meio);
+        g_grande.polilinhas.append({QStringLiteral("LOTES"), contorno, true});
+        if (i < g_nGrande) {
+            g_grande.textos.append({QStringLiteral("NUMEROS"), QString::number(i % 999 + 1), meio});
+            g_lotesGrande.append({i + 1, QStringLiteral("Q%1").arg(i / 25),
+                QString::number(i % 999 + 1), DesenhoLotes::area(contorno)});
+        }
+    }
+    return true;
+}
+
+const bool grande = Bench::registrar({
+    QStringLiteral("desenho: reconhecerLotes de --lotes-grande lotes, com andamento"),
+    prepararGrande,
+    [] {
+        g_passosVistos = 0;
+        const DesenhoLotes::Reconhecimento r
+            = DesenhoLotes::reconhecerLotes(g_grande, QStringLiteral("LOTES"),
+                QStringLiteral("NUMEROS"), g_lotesGrande, [](qint64 feitos, qint64) {
+                    g_passosVistos = feitos;
+                    return true;
+                });
+        int achados = 0;
+        for (const DesenhoLotes::LoteNoDesenho& l : r.lotes)
+            achados += l.contorno >= 0;
+        if (achados != g_nGrande || g_passosVistos <= 0)
+            std::fprintf(stderr, "reconhecerLotes achou %d de %d (andamento em %lld)\n", achados,
+                g_nGrande, static_cast<long long>(g_passosVistos));
+    },
+    {},
+    {},
+    [] {
+        g_grande = Dxf::Desenho();
+        g_lotesGrande.clear();
+    },
+    QStringLiteral("menos de 10 s"),
 });
 
 } // namespace

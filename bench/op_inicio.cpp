@@ -70,14 +70,18 @@ Numeros crus()
               "? ORDER BY l.vencimento LIMIT 6",
         {iso(hoje)});
     while (q.next()) { }
+    q = rodar("SELECT COUNT(*), SUM(CAST(ROUND(valor * 100) AS INTEGER)) FROM lancamentos "
+              "WHERE situacao = 'aberto' AND vencimento BETWEEN ? AND ?",
+        {iso(hoje), iso(hoje.addDays(7))});
+    if (q.next()) {
+        n.proximos = q.value(0).toLongLong();
+        n.somaProximos = q.value(1).toLongLong();
+    }
     q = rodar("SELECT p.nome, l.descricao, l.vencimento, l.valor, l.tipo FROM lancamentos l LEFT "
               "JOIN pessoas p ON p.id = l.id_pessoa WHERE l.situacao = 'aberto' AND l.vencimento "
-              "BETWEEN ? AND ? ORDER BY l.vencimento",
+              "BETWEEN ? AND ? ORDER BY l.vencimento LIMIT 6",
         {iso(hoje), iso(hoje.addDays(7))});
-    while (q.next()) {
-        ++n.proximos;
-        n.somaProximos += qRound64(q.value(3).toDouble() * 100);
-    }
+    while (q.next()) { }
     q = rodar("SELECT SUM(CAST(ROUND(valor * 100) AS INTEGER)), SUM(CASE WHEN situacao = 'aberto' "
               "THEN CAST(ROUND(valor * 100) AS INTEGER) END) FROM lancamentos WHERE competencia = "
               "? AND situacao <> 'cancelado'",

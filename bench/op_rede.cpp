@@ -177,6 +177,91 @@ void voltar()
     SyncLotes::gravarUltimaSeq(30);
 }
 
+// --- Primeira sincronização: N pessoas novas num escritório de N pessoas ---
+
+constexpr qint64 primeiraNova = 30000001;
+int g_novas = 0;
+QByteArray g_pessoasNovas;
+
+QString cpfDe(int i)
+{
+    return QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'));
+}
+
+// Os daqui com o CPF pontuado; os que chegam sem pontuação, um em cada cem com
+// o CPF de alguém daqui (o aviso de cadastro repetido entra na conta).
+bool prepararPessoasNovas(const Bench::Parametros& par, QString* erro)
+{
+    if (!DbLocal::abrir(erro))
+        return false;
+    if (!executar("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'", erro))
+        return false;
+    g_novas = par.novas;
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery p;
+    p.prepare("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (?, ?, ?)");
+    QJsonArray mudancas;
+    for (int i = 0; i < g_novas; ++i) {
+        const QString cpf = cpfDe(i);
+        p.addBindValue(qint64(10000001 + i));
+        p.addBindValue(nomeOriginal(i));
+        p.addBindValue(cpf.left(3) + '.' + cpf.mid(3, 3) + '.' + cpf.mid(6, 3) + '-' + cpf.mid(9));
+        if (!p.exec()) {
+            *erro = p.lastError().text();
+            return false;
+        }
+        const qint64 id = primeiraNova + i;
+        mudancas.append(
+            QJsonObject{{"t", "pessoas"}, {"o", "i"}, {"k", QJsonObject{{"id", id}}}, {"b", 30},
+                {"c",
+                    QJsonObject{{"id", id}, {"nome", QStringLiteral("Nova %1").arg(i)},
+                        {"cpf_cnpj", i % 100 == 0 ? cpfDe(i) : cpfDe(g_novas + i)}}}});
+    }
+    db.commit();
+    g_pessoasNovas = lote(mudancas);
+    SyncLotes::gravarUltimaSeq(30);
+    return true;
+}
+
+// O piso: as mesmas linhas num INSERT preparado, numa transação.
+void basePessoasNovas()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (?, ?, ?)");
+    for (int i = 0; i < g_novas; ++i) {
+        q.addBindValue(primeiraNova + i);
+        q.addBindValue(QStringLiteral("Nova %1").arg(i));
+        q.addBindValue(i % 100 == 0 ? cpfDe(i) : cpfDe(g_novas + i));
+        if (!q.exec())
+            qFatal("%s", qPrintable(q.lastError().text()));
+    }
+    db.commit();
+}
+
+void voltarPessoasNovas()
+{
+    DbLocal::ligarCaptura(false);
+    QSqlQuery q;
+    q.prepare("DELETE FROM pessoas WHERE id >= ?");
+    q.addBindValue(primeiraNova);
+    q.exec();
+    executar("DELETE FROM sync_estado WHERE chave LIKE 'lote_aplicado:%'");
+    SyncLotes::gravarUltimaSeq(30);
+}
+
+const bool pessoasNovas = Bench::registrar({
+    QStringLiteral("rede: primeira sincronização, pessoas novas num escritório do mesmo tamanho"),
+    prepararPessoasNovas,
+    [] { aplicar(g_pessoasNovas); },
+    basePessoasNovas,
+    voltarPessoasNovas,
+    EscritorioSintetico::fecharPadrao,
+    QStringLiteral("até 3x a base"),
+});
+
 const bool insercoes = Bench::registrar({
     QStringLiteral("rede: aplicar um lote de 10.000 lançamentos novos"),
     preparar,

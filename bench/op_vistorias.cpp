@@ -1,20 +1,27 @@
 #include "Bench.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "ModelosDocumento.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSqlQuery>
 
 // As vistorias: a saída copiada de uma entrada de 150 itens contra um laço de
 // INSERT preparado com as mesmas linhas; a comparação (150 itens, 60 pontos)
-// contra uma consulta só; a semelhança de duas fotos contra decodificá-las; e o
-// HTML do laudo com 200 fotos contra uma consulta e a leitura dos arquivos.
+// contra uma consulta só; a semelhança de duas fotos contra decodificá-las; o
+// HTML do laudo com 200 fotos contra uma consulta e a leitura dos arquivos; e o
+// PDF desse laudo contra desenhar as mesmas fotos num QPdfWriter.
 namespace {
 
 constexpr qint64 kContrato = 7;
@@ -195,18 +202,86 @@ bool montarLaudo(QString* erro)
 
 void laudo()
 {
-    Vistorias::laudoHtml(g_entrada);
+    QString erro;
+    QHash<QString, QByteArray> fotos;
+    Vistorias::laudoHtml(g_entrada, &erro, &fotos);
 }
 
+// O piso: as mesmas linhas cruas (a vistoria, os cômodos com os itens, as
+// fotos, as partes e o imóvel) e a leitura dos arquivos das fotos.
 void laudoCru()
 {
+    Sql::linhas(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {g_entrada}, nullptr);
+    Sql::linhas(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao, "
+                               "i.valor_reparo FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
+                               "ON i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY c.ordem, "
+                               "c.id, i.ordem, i.id"),
+        {g_entrada}, nullptr);
+    Sql::linhas(QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM contrato_pessoas cp JOIN pessoas "
+                               "p ON p.id = cp.id_pessoa WHERE cp.id_contrato = ?"),
+        {kContrato}, nullptr);
+    Sql::linhas(QStringLiteral("SELECT i.* FROM imoveis i JOIN contratos c ON c.id_imovel = i.id "
+                               "WHERE c.id = ?"),
+        {kContrato}, nullptr);
     for (const QSqlRecord& l :
-        Sql::linhas(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ?"),
+        Sql::linhas(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ? ORDER BY "
+                                   "id_comodo, ordem"),
             {g_entrada}, nullptr)) {
         QFile f(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false));
         if (f.open(QIODevice::ReadOnly))
-            f.readAll().toBase64();
+            f.readAll();
     }
+}
+
+bool montarLaudoPdf(QString* erro)
+{
+    ModelosDocumento::Config c;
+    c.abrirArquivo = [](const QString&) { return true; };
+    ModelosDocumento::configurar(c);
+    return montarLaudo(erro);
+}
+
+// O que o usuário espera: o PDF do laudo guardado nos documentos.
+void laudoPdf()
+{
+    Vistorias::emitirLaudo(nullptr, g_entrada);
+}
+
+// O piso: decodificar as mesmas fotos e desenhá-las, quatro por linha na
+// largura do laudo, página a página num QPdfWriter.
+void laudoPdfCru()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    QPainter p(&pdf);
+    const double escala = pdf.logicalDpiX() / 96.0;
+    const double lado = 150 * escala;
+    double x = 0, y = 0;
+    for (const QSqlRecord& l : Sql::linhas(
+             QStringLiteral("SELECT f.id FROM vistoria_fotos f JOIN vistoria_comodos c ON c.id = "
+                            "f.id_comodo WHERE f.id_vistoria = ? ORDER BY c.ordem, f.ordem"),
+             {g_entrada}, nullptr)) {
+        const QImage img
+            = QImageReader(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false)).read();
+        if (img.isNull())
+            continue;
+        const double alto = lado * img.height() / std::max(1, img.width());
+        if (x + lado > pdf.width()) {
+            x = 0;
+            y += alto;
+        }
+        if (y + alto > pdf.height()) {
+            pdf.newPage();
+            y = 0;
+        }
+        p.drawImage(QRectF(x, y, lado, alto), img);
+        x += lado;
+    }
+    p.end();
 }
 
 const bool registrado
@@ -224,6 +299,14 @@ const bool registrado
     && Bench::registrar({QStringLiteral("vistorias: laudoHtml com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudo(erro); }, laudo, laudoCru,
         {}, EscritorioSintetico::fecharPadrao,
-        QStringLiteral("até 1,5× uma consulta e a leitura dos arquivos")});
+        QStringLiteral("até 1,5× as mesmas linhas cruas e a leitura dos arquivos")})
+    && Bench::registrar({QStringLiteral("vistorias: laudo em PDF com 200 fotos"),
+        [](const Bench::Parametros&, QString* erro) { return montarLaudoPdf(erro); }, laudoPdf,
+        laudoPdfCru, {},
+        [] {
+            ModelosDocumento::configurar({});
+            EscritorioSintetico::fecharPadrao();
+        },
+        QStringLiteral("até 3× decodificar as fotos e desenhá-las num QPdfWriter")});
 
 } // namespace

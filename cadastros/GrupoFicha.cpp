@@ -9,6 +9,7 @@
 #include "Pessoas.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -197,8 +198,25 @@ void GrupoFicha::mostrar(qint64 id, const Imoveis::FichaGrupo& ficha)
     aplicarTipo();
     atualizarPaineis();
     m_titulo = m_nome->text() + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
-    m_subtitulo = Imoveis::nomeDoTipoDeGrupo(r.value(QStringLiteral("tipo")))
-        + QStringLiteral(" · %1 imóvel(is) cadastrado(s)").arg(ficha.imoveisAtivos);
+    m_subtitulo = subtituloDe(r.value(QStringLiteral("tipo")), ficha.imoveisAtivos);
+}
+
+QString GrupoFicha::subtituloDe(const QString& tipo, int imoveisAtivos)
+{
+    return Imoveis::nomeDoTipoDeGrupo(tipo)
+        + QStringLiteral(" · %1 imóvel(is) cadastrado(s)").arg(imoveisAtivos);
+}
+
+void GrupoFicha::recontar()
+{
+    // Uma ação de painel (os lotes importados) mudou os imóveis do grupo: a contagem acompanha.
+    Imoveis::FichaGrupo f;
+    QString erro;
+    if (m_id <= 0 || !Imoveis::carregarGrupo(m_id, &f, &erro)) {
+        qWarning().noquote() << "[Imoveis] contagem do grupo não relida:" << erro;
+        return;
+    }
+    m_subtitulo = subtituloDe(f.valores.value(QStringLiteral("tipo")), f.imoveisAtivos);
 }
 
 void GrupoFicha::limpar()

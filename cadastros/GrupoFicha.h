@@ -35,6 +35,8 @@ public:
     void definirSomenteLeitura(bool somenteLeitura, qint64 idSalvo, bool editando);
     // Resumos e botões dos painéis de novo (depois de uma ação que gravou).
     void atualizarPaineis();
+    // Relê quantos imóveis o grupo tem, para o subtítulo.
+    void recontar();
     void mostrarAba(int indice);
 
     QString titulo() const { return m_titulo; }
@@ -92,4 +94,5 @@ private:
     bool m_ativo = true;
     QString m_titulo;
     QString m_subtitulo;
+    static QString subtituloDe(const QString& tipo, int imoveisAtivos);
 };

@@ -145,6 +145,8 @@ void ImoveisView::aposAcaoNoGrupo()
         return;
     }
     m_fichaGrupo->atualizarPaineis();
+    m_fichaGrupo->recontar();
+    definirTitulo(m_fichaGrupo->titulo(), m_fichaGrupo->subtitulo());
 }
 
 QMap<QString, QString> ImoveisView::valoresDaFicha() const

@@ -6,6 +6,7 @@
 #include "EnderecoWidget.h"
 #include "ImoveisExtensoes.h"
 #include "ImovelDonos.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -118,8 +119,7 @@ void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
     atualizarCaptador();
     const QDate exclusiva = QDate::fromString(texto("exclusividade_ate"), Qt::ISODate);
     m_exclusividade->setChecked(exclusiva.isValid());
-    m_exclusividadeAte->setDate(
-        exclusiva.isValid() ? exclusiva : QDate::currentDate().addMonths(6));
+    m_exclusividadeAte->setDate(exclusiva.isValid() ? exclusiva : Relogio::hoje().addMonths(6));
     m_comissao->setValue(real("comissao_venda_pct"));
     atualizarObra();
 
@@ -288,7 +288,7 @@ void ImovelFicha::limpar(qint64 idGrupo)
     m_captador = 0;
     atualizarCaptador();
     m_exclusividade->setChecked(false);
-    m_exclusividadeAte->setDate(QDate::currentDate().addMonths(6));
+    m_exclusividadeAte->setDate(Relogio::hoje().addMonths(6));
     m_matricula->clear();
     m_inscricao->clear();
     m_observacoes->clear();

@@ -7,6 +7,7 @@
 #include "Caixas.h"
 #include "EnderecoWidget.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,7 +243,7 @@ void ImovelFicha::montar()
     linhaCaptador->addWidget(m_semCaptador);
     fc->addRow(QStringLiteral("Captador:"), linhaCaptador);
     m_exclusividade = new QCheckBox(QStringLiteral("Com exclusividade até"));
-    m_exclusividadeAte = new CampoData(QDate::currentDate().addMonths(6));
+    m_exclusividadeAte = new CampoData(Relogio::hoje().addMonths(6));
     m_exclusividadeAte->setCalendarPopup(true);
     m_exclusividadeAte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* linhaExclusiva = new QHBoxLayout;

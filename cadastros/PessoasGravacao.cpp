@@ -3,6 +3,7 @@
 
 #include "DbLocal.h"
 #include "Fmt.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -30,7 +31,7 @@ QVariant sql(const QString& texto)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace

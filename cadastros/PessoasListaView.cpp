@@ -183,6 +183,12 @@ void PessoasListaView::atualizar()
     m_modelo->trocar(std::move(linhas));
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // O e-mail sai inteiro (até 60 caracteres): quem cede é o Nome, que estica no que sobra.
+    const int antes = m_tabela->columnWidth(3);
+    Colunas::caberInteiras(m_tabela, {3});
+    m_tabela->setColumnWidth(3,
+        std::min(m_tabela->columnWidth(3),
+            std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
     const int n = m_modelo->rowCount();
     m_contagem->setText(QStringLiteral("%1 %2").arg(n).arg(
         n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));

@@ -1,8 +1,11 @@
 #include "ChamadoFicha.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
+#include "DbLocal.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -94,9 +97,8 @@ void ChamadoFicha::montar()
     m_situacao->setToolTip(
         QStringLiteral("Para concluir (com o custo), use o botão \"Concluir...\""));
     form->addRow(QStringLiteral("Situação:"), m_situacao);
-    m_agendado = new QDateEdit(conteudo);
-    m_agendado->setCalendarPopup(true);
-    m_agendado->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_agendado = new CampoData(conteudo);
+    m_agendado->setObjectName(QStringLiteral("agendadoPara"));
     m_agendado->setMinimumDate(kSemData);
     m_agendado->setSpecialValueText(QStringLiteral("sem data"));
     m_agendado->setMaximumWidth(160);
@@ -183,7 +185,7 @@ void ChamadoFicha::carregar(qint64 id)
 {
     if (id < 1) {
         m_chamado = Chamados::Chamado();
-        m_chamado.aberto_em = QDate::currentDate();
+        m_chamado.aberto_em = Relogio::hoje();
         m_editando = true;
     } else {
         m_chamado = Chamados::carregar(id);
@@ -198,7 +200,7 @@ void ChamadoFicha::carregar(qint64 id)
 QString ChamadoFicha::titulo() const
 {
     return m_chamado.id == 0 ? QStringLiteral("Novo chamado")
-                             : QStringLiteral("Chamado nº %1").arg(m_chamado.id);
+                             : QStringLiteral("Chamado nº %1").arg(DbLocal::textoId(m_chamado.id));
 }
 
 void ChamadoFicha::preencher()
@@ -209,8 +211,7 @@ void ChamadoFicha::preencher()
     m_titulo->setText(c.id == 0
             ? QStringLiteral("Novo chamado: escolha o imóvel e descreva o problema")
             : QStringLiteral("Chamado nº %1 · aberto em %2")
-                  .arg(c.id)
-                  .arg(c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
+                  .arg(DbLocal::textoId(c.id), c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
     m_imovel->setText(
         c.id_imovel > 0 ? Imoveis::descricao(c.id_imovel) : QStringLiteral("(escolha o imóvel)"));
     m_solicitante->setText(
@@ -340,7 +341,7 @@ void ChamadoFicha::aoMudarSituacao()
 {
     if (m_editando && m_situacao->currentData().toString() == QLatin1String("agendado")
         && m_agendado->date() <= kSemData)
-        m_agendado->setDate(QDate::currentDate().addDays(1));
+        m_agendado->setDate(Relogio::hoje().addDays(1));
     atualizarBotoes();
 }
 

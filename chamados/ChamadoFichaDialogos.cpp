@@ -3,7 +3,9 @@
 #include "ChamadoFicha.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -69,9 +71,7 @@ void ChamadoFicha::concluir()
                                             "proprietário, ou a cobrança do inquilino junto com o "
                                             "aluguel."),
         &d));
-    auto* dia = new QDateEdit(QDate::currentDate(), &d);
-    dia->setCalendarPopup(true);
-    dia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto* dia = new CampoData(Relogio::hoje(), &d);
     form->addRow(QStringLiteral("Concluído em:"), dia);
     auto* custo = new CampoValor(&d);
     form->addRow(QStringLiteral("Custo do serviço:"), custo);

@@ -96,6 +96,8 @@ QString pastaFotos(qint64 idChamado);
 QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
 ChamadoPortal portalDoChamado(qint64 idChamado);
 qint64 chamadoDoPortal(const QString& idPortal);
+// `ok` false quando a leitura falhou (e o chamado não pode ser dado como novo).
+qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
 QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok = nullptr);
 
@@ -112,8 +114,6 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
 // Volta o concluído para aberto e desfaz o que a conclusão lançou, se o
 // dinheiro ainda não andou.
 bool reabrir(qint64 idChamado, QString* erro = nullptr);
-// O mês de agora ("yyyy-MM"): o da cobrança ou do desconto. Os testes fixam.
-void definirRelogio(std::function<QDate()> hoje);
 
 // --- O portal: pedidos que o usuário começa (ChamadosCliente.cpp) ---
 using Fim = std::function<void(bool ok, const QString& mensagem)>;

@@ -4,6 +4,7 @@
 #include "ApiHttp.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -25,7 +26,7 @@ const QString kAceitouSemAnotar
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // O id do portal vem como texto ou número; o número fica no seu texto decimal.
@@ -332,7 +333,7 @@ void enviarAndamento(qint64 idChamado, const QString& mensagem, Fim fim)
             : QStringLiteral("em_analise");
     QJsonObject corpo{{QStringLiteral("situacao"), situacao}, {QStringLiteral("avisar"), true}};
     if (situacao == QLatin1String("agendado") && c.agendado_para.isValid()) {
-        const int deslocamento = QDateTime::currentDateTime().offsetFromUtc();
+        const int deslocamento = Relogio::agora().offsetFromUtc();
         corpo.insert(QStringLiteral("agendado_para"),
             QDateTime(c.agendado_para, QTime(9, 0))
                 .toOffsetFromUtc(deslocamento)

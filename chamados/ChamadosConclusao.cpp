@@ -1,8 +1,10 @@
 // A conclusão do chamado com o custo lançado para quem paga, e a reabertura.
 #include "Chamados.h"
 
+#include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "Sql.h"
 #include "Texto.h"
@@ -15,15 +17,9 @@ namespace Chamados {
 
 namespace {
 
-std::function<QDate()>& relogio()
-{
-    static std::function<QDate()> r;
-    return r;
-}
-
 QDate hoje()
 {
-    return relogio() ? relogio()() : QDate::currentDate();
+    return Relogio::hoje();
 }
 
 QString competenciaDeAgora()
@@ -44,14 +40,22 @@ bool codigoDePagador(const QString& quemPaga)
         || quemPaga == QLatin1String("imobiliaria");
 }
 
-// O contrato que recebe o lançamento: o do chamado se ainda ativo, senão o
-// ativo do imóvel.
+// O contrato que recebe o lançamento: o do chamado se é do imóvel do chamado
+// e ainda ativo, senão o ativo do imóvel. Um contrato de outro imóvel nunca
+// recebe o custo.
 qint64 contratoDoLancamento(const Chamado& c)
 {
+    if (c.id_imovel <= 0)
+        return 0;
     if (c.id_contrato > 0) {
-        const QString situacao = Sql::valor(
-            QStringLiteral("SELECT situacao FROM contratos WHERE id = ?"), {c.id_contrato}, nullptr)
-                                     .toString();
+        bool ok = false;
+        const QString situacao
+            = Sql::valor(QStringLiteral("SELECT situacao FROM contratos WHERE id = ? AND "
+                                        "id_imovel = ?"),
+                {c.id_contrato, c.id_imovel}, &ok)
+                  .toString();
+        if (!ok)
+            return 0;
         if (situacao == QLatin1String("ativo"))
             return c.id_contrato;
     }
@@ -60,15 +64,10 @@ qint64 contratoDoLancamento(const Chamado& c)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
-
-void definirRelogio(std::function<QDate()> h)
-{
-    relogio() = std::move(h);
-}
 
 QString dinheiro(qint64 centavos)
 {
@@ -82,7 +81,7 @@ QString descricaoConserto(const Chamado& c)
         texto = texto.left(67) + QStringLiteral("...");
     if (texto.isEmpty())
         texto = rotuloCategoria(c.categoria);
-    return QStringLiteral("Conserto (chamado nº %1): %2").arg(c.id).arg(texto);
+    return QStringLiteral("Conserto (chamado nº %1): %2").arg(DbLocal::textoId(c.id), texto);
 }
 
 QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga, QString* erro)

@@ -4,6 +4,7 @@
 #include "ApiHttp.h"
 #include "CfgApp.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -13,6 +14,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QSqlRecord>
+#include <cmath>
 #include <memory>
 
 namespace Chamados {
@@ -20,6 +23,8 @@ namespace Chamados {
 namespace {
 
 const QString kSeq = QStringLiteral("portal_seq");
+// O maior número do feed que se aceita: o maior inteiro exato de um número JSON.
+constexpr double maiorSeq = 9007199254740992.0;
 
 bool& ocupado()
 {
@@ -43,15 +48,83 @@ qint64 numero(const QJsonValue& v)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// O número do evento no feed: um inteiro de 1 a 2^53; 0 para o resto.
+qint64 seqDoEvento(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (!(d >= 1 && d <= maiorSeq) || std::floor(d) != d)
+        return 0;
+    return qint64(d);
 }
 
 // O estado de uma busca, dividido pelas respostas da corrente.
 struct Busca
 {
     int novos = 0;
+    // Os eventos recusados, já no texto da lista que o usuário lê.
+    QStringList recusados;
     FimEventos fim;
 };
+
+// De onde o chamado novo veio: o imóvel, o contrato e a pessoa de um acesso
+// que o escritório deu. Vazio (com o motivo) quando o evento não bate com
+// nenhum; `lido` false quando a consulta falhou.
+struct Origem
+{
+    qint64 imovel = 0;
+    qint64 contrato = 0;
+    qint64 pessoa = 0;
+};
+
+Origem origemDoChamado(const QJsonObject& ev, QString* motivo, bool* lido)
+{
+    const qint64 pessoa = numero(ev.value(QStringLiteral("id_pessoa")));
+    const qint64 imovel = numero(ev.value(QStringLiteral("id_imovel")));
+    const qint64 contrato = numero(ev.value(QStringLiteral("id_contrato")));
+    const QString acesso = textoDoId(ev.value(QStringLiteral("id_acesso")));
+    const QString base = QStringLiteral("SELECT a.id_pessoa, c.id_imovel FROM portal_acessos a "
+                                        "JOIN contratos c ON c.id = a.id_contrato WHERE a.papel = "
+                                        "'inquilino' AND ");
+    const auto linhas = acesso.isEmpty()
+        ? Sql::linhas(base + QStringLiteral("a.id_pessoa = ? AND a.id_pessoa > 0"), {pessoa}, lido)
+        : Sql::linhas(base + QStringLiteral("a.id_acesso = ?"), {acesso}, lido);
+    if (!*lido)
+        return {};
+    Origem o;
+    for (const QSqlRecord& l : linhas) {
+        const qint64 p = l.value(0).toLongLong();
+        const qint64 i = l.value(1).toLongLong();
+        if (p > 0 && i > 0 && (pessoa <= 0 || p == pessoa) && (imovel <= 0 || i == imovel)) {
+            o = {i, 0, p};
+            break;
+        }
+    }
+    if (o.imovel <= 0) {
+        *motivo = linhas.isEmpty() ? QStringLiteral("nenhum acesso de inquilino dado aqui")
+                                   : QStringLiteral("o imóvel ou a pessoa não são os do acesso");
+        return {};
+    }
+    if (contrato > 0) {
+        const qint64 doImovel = Sql::contar(
+            QStringLiteral("SELECT COUNT(*) FROM contratos WHERE id = ? AND id_imovel = ?"),
+            {contrato, o.imovel}, lido);
+        if (!*lido)
+            return {};
+        if (doImovel == 0) {
+            *motivo = QStringLiteral("o contrato não é deste imóvel");
+            return {};
+        }
+        o.contrato = contrato;
+    } else {
+        o.contrato = contratoAtivo(o.imovel);
+    }
+    return o;
+}
 
 void terminar(const std::shared_ptr<Busca>& b, bool ok, const QString& texto)
 {
@@ -62,22 +135,15 @@ void terminar(const std::shared_ptr<Busca>& b, bool ok, const QString& texto)
         fim(ok, b->novos, texto);
 }
 
-// O chamado novo, a linha do portal e a anotação juntos: ou tudo, ou nada.
-bool criarChamado(const QJsonObject& ev, const QString& idPortal, const QStringList& fotos,
-    qint64* idNovo, QString* erro)
+// O chamado novo, a linha do portal e a anotação, dentro da transação do evento.
+bool criarChamado(const QJsonObject& ev, const Origem& origem, const QString& idPortal,
+    const QStringList& fotos, qint64* idNovo, QString* erro)
 {
-    Transacao t;
-    if (!t.aberta()) {
-        *erro = t.erro();
-        return false;
-    }
     Chamado c;
-    c.id_imovel = numero(ev.value(QStringLiteral("id_imovel")));
-    c.id_contrato = numero(ev.value(QStringLiteral("id_contrato")));
-    if (c.id_contrato < 1)
-        c.id_contrato = contratoAtivo(c.id_imovel);
-    c.id_solicitante = numero(ev.value(QStringLiteral("id_pessoa")));
-    c.aberto_em = QDate::currentDate();
+    c.id_imovel = origem.imovel;
+    c.id_contrato = origem.contrato;
+    c.id_solicitante = origem.pessoa;
+    c.aberto_em = Relogio::hoje();
     c.categoria = categoriaDoPortal(ev.value(QStringLiteral("categoria")).toString());
     c.prioridade = ev.value(QStringLiteral("urgencia")).toString() == QLatin1String("urgente")
         ? QStringLiteral("urgente")
@@ -97,43 +163,53 @@ bool criarChamado(const QJsonObject& ev, const QString& idPortal, const QStringL
                 + (fotos.isEmpty() ? QStringLiteral(".")
                                    : QStringLiteral(", com %1 foto(s).").arg(fotos.size())),
             erro);
-    if (!ok)
-        return false;
-    if (!t.confirmar()) {
-        *erro = t.erro();
-        return false;
-    }
-    *idNovo = c.id;
-    return true;
+    if (ok)
+        *idNovo = c.id;
+    return ok;
 }
 
-void responderAutorizacao(const QJsonObject& ev, qint64 idChamado)
+// A resposta do locador entra só para um pedido que espera resposta: a mesma
+// resposta servida de novo não desfaz a que veio depois. Vazio quando entrou,
+// senão o motivo; `erro` na falha do banco.
+QString responderAutorizacao(const QJsonObject& ev, qint64 idChamado, QString* erro)
 {
     const QString resposta = ev.value(QStringLiteral("resposta")).toString();
     const QString comentario = ev.value(QStringLiteral("comentario")).toString();
-    Transacao t;
-    QString erro;
-    QString nome = Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"),
-        {numero(ev.value(QStringLiteral("id_pessoa")))}, nullptr)
-                       .toString();
+    const qint64 idPessoa = numero(ev.value(QStringLiteral("id_pessoa")));
+    bool ok = false;
+    const QString situacao
+        = Sql::valor(QStringLiteral("SELECT autorizacao FROM chamados_portal WHERE id_chamado = ?"),
+            {idChamado}, &ok, erro)
+              .toString();
+    if (!ok) {
+        if (erro->isEmpty())
+            *erro = QStringLiteral("a resposta do locador não pôde ser conferida.");
+        return {};
+    }
+    if (situacao != QLatin1String("pendente"))
+        return QStringLiteral("não havia pedido de autorização esperando resposta");
+    QString nome
+        = Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {idPessoa}, &ok, erro)
+              .toString();
+    if (!ok) {
+        if (erro->isEmpty())
+            *erro = QStringLiteral("a resposta do locador não pôde ser conferida.");
+        return {};
+    }
     if (nome.isEmpty())
         nome = QStringLiteral("O locador");
-    const bool ok = t.aberta()
-        && Sql::executar(QStringLiteral("UPDATE chamados_portal SET autorizacao = ?, "
-                                        "autorizacao_comentario = ?, autorizacao_em = ? WHERE "
-                                        "id_chamado = ?"),
-            {resposta, comentario, agora(), idChamado}, &erro)
+    Sql::executar(QStringLiteral("UPDATE chamados_portal SET autorizacao = ?, "
+                                 "autorizacao_comentario = ?, autorizacao_em = ? WHERE "
+                                 "id_chamado = ?"),
+        {resposta, comentario, agora(), idChamado}, erro)
         && anotar(idChamado,
             QStringLiteral("%1 %2 o conserto pelo portal%3")
                 .arg(nome,
                     resposta == QLatin1String("autorizo") ? QStringLiteral("AUTORIZOU")
                                                           : QStringLiteral("NÃO autorizou"),
                     comentario.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + comentario),
-            &erro)
-        && t.confirmar();
-    if (!ok)
-        qWarning().noquote() << "[Chamados] a resposta do locador não foi gravada:"
-                             << (erro.isEmpty() ? t.erro() : erro);
+            erro);
+    return {};
 }
 
 } // namespace
@@ -168,16 +244,36 @@ bool nomeDeFotoValido(const QString& nome)
         && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
 }
 
+namespace {
+
+// Minúsculas e sem acentos: "Hidráulica" e "hidraulica" são o mesmo tipo.
+QString semAcento(const QString& texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D).toLower();
+    QString r;
+    r.reserve(decomposto.size());
+    for (const QChar c : decomposto)
+        if (c.category() != QChar::Mark_NonSpacing)
+            r += c;
+    return r.simplified();
+}
+
+} // namespace
+
 QString categoriaDoPortal(const QString& texto)
 {
-    for (const auto& par : rotulosCategoria())
-        if (par.first == texto)
-            return texto;
-    static const QList<QPair<const char*, const char*>> pedacos = {{"porta", "fechadura"},
-        {"janela", "fechadura"}, {"eletrodom", "aparelhos"}, {"aparelho", "aparelhos"},
-        {"hidr", "hidraulica"}, {"eletr", "eletrica"}, {"telh", "telhado"}, {"infilt", "telhado"}};
+    const QString t = semAcento(texto);
+    for (const auto& [codigo, rotulo] : rotulosCategoria())
+        if (t == codigo || t == semAcento(rotulo) || t == semAcento(rotulo.section(' ', 0, 0)))
+            return codigo;
+    static const QList<QPair<const char*, const char*>> pedacos
+        = {{"eletrodom", "aparelhos"}, {"aparelho", "aparelhos"}, {"hidr", "hidraulica"},
+            {"vazam", "hidraulica"}, {"entup", "hidraulica"}, {"eletr", "eletrica"},
+            {"telh", "telhado"}, {"infilt", "telhado"}, {"goteira", "telhado"},
+            {"pintur", "pintura"}, {"reboco", "pintura"}, {"vidro", "vidros"}, {"janela", "vidros"},
+            {"fechad", "fechadura"}, {"portao", "fechadura"}, {"porta", "fechadura"}};
     for (const auto& [pedaco, categoria] : pedacos)
-        if (texto.contains(QLatin1String(pedaco)))
+        if (t.contains(QLatin1String(pedaco)))
             return QLatin1String(categoria);
     return QStringLiteral("outros");
 }
@@ -200,6 +296,83 @@ void receberDoPortal(FimEventos fim)
     buscarEventos(busca);
 }
 
+namespace {
+
+void recusarEvento(const std::shared_ptr<Busca>& b, const QString& tipo, const QString& idPortal,
+    const QString& motivo)
+{
+    const QString quem = tipo == QLatin1String("chamado_novo") ? QStringLiteral("chamado novo")
+        : tipo == QLatin1String("autorizacao")          ? QStringLiteral("resposta do locador")
+        : tipo == QLatin1String("comentario_inquilino") ? QStringLiteral("comentário")
+                                                        : QStringLiteral("evento");
+    const QString texto = idPortal.isEmpty()
+        ? QStringLiteral("%1 (%2)").arg(quem, motivo)
+        : QStringLiteral("%1 %2 (%3)").arg(quem, idPortal.left(40), motivo);
+    qWarning().noquote() << "[Chamados] evento do portal recusado:" << texto;
+    b->recusados << texto;
+}
+
+// Um evento, dentro da transação dele. `motivo` quando foi recusado; `erro`
+// quando o banco falhou (e nada do evento fica).
+void aplicarEvento(
+    const QJsonObject& ev, qint64* novo, QStringList* baixar, QString* motivo, QString* erro)
+{
+    const QString tipo = ev.value(QStringLiteral("tipo")).toString();
+    const QString idPortal = textoDoId(ev.value(QStringLiteral("id_chamado")));
+    bool ok = false;
+    const qint64 conhecido = chamadoDoPortal(idPortal, &ok);
+    if (!ok) {
+        *erro = QStringLiteral("o chamado do portal não pôde ser procurado.");
+        return;
+    }
+    if (tipo == QLatin1String("chamado_novo")) {
+        if (idPortal.isEmpty()) {
+            *motivo = QStringLiteral("sem número do chamado");
+            return;
+        }
+        if (conhecido > 0)
+            return;
+        const Origem origem = origemDoChamado(ev, motivo, &ok);
+        if (!ok) {
+            *erro = QStringLiteral("o acesso do inquilino não pôde ser conferido.");
+            return;
+        }
+        if (origem.imovel <= 0)
+            return;
+        // Só os nomes que podem virar arquivo ficam no chamado.
+        for (const QJsonValue& f : ev.value(QStringLiteral("fotos")).toArray()) {
+            const QString n = textoDoId(f.toObject().value(QStringLiteral("id")));
+            if (nomeDeFotoValido(n))
+                *baixar << n;
+            else
+                qWarning().noquote() << "[Chamados] nome de foto recusado:" << n.left(80);
+        }
+        criarChamado(ev, origem, idPortal, *baixar, novo, erro);
+    } else if (tipo == QLatin1String("autorizacao") && conhecido > 0) {
+        *motivo = responderAutorizacao(ev, conhecido, erro);
+    } else if (tipo == QLatin1String("comentario_inquilino") && conhecido > 0) {
+        anotar(conhecido,
+            QStringLiteral("Comentário do inquilino no portal: ")
+                + ev.value(QStringLiteral("texto")).toString(),
+            erro);
+    }
+}
+
+QString resumoDaBusca(const Busca& b)
+{
+    QString t = b.novos > 0 ? QStringLiteral("%1 chamado(s) novo(s) pelo portal.").arg(b.novos)
+                            : QStringLiteral("Nada novo no portal.");
+    if (!b.recusados.isEmpty())
+        t += QStringLiteral(" Recusei %1 do portal: %2.")
+                 .arg(b.recusados.size() == 1
+                         ? QStringLiteral("1 evento")
+                         : QStringLiteral("%1 eventos").arg(b.recusados.size()),
+                     b.recusados.join(QStringLiteral("; ")));
+    return t;
+}
+
+} // namespace
+
 void buscarEventos(const std::shared_ptr<Busca>& busca)
 {
     const QString seq = CfgApp::ler(kSeq, QStringLiteral("0"));
@@ -210,63 +383,57 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                 terminar(busca, false, mensagemErro(status, r, erroRede));
                 return;
             }
-            qint64 maior = CfgApp::ler(kSeq, QStringLiteral("0")).toLongLong();
-            const qint64 inicio = maior;
+            // Cada evento entra uma vez, na sua transação com a posição: o que
+            // vem com número até a posição já entrou e não se aplica de novo.
+            const qint64 inicio = CfgApp::ler(kSeq, QStringLiteral("0")).toLongLong();
+            qint64 posicao = inicio;
             QList<QPair<qint64, QStringList>> fila;
             QString falha;
             for (const QJsonValue& v : r.value(QStringLiteral("eventos")).toArray()) {
                 const QJsonObject ev = v.toObject();
                 const QString tipo = ev.value(QStringLiteral("tipo")).toString();
                 const QString idPortal = textoDoId(ev.value(QStringLiteral("id_chamado")));
-                const qint64 seqEvento = numero(ev.value(QStringLiteral("seq")));
-                if (!ev.value(QStringLiteral("apagado")).toBool()) {
-                    const qint64 conhecido = chamadoDoPortal(idPortal);
-                    if (tipo == QLatin1String("chamado_novo") && conhecido == 0) {
-                        QStringList nomes;
-                        for (const QJsonValue& f : ev.value(QStringLiteral("fotos")).toArray())
-                            nomes << textoDoId(f.toObject().value(QStringLiteral("id")));
-                        qint64 id = 0;
-                        QString erro;
-                        if (idPortal.isEmpty() || !criarChamado(ev, idPortal, nomes, &id, &erro)) {
-                            // Para aqui: a posição fica antes deste evento, que volta
-                            // na próxima busca.
-                            falha = idPortal.isEmpty()
-                                ? QStringLiteral("o portal mandou um chamado sem número.")
-                                : erro;
-                            break;
-                        }
-                        ++busca->novos;
-                        QStringList baixar;
-                        for (const QString& n : nomes)
-                            if (nomeDeFotoValido(n))
-                                baixar << n;
-                            else
-                                qWarning().noquote()
-                                    << "[Chamados] nome de foto recusado:" << n.left(80);
-                        if (!baixar.isEmpty())
-                            fila.append({id, baixar});
-                    } else if (tipo == QLatin1String("autorizacao") && conhecido > 0) {
-                        responderAutorizacao(ev, conhecido);
-                    } else if (tipo == QLatin1String("comentario_inquilino") && conhecido > 0) {
-                        QString erro;
-                        if (!anotar(conhecido,
-                                QStringLiteral("Comentário do inquilino no portal: ")
-                                    + ev.value(QStringLiteral("texto")).toString(),
-                                &erro))
-                            qWarning().noquote() << "[Chamados] comentário não gravado:" << erro;
-                    }
+                const qint64 seqEvento = seqDoEvento(ev.value(QStringLiteral("seq")));
+                if (seqEvento == 0) {
+                    recusarEvento(
+                        busca, tipo, idPortal, QStringLiteral("número do evento inválido"));
+                    continue;
                 }
-                maior = qMax(maior, seqEvento);
-            }
-            const qint64 posicao = falha.isEmpty()
-                ? qMax(numero(r.value(QStringLiteral("ultima_seq"))), maior)
-                : maior;
-            const bool mais = falha.isEmpty() && r.value(QStringLiteral("mais")).toBool();
-            if (posicao != inicio) {
+                if (seqEvento <= posicao)
+                    continue;
+                Transacao t(Transacao::Imediata);
+                if (!t.aberta()) {
+                    falha = t.erro();
+                    break;
+                }
+                qint64 novo = 0;
+                QStringList baixar;
+                QString motivo;
                 QString erro;
-                if (!CfgApp::gravar(kSeq, QString::number(posicao), &erro))
-                    qWarning().noquote() << "[Chamados] posição do portal não gravada:" << erro;
+                if (!ev.value(QStringLiteral("apagado")).toBool())
+                    aplicarEvento(ev, &novo, &baixar, &motivo, &erro);
+                if (erro.isEmpty())
+                    CfgApp::gravar(kSeq, QString::number(seqEvento), &erro);
+                if (erro.isEmpty() && !t.confirmar())
+                    erro = t.erro();
+                if (!erro.isEmpty()) {
+                    // Para aqui: a posição fica antes deste evento, que volta
+                    // na próxima busca.
+                    falha = erro;
+                    break;
+                }
+                posicao = seqEvento;
+                if (!motivo.isEmpty())
+                    recusarEvento(busca, tipo, idPortal, motivo);
+                if (novo > 0) {
+                    ++busca->novos;
+                    if (!baixar.isEmpty())
+                        fila.append({novo, baixar});
+                }
             }
+            // Sem avanço, pedir "mais" traria a mesma página de novo.
+            const bool mais
+                = falha.isEmpty() && posicao > inicio && r.value(QStringLiteral("mais")).toBool();
             // As fotos uma por uma, fila abaixo; depois a confirmação.
             auto confirmar = [busca, posicao, mais, falha] {
                 const QJsonObject corpo{{QStringLiteral("ate_seq"), posicao}};
@@ -283,10 +450,7 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                             buscarEventos(busca);
                             return;
                         }
-                        terminar(busca, true,
-                            busca->novos > 0 ? QStringLiteral("%1 chamado(s) novo(s) pelo portal.")
-                                                   .arg(busca->novos)
-                                             : QStringLiteral("Nada novo no portal."));
+                        terminar(busca, true, resumoDaBusca(*busca));
                     });
             };
             baixarFila(std::make_shared<QList<QPair<qint64, QStringList>>>(fila), confirmar);

@@ -1,6 +1,7 @@
 #include "ChamadosListaModelo.h"
 
 #include "Chamados.h"
+#include "DbLocal.h"
 
 #include <QColor>
 
@@ -70,7 +71,7 @@ QVariant ChamadosListaModelo::data(const QModelIndex& indice, int papel) const
     if (papel == Qt::DisplayRole) {
         switch (coluna) {
         case Numero:
-            return QString::number(l.id);
+            return DbLocal::textoId(l.id);
         case AbertoEm:
             return l.aberto_em.toString(QStringLiteral("dd/MM/yyyy"));
         case Imovel:

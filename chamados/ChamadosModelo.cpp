@@ -3,6 +3,7 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Usuarios.h"
 
@@ -31,7 +32,7 @@ QVariant dataSql(const QDate& d)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -91,7 +92,7 @@ bool salvar(Chamado& c, QString* erro)
         if (id < 1)
             return false;
         if (!c.aberto_em.isValid())
-            c.aberto_em = QDate::currentDate();
+            c.aberto_em = Relogio::hoje();
         if (!Sql::executar(
                 QStringLiteral("INSERT INTO chamados (id_imovel, id_contrato, id_solicitante, "
                                "categoria, prioridade, descricao, situacao, agendado_para, "
@@ -253,11 +254,18 @@ ChamadoPortal portalDoChamado(qint64 idChamado)
 
 qint64 chamadoDoPortal(const QString& idPortal)
 {
+    bool ok = false;
+    return chamadoDoPortal(idPortal, &ok);
+}
+
+qint64 chamadoDoPortal(const QString& idPortal, bool* ok)
+{
+    *ok = true;
     if (idPortal.isEmpty())
         return 0;
     return Sql::valor(
         QStringLiteral("SELECT id_chamado FROM chamados_portal WHERE id_portal = ? LIMIT 1"),
-        {idPortal}, nullptr)
+        {idPortal}, ok)
         .toLongLong();
 }
 

@@ -1,8 +1,10 @@
 #include "EmitirDocumentoDialog.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
+#include "Relogio.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -13,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -108,12 +109,16 @@ void EmitirDocumentoDialog::carregarModelos(qint64 idSelecionar)
     for (const ModelosDocumento::Modelo& m : ModelosDocumento::listar(m_contexto))
         m_modelos->addItem(m.nome, m.id);
     int i = m_modelos->findData(idSelecionar);
-    // Sem modelo lembrado, abre no documento do próprio registro ("Contrato de
-    // locação…" para um contrato), não no primeiro da ordem alfabética.
+    // Sem modelo lembrado, abre no que o registro pede (o da finalidade do
+    // contrato) ou no documento do próprio registro ("Contrato de locação…" para
+    // um contrato), não no primeiro da ordem alfabética.
+    const auto& doRegistro = ModelosDocumento::config().modeloDoRegistro;
+    const QString pedido = doRegistro && i < 0 ? doRegistro(m_contexto, m_idRegistro) : QString();
     const QString rotulo = ModelosDocumento::rotuloContexto(m_contexto);
-    for (int j = 0; i < 0 && !rotulo.isEmpty() && j < m_modelos->count(); ++j)
-        if (m_modelos->itemText(j).startsWith(rotulo, Qt::CaseInsensitive))
-            i = j;
+    for (const QString& comeco : {pedido, rotulo})
+        for (int j = 0; i < 0 && !comeco.isEmpty() && j < m_modelos->count(); ++j)
+            if (m_modelos->itemText(j).startsWith(comeco, Qt::CaseInsensitive))
+                i = j;
     m_modelos->setCurrentIndex(i >= 0 ? i : 0);
     atualizarPrevia();
 }
@@ -171,8 +176,11 @@ void EmitirDocumentoDialog::gerar()
     if (m_previa->toPlainText().contains(QLatin1String("[preencher"))) {
         if (!Caixas::confirmar(this, QStringLiteral("Campos em branco"),
                 QStringLiteral("Ainda há informações a preencher ([preencher]) no documento.\n\n"
-                               "Gerar assim mesmo?")))
+                               "Gerar assim mesmo?"))) {
+            m_status->setText(QStringLiteral(
+                "Nada foi gerado. Complete o que falta ([preencher]) na prévia e gere de novo."));
             return;
+        }
     }
     QString erroPdf;
     const QByteArray pdf = ModelosDocumento::htmlParaPdf(html, &erroPdf);
@@ -184,7 +192,7 @@ void EmitirDocumentoDialog::gerar()
     }
     const QString nome = ModelosDocumento::nomeDeArquivo(m_modelos->currentText()
         + QStringLiteral(" - ") + m_titulo + QStringLiteral(" - ")
-        + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf"));
+        + Relogio::hoje().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf"));
     if (m_guardar) {
         QString erro;
         if (!m_guardar(nome, pdf, &erro)) {
@@ -218,8 +226,7 @@ void EmitirDocumentoDialog::salvarCopia()
 {
     if (m_ultimoPdf.isEmpty())
         return;
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(m_ultimoNome);
+    const QString inicio = AbrirArquivo::propostoEmDocumentos(m_ultimoNome);
     const QString caminho = QFileDialog::getSaveFileName(
         this, QStringLiteral("Salvar cópia do PDF"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

@@ -1,4 +1,5 @@
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Texto.h"
 
 #include <QDateTime>
@@ -97,7 +98,7 @@ bool podeEditarModelos()
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void garantirTabela()

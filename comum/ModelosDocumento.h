@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -63,6 +64,9 @@ struct Config
     std::function<bool()> podeEditarModelos;
     // Abre um arquivo local com o programa do sistema; sem ele, QDesktopServices.
     std::function<bool(const QString& caminho)> abrirArquivo;
+    // O nome (ou o começo do nome) do modelo que o registro pede, para a emissão
+    // abrir nele (o contrato residencial no modelo residencial); vazio: o do contexto.
+    std::function<QString(const QString& contexto, qint64 idRegistro)> modeloDoRegistro;
 };
 
 // --- Configuração e armazém de modelos ---
@@ -121,6 +125,8 @@ QImage prepararLogotipo(const QString& caminho, QString* erro = nullptr);
 QString imagemParaDataUri(const QImage& imagem);
 // Imagem nula quando não decodifica ou passa dos limites de imagem embutida.
 QImage imagemDeDataUri(const QString& uri);
+// O mesmo para os bytes de um arquivo de figura (os formatos e o lado de lá).
+QImage imagemDeBytes(const QByteArray& bytes);
 QString filtroImagens();
 
 // --- Modelos que vêm de fora ---
@@ -151,6 +157,17 @@ protected:
 QFont fontePadrao();
 // Vazio quando o modelo é recusado (com a mensagem em `erro`) ou o PDF falha.
 QByteArray htmlParaPdf(const QString& html, QString* erro = nullptr);
+// Figuras de um documento que o próprio programa montou, pelo endereço que o
+// HTML usa em <img src='…'>: os bytes do arquivo (JPEG, PNG…).
+using Figuras = QHash<QString, QByteArray>;
+// Progresso do desenho das páginas: as feitas e o total.
+using Progresso = std::function<void(int feitas, int total)>;
+// O PDF de um HTML que o programa montou (não um modelo vindo de fora, por isso
+// sem o limite de tamanho dos modelos), com as figuras como recursos em vez de
+// texto; a figura que não decodifica fica em branco. Vazio (com `erro`) quando
+// o PDF falha.
+QByteArray documentoParaPdf(const QString& html, const Figuras& figuras, QString* erro = nullptr,
+    const Progresso& progresso = {});
 // Registra como recursos as imagens "data:image/..." do documento; a que já
 // tem recurso sob o mesmo endereço não é decodificada de novo.
 void carregarImagensEmbutidas(QTextDocument* documento);

@@ -84,15 +84,10 @@ QString inicioDeRelatorio(const QString& tamanhoDoCorpo)
         + QStringLiteral("<table width='100%'><tr>") + celulaDoLogotipo();
 }
 
-QImage imagemDeDataUri(const QString& uri)
+QImage imagemDeBytes(const QByteArray& bytes)
 {
-    if (uri.size() > kMaximoCaracteresImagem || !uri.startsWith(prefixoDataImagem))
-        return {};
-    const qsizetype virgula = uri.indexOf(QLatin1Char(','));
-    if (virgula <= 0)
-        return {};
-    QByteArray bytes = QByteArray::fromBase64(QStringView(uri).mid(virgula + 1).toLatin1());
-    QBuffer buffer(&bytes);
+    QByteArray copia = bytes;
+    QBuffer buffer(&copia);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     // O tamanho vem do cabeçalho da imagem, antes de decodificar: uma figura
@@ -115,6 +110,16 @@ QImage imagemDeDataUri(const QString& uri)
         return {};
     }
     return leitor.read();
+}
+
+QImage imagemDeDataUri(const QString& uri)
+{
+    if (uri.size() > kMaximoCaracteresImagem || !uri.startsWith(prefixoDataImagem))
+        return {};
+    const qsizetype virgula = uri.indexOf(QLatin1Char(','));
+    if (virgula <= 0)
+        return {};
+    return imagemDeBytes(QByteArray::fromBase64(QStringView(uri).mid(virgula + 1).toLatin1()));
 }
 
 QImage imagemDoLogotipo()

@@ -1,6 +1,7 @@
 #include "AbaCredito.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "Colunas.h"
 #include "Credito.h"
 #include "Usuarios.h"
@@ -189,6 +190,8 @@ void AbaCredito::consultar()
     base.fonte = QStringLiteral("spc");
     base.usuario = quemConsulta();
     Credito::configurarServico();
+    ConsultaCreditoTelas::definirCampoData(
+        [](QWidget* pai) -> QDateEdit* { return new CampoData(pai); });
     const qint64 id = ConsultaCreditoTelas::consultar(this, config, alvo, base,
         [](const ConsultaCredito::Consulta& c, const QByteArray& resposta, QString* erro) {
             return Credito::gravarConsulta(c, resposta, erro);

@@ -64,9 +64,10 @@ ConsultaCredito::Config carregarConfigCredito()
     c.operador = l.first().value(0).toString();
     c.produto_pf = l.first().value(1).toString();
     c.produto_pj = l.first().value(2).toString();
-    c.ambiente = l.first().value(3).toString() == QLatin1String("treinamento")
-        ? QStringLiteral("treinamento")
-        : QStringLiteral("producao");
+    // Só a produção escolhida é produção: o resto (vazio também) é o treinamento.
+    c.ambiente = l.first().value(3).toString() == QLatin1String("producao")
+        ? QStringLiteral("producao")
+        : QStringLiteral("treinamento");
     return c;
 }
 

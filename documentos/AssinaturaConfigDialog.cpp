@@ -83,17 +83,30 @@ void configurar(QWidget* parent)
     raiz->addWidget(botoes);
 
     auto* cliente = new Cliente(&dialogo);
-    QObject::connect(conferir, &QPushButton::clicked, &dialogo, [chave, resultado, cliente] {
-        const QString digitada = chave->text().trimmed();
-        if (digitada.isEmpty())
+    QPointer<QDialog> janela(&dialogo);
+    // Um texto de várias linhas no resultado faz o diálogo crescer: a janela não
+    // acompanha sozinha a altura de um rótulo que quebra linhas, e ele cobriria o aviso.
+    auto mostrar = [janela, resultado](const QString& texto) {
+        resultado->setText(texto);
+        if (!janela)
             return;
-        resultado->setText(QStringLiteral("Conferindo..."));
-        QPointer<QLabel> onde(resultado);
-        conferirConta(cliente, digitada, [onde](bool ok, const QString& mensagem) {
-            if (onde)
-                onde->setText(ok ? QStringLiteral("✅ ") + mensagem : mensagem);
+        janela->layout()->activate();
+        const int altura = janela->layout()->totalHeightForWidth(janela->width());
+        if (altura > janela->height())
+            janela->resize(janela->width(), altura);
+    };
+    QObject::connect(
+        conferir, &QPushButton::clicked, &dialogo, [chave, resultado, cliente, mostrar] {
+            const QString digitada = chave->text().trimmed();
+            if (digitada.isEmpty())
+                return;
+            mostrar(QStringLiteral("Conferindo..."));
+            QPointer<QLabel> onde(resultado);
+            conferirConta(cliente, digitada, [onde, mostrar](bool ok, const QString& mensagem) {
+                if (onde)
+                    mostrar(ok ? QStringLiteral("✅ ") + mensagem : mensagem);
+            });
         });
-    });
     QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
 

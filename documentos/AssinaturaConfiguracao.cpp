@@ -1,6 +1,7 @@
 #include "Assinatura.h"
 
 #include "CofreToken.h"
+#include "Relogio.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -105,7 +106,7 @@ void gravarModoTeste(bool teste)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace Assinatura

@@ -26,9 +26,10 @@ namespace {
 
 const QString tituloEnvio = QStringLiteral("Enviar para assinar");
 
+// O custo por assinatura tem três casas ("0,073"), sempre em português.
 QString custoTexto(double custo)
 {
-    return QLocale().toString(custo, 'f', 3);
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(custo, 'f', 3);
 }
 
 // Do "Sim" até a resposta ser anotada, o diálogo não fecha: um documento

@@ -75,8 +75,13 @@ QString assinaturasLocacao()
         + celula(
             QStringLiteral("<b>{locatario_nome}</b>"), QStringLiteral("LOCATÁRIO(A)"), meiaLargura)
         + QStringLiteral("</tr><tr>")
-        + celula(QStringLiteral("{fiador_nome}"), QStringLiteral("FIADOR(A)"))
-        + celula(QString(), QStringLiteral("Testemunha")) + QStringLiteral("</tr></table>");
+        + celula(QStringLiteral("{fiador_nome}"), QStringLiteral("FIADOR(A)"),
+            QStringLiteral(" colspan=\"2\""))
+        // As duas testemunhas de que fala o fecho ("na presença das testemunhas").
+        + QStringLiteral("</tr><tr>")
+        + celula(QStringLiteral("Testemunha 1"), QStringLiteral("Nome e CPF:"), meiaLargura)
+        + celula(QStringLiteral("Testemunha 2"), QStringLiteral("Nome e CPF:"), meiaLargura)
+        + QStringLiteral("</tr></table>");
 }
 
 QString assinaturasVenda()

@@ -8,6 +8,7 @@
 #include "Imoveis.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -201,7 +202,7 @@ void condominio(ModelosDocumento::Valores& v, qint64 id, const QDate& hoje)
 
 ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro)
 {
-    return valores(contexto, idRegistro, QDate::currentDate());
+    return valores(contexto, idRegistro, Relogio::hoje());
 }
 
 ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro, const QDate& hoje)

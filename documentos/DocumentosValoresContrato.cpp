@@ -172,7 +172,7 @@ void venda(ModelosDocumento::Valores& v, qint64 idVenda)
     v.insert(QStringLiteral("comprador_nome"), comprador);
     imovel(v, idImovel);
 
-    v.insert(QStringLiteral("venda_numero"), QString::number(idVenda));
+    v.insert(QStringLiteral("venda_numero"), DbLocal::textoId(idVenda));
     const qint64 valor = centavos(q.value(QStringLiteral("valor")));
     v.insert(QStringLiteral("venda_valor"), valorEmReais(valor));
     v.insert(QStringLiteral("venda_valor_extenso"), valorPorExtenso(valor));

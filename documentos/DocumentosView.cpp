@@ -1,4 +1,5 @@
 #include "DocumentosView.h"
+#include "AbrirArquivo.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
 
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -213,8 +213,8 @@ void DocumentosView::salvarCopia()
                            "rede)."));
         return;
     }
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(ModelosDocumento::nomeDeArquivo(d.nomeArquivo));
+    const QString inicio
+        = AbrirArquivo::propostoEmDocumentos(ModelosDocumento::nomeDeArquivo(d.nomeArquivo));
     const QString caminho = QFileDialog::getSaveFileName(
         this, QStringLiteral("Salvar cópia do PDF"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

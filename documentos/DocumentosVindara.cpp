@@ -113,6 +113,23 @@ void atualizarModelos()
     }
 }
 
+QString modeloDoRegistro(const QString& contexto, qint64 idRegistro)
+{
+    if (contexto != QLatin1String("contrato"))
+        return {};
+    bool ok = false;
+    const QString finalidade = Sql::valor(
+        QStringLiteral("SELECT finalidade FROM contratos WHERE id = ?"), {idRegistro}, &ok)
+                                   .toString();
+    if (!ok) {
+        qWarning() << "[Documentos] finalidade do contrato não lida:" << idRegistro;
+        return {};
+    }
+    return finalidade == QLatin1String("comercial")
+        ? QStringLiteral("Contrato de locação comercial")
+        : QStringLiteral("Contrato de locação residencial");
+}
+
 void configurar()
 {
     ModelosDocumento::Config c;
@@ -133,6 +150,7 @@ void configurar()
     c.textoExclusao = textoAoExcluir();
     c.gerarId = [](const QString& tabela) { return DbLocal::novoId(tabela); };
     c.podeEditarModelos = podeEditarModelos;
+    c.modeloDoRegistro = modeloDoRegistro;
     ModelosDocumento::configurar(c);
     ModelosDocumento::garantirTabela();
     atualizarModelos();

@@ -29,6 +29,9 @@ QStringList contextos();
 QStringList chavesHtml();
 // O que o editor acrescenta à pergunta de excluir um modelo.
 QString textoAoExcluir();
+// O modelo em que a emissão de um registro abre: o contrato, no da sua
+// finalidade (residencial ou comercial); os outros, vazio.
+QString modeloDoRegistro(const QString& contexto, qint64 idRegistro);
 
 // --- Modelos prontos ---
 

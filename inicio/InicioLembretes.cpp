@@ -1,6 +1,7 @@
 #include "Avisos.h"
 #include "Chamados.h"
 #include "Crm.h"
+#include "DbLocal.h"
 #include "Imoveis.h"
 #include "Inicio.h"
 #include "Lancamentos.h"
@@ -45,7 +46,7 @@ void dosAvisos(QStringList* r)
     if (Usuarios::nivel(QStringLiteral("configuracoes")) < 2 || Avisos::configuracao().ativo)
         return;
     *r << QStringLiteral("✉️ Os avisos aos inquilinos e condôminos estão <b>desligados</b> "
-                         "(Configurações → Avisos aos inquilinos).");
+                         "(Configurações → Cobrança e avisos).");
 }
 
 void dasNotas(const QString& competencia, QStringList* r)
@@ -91,6 +92,7 @@ void dasGarantias(const QDate& hoje, QStringList* r)
     struct Vencendo
     {
         QString tipo;
+        qint64 idContrato;
         qint64 idImovel;
         QDate vence;
     };
@@ -100,17 +102,22 @@ void dasGarantias(const QDate& hoje, QStringList* r)
         QDate vence;
         if (!garantiaParaRenovar(c, hoje, &vence))
             continue;
-        vencendo.append({c.garantiaTipo, c.idImovel, vence});
+        vencendo.append({c.garantiaTipo, c.id, c.idImovel, vence});
         imoveis << c.idImovel;
     }
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+    bool lidas = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &lidas);
     for (const Vencendo& v : vencendo) {
-        *r << QStringLiteral("🛡️ O %1 de <b>%2</b> %3 em %4: peça a renovação (Contratos).")
+        // Sem o imóvel (apagado, ou a leitura falhou), o contrato dá o nome.
+        const auto d = descricoes.constFind(v.idImovel);
+        const QString deQuem = lidas && d != descricoes.cend()
+            ? QStringLiteral("de <b>%1</b>").arg(esc(*d))
+            : QStringLiteral("do <b>contrato %1</b>").arg(DbLocal::textoId(v.idContrato));
+        *r << QStringLiteral("🛡️ O %1 %2 %3 em %4: peça a renovação (Contratos).")
                   .arg(v.tipo == QLatin1String("seguro")
                           ? QStringLiteral("seguro-fiança")
                           : QStringLiteral("título de capitalização"),
-                      esc(descricoes.value(v.idImovel)),
-                      v.vence < hoje ? QStringLiteral("venceu") : QStringLiteral("vence"),
+                      deQuem, v.vence < hoje ? QStringLiteral("venceu") : QStringLiteral("vence"),
                       v.vence.toString(QStringLiteral("dd/MM/yyyy")));
     }
     const int sem = semGarantia();

@@ -75,17 +75,17 @@ Lancamento lerLancamento(const QSqlQuery& q)
         Dinheiro::deSql(q.value(3)), q.value(4).toString()};
 }
 
-} // namespace
-
-Cobrancas emAtraso(const QDate& hoje)
+// Um card de cobranças: a contagem e a soma no banco, e só as primeiras linhas
+// (na ordem do vencimento) vêm para a tela. `onde` é SQL do programa sobre `l`.
+Cobrancas cobrancasOnde(const QString& onde, const QVariantList& valores)
 {
     Cobrancas r;
     bool ok = false;
-    const QList<QSqlRecord> total
-        = Sql::linhas(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(valor * 100) AS "
-                                     "INTEGER)), 0) FROM lancamentos "
-                                     "WHERE situacao = 'aberto' AND vencimento < ?"),
-            {iso(hoje)}, &ok);
+    const QList<QSqlRecord> total = Sql::linhas(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(l.valor * 100) AS INTEGER)), 0) "
+                       "FROM lancamentos l WHERE ")
+            + onde,
+        valores, &ok);
     if (!ok || total.isEmpty())
         return r;
     r.ok = true;
@@ -96,36 +96,26 @@ Cobrancas emAtraso(const QDate& hoje)
     QSqlQuery q;
     q.setForwardOnly(true);
     if (!Sql::executar(q,
-            kColunasLancamento
-                + QStringLiteral("WHERE l.situacao = 'aberto' AND l.vencimento < ? "
-                                 "ORDER BY l.vencimento, l.id LIMIT ?"),
-            {iso(hoje), kLinhasPorCard}))
+            kColunasLancamento + QStringLiteral("WHERE ") + onde
+                + QStringLiteral(" ORDER BY l.vencimento, l.id LIMIT ?"),
+            valores + QVariantList{kLinhasPorCard}))
         return r;
     while (q.next())
         r.primeiros << lerLancamento(q);
     return r;
 }
 
+} // namespace
+
+Cobrancas emAtraso(const QDate& hoje)
+{
+    return cobrancasOnde(QStringLiteral("l.situacao = 'aberto' AND l.vencimento < ?"), {iso(hoje)});
+}
+
 Cobrancas proximos(const QDate& hoje)
 {
-    Cobrancas r;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!Sql::executar(q,
-            kColunasLancamento
-                + QStringLiteral("WHERE l.situacao = 'aberto' AND l.vencimento BETWEEN ? AND ? "
-                                 "ORDER BY l.vencimento, l.id"),
-            {iso(hoje), iso(hoje.addDays(7))}))
-        return r;
-    r.ok = true;
-    while (q.next()) {
-        const Lancamento l = lerLancamento(q);
-        ++r.quantidade;
-        r.soma += l.valor;
-        if (r.primeiros.size() < kLinhasPorCard)
-            r.primeiros << l;
-    }
-    return r;
+    return cobrancasOnde(QStringLiteral("l.situacao = 'aberto' AND l.vencimento BETWEEN ? AND ?"),
+        {iso(hoje), iso(hoje.addDays(7))});
 }
 
 Mes doMes(const QDate& hoje)

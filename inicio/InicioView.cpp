@@ -4,6 +4,7 @@
 #include "Inicio.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -67,7 +68,7 @@ bool podeAbrir(const QString& destino)
 
 InicioView::InicioView(QWidget* parent, const QDate& hoje)
     : TelaBase(parent)
-    , m_hoje(hoje.isValid() ? hoje : QDate::currentDate())
+    , m_hoje(hoje.isValid() ? hoje : Relogio::hoje())
 {
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);

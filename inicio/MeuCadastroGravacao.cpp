@@ -1,6 +1,7 @@
 #include "MeuCadastro.h"
 
 #include "LinhaDoEscritorio.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -63,7 +64,7 @@ bool gravar(const QMap<QString, QString>& valores, QString* erro)
                                  .arg(atribuicoes.join(QStringLiteral(", "))),
             ligados, erro);
     }
-    ligados << QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    ligados << Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd"));
     return Sql::executar(
         QStringLiteral("INSERT INTO meu_cadastro (%1, inicio_uso) VALUES (%2, ?)")
             .arg(colunas().join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),

@@ -158,6 +158,11 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
     carregar();
 }
 
+QString MeuCadastroView::secaoUsuarios()
+{
+    return nomeUsuarios();
+}
+
 QList<MeuCadastroView::Secao> MeuCadastroView::secoes()
 {
     return {

@@ -37,6 +37,8 @@ public:
 
     // As nove seções, em ordem (a janela principal monta o submenu com elas).
     static QList<Secao> secoes();
+    // O nome da seção dos usuários: "Usuários e rede" quando a rede é oferecida.
+    static QString secaoUsuarios();
     void selecionarSecao(const QString& nome);
     QString secaoAtual() const;
     void esconderListaSecoes(bool esconder);

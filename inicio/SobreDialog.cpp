@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "DbLocal.h"
+#include "Relogio.h"
 #include "Versao.h"
 
 #include <QApplication>
@@ -97,8 +98,7 @@ SobreDialog::SobreDialog(QWidget* parent)
             .arg(Versao::texto())
             .arg(DbLocal::versaoAtual()),
         QStringLiteral(" ") + link(siteFabricante, dominio(siteFabricante)),
-        QStringLiteral("© %1 Orvalis. Todos os direitos reservados.")
-            .arg(QDate::currentDate().year()),
+        QStringLiteral("© %1 Orvalis. Todos os direitos reservados.").arg(Relogio::hoje().year()),
         link(siteProduto, dominio(siteProduto)),
     };
     auto* cabecalho = new QLabel(linhas.join(QStringLiteral("<br>")), this);

@@ -4,6 +4,7 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "EntrarRedeDialog.h"
+#include "MeuCadastroView.h"
 #include "OrvalisUsuarios.h"
 #include "RecuperacaoDialog.h"
 #include "SenhaDesktopDialog.h"
@@ -140,6 +141,13 @@ LoginDialog::LoginDialog(Modo modo, QWidget* parent)
     (modo == AlterarLoginESenha ? m_senhaAtual : m_login)->setFocus();
 }
 
+void LoginDialog::refazer(QLineEdit* campo)
+{
+    // A senha recusada fica marcada: a próxima tecla a substitui, não se soma a ela.
+    campo->setFocus(Qt::OtherFocusReason);
+    campo->selectAll();
+}
+
 void LoginDialog::aceitar()
 {
     const QString login = m_login->text().trimmed();
@@ -161,16 +169,18 @@ void LoginDialog::aceitar()
             return;
         }
         Caixas::alertar(this, QStringLiteral("Não foi possível entrar"), erro);
+        refazer(m_senha);
         return;
     }
     if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senha); !curta.isEmpty()) {
         Caixas::alertar(this, QStringLiteral("Senha curta"), curta);
-        m_senha->setFocus();
+        refazer(m_senha);
         return;
     }
     if (m_confirmacao->text() != senha) {
         Caixas::alertar(this, QStringLiteral("Senhas diferentes"),
             QStringLiteral("A senha e a confirmação não coincidem."));
+        refazer(m_confirmacao);
         return;
     }
     QString destino = login;
@@ -183,15 +193,16 @@ void LoginDialog::aceitar()
                 Caixas::alertar(this, QStringLiteral("Alterar login e senha"),
                     QStringLiteral(
                         "Aqui você troca só a sua própria senha (login \"%1\").\nA senha "
-                        "de outro usuário é trocada na ficha dele, em Configurações > "
-                        "Usuários, por um administrador.")
-                        .arg(atual));
+                        "de outro usuário é trocada na ficha dele, em Configurações → %2, "
+                        "por um administrador.")
+                        .arg(atual, MeuCadastroView::secaoUsuarios()));
                 return;
             }
             destino = atual;
         }
         if (!AuthSistema::conferirLoginESenha(atual, m_senhaAtual->text(), &erro)) {
             Caixas::alertar(this, QStringLiteral("Senha atual incorreta"), erro);
+            refazer(m_senhaAtual);
             return;
         }
     }

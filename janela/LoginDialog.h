@@ -29,6 +29,7 @@ public Q_SLOTS:
     void aceitar();
 
 private:
+    void refazer(QLineEdit* campo);
     void esqueciSenha();
     void recuperarDados();
     void entrarNaRede();

@@ -300,8 +300,8 @@ QString MainWindow::textoEventosDaRede(const QStringList& avisos)
 {
     return QStringLiteral("Na administração da rede:\n\n• ")
         + avisos.mid(0, 15).join(QStringLiteral("\n• "))
-        + QStringLiteral("\n\nO histórico completo fica em Configurações → Meu Cadastro → "
-                         "Rede → Histórico.");
+        + QStringLiteral(
+            "\n\nO histórico completo fica em Configurações → Usuários e rede → Histórico...");
 }
 
 QColor MainWindow::misturarCores(const QColor& a, const QColor& b, double t)

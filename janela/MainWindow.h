@@ -107,6 +107,10 @@ private:
     QList<QAbstractButton*> botoesSecoesConfig;
     QButtonGroup* grupoSecoesConfig = nullptr;
     bool configuracoesAbertas = false;
+    // Numa tela baixa, com os assuntos das Configurações à mostra, as outras partes
+    // do menu ficam dobradas (menos as que a pessoa abre agora), para Sair caber.
+    QSet<QString> secoesAbertasComConfig;
+    bool dobrandoParaConfig() const;
     QString secaoConfiguracoes;
     QLabel* rotuloIdSistema = nullptr;
     QToolButton* botaoCopiarId = nullptr;

@@ -5,6 +5,7 @@
 #include "BloqueioInatividade.h"
 #include "Caixas.h"
 #include "DbBackup.h"
+#include "RedeAoSair.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -20,6 +21,8 @@ void MainWindow::closeEvent(QCloseEvent* evento)
         return;
     }
     Atividades::saiu();
+    // O que ficou na fila vai para a rede antes do backup do fechamento.
+    RedeAoSair::enviar(this);
     QString erro;
     if (!DbBackup::executar(&erro)) {
         Caixas::alertar(this, QStringLiteral("Backup"),

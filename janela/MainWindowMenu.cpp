@@ -345,8 +345,19 @@ void MainWindow::atualizarMenuCondominio()
     atualizarVisibilidadeMenu();
 }
 
+bool MainWindow::dobrandoParaConfig() const
+{
+    return configuracoesAbertas && !botoesSecoesConfig.isEmpty() && menuCompacto(this);
+}
+
 void MainWindow::atualizarVisibilidadeMenu()
 {
+    if (!configuracoesAbertas)
+        secoesAbertasComConfig.clear();
+    auto fechada = [this](const QString& secao) {
+        return secoesFechadas.contains(secao)
+            || (dobrandoParaConfig() && !secoesAbertasComConfig.contains(secao));
+    };
     for (auto it = botaoDaTela.cbegin(); it != botaoDaTela.cend(); ++it) {
         const bool permitido = it.key() == QStringLiteral("Condomínio") ? temCondominio : true;
         QAbstractButton* botao = it.value();
@@ -356,12 +367,12 @@ void MainWindow::atualizarVisibilidadeMenu()
         else if (!permitido)
             botao->setVisible(false);
         else
-            botao->setVisible(!secoesFechadas.contains(*secao) || it.key() == nomeTelaAtual);
+            botao->setVisible(!fechada(*secao) || it.key() == nomeTelaAtual);
     }
     for (auto it = cabecalhoDaSecao.cbegin(); it != cabecalhoDaSecao.cend(); ++it) {
-        const bool fechada = secoesFechadas.contains(it.key());
-        it.value()->setText((fechada ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + it.key());
-        it.value()->setToolTip(fechada
+        const bool dobrada = fechada(it.key());
+        it.value()->setText((dobrada ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + it.key());
+        it.value()->setToolTip(dobrada
                 ? QStringLiteral("Clique para abrir esta parte do menu")
                 : QStringLiteral(
                     "Clique para fechar esta parte do menu (os itens dela ficam escondidos)"));
@@ -370,6 +381,13 @@ void MainWindow::atualizarVisibilidadeMenu()
 
 void MainWindow::alternarSecao(const QString& secao)
 {
+    // Dobrada só enquanto as Configurações estão abertas: abrir e fechar não fica gravado.
+    if (dobrandoParaConfig() && !secoesFechadas.contains(secao)) {
+        if (!secoesAbertasComConfig.remove(secao))
+            secoesAbertasComConfig.insert(secao);
+        atualizarVisibilidadeMenu();
+        return;
+    }
     if (!secoesFechadas.remove(secao))
         secoesFechadas.insert(secao);
     QString erro;
@@ -396,6 +414,7 @@ void MainWindow::atualizarMenuConfiguracoes()
     const QString marcar
         = secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes;
     grupoSecoesConfig->setExclusive(false);
+    atualizarVisibilidadeMenu();
     for (QAbstractButton* b : botoesSecoesConfig) {
         b->setVisible(configuracoesAbertas);
         b->setChecked(nomeTelaAtual == configuracoes && b->text() == marcar);
@@ -447,7 +466,17 @@ void MainWindow::aplicarEstiloMenu()
                 maior, QFontMetrics(negrito).horizontalAdvance(b->text()) + b->iconSize().width());
         }
         // 20 do recuo do botão, 8 entre o ícone e o nome, 16 das margens, 8 de folga.
-        areaMenu->setFixedWidth(std::max(210, maior + 20 + 8 + 16 + 8));
+        maior += 20 + 8 + 16 + 8;
+        // Os assuntos das Configurações (13 px, recuo de 30 e 10): "Consulta de crédito" inteiro.
+        for (QAbstractButton* b : botoesSecoesConfig) {
+            QFont negrito = b->font();
+            negrito.setPixelSize(13);
+            negrito.setWeight(QFont::DemiBold);
+            maior = std::max(maior,
+                QFontMetrics(negrito).horizontalAdvance(b->text()) + b->iconSize().width() + 30 + 10
+                    + 8 + 16 + 8);
+        }
+        areaMenu->setFixedWidth(std::max(210, maior));
     }
     for (QAbstractButton* b : botoesSecoesConfig) {
         b->setStyleSheet(QStringLiteral(

@@ -1,5 +1,6 @@
 #include "Partida.h"
 
+#include "AbrirArquivo.h"
 #include "Anuncios.h"
 #include "Atividades.h"
 #include "AuthSistema.h"
@@ -19,6 +20,7 @@
 #include "Loteamentos.h"
 #include "MeuCadastro.h"
 #include "MeuCadastroPaginas.h"
+#include "ModelosDocumento.h"
 #include "NfseCadastros.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
@@ -173,6 +175,14 @@ int abrirBancoEEntrar()
         qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
     RecebimentosVindara::configurar();
     DocumentosVindara::configurar();
+    // Um arquivo que nenhum programa deste computador abre é dito, com o lugar dele.
+    ModelosDocumento::Config documentos = ModelosDocumento::config();
+    documentos.abrirArquivo = [](const QString& caminho) {
+        AbrirArquivo::abrir(
+            QApplication::activeWindow(), QStringLiteral("Abrir o arquivo"), caminho);
+        return true;
+    };
+    ModelosDocumento::configurar(documentos);
     if (restaurou) {
         Caixas::informar(nullptr, QStringLiteral("Restauração do backup"),
             mensagem

@@ -1,5 +1,6 @@
 #include "DanfseDialog.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "FilaEmail.h"
 #include "ModelosDocumento.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -149,10 +149,10 @@ void DanfseDialog::salvarPdf()
             QStringLiteral("Não foi possível gerar o PDF."), Caixas::Formato::Simples);
         return;
     }
-    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString arquivo
         = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar a nota em PDF"),
-            QDir(pasta).filePath(Danfse::nomeArquivo(m_dados)), QStringLiteral("PDF (*.pdf)"));
+            AbrirArquivo::propostoEmDocumentos(Danfse::nomeArquivo(m_dados)),
+            QStringLiteral("PDF (*.pdf)"));
     if (arquivo.isEmpty())
         return;
     QFile f(arquivo);

@@ -6,6 +6,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -40,7 +41,7 @@ qint64 agoraMs()
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(formatoHora);
+    return Relogio::agora().toString(formatoHora);
 }
 
 QString tipoNota(qint64 chave)
@@ -154,7 +155,7 @@ void FilaEmail::enfileirar(qint64 idNota)
     if (!Sql::executar(QStringLiteral("UPDATE nfse_notas SET email_situacao = 'fila', "
                                       "email_mensagem = '', email_prazo = ?, email_chave = ? "
                                       "WHERE id = ? AND situacao = 'emitida'"),
-            {QDateTime::currentDateTime().addDays(diasDePrazo).toString(formatoHora),
+            {Relogio::agora().addDays(diasDePrazo).toString(formatoHora),
                 QUuid::createUuid().toString(QUuid::WithoutBraces), idNota},
             &erro))
         qWarning().noquote() << "[FilaEmail] pôr na fila:" << erro;
@@ -274,7 +275,9 @@ void FilaEmail::falhar(qint64 idNota, const QString& mensagem)
 
 void FilaEmail::rodar()
 {
-    if (m_enviando || !PortaoDaRede::ehResponsavelOuSozinho() || !disponivel())
+    // O token vem do cofre de senhas, que pode demorar a responder (e segura a
+    // tela enquanto isso): só é lido quando há uma nota para mandar.
+    if (m_enviando || !PortaoDaRede::ehResponsavelOuSozinho())
         return;
     const qint64 agora = agoraMs();
     QSqlQuery q;
@@ -296,7 +299,7 @@ void FilaEmail::rodar()
             break;
         }
     }
-    if (id <= 0)
+    if (id <= 0 || !disponivel())
         return;
     // Uma leitura que falhou não manda nada: a nota fica na fila e volta depois.
     const auto adiar = [id](const QString& motivo) {
@@ -305,7 +308,7 @@ void FilaEmail::rodar()
     };
 
     const QDateTime limite = QDateTime::fromString(prazo, formatoHora);
-    if (limite.isValid() && QDateTime::currentDateTime() > limite) {
+    if (limite.isValid() && Relogio::agora() > limite) {
         bool ok = false;
         const QString ultima
             = Sql::valor(QStringLiteral("SELECT email_mensagem FROM nfse_notas WHERE id = ?"), {id},

@@ -151,6 +151,9 @@ bool salvarConfig(const Config& config, QString* erro = nullptr);
 QString percentualDoLeiaute(const QString& texto);
 // O mesmo com a vírgula, para mostrar num campo.
 QString percentualNaTela(const QString& texto);
+// A alíquota do ISS que o leiaute aceita: de 0 a 9,99, com até duas casas
+// ("2", "2,5", "2.75"); vazia também (a nota não a informa).
+bool aliquotaIssValida(const QString& texto);
 
 QString descricaoPadraoCondominio();
 QString descricaoPadraoTaxaAdministracao();

@@ -20,6 +20,9 @@ QString percentualDoLeiaute(const QString& texto)
     static const QRegularExpression numero(QStringLiteral("^[0-9]+(\\.[0-9]{0,2})?$"));
     if (!numero.match(t).hasMatch())
         return t;
+    // Os zeros da frente não são do leiaute ("05" é 5).
+    while (t.size() > 1 && t.startsWith(QLatin1Char('0')) && t.at(1) != QLatin1Char('.'))
+        t.remove(0, 1);
     const qsizetype ponto = t.indexOf(QLatin1Char('.'));
     if (ponto < 0)
         return t + QStringLiteral(".00");
@@ -29,6 +32,13 @@ QString percentualDoLeiaute(const QString& texto)
 QString percentualNaTela(const QString& texto)
 {
     return percentualDoLeiaute(texto).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+bool aliquotaIssValida(const QString& texto)
+{
+    static const QRegularExpression aliquota(QStringLiteral("^[0-9]([.,][0-9]{1,2})?$"));
+    const QString t = texto.trimmed();
+    return t.isEmpty() || aliquota.match(t).hasMatch();
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "Danfse.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
@@ -143,32 +144,40 @@ QString conferirCertificado(const NfseCore::Certificado& certificado, qint64 cha
 {
     const QString doCertificado = QString::fromStdString(certificado.documento);
     const Emitente e = emitenteDaChave(chave);
+    // Os documentos como se leem (00.000.000/0000-00), e o condomínio sem "condomínio" dobrado.
+    const QString deCertificado = Danfse::formatarDocumento(doCertificado);
+    const QString doCadastro = Danfse::formatarDocumento(e.documento);
     if (chave < -10) {
         if (!e.achou)
             return QStringLiteral("Proprietário não encontrado.");
         if (doCertificado != e.documento)
-            return QStringLiteral("Este certificado é de outro CNPJ (") + doCertificado
+            return QStringLiteral("Este certificado é de outro CNPJ (") + deCertificado
                 + QStringLiteral("), não do proprietário ") + e.nome + QStringLiteral(" (")
-                + e.documento + QStringLiteral(").");
+                + doCadastro + QStringLiteral(").");
         return QString();
     }
     if (chave <= 0) {
         if (!e.achou || e.documento.isEmpty())
-            return QStringLiteral("O Meu Cadastro está sem CNPJ/CPF (Configurações > Dados).");
+            return QStringLiteral(
+                "O Meu Cadastro está sem CNPJ/CPF (Configurações → Imobiliária).");
         if (doCertificado != e.documento)
-            return QStringLiteral("Este certificado é de outro CNPJ/CPF (") + doCertificado
-                + QStringLiteral("), não o da imobiliária no Meu Cadastro (") + e.documento
+            return QStringLiteral("Este certificado é de outro CNPJ/CPF (") + deCertificado
+                + QStringLiteral("), não o da imobiliária no Meu Cadastro (") + doCadastro
                 + QStringLiteral(").");
         return QString();
     }
     if (!e.achou)
         return QStringLiteral("Condomínio não encontrado.");
+    // "Condomínio Ipê" já diz o que é; "Residencial Ipê" ganha "condomínio" na frente.
+    const QString condominio = e.nome.startsWith(QStringLiteral("condomínio"), Qt::CaseInsensitive)
+        ? e.nome
+        : QStringLiteral("condomínio ") + e.nome;
     if (e.documento.isEmpty())
-        return QStringLiteral("O condomínio ") + e.nome
+        return QStringLiteral("O ") + condominio
             + QStringLiteral(" está sem CNPJ no cadastro (Imóveis > Prédios e condomínios).");
     if (doCertificado != e.documento)
-        return QStringLiteral("Este certificado é de outro CNPJ (") + doCertificado
-            + QStringLiteral("), não do condomínio ") + e.nome + QStringLiteral(" (") + e.documento
+        return QStringLiteral("Este certificado é de outro CNPJ (") + deCertificado
+            + QStringLiteral("), não do ") + condominio + QStringLiteral(" (") + doCadastro
             + QStringLiteral(").");
     return QString();
 }

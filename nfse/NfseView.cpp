@@ -1,6 +1,8 @@
 #include "NfseView.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include "Caixas.h"
@@ -163,7 +165,7 @@ NfseView::NfseView(QWidget* parent)
     m_meses = new QComboBox(this);
     m_meses->setObjectName(QStringLiteral("comboMeses"));
     m_meses->setToolTip(QStringLiteral("A competência: o mês das cobranças (Lançamentos do mês)"));
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     const QDate inicio(hoje.year(), hoje.month(), 1);
     for (int i = -3; i <= 1; ++i) {
         const QString mes = inicio.addMonths(i).toString(QStringLiteral("yyyy-MM"));
@@ -447,11 +449,12 @@ void NfseView::atualizar()
     }
 
     const Nfse::Config config = Nfse::carregarConfig(chave);
-    m_ambiente->setText(config.ambiente == QLatin1String("1")
+    m_ambiente->setText(Temas::legivelNoHtml(config.ambiente == QLatin1String("1")
             ? QStringLiteral("Ambiente: <b>Produção</b> (as notas valem de verdade).")
             : QStringLiteral("<span style='color:#b08900'>Ambiente: <b>TESTE</b> (produção "
                              "restrita): as notas não valem. Para valer, troque em <b>Configurar "
-                             "a nota</b>.</span>"));
+                             "a nota</b>.</span>"),
+        m_ambiente->palette()));
 
     const QList<Nfse::Linha> linhas = Nfse::linhasDoMes(chave, competenciaAtual(), config.ambiente);
     qint64 total = 0;

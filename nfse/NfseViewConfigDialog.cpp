@@ -371,6 +371,7 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_form->setRowVisible(m_iss, dono);
     m_form->setRowVisible(m_pisCofins, dono);
     m_form->setRowVisible(m_aliquota, escritorio);
+    m_comAliquota = escritorio && config.chave <= 0;
     m_form->setRowVisible(m_descricao, !intermediacao);
     m_form->setRowVisible(linhaNbs, ateZero);
     m_form->setRowVisible(m_ibsCbs, ateZero);
@@ -457,6 +458,10 @@ QString NfseViewConfigDialog::conferir() const
             return QStringLiteral("O NBS tem 9 dígitos (ex.: 1.1001.11.00); o CST, 3; a "
                                   "classificação, 6; o indicador da operação, 6.");
     }
+    if (m_comAliquota && !Nfse::aliquotaIssValida(m_aliquota->text()))
+        return QStringLiteral("A alíquota do ISS vai de 0 a 9,99, com até duas casas depois da "
+                              "vírgula (ex.: 2 ou 2,5 ou 2,75). \"%1\" a nota nacional recusa.")
+            .arg(m_aliquota->text().trimmed().left(20));
     bool certo = m_cTribNac->text().trimmed().size() == 6;
     if (m_config.chave > 0)
         certo = certo && m_cst->text().trimmed().size() == 3

@@ -60,6 +60,7 @@ private:
     QComboBox* m_iss = nullptr;
     QCheckBox* m_pisCofins = nullptr;
     QLineEdit* m_aliquota = nullptr;
+    bool m_comAliquota = false; // a linha da alíquota está à vista (e é gravada)
     QPlainTextEdit* m_descricao = nullptr;
     QLineEdit* m_cTribNac = nullptr;
     QLineEdit* m_nbsRes = nullptr;

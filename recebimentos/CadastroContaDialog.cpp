@@ -1,6 +1,7 @@
 #include "CadastroContaDialog.h"
 
 #include "Caixas.h"
+#include "Fmt.h"
 #include "OrvalisRecebimentos.h"
 #include "Pix.h"
 #include "RecebimentosJson.h"
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,6 +85,17 @@ void CadastroContaDialog::ajustarTamanho()
     const int barra = rola ? m_rolagem->verticalScrollBar()->sizeHint().width() : 0;
     m_rolagem->setMinimumSize(largura + barra, qMin(conteudo, livre));
     resize(largura + barra + margens.left() + margens.right(), qMin(conteudo, livre) + resto);
+    // Crescer (a etapa do código depois do Enviar) não leva a janela para fora da tela.
+    if (isVisible() && tela) {
+        const QRect area = tela->availableGeometry();
+        const QRect janela = frameGeometry();
+        const int y
+            = std::max(area.top(), std::min(janela.top(), area.bottom() + 1 - janela.height()));
+        const int x
+            = std::max(area.left(), std::min(janela.left(), area.right() + 1 - janela.width()));
+        if (x != janela.left() || y != janela.top())
+            move(x, y);
+    }
 }
 
 void CadastroContaDialog::montarTela(bool soCodigo)
@@ -468,10 +482,17 @@ void CadastroContaDialog::enviar()
             const QJsonObject c = r.json.value(QStringLiteral("certificado")).toObject();
             const QDateTime vence = QDateTime::fromString(
                 c.value(QStringLiteral("vence_em")).toString(), Qt::ISODateWithMs);
-            QString texto = QStringLiteral("✅ Certificado aceito: <b>%1</b> (%2), válido até %3.")
-                                .arg(c.value(QStringLiteral("titular")).toString().toHtmlEscaped(),
-                                    c.value(QStringLiteral("documento")).toString().toHtmlEscaped(),
-                                    vence.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
+            // Sem o CNPJ do titular na resposta, nada de "()" vazio.
+            const QString documento
+                = Fmt::soLetrasENumeros(c.value(QStringLiteral("documento")).toString());
+            const QString deQuem = documento.isEmpty() ? QString()
+                : documento.size() == 14
+                ? QStringLiteral(" (CNPJ %1)").arg(Fmt::cnpjMascarado(documento))
+                : QStringLiteral(" (%1)").arg(documento.toHtmlEscaped());
+            QString texto
+                = QStringLiteral("✅ Certificado aceito: <b>%1</b>%2, válido até %3.")
+                      .arg(c.value(QStringLiteral("titular")).toString().toHtmlEscaped(), deQuem,
+                          vence.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
             if (c.value(QStringLiteral("alerta_vencimento")).toBool())
                 texto
                     += QStringLiteral("<br>⚠ Atenção: o certificado vence em %1 dias. Renove logo.")
@@ -481,7 +502,9 @@ void CadastroContaDialog::enviar()
                                         "convertido no servidor, com a mesma senha.)");
             eu->m_situacao->setText(texto);
             eu->m_grupo1->setEnabled(false);
-            eu->m_grupo1->setTitle(QStringLiteral("1. Dados da conta no banco — ✅ enviados"));
+            // Sem emoji no título do grupo: o estilo mede o título numa fonte e o
+            // desenha noutra, e o fim ("enviados") saía cortado.
+            eu->m_grupo1->setTitle(QStringLiteral("1. Dados da conta no banco — enviados ✓"));
             eu->mostrarEtapaCodigo(QStringLiteral(
                 "Enviamos um código de 6 números para <b>%1</b>. Ele vale 15 minutos.")
                                        .arg(r.json.value(QStringLiteral("codigo_enviado_para"))

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "OrvalisRecebimentos.h"
+#include "Relogio.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -222,7 +223,7 @@ void CertificadoPublico::lerCertificado()
     const QString titular = certificado.subjectInfo(QSslCertificate::CommonName).join(' ');
     const QString emissor = certificado.issuerInfo(QSslCertificate::CommonName).join(' ');
     const QDateTime vence = certificado.expiryDate().toLocalTime();
-    const bool vencido = vence.isValid() && vence < QDateTime::currentDateTime();
+    const bool vencido = vence.isValid() && vence < Relogio::agora();
     m_detalhes->setText(
         QStringLiteral("<b>Titular:</b> %1<br><b>Emitido por:</b> %2<br><b>Válido até:</b> %3%4")
             .arg(titular.toHtmlEscaped(), emissor.toHtmlEscaped(),
@@ -339,7 +340,7 @@ void CertificadoPublico::mostrarAvisoEquipe(const QJsonObject& r, const QString&
         texto += (texto.isEmpty() ? QString() : QStringLiteral("<br>"))
             + QStringLiteral("Último envio para a equipe: %1.").arg(dataHoraCurta(ultimo));
     const QDateTime pode = lerDataHora(r.value(QStringLiteral("pode_avisar_equipe_em")));
-    const bool esperar = pode.isValid() && pode > QDateTime::currentDateTime();
+    const bool esperar = pode.isValid() && pode > Relogio::agora();
     if (esperar)
         texto += QStringLiteral("<br><span style='color:#b08900;'>Você poderá enviar novamente em "
                                 "%1.</span>")

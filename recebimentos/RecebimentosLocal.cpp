@@ -7,6 +7,7 @@
 #include "DbLocal.h"
 #include "LancamentosServicos.h"
 #include "RecebimentosJson.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -122,8 +123,7 @@ void gravarCobranca(Pedido p, OrvalisRecebimentos::Resultado r)
 void cobrarIntencao(Pedido p)
 {
     const QString agoraUtc
-        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-        + QLatin1Char('Z');
+        = Relogio::agoraUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
     bool ok = false;
     QString erroLido;
     p.idempotencia = Sql::valor(
@@ -237,7 +237,7 @@ bool definirAmbiente(const QString& valor, QString* erro)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QString& competencia,

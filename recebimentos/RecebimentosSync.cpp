@@ -4,6 +4,7 @@
 #include "CfgApp.h"
 #include "OrvalisRecebimentos.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -97,8 +98,8 @@ bool haTrabalho()
     if (temLinha(QStringLiteral("SELECT 1 FROM recebimento_cobrancas WHERE status IN ('', "
                                 "'ATIVA') AND cobranca_id <> '' LIMIT 1")))
         return true;
-    const QString ha90dias = QDateTime::currentDateTimeUtc().addDays(-90).toString(
-                                 QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+    const QString ha90dias
+        = Relogio::agoraUtc().addDays(-90).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
         + QLatin1Char('Z');
     return temLinha(QStringLiteral("SELECT 1 FROM recebimento_pagamentos WHERE situacao = "
                                    "'baixado' AND pago_em >= ? LIMIT 1"),

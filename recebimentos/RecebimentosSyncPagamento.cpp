@@ -9,6 +9,7 @@
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 #include "RecebimentosSyncInterno.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -214,7 +215,7 @@ bool conferir(const QJsonObject& p, const Lido& l, QString* motivo)
         || !centavos(e.value(QStringLiteral("juros_centavos")), &juros, 0)
         || !centavos(e.value(QStringLiteral("dias_atraso")), &dias, 0) || multa + juros > valor)
         return recusar(QStringLiteral("a multa e os juros não são valores válidos"));
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     if (!l.pagoEm.isValid() || l.pagoEm > agora.addDays(1))
         return recusar(QStringLiteral("a data do pagamento não vale (%1)")
                            .arg(p.value(QStringLiteral("pago_em")).toString().left(40)));
@@ -238,14 +239,12 @@ QString guardarAnomalia(const QJsonObject& p, const QString& motivo)
     const QString pasta = DbLocal::pastaDados() + QStringLiteral("/recebimentos-anomalias");
     DbLocal::criarPastaPrivada(pasta);
     const QString arquivo = pasta + QLatin1Char('/')
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
-        + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16)
-        + QStringLiteral(".json");
+        + Relogio::agoraUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QLatin1Char('-')
+        + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".json");
     QSaveFile f(arquivo);
     const QByteArray corpo = QJsonDocument(
         QJsonObject{{QStringLiteral("motivo"), motivo},
-            {QStringLiteral("recebido_em"),
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("recebido_em"), Relogio::agoraUtc().toString(Qt::ISODateWithMs)},
             {QStringLiteral("pagamento"),
                 p}}).toJson();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -281,6 +280,26 @@ bool jaConhecido(const Lido& l, Transacao& parte, qint64 devolvidoAntes, const Q
         return falhar(l, parte.erro(), parte, efeitos);
     efeitos->avisos << avisoDevolucaoDepois(l, l.devolvido - devolvidoAntes);
     return true;
+}
+
+// O pagamento que não vale: guardado como veio e dito, nada baixado. true
+// quando ficou guardado (o cursor pode passar dele).
+bool recusar(const QJsonObject& pagamento, const QString& motivo, Efeitos* efeitos)
+{
+    const QString guardado = guardarAnomalia(pagamento, motivo);
+    qWarning().noquote() << "[Recebimentos] pagamento recusado:" << motivo;
+    efeitos->avisos << QStringLiteral(
+                           "Chegou do serviço de recebimentos um pagamento que não foi aceito: "
+                           "%1.\n\nNada foi baixado. ")
+                           .arg(motivo)
+            + (guardado.isEmpty()
+                    ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
+                    : QStringLiteral("A resposta do serviço foi guardada em:\n")
+                        + QDir::toNativeSeparators(guardado))
+            + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
+                             "baixa à mão em Cobranças.");
+    // Sem a resposta guardada, o cursor não passa deste pagamento.
+    return !guardado.isEmpty();
 }
 
 } // namespace
@@ -332,22 +351,8 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
 {
     const Lido l = ler(pagamento);
     QString motivo;
-    if (!conferir(pagamento, l, &motivo)) {
-        const QString guardado = guardarAnomalia(pagamento, motivo);
-        qWarning().noquote() << "[Recebimentos] pagamento recusado:" << motivo;
-        efeitos->avisos << QStringLiteral(
-                               "Chegou do serviço de recebimentos um pagamento que não foi aceito: "
-                               "%1.\n\nNada foi baixado. ")
-                               .arg(motivo)
-                + (guardado.isEmpty()
-                        ? QStringLiteral("A resposta não pôde ser guardada; a busca tenta de novo.")
-                        : QStringLiteral("A resposta do serviço foi guardada em:\n")
-                            + QDir::toNativeSeparators(guardado))
-                + QStringLiteral("\n\nConfira no app do banco e, se o pagamento existir, dê a "
-                                 "baixa à mão em Cobranças.");
-        // Sem a resposta guardada, o cursor não passa deste pagamento.
-        return !guardado.isEmpty();
-    }
+    if (!conferir(pagamento, l, &motivo))
+        return recusar(pagamento, motivo, efeitos);
 
     // A conferência de "já visto" e tudo o que se grava por este pagamento numa
     // só parte da transação: uma falha no meio não deixa baixa sem a linha do
@@ -357,8 +362,9 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
         return falhar(l, parte.erro(), parte, efeitos);
     QString erro;
     QSqlQuery* visto
-        = Sql::preparada(QStringLiteral("SELECT devolvido_centavos, situacao FROM "
-                                        "recebimento_pagamentos WHERE pagamento_id = ?"),
+        = Sql::preparada(QStringLiteral("SELECT devolvido_centavos, situacao, valor_centavos, "
+                                        "referencia, competencia FROM recebimento_pagamentos "
+                                        "WHERE pagamento_id = ?"),
             false, &erro);
     if (!visto)
         return falhar(l, erro, parte, efeitos);
@@ -371,7 +377,19 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
     if (visto->next()) {
         const qint64 devolvidoAntes = visto->value(0).toLongLong();
         const QString situacao = visto->value(1).toString();
+        const qint64 valorAntes = visto->value(2).toLongLong();
+        const QString referenciaAntes = visto->value(3).toString();
+        const QString competenciaAntes = visto->value(4).toString();
         visto->finish();
+        // O mesmo id com outro valor ou outra cobrança não é o mesmo pagamento.
+        if (valorAntes != l.valor || referenciaAntes != l.referencia
+            || competenciaAntes != l.competencia)
+            return recusar(pagamento,
+                QStringLiteral("a identificação %1 já veio antes num pagamento de R$ %2 (%3 de "
+                               "%4), e agora veio com R$ %5 (%6 de %7)")
+                    .arg(l.id.left(60), emReais(valorAntes), referenciaAntes, competenciaAntes,
+                        emReais(l.valor), l.referencia, l.competencia),
+                efeitos);
         return jaConhecido(l, parte, devolvidoAntes, situacao, efeitos);
     }
     visto->finish();
@@ -383,7 +401,7 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
     }
 
     bool naoEncontrado = false;
-    const QDateTime pago = l.pagoEm.isValid() ? l.pagoEm : QDateTime::currentDateTime();
+    const QDateTime pago = l.pagoEm.isValid() ? l.pagoEm : Relogio::agora();
     const QString ids = darBaixa(l.referencia, l.competencia, l.valor,
         pago.date().toString(QStringLiteral("yyyy-MM-dd")),
         l.teste ? QStringLiteral("pix_teste") : QStringLiteral("pix_auto"), &naoEncontrado, &erro,

@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "DbLocal.h"
 #include "EntrarRedeDialog.h"
+#include "Relogio.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
 #include "Usuarios.h"
@@ -34,17 +35,6 @@ constexpr int kRecarregarMs = 60000;
 constexpr int kOnlineSegundos = 120;
 // O histórico mostra só os mais novos.
 constexpr int kUltimosEventos = 500;
-
-std::function<QDateTime()>& relogio()
-{
-    static std::function<QDateTime()> r;
-    return r;
-}
-
-QDateTime agoraUtc()
-{
-    return relogio() ? relogio()().toUTC() : QDateTime::currentDateTimeUtc();
-}
 
 QDateTime lerDataHora(const QJsonValue& v)
 {
@@ -86,11 +76,6 @@ void lerHistorico(qint64 depois, const Eventos& lidos, const FimHistorico& fim)
 }
 
 } // namespace
-
-void RedeAba::definirRelogio(std::function<QDateTime()> r)
-{
-    relogio() = std::move(r);
-}
 
 RedeAba::RedeAba(QWidget* pai)
     : QWidget(pai)
@@ -250,6 +235,9 @@ void RedeAba::atualizar()
     // Ligar e entrar trocam os dados da imobiliária deste computador: só o
     // administrador os vê.
     campoNome->setEnabled(!emRede);
+    // Em rede, o campo mostra o nome que este computador tem nela, não o do sistema.
+    if (const QString nome = SyncRede::nomeDoComputador(); emRede && !nome.isEmpty())
+        campoNome->setText(nome);
     botaoLigar->setVisible(administrador && !emRede);
     // Enquanto o pedido de ligar não volta, o botão fica apagado.
     botaoLigar->setEnabled(falta.isEmpty() && !botaoLigar->property("ligando").toBool());
@@ -308,7 +296,7 @@ void RedeAba::preencherComputadores(bool ok, const QJsonArray& computadores, con
     tabela->setRowCount(0);
     const QList<Usuarios::Usuario> usuarios = Usuarios::listar();
     const qint64 eu = DbLocal::computador();
-    const QDateTime agora = agoraUtc();
+    const QDateTime agora = Relogio::agoraUtc();
     for (const QJsonValue& v : computadores) {
         const QJsonObject c = v.toObject();
         const qint64 numero = c.value(QStringLiteral("computador")).toVariant().toLongLong();

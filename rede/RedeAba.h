@@ -21,9 +21,6 @@ class RedeAba : public QWidget
 public:
     explicit RedeAba(QWidget* pai);
 
-    // O relógio do "On-line" da lista (testes); vazio volta à hora do sistema.
-    static void definirRelogio(std::function<QDateTime()> relogio);
-
 private:
     void atualizar();
     void carregarComputadores();

@@ -1,6 +1,7 @@
 #include "SyncArquivos.h"
 
 #include "DbLocal.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QCryptographicHash>
@@ -28,15 +29,9 @@ constexpr TabelaDeFotos tabelasDeFotos[] = {
     {"vistoria_fotos", "id_vistoria", "vistorias"},
 };
 
-std::function<QDateTime()>& relogio()
-{
-    static std::function<QDateTime()> r;
-    return r;
-}
-
 QString agoraTexto(int somarSegundos = 0)
 {
-    const QDateTime agora = relogio() ? relogio()() : QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     return agora.addSecs(somarSegundos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -429,7 +424,7 @@ bool gravar(const Arquivo& arquivo, const QByteArray& dados, QString* erro)
     return true;
 }
 
-void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
+QStringList arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
 {
     for (const TabelaDeFotos& t : tabelasDeFotos) {
         if (tabela != QLatin1String(t.tabela))
@@ -438,19 +433,13 @@ void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave)
         const QString pai = chave.value(QLatin1String(t.pai)).toVariant().toString();
         if (!idDePaiValido(pai) || !idDeFotoValido(id)) {
             avisarLinhaRecusada(tabela, pai, id);
-            return;
+            return {};
         }
         const QString base = DbLocal::pastaDados() + QStringLiteral("/db/") + QLatin1String(t.pasta)
             + QLatin1Char('/') + pai + QLatin1Char('/') + id;
-        QFile::remove(base + QStringLiteral("-g.jpg"));
-        QFile::remove(base + QStringLiteral("-m.jpg"));
-        return;
+        return {base + QStringLiteral("-g.jpg"), base + QStringLiteral("-m.jpg")};
     }
-}
-
-void definirRelogio(std::function<QDateTime()> r)
-{
-    relogio() = std::move(r);
+    return {};
 }
 
 } // namespace SyncArquivos

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Os arquivos que a rede do escritório leva à parte dos lotes: os dois JPEG de
@@ -51,10 +52,9 @@ QByteArray lerConteudo(const Arquivo& arquivo);
 // lugar; o documento na coluna conteudo.
 bool gravar(const Arquivo& arquivo, const QByteArray& dados, QString* erro);
 
-// Uma linha de foto apagada por um lote recebido: some com os seus dois arquivos.
-void arquivosDoRegistro(const QString& tabela, const QJsonObject& chave);
-
-// Relógio da espera (testes); vazio volta à hora do sistema.
-void definirRelogio(std::function<QDateTime()> relogio);
+// Os dois arquivos de uma linha de foto apagada por um lote recebido (vazio
+// para outra tabela). Quem aplica o lote os remove só depois de confirmá-lo:
+// um lote que volta atrás devolve a linha, e a foto tem que estar lá.
+QStringList arquivosDoRegistro(const QString& tabela, const QJsonObject& chave);
 
 } // namespace SyncArquivos

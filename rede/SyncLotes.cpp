@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -264,7 +265,7 @@ Lote fecharLote(int limiteBytes)
             {id, primeiro, ultimo}, &e)
         || !Sql::executar(QStringLiteral("INSERT INTO sync_lotes_enviados (lote_id, seq, "
                                          "criado_em) VALUES (?, 0, ?)"),
-            {id, QDateTime::currentDateTime().toString(kFormatoData)}, &e))
+            {id, Relogio::agora().toString(kFormatoData)}, &e))
         return loteComErro(QStringLiteral("Não consegui fechar o lote a enviar: ") + e);
     Lote l;
     l.json = montarJson(id, &l.quantidade, &l.erro);
@@ -319,7 +320,7 @@ void gravarUltimaSeq(qint64 seq)
 
 void limparConfirmados()
 {
-    limparConfirmados(QDateTime::currentDateTime());
+    limparConfirmados(Relogio::agora());
 }
 
 void limparConfirmados(const QDateTime& agora)

@@ -111,8 +111,12 @@ struct Incluida
 struct Apagado
 {
     QString tabela;
-    qint64 id = 0;
+    QVariant id;
     QString titulo;
+    // A outra coluna da chave, quando a linha é de uma chave de duas (a foto
+    // da vistoria: id_vistoria), e o valor dela.
+    QString junto;
+    QVariant valorJunto;
 };
 void conferirCpfDuplicado(
     const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos);
@@ -124,6 +128,8 @@ QString valorLivre(const QString& tabela, const QString& coluna, const QString& 
 QString textoDoValor(const QVariant& v);
 QString nomeDaColuna(const QString& coluna);
 QString nomeDaTabela(const QString& tabela);
+// O rótulo da tabela e, quando a linha tem, o nome ou a descrição dela entre aspas.
+QString tituloDaLinha(const QString& tabela, const QJsonObject& linha);
 QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,
     const QVariantList& valores);
 // Uma linha de cotas por unidade: a cota recebida de uma unidade que já tem
@@ -145,7 +151,9 @@ struct Referencia
 {
     QString tabela;
     QString coluna;
-    QString pai;
+    QString pai; // pela coluna id
+    // A coluna que o filho e o pai têm em comum na chave do pai (vazia: só o id).
+    QString junto = {};
 };
 const QList<Referencia>& referencias();
 

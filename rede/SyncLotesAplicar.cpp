@@ -3,16 +3,19 @@
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "Transacao.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -238,6 +241,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     QStringList avisos;
     QList<Incluida> incluidas;
     QList<Apagado> apagados;
+    // Os arquivos das fotos apagadas: saem só depois do COMMIT.
+    QStringList arquivosApagados;
     bool lidas = false;
     QString falhaLida;
     QHash<qint64, qint64> mescladas = cotasMescladas(&lidas, &falhaLida);
@@ -295,9 +300,19 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
                     avisos << QStringLiteral("%1: foi apagado no %2; as alterações feitas aqui "
                                              "nele se perderam (apagar vale mais que alterar).")
                                   .arg(titulo, remetente);
-                if (k.size() == 1 && k.contains(QStringLiteral("id")))
-                    apagados.append({tabela,
-                        LinhaCapturada::valor(k.value(QStringLiteral("id"))).toLongLong(), titulo});
+                if (k.contains(QStringLiteral("id"))) {
+                    const QVariant id = LinhaCapturada::valor(k.value(QStringLiteral("id")));
+                    if (k.size() == 1)
+                        apagados.append({tabela, id, titulo, {}, {}});
+                    else
+                        for (const Referencia& r : referencias())
+                            if (r.pai == tabela && !r.junto.isEmpty() && k.size() == 2
+                                && k.contains(r.junto)) {
+                                apagados.append({tabela, id, titulo, r.junto,
+                                    LinhaCapturada::valor(k.value(r.junto))});
+                                break;
+                            }
+                }
             }
             QSqlQuery local;
             bool ok = false;
@@ -307,7 +322,7 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
                 ->finish();
             if (!ok)
                 return falhar(texto);
-            SyncArquivos::arquivosDoRegistro(tabela, k);
+            arquivosApagados << SyncArquivos::arquivosDoRegistro(tabela, k);
             continue;
         }
         QJsonObject c = m.value(QStringLiteral("c")).toObject();
@@ -358,6 +373,8 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     CacheDoLote::esvaziar();
     if (!t.confirmar())
         return falhar(t.erro());
+    for (const QString& f : std::as_const(arquivosApagados))
+        QFile::remove(f);
     avisosPendentes() << avisos;
     limparFalha(seq);
     return true;
@@ -397,6 +414,7 @@ bool alteradoDepois(
     const bool comBase = base >= 0;
     const QString extra
         = comBase ? QStringLiteral("l.seq > ?") : QStringLiteral("m.criada_em >= ?");
+    // criada_em vem do SQLite, pela hora do sistema: a comparação também.
     const QVariant valorExtra = comBase
         ? QVariant(base)
         : QVariant(QDateTime::currentDateTime().addSecs(-900).toString(kFormatoData));
@@ -638,11 +656,13 @@ bool aplicarMudanca(const QString& tabela, const InfoTabela& info, QJsonObject& 
 void conferirCpfDuplicado(
     const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos)
 {
-    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados de uma vez:
-    // uma passada pela tabela por lote, não uma por pessoa.
+    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados numa consulta
+    // só: uma passada pela tabela, com os procurados num índice que o SQLite
+    // monta para o IN, por maior que seja o lote.
     static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9]"));
     QList<QPair<const Incluida*, QString>> chegados;
-    QStringList procurados;
+    QSet<QString> vistos;
+    QJsonArray procurados;
     for (const Incluida& inc : incluidas) {
         if (inc.tabela != QLatin1String("pessoas"))
             continue;
@@ -651,32 +671,40 @@ void conferirCpfDuplicado(
         if (cpf.size() < 11)
             continue;
         chegados.append({&inc, cpf});
-        if (!procurados.contains(cpf))
-            procurados << cpf;
+        if (!vistos.contains(cpf)) {
+            vistos.insert(cpf);
+            procurados.append(cpf);
+        }
     }
+    if (chegados.isEmpty())
+        return;
     // Por documento, os que já estão aqui (id e nome), na ordem dos ids.
     QHash<QString, QList<QPair<qint64, QString>>> aqui;
-    constexpr int porConsulta = 500;
-    for (qsizetype inicio = 0; inicio < procurados.size(); inicio += porConsulta) {
-        const QStringList parte = procurados.mid(inicio, porConsulta);
-        const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
-                                              "'-', ''), '/', ''), ' ', '')");
-        QSqlQuery q(QSqlDatabase::database());
-        QVariantList valores;
-        for (const QString& c : parte)
-            valores << c;
-        if (!Sql::executar(q,
-                QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (%2) ORDER BY id")
-                    .arg(normal, QStringList(parte.size(), QStringLiteral("?")).join(',')),
-                valores))
-            return;
-        while (q.next())
-            aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
+    const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
+                                          "'-', ''), '/', ''), ' ', '')");
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    QString erro;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (SELECT value FROM "
+                           "json_each(?)) ORDER BY id")
+                .arg(normal),
+            {QString::fromUtf8(QJsonDocument(procurados).toJson(QJsonDocument::Compact))}, &erro)) {
+        qWarning().noquote() << "[Rede] conferência de CPF/CNPJ repetido:" << erro;
+        avisos << QStringLiteral("Não foi possível conferir se as pessoas que vieram do %1 já "
+                                 "estavam cadastradas com o mesmo CPF/CNPJ: %2")
+                      .arg(remetente, erro);
+        return;
     }
+    while (q.next())
+        aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
     for (const auto& [inc, cpf] : std::as_const(chegados)) {
+        const auto achados = aqui.constFind(cpf);
+        if (achados == aqui.constEnd())
+            continue;
         const qint64 id
             = LinhaCapturada::valor(inc->linha.value(QStringLiteral("id"))).toLongLong();
-        for (const auto& [outro, nome] : aqui.value(cpf)) {
+        for (const auto& [outro, nome] : *achados) {
             if (outro == id)
                 continue;
             avisos << QStringLiteral("Possível cadastro duplicado: \"%1\" (veio do %2) e \"%3\" "
@@ -696,13 +724,18 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
     for (const Apagado& a : apagados) {
         qint64 total = 0;
         for (const Referencia& r : referencias()) {
-            if (r.pai != a.tabela || colunasDaTabela(r.tabela).colunas.isEmpty())
+            if (r.pai != a.tabela || r.junto != a.junto
+                || colunasDaTabela(r.tabela).colunas.isEmpty())
                 continue;
             QSqlQuery local;
             bool ok = false;
-            QSqlQuery* q = rodar(
-                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(r.tabela, r.coluna),
-                {a.id}, local, &ok);
+            QSqlQuery* q = r.junto.isEmpty()
+                ? rodar(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(r.tabela, r.coluna),
+                    {a.id}, local, &ok)
+                : rodar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ?")
+                            .arg(r.tabela, r.coluna, r.junto),
+                    {a.id, a.valorJunto}, local, &ok);
             if (ok && q->next())
                 total += q->value(0).toLongLong();
             q->finish();
@@ -717,19 +750,23 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
         for (const Referencia& r : referencias()) {
             if (r.tabela != inc.tabela || colunasDaTabela(r.pai).colunas.isEmpty())
                 continue;
-            const qint64 id = LinhaCapturada::valor(inc.linha.value(r.coluna)).toLongLong();
-            if (id <= 0)
+            const QVariant id = LinhaCapturada::valor(inc.linha.value(r.coluna));
+            if (id.isNull() || id.toString().isEmpty() || id.toString() == QLatin1String("0"))
                 continue;
             QSqlQuery local;
             bool ok = false;
-            QSqlQuery* q = rodar(
-                QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(r.pai), {id}, local, &ok);
+            QSqlQuery* q = r.junto.isEmpty()
+                ? rodar(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(r.pai), {id}, local, &ok)
+                : rodar(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND %2 = ?").arg(r.pai, r.junto),
+                    {id, LinhaCapturada::valor(inc.linha.value(r.junto))}, local, &ok);
             const bool achou = ok && q->next();
             q->finish();
             if (ok && !achou)
                 avisos << QStringLiteral("%1 que veio do %2 está ligado a um(a) %3 que foi "
                                          "apagado(a) aqui. Confira.")
-                              .arg(nomeDaTabela(inc.tabela), remetente,
+                              .arg(tituloDaLinha(inc.tabela, inc.linha), remetente,
                                   nomeDaTabela(r.pai).toLower());
         }
     }
@@ -815,8 +852,48 @@ QString nomeDaTabela(const QString& tabela)
         {QStringLiteral("contas_pagar"), QStringLiteral("Conta a pagar")},
         {QStringLiteral("contas_pagar_puladas"), QStringLiteral("Mês pulado de conta recorrente")},
         {QStringLiteral("itens_cobranca"), QStringLiteral("Item de cobrança")},
-        {QStringLiteral("contas_pagar_recorrentes"), QStringLiteral("Conta recorrente")}};
-    return rotulos.value(tabela, tabela);
+        {QStringLiteral("contas_pagar_recorrentes"), QStringLiteral("Conta recorrente")},
+        {QStringLiteral("crm_interessados"), QStringLiteral("Interessado")},
+        {QStringLiteral("crm_atividades"), QStringLiteral("Atividade do interessado")},
+        {QStringLiteral("chamado_andamento"), QStringLiteral("Andamento do chamado")},
+        {QStringLiteral("chamados_portal"), QStringLiteral("Chamado do portal")},
+        {QStringLiteral("portal_acessos"), QStringLiteral("Acesso ao portal")},
+        {QStringLiteral("vistoria_comodos"), QStringLiteral("Cômodo da vistoria")},
+        {QStringLiteral("vistoria_itens"), QStringLiteral("Item da vistoria")},
+        {QStringLiteral("vistoria_fotos"), QStringLiteral("Foto da vistoria")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("Par de fotos da vistoria")},
+        {QStringLiteral("venda_andamento"), QStringLiteral("Andamento da venda")},
+        {QStringLiteral("anuncio_fotos"), QStringLiteral("Foto do anúncio")},
+        {QStringLiteral("lote_dados"), QStringLiteral("Lote")},
+        {QStringLiteral("lote_contorno"), QStringLiteral("Contorno do lote")},
+        {QStringLiteral("loteamento_planta"), QStringLiteral("Planta do loteamento")},
+        {QStringLiteral("loteamento_desenho"), QStringLiteral("Desenho do loteamento")},
+        {QStringLiteral("assinaturas"), QStringLiteral("Assinatura")},
+        {QStringLiteral("contrato_reajustes"), QStringLiteral("Reajuste do contrato")},
+        {QStringLiteral("repasse_descontos"), QStringLiteral("Desconto do repasse")},
+        {QStringLiteral("documentos_emitidos"), QStringLiteral("Documento")},
+        {QStringLiteral("documento_modelos"), QStringLiteral("Modelo de documento")},
+        {QStringLiteral("pessoa_papeis"), QStringLiteral("Papel da pessoa")},
+        {QStringLiteral("pessoa_foto"), QStringLiteral("Foto da pessoa")},
+        {QStringLiteral("pessoas_pagamento"), QStringLiteral("Pagamento da pessoa")},
+        {QStringLiteral("imovel_caracteristicas"), QStringLiteral("Característica do imóvel")},
+        {QStringLiteral("nfse_notas"), QStringLiteral("Nota fiscal")},
+        {QStringLiteral("contas_recebimento"), QStringLiteral("Conta de recebimento")},
+        {QStringLiteral("recebimento_cobrancas"), QStringLiteral("Cobrança do recebimento")},
+        {QStringLiteral("recebimento_pagamentos"), QStringLiteral("Pagamento recebido")}};
+    // Uma tabela sem rótulo não aparece com o nome de dentro do banco.
+    return rotulos.value(tabela, QStringLiteral("Registro"));
+}
+
+QString tituloDaLinha(const QString& tabela, const QJsonObject& linha)
+{
+    QString titulo = nomeDaTabela(tabela);
+    for (const char* coluna : {"nome", "descricao", "identificacao", "login", "titulo", "texto"}) {
+        const QVariant v = LinhaCapturada::valor(linha.value(QLatin1String(coluna)));
+        if (!v.isNull() && !v.toString().trimmed().isEmpty())
+            return titulo + QStringLiteral(" \"") + textoDoValor(v).left(60) + QLatin1Char('"');
+    }
+    return titulo;
 }
 
 QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,
@@ -885,6 +962,17 @@ const QList<Referencia>& referencias()
         {QStringLiteral("lancamentos"), QStringLiteral("id_imovel"), QStringLiteral("imoveis")},
         {QStringLiteral("lancamentos"), QStringLiteral("id_contrato"), QStringLiteral("contratos")},
         {QStringLiteral("cotas"), QStringLiteral("id_imovel"), QStringLiteral("imoveis")},
+        {QStringLiteral("crm_atividades"), QStringLiteral("id_interessado"),
+            QStringLiteral("crm_interessados")},
+        {QStringLiteral("chamado_andamento"), QStringLiteral("id_chamado"),
+            QStringLiteral("chamados")},
+        {QStringLiteral("vistoria_itens"), QStringLiteral("id_comodo"),
+            QStringLiteral("vistoria_comodos")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("foto_entrada"),
+            QStringLiteral("vistoria_fotos"), QStringLiteral("id_vistoria")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("foto_saida"),
+            QStringLiteral("vistoria_fotos"), QStringLiteral("id_vistoria")},
+        {QStringLiteral("venda_andamento"), QStringLiteral("id_venda"), QStringLiteral("vendas")},
     };
     return lista;
 }

@@ -5,6 +5,7 @@
 #include "PortaoDaRede.h"
 #include "RedeNoPortao.h"
 #include "Sql.h"
+#include "SyncArquivos.h"
 #include "SyncRedeComputadores.h"
 #include "SyncRedeEntrada.h"
 #include "SyncRedeEnvio.h"
@@ -158,11 +159,6 @@ ApiHttp::Cabecalhos SyncRede::cabecalhos() const
 bool SyncRede::sincronizando() const
 {
     return m_estado->sincronizando;
-}
-
-void SyncRede::definirRelogio(std::function<QDateTime()> relogio)
-{
-    m_estado->definirRelogio(std::move(relogio));
 }
 
 void SyncRede::definirParada(std::function<void(const QString& passo)> parada)
@@ -322,6 +318,49 @@ void SyncRede::sincronizar(Fim fim)
             });
         });
     });
+}
+
+int SyncRede::pendentesParaEnviar()
+{
+    if (!membro())
+        return 0;
+    // Um lote já fechado que o servidor ainda não numerou também está na fila.
+    bool ok = false;
+    const int emLote = Sql::valor(QStringLiteral("SELECT COUNT(*) FROM sync_mudancas WHERE lote_id "
+                                                 "IN (SELECT lote_id FROM sync_lotes_enviados "
+                                                 "WHERE seq = 0)"),
+        {}, &ok)
+                           .toInt();
+    if (!ok)
+        qWarning() << "[SyncRede] não consegui contar as mudanças do lote sem confirmação";
+    return DbLocal::mudancasPendentes() + (ok ? emLote : 1)
+        + (SyncArquivos::arquivosParaEnviar(1).isEmpty() ? 0 : 1);
+}
+
+void SyncRede::enviarAoSair(Fim fim)
+{
+    if (!membro() || m_estado->situacao() == 6) {
+        fim(false, textoSituacao());
+        return;
+    }
+    if (m_estado->sincronizando) {
+        auto* espera = new QObject(this);
+        connect(this, &SyncRede::mudou, espera, [this, espera, fim] {
+            if (m_estado->sincronizando)
+                return;
+            espera->deleteLater();
+            enviarAoSair(fim);
+        });
+        return;
+    }
+    if (pendentesParaEnviar() == 0) {
+        fim(true, QString());
+        return;
+    }
+    m_estado->sincronizando = true;
+    mudarSituacao(2, QString());
+    enviar([this, fim](
+               bool ok, const QString& erro) { terminarPassada(ok, erro, semConexao(erro), fim); });
 }
 
 void SyncRede::terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim)

@@ -70,6 +70,12 @@ public:
     void enviarLote(Fim fim);
     ApiHttp::Cabecalhos cabecalhos() const;
     bool sincronizando() const;
+    // O que este computador ainda tem para mandar à rede (mudanças e um
+    // arquivo pendente contam); 0 fora da rede.
+    static int pendentesParaEnviar();
+    // Ao fechar: manda o que está na fila daqui, sem receber antes. Uma
+    // passada em curso termina primeiro (ela também manda).
+    void enviarAoSair(Fim fim);
 
     // Fotos do banco.
     void mandarFoto(qint64 ateSeq, Fim fim);
@@ -125,8 +131,6 @@ public:
     void enviarArquivos(Fim fim);
     void baixarArquivos(std::function<void()> fim);
 
-    // Relógio da regra do tique (testes).
-    void definirRelogio(std::function<QDateTime()> relogio);
     // Ponto de parada dos testes de queda: "lote_aceito" (o servidor guardou o
     // lote, antes de anotar o seq) e "foto_tabela" (no meio da aplicação da foto).
     void definirParada(std::function<void(const QString& passo)> parada);

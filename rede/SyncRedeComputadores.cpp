@@ -177,7 +177,7 @@ void SyncRedeComputadores::reativar(int computador, SyncRede::Fim fim)
                 fim(true,
                     QStringLiteral(
                         "O computador %1 foi reativado. Para voltar, ele pede para entrar de novo "
-                        "(Configurações → Configurações → Usuários e rede → Entrar numa rede) e "
+                        "(Configurações → Usuários e rede → Entrar numa rede) e "
                         "alguém aqui aprova; o número continua o %1.")
                         .arg(computador));
             else

@@ -3,6 +3,7 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "SyncLotes.h"
 #include "SyncRedeEstado.h"
@@ -98,7 +99,7 @@ bool gravarNoBanco(const QString& id, const QByteArray& chave, const QJsonObject
                                           "backup_chave_dados, backup_nuvem_ativo, inicio_uso) "
                                           "VALUES (1, ?, ?, ?, 0, ?)"),
             {id, resposta.value(QStringLiteral("token")).toString(), chave64,
-                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+                Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd"))},
             erro);
     if (ok && resposta.contains(QStringLiteral("chaveiro_versao")))
         ok = Sql::executar(QStringLiteral("UPDATE meu_cadastro SET backup_chaveiro_versao = ? "

@@ -1,6 +1,7 @@
 #include "SyncRedeEstado.h"
 
 #include "DbLocal.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "SyncRede.h"
@@ -132,14 +133,7 @@ ApiHttp::Cabecalhos SyncRedeEstado::cabecalhos() const
 
 QDateTime SyncRedeEstado::agora() const
 {
-    return m_relogio ? m_relogio() : QDateTime::currentDateTime();
-}
-
-void SyncRedeEstado::definirRelogio(std::function<QDateTime()> relogio)
-{
-    // A espera dos arquivos anda no mesmo relógio.
-    SyncArquivos::definirRelogio(relogio);
-    m_relogio = std::move(relogio);
+    return Relogio::agora();
 }
 
 void SyncRedeEstado::definirParada(std::function<void(const QString& passo)> parada)

@@ -37,7 +37,6 @@ public:
     void usarRede(QNetworkAccessManager* rede);
     ApiHttp::Cabecalhos cabecalhos() const;
     QDateTime agora() const;
-    void definirRelogio(std::function<QDateTime()> relogio);
     void definirParada(std::function<void(const QString& passo)> parada);
     void parar(const QString& passo) const;
 
@@ -56,6 +55,5 @@ private:
     QTimer* m_timerDados = nullptr;
     int m_situacao = 0;
     QString m_mensagem;
-    std::function<QDateTime()> m_relogio;
     std::function<void(const QString&)> m_parada;
 };

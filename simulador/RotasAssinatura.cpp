@@ -7,7 +7,9 @@
 //     "name", "email", "phone" e "estado": "", "assinado" ou "recusado") e,
 //     se um teste puser, "arquivo" (o endereço de files.signed no lugar do de sempre);
 //   "assinatura/pdf": os bytes do PDF assinado que o GET devolve.
-// O teste marca quem assinou ou recusou mudando "estado" do signatário.
+// Cada signatário recebe na caixa de e-mail do simulador o convite com o link
+// /assinatura/assinar/<public_id>, uma página com Assinar e Recusar; o teste
+// também pode marcar quem assinou ou recusou mudando "estado" do signatário.
 // Falhas (500, TOKEN nas mensagens, demora, conexão derrubada) por roteirizar.
 #include "Simulador.h"
 
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 namespace {
 
@@ -89,16 +92,26 @@ Resposta criar(Simulador* sim, const Simulador::Pedido& p)
     const QString id = QStringLiteral("doc-%1").arg(n);
     QVariantList signers;
     QJsonArray assinaturas;
+    const QString nomeDoc = doc.value(QStringLiteral("name")).toString();
     for (const QJsonValue& v : vars.value(QStringLiteral("signers")).toArray()) {
         const QJsonObject s = v.toObject();
+        const QString publico = QStringLiteral("%1-%2").arg(id).arg(signers.size() + 1);
         signers << QVariantMap{{QStringLiteral("name"), s.value(QStringLiteral("name")).toString()},
             {QStringLiteral("email"), s.value(QStringLiteral("email")).toString()},
             {QStringLiteral("phone"), s.value(QStringLiteral("phone")).toString()},
             {QStringLiteral("estado"), QString()}};
-        assinaturas.append(QJsonObject{
-            {QStringLiteral("public_id"), QStringLiteral("%1-%2").arg(id).arg(signers.size())},
+        assinaturas.append(QJsonObject{{QStringLiteral("public_id"), publico},
             {QStringLiteral("name"), s.value(QStringLiteral("name")).toString()},
             {QStringLiteral("email"), s.value(QStringLiteral("email")).toString()}});
+        // O convite de cada um, com o link da página onde assina ou recusa.
+        const QString email = s.value(QStringLiteral("email")).toString();
+        sim->entregarEmail(email.isEmpty()
+                ? QStringLiteral("WhatsApp ") + s.value(QStringLiteral("phone")).toString()
+                : email,
+            QStringLiteral("Assinar: ") + nomeDoc,
+            QStringLiteral("Você foi convidado(a) a assinar o documento \"%1\".\n\nPara ler e "
+                           "assinar (ou recusar): %2/assinatura/assinar/%3")
+                .arg(nomeDoc, sim->url(), publico));
     }
     const QByteArray cab = ps.at(2).cabecalhos;
     const qsizetype f = cab.indexOf("filename=\"");
@@ -158,6 +171,66 @@ Resposta consultar(Simulador* sim, const QString& id)
     return r;
 }
 
+// O signatário `n` (a partir de 1) do documento; vazio se não há.
+QVariantMap signatario(Simulador& s, const QString& doc, int n)
+{
+    const QVariantList lista = s.estado()
+                                   .value(QStringLiteral("assinatura/docs/") + doc)
+                                   .toMap()
+                                   .value(QStringLiteral("signers"))
+                                   .toList();
+    return n >= 1 && n <= lista.size() ? lista.at(n - 1).toMap() : QVariantMap();
+}
+
+Resposta paginaDoConvite(Simulador& s, const QString& doc, int n, const QString& aviso)
+{
+    const QVariantMap d = s.estado().value(QStringLiteral("assinatura/docs/") + doc).toMap();
+    const QVariantMap quem = signatario(s, doc, n);
+    if (quem.isEmpty())
+        return Resposta::pagina(QStringLiteral("Convite não encontrado"),
+            QStringLiteral("<p>Este link de assinatura não existe (ou o documento foi apagado)."
+                           "</p>"),
+            404);
+    const QString nome = quem.value(QStringLiteral("name")).toString();
+    const QString estado = quem.value(QStringLiteral("estado")).toString();
+    QString corpo = QStringLiteral("<p>Documento: <b id=\"documento\">%1</b></p>")
+                        .arg(d.value(QStringLiteral("name")).toString().toHtmlEscaped());
+    if (!nome.isEmpty())
+        corpo += QStringLiteral("<p>Para: %1</p>").arg(nome.toHtmlEscaped());
+    if (!aviso.isEmpty())
+        corpo += QStringLiteral("<p id=\"aviso\"><b>%1</b></p>").arg(aviso.toHtmlEscaped());
+    if (estado == QLatin1String("assinado"))
+        corpo += QStringLiteral("<p id=\"situacao\">✅ Você assinou este documento.</p>");
+    else if (estado == QLatin1String("recusado"))
+        corpo += QStringLiteral("<p id=\"situacao\">❌ Você recusou este documento.</p>");
+    else
+        corpo += QStringLiteral(
+            "<p id=\"situacao\">Aguardando a sua assinatura.</p><form method=\"post\">"
+            "<button name=\"acao\" value=\"assinar\">Assinar</button> <button name=\"acao\" "
+            "value=\"recusar\">Recusar</button></form>");
+    return Resposta::pagina(QStringLiteral("Assinatura eletrônica (simulada)"), corpo);
+}
+
+Resposta responderConvite(Simulador& s, const QString& doc, int n, const QString& acao)
+{
+    const QString chave = QStringLiteral("assinatura/docs/") + doc;
+    QVariantMap d = s.estado().value(chave).toMap();
+    QVariantList lista = d.value(QStringLiteral("signers")).toList();
+    if (n < 1 || n > lista.size())
+        return paginaDoConvite(s, doc, n, QString());
+    QVariantMap quem = lista.at(n - 1).toMap();
+    if (!quem.value(QStringLiteral("estado")).toString().isEmpty())
+        return paginaDoConvite(s, doc, n, QStringLiteral("Este convite já foi respondido."));
+    if (acao != QLatin1String("assinar") && acao != QLatin1String("recusar"))
+        return paginaDoConvite(s, doc, n, QStringLiteral("Escolha Assinar ou Recusar."));
+    quem.insert(QStringLiteral("estado"),
+        acao == QLatin1String("assinar") ? QStringLiteral("assinado") : QStringLiteral("recusado"));
+    lista[n - 1] = quem;
+    d.insert(QStringLiteral("signers"), lista);
+    s.estado().insert(chave, d);
+    return paginaDoConvite(s, doc, n, QString());
+}
+
 const bool registrado = Simulador::registrarServico(QStringLiteral("assinatura"), [](Simulador& s) {
     s.estado().insert(QStringLiteral("assinatura/chave"), QStringLiteral("chave-de-teste"));
     s.estado().insert(QStringLiteral("assinatura/pdf"),
@@ -195,6 +268,17 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("assinatura")
             return Resposta::texto(
                 sim->estado().value(QStringLiteral("assinatura/pdf")).toByteArray(), 200,
                 "application/pdf");
+        });
+    // A página do convite: quem assina lê o nome do documento e assina ou recusa.
+    s.rota("GET", QStringLiteral("/assinatura/assinar/(doc-\\d+)-(\\d+)"),
+        [sim](const Simulador::Pedido&, const QStringList& c) {
+            return paginaDoConvite(*sim, c.value(0), c.value(1).toInt(), QString());
+        });
+    s.rota("POST", QStringLiteral("/assinatura/assinar/(doc-\\d+)-(\\d+)"),
+        [sim](const Simulador::Pedido& p, const QStringList& c) {
+            const QString acao
+                = QUrlQuery(QString::fromUtf8(p.corpo)).queryItemValue(QStringLiteral("acao"));
+            return responderConvite(*sim, c.value(0), c.value(1).toInt(), acao);
         });
     // Uma página no lugar do PDF, para os testes apontarem files.signed.
     s.rota("GET", QStringLiteral("/assinatura/pagina"),

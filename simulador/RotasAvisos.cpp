@@ -10,6 +10,7 @@
 //   "avisos.chaves"     chave_envio -> aviso_id
 //   "avisos.proximo_id" número do próximo aviso
 //   "avisos/emails"     o corpo de cada e-mail entregue
+// Cada aviso entregue (e-mail ou WhatsApp) vai também para a caixa de e-mail.
 // A nota fiscal ("tipo" "nota_fiscal") tem as chaves de `dados` com os seus
 // cortes e o anexo (um PDF em base64) conferidos.
 //   Chaves de comportamento (bool, salvo dito): "avisos.whatsapp_nao_configurado",
@@ -93,6 +94,22 @@ QString conferirEnvelope(const QJsonObject& corpo)
     return {};
 }
 
+// Os dados do aviso, um por linha, como o serviço os poria na mensagem.
+QString textoDoAviso(const QJsonObject& dados)
+{
+    QStringList linhas;
+    for (auto it = dados.constBegin(); it != dados.constEnd(); ++it) {
+        const QJsonValue v = it.value();
+        const QString valor = v.isString() ? v.toString()
+            : v.isDouble()                 ? QString::number(v.toInteger())
+            : v.isBool()
+            ? (v.toBool() ? QStringLiteral("sim") : QStringLiteral("não"))
+            : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+        linhas << it.key() + QStringLiteral(": ") + valor;
+    }
+    return linhas.join(QLatin1Char('\n'));
+}
+
 Resposta responder(Simulador& s, const Simulador::Pedido& p, const QString& canal)
 {
     if (!p.cabecalho("Authorization").startsWith("Bearer ")
@@ -174,6 +191,10 @@ Resposta responder(Simulador& s, const Simulador::Pedido& p, const QString& cana
         {QStringLiteral("destino"), corpo.value(QStringLiteral("destino")).toString()},
         {QStringLiteral("dados"), dados.toVariantMap()}, {QStringLiteral("aviso_id"), id}};
     e.insert(kPrefixo + QStringLiteral("entregues"), entregues);
+    s.entregarEmail((whats ? QStringLiteral("WhatsApp ") : QString())
+            + corpo.value(QStringLiteral("destino")).toString(),
+        QStringLiteral("Aviso \"%1\"").arg(corpo.value(QStringLiteral("tipo")).toString()),
+        textoDoAviso(dados));
     if (!whats) {
         QVariantList emails = e.value(QStringLiteral("avisos/emails")).toList();
         emails << p.corpo;

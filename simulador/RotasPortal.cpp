@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -63,6 +64,13 @@ bool semCredenciais(const Simulador::Pedido& p, Resposta* r)
 QString pedaco(const Simulador::Pedido& p, int i)
 {
     return QUrl::fromPercentEncoding(p.caminhoCodificado.section(QLatin1Char('/'), i, i).toUtf8());
+}
+
+QString idAleatorio()
+{
+    QByteArray bytes(12, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QStringLiteral("ac") + QString::fromLatin1(bytes.toHex());
 }
 
 int proximo(QVariantMap& e, const QString& chave)
@@ -226,8 +234,12 @@ Resposta paginaDoAcesso(Simulador& s, const QString& idAcesso, const QString& av
     corpo += QStringLiteral("<h2>Abrir um chamado</h2><form method=\"post\" action=\"%1/chamado\" "
                             "enctype=\"multipart/form-data\"><p><textarea name=\"descricao\" "
                             "rows=\"4\" cols=\"40\" placeholder=\"O que está acontecendo\" "
-                            "required></textarea></p><p><input name=\"categoria\" "
-                            "placeholder=\"Tipo (ex.: hidráulica)\"></p><p><label><input "
+                            "required></textarea></p><p><label>Tipo: <select "
+                            "name=\"categoria\"><option>Hidráulica</option><option>Elétrica"
+                            "</option><option>Telhado e infiltração</option><option>Pintura"
+                            "</option><option>Fechadura, portão e portas</option><option>Vidros "
+                            "e janelas</option><option>Aparelhos</option><option "
+                            "selected>Outros</option></select></label></p><p><label><input "
                             "type=\"checkbox\" name=\"urgencia\" value=\"urgente\"> "
                             "Urgente</label></p><p><input name=\"horarios\" "
                             "placeholder=\"Melhores horários\"></p><p><input type=\"file\" "
@@ -244,7 +256,8 @@ Resposta paginaDoAcesso(Simulador& s, const QString& idAcesso, const QString& av
                               "action=\"%5/comentario/%6\"><input name=\"texto\" "
                               "placeholder=\"Comentar\"> <button>Comentar</button></form></div>")
                    .arg(html(c.value(QStringLiteral("situacao")).toString()),
-                       html(c.value(QStringLiteral("agendado_para")).toString()),
+                       html(Simulador::dataHoraLegivel(
+                           c.value(QStringLiteral("agendado_para")).toString())),
                        html(c.value(QStringLiteral("mensagem")).toString()),
                        html(c.value(QStringLiteral("descricao")).toString()), base, html(it.key()));
     }
@@ -269,7 +282,8 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             QVariantMap& e = sim->estado();
             const int n = proximo(e, QStringLiteral("portal.proximo_acesso"));
             const bool numerico = e.value(QStringLiteral("portal.id_numerico")).toBool();
-            const QString id = numerico ? QString::number(7000 + n) : QStringLiteral("ac%1").arg(n);
+            // Um id que não se adivinha a partir de outro: o link é a senha do acesso.
+            const QString id = numerico ? QString::number(7000 + n) : idAleatorio();
             QVariantMap acessos = e.value(kAcessos).toMap();
             acessos.insert(id,
                 QVariantMap{{QStringLiteral("papel"), papel},
@@ -466,6 +480,7 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
             publicar(e,
                 {{QStringLiteral("tipo"), QStringLiteral("chamado_novo")},
                     {QStringLiteral("id_chamado"), idPortal},
+                    {QStringLiteral("id_acesso"), idAcesso},
                     {QStringLiteral("id_imovel"), imovel.value(QStringLiteral("id_imovel"))},
                     {QStringLiteral("id_contrato"), a.value(QStringLiteral("id_contrato"))},
                     {QStringLiteral("id_pessoa"), a.value(QStringLiteral("id_pessoa"))},

@@ -24,7 +24,8 @@
 //   selo_invalido), guarda o texto aberto em "recebimentos/ultimo_selo" e o
 //   corpo em "recebimentos/ultimo_corpo", abre o .pfx (certificado_ilegivel,
 //   certificado_senha_incorreta) e responde {conta_id, codigo_enviado_para,
-//   certificado{titular, vence_em}}, guardando um código de 6 dígitos.
+//   certificado{titular, vence_em}}, guardando um código de 6 dígitos, que
+//   também vai para a caixa de e-mail (financeiro@exemplo.com.br).
 // GET /contas?ambiente=: as contas de "recebimentos/contas_cadastradas" (lista de
 //   objetos com conta_id, ambiente, status, ...) desse ambiente; DELETE
 //   /contas/<id>: status "encerrando", 409 conta_ja_desativada se já estava
@@ -448,8 +449,14 @@ Resposta conta(Simulador& s, const Pedido& p, const QString& id)
             return erro(422, falha);
     }
     const QString conta = id.isEmpty() ? novoId(s, "conta-") : id;
-    s.estado().insert(QStringLiteral("recebimentos/codigo/") + conta,
-        QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0')));
+    const QString codigo
+        = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
+    s.estado().insert(QStringLiteral("recebimentos/codigo/") + conta, codigo);
+    s.entregarEmail(QStringLiteral("financeiro@exemplo.com.br"),
+        QStringLiteral("Código para ligar a conta de recebimento"),
+        QStringLiteral("O código para confirmar a conta de recebimento %1 é:\n\n%2\n\nDigite-o "
+                       "no Vindara. Ele vale 15 minutos.")
+            .arg(conta, codigo));
     return Resposta::json(
         {{QStringLiteral("conta_id"), conta},
             {QStringLiteral("codigo_enviado_para"), QStringLiteral("f***@exemplo.com.br")},

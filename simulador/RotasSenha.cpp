@@ -4,6 +4,7 @@
 //   "senha/codigo"          código pendente (6 dígitos), "senha/expira" (ms desde 1970)
 //   "senha/tentativas"      tentativas erradas do código pendente
 //   "senha/autorizacao"     autorização dada pela confirmação, "senha/autorizacao_expira"
+// O código vai também para a caixa de e-mail do simulador.
 // Os testes podem mexer nesses valores (ex.: vencer o código).
 #include "Simulador.h"
 
@@ -73,6 +74,10 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("senha"), [](
             const QString email = e.value(QStringLiteral("senha/email"),
                                        QStringLiteral("contato@imobiliaria.com.br"))
                                       .toString();
+            sim->entregarEmail(email, QStringLiteral("Código para trocar a senha do Vindara"),
+                QStringLiteral("O código para trocar a senha é:\n\n%1\n\nEle vale 10 minutos. "
+                               "Se não foi você quem pediu, ignore este e-mail.")
+                    .arg(codigo));
             return Resposta::json({{"email_mascarado", mascarar(email)}});
         });
 

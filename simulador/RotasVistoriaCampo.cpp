@@ -341,6 +341,21 @@ const enc = new TextEncoder();
 let chave = null, pacote = null;
 
 function situacao(t) { document.getElementById('situacao').textContent = t; }
+// "2026-12-27" -> "27/12/2026"; com hora, "27/12/2026 09:00" (a hora daqui).
+function dataLegivel(s) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(s || '');
+  if (m) return m[3] + '/' + m[2] + '/' + m[1];
+  const d = new Date(s);
+  if (!s || isNaN(d)) return s || '';
+  const p = n => String(n).padStart(2, '0');
+  return p(d.getDate()) + '/' + p(d.getMonth() + 1) + '/' + d.getFullYear() + ' ' +
+    p(d.getHours()) + ':' + p(d.getMinutes());
+}
+// O nome do estado como o pacote o chama ("nao_tem" -> "Não tem").
+function nomeDoEstado(codigo) {
+  const e = (pacote.estados || []).find(x => x.codigo === codigo);
+  return e ? e.nome : (codigo || '—');
+}
 function el(tag, props, ...filhos) {
   const e = document.createElement(tag);
   Object.assign(e, props || {});
@@ -358,10 +373,16 @@ function novoId() {
 }
 async function abrir(envelope, rotulo) {
   const b = new Uint8Array(envelope);
-  if (b.length < 29 || b[0] !== 1) throw new Error('envelope inválido');
-  const t = await crypto.subtle.decrypt(
-    {name: 'AES-GCM', iv: b.slice(1, 13), additionalData: enc.encode(rotulo), tagLength: 128},
-    chave, b.slice(13));
+  if (b.length < 29 || b[0] !== 1) throw new Error('o pacote veio estragado (envelope inválido)');
+  let t;
+  try {
+    t = await crypto.subtle.decrypt(
+      {name: 'AES-GCM', iv: b.slice(1, 13), additionalData: enc.encode(rotulo), tagLength: 128},
+      chave, b.slice(13));
+  } catch (e) {
+    throw new Error('a chave do link não abre esta vistoria (o link foi cortado ou é de ' +
+                    'outra vistoria; peça o link de novo à imobiliária)');
+  }
   return new Uint8Array(t);
 }
 async function fechar(bytes, rotulo) {
@@ -384,7 +405,8 @@ async function mandar(objeto, aviso) {
   try {
     await enviar('dados', enc.encode(JSON.stringify(objeto)));
     situacao('✅ ' + aviso);
-  } catch (e) { situacao('Não foi: ' + e.message + '. Tente de novo.'); }
+    return true;
+  } catch (e) { situacao('Não foi: ' + e.message + '. Tente de novo.'); return false; }
 }
 async function reduzir(arquivo) {
   try {
@@ -420,13 +442,15 @@ function seletorDeEstado(atual) {
 function mostrarItem(lista, comodo, item) {
   const estado = seletorDeEstado(item.estado);
   const nota = el('input', {type: 'text', value: item.observacao || '', placeholder: 'Observação'});
-  const salvar = () => mandar({tipo: 'item', id_comodo: comodo.id, comodo_nome: comodo.nome,
-    id_item: item.id, item_nome: item.nome, estado: estado.value, observacao: nota.value},
+  // Vai só o que mudou: o resto do item fica como está na imobiliária.
+  const salvar = (campo, valor) => mandar(Object.assign({tipo: 'item', id_comodo: comodo.id,
+    comodo_nome: comodo.nome, id_item: item.id, item_nome: item.nome}, {[campo]: valor}),
     item.nome + ' mandado.');
-  estado.onchange = salvar;
-  nota.onchange = salvar;
+  estado.onchange = () => salvar('estado', estado.value);
+  nota.onchange = () => salvar('observacao', nota.value);
   const entrada = item.estado_entrada !== undefined
-    ? el('small', {textContent: ' (na entrada: ' + (item.estado_entrada || '—') + ')'}) : '';
+    ? el('small', {textContent: ' (na entrada: ' + nomeDoEstado(item.estado_entrada) + ')'})
+    : '';
   lista.append(el('div', {className: 'item'}, el('b', {textContent: item.nome}), entrada,
                   estado, nota));
 }
@@ -459,17 +483,23 @@ function mostrarCabecalho(v) {
     ['leitura_gas', 'Leitura do gás'], ['chaves', 'Chaves entregues'],
     ['observacoes', 'Observações']];
   const caixa = el('section', {},
-    el('p', {textContent: (v.imovel || '') + (v.data ? ' — ' + v.data : '')}));
-  const valores = {};
+    el('p', {textContent: (v.imovel || '') + (v.data ? ' — ' + dataLegivel(v.data) : '')}));
+  const valores = {}, mandados = {};
   for (const [k, rotulo] of campos) {
-    valores[k] = k === 'observacoes' ? el('textarea', {rows: 3, value: v[k] || ''})
-                                     : el('input', {type: 'text', value: v[k] || ''});
+    mandados[k] = v[k] || '';
+    valores[k] = k === 'observacoes' ? el('textarea', {rows: 3, value: mandados[k]})
+                                     : el('input', {type: 'text', value: mandados[k]});
     caixa.append(el('label', {textContent: rotulo}, valores[k]));
   }
-  caixa.append(el('button', {textContent: 'Mandar leituras e observações', onclick: () => {
+  // Só os campos que o vistoriador mudou: um campo que a imobiliária mudou
+  // enquanto isso não volta ao que o pacote trouxe.
+  caixa.append(el('button', {textContent: 'Mandar leituras e observações', onclick: async () => {
     const o = {tipo: 'vistoria'};
-    for (const [k] of campos) o[k] = valores[k].value;
-    mandar(o, 'Leituras mandadas.');
+    for (const [k] of campos)
+      if (valores[k].value !== mandados[k]) o[k] = valores[k].value;
+    if (Object.keys(o).length === 1) { situacao('Nada mudou nas leituras e observações.'); return; }
+    if (await mandar(o, 'Leituras mandadas.'))
+      for (const k of Object.keys(o)) if (k !== 'tipo') mandados[k] = o[k];
   }}));
   document.getElementById('vistoria').append(caixa);
 }
@@ -495,7 +525,8 @@ async function iniciar() {
     const texto = await abrir(await r.arrayBuffer(), PREFIXO + '|pacote');
     pacote = JSON.parse(new TextDecoder().decode(texto));
   } catch (e) {
-    situacao('Não consegui abrir a vistoria: ' + e.message + '.');
+    situacao('Não consegui abrir a vistoria: ' + (e.message || e.name || 'erro sem descrição') +
+             '.');
     return;
   }
   situacao('Vistoria aberta. Cada mudança vai na hora para a imobiliária.');

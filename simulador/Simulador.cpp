@@ -1,5 +1,6 @@
 #include "Simulador.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
@@ -105,6 +106,38 @@ Simulador::Resposta Simulador::Resposta::texto(
     r.corpo = corpo;
     r.tipo = tipo;
     return r;
+}
+
+Simulador::Resposta Simulador::Resposta::pagina(
+    const QString& titulo, const QString& corpoHtml, int status)
+{
+    const QString h = QStringLiteral("<!doctype html><html lang=\"pt-BR\"><head><meta "
+                                     "charset=\"utf-8\"><meta name=\"viewport\" "
+                                     "content=\"width=device-width\"><title>%1</title></head>"
+                                     "<body style=\"font-family:sans-serif;max-width:48em\">"
+                                     "<h1>%1</h1>%2</body></html>")
+                          .arg(titulo.toHtmlEscaped(), corpoHtml);
+    return texto(h.toUtf8(), status, "text/html; charset=utf-8");
+}
+
+void Simulador::entregarEmail(const QString& para, const QString& assunto, const QString& texto)
+{
+    m_caixa.append({QDateTime::currentDateTime(), para, assunto, texto});
+    qInfo().noquote() << "[Simulador] e-mail para" << para << "-" << assunto << "(leia em"
+                      << url() + QStringLiteral("/caixa-de-email)");
+}
+
+QString Simulador::dataHoraLegivel(const QString& iso)
+{
+    const QString t = iso.trimmed();
+    if (t.size() == 10) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : iso;
+    }
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? dt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : iso;
 }
 
 Simulador::Simulador(QObject* parent)

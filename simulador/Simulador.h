@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -72,6 +73,18 @@ public:
         static Resposta json(const QVariantMap& objeto, int status = 200);
         static Resposta texto(
             const QByteArray& corpo, int status = 200, const QByteArray& tipo = "text/plain");
+        // Uma página HTML simples, com o título em <title> e <h1> (já escapado
+        // aqui) e o corpo como veio.
+        static Resposta pagina(const QString& titulo, const QString& corpoHtml, int status = 200);
+    };
+
+    // Um e-mail (ou mensagem de WhatsApp) que um serviço "mandou".
+    struct Email
+    {
+        QDateTime quando;
+        QString para;
+        QString assunto;
+        QString texto;
     };
 
     // A rota recebe o pedido e as capturas da expressão regular do caminho.
@@ -112,6 +125,16 @@ public:
 
     // Estado em memória dos serviços (códigos, tokens, cobranças...), livre para cada rota.
     QVariantMap& estado() { return m_estado; }
+    // Entrega um e-mail: ele fica na caixa de /caixa-de-email (a mais nova
+    // primeiro) e sai uma linha no log, para quem experimenta ler o código ou
+    // o link que o serviço de verdade mandaria.
+    void entregarEmail(const QString& para, const QString& assunto, const QString& texto);
+    QList<Email> caixaDeEmail() const { return m_caixa; }
+
+    // Data e hora ISO (ou só a data) como uma pessoa lê: "dd/MM/yyyy HH:mm"
+    // na hora local, ou "dd/MM/yyyy"; o texto como veio se não for uma data.
+    static QString dataHoraLegivel(const QString& iso);
+
     // ID do escritório de "consultorios" dono do token Bearer do pedido; vazio se não vale.
     QString escritorioDoToken(const Pedido& p) const;
 
@@ -151,4 +174,5 @@ private:
     QList<Roteiro> m_roteiro;
     QList<Pedido> m_pedidos;
     QVariantMap m_estado;
+    QList<Email> m_caixa;
 };

@@ -152,7 +152,10 @@ QString ambiente(const Simulador& s, const Simulador& credito, const Montagem& m
         {QStringLiteral("VINDARA_DOWNLOAD_URL"), base + QStringLiteral("/baixar/")},
         {QStringLiteral("VINDARA_NFSE_AC"), m.ac},
         {QStringLiteral("VINDARA_SIMULADOR_ID_SISTEMA"), m.idSistema},
-        {QStringLiteral("VINDARA_SIMULADOR_TOKEN"), m.token}};
+        {QStringLiteral("VINDARA_SIMULADOR_TOKEN"), m.token},
+        // A rede de vários computadores aparece em Configurações → Usuários e
+        // rede e na tela de entrada ("Entrar na rede da imobiliária").
+        {QStringLiteral("VINDARA_REDE_TESTE"), QStringLiteral("1")}};
     QString r;
     for (const auto& [nome, valor] : v)
         r += nome + QLatin1Char('=') + valor + QLatin1Char('\n');

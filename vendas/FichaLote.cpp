@@ -1,11 +1,13 @@
 #include "FichaLote.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "CrmFicha.h"
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 #include "VendaFicha.h"
 #include "Vendas.h"
@@ -187,10 +189,8 @@ void FichaLote::montar()
     m_form->addRow(QString(), m_ajuda);
 
     m_rotuloReserva = new QLabel(QStringLiteral("Reservado até:"));
-    m_reservadoAte = new QDateEdit;
+    m_reservadoAte = new CampoData;
     m_reservadoAte->setObjectName(QStringLiteral("reservadoAte"));
-    m_reservadoAte->setCalendarPopup(true);
-    m_reservadoAte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_reservadoAte->setToolTip(
         QStringLiteral("Depois desta data, o lote volta sozinho a \"Disponível\"."));
     m_form->addRow(m_rotuloReserva, m_reservadoAte);
@@ -254,8 +254,14 @@ void FichaLote::preencherInteressados(qint64 escolhido)
     for (const auto& [id, nome] : Loteamentos::listaInteressados(&ok))
         m_interessado->addItem(nome, id);
     // Sem a lista, a pessoa do lote fica escolhida: gravar não pode soltá-la.
-    if (!ok && escolhido > 0 && m_interessado->findData(escolhido) < 0)
-        m_interessado->addItem(Loteamentos::nomeInteressado(escolhido), escolhido);
+    if (!ok && escolhido > 0 && m_interessado->findData(escolhido) < 0) {
+        bool nomeLido = false;
+        const QString nome = Loteamentos::nomeInteressado(escolhido, &nomeLido);
+        m_interessado->addItem(nomeLido && !nome.isEmpty()
+                ? nome
+                : QStringLiteral("Interessado nº %1 (o nome não foi lido)").arg(escolhido),
+            escolhido);
+    }
     escolherPorDado(m_interessado, escolhido);
 }
 
@@ -272,7 +278,7 @@ void FichaLote::preencher()
     m_valor->setCentavos(qMax<qint64>(0, m_lote.valor));
     escolherPorDado(m_situacao, m_lote.situacao);
     m_reservadoAte->setDate(
-        m_lote.reservadoAte.isValid() ? m_lote.reservadoAte : QDate::currentDate().addDays(7));
+        m_lote.reservadoAte.isValid() ? m_lote.reservadoAte : Relogio::hoje().addDays(7));
     preencherInteressados(m_lote.idInteressado);
     m_observacoes->setPlainText(m_lote.observacoes);
 }

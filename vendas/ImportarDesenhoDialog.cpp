@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -69,8 +70,8 @@ bool ImportarDesenhoDialog::importar(
     const QString nome = nomeArquivo.isEmpty() ? QFileInfo(caminho).fileName() : nomeArquivo;
     ImportarDesenhoDialog dialogo(pai, idGrupo, caminho, nome, desenho);
     if (!dialogo.lotesLidos) {
-        Caixas::alertar(
-            pai, titulo, QStringLiteral("Não foi possível ler os lotes do loteamento."));
+        Caixas::alertar(pai, titulo,
+            QStringLiteral("Não foi possível ler os lotes e o desenho do loteamento."));
         return false;
     }
     if (!dialogo.temLotes()) {
@@ -95,7 +96,10 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo, &lotesLidos))
         lotesCadastrados.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
     DesenhoLotes::ordenarLotes(lotesCadastrados);
-    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo);
+    bool desenhoLido = false;
+    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo, &desenhoLido);
+    // Sem o desenho de antes, a revisão não saberia o que troca.
+    lotesLidos = lotesLidos && desenhoLido;
     for (auto it = anterior.contornos.cbegin(); it != anterior.contornos.cend(); ++it)
         comContornoAnterior.insert(it.key());
 
@@ -118,6 +122,24 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     rotuloArquivo->setObjectName(QStringLiteral("arquivo"));
     rotuloArquivo->setTextFormat(Qt::PlainText);
     form->addRow(QStringLiteral("Arquivo:"), rotuloArquivo);
+    // A unidade convertida e os contornos que ficaram dentro de blocos.
+    QStringList avisos;
+    if (!desenho.unidadeConvertida.isEmpty())
+        avisos << QStringLiteral("O desenho estava em %1: as medidas foram convertidas para "
+                                 "metros.")
+                      .arg(desenho.unidadeConvertida);
+    if (desenho.blocosComContornos > 0)
+        avisos << QStringLiteral("⚠ %1 bloco(s) inserido(s) no desenho têm contornos fechados "
+                                 "dentro, e o que está dentro de um bloco não é lido: os lotes "
+                                 "deles não aparecem aqui. No programa do topógrafo, exploda os "
+                                 "blocos (comando \"explodir\") e salve de novo como DXF.")
+                      .arg(desenho.blocosComContornos);
+    auto* rotuloAvisos = new QLabel(avisos.join(QLatin1Char('\n')), this);
+    rotuloAvisos->setObjectName(QStringLiteral("avisosDoDesenho"));
+    rotuloAvisos->setTextFormat(Qt::PlainText);
+    rotuloAvisos->setWordWrap(true);
+    rotuloAvisos->setVisible(!avisos.isEmpty());
+    form->addRow(rotuloAvisos);
     auto novaEscolha = [this](const char* nome, const QString& dica) {
         auto* c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(nome));
@@ -234,6 +256,7 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     connect(escolhaNumeros, &QComboBox::currentIndexChanged, this, [this] { reconhecer(); });
     connect(escolhaEixos, &QComboBox::currentIndexChanged, this, [this] {
         frenteFundosCache.clear();
+        geometriaPronta = false;
         montarTabela();
     });
     connect(caixaFrenteFundos, &QCheckBox::toggled, this, [this] { atualizarResumo(); });
@@ -267,11 +290,31 @@ bool ImportarDesenhoDialog::comEixos() const
 
 void ImportarDesenhoDialog::reconhecer()
 {
+    DesenhoLotes::Reconhecimento novo;
     {
+        // Num desenho grande a barra aparece, e o Cancelar deixa tudo como estava.
         Espera espera;
-        reconhecimento = DesenhoLotes::reconhecerLotes(desenho, camadaEscolhida(escolhaLotes),
-            camadaEscolhida(escolhaNumeros), lotesCadastrados);
+        QProgressDialog progresso(QStringLiteral("Reconhecendo os lotes no desenho..."),
+            QStringLiteral("Cancelar"), 0, 1000, this);
+        progresso.setWindowTitle(windowTitle());
+        progresso.setWindowModality(Qt::WindowModal);
+        progresso.setAutoClose(false);
+        progresso.setAutoReset(false);
+        progresso.setMinimumDuration(400);
+        novo = DesenhoLotes::reconhecerLotes(desenho, camadaEscolhida(escolhaLotes),
+            camadaEscolhida(escolhaNumeros), lotesCadastrados,
+            [&progresso](qint64 feitos, qint64 total) {
+                progresso.setValue(
+                    total > 0 ? int(std::min<qint64>(feitos * 1000 / total, 999)) : 0);
+                return !progresso.wasCanceled();
+            });
     }
+    if (novo.cancelado) {
+        rotuloResumo->setText(QStringLiteral("Reconhecimento cancelado: a tabela ficou como "
+                                             "estava. Troque uma camada para reconhecer de novo."));
+        return;
+    }
+    reconhecimento = std::move(novo);
     escolha.clear();
     aMao.clear();
     for (const DesenhoLotes::LoteNoDesenho& l : reconhecimento.lotes) {
@@ -279,6 +322,7 @@ void ImportarDesenhoDialog::reconhecer()
         aMao.append(false);
     }
     frenteFundosCache.clear();
+    geometriaPronta = false;
     montarTabela();
 }
 
@@ -304,6 +348,7 @@ void ImportarDesenhoDialog::montarTabela()
     tabela->clearContents();
     tabela->setRowCount(0);
     const QList<int> ordem = DesenhoLotes::ordemDaTabela(reconhecimento, escolha);
+    const DesenhoLotes::Candidatos candidatos(reconhecimento.contornos);
     tabela->setRowCount(int(ordem.size()));
     for (int linha = 0; linha < ordem.size(); ++linha) {
         const int r = ordem[linha];
@@ -335,7 +380,7 @@ void ImportarDesenhoDialog::montarTabela()
                 ? QStringLiteral("(nenhum: fica o de antes)")
                 : QStringLiteral("(nenhum)"),
             -1);
-        for (const int k : DesenhoLotes::candidatos(reconhecimento.contornos, l, c)) {
+        for (const int k : candidatos.doLote(l, c)) {
             const DesenhoLotes::Contorno& ct = reconhecimento.contornos[k];
             lista->addItem((ct.numero.isEmpty() ? QStringLiteral("sem número")
                                                 : QStringLiteral("nº ") + ct.numero)
@@ -378,18 +423,24 @@ DesenhoLotes::FrenteFundos ImportarDesenhoDialog::frenteFundosDoContorno(int ind
     const auto achado = frenteFundosCache.constFind(indice);
     if (achado != frenteFundosCache.cend())
         return achado.value();
-    QList<QPolygonF> eixos;
-    const QString camada = camadaEscolhida(escolhaEixos);
-    if (!camada.isEmpty())
-        for (const Dxf::Polilinha& p : desenho.polilinhas)
-            if (p.camada == camada && !p.fechada)
-                eixos.append(p.pontos);
-    QList<QPolygonF> vizinhos;
-    vizinhos.reserve(reconhecimento.contornos.size());
-    for (const DesenhoLotes::Contorno& c : reconhecimento.contornos)
-        vizinhos.append(c.pontos);
-    const DesenhoLotes::FrenteFundos ff
-        = DesenhoLotes::frenteFundos(reconhecimento.contornos[indice].pontos, vizinhos, eixos);
+    // Os eixos e os contornos vizinhos uma vez por reconhecimento, não por lote.
+    if (!geometriaPronta) {
+        eixosCache.clear();
+        vizinhosCache.clear();
+        const QString camada = camadaEscolhida(escolhaEixos);
+        if (!camada.isEmpty())
+            for (const Dxf::Polilinha& p : desenho.polilinhas)
+                if (p.camada == camada && !p.fechada)
+                    eixosCache.append(p.pontos);
+        if (!eixosCache.isEmpty()) {
+            vizinhosCache.reserve(reconhecimento.contornos.size());
+            for (const DesenhoLotes::Contorno& c : reconhecimento.contornos)
+                vizinhosCache.append(c.pontos);
+        }
+        geometriaPronta = true;
+    }
+    const DesenhoLotes::FrenteFundos ff = DesenhoLotes::frenteFundos(
+        reconhecimento.contornos[indice].pontos, vizinhosCache, eixosCache);
     frenteFundosCache.insert(indice, ff);
     return ff;
 }

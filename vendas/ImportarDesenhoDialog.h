@@ -61,6 +61,9 @@ private:
     QList<bool> aMao;
     // Frente e fundos por contorno: cada um é medido uma vez até os eixos mudarem.
     QHash<int, DesenhoLotes::FrenteFundos> frenteFundosCache;
+    // Os eixos da camada escolhida e os contornos, para a frente e os fundos.
+    QList<QPolygonF> eixosCache, vizinhosCache;
+    bool geometriaPronta = false;
 
     QComboBox* escolhaLotes = nullptr;
     QComboBox* escolhaNumeros = nullptr;

@@ -54,16 +54,16 @@ bool podeAlterar(QWidget* parent)
     return false;
 }
 
-QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids)
+QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids, bool* ok)
 {
     QHash<qint64, QString> r;
+    *ok = true;
     if (ids.isEmpty())
         return r;
-    bool ok = false;
     for (const QSqlRecord& l : Sql::linhas(QStringLiteral("SELECT id, nome FROM crm_interessados "
                                                           "WHERE id IN (SELECT value FROM "
                                                           "json_each(?))"),
-             {Sql::idsJson(ids)}, &ok))
+             {Sql::idsJson(ids)}, ok))
         r.insert(l.value(0).toLongLong(), l.value(1).toString());
     return r;
 }
@@ -74,7 +74,14 @@ bool limparTudo(QWidget* parent, qint64 idGrupo)
         return false;
     const QString titulo = QStringLiteral("Limpar tudo");
     const Loteamento loteamento = carregar(idGrupo);
-    const qsizetype n = carregarDesenho(idGrupo).contornos.size();
+    bool desenhoLido = false;
+    const qsizetype n = carregarDesenho(idGrupo, &desenhoLido).contornos.size();
+    if (!desenhoLido) {
+        Caixas::alertar(parent, titulo,
+            QStringLiteral("Não foi possível ler o desenho do loteamento; nada foi apagado. Tente "
+                           "de novo."));
+        return false;
+    }
     bool livresLidos = false;
     bool todosLidos = false;
     const qsizetype k = lotesSemVinculo(idGrupo, &livresLidos).size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Relogio.h"
+
 #include <QColor>
 #include <QDate>
 #include <QHash>
@@ -86,7 +88,8 @@ struct ResultadoLimpeza
 
 // ---- Leitura ----
 
-bool ehLoteamento(qint64 idGrupo);
+// Se o grupo é um loteamento; `ok` falso quando não deu para ler.
+bool ehLoteamento(qint64 idGrupo, bool* ok);
 // Os loteamentos em uso, pelo nome (sem caixa nem acentos).
 QList<Loteamento> listar(bool* ok = nullptr);
 // O loteamento em uso com esse id; vazio (id 0) quando não há.
@@ -110,7 +113,7 @@ Situacao situacao(const QString& codigo);
 QList<Situacao> situacoesManuais();
 // A situação que vale agora: a da venda atual, a reserva vencida volta a
 // "disponivel", senão a gravada.
-QString situacaoDoLote(const Lote& lote, const QDate& hoje = QDate::currentDate());
+QString situacaoDoLote(const Lote& lote, const QDate& hoje = Relogio::hoje());
 // "Quadra A - Lote 12", ou só o lote sem quadra.
 QString rotuloLote(const Lote& lote);
 // Quadras pelo tamanho e depois pelo texto; na mesma quadra, os números
@@ -119,9 +122,9 @@ QString rotuloLote(const Lote& lote);
 bool compararLotes(const Lote& a, const Lote& b);
 QString normalizarQuadra(QString texto);
 QString normalizarLote(QString texto);
-QString nomeInteressado(qint64 id);
+QString nomeInteressado(qint64 id, bool* ok);
 // Os nomes desses interessados numa consulta só (os que não existem ficam fora).
-QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids);
+QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids, bool* ok);
 // (id, nome) de todos os interessados do CRM, os em aberto primeiro; os
 // fechados ou perdidos com " (encerrado)".
 QList<QPair<qint64, QString>> listaInteressados(bool* ok = nullptr);
@@ -163,13 +166,16 @@ bool apagarTudo(qint64 idGrupo, ResultadoLimpeza& resultado, QString* erro);
 // `idProprietario` como dono, se > 0). Cada linha é gravada inteira ou nada.
 bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, int* novos,
     int* atualizados, QString* mensagem);
-// O número de uma célula ("1.234,56", "12%", "R$ 45.000,00"); -1 quando não há.
-double lerNumero(QString texto);
+// O número de uma célula como o escritório escreve ("1.234,56", "12%",
+// "R$ 1.250.000", "1.080" mil e oitenta, "12.5"); -1 quando não há. O que não
+// se lê com certeza ("0.500", "1,250.00") dá -1 com `legivel` falso.
+double lerNumero(const QString& texto, bool* legivel);
 
 // ---- Desenho dos contornos ----
 
 QPolygonF lerPontos(const QJsonArray& pontos);
-Desenho carregarDesenho(qint64 idGrupo);
+// O desenho gravado; `ok` falso (e o desenho vazio) quando a leitura falha.
+Desenho carregarDesenho(qint64 idGrupo, bool* ok);
 // Grava um documento "vindara-loteamento": os contornos dos lotes que
 // combinam (quadra e número), as medidas e o fundo. Nenhum lote combinando:
 // nada fica gravado.

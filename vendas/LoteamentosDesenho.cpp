@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -57,32 +58,38 @@ QPolygonF lerPontos(const QJsonArray& pontos)
     return r;
 }
 
-Desenho carregarDesenho(qint64 idGrupo)
+Desenho carregarDesenho(qint64 idGrupo, bool* ok)
 {
     Desenho d;
+    *ok = false;
     QSqlQuery q;
     q.setForwardOnly(true);
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral("SELECT c.id_imovel, c.pontos FROM lote_contorno c JOIN imoveis i ON "
                            "i.id = c.id_imovel WHERE i.id_grupo = ? AND i.ativo = 1 AND "
                            "c.pontos <> ''"),
-            {idGrupo})) {
-        while (q.next()) {
-            const QPolygonF p = lerPontos(arrayDoTexto(q.value(1).toString()));
-            if (p.size() >= 3)
-                d.contornos.insert(q.value(0).toLongLong(), p);
-        }
+            {idGrupo}))
+        return {};
+    while (q.next()) {
+        const QPolygonF p = lerPontos(arrayDoTexto(q.value(1).toString()));
+        if (p.size() >= 3)
+            d.contornos.insert(q.value(0).toLongLong(), p);
     }
-    bool ok = false;
+    if (q.lastError().isValid())
+        return {};
+    bool lido = false;
     const QString fundo = Sql::valor(QStringLiteral("SELECT fundo FROM loteamento_desenho WHERE "
                                                     "id_grupo = ?"),
-        {idGrupo}, &ok)
+        {idGrupo}, &lido)
                               .toString();
+    if (!lido)
+        return {};
     for (const QJsonValue& v : arrayDoTexto(fundo)) {
         const QPolygonF linha = lerPontos(v.toArray());
         if (linha.size() >= 2)
             d.fundo << linha;
     }
+    *ok = true;
     return d;
 }
 

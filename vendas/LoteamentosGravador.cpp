@@ -84,7 +84,9 @@ bool GravadorDeLotes::salvar(Lote& lote, qint64 idNovo, QString* erro)
                 erro))
             return false;
         if (m_mudar.numRowsAffected() == 0) {
-            *erro = falha + QStringLiteral("o imóvel nº %1 não existe mais.").arg(lote.idImovel);
+            *erro = falha
+                + QStringLiteral("o imóvel nº %1 não existe mais.")
+                      .arg(DbLocal::textoId(lote.idImovel));
             return false;
         }
     }

@@ -249,8 +249,14 @@ bool limparDesenho(QWidget* parent, qint64 idGrupo)
 {
     if (idGrupo <= 0 || !podeAlterar(parent))
         return false;
+    bool desenhoLido = false;
+    const qsizetype contornos = carregarDesenho(idGrupo, &desenhoLido).contornos.size();
+    if (!desenhoLido) {
+        Caixas::alertar(parent, tituloLimpar,
+            QStringLiteral("Não foi possível ler o desenho do loteamento; nada foi apagado."));
+        return false;
+    }
     bool ok = true;
-    const qsizetype contornos = carregarDesenho(idGrupo).contornos.size();
     const QList<qint64> livres = lotesSemVinculo(idGrupo, &ok);
     bool okLotes = true;
     const qsizetype total = lotes(idGrupo, &okLotes).size();

@@ -5,6 +5,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -64,15 +65,15 @@ bool loteAntes(const QString& a, const QString& b)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-bool ehLoteamento(qint64 idGrupo)
+bool ehLoteamento(qint64 idGrupo, bool* ok)
 {
+    *ok = true;
     if (idGrupo <= 0)
         return false;
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, &ok)
+    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, ok)
                .toString()
         == QLatin1String("loteamento");
 }
@@ -176,7 +177,7 @@ QList<qint64> lotesSemVinculo(qint64 idGrupo, bool* ok)
 {
     QList<qint64> candidatos;
     bool lido = false;
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     for (const Lote& l : lotes(idGrupo, &lido)) {
         const QString s = situacaoDoLote(l, hoje);
         const bool livre = s == QLatin1String("disponivel") || s == QLatin1String("indisponivel");
@@ -275,12 +276,12 @@ QString normalizarLote(QString texto)
     return texto;
 }
 
-QString nomeInteressado(qint64 id)
+QString nomeInteressado(qint64 id, bool* ok)
 {
+    *ok = true;
     if (id <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QStringLiteral("SELECT nome FROM crm_interessados WHERE id = ?"), {id}, &ok)
+    return Sql::valor(QStringLiteral("SELECT nome FROM crm_interessados WHERE id = ?"), {id}, ok)
         .toString();
 }
 

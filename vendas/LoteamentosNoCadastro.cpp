@@ -1,4 +1,5 @@
 // O que os loteamentos põem no cadastro de imóveis.
+#include "Caixas.h"
 #include "Imoveis.h"
 #include "ImoveisExtensoes.h"
 #include "Loteamentos.h"
@@ -117,7 +118,8 @@ private:
                          .arg(porSituacao.value(s.codigo))
                          .arg(s.rotulo.toLower());
         const bool planta = Loteamentos::carregar(e.idGrupo).temPlanta;
-        const Desenho desenho = carregarDesenho(e.idGrupo);
+        bool desenhoLido = false;
+        const Desenho desenho = carregarDesenho(e.idGrupo, &desenhoLido);
         int comContorno = 0;
         for (const Lote& l : todos)
             if (desenho.contornos.contains(l.idImovel))
@@ -132,7 +134,9 @@ private:
                                          .arg(marcados)
                                          .arg(total)
                                    : QString());
-        if (comContorno > 0)
+        if (!desenhoLido)
+            t += QStringLiteral("<br>Desenho dos lotes: não foi possível ler");
+        else if (comContorno > 0)
             t += QStringLiteral("<br>Desenho dos lotes: %1 de %2 com o contorno")
                      .arg(comContorno)
                      .arg(total);
@@ -144,7 +148,8 @@ private:
 
     void atualizarBotoes(bool travado)
     {
-        const bool eh = m_id > 0 && ehLoteamento(m_id);
+        bool lido = true;
+        const bool eh = m_id > 0 && ehLoteamento(m_id, &lido);
         m_planta->setEnabled(eh);
         const QList<QPushButton*> acoes
             = {m_importar, m_importarDesenho, m_limparDesenho, m_limparTudo};
@@ -156,12 +161,15 @@ private:
             m_ajuda->setText(eh ? QStringLiteral("Para importar ou limpar, clique em "
                                                  "<b>Alterar</b>. A planta e a ficha de cada "
                                                  "lote abrem sem ele.")
-                                : QString());
+                    : lido      ? QString()
+                                : QStringLiteral("Não foi possível ler o loteamento; feche e "
+                                                      "abra de novo."));
             return;
         }
         const qsizetype n = lotes(m_id).size();
         const qsizetype livres = lotesSemVinculo(m_id).size();
-        const bool contorno = !carregarDesenho(m_id).contornos.isEmpty();
+        bool desenhoLido = false;
+        const bool contorno = !carregarDesenho(m_id, &desenhoLido).contornos.isEmpty();
 
         m_importar->setEnabled(n == 0 || livres == 0);
         m_importar->setToolTip(livres > 0
@@ -171,7 +179,8 @@ private:
                                  "\"Cadastrar um lote neste loteamento\" (aba Dados).")
                 : QStringLiteral("Cadastra os lotes de uma planilha (CSV): quadra; lote; área; "
                                  "declividade [; frente; fundos; valor]"));
-        m_importarDesenho->setEnabled(!contorno);
+        // Sem ler o desenho, importar outro por cima não é oferecido.
+        m_importarDesenho->setEnabled(desenhoLido && !contorno);
         m_importarDesenho->setToolTip(contorno
                 ? QStringLiteral("O loteamento já tem o desenho. Para importar de novo, use "
                                  "\"Limpar o desenho...\" antes.")
@@ -217,7 +226,18 @@ void registrarNosCadastros()
         [](QWidget* pai, qint64 idImovel, qint64 idGrupo, bool editar, bool* mudou) {
             if (idImovel > 0)
                 idGrupo = Imoveis::grupoDoImovel(idImovel);
-            if (!ehLoteamento(idGrupo))
+            bool lido = false;
+            const bool eh = ehLoteamento(idGrupo, &lido);
+            // Sem saber, o lote não abre na ficha de um imóvel qualquer.
+            if (!lido) {
+                Caixas::alertar(pai, QStringLiteral("Loteamentos"),
+                    QStringLiteral("Não foi possível ver se o imóvel é de um loteamento; nada foi "
+                                   "aberto. Tente de novo."));
+                if (mudou)
+                    *mudou = false;
+                return true;
+            }
+            if (!eh)
                 return false;
             const bool gravou = abrirLote(pai, idImovel, idGrupo, editar);
             if (mudou)

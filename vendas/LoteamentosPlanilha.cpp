@@ -9,7 +9,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace Loteamentos {
 
@@ -61,6 +64,19 @@ private:
     QSqlQuery m_voltar;
 };
 
+// O número que não se lê com certeza, com a linha e a coluna (de 0).
+QString numeroIlegivel(int linha, int coluna, const QString& celula)
+{
+    static const char* const nomes[]
+        = {"quadra", "lote", "área", "declividade", "frente", "fundos", "preço"};
+    return QStringLiteral("linha %1, coluna %2 (%3): não sei ler \"%4\" com certeza (escreva "
+                          "como 1.250,50 ou 1250,5)")
+        .arg(linha)
+        .arg(coluna + 1)
+        .arg(QString::fromUtf8(nomes[coluna]))
+        .arg(celula.left(30));
+}
+
 QString chave(const QString& quadra, const QString& lote)
 {
     return quadra + QLatin1Char('|') + lote;
@@ -68,24 +84,40 @@ QString chave(const QString& quadra, const QString& lote)
 
 } // namespace
 
-double lerNumero(QString texto)
+double lerNumero(const QString& texto, bool* legivel)
 {
-    // Só os algarismos, a vírgula, o ponto e o sinal (o "%" e o "R$" saem).
-    QString limpo;
-    limpo.reserve(texto.size());
-    for (const QChar c : texto)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',')
-            || c == QLatin1Char('.') || c == QLatin1Char('-'))
-            limpo += c;
-    if (limpo.isEmpty())
+    // Como o escritório escreve: "1.250.000,00", "R$ 1.250.000", "155.000" e
+    // "1.080" são milhares; um ponto seguido de outra coisa que não três
+    // algarismos ("12.5", "360.75") é decimal. O que não dá para ler com
+    // certeza ("0.500", "1234.567", "1,250.00") fica de fora, com `legivel` falso.
+    *legivel = true;
+    QString limpo = texto;
+    limpo.remove(QLatin1Char('%'));
+    limpo.remove(QStringLiteral("R$"), Qt::CaseInsensitive);
+    limpo.remove(QLatin1Char(' '));
+    limpo.remove(QChar(0x00A0));
+    if (limpo.isEmpty() || limpo == QLatin1String("-"))
         return -1;
-    if (limpo.contains(QLatin1Char(','))) {
-        limpo.remove(QLatin1Char('.'));
-        limpo.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
+    static const QRegularExpression comVirgula(
+        QStringLiteral("^(-?)(\\d{1,3}(?:\\.\\d{3})+|\\d+),(\\d+)$"));
+    static const QRegularExpression milhares(QStringLiteral("^(-?)([1-9]\\d{0,2}(?:\\.\\d{3})+)$"));
+    static const QRegularExpression decimal(
+        QStringLiteral("^(-?)(\\d+)(?:\\.(\\d{1,2}|\\d{4,}))?$"));
+    QString numero;
+    if (const auto m = comVirgula.match(limpo); m.hasMatch())
+        numero = m.captured(1) + m.captured(2).remove(QLatin1Char('.')) + QLatin1Char('.')
+            + m.captured(3);
+    else if (const auto m = milhares.match(limpo); m.hasMatch())
+        numero = m.captured(1) + m.captured(2).remove(QLatin1Char('.'));
+    else if (decimal.match(limpo).hasMatch())
+        numero = limpo;
     bool ok = false;
-    const double v = limpo.toDouble(&ok); // QString::toDouble lê sempre no local C
-    return ok ? v : -1;
+    const double v = numero.toDouble(&ok); // QString::toDouble lê sempre no local C
+    if (!ok) {
+        *legivel = false;
+        return -1;
+    }
+    return v;
 }
 
 bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, int* novos,
@@ -105,6 +137,7 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
     const QStringList linhas = texto.split(quebras, Qt::SkipEmptyParts);
 
     QStringList problemas;
+    QSet<int> linhasComProblema;
     Transacao t;
     if (!t.aberta()) {
         *mensagem = QStringLiteral("Não foi possível gravar os lotes: ") + t.erro();
@@ -130,18 +163,33 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         const QStringList c = celulas(linha);
         if (c.size() < 3) {
             problemas << QStringLiteral("linha %1: faltam colunas").arg(n);
+            linhasComProblema.insert(n);
             continue;
         }
-        const double area = lerNumero(c.at(2));
+        bool legivel = true;
+        const double area = lerNumero(c.at(2), &legivel);
         if (area <= 0) {
-            if (n != 1) // a primeira pode ser o cabeçalho
-                problemas << QStringLiteral("linha %1: a área não é um número").arg(n);
+            // A primeira pode ser o cabeçalho: a área escrita em letras.
+            const bool cabecalho
+                = n == 1 && (std::any_of(c.at(2).cbegin(), c.at(2).cend(), [](QChar ch) {
+                      return ch.isLetter();
+                  }) || c.at(2).isEmpty());
+            if (cabecalho)
+                continue;
+            // Sem algarismo nenhum, não é um número; com algarismos, é um que não se lê.
+            const bool algarismos = std::any_of(
+                c.at(2).cbegin(), c.at(2).cend(), [](QChar ch) { return ch.isDigit(); });
+            problemas << (legivel || !algarismos
+                    ? QStringLiteral("linha %1: a área não é um número").arg(n)
+                    : numeroIlegivel(n, 2, c.at(2)));
+            linhasComProblema.insert(n);
             continue;
         }
         const QString quadra = normalizarQuadra(c.at(0));
         const QString numero = normalizarLote(c.at(1));
         if (quadra.isEmpty() || numero.isEmpty()) {
             problemas << QStringLiteral("linha %1: falta a quadra ou o lote").arg(n);
+            linhasComProblema.insert(n);
             continue;
         }
         const QString k = chave(quadra, numero);
@@ -150,8 +198,18 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         lote.quadra = quadra;
         lote.lote = numero;
         lote.areaTerrenoM2 = area;
-        const auto numeroDa
-            = [&c](int coluna) { return coluna < c.size() ? lerNumero(c.at(coluna)) : -1.0; };
+        // Uma célula opcional que não se lê com certeza não é gravada, e é dita.
+        const auto numeroDa = [&](int coluna) {
+            if (coluna >= c.size())
+                return -1.0;
+            bool lido = true;
+            const double v = lerNumero(c.at(coluna), &lido);
+            if (!lido) {
+                problemas << numeroIlegivel(n, coluna, c.at(coluna));
+                linhasComProblema.insert(n);
+            }
+            return v;
+        };
         if (const double v = numeroDa(3); v >= 0)
             lote.declividadePct = v;
         if (const double v = numeroDa(4); v > 0)
@@ -166,6 +224,7 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         QString erro;
         if (!ponto.abrir(&erro)) {
             problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
+            linhasComProblema.insert(n);
             continue;
         }
         bool feito = gravador.salvar(lote, novo ? proximoId : 0, &erro);
@@ -180,6 +239,7 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         if (!feito) {
             ponto.desfazer();
             problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
+            linhasComProblema.insert(n);
             continue;
         }
         indice.insert(k, lote);
@@ -194,7 +254,8 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
     const QString lista = QStringList(problemas.mid(0, 10)).join(QLatin1Char('\n'));
     if (*novos + *atualizados > 0) {
         if (!problemas.isEmpty())
-            *mensagem = QStringLiteral("%1 linha(s) com problema:\n").arg(problemas.size()) + lista;
+            *mensagem = QStringLiteral("%1 linha(s) com problema:\n").arg(linhasComProblema.size())
+                + lista;
         return true;
     }
     *mensagem = problemas.isEmpty() ? QStringLiteral("Não achei nenhum lote no arquivo.")

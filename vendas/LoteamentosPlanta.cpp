@@ -121,10 +121,14 @@ bool girarMarcas(qint64 idGrupo, QString* erro)
 bool apagarTudo(qint64 idGrupo, ResultadoLimpeza& resultado, QString* erro)
 {
     resultado = ResultadoLimpeza();
-    if (!carregarDesenho(idGrupo).contornos.isEmpty()
-        && !apagarDesenho(idGrupo, &resultado.contornosApagados, erro))
-        return false;
     bool ok = false;
+    const bool comContornos = !carregarDesenho(idGrupo, &ok).contornos.isEmpty();
+    if (!ok) {
+        *erro = QStringLiteral("Não foi possível ler o desenho do loteamento.");
+        return false;
+    }
+    if (comContornos && !apagarDesenho(idGrupo, &resultado.contornosApagados, erro))
+        return false;
     const QList<qint64> livres = lotesSemVinculo(idGrupo, &ok);
     if (!ok) {
         *erro = QStringLiteral("Não foi possível ver quais lotes estão livres para apagar.");

@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "MapaLotes.h"
 #include "PermissoesTela.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +15,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -247,7 +252,7 @@ void LoteamentosView::aoImportarDesenho(bool (*acao)(QWidget*, qint64))
 {
     if (m_atual <= 0 || !acao(this, m_atual))
         return;
-    const Loteamentos::Desenho d = Loteamentos::carregarDesenho(m_atual);
+    const Loteamentos::Desenho d = Loteamentos::carregarDesenho(m_atual, &m_desenhoLido);
     m_contornos = QSet<qint64>(d.contornos.keyBegin(), d.contornos.keyEnd());
     m_mapa->setDesenho(d);
     atualizarLotes(loteSelecionado());
@@ -255,8 +260,7 @@ void LoteamentosView::aoImportarDesenho(bool (*acao)(QWidget*, qint64))
 
 void LoteamentosView::carregarLoteamentos(qint64 idGrupo)
 {
-    bool ok = false;
-    m_loteamentos = Loteamentos::listar(&ok);
+    m_loteamentos = Loteamentos::listar(&m_listaLida);
     qint64 atual = m_loteamentos.isEmpty() ? 0 : m_loteamentos.first().id;
     for (const Loteamentos::Loteamento& l : m_loteamentos)
         if (idGrupo > 0 && l.id == idGrupo)
@@ -279,8 +283,10 @@ void LoteamentosView::definirAtual(qint64 idGrupo)
 void LoteamentosView::carregarDesenhoEPlanta()
 {
     const QImage planta = m_atual > 0 ? Loteamentos::planta(m_atual) : QImage();
-    const Loteamentos::Desenho desenho
-        = m_atual > 0 ? Loteamentos::carregarDesenho(m_atual) : Loteamentos::Desenho();
+    m_desenhoLido = true;
+    const Loteamentos::Desenho desenho = m_atual > 0
+        ? Loteamentos::carregarDesenho(m_atual, &m_desenhoLido)
+        : Loteamentos::Desenho();
     m_temPlanta = !planta.isNull();
     m_contornos = QSet<qint64>(desenho.contornos.keyBegin(), desenho.contornos.keyEnd());
     m_mapa->setPlanta(planta);
@@ -356,14 +362,15 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
     for (const Loteamentos::Lote& l : m_lotes)
         if (l.idInteressado > 0)
             comPessoa << l.idInteressado;
-    const QHash<qint64, QString> nomes = Loteamentos::nomesInteressados(comPessoa);
+    bool nomesLidos = false;
+    const QHash<qint64, QString> nomes = Loteamentos::nomesInteressados(comPessoa, &nomesLidos);
 
     const QList<Loteamentos::Situacao>& situacoes = Loteamentos::situacoes();
     QList<int> porSituacao(situacoes.size(), 0);
     double area = 0;
     qint64 vendido = 0;
     int semLugar = 0;
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     const QLocale local;
     const QString nada = QStringLiteral("—");
 
@@ -417,14 +424,34 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
         m_tabela->selectRow(selecionar);
     m_tabela->setUpdatesEnabled(true);
     Colunas::restaurar(m_tabela);
+    // A lista fica da largura das colunas (a planta cede o resto): sem rolar de lado.
+    // Só numa tela estreita demais, até a metade dela, a tabela volta a rolar.
+    const int colunas = m_tabela->horizontalHeader()->length() + 2 * m_tabela->frameWidth()
+        + m_tabela->verticalScrollBar()->sizeHint().width();
+    const QScreen* tela = screen();
+    m_tabela->setMinimumWidth(
+        std::min(colunas, tela ? tela->availableGeometry().width() / 2 : colunas));
 
     m_mapa->setLotes(m_lotes);
     m_mapa->setSelecionado(loteSelecionado());
+    // Cada leitura que falhou é dita, acima do resumo do que foi lido.
+    QStringList falhas;
+    if (!m_listaLida)
+        falhas << QStringLiteral("Não foi possível ler a lista dos loteamentos.");
+    if (!m_desenhoLido)
+        falhas << QStringLiteral("Não foi possível ler o desenho dos lotes.");
+    if (!nomesLidos)
+        falhas << QStringLiteral("Não foi possível ler os nomes dos interessados.");
     if (!ok)
-        m_resumo->setText(QStringLiteral("Não foi possível ler os lotes do loteamento. Tente de "
-                                         "novo (feche e abra a planta)."));
-    else
+        falhas << QStringLiteral("Não foi possível ler os lotes do loteamento.");
+    if (falhas.isEmpty())
         m_resumo->setText(resumo(porSituacao, area, vendido, semLugar));
+    else
+        m_resumo->setText(falhas.join(QStringLiteral("<br>"))
+            + QStringLiteral(" Tente de novo (feche e abra a planta).")
+            + (ok && m_atual > 0
+                    ? QStringLiteral("<br>") + resumo(porSituacao, area, vendido, semLugar)
+                    : QString()));
     m_recarregando = false;
     if (m_modoMarcar)
         aoSelecionarLote();

@@ -75,6 +75,8 @@ private:
     qint64 m_atual = 0;
     QList<Loteamentos::Lote> m_lotes;
     QSet<qint64> m_contornos; // os lotes com contorno no desenho
+    bool m_listaLida = true; // a lista dos loteamentos
+    bool m_desenhoLido = true; // o desenho do loteamento atual
     bool m_temPlanta = false;
     bool m_modoMarcar = false;
     bool m_recarregando = false;

@@ -1,5 +1,7 @@
 #include "MapaLotes.h"
 
+#include "Relogio.h"
+
 #include <QHash>
 #include <QPainter>
 
@@ -137,7 +139,7 @@ void MapaLotes::pintarDesenho(QPainter& p) const
     porId.reserve(m_lotes.size());
     for (const Loteamentos::Lote& l : m_lotes)
         porId.insert(l.idImovel, &l);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     QFont letra = font();
     letra.setWeight(QFont::Bold);
     int tamanhoDaLetra = -1;
@@ -198,7 +200,7 @@ void MapaLotes::pintarPlanta(QPainter& p) const
     letra.setPixelSize(std::max(8, static_cast<int>(1.05 * r)));
     p.setFont(letra);
     const QRect alcance = rect().adjusted(-20, -20, 20, 20);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     QColor halo = azulDaSelecao;
     halo.setAlpha(50);
     QColor bordaDoHalo = azulDaSelecao;

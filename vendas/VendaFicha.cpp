@@ -6,6 +6,7 @@
 #include "DocumentosEmissao.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "VendasTela.h"
 
 #include <QComboBox>
@@ -480,7 +481,7 @@ void VendaFicha::desistir()
     if (!aceito || id <= 0)
         return;
     QString erro;
-    if (!Vendas::avancarEtapa(id, QStringLiteral("desistencia"), QDate::currentDate(), &erro)) {
+    if (!Vendas::avancarEtapa(id, QStringLiteral("desistencia"), Relogio::hoje(), &erro)) {
         Caixas::avisar(this, QMessageBox::Critical, tituloCaixa, erro);
         return;
     }

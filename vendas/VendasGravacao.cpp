@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Usuarios.h"
@@ -18,7 +19,7 @@ const QString formatoData = QStringLiteral("yyyy-MM-dd");
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // A coluna da data de cada etapa: só estes nomes entram no SQL.
@@ -61,7 +62,8 @@ bool mudarEAnotar(qint64 idVenda, const QString& sql, const QVariantList& valore
         return false;
     }
     if (linhas == 0) {
-        escrever(erro, QStringLiteral("A venda nº %1 não existe mais.").arg(idVenda));
+        escrever(
+            erro, QStringLiteral("A venda nº %1 não existe mais.").arg(DbLocal::textoId(idVenda)));
         return false;
     }
     QString erroNota;
@@ -98,7 +100,8 @@ bool salvar(Venda& venda, QString* erro)
                 valores, erro, &linhas))
             return false;
         if (linhas == 0) {
-            escrever(erro, QStringLiteral("A venda nº %1 não existe mais.").arg(venda.id));
+            escrever(erro,
+                QStringLiteral("A venda nº %1 não existe mais.").arg(DbLocal::textoId(venda.id)));
             return false;
         }
         venda.corretorPct = corretorPct;
@@ -110,7 +113,7 @@ bool salvar(Venda& venda, QString* erro)
         escrever(erro, erroId);
         return false;
     }
-    const QDate proposta = venda.propostaEm.isValid() ? venda.propostaEm : QDate::currentDate();
+    const QDate proposta = venda.propostaEm.isValid() ? venda.propostaEm : Relogio::hoje();
     valores << id << proposta.toString(formatoData) << agora();
     if (!Sql::executar(QStringLiteral("INSERT INTO vendas (id_imovel, id_comprador, valor, "
                                       "forma_pagamento, sinal_valor, comissao_pct, "
@@ -161,7 +164,7 @@ bool avancarEtapa(qint64 idVenda, const QString& etapa, const QDate& data, QStri
         escrever(erro, QStringLiteral("Etapa desconhecida."));
         return false;
     }
-    const QDate dia = data.isValid() ? data : QDate::currentDate();
+    const QDate dia = data.isValid() ? data : Relogio::hoje();
     return mudarEAnotar(idVenda,
         QStringLiteral("UPDATE vendas SET etapa = ?, %1 = ? WHERE id = ?").arg(coluna),
         {etapa, dia.toString(formatoData), idVenda},

@@ -1,5 +1,6 @@
 #include "Vendas.h"
 
+#include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
@@ -172,7 +173,7 @@ Venda daLinha(const QSqlQuery& q, int c)
 
 QString descricao(qint64 idVenda)
 {
-    QString texto = QStringLiteral("Venda nº %1").arg(idVenda);
+    QString texto = QStringLiteral("Venda nº %1").arg(DbLocal::textoId(idVenda));
     bool ok = false;
     const QVariant idImovel
         = Sql::valor(QStringLiteral("SELECT id_imovel FROM vendas WHERE id = ?"), {idVenda}, &ok);

@@ -1,6 +1,8 @@
 #include "VendasTela.h"
 
 #include "Caixas.h"
+#include "CampoData.h"
+#include "Relogio.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -32,9 +34,7 @@ QDate perguntarData(QWidget* pai, const QString& titulo, const QString& texto)
     rotulo->setWordWrap(true);
     rotulo->setMinimumWidth(360);
     form->addRow(rotulo);
-    auto* data = new QDateEdit(QDate::currentDate());
-    data->setCalendarPopup(true);
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto* data = new CampoData(Relogio::hoje());
     form->addRow(QStringLiteral("Data:"), data);
     auto* botoes = new QDialogButtonBox;
     botoes->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -3,6 +3,7 @@
 #include "AvisoDeDados.h"
 #include "Caixas.h"
 #include "Colunas.h"
+#include "DbLocal.h"
 #include "FichaDialog.h"
 #include "Imoveis.h"
 #include "Loteamentos.h"
@@ -127,7 +128,7 @@ void VendasView::atualizar()
     m_tabela->setRowCount(static_cast<int>(linhas.size()));
     for (int r = 0; r < linhas.size(); ++r) {
         const Vendas::Venda& v = linhas.at(r).venda;
-        auto* numero = item(QString::number(v.id), true);
+        auto* numero = item(DbLocal::textoId(v.id), true);
         numero->setData(Qt::UserRole, v.id);
         m_tabela->setItem(r, 0, numero);
         m_tabela->setItem(r, 1, item(linhas.at(r).imovel));

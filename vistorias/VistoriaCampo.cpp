@@ -6,6 +6,7 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "Sql.h"
+#include "Transacao.h"
 #include "Vistorias.h"
 
 #include <QCoreApplication>
@@ -191,14 +192,24 @@ QString mensagemErro(int status, const QJsonObject& resposta, const QString& err
 
 void limpar(const QString& codigo, qint64 idVistoria)
 {
-    const auto apagar = [](const QString& sql, const QVariant& v) {
-        QString e;
-        if (!Sql::executar(sql, {v}, &e))
-            qWarning() << "[VistoriaCampo] a limpeza do link do celular falhou:" << e;
-    };
-    apagar(QStringLiteral("DELETE FROM vistoria_campo_ids WHERE codigo = ?"), codigo);
-    apagar(QStringLiteral("DELETE FROM vistoria_campo_fotos WHERE codigo = ?"), codigo);
-    apagar(QStringLiteral("DELETE FROM vistoria_campo WHERE id_vistoria = ?"), idVistoria);
+    // As linhas da sessão saem juntas: uma limpeza pela metade deixaria ids e
+    // fotos de uma sessão que não existe mais.
+    QString e;
+    Transacao t(Transacao::Imediata);
+    bool ok = t.aberta();
+    for (const char* tabela : {"vistoria_campo_ids", "vistoria_campo_fotos",
+             "vistoria_campo_aplicadas", "vistoria_campo_recusadas"})
+        ok = ok
+            && Sql::executar(
+                QStringLiteral("DELETE FROM %1 WHERE codigo = ?").arg(QLatin1String(tabela)),
+                {codigo}, &e);
+    ok = ok
+        && Sql::executar(
+            QStringLiteral("DELETE FROM vistoria_campo WHERE id_vistoria = ?"), {idVistoria}, &e)
+        && t.confirmar();
+    if (!ok)
+        qWarning() << "[VistoriaCampo] a limpeza do link do celular falhou:"
+                   << (e.isEmpty() ? t.erro() : e);
     auto& lidas = chavesLidas();
     if (lidas.contains(codigo)) {
         QByteArray& c = lidas[codigo];

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -78,7 +79,11 @@ struct Recebido
     int comodosNovos = 0;
     int fotos = 0;
     int naoLidos = 0;
+    // As entradas que o serviço mandou de novo (já aplicadas): ficam de fora.
+    int jaAplicados = 0;
     bool cabecalho = false;
+    // As não lidas com o motivo, como o resumo as nomeia: "id" (motivo).
+    QStringList recusados;
 
     // Algo entrou na vistoria (o que não se leu não conta).
     bool algo() const { return itens || comodosNovos || fotos || cabecalho; }
@@ -100,14 +105,15 @@ bool recebendo();
 QString resumo(const Recebido& r);
 
 // Por dentro.
-// Um id que pode virar nome de arquivo: letras e dígitos ASCII, ".", "_" e
-// "-", até 60, nunca "." nem "..".
+// Um id que pode virar nome de arquivo: não vazio, até 60 caracteres, sem
+// "/", "\" nem caracteres de controle, nunca "." nem "..".
 bool nomeSimples(const QString& id);
 // Vazio quando o id não é um nome simples.
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo);
 QString lerTexto(const QJsonObject& o, const QString& chave, int limite = 2000);
-qint64 idReal(const QString& codigo, const QString& provisorio);
+// 0 quando não há; `ok` false quando a leitura falhou.
+qint64 idReal(const QString& codigo, const QString& provisorio, bool* ok);
 bool gravarIdReal(const QString& codigo, const QString& provisorio, qint64 id);
-bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria);
+bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria, bool* ok);
 
 } // namespace VistoriaCampo

@@ -40,14 +40,20 @@ QString miniatura(const QString& caminho)
 
 QString imovelDaVistoria(const Vistorias::Vistoria& v)
 {
-    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato);
-    if (idImovel <= 0)
+    bool lido = false;
+    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato, &lido);
+    if (!lido || idImovel <= 0)
         return {};
     QString t = Imoveis::descricao(idImovel);
     const QString endereco = Imoveis::enderecoCompleto(idImovel);
-    if (!endereco.isEmpty() && !t.contains(endereco))
-        t += QStringLiteral(" - ") + endereco;
-    return t;
+    if (endereco.isEmpty() || t.contains(endereco))
+        return t;
+    // A descrição já termina com a rua e o número: o endereço completo entra
+    // no lugar deles, sem repetir.
+    const QString rua = endereco.section(QStringLiteral(" - "), 0, 0);
+    if (!rua.isEmpty() && t.endsWith(rua))
+        return t.chopped(rua.size()) + endereco;
+    return t.isEmpty() ? endereco : t + QStringLiteral(" - ") + endereco;
 }
 
 } // namespace

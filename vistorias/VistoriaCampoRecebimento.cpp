@@ -6,6 +6,7 @@
 #include "ApiHttp.h"
 #include "Dinheiro.h"
 #include "Sql.h"
+#include "Transacao.h"
 #include "Vistorias.h"
 
 #include <QDebug>
@@ -30,6 +31,8 @@ namespace {
 constexpr int limiteMs = 120000;
 constexpr int porPagina = 200;
 constexpr int maiorProvisorio = 60;
+// O maior id de entrada: vira parte de um nome de arquivo.
+constexpr int maiorNome = 60;
 // O maior arquivo do celular que se baixa (uma foto grande com folga) e a
 // maior página do registro.
 constexpr qint64 maiorArquivo = qint64(32) << 20;
@@ -45,8 +48,14 @@ struct Recebimento
     QList<Entrada> entradas;
     bool mais = false;
     qint64 ateSeq = 0;
-    // Uma gravação no banco que falhou: a busca para sem confirmar nada da página.
+    // Uma gravação ou leitura no banco que falhou: a entrada volta atrás
+    // inteira e a busca para sem confirmar nada da página.
     QString falha;
+    // Os ids das entradas que já entraram nesta sessão (lidos no começo da
+    // página): não se baixam nem se aplicam de novo.
+    QSet<QString> aplicadas;
+    // Os arquivos campo que saem quando a entrada é confirmada no banco.
+    QStringList apagarDepois;
     // As fotos que entraram nesta busca: a metade que volta depois (a página
     // aplicada de novo) não fica esperando a outra.
     QSet<QString> fotosQueEntraram;
@@ -84,6 +93,40 @@ void anotarFalha(const Estado& e, const QString& motivo)
         e->falha = QStringLiteral("Não consegui gravar o que veio do celular: ") + motivo;
 }
 
+void anotarLeitura(const Estado& e, const QString& motivo)
+{
+    if (e->falha.isEmpty())
+        e->falha = QStringLiteral("Não consegui ler a vistoria para aplicar o que veio do "
+                                  "celular: ")
+            + motivo;
+}
+
+// O cômodo é desta vistoria; a leitura que falha para a busca (e vale como não).
+bool comodoDaquiLido(const Estado& e, qint64 idComodo)
+{
+    bool ok = false;
+    const bool daqui = comodoDaVistoria(idComodo, e->sessao.idVistoria, &ok);
+    if (!ok)
+        anotarLeitura(e, QStringLiteral("o cômodo não pôde ser conferido."));
+    return ok && daqui;
+}
+
+// A entrada que não entra fica anotada com o motivo: o resumo a nomeia e a
+// confirmação pode passar por ela sem que se perca em silêncio.
+void recusar(const Estado& e, const Entrada& en, const QString& motivo)
+{
+    ++e->contas.naoLidos;
+    const QString id = en.id.left(80);
+    e->contas.recusados << QStringLiteral("\"%1\" (%2)").arg(id, motivo);
+    QString erro;
+    if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO vistoria_campo_recusadas (codigo, "
+                                      "seq, id_entrada, motivo, recusada_em) VALUES (?, ?, ?, "
+                                      "?, ?)"),
+            {e->sessao.codigo, en.seq, id, motivo, Vistorias::agora()}, &erro))
+        anotarFalha(
+            e, QStringLiteral("o envio recusado \"%1\" não foi anotado (%2).").arg(id, erro));
+}
+
 // Um id deste banco: um número inteiro acima de 0.
 qint64 idNumerico(const QJsonValue& v)
 {
@@ -106,8 +149,18 @@ QString idProvisorio(const QJsonValue& v)
 
 void proximo(const Estado& e, int indice)
 {
+    if (!e->falha.isEmpty())
+        return terminar(e, false, e->falha);
     e->ateSeq = qMax(e->ateSeq, e->entradas.at(indice).seq);
     processar(e, indice + 1);
+}
+
+// A entrada vai ser baixada: número de ordem válido e depois do último, nome
+// simples e ainda não aplicada nesta sessão.
+bool aBaixar(const Estado& e, int indice)
+{
+    const Entrada& en = e->entradas.at(indice);
+    return en.seq > e->sessao.ultimaSeq && nomeSimples(en.id) && !e->aplicadas.contains(en.id);
 }
 
 qint64 resolverComodo(const Estado& e, const QJsonObject& o)
@@ -116,14 +169,24 @@ qint64 resolverComodo(const Estado& e, const QJsonObject& o)
     const QJsonValue id = o.value(QStringLiteral("id_comodo"));
     if (id.isDouble()) {
         const qint64 n = idNumerico(id);
-        return n > 0 && comodoDaVistoria(n, idVistoria) ? n : 0;
+        return n > 0 && comodoDaquiLido(e, n) ? n : 0;
     }
     const QString provisorio = idProvisorio(id);
     if (provisorio.isEmpty())
         return 0;
-    const qint64 real = idReal(e->sessao.codigo, provisorio);
-    if (real > 0 && comodoDaVistoria(real, idVistoria))
-        return real;
+    bool ok = false;
+    const qint64 real = idReal(e->sessao.codigo, provisorio, &ok);
+    if (!ok) {
+        anotarLeitura(e, QStringLiteral("o cômodo do celular não pôde ser achado."));
+        return 0;
+    }
+    if (real > 0) {
+        const bool daqui = comodoDaquiLido(e, real);
+        if (!e->falha.isEmpty())
+            return 0;
+        if (daqui)
+            return real;
+    }
     QString nome = lerTexto(o, QStringLiteral("comodo_nome")).trimmed().left(60);
     if (nome.isEmpty())
         nome = QStringLiteral("Cômodo novo");
@@ -132,9 +195,11 @@ qint64 resolverComodo(const Estado& e, const QJsonObject& o)
         anotarFalha(e, QStringLiteral("o cômodo \"%1\" não entrou na vistoria.").arg(nome));
         return 0;
     }
-    if (!gravarIdReal(e->sessao.codigo, provisorio, novo))
+    if (!gravarIdReal(e->sessao.codigo, provisorio, novo)) {
         anotarFalha(
             e, QStringLiteral("o cômodo \"%1\" entrou, mas o celular não vai achá-lo.").arg(nome));
+        return 0;
+    }
     ++e->contas.comodosNovos;
     return novo;
 }
@@ -172,14 +237,21 @@ bool tentarFoto(const Estado& e, const QString& arquivo, QString* erro)
                                               "vistoria_campo_fotos WHERE codigo = ? AND "
                                               "arquivo = ?"),
         {codigo, arquivo}, &ok);
-    if (!ok || l.isEmpty())
+    if (!ok) {
+        anotarLeitura(e, QStringLiteral("a foto que esperava a outra metade não pôde ser lida."));
+        return true;
+    }
+    if (l.isEmpty())
         return true;
     const qint64 idComodo = l.first().value(0).toLongLong();
     const QString fotoEntrada = l.first().value(2).toString();
     if (idComodo <= 0 || l.first().value(1).toInt() != 1)
         return true;
     const QString caminho = caminhoFotoCampo(idVistoria, arquivo);
-    if (!comodoDaVistoria(idComodo, idVistoria)) {
+    const bool daqui = comodoDaquiLido(e, idComodo);
+    if (!e->falha.isEmpty())
+        return true;
+    if (!daqui) {
         qWarning() << "[VistoriaCampo] foto do celular não entrou: o cômodo saiu da vistoria";
     } else {
         QString motivo;
@@ -198,10 +270,12 @@ bool tentarFoto(const Estado& e, const QString& arquivo, QString* erro)
             qWarning().noquote() << "[VistoriaCampo] foto do celular não entrou:" << motivo;
         }
     }
-    QFile::remove(caminho);
-    Sql::executar(
-        QStringLiteral("DELETE FROM vistoria_campo_fotos WHERE codigo = ? AND arquivo = ?"),
-        {codigo, arquivo});
+    // O arquivo campo só sai quando a entrada estiver confirmada no banco.
+    e->apagarDepois << caminho;
+    if (!Sql::executar(
+            QStringLiteral("DELETE FROM vistoria_campo_fotos WHERE codigo = ? AND arquivo = ?"),
+            {codigo, arquivo}))
+        anotarFalha(e, QStringLiteral("a foto entrou, mas a espera dela não saiu."));
     return true;
 }
 
@@ -214,7 +288,10 @@ void aplicarItem(const Estado& e, const QJsonObject& o)
     qint64 idItem = idNumerico(id);
     const QString provisorio = id.isDouble() ? QString() : idProvisorio(id);
     if (!provisorio.isEmpty()) {
-        idItem = idReal(e->sessao.codigo, provisorio);
+        bool lido = false;
+        idItem = idReal(e->sessao.codigo, provisorio, &lido);
+        if (!lido)
+            return anotarLeitura(e, QStringLiteral("o item do celular não pôde ser achado."));
         if (idItem <= 0) {
             QString nome = lerTexto(o, QStringLiteral("item_nome")).trimmed().left(80);
             if (nome.isEmpty())
@@ -223,7 +300,7 @@ void aplicarItem(const Estado& e, const QJsonObject& o)
             if (idItem <= 0)
                 return anotarFalha(e, QStringLiteral("o item \"%1\" não entrou.").arg(nome));
             if (!gravarIdReal(e->sessao.codigo, provisorio, idItem))
-                anotarFalha(e,
+                return anotarFalha(e,
                     QStringLiteral("o item \"%1\" entrou, mas o celular não vai achá-lo.")
                         .arg(nome));
         }
@@ -234,7 +311,9 @@ void aplicarItem(const Estado& e, const QJsonObject& o)
     const auto l = Sql::linhas(QStringLiteral("SELECT nome, estado, observacao, valor_reparo FROM "
                                               "vistoria_itens WHERE id = ? AND id_comodo = ?"),
         {idItem, idComodo}, &ok);
-    if (!ok || l.isEmpty())
+    if (!ok)
+        return anotarLeitura(e, QStringLiteral("o item não pôde ser lido."));
+    if (l.isEmpty())
         return;
     Vistorias::Item item{idItem, l.first().value(0).toString(), l.first().value(1).toString(),
         l.first().value(2).toString(), Dinheiro::deSql(l.first().value(3))};
@@ -286,7 +365,35 @@ void aplicarDescricaoDeFoto(const Estado& e, const QJsonObject& o, QString* erro
     tentarFoto(e, arquivo, erro);
 }
 
-// A resposta do arquivo de uma entrada.
+// O conteúdo decifrado de uma entrada, aplicado à vistoria.
+void aplicarConteudo(const Estado& e, const Entrada& en, const QByteArray& texto, QString* erro)
+{
+    if (en.tipo == QLatin1String("foto") && e->fotosQueEntraram.contains(en.id))
+        return; // já entrou, juntada com a descrição nesta mesma busca
+    if (en.tipo == QLatin1String("foto")) {
+        if (!registrarFoto(e->sessao.codigo, en.id, -1, {}))
+            return anotarFalha(e, QStringLiteral("a foto não foi anotada."));
+        tentarFoto(e, en.id, erro);
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(texto);
+    const QJsonObject o = doc.object();
+    if (!doc.isObject() || o.isEmpty())
+        return recusar(e, en, QStringLiteral("não é um envio que eu entenda"));
+    const QString tipo = o.value(QStringLiteral("tipo")).toString();
+    if (tipo == QLatin1String("comodo"))
+        resolverComodo(e, o);
+    else if (tipo == QLatin1String("vistoria"))
+        aplicarCabecalho(e, o);
+    else if (tipo == QLatin1String("foto"))
+        aplicarDescricaoDeFoto(e, o, erro);
+    else if (tipo == QLatin1String("item"))
+        aplicarItem(e, o);
+}
+
+// A resposta do arquivo de uma entrada. A entrada entra numa transação com o
+// que ela cria, os ids que mapeia e a marca de aplicada: uma queda no meio não
+// deixa metade, e a mesma entrada servida de novo não volta a entrar.
 void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     const QJsonObject& json, const QString& erroRede)
 {
@@ -294,25 +401,43 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     if (status == 0 || status >= 500)
         return terminar(e, false, mensagemErro(status, json, erroRede));
     if (status != 200) {
-        ++e->contas.naoLidos;
+        recusar(e, en, QStringLiteral("o serviço respondeu %1 ao pedir o arquivo").arg(status));
         return proximo(e, indice);
     }
-    bool ok = en.sha256.isEmpty() || en.sha256 == sha256Hex(corpo);
-    const QByteArray texto = ok
-        ? decifrar(e->sessao.chave, rotuloArquivo(e->sessao.codigo, en.id), corpo, &ok)
-        : QByteArray();
+    if (!en.sha256.isEmpty() && en.sha256 != sha256Hex(corpo)) {
+        recusar(e, en, QStringLiteral("o arquivo chegou diferente do que o celular mandou"));
+        return proximo(e, indice);
+    }
+    bool ok = false;
+    const QByteArray texto
+        = decifrar(e->sessao.chave, rotuloArquivo(e->sessao.codigo, en.id), corpo, &ok);
     if (!ok) {
-        ++e->contas.naoLidos;
         qWarning().noquote() << QStringLiteral(
             "[VistoriaCampo] um arquivo do celular não decifrou (seq %1)")
                                     .arg(en.seq);
+        recusar(e, en, QStringLiteral("não abriu com a chave desta vistoria"));
         return proximo(e, indice);
     }
 
-    QString erro;
-    if (en.tipo == QLatin1String("foto") && e->fotosQueEntraram.contains(en.id)) {
-        // Já entrou, juntada com a descrição nesta mesma busca.
-    } else if (en.tipo == QLatin1String("foto")) {
+    Transacao t(Transacao::Imediata);
+    if (!t.aberta())
+        return terminar(
+            e, false, QStringLiteral("Não consegui gravar o que veio do celular: ") + t.erro());
+    // Conferido de novo já com a escrita reservada: outro computador pode ter
+    // aplicado a mesma entrada depois da leitura da página.
+    const qint64 jaFoi = Sql::contar(QStringLiteral("SELECT COUNT(*) FROM "
+                                                    "vistoria_campo_aplicadas WHERE codigo = ? "
+                                                    "AND id_entrada = ?"),
+        {e->sessao.codigo, en.id}, &ok);
+    if (!ok)
+        return terminar(e, false,
+            QStringLiteral("Não consegui ler o que já entrou do celular. Nada foi gravado."));
+    if (jaFoi > 0) {
+        t.desfazer();
+        ++e->contas.jaAplicados;
+        return proximo(e, indice);
+    }
+    if (en.tipo == QLatin1String("foto") && !e->fotosQueEntraram.contains(en.id)) {
         const QString caminho = caminhoFotoCampo(e->sessao.idVistoria, en.id);
         QDir().mkpath(Vistorias::pastaFotos(e->sessao.idVistoria));
         QSaveFile f(caminho);
@@ -320,31 +445,28 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
             return terminar(e, false,
                 QStringLiteral("Não consegui gravar a foto do celular em ")
                     + QDir::toNativeSeparators(caminho));
-        if (!registrarFoto(e->sessao.codigo, en.id, -1, {}))
-            anotarFalha(e, QStringLiteral("a foto não foi anotada."));
-        else
-            tentarFoto(e, en.id, &erro);
-    } else {
-        const QJsonDocument doc = QJsonDocument::fromJson(texto);
-        const QJsonObject o = doc.object();
-        if (!doc.isObject() || o.isEmpty()) {
-            ++e->contas.naoLidos;
-        } else {
-            const QString tipo = o.value(QStringLiteral("tipo")).toString();
-            if (tipo == QLatin1String("comodo"))
-                resolverComodo(e, o);
-            else if (tipo == QLatin1String("vistoria"))
-                aplicarCabecalho(e, o);
-            else if (tipo == QLatin1String("foto"))
-                aplicarDescricaoDeFoto(e, o, &erro);
-            else if (tipo == QLatin1String("item"))
-                aplicarItem(e, o);
-        }
     }
-    if (!erro.isEmpty())
-        return terminar(e, false, erro);
-    if (!e->falha.isEmpty())
-        return terminar(e, false, e->falha);
+    const Recebido antes = e->contas;
+    e->apagarDepois.clear();
+    QString erro;
+    aplicarConteudo(e, en, texto, &erro);
+    if (erro.isEmpty() && e->falha.isEmpty()
+        && !Sql::executar(QStringLiteral("INSERT INTO vistoria_campo_aplicadas (codigo, "
+                                         "id_entrada, seq, aplicada_em) VALUES (?, ?, ?, ?)"),
+            {e->sessao.codigo, en.id, en.seq, Vistorias::agora()}, &erro))
+        erro = QStringLiteral("Não consegui gravar o que veio do celular: ") + erro;
+    if (erro.isEmpty() && e->falha.isEmpty() && !t.confirmar())
+        erro = QStringLiteral("Não consegui gravar o que veio do celular: ") + t.erro();
+    if (!erro.isEmpty() || !e->falha.isEmpty()) {
+        t.desfazer();
+        e->contas = antes;
+        e->fotosQueEntraram.clear();
+        return terminar(e, false, erro.isEmpty() ? e->falha : erro);
+    }
+    e->aplicadas.insert(en.id);
+    for (const QString& c : std::as_const(e->apagarDepois))
+        QFile::remove(c);
+    e->apagarDepois.clear();
     proximo(e, indice);
 }
 
@@ -366,8 +488,7 @@ void confirmado(const Estado& e, int status, const QJsonObject& json, const QStr
 // Pede o arquivo da entrada `indice` (uma vez); a resposta é aplicada na vez dela.
 void pedir(const Estado& e, int indice)
 {
-    if (indice >= e->entradas.size() || e->pedidas.contains(indice)
-        || !nomeSimples(e->entradas.at(indice).id))
+    if (indice >= e->entradas.size() || e->pedidas.contains(indice) || !aBaixar(e, indice))
         return;
     e->pedidas.insert(indice);
     ApiHttp::requisitarBinario(
@@ -393,9 +514,21 @@ void processar(const Estado& e, int indice)
 {
     if (indice < e->entradas.size()) {
         const Entrada& en = e->entradas.at(indice);
+        // Um número de ordem que não é um inteiro acima de 0 não se aplica nem se confirma.
+        if (en.seq <= 0) {
+            recusar(e, en, QStringLiteral("número de ordem inválido"));
+            if (!e->falha.isEmpty())
+                return terminar(e, false, e->falha);
+            return processar(e, indice + 1);
+        }
+        // O serviço mandou de novo o que já entrou: fica de fora.
+        if (en.seq <= e->sessao.ultimaSeq || e->aplicadas.contains(en.id)) {
+            ++e->contas.jaAplicados;
+            return proximo(e, indice);
+        }
         // Um id que não é um nome simples não vira caminho nem pedido.
         if (!nomeSimples(en.id)) {
-            ++e->contas.naoLidos;
+            recusar(e, en, QStringLiteral("nome de envio inválido"));
             return proximo(e, indice);
         }
         e->atual = indice;
@@ -433,10 +566,21 @@ void lerPagina(const Estado& e, int status, const QJsonObject& json, const QStri
     }
     if (status != 200)
         return terminar(e, false, mensagemErro(status, json, erroRede));
+    bool ok = false;
+    const auto feitas = Sql::linhas(
+        QStringLiteral("SELECT id_entrada FROM vistoria_campo_aplicadas WHERE codigo = ?"),
+        {e->sessao.codigo}, &ok);
+    if (!ok)
+        return terminar(e, false,
+            QStringLiteral("Não consegui ler o que já entrou do celular. Nada foi gravado."));
+    e->aplicadas.clear();
+    for (const QSqlRecord& r : feitas)
+        e->aplicadas.insert(r.value(0).toString());
     QList<Entrada> entradas;
     for (const QJsonValue& v : json.value(QStringLiteral("lancamentos")).toArray()) {
         const QJsonObject l = v.toObject();
-        entradas << Entrada{l.value(QStringLiteral("seq")).toVariant().toLongLong(),
+        // seq 0 marca o número que não é um inteiro acima de 0.
+        entradas << Entrada{idNumerico(l.value(QStringLiteral("seq"))),
             l.value(QStringLiteral("id")).toString(), l.value(QStringLiteral("tipo")).toString(),
             l.value(QStringLiteral("sha256")).toString()};
     }
@@ -475,8 +619,14 @@ void receberPagina(const Estado& e)
 
 bool nomeSimples(const QString& id)
 {
-    static const QRegularExpression nome(QStringLiteral("^[A-Za-z0-9._-]{1,60}$"));
-    return id != QLatin1String(".") && id != QLatin1String("..") && nome.match(id).hasMatch();
+    if (id.isEmpty() || id.size() > maiorNome || id == QLatin1String(".")
+        || id == QLatin1String(".."))
+        return false;
+    for (const QChar c : id)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            return false;
+    return true;
 }
 
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo)
@@ -493,12 +643,11 @@ QString lerTexto(const QJsonObject& o, const QString& chave, int limite)
     return v.isString() ? v.toString().left(limite) : QString();
 }
 
-qint64 idReal(const QString& codigo, const QString& provisorio)
+qint64 idReal(const QString& codigo, const QString& provisorio, bool* ok)
 {
-    bool ok = false;
     return Sql::valor(QStringLiteral("SELECT id_real FROM vistoria_campo_ids WHERE codigo = ? "
                                      "AND provisorio = ?"),
-        {codigo, provisorio}, &ok)
+        {codigo, provisorio}, ok)
         .toLongLong();
 }
 
@@ -509,12 +658,11 @@ bool gravarIdReal(const QString& codigo, const QString& provisorio, qint64 id)
         {codigo, provisorio, id});
 }
 
-bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria)
+bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria, bool* ok)
 {
-    bool ok = false;
     return Sql::contar(QStringLiteral("SELECT COUNT(*) FROM vistoria_comodos WHERE id = ? AND "
                                       "id_vistoria = ?"),
-               {idComodo, idVistoria}, &ok)
+               {idComodo, idVistoria}, ok)
         > 0;
 }
 
@@ -560,8 +708,17 @@ QString resumo(const Recebido& r)
     QString t = partes.isEmpty() ? QStringLiteral("Nada novo do celular.")
                                  : QStringLiteral("Chegaram do celular: ")
             + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (r.naoLidos > 0)
-        t += QStringLiteral(" %1 envio(s) não puderam ser lidos.").arg(r.naoLidos);
+    if (r.naoLidos > 0) {
+        t += QStringLiteral(" %1 envio(s) não puderam ser lidos").arg(r.naoLidos);
+        QStringList nomes = r.recusados.mid(0, 5);
+        if (r.recusados.size() > 5)
+            nomes << QStringLiteral("mais %1").arg(r.recusados.size() - 5);
+        t += nomes.isEmpty() ? QStringLiteral(".")
+                             : QStringLiteral(": ") + nomes.join(QStringLiteral("; ")) + u'.';
+    }
+    if (r.jaAplicados > 0)
+        t += QStringLiteral(" %1 envio(s) já tinham entrado e não foram aplicados de novo.")
+                 .arg(r.jaAplicados);
     return t;
 }
 

@@ -62,7 +62,8 @@ void aoReceberDoCelular(const QPointer<VistoriaDialog>& editor, bool ok,
                 + erro.toHtmlEscaped() + QStringLiteral("</span>"));
         return;
     }
-    if (r.algo() || comMensagem)
+    // O que foi recusado aparece também na busca de cada minuto: não some calado.
+    if (r.algo() || r.naoLidos > 0 || comMensagem)
         editor->mostrarAviso(QStringLiteral("<b>📱 ") + VistoriaCampo::resumo(r).toHtmlEscaped()
             + QStringLiteral("</b>"));
 }

@@ -2,7 +2,9 @@
 
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "CampoData.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
@@ -52,9 +54,12 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     , m_nivel(Usuarios::nivel(QStringLiteral("contratos")))
 {
     m_comparar = m_v.tipo == QLatin1String("saida") && m_v.id_base > 0;
+    bool imovelLido = false;
+    const qint64 idImovel = Vistorias::imovelDoContrato(m_v.id_contrato, &imovelLido);
     setWindowTitle(QStringLiteral("Vistoria de %1 · %2")
                        .arg(Vistorias::rotuloTipo(m_v.tipo).toLower(),
-                           Imoveis::descricao(Vistorias::imovelDoContrato(m_v.id_contrato))));
+                           imovelLido ? Imoveis::descricao(idImovel)
+                                      : QStringLiteral("contrato nº %1").arg(m_v.id_contrato)));
     VistoriasTela::dimensionarJanela(this, QSize(1180, 820), QSize(760, 480));
     auto* layout = new QVBoxLayout(this);
     montarCabecalho(layout);
@@ -90,10 +95,8 @@ void VistoriaDialog::montarCabecalho(QBoxLayout* layout)
     auto* grade = new QGridLayout;
     grade->setColumnStretch(3, 1);
     grade->setColumnStretch(5, 1);
-    m_data = new QDateEdit(this);
-    m_data->setCalendarPopup(true);
-    m_data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_data->setDate(m_v.data.isValid() ? m_v.data : QDate::currentDate());
+    m_data = new CampoData(this);
+    m_data->setDate(m_v.data.isValid() ? m_v.data : Relogio::hoje());
     m_vistoriador = campo(this, "vistoriador", QStringLiteral("quem fez a vistoria"));
     m_vistoriador->setText(m_v.vistoriador);
     m_acompanhante = campo(this, "acompanhante", QStringLiteral("o inquilino ou quem acompanhou"));
@@ -274,8 +277,8 @@ void VistoriaDialog::assinarLaudo()
     if (!Assinatura::configurado()) {
         Caixas::informar(this, QStringLiteral("Assinar o laudo"),
             QStringLiteral(
-                "A assinatura digital ainda não está configurada (Configurações → "
-                "Assinatura digital).\n\nO laudo vai ser gerado e guardado em Documentos; "
+                "A assinatura digital ainda não está configurada (Documentos → "
+                "Assinatura digital...).\n\nO laudo vai ser gerado e guardado em Documentos; "
                 "dá para imprimir e assinar no papel."));
         Vistorias::emitirLaudo(this, m_v.id);
         return;

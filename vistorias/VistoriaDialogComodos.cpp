@@ -6,6 +6,7 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "Colunas.h"
+#include "Texto.h"
 #include "VistoriasTela.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +36,19 @@ QString pedirNome(QWidget* pai, const QString& titulo, const QString& rotulo, co
     const QString t
         = QInputDialog::getText(pai, titulo, rotulo, QLineEdit::Normal, atual, &ok).trimmed();
     return ok ? t : QString();
+}
+
+// A largura do campo do reparo com o maior valor ("R$ 99.999,99"): o texto,
+// as margens de dentro do campo e a moldura, com folga para o cursor.
+int larguraDoReparo()
+{
+    CampoValor sonda;
+    sonda.setCentavos(9999999);
+    const QMargins m = sonda.textMargins();
+    const int moldura = sonda.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &sonda);
+    return qMax(110,
+        sonda.fontMetrics().horizontalAdvance(sonda.text()) + m.left() + m.right() + 2 * moldura
+            + 16);
 }
 
 } // namespace
@@ -94,6 +109,11 @@ QWidget* VistoriaDialog::montarItensEFotos()
     m_itens->setSelectionMode(QAbstractItemView::SingleSelection);
     m_itens->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_itens->horizontalHeader()->setSectionResizeMode(2 + m_comparar, QHeaderView::Stretch);
+    if (m_comparar) {
+        // A coluna do reparo cabe o maior valor que se digita, sem cortar.
+        m_itens->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
+        m_itens->setColumnWidth(4, larguraDoReparo());
+    }
     Colunas::ajustarAoCarregar(m_itens);
     layout->addWidget(m_itens, 3);
     auto* botoesItens = new QHBoxLayout;
@@ -242,8 +262,7 @@ void VistoriaDialog::preencherItens()
         if (m_comparar) {
             auto* reparo = new CampoValor(m_itens);
             reparo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            reparo->setMinimumWidth(110);
-            reparo->setMaximumWidth(180);
+            reparo->setMinimumWidth(larguraDoReparo());
             reparo->setCentavos(qMax<qint64>(0, item.valor_reparo));
             reparo->setEnabled(!t);
             m_itens->setCellWidget(r, 4, reparo);
@@ -271,7 +290,7 @@ void VistoriaDialog::preencherItens()
                              "pior(es)</b></span> ou com reparo. Reparos: <b>%2</b> (vão para o "
                              "acerto da rescisão).")
                   .arg(piores.size())
-                  .arg(Vistorias::dinheiro(reparos)));
+                  .arg(Texto::dinheiro(reparos)));
 }
 
 void VistoriaDialog::mostrarReparos()
@@ -283,7 +302,7 @@ void VistoriaDialog::mostrarReparos()
         reparos += d.valorReparo;
     m_aviso->setText(
         QStringLiteral("Reparos desta saída: <b>%1</b> (vão para o acerto da rescisão).")
-            .arg(Vistorias::dinheiro(reparos)));
+            .arg(Texto::dinheiro(reparos)));
 }
 
 void VistoriaDialog::salvarLinhaItem(int linha, qint64 idItem)

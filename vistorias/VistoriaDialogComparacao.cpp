@@ -419,9 +419,10 @@ void ComparacaoDialog::mandarParaAprovacao()
         return;
     if (!Assinatura::configurado()) {
         Caixas::informar(this, QStringLiteral("Mandar para aprovação"),
-            QStringLiteral("A assinatura digital ainda não está configurada (Configurações → "
-                           "Assinatura digital).\n\nO laudo comparativo vai ser gerado e guardado "
-                           "em Documentos; dá para imprimir e assinar no papel."));
+            QStringLiteral(
+                "A assinatura digital ainda não está configurada (Documentos → "
+                "Assinatura digital...).\n\nO laudo comparativo vai ser gerado e guardado "
+                "em Documentos; dá para imprimir e assinar no papel."));
         Vistorias::emitirLaudoComparativo(this, m_idSaida);
     } else {
         const qint64 doc = Vistorias::emitirLaudoComparativo(this, m_idSaida);

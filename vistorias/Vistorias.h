@@ -56,13 +56,15 @@ struct Comodo
 // O registro padrão (id 0, "entrada") quando não existe ou a leitura falha.
 Vistoria carregar(qint64 idVistoria);
 // As do contrato, da mais antiga para a mais nova (sem data primeiro).
-QList<Vistoria> daContrato(qint64 idContrato);
+// `ok` falso quando a leitura falha (a lista vem vazia, nunca mais curta).
+QList<Vistoria> daContrato(qint64 idContrato, bool* ok);
 // Grava o cabeçalho (nunca tipo, contrato, base nem laudo comparativo).
 bool salvar(const Vistoria& v, QString* erro = nullptr);
 QList<Comodo> comodos(qint64 idVistoria);
 // Quantos cômodos tem cada vistoria do contrato, numa leitura.
-QHash<qint64, int> contagemDeComodos(qint64 idContrato);
-qint64 imovelDoContrato(qint64 idContrato);
+QHash<qint64, int> contagemDeComodos(qint64 idContrato, bool* ok);
+// O imóvel do contrato (0 quando não há); `ok` falso quando não deu para ler.
+qint64 imovelDoContrato(qint64 idContrato, bool* ok);
 
 bool renomearComodo(qint64 idComodo, const QString& nome);
 // -1 sobe, +1 desce; true quando mudou de lugar (os cômodos ficam 1..n).
@@ -92,8 +94,6 @@ QString rotuloTipo(const QString& tipo);
 QList<QPair<QString, QString>> estados();
 QString rotuloEstado(const QString& estado);
 int notaEstado(const QString& estado);
-// "R$ 1.234,50".
-QString dinheiro(qint64 centavos);
 QStringList numerados(const QString& nome, int n);
 // "nome (documento)" por linha da consulta de um `?`; vazia na falha.
 QStringList nomesComDocumento(const QString& sql, qint64 id);
@@ -161,7 +161,7 @@ struct Comparacao
     qint64 totalReparos = 0; // centavos
 };
 
-QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item);
+QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item, bool* ok);
 bool gravarPar(qint64 idSaida, const Par& par);
 QList<Par> pares(qint64 idSaida);
 Comparacao comparar(qint64 idSaida);
@@ -179,10 +179,14 @@ QList<Reparo> reparosDaSaida(qint64 idContrato);
 
 // --- Os laudos (VistoriasLaudo.cpp) ---
 
-QString laudoHtml(qint64 idVistoria);
+// O HTML do laudo; vazio, com o motivo em `erro`, quando algo do laudo não se
+// leu. As fotos são <img> que apontam para as figuras, cujos bytes vão em
+// `fotos` (pelo endereço de cada <img>) para o PDF as levar como recurso.
+QString laudoHtml(qint64 idVistoria, QString* erro, QHash<QString, QByteArray>* fotos = nullptr);
 // O id do documento guardado (0 quando nada ficou guardado; o aviso vai a `pai`).
 qint64 emitirLaudo(QWidget* pai, qint64 idVistoria);
-QString laudoComparativoHtml(qint64 idSaida);
+QString laudoComparativoHtml(
+    qint64 idSaida, QString* erro, QHash<QString, QByteArray>* fotos = nullptr);
 qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida);
 
 // O que as vistorias põem nos contratos: o botão "Vistoria..." da lista e os

@@ -2,6 +2,7 @@
 // os reparos que vão para a rescisão.
 #include "Dinheiro.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Vistorias.h"
 
 #include <QHash>
@@ -205,7 +206,7 @@ QString resumoComparacao(const Comparacao& c)
         t += parte;
     };
     if (c.totalReparos > 0)
-        juntar(QStringLiteral("Reparos: ") + dinheiro(c.totalReparos) + QLatin1Char('.'));
+        juntar(QStringLiteral("Reparos: ") + Texto::dinheiro(c.totalReparos) + QLatin1Char('.'));
     if (!faltas.isEmpty())
         juntar(QStringLiteral("Falta: ") + faltas.join(QStringLiteral(", ")) + QLatin1Char('.'));
     return t;

@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -152,8 +153,8 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
     if (!Sql::executar(
             QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data, id_base, "
                            "criado_em) VALUES (?, ?, ?, ?, ?, ?)"),
-            {id, idContrato, tipo, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
-                base, agora()},
+            {id, idContrato, tipo, Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")), base,
+                agora()},
             &e))
         return falhar(erro, e);
 
@@ -212,8 +213,10 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
                         .arg(l.nome, l.nomeComodo, e));
         }
     } else {
-        const QStringList nomes = comodosDoImovel(imovelDoContrato(idContrato), &ok);
-        if (!ok)
+        bool imovelLido = false;
+        const qint64 idImovel = imovelDoContrato(idContrato, &imovelLido);
+        const QStringList nomes = imovelLido ? comodosDoImovel(idImovel, &ok) : QStringList();
+        if (!imovelLido || !ok)
             return falhar(erro, QStringLiteral("Não consegui ler o imóvel do contrato."));
         for (const QString& n : nomes)
             if (adicionarComodo(id, n, true) == 0)
@@ -271,13 +274,12 @@ QList<Diferenca> diferencas(const Vistoria& v)
     return r;
 }
 
-QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item)
+QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item, bool* ok)
 {
+    *ok = true;
     if (idVistoria <= 0)
         return {};
-    bool ok = false;
-    return Sql::valor(QString::fromLatin1(estadoNaBase), {idVistoria, comodo, item}, &ok)
-        .toString();
+    return Sql::valor(QString::fromLatin1(estadoNaBase), {idVistoria, comodo, item}, ok).toString();
 }
 
 } // namespace Vistorias

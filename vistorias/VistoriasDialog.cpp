@@ -25,9 +25,11 @@ VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     : QDialog(parent)
     , m_idContrato(idContrato)
 {
+    bool imovelLido = false;
+    const qint64 idImovel = Vistorias::imovelDoContrato(idContrato, &imovelLido);
     setWindowTitle(QStringLiteral("Vistorias · ")
-        + Imoveis::descricao(Vistorias::imovelDoContrato(idContrato)));
-    VistoriasTela::dimensionarJanela(this, QSize(760, 460), QSize(480, 360));
+        + (imovelLido ? Imoveis::descricao(idImovel)
+                      : QStringLiteral("contrato nº %1").arg(idContrato)));
     auto* layout = new QVBoxLayout(this);
     auto* explicacao = new QLabel(
         QStringLiteral("O estado do imóvel cômodo por cômodo, com fotos: a vistoria de "
@@ -50,26 +52,39 @@ VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     m_tabela->verticalHeader()->hide();
     m_tabela->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_tabela, 1);
+    m_falha = new QLabel(this);
+    m_falha->setObjectName(QStringLiteral("falhaDaLista"));
+    m_falha->setTextFormat(Qt::PlainText);
+    m_falha->setWordWrap(true);
+    m_falha->hide();
+    layout->addWidget(m_falha);
 
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    const auto botao = [this, botoes](const QString& texto) {
+    // Duas fileiras: criar em cima, o que se faz com a escolhida embaixo. Sete
+    // botões numa fileira só não cabem na janela.
+    auto* criacao = new QHBoxLayout;
+    auto* acoes = new QHBoxLayout;
+    const auto botao = [this](QHBoxLayout* fileira, const QString& texto) {
         auto* b = new QPushButton(texto, this);
         b->setAutoDefault(false);
         b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(texto) + 36));
-        botoes->addWidget(b);
+        fileira->addWidget(b);
         return b;
     };
-    auto* entrada = botao(QStringLiteral("Nova de entrada"));
-    auto* saida = botao(QStringLiteral("Nova de saída"));
+    criacao->addStretch();
+    auto* entrada = botao(criacao, QStringLiteral("Nova de entrada"));
+    auto* saida = botao(criacao, QStringLiteral("Nova de saída"));
     saida->setToolTip(QStringLiteral("Começa como cópia da vistoria de entrada"));
-    auto* intermediaria = botao(QStringLiteral("Intermediária"));
-    m_abrir = botao(QStringLiteral("Abrir"));
-    m_laudo = botao(QStringLiteral("Laudo (PDF)"));
-    m_excluir = botao(QStringLiteral("Excluir"));
-    auto* fechar = botao(QStringLiteral("Fechar"));
-    botoes->addStretch();
-    layout->addLayout(botoes);
+    auto* intermediaria = botao(criacao, QStringLiteral("Intermediária"));
+    acoes->addStretch();
+    m_abrir = botao(acoes, QStringLiteral("Abrir"));
+    m_laudo = botao(acoes, QStringLiteral("Laudo (PDF)"));
+    m_excluir = botao(acoes, QStringLiteral("Excluir"));
+    auto* fechar = botao(acoes, QStringLiteral("Fechar"));
+    layout->addLayout(criacao);
+    layout->addLayout(acoes);
+    // A janela nunca fica mais estreita que as suas fileiras de botões.
+    VistoriasTela::dimensionarJanela(
+        this, QSize(760, 460), QSize(qMax(480, layout->totalMinimumSize().width()), 360));
 
     // Criar pede quem altera contratos; excluir, quem exclui.
     const int nivel = Usuarios::nivel(kContratos);
@@ -101,8 +116,16 @@ qint64 VistoriasDialog::idSelecionada() const
 void VistoriasDialog::atualizarLista()
 {
     m_tabela->setRowCount(0);
-    const QHash<qint64, int> comodos = Vistorias::contagemDeComodos(m_idContrato);
-    for (const Vistorias::Vistoria& v : Vistorias::daContrato(m_idContrato)) {
+    bool contagemLida = false;
+    bool listaLida = false;
+    const QHash<qint64, int> comodos = Vistorias::contagemDeComodos(m_idContrato, &contagemLida);
+    const QList<Vistorias::Vistoria> vistorias = Vistorias::daContrato(m_idContrato, &listaLida);
+    m_falha->setVisible(!contagemLida || !listaLida);
+    m_falha->setText(!listaLida ? QStringLiteral("Não foi possível ler as vistorias do contrato. "
+                                                 "Feche e abra de novo.")
+                                : QStringLiteral("Não foi possível contar os cômodos das "
+                                                 "vistorias."));
+    for (const Vistorias::Vistoria& v : vistorias) {
         const int r = m_tabela->rowCount();
         m_tabela->insertRow(r);
         auto* tipo = new QTableWidgetItem(Vistorias::rotuloTipo(v.tipo));
@@ -111,7 +134,9 @@ void VistoriasDialog::atualizarLista()
         m_tabela->setItem(r, 1,
             new QTableWidgetItem(
                 v.data.isValid() ? v.data.toString(QStringLiteral("dd/MM/yyyy")) : QString()));
-        m_tabela->setItem(r, 2, new QTableWidgetItem(QString::number(comodos.value(v.id))));
+        m_tabela->setItem(r, 2,
+            new QTableWidgetItem(
+                contagemLida ? QString::number(comodos.value(v.id)) : QStringLiteral("?")));
         m_tabela->setItem(r, 3,
             new QTableWidgetItem(
                 v.concluida ? QStringLiteral("Concluída") : QStringLiteral("Em andamento")));
@@ -150,8 +175,16 @@ void VistoriasDialog::criar(const QString& tipo)
         return;
     if (tipo == QLatin1String("saida")) {
         bool temEntrada = false;
-        for (const Vistorias::Vistoria& v : Vistorias::daContrato(m_idContrato))
+        bool lidas = false;
+        for (const Vistorias::Vistoria& v : Vistorias::daContrato(m_idContrato, &lidas))
             temEntrada = temEntrada || v.tipo == QLatin1String("entrada");
+        // Sem ler as que existem, a pergunta sobre a de entrada mentiria.
+        if (!lidas) {
+            Caixas::alertar(this, QStringLiteral("Vistoria de saída"),
+                QStringLiteral("Não foi possível ler as vistorias do contrato; nada foi criado. "
+                               "Tente de novo."));
+            return;
+        }
         if (!temEntrada
             && !Caixas::confirmar(this, QStringLiteral("Vistoria de saída"),
                 QStringLiteral("Este contrato não tem vistoria de entrada: a de saída vai "

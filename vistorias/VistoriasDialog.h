@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -29,6 +30,7 @@ private:
 
     qint64 m_idContrato = 0;
     QTableWidget* m_tabela = nullptr;
+    QLabel* m_falha = nullptr; // a leitura que falhou, em vez de uma lista mais curta
     QPushButton* m_abrir = nullptr;
     QPushButton* m_laudo = nullptr;
     QPushButton* m_excluir = nullptr;

@@ -1,20 +1,26 @@
 // Os laudos em PDF: o da vistoria e o comparativo da saída com a entrada,
 // guardados nos documentos do contrato.
 #include "Caixas.h"
+#include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "Imoveis.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 #include "Vistorias.h"
 
 #include <QFile>
 #include <QHash>
+#include <QProgressDialog>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace Vistorias {
 
 namespace {
+
+using Figuras = ModelosDocumento::Figuras;
 
 const char* const sqlLocadores
     = "SELECT p.nome, p.cpf_cnpj FROM imovel_proprietarios ip JOIN pessoas p ON p.id = "
@@ -42,8 +48,9 @@ QString comQuebras(const QString& t)
 // O valor do reparo numa célula, sem quebrar entre o "R$" e o número.
 QString reparoNaCelula(qint64 centavos)
 {
-    return centavos > 0 ? dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
-                        : QString();
+    return centavos > 0
+        ? Texto::dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
+        : QString();
 }
 
 QString data(const QDate& d)
@@ -78,8 +85,10 @@ QString partes(qint64 idContrato, qint64 idImovel)
     return h;
 }
 
-// Os pequenos das fotos de uma vistoria, lidos uma vez por laudo.
-QString imagemEmbutida(qint64 idVistoria, const QString& idFoto, int largura)
+// O pequeno de uma foto: um <img> que aponta para a figura, com os bytes do
+// arquivo em `fotos` (que vão ao PDF como recurso, não como texto). Vazio
+// quando o arquivo não abre.
+QString imagemDaFoto(qint64 idVistoria, const QString& idFoto, int largura, Figuras* fotos)
 {
     const QString caminho = caminhoFoto(idVistoria, idFoto, false);
     if (caminho.isEmpty())
@@ -87,8 +96,11 @@ QString imagemEmbutida(qint64 idVistoria, const QString& idFoto, int largura)
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return QStringLiteral("<img src='data:image/jpeg;base64,")
-        + QString::fromLatin1(f.readAll().toBase64())
+    const QString nome = QStringLiteral("foto-%1-%2").arg(idVistoria).arg(idFoto);
+    if (fotos)
+        fotos->insert(nome, f.readAll());
+    return QStringLiteral("<img src='")
+        + esc(nome).replace(QLatin1Char('\''), QStringLiteral("&#39;"))
         + QStringLiteral("' width='%1'>").arg(largura);
 }
 
@@ -126,13 +138,27 @@ qint64 guardarEAbrir(QWidget* pai, qint64 idContrato, const QString& nome, const
     return idDoc;
 }
 
-// O PDF do HTML com o nome do modelo (%N seguintes: o contrato e a data da
-// vistoria), guardado e aberto.
-qint64 emitir(QWidget* pai, const Vistoria& v, const QString& html, const QString& falhaPdf,
-    const QString& modeloNome, const std::function<bool(qint64 idDoc, QString* erro)>& depois)
+// O PDF do HTML e das suas fotos com o nome do modelo (%N seguintes: o
+// contrato e a data da vistoria), guardado e aberto. As páginas desenhadas
+// aparecem numa barra quando passam de um instante.
+qint64 emitir(QWidget* pai, const Vistoria& v, const QString& html, const Figuras& fotos,
+    const QString& falhaPdf, const QString& modeloNome,
+    const std::function<bool(qint64 idDoc, QString* erro)>& depois)
 {
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html);
+    QProgressDialog progresso(QStringLiteral("Gerando o PDF do laudo..."), QString(), 0, 0, pai);
+    progresso.setWindowTitle(QStringLiteral("Vistoria"));
+    progresso.setWindowModality(Qt::WindowModal);
+    progresso.setMinimumDuration(300);
+    progresso.setValue(0);
+    QString erro;
+    const QByteArray pdf = ModelosDocumento::documentoParaPdf(
+        html, fotos, &erro, [&progresso](int feitas, int total) {
+            progresso.setMaximum(total);
+            progresso.setValue(feitas);
+        });
+    progresso.close();
     if (pdf.isEmpty()) {
+        qWarning().noquote() << "[Vistorias] PDF do laudo:" << erro;
         Caixas::alertar(pai, QStringLiteral("Vistoria"), falhaPdf);
         return 0;
     }
@@ -144,16 +170,21 @@ qint64 emitir(QWidget* pai, const Vistoria& v, const QString& html, const QStrin
 
 } // namespace
 
-QString laudoHtml(qint64 idVistoria)
+QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
 {
     const Vistoria v = carregar(idVistoria);
-    const qint64 idImovel = imovelDoContrato(v.id_contrato);
+    bool lido = false;
+    const qint64 idImovel = imovelDoContrato(v.id_contrato, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
+        return {};
+    }
     const bool comparativo = v.tipo == QLatin1String("saida") && v.id_base > 0;
 
     QString h = QString::fromLatin1(estiloBase) + QStringLiteral("</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo de vistoria de ") + esc(nomeDoTipo(v.tipo))
         + QStringLiteral("</h2><span class='cinza'>Contrato de locação nº ")
-        + QString::number(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
+        + DbLocal::textoId(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(v.id_contrato, idImovel);
     if (!v.vistoriador.isEmpty())
@@ -178,6 +209,17 @@ QString laudoHtml(qint64 idVistoria)
     const QHash<QPair<QString, QString>, QString> naBase
         = comparativo ? estadosNaBase(v.id_base) : QHash<QPair<QString, QString>, QString>();
 
+    // As fotos de todos os cômodos numa consulta, na ordem de cada um.
+    QHash<qint64, QStringList> fotosPorComodo;
+    if (!Sql::percorrerPreparado(
+            QStringLiteral("SELECT id_comodo, id FROM vistoria_fotos WHERE id_vistoria = ? "
+                           "ORDER BY id_comodo, ordem, criado_em"),
+            {idVistoria}, [&fotosPorComodo](const QSqlQuery& q) {
+                fotosPorComodo[q.value(0).toLongLong()] << q.value(1).toString();
+            })) {
+        *erro = QStringLiteral("Não foi possível ler as fotos da vistoria para o laudo.");
+        return {};
+    }
     for (const Comodo& c : comodos(idVistoria)) {
         h += QStringLiteral("<h3>") + esc(c.nome)
             + QStringLiteral("</h3><table width='100%'><tr><th width='30%'>Item</th>");
@@ -206,11 +248,11 @@ QString laudoHtml(qint64 idVistoria)
             h += QStringLiteral("</tr>");
         }
         h += QStringLiteral("</table>");
-        const QStringList fotos = fotosDoComodo(idVistoria, c.id);
+        const QStringList fotos = fotosPorComodo.value(c.id);
         if (!fotos.isEmpty()) {
             h += QStringLiteral("<table><tr>");
             for (int j = 0; j < fotos.size(); ++j) {
-                const QString img = imagemEmbutida(idVistoria, fotos[j], 150);
+                const QString img = imagemDaFoto(idVistoria, fotos[j], 150, figuras);
                 if (img.isEmpty())
                     continue;
                 if (j > 0 && j % 4 == 0)
@@ -233,7 +275,7 @@ QString laudoHtml(qint64 idVistoria)
             h += QStringLiteral("<p>%1 item(ns) pior(es) que na entrada ou com reparo. Total dos "
                                 "reparos: <b>%2</b>.</p>")
                      .arg(d.size())
-                     .arg(dinheiro(total));
+                     .arg(Texto::dinheiro(total));
         }
     }
     if (!v.observacoes.isEmpty())
@@ -258,21 +300,32 @@ QString laudoHtml(qint64 idVistoria)
 qint64 emitirLaudo(QWidget* pai, qint64 idVistoria)
 {
     const Vistoria v = carregar(idVistoria);
-    return emitir(pai, v, laudoHtml(idVistoria),
-        QStringLiteral("Não foi possível gerar o PDF do laudo."),
+    QString erro;
+    Figuras fotos;
+    const QString html = laudoHtml(idVistoria, &erro, &fotos);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
+    return emitir(pai, v, html, fotos, QStringLiteral("Não foi possível gerar o PDF do laudo."),
         QStringLiteral("Vistoria de %1 - contrato %2 - %3.pdf").arg(nomeDoTipo(v.tipo)), {});
 }
 
-QString laudoComparativoHtml(qint64 idSaida)
+QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
 {
     const Vistoria s = carregar(idSaida);
     const Vistoria e = carregar(s.id_base);
-    const qint64 idImovel = imovelDoContrato(s.id_contrato);
+    bool lido = false;
+    const qint64 idImovel = imovelDoContrato(s.id_contrato, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
+        return {};
+    }
     QString h = QString::fromLatin1(estiloBase)
         + QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>") + abrirCabecalho();
     h += QStringLiteral("<td><h2>Laudo comparativo de vistoria (entrada × saída)</h2><span "
                         "class='cinza'>Contrato de locação nº ")
-        + QString::number(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
+        + DbLocal::textoId(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
         + QStringLiteral(" · saída em ") + data(s.data)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(s.id_contrato, idImovel) + QStringLiteral("</p>");
@@ -294,8 +347,8 @@ QString laudoComparativoHtml(qint64 idSaida)
             "width='100%'><tr><th width='6%'>Nº</th><th width='37%'>Entrada</th><th "
             "width='37%'>Saída</th><th>Resultado</th></tr>");
         for (const Par& p : ps) {
-            const QString fe = imagemEmbutida(e.id, p.foto_entrada, 230);
-            const QString fs = imagemEmbutida(s.id, p.foto_saida, 230);
+            const QString fe = imagemDaFoto(e.id, p.foto_entrada, 230, figuras);
+            const QString fs = imagemDaFoto(s.id, p.foto_saida, 230, figuras);
             QString veredito = p.resultado == QLatin1String("igual")
                 ? QStringLiteral("<span class='ok'>Igual</span>")
                 : p.resultado == QLatin1String("mudou")
@@ -331,7 +384,7 @@ QString laudoComparativoHtml(qint64 idSaida)
         h += QStringLiteral("</table>");
     }
     if (c.totalReparos > 0)
-        h += QStringLiteral("<p><b>Total dos reparos: ") + dinheiro(c.totalReparos)
+        h += QStringLiteral("<p><b>Total dos reparos: ") + Texto::dinheiro(c.totalReparos)
             + QStringLiteral("</b> (vai para o acerto da rescisão).</p>");
     const bool diferente = c.mudaram || c.itensPiores || c.semAvaliar || c.semFotoSaida;
     h += QStringLiteral("<p align='justify'>As partes declaram que conferiram as fotos e os itens "
@@ -347,8 +400,15 @@ QString laudoComparativoHtml(qint64 idSaida)
 qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida)
 {
     const Vistoria s = carregar(idSaida);
+    QString erro;
+    Figuras fotos;
+    const QString html = laudoComparativoHtml(idSaida, &erro, &fotos);
+    if (html.isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
     // A linha nova e o apontamento da vistoria entram juntos ou nenhum.
-    return emitir(pai, s, laudoComparativoHtml(idSaida),
+    return emitir(pai, s, html, fotos,
         QStringLiteral("Não foi possível gerar o PDF do laudo comparativo."),
         QStringLiteral("Laudo comparativo - entrada x saída - contrato %1 - %2.pdf"),
         [idSaida](qint64 idDoc, QString* erro) {

@@ -1,7 +1,7 @@
 // O cabeçalho, os cômodos, os itens e as fotos guardadas de uma vistoria.
 #include "DbLocal.h"
 #include "Dinheiro.h"
-#include "Fmt.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -79,26 +79,24 @@ Vistoria carregar(qint64 idVistoria)
     return ok && !l.isEmpty() ? daLinha(l.first()) : Vistoria();
 }
 
-QList<Vistoria> daContrato(qint64 idContrato)
+QList<Vistoria> daContrato(qint64 idContrato, bool* ok)
 {
-    bool ok = false;
     QList<Vistoria> r;
     for (const QSqlRecord& l : Sql::linhas(
              QStringLiteral("SELECT * FROM vistorias WHERE id_contrato = ? ORDER BY data, id"),
-             {idContrato}, &ok))
+             {idContrato}, ok))
         r << daLinha(l);
     return r;
 }
 
-QHash<qint64, int> contagemDeComodos(qint64 idContrato)
+QHash<qint64, int> contagemDeComodos(qint64 idContrato, bool* ok)
 {
-    bool ok = false;
     QHash<qint64, int> r;
     for (const QSqlRecord& l : Sql::linhas(
              QStringLiteral("SELECT c.id_vistoria, COUNT(*) FROM vistoria_comodos c JOIN vistorias "
                             "v ON v.id = c.id_vistoria WHERE v.id_contrato = ? GROUP BY "
                             "c.id_vistoria"),
-             {idContrato}, &ok))
+             {idContrato}, ok))
         r.insert(l.value(0).toLongLong(), l.value(1).toInt());
     return r;
 }
@@ -148,11 +146,10 @@ QList<Comodo> comodos(qint64 idVistoria)
     return r;
 }
 
-qint64 imovelDoContrato(qint64 idContrato)
+qint64 imovelDoContrato(qint64 idContrato, bool* ok)
 {
-    bool ok = false;
     return Sql::valor(
-        QStringLiteral("SELECT id_imovel FROM contratos WHERE id = ?"), {idContrato}, &ok)
+        QStringLiteral("SELECT id_imovel FROM contratos WHERE id = ?"), {idContrato}, ok)
         .toLongLong();
 }
 
@@ -373,11 +370,6 @@ int notaEstado(const QString& estado)
     return 0;
 }
 
-QString dinheiro(qint64 centavos)
-{
-    return QStringLiteral("R$ ") + Fmt::textoDinheiro(Dinheiro::textoDecimal(centavos));
-}
-
 QStringList numerados(const QString& nome, int n)
 {
     if (n <= 1)
@@ -402,7 +394,7 @@ QStringList nomesComDocumento(const QString& sql, qint64 id)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace Vistorias

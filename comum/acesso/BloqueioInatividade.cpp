@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "OrvalisAcesso.h"
+#include "Relogio.h"
 #include "SenhaDesktopDialog.h"
 
 #include <QApplication>
@@ -24,12 +25,6 @@ namespace {
 constexpr int kMsPorMinuto = 60000;
 constexpr int kPausaSegundos = 30;
 constexpr int kTentativasAtePausa = 5;
-
-BloqueioInatividade::Relogio& relogio()
-{
-    static BloqueioInatividade::Relogio r;
-    return r;
-}
 
 // Capa sobre uma janela: a imagem dela, borrada e escurecida.
 class Ofuscador : public QWidget
@@ -268,14 +263,9 @@ BloqueioInatividade::BloqueioInatividade()
 
 BloqueioInatividade::~BloqueioInatividade() = default;
 
-void BloqueioInatividade::definirRelogio(Relogio r)
-{
-    relogio() = std::move(r);
-}
-
 QDateTime BloqueioInatividade::agora()
 {
-    return relogio() ? relogio()() : QDateTime::currentDateTime();
+    return Relogio::agora();
 }
 
 void BloqueioInatividade::instalar(QWidget* janelaPrincipal)

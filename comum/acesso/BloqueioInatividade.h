@@ -30,9 +30,7 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
-    // Relógio da pausa depois de cinco senhas erradas; os testes trocam.
-    using Relogio = std::function<QDateTime()>;
-    static void definirRelogio(Relogio relogio);
+    // Relógio da pausa depois de cinco senhas erradas: o da casa.
     static QDateTime agora();
 
 private:

@@ -1,5 +1,8 @@
 #include "TesteAvisoDialog.h"
 
+#include "Relogio.h"
+#include "Texto.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -63,12 +66,15 @@ TesteAvisoDialog::TesteAvisoDialog(
     for (const Campo& c : std::as_const(produto.campos)) {
         QWidget* editor = nullptr;
         if (c.tipo == 1) {
-            auto* d = new QDateEdit(grupoDados);
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            QDateEdit* d = produto.campoData ? produto.campoData(grupoDados) : nullptr;
+            if (!d) {
+                d = new QDateEdit(grupoDados);
+                d->setCalendarPopup(true);
+                d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            }
             bool ok = false;
             const int dias = c.valor.toInt(&ok);
-            d->setDate(QDate::currentDate().addDays(ok ? dias : 0));
+            d->setDate(Relogio::hoje().addDays(ok ? dias : 0));
             connect(d, &QDateEdit::dateChanged, this, &TesteAvisoDialog::agendarPrevia);
             editor = d;
         } else if (c.tipo == 2) {
@@ -348,16 +354,44 @@ QString TesteAvisoDialog::valorParaPrevia(const Campo& c) const
     if (c.tipo == 2)
         return static_cast<QTimeEdit*>(w)->time().toString(QStringLiteral("HH'h'mm"));
     const QString t = static_cast<QLineEdit*>(w)->text().trimmed();
+    qint64 centavos = 0;
+    if (c.tipo == 3 && lerCentavos(t, centavos))
+        return Texto::dinheiro(centavos);
     return c.tipo == 3 ? QStringLiteral("R$ ") + t : t;
+}
+
+QMap<QString, QString> TesteAvisoDialog::valoresLidos() const
+{
+    QMap<QString, QString> lidos;
+    const QStringList visiveis = camposDoTipo();
+    for (const Campo& c : produto.campos) {
+        QWidget* w = editores.value(c.chave);
+        if (!w || !visiveis.contains(c.chave))
+            continue;
+        if (c.tipo == 1) {
+            const QDate d = static_cast<QDateEdit*>(w)->date();
+            lidos.insert(
+                d.toString(QStringLiteral("yyyy-MM-dd")), d.toString(QStringLiteral("dd/MM/yyyy")));
+        } else if (c.tipo == 3) {
+            qint64 centavos = 0;
+            if (lerCentavos(static_cast<QLineEdit*>(w)->text(), centavos))
+                lidos.insert(QString::number(centavos), Texto::dinheiro(centavos));
+        }
+    }
+    return lidos;
 }
 
 QString TesteAvisoDialog::mostrarPrevia(const QJsonObject& resposta, const QJsonObject& corpo) const
 {
     const QJsonObject parametros = resposta.value(QStringLiteral("parametros")).toObject();
     const QString modelo = parametros.value(QStringLiteral("template")).toString();
+    // Os valores como quem recebe os lê: a data e o dinheiro dos campos, não o que vai no pedido.
+    const QMap<QString, QString> lidos = valoresLidos();
     QStringList valores;
-    for (const QJsonValue& v : parametros.value(QStringLiteral("valores")).toArray())
-        valores << v.toVariant().toString();
+    for (const QJsonValue& v : parametros.value(QStringLiteral("valores")).toArray()) {
+        const QString bruto = v.toVariant().toString();
+        valores << lidos.value(bruto, bruto);
+    }
     QString texto;
     if (!modelo.isEmpty()) {
         const QString base = produto.textoDoModelo ? produto.textoDoModelo(modelo) : QString();

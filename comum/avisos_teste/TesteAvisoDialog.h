@@ -8,6 +8,7 @@
 #include <functional>
 
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,8 @@ public:
         std::function<QString(int status, const QJsonObject& resposta, const QString& erro)>
             textoDoErro;
         std::function<QStringList(const QJsonObject& resposta)> avisosDoPix;
+        // O campo de data do programa (vazio, ou sem ele: um QDateEdit "dd/MM/yyyy").
+        std::function<QDateEdit*(QWidget* pai)> campoData;
     };
 
     TesteAvisoDialog(
@@ -83,6 +86,8 @@ private:
     QStringList camposDoTipo() const;
     bool ehWhatsApp() const;
     QString valorParaPrevia(const Campo& c) const;
+    // O valor cru que vai no pedido (data ISO, centavos) → como a mensagem o mostra.
+    QMap<QString, QString> valoresLidos() const;
 
     Produto produto;
     QComboBox* listaCanal = nullptr;

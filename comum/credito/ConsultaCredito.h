@@ -28,7 +28,7 @@ struct Config
     QString operador;
     QString produto_pf;
     QString produto_pj;
-    QString ambiente = QStringLiteral("producao"); // ou "treinamento"
+    QString ambiente = QStringLiteral("treinamento"); // ou "producao", só depois de perguntar
 };
 
 struct Consulta

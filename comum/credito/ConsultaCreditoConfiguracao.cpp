@@ -70,7 +70,7 @@ Configuracao::Configuracao(const Armazem& armazem, const QString& texto, QWidget
     m_produtoPj->setPlaceholderText(QStringLiteral("ex.: 325"));
     m_ambiente = new QComboBox(this);
     m_ambiente->setObjectName(QStringLiteral("ambiente"));
-    for (const QString& a : {QStringLiteral("producao"), QStringLiteral("treinamento")})
+    for (const QString& a : {QStringLiteral("treinamento"), QStringLiteral("producao")})
         m_ambiente->addItem(ConsultaCredito::rotuloAmbiente(a), a);
     m_ambiente->setToolTip(QStringLiteral(
         "Treinamento: o ambiente de teste do SPC (o operador de teste é outro, pedido à CDL)"));
@@ -182,6 +182,12 @@ bool Configuracao::salvar()
             Caixas::Formato::Simples);
         return false;
     }
+    const bool eraProducao = m_salvo.section(QLatin1Char('|'), 3) == QLatin1String("producao");
+    if (c.ambiente == QLatin1String("producao") && !eraProducao
+        && !Caixas::confirmar(this, QStringLiteral("Produção"),
+            QStringLiteral("No ambiente de PRODUÇÃO as consultas são de verdade e cobradas pela "
+                           "CDL.\n\nPassar para produção?")))
+        return false;
     QString erro;
     if (m_armazem.salvar && m_armazem.salvar(c, &erro)) {
         carregar();

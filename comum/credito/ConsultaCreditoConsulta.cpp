@@ -1,6 +1,7 @@
 #include "ConsultaCreditoTelas.h"
 
 #include "Caixas.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -90,7 +91,18 @@ private:
     QElapsedTimer m_limite;
 };
 
+std::function<QDateEdit*(QWidget*)>& fabricaCampoData()
+{
+    static std::function<QDateEdit*(QWidget*)> fabrica;
+    return fabrica;
+}
+
 } // namespace
+
+void definirCampoData(const std::function<QDateEdit*(QWidget* pai)>& fabrica)
+{
+    fabricaCampoData() = fabrica;
+}
 
 qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo& alvo,
     const ConsultaCredito::Consulta& base, const ConsultaCredito::Gravar& gravar)
@@ -135,11 +147,15 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
     autorizou->setToolTip(QStringLiteral(
         "Obrigatório (LGPD e regras do SPC): guarde a autorização assinada ou a mensagem"));
     form->addRow(autorizou);
-    auto* data = new QDateEdit(QDate::currentDate(), &d);
+    QDateEdit* data = fabricaCampoData() ? fabricaCampoData()(&d) : nullptr;
+    if (!data) {
+        data = new QDateEdit(&d);
+        data->setCalendarPopup(true);
+        data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    data->setDate(Relogio::hoje());
     data->setObjectName(QStringLiteral("autorizouEm"));
-    data->setCalendarPopup(true);
-    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    data->setMaximumDate(QDate::currentDate());
+    data->setMaximumDate(Relogio::hoje());
     form->addRow(QStringLiteral("Autorizou em:"), data);
     auto* forma = new QComboBox(&d);
     forma->setObjectName(QStringLiteral("forma"));
@@ -233,7 +249,7 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                 c.restricao = r.restricao;
                 if (c.nome.trimmed().isEmpty())
                     c.nome = r.nome;
-                c.consultado_em = (r.data.isValid() ? r.data : QDateTime::currentDateTime())
+                c.consultado_em = (r.data.isValid() ? r.data : Relogio::agora())
                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 QString erro;
                 const qint64 id = gravar ? gravar(c, corpo, &erro) : 0;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,6 +65,9 @@ private:
     QPushButton* m_produtos = nullptr;
     QString m_salvo;
 };
+
+// O campo de data do programa para "Autorizou em:" (sem ele, um QDateEdit "dd/MM/yyyy").
+void definirCampoData(const std::function<QDateEdit*(QWidget* pai)>& fabrica);
 
 // O diálogo da consulta: confere, pede a autorização e a senha (só para este
 // pedido) e grava pela callback. Devolve o id gravado, 0 se nada foi gravado.

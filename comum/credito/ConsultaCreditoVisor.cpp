@@ -1,7 +1,9 @@
 #include "ConsultaCreditoTelas.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -13,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -81,10 +82,9 @@ bool gravarPdf(const QString& caminho, const QString& html, QString* erro)
 QString salvarPdf(QWidget* pai, const QString& html, const QString& nome)
 {
     QString sugerido = QStringLiteral("Consulta SPC - %1 - %2.pdf")
-                           .arg(nome, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+                           .arg(nome, Relogio::hoje().toString(QStringLiteral("dd-MM-yyyy")));
     sugerido.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(sugerido);
+    const QString inicio = AbrirArquivo::propostoEmDocumentos(sugerido);
     const QString caminho = QFileDialog::getSaveFileName(
         pai, QStringLiteral("Salvar a consulta"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())

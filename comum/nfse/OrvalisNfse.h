@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NfseCore.h"
+#include "Relogio.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -65,8 +66,8 @@ QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certif
 QString mensagemErroHttp(int status, const QString& erroRede);
 QString mensagemErroHttp(const QNetworkReply* resposta, int status);
 QString agora();
-QString dataHoraComFuso(const QDateTime& momento = QDateTime::currentDateTime());
-QString dataCompetencia(const QString& competencia, const QDate& hoje = QDate::currentDate());
+QString dataHoraComFuso(const QDateTime& momento = Relogio::agora());
+QString dataCompetencia(const QString& competencia, const QDate& hoje = Relogio::hoje());
 QString soDigitos(const QString& texto);
 QString soLetrasEDigitos(const QString& texto);
 QString formatarValor(double valor);

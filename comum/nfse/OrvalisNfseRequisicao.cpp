@@ -1,5 +1,6 @@
 #include "OrvalisNfse.h"
 #include "OrvalisNfseInterno.h"
+#include "Relogio.h"
 
 #include "LeituraHttp.h"
 
@@ -105,7 +106,7 @@ QString mensagemErroHttp(const QNetworkReply* resposta, int status)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString dataHoraComFuso(const QDateTime& momento)

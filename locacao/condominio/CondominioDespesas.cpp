@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -122,8 +123,7 @@ bool gravarDespesa(Despesa* d, QString* erro)
     const qint64 id = DbLocal::novoId(QStringLiteral("condominio_despesas"), erro);
     if (id < 1)
         return false;
-    const QString agora
-        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString agora = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!Sql::executar(
             QStringLiteral("INSERT INTO condominio_despesas (categoria, descricao, fornecedor, "
                            "valor, vencimento, rateavel, pago_em, forma_pagamento, observacoes, "

@@ -3,6 +3,7 @@
 #include "ContratosCampos.h"
 #include "ContratosEncargoDialog.h"
 #include "ItensCobranca.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Texto.h"
 
@@ -137,7 +138,7 @@ void ContratosAbaCobrancas::editarEncargo(int indice, const QDate& inicioContrat
     const bool nova = indice < 0 || indice >= m_encargos.size();
     Lancamentos::Encargo e;
     if (nova)
-        e.inicio = Contratos::mesDoNovoEncargo(inicioContrato, QDate::currentDate());
+        e.inicio = Contratos::mesDoNovoEncargo(inicioContrato, Relogio::hoje());
     else
         e = m_encargos.at(indice);
     ContratosEncargoDialog dialogo(this, e, nova);

@@ -6,6 +6,7 @@
 #include "ContratosCampos.h"
 #include "Dinheiro.h"
 #include "Pessoas.h"
+#include "Texto.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,7 +14,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -264,8 +264,8 @@ void ContratosAbaGarantia::atualizarCorretor()
     const qint64 comissao
         = Contratos::comissaoDoCorretor(m_intermediacao->centavos, m_pctCorretor->value());
     m_comissao->setText(comissao > 0
-            ? QStringLiteral("= R$ %1 de comissão (Repasses → Comissões do mês)")
-                  .arg(QLocale().toString(comissao / 100.0, 'f', 2))
+            ? QStringLiteral("= %1 de comissão (Repasses → Comissões do mês)")
+                  .arg(Texto::dinheiro(comissao))
             : QString());
 }
 
@@ -281,6 +281,10 @@ void ContratosAbaGarantia::definirTipoGarantia(const QString& codigo)
 
 void ContratosAbaGarantia::acompanharAluguel(qint64 centavos)
 {
-    if (m_acompanha)
-        m_intermediacao->setValor(centavos / 100.0);
+    // O campo muda em centavos e avisa como se tivesse sido digitado.
+    if (!m_acompanha || m_intermediacao->centavos == qMax<qint64>(centavos, 0))
+        return;
+    m_intermediacao->setCentavos(centavos);
+    atualizarCorretor();
+    emit mudou();
 }

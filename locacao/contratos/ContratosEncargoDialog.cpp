@@ -4,6 +4,7 @@
 #include "CampoValor.h"
 #include "Contratos.h"
 #include "ItensCobranca.h"
+#include "Relogio.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -55,7 +56,7 @@ ContratosEncargoDialog::ContratosEncargoDialog(
     m_inicio->setDisplayFormat(QStringLiteral("MM/yyyy"));
     m_inicio->setCalendarPopup(true);
     const QDate mes = QDate::fromString(encargo.inicio + QStringLiteral("-01"), Qt::ISODate);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_inicio->setDate(mes.isValid() ? mes : QDate(hoje.year(), hoje.month(), 1));
     m_inicio->setToolTip(QStringLiteral("A competência (mês) da primeira cobrança"));
     form->addRow(QStringLiteral("A partir de:"), m_inicio);

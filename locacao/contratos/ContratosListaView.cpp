@@ -11,6 +11,7 @@
 #include "Fmt.h"
 #include "PermissoesTela.h"
 #include "ReajustesDialog.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Texto.h"
 
@@ -172,7 +173,7 @@ void ContratosListaView::filtrar()
 {
     const qint64 escolhido = idSelecionado();
     const QString busca = m_busca->text().trimmed();
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     const QSignalBlocker b(m_tabela);
     m_tabela->setSortingEnabled(false);
     m_tabela->setRowCount(0);

@@ -58,8 +58,7 @@ QDate fim(const QDate& inicio, int meses)
 
 qint64 comissaoDoCorretor(qint64 intermediacao, double pct)
 {
-    // Centavos × centésimos de ponto percentual ÷ 10.000.
-    return Dinheiro::proporcional(intermediacao, qRound64(pct * 100), 10000);
+    return Dinheiro::percentual(intermediacao, pct);
 }
 
 QString situacao(bool ativo, const QString& fimIso, const QDate& hoje)

@@ -12,6 +12,7 @@
 #include "DbLocal.h"
 #include "Fmt.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -186,7 +187,7 @@ void ContratosView::novoContrato()
     }
     m_preenchendo = true;
     definirEstado(0, true, true);
-    m_abaContrato->novo(QDate::currentDate());
+    m_abaContrato->novo(Relogio::hoje());
     m_abaGarantia->novo();
     m_abaCobrancas->novo();
     m_ativo = true;
@@ -225,7 +226,7 @@ bool ContratosView::carregarContrato(qint64 id)
                              .arg(DbLocal::textoId(id), Imoveis::descricao(idImovel)));
     if (!c.ativo)
         m_status->setText(QStringLiteral("Encerrado em ") + Fmt::dataBr(c.encerradoEm));
-    else if (Contratos::situacao(true, c.valores.value(QStringLiteral("fim")), QDate::currentDate())
+    else if (Contratos::situacao(true, c.valores.value(QStringLiteral("fim")), Relogio::hoje())
         == QLatin1String("prazo vencido"))
         m_status->setText(QStringLiteral(
             "Ativo, com o prazo vencido (segue por prazo indeterminado até ser encerrado)"));

@@ -1,5 +1,6 @@
 // A lista de contratos ao lado da ficha.
 #include "ContratosView.h"
+#include "Relogio.h"
 #include "Texto.h"
 
 #include "Caixas.h"
@@ -63,7 +64,7 @@ void ContratosView::carregarLista(qint64 idSelecionar)
     const QSignalBlocker b(m_lista);
     m_lista->setSortingEnabled(false);
     m_lista->setRowCount(0);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     for (const Contratos::Linha& l : linhas) {
         if (!Contratos::casa(l, busca, false))
             continue;

@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -74,7 +75,7 @@ bool aplicar(qint64 idContrato, const QString& indice, double percentual, const 
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {id, idContrato, dataIso, indice, QString::number(percentual, 'f', 4), periodo,
                     Dinheiro::paraSql(anterior), Dinheiro::paraSql(novo),
-                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                    Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                 &erroInsert);
     }
     if (certo && !transacao.confirmar()) {

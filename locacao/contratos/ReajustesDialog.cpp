@@ -3,6 +3,7 @@
 #include "BotaoSeta.h"
 #include "Caixas.h"
 #include "Colunas.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -51,7 +52,7 @@ ReajustesDialog::ReajustesDialog(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Reajustes do mês"));
     resize(980, 560);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_mes = QDate(hoje.year(), hoje.month(), 1);
 
     auto* v = new QVBoxLayout(this);
@@ -305,7 +306,7 @@ void ReajustesDialog::aplicar()
         return;
 
     // Os ids e códigos antes de gravar: a tabela é refeita depois.
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     int certos = 0;
     QStringList falhas;
     for (int i : linhas) {

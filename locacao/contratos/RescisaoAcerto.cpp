@@ -5,6 +5,7 @@
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -191,8 +192,7 @@ bool aplicar(const Acerto& a, QString* erro, bool* desatualizado)
                                 .toLongLong();
     if (!ok)
         return falhar(erro, texto);
-    const QString criadoEm
-        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString criadoEm = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     int linhas = 0;
     if (!Sql::executar(QStringLiteral("UPDATE contratos SET situacao = 'encerrado', encerrado_em "
@@ -350,7 +350,7 @@ bool guardarTermo(
                                       "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, "
                                       "'contrato', ?, ?, ?, ?, ?)"),
             {id, idContrato, nomeArquivo, qint64(pdf.size()), pdf,
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
             erro, &linhas))
         return false;
     return linhas == 1 || falhar(erro, QStringLiteral("o documento não foi gravado"));

@@ -10,6 +10,7 @@
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QCheckBox>
@@ -88,7 +89,7 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     }
     q.finish();
 
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_acerto.idContrato = idContrato;
     m_acerto.saida = hoje;
     m_acerto.vencimento = hoje.addDays(5);

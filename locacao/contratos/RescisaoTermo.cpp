@@ -1,5 +1,6 @@
 #include "Rescisao.h"
 
+#include "DbLocal.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "LinhaDoEscritorio.h"
@@ -85,7 +86,7 @@ QString termoHtml(const Acerto& a, QString* erro)
     QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10.5pt"));
     h += QStringLiteral("<td><h2>Termo de rescisão e acerto de contas</h2><span "
                         "class='cinza'>Contrato de locação nº ")
-        + QString::number(a.idContrato);
+        + DbLocal::textoId(a.idContrato);
     if (inicio.isValid())
         h += QStringLiteral(", iniciado em ") + textoData(inicio);
     h += QStringLiteral("</span></td></tr></table>");

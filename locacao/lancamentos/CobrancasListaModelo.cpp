@@ -3,8 +3,10 @@
 #include "Fmt.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "Temas.h"
 
 #include <QColor>
+#include <QGuiApplication>
 
 CobrancasListaModelo::CobrancasListaModelo(QObject* pai)
     : ModeloOrdenavel(
@@ -12,9 +14,10 @@ CobrancasListaModelo::CobrancasListaModelo(QObject* pai)
             QStringLiteral("Vencimento"), QStringLiteral("Atraso"), QStringLiteral("Valor"),
             QStringLiteral("Multa + juros"), QStringLiteral("Total"), QStringLiteral("Situação")},
         {5, 6, 7}, pai)
-    , m_verde(QColor(QStringLiteral("#2f9e44")))
-    , m_vermelho(QColor(QStringLiteral("#d64545")))
-    , m_amarelo(QColor(QStringLiteral("#b08900")))
+    // As cores da situação no tom de sempre, legíveis no fundo do tema.
+    , m_verde(Temas::legivel(QColor(QStringLiteral("#2f9e44")), QGuiApplication::palette()))
+    , m_vermelho(Temas::legivel(QColor(QStringLiteral("#d64545")), QGuiApplication::palette()))
+    , m_amarelo(Temas::legivel(QColor(QStringLiteral("#b08900")), QGuiApplication::palette()))
 {
 }
 

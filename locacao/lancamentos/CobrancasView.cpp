@@ -9,6 +9,7 @@
 #include "LancamentosServicos.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
 #include "Usuarios.h"
@@ -127,7 +128,7 @@ CobrancasView::CobrancasView(QWidget* parent)
     botoes->addStretch();
     layout->addLayout(botoes);
 
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_mes = QDate(hoje.year(), hoje.month(), 1);
 
     connect(
@@ -176,7 +177,7 @@ void CobrancasView::carregar()
     m_rotuloMes->setEnabled(mes);
     m_todos->setVisible(aberto);
     m_soAtraso->setVisible(aberto);
-    m_hoje = QDate::currentDate();
+    m_hoje = Relogio::hoje();
     const QDate ultimo = m_mes.addMonths(1).addDays(-1);
     m_anteriores.clear();
     CobrancasLista::Anteriores ant;
@@ -197,7 +198,8 @@ void CobrancasView::carregar()
     }
     for (int i = 0; i < 3; ++i)
         Telas::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
-    Colunas::caberInteiras(m_tabela, {8});
+    Colunas::caberInteiras(m_tabela, {5, 6, 7, 8});
+    Colunas::caberNaLargura(m_tabela, {0, 1, 2});
     filtrar();
 }
 

@@ -9,6 +9,7 @@
 #include "Pessoas.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "Telas.h"
 
 #include <QComboBox>
@@ -48,7 +49,7 @@ void CobrancasView::receber()
     layout->addWidget(cabecalho);
 
     auto* form = new QFormLayout;
-    auto* campoData = new CampoData(QDate::currentDate(), &dialogo);
+    auto* campoData = new CampoData(Relogio::hoje(), &dialogo);
     campoData->setObjectName(QStringLiteral("pagoEm"));
     campoData->setCalendarPopup(true);
     campoData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

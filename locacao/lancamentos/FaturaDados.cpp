@@ -9,6 +9,7 @@
 #include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -139,9 +140,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
                                : QStringLiteral(" (") + esc(idPagador) + QStringLiteral(")"))
         + QStringLiteral("<br><b>Imóvel:</b> ") + esc(imovel)
         + (endereco.isEmpty() ? QString() : QStringLiteral(" · ") + esc(endereco))
-        + (contrato
-                ? QStringLiteral("<br><b>Contrato de locação nº</b> ") + QString::number(idContrato)
-                : QString())
+        + (contrato ? QStringLiteral("<br><b>Contrato de locação nº</b> ")
+                    + DbLocal::textoId(idContrato)
+                    : QString())
         + QStringLiteral("<br><b>Vencimento:</b> ")
         + (p.vencimento.isValid() ? p.vencimento.toString(QStringLiteral("dd/MM/yyyy"))
                                   : QStringLiteral("—"))
@@ -194,7 +195,7 @@ bool guardarEmitido(const QString& contexto, qint64 idRegistro, const QString& n
         QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, nome_arquivo, "
                        "tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf,
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         erro);
 }
 

@@ -35,8 +35,6 @@ bool ficaComProprietario(const QString& codigo); // true
 QList<QPair<QString, QString>> ativos();
 // A cópia em memória: relida quando tem 21 s ou mais, ou está vazia.
 const QList<ItemCobranca>& cache();
-// O relógio da cópia (testes); vazio volta ao relógio do sistema.
-void definirRelogio(std::function<QDateTime()> relogio);
 
 // Direto no banco, sem a cópia.
 QList<ItemCobranca> listar(bool soAtivos);

@@ -1,6 +1,7 @@
 #include "ItensCobranca.h"
 
 #include "DbLocal.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -18,19 +19,12 @@ struct Copia
 {
     QList<ItemCobranca> itens;
     QDateTime carregadaEm;
-    std::function<QDateTime()> relogio;
 };
 
 Copia& copia()
 {
     static Copia c;
     return c;
-}
-
-QDateTime agora()
-{
-    const Copia& c = copia();
-    return c.relogio ? c.relogio() : QDateTime::currentDateTime();
 }
 
 const ItemCobranca* achar(const QString& codigo)
@@ -58,17 +52,12 @@ bool falhar(QString* erro, const QString& texto)
 const QList<ItemCobranca>& cache()
 {
     Copia& c = copia();
-    const QDateTime t = agora();
+    const QDateTime t = Relogio::agora();
     if (c.carregadaEm.isValid() && c.carregadaEm.secsTo(t) <= 20 && !c.itens.isEmpty())
         return c.itens;
     c.itens = listar(false);
     c.carregadaEm = t;
     return c.itens;
-}
-
-void definirRelogio(std::function<QDateTime()> relogio)
-{
-    copia().relogio = std::move(relogio);
 }
 
 QString nome(const QString& codigo)
@@ -175,8 +164,7 @@ bool salvar(ItemCobranca& item, QString* erro)
 
     if (novo.codigo == QLatin1String("aluguel") || novo.codigo == QLatin1String("multa"))
         novo.ativo = true;
-    const QString alteradoEm
-        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString alteradoEm = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QVariantList valores = {novo.nome, novo.ficaComProprietario, novo.somaNotaAluguel,
         novo.baseTaxa, novo.ativo, alteradoEm};
 

@@ -3,6 +3,7 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QSet>
@@ -28,7 +29,7 @@ QString descricaoParcelas(const Encargo& e)
         return QStringLiteral("enquanto durar o contrato");
     QDate primeiro = QDate::fromString(primeiroDia(e.inicio), QStringLiteral("yyyy-MM-dd"));
     if (e.inicio.isEmpty())
-        primeiro = QDate::currentDate();
+        primeiro = Relogio::hoje();
     const QDate ultimo = primeiro.addMonths(e.parcelas - 1);
     return QStringLiteral("%1 %2, até %3")
         .arg(e.parcelas)

@@ -3,6 +3,7 @@
 #include "Condominio.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -106,8 +107,7 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
     Transacao transacao(Transacao::Imediata);
     if (!transacao.aberta())
         return falhar(erro, transacao.erro());
-    const QString criadoEm
-        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString criadoEm = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     // Os ids da lista de uma vez, pela regra de DbLocal::novoId.
     QString texto;

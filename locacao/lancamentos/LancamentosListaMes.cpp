@@ -5,6 +5,7 @@
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -228,7 +229,7 @@ bool gravarAvulso(const QString& competencia, Avulso& a, QString* erro)
                     "?, ?, ?, ?, ?, 'aberto', ?)"),
                 {id, competencia, a.idPessoa, a.idImovel, a.tipo, a.descricao,
                     Dinheiro::textoDecimal(a.valor), venc,
-                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                    Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                 erro))
             return false;
         a.id = id;

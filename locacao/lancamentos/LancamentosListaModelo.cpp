@@ -3,8 +3,10 @@
 #include "Fmt.h"
 #include "ItensCobranca.h"
 #include "Recibo.h"
+#include "Temas.h"
 
 #include <QColor>
+#include <QGuiApplication>
 
 using LancamentosLista::Estado;
 
@@ -27,7 +29,10 @@ void LancamentosListaModelo::trocar(
     m_cores.clear();
     for (Estado e : {Estado::Pago, Estado::Cancelado, Estado::EmAberto, Estado::EmAtraso}) {
         const QString texto = LancamentosLista::cor(e);
-        m_cores.insert(int(e), QBrush(texto.isEmpty() ? desabilitado : QColor(texto)));
+        // A cor da situação no mesmo tom, mas legível no fundo do tema.
+        m_cores.insert(int(e),
+            QBrush(texto.isEmpty() ? desabilitado
+                                   : Temas::legivel(QColor(texto), QGuiApplication::palette())));
     }
     // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
     QHash<QString, QString> nomes;

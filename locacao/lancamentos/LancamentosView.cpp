@@ -7,8 +7,10 @@
 #include "LancamentosLista.h"
 #include "LancamentosListaModelo.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -59,7 +61,7 @@ LancamentosView::LancamentosView(QWidget* parent)
     linhaMes->addWidget(proximo);
     linhaMes->addStretch();
     layout->addLayout(linhaMes);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_mes->setCurrentIndex(hoje.month() - 1);
     m_ano->setValue(hoje.year());
 
@@ -123,7 +125,7 @@ QString LancamentosView::competenciaAtual() const
 void LancamentosView::carregar()
 {
     const QString competencia = competenciaAtual();
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_modelo->trocar(LancamentosLista::doMes(competencia), hoje,
         palette().color(QPalette::Disabled, QPalette::Text));
     const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();
@@ -132,8 +134,9 @@ void LancamentosView::carregar()
     for (const LancamentosLista::Linha& l : linhas)
         maior = std::max(maior, l.valor);
     Telas::caber(m_tabela, 5, Recibo::textoValor(maior));
-    m_resumo->setText(
-        LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)));
+    m_resumo->setText(Temas::legivelNoHtml(
+        LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)),
+        m_resumo->palette()));
     atualizarBotoes();
 }
 

@@ -158,6 +158,8 @@ void LancamentosView::atualizarCandidatos()
     }
     Colunas::restaurar(g->tabela);
     Colunas::caberInteiras(g->tabela, {4});
+    // O Valor à vista sem rolar de lado: quem cede são os nomes e a descrição.
+    Colunas::caberNaLargura(g->tabela, {0, 1, 2});
     atualizarTotalMarcados();
     g->tabela->blockSignals(antes);
 }

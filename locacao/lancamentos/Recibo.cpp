@@ -1,5 +1,6 @@
 #include "Recibo.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "Fatura.h"
 #include "ModelosDocumento.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace Recibo {
@@ -90,8 +90,7 @@ void gerar(QWidget* pai, qint64 idLancamento)
     if (!guardado)
         Caixas::alertar(pai, titulo,
             QStringLiteral("O recibo não foi guardado em Documentos:\n") + erroGuardar);
-    const QString inicio = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(pronto.nomeArquivo);
+    const QString inicio = AbrirArquivo::propostoEmDocumentos(pronto.nomeArquivo);
     const QString caminho = QFileDialog::getSaveFileName(
         pai, QStringLiteral("Salvar uma cópia do recibo"), inicio, QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty()) {

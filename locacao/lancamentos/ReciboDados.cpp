@@ -1,5 +1,6 @@
 #include "LinhaDoEscritorio.h"
 #include "Recibo.h"
+#include "Relogio.h"
 #include "Texto.h"
 
 #include "Cobranca.h"
@@ -192,7 +193,7 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
     const QString dataPaga
         = pagoEm.isValid() ? pagoEm.toString(QStringLiteral("dd/MM/yyyy")) : QString();
     const QString porExtenso = QLocale().toString(
-        pagoEm.isValid() ? pagoEm : QDate::currentDate(), QStringLiteral("d 'de' MMMM 'de' yyyy"));
+        pagoEm.isValid() ? pagoEm : Relogio::hoje(), QStringLiteral("d 'de' MMMM 'de' yyyy"));
 
     // Um passo só: o que a pessoa digitou (um "%10" num nome) fica como está.
     const QString html

@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "DbLocal.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -36,7 +37,7 @@ bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
         return falhar(erroLido);
     if (c.id == 0)
         return falhar(QStringLiteral("A conta não existe mais."));
-    const QDate dia = c.pago_em.isValid() ? c.pago_em : QDate::currentDate();
+    const QDate dia = c.pago_em.isValid() ? c.pago_em : Relogio::hoje();
     QString nome = QStringLiteral("Comprovante - %1 - %2.%3")
                        .arg(c.descricao.left(60), dia.toString(QStringLiteral("dd-MM-yyyy")),
                            info.suffix().toLower());

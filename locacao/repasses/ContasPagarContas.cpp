@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -55,7 +56,7 @@ bool acertarDesconto(Conta& c, QString* erro)
     }
     QString mes = c.competencia;
     if (mes.isEmpty())
-        mes = (c.vencimento.isValid() ? c.vencimento : QDate::currentDate())
+        mes = (c.vencimento.isValid() ? c.vencimento : Relogio::hoje())
                   .toString(QStringLiteral("yyyy-MM"));
     QString texto = c.descricao.left(120);
     if (texto.isEmpty())
@@ -280,11 +281,11 @@ QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
         condicoes << QStringLiteral("cp.pago_em <> ''");
     if (de.isValid()) {
         // As vencidas em aberto aparecem qualquer que seja o começo do período.
-        condicoes << (apagar
-                ? QStringLiteral("(%1 >= ? OR cp.vencimento < date('now', 'localtime'))")
-                      .arg(coluna)
-                : coluna + QStringLiteral(" >= ?"));
+        condicoes << (apagar ? QStringLiteral("(%1 >= ? OR cp.vencimento < ?)").arg(coluna)
+                             : coluna + QStringLiteral(" >= ?"));
         valores << de.toString(formatoData);
+        if (apagar)
+            valores << Relogio::hoje().toString(formatoData);
     }
     if (ate.isValid()) {
         condicoes << coluna + QStringLiteral(" <= ?");
@@ -411,7 +412,7 @@ qint64 contratoAtivo(qint64 idImovel)
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace ContasPagar

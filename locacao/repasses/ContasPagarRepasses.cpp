@@ -120,7 +120,9 @@ int criarDosRepasses(const QString& competencia, QString* erro)
     // Todas as contas do mês numa transação: uma que falha desfaz as outras.
     Transacao t(Transacao::Imediata);
     if (!t.aberta()) {
-        falhar(erro, QStringLiteral("Nenhuma conta foi criada: ") + t.erro());
+        falhar(erro,
+            QStringLiteral("Nenhuma conta foi criada: o banco de dados não abriu a gravação (%1).")
+                .arg(t.erro()));
         return -1;
     }
 
@@ -150,14 +152,18 @@ int criarDosRepasses(const QString& competencia, QString* erro)
             r.value(2).toString(), {r.value(0).toLongLong(), r.value(1).toString().isEmpty()});
     const QList<Repasses::Linha> linhas = Repasses::calcularMes(competencia, &ok, &texto);
     if (!ok) {
-        falhar(erro, QStringLiteral("Nenhuma conta foi criada: ") + texto);
+        falhar(erro,
+            QStringLiteral("Nenhuma conta foi criada: não foi possível calcular os repasses do mês "
+                           "(%1).")
+                .arg(texto));
         return -1;
     }
 
+    // O motivo em português, e o texto do banco depois dele.
     auto recusar = [&](const Repasses::Linha& l, const QString& motivo) {
         falhar(erro,
             QStringLiteral("Nenhuma conta foi criada: a conta do repasse de %1 (%2) não foi "
-                           "gravada: %3")
+                           "gravada: o banco de dados recusou a gravação (%3).")
                 .arg(l.proprietario, l.imovel, motivo));
         return -1;
     };
@@ -191,7 +197,10 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         ++criadas;
     }
     if (!t.confirmar()) {
-        falhar(erro, QStringLiteral("Nenhuma conta foi criada: ") + t.erro());
+        falhar(erro,
+            QStringLiteral("Nenhuma conta foi criada: o banco de dados não confirmou a gravação "
+                           "(%1).")
+                .arg(t.erro()));
         return -1;
     }
     return criadas;

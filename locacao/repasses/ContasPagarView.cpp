@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
@@ -21,7 +22,7 @@ using namespace Telas;
 
 ContasPagarView::ContasPagarView(QWidget* pai)
     : TelaBase(pai)
-    , mes(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , mes(QDate(Relogio::hoje().year(), Relogio::hoje().month(), 1))
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
@@ -88,11 +89,14 @@ ContasPagarView::ContasPagarView(QWidget* pai)
         QStringLiteral("Cria as contas a pagar dos repasses aos proprietários de um mês (o que foi "
                        "recebido e ainda não foi repassado)"),
         this);
-    for (QPushButton* b :
-        {nova, m_alterar, m_pagar, m_desfazer, m_comprovante, m_excluir, recorrentes, repasses})
+    for (QPushButton* b : {nova, m_alterar, m_pagar, m_desfazer, m_comprovante, m_excluir})
         botoes->addWidget(b);
     botoes->addStretch();
     v->addLayout(botoes);
+    // As do mês inteiro ficam na linha do mês: numa fileira só, os oito botões
+    // passavam da largura da janela de 1366 e a tela rolava de lado.
+    filtros->addWidget(recorrentes);
+    filtros->addWidget(repasses);
     // Estes três não têm legenda que o filtro de permissões conheça: a tela mesma os esconde.
     if (!podeAlterar()) {
         m_desfazer->hide();
@@ -154,7 +158,7 @@ void ContasPagarView::carregar()
     const QString situacao = m_situacao->currentData().toString();
     contas = ContasPagar::listar(
         situacao, mes, mes.addMonths(1).addDays(-1), m_categoria->currentData().toString());
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(contas.size());
     qint64 aPagar = 0, vencidas = 0, pago = 0;

@@ -7,6 +7,7 @@
 #include "Lancamentos.h"
 #include "Pessoas.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Repasses.h"
 
 #include <QCheckBox>
@@ -58,7 +59,7 @@ void ContasPagarView::editarConta(qint64 id)
         if (recusarSemDireitoNosRepasses(c, titulo))
             return;
     } else {
-        c.vencimento = QDate::currentDate();
+        c.vencimento = Relogio::hoje();
     }
     const bool doRepasse = !c.chave_repasse.isEmpty();
     const qint64 imovelAntes = c.id_imovel;
@@ -98,8 +99,7 @@ void ContasPagarView::editarConta(qint64 id)
     auto* valor = new CampoValor(&d);
     valor->setCentavos(c.valor);
     form->addRow(QStringLiteral("Valor:"), valor);
-    auto* vencimento
-        = new CampoData(c.vencimento.isValid() ? c.vencimento : QDate::currentDate(), &d);
+    auto* vencimento = new CampoData(c.vencimento.isValid() ? c.vencimento : Relogio::hoje(), &d);
     vencimento->setCalendarPopup(true);
     vencimento->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     form->addRow(QStringLiteral("Vencimento:"), vencimento);
@@ -292,7 +292,7 @@ void ContasPagarView::pagar()
     }
     v->addWidget(new QLabel(QStringLiteral("2) Depois de pagar, dê a baixa:"), &d));
     auto* form = new QFormLayout;
-    auto* quando = new CampoData(QDate::currentDate(), &d);
+    auto* quando = new CampoData(Relogio::hoje(), &d);
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* valor = new CampoValor(&d);
@@ -360,7 +360,7 @@ void ContasPagarView::criarContasDosRepasses()
     v->addWidget(texto);
     auto* form = new QFormLayout;
     auto* mesEscolhido = new QComboBox(&d);
-    const QDate atual(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate atual(Relogio::hoje().year(), Relogio::hoje().month(), 1);
     for (int i = 0; i < 6; ++i) {
         const QString comp = atual.addMonths(-i).toString(QStringLiteral("yyyy-MM"));
         mesEscolhido->addItem(Lancamentos::competenciaPorExtenso(comp), comp);

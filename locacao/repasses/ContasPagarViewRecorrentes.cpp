@@ -4,6 +4,7 @@
 #include "CampoValor.h"
 #include "Lancamentos.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
@@ -126,7 +127,7 @@ void ContasPagarView::editarRecorrente(int linha)
     if (linha >= 0 && linha < m_recorrentes.size())
         r = m_recorrentes[linha];
     else
-        r.desde = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+        r.desde = Relogio::hoje().toString(QStringLiteral("yyyy-MM"));
     QDialog d(this);
     d.setObjectName(QStringLiteral("fichaRecorrente"));
     d.setWindowTitle(r.id > 0 ? QStringLiteral("Alterar a recorrente")

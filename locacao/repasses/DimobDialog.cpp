@@ -1,6 +1,9 @@
 #include "DimobDialog.h"
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CfgApp.h"
+#include "Fmt.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -15,7 +18,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,7 +75,7 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     auto* form = new QFormLayout;
     m_ano = new QSpinBox(this);
     m_ano->setObjectName(QStringLiteral("ano"));
-    m_ano->setRange(2005, QDate::currentDate().year());
+    m_ano->setRange(2005, Relogio::hoje().year());
     m_ano->setValue(ano);
     form->addRow(QStringLiteral("Ano-calendário:"), m_ano);
     m_cpf = new QLineEdit(CfgApp::ler(Dimob::chaveCpfResponsavel, QString()), this);
@@ -82,6 +84,9 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     m_cpf->setToolTip(
         QStringLiteral("O CPF de quem responde pela empresa perante a Receita (o do cartão CNPJ)"));
     form->addRow(QStringLiteral("CPF do responsável:"), m_cpf);
+    // O CPF toma a forma 000.000.000-00 ao digitar, como nos cadastros.
+    Fmt::mascaraCpf(m_cpf);
+    connect(m_cpf, &QLineEdit::textEdited, m_cpf, [this] { Fmt::mascaraCpf(m_cpf); });
     m_retificadora
         = new QCheckBox(QStringLiteral("É retificadora (corrige uma DIMOB já entregue)"), this);
     form->addRow(m_retificadora);
@@ -137,8 +142,7 @@ void DimobDialog::salvarArquivo()
         qWarning() << "[Dimob] o CPF do responsável não foi guardado:" << erro;
 
     const QString proposto
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-              .filePath(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
+        = AbrirArquivo::propostoEmDocumentos(QStringLiteral("DIMOB-%1.txt").arg(m_ano->value()));
     const QString caminho
         = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar o arquivo da DIMOB"), proposto,
             QStringLiteral("Arquivo de texto (*.txt)"));

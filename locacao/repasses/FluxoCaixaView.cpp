@@ -3,6 +3,7 @@
 #include "BotaoSeta.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "Telas.h"
 
@@ -17,7 +18,7 @@ using namespace Telas;
 
 FluxoCaixaView::FluxoCaixaView(QWidget* parent)
     : TelaBase(parent)
-    , m_mes(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , m_mes(QDate(Relogio::hoje().year(), Relogio::hoje().month(), 1))
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);

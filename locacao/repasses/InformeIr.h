@@ -18,7 +18,8 @@ struct Mes
 {
     int mes = 0; // 1 a 12
     qint64 aluguel = 0; // no registro do proprietário, a parte dele
-    qint64 taxa = 0; // taxa de administração sobre `aluguel`; 0 no do inquilino
+    qint64 taxa = 0; // as taxas retidas (administração e intermediação); 0 no do inquilino
+    qint64 intermediacao = 0; // a parte de `taxa` que é a intermediação retida no mês
 };
 
 // Um contrato de uma pessoa no ano.
@@ -33,7 +34,7 @@ struct Contrato
     double percentual = 100; // a parte do proprietário no imóvel
     QList<Mes> meses;
 
-    void somarMes(int mes, qint64 aluguel, qint64 taxa);
+    void somarMes(int mes, qint64 aluguel, qint64 taxa, qint64 intermediacao = 0);
     qint64 totalAluguel() const;
     qint64 totalTaxa() const;
 };

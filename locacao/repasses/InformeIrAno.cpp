@@ -45,16 +45,17 @@ struct Linha
 
 } // namespace
 
-void Contrato::somarMes(int mes, qint64 aluguel, qint64 taxa)
+void Contrato::somarMes(int mes, qint64 aluguel, qint64 taxa, qint64 intermediacao)
 {
     for (Mes& m : meses) {
         if (m.mes == mes) {
             m.aluguel += aluguel;
             m.taxa += taxa;
+            m.intermediacao += intermediacao;
             return;
         }
     }
-    meses.append({mes, aluguel, taxa});
+    meses.append({mes, aluguel, taxa, intermediacao});
 }
 
 qint64 Contrato::totalAluguel() const
@@ -185,8 +186,10 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     bool leuRetido = true;
-    const Repasses::Retido retido
-        = proprietariosDoAno ? Repasses::retidoNoAno(ano, &leuRetido, &motivo) : Repasses::Retido();
+    Repasses::Retido intermediacoes;
+    const Repasses::Retido retido = proprietariosDoAno
+        ? Repasses::retidoNoAno(ano, &leuRetido, &motivo, &intermediacoes)
+        : Repasses::Retido();
     if (!leuRetido)
         return falhou(motivo);
     QSet<Repasses::ChaveRetido> jaContadas;
@@ -211,10 +214,13 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
                 // As taxas são as que o repasse do mês reteve (administração e
                 // intermediação), uma vez por contrato, dono e mês.
                 const Repasses::ChaveRetido chave{l.idContrato, p.idPessoa, l.mes};
-                const qint64 taxa = jaContadas.contains(chave) ? 0 : retido.value(chave);
+                const bool contada = jaContadas.contains(chave);
+                const qint64 taxa = contada ? 0 : retido.value(chave);
+                const qint64 intermediacao = contada ? 0 : intermediacoes.value(chave);
                 jaContadas.insert(chave);
                 const qint64 parte = emCentesimos(p.percentual);
-                c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa);
+                c.somarMes(
+                    l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa, intermediacao);
             }
         } else {
             Pessoa& pessoa = porPessoa[l.idPagador];

@@ -3,6 +3,7 @@
 #include "InformeIr.h"
 #include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -52,7 +53,7 @@ bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QStrin
                                       "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, "
                                       "'informe_ir', ?, ?, ?, ?, ?)"),
             {id, idPessoa, nome, qint64(pdf.size()), pdf,
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
             erro))
         return false;
     if (!t.confirmar()) {
@@ -71,7 +72,7 @@ QString dinheiro(qint64 centavos)
 
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 {
-    return informeHtml(pessoa, ano, proprietario, QDate::currentDate());
+    return informeHtml(pessoa, ano, proprietario, Relogio::hoje());
 }
 
 QString informeHtml(
@@ -127,8 +128,8 @@ QString informeHtml(
         h += QStringLiteral("</p><table width='100%'><tr><th>Mês do pagamento</th><th "
                             "class='v'>Aluguel</th>");
         if (proprietario)
-            h += QStringLiteral(
-                "<th class='v'>Taxa de administração</th><th class='v'>Líquido</th>");
+            h += QStringLiteral("<th class='v' style='white-space:nowrap'>Taxas de administração "
+                                "e intermediação</th><th class='v'>Líquido</th>");
         h += QStringLiteral("</tr>");
         for (const Mes& m : c.meses) {
             h += QStringLiteral("<tr><td>") + nomeDoMes(m.mes) + QStringLiteral("</td>")
@@ -136,6 +137,12 @@ QString informeHtml(
             if (proprietario)
                 h += celula(m.taxa) + celula(m.aluguel - m.taxa);
             h += QStringLiteral("</tr>");
+            // A intermediação na sua linha, no mês em que foi retida.
+            if (proprietario && m.intermediacao != 0)
+                h += QStringLiteral("<tr><td class='cinza'>&nbsp;&nbsp;dos quais intermediação "
+                                    "(retida em %1)</td><td></td>")
+                         .arg(Texto::nomeDoMes(m.mes))
+                    + celula(m.intermediacao) + QStringLiteral("<td></td></tr>");
         }
         h += QStringLiteral("<tr class='total'><td>Total</td>") + celula(c.totalAluguel());
         if (proprietario)
@@ -148,7 +155,8 @@ QString informeHtml(
                             : QStringLiteral("Aluguéis pagos"))
             + QStringLiteral("</td>") + celula(pessoa.totalAluguel) + QStringLiteral("</tr>");
         if (proprietario)
-            h += QStringLiteral("<tr><td>Taxa de administração</td>") + celula(pessoa.totalTaxa)
+            h += QStringLiteral("<tr><td>Taxas de administração e intermediação</td>")
+                + celula(pessoa.totalTaxa)
                 + QStringLiteral("</tr><tr class='total'><td>Líquido</td>")
                 + celula(pessoa.totalAluguel - pessoa.totalTaxa) + QStringLiteral("</tr>");
         h += QStringLiteral("</table>");
@@ -172,7 +180,7 @@ QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario)
 void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario)
 {
     QString erroLido;
-    const QString html = informeHtml(pessoa, ano, proprietario, QDate::currentDate(), &erroLido);
+    const QString html = informeHtml(pessoa, ano, proprietario, Relogio::hoje(), &erroLido);
     if (html.isEmpty()) {
         Caixas::alertar(pai, titulo, erroLido);
         return;

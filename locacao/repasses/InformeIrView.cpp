@@ -137,7 +137,7 @@ void InformeIrView::carregar()
     const QStringList titulos = proprietarios
         ? QStringList{QStringLiteral("Proprietário"), QStringLiteral("CPF/CNPJ"),
             QStringLiteral("Imóveis"), QStringLiteral("Aluguéis recebidos"),
-            QStringLiteral("Taxa de administração"), QStringLiteral("Líquido")}
+            QStringLiteral("Taxas de administração e intermediação"), QStringLiteral("Líquido")}
         : QStringList{QStringLiteral("Inquilino"), QStringLiteral("CPF/CNPJ"),
             QStringLiteral("Imóveis"), QStringLiteral("Aluguéis pagos")};
     tabela->setColumnCount(int(titulos.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InformeIr.h"
+#include "Relogio.h"
 #include "TelaBase.h"
 
 #include <QDate>
@@ -21,7 +22,7 @@ class InformeIrView : public TelaBase
 
 public:
     // `hoje` decide o ano em que a tela abre (de janeiro a junho, o anterior).
-    explicit InformeIrView(QWidget* parent, const QDate& hoje = QDate::currentDate());
+    explicit InformeIrView(QWidget* parent, const QDate& hoje = Relogio::hoje());
 
     void carregar();
     bool modoProprietario() const;

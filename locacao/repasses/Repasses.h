@@ -120,7 +120,10 @@ using Retido = QHash<ChaveRetido, qint64>;
 // intermediação), por contrato e mês de recebimento do ano: a conta de
 // calcularMes, ou o que o repasse feito gravou; só o que não é zero. Lido do
 // ano inteiro de uma vez. Vazio (e *ok false) quando uma leitura falha.
-Retido retidoNoAno(int ano, bool* ok = nullptr, QString* erro = nullptr);
+// `intermediacoes`, quando dado, recebe a parte de cada valor que é a
+// intermediação (só as que não são zero).
+Retido retidoNoAno(
+    int ano, bool* ok = nullptr, QString* erro = nullptr, Retido* intermediacoes = nullptr);
 // Os aluguéis e multas pagos no ano (InformeIr::filtroDoAno), em centavos, por
 // contrato e mês do pagamento (1 a 12; 0 quando a data não dá mês): a
 // SUM(valor_pago) de cada par.

@@ -8,6 +8,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -31,7 +32,7 @@ Q_LOGGING_CATEGORY(logRepasses, "vindara.repasses")
 
 QString agora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 struct Proprietario
@@ -582,7 +583,8 @@ namespace {
 // uma vez: só o que a taxa e a intermediação precisam. Com `recebido`, a
 // mesma passada pelos lançamentos do ano soma também o que a DIMOB declara.
 // A primeira falha fica em `falha`.
-Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
+Retido lerRetidoNoAno(
+    int ano, RecebidoNoAno* recebido, QString& falha, Retido* intermediacoes = nullptr)
 {
     ConversoesGuardadas::Centavos centavos;
     ConversoesGuardadas::Centesimos centesimos;
@@ -702,6 +704,7 @@ Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
                 contratos[r.inteiro(1)].meses |= 1u << m;
         });
     Retido gravados;
+    Retido intermediacoesGravadas;
     varrer(QStringLiteral("SELECT competencia, id_contrato, id_pessoa, taxa_valor, "
                           "intermediacao FROM repasses WHERE competencia BETWEEN ? AND ?"),
         {competencias[0], competencias[11]}, falha, [&](const Sql::Colunas& r) {
@@ -711,6 +714,7 @@ Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
             const qint64 id = r.inteiro(1);
             contratos[id].meses |= 1u << m;
             gravados.insert({id, r.inteiro(2), m}, centavos(r.valor(3)) + centavos(r.valor(4)));
+            intermediacoesGravadas.insert({id, r.inteiro(2), m}, centavos(r.valor(4)));
         });
     QHash<qint64, QList<Proprietario>> donos;
     varrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual FROM "
@@ -744,12 +748,16 @@ Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
             for (const Proprietario& p : *donosDoImovel) {
                 const ChaveRetido k{id, p.idPessoa, m};
                 const auto g = gravados.constFind(k);
+                const qint64 suaIntermediacao = g != gravados.cend()
+                    ? intermediacoesGravadas.value(k)
+                    : parteEm(intermediacao, p.centesimos);
                 const qint64 valor = g != gravados.cend()
                     ? *g
-                    : parteEm(parteEm(it->base[m], p.centesimos), taxa)
-                        + parteEm(intermediacao, p.centesimos);
+                    : parteEm(parteEm(it->base[m], p.centesimos), taxa) + suaIntermediacao;
                 if (valor != 0)
                     r.insert(k, valor);
+                if (intermediacoes && suaIntermediacao != 0)
+                    intermediacoes->insert(k, suaIntermediacao);
             }
         }
     }
@@ -758,12 +766,17 @@ Retido lerRetidoNoAno(int ano, RecebidoNoAno* recebido, QString& falha)
 
 } // namespace
 
-Retido retidoNoAno(int ano, bool* ok, QString* erro)
+Retido retidoNoAno(int ano, bool* ok, QString* erro, Retido* intermediacoes)
 {
     QString falha;
-    Retido r = lerRetidoNoAno(ano, nullptr, falha);
-    if (falhou(falha, ok, erro))
+    if (intermediacoes)
+        intermediacoes->clear();
+    Retido r = lerRetidoNoAno(ano, nullptr, falha, intermediacoes);
+    if (falhou(falha, ok, erro)) {
+        if (intermediacoes)
+            intermediacoes->clear();
         return {};
+    }
     return r;
 }
 

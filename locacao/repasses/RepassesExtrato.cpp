@@ -7,6 +7,7 @@
 #include "Lancamentos.h"
 #include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 
@@ -218,7 +219,7 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
     else if (linhas.isEmpty())
         h += QStringLiteral("<p>Nenhum recebimento neste mês.</p>");
     h += QStringLiteral("<p class='cinza' style='margin-top:18px'>Emitido em ")
-        + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
+        + Relogio::hoje().toString(QStringLiteral("dd/MM/yyyy"))
         + QStringLiteral(" pelo Vindara.</p>");
     return h;
 }
@@ -259,7 +260,7 @@ QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& compete
                                         "id_registro, nome_arquivo, tamanho, conteudo, criado_em) "
                                         "VALUES (?, 'repasse', ?, ?, ?, ?, ?)"),
             {id, idPessoa, arquivo, qint64(pdf.size()), pdf,
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
             &erro);
     if (!guardado)
         Caixas::alertar(

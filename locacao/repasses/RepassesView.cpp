@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "RepassesModelo.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
@@ -22,7 +23,7 @@ using namespace Telas;
 
 RepassesView::RepassesView(QWidget* parent)
     : TelaBase(parent)
-    , m_mes(mesPadrao(QDate::currentDate()))
+    , m_mes(mesPadrao(Relogio::hoje()))
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
@@ -183,6 +184,7 @@ void RepassesView::carregar()
     for (int c = 3; c < m_modelo->columnCount(); ++c)
         inteiras << c;
     Colunas::caberInteiras(m_tabela, inteiras);
+    Colunas::caberNaLargura(m_tabela, {0, 1, 2});
 
     if (!ok)
         m_totais->setText(

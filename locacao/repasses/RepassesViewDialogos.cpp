@@ -5,6 +5,7 @@
 #include "CampoValor.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "Telas.h"
 
 #include <QComboBox>
@@ -240,7 +241,7 @@ void RepassesView::repassarLinha(int indice)
     rotulo->setTextFormat(Qt::RichText);
     v->addWidget(rotulo);
     auto* form = new QFormLayout;
-    auto* quando = new CampoData(QDate::currentDate(), &d);
+    auto* quando = new CampoData(Relogio::hoje(), &d);
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto* forma = new QComboBox(&d);
@@ -271,8 +272,9 @@ void RepassesView::repassarLinha(int indice)
     carregar();
     const int r = Caixas::mostrar(this,
         {QMessageBox::Question, QStringLiteral("Repassar"),
-            QStringLiteral("✅ Marcado como repassado.\n\nO extrato do mês para ")
-                + linha.proprietario + QLatin1Char(':'),
+            QStringLiteral("✅ Marcado como repassado.\n\nQuer mandar agora o extrato do mês "
+                           "para %1?")
+                .arg(linha.proprietario),
             {QStringLiteral("Avisar (e-mail com o PDF e WhatsApp)"),
                 QStringLiteral("Só gerar o PDF"), QStringLiteral("Agora não")},
             {}, 0, 2});

@@ -1,6 +1,8 @@
+#include "Apoio.h"
 #include "BloqueioInatividade.h"
 #include "Modais.h"
 #include "OrvalisAcesso.h"
+#include "RelogioDeTeste.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -113,7 +115,7 @@ private Q_SLOTS:
         m_conferencias = 0;
         m_janela.recusar = false;
         m_agora = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
-        BloqueioInatividade::definirRelogio([this] { return m_agora; });
+        RelogioDeTeste::definir([this] { return m_agora; });
         BloqueioInatividade::instancia()->aplicarConfiguracao();
     }
 
@@ -389,7 +391,7 @@ private Q_SLOTS:
         quando(dialogoBloqueio, [&](QWidget* d) {
             QTest::keyClick(d, Qt::Key_Escape);
             d->close();
-            QTest::qWait(20);
+            QVERIFY(Apoio::esvaziarFila());
             visivelDepois = d->isVisible();
             tentar(d, QStringLiteral("certa"));
         });

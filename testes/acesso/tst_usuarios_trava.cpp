@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "OrvalisUsuarios.h"
 
 #include <QPushButton>
@@ -39,10 +40,10 @@ private Q_SLOTS:
 
         // O botão não escolhido mostra e esconde normalmente.
         fechar->hide();
-        QTest::qWait(20);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!fechar->isVisible());
         fechar->show();
-        QTest::qWait(20);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(fechar->isVisible());
     }
 

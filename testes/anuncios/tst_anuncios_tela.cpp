@@ -135,10 +135,11 @@ private slots:
         QTest::newRow("no ar") << "publicado"
                                << "no_ar" << true << depois << false << "No ar · vitrine e portal"
                                << "#2f9e44" << 1;
-        QTest::newRow("publicado, fora do ar no servidor")
+        // A contagem diz o que as linhas dizem: a linha "No ar" conta como no ar.
+        QTest::newRow("publicado, com outro estado no servidor")
             << "publicado"
-            << "em_analise" << false << depois << false << "No ar · vitrine"
-            << "#2f9e44" << 0;
+            << "publicado" << false << depois << false << "No ar · vitrine"
+            << "#2f9e44" << 1;
     }
     void situacaoNaLista()
     {

@@ -141,7 +141,7 @@ private slots:
                                 << QByteArray(R"({"interessados":[{"seq":20,"nome":"Sem id"}],
                                    "ultima_seq":4})")
                                 << QStringLiteral("20") << 0;
-        // O número 8 e o texto "8" são o mesmo id; o mesmo id na mesma página, uma vez só.
+        // O texto "8" já gravado; o mesmo id na mesma página, uma vez só.
         QTest::newRow("repetido")
             << QString()
             << QByteArray(R"({"interessados":[{"id":"8","seq":1,"nome":"De novo"},{"id":"n",
@@ -232,6 +232,47 @@ private slots:
         QCOMPARE(h.value(0).descricao, QStringLiteral("Pelo site: \"Tenho interesse\" no AB12."));
         QCOMPARE(h.value(0).idImovel, qint64(5));
         QVERIFY(h.value(0).feito);
+    }
+
+    // Como o site manda: o número 7 e o texto "7" são dois; o sem id e o de id
+    // que não cabe são contados e ditos; cada campo no tamanho da coluna e o
+    // contato preferido só um dos códigos.
+    void idsECamposComoVem()
+    {
+        const QString enorme(1000000, QLatin1Char('a'));
+        QJsonArray lista{QJsonObject{{"id", 7}, {"seq", 1}, {"nome", "Número"}},
+            QJsonObject{{"id", "7"}, {"seq", 2}, {"nome", "Texto"}},
+            QJsonObject{{"seq", 3}, {"nome", "Sem id"}},
+            QJsonObject{{"id", QString(41, QLatin1Char('x'))}, {"seq", 4}, {"nome", "Id longo"}},
+            QJsonObject{{"id", "grande"}, {"seq", 5}, {"nome", QString(300, QLatin1Char('N'))},
+                {"email", enorme + QStringLiteral("@x.com")}, {"celular", QString(40, '9')},
+                {"contato_preferido", "whatsapp'; DELETE FROM pessoas;--"}, {"mensagem", enorme}},
+            QJsonObject{
+                {"id", "tel"}, {"seq", 6}, {"nome", "Tel"}, {"contato_preferido", "telefone"}}};
+        m_sim->roteirizar(QStringLiteral("/v1/interessados"),
+            pagina(QJsonObject{{"interessados", lista}, {"ultima_seq", 6}}));
+        const Fim f = importar();
+        QVERIFY2(f.ok, qPrintable(f.mensagem));
+        QCOMPARE(f.novos, 4);
+        QCOMPARE(f.mensagem,
+            QStringLiteral("4 interessado(s) novo(s) do site. 2 chegaram sem identificação (ou "
+                           "com uma que não cabe) e não foram gravados. Em 1, algum campo veio "
+                           "maior que o espaço dele (ou fora dos valores) e ficou cortado ou de "
+                           "fora."));
+        QHash<QString, Crm::Interessado> porId;
+        for (const auto& i : Crm::listar(QString(), QString(), false))
+            porId.insert(i.idServidor, i);
+        QCOMPARE(porId.value(QStringLiteral("#7")).nome, QStringLiteral("Número"));
+        QCOMPARE(porId.value(QStringLiteral("7")).nome, QStringLiteral("Texto"));
+        const Crm::Interessado g = porId.value(QStringLiteral("grande"));
+        QCOMPARE(g.nome, QString(120, QLatin1Char('N')));
+        QCOMPARE(g.email, QString());
+        QCOMPARE(g.celular.size(), 25);
+        QCOMPARE(g.contatoPreferido, QString());
+        QCOMPARE(Crm::historico(g.id).value(0).descricao.size(), 4000);
+        QCOMPARE(porId.value(QStringLiteral("tel")).contatoPreferido, QStringLiteral("telefone"));
+        QCOMPARE(contar(QStringLiteral("SELECT MAX(LENGTH(email)) FROM crm_interessados")), 0);
+        QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("6"));
     }
 
     void duasPaginas()

@@ -20,9 +20,13 @@ qint64 novo(const QString& nome, const QString& etapa = QStringLiteral("novo"),
     return Crm::salvar(i);
 }
 
+// O instante do teste, lido uma vez no começo: as datas da base e as esperadas
+// saem dele, e não de leituras do relógio que viram o segundo entre uma e outra.
+QDateTime g_agora;
+
 QString em(int dias, int horas = 0)
 {
-    return Crm::textoDataHora(QDateTime::currentDateTime().addDays(dias).addSecs(horas * 3600));
+    return Crm::textoDataHora(g_agora.addDays(dias).addSecs(horas * 3600));
 }
 
 bool atividade(qint64 lead, const QString& quando, const QString& agendado, int feito,
@@ -55,6 +59,7 @@ class TstCrmRegistro : public QObject
 private slots:
     void init()
     {
+        g_agora = QDateTime::currentDateTime();
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
         Usuarios::sair();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -736,6 +737,34 @@ private slots:
         dialogo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
         guardar(&dialogo, QStringLiteral("agendar-visita"));
+    }
+
+    // "Agendar visita": a data e a hora pelo teclado depois de um clique, e um
+    // imóvel de nome comprido não alarga o diálogo além da tela nem corta os botões.
+    void agendarVisitaPeloTeclado()
+    {
+        const QString comprido
+            = QStringLiteral("Sobrado de esquina com edícula nos fundos ").repeated(4).trimmed();
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO imoveis (id, tipo, identificacao) VALUES "
+                                          "(1, 'casa', ?)"),
+            {comprido}));
+        CrmAtividadeDialog dialogo(nullptr, true, 1);
+        dialogo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+        auto* quando = filho<QDateTimeEdit>(&dialogo, "quando");
+        QTest::mouseClick(
+            quando, Qt::LeftButton, {}, QPoint(quando->width() / 2, quando->height() / 2));
+        QTRY_VERIFY(quando->hasFocus());
+        QTest::keyClicks(quando, QStringLiteral("281220271430"));
+        QCOMPARE(dialogo.atividade(3).agendadoPara, QDateTime(QDate(2027, 12, 28), QTime(14, 30)));
+        QVERIFY2(dialogo.width() <= 640, qPrintable(QString::number(dialogo.width())));
+        auto* rotulo = filho<QLabel>(&dialogo, "imovel");
+        QVERIFY(rotulo->text().contains(comprido.right(20)));
+        for (QPushButton* b : dialogo.findChildren<QPushButton*>()) {
+            const QRect r(b->mapTo(&dialogo, QPoint(0, 0)), b->size());
+            QVERIFY2(dialogo.rect().contains(r), qPrintable(b->text()));
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+        }
     }
 
     void semCelularNaoManda()

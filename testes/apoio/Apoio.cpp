@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include "DbBackup.h"
 #include "DbLocal.h"
@@ -203,6 +204,17 @@ bool esperar(const std::function<bool()>& pronto, int limiteMs)
             return pronto();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+bool esvaziarFila(int voltas)
+{
+    for (int i = 0; i < voltas; ++i) {
+        auto rodou = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [rodou] { *rodou = true; });
+        if (!esperar([rodou] { return *rodou; }))
+            return false;
     }
     return true;
 }

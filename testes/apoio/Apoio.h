@@ -70,6 +70,10 @@ bool danificarBanco(const QString& arquivo, int paginas, QString* erro);
 
 // Roda o laço de eventos até `pronto()` ou o limite (ms). Devolve pronto().
 bool esperar(const std::function<bool()>& pronto, int limiteMs = 10000);
+// Roda o laço até que o que já estava na fila (eventos postados e o que foi posto
+// com QTimer::singleShot(0), e o que estes puseram por sua vez, `voltas` vezes)
+// tenha rodado: para conferir que uma reação que viria na fila não veio.
+bool esvaziarFila(int voltas = 3);
 
 // Partes de verdade que um teste usa (chaveiro, poppler, xmllint, openssl...).
 // Em scripts/testar e na integração contínua (CI ou VINDARA_EXIGIR_FERRAMENTAS

@@ -98,12 +98,19 @@ EscritorDxf& EscritorDxf::fimDoBloco()
     return *this;
 }
 
+EscritorDxf& EscritorDxf::unidade(int codigo)
+{
+    unidade_ = codigo;
+    return *this;
+}
+
 QString EscritorDxf::texto() const
 {
     QString s = QStringLiteral("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n"
-                               "  9\n$INSUNITS\n 70\n6\n  0\nENDSEC\n"
+                               "  9\n$INSUNITS\n 70\n%1\n  0\nENDSEC\n"
                                "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n"
-                               "  0\nLAYER\n  2\nLOTES\n 70\n0\n  0\nENDTAB\n  0\nENDSEC\n");
+                               "  0\nLAYER\n  2\nLOTES\n 70\n0\n  0\nENDTAB\n  0\nENDSEC\n")
+                    .arg(unidade_);
     if (!blocos_.isEmpty())
         s += QStringLiteral("  0\nSECTION\n  2\nBLOCKS\n") + blocos_
             + QStringLiteral("  0\nENDSEC\n");

@@ -31,6 +31,8 @@ public:
     // As entidades seguintes vão para um bloco do BLOCKS (até fimDoBloco).
     EscritorDxf& bloco(const QString& nome);
     EscritorDxf& fimDoBloco();
+    // O $INSUNITS do HEADER (6, metros, quando não dito).
+    EscritorDxf& unidade(int codigo);
 
     QString texto() const;
     QByteArray bytes() const { return texto().toUtf8(); }
@@ -41,6 +43,7 @@ private:
     QString entidades_;
     QString blocos_;
     bool emBloco_ = false;
+    int unidade_ = 6;
     QString& alvo() { return emBloco_ ? blocos_ : entidades_; }
 };
 

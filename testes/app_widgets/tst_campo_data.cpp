@@ -15,12 +15,19 @@ private slots:
     {
         QTest::addColumn<QString>("teclas"); // "<" é Backspace, "/" a barra
         QTest::addColumn<QDate>("esperada");
+        QTest::addColumn<bool>("cliqueFora"); // depois dos dígitos, um clique no campo de antes
         // clang-format off
-        QTest::newRow("oito dígitos") << "01122026" << QDate(2026, 12, 1);
-        QTest::newRow("com barras") << "1/12/2026" << QDate(2026, 12, 1);
-        QTest::newRow("Backspace corrige o mês") << "0111<22026" << QDate(2026, 12, 1);
-        QTest::newRow("31 de fevereiro não entra") << "31022026" << QDate(2026, 3, 15);
-        QTest::newRow("só o dia") << "09" << QDate(2026, 3, 9);
+        QTest::newRow("oito dígitos") << "01122026" << QDate(2026, 12, 1) << false;
+        QTest::newRow("com barras") << "1/12/2026" << QDate(2026, 12, 1) << false;
+        QTest::newRow("Backspace corrige o mês") << "0111<22026" << QDate(2026, 12, 1) << false;
+        QTest::newRow("31 de fevereiro não entra") << "31022026" << QDate(2026, 3, 15) << false;
+        QTest::newRow("só o dia") << "09" << QDate(2026, 3, 9) << false;
+        QTest::newRow("ano com dois dígitos") << "150627" << QDate(2027, 6, 15) << false;
+        QTest::newRow("ano com dois dígitos e clique fora") << "150627" << QDate(2027, 6, 15) << true;
+        QTest::newRow("ano de dois dígitos antes do de agora") << "150625" << QDate(2025, 6, 15) << false;
+        QTest::newRow("dia de um dígito e clique fora") << "5" << QDate(2026, 3, 5) << true;
+        QTest::newRow("ano pela metade e clique fora") << "150620" << QDate(2020, 6, 15) << true;
+        QTest::newRow("três dígitos de ano e clique fora") << "1506202" << QDate(2026, 6, 15) << true;
         // clang-format on
     }
 
@@ -28,6 +35,7 @@ private slots:
     {
         QFETCH(QString, teclas);
         QFETCH(QDate, esperada);
+        QFETCH(bool, cliqueFora);
         QWidget janela;
         auto* lay = new QHBoxLayout(&janela);
         auto* antes = new QLineEdit;
@@ -48,6 +56,10 @@ private slots:
                 QTest::keyClick(data, Qt::Key_Slash);
             else
                 QTest::keyClicks(data, QString(c));
+        }
+        if (cliqueFora) {
+            QTest::mouseClick(antes, Qt::LeftButton);
+            QTRY_VERIFY(antes->hasFocus());
         }
         QCOMPARE(data->date(), esperada);
         QCOMPARE(numero->value(), 0);

@@ -262,7 +262,7 @@ void TstColunas::ajustarSemColunasNaoFazNada()
     Colunas::ajustarAoCarregar(&v);
     QVERIFY(!v.property("colunasAgendadas").isValid());
     adicionarLinha(m);
-    QTest::qWait(20);
+    QVERIFY(Apoio::esvaziarFila());
     QVERIFY(!v.property("colunasAgendadas").isValid());
     QVERIFY(!v.property("colunasProntas").isValid());
     QCOMPARE(v.columnWidth(0), 50);

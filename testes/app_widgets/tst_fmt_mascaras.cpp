@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "Fmt.h"
 
 #include <QAbstractButton>
@@ -316,7 +317,7 @@ void TstFmtMascaras::avisoCnpjAoSair()
     RespostaAviso nenhum;
     outro->setFocus();
     QTRY_VERIFY(outro->hasFocus());
-    QTest::qWait(50);
+    QVERIFY(Apoio::esvaziarFila());
     QVERIFY(!nenhum.apareceu);
     QCOMPARE(cnpj->styleSheet(), QString());
 
@@ -327,7 +328,7 @@ void TstFmtMascaras::avisoCnpjAoSair()
     cnpj->setStyleSheet(kVermelho);
     outro->setFocus();
     QTRY_VERIFY(outro->hasFocus());
-    QTest::qWait(50);
+    QVERIFY(Apoio::esvaziarFila());
     QVERIFY(!nenhum.apareceu);
     QCOMPARE(cnpj->styleSheet(), QString());
     QVERIFY(!QApplication::activeModalWidget());
@@ -347,7 +348,7 @@ void TstFmtMascaras::avisoDataSoBarras()
     RespostaAviso aviso;
     outro->setFocus();
     QTRY_VERIFY(outro->hasFocus());
-    QTest::qWait(50);
+    QVERIFY(Apoio::esvaziarFila());
     QVERIFY(!aviso.apareceu);
     QCOMPARE(data->styleSheet(), QString());
 
@@ -405,7 +406,7 @@ void TstFmtMascaras::menuOuOutraJanelaNaoAvisam()
         QFocusEvent saida(QEvent::FocusOut, motivo);
         QApplication::sendEvent(&cnpj, &saida);
     }
-    QTest::qWait(50);
+    QVERIFY(Apoio::esvaziarFila());
     QVERIFY(!aviso.apareceu);
 
     // Saída de verdade (Tab) avisa.

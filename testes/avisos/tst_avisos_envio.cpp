@@ -4,6 +4,7 @@
 #include "Avisos.h"
 #include "AvisosPix.h"
 #include "CofreToken.h"
+#include "RelogioDeTeste.h"
 #include "Simulador.h"
 
 #include <QNetworkAccessManager>
@@ -102,14 +103,14 @@ private slots:
         m_sim->limparRoteiro();
         m_sim->estado().clear();
         m_agora = QDateTime(kHoje, QTime(10, 0));
-        Avisos::definirRelogio([this] { return m_agora; });
+        RelogioDeTeste::definir([this] { return m_agora; });
         QVERIFY(ligar(3, 7));
     }
 
     void cleanup()
     {
         QTRY_VERIFY(!Avisos::rodando());
-        Avisos::definirRelogio({});
+        RelogioDeTeste::soltar();
         AvisosPix::definirPecas({});
         m_banco.reset();
     }

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
+#include "RelogioDeTeste.h"
 
 #include <QTest>
 
@@ -43,14 +44,14 @@ private slots:
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        Avisos::definirRelogio([] { return kAgora; });
+        RelogioDeTeste::definir([] { return kAgora; });
         QVERIFY(pessoa(1, "Ana", "ana@x.com", "48999990000"));
         QVERIFY(lancamento(1, 5, 0, "2026-02", QDate(2026, 2, 10), "100.00"));
     }
 
     void cleanup()
     {
-        Avisos::definirRelogio({});
+        RelogioDeTeste::soltar();
         m_banco.reset();
     }
 

@@ -5,6 +5,7 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "Modais.h"
+#include "RelogioDeTeste.h"
 #include "Simulador.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ private slots:
             QStringLiteral("Vindara"), m_banco->pasta().raiz(), [] { return QStringLiteral("tk"); },
             [](const QString&) {});
         m_sim->limparPedidos();
-        Avisos::definirRelogio([] { return QDateTime(kHoje, QTime(10, 0)); });
+        RelogioDeTeste::definir([] { return QDateTime(kHoje, QTime(10, 0)); });
         m_caixas.clear();
         m_resposta = 1;
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
@@ -95,7 +96,7 @@ private slots:
         Modais::cancelarTodos();
         QTRY_VERIFY(!Avisos::rodando());
         Caixas::definirRespondedor({});
-        Avisos::definirRelogio({});
+        RelogioDeTeste::soltar();
         m_banco.reset();
     }
 

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
+#include "RelogioDeTeste.h"
 #include "TesteAvisoDialog.h"
 
 #include <QTest>
@@ -24,13 +25,13 @@ private slots:
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        Avisos::definirRelogio([] { return QDateTime(kHoje, QTime(10, 0)); });
+        RelogioDeTeste::definir([] { return QDateTime(kHoje, QTime(10, 0)); });
         QVERIFY(pessoa(1, "  Ana Paga  ", " ana@exemplo.com.br ", "(48) 99999-0000"));
     }
 
     void cleanup()
     {
-        Avisos::definirRelogio({});
+        RelogioDeTeste::soltar();
         m_banco.reset();
     }
 

@@ -2,6 +2,7 @@
 #include "ApoioAvisos.h"
 #include "Avisos.h"
 #include "CfgApp.h"
+#include "RelogioDeTeste.h"
 
 #include <QTest>
 
@@ -22,7 +23,7 @@ private slots:
 
     void cleanup()
     {
-        Avisos::definirRelogio({});
+        RelogioDeTeste::soltar();
         qunsetenv("VINDARA_TESTE_REDE");
         m_banco.reset();
     }
@@ -131,7 +132,7 @@ private slots:
             QVERIFY(ApoioAvisos::ligar());
         const QDateTime quando(
             QDate(2026, 3, 10), QTime::fromString(hora, QStringLiteral("HH:mm:ss")));
-        Avisos::definirRelogio([quando] { return quando; });
+        RelogioDeTeste::definir([quando] { return quando; });
         QTEST(Avisos::motivoBloqueio(ignorarHorario), "motivo");
         QVERIFY(!Avisos::rodando());
     }

@@ -7,6 +7,7 @@
 #include "CfgApp.h"
 #include "CofreToken.h"
 #include "Modais.h"
+#include "RelogioDeTeste.h"
 #include "Simulador.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ private slots:
         m_sim->limparPedidos();
         m_sim->estado().clear();
         m_agora = QDateTime(kHoje, QTime(10, 0));
-        Avisos::definirRelogio([this] { return m_agora; });
+        RelogioDeTeste::definir([this] { return m_agora; });
         m_perguntas.clear();
         m_resposta = 1;
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
@@ -93,7 +94,7 @@ private slots:
         Modais::cancelarTodos();
         QTRY_VERIFY(!Avisos::rodando());
         Caixas::definirRespondedor({});
-        Avisos::definirRelogio({});
+        RelogioDeTeste::soltar();
         qunsetenv("VINDARA_TESTE_REDE");
         m_banco.reset();
     }

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Avisos.h"
+#include "CampoData.h"
 #include "CofreToken.h"
 #include "Simulador.h"
 #include "TesteAvisoDialog.h"
@@ -57,6 +58,24 @@ QJsonObject modelo(const QString& nome, const QStringList& valores)
         {"parametros",
             QJsonObject{{"template", nome}, {"valores", QJsonArray::fromStringList(valores)}}}};
 }
+
+// O produto do Vindara de verdade contra o simulador, com um token no cofre.
+struct ComSimulador
+{
+    Apoio::BancoTeste banco;
+    std::unique_ptr<Simulador> sim = Apoio::iniciarSimulador();
+
+    ComSimulador()
+    {
+        if (!sim)
+            return;
+        qputenv("VINDARA_API", sim->url().toUtf8());
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), banco.pasta().raiz(), [] { return QStringLiteral("tk"); },
+            [](const QString&) {});
+    }
+    bool pronto() const { return banco.aberto() && sim; }
+};
 
 } // namespace
 
@@ -149,14 +168,8 @@ private slots:
     // referência, chave nem portal, e o resultado não nomeia empresa.
     void envioDeVerdade()
     {
-        Apoio::BancoTeste banco;
-        QVERIFY(banco.aberto());
-        std::unique_ptr<Simulador> sim = Apoio::iniciarSimulador();
-        QVERIFY(sim);
-        qputenv("VINDARA_API", sim->url().toUtf8());
-        CofreToken::configurar(
-            QStringLiteral("Vindara"), banco.pasta().raiz(), [] { return QStringLiteral("tk"); },
-            [](const QString&) {});
+        ComSimulador ambiente;
+        QVERIFY(ambiente.pronto());
         TesteAvisoDialog d(TesteAvisoVindara::produto(), "(49) 99999-0000", "", nullptr);
         d.findChild<QComboBox*>("tipo")->setCurrentIndex(1); // cobrança do aluguel
         auto* enviar = d.findChild<QPushButton*>("enviar");
@@ -171,7 +184,7 @@ private slots:
             qPrintable(r));
         QVERIFY(r.contains(QStringLiteral("ID da mensagem no WhatsApp: wamid.")));
         QVERIFY(r.contains(QStringLiteral("Saiu sem o link do PIX.")));
-        const QList<Simulador::Pedido> p = sim->pedidosEm("/v1/avisos/whatsapp");
+        const QList<Simulador::Pedido> p = ambiente.sim->pedidosEm("/v1/avisos/whatsapp");
         QVERIFY(p.size() >= 2);
         const QJsonObject corpo = QJsonDocument::fromJson(p.last().corpo).object();
         QVERIFY(corpo["teste"].toBool());
@@ -182,6 +195,31 @@ private slots:
         for (const char* k : {"portal", "recebimento_cobranca_id"})
             QVERIFY(!corpo["dados"].toObject().contains(QLatin1String(k)));
         QCOMPARE(corpo["dados"].toObject()["valor_centavos"].toInteger(), 150000);
+    }
+
+    // A prévia do WhatsApp é o texto que o inquilino lê: a data digitada no campo
+    // como dd/MM/yyyy e o valor em reais, sem parâmetros crus.
+    void previaComoOInquilinoLe()
+    {
+        ComSimulador ambiente;
+        QVERIFY(ambiente.pronto());
+        TesteAvisoDialog d(TesteAvisoVindara::produto(), "(49) 99999-0000", "", nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* vencimento = qobject_cast<CampoData*>(d.findChild<QWidget*>("campo_vencimento"));
+        QVERIFY(vencimento);
+        QTest::mouseClick(vencimento, Qt::LeftButton);
+        QTest::keyClicks(vencimento, "30122026");
+        QCOMPARE(vencimento->date(), QDate(2026, 12, 30));
+        auto* previa = d.findChild<QTextEdit*>("previa");
+        QTRY_VERIFY_WITH_TIMEOUT(previa->toPlainText().contains("30/12/2026"), 10000);
+        const QString t = previa->toPlainText();
+        QVERIFY2(t.contains(QStringLiteral("Olá, Maria! Lembrete: o aluguel de Sala 3 - Rua de "
+                                           "Exemplo, 100 vence em 30/12/2026, no valor de "
+                                           "R$ 1.500,00.")),
+            qPrintable(t));
+        QVERIFY2(
+            !t.contains("{{") && !t.contains("2026-12-30") && !t.contains("150000"), qPrintable(t));
     }
 
     void avisoDoPix()

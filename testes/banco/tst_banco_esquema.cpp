@@ -131,7 +131,7 @@ private slots:
         QString erro;
         const QList<TabelaEsperada> esperado = lerEsperado(&erro);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        QCOMPARE(esperado.size(), 63);
+        QCOMPARE(esperado.size(), 65);
         int indices = 0;
         for (const TabelaEsperada& t : esperado)
             indices += t.indices.size();
@@ -323,7 +323,7 @@ private slots:
                                "'Meu item')")));
             QString erro;
             QVERIFY2(DbLocal::criarTabelas(db, &erro), qPrintable(erro));
-            QCOMPARE(tabelasDe(db).size(), 63 + 1); // + sqlite_sequence
+            QCOMPARE(tabelasDe(db).size(), 65 + 1); // + sqlite_sequence
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(pessoas)")));
             int colunas = 0;

@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "Dinheiro.h"
+#include "RelogioDeTeste.h"
 
 #include <QLocale>
 #include <QTest>
@@ -30,7 +31,7 @@ private slots:
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        Chamados::definirRelogio([] { return QDate(2025, 2, 10); });
+        RelogioDeTeste::fixar(QDateTime(QDate(2025, 2, 10), QTime(12, 0)));
         Chamados::registrarLogin([] { return QStringLiteral("chefe"); });
         QVERIFY(pessoa(10, QStringLiteral("Ana Dona")));
         QVERIFY(pessoa(11, QStringLiteral("Carla Inquilina")));
@@ -39,7 +40,7 @@ private slots:
     }
     void cleanup()
     {
-        Chamados::definirRelogio({});
+        RelogioDeTeste::soltar();
         Chamados::registrarLogin({});
         m_banco.reset();
     }
@@ -58,6 +59,16 @@ private slots:
         QCOMPARE(Chamados::descricaoConserto(c),
             QStringLiteral("Conserto (chamado nº 12): ") + QString(67, QLatin1Char('a'))
                 + QStringLiteral("..."));
+    }
+
+    // O número de um chamado feito noutro computador da rede sai como se imprime.
+    void numeroComoSeImprime()
+    {
+        Chamados::Chamado c;
+        c.id = 20000012;
+        c.categoria = QStringLiteral("eletrica");
+        QCOMPARE(
+            Chamados::descricaoConserto(c), QStringLiteral("Conserto (chamado nº 2-12): Elétrica"));
     }
 
     void semCustoOuDaImobiliariaSoRegistra()
@@ -185,6 +196,41 @@ private slots:
                                              "WHERE id = ?"),
                      {Chamados::carregar(id).id_desconto}),
             QStringLiteral("2025-02|5|Conserto (chamado nº %1): Telhado|99.99|conserto").arg(id));
+    }
+
+    // Um chamado que aponta para o contrato de outro imóvel: a cobrança vai
+    // para o contrato do imóvel do chamado, ou é recusada quando ele não tem.
+    void contratoDeOutroImovelNaoRecebe_data()
+    {
+        QTest::addColumn<bool>("imovelComContrato");
+        QTest::newRow("o imóvel tem o seu") << true;
+        QTest::newRow("o imóvel não tem") << false;
+    }
+    void contratoDeOutroImovelNaoRecebe()
+    {
+        QFETCH(bool, imovelComContrato);
+        QVERIFY(pessoa(12, QStringLiteral("Beto Vizinho")));
+        QVERIFY(contrato(6, 2, 12));
+        if (imovelComContrato)
+            QVERIFY(contrato(5, 1, 11));
+        const qint64 id = chamado(1, 6, QStringLiteral("Portão"));
+        QString erro;
+        const bool ok = Chamados::concluir(id, {}, 50000, QStringLiteral("inquilino"), &erro);
+        QCOMPARE(ok, imovelComContrato);
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM lancamentos WHERE "
+                                             "id_contrato = 6 OR id_pessoa = 12"))
+                     .toInt(),
+            0);
+        if (!imovelComContrato) {
+            QCOMPARE(erro,
+                QStringLiteral("O imóvel não tem contrato ativo: não há inquilino para "
+                               "cobrar."));
+            QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM lancamentos")).toInt(), 0);
+            return;
+        }
+        QCOMPARE(Apoio::texto(QStringLiteral("SELECT id_contrato, id_pessoa, printf('%.2f', valor) "
+                                             "FROM lancamentos")),
+            QStringLiteral("5|11|500.00"));
     }
 
     void concluirDuasVezesLancaUmaSo()

@@ -38,6 +38,23 @@ QVariantMap foto(const QVariant& id)
     return {{QStringLiteral("id"), id}};
 }
 
+QVariantMap evento(qint64 seq, const char* tipo, const char* idPortal, const QVariantMap& resto)
+{
+    QVariantMap m = resto;
+    m.insert(QStringLiteral("seq"), seq);
+    m.insert(QStringLiteral("tipo"), QString::fromLatin1(tipo));
+    m.insert(QStringLiteral("id_chamado"), QString::fromLatin1(idPortal));
+    return m;
+}
+
+QStringList notas(qint64 id)
+{
+    QStringList r;
+    for (const auto& n : Chamados::andamento(id))
+        r << n.texto;
+    return r;
+}
+
 } // namespace
 
 // Os eventos do portal, página por página: os chamados novos com as fotos, as
@@ -102,6 +119,10 @@ private slots:
         QVERIFY(imovel(1, QStringLiteral("Casa 1"), 10));
         QVERIFY(imovel(2, QStringLiteral("Casa 2"), 10));
         QVERIFY(contrato(5, 1, 11));
+        // O acesso que o escritório deu à inquilina do contrato 5.
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, papel, "
+                                          "id_pessoa, id_contrato) VALUES ('ac-carla', "
+                                          "'inquilino', 11, 5)")));
     }
     void cleanup()
     {
@@ -113,7 +134,7 @@ private slots:
     {
         feed({novo(1, QStringLiteral("pc1")),
             novo(2, 900, {foto(QStringLiteral("f1")), foto(QStringLiteral("f2"))}),
-            novo(3, QStringLiteral("pc3"), {}, QStringLiteral("janela quebrada"))});
+            novo(3, QStringLiteral("pc3"), {}, QStringLiteral("porta emperrada"))});
         m_sim->estado().insert(QStringLiteral("portal.fotos"),
             QVariantMap{{QStringLiteral("f1"), QByteArray("\xff\xd8um")},
                 {QStringLiteral("f2"),
@@ -184,7 +205,8 @@ private slots:
         QCOMPARE(posicao(), qint64(8));
     }
 
-    void posicaoPelaUltimaSeq_data()
+    // A posição anda só pelos eventos que chegaram; um número absurdo não entra.
+    void posicaoPelosEventos_data()
     {
         QTest::addColumn<qint64>("antes");
         QTest::addColumn<QString>("pagina");
@@ -192,12 +214,25 @@ private slots:
         QTest::newRow("evento depois da ultima_seq")
             << qint64(0) << R"({"eventos":[{"seq":45,"tipo":"outro"}],"ultima_seq":40})"
             << qint64(45);
-        QTest::newRow("sem eventos")
-            << qint64(0) << R"({"eventos":[],"ultima_seq":12})" << qint64(12);
+        QTest::newRow("sem eventos, ultima_seq não conta")
+            << qint64(0) << R"({"eventos":[],"ultima_seq":12})" << qint64(0);
+        QTest::newRow("ultima_seq absurda")
+            << qint64(3) << R"({"eventos":[],"ultima_seq":9.2e18})" << qint64(3);
         QTest::newRow("nunca volta")
-            << qint64(20) << R"({"eventos":[],"ultima_seq":12})" << qint64(20);
+            << qint64(20) << R"({"eventos":[{"seq":12,"tipo":"outro"}],"ultima_seq":12})"
+            << qint64(20);
+        QTest::newRow("seq absurda")
+            << qint64(0)
+            << R"({"eventos":[{"seq":9.2e18,"tipo":"outro"},{"seq":4,"tipo":"outro"}]})"
+            << qint64(4);
+        QTest::newRow("seq negativa")
+            << qint64(0) << R"({"eventos":[{"seq":-5,"tipo":"outro"}]})" << qint64(0);
+        QTest::newRow("seq quebrada")
+            << qint64(0) << R"({"eventos":[{"seq":2.5,"tipo":"outro"}]})" << qint64(0);
+        QTest::newRow("seq em texto")
+            << qint64(0) << R"({"eventos":[{"seq":"7","tipo":"outro"}]})" << qint64(0);
     }
-    void posicaoPelaUltimaSeq()
+    void posicaoPelosEventos()
     {
         QFETCH(qint64, antes);
         QFETCH(QString, pagina);
@@ -213,32 +248,151 @@ private slots:
 
     void respostaDoLocadorEComentario()
     {
-        feed({novo(1, QStringLiteral("pc1")),
-            QVariantMap{{"seq", 2}, {"tipo", "autorizacao"}, {"id_chamado", "pc1"},
-                {"id_pessoa", 10}, {"resposta", "autorizo"}, {"comentario", "pode fazer <já>"}},
-            QVariantMap{{"seq", 3}, {"tipo", "autorizacao"}, {"id_chamado", "pc1"},
-                {"id_pessoa", 999}, {"resposta", "nao_autorizo"}, {"comentario", ""}},
-            QVariantMap{{"seq", 4}, {"tipo", "comentario_inquilino"}, {"id_chamado", "pc1"},
-                {"texto", "continua pingando"}},
-            QVariantMap{{"seq", 5}, {"tipo", "comentario_inquilino"}, {"id_chamado", "nao_existe"},
-                {"texto", "perdido"}},
-            QVariantMap{{"seq", 6}, {"tipo", "autorizacao"}, {"id_chamado", "nao_existe"},
-                {"resposta", "autorizo"}}});
-        const Desfecho d = receber();
-        QVERIFY(d.ok);
-        QCOMPARE(d.novos, 1);
+        feed({novo(1, QStringLiteral("pc1"))});
+        QVERIFY(receber().ok);
         const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
-        QStringList notas;
-        for (const auto& n : Chamados::andamento(id))
-            notas << n.texto;
-        QCOMPARE(notas,
+        QVERIFY(id > 0);
+        const auto pedir = [id] {
+            return Apoio::sql(QStringLiteral("UPDATE chamados_portal SET autorizacao = 'pendente' "
+                                             "WHERE id_chamado = ?"),
+                {id});
+        };
+        QVERIFY(pedir());
+        feed({evento(2, "autorizacao", "pc1",
+                  {{"id_pessoa", 10}, {"resposta", "autorizo"}, {"comentario", "pode fazer <já>"}}),
+            evento(3, "comentario_inquilino", "pc1", {{"texto", "continua pingando"}}),
+            evento(4, "comentario_inquilino", "nao_existe", {{"texto", "perdido"}}),
+            evento(5, "autorizacao", "nao_existe", {{"resposta", "autorizo"}})});
+        Desfecho d = receber();
+        QVERIFY(d.ok);
+        QCOMPARE(d.texto, QStringLiteral("Nada novo no portal."));
+        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("autorizo"));
+        // O locador que não está em pessoas, num pedido novo.
+        QVERIFY(pedir());
+        feed({evento(6, "autorizacao", "pc1",
+            {{"id_pessoa", 999}, {"resposta", "nao_autorizo"}, {"comentario", ""}})});
+        QVERIFY(receber().ok);
+        QCOMPARE(notas(id),
             (QStringList{QStringLiteral("Aberto pelo inquilino no portal."),
                 QStringLiteral("Ana Dona AUTORIZOU o conserto pelo portal: pode fazer <já>"),
-                QStringLiteral("O locador NÃO autorizou o conserto pelo portal."),
-                QStringLiteral("Comentário do inquilino no portal: continua pingando")}));
+                QStringLiteral("Comentário do inquilino no portal: continua pingando"),
+                QStringLiteral("O locador NÃO autorizou o conserto pelo portal.")}));
         QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("nao_autorizo"));
-        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM chamado_andamento")).toInt(), 4);
         QCOMPARE(posicao(), qint64(6));
+    }
+
+    // O mesmo evento servido de novo, com o número antigo ou com um novo, não
+    // desfaz a resposta do locador nem repete o comentário.
+    void eventosRepetidos_data()
+    {
+        QTest::addColumn<QVariantList>("repeticao");
+        QTest::addColumn<int>("recusados");
+        const QVariantMap sim{{"id_pessoa", 10}, {"resposta", "autorizo"}};
+        const QVariantMap comentario{{"texto", "continua pingando"}};
+        QTest::newRow("mesmos números") << QVariantList{evento(2, "autorizacao", "pc1", sim),
+            evento(3, "comentario_inquilino", "pc1", comentario)}
+                                        << 0;
+        QTest::newRow("números abaixo da posição")
+            << QVariantList{evento(1, "autorizacao", "pc1", sim),
+                   evento(1, "comentario_inquilino", "pc1", comentario)}
+            << 0;
+        QTest::newRow("resposta com número novo")
+            << QVariantList{evento(9, "autorizacao", "pc1", sim)} << 1;
+        QTest::newRow("número absurdo")
+            << QVariantList{evento(qint64(9.2e18), "autorizacao", "pc1", sim),
+                   evento(-5, "comentario_inquilino", "pc1", comentario)}
+            << 2;
+    }
+    void eventosRepetidos()
+    {
+        QFETCH(QVariantList, repeticao);
+        QFETCH(int, recusados);
+        feed({novo(1, QStringLiteral("pc1"))});
+        QVERIFY(receber().ok);
+        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
+        QVERIFY(Apoio::sql(QStringLiteral("UPDATE chamados_portal SET autorizacao = 'pendente' "
+                                          "WHERE id_chamado = ?"),
+            {id}));
+        feed({evento(2, "autorizacao", "pc1", {{"id_pessoa", 10}, {"resposta", "nao_autorizo"}}),
+            evento(3, "comentario_inquilino", "pc1", {{"texto", "continua pingando"}})});
+        QVERIFY(receber().ok);
+        const QStringList antes = notas(id);
+        QCOMPARE(antes.size(), 3);
+        const qint64 posicaoAntes = posicao();
+
+        // O serviço serve a página como quiser, também números já passados.
+        m_sim->roteirizar(QStringLiteral("/v1/portal/eventos"),
+            Simulador::Resposta::json({{QStringLiteral("eventos"), repeticao}}));
+        const Desfecho d = receber();
+        QVERIFY2(d.ok, qPrintable(d.texto));
+        QCOMPARE(notas(id), antes);
+        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("nao_autorizo"));
+        QVERIFY(posicao() >= posicaoAntes);
+        QVERIFY(posicao() < 100);
+        QCOMPARE(d.texto.count(QStringLiteral("pc1 (")), recusados);
+        for (const qint64 c : confirmados())
+            QVERIFY(c < 100);
+    }
+
+    // Um chamado novo só para o imóvel e a pessoa de um acesso dado aqui, com o
+    // contrato só quando é desse imóvel; o resto é recusado e dito ao usuário.
+    void chamadoSoDeAcessoDado_data()
+    {
+        QTest::addColumn<QVariantMap>("troca");
+        QTest::addColumn<QString>("motivo"); // vazio: o chamado entra
+        QTest::newRow("imóvel que não existe")
+            << QVariantMap{{"id_imovel", 99999999}} << "o imóvel ou a pessoa não são os do acesso";
+        QTest::newRow("contrato de outro imóvel")
+            << QVariantMap{{"id_contrato", 6}} << "o contrato não é deste imóvel";
+        QTest::newRow("pessoa desconhecida")
+            << QVariantMap{{"id_pessoa", 777}} << "nenhum acesso de inquilino dado aqui";
+        QTest::newRow("acesso que não foi dado")
+            << QVariantMap{{"id_acesso", "ac-falso"}} << "nenhum acesso de inquilino dado aqui";
+        QTest::newRow("acesso de outra pessoa") << QVariantMap{{"id_acesso", "ac-carla"},
+            {"id_pessoa", 12}} << "o imóvel ou a pessoa não são os do acesso";
+        QTest::newRow("acesso do locador") << QVariantMap{{"id_acesso", "ac-dona"},
+            {"id_pessoa", 10}} << "nenhum acesso de inquilino dado aqui";
+        QTest::newRow("pelo acesso, sem pessoa nem imóvel") << QVariantMap{
+            {"id_acesso", "ac-carla"}, {"id_pessoa", QVariant()},
+            {"id_imovel", QVariant()}} << "";
+        QTest::newRow("o contrato do imóvel") << QVariantMap{{"id_contrato", 5}} << "";
+    }
+    void chamadoSoDeAcessoDado()
+    {
+        QFETCH(QVariantMap, troca);
+        QFETCH(QString, motivo);
+        QVERIFY(pessoa(12, QStringLiteral("Beto Vizinho")));
+        QVERIFY(contrato(6, 2, 12));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, papel, "
+                                          "id_pessoa, id_contrato) VALUES ('ac-dona', "
+                                          "'locador', 10, 5)")));
+        QVariantMap ev = novo(1, QStringLiteral("pc1"));
+        for (auto it = troca.cbegin(); it != troca.cend(); ++it) {
+            if (it.value().isNull())
+                ev.remove(it.key());
+            else
+                ev.insert(it.key(), it.value());
+        }
+        feed({ev});
+        const Desfecho d = receber();
+        QVERIFY2(d.ok, qPrintable(d.texto));
+        QCOMPARE(posicao(), qint64(1));
+        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
+        if (!motivo.isEmpty()) {
+            QCOMPARE(d.novos, 0);
+            QCOMPARE(id, qint64(0));
+            QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM chamados")).toInt(), 0);
+            QCOMPARE(d.texto,
+                QStringLiteral("Nada novo no portal. Recusei 1 evento do portal: chamado novo pc1 "
+                               "(%1).")
+                    .arg(motivo));
+            return;
+        }
+        QCOMPARE(d.novos, 1);
+        const Chamados::Chamado c = Chamados::carregar(id);
+        QCOMPARE(c.id_imovel, qint64(1));
+        QCOMPARE(c.id_contrato, qint64(5));
+        QCOMPARE(c.id_solicitante, qint64(11));
     }
 
     void categoriaDoPortal_data()
@@ -248,7 +402,7 @@ private slots:
         QTest::newRow("código") << "hidraulica"
                                 << "hidraulica";
         QTest::newRow("janela") << "janela quebrada"
-                                << "fechadura";
+                                << "vidros";
         QTest::newRow("porta") << "porta emperrada"
                                << "fechadura";
         QTest::newRow("hidráulico") << "vazamento hidráulico"
@@ -259,12 +413,20 @@ private slots:
                                          << "aparelhos";
         QTest::newRow("eletrico") << "fio eletrico solto"
                                   << "eletrica";
-        QTest::newRow("com acento não acha") << "parte elétrica"
-                                             << "outros";
+        QTest::newRow("com acento") << "parte elétrica"
+                                    << "eletrica";
         QTest::newRow("maiúscula") << "Janela quebrada"
-                                   << "outros";
+                                   << "vidros";
         QTest::newRow("vidro") << "Vidro quebrado"
-                               << "outros";
+                               << "vidros";
+        QTest::newRow("escolhido no portal") << "Hidráulica"
+                                             << "hidraulica";
+        QTest::newRow("rótulo do programa") << "Telhado e infiltração"
+                                            << "telhado";
+        QTest::newRow("pintura") << "Pintura"
+                                 << "pintura";
+        QTest::newRow("outro assunto") << "Barulho do vizinho"
+                                       << "outros";
     }
     void categoriaDoPortal()
     {
@@ -306,6 +468,9 @@ private slots:
         const QString pasta
             = Chamados::pastaFotos(Chamados::chamadoDoPortal(QStringLiteral("pc1")));
         QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("boa.jpg")});
+        // Só os nomes que passaram ficam no chamado.
+        QCOMPARE(Chamados::portalDoChamado(Chamados::chamadoDoPortal(QStringLiteral("pc1"))).fotos,
+            (QStringList{QStringLiteral("boa"), QStringLiteral("sumiu")}));
         QVERIFY(!QFile::exists(Chamados::pastaFotos(0) + QStringLiteral("/segredo.jpg")));
     }
 

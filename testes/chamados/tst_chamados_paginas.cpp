@@ -120,6 +120,8 @@ private slots:
         QCOMPARE(p.status, 200);
         QVERIFY(p.html.contains(QStringLiteral("Abrir um chamado")));
         QVERIFY(p.html.contains(QStringLiteral("Carla Inquilina")));
+        // O tipo se escolhe numa lista, como o inquilino faz.
+        QVERIFY(p.html.contains(QStringLiteral("<option>Hidráulica</option>")));
 
         // O inquilino abre o chamado pela página, com uma foto.
         auto* partes = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -134,7 +136,7 @@ private slots:
             partes->append(parte);
         };
         campo(QStringLiteral("descricao"), "Vazamento embaixo da pia");
-        campo(QStringLiteral("categoria"), "vazamento hidráulico");
+        campo(QStringLiteral("categoria"), "Hidráulica");
         campo(QStringLiteral("urgencia"), "urgente");
         campo(QStringLiteral("horarios"), "depois das 18h");
         const QByteArray foto = jpeg();
@@ -158,6 +160,8 @@ private slots:
         QCOMPARE(c.id_solicitante, qint64(11));
         QCOMPARE(c.prioridade, QStringLiteral("urgente"));
         QCOMPARE(c.categoria, QStringLiteral("hidraulica"));
+        QCOMPARE(Chamados::rotuloCategoria(c.categoria),
+            QStringLiteral("Hidráulica (vazamento, entupimento)"));
         QCOMPARE(c.descricao,
             QStringLiteral(
                 "Vazamento embaixo da pia\n(Melhores horários para a visita: depois das 18h)"));
@@ -176,6 +180,9 @@ private slots:
         p = abrir(link);
         QVERIFY(p.html.contains(QStringLiteral("agendado")));
         QVERIFY(p.html.contains(QStringLiteral("O encanador vai às 9h")));
+        // A data como se lê, não como o serviço a guarda.
+        QVERIFY2(p.html.contains(QStringLiteral("14/03/2025")), qPrintable(p.html));
+        QVERIFY(!p.html.contains(QStringLiteral("2025-03-14")));
 
         // O inquilino comenta.
         p = mandarFormulario(link + QStringLiteral("/comentario/pc1"),

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ApoioChamados;
@@ -142,11 +143,18 @@ private slots:
         QCOMPARE(c.value("imoveis").toArray().size(), 1);
         QCOMPARE(c.value("imoveis").toArray().at(0).toObject().value("id_imovel").toInteger(), 1);
         QVERIFY(!p.cabecalho("X-Instalacao").isEmpty());
+        // O id do acesso é aleatório, como num serviço de verdade: o link não se adivinha.
+        const QString id = d.link.section(QLatin1Char('/'), -1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^ac[0-9a-f]{24}$")).match(id).hasMatch(),
+            qPrintable(id));
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT id_acesso, revogado FROM portal_acessos "
                                              "ORDER BY id_acesso")),
-            QStringLiteral("ac1|0\noutro|0\nvelho|1"));
+            id + QStringLiteral("|0\noutro|0\nvelho|1"));
         const auto acessos = Chamados::acessosDaPessoa(11);
-        QCOMPARE(acessos.first().id_acesso, QStringLiteral("ac1"));
+        QCOMPARE(acessos.first().id_acesso, id);
+        const Desfecho outro = criar(QStringLiteral("inquilino"), 11, 5, QStringLiteral("nenhum"));
+        QVERIFY2(outro.ok, qPrintable(outro.mensagem));
+        QVERIFY(outro.link.section(QLatin1Char('/'), -1) != id);
         QCOMPARE(acessos.first().link, d.link);
     }
 

@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "AcessoPortalDialog.h"
+#include "CampoData.h"
 #include "CampoValor.h"
 #include "ChamadoFicha.h"
 #include "ChamadosAbaPortal.h"
@@ -149,6 +150,30 @@ private slots:
         QCOMPARE(f.titulo(),
             id ? QStringLiteral("Chamado nº %1").arg(id) : QStringLiteral("Novo chamado"));
         QVERIFY(f.podeSair()); // sem mudanças, nada pergunta
+    }
+
+    // "Agendado para" aceita a data digitada depois de um clique, dia, mês e ano.
+    void agendadoPeloTeclado()
+    {
+        Respostas r;
+        ChamadoFicha f(nullptr);
+        f.carregar(0);
+        escolherNaLista(QStringLiteral("Casa Amarela"));
+        botao(&f, QStringLiteral("Escolher imóvel..."))->click();
+        f.findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Goteira na sala"));
+        auto* situacao = f.findChildren<QComboBox*>().at(2);
+        situacao->setCurrentIndex(situacao->findData(QStringLiteral("agendado")));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto* data
+            = qobject_cast<CampoData*>(f.findChild<QWidget*>(QStringLiteral("agendadoPara")));
+        QVERIFY(data);
+        QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() / 2, data->height() / 2));
+        QTRY_VERIFY(data->hasFocus());
+        QTest::keyClicks(data, QStringLiteral("28122027"));
+        QCOMPARE(data->date(), QDate(2027, 12, 28));
+        QVERIFY(f.salvar());
+        QCOMPARE(Chamados::carregar(f.chamado().id).agendado_para, QDate(2027, 12, 28));
     }
 
     void novoChamadoPeloImovelEAgendado()
@@ -392,11 +417,11 @@ private slots:
             QTRY_VERIFY(v.property("portalVerificado").toBool());
             QVERIFY(m_sim->pedidos().isEmpty());
         }
-        QVERIFY(Apoio::sql(QStringLiteral(
-            "INSERT INTO portal_acessos (id_acesso, id_pessoa) VALUES ('ac1', 11)")));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, id_pessoa, "
+                                          "id_contrato) VALUES ('ac1', 11, 5)")));
         m_sim->estado().insert(QStringLiteral("portal.eventos"),
             QVariantList{QVariantMap{{"seq", 1}, {"tipo", "chamado_novo"}, {"id_chamado", "pc1"},
-                {"id_imovel", 1}, {"descricao", "Torneira"}}});
+                {"id_acesso", "ac1"}, {"id_imovel", 1}, {"descricao", "Torneira"}}});
         Respostas r;
         ChamadosView v(nullptr);
         QTRY_COMPARE(v.findChild<QTableView*>()->model()->rowCount(), 1);

@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ApoioCondominio.h"
 #include "AvisoDeDados.h"
 #include "Caixas.h"
@@ -43,8 +44,7 @@ QComboBox* abrirLista(QTableWidget* t, int r)
 {
     emit t->cellClicked(r, QuemPaga);
     QComboBox* c = nullptr;
-    for (int i = 0; i < 100 && !(c = t->findChild<QComboBox*>("pagador")); ++i)
-        QTest::qWait(10);
+    Apoio::esperar([&] { return (c = t->findChild<QComboBox*>("pagador")) != nullptr; });
     return c;
 }
 

@@ -31,17 +31,22 @@ CASOS = {
                                 ("nfse/Igual.h", "cabeçalho repetido")]),
     "fora_do_formato": ([], [("app/Torto.cpp", "fora do formato")]),
     "leitura_sem_limite": ([], [("cadastros/Busca.cpp:9", "leitura sem limite")]),
+    # O ajuste do relógio da casa: nos testes pode, no programa não.
+    "relogio_de_teste": ([], [("app/Adianta.cpp:1", "relógio de teste fora dos testes")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
+                               ("testes/nfse/CMakeLists.txt:4", "caminho para fora"),
                                ("scripts/copiar:3", "caminho para fora"),
                                ("scripts/copiar:4", "caminho para fora"),
                                ("scripts/copiar:5", "caminho para fora"),
-                               ("scripts/copiar:6", "caminho para fora")]),
+                               ("scripts/copiar:6", "caminho para fora"),
+                               ("scripts/copiar:8", "caminho para fora")]),
 }
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
                    r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
-                   r"caminho para fora|pasta sem camada|leitura sem limite): ")
+                   r"caminho para fora|pasta sem camada|relógio de teste fora dos testes|"
+                   r"leitura sem limite): ")
 
 
 # Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado
@@ -51,14 +56,20 @@ PLANTADOS_FORA = {
     "testes/nfse/CMakeLists.txt":
         'add_compile_definitions(VINDARA_REFERENCIAS="${CMAKE_SOURCE_DIR}/%s/referencias")\n'
         'set(PERTO "${CMAKE_CURRENT_SOURCE_DIR}/../../resources")\n'
-        'set(LONGE "%s")\n' % (ACIMA, os.path.join("..", "..", ACIMA)),
+        'set(LONGE "%s")\n'
+        'set(SERVIDOR "%s/esquemas")\n'
+        'set(SISTEMA "/usr/share/xml")\n'
+        % (ACIMA, os.path.join("..", "..", ACIMA), "/" + "srv/vindara"),
     "scripts/copiar":
         '#!/usr/bin/env bash\n'
         'cd "$(dirname "$0")/.."\n'
         'cp %s/referencias/nfse/1.01/*.xsd resources/\n'
         'cp %s/esquemas/DPS_v1.01.xsd resources/\n'
         'cp "%s/esquemas/DPS_v1.01.xsd" resources/\n'
-        'cp resources/tabela.txt %s/\n' % (ACIMA, "/" + "tmp", "$" + "HOME", "/var/" + "tmp"),
+        'cp resources/tabela.txt %s/\n'
+        'cp resources/tabela.txt "$PWD"/build/ 2>/dev/null\n'
+        'ls %s/spec\n'
+        % (ACIMA, "/" + "tmp", "$" + "HOME", "/" + "var/" + "tmp", "/" + "work/shared"),
 }
 
 

@@ -13,6 +13,7 @@
 #include "DocumentosEmissao.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "RelogioDeTeste.h"
 #include "RescisaoDialog.h"
 #include "Transacao.h"
 #include "Usuarios.h"
@@ -74,6 +75,7 @@ private slots:
     void cobrancaSemNomeRepetido();
     void prazoLongoPergunta_data();
     void prazoLongoPergunta();
+    void comissaoNoTextoDaCasa();
 
 private:
     // Um contrato novo com o imóvel, os locatários e o aluguel, pronto para salvar.
@@ -107,6 +109,7 @@ void TesteFicha::init()
 void TesteFicha::cleanup()
 {
     Modais::cancelarTodos();
+    RelogioDeTeste::soltar();
     caixas.reset();
     Referencias::limparRegistros();
     banco.reset();
@@ -471,9 +474,9 @@ void TesteFicha::tipoDesativadoFica()
                 "parcelas, repassar) VALUES (70, ?, 'gas', 'gás encanado', 45, '', 0, 0)",
         {id}));
     QVERIFY(sql("UPDATE itens_cobranca SET ativo = 0 WHERE codigo = 'gas'"));
-    ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+    RelogioDeTeste::definir([] { return QDateTime::currentDateTime().addDays(1); });
     ItensCobranca::cache();
-    ItensCobranca::definirRelogio({});
+    RelogioDeTeste::soltar();
 
     ContratosView v;
     v.abrir(id, true);
@@ -820,6 +823,8 @@ void TesteFicha::digitarInicioEPrazo()
     QFETCH(bool, comClique);
     QFETCH(QString, teclas);
     QFETCH(QDate, inicio);
+    // Em dezembro o contrato novo começa no ano seguinte: o ano digitado vale assim mesmo.
+    RelogioDeTeste::fixar(QDateTime(QDate(2027, 12, 10), QTime(10, 0)));
     ContratosView v;
     preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
     v.resize(1100, 700);
@@ -904,6 +909,28 @@ void TesteFicha::prazoLongoPergunta()
     QCOMPARE(feitas, perguntas);
     QCOMPARE(
         texto("SELECT COUNT(*) FROM contratos WHERE prazo_meses = ?", {prazo}), salva ? "1" : "0");
+}
+
+// A comissão e o valor que acompanha o aluguel, em centavos e no texto da
+// casa, qualquer que seja o local da máquina.
+void TesteFicha::comissaoNoTextoDaCasa()
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale::c());
+    ContratosAbaGarantia aba;
+    Contratos::Contrato c;
+    c.valores.insert(QStringLiteral("intermediacao_valor"), QStringLiteral("1500.00"));
+    c.valores.insert(QStringLiteral("id_corretor"), QString::number(esc.pessoas[0]));
+    c.valores.insert(QStringLiteral("corretor_pct"), QStringLiteral("30"));
+    aba.preencher(c);
+    auto* comissao = aba.findChild<QLabel*>("comissao");
+    const QString lido = comissao->text();
+    aba.novo();
+    aba.acompanharAluguel(9007199254740993);
+    const qint64 acompanhou = aba.findChild<CampoValor*>("intermediacao")->centavos;
+    QLocale::setDefault(antes);
+    QCOMPARE(lido, QStringLiteral("= R$ 450,00 de comissão (Repasses → Comissões do mês)"));
+    QCOMPARE(acompanhou, qint64(9007199254740993));
 }
 
 QTEST_MAIN(TesteFicha)

@@ -2,8 +2,10 @@
 #include "ApoioContratos.h"
 #include "Contratos.h"
 #include "DbLocal.h"
+#include "Dinheiro.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
+#include "RelogioDeTeste.h"
 #include "Transacao.h"
 
 #include <QtTest>
@@ -37,6 +39,8 @@ private slots:
     void buscaPeloNumero_data();
     void buscaPeloNumero();
     void linhasComLocatariosPorNome();
+    void comissaoDoCorretor_data();
+    void comissaoDoCorretor();
 
 private:
     std::unique_ptr<Apoio::BancoTeste> banco;
@@ -270,9 +274,9 @@ void TesteRegras::reabrir()
 void TesteRegras::tiposDasCobrancas()
 {
     QVERIFY(sql("UPDATE itens_cobranca SET ativo = 0 WHERE codigo = 'gas'"));
-    ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+    RelogioDeTeste::definir([] { return QDateTime::currentDateTime().addDays(1); });
     ItensCobranca::cache();
-    ItensCobranca::definirRelogio({});
+    RelogioDeTeste::soltar();
     QStringList codigos;
     for (const Contratos::TipoDeEncargo& t : Contratos::tiposDeEncargo("iptu")) {
         codigos << t.codigo;
@@ -343,6 +347,29 @@ void TesteRegras::linhasComLocatariosPorNome()
     QCOMPARE(linha->aluguel, 150000);
     l = Contratos::linhas(true, &ok);
     QCOMPARE(l.size(), 3);
+}
+
+// A comissão é o percentual do valor pela mesma regra da casa: 1,005% pela
+// forma decimal, não pelo double (que daria 1,00%).
+void TesteRegras::comissaoDoCorretor_data()
+{
+    QTest::addColumn<qint64>("intermediacao");
+    QTest::addColumn<double>("pct");
+    QTest::addColumn<qint64>("comissao");
+    QTest::newRow("1,005% de R$ 1.000.000,00") << qint64(100000000) << 1.005 << qint64(1010000);
+    QTest::newRow("30% de R$ 1.500,00") << qint64(150000) << 30.0 << qint64(45000);
+    QTest::newRow("2,5% de R$ 0,99") << qint64(99) << 2.5 << qint64(2);
+    QTest::newRow("sem percentual") << qint64(150000) << 0.0 << qint64(0);
+}
+
+void TesteRegras::comissaoDoCorretor()
+{
+    QFETCH(qint64, intermediacao);
+    QFETCH(double, pct);
+    QFETCH(qint64, comissao);
+    QCOMPARE(Contratos::comissaoDoCorretor(intermediacao, pct), comissao);
+    QCOMPARE(Contratos::comissaoDoCorretor(intermediacao, pct),
+        Dinheiro::percentual(intermediacao, pct));
 }
 
 QTEST_GUILESS_MAIN(TesteRegras)

@@ -359,6 +359,7 @@ void TesteCreditoResposta::relatorio()
         {QStringLiteral("Consultas feitas por outras empresas"), 1, 0, false,
             {QStringLiteral("X")}},
         {QStringLiteral("Ações judiciais"), 0, 0, true, {}},
+        {QStringLiteral("Cheques sem fundo (CCF do Banco Central)"), 0, 0, true, {}},
         {QStringLiteral("Cheques sustados"), 0, 0, true, {}}};
     Consulta c;
     c.tipo = QStringLiteral("F");

@@ -135,6 +135,7 @@ private slots:
     void configuracaoEdita();
     void configuracaoSalva_data();
     void configuracaoSalva();
+    void producaoPerguntaAntes();
     void configuracaoSemDireito();
     void produtosEscolhidos();
     void produtosComErro();
@@ -176,7 +177,8 @@ void TesteCreditoTelas::configuracaoEdita()
     auto* pf = filho<QLineEdit>(&w, "produtoPf");
     auto* ambiente = filho<QComboBox>(&w, "ambiente");
     QVERIFY(operador->isReadOnly() && !operador->isEnabled());
-    QCOMPARE(ambiente->currentData().toString(), QStringLiteral("producao"));
+    // O que não é a produção escolhida é o treinamento.
+    QCOMPARE(ambiente->currentData().toString(), QStringLiteral("treinamento"));
     QVERIFY(!botao(&w, "Salvar")->isEnabled());
     QVERIFY(!botao(&w, "Ver os produtos liberados...")->isEnabled());
     QVERIFY(!botao(&w, "Alterar")->isHidden() && botao(&w, "Cancelar")->isHidden());
@@ -213,7 +215,7 @@ void TesteCreditoTelas::configuracaoEdita()
     QVERIFY(botao(&w, "Salvar")->isEnabled());
     pf->setText(QStringLiteral("325 "));
     QVERIFY(!botao(&w, "Salvar")->isEnabled());
-    ambiente->setCurrentIndex(1);
+    ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("treinamento")));
     QVERIFY(botao(&w, "Salvar")->isEnabled());
 }
 
@@ -231,11 +233,15 @@ void TesteCreditoTelas::configuracaoSalva_data()
            "produtos.";
     QTest::newRow("treinamento vazio") << "treinamento"
                                        << "" << false << 1 << "";
+    const QString pergunta = QStringLiteral(
+        "Produção: No ambiente de PRODUÇÃO as consultas são de verdade e cobradas pela "
+        "CDL.\n\nPassar para produção?");
     QTest::newRow("produção completa") << "producao"
-                                       << "326" << false << 1 << "";
+                                       << "326" << false << 1 << pergunta;
     QTest::newRow("o banco recusa")
         << "producao"
-        << "326" << true << 0 << "Consulta de crédito: Não foi possível salvar:\ndisco cheio";
+        << "326" << true << 0
+        << pergunta + "\nConsulta de crédito: Não foi possível salvar:\ndisco cheio";
 }
 
 void TesteCreditoTelas::configuracaoSalva()
@@ -247,6 +253,9 @@ void TesteCreditoTelas::configuracaoSalva()
     QFETCH(QString, caixa);
     ArmazemTeste a;
     a.falhar = falhar;
+    // Guardado o outro ambiente: há sempre o que salvar.
+    a.guardada.ambiente = ambiente == QLatin1String("producao") ? QStringLiteral("treinamento")
+                                                                : QStringLiteral("producao");
     CaixasVistas caixas;
     ConsultaCreditoTelas::Configuracao w(a.armazem(), QString(), nullptr);
     botao(&w, "Alterar")->click();
@@ -269,6 +278,43 @@ void TesteCreditoTelas::configuracaoSalva()
     }
     if (salvou)
         QCOMPARE(a.guardada.ambiente, ambiente);
+}
+
+// Um escritório novo começa no treinamento; a primeira passagem para a produção
+// pergunta antes (Não, o padrão, não salva), e a produção já salva não pergunta mais.
+void TesteCreditoTelas::producaoPerguntaAntes()
+{
+    ArmazemTeste a;
+    QCOMPARE(a.guardada.ambiente, QStringLiteral("treinamento"));
+    ConsultaCreditoTelas::Configuracao w(a.armazem(), QString(), nullptr);
+    auto* combo = filho<QComboBox>(&w, "ambiente");
+    QCOMPARE(combo->currentData().toString(), QStringLiteral("treinamento"));
+    botao(&w, "Alterar")->click();
+    filho<QLineEdit>(&w, "operador")->setText(QStringLiteral("100200"));
+    filho<QLineEdit>(&w, "produtoPf")->setText(QStringLiteral("325"));
+    filho<QLineEdit>(&w, "produtoPj")->setText(QStringLiteral("326"));
+    combo->setCurrentIndex(combo->findData(QStringLiteral("producao")));
+    QList<Caixas::Pedido> perguntas;
+    int resposta = 1;
+    Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+        perguntas << p;
+        return p.padrao == 1 ? resposta : 0;
+    });
+    botao(&w, "Salvar")->click();
+    QCOMPARE(perguntas.size(), 1);
+    QCOMPARE(perguntas[0].titulo, QStringLiteral("Produção"));
+    QCOMPARE(perguntas[0].botoes.value(perguntas[0].padrao), QStringLiteral("Não"));
+    QCOMPARE(a.salvos, 0);
+    QVERIFY(!filho<QLineEdit>(&w, "operador")->isReadOnly());
+    resposta = 0;
+    botao(&w, "Salvar")->click();
+    QCOMPARE(a.salvos, 1);
+    QCOMPARE(a.guardada.ambiente, QStringLiteral("producao"));
+    botao(&w, "Alterar")->click();
+    filho<QLineEdit>(&w, "produtoPj")->setText(QStringLiteral("327"));
+    botao(&w, "Salvar")->click();
+    QCOMPARE(perguntas.size(), 2); // a do Não e a do Sim; nenhuma nova
+    QCOMPARE(a.salvos, 2);
 }
 
 void TesteCreditoTelas::configuracaoSemDireito()
@@ -658,8 +704,11 @@ void TesteCreditoTelas::visorEPdf()
         pasta.path(), QStringLiteral("pdftotext"), {}, pdf, {QStringLiteral("-")}, &erro);
     QVERIFY2(!lido.isEmpty(), qPrintable(erro));
     for (const char* t : {"Consulta de crédito — SPC Brasil", "Maria / Filha", "COM RESTRIÇÕES",
-             "MARIA DEVEDORA", "Protestos em cartório: 1", "Nada consta"})
+             "MARIA DEVEDORA", "Protestos em cartório: 1", "Não consultadas (base fora do ar)",
+             "Cheques sem fundo (CCF do Banco Central)"})
         QVERIFY2(lido.contains(QString::fromUtf8(t)), t);
+    // A CCF estava fora do ar: o quadro dela não diz "nada consta".
+    QVERIFY2(!lido.contains(QStringLiteral("Nada consta")), qPrintable(lido));
     const LerPdf::Pdf info = LerPdf::ler(pasta.path(), pdf);
     QCOMPARE(info.titulo, QStringLiteral("Consulta de crédito"));
     QCOMPARE(info.criador, QStringLiteral("Vindara"));

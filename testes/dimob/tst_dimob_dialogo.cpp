@@ -94,6 +94,17 @@ private slots:
         QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel, "nada"), QStringLiteral("nada"));
     }
 
+    // O CPF digitado só com os números toma a forma 000.000.000-00.
+    void cpfDigitadoGanhaAMascara()
+    {
+        QVERIFY(abrir());
+        cpf()->setFocus();
+        QTest::keyClicks(cpf(), QStringLiteral("52998224725"));
+        QCOMPARE(cpf()->text(), EscritorioDimob::cpfResponsavel);
+        QTest::mouseClick(Modais::botao(m_dlg.get(), "Conferir"), Qt::LeftButton);
+        QVERIFY(salvar()->isEnabled());
+    }
+
     void trocarOAnoConfere()
     {
         QVERIFY(CfgApp::gravar(Dimob::chaveCpfResponsavel, EscritorioDimob::cpfResponsavel));

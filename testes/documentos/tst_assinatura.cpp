@@ -331,6 +331,45 @@ private slots:
         QCOMPARE(Assinatura::token(), QStringLiteral("chave-de-teste"));
         QCOMPARE(noCofre(), QStringLiteral("chave-de-teste"));
     }
+
+    // A chave recusada escreve um texto de duas linhas: o diálogo cresce e o
+    // texto não cobre o aviso verde nem os botões.
+    void recusaNaoCobreOAviso()
+    {
+        auto sim = Apoio::iniciarSimulador();
+        QVERIFY(sim);
+        qputenv("VINDARA_ASSINATURA_URL", (sim->url() + QStringLiteral("/assinatura")).toUtf8());
+        QRect doResultado, doAviso, dosBotoes;
+        int altura = 0, precisa = 0;
+        auto dialogo = Modais::quandoAbrir(
+            [&](QWidget* w) {
+                auto* chave = w->findChild<QLineEdit*>(QStringLiteral("chave"));
+                auto* resultado = w->findChild<QLabel*>(QStringLiteral("resultado"));
+                QLabel* aviso = nullptr;
+                for (QLabel* l : w->findChildren<QLabel*>())
+                    if (l->text().startsWith(QStringLiteral("🔒")))
+                        aviso = l;
+                QTest::keyClicks(chave, QStringLiteral("outra"));
+                Modais::botao(w, QStringLiteral("Conferir a chave"))->click();
+                Apoio::esperar(
+                    [&] { return resultado->text() != QLatin1String("Conferindo..."); }, 30000);
+                QApplication::processEvents();
+                doResultado = resultado->geometry();
+                doAviso = aviso ? aviso->geometry() : QRect();
+                QWidget* cancelar = Modais::botao(w, QStringLiteral("Cancelar"));
+                dosBotoes = QRect(cancelar->mapTo(w, QPoint(0, 0)), cancelar->size());
+                altura = resultado->height();
+                precisa = resultado->heightForWidth(resultado->width());
+                Modais::botao(w, QStringLiteral("Cancelar"))->click();
+            },
+            nullptr, 30000);
+        Assinatura::configurar(nullptr);
+        QVERIFY(dialogo->vista);
+        QVERIFY(doAviso.isValid());
+        QVERIFY2(altura >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(altura).arg(precisa)));
+        QVERIFY(!doResultado.intersects(doAviso));
+        QVERIFY(doResultado.bottom() < dosBotoes.top());
+    }
 };
 
 QTEST_MAIN(TesteAssinatura)

@@ -4,6 +4,7 @@
 #include "CertificadoA1.h"
 #include "EscritorioDocumentos.h"
 #include "Modais.h"
+#include "Paginas.h"
 
 #include "Vendas.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -449,6 +451,67 @@ private slots:
                   .toLongLong();
         QCOMPARE(Assinatura::situacaoDoDocumento(copia).id, 3);
         QCOMPARE(Assinatura::situacaoDoDocumento(52).situacao, QStringLiteral("assinado"));
+    }
+
+    // Cada pessoa recebe na caixa de e-mail do simulador o convite com o link
+    // da página onde assina ou recusa; a conferência seguinte traz o que fizeram.
+    void assinarPelaPaginaDoConvite_data()
+    {
+        QTest::addColumn<QStringList>("acoes");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("situacao");
+        QTest::newRow("os dois assinam")
+            << QStringList{"assinar", "assinar"}
+            << "✅ Contrato \"Silva\" final: assinado por todos. O PDF assinado está em Documentos."
+            << "assinado";
+        QTest::newRow("um recusa") << QStringList{"assinar", "recusar"}
+                                   << "❌ Contrato \"Silva\" final: alguém recusou a assinatura."
+                                   << "recusado";
+        QTest::newRow("falta um") << QStringList{"assinar", ""} << ""
+                                  << "aguardando";
+    }
+    void assinarPelaPaginaDoConvite()
+    {
+        QFETCH(QStringList, acoes);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, situacao);
+        const Fim envio = enviar(
+            {por("Ana", "ana@x.com.br", {}, false), por("Bruno", {}, "(41) 99999-8888", true)});
+        QVERIFY2(envio.ok, qPrintable(envio.mensagem));
+        const QList<Apoio::EmailLido> caixa = Apoio::lerCaixaDeEmail(m_sim->url());
+        QCOMPARE(caixa.size(), 2);
+        QMap<QString, QString> links;
+        static const QRegularExpression link(
+            QStringLiteral("(http://\\S+/assinatura/assinar/\\S+)"));
+        for (const Apoio::EmailLido& e : caixa) {
+            QCOMPARE(e.assunto, QStringLiteral("Assinar: Contrato \"Silva\" final"));
+            const auto m = link.match(e.texto);
+            QVERIFY2(m.hasMatch(), qPrintable(e.texto));
+            links.insert(e.para, m.captured(1));
+        }
+        QCOMPARE(links.keys(), QStringList({"WhatsApp +5541999998888", "ana@x.com.br"}));
+        const QStringList ordem{
+            links.value("ana@x.com.br"), links.value("WhatsApp +5541999998888")};
+        for (int i = 0; i < acoes.size(); ++i) {
+            Apoio::Pagina pagina = Apoio::abrirPagina(ordem.at(i));
+            QCOMPARE(pagina.status, 200);
+            QVERIFY(pagina.html.contains("Contrato &quot;Silva&quot; final"));
+            QVERIFY(pagina.html.contains("Aguardando a sua assinatura."));
+            if (acoes.at(i).isEmpty())
+                continue;
+            pagina = Apoio::mandarFormulario(ordem.at(i), {{"acao", acoes.at(i)}});
+            QCOMPARE(pagina.status, 200);
+            QVERIFY(pagina.html.contains(acoes.at(i) == "assinar"
+                    ? QStringLiteral("✅ Você assinou este documento.")
+                    : QStringLiteral("❌ Você recusou este documento.")));
+            // Responder de novo não muda a resposta.
+            pagina = Apoio::mandarFormulario(ordem.at(i), {{"acao", "recusar"}});
+            QVERIFY(pagina.html.contains("Este convite já foi respondido."));
+        }
+        const Fim f = conferir();
+        QVERIFY(f.chegou);
+        QCOMPARE(f.mensagem, mensagem);
+        QCOMPARE(Assinatura::situacaoDoDocumento(50).situacao, situacao);
     }
 
     void downloadQueNaoEPdf_data()

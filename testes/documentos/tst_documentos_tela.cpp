@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 // A tela Documentos dirigida pelos widgets: a emissão de ponta a ponta, a lista,
@@ -248,6 +249,48 @@ private slots:
         QCOMPARE(documentos(), 0);
         QCOMPARE(t->model()->rowCount(), 0);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM assinaturas").toInt(), 1);
+    }
+
+    // "Documento..." de um contrato abre no modelo da finalidade dele, e o fecho
+    // que fala das testemunhas tem as duas linhas delas.
+    void contratoAbreNoModeloDaFinalidade_data()
+    {
+        QTest::addColumn<QString>("finalidade");
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("residencial") << "residencial"
+                                     << "Contrato de locação residencial"
+                                     << "CONTRATO DE LOCAÇÃO RESIDENCIAL";
+        QTest::newRow("comercial") << "comercial"
+                                   << "Contrato de locação comercial"
+                                   << "CONTRATO DE LOCAÇÃO NÃO RESIDENCIAL (COMERCIAL)";
+    }
+
+    void contratoAbreNoModeloDaFinalidade()
+    {
+        QFETCH(QString, finalidade);
+        QFETCH(QString, modelo);
+        QFETCH(QString, titulo);
+        QVERIFY(
+            Apoio::sql(QStringLiteral("UPDATE contratos SET finalidade = ? WHERE id = 20000005"),
+                {finalidade}));
+        QString aberto, texto;
+        auto emissao = Modais::quandoAbrir(
+            [&](QWidget* w) {
+                aberto = w->findChild<QComboBox*>(QStringLiteral("escolhaModelo"))->currentText();
+                texto = w->findChild<QTextEdit*>(QStringLiteral("previa"))->toPlainText();
+                Modais::botao(w, QStringLiteral("Fechar"))->click();
+            },
+            nullptr, 30000, &EmitirDocumentoDialog::staticMetaObject);
+        DocumentosVindara::emitir(nullptr, QStringLiteral("contrato"), 20000005,
+            DocumentosVindara::rotuloContrato(20000005));
+        QVERIFY(emissao->vista);
+        QCOMPARE(aberto, modelo);
+        QVERIFY2(texto.startsWith(titulo), qPrintable(texto));
+        QVERIFY(texto.contains(QStringLiteral("na presença das testemunhas")));
+        QVERIFY2(texto.contains(QStringLiteral("Testemunha 1"))
+                && texto.contains(QStringLiteral("Testemunha 2")),
+            qPrintable(texto));
     }
 
     void emitirDuasVezesGuardaDois()

@@ -272,7 +272,7 @@ private slots:
         linha("sem corretor", "venda", 7, "corretor_nome", "", false);
         linha("corretor", "venda", 8, "corretor_nome", "Diego Alves");
         linha("sem comprador", "venda", 20000005, "comprador_nome", "");
-        linha("número da venda inteiro", "venda", 20000005, "venda_numero", "20000005");
+        linha("número da venda como impresso", "venda", 20000005, "venda_numero", "2-5");
         linha("forma da venda", "venda", 7, "venda_forma_pagamento",
             Vendas::rotuloFormaPagamento("avista"));
     }

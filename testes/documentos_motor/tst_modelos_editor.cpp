@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "BaseModelos.h"
 #include "Caixas.h"
 #include "Modais.h"
@@ -704,7 +705,7 @@ private slots:
         editar();
         auto info = clicar(QMessageBox::Ok);
         m_dlg->findChild<QToolButton*>("inserirCabecalho")->menu()->actions().last()->trigger();
-        QTest::qWait(50);
+        QVERIFY(Apoio::esvaziarFila());
         QCOMPARE(info->vista, !tinha);
         if (!tinha)
             QCOMPARE(info->texto, QStringLiteral("Este modelo não tem cabeçalho no começo."));

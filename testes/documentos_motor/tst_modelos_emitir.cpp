@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "BaseModelos.h"
 #include "EmitirDocumentoDialog.h"
 #include "LerPdf.h"
@@ -162,7 +163,8 @@ private slots:
         QVERIFY(abrir());
         QVERIFY(previa()->toPlainText().contains("o valor de [preencher]."));
 
-        auto nao = clicar(QMessageBox::No);
+        // O Enter fica no Não.
+        auto nao = Modais::quandoAbrir([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
         botao("Gerar PDF")->click();
         QVERIFY(nao->vista);
         QCOMPARE(nao->titulo, QStringLiteral("Campos em branco"));
@@ -171,6 +173,9 @@ private slots:
                            "documento.\n\nGerar assim mesmo?"));
         QVERIFY(m_guardados.isEmpty());
         QVERIFY(!botao("Abrir PDF")->isEnabled());
+        QCOMPARE(status()->text(),
+            QStringLiteral(
+                "Nada foi gerado. Complete o que falta ([preencher]) na prévia e gere de novo."));
 
         auto sim = clicar(QMessageBox::Yes);
         botao("Gerar PDF")->click();
@@ -200,7 +205,7 @@ private slots:
         botao("Gerar PDF")->click();
         QCOMPARE(m_guardados.size(), 1);
         QVERIFY(textoDoPdf(m_guardados.at(0).pdf).contains("mil e quinhentos reais"));
-        QTest::qWait(100);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!nenhuma->vista);
         // O modelo guardado não muda.
         QCOMPARE(ModelosDocumento::listar("pessoa").at(0).html, modelo);
@@ -364,7 +369,7 @@ private slots:
         QVERIFY(!botao("Editar modelos...")->isEnabled());
         auto nenhuma = Modais::quandoAbrir([](QWidget* w) { w->close(); }, m_dlg.get(), 500);
         botao("Editar modelos...")->click();
-        QTest::qWait(100);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!nenhuma->vista);
     }
 

@@ -309,7 +309,8 @@ private slots:
     void pastaDeOutroUsuarioEhRecusada()
     {
         if (::geteuid() != 0)
-            QSKIP("só o administrador consegue dar a pasta a outro usuário");
+            QSKIP("opcional: só o administrador consegue dar a pasta a outro usuário, e a "
+                  "recusa da pasta de outro dono só se monta assim");
         const QString pasta = m_sistemaTmp->filePath(QStringLiteral("Vindara-%1").arg(::geteuid()));
         QVERIFY(QDir().mkpath(pasta));
         QVERIFY(::chown(QFile::encodeName(pasta).constData(), 65534, 65534) == 0);

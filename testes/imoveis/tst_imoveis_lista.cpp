@@ -222,8 +222,9 @@ void TesteLista::setinhaAbreEFecha()
     const QRect celula = t->visualRect(t->model()->index(linha, 0));
     const QPoint naSetinha(celula.left() + 8, celula.center().y());
     QCursor::setPos(t->viewport()->mapToGlobal(naSetinha));
-    if (t->viewport()->mapFromGlobal(QCursor::pos()) != naSetinha)
-        QSKIP("esta plataforma não move o cursor");
+    if (!Apoio::exigir(t->viewport()->mapFromGlobal(QCursor::pos()) == naSetinha,
+            QStringLiteral("uma plataforma que move o cursor (QCursor::setPos)")))
+        return;
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, naSetinha);
     QCOMPARE(linhaDe(t, QStringLiteral("Apto 1")), -1);
     QVERIFY(!lista.grupoAberto(e.sol, false));

@@ -180,7 +180,8 @@ private slots:
                  "Beneficiário(a): Ana Souza · CPF/CNPJ 529.982.247-25",
                  "Fonte: Imobiliária Aurora & Filhos", "Apto 101 - Edifício Aurora",
                  "a sua parte no imóvel: 50,00%", "Março R$ 500,00 R$ 50,00 R$ 450,00",
-                 "Maio R$ 1.530,00 R$ 122,40 R$ 1.407,60", "Total do ano", "Líquido R$ 2.397,62"})
+                 "Maio R$ 1.530,00 R$ 122,40 R$ 1.407,60", "Total do ano",
+                 "Taxas de administração e intermediação", "R$ 232,40 R$ 2.397,62"})
             QVERIFY2(texto.contains(QString::fromUtf8(pedaco)), qPrintable(texto));
 
         InformeIr::gerarPdf(nullptr, ana, 2024, true);

@@ -68,10 +68,12 @@ private slots:
         // O repasse de cada mês: o que reteve.
         qint64 retidoNoAno = 0;
         QList<qint64> retidoPorMes;
+        QList<qint64> intermediacaoPorMes;
         for (const QString& mes : {QStringLiteral("2024-11"), QStringLiteral("2024-12")}) {
             const QList<Repasses::Linha> linhas = Repasses::calcularMes(mes);
             QCOMPARE(linhas.size(), 1);
             retidoPorMes << linhas.first().taxaValor + linhas.first().intermediacao;
+            intermediacaoPorMes << linhas.first().intermediacao;
             retidoNoAno += retidoPorMes.last();
         }
         QCOMPARE(retidoPorMes, (QList<qint64>{250000, 25000}));
@@ -88,6 +90,20 @@ private slots:
         QCOMPARE(meses.size(), 2);
         QCOMPARE(meses.at(0).taxa, retidoPorMes.at(0));
         QCOMPARE(meses.at(1).taxa, retidoPorMes.at(1));
+        // A intermediação na sua linha, no mês em que foi retida, e a coluna
+        // com o nome das duas taxas.
+        QVERIFY(intermediacaoPorMes.at(0) > 0);
+        QCOMPARE(meses.at(0).intermediacao, intermediacaoPorMes.at(0));
+        QCOMPARE(meses.at(1).intermediacao, qint64(0));
+        const QString html
+            = InformeIr::informeHtml(informe.first(), 2024, true, QDate(2025, 2, 1), &erro);
+        QVERIFY(html.contains(QStringLiteral("Taxas de administração e intermediação</th>")));
+        QVERIFY2(html.contains(QStringLiteral(
+                                   "<tr><td class='cinza'>&nbsp;&nbsp;dos quais "
+                                   "intermediação (retida em novembro)</td><td></td><td class='v'>")
+                     + InformeIr::dinheiro(intermediacaoPorMes.at(0))),
+            qPrintable(html));
+        QCOMPARE(html.count(QStringLiteral("dos quais intermediação")), 1);
 
         // A DIMOB: a comissão de novembro e a de dezembro na linha do contrato.
         QByteArray r02;

@@ -93,7 +93,7 @@ private slots:
         QVERIFY(m_tela->modoProprietario());
         QCOMPARE(titulos(),
             (QStringList{"Proprietário", "CPF/CNPJ", "Imóveis", "Aluguéis recebidos",
-                "Taxa de administração", "Líquido"}));
+                "Taxas de administração e intermediação", "Líquido"}));
         QCOMPARE(tabela()->rowCount(), 2);
         QCOMPARE(linha(0),
             (QStringList{

@@ -8,13 +8,17 @@
 #include "Temas.h"
 #include "Usuarios.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 
 using ApoioInicio::botao;
@@ -66,6 +70,86 @@ private slots:
         tela.selecionarSecao(QStringLiteral("Usuários e rede"));
         QCOMPARE(tela.secaoAtual(), QStringLiteral("Usuários e rede"));
         QVERIFY(tela.findChild<RedeAba*>());
+    }
+
+    // Cada "Configurações → seção (→ botão)" dos textos do programa leva a uma
+    // seção que existe, e o botão que o texto manda clicar está nela.
+    void textosApontamCaminhosQueExistem()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        qputenv("VINDARA_REDE_TESTE", "1");
+        MeuCadastroView tela(nullptr);
+        QStringList nomesSecoes;
+        QHash<QString, QStringList> botoes;
+        auto* paginas = tela.findChild<QStackedWidget*>();
+        QVERIFY(paginas);
+        for (const MeuCadastroView::Secao& secao : MeuCadastroView::secoes()) {
+            nomesSecoes << secao.nome;
+            tela.selecionarSecao(secao.nome);
+            for (QAbstractButton* b : paginas->currentWidget()->findChildren<QAbstractButton*>())
+                botoes[secao.nome] << b->text().remove(QStringLiteral("...")).trimmed();
+        }
+        // Fora da rede a seção se chama só "Usuários".
+        nomesSecoes << QStringLiteral("Usuários");
+        botoes[QStringLiteral("Usuários")] = botoes.value(QStringLiteral("Usuários e rede"));
+        std::sort(nomesSecoes.begin(), nomesSecoes.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+
+        static const QRegularExpression caminho(
+            QStringLiteral("Configurações\\s*(?:→|>|->)\\s*([^().;:\"\\n]+)"));
+        // O botão depois da seção: "→ Botão" ou "clique em Botão" (ou entre aspas).
+        auto botaoDoTexto = [](const QString& depois) {
+            qsizetype i = depois.lastIndexOf(QStringLiteral("→"));
+            QString b = i >= 0 ? depois.mid(i + 1) : QString();
+            i = depois.indexOf(QLatin1String("clique em "));
+            if (i >= 0)
+                b = depois.mid(i + 10);
+            b = b.trimmed();
+            if (b.startsWith(QLatin1Char('\'')))
+                b = b.mid(1).section(QLatin1Char('\''), 0, 0);
+            return b.trimmed();
+        };
+        int vistos = 0;
+        QStringList errados;
+        for (const QString& pasta : {"avisos", "banco", "comum", "servidor", "app", "cadastros",
+                 "locacao", "documentos", "nfse", "recebimentos", "backup", "rede", "anuncios",
+                 "vistorias", "chamados", "vendas", "credito", "inicio", "janela"}) {
+            QDirIterator it(QStringLiteral(FONTES "/") + pasta, {"*.cpp", "*.h"}, QDir::Files,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                // Os pedaços de um literal partido em linhas voltam a ser um só.
+                QString texto = QString::fromUtf8(f.readAll());
+                texto.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
+                texto.replace(QStringLiteral("\\\""), QStringLiteral("'"));
+                for (auto m = caminho.globalMatch(texto); m.hasNext();) {
+                    const QString resto = m.next().captured(1).trimmed();
+                    if (resto.endsWith(QLatin1String(", no site deles")))
+                        continue; // o menu do site do serviço, não o daqui
+                    if (resto.startsWith(QLatin1Char('%')))
+                        continue; // o nome vem de MeuCadastroView::secaoUsuarios()
+                    ++vistos;
+                    QString secao;
+                    for (const QString& n : nomesSecoes)
+                        if (resto.startsWith(n)) {
+                            secao = n;
+                            break;
+                        }
+                    if (secao.isEmpty()) {
+                        errados << f.fileName() + QStringLiteral(": ") + resto;
+                        continue;
+                    }
+                    const QString depois = resto.mid(secao.size());
+                    const QString b = botaoDoTexto(depois);
+                    if (!b.isEmpty() && !botoes.value(secao).contains(b))
+                        errados << f.fileName() + QStringLiteral(": ") + resto;
+                }
+            }
+        }
+        QVERIFY(vistos >= 10);
+        QVERIFY2(errados.isEmpty(), qPrintable(errados.join(QLatin1Char('\n'))));
     }
 
     void barraSoNasPaginasDoCadastro()

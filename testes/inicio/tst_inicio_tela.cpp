@@ -411,6 +411,22 @@ private slots:
         }
     }
 
+    // A garantia de um contrato cujo imóvel não existe mais: o contrato dá o nome.
+    void garantiaSemImovel()
+    {
+        const qint64 id = 120000007;
+        contrato(99999,
+            {{"inicio", "2023-01-01"}, {"garantia_tipo", "seguro"},
+                {"garantia_vence", iso(kHoje.addDays(10))}},
+            id);
+        Usuarios::definirAtual(usuario({{"contratos", 1}}));
+        InicioView v(nullptr, kHoje);
+        QCOMPARE(v.rotuloLembretes()->text(),
+            QStringLiteral("🛡️ O seguro-fiança do <b>contrato %1</b> vence em %2: peça a "
+                           "renovação (Contratos).")
+                .arg(DbLocal::textoId(id), kHoje.addDays(10).toString("dd/MM/yyyy")));
+    }
+
     void lembretesPorNivel_data()
     {
         QTest::addColumn<Niveis>("niveis");

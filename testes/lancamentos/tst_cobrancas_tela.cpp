@@ -5,8 +5,11 @@
 #include "LancamentosServicos.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
+#include "Relogio.h"
+#include "RelogioDeTeste.h"
 #include "Respostas.h"
 #include "TabelaTeste.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -28,12 +31,12 @@ using Apoio::texto;
 
 QString mes()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    return Relogio::hoje().toString(QStringLiteral("yyyy-MM"));
 }
 
 QString dia(int deslocamento)
 {
-    return QDate::currentDate().addDays(deslocamento).toString(QStringLiteral("yyyy-MM-dd"));
+    return Relogio::hoje().addDays(deslocamento).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool lancar(qint64 id, qint64 pessoa, qint64 imovel, qint64 contrato, const QString& descricao,
@@ -107,9 +110,15 @@ private slots:
                 return 1;
             });
     }
-    void init() { cancelados.clear(); }
+    void init()
+    {
+        cancelados.clear();
+        // Um dia no meio do mês: os vencimentos de ontem a daqui a 10 dias ficam nele.
+        RelogioDeTeste::fixar(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    }
     void cleanup()
     {
+        RelogioDeTeste::soltar();
         Modais::cancelarTodos();
         Usuarios::sair();
     }
@@ -132,11 +141,11 @@ private slots:
         QCOMPARE(celula(2, 8), QStringLiteral("⚠ em atraso"));
         QCOMPARE(celula(2, 6), QStringLiteral("R$ 20,33"));
         QCOMPARE(celula(2, 7), QStringLiteral("R$ 1.020,33"));
-        QCOMPARE(
-            Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 2), 8), QStringLiteral("#d64545"));
+        QCOMPARE(Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 2), 8),
+            Temas::legivel(QColor("#d64545"), QGuiApplication::palette()).name());
         QCOMPARE(celula(3, 8), QStringLiteral("vence em 10 dias"));
-        QCOMPARE(
-            Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 3), 8), QStringLiteral("#b08900"));
+        QCOMPARE(Apoio::corDaCelula(t.tabela, linhaDoId(t.tabela, 3), 8),
+            Temas::legivel(QColor("#b08900"), QGuiApplication::palette()).name());
         QCOMPARE(celula(5, 8), QStringLiteral("vence em 1 dia"));
         QCOMPARE(celula(6, 4), QStringLiteral("40 dias"));
         QCOMPARE(Apoio::alinhamentoDaCelula(t.tabela, linhaDoId(t.tabela, 1), 7),
@@ -222,7 +231,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         Tela t;
-        const QDate primeiro(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QDate primeiro(Relogio::hoje().year(), Relogio::hoje().month(), 1);
         t.todos->setChecked(true);
         QTest::mouseClick(
             t.v.findChild<QPushButton*>(QStringLiteral("proximoMes")), Qt::LeftButton);
@@ -244,7 +253,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         // Gerado para um mês e com vencimento no seguinte, longe dos lançamentos da base.
-        const QDate primeiro(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QDate primeiro(Relogio::hoje().year(), Relogio::hoje().month(), 1);
         const QDate vence = primeiro.addMonths(3).addDays(9);
         QVERIFY(lancar(20, 1, 10, 7, "Aluguel de depois", "1500.00",
             vence.toString(QStringLiteral("yyyy-MM-dd"))));
@@ -367,10 +376,10 @@ private slots:
             valor->selectAll();
             QTest::keyClicks(valor, QStringLiteral("100000"));
             avisoComMenos = aviso->text();
-            data->setDate(QDate::currentDate().addDays(-1));
+            data->setDate(Relogio::hoje().addDays(-1));
             valorNaVespera = valor->text();
             devidoNaVespera = devido->text();
-            data->setDate(QDate::currentDate());
+            data->setDate(Relogio::hoje());
             QTest::mouseClick(Modais::botao(w, QStringLiteral("Receber")), Qt::LeftButton);
         });
         QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
@@ -560,7 +569,7 @@ private slots:
         QCOMPARE(contexto, QStringLiteral("lancamento"));
         QCOMPARE(registro, qint64(4));
         QCOMPARE(rotulo,
-            QStringLiteral("Dora - ") + QDate::currentDate().toString(QStringLiteral("MM-yyyy")));
+            QStringLiteral("Dora - ") + Relogio::hoje().toString(QStringLiteral("MM-yyyy")));
         QCOMPARE(LancamentosServicos::rotuloLancamento(999), QStringLiteral("Lançamento 999"));
     }
 };

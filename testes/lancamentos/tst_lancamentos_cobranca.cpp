@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "CfgApp.h"
 #include "Cobranca.h"
+#include "CobrancasLista.h"
 
 #include <QJsonDocument>
 #include <QSqlError>
@@ -88,6 +89,47 @@ private slots:
         QCOMPARE(a.multa, multa);
         QCOMPARE(a.juros, juros);
         QCOMPARE(a.total, total);
+    }
+
+    // A lista da tela "Cobranças" no dia do vencimento, na véspera e no dia seguinte
+    // (lançamento 100: R$ 1.000,00 em 10/03/2025, 10 % e 1 % ao mês).
+    void atrasoNaLista_data()
+    {
+        QTest::addColumn<QDate>("hoje");
+        QTest::addColumn<int>("dias");
+        QTest::addColumn<qint64>("multa");
+        QTest::addColumn<qint64>("juros");
+        QTest::addColumn<QString>("situacao");
+        QTest::newRow("véspera") << QDate(2025, 3, 9) << 0 << qint64(0) << qint64(0)
+                                 << "vence em 1 dia";
+        QTest::newRow("no vencimento")
+            << QDate(2025, 3, 10) << 0 << qint64(0) << qint64(0) << "vence hoje";
+        QTest::newRow("dia seguinte")
+            << QDate(2025, 3, 11) << 1 << qint64(10000) << qint64(33) << "⚠ em atraso";
+    }
+    void atrasoNaLista()
+    {
+        QFETCH(QDate, hoje);
+        QFETCH(int, dias);
+        QFETCH(qint64, multa);
+        QFETCH(qint64, juros);
+        QFETCH(QString, situacao);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montar());
+        bool ok = false;
+        QString erro;
+        const QList<CobrancasLista::Linha> linhas
+            = CobrancasLista::carregar(false, QDate(), QDate(), hoje, &ok, &erro);
+        QVERIFY2(ok, qPrintable(erro));
+        auto l = std::find_if(linhas.begin(), linhas.end(),
+            [](const CobrancasLista::Linha& x) { return x.id == 100; });
+        QVERIFY(l != linhas.end());
+        QCOMPARE(l->atraso.dias, dias);
+        QCOMPARE(l->atraso.multa, multa);
+        QCOMPARE(l->atraso.juros, juros);
+        QCOMPARE(l->atraso.total, 100000 + multa + juros);
+        QCOMPARE(CobrancasLista::situacaoAberta(*l, hoje), situacao);
     }
 
     // Percentuais que não se leem não viram uma conta sem multa e juros, nem uma

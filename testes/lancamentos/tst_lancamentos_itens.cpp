@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ItensCobranca.h"
+#include "RelogioDeTeste.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -27,11 +28,11 @@ private slots:
     void initTestCase()
     {
         relogio = QDateTime(QDate(2030, 1, 1), QTime(12, 0));
-        ItensCobranca::definirRelogio([] { return relogio; });
+        RelogioDeTeste::definir([] { return relogio; });
     }
     // Cada teste começa com a cópia vencida, num banco novo.
     void init() { relogio = relogio.addSecs(3600); }
-    void cleanupTestCase() { ItensCobranca::definirRelogio({}); }
+    void cleanupTestCase() { RelogioDeTeste::soltar(); }
 
     void padroes()
     {

@@ -6,9 +6,11 @@
 #include "LancamentosView.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
+#include "RelogioDeTeste.h"
 #include "Respostas.h"
 #include "SyncRede.h"
 #include "TabelaTeste.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -124,7 +126,11 @@ private slots:
             const int r = linhaDoId(t, e.id);
             QVERIFY(r >= 0);
             QCOMPARE(Apoio::textoDaCelula(t, r, 6), e.rotulo);
-            QCOMPARE(Apoio::corDaCelula(t, r, 6), e.cor);
+            // A cor da situação no tom dela, legível no fundo do tema.
+            QCOMPARE(Apoio::corDaCelula(t, r, 6),
+                e.rotulo == QLatin1String("cancelado")
+                    ? e.cor
+                    : Temas::legivel(QColor(e.cor), QGuiApplication::palette()).name());
         }
         const int r = linhaDoId(t, 1);
         QCOMPARE(Apoio::textoDaCelula(t, r, 1), Imoveis::descricao(10));
@@ -136,12 +142,16 @@ private slots:
         auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
         const QString mes
             = QLocale().toString(QDate::currentDate(), QStringLiteral("MMMM 'de' yyyy"));
+        // As cores do resumo, legíveis no fundo do tema.
         QCOMPARE(resumo->text(),
-            QStringLiteral("<b>%1</b>: 5 lançamento(s), total <b>R$ 1.237.677,89</b> · recebido "
-                           "<span style='color:#2f9e44'>R$ 1.230,00</span> · em aberto <span "
-                           "style='color:#b08900'>R$ 1.236.477,89</span> (<span "
-                           "style='color:#d64545'>R$ 910,00 em atraso</span>)")
-                .arg(mes));
+            Temas::legivelNoHtml(
+                QStringLiteral(
+                    "<b>%1</b>: 5 lançamento(s), total <b>R$ 1.237.677,89</b> · recebido "
+                    "<span style='color:#2f9e44'>R$ 1.230,00</span> · em aberto <span "
+                    "style='color:#b08900'>R$ 1.236.477,89</span> (<span "
+                    "style='color:#d64545'>R$ 910,00 em atraso</span>)")
+                    .arg(mes),
+                resumo->palette()));
     }
 
     void mesSemNadaESoCancelados()
@@ -311,7 +321,7 @@ private slots:
         QCOMPARE(respostas.pedidos.first().titulo, QStringLiteral("Gerar o mês"));
         QCOMPARE(respostas.pedidos.first().texto,
             SyncRede::soNoResponsavel(QStringLiteral("Gerar o mês")));
-        QTest::qWait(0);
+        QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!dialogo->vista);
     }
 
@@ -504,7 +514,10 @@ private slots:
         item.ativo = false;
         QString erro;
         QVERIFY2(ItensCobranca::salvar(item, &erro), qPrintable(erro));
-        ItensCobranca::definirRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+        // A cópia do catálogo relida um dia adiante fica nova para o resto do teste.
+        RelogioDeTeste::definir([] { return QDateTime::currentDateTime().addDays(1); });
+        ItensCobranca::cache();
+        RelogioDeTeste::soltar();
         LancamentosView v(nullptr);
         QString atual;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
@@ -512,7 +525,6 @@ private slots:
             QTest::mouseClick(botao(w, QStringLiteral("Salvar")), Qt::LeftButton);
         });
         QVERIFY(v.editarLancamento(2));
-        ItensCobranca::definirRelogio({});
         QCOMPARE(atual, QStringLiteral("IPTU (desativado)"));
         QCOMPARE(texto("SELECT tipo FROM lancamentos WHERE id = 2"), QStringLiteral("iptu"));
     }

@@ -118,7 +118,7 @@ class TstNfseEmissaoDps : public QObject
                    "Aurora', '11.222.333/0001-81')")
             && sql("INSERT INTO grupos (id, nome, tipo, cnpj) VALUES (5, 'Residencial Ipê', "
                    "'condominio', '11.222.333/0001-81'), (6, 'Residencial Sem CNPJ', "
-                   "'condominio', ' ./-')")
+                   "'condominio', ' ./-'), (8, 'Condomínio Jardim', 'condominio', '')")
             && sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (10, 'Ana Souza', "
                    "'11.222.333/0001-81'), (34, 'Pessoa Física', '529.982.247-25')")
             && sql("INSERT INTO imoveis (id, tipo, identificacao) VALUES (20, 'casa', 'Casa'), "
@@ -229,25 +229,29 @@ private slots:
         QTest::newRow("intermediação, mesmo CNPJ") << "cnpj" << qint64(-1) << "";
         QTest::newRow("imobiliária, outro CNPJ")
             << "outro" << qint64(0)
-            << "Este certificado é de outro CNPJ/CPF (12345678000195), não o da imobiliária no "
-               "Meu Cadastro (11222333000181).";
+            << "Este certificado é de outro CNPJ/CPF (12.345.678/0001-95), não o da imobiliária no "
+               "Meu Cadastro (11.222.333/0001-81).";
         QTest::newRow("condomínio, mesmo CNPJ") << "cnpj" << qint64(5) << "";
         QTest::newRow("condomínio, outro CNPJ")
             << "outro" << qint64(5)
-            << "Este certificado é de outro CNPJ (12345678000195), não do condomínio Residencial "
-               "Ipê (11222333000181).";
+            << "Este certificado é de outro CNPJ (12.345.678/0001-95), não do condomínio "
+               "Residencial "
+               "Ipê (11.222.333/0001-81).";
         QTest::newRow("condomínio sem CNPJ")
             << "cnpj" << qint64(6)
             << "O condomínio Residencial Sem CNPJ está sem CNPJ no cadastro (Imóveis > Prédios e "
                "condomínios).";
+        QTest::newRow("condomínio de nome Condomínio")
+            << "cnpj" << qint64(8)
+            << "O Condomínio Jardim está sem CNPJ no cadastro (Imóveis > Prédios e condomínios).";
         QTest::newRow("condomínio que não existe")
             << "cnpj" << qint64(9) << "Condomínio não encontrado.";
         QTest::newRow("proprietário, mesmo CNPJ") << "cnpj" << Nfse::chaveDaPessoa(10) << "";
         QTest::newRow("proprietário pessoa física") << "cpf" << Nfse::chaveDaPessoa(34) << "";
         QTest::newRow("certificado de CPF, proprietário com CNPJ")
             << "cpf" << Nfse::chaveDaPessoa(10)
-            << "Este certificado é de outro CNPJ (52998224725), não do proprietário Ana Souza "
-               "(11222333000181).";
+            << "Este certificado é de outro CNPJ (529.982.247-25), não do proprietário Ana Souza "
+               "(11.222.333/0001-81).";
         QTest::newRow("proprietário que não existe")
             << "cnpj" << Nfse::chaveDaPessoa(77) << "Proprietário não encontrado.";
     }
@@ -257,8 +261,8 @@ private slots:
         QFETCH(QString, certificado);
         QFETCH(qint64, chave);
         QFETCH(QString, esperado);
-        if (!m_cnpj)
-            QSKIP("sem os certificados de teste (openssl)");
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montarCadastros());
@@ -266,7 +270,7 @@ private slots:
         if (chave <= 0 && chave >= -10) {
             QVERIFY(sql("UPDATE meu_cadastro SET cpf_cnpj = '-'"));
             QCOMPARE(Nfse::conferirCertificado(*m_cnpj, chave),
-                QStringLiteral("O Meu Cadastro está sem CNPJ/CPF (Configurações > Dados)."));
+                QStringLiteral("O Meu Cadastro está sem CNPJ/CPF (Configurações → Imobiliária)."));
         }
     }
 
@@ -360,8 +364,8 @@ private slots:
         QFETCH(QString, opSimpNac);
         QFETCH(QString, tribIssqn);
         QFETCH(bool, esquema);
-        if (!m_cnpj)
-            QSKIP("sem os certificados de teste (openssl)");
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montarCadastros());
@@ -445,8 +449,8 @@ private slots:
 
     void dpsDoCondominio()
     {
-        if (!m_cnpj)
-            QSKIP("sem os certificados de teste (openssl)");
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         Nfse::Config c = Nfse::carregarConfig(5);

@@ -150,8 +150,8 @@ private slots:
 
     void init()
     {
-        if (!m_sim)
-            QSKIP("sem o simulador (a falta já foi registrada)");
+        // O simulador é do próprio projeto: sem ele cada teste falha, nunca é pulado.
+        QVERIFY2(m_sim, "o simulador não subiu (veja o initTestCase)");
         m_sim->limparRoteiro();
         m_sim->limparPedidos();
         m_sim->estado().clear();

@@ -129,8 +129,8 @@ private slots:
 
     void init()
     {
-        if (!m_sim)
-            QSKIP("sem o simulador (a falta já foi registrada)");
+        // O simulador é do próprio projeto: sem ele cada teste falha, nunca é pulado.
+        QVERIFY2(m_sim, "o simulador não subiu (veja o initTestCase)");
         QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
         m_sim->limparRoteiro();
         m_sim->estado().clear();
@@ -230,6 +230,34 @@ private slots:
         QVERIFY(esperarPedidos(2));
         QCOMPARE(m_sim->estado().value("avisos/emails").toList().size(), mandados);
         QCOMPARE(valor("SELECT email_aviso_id FROM nfse_notas WHERE id = ?", {m_nota103}), aviso);
+    }
+
+    // Sem nota na fila, a fila nem pede o token: ler o cofre de senhas pode
+    // demorar, e ela roda logo depois da entrada, antes de a janela aparecer.
+    void filaVaziaNaoLeOToken()
+    {
+        QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'enviado' WHERE email_situacao = "
+                    "'fila'"));
+        int lidas = 0;
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), m_pasta.path(),
+            [this, &lidas] {
+                ++lidas;
+                return m_token;
+            },
+            [](const QString&) {});
+        FilaEmail::instancia()->rodar();
+        const int semNada = lidas;
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'fila' WHERE id = ?", {m_nota103}));
+        FilaEmail::instancia()->rodar();
+        const int comNota = lidas;
+        QVERIFY(Apoio::esperar([] { return !FilaEmail::instancia()->enviando(); }, 20000));
+        CofreToken::configurar(
+            QStringLiteral("Vindara"), m_pasta.path(), [this] { return m_token; },
+            [](const QString&) {});
+        QCOMPARE(semNada, 0);
+        QCOMPARE(comNota, 1);
     }
 
     void textosCortados()

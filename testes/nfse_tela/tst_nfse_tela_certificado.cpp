@@ -281,8 +281,8 @@ private slots:
         QCOMPARE(bool(guardado(t)), guarda);
         QCOMPARE(caixas.vistas.size(), 1);
         const Caixas::Pedido& p = caixas.vistas.first();
-        QVERIFY2(
-            p.texto.startsWith(QStringLiteral("Este certificado é de outro CNPJ (11444777000161)")),
+        QVERIFY2(p.texto.startsWith(
+                     QStringLiteral("Este certificado é de outro CNPJ (11.444.777/0001-61)")),
             qPrintable(p.texto));
         if (ambiente == QLatin1String("1")) {
             QCOMPARE(p.titulo, QStringLiteral("Certificado"));

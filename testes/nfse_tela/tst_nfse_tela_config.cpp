@@ -204,6 +204,76 @@ private slots:
         }
     }
 
+    // A alíquota do ISS como a pessoa digita: só o que a nota nacional aceita
+    // é gravado; o resto fica no campo, com o aviso.
+    void aliquotaDigitada_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("gravado"); // vazio: recusado, nada muda
+        QTest::newRow("inteiro") << "5"
+                                 << "5";
+        QTest::newRow("uma casa") << "2,5"
+                                  << "2.5";
+        QTest::newRow("duas casas") << "9,99"
+                                    << "9.99";
+        QTest::newRow("zero") << "0"
+                              << "0";
+        QTest::newRow("com ponto") << "2.75"
+                                   << "2.75";
+        QTest::newRow("zero à frente") << "05"
+                                       << "";
+        QTest::newRow("doze") << "12"
+                              << "";
+        QTest::newRow("três casas") << "2,555"
+                                    << "";
+        QTest::newRow("dez") << "10,00"
+                             << "";
+        QTest::newRow("texto") << "dois"
+                               << "";
+    }
+
+    void aliquotaDigitada()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, gravado);
+        QStringList avisos;
+        Caixas::definirRespondedor([&avisos](const Caixas::Pedido& p) {
+            avisos << p.texto;
+            return 0;
+        });
+        const QString antes = texto("SELECT aliquota_iss FROM nfse_prestador WHERE id_grupo = 0");
+        NfseView t(nullptr);
+        QVERIFY(t.selecionarChave(0));
+        bool ficouAberto = false;
+        QString noCampo;
+        configurar(t, [&](QWidget* d) {
+            auto* e = campo<QLineEdit>(d, "aliquota");
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, digitado);
+            salvar(d);
+            ficouAberto = d->isVisible();
+            noCampo = e->text();
+            if (ficouAberto)
+                d->close();
+        });
+        if (!gravado.isEmpty()) {
+            QVERIFY2(avisos.isEmpty(), qPrintable(avisos.join('\n')));
+            QVERIFY(!ficouAberto);
+            QCOMPARE(texto("SELECT aliquota_iss FROM nfse_prestador WHERE id_grupo = 0"), gravado);
+            return;
+        }
+        QVERIFY(ficouAberto);
+        QCOMPARE(noCampo, digitado);
+        QCOMPARE(avisos,
+            QStringList{QStringLiteral("A alíquota do ISS vai de 0 a 9,99, com até duas casas "
+                                       "depois da vírgula (ex.: 2 ou 2,5 ou 2,75). \"%1\" a nota "
+                                       "nacional recusa.")
+                            .arg(digitado)});
+        QCOMPARE(texto("SELECT aliquota_iss FROM nfse_prestador WHERE id_grupo = 0"), antes);
+    }
+
     void producaoRecusadaNaoSalvaNada()
     {
         QStringList perguntas;

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -60,7 +61,9 @@ Cep::Resposta TestePessoasCep::buscarEsperando(const QString& cep, int* chamadas
         recebido = o;
     });
     Apoio::esperar([&] { return *chamadas > 0; }, 5000);
-    QTest::qWait(500); // nenhuma segunda chamada (nem do limite de tempo)
+    // De propósito um tempo de relógio: uma segunda chamada (a do limite de tempo,
+    // por exemplo) viria de um temporizador, não de um estado que se possa esperar.
+    QTest::qWait(500);
     return recebido;
 }
 
@@ -118,6 +121,8 @@ void TestePessoasCep::buscar()
 
 void TestePessoasCep::seteDigitosNaoPede()
 {
+    // As respostas de antes, ainda não apagadas, podem estar penduradas na rede.
+    const qsizetype respostasAntes = m_rede.findChildren<QNetworkReply*>().size();
     for (const QString& cep :
         {QStringLiteral("88.010-00"), QStringLiteral("880100011"), QString()}) {
         int chamadas = 0;
@@ -130,7 +135,9 @@ void TestePessoasCep::seteDigitosNaoPede()
         QCOMPARE(recebido.situacao, Cep::Situacao::NaoAchou);
         QVERIFY(recebido.endereco.isEmpty());
     }
-    QTest::qWait(50);
+    // Nenhum pedido saiu: nenhuma resposta pendurada na rede, nada no simulador.
+    QVERIFY(Apoio::esvaziarFila());
+    QVERIFY(m_rede.findChildren<QNetworkReply*>().size() <= respostasAntes);
     QVERIFY(m_sim->pedidosEm(QStringLiteral("/cep")).isEmpty());
 }
 

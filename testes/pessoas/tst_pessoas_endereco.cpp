@@ -5,6 +5,7 @@
 #include "EnderecoWidget.h"
 
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -231,7 +232,9 @@ void TestePessoasEndereco::cepIncompletoNaoPede()
     QVERIFY(caixa->vista);
     QCOMPARE(caixa->texto, QStringLiteral("Digite o CEP completo (8 números)."));
     QVERIFY(w.botaoBuscar()->isEnabled());
-    QTest::qWait(50);
+    // Nenhum pedido saiu: nenhuma resposta pendurada na rede do campo, nada no simulador.
+    QVERIFY(Apoio::esvaziarFila());
+    QVERIFY(w.findChildren<QNetworkReply*>().isEmpty());
     QVERIFY(m_sim->pedidosEm(QStringLiteral("/cep")).isEmpty());
 }
 

@@ -159,6 +159,39 @@ private slots:
         QCOMPARE(desdes().at(1), registro(1));
     }
 
+    // O mesmo id de novo, com outro valor e para outro contrato: não é o mesmo
+    // pagamento; fica guardado como veio e é dito, e o primeiro fica como estava.
+    void mesmoIdComOutroValor()
+    {
+        QVERIFY(lancamento(20, "2026-03", "aluguel", 100000, "2026-03-10"));
+        const QVariantMap primeiro = pagamento("P1", "C-12", "2026-03", 1000, registro(1));
+        const QVariantMap outro = pagamento("P1", "C-13", "2026-03", 130000, registro(2));
+        porPagamentos({primeiro, outro});
+        QVERIFY(passar(m_rede.get()));
+        QCOMPARE(Apoio::texto("SELECT pagamento_id, referencia, valor_centavos FROM "
+                              "recebimento_pagamentos"),
+            QStringLiteral("P1|C-12|1000"));
+        QStringList recusas;
+        for (const QList<QVariant>& a : std::as_const(*m_avisos))
+            if (a.at(0).toString().contains("não foi aceito"))
+                recusas << a.at(0).toString();
+        QCOMPARE(recusas.size(), 1);
+        QVERIFY2(recusas.first().startsWith(
+                     "Chegou do serviço de recebimentos um pagamento que não foi aceito: a "
+                     "identificação P1 já veio antes num pagamento de R$ 10,00 (C-12 de 2026-03), "
+                     "e agora veio com R$ 1.300,00 (C-13 de 2026-03).\n\nNada foi baixado."),
+            qPrintable(recusas.first()));
+        const QDir pasta(m_banco->pasta().dados() + "/recebimentos-anomalias");
+        const QStringList guardados = pasta.entryList({"*.json"}, QDir::Files);
+        QCOMPARE(guardados.size(), 1);
+        QFile f(pasta.filePath(guardados.first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value("pagamento").toObject(),
+            QJsonObject::fromVariantMap(outro));
+        QVERIFY(recusas.first().contains(QDir::toNativeSeparators(f.fileName())));
+        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+    }
+
     // Dois pagamentos da mesma cobrança na página (o segundo já na mesma
     // transação do primeiro): o primeiro paga, o segundo não acha nada em aberto.
     // E o cursor de volta ao começo traz os dois de novo sem pagar nada outra vez.

@@ -3,6 +3,7 @@
 #include "CadastroContaDialog.h"
 #include "Caixas.h"
 #include "CertificadoA1.h"
+#include "Paginas.h"
 #include "PessoasAbaPagar.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -324,6 +326,33 @@ private slots:
         QVERIFY(m_caixas.last().startsWith(
             "Conta enviada|Tudo certo com o certificado e com o banco."));
         QCOMPARE(m_d->contaServidor(), conta);
+    }
+
+    // Quem experimenta lê o código na caixa de e-mail do simulador e liga a conta.
+    void codigoDaCaixaDeEmail()
+    {
+        QVERIFY(abrir());
+        preencher(m_pfx);
+        QVERIFY(enviarEsperar());
+        QVERIFY(Apoio::esperar([this] { return situacao().startsWith("✅"); }));
+        QVERIFY(campo<QLabel>("textoCodigo")->text().contains("f***@exemplo.com.br"));
+        const QList<Apoio::EmailLido> caixa = Apoio::lerCaixaDeEmail(sim().url());
+        QCOMPARE(caixa.size(), 1);
+        QCOMPARE(caixa.first().para, QStringLiteral("financeiro@exemplo.com.br"));
+        QCOMPARE(caixa.first().assunto, QStringLiteral("Código para ligar a conta de recebimento"));
+        QVERIFY(caixa.first().texto.contains(m_d->contaServidor()));
+        const auto numero
+            = QRegularExpression(QStringLiteral("\\b(\\d{6})\\b")).match(caixa.first().texto);
+        QVERIFY2(numero.hasMatch(), qPrintable(caixa.first().texto));
+        auto* codigo = campo<QLineEdit>("codigo");
+        codigo->setFocus();
+        QTest::keyClicks(codigo, numero.captured(1));
+        QVERIFY(Apoio::esperar(
+            [this] { return botao("Confirmar") && botao("Confirmar")->isEnabled(); }));
+        botao("Confirmar")->click();
+        QVERIFY(Apoio::esperar([this] { return !m_d->isVisible(); }));
+        QCOMPARE(m_d->result(), int(QDialog::Accepted));
+        QVERIFY(m_caixas.last().startsWith("Conta enviada|"));
     }
 
     void soOCodigo()

@@ -6,6 +6,7 @@
 #include "EntrarRedeDialog.h"
 #include "Modais.h"
 #include "RedeAba.h"
+#include "RelogioDeTeste.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
 #include "Usuarios.h"
@@ -146,7 +147,7 @@ private slots:
         ligarBackup(true);
         QVERIFY(Apoio::sql("INSERT INTO usuarios (login, nome) VALUES ('ana', 'Ana Souza')"));
         entrarComo(true);
-        RedeAba::definirRelogio([this] { return m_agora; });
+        RelogioDeTeste::definir([this] { return m_agora; });
         m_caixas.clear();
         m_resposta = {};
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
@@ -160,7 +161,7 @@ private slots:
         Modais::cancelarTodos();
         QTRY_VERIFY_WITH_TIMEOUT(!rede()->sincronizando(), 30000);
         Caixas::definirRespondedor({});
-        RedeAba::definirRelogio({});
+        RelogioDeTeste::soltar();
         rede()->mudarSituacao(0, QString());
         Usuarios::sair();
         CofreToken::definirToken(QString());

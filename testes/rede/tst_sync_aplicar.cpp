@@ -188,6 +188,7 @@ private slots:
         QTest::addColumn<qint64>("base");
         QTest::addColumn<bool>("avisa");
         QTest::newRow("b 100: não viu o 110") << true << qint64(100) << true;
+        QTest::newRow("b 110: tinha visto o próprio lote") << true << qint64(110) << false;
         QTest::newRow("b 115: já tinha visto") << true << qint64(115) << false;
         QTest::newRow("sem b, mudança recente") << false << qint64(0) << true;
     }
@@ -347,6 +348,40 @@ private slots:
                                        "12345678901. Se for a mesma pessoa, confira em Pessoas.")});
     }
 
+    // Um lote grande (mais de um bloco de documentos): o repetido com uma pessoa
+    // daqui, com pontuação diferente, e dois que chegaram juntos com o mesmo
+    // documento, cada um avisado uma vez, na ordem do lote.
+    void cpfDuplicadoEmLoteGrande()
+    {
+        Apoio::sql("UPDATE pessoas SET cpf_cnpj = '12.345.678/0001-95' WHERE id = 10000001");
+        Apoio::sql("UPDATE pessoas SET cpf_cnpj = '00000001199' WHERE id = 10000002");
+        QJsonArray mudancas;
+        for (int i = 0; i < 1200; ++i) {
+            const qint64 n = 20000001 + i;
+            const QString cpf = i == 7 ? QStringLiteral("12345678000195")
+                : i == 900             ? QStringLiteral("000.000.003-00")
+                                       : QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'));
+            mudancas.append(mud("pessoas", "i", id(n),
+                {{"id", n}, {"nome", QStringLiteral("Pessoa %1").arg(i)}, {"cpf_cnpj", cpf}}));
+        }
+        QVERIFY(aplicar(mudancas, 120));
+        const QString fim = QStringLiteral(". Se for a mesma pessoa, confira em Pessoas.");
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            (QStringList{QStringLiteral("Possível cadastro duplicado: \"Pessoa 7\" (veio do "
+                                        "computador \"Balcão\") e \"Ana\" têm o mesmo CPF/CNPJ "
+                                        "12345678000195")
+                    + fim,
+                QStringLiteral("Possível cadastro duplicado: \"Pessoa 300\" (veio do computador "
+                               "\"Balcão\") e \"Pessoa 900\" têm o mesmo CPF/CNPJ 00000000300")
+                    + fim,
+                QStringLiteral("Possível cadastro duplicado: \"Pessoa 900\" (veio do computador "
+                               "\"Balcão\") e \"Pessoa 300\" têm o mesmo CPF/CNPJ 00000000300")
+                    + fim,
+                QStringLiteral("Possível cadastro duplicado: \"Pessoa 1199\" (veio do computador "
+                               "\"Balcão\") e \"Bruno\" têm o mesmo CPF/CNPJ 00000001199")
+                    + fim}));
+    }
+
     void ligacoes()
     {
         Apoio::sql("INSERT INTO imoveis (id, identificacao) VALUES (5, 'Rua A'), (6, 'Rua B')");
@@ -370,6 +405,74 @@ private slots:
                                "lançamentos...). Confira esses registros."),
                 QStringLiteral("Contrato que veio do computador \"Balcão\" está ligado a um(a) "
                                "imóvel que foi apagado(a) aqui. Confira.")}));
+    }
+
+    // Apagados e incluídos cruzados nos subsistemas novos: o conflito é dito
+    // com o título do registro, como nos contratos.
+    void ligacoesNovas_data()
+    {
+        QTest::addColumn<QString>("aqui"); // comandos separados por ";"
+        QTest::addColumn<QString>("mudanca"); // a mudança que chega, em JSON
+        QTest::addColumn<QString>("aviso"); // %1: o computador que mandou
+        const QString foto(16, QLatin1Char('a'));
+        QTest::newRow("atividade de um interessado apagado aqui")
+            << ""
+            << R"({"t":"crm_atividades","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
+               R"("id_interessado":7,"descricao":"Ligar amanhã"}})"
+            << "Atividade do interessado \"Ligar amanhã\" que veio do %1 está ligado a um(a) "
+               "interessado que foi apagado(a) aqui. Confira.";
+        QTest::newRow("interessado apagado lá, com atividades aqui")
+            << "INSERT INTO crm_interessados (id, nome) VALUES (7, 'João');INSERT INTO "
+               "crm_atividades (id, id_interessado, descricao) VALUES (1, 7, 'Visita')"
+            << R"({"t":"crm_interessados","o":"d","k":{"id":7},"b":0})"
+            << "Interessado \"João\" foi apagado no %1, mas aqui há 1 registro(s) ligados a ele "
+               "(contratos, lançamentos...). Confira esses registros.";
+        QTest::newRow("andamento de um chamado apagado aqui")
+            << ""
+            << R"({"t":"chamado_andamento","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
+               R"("id_chamado":9,"texto":"Técnico a caminho"}})"
+            << "Andamento do chamado \"Técnico a caminho\" que veio do %1 está ligado a um(a) "
+               "chamado que foi apagado(a) aqui. Confira.";
+        QTest::newRow("cômodo apagado lá, com itens aqui")
+            << "INSERT INTO vistoria_comodos (id, id_vistoria, nome) VALUES (4, 3, 'Sala');INSERT "
+               "INTO vistoria_itens (id, id_comodo, nome) VALUES (1, 4, 'Piso')"
+            << R"({"t":"vistoria_comodos","o":"d","k":{"id":4},"b":0})"
+            << "Cômodo da vistoria \"Sala\" foi apagado no %1, mas aqui há 1 registro(s) ligados "
+               "a ele (contratos, lançamentos...). Confira esses registros.";
+        QTest::newRow("foto apagada lá, com o par aqui")
+            << QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id) VALUES (3, '%1');"
+                              "INSERT INTO vistoria_pares (id_vistoria, foto_entrada) VALUES (3, "
+                              "'%1')")
+                   .arg(foto)
+            << QStringLiteral(R"({"t":"vistoria_fotos","o":"d","k":{"id_vistoria":3,"id":"%1"},)"
+                              R"("b":0})")
+                   .arg(foto)
+            << "Foto da vistoria foi apagado no %1, mas aqui há 1 registro(s) ligados a ele "
+               "(contratos, lançamentos...). Confira esses registros.";
+        QTest::newRow("par de uma foto apagada aqui")
+            << ""
+            << QStringLiteral(R"({"t":"vistoria_pares","o":"i","k":{"id_vistoria":3,)"
+                              R"("foto_entrada":"%1"},"b":0,"c":{"id_vistoria":3,)"
+                              R"("foto_entrada":"%1","foto_saida":""}})")
+                   .arg(foto)
+            << "Par de fotos da vistoria que veio do %1 está ligado a um(a) foto da vistoria que "
+               "foi apagado(a) aqui. Confira.";
+        QTest::newRow("andamento de uma venda apagada aqui")
+            << ""
+            << R"({"t":"venda_andamento","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
+               R"("id_venda":5,"texto":"Escritura marcada"}})"
+            << "Andamento da venda \"Escritura marcada\" que veio do %1 está ligado a um(a) "
+               "venda que foi apagado(a) aqui. Confira.";
+    }
+    void ligacoesNovas()
+    {
+        QFETCH(QString, aqui);
+        QFETCH(QString, mudanca);
+        QFETCH(QString, aviso);
+        for (const QString& c : aqui.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY2(Apoio::sql(c), qPrintable(c));
+        QVERIFY(aplicar({QJsonDocument::fromJson(mudanca.toUtf8()).object()}, 120));
+        QCOMPARE(SyncLotes::tomarAvisos(), QStringList{aviso.arg(B)});
     }
 
     // Duas cotas da mesma unidade, criadas em dois computadores antes de

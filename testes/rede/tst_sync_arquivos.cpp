@@ -3,6 +3,7 @@
 #include "ApoioRede.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "RelogioDeTeste.h"
 #include "SyncArquivos.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
@@ -203,13 +204,13 @@ private slots:
         SyncRede::gravarValorEstado("responsavel", "0"); // a foto do dia fica com o outro
         ApoioRede::registrar(*m_sim, 1, 2, 2);
         m_agora = QDateTime::currentDateTime();
-        rede()->definirRelogio([this] { return m_agora; });
+        RelogioDeTeste::definir([this] { return m_agora; });
     }
 
     void cleanup()
     {
         QTRY_VERIFY(!rede()->sincronizando());
-        rede()->definirRelogio({});
+        RelogioDeTeste::soltar();
         CofreToken::definirToken(QString());
         m_banco.reset();
         m_sim.reset();
@@ -453,6 +454,36 @@ private slots:
             Apoio::valor("SELECT COUNT(*) FROM anuncio_fotos WHERE id_imovel = 12").toInt(), 1);
         QVERIFY(SyncArquivos::jaEnviado(chave(somem[0])));
         Q_UNUSED(y);
+    }
+
+    // Um lote que apaga a foto e depois falha volta atrás inteiro: a linha
+    // volta e os dois arquivos dela continuam lá.
+    void apagadaNumLoteQueFalhaFica_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("pai");
+        QTest::newRow("anúncio") << "anuncio_fotos"
+                                 << "id_imovel";
+        QTest::newRow("vistoria") << "vistoria_fotos"
+                                  << "id_vistoria";
+    }
+    void apagadaNumLoteQueFalhaFica()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, pai);
+        const QStringList arquivos = foto(qPrintable(tabela), 12, 0x5a);
+        QCOMPARE(arquivos.size(), 2);
+        const QMap<QString, QByteArray> antes = arvore();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("chave desconhecida"));
+        QVERIFY(!aplicarLote({apagarFoto(tabela, QJsonObject{{pai, 12}, {"id", idFoto(0x5a)}}),
+            QJsonObject{{"t", "pessoas"}, {"o", "u"}, {"k", QJsonObject{{"sem_coluna", 1}}},
+                {"c", QJsonObject{{"nome", "x"}}}}}));
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)).toInt(), 1);
+        QCOMPARE(arvore(), antes);
+        // O mesmo apagar num lote que entra leva os dois.
+        QVERIFY(aplicarLote({apagarFoto(tabela, QJsonObject{{pai, 12}, {"id", idFoto(0x5a)}})}));
+        for (const QString& c : arquivos)
+            QVERIFY2(!existe(c), qPrintable(c));
     }
 
     void caminhosRecusados_data()

@@ -395,7 +395,10 @@ private slots:
     {
         QCOMPARE(SyncLotes::nomeDaColuna("valor_condominio"), QStringLiteral("valor condominio"));
         QCOMPARE(SyncLotes::nomeDaColuna("cpf_cnpj"), QStringLiteral("CPF/CNPJ"));
-        QCOMPARE(SyncLotes::nomeDaTabela("vistoria_fotos"), QStringLiteral("vistoria_fotos"));
+        QCOMPARE(SyncLotes::nomeDaTabela("vistoria_fotos"), QStringLiteral("Foto da vistoria"));
+        QCOMPARE(SyncLotes::nomeDaTabela("lote_dados"), QStringLiteral("Lote"));
+        // Uma tabela sem rótulo não aparece com o nome de dentro do banco.
+        QCOMPARE(SyncLotes::nomeDaTabela("tabela_nova"), QStringLiteral("Registro"));
         QCOMPARE(SyncLotes::nomeDaTabela("grupos"), QStringLiteral("Prédio/condomínio"));
         QCOMPARE(SyncLotes::indicesUnicos("itens_cobranca"), (QList<QStringList>{{"codigo"}}));
         QCOMPARE(SyncLotes::indicesUnicos("usuarios"), (QList<QStringList>{{"login"}}));

@@ -3,6 +3,7 @@
 #include "ApoioRede.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "RelogioDeTeste.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
 #include "Usuarios.h"
@@ -100,7 +101,7 @@ private slots:
         QVERIFY(ApoioRede::entrarComoComputador1(m_banco->pasta().dados(), m_chave));
         SyncRede::gravarValorEstado("responsavel", "1");
         ApoioRede::registrar(*m_sim, 1, 2, 1);
-        rede()->definirRelogio({});
+        RelogioDeTeste::soltar();
         SyncLotes::tomarAvisos();
     }
 
@@ -269,7 +270,7 @@ private slots:
     void regraDoTique()
     {
         QDateTime agora = QDateTime::currentDateTime();
-        rede()->definirRelogio([&] { return agora; });
+        RelogioDeTeste::definir([&] { return agora; });
         QCOMPARE(passada().first, true); // um recebimento bom agora
         capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'A'), (10000002, 'B'), "
                  "(10000003, 'C')");
@@ -832,7 +833,7 @@ private slots:
         m_sim->estado().insert(ApoioRede::chaveEstado("eventos"), eventos);
         // Um relógio adiante de toda conferência feita pelos testes de antes.
         const QDateTime agora = QDateTime::currentDateTime().addDays(1);
-        rede()->definirRelogio([agora] { return agora; });
+        RelogioDeTeste::definir([agora] { return agora; });
         QSignalSpy avisos(rede(), &SyncRede::eventosDaRede);
         rede()->conferirEventos();
         QTRY_COMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("40"));
@@ -905,7 +906,7 @@ private slots:
     void pedidosAnunciadosUmaVez()
     {
         QDateTime agora = QDateTime::currentDateTime().addDays(2);
-        rede()->definirRelogio([&] { return agora; });
+        RelogioDeTeste::definir([&] { return agora; });
         pedidoNoServidor("71", QByteArray(32, 'p'));
         pedidoNoServidor("", QByteArray(32, 'q'));
         QSignalSpy anuncios(rede(), &SyncRede::pedidoDeEntrada);
@@ -1051,7 +1052,7 @@ private slots:
         QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->reativar(2, fim); }),
             qMakePair(true,
                 QStringLiteral("O computador 2 foi reativado. Para voltar, ele pede para entrar "
-                               "de novo (Configurações → Configurações → Usuários e rede → Entrar "
+                               "de novo (Configurações → Usuários e rede → Entrar "
                                "numa rede) e alguém aqui aprova; o número continua o 2.")));
 
         QSignalSpy mudou(rede(), &SyncRede::mudou);

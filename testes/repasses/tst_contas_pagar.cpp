@@ -237,7 +237,10 @@ private slots:
         QCOMPARE(ContasPagar::criarDosRepasses("2025-03", &erro), -1);
         QVERIFY2(
             erro.startsWith("Nenhuma conta foi criada: a conta do repasse de "), qPrintable(erro));
-        QVERIFY2(erro.contains("recusado"), qPrintable(erro));
+        // O motivo em português, o texto do banco (e o do driver) depois, entre parênteses.
+        QVERIFY2(erro.contains(") não foi gravada: o banco de dados recusou a gravação (recusado"),
+            qPrintable(erro));
+        QVERIFY2(erro.endsWith(")."), qPrintable(erro));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 0);
     }
 

@@ -125,11 +125,21 @@ private slots:
         QCOMPARE(Repasses::calcularContrato(5, "2025-03").inquilino, inquilino);
     }
 
+    void intermediacaoNoPrimeiroAluguel_data()
+    {
+        // O dia em que o primeiro aluguel (março) foi pago: a janela inteira de março.
+        QTest::addColumn<QString>("pagoEm");
+        QTest::newRow("no meio do mês") << "2025-03-05";
+        QTest::newRow("no primeiro dia") << "2025-03-01";
+        QTest::newRow("no último dia") << "2025-03-31";
+    }
+
     void intermediacaoNoPrimeiroAluguel()
     {
+        QFETCH(QString, pagoEm);
         QVERIFY(dono(1, 10, "100"));
         QVERIFY(contrato(5, 1, "10", "450.00"));
-        QVERIFY(lancamento(5, "aluguel", "2025-03", "900.00", "2025-03-05"));
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "900.00", pagoEm));
         QVERIFY(lancamento(5, "aluguel", "2025-04", "900.00", "2025-04-05"));
 
         const QList<Repasses::Linha> marco = Repasses::calcularMes("2025-03");

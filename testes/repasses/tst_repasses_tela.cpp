@@ -193,6 +193,12 @@ private slots:
         botao(&v, "Repassar...")->click();
         QTRY_VERIFY(v.linhas()[linhaDaTabela(v, 5, 10)].idRepasse > 0);
         QVERIFY(m_caixas.last().startsWith("✅ Marcado como repassado."));
+        // Uma frase inteira, que os botões respondem, não um texto que acaba em dois-pontos.
+        QVERIFY2(QRegularExpression(QStringLiteral("\n\nQuer mandar agora o extrato do mês "
+                                                   "para [^\n:]+\\?$"))
+                     .match(m_caixas.last())
+                     .hasMatch(),
+            qPrintable(m_caixas.last()));
         // A seleção volta na mesma linha depois da recarga.
         QCOMPARE(v.linhaSelecionada(), linhaDaTabela(v, 5, 10));
         QVERIFY(!botao(&v, "Repassar...")->isEnabled());

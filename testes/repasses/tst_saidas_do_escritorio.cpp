@@ -156,7 +156,7 @@ private slots:
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
         Usuarios::sair();
-        Bench::Parametros p;
+        EscritorioSintetico::Tamanho p;
         p.pessoas = 90;
         p.imoveis = 40;
         p.grupos = 4;

@@ -533,7 +533,7 @@ private Q_SLOTS:
         QFETCH(bool, comToken);
         QFETCH(bool, comRede);
         configurarToken(m_tmp.path(), comToken ? tokenTeste : QString());
-        QNetworkAccessManager gerenciador;
+        RedeObservada gerenciador;
         QNetworkAccessManager* rede = comRede ? &gerenciador : nullptr;
         const QJsonObject corpo{{QStringLiteral("a"), 1}};
         const QByteArray local = R"({"erro":"token_ausente"})";
@@ -572,7 +572,8 @@ private Q_SLOTS:
             QCOMPARE(e.status, 401);
             QCOMPARE(compacto(e.objeto), local);
         }
-        QTest::qWait(50);
+        // Só o pedido para entrar saiu para a rede; o simulador não viu outro.
+        QCOMPARE(gerenciador.envios.size(), comRede ? 1 : 0);
         QCOMPARE(m_sim->pedidos().size(), comRede ? 1 : 0);
     }
 

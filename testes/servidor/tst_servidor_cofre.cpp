@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(guarda); // quem chamou apaga
         QCOMPARE(job->error(), QKeychain::EntryNotFound);
         delete job;
-        QTest::qWait(20);
+        QVERIFY(Apoio::esvaziarFila());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "FichaDialog.h"
 #include "TelaBase.h"
 
@@ -134,7 +135,7 @@ private slots:
         ficha->conteudo->installEventFilter(&d);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QTest::qWait(50);
+        QVERIFY(Apoio::esvaziarFila());
         const QSize antes = d.size();
         for (int i = 0; i < 30; ++i)
             ficha->conteudoLayout->addWidget(
@@ -150,7 +151,7 @@ private slots:
         const auto linhas = ficha->conteudo->findChildren<QLabel*>();
         for (QLabel* l : linhas)
             delete l;
-        QTest::qWait(50);
+        QVERIFY(Apoio::esvaziarFila());
         QCOMPARE(d.height(), alto);
     }
 };

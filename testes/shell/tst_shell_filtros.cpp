@@ -108,8 +108,9 @@ private slots:
         tabela.resize(300, 200);
         tabela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tabela));
+        // A dica da linha anterior some com um temporizador: espera que tenha sumido.
         QToolTip::hideText();
-        QTest::qWait(20);
+        QTRY_VERIFY(!QToolTip::isVisible());
 
         const QPoint ponto = tabela.visualItemRect(item).center();
         QHelpEvent ajuda(QEvent::ToolTip, ponto, tabela.viewport()->mapToGlobal(ponto));

@@ -147,6 +147,9 @@ private slots:
         QTranslator t1;
         QVERIFY(Partida::carregarTraducao(t1, {vazia.path(), doQt}));
         QVERIFY2(t1.filePath().startsWith(doQt), qPrintable(t1.filePath()));
+        // O diálogo de salvar do Qt sai em português.
+        QCOMPARE(t1.translate("QFileDialog", "Save As"), QStringLiteral("Salvar como"));
+        QCOMPARE(t1.translate("QFileDialog", "File &name:"), QStringLiteral("&Nome do arquivo:"));
 
         QTranslator t2;
         QVERIFY(Partida::carregarTraducao(t2, {propria.path(), doQt}));

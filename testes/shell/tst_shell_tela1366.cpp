@@ -3,9 +3,12 @@
 // cortados com o maior valor do escritório.
 #include "Apoio.h"
 #include "ApoioShell.h"
+#include "Caber.h"
+#include "CfgApp.h"
 #include "Escritorio.h"
 #include "MainWindow.h"
 #include "Modais.h"
+#include "Temas.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -25,19 +28,6 @@ const QStringList kTelas = {QStringLiteral("Imóveis"), QStringLiteral("Pessoas"
     QStringLiteral("Nota fiscal"), QStringLiteral("Documentos"),
     QStringLiteral("Informe para o IR"), QStringLiteral("Configurações")};
 
-// Colunas de dinheiro e de situação: o texto inteiro tem de caber.
-bool colunaQueNaoCorta(const QString& titulo)
-{
-    static const QStringList nomes = {QStringLiteral("Valor"), QStringLiteral("Situação"),
-        QStringLiteral("Total"), QStringLiteral("Recebido"), QStringLiteral("Descontos"),
-        QStringLiteral("Repassar"), QStringLiteral("Taxa"), QStringLiteral("Multa e juros"),
-        QStringLiteral("Hoje"), QStringLiteral("Aluguel")};
-    for (const QString& n : nomes)
-        if (titulo.startsWith(n))
-            return true;
-    return false;
-}
-
 } // namespace
 
 class TesteTela1366 : public QObject
@@ -47,6 +37,26 @@ class TesteTela1366 : public QObject
     std::unique_ptr<Apoio::BancoTeste> banco;
 
     static QRect tela() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // O Sair do menu aparece inteiro, sem rolar.
+    static bool sairAVista(QScrollArea* menu)
+    {
+        for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+            if (b->text() != QLatin1String("Sair"))
+                continue;
+            const QRect noMenu(b->mapTo(menu->viewport(), QPoint(0, 0)), b->size());
+            return b->isVisible() && menu->viewport()->rect().contains(noMenu);
+        }
+        return false;
+    }
+
+    // Com VINDARA_FOTOS (uma pasta), guarda a imagem da janela para revisar a olho.
+    static void fotografar(QWidget* w, const QString& nome)
+    {
+        const QString pasta = qEnvironmentVariable("VINDARA_FOTOS");
+        if (!pasta.isEmpty())
+            w->grab().save(pasta + QLatin1Char('/') + nome + QStringLiteral(".png"));
+    }
 
     static QStringList cortes(QWidget* raiz)
     {
@@ -63,7 +73,7 @@ class TesteTela1366 : public QObject
                 if (h->isSectionHidden(c))
                     continue;
                 const QString titulo = m->headerData(c, Qt::Horizontal).toString();
-                if (!colunaQueNaoCorta(titulo))
+                if (!Caber::colunaDeValorOuSituacao(titulo))
                     continue;
                 for (int l = 0; l < m->rowCount(); ++l) {
                     const QString texto = m->index(l, c).data().toString();
@@ -132,13 +142,100 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width())));
         }
-        QPushButton* sair = nullptr;
+        QVERIFY(sairAVista(menu));
+    }
+
+    // Com as Configurações abertas, os assuntos delas aparecem no menu e tudo
+    // ainda cabe: Sair à vista, sem rolar e sem nome cortado, nos dois temas.
+    static void osDoisTemas()
+    {
+        QTest::addColumn<QString>("tema");
+        QTest::newRow("padrão") << Temas::padrao();
+        QTest::newRow("escuro") << QStringLiteral("grafite");
+    }
+
+    void menuComAsConfiguracoesAbertas_data() { osDoisTemas(); }
+
+    void menuComAsConfiguracoesAbertas()
+    {
+        QFETCH(QString, tema);
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        w.aplicarTema(tema);
+        QScrollArea* menu = w.menu();
+        QPushButton* configuracoes = nullptr;
         for (QPushButton* b : menu->findChildren<QPushButton*>())
-            if (b->text() == QLatin1String("Sair"))
-                sair = b;
-        QVERIFY(sair && sair->isVisible());
-        const QRect noMenu(sair->mapTo(menu->viewport(), QPoint(0, 0)), sair->size());
-        QVERIFY(menu->viewport()->rect().contains(noMenu));
+            if (b->text().startsWith(QStringLiteral("Configurações")))
+                configuracoes = b;
+        QVERIFY(configuracoes);
+        QTest::mouseClick(configuracoes, Qt::LeftButton);
+        QTRY_VERIFY(
+            !w.botoesDasSecoesConfig().isEmpty() && w.botoesDasSecoesConfig().first()->isVisible());
+        fotografar(&w, QStringLiteral("menu-configuracoes-") + tema);
+        QTRY_COMPARE(menu->verticalScrollBar()->maximum(), 0);
+        QStringList cortados;
+        for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+            if (!b->isVisible() || !b->isCheckable())
+                continue;
+            const bool assunto = w.botoesDasSecoesConfig().contains(b);
+            QFont negrito = b->font();
+            negrito.setWeight(QFont::DemiBold);
+            const int precisa = QFontMetrics(negrito).horizontalAdvance(b->text())
+                + b->iconSize().width() + (assunto ? 30 + 10 + 8 : 20 + 8);
+            if (precisa > b->width())
+                cortados
+                    << QStringLiteral("%1: %2 > %3").arg(b->text()).arg(precisa).arg(b->width());
+        }
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
+        QVERIFY(sairAVista(menu));
+        // As partes dobradas abrem com um clique, sem gravar nada.
+        QPushButton* cadastros = nullptr;
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text().endsWith(QStringLiteral("Cadastros")))
+                cadastros = b;
+        QVERIFY(cadastros && cadastros->text().startsWith(QStringLiteral("▸")));
+        QTest::mouseClick(cadastros, Qt::LeftButton);
+        QVERIFY(cadastros->text().startsWith(QStringLiteral("▾")));
+        QCOMPARE(CfgApp::ler(QStringLiteral("menu_secoes_fechadas")), QString());
+    }
+
+    // Nenhuma tela rola de lado para um administrador, nos dois temas: só as
+    // tabelas largas rolam dentro de si.
+    void telasSemRolarDeLado_data() { osDoisTemas(); }
+
+    void telasSemRolarDeLado()
+    {
+        QFETCH(QString, tema);
+        ApoioShell::entrarComo({}, true, true);
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        w.aplicarTema(tema);
+        QStringList problemas;
+        for (const QString& nome : kTelas
+                + QStringList{QStringLiteral("Interessados"), QStringLiteral("Vendas"),
+                    QStringLiteral("Chamados"), QStringLiteral("Anúncios")}) {
+            w.irPara(nome);
+            QWidget* mostrada = w.telaMostrada();
+            if (!mostrada) {
+                problemas << nome + QStringLiteral(": não abriu");
+                continue;
+            }
+            QTRY_VERIFY(mostrada->isVisible());
+            mostrada->setObjectName(nome);
+            fotografar(&w, QStringLiteral("tela-%1-%2").arg(nome, tema));
+            for (const QString& p : Caber::rolamDeLado(&w) + Caber::foraDaTela())
+                problemas << nome + QStringLiteral(": ") + p;
+            if (mostrada->minimumSizeHint().width() > mostrada->width())
+                problemas << QStringLiteral("%1 pede %2 px, tem %3")
+                                 .arg(nome)
+                                 .arg(mostrada->minimumSizeHint().width())
+                                 .arg(mostrada->width());
+        }
+        QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
     }
 
     void nenhumaTelaAlargaNemCortaValores()
@@ -150,8 +247,7 @@ private slots:
         QStringList problemas;
         for (const QString& nome : kTelas) {
             w.irPara(nome);
-            QCoreApplication::processEvents();
-            QTest::qWait(0);
+            QVERIFY(Apoio::esvaziarFila());
             const int largura = w.frameGeometry().width();
             if (largura > tela().width())
                 problemas << QStringLiteral("%1 alarga a janela para %2").arg(nome).arg(largura);

@@ -112,6 +112,65 @@ private Q_SLOTS:
         QVERIFY(r.erro != QNetworkReply::NoError);
         QVERIFY(sim->pedidosEm(QStringLiteral("/quebrada")).size() >= 1);
     }
+
+    // O que os serviços "mandam" fica na página /caixa-de-email, o mais novo
+    // primeiro, escapado, com os links clicáveis.
+    void caixaDeEmail()
+    {
+        auto sim = Apoio::iniciarSimulador();
+        QVERIFY(sim);
+        Resultado r = pedir(sim->url() + "/caixa-de-email", "GET");
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.corpo.contains("Nenhum e-mail por enquanto."));
+
+        sim->estado().insert("senha/email", "ana@imob.com.br");
+        QNetworkRequest req{QUrl(sim->url() + "/v1/consultorio/senha/solicitar")};
+        req.setRawHeader("Authorization", "Bearer tk");
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* resp = m_rede.post(req, QByteArray("{}"));
+        QVERIFY(Apoio::esperar([resp] { return resp->isFinished(); }));
+        resp->deleteLater();
+        const QString codigo = sim->estado().value("senha/codigo").toString();
+        QCOMPARE(codigo.size(), 6);
+        sim->entregarEmail("<x>@y", "Link & mais", "Veja http://127.0.0.1/a?b=1&c=2 agora");
+
+        const QList<Simulador::Email> caixa = sim->caixaDeEmail();
+        QCOMPARE(caixa.size(), 2);
+        QCOMPARE(caixa.first().para, QStringLiteral("ana@imob.com.br"));
+        QVERIFY(caixa.first().texto.contains(codigo));
+        r = pedir(sim->url() + "/caixa-de-email", "GET");
+        QCOMPARE(r.status, 200);
+        const QString html = QString::fromUtf8(r.corpo);
+        QVERIFY(html.indexOf("Link &amp; mais") < html.indexOf("Código para trocar a senha"));
+        QVERIFY(html.contains(codigo));
+        QVERIFY(html.contains("&lt;x&gt;@y"));
+        QVERIFY(html.contains(
+            "<a href=\"http://127.0.0.1/a?b=1&amp;c=2\">http://127.0.0.1/a?b=1&amp;c=2</a> agora"));
+    }
+
+    void dataHoraLegivel_data()
+    {
+        QTest::addColumn<QString>("iso");
+        QTest::addColumn<QString>("legivel");
+        QTest::newRow("só a data") << "2026-12-27"
+                                   << "27/12/2026";
+        QTest::newRow("com hora local") << "2026-12-28T09:00:00"
+                                        << "28/12/2026 09:00";
+        QTest::newRow("não é data") << "amanhã"
+                                    << "amanhã";
+        QTest::newRow("vazio") << ""
+                               << "";
+    }
+    void dataHoraLegivel()
+    {
+        QFETCH(QString, iso);
+        QFETCH(QString, legivel);
+        QCOMPARE(Simulador::dataHoraLegivel(iso), legivel);
+        // Em UTC, na hora local da máquina.
+        const QDateTime utc(QDate(2026, 12, 28), QTime(9, 0), Qt::UTC);
+        QCOMPARE(Simulador::dataHoraLegivel(QStringLiteral("2026-12-28T09:00:00Z")),
+            utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSimulador)

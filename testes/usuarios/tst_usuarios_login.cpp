@@ -1,5 +1,6 @@
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
+#include "Caixas.h"
 #include "DbLocal.h"
 #include "LoginDialog.h"
 #include "Modais.h"
@@ -66,7 +67,11 @@ private Q_SLOTS:
         QVERIFY2(m_sessao->pronta(), qPrintable(m_sessao->erro()));
     }
 
-    void cleanup() { m_sessao.reset(); }
+    void cleanup()
+    {
+        Caixas::definirRespondedor({});
+        m_sessao.reset();
+    }
 
     void primeiroUsoCriaOAcesso()
     {
@@ -168,6 +173,56 @@ private Q_SLOTS:
         QVERIFY(abertoDepois);
         QCOMPARE(Usuarios::atual().id != 0, comUsuarios);
         QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
+    }
+
+    // Depois de uma senha recusada, o que se digita substitui a senha, não se soma
+    // a ela: no primeiro acesso (curta, confirmação diferente) e ao entrar.
+    void senhaRecusadaFicaMarcada()
+    {
+        QStringList caixas;
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.titulo;
+            return 0;
+        });
+        QWidget* dialogo = nullptr;
+        // Digita no campo com o foco do diálogo e dá Enter.
+        auto digitarEEnter = [&dialogo](const QString& texto) {
+            QWidget* foco = dialogo->focusWidget();
+            QTest::keyClicks(foco, texto);
+            QTest::keyClick(foco, Qt::Key_Return);
+        };
+        quando(dialogoLogin, [&](QWidget* d) {
+            dialogo = d;
+            QTRY_COMPARE(d->focusWidget(), campo(d, QStringLiteral("Login:")));
+            QTest::keyClicks(campo(d, QStringLiteral("Login:")), QStringLiteral("chefe"));
+            QTest::keyClick(campo(d, QStringLiteral("Login:")), Qt::Key_Tab);
+            digitarEEnter(QStringLiteral("1234567")); // curta: a senha fica marcada
+            digitarEEnter(QStringLiteral("senha-s1")); // a confirmação em branco
+            QCOMPARE(campo(d, QStringLiteral("Senha:"))->text(), QStringLiteral("senha-s1"));
+            digitarEEnter(QStringLiteral("senha-s2")); // diferente: a confirmação fica marcada
+            QCOMPARE(d->focusWidget(), campo(d, QStringLiteral("Confirmar senha:")));
+            digitarEEnter(QStringLiteral("senha-s1"));
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(caixas,
+            QStringList({QStringLiteral("Senha curta"), QStringLiteral("Senhas diferentes"),
+                QStringLiteral("Senhas diferentes")}));
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("senha-s1")));
+
+        Usuarios::sair();
+        caixas.clear();
+        quando(dialogoLogin, [&](QWidget* d) {
+            dialogo = d;
+            QTRY_COMPARE(d->focusWidget(), campo(d, QStringLiteral("Login:")));
+            QTest::keyClicks(campo(d, QStringLiteral("Login:")), QStringLiteral("chefe"));
+            QTest::keyClick(campo(d, QStringLiteral("Login:")), Qt::Key_Tab);
+            digitarEEnter(QStringLiteral("senha-s9"));
+            QCOMPARE(d->focusWidget(), campo(d, QStringLiteral("Senha:")));
+            digitarEEnter(QStringLiteral("senha-s1"));
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(caixas, QStringList{QStringLiteral("Não foi possível entrar")});
+        Caixas::definirRespondedor({});
     }
 
     void cancelarNaoEntra()

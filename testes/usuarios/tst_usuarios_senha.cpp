@@ -345,7 +345,8 @@ private Q_SLOTS:
             clicar(d, QStringLiteral("Enviar o código"));
             pag = pagina(d);
             mensagem = erro(d);
-            // A resposta atrasada chega e não muda nada.
+            // A resposta atrasada chega e não muda nada. De propósito um tempo de relógio:
+            // o pedido já foi largado, e nada daqui diz quando o simulador respondeu.
             QTest::qWait(2000);
             if (pagina(d) != 0 || erro(d) != mensagem)
                 mensagem = QStringLiteral("mudou depois");

@@ -45,23 +45,26 @@ inline qint64 loteamento(const QStringList& lotes, QString* erro)
 
 // Uma fileira de `n` lotes de 12 × 25 (300 m²) em UTM, encostados, com o número
 // no meio de cada um, a rua embaixo (o eixo a 6 m da frente) e as divisas no fundo.
-inline QString quadraEmUtm(int n)
+// Com `unidade` e `porMetro`, o mesmo desenho em outra unidade ($INSUNITS).
+inline QString quadraEmUtm(int n, int unidade = 6, double porMetro = 1)
 {
     Apoio::EscritorDxf e;
+    e.unidade(unidade);
     const double x0 = 500000;
     const double y0 = 7000000;
+    const auto ponto
+        = [porMetro](double x, double y) { return QPointF(x * porMetro, y * porMetro); };
     for (int i = 0; i < n; ++i) {
         const double x = x0 + 12 * i;
         e.lwpolilinha(QStringLiteral("LOTES"),
-            QPolygonF({QPointF(x, y0), QPointF(x + 12, y0), QPointF(x + 12, y0 + 25),
-                QPointF(x, y0 + 25)}),
+            QPolygonF({ponto(x, y0), ponto(x + 12, y0), ponto(x + 12, y0 + 25), ponto(x, y0 + 25)}),
             true);
-        e.texto(QStringLiteral("NUM"), QString::number(i + 1), QPointF(x + 6, y0 + 12));
+        e.texto(QStringLiteral("NUM"), QString::number(i + 1), ponto(x + 6, y0 + 12));
     }
     e.lwpolilinha(QStringLiteral("EIXO RUA"),
-        QPolygonF({QPointF(x0 - 20, y0 - 6), QPointF(x0 + 12 * n + 20, y0 - 6)}), false);
+        QPolygonF({ponto(x0 - 20, y0 - 6), ponto(x0 + 12 * n + 20, y0 - 6)}), false);
     e.lwpolilinha(QStringLiteral("DIVISAS"),
-        QPolygonF({QPointF(x0, y0 + 25), QPointF(x0 + 12 * n, y0 + 25)}), false);
+        QPolygonF({ponto(x0, y0 + 25), ponto(x0 + 12 * n, y0 + 25)}), false);
     return e.texto();
 }
 

@@ -110,7 +110,9 @@ private slots:
         QCOMPARE(g.naoCadastrados, QStringList({"013"}));
         QCOMPARE(g.semContorno, QStringList({"13", "A2"}));
 
-        const Loteamentos::Desenho d = Loteamentos::carregarDesenho(m_grupo);
+        bool lido = false;
+        const Loteamentos::Desenho d = Loteamentos::carregarDesenho(m_grupo, &lido);
+        QVERIFY(lido);
         QCOMPARE(d.contornos.size(), 2);
         // O segundo contorno do lote 7 ficou no lugar do primeiro.
         QCOMPARE(d.contornos.value(m_ids["A7"]), QPolygonF({{1, 2}, {5, 6}, {7, 8}}));
@@ -152,7 +154,9 @@ private slots:
         QVERIFY(!soFora.ok);
         QCOMPARE(soFora.naoCadastrados, QStringList({"Z9"}));
         QCOMPARE(Apoio::texto("SELECT fundo FROM loteamento_desenho"), fundoAntes);
-        QCOMPARE(Loteamentos::carregarDesenho(m_grupo).contornos.size(), 1);
+        bool lido = false;
+        QCOMPARE(Loteamentos::carregarDesenho(m_grupo, &lido).contornos.size(), 1);
+        QVERIFY(lido);
     }
 
     void falhaDeMedidaDesfazTudo()
@@ -187,7 +191,9 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO lote_contorno (id_imovel, pontos) VALUES (?, '[[0,0],[1,0],[1,1]]')",
             {m_ids["13"]}));
-        const Loteamentos::Desenho d = Loteamentos::carregarDesenho(m_grupo);
+        bool lido = false;
+        const Loteamentos::Desenho d = Loteamentos::carregarDesenho(m_grupo, &lido);
+        QVERIFY(lido);
         QCOMPARE(d.contornos.keys(), QList<qint64>({m_ids["A1"]}));
         QCOMPARE(d.fundo.size(), 1);
 

@@ -453,6 +453,34 @@ private slots:
         QCOMPARE(Loteamentos::lotes(m_g).size(), 2);
     }
 
+    // O desenho que não se lê: "Limpar tudo" para antes de perguntar, e os lotes
+    // e os contornos ficam como estavam.
+    void limparTudoSemLerODesenho()
+    {
+        const qint64 a1 = lote("A", "1");
+        lote("A", "2");
+        QVERIFY(Apoio::sql("INSERT INTO lote_contorno (id_imovel, pontos) VALUES (?, ?)",
+            {a1, QStringLiteral("[[0,0],[10,0],[10,10]]")}));
+        QVERIFY(Apoio::sql("ALTER TABLE lote_contorno RENAME COLUMN pontos TO pontos_fora"));
+        m_c->resposta = 0; // um "Sim" que não deve ser pedido
+        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QCOMPARE(m_c->vistas.size(), 1);
+        QCOMPARE(m_c->vistas.first().icone, QMessageBox::Warning);
+        QCOMPARE(m_c->vistas.first().texto,
+            QStringLiteral("Não foi possível ler o desenho do loteamento; nada foi apagado. Tente "
+                           "de novo."));
+        // O apagar direto também para, com o motivo.
+        Loteamentos::ResultadoLimpeza resultado;
+        QString erro;
+        QVERIFY(!Loteamentos::apagarTudo(m_g, resultado, &erro));
+        QCOMPARE(erro, QStringLiteral("Não foi possível ler o desenho do loteamento."));
+        QVERIFY(Apoio::sql("ALTER TABLE lote_contorno RENAME COLUMN pontos_fora TO pontos"));
+        bool lido = false;
+        QCOMPARE(Loteamentos::lotes(m_g, &lido).size(), 2);
+        QCOMPARE(Loteamentos::carregarDesenho(m_g, &lido).contornos.size(), 1);
+        QVERIFY(lido);
+    }
+
     void quemSoVe()
     {
         const qint64 id = lote("A", "1");
@@ -571,7 +599,9 @@ private slots:
         QCOMPARE(pessoa->currentText(), QStringLiteral("Davi Souza"));
         const qint64 novo = pessoa->currentData().toLongLong();
         QVERIFY(novo > 0);
-        QCOMPARE(Loteamentos::nomeInteressado(novo), QStringLiteral("Davi Souza"));
+        bool lido = false;
+        QCOMPARE(Loteamentos::nomeInteressado(novo, &lido), QStringLiteral("Davi Souza"));
+        QVERIFY(lido);
         QVERIFY(Modais::botao(&ficha, "Salvar")->isEnabled());
         ficha.salvar();
         QCOMPARE(Loteamentos::carregarLote(id).idInteressado, novo);
@@ -693,8 +723,10 @@ private slots:
             QVERIFY(Loteamentos::marcarNaPlanta(id, 0, 0.5, &erro));
         QTEST(Loteamentos::temDesenhoOuPlanta(m_g), "esperado");
         // O contorno conta como o desenho o lê.
-        QTEST(
-            !Loteamentos::carregarDesenho(m_g).contornos.isEmpty() || planta || marca, "esperado");
+        bool lido = false;
+        QTEST(!Loteamentos::carregarDesenho(m_g, &lido).contornos.isEmpty() || planta || marca,
+            "esperado");
+        QVERIFY(lido);
         // Um lote livre também é o que limpar.
         lote("A", "2");
         QVERIFY(Loteamentos::temDesenhoOuPlanta(m_g));
@@ -703,13 +735,21 @@ private slots:
 
     void ehLoteamento()
     {
-        QVERIFY(Loteamentos::ehLoteamento(m_g));
-        QVERIFY(!Loteamentos::ehLoteamento(0));
+        bool lido = false;
+        QVERIFY(Loteamentos::ehLoteamento(m_g, &lido));
+        QVERIFY(lido);
+        QVERIFY(!Loteamentos::ehLoteamento(0, &lido));
         QVERIFY(Apoio::sql("INSERT INTO grupos (id, tipo, nome) VALUES (800, 'Loteamento', 'X'), "
                            "(801, 'predio', 'Y')"));
-        QVERIFY(!Loteamentos::ehLoteamento(800));
-        QVERIFY(!Loteamentos::ehLoteamento(801));
-        QVERIFY(!Loteamentos::ehLoteamento(802));
+        QVERIFY(!Loteamentos::ehLoteamento(800, &lido));
+        QVERIFY(!Loteamentos::ehLoteamento(801, &lido));
+        QVERIFY(!Loteamentos::ehLoteamento(802, &lido));
+        QVERIFY(lido);
+        // Sem ler o grupo, não se diz que não é.
+        QVERIFY(Apoio::sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        Loteamentos::ehLoteamento(m_g, &lido);
+        QVERIFY(!lido);
+        QVERIFY(Apoio::sql("ALTER TABLE grupos_fora RENAME TO grupos"));
     }
 };
 

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 // As ações do loteamento: a planilha, o desenho (DXF e arquivo de contornos,
 // o DWG sem conversor), a limpeza, e o diálogo de importação com a revisão.
 class TstLoteamentosImportacao : public QObject
@@ -48,7 +50,9 @@ class TstLoteamentosImportacao : public QObject
 
     static int contornosGravados(qint64 grupo)
     {
-        return int(Loteamentos::carregarDesenho(grupo).contornos.size());
+        bool lido = false;
+        const int n = int(Loteamentos::carregarDesenho(grupo, &lido).contornos.size());
+        return lido ? n : -1;
     }
 
     // O diálogo montado direto, sem rodar: a revisão é conferida pelos widgets.
@@ -157,6 +161,80 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imovel_proprietarios").toInt(), 0);
     }
 
+    // Os números como o escritório escreve, pela importação de verdade: o que
+    // fica gravado e a linha de problema do que não se lê com certeza.
+    void planilhaComNumerosDoEscritorio_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("preco");
+        QTest::addColumn<double>("areaGravada"); // -1: o lote não entra
+        QTest::addColumn<qint64>("precoGravado");
+        QTest::addColumn<QString>("problema");
+        const QString ilegivel = QStringLiteral(
+            "linha 2, coluna %1 (%2): não sei ler \"%3\" com certeza (escreva como 1.250,50 ou "
+            "1250,5)");
+        QTest::newRow("milhar de área e de preço")
+            << "1.080"
+            << "155.000" << 1080.0 << qint64(15500000) << QString();
+        QTest::newRow("milhares com centavos")
+            << "360,75"
+            << "1.250.000,00" << 360.75 << qint64(125000000) << QString();
+        QTest::newRow("reais sem centavos")
+            << "300"
+            << "R$ 1.250.000" << 300.0 << qint64(125000000) << QString();
+        QTest::newRow("ponto decimal") << "12.5"
+                                       << "R$ 45.000,00" << 12.5 << qint64(4500000) << QString();
+        QTest::newRow("ponto com dois") << "360.75"
+                                        << "" << 360.75 << qint64(0) << QString();
+        QTest::newRow("preço ambíguo") << "300"
+                                       << "0.500" << 300.0 << qint64(0)
+                                       << ilegivel.arg(7).arg(QStringLiteral("preço"), "0.500");
+        QTest::newRow("preço americano")
+            << "300"
+            << "1,250.00" << 300.0 << qint64(0)
+            << ilegivel.arg(7).arg(QStringLiteral("preço"), "1,250.00");
+        QTest::newRow("área ambígua") << "1234.567"
+                                      << "1000" << -1.0 << qint64(0)
+                                      << ilegivel.arg(3).arg(QStringLiteral("área"), "1234.567");
+        QTest::newRow("área com unidade")
+            << "300 m2"
+            << "1000" << -1.0 << qint64(0) << ilegivel.arg(3).arg(QStringLiteral("área"), "300 m2");
+    }
+
+    void planilhaComNumerosDoEscritorio()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, preco);
+        QFETCH(double, areaGravada);
+        QFETCH(qint64, precoGravado);
+        QFETCH(QString, problema);
+        Respostas r;
+        r.fila = {1, 0}; // sem dono; OK
+        const QString texto
+            = QStringLiteral("quadra;lote;área;declividade;frente;fundos;preço\nB;1;%1;;;;%2\n")
+                  .arg(area, preco);
+        Modais::escolherArquivo(arquivo(QStringLiteral("lotes.csv"), texto.toUtf8()));
+        const bool entrou = areaGravada > 0;
+        QCOMPARE(Loteamentos::importarPlanilha(nullptr, m_grupo), entrou);
+        QCOMPARE(r.pedidos.size(), 2);
+        QString esperado = entrou ? QStringLiteral("✅ 1 lote(s) novo(s), 0 atualizado(s).")
+                                  : QStringLiteral("Nenhum lote foi lido:\n") + problema;
+        if (entrou && !problema.isEmpty())
+            esperado += QStringLiteral("\n\n1 linha(s) com problema:\n") + problema;
+        QCOMPARE(r.pedidos[1].texto, esperado);
+
+        bool ok = false;
+        const QList<Loteamentos::Lote> lotes = Loteamentos::lotes(m_grupo, &ok);
+        QVERIFY(ok);
+        const auto b = std::find_if(lotes.cbegin(), lotes.cend(),
+            [](const Loteamentos::Lote& l) { return l.quadra == QLatin1String("B"); });
+        QCOMPARE(b != lotes.cend(), entrou);
+        if (!entrou)
+            return;
+        QCOMPARE(b->areaTerrenoM2, areaGravada);
+        QCOMPARE(b->valor, precoGravado);
+    }
+
     void planilhaSemLotesOuSemArquivo()
     {
         Respostas r;
@@ -262,8 +340,11 @@ private slots:
                            "pintado inteiro na cor da situação."));
         QCOMPARE(contornosGravados(m_grupo), 3);
         // O fundo começa na camada dos lotes: os três contornos, fechados.
-        QCOMPARE(Loteamentos::carregarDesenho(m_grupo).fundo.size(), 3);
-        QCOMPARE(Loteamentos::carregarDesenho(m_grupo).fundo.first().size(), 5);
+        bool lido = false;
+        const Loteamentos::Desenho gravado = Loteamentos::carregarDesenho(m_grupo, &lido);
+        QVERIFY(lido);
+        QCOMPARE(gravado.fundo.size(), 3);
+        QCOMPARE(gravado.fundo.first().size(), 5);
         QCOMPARE(
             Apoio::texto("SELECT origem FROM loteamento_desenho WHERE id_grupo = ?", {m_grupo}),
             QStringLiteral("quadra.DXF (camada LOTES)"));
@@ -329,6 +410,70 @@ private slots:
         QCOMPARE(t->item(1, 5)->toolTip(),
             QStringLiteral("Preencha na ficha do lote: sem os eixos das ruas"));
         QVERIFY(!filho<QLabel>(d.get(), "resumo")->text().contains("Frente e fundos"));
+    }
+
+    // Em milímetros, o desenho vira metros antes de reconhecer: os mesmos lotes
+    // que em metros, e o diálogo diz a conversão.
+    void desenhoEmMilimetros()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3, 4, 1000));
+        QVERIFY(d);
+        auto* avisos = filho<QLabel>(d.get(), "avisosDoDesenho");
+        QVERIFY(!avisos->isHidden());
+        QCOMPARE(avisos->text(),
+            QStringLiteral("O desenho estava em milímetros: as medidas foram convertidas para "
+                           "metros."));
+        QCOMPARE(filho<QComboBox>(d.get(), "camadaLotes")->currentText(),
+            QStringLiteral("LOTES  (3 contornos fechados)"));
+        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        QCOMPARE(coluna(t, 4), (QStringList(3, "300,00 m²")));
+        QCOMPARE(coluna(t, 7), (QStringList(3, "pelo número e a área")));
+        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("12,00 m"));
+        // Em metros, nenhum aviso.
+        auto m = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(m);
+        QVERIFY(filho<QLabel>(m.get(), "avisosDoDesenho")->isHidden());
+    }
+
+    // Os lotes de um bloco posto duas vezes não são lidos: o diálogo conta os
+    // blocos e diz o que fazer; os lotes soltos no modelo seguem como sempre.
+    void desenhoComBlocos()
+    {
+        Apoio::EscritorDxf e;
+        e.bloco(QStringLiteral("QUADRA B"));
+        for (int i = 0; i < 6; ++i)
+            e.lwpolilinha(QStringLiteral("LOTES"),
+                QPolygonF({QPointF(12 * i, 0), QPointF(12 * i + 12, 0), QPointF(12 * i + 12, 25),
+                    QPointF(12 * i, 25)}),
+                true);
+        e.fimDoBloco();
+        const QString soltos = ApoioImportacao::quadraEmUtm(3);
+        e.entidade(QStringLiteral("INSERT"), QStringLiteral("0"))
+            .grupo(2, QStringLiteral("QUADRA B"))
+            .grupo(10, 500000.0)
+            .grupo(20, 7000100.0);
+        e.entidade(QStringLiteral("INSERT"), QStringLiteral("0"))
+            .grupo(2, QStringLiteral("QUADRA B"))
+            .grupo(10, 500000.0)
+            .grupo(20, 7000200.0);
+        // Os lotes soltos do modelo, copiados do desenho em metros.
+        const qsizetype ini = soltos.indexOf(QStringLiteral("ENTITIES\n")) + 9;
+        const qsizetype fim = soltos.lastIndexOf(QStringLiteral("  0\nENDSEC"));
+        QString dxf = e.texto();
+        dxf.insert(dxf.lastIndexOf(QStringLiteral("  0\nENDSEC")), soltos.mid(ini, fim - ini));
+        auto d = dialogo(dxf);
+        QVERIFY(d);
+        auto* avisos = filho<QLabel>(d.get(), "avisosDoDesenho");
+        QVERIFY(!avisos->isHidden());
+        QCOMPARE(avisos->text(),
+            QStringLiteral("⚠ 2 bloco(s) inserido(s) no desenho têm contornos fechados dentro, e "
+                           "o que está dentro de um bloco não é lido: os lotes deles não aparecem "
+                           "aqui. No programa do topógrafo, exploda os blocos (comando "
+                           "\"explodir\") e salve de novo como DXF."));
+        QCOMPARE(filho<QComboBox>(d.get(), "camadaLotes")->currentText(),
+            QStringLiteral("LOTES  (3 contornos fechados)"));
+        QCOMPARE(coluna(filho<QTableWidget>(d.get(), "tabela"), 7),
+            (QStringList(3, "pelo número e a área")));
     }
 
     void zonaEFundoNaoMudamATela()

@@ -332,8 +332,10 @@ private slots:
         for (const auto& p : Loteamentos::listaInteressados())
             r << p.second;
         QCOMPARE(r, QStringList({"ana", "Bia", "Álvaro (encerrado)", "Zé (encerrado)"}));
-        QCOMPARE(Loteamentos::nomeInteressado(4), QStringLiteral("Bia"));
-        QCOMPARE(Loteamentos::nomeInteressado(0), QString());
+        bool lido = false;
+        QCOMPARE(Loteamentos::nomeInteressado(4, &lido), QStringLiteral("Bia"));
+        QVERIFY(lido);
+        QCOMPARE(Loteamentos::nomeInteressado(0, &lido), QString());
     }
 };
 

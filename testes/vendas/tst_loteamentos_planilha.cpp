@@ -29,20 +29,42 @@ private slots:
     {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<double>("numero");
-        QTest::newRow("brasileiro") << "1.234,56" << 1234.56;
-        QTest::newRow("ponto decimal") << "1.234" << 1.234;
-        QTest::newRow("porcento") << " 12% " << 12.0;
-        QTest::newRow("reais") << "R$ 45.000,00" << 45000.0;
-        QTest::newRow("negativo") << "-3,5" << -3.5;
-        QTest::newRow("vazio") << "" << -1.0;
-        QTest::newRow("texto") << "Área" << -1.0;
-        QTest::newRow("dois pontos") << "1.2.3" << -1.0;
+        QTest::addColumn<bool>("legivel");
+        QTest::newRow("brasileiro") << "1.234,56" << 1234.56 << true;
+        QTest::newRow("milhares com centavos") << "1.250.000,00" << 1250000.0 << true;
+        QTest::newRow("milhar de área") << "1.080" << 1080.0 << true;
+        QTest::newRow("milhar de preço") << "155.000" << 155000.0 << true;
+        QTest::newRow("reais sem centavos") << "R$ 1.250.000" << 1250000.0 << true;
+        QTest::newRow("reais") << "R$ 45.000,00" << 45000.0 << true;
+        QTest::newRow("reais colado") << "R$1.250.000,50" << 1250000.5 << true;
+        QTest::newRow("ponto decimal") << "12.5" << 12.5 << true;
+        QTest::newRow("ponto com dois") << "360.75" << 360.75 << true;
+        QTest::newRow("ponto com quatro") << "12.3456" << 12.3456 << true;
+        QTest::newRow("vírgula decimal") << "260,5" << 260.5 << true;
+        QTest::newRow("vírgula com três") << "1,080" << 1.08 << true;
+        QTest::newRow("inteiro") << "300" << 300.0 << true;
+        QTest::newRow("porcento") << " 12% " << 12.0 << true;
+        QTest::newRow("negativo") << "-3,5" << -3.5 << true;
+        QTest::newRow("vazio") << "" << -1.0 << true;
+        QTest::newRow("traço") << " - " << -1.0 << true;
+        QTest::newRow("texto") << "Área" << -1.0 << false;
+        QTest::newRow("dois pontos") << "1.2.3" << -1.0 << false;
+        QTest::newRow("zero ponto três") << "0.500" << -1.0 << false;
+        QTest::newRow("quatro antes do ponto") << "1234.567" << -1.0 << false;
+        QTest::newRow("americano") << "1,250.00" << -1.0 << false;
+        QTest::newRow("duas vírgulas") << "1,250,000" << -1.0 << false;
+        QTest::newRow("grupo curto") << "1.25.000" << -1.0 << false;
+        QTest::newRow("com unidade") << "300 m2" << -1.0 << false;
     }
 
     void lerNumero()
     {
         QFETCH(QString, texto);
-        QTEST(Loteamentos::lerNumero(texto), "numero");
+        QFETCH(double, numero);
+        QFETCH(bool, legivel);
+        bool lido = !legivel;
+        QCOMPARE(Loteamentos::lerNumero(texto, &lido), numero);
+        QCOMPARE(lido, legivel);
     }
 
     void separadoresCabecalhoERepetidos()

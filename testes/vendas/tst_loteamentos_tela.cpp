@@ -265,6 +265,35 @@ private slots:
         QCOMPARE(rotulos(v), QStringList({"A-1"}));
     }
 
+    // Cada leitura que falha é dita no resumo, em vez de uma tela mais vazia.
+    void leiturasQueFalhamNoResumo_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("a lista") << "loteamento_planta"
+                                 << "Não foi possível ler a lista dos loteamentos.";
+        QTest::newRow("o desenho") << "lote_contorno"
+                                   << "Não foi possível ler o desenho dos lotes.";
+        QTest::newRow("os interessados") << "crm_interessados"
+                                         << "Não foi possível ler os nomes dos interessados.";
+    }
+
+    void leiturasQueFalhamNoResumo()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, dito);
+        lote("A", "1");
+        QVERIFY(Apoio::sql("UPDATE lote_dados SET id_interessado = 7"));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        LoteamentosView v;
+        v.fixarLoteamento(m_g);
+        const QString t = v.findChild<QLabel*>("resumoLotes")->text();
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1_fora RENAME TO %1").arg(tabela)));
+        QVERIFY2(t.startsWith(dito), qPrintable(t));
+        QVERIFY2(
+            t.contains(QStringLiteral(" Tente de novo (feche e abra a planta).")), qPrintable(t));
+    }
+
     void filtroDeQuadras()
     {
         lote("B", "1");

@@ -60,6 +60,9 @@ private slots:
         QVERIFY(Vendas::descricao(5).contains("Casa 7"));
         QCOMPARE(Vendas::descricao(6), QStringLiteral("Venda nº 6"));
         QCOMPARE(Vendas::descricao(8), QStringLiteral("Venda nº 8"));
+        // Uma venda feita no computador 2 da rede: o número como se imprime.
+        QVERIFY(Apoio::sql("INSERT INTO vendas (id, id_imovel) VALUES (20000009, 7)"));
+        QVERIFY(Vendas::descricao(20000009).startsWith("Venda nº 2-9 - "));
     }
 
     void rotulos_data()

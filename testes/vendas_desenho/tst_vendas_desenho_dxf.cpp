@@ -14,6 +14,9 @@ namespace {
 const QString semLinhas = QStringLiteral("O DXF não tem nenhuma linha no desenho (o \"modelo\").");
 const QString naoDxf = QStringLiteral(
     "Este arquivo não parece um DXF (o desenho do programa do topógrafo salvo como DXF).");
+const QString cortado = QStringLiteral(
+    "O DXF está incompleto: termina antes do fim do desenho (falta o \"EOF\"). O arquivo pode "
+    "ter sido cortado na cópia ou no envio; peça de novo ao topógrafo ou salve de novo como DXF.");
 
 QString num(double v)
 {
@@ -93,12 +96,15 @@ private slots:
             << cru({"  0 ", "SECTION", "2", "ENTITIES", "0", "LINE\r", " 8", " L \r", "10", "0",
                    "20", "0", "11", "3", "21", "4", "0", "ENDSEC", "0", "EOF"})
             << "" << linha + " | [L]";
-        QTest::newRow("sem EOF termina a última entidade") << cru({"0", "SECTION", "2", "ENTITIES",
-            "0", "LINE", "8", "L", "10", "0", "20", "0", "11", "3", "21", "4"})
-                                                           << "" << linha + " | [L]";
-        QTest::newRow("linha ímpar no fim é ignorada") << cru({"0", "SECTION", "2", "ENTITIES", "0",
+        QTest::newRow("sem EOF é um arquivo cortado") << cru({"0", "SECTION", "2", "ENTITIES", "0",
+            "LINE", "8", "L", "10", "0", "20", "0", "11", "3", "21", "4"})
+                                                      << cortado << "";
+        QTest::newRow("cortado numa linha ímpar") << cru({"0", "SECTION", "2", "ENTITIES", "0",
             "LINE", "8", "L", "10", "0", "20", "0", "11", "3", "21", "4", "0"})
-                                                       << "" << linha + " | [L]";
+                                                  << cortado << "";
+        QTest::newRow("linha ímpar depois do EOF é ignorada") << cru(
+            {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "L", "10", "0", "20", "0", "11",
+                "3", "21", "4", "0", "EOF", "0"}) << "" << linha + " | [L]";
         QTest::newRow("depois do EOF nada conta")
             << cru({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "L", "10", "0", "20", "0",
                    "11", "3", "21", "4", "0", "EOF", "0", "LINE", "8", "X", "lixo"})
@@ -443,6 +449,7 @@ private slots:
         QByteArray vertices("0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n");
         for (qint64 i = 0; i < Dxf::maxPontos / 36 + 2; ++i)
             vertices += "0\nVERTEX\n10\n" + QByteArray::number(i) + "\n42\n1\n";
+        vertices += "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
         QVERIFY(!Dxf::lerBytes(vertices, &d, &erro));
         QVERIFY2(erro.startsWith(QStringLiteral("O desenho tem pontos demais")), qPrintable(erro));
 
@@ -451,6 +458,162 @@ private slots:
             grupos += "8\nL\n";
         QVERIFY(!Dxf::lerBytes(grupos, &d, &erro));
         QVERIFY2(erro.contains(QStringLiteral("grupos demais")), qPrintable(erro));
+    }
+
+    // Textos como as linhas: um a mais que o limite, e o arquivo de 100 MB só de
+    // textos curtos (o máximo que cabe, uns 9 milhões), recusados pelo número.
+    void textosDemais_data()
+    {
+        QTest::addColumn<qint64>("quantos");
+        QTest::newRow("um além do limite") << Dxf::maxTextos + 1;
+        QTest::newRow("9 milhões curtos") << qint64(9'000'000);
+    }
+
+    void textosDemais()
+    {
+        QFETCH(qint64, quantos);
+        const QByteArray comeco("0\nSECTION\n2\nENTITIES\n0\nLINE\n11\n1\n");
+        const QByteArray texto("0\nTEXT\n1\n7\n");
+        const QByteArray fim("0\nENDSEC\n0\nEOF\n");
+        QByteArray bytes;
+        bytes.reserve(comeco.size() + texto.size() * quantos + fim.size());
+        bytes += comeco;
+        for (qint64 i = 0; i < quantos; ++i)
+            bytes += texto;
+        bytes += fim;
+        QVERIFY(bytes.size() <= Dxf::maxBytes);
+        Dxf::Desenho d;
+        QString erro;
+        QVERIFY(!Dxf::lerBytes(bytes, &d, &erro));
+        QCOMPARE(erro,
+            QStringLiteral("O desenho tem textos demais (mais de %L1). Confira se é mesmo o "
+                           "desenho do loteamento.")
+                .arg(Dxf::maxTextos));
+        QVERIFY(d.textos.isEmpty());
+        // No limite, lê.
+        QByteArray noLimite = comeco;
+        for (qint64 i = 0; i < Dxf::maxTextos; ++i)
+            noLimite += texto;
+        noLimite += fim;
+        QVERIFY2(Dxf::lerBytes(noLimite, &d, &erro), qPrintable(erro));
+        QCOMPARE(d.textos.size(), Dxf::maxTextos);
+    }
+
+    // Os cortes de um desenho pequeno: sem o fim, nenhum vira um desenho menor.
+    void cortes_data()
+    {
+        QTest::addColumn<QString>("onde");
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("no meio de um lote") << "LOTES\n 90\n" << cortado;
+        QTest::newRow("entre dois lotes") << "  0\nLWPOLYLINE\n" << cortado;
+        QTest::newRow("antes do ENDSEC") << "  0\nENDSEC\n  0\nEOF" << cortado;
+        QTest::newRow("sem o EOF") << "  0\nEOF" << cortado;
+        QTest::newRow("no meio do EOF") << "EOF" << cortado;
+        QTest::newRow("no HEADER") << "  0\nENDSEC\n  0\nSECTION\n  2\nTABLES" << naoDxf;
+    }
+
+    void cortes()
+    {
+        QFETCH(QString, onde);
+        QFETCH(QString, erro);
+        EscritorDxf e;
+        for (int i = 0; i < 3; ++i)
+            e.lwpolilinha("LOTES",
+                 QPolygonF({QPointF(12 * i, 0), QPointF(12 * i + 12, 0), QPointF(12 * i + 12, 30),
+                     QPointF(12 * i, 30)}),
+                 true)
+                .texto("NUM", QString::number(i + 1), QPointF(12 * i + 6, 15));
+        const QByteArray inteiro = e.bytes();
+        Dxf::Desenho d;
+        QString motivo;
+        QVERIFY2(Dxf::lerBytes(inteiro, &d, &motivo), qPrintable(motivo));
+        // O corte logo antes do pedaço escolhido (a última vez que ele aparece
+        // antes do fim, para os do ENTITIES; a primeira, para o HEADER).
+        const QByteArray pedaco = onde.toUtf8();
+        const qsizetype n = QTest::currentDataTag() == QByteArray("no HEADER")
+            ? inteiro.indexOf(pedaco)
+            : inteiro.lastIndexOf(pedaco);
+        QVERIFY(n > 0);
+        QVERIFY(!Dxf::lerBytes(inteiro.left(n), &d, &motivo));
+        QCOMPARE(motivo, erro);
+        // E todo corte antes do EOF é recusado, com um texto.
+        const qsizetype eof = inteiro.lastIndexOf("EOF") + 3;
+        for (qsizetype k = 0; k < eof; ++k) {
+            QVERIFY2(!Dxf::lerBytes(inteiro.left(k), &d, &motivo), qPrintable(QString::number(k)));
+            QVERIFY(!motivo.isEmpty());
+        }
+        QVERIFY(Dxf::lerBytes(inteiro.left(eof), &d, &motivo));
+        QCOMPARE(d.polilinhas.size(), 3);
+    }
+
+    // $INSUNITS: o que não é metro vira metro antes de qualquer conta.
+    void unidades_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<double>("lado"); // o lado de 12 m, escrito na unidade do desenho
+        QTest::addColumn<QString>("convertida");
+        QTest::newRow("milímetros") << 4 << 12000.0 << "milímetros";
+        QTest::newRow("centímetros") << 5 << 1200.0 << "centímetros";
+        QTest::newRow("pés") << 2 << 12 / 0.3048 << "pés";
+        QTest::newRow("metros") << 6 << 12.0 << "";
+        QTest::newRow("sem unidade") << 0 << 12.0 << "";
+    }
+
+    void unidades()
+    {
+        QFETCH(int, codigo);
+        QFETCH(double, lado);
+        QFETCH(QString, convertida);
+        const QByteArray bytes
+            = EscritorDxf()
+                  .unidade(codigo)
+                  .lwpolilinha("LOTES",
+                      QPolygonF({QPointF(0, 0), QPointF(lado, 0), QPointF(lado, lado)}), true)
+                  .texto("NUM", "1", QPointF(lado / 2, lado / 4))
+                  .bytes();
+        Dxf::Desenho d;
+        QString erro;
+        QVERIFY2(Dxf::lerBytes(bytes, &d, &erro), qPrintable(erro));
+        QCOMPARE(d.unidadeConvertida, convertida);
+        QCOMPARE(resumo(d),
+            QStringLiteral("LOTES:3f:0.000,0.000 12.000,0.000 12.000,12.000 | NUM'1'@6.000,3.000 | "
+                           "[LOTES,NUM]"));
+    }
+
+    // Os INSERT do modelo que põem blocos com contornos fechados são contados
+    // (um bloco dentro de outro também); os de blocos só de linhas, não.
+    void blocosComContornos()
+    {
+        EscritorDxf e;
+        e.bloco("QUADRA");
+        for (int i = 0; i < 12; ++i)
+            e.lwpolilinha("LOTES",
+                QPolygonF({QPointF(12 * i, 0), QPointF(12 * i + 12, 0), QPointF(12 * i + 12, 30)}),
+                true);
+        e.fimDoBloco();
+        e.bloco("VELHA").polilinha("LOTES", abc(), true).fimDoBloco();
+        e.bloco("DUAS").entidade("INSERT", "0").grupo(2, "QUADRA").fimDoBloco();
+        e.bloco("RUA").linha("RUA", {0, 0}, {100, 0}).lwpolilinha("RUA", abc(), false).fimDoBloco();
+        e.entidade("INSERT", "0").grupo(2, "QUADRA").grupo(10, 0.0).grupo(20, 0.0);
+        e.entidade("INSERT", "0").grupo(2, "QUADRA").grupo(10, 0.0).grupo(20, 100.0);
+        e.entidade("INSERT", "0").grupo(2, "VELHA");
+        e.entidade("INSERT", "0").grupo(2, "DUAS");
+        e.entidade("INSERT", "0").grupo(2, "RUA");
+        e.entidade("INSERT", "0").grupo(2, "QUADRA").grupo(67, "1"); // no papel
+        Dxf::Desenho d;
+        QString erro;
+        // Só blocos no modelo: a recusa diz por quê.
+        QVERIFY(!Dxf::lerBytes(e.bytes(), &d, &erro));
+        QCOMPARE(erro,
+            QStringLiteral("Os contornos deste DXF estão dentro de blocos (4 bloco(s) inserido(s) "
+                           "no desenho), e o Vindara não lê o que está dentro de um bloco. No "
+                           "programa do topógrafo, exploda os blocos (comando \"explodir\") e "
+                           "salve de novo como DXF."));
+        // Com uma linha solta no modelo, lê e conta.
+        e.linha("EIXO", {0, -6}, {200, -6});
+        QVERIFY2(Dxf::lerBytes(e.bytes(), &d, &erro), qPrintable(erro));
+        QCOMPARE(d.blocosComContornos, 4);
+        QCOMPARE(resumo(d), QStringLiteral("EIXO:2:0.000,-6.000 200.000,-6.000 | [EIXO]"));
     }
 };
 

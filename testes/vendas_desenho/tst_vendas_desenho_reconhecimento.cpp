@@ -57,6 +57,23 @@ QString centro(int i, double fundo = 25, double x = 0)
     return QStringLiteral("@%1,%2").arg(c.x()).arg(c.y());
 }
 
+// 20 quadras de 2 x 15 lotes com os números 1 a 30 em todas; a área muda de uma
+// quadra para outra. Com `repetido`, o lote 8 de cada quadra desenhado duas vezes.
+void vinteQuadras(
+    QList<QRectF>& contornos, QStringList& textos, QStringList& cadastrados, bool repetido = false)
+{
+    for (int q = 0; q < 20; ++q)
+        for (int i = 0; i < 30; ++i) {
+            const double fundo = 25 + q * 0.5;
+            const QRectF r(q * 200 + (i % 15) * 12, (i / 15) * 40, 12, fundo);
+            contornos << r;
+            if (repetido && i == 7)
+                contornos << r;
+            textos << QStringLiteral("%1@%2,%3").arg(i + 1).arg(r.center().x()).arg(r.center().y());
+            cadastrados << QStringLiteral("Q%1/%2/%3").arg(q).arg(i + 1).arg(12 * fundo);
+        }
+}
+
 } // namespace
 
 // O reconhecimento dos lotes cadastrados nos contornos do desenho, caso a caso.
@@ -272,22 +289,11 @@ private slots:
 
     void gradeGrande()
     {
-        // 20 quadras de 2 x 15 lotes com os números 1 a 30 em todas; a área muda de uma
-        // quadra para outra, e é ela que separa os lotes de mesmo número.
+        // A área é o que separa os lotes de mesmo número.
         QList<QRectF> contornos;
         QStringList textos;
         QStringList cadastrados;
-        for (int q = 0; q < 20; ++q)
-            for (int i = 0; i < 30; ++i) {
-                const double fundo = 25 + q * 0.5;
-                const QRectF r(q * 200 + (i % 15) * 12, (i / 15) * 40, 12, fundo);
-                contornos << r;
-                textos << QStringLiteral("%1@%2,%3")
-                              .arg(i + 1)
-                              .arg(r.center().x())
-                              .arg(r.center().y());
-                cadastrados << QStringLiteral("Q%1/%2/%3").arg(q).arg(i + 1).arg(12 * fundo);
-            }
+        vinteQuadras(contornos, textos, cadastrados);
         const Reconhecimento r = DesenhoLotes::reconhecerLotes(
             desenhar(contornos, textos), lotes, numeros, cadastrar(cadastrados));
         QCOMPARE(r.contornos.size(), 600);
@@ -295,6 +301,72 @@ private slots:
             QCOMPARE(r.lotes[i].contorno, int(i));
             QCOMPARE(r.lotes[i].como, 1);
         }
+    }
+
+    // Os contornos de quadra e a gleba por cima dos lotes (caixas que cobrem
+    // muitas outras): cada número ainda vai para o menor contorno que o contém,
+    // e os repetidos (o mesmo contorno duas vezes) saem uma vez só.
+    void quadrasEGlebaPorCima()
+    {
+        QList<QRectF> contornos{QRectF(-50, -50, 5000, 400)}; // a gleba
+        QStringList textos, cadastrados;
+        for (int q = 0; q < 20; ++q)
+            contornos << QRectF(q * 200 - 1, -1, 15 * 12 + 2, 80); // a quadra
+        vinteQuadras(contornos, textos, cadastrados, true);
+        const Reconhecimento r = DesenhoLotes::reconhecerLotes(
+            desenhar(contornos, textos), lotes, numeros, cadastrar(cadastrados));
+        QCOMPARE(r.fechadosNaCamada, 1 + 20 + 600 + 20);
+        // A gleba e as quadras passam do limite de tamanho.
+        QCOMPARE(r.contornos.size(), 600);
+        QCOMPARE(r.numerosNaCamada, 600);
+        for (qsizetype i = 0; i < r.lotes.size(); ++i) {
+            QCOMPARE(r.lotes[i].contorno, int(i));
+            QCOMPARE(r.lotes[i].como, 1);
+        }
+    }
+
+    // O andamento sobe até o total; o pedido de parar devolve tudo vazio.
+    void andamentoECancelar()
+    {
+        QList<QRectF> contornos;
+        QStringList textos, cadastrados;
+        // 30 fileiras de 100 lotes, os números 1 a 100 em cada, a área pela fileira.
+        for (int i = 0; i < 3000; ++i) {
+            const double fundo = 20 + (i / 100) * 0.5;
+            const QRectF r(12 * (i % 100), (i / 100) * 40, 12, fundo);
+            contornos << r;
+            textos << QStringLiteral("%1@%2,%3")
+                          .arg(i % 100 + 1)
+                          .arg(r.center().x())
+                          .arg(r.center().y());
+            cadastrados
+                << QStringLiteral("F%1/%2/%3").arg(i / 100).arg(i % 100 + 1).arg(12 * fundo);
+        }
+        const Dxf::Desenho d = desenhar(contornos, textos);
+        const QList<LoteCadastrado> c = cadastrar(cadastrados);
+        QList<QPair<qint64, qint64>> passos;
+        const Reconhecimento r = DesenhoLotes::reconhecerLotes(
+            d, lotes, numeros, c, [&passos](qint64 feitos, qint64 total) {
+                passos << qMakePair(feitos, total);
+                return true;
+            });
+        QVERIFY(!r.cancelado);
+        QVERIFY(passos.size() > 3);
+        for (qsizetype i = 1; i < passos.size(); ++i)
+            QVERIFY(passos[i].first >= passos[i - 1].first);
+        QCOMPARE(passos.last().first, passos.last().second);
+        int achados = 0;
+        for (const DesenhoLotes::LoteNoDesenho& l : r.lotes)
+            achados += l.contorno >= 0;
+        QCOMPARE(achados, 3000);
+
+        int chamadas = 0;
+        const Reconhecimento parado = DesenhoLotes::reconhecerLotes(
+            d, lotes, numeros, c, [&chamadas](qint64, qint64) { return ++chamadas < 2; });
+        QVERIFY(parado.cancelado);
+        QCOMPARE(chamadas, 2);
+        QVERIFY(parado.contornos.isEmpty());
+        QVERIFY(parado.lotes.isEmpty());
     }
 };
 

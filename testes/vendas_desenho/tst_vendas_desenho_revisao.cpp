@@ -4,7 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <numeric>
+#include <tuple>
 
 using DesenhoLotes::Contorno;
 using DesenhoLotes::LoteCadastrado;
@@ -344,6 +348,37 @@ private slots:
         QVERIFY(!semFundo.value("lotes").toArray().at(0).toObject().contains("frente"));
         QVERIFY(semFundo.value("fundo").isArray());
         QCOMPARE(semFundo.value("fundo").toArray().size(), 0);
+    }
+
+    // Os candidatos pela lista ordenada são os mesmos de ordenar todos os
+    // contornos por lote: números e áreas repetidos, lotes com e sem área.
+    void candidatosComoOrdenarTodos()
+    {
+        QRandomGenerator gerador(7);
+        QList<Contorno> c;
+        for (int i = 0; i < 400; ++i)
+            c << contorno(gerador.bounded(6) == 0 ? QString() : QString::number(gerador.bounded(8)),
+                200 + 5 * gerador.bounded(40));
+        const DesenhoLotes::Candidatos indice(c);
+        for (int k = 0; k < 120; ++k) {
+            const double area = k % 10 == 0 ? 0 : 190 + gerador.bounded(230);
+            const DesenhoLotes::LoteNoDesenho l
+                = linha(QString::number(gerador.bounded(10)), area, -1, 0);
+            const int atual = k % 3 == 0 ? int(gerador.bounded(400)) : -1;
+            // Todos os contornos na ordem (mesmo número, diferença de área, índice).
+            QList<int> todos(c.size());
+            std::iota(todos.begin(), todos.end(), 0);
+            auto chave = [&](int i) {
+                return std::make_tuple(
+                    c[i].numero != l.lote, area > 0 ? std::abs(c[i].area - area) / area : 0.0, i);
+            };
+            std::sort(
+                todos.begin(), todos.end(), [&](int a, int b) { return chave(a) < chave(b); });
+            QList<int> esperado = todos.mid(0, DesenhoLotes::maxCandidatos);
+            if (atual >= 0 && !esperado.contains(atual))
+                esperado.prepend(atual);
+            QCOMPARE(indice.doLote(l, atual), esperado);
+        }
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -233,6 +234,42 @@ class TstVistoriasCampo : public QObject
             m_sim.get(), VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id)));
     }
     qint64 primeiroComodo(qint64 id) { return Vistorias::comodos(id).value(0).id; }
+    // Uma entrada posta direto no registro do serviço, com o número dado.
+    void servir(const QVariant& seq, const QString& id, const QByteArray& envelope,
+        const QString& tipo = QStringLiteral("dados"))
+    {
+        QVariantMap e = estadoDaSessao();
+        QVariantList l = e.value("lancamentos").toList();
+        l << QVariantMap{{"seq", seq}, {"id", id}, {"tipo", tipo},
+            {"sha256", VistoriaCampo::sha256Hex(envelope)}};
+        QVariantMap arquivos = e.value("arquivos").toMap();
+        arquivos.insert(id, envelope);
+        e.insert("lancamentos", l);
+        e.insert("arquivos", arquivos);
+        porNoEstado(e);
+    }
+    static QByteArray json(const QJsonObject& o)
+    {
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+    // O recebimento noutro processo, que morre com SIGKILL na escrita pedida;
+    // 9 quando morreu, senão o código de saída.
+    int receberNoutroProcesso(int escrita)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QStringLiteral(PROGRAMA_QUEDA),
+            {m_banco->pasta().raiz(), QString::number(m_id), QString::number(escrita)});
+        if (!p.waitForStarted())
+            return -1;
+        // O simulador responde neste processo: o laço de eventos tem que girar.
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60000)) {
+            p.kill();
+            p.waitForFinished();
+            return -2;
+        }
+        return p.exitStatus() == QProcess::CrashExit ? 9 : p.exitCode();
+    }
 
 private slots:
     void initTestCase()
@@ -701,6 +738,20 @@ private slots:
         QCOMPARE(v.value("tipo").toString(), QStringLiteral("saida"));
         QCOMPARE(v.value("data").toString(), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(v.value("imovel").toString(), QStringLiteral("Casa do teste"));
+        // Com endereço: a rua uma vez só.
+        bool lido = false;
+        const qint64 imovel = Vistorias::imovelDoContrato(5, &lido);
+        QVERIFY(lido);
+        QVERIFY(sql("UPDATE imoveis SET endereco = 'Rua das Flores', nr = '12', bairro = "
+                    "'Centro', cidade = 'Florianópolis', uf = 'SC' WHERE id = ?",
+            {imovel}));
+        QCOMPARE(QJsonDocument::fromJson(VistoriaCampo::montarPacote(saida))
+                     .object()
+                     .value("vistoria")
+                     .toObject()
+                     .value("imovel")
+                     .toString(),
+            QStringLiteral("Casa do teste - Rua das Flores, 12 - Centro - Florianópolis/SC"));
         QVERIFY(!v.contains("acompanhante") && !v.contains("concluida"));
         const QJsonArray comodos = p.value("comodos").toArray();
         QCOMPARE(comodos.size(), Vistorias::comodos(saida).size());
@@ -932,6 +983,230 @@ private slots:
         QCOMPARE(Vistorias::comodos(m_id).last().itens.size(), 0);
     }
 
+    // O serviço que manda de novo o que já entrou (o mesmo envelope com o
+    // número antigo ou um novo, ou postado de novo com o mesmo id) e números
+    // que não são inteiros acima de 0: nada volta a mexer no item que o
+    // escritório mudou depois.
+    void entradaServidaDeNovo_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QVariant>("seq");
+        QTest::addColumn<QString>("resumo");
+        const QString jaEntrou = QStringLiteral("Nada novo do celular. 1 envio(s) já tinham "
+                                                "entrado e não foram aplicados de novo.");
+        const QString invalido = QStringLiteral("Nada novo do celular. 1 envio(s) não puderam ser "
+                                                "lidos: \"i9\" (número de ordem inválido).");
+        QTest::newRow("seq abaixo da última") << "pagina" << QVariant(2) << jaEntrou;
+        QTest::newRow("mesmo envelope com seq nova") << "mesmo" << QVariant(5) << jaEntrou;
+        QTest::newRow("postado de novo com o mesmo id") << "postado" << QVariant() << jaEntrou;
+        QTest::newRow("seq negativa") << "novo" << QVariant(-5) << invalido;
+        QTest::newRow("seq enorme") << "novo" << QVariant(9.9e300) << invalido;
+        QTest::newRow("seq quebrada") << "novo" << QVariant(6.5) << invalido;
+        QTest::newRow("seq em texto") << "novo" << QVariant(QStringLiteral("6")) << invalido;
+        QTest::newRow("seq zero") << "novo" << QVariant(0) << invalido;
+    }
+    void entradaServidaDeNovo()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QVariant, seq);
+        QFETCH(QString, resumo);
+        QVERIFY(abrirSessao(m_id));
+        auto cel = celular();
+        const qint64 sala = primeiroComodo(m_id);
+        Vistorias::Item item = Vistorias::comodos(m_id).first().itens.first();
+        const QByteArray envelope = Celular::fechar(cel->chave(), cel->rotulo("i1"),
+            json({{"tipo", "item"}, {"id_comodo", sala}, {"id_item", item.id}, {"estado", "ruim"},
+                {"observacao", "riscado depois"}}));
+        QCOMPARE(cel->postar("dados", "i1", envelope), 201);
+        for (int i = 2; i <= 4; ++i)
+            QCOMPARE(cel->enviarJson(QStringLiteral("h%1").arg(i),
+                         {{"tipo", "vistoria"}, {"leitura_luz", QString::number(i)}}),
+                201);
+        Fim f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(f.r.itens, 1);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 4);
+        // O escritório muda o item depois.
+        item.estado = QStringLiteral("bom");
+        item.observacao = QStringLiteral("consertado");
+        QVERIFY(Vistorias::salvarItem(item));
+
+        if (caso == QLatin1String("pagina")) {
+            servir(seq, "i1", envelope);
+            QVariantMap e = estadoDaSessao();
+            m_sim->roteirizar(
+                QStringLiteral("/v1/vistorias/campo/") + cel->codigo() + "/lancamentos",
+                Simulador::Resposta::json({{"lancamentos", e.value("lancamentos")}}));
+        } else if (caso == QLatin1String("mesmo")) {
+            servir(seq, "i1", envelope);
+        } else if (caso == QLatin1String("postado")) {
+            QCOMPARE(cel->postar("dados", "i1", envelope), 201);
+        } else {
+            const QByteArray outro = Celular::fechar(cel->chave(), cel->rotulo("i9"),
+                json({{"tipo", "item"}, {"id_comodo", sala}, {"id_item", item.id},
+                    {"estado", "regular"}, {"observacao", "de novo"}}));
+            servir(seq, "i9", outro);
+            m_sim->roteirizar(
+                QStringLiteral("/v1/vistorias/campo/") + cel->codigo() + "/lancamentos",
+                Simulador::Resposta::json(
+                    {{"lancamentos", estadoDaSessao().value("lancamentos")}}));
+        }
+        f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(f.r.itens, 0);
+        QCOMPARE(VistoriaCampo::resumo(f.r), resumo);
+        const Vistorias::Item agora = Vistorias::comodos(m_id).first().itens.first();
+        QCOMPARE(agora.estado, QStringLiteral("bom"));
+        QCOMPARE(agora.observacao, QStringLiteral("consertado"));
+        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq >= 4);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq <= 5);
+    }
+
+    // Ids de entrada com espaço ou acento entram; os que não podem virar nome
+    // de arquivo ficam anotados com o motivo, e o resumo os nomeia.
+    void idsDeEntrada()
+    {
+        QVERIFY(abrirSessao(m_id));
+        auto cel = celular();
+        const QString longo(61, QLatin1Char('x'));
+        const QStringList ids{QStringLiteral("sala de estar"), QStringLiteral("cômodo-ç"),
+            QStringLiteral("a/b"), QStringLiteral(".."), longo};
+        for (int i = 0; i < ids.size(); ++i)
+            servir(i + 1, ids.at(i),
+                Celular::fechar(cel->chave(), cel->rotulo(ids.at(i)),
+                    json({{"tipo", "comodo"}, {"id_comodo", QStringLiteral("p%1").arg(i)},
+                        {"comodo_nome", ids.at(i).left(20)}})));
+        const int antes = Vistorias::comodos(m_id).size();
+        const Fim f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(f.r.comodosNovos, 2);
+        QCOMPARE(Vistorias::comodos(m_id).size(), antes + 2);
+        QCOMPARE(VistoriaCampo::resumo(f.r),
+            QStringLiteral("Chegaram do celular: 2 cômodos novos. 3 envio(s) não puderam ser "
+                           "lidos: \"a/b\" (nome de envio inválido); \"..\" (nome de envio "
+                           "inválido); \"%1\" (nome de envio inválido).")
+                .arg(longo));
+        QCOMPARE(Apoio::texto("SELECT seq, id_entrada, motivo FROM vistoria_campo_recusadas ORDER "
+                              "BY seq"),
+            QStringLiteral("3|a/b|nome de envio inválido\n4|..|nome de envio inválido\n5|%1|nome "
+                           "de envio inválido")
+                .arg(longo));
+        // A confirmação passa por elas: não voltam.
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 5);
+        QVERIFY(estadoDaSessao().value("lancamentos").toList().isEmpty());
+        // O fim da sessão leva tudo dela, de uma vez.
+        VistoriaCampo::limpar(VistoriaCampo::carregarSessao(m_id).codigo, m_id);
+        for (const char* t : {"vistoria_campo", "vistoria_campo_ids", "vistoria_campo_aplicadas",
+                 "vistoria_campo_recusadas"})
+            QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
+    }
+
+    // Uma leitura do mapa de ids que falha para a busca com o motivo e não
+    // grava nada: nem cômodo novo, nem item novo, nem marca.
+    void leituraQueFalhaNaoGrava_data()
+    {
+        QTest::addColumn<bool>("doItem");
+        QTest::newRow("id do cômodo") << false;
+        QTest::newRow("id do item") << true;
+    }
+    void leituraQueFalhaNaoGrava()
+    {
+        QFETCH(bool, doItem);
+        QVERIFY(abrirSessao(m_id));
+        auto cel = celular();
+        const qint64 sala = primeiroComodo(m_id);
+        const QJsonObject o = doItem
+            ? QJsonObject{{"tipo", "item"}, {"id_comodo", sala}, {"id_item", "q1"},
+                {"item_nome", "Porta"}}
+            : QJsonObject{{"tipo", "comodo"}, {"id_comodo", "p1"}, {"comodo_nome", "Varanda"}};
+        QCOMPARE(cel->enviarJson("e1", o), 201);
+        const auto antes = Vistorias::comodos(m_id);
+        QVERIFY(sql("ALTER TABLE vistoria_campo_ids RENAME TO ids_fora"));
+        Fim f = receber(m_id);
+        QVERIFY(sql("ALTER TABLE ids_fora RENAME TO vistoria_campo_ids"));
+        QVERIFY(!f.ok);
+        QVERIFY2(f.erro.startsWith(QStringLiteral("Não consegui ler a vistoria para aplicar o que "
+                                                  "veio do celular: ")),
+            qPrintable(f.erro));
+        const auto depois = Vistorias::comodos(m_id);
+        QCOMPARE(depois.size(), antes.size());
+        QCOMPARE(depois.first().itens.size(), antes.first().itens.size());
+        QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_aplicadas").toInt(), 0);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
+        // Com o banco de volta, entra uma vez.
+        f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(Vistorias::comodos(m_id).size(), antes.size() + (doItem ? 0 : 1));
+        QCOMPARE(Vistorias::comodos(m_id).first().itens.size(),
+            antes.first().itens.size() + (doItem ? 1 : 0));
+    }
+
+    // A página derrubada noutro processo na escrita pedida: cada entrada
+    // ficou inteira ou não ficou, e a busca de novo não faz cômodo nem item
+    // duas vezes.
+    void quedaNoMeioDaPagina_data()
+    {
+        QTest::addColumn<int>("escrita");
+        for (const int n : {1, 2, 3, 4, 5, 6, 9, 14, 23, 37, 61})
+            QTest::newRow(qPrintable(QStringLiteral("escrita %1").arg(n))) << n;
+    }
+    void quedaNoMeioDaPagina()
+    {
+        QFETCH(int, escrita);
+        QVERIFY(abrirSessao(m_id));
+        auto cel = celular();
+        const int antes = Vistorias::comodos(m_id).size();
+        constexpr int n = 15;
+        for (int i = 0; i < n; ++i) {
+            const QString p = QStringLiteral("p%1").arg(i);
+            QCOMPARE(cel->enviarJson(QStringLiteral("c%1").arg(i),
+                         {{"tipo", "comodo"}, {"id_comodo", p},
+                             {"comodo_nome", QStringLiteral("Quarto %1").arg(i)}}),
+                201);
+            QCOMPARE(
+                cel->enviarJson(QStringLiteral("i%1").arg(i),
+                    {{"tipo", "item"}, {"id_comodo", p}, {"id_item", QStringLiteral("q%1").arg(i)},
+                        {"item_nome", "Janela"}, {"estado", "ruim"}}),
+                201);
+        }
+        QCOMPARE(receberNoutroProcesso(escrita), 9);
+        // Nada pela metade: cada entrada com marca tem o seu id mapeado e o que
+        // ela criou; nada criado sem marca.
+        const int comodosNovos = Vistorias::comodos(m_id).size() - antes;
+        QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_aplicadas WHERE id_entrada LIKE "
+                       "'c%'")
+                     .toInt(),
+            comodosNovos);
+        QCOMPARE(
+            valor("SELECT COUNT(*) FROM vistoria_campo_ids WHERE provisorio LIKE 'p%'").toInt(),
+            comodosNovos);
+        const int itens = valor("SELECT COUNT(*) FROM vistoria_itens WHERE nome = 'Janela' AND "
+                                "estado = 'ruim'")
+                              .toInt();
+        QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_aplicadas WHERE id_entrada LIKE "
+                       "'i%'")
+                     .toInt(),
+            itens);
+        QCOMPARE(
+            valor("SELECT COUNT(*) FROM vistoria_campo_ids WHERE provisorio LIKE 'q%'").toInt(),
+            itens);
+        QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_itens WHERE nome = 'Janela'").toInt(), itens);
+
+        const Fim f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(f.r.jaAplicados + f.r.comodosNovos + f.r.itens, 2 * n);
+        const auto comodos = Vistorias::comodos(m_id);
+        QCOMPARE(comodos.size(), antes + n);
+        QSet<QString> nomes;
+        for (int i = antes; i < comodos.size(); ++i) {
+            nomes.insert(comodos.at(i).nome);
+            QCOMPARE(comodos.at(i).itens.size(), 1);
+            QCOMPARE(comodos.at(i).itens.first().estado, QStringLiteral("ruim"));
+        }
+        QCOMPARE(nomes.size(), n);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 2 * n);
+    }
+
     // O que não se lê conta como não lido e é confirmado; nunca vira caminho.
     void enviosIlegiveis_data()
     {
@@ -1114,8 +1389,9 @@ private slots:
         QVERIFY2(f.erro.startsWith(QStringLiteral("Não consegui gravar a foto em ")),
             qPrintable(f.erro));
         QVERIFY(QFile::exists(VistoriaCampo::caminhoFotoCampo(m_id, QStringLiteral("f"))));
+        // A entrada do arquivo voltou atrás inteira: a descrição espera por ela.
         QCOMPARE(Apoio::texto("SELECT id_comodo, tem_arquivo FROM vistoria_campo_fotos"),
-            QStringLiteral("%1|1").arg(sala));
+            QStringLiteral("%1|0").arg(sala));
         QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
         QVERIFY(QDir().rmdir(bloqueio));
         f = receber(m_id);

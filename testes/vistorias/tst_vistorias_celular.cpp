@@ -180,7 +180,10 @@ private slots:
         botao(&j, "Buscar agora")->click();
         auto* aviso = d.findChild<QLabel*>(QStringLiteral("aviso"));
         QTRY_COMPARE(aviso->text(),
-            QStringLiteral("<b>📱 Nada novo do celular. 3 envio(s) não puderam ser lidos.</b>"));
+            QStringLiteral("<b>📱 Nada novo do celular. 3 envio(s) não puderam ser lidos: "
+                           "&quot;a&quot; (o serviço respondeu 404 ao pedir o arquivo); "
+                           "&quot;b&quot; (o serviço respondeu 404 ao pedir o arquivo); "
+                           "&quot;c&quot; (o serviço respondeu 404 ao pedir o arquivo).</b>"));
         QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 3);
         d.receberDoCelular(true);
         QTRY_COMPARE(aviso->text(), QStringLiteral("<b>📱 Nada novo do celular.</b>"));

@@ -377,8 +377,10 @@ private slots:
         QVERIFY(Apoio::sql("INSERT INTO vistorias (id, id_contrato, data) VALUES (1, 5, "
                            "'2024-02-01'), (2, 5, ''), (3, 5, 'xx')"));
         QList<qint64> ids;
-        for (const Vistorias::Vistoria& v : Vistorias::daContrato(5))
+        bool lidas = false;
+        for (const Vistorias::Vistoria& v : Vistorias::daContrato(5, &lidas))
             ids << v.id;
+        QVERIFY(lidas);
         QCOMPARE(ids, (QList<qint64>{2, 1, 3}));
         const Vistorias::Vistoria nada = Vistorias::carregar(99);
         QCOMPARE(nada.id, 0);
@@ -406,8 +408,16 @@ private slots:
         QCOMPARE(Vistorias::numerados(QStringLiteral("Quarto"), 0), QStringList{"Quarto"});
         QCOMPARE(Vistorias::numerados(QStringLiteral("Banheiro"), 3),
             (QStringList{"Banheiro 1", "Banheiro 2", "Banheiro 3"}));
-        QCOMPARE(Vistorias::dinheiro(0), QStringLiteral("R$ 0,00"));
-        QCOMPARE(Vistorias::dinheiro(123456789), QStringLiteral("R$ 1.234.567,89"));
+        // O total dos reparos sai do centavo como é, sem passar por double.
+        Vistorias::Comparacao c;
+        c.itensPiores = 1;
+        c.totalReparos = 123456789;
+        QCOMPARE(Vistorias::resumoComparacao(c),
+            QStringLiteral("⚠️ 1 item(ns) pior(es) que na entrada. Reparos: R$ 1.234.567,89."));
+        c.totalReparos = 9007199254740993;
+        QCOMPARE(Vistorias::resumoComparacao(c),
+            QStringLiteral("⚠️ 1 item(ns) pior(es) que na entrada. Reparos: R$ "
+                           "90.071.992.547.409,93."));
         QVERIFY(sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (1, 'Ana', '529.982.247-25'), "
                     "(2, 'Bia', '')"));
         QCOMPARE(

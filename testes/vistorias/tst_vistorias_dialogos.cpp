@@ -176,6 +176,49 @@ private slots:
         QCOMPARE(valor("SELECT COUNT(*) FROM vistorias").toInt(), 0);
     }
 
+    // As leituras que falham: a lista diz que não leu (nunca mais curta em
+    // silêncio), o laudo não sai sem o imóvel e a de saída não é criada às cegas.
+    void leiturasQueFalham()
+    {
+        QVERIFY(Apoio::sql("ALTER TABLE vistoria_comodos RENAME TO vistoria_comodos_fora"));
+        {
+            VistoriasDialog d(nullptr, 5);
+            auto* falha = d.findChild<QLabel*>(QStringLiteral("falhaDaLista"));
+            QVERIFY(!falha->isHidden());
+            QCOMPARE(
+                falha->text(), QStringLiteral("Não foi possível contar os cômodos das vistorias."));
+            auto* tabela = d.findChild<QTableWidget*>(QStringLiteral("vistorias"));
+            QCOMPARE(tabela->rowCount(), 1);
+            QCOMPARE(tabela->item(0, 2)->text(), QStringLiteral("?"));
+        }
+        QVERIFY(Apoio::sql("ALTER TABLE vistoria_comodos_fora RENAME TO vistoria_comodos"));
+
+        QVERIFY(Apoio::sql("ALTER TABLE vistorias RENAME TO vistorias_fora"));
+        {
+            VistoriasDialog d(nullptr, 5);
+            auto* falha = d.findChild<QLabel*>(QStringLiteral("falhaDaLista"));
+            QVERIFY(!falha->isHidden());
+            QCOMPARE(falha->text(),
+                QStringLiteral("Não foi possível ler as vistorias do contrato. Feche e abra de "
+                               "novo."));
+            m_respostas << 0;
+            d.criar(QStringLiteral("saida"));
+            QCOMPARE(m_caixas.size(), 1);
+            QCOMPARE(m_caixas.last().texto,
+                QStringLiteral("Não foi possível ler as vistorias do contrato; nada foi criado. "
+                               "Tente de novo."));
+        }
+        QVERIFY(Apoio::sql("ALTER TABLE vistorias_fora RENAME TO vistorias"));
+        QCOMPARE(valor("SELECT COUNT(*) FROM vistorias").toInt(), 1);
+
+        QVERIFY(Apoio::sql("ALTER TABLE contratos RENAME TO contratos_fora"));
+        QCOMPARE(Vistorias::emitirLaudo(nullptr, m_entrada), 0);
+        QCOMPARE(m_caixas.last().texto,
+            QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo."));
+        QVERIFY(Apoio::sql("ALTER TABLE contratos_fora RENAME TO contratos"));
+        QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
+    }
+
     void marcaDoPar_data()
     {
         QTest::addColumn<QString>("saida");

@@ -305,6 +305,62 @@ private slots:
             45.5);
     }
 
+    // O reparo mais largo que se digita ("R$ 99.999,99") cabe inteiro no
+    // campo, na janela no tamanho dela.
+    void reparoCabeNoCampo()
+    {
+        const qint64 saida = saidaComBase();
+        QVERIFY(saida > 0);
+        Vistorias::Item i = Vistorias::comodos(saida).first().itens.first();
+        i.valor_reparo = 9999999;
+        QVERIFY(Vistorias::salvarItem(i));
+        VistoriaDialog d(nullptr, saida);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* t = d.findChild<QTableWidget*>(QStringLiteral("itens"));
+        auto* reparo = qobject_cast<CampoValor*>(t->cellWidget(0, 4));
+        QVERIFY(reparo);
+        QCOMPARE(reparo->centavos, qint64(9999999));
+        QTRY_VERIFY(reparo->isVisible());
+        const QMargins m = reparo->textMargins();
+        // Dentro do campo: a moldura e 2 px de cada lado antes do texto.
+        const int cabe = reparo->contentsRect().width() - m.left() - m.right() - 4;
+        QVERIFY2(cabe >= reparo->fontMetrics().horizontalAdvance(reparo->text()),
+            qPrintable(QStringLiteral("%1 px para \"%2\"").arg(cabe).arg(reparo->text())));
+        QVERIFY(t->columnWidth(4) >= reparo->width());
+    }
+
+    // As fileiras de botões da lista cabem na janela, no tamanho dela e no
+    // mínimo: nenhum sai da borda nem passa por cima de outro.
+    void botoesDaListaCabem_data()
+    {
+        QTest::addColumn<bool>("minimo");
+        QTest::newRow("tamanho da janela") << false;
+        QTest::newRow("tamanho mínimo") << true;
+    }
+    void botoesDaListaCabem()
+    {
+        QFETCH(bool, minimo);
+        VistoriasDialog d(nullptr, 5);
+        if (minimo)
+            d.resize(d.minimumSize());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QList<QRect> ocupados;
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect r(b->mapTo(&d, QPoint(0, 0)), b->size());
+            QVERIFY2(d.rect().contains(r), qPrintable(b->text()));
+            QVERIFY2(
+                b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+            for (const QRect& o : std::as_const(ocupados))
+                QVERIFY2(!o.intersects(r), qPrintable(b->text()));
+            ocupados << r;
+        }
+        QCOMPARE(ocupados.size(), 7);
+    }
+
     // Um estado fora dos seis mostra "—" e só muda quando a linha se grava.
     void estadoDesconhecido()
     {

@@ -4,7 +4,9 @@
 #include "ModelosDocumento.h"
 #include "Vistorias.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +67,60 @@ class TstVistoriasLaudo : public QObject
         return {};
     }
 
+    // `n` fotos pequenas (cores diferentes, poucos bytes) no cômodo, gravadas
+    // direto na pasta da vistoria: o que conta é o caminho até o PDF, não o tamanho.
+    bool fotosPequenas(qint64 idVistoria, const char* comodo, int n, int semente)
+    {
+        qint64 idComodo = 0;
+        for (const Vistorias::Comodo& x : Vistorias::comodos(idVistoria))
+            if (x.nome == QString::fromUtf8(comodo))
+                idComodo = x.id;
+        if (idComodo <= 0 || !QDir().mkpath(Vistorias::pastaFotos(idVistoria)))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const QString id
+                = QStringLiteral("%1").arg(semente * 1000 + i, 16, 16, QLatin1Char('0'));
+            QImage img(8, 6, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv((semente * 37 + i) % 360, 220, 60 + (i * 7) % 180));
+            if (!img.save(Vistorias::caminhoFoto(idVistoria, id, false), "JPEG", 90)
+                || !sql("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) VALUES (?, "
+                        "?, ?, ?)",
+                    {idVistoria, id, idComodo, i + 1}))
+                return false;
+        }
+        return true;
+    }
+
+    // As imagens do PDF guardado, pelo pdfimages (uma linha por desenho).
+    QStringList imagensDoPdf(qint64 idDoc)
+    {
+        const QByteArray pdf
+            = valor("SELECT conteudo FROM documentos_emitidos WHERE id = ?", {idDoc}).toByteArray();
+        QString erro;
+        const QStringList ids = LerPdf::objetosDeImagem(m_banco->pasta().raiz(), pdf, &erro);
+        if (!erro.isEmpty())
+            qWarning() << erro;
+        return ids;
+    }
+
+    static QString laudo(qint64 id)
+    {
+        QString erro;
+        const QString h = Vistorias::laudoHtml(id, &erro);
+        if (h.isEmpty())
+            qWarning() << erro;
+        return h;
+    }
+
+    static QString comparativo(qint64 id)
+    {
+        QString erro;
+        const QString h = Vistorias::laudoComparativoHtml(id, &erro);
+        if (h.isEmpty())
+            qWarning() << erro;
+        return h;
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
     void init()
@@ -117,7 +173,7 @@ private slots:
         v.leitura_gas = QStringLiteral("45");
         v.chaves = QStringLiteral("2 da porta\n1 do portão");
         QVERIFY(Vistorias::salvar(v));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         QVERIFY(h.startsWith(QStringLiteral("<style>body { font-size: 10pt; }")));
         QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de entrada</h2>")));
         QVERIFY(h.contains(QStringLiteral("<th width='13%'>Estado</th><th>Observação</th></tr>")));
@@ -139,7 +195,7 @@ private slots:
         QVERIFY(estado(m_saida, "Cozinha", "Armários", "nao_tem"));
         QVERIFY(estado(m_saida, "Cozinha", "Piso", "bom", 0));
         QVERIFY(sql("DELETE FROM contrato_pessoas"));
-        const QString h = Vistorias::laudoHtml(m_saida);
+        const QString h = laudo(m_saida);
         QVERIFY(h.contains(QStringLiteral("<h2>Laudo de vistoria de saída</h2>")));
         QVERIFY(
             h.contains(QStringLiteral("<th width='13%'>Entrada</th><th width='13%'>Saída</th>")));
@@ -157,7 +213,7 @@ private slots:
 
         // Sem base, a saída sai como a entrada.
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
-        const QString s = Vistorias::laudoHtml(m_saida);
+        const QString s = laudo(m_saida);
         QVERIFY(s.contains(QStringLiteral(">Estado</th>")));
         QVERIFY(!s.contains(QStringLiteral("Resumo da saída")));
     }
@@ -170,7 +226,7 @@ private slots:
             ids << foto(m_entrada, "Sala", 10 + i);
         QVERIFY(!ids.contains(QString()));
         QVERIFY(QFile::remove(Vistorias::caminhoFoto(m_entrada, ids[4], false)));
-        const QString h = Vistorias::laudoHtml(m_entrada);
+        const QString h = laudo(m_entrada);
         const qsizetype inicio = h.indexOf(QStringLiteral("<table><tr>"));
         QVERIFY(inicio > 0);
         const QString tabela
@@ -202,6 +258,41 @@ private slots:
         QVERIFY(t.contains(QStringLiteral("Vistoriador(a)")));
     }
 
+    // Duzentas fotos passam muito do que um modelo aceita embutido: o laudo as
+    // leva como recursos e sai com todas.
+    void duzentasFotosFazemOPdf()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
+        QVERIFY(fotosPequenas(m_entrada, "Sala", 120, 1));
+        QVERIFY(fotosPequenas(m_entrada, "Cozinha", 80, 2));
+        const QString h = laudo(m_entrada);
+        QCOMPARE(h.count(QStringLiteral("<img ")), 200);
+        QVERIFY(!h.contains(QStringLiteral("base64")));
+        const qint64 doc = Vistorias::emitirLaudo(nullptr, m_entrada);
+        QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
+        QVERIFY(m_caixas.isEmpty());
+        const QStringList ids = imagensDoPdf(doc);
+        QCOMPARE(ids.size(), 200);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 200);
+        QVERIFY(textoDoPdf(doc).contains(QStringLiteral("Vistoriador(a)")));
+    }
+
+    // O comparativo de cem pontos, cada um com a foto da entrada e a da saída.
+    void comparativoComDuzentasFotos()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
+        QVERIFY(fotosPequenas(m_entrada, "Sala", 100, 3));
+        QVERIFY(fotosPequenas(m_saida, "Sala", 100, 4));
+        QCOMPARE(Vistorias::pares(m_saida).size(), 100);
+        QCOMPARE(comparativo(m_saida).count(QStringLiteral("<img ")), 200);
+        const qint64 doc = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
+        QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
+        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, doc);
+        const QStringList ids = imagensDoPdf(doc);
+        QCOMPARE(ids.size(), 200);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 200);
+    }
+
     void comparativoHtml()
     {
         const QString a = foto(m_entrada, "Sala", 1);
@@ -215,7 +306,7 @@ private slots:
         p.observacao = QStringLiteral("furo < 2 cm & sujeira");
         p.valor_reparo = 125000;
         QVERIFY(Vistorias::gravarPar(m_saida, p));
-        const QString h = Vistorias::laudoComparativoHtml(m_saida);
+        const QString h = comparativo(m_saida);
         QVERIFY(h.contains(QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>")));
         QVERIFY(h.contains(QStringLiteral("entrada em 02/01/2024 · saída em 05/03/2024")));
         QVERIFY(h.contains(QStringLiteral("<span class='pior'>Mudou</span><br>furo &lt; 2 cm &amp; "
@@ -231,7 +322,7 @@ private slots:
 
         // Sem base: sem fotos e com o resumo de quando não há o que comparar.
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = ?", {m_saida}));
-        const QString s = Vistorias::laudoComparativoHtml(m_saida);
+        const QString s = comparativo(m_saida);
         QVERIFY(!s.contains(QStringLiteral("Fotos do mesmo ponto")));
         QVERIFY(s.contains(QStringLiteral("entrada em  · saída")));
         QVERIFY(s.contains(QStringLiteral("nenhum item piorou.")));

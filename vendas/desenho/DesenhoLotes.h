@@ -3,6 +3,7 @@
 #include "Dxf.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QLineF>
 #include <QList>
 #include <QPair>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // A geometria do desenho dos lotes e o reconhecimento dos lotes cadastrados nele.
 // Comprimentos em unidades do desenho (metros de UTM nos desenhos do topógrafo).
@@ -73,10 +75,15 @@ struct Reconhecimento
     int fechadosNaCamada = 0;
     int numerosNaCamada = 0;
     int contornosComDoisNumeros = 0;
+    bool cancelado = false; // o andamento pediu para parar: o resto vem vazio
 };
 
+// O andamento de um trabalho longo: os passos feitos e o total; false para parar.
+using Andamento = std::function<bool(qint64 feitos, qint64 total)>;
+
 Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camadaLotes,
-    const QString& camadaNumeros, const QList<LoteCadastrado>& lotes);
+    const QString& camadaNumeros, const QList<LoteCadastrado>& lotes,
+    const Andamento& andamento = {});
 
 // ---- As camadas que o desenho sugere (DesenhoLotesCamadas.cpp) ----
 
@@ -104,6 +111,20 @@ QList<int> ordemDaTabela(const Reconhecimento& r, const QList<int>& escolha);
 // quando não está entre eles.
 inline constexpr int maxCandidatos = 12;
 QList<int> candidatos(const QList<Contorno>& contornos, const LoteNoDesenho& lote, int atual);
+// O mesmo para muitas linhas: os contornos ordenados pela área uma vez, e cada
+// lote olha só os de área perto da sua. Guarda uma referência a `contornos`.
+class Candidatos
+{
+public:
+    explicit Candidatos(const QList<Contorno>& contornos);
+    QList<int> doLote(const LoteNoDesenho& lote, int atual) const;
+
+private:
+    const QList<Contorno>& m_contornos;
+    std::vector<int> m_porArea;
+    QHash<QString, std::vector<int>> m_porNumero;
+    std::vector<int> m_semArea;
+};
 // "1.234,50 m²" e "12,00 m".
 QString textoArea(double metros2);
 QString textoComprimento(double metros);

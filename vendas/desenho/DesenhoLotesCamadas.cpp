@@ -1,5 +1,6 @@
 // As camadas que o desenho sugere para os lotes, os números e os eixos das ruas.
 #include "DesenhoLotes.h"
+#include "DesenhoLotesGrade.h"
 
 #include <QHash>
 #include <QMap>
@@ -17,11 +18,20 @@ QString camadaDosEixos(const Dxf::Desenho& desenho)
 
 QPair<QString, QString> sugerirCamadas(const Dxf::Desenho& desenho, const QString& filtroLotes)
 {
-    // Os números de lote de cada camada de texto, na ordem das camadas.
+    // Os números de lote de cada camada de texto, na ordem das camadas, cada
+    // camada com a sua grade dos pontos: um contorno olha só os de perto.
     QMap<QString, QList<QPointF>> numeros;
     for (const Dxf::Texto& t : desenho.textos)
         if (ehNumeroDeLote(t.texto))
             numeros[t.camada].append(t.posicao);
+    QList<QPair<QString, Grade>> grades;
+    for (auto it = numeros.cbegin(); it != numeros.cend(); ++it) {
+        QList<QRectF> pontos;
+        pontos.reserve(it.value().size());
+        for (const QPointF& q : it.value())
+            pontos.append(QRectF(q, QSizeF(0, 0)));
+        grades.append({it.key(), Grade(pontos)});
+    }
 
     QMap<QPair<QString, QString>, int> pontos;
     for (const Dxf::Polilinha& p : desenho.polilinhas) {
@@ -31,13 +41,16 @@ QPair<QString, QString> sugerirCamadas(const Dxf::Desenho& desenho, const QStrin
         if (!(a >= 20 && a <= 20000))
             continue;
         const QRectF caixa = p.pontos.boundingRect();
-        for (auto it = numeros.cbegin(); it != numeros.cend(); ++it) {
+        for (const auto& [camada, grade] : std::as_const(grades)) {
+            const QList<QPointF>& daCamada = numeros[camada];
             int dentro = 0;
-            for (const QPointF& q : it.value())
+            for (const int i : grade.naCaixa(caixa)) {
+                const QPointF& q = daCamada[i];
                 if (caixa.contains(q) && p.pontos.containsPoint(q, Qt::OddEvenFill) && ++dentro > 1)
                     break;
+            }
             if (dentro == 1)
-                ++pontos[{p.camada, it.key()}];
+                ++pontos[{p.camada, camada}];
         }
     }
     // No empate, o primeiro par pela ordem das camadas.

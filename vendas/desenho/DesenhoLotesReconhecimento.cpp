@@ -1,11 +1,14 @@
 #include "DesenhoLotes.h"
+#include "DesenhoLotesGrade.h"
 
+#include <QHash>
 #include <QLineF>
 #include <QRectF>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace DesenhoLotes {
 
@@ -35,16 +38,125 @@ bool tocam(const QPolygonF& a, const QRectF& caixaA, const QPolygonF& b, const Q
     return verticeJuntoDe(a, b) || verticeJuntoDe(b, a);
 }
 
+// Quantos lotes ainda livres há em cada trecho da lista ordenada pela área:
+// contar e achar o único de um trecho sem percorrê-lo (árvore de Fenwick).
+class Livres
+{
+public:
+    explicit Livres(int n)
+        : m_arvore(size_t(n) + 1, 0)
+    {
+    }
+    void somar(int i, int v)
+    {
+        for (++i; i < int(m_arvore.size()); i += i & -i)
+            m_arvore[i] += v;
+    }
+    // Quantos livres nas posições [0, i).
+    int antes(int i) const
+    {
+        int s = 0;
+        for (; i > 0; i -= i & -i)
+            s += m_arvore[i];
+        return s;
+    }
+    // A posição do k-ésimo livre (k de 1).
+    int kesimo(int k) const
+    {
+        int pos = 0;
+        int passo = 1;
+        while (passo * 2 < int(m_arvore.size()))
+            passo *= 2;
+        for (; passo > 0; passo /= 2)
+            if (pos + passo < int(m_arvore.size()) && m_arvore[pos + passo] < k) {
+                pos += passo;
+                k -= m_arvore[pos];
+            }
+        return pos;
+    }
+
+private:
+    std::vector<int> m_arvore;
+};
+
+// Os ainda livres de uma lista: o próximo e o anterior que não saíram, com os
+// saltos guardados (cada um sai uma vez, e a procura não anda pelos que saíram).
+class Vivos
+{
+public:
+    Vivos() = default;
+    explicit Vivos(int n)
+        : m_prox(size_t(n) + 1)
+        , m_ant(size_t(n) + 1)
+    {
+        for (int i = 0; i <= n; ++i) {
+            m_prox[i] = i;
+            m_ant[i] = i;
+        }
+    }
+    // O primeiro livre em i ou depois (o tamanho quando não há).
+    int proximo(int i) { return achar(m_prox, std::max(i, 0)); }
+    // O último livre em i ou antes (-1 quando não há).
+    int anterior(int i)
+    {
+        if (i < 0)
+            return -1;
+        return achar(m_ant, std::min(i, int(m_ant.size()) - 2) + 1) - 1;
+    }
+    void matar(int i)
+    {
+        m_prox[i] = i + 1;
+        m_ant[i + 1] = i;
+    }
+
+private:
+    static int achar(std::vector<int>& pai, int i)
+    {
+        int raiz = i;
+        while (pai[raiz] != raiz)
+            raiz = pai[raiz];
+        while (pai[i] != raiz) {
+            const int seguinte = pai[i];
+            pai[i] = raiz;
+            i = seguinte;
+        }
+        return raiz;
+    }
+
+    std::vector<int> m_prox, m_ant; // m_ant[i + 1] é o elemento i; m_ant[0], o começo
+};
+
 } // namespace
 
 Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camadaLotes,
-    const QString& camadaNumeros, const QList<LoteCadastrado>& lotes)
+    const QString& camadaNumeros, const QList<LoteCadastrado>& lotes, const Andamento& andamento)
 {
     Reconhecimento r;
+    // O andamento em passos: os contornos, os números e os lotes contam um cada.
+    const qint64 total
+        = qint64(desenho.polilinhas.size()) + desenho.textos.size() + 3 * qint64(lotes.size());
+    qint64 feito = 0;
+    auto seguir = [&](qint64 passos) {
+        feito += passos;
+        if (andamento && (feito & 0x3ff) < passos && !andamento(feito, total)) {
+            r = Reconhecimento();
+            r.cancelado = true;
+            return false;
+        }
+        return true;
+    };
 
-    // Os contornos: as polilinhas fechadas da camada, sem as miúdas e as repetidas.
+    // Os contornos: as polilinhas fechadas da camada, sem as miúdas e as repetidas
+    // (a mesma área e o mesmo centro, achadas pelo centro numa grade de 0,05).
     QList<Candidato> guardados;
+    QHash<QPair<qint64, qint64>, QList<int>> porCentro;
+    auto celula = [](const QPointF& c) {
+        return QPair<qint64, qint64>(
+            qint64(std::floor(c.x() / 0.05)), qint64(std::floor(c.y() / 0.05)));
+    };
     for (const Dxf::Polilinha& p : desenho.polilinhas) {
+        if (!seguir(1))
+            return r;
         if (p.camada != camadaLotes || !p.fechada)
             continue;
         ++r.fechadosNaCamada;
@@ -52,38 +164,63 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
         if (!(a >= 20))
             continue;
         const QRectF caixa = p.pontos.boundingRect();
-        const bool repetido
-            = std::any_of(guardados.cbegin(), guardados.cend(), [&](const Candidato& c) {
-                  return std::abs(c.contorno.area - a) < 0.05
-                      && QLineF(c.caixa.center(), caixa.center()).length() < 0.05;
-              });
-        if (!repetido)
-            guardados.append({Contorno{p.pontos, a, QString(), 0}, caixa});
+        const QPointF centro = caixa.center();
+        bool repetido = false;
+        const bool finito = std::isfinite(centro.x()) && std::isfinite(centro.y())
+            && std::abs(centro.x()) < 1e15 && std::abs(centro.y()) < 1e15;
+        const QPair<qint64, qint64> k = finito ? celula(centro) : QPair<qint64, qint64>(0, 0);
+        if (finito) {
+            for (qint64 dx = -1; dx <= 1 && !repetido; ++dx)
+                for (qint64 dy = -1; dy <= 1 && !repetido; ++dy)
+                    for (const int i : porCentro.value({k.first + dx, k.second + dy})) {
+                        const Candidato& c = guardados[i];
+                        if (std::abs(c.contorno.area - a) < 0.05
+                            && QLineF(c.caixa.center(), centro).length() < 0.05) {
+                            repetido = true;
+                            break;
+                        }
+                    }
+        }
+        if (repetido)
+            continue;
+        if (finito)
+            porCentro[k].append(int(guardados.size()));
+        guardados.append({Contorno{p.pontos, a, QString(), 0}, caixa});
     }
 
-    // Os números: cada um vai para o menor contorno que o contém; o primeiro dá o nome.
-    for (const Dxf::Texto& t : desenho.textos) {
-        if (t.camada != camadaNumeros || !ehNumeroDeLote(t.texto))
-            continue;
-        ++r.numerosNaCamada;
-        qsizetype menor = -1;
-        for (qsizetype i = 0; i < guardados.size(); ++i) {
-            const Candidato& c = guardados[i];
-            if (c.caixa.contains(t.posicao)
-                && c.contorno.pontos.containsPoint(t.posicao, Qt::OddEvenFill)
-                && (menor < 0 || c.contorno.area < guardados[menor].contorno.area))
-                menor = i;
+    // Os números: cada um vai para o menor contorno que o contém (os da célula
+    // do número na grade); o primeiro dá o nome.
+    {
+        QList<QRectF> caixasGuardadas;
+        caixasGuardadas.reserve(guardados.size());
+        for (const Candidato& c : std::as_const(guardados))
+            caixasGuardadas.append(c.caixa);
+        const Grade grade(caixasGuardadas);
+        for (const Dxf::Texto& t : desenho.textos) {
+            if (!seguir(1))
+                return r;
+            if (t.camada != camadaNumeros || !ehNumeroDeLote(t.texto))
+                continue;
+            ++r.numerosNaCamada;
+            qsizetype menor = -1;
+            for (const int i : grade.noPonto(t.posicao)) {
+                const Candidato& c = guardados[i];
+                if (c.caixa.contains(t.posicao)
+                    && c.contorno.pontos.containsPoint(t.posicao, Qt::OddEvenFill)
+                    && (menor < 0 || c.contorno.area < guardados[menor].contorno.area))
+                    menor = i;
+            }
+            if (menor < 0)
+                continue;
+            Contorno& c = guardados[menor].contorno;
+            const QString numero = normalizarNumero(t.texto);
+            if (c.numeros == 0)
+                c.numeros = 1;
+            else if (numero != c.numero)
+                ++c.numeros;
+            if (c.numero.isEmpty())
+                c.numero = numero;
         }
-        if (menor < 0)
-            continue;
-        Contorno& c = guardados[menor].contorno;
-        const QString numero = normalizarNumero(t.texto);
-        if (c.numeros == 0)
-            c.numeros = 1;
-        else if (numero != c.numero)
-            ++c.numeros;
-        if (c.numero.isEmpty())
-            c.numero = numero;
     }
 
     // O limite de tamanho tira os contornos de quadra e de gleba.
@@ -92,7 +229,7 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
         maior = std::max(maior, l.area);
     const double limite = maior > 0 ? 1.5 * maior : 5000;
     QList<QRectF> caixas;
-    for (const Candidato& c : guardados) {
+    for (const Candidato& c : std::as_const(guardados)) {
         if (!(c.contorno.area <= limite))
             continue;
         if (c.contorno.numeros >= 2) {
@@ -102,12 +239,16 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
         r.contornos.append(c.contorno);
         caixas.append(c.caixa);
     }
+    guardados.clear();
 
     const qsizetype nc = r.contornos.size();
     const qsizetype nl = lotes.size();
     QList<QString> numeroDoLote(nl);
-    for (qsizetype i = 0; i < nl; ++i)
+    QHash<QString, QList<int>> lotesDoNumero; // na ordem dos lotes
+    for (qsizetype i = 0; i < nl; ++i) {
         numeroDoLote[i] = normalizarNumero(lotes[i].lote);
+        lotesDoNumero[numeroDoLote[i]].append(int(i));
+    }
     QList<int> loteDoContorno(nc, -1);
     QList<int> contornoDoLote(nl, -1);
     QList<int> comoDoLote(nl, 0);
@@ -124,11 +265,13 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
         const Contorno& k = r.contornos[c];
         if (k.numero.isEmpty())
             continue;
-        for (qsizetype l = 0; l < nl; ++l) {
+        const auto doNumero = lotesDoNumero.constFind(k.numero);
+        if (doNumero == lotesDoNumero.constEnd())
+            continue;
+        for (const int l : *doNumero) {
             const double a = lotes[l].area;
-            if (numeroDoLote[l] == k.numero
-                && (a <= 0 || std::abs(k.area - a) <= std::max(1.0, 0.01 * a)))
-                candidatos[c].append(int(l));
+            if (a <= 0 || std::abs(k.area - a) <= std::max(1.0, 0.01 * a))
+                candidatos[c].append(l);
         }
         if (candidatos[c].size() == 1)
             pedidos[candidatos[c].first()].append(int(c));
@@ -136,17 +279,24 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
     for (auto it = pedidos.cbegin(); it != pedidos.cend(); ++it)
         if (it.value().size() == 1)
             casar(it.value().first(), it.key(), 1);
+    if (!seguir(nl))
+        return r;
 
     // 2: entre lotes de mesmo número, a quadra dos vizinhos já casados decide. Quem
-    // encosta em quem não muda de uma passada para outra: sai uma vez só.
+    // encosta em quem não muda de uma passada para outra: sai uma vez só, pela
+    // grade das caixas.
     QHash<int, QList<int>> encostados;
-    for (qsizetype c = 0; c < nc; ++c) {
-        if (loteDoContorno[c] >= 0 || candidatos[c].size() <= 1)
-            continue;
-        QList<int>& lista = encostados[int(c)];
-        for (qsizetype o = 0; o < nc; ++o)
-            if (o != c && tocam(r.contornos[c].pontos, caixas[c], r.contornos[o].pontos, caixas[o]))
-                lista.append(int(o));
+    {
+        const Grade grade(caixas);
+        for (qsizetype c = 0; c < nc; ++c) {
+            if (loteDoContorno[c] >= 0 || candidatos[c].size() <= 1)
+                continue;
+            QList<int>& lista = encostados[int(c)];
+            for (const int o : grade.naCaixa(caixas[c].adjusted(-0.2, -0.2, 0.2, 0.2)))
+                if (o != c
+                    && tocam(r.contornos[c].pontos, caixas[c], r.contornos[o].pontos, caixas[o]))
+                    lista.append(o);
+        }
     }
     for (bool casou = true; casou;) {
         casou = false;
@@ -169,43 +319,152 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
             }
         }
     }
+    if (!seguir(nl))
+        return r;
 
-    // 3: contorno sem número, pela área só.
-    for (qsizetype c = 0; c < nc; ++c) {
-        if (loteDoContorno[c] >= 0 || !r.contornos[c].numero.isEmpty())
-            continue;
-        int achado = -1, quantos = 0;
+    // 3: contorno sem número, pela área só: os lotes com área, ordenados por
+    // ela, com a conta dos ainda livres em cada trecho.
+    {
+        std::vector<int> porArea;
         for (qsizetype l = 0; l < nl; ++l)
-            if (contornoDoLote[l] < 0 && lotes[l].area > 0
-                && std::abs(r.contornos[c].area - lotes[l].area) <= 0.1) {
-                achado = int(l);
-                ++quantos;
-            }
-        if (quantos == 1)
-            casar(c, achado, 3);
+            if (lotes[l].area > 0)
+                porArea.push_back(int(l));
+        std::sort(porArea.begin(), porArea.end(),
+            [&](int x, int y) { return lotes[x].area < lotes[y].area; });
+        std::vector<double> areas(porArea.size());
+        for (size_t i = 0; i < porArea.size(); ++i)
+            areas[i] = lotes[porArea[i]].area;
+        std::vector<int> posicao(size_t(nl), -1);
+        Livres livres(int(porArea.size()));
+        for (size_t i = 0; i < porArea.size(); ++i) {
+            posicao[porArea[i]] = int(i);
+            if (contornoDoLote[porArea[i]] < 0)
+                livres.somar(int(i), 1);
+        }
+        for (qsizetype c = 0; c < nc; ++c) {
+            if (loteDoContorno[c] >= 0 || !r.contornos[c].numero.isEmpty())
+                continue;
+            const double a = r.contornos[c].area;
+            auto perto = [a](double x) { return std::abs(a - x) <= 0.1; };
+            // O trecho de |a - área| <= 0,1, acertado nas bordas pela própria conta.
+            int de
+                = int(std::lower_bound(areas.begin(), areas.end(), a - 0.1000001) - areas.begin());
+            int ate
+                = int(std::upper_bound(areas.begin(), areas.end(), a + 0.1000001) - areas.begin());
+            while (de < ate && !perto(areas[de]))
+                de = int(std::upper_bound(areas.begin() + de, areas.begin() + ate, areas[de])
+                    - areas.begin());
+            while (ate > de && !perto(areas[ate - 1]))
+                ate = int(std::lower_bound(areas.begin() + de, areas.begin() + ate, areas[ate - 1])
+                    - areas.begin());
+            const int antes = livres.antes(de);
+            if (livres.antes(ate) - antes != 1)
+                continue;
+            const int l = porArea[livres.kesimo(antes + 1)];
+            casar(c, l, 3);
+            livres.somar(posicao[l], -1);
+        }
     }
+    if (!seguir(nl))
+        return r;
 
-    // 4: o número, com a área até 5% diferente.
+    // 4: o número, com a área até 5% diferente. Os contornos e os lotes de cada
+    // número ordenados pela área: o melhor contorno é o livre mais perto de cada
+    // lado, e o outro lote que também serviria, o livre mais perto da área dele.
     auto diferenca = [&](qsizetype c, qsizetype l) {
         return std::abs(r.contornos[c].area - lotes[l].area) / lotes[l].area;
+    };
+    struct Grupo
+    {
+        std::vector<int> contornos, lotes; // pela área (e pelo índice no empate)
+        Vivos contornosVivos, lotesVivos;
+    };
+    QHash<QString, Grupo> grupos;
+    for (qsizetype c = 0; c < nc; ++c)
+        if (loteDoContorno[c] < 0 && !r.contornos[c].numero.isEmpty())
+            grupos[r.contornos[c].numero].contornos.push_back(int(c));
+    for (qsizetype l = 0; l < nl; ++l)
+        if (contornoDoLote[l] < 0 && lotes[l].area > 0) {
+            const auto g = grupos.find(numeroDoLote[l]);
+            if (g != grupos.end())
+                g->lotes.push_back(int(l));
+        }
+    auto areaContorno = [&](int c) { return r.contornos[c].area; };
+    auto areaLote = [&](int l) { return lotes[l].area; };
+    for (Grupo& g : grupos) {
+        auto ordenar = [](std::vector<int>& v, const auto& areaDe) {
+            std::sort(v.begin(), v.end(), [&](int x, int y) {
+                return areaDe(x) != areaDe(y) ? areaDe(x) < areaDe(y) : x < y;
+            });
+        };
+        ordenar(g.contornos, areaContorno);
+        ordenar(g.lotes, areaLote);
+        g.contornosVivos = Vivos(int(g.contornos.size()));
+        g.lotesVivos = Vivos(int(g.lotes.size()));
+    }
+    // A posição de cada lote na lista do seu número.
+    std::vector<int> posicaoNoGrupo(size_t(nl), -1);
+    for (Grupo& g : grupos)
+        for (size_t i = 0; i < g.lotes.size(); ++i)
+            posicaoNoGrupo[g.lotes[i]] = int(i);
+    // O primeiro da lista a partir de `de` com área >= a (ou o tamanho).
+    auto primeiroDesde = [](const std::vector<int>& v, double a, const auto& areaDe) {
+        return int(std::lower_bound(v.begin(), v.end(), a, [&](int i, double x) {
+            return areaDe(i) < x;
+        }) - v.begin());
     };
     for (qsizetype l = 0; l < nl; ++l) {
         if (contornoDoLote[l] >= 0 || !(lotes[l].area > 0))
             continue;
-        qsizetype melhor = -1;
-        for (qsizetype c = 0; c < nc; ++c)
-            if (loteDoContorno[c] < 0 && r.contornos[c].numero == numeroDoLote[l]
-                && diferenca(c, l) <= 0.05
-                && (melhor < 0 || diferenca(c, l) < diferenca(melhor, l)))
-                melhor = c;
-        if (melhor < 0)
+        const auto g = grupos.find(numeroDoLote[l]);
+        if (g == grupos.end() || g->contornos.empty())
             continue;
+        const std::vector<int>& cs = g->contornos;
+        const int n = int(cs.size());
+        const int meio = primeiroDesde(cs, lotes[l].area, areaContorno);
+        // À direita o primeiro livre já é o de menor índice na sua área; à
+        // esquerda, o de menor índice da área do último livre.
+        int melhor = -1;
+        const int direita = g->contornosVivos.proximo(meio);
+        if (direita < n)
+            melhor = cs[direita];
+        const int ultimo = g->contornosVivos.anterior(meio - 1);
+        if (ultimo >= 0) {
+            const int esquerda = cs[g->contornosVivos.proximo(
+                primeiroDesde(cs, areaContorno(cs[ultimo]), areaContorno))];
+            const double de = diferenca(esquerda, l);
+            if (melhor < 0 || de < diferenca(melhor, l)
+                || (de == diferenca(melhor, l) && esquerda < melhor))
+                melhor = esquerda;
+        }
+        if (melhor < 0 || !(diferenca(melhor, l) <= 0.05))
+            continue;
+        // Outro lote livre do número em que o contorno também caberia: os que
+        // cabem formam um trecho em volta da área do contorno.
+        const std::vector<int>& ls = g->lotes;
+        const int nlg = int(ls.size());
+        const int proprio = posicaoNoGrupo[l];
+        const int corte = primeiroDesde(ls, r.contornos[melhor].area, areaLote);
         bool outro = false;
-        for (qsizetype o = 0; o < nl && !outro; ++o)
-            outro = o != l && contornoDoLote[o] < 0 && lotes[o].area > 0
-                && numeroDoLote[o] == numeroDoLote[l] && diferenca(melhor, o) <= 0.05;
-        if (!outro)
+        int k = g->lotesVivos.proximo(corte);
+        if (k == proprio)
+            k = g->lotesVivos.proximo(k + 1);
+        if (k < nlg && diferenca(melhor, ls[k]) <= 0.05)
+            outro = true;
+        k = g->lotesVivos.anterior(corte - 1);
+        if (k == proprio)
+            k = g->lotesVivos.anterior(k - 1);
+        if (!outro && k >= 0 && diferenca(melhor, ls[k]) <= 0.05)
+            outro = true;
+        if (!outro) {
             casar(melhor, l, 4);
+            g->lotesVivos.matar(proprio);
+            const auto pos = std::lower_bound(cs.begin(), cs.end(), int(melhor), [&](int i, int c) {
+                return areaContorno(i) != areaContorno(c) ? areaContorno(i) < areaContorno(c)
+                                                          : i < c;
+            });
+            g->contornosVivos.matar(int(pos - cs.begin()));
+        }
     }
 
     r.lotes.reserve(nl);
@@ -213,6 +472,8 @@ Reconhecimento reconhecerLotes(const Dxf::Desenho& desenho, const QString& camad
         const LoteCadastrado& e = lotes[l];
         r.lotes.append({e.idImovel, e.quadra, e.lote, e.area, contornoDoLote[l], comoDoLote[l]});
     }
+    if (andamento)
+        andamento(total, total);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace DesenhoLotes {
 
@@ -60,32 +61,32 @@ QList<int> ordemDaTabela(const Reconhecimento& r, const QList<int>& escolha)
     return primeiro + depois;
 }
 
-QList<int> candidatos(const QList<Contorno>& contornos, const LoteNoDesenho& lote, int atual)
+namespace {
+
+struct Chave
 {
-    const QString numero = lote.lote.trimmed().toUpper();
-    struct Chave
+    bool outroNumero;
+    double diferenca;
+    int indice;
+    bool operator<(const Chave& o) const
     {
-        bool outroNumero;
-        double diferenca;
-        int indice;
-        bool operator<(const Chave& o) const
-        {
-            if (outroNumero != o.outroNumero)
-                return !outroNumero;
-            if (diferenca != o.diferenca)
-                return diferenca < o.diferenca;
-            return indice < o.indice;
-        }
-    };
-    QList<Chave> chaves;
-    chaves.reserve(contornos.size());
-    for (int i = 0; i < contornos.size(); ++i) {
-        double d = lote.area > 0 ? std::abs(contornos[i].area - lote.area) / lote.area : 0;
-        if (std::isnan(d))
-            d = std::numeric_limits<double>::infinity();
-        chaves.append({contornos[i].numero != numero, d, i});
+        if (outroNumero != o.outroNumero)
+            return !outroNumero;
+        if (diferenca != o.diferenca)
+            return diferenca < o.diferenca;
+        return indice < o.indice;
     }
-    // Só os 12 melhores saem ordenados: a tabela inteira faz isto em cada linha.
+};
+
+double diferencaDeArea(const Contorno& c, const LoteNoDesenho& lote)
+{
+    const double d = lote.area > 0 ? std::abs(c.area - lote.area) / lote.area : 0;
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+}
+
+// Os `n` melhores das chaves, ordenados, com o `atual` na frente quando falta.
+QList<int> melhores(QList<Chave>& chaves, int atual)
+{
     const qsizetype n = std::min<qsizetype>(maxCandidatos, chaves.size());
     std::partial_sort(chaves.begin(), chaves.begin() + n, chaves.end());
     QList<int> r;
@@ -94,6 +95,85 @@ QList<int> candidatos(const QList<Contorno>& contornos, const LoteNoDesenho& lot
     if (atual >= 0 && !r.contains(atual))
         r.prepend(atual);
     return r;
+}
+
+} // namespace
+
+Candidatos::Candidatos(const QList<Contorno>& contornos)
+    : m_contornos(contornos)
+{
+    for (int i = 0; i < contornos.size(); ++i) {
+        if (std::isnan(contornos[i].area)) {
+            m_semArea.push_back(i);
+            continue;
+        }
+        m_porArea.push_back(i);
+        m_porNumero[contornos[i].numero].push_back(i);
+    }
+    auto pelaArea = [this](int x, int y) {
+        const double ax = m_contornos[x].area, ay = m_contornos[y].area;
+        return ax != ay ? ax < ay : x < y;
+    };
+    std::sort(m_porArea.begin(), m_porArea.end(), pelaArea);
+    for (auto it = m_porNumero.begin(); it != m_porNumero.end(); ++it)
+        std::sort(it->begin(), it->end(), pelaArea);
+}
+
+QList<int> Candidatos::doLote(const LoteNoDesenho& lote, int atual) const
+{
+    const QString numero = lote.lote.trimmed().toUpper();
+    QList<Chave> chaves;
+    auto chave = [&](int i) {
+        chaves.append({m_contornos[i].numero != numero, diferencaDeArea(m_contornos[i], lote), i});
+    };
+    if (!(lote.area > 0) || !std::isfinite(lote.area)) {
+        // Sem área que sirva, todas as diferenças são iguais: vale o índice.
+        for (int i = 0; i < m_contornos.size(); ++i)
+            chave(i);
+        return melhores(chaves, atual);
+    }
+    // Os mais perto da área de cada lado na lista ordenada (pela área e pelo
+    // índice). À direita os primeiros já ganham os empates; à esquerda, cada
+    // área é tomada do começo, pelos menores índices.
+    auto colher = [&](const std::vector<int>& lista, bool pularMesmoNumero) {
+        auto areaDe = [this](int i) { return m_contornos[i].area; };
+        const auto meio = std::lower_bound(
+            lista.begin(), lista.end(), lote.area, [&](int i, double a) { return areaDe(i) < a; });
+        auto serve = [&](int i) { return !pularMesmoNumero || m_contornos[i].numero != numero; };
+        int tomados = 0;
+        for (auto it = meio; it != lista.end() && tomados < maxCandidatos; ++it)
+            if (serve(*it)) {
+                chave(*it);
+                ++tomados;
+            }
+        tomados = 0;
+        for (auto fim = meio; fim != lista.begin() && tomados < maxCandidatos;) {
+            const double a = areaDe(*(fim - 1));
+            const auto comeco = std::lower_bound(
+                lista.begin(), fim, a, [&](int i, double x) { return areaDe(i) < x; });
+            int daArea = 0;
+            for (auto it = comeco; it != fim && tomados + daArea < maxCandidatos; ++it)
+                if (serve(*it)) {
+                    chave(*it);
+                    ++daArea;
+                }
+            tomados += daArea;
+            fim = comeco;
+        }
+    };
+    const auto mesmo = m_porNumero.constFind(numero);
+    if (mesmo != m_porNumero.constEnd())
+        colher(*mesmo, false);
+    if (mesmo == m_porNumero.constEnd() || qsizetype(mesmo->size()) < maxCandidatos)
+        colher(m_porArea, true);
+    for (const int i : m_semArea)
+        chave(i);
+    return melhores(chaves, atual);
+}
+
+QList<int> candidatos(const QList<Contorno>& contornos, const LoteNoDesenho& lote, int atual)
+{
+    return Candidatos(contornos).doLote(lote, atual);
 }
 
 QString textoArea(double metros2)

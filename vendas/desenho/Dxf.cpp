@@ -3,6 +3,7 @@
 #include "DesenhoLotes.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QtMath>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Grupos de uma entidade só (uma LWPOLYLINE de 500 mil vértices cabe com folga).
 constexpr qsizetype maxParesPorEntidade = 2'000'000;
+// Nomes de blocos guardados para o aviso dos blocos com contornos.
+constexpr qsizetype maxNomesDeBlocos = 100'000;
 
 const QString msgBinario = QStringLiteral(
     "Este DXF está no formato binário. No programa do topógrafo, salve de novo como DXF em "
@@ -27,6 +30,55 @@ QString msgGrande()
     return QStringLiteral("O arquivo tem mais de %1 MB: grande demais para o desenho de um "
                           "loteamento.")
         .arg(maxBytes / (1024 * 1024));
+}
+
+QString msgTextosDemais()
+{
+    return QStringLiteral("O desenho tem textos demais (mais de %L1). Confira se é mesmo o "
+                          "desenho do loteamento.")
+        .arg(maxTextos);
+}
+
+const QString msgCortado = QStringLiteral(
+    "O DXF está incompleto: termina antes do fim do desenho (falta o \"EOF\"). O arquivo "
+    "pode ter sido cortado na cópia ou no envio; peça de novo ao topógrafo ou salve de novo "
+    "como DXF.");
+
+QString msgSoBlocos(int insercoes)
+{
+    return QStringLiteral("Os contornos deste DXF estão dentro de blocos (%1 bloco(s) inserido(s) "
+                          "no desenho), e o Vindara não lê o que está dentro de um bloco. No "
+                          "programa do topógrafo, exploda os blocos (comando \"explodir\") e "
+                          "salve de novo como DXF.")
+        .arg(insercoes);
+}
+
+// Quantos metros tem a unidade de $INSUNITS, com o seu nome; 0 para as que
+// ficam como estão (sem unidade ou metros).
+double metrosDaUnidade(int codigo, QString* nome)
+{
+    switch (codigo) {
+    case 1:
+        *nome = QStringLiteral("polegadas");
+        return 0.0254;
+    case 2:
+        *nome = QStringLiteral("pés");
+        return 0.3048;
+    case 4:
+        *nome = QStringLiteral("milímetros");
+        return 0.001;
+    case 5:
+        *nome = QStringLiteral("centímetros");
+        return 0.01;
+    case 7:
+        *nome = QStringLiteral("quilômetros");
+        return 1000;
+    case 14:
+        *nome = QStringLiteral("decímetros");
+        return 0.1;
+    default:
+        return 0;
+    }
 }
 
 QString msgPontosDemais()
@@ -152,6 +204,10 @@ void lerTexto(Leitor& leitor, const QString& tipo, const QList<Par>& pares, cons
         = segundo ? QPointF(g.numero(11), g.numero(21)) : QPointF(g.numero(10), g.numero(20));
     if (espelhado)
         posicao.setX(-posicao.x());
+    if (leitor.desenho.textos.size() >= maxTextos) {
+        leitor.textosDemais = true;
+        return;
+    }
     leitor.desenho.textos.append({camada, texto, posicao});
     leitor.camadas.insert(camada);
 }
@@ -174,6 +230,61 @@ struct Linhas
             pos = fim + 1;
         }
         return true;
+    }
+};
+
+// O que os blocos do BLOCKS têm: só se algum contorno fechado mora em cada
+// um (direto ou num bloco que ele põe), sem guardar os pontos.
+struct Blocos
+{
+    QString nome; // o bloco aberto (entre BLOCK e ENDBLK)
+    bool aberto = false;
+    QString tipo; // a entidade que está juntando grupos
+    QList<Par> pares;
+    QSet<QString> comContornos;
+    QHash<QString, QSet<QString>> inseridoPor; // quem põe cada bloco
+    qsizetype insercoesNosBlocos = 0;
+
+    void concluirEntidade()
+    {
+        const Grupos g(pares);
+        if (tipo == QLatin1String("BLOCK")) {
+            nome = g.texto(2).trimmed();
+            aberto = true;
+        } else if (aberto && !nome.isEmpty()) {
+            int vertices = 0;
+            for (const Par& p : pares)
+                vertices += p.codigo == 10 ? 1 : 0;
+            const bool fechada = (g.inteiro(70) & 1) != 0;
+            // Só para o aviso: um arquivo hostil não faz as listas crescerem sem fim.
+            if ((tipo == QLatin1String("LWPOLYLINE") && fechada && vertices > 2)
+                || (tipo == QLatin1String("POLYLINE") && fechada)) {
+                if (comContornos.size() < maxNomesDeBlocos)
+                    comContornos.insert(nome);
+            } else if (tipo == QLatin1String("INSERT") && insercoesNosBlocos < maxNomesDeBlocos) {
+                ++insercoesNosBlocos;
+                inseridoPor[g.texto(2).trimmed()].insert(nome);
+            }
+        }
+        if (tipo == QLatin1String("ENDBLK"))
+            aberto = false;
+        tipo.clear();
+        pares.clear();
+    }
+
+    // Um bloco que põe outro com contornos também os tem: de cada um com
+    // contornos, para cima, pelos que o põem (cada bloco visto uma vez).
+    void fechar()
+    {
+        QList<QString> fila(comContornos.cbegin(), comContornos.cend());
+        while (!fila.isEmpty()) {
+            const QString b = fila.takeLast();
+            for (const QString& quem : inseridoPor.value(b))
+                if (!comContornos.contains(quem)) {
+                    comContornos.insert(quem);
+                    fila << quem;
+                }
+        }
     }
 };
 
@@ -236,6 +347,12 @@ void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
     leitor.concluirPolilinha();
     if (tipo == QLatin1String("SEQEND") || papel)
         return;
+    if (tipo == QLatin1String("INSERT")) {
+        const QString bloco = g.texto(2).trimmed();
+        if (leitor.insercoes.size() < maxNomesDeBlocos || leitor.insercoes.contains(bloco))
+            ++leitor.insercoes[bloco];
+        return;
+    }
 
     if (tipo == QLatin1String("LWPOLYLINE")) {
         const bool fechada = (g.inteiro(70) & 1) != 0;
@@ -304,10 +421,13 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
         return falhar(msgNaoDxf);
 
     Leitor leitor;
+    Blocos blocos;
     Linhas linhas{texto};
     QString secao;
     bool dentro = false;
     bool fimDoArquivo = false;
+    QString variavel; // a variável do HEADER cujo valor vem a seguir
+    int unidade = 0; // $INSUNITS
     QString tipo;
     QList<Par> pares;
     qint64 linha = 0;
@@ -324,8 +444,14 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
                 lerEntidade(leitor, tipo, pares);
                 if (leitor.excedeu)
                     return falhar(msgPontosDemais());
+                if (leitor.textosDemais)
+                    return falhar(msgTextosDemais());
             }
             const QStringView v = valorLinha.trimmed();
+            if (secao == QLatin1String("BLOCKS")) {
+                blocos.concluirEntidade();
+                blocos.tipo = v.toString();
+            }
             if (v == QLatin1String("SECTION") || v == QLatin1String("ENDSEC")) {
                 secao.clear();
                 dentro = false;
@@ -341,6 +467,17 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
             }
         } else if (codigo == 2 && secao.isEmpty() && !dentro) {
             secao = valorLinha.trimmed().toString();
+        } else if (secao == QLatin1String("HEADER")) {
+            if (codigo == 9)
+                variavel = valorLinha.trimmed().toString();
+            else if (codigo == 70 && variavel == QLatin1String("$INSUNITS"))
+                lerInteiro(valorLinha, &unidade);
+        } else if (secao == QLatin1String("BLOCKS")) {
+            if (blocos.pares.size() >= maxParesPorEntidade)
+                return falhar(QStringLiteral("Uma entidade do DXF (antes da linha %1) tem "
+                                             "grupos demais.")
+                                  .arg(linha));
+            blocos.pares.append({codigo, valorLinha.toString()});
         } else if (dentro) {
             if (pares.size() >= maxParesPorEntidade)
                 return falhar(QStringLiteral("Uma entidade do DXF (antes da linha %1) tem "
@@ -349,17 +486,33 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
             pares.append({codigo, valorLinha.toString()});
         }
     }
-    if (!fimDoArquivo && dentro)
-        lerEntidade(leitor, tipo, pares);
+    // Um arquivo cortado não vira um desenho menor: sem o fim, nada vale.
+    if (!fimDoArquivo)
+        return falhar(msgCortado);
     leitor.concluirPolilinha();
     if (leitor.excedeu)
         return falhar(msgPontosDemais());
+    blocos.fechar();
+    for (auto it = leitor.insercoes.cbegin(); it != leitor.insercoes.cend(); ++it)
+        if (blocos.comContornos.contains(it.key()))
+            leitor.desenho.blocosComContornos += int(it.value()); // no máximo uns milhões (100 MB)
+    // Em outra unidade, tudo para metros antes de qualquer conta.
+    if (const double escala = metrosDaUnidade(unidade, &leitor.desenho.unidadeConvertida);
+        escala > 0) {
+        for (Polilinha& p : leitor.desenho.polilinhas)
+            for (QPointF& q : p.pontos)
+                q *= escala;
+        for (Texto& t : leitor.desenho.textos)
+            t.posicao *= escala;
+    }
 
     leitor.desenho.camadas = QStringList(leitor.camadas.begin(), leitor.camadas.end());
     std::sort(leitor.desenho.camadas.begin(), leitor.desenho.camadas.end(),
         [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
     if (leitor.desenho.polilinhas.isEmpty())
-        return falhar(QStringLiteral("O DXF não tem nenhuma linha no desenho (o \"modelo\")."));
+        return falhar(leitor.desenho.blocosComContornos > 0
+                ? msgSoBlocos(leitor.desenho.blocosComContornos)
+                : QStringLiteral("O DXF não tem nenhuma linha no desenho (o \"modelo\")."));
     if (desenho)
         *desenho = std::move(leitor.desenho);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
@@ -14,6 +15,8 @@ namespace Dxf {
 inline constexpr qint64 maxBytes = 100LL * 1024 * 1024;
 // Pontos guardados no desenho todo, arcos já expandidos.
 inline constexpr qint64 maxPontos = 5'000'000;
+// Textos guardados no desenho todo (os números dos lotes, as cotas...).
+inline constexpr qint64 maxTextos = 500'000;
 
 struct Polilinha
 {
@@ -34,6 +37,12 @@ struct Desenho
     QList<Polilinha> polilinhas;
     QList<Texto> textos;
     QStringList camadas;
+    // A unidade do desenho ($INSUNITS) quando não era o metro: "milímetros",
+    // "centímetros", "pés"...; os pontos já vêm convertidos para metros.
+    QString unidadeConvertida;
+    // Quantos INSERT do modelo põem blocos que têm contornos fechados: esses
+    // contornos não são lidos (os blocos têm de ser explodidos antes).
+    int blocosComContornos = 0;
 };
 
 struct Par
@@ -55,6 +64,10 @@ struct Leitor
     // Pontos já guardados; passou de maxPontos, o resto é descartado e a leitura falha.
     qint64 pontosGuardados = 0;
     bool excedeu = false;
+    // Textos além de maxTextos: a leitura falha.
+    bool textosDemais = false;
+    // Quantos INSERT do modelo põem cada bloco.
+    QHash<QString, qint64> insercoes;
 
     void concluirPolilinha();
     void guardar(const QString& camada, QPolygonF pontos, bool fechada);

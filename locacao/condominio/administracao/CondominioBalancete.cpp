@@ -7,6 +7,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -347,7 +348,7 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
     }
 
     h += QStringLiteral("<p class='cinza' style='margin-top:18px'>Emitido em ")
-        + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
+        + Relogio::hoje().toString(QStringLiteral("dd/MM/yyyy"))
         + QStringLiteral(" pelo Vindara. Valores pelo regime de caixa (datas de recebimento e de "
                          "pagamento).</p>");
     if (!sindico.isEmpty())
@@ -366,7 +367,7 @@ bool guardarBalancete(
         QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, nome_arquivo, "
                        "tamanho, conteudo, criado_em) VALUES (?, 'balancete', ?, ?, ?, ?, ?)"),
         {id, idGrupo, nomeArquivo, qint64(pdf.size()), pdf,
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         erro);
 }
 

@@ -14,7 +14,9 @@
 #include "Lancamentos.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -509,7 +511,7 @@ void CotasView::carregar()
                                      "normal é 100%).</span>")
                           .arg(QLocale().toString(somaFracoes, 'f', 4));
     }
-    m_resumo->setText(resumo);
+    m_resumo->setText(Temas::legivelNoHtml(resumo, m_resumo->palette()));
     m_tabela->setUpdatesEnabled(true);
     m_tabela->blockSignals(antes);
     atualizarBotaoCalcular();
@@ -525,7 +527,7 @@ QString CotasView::mostrarComoCobrar() const
                            "próprio (coluna \"Cota do mês\"). As despesas (aba Despesas, ao lado) "
                            "servem para a prestação de contas.");
     } else {
-        const QDate hoje = QDate::currentDate();
+        const QDate hoje = Relogio::hoje();
         const QString mes = competencia(hoje);
         t = QStringLiteral("A cota de cada mês é o total das <b>despesas rateáveis do mês "
                            "anterior</b> (menu Despesas do condomínio), dividido %1. Ex.: as "

@@ -5,6 +5,7 @@
 #include "CampoValor.h"
 #include "Cobranca.h"
 #include "Condominio.h"
+#include "Relogio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,7 @@ namespace {
 
 QDateEdit* campoData()
 {
-    auto* d = new CampoData(QDate::currentDate());
+    auto* d = new CampoData(Relogio::hoje());
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return d;

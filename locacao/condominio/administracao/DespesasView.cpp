@@ -13,6 +13,7 @@
 #include "DespesaDialog.h"
 #include "Fmt.h"
 #include "Lancamentos.h"
+#include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
 #include "Usuarios.h"
@@ -107,7 +108,7 @@ DespesasView::DespesasView(QWidget* parent)
     topo->addStretch();
     layout->addLayout(topo);
 
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Relogio::hoje();
     m_mesMostrado = QDate(hoje.year(), hoje.month(), 1);
 
     m_tabela = new QTableWidget(0, 7);
@@ -227,7 +228,7 @@ void DespesasView::carregar()
         atualizarBotoes();
         return;
     }
-    const QString hoje = QDate::currentDate().toString(Qt::ISODate);
+    const QString hoje = Relogio::hoje().toString(Qt::ISODate);
     qint64 total = 0, pago = 0, rateavel = 0;
     for (const Condominio::Despesa& d : lista) {
         const int r = m_tabela->rowCount();
@@ -390,7 +391,7 @@ void DespesasView::pagar()
     layout->addWidget(
         new QLabel(QStringLiteral("%1 — %2: %3").arg(e.categoria, e.descricao, e.valor)));
     auto* form = new QFormLayout;
-    auto* quando = new CampoData(QDate::currentDate());
+    auto* quando = new CampoData(Relogio::hoje());
     quando->setObjectName(QStringLiteral("pagoEm"));
     quando->setCalendarPopup(true);
     quando->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -96,7 +96,7 @@ QString cpfSintetico(int i)
 
 namespace EscritorioSintetico {
 
-bool montar(const Bench::Parametros& p, QString* erro)
+bool montar(const Tamanho& p, QString* erro)
 {
     QSqlDatabase db = QSqlDatabase::database();
     Transacao transacao(db);
@@ -199,7 +199,7 @@ QString competencia(int mes)
 
 } // namespace
 
-bool montarCobranca(const Bench::Parametros& p, QString* erro)
+bool montarCobranca(const Tamanho& p, QString* erro)
 {
     QSqlDatabase db = QSqlDatabase::database();
     Transacao transacao(db);
@@ -333,7 +333,7 @@ bool montarCobranca(const Bench::Parametros& p, QString* erro)
     return true;
 }
 
-bool abrirEMontar(const Bench::Parametros& p, QString* erro)
+bool abrirEMontar(const Tamanho& p, QString* erro)
 {
     return DbLocal::abrir(erro) && montar(p, erro);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Bench.h"
-
+#include <QList>
 #include <QString>
+#include <QVariantList>
 
 // Um escritório grande para as medidas, na conexão padrão já aberta, numa só
 // transação (Apoio::Escritorio::Gravador):
@@ -14,7 +14,17 @@
 //   do último pagos, o último em aberto).
 namespace EscritorioSintetico {
 
-bool montar(const Bench::Parametros& p, QString* erro);
+// O tamanho do escritório; as medidas usam estes números, os testes menores.
+struct Tamanho
+{
+    int pessoas = 100000;
+    int imoveis = 8000;
+    int grupos = 300;
+    int contratos = 5000;
+    int meses = 12;
+};
+
+bool montar(const Tamanho& p, QString* erro);
 
 // O que a cobrança do mês lê, por cima de montar() (as outras medidas não o
 // chamam): nos condomínios, configuração (metade "fixa" com 10 % de fundo,
@@ -22,10 +32,10 @@ bool montar(const Bench::Parametros& p, QString* erro);
 // nove de cada dez unidades; uma cobrança mensal em um de cada cinco contratos
 // (IPTU em 10 parcelas ou seguro que fica com a imobiliária); e, nos p.meses
 // meses de montar(), as cotas, fundos e cobranças já lançados e pagos.
-bool montarCobranca(const Bench::Parametros& p, QString* erro);
+bool montarCobranca(const Tamanho& p, QString* erro);
 
 // Abre o banco na conexão padrão (DbLocal::abrir) e monta o escritório nele.
-bool abrirEMontar(const Bench::Parametros& p, QString* erro);
+bool abrirEMontar(const Tamanho& p, QString* erro);
 
 // Roda os comandos ({sql, valores...}) em ordem numa transação, na conexão
 // padrão; para no primeiro que falhar e não grava nada.

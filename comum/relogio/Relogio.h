@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+// A data e a hora da casa. Tudo o que decide pela data (vencimentos, multas,
+// meses, lembretes, prazos, agendas) pergunta aqui, nunca ao sistema: assim os
+// testes põem o relógio no dia que conferem.
+namespace Relogio {
+
+// A data de hoje, hora local.
+QDate hoje();
+// Agora, hora local.
+QDateTime agora();
+// Agora, em UTC.
+QDateTime agoraUtc();
+
+} // namespace Relogio

@@ -1,0 +1,151 @@
+#include "Caber.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace Caber {
+
+namespace {
+
+QString nomeDe(const QWidget* w)
+{
+    const QString titulo = w->window()->windowTitle();
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+            + (titulo.isEmpty() ? QString() : " em " + titulo)
+                                     : w->objectName();
+}
+
+// Dentro de uma área de rolagem o que não aparece é para rolar, não está cortado.
+bool rolando(const QWidget* w, const QWidget* ate)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != ate; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList foraDaTela()
+{
+    QStringList r;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (!t->isVisible() || t->windowType() == Qt::ToolTip || t->windowType() == Qt::Popup)
+            continue;
+        const QRect livre = t->screen()->availableGeometry();
+        const QRect onde = t->frameGeometry();
+        if (!livre.contains(onde))
+            r << QStringLiteral("%1: %2,%3 %4×%5 fora de %6×%7")
+                     .arg(nomeDe(t))
+                     .arg(onde.x())
+                     .arg(onde.y())
+                     .arg(onde.width())
+                     .arg(onde.height())
+                     .arg(livre.width())
+                     .arg(livre.height());
+    }
+    return r;
+}
+
+QStringList botoesCortados(QWidget* janela)
+{
+    QStringList r;
+    for (QAbstractButton* b : janela->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(janela) || b->text().isEmpty() || rolando(b, janela))
+            continue;
+        const QSize dica = b->sizeHint();
+        if (b->width() < dica.width() || b->height() < dica.height() - 2)
+            r << QStringLiteral("\"%1\": %2×%3, precisa de %4×%5")
+                     .arg(b->text())
+                     .arg(b->width())
+                     .arg(b->height())
+                     .arg(dica.width())
+                     .arg(dica.height());
+        // Cortado por quem o contém: o retângulo dele, visto de cada antepassado.
+        for (QWidget* p = b->parentWidget(); p; p = p->parentWidget()) {
+            const QRect noPai(b->mapTo(p, QPoint(0, 0)), b->size());
+            if (!p->rect().contains(noPai)) {
+                r << QStringLiteral("\"%1\" cortado por %2").arg(b->text(), nomeDe(p));
+                break;
+            }
+            if (p == janela)
+                break;
+        }
+    }
+    return r;
+}
+
+bool colunaDeValorOuSituacao(const QString& titulo)
+{
+    static const QStringList nomes = {QStringLiteral("Valor"), QStringLiteral("Situação"),
+        QStringLiteral("Total"), QStringLiteral("Recebido"), QStringLiteral("Descontos"),
+        QStringLiteral("Repassar"), QStringLiteral("Taxa"), QStringLiteral("Multa e juros"),
+        QStringLiteral("Hoje"), QStringLiteral("Aluguel")};
+    for (const QString& n : nomes)
+        if (titulo.startsWith(n))
+            return true;
+    return false;
+}
+
+QStringList colunasCortadas(QWidget* raiz, const std::function<bool(const QString&)>& conta)
+{
+    QStringList r;
+    for (QTableView* t : raiz->findChildren<QTableView*>()) {
+        if (!t->isVisible() || !t->model())
+            continue;
+        QHeaderView* h = t->horizontalHeader();
+        const QAbstractItemModel* m = t->model();
+        const int deslocado = t->horizontalScrollBar()->value();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+            if (!conta(titulo))
+                continue;
+            int maior = 0;
+            QString maisComprido;
+            for (int l = 0; l < m->rowCount(); ++l) {
+                const QString texto = m->index(l, c).data().toString();
+                const int precisa = t->fontMetrics().horizontalAdvance(texto) + 8;
+                if (!texto.isEmpty() && precisa > maior) {
+                    maior = precisa;
+                    maisComprido = texto;
+                }
+            }
+            if (maior > h->sectionSize(c))
+                r << QStringLiteral("%1/%2: \"%3\" (%4 > %5)")
+                         .arg(nomeDe(t), titulo, maisComprido)
+                         .arg(maior)
+                         .arg(h->sectionSize(c));
+            const int fim = h->sectionPosition(c) + h->sectionSize(c) - deslocado;
+            if (fim > t->viewport()->width())
+                r << QStringLiteral("%1/%2: atrás da rolagem de lado (%3 > %4)")
+                         .arg(nomeDe(t), titulo)
+                         .arg(fim)
+                         .arg(t->viewport()->width());
+        }
+    }
+    return r;
+}
+
+QStringList rolamDeLado(QWidget* raiz)
+{
+    QStringList r;
+    for (QScrollArea* a : raiz->findChildren<QScrollArea*>()) {
+        if (!a->isVisible() || !a->horizontalScrollBar()->isVisible()
+            || a->horizontalScrollBar()->maximum() == 0)
+            continue;
+        r << QStringLiteral("%1 rola de lado (%2 px a mais)")
+                 .arg(nomeDe(a))
+                 .arg(a->horizontalScrollBar()->maximum());
+    }
+    return r;
+}
+
+} // namespace Caber

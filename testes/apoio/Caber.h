@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// O que a pessoa vê numa tela de 1366 × 768: janelas dentro da tela, botões
+// inteiros, colunas de valor sem "…" e telas sem rolar de lado. Cada função
+// devolve os problemas achados, um por linha (vazio: tudo cabe).
+namespace Caber {
+
+// Janelas visíveis de nível mais alto que saem da área livre da tela.
+QStringList foraDaTela();
+// Botões de `janela` menores que o próprio texto ou cortados por quem os contém.
+QStringList botoesCortados(QWidget* janela);
+// Nas tabelas visíveis sob `raiz`, as colunas cujo título `conta` aceita: o texto
+// mais comprido de cada uma cabe inteiro e a coluna aparece sem rolar de lado.
+QStringList colunasCortadas(QWidget* raiz, const std::function<bool(const QString&)>& conta);
+// As áreas de rolagem sob `raiz` (fora das tabelas) que rolam de lado.
+QStringList rolamDeLado(QWidget* raiz);
+// Os títulos das colunas de dinheiro e de situação, que nunca saem cortadas.
+bool colunaDeValorOuSituacao(const QString& titulo);
+
+} // namespace Caber

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+
+class QWidget;
+
+// O contraste que a pessoa vê: o widget é desenhado numa imagem e a cor mais
+// frequente vira o fundo; o texto é o pixel que mais se afasta dele (o miolo das
+// letras, sem a borda suavizada). Mede o que foi pintado, não o que a paleta diz.
+namespace Contraste {
+
+struct Medida
+{
+    QColor fundo;
+    QColor texto;
+    double razao = 1.0;
+};
+
+// Com `parte`, só esse pedaço do widget (o texto de uma caixa de marcar, sem o quadrado).
+Medida pintado(QWidget* w, const QRect& parte = {});
+
+} // namespace Contraste

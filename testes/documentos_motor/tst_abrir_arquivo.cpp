@@ -1,0 +1,84 @@
+#include "AbrirArquivo.h"
+#include "Apoio.h"
+#include "Caixas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QWidget>
+#include <QtTest>
+
+// Abrir um PDF gravado numa máquina sem leitor diz onde ele ficou; os diálogos
+// de salvar começam na pasta de documentos, que passa a existir.
+class TstAbrirArquivo : public QObject
+{
+    Q_OBJECT
+
+    QList<Caixas::Pedido> m_caixas;
+    int m_resposta = 0;
+
+private slots:
+    void init()
+    {
+        m_caixas.clear();
+        m_resposta = 0;
+        Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
+            m_caixas << p;
+            return m_resposta;
+        });
+    }
+    void cleanup()
+    {
+        AbrirArquivo::definirPrograma({});
+        Caixas::definirRespondedor({});
+    }
+
+    void semLeitorDizOnde_data()
+    {
+        QTest::addColumn<QString>("programa");
+        QTest::addColumn<bool>("avisa");
+        QTest::newRow("o leitor abriu") << "true" << false;
+        QTest::newRow("o xdg-open falhou") << "false" << true;
+        QTest::newRow("não há xdg-open") << "/nao/existe/xdg-open" << true;
+    }
+    void semLeitorDizOnde()
+    {
+        QFETCH(QString, programa);
+        QFETCH(bool, avisa);
+        EXIGIR_FERRAMENTA(QStringLiteral("true"));
+        AbrirArquivo::definirPrograma(programa);
+        QWidget pai;
+        const QString caminho = QStringLiteral("/tmp/pasta de teste/Recibo 12.pdf");
+        AbrirArquivo::abrir(&pai, QStringLiteral("Recibo"), caminho);
+        if (!avisa) {
+            // O processo termina sem aviso: espera ele sair de cena.
+            QTRY_COMPARE(QCoreApplication::instance()->findChildren<QProcess*>().size(), 0);
+            QVERIFY(m_caixas.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_caixas.size(), 1);
+        const Caixas::Pedido& p = m_caixas.first();
+        QCOMPARE(p.titulo, QStringLiteral("Recibo"));
+        QVERIFY(p.texto.startsWith("Nenhum programa deste computador abriu o arquivo"));
+        QVERIFY(p.texto.endsWith(QStringLiteral("O arquivo está em: ") + caminho));
+        QCOMPARE(p.botoes, QStringList({"OK", "Abrir a pasta"}));
+    }
+
+    // Uma pasta de documentos que ainda não existe é criada antes do diálogo.
+    void pastaDeDocumentosPassaAExistir()
+    {
+        Apoio::PastaTeste pasta;
+        QVERIFY(pasta.valida());
+        const QByteArray casa = qgetenv("HOME");
+        qputenv("HOME", pasta.raiz().toUtf8());
+        const QString documentos = AbrirArquivo::pastaDeDocumentos();
+        const QString proposto = AbrirArquivo::propostoEmDocumentos(QStringLiteral("DIMOB.txt"));
+        qputenv("HOME", casa);
+        QVERIFY2(documentos.startsWith(pasta.raiz()), qPrintable(documentos));
+        QVERIFY(QDir(documentos).exists());
+        QCOMPARE(proposto, QDir(documentos).filePath(QStringLiteral("DIMOB.txt")));
+    }
+};
+
+QTEST_MAIN(TstAbrirArquivo)
+#include "tst_abrir_arquivo.moc"
