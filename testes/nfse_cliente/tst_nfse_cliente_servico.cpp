@@ -184,8 +184,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gerenciadoresAtivos(), 0, 10000);
     }
 
-    // A Sefin que manda um corpo sem fim, um tamanho enorme ou um byte de cada
-    // vez: a busca da nota termina com erro, em segundos, sem guardar nada.
+    // A Sefin que promete um corpo enorme ou manda um byte de cada vez: a busca
+    // da nota termina com erro, em segundos, sem guardar nada. (O corpo sem fim
+    // do simulador só anda na escuta sem TLS; o leitor é o mesmo das outras
+    // famílias, que o testam.)
     void respostasHostis_data()
     {
         QTest::addColumn<int>("falha");
@@ -194,7 +196,6 @@ private slots:
         const QString grande = QStringLiteral(
             "Sem resposta da Sefin Nacional: A resposta do servidor passou de 8 MB e foi "
             "interrompida.");
-        QTest::newRow("corpo sem fim") << int(Simulador::Falha::CorpoSemFim) << 0 << grande;
         QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0 << grande;
         QTest::newRow("gotejamento")
             << int(Simulador::Falha::Gotejamento) << 600
