@@ -489,7 +489,8 @@ bool AnuncioFicha::salvar(bool silencioso)
     Anuncios::Anuncio rec = anuncioDaFicha();
     if (rec.titulo.isEmpty()) {
         if (!silencioso)
-            Caixas::informar(this, kArea, QStringLiteral("Escreva o título do anúncio."));
+            Caixas::informar(this, kArea, QStringLiteral("Escreva o título do anúncio."),
+                Caixas::Formato::Simples);
         if (!emEdicao)
             definirEdicao(true);
         CampoAVista::focar(titulo);
@@ -499,7 +500,8 @@ bool AnuncioFicha::salvar(bool silencioso)
     rec.fotos = Anuncios::carregar(idImovel).fotos;
     QString erro;
     if (!Anuncios::salvar(rec, &erro)) {
-        Caixas::alertar(this, kArea, QStringLiteral("Não foi possível salvar:\n") + erro);
+        Caixas::alertar(this, kArea, QStringLiteral("Não foi possível salvar:\n") + erro,
+            Caixas::Formato::Simples);
         return false;
     }
     const bool estavaEditando = emEdicao;
@@ -524,7 +526,8 @@ void AnuncioFicha::salvarEAtualizar()
         Caixas::informar(this, QStringLiteral("Anúncio"),
             QStringLiteral("Salvo aqui. O anúncio no site continua como estava até alguém que "
                            "pode publicar anúncios clicar em Publicar (ele aparece como "
-                           "\"mudou\")."));
+                           "\"mudou\")."),
+            Caixas::Formato::Simples);
 }
 
 void AnuncioFicha::publicar(bool atualizar)
@@ -539,7 +542,8 @@ void AnuncioFicha::publicar(bool atualizar)
             && !Caixas::confirmar(this, QStringLiteral("Publicar"),
                 QStringLiteral("Este imóvel está alugado (") + locacao
                     + QStringLiteral(
-                        ").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?")))
+                        ").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?"),
+                false, Caixas::Formato::Simples))
             return;
         mensagem = QStringLiteral("Enviando o anúncio e as fotos...");
     }
@@ -554,14 +558,16 @@ void AnuncioFicha::publicar(bool atualizar)
             emit ficha->mudou();
             if (ok)
                 Caixas::informar(ficha, kArea,
-                    atualizar ? QStringLiteral("Salvo e atualizado no site.") : texto);
+                    atualizar ? QStringLiteral("Salvo e atualizado no site.") : texto,
+                    Caixas::Formato::Simples);
             else
                 Caixas::alertar(ficha, kArea,
                     atualizar ? QStringLiteral("Salvo aqui, mas o site NÃO foi atualizado (ele "
                                                "fica marcado \"mudou, atualize\"; tente "
                                                "Atualizar no site):\n\n")
                             + texto
-                              : texto);
+                              : texto,
+                    Caixas::Formato::Simples);
         });
 }
 

@@ -136,7 +136,7 @@ QString AnuncioFotos::idSelecionado() const
 
 void AnuncioFotos::falhou(const QString& erro)
 {
-    Caixas::alertar(this, kFotos, erro);
+    Caixas::alertar(this, kFotos, erro, Caixas::Formato::Simples);
     carregarFotos();
 }
 
@@ -213,14 +213,15 @@ void AnuncioFotos::porFotos()
             + pequenas.join(QLatin1Char('\n'));
     }
     if (!relatorio.isEmpty())
-        Caixas::informar(this, kFotos, relatorio);
+        Caixas::informar(this, kFotos, relatorio, Caixas::Formato::Simples);
 }
 
 void AnuncioFotos::tirarFoto()
 {
     const QString id = idSelecionado();
     if (id.isEmpty()
-        || !Caixas::confirmar(this, kFotos, QStringLiteral("Tirar a foto do anúncio?")))
+        || !Caixas::confirmar(this, kFotos, QStringLiteral("Tirar a foto do anúncio?"), false,
+            Caixas::Formato::Simples))
         return;
     const qint64 imovel = ficha->idDoImovel();
     QString erro;
@@ -265,7 +266,7 @@ void AnuncioFotos::baixarFotos()
                 return;
             grade->ficha->definirOcupado(false, QString());
             grade->carregarFotos();
-            Caixas::avisar(
-                grade, ok ? QMessageBox::Information : QMessageBox::Warning, kFotos, texto);
+            Caixas::avisar(grade, ok ? QMessageBox::Information : QMessageBox::Warning, kFotos,
+                texto, Caixas::Formato::Simples);
         });
 }

@@ -38,7 +38,8 @@ void registrarNosCadastros(const Envio& envio)
                 Caixas::alertar(tela, QStringLiteral("Anúncio"),
                     QStringLiteral("O imóvel foi salvo, mas o anúncio dele no site NÃO foi "
                                    "atualizado (faça em Anúncios → Atualizar no site):\n\n")
-                        + erro);
+                        + erro,
+                    Caixas::Formato::Simples);
             });
         });
 }

@@ -26,7 +26,7 @@ void registrarNosContratos(const Envio& envio)
                                    "%1).\n\nPausar o anúncio agora? Ele sai das vitrines e fica "
                                    "guardado para publicar de novo quando o imóvel vagar.")
                         .arg(anuncio.codigo),
-                    true))
+                    true, Caixas::Formato::Simples))
                 return;
             QNetworkAccessManager* rede = redeDaTela(pai);
             QPointer<QWidget> guarda(pai);
@@ -35,12 +35,14 @@ void registrarNosContratos(const Envio& envio)
                     if (!guarda)
                         return;
                     if (ok)
-                        Caixas::informar(guarda, QStringLiteral("Anúncio"), mensagem);
+                        Caixas::informar(
+                            guarda, QStringLiteral("Anúncio"), mensagem, Caixas::Formato::Simples);
                     else
                         Caixas::alertar(guarda, QStringLiteral("Anúncio"),
                             QStringLiteral("Não consegui pausar o anúncio (faça pelo menu "
                                            "Anúncios):\n\n")
-                                + mensagem);
+                                + mensagem,
+                            Caixas::Formato::Simples);
                 });
         });
 }

@@ -5,6 +5,7 @@
 
 #include "ApiHttp.h"
 #include "CfgApp.h"
+#include "LeituraHttp.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -22,6 +23,8 @@ namespace Anuncios {
 namespace {
 
 constexpr int kLimiteFotoMs = 30000;
+// Uma foto publicada tem no máximo alguns MB; o prazo vale além do tempo sem bytes.
+constexpr LeituraHttp::Limites kLimitesFoto{qint64(16) << 20, 4 * kLimiteFotoMs};
 
 QString erroDe(const QJsonObject& r)
 {
@@ -77,10 +80,11 @@ void baixarProxima(const std::shared_ptr<Descida>& d)
             + (b.grande ? QStringLiteral("-g.jpg") : QStringLiteral("-m.jpg"))));
         pedido.setTransferTimeout(kLimiteFotoMs);
         QNetworkReply* r = d->rede->get(pedido);
+        LeituraHttp::limitar(r, kLimitesFoto);
         QObject::connect(r, &QNetworkReply::finished, r, [r, d, b, destino] {
             r->deleteLater();
-            const QByteArray corpo = r->readAll();
-            bool bom = r->error() == QNetworkReply::NoError && !corpo.isEmpty();
+            const QByteArray corpo = LeituraHttp::corpo(r);
+            bool bom = LeituraHttp::status(r) == 200 && !corpo.isEmpty();
             // O grande prova que é a foto: o id é o começo do SHA-256 dele.
             if (bom && b.grande)
                 bom = idDaFoto(corpo) == b.id;

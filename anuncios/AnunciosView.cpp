@@ -312,7 +312,8 @@ void AnunciosView::enviar(const QString& situacao)
     if (situacao == QLatin1String("publicado")) {
         const QString locacao = Imoveis::situacaoLocacao(id);
         if (locacao != Imoveis::disponivel
-            && !Caixas::confirmar(this, QStringLiteral("Publicar"), perguntaDoAlugado(locacao)))
+            && !Caixas::confirmar(this, QStringLiteral("Publicar"), perguntaDoAlugado(locacao),
+                false, Caixas::Formato::Simples))
             return;
     }
     definirOcupado(true);
@@ -330,7 +331,8 @@ Anuncios::Resposta AnunciosView::respostaDoSite(qint64 id, bool comVitrine)
             tela->atualizarRotuloVitrine();
         tela->atualizar();
         tela->selecionarId(id);
-        Caixas::avisar(tela, ok ? QMessageBox::Information : QMessageBox::Warning, kArea, mensagem);
+        Caixas::avisar(tela, ok ? QMessageBox::Information : QMessageBox::Warning, kArea, mensagem,
+            Caixas::Formato::Simples);
     };
 }
 
@@ -342,7 +344,8 @@ void AnunciosView::tirarDoAr()
     if (!Caixas::confirmar(this, QStringLiteral("Tirar do ar"),
             QStringLiteral("Apagar este anúncio e as fotos do site?\n\nAqui no Vindara eles "
                            "continuam, para publicar de novo quando quiser. (Para só esconder por "
-                           "um tempo, use Pausar.)")))
+                           "um tempo, use Pausar.)"),
+            false, Caixas::Formato::Simples))
         return;
     definirOcupado(true);
     Anuncios::tirarDoAr(rede, id, respostaDoSite(id, false));
@@ -356,11 +359,12 @@ void AnunciosView::excluir()
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             QStringLiteral("Apagar o anúncio de ") + Imoveis::descricao(id)
                 + QStringLiteral(" e as fotos dele deste computador?\n\nO imóvel continua "
-                                 "cadastrado. Isso não tem volta.")))
+                                 "cadastrado. Isso não tem volta."),
+            false, Caixas::Formato::Simples))
         return;
     QString erro;
     if (!Anuncios::excluir(id, &erro))
-        Caixas::alertar(this, QStringLiteral("Excluir"), erro);
+        Caixas::alertar(this, QStringLiteral("Excluir"), erro, Caixas::Formato::Simples);
     atualizar();
 }
 
@@ -370,8 +374,9 @@ void AnunciosView::novoAnuncio()
     if (id <= 0)
         return;
     if (Anuncios::carregar(id).existe) {
-        Caixas::informar(
-            this, kArea, QStringLiteral("Este imóvel já tem anúncio: abro o anúncio dele."));
+        Caixas::informar(this, kArea,
+            QStringLiteral("Este imóvel já tem anúncio: abro o anúncio dele."),
+            Caixas::Formato::Simples);
         abrirFicha(id, false);
     } else {
         abrirFicha(id, true);
@@ -413,7 +418,8 @@ void AnunciosView::verNoSite()
         Caixas::alertar(this, kArea,
             QStringLiteral("Não abri a página: o endereço que o site mandou não é de uma página "
                            "(http ou https).\n\n")
-                + url.left(200));
+                + url.left(200),
+            Caixas::Formato::Simples);
 }
 
 void AnunciosView::conferirNoSite(bool comMensagem)
@@ -428,7 +434,7 @@ void AnunciosView::conferirNoSite(bool comMensagem)
             tela->definirOcupado(false);
         if (!ok) {
             if (comMensagem)
-                Caixas::alertar(tela, kArea, erro);
+                Caixas::alertar(tela, kArea, erro, Caixas::Formato::Simples);
             return;
         }
         tela->atualizar();
@@ -438,6 +444,7 @@ void AnunciosView::conferirNoSite(bool comMensagem)
             liberado ? QStringLiteral(
                 "Conferido. O seu cadastro está liberado para o portal por cidade.")
                      : QStringLiteral("Conferido. Os anúncios estão na sua vitrine; o "
-                                      "portal por cidade ainda não liberou o seu cadastro."));
+                                      "portal por cidade ainda não liberou o seu cadastro."),
+            Caixas::Formato::Simples);
     });
 }

@@ -143,26 +143,29 @@ bool CrmFicha::salvar()
         return false;
     const Crm::Interessado rec = coletar();
     if (rec.nome.isEmpty()) {
-        Caixas::informar(this, area, QStringLiteral("Preencha o nome."));
+        Caixas::informar(this, area, QStringLiteral("Preencha o nome."), Caixas::Formato::Simples);
         abas->setCurrentIndex(0);
         dados->focarNome();
         return false;
     }
     if (rec.celular.isEmpty() && rec.email.isEmpty()) {
-        Caixas::informar(
-            this, area, QStringLiteral("Preencha o celular ou o e-mail (como falar com ele)."));
+        Caixas::informar(this, area,
+            QStringLiteral("Preencha o celular ou o e-mail (como falar com ele)."),
+            Caixas::Formato::Simples);
         abas->setCurrentIndex(0);
         dados->focarCelular();
         return false;
     }
     if (rec.valorMax > 0 && rec.valorMax < rec.valorMin) {
-        Caixas::informar(this, area, QStringLiteral("O valor mínimo está maior que o máximo."));
+        Caixas::informar(this, area, QStringLiteral("O valor mínimo está maior que o máximo."),
+            Caixas::Formato::Simples);
         return false;
     }
     QString erro;
     const qint64 salvo = Crm::salvar(rec, &erro);
     if (salvo <= 0) {
-        Caixas::alertar(this, area, QStringLiteral("Não foi possível gravar:\n") + erro);
+        Caixas::alertar(this, area, QStringLiteral("Não foi possível gravar:\n") + erro,
+            Caixas::Formato::Simples);
         return false;
     }
     editando = false;

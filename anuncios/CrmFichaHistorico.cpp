@@ -28,8 +28,8 @@ void CrmFicha::apagarAtividade()
     const qint64 atividade = historico->atividadeAtual();
     if (atividade <= 0 || nivel < 3)
         return;
-    if (!Caixas::confirmar(
-            this, QStringLiteral("Apagar"), QStringLiteral("Apagar este registro do histórico?")))
+    if (!Caixas::confirmar(this, QStringLiteral("Apagar"),
+            QStringLiteral("Apagar este registro do histórico?"), false, Caixas::Formato::Simples))
         return;
     Crm::excluirAtividade(atividade);
     carregarHistorico();
@@ -49,7 +49,7 @@ void CrmFicha::dialogoAtividade(const QString& modo)
     QString erro;
     if (Crm::registrarAtividade(a, &erro) < 1) {
         Caixas::alertar(this, QStringLiteral("Interessados"),
-            QStringLiteral("Não foi possível gravar:\n") + erro);
+            QStringLiteral("Não foi possível gravar:\n") + erro, Caixas::Formato::Simples);
         return;
     }
     // A etapa anda com o contato: o primeiro tira do "novo", a proposta leva
@@ -82,7 +82,8 @@ void CrmFicha::mandarPorWhatsApp()
     QList<Crm::ImovelCompativel> escolhidos = compativeis->escolhidos();
     if (escolhidos.isEmpty() || registro.celular.isEmpty()) {
         Caixas::informar(this, QStringLiteral("WhatsApp"),
-            QStringLiteral("Precisa do celular do interessado e de pelo menos um imóvel."));
+            QStringLiteral("Precisa do celular do interessado e de pelo menos um imóvel."),
+            Caixas::Formato::Simples);
         return;
     }
     if (escolhidos.size() > 8)

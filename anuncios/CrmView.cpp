@@ -240,9 +240,11 @@ void CrmView::buscarDoSite(bool comMensagem)
         else if (!comMensagem)
             return;
         if (ok)
-            Caixas::informar(tela, QStringLiteral("Interessados"), mensagem);
+            Caixas::informar(
+                tela, QStringLiteral("Interessados"), mensagem, Caixas::Formato::Simples);
         else
-            Caixas::alertar(tela, QStringLiteral("Interessados"), mensagem);
+            Caixas::alertar(
+                tela, QStringLiteral("Interessados"), mensagem, Caixas::Formato::Simples);
     });
 }
 
@@ -255,11 +257,12 @@ void CrmView::cadastrarEmPessoas()
     const qint64 idPessoa = Crm::cadastrarComoPessoa(id, &erro);
     if (idPessoa <= 0)
         Caixas::alertar(this, QStringLiteral("Pessoas"),
-            QStringLiteral("Não foi possível cadastrar:\n") + erro);
+            QStringLiteral("Não foi possível cadastrar:\n") + erro, Caixas::Formato::Simples);
     else
         Caixas::informar(this, QStringLiteral("Pessoas"),
             QStringLiteral("✅ ") + Pessoas::descricao(idPessoa)
-                + QStringLiteral(" está em Pessoas (complete o CPF e o endereço lá)."));
+                + QStringLiteral(" está em Pessoas (complete o CPF e o endereço lá)."),
+            Caixas::Formato::Simples);
     atualizar(id);
 }
 
@@ -271,10 +274,11 @@ void CrmView::excluir()
     const Crm::Interessado i = Crm::carregar(id);
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             QStringLiteral("Apagar ") + i.nome
-                + QStringLiteral(" e todo o histórico dele?\n\nIsso não tem volta.")))
+                + QStringLiteral(" e todo o histórico dele?\n\nIsso não tem volta."),
+            false, Caixas::Formato::Simples))
         return;
     QString erro;
     if (!Crm::excluir(id, &erro))
-        Caixas::alertar(this, QStringLiteral("Excluir"), erro);
+        Caixas::alertar(this, QStringLiteral("Excluir"), erro, Caixas::Formato::Simples);
     atualizar(0);
 }

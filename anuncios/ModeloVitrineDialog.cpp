@@ -101,7 +101,8 @@ void ModeloVitrineDialog::verExemplo()
         Caixas::alertar(this, QStringLiteral("Anúncios"),
             QStringLiteral("Não abri o exemplo: o endereço que o site mandou não é de uma página "
                            "(http ou https).\n\n")
-                + endereco.left(200));
+                + endereco.left(200),
+            Caixas::Formato::Simples);
 }
 
 namespace ModelosVitrine {

@@ -177,20 +177,20 @@ void VitrineDialog::escolherLogotipo()
     QString erro;
     const QImage imagem = ModelosDocumento::prepararLogotipo(arquivo, &erro);
     if (imagem.isNull()) {
-        Caixas::alertar(this, QStringLiteral("Logotipo"), erro);
+        Caixas::alertar(this, QStringLiteral("Logotipo"), erro, Caixas::Formato::Simples);
         return;
     }
     if (!ModelosDocumento::gravarLogotipo(ModelosDocumento::imagemParaDataUri(imagem)))
-        Caixas::alertar(
-            this, QStringLiteral("Logotipo"), QStringLiteral("Não consegui guardar o logotipo."));
+        Caixas::alertar(this, QStringLiteral("Logotipo"),
+            QStringLiteral("Não consegui guardar o logotipo."), Caixas::Formato::Simples);
     AnunciosView::mostrarLogotipo(logo);
 }
 
 void VitrineDialog::tirarLogotipo()
 {
     if (!ModelosDocumento::gravarLogotipo(QString()))
-        Caixas::alertar(
-            this, QStringLiteral("Logotipo"), QStringLiteral("Não consegui tirar o logotipo."));
+        Caixas::alertar(this, QStringLiteral("Logotipo"),
+            QStringLiteral("Não consegui tirar o logotipo."), Caixas::Formato::Simples);
     AnunciosView::mostrarLogotipo(logo);
 }
 
@@ -203,7 +203,8 @@ void VitrineDialog::salvar()
             QLatin1Char('"') + dominio->text().trimmed()
                 + QStringLiteral("\" não parece um domínio (ex.: ") + exemploDeDominio()
                 + QStringLiteral("), ou é um endereço do próprio Vindara. Confira, ou deixe em "
-                                 "branco."));
+                                 "branco."),
+            Caixas::Formato::Simples);
         dominio->setFocus();
         return;
     }
@@ -261,7 +262,7 @@ void AnunciosView::configurarVitrine()
     QString erro;
     if (!Anuncios::salvarVitrine(v, &erro)) {
         Caixas::alertar(this, QStringLiteral("Vitrine"),
-            QStringLiteral("Não consegui guardar a vitrine:\n") + erro);
+            QStringLiteral("Não consegui guardar a vitrine:\n") + erro, Caixas::Formato::Simples);
         return;
     }
     atualizarRotuloVitrine();
@@ -274,10 +275,11 @@ void AnunciosView::configurarVitrine()
         tela->definirOcupado(false);
         tela->atualizarRotuloVitrine();
         if (ok)
-            Caixas::informar(tela, QStringLiteral("Vitrine"), mensagem);
+            Caixas::informar(tela, QStringLiteral("Vitrine"), mensagem, Caixas::Formato::Simples);
         else
             Caixas::alertar(tela, QStringLiteral("Vitrine"),
                 QStringLiteral("Guardei aqui, mas não consegui mandar ao site agora:\n\n")
-                    + mensagem + QStringLiteral("\n\nVai junto na próxima publicação."));
+                    + mensagem + QStringLiteral("\n\nVai junto na próxima publicação."),
+                Caixas::Formato::Simples);
     });
 }

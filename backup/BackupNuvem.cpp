@@ -33,10 +33,7 @@ QNetworkRequest pedido(const QString& caminho, const QString& token)
 
 int statusDe(QNetworkReply* r)
 {
-    const QNetworkReply::NetworkError e = r->error();
-    if (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
-        return 0;
-    return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return LeituraHttp::status(r);
 }
 
 void pontoDeParada(const char* nome)
@@ -288,13 +285,14 @@ void requisitar(QNetworkAccessManager* rede, const QByteArray& verbo, const QStr
         r = rede->post(req, dados);
     else
         r = rede->sendCustomRequest(req, verbo, dados);
+    LeituraHttp::limitar(r, Interno::limitesJson);
     QObject::connect(r, &QNetworkReply::finished, r, [r, aoTerminar] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
         const QJsonObject obj
-            = status ? QJsonDocument::fromJson(r->readAll()).object() : QJsonObject();
+            = status ? QJsonDocument::fromJson(LeituraHttp::corpo(r)).object() : QJsonObject();
         if (aoTerminar)
-            aoTerminar(status, obj, r->errorString());
+            aoTerminar(status, obj, LeituraHttp::erro(r));
     });
 }
 

@@ -119,7 +119,7 @@ void BackupNuvemDialog::ativar()
         eu->botaoAtivar->setEnabled(true);
         if (!ok) {
             Caixas::alertar(eu, QStringLiteral("Backup na nuvem"),
-                QStringLiteral("Não foi possível ativar:\n") + erro);
+                QStringLiteral("Não foi possível ativar:\n") + erro, Caixas::Formato::Simples);
             if (eu)
                 eu->atualizarSituacao();
             return;
@@ -215,7 +215,8 @@ void BackupNuvemDialog::mostrarFolhaRecuperacao(QWidget* pai, const QByteArray& 
             QStringLiteral("Não foi possível ler o ID Sistema deste computador (%1). Guarde a "
                            "chave desta folha e anote o ID Sistema que aparece na janela "
                            "principal.")
-                .arg(erro));
+                .arg(erro),
+            Caixas::Formato::Simples);
         idSistema = QStringLiteral("(veja na janela principal)");
     }
     const QString texto = BackupCripto::textoChaveRecuperacao(chave);
@@ -300,7 +301,8 @@ void BackupNuvemDialog::salvarFolhaPdf(
     QString nome, erro;
     if (!doCadastro("nome", &nome, &erro)) {
         Caixas::alertar(folha, QStringLiteral("Salvar a folha de recuperação"),
-            QStringLiteral("Não foi possível ler o nome do cadastro: ") + erro);
+            QStringLiteral("Não foi possível ler o nome do cadastro: ") + erro,
+            Caixas::Formato::Simples);
         return;
     }
     const QString proposto = AbrirArquivo::propostoEmDocumentos(
@@ -323,7 +325,7 @@ void BackupNuvemDialog::salvarFolhaPdf(
     }
     if (!QFile::exists(caminho) || QFileInfo(caminho).size() == 0) {
         Caixas::alertar(folha, QStringLiteral("Folha de recuperação"),
-            QStringLiteral("Não foi possível gerar o PDF."));
+            QStringLiteral("Não foi possível gerar o PDF."), Caixas::Formato::Simples);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));

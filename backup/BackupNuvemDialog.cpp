@@ -310,7 +310,8 @@ void BackupNuvemDialog::executarTroca(
                 if (Caixas::confirmar(eu, kTrocar,
                         QStringLiteral("Isto vai apagar %1 %2 de backup. Continuar?")
                             .arg(n)
-                            .arg(n == 1 ? QStringLiteral("versão") : QStringLiteral("versões")))) {
+                            .arg(n == 1 ? QStringLiteral("versão") : QStringLiteral("versões")),
+                        false, Caixas::Formato::Simples)) {
                     if (eu)
                         eu->executarTroca(codigo, nome, n);
                 } else if (eu) {
@@ -325,14 +326,14 @@ void BackupNuvemDialog::executarTroca(
                 else if (r.versoesApagadas > 1)
                     texto += QStringLiteral("\n%1 versões antigas foram apagadas.")
                                  .arg(r.versoesApagadas);
-                Caixas::informar(eu, kTrocar, texto);
+                Caixas::informar(eu, kTrocar, texto, Caixas::Formato::Simples);
                 if (eu) {
                     eu->carregarPlano();
                     eu->carregarVersoes();
                 }
                 return;
             }
-            Caixas::alertar(eu, kTrocar, r.erro);
+            Caixas::alertar(eu, kTrocar, r.erro, Caixas::Formato::Simples);
             if (eu)
                 eu->carregarPlano();
         });
@@ -381,9 +382,10 @@ void BackupNuvemDialog::fazerBackupAgora()
             eu->botaoAgora->setEnabled(true);
             eu->botaoAgora->setText(QStringLiteral("Fazer backup agora"));
             if (resultado == BackupNuvem::ResultadoEnvio::Falhou)
-                Caixas::alertar(eu, kTitulo, QStringLiteral("O backup não foi enviado:\n") + texto);
+                Caixas::alertar(eu, kTitulo, QStringLiteral("O backup não foi enviado:\n") + texto,
+                    Caixas::Formato::Simples);
             else
-                Caixas::informar(eu, kTitulo, texto);
+                Caixas::informar(eu, kTitulo, texto, Caixas::Formato::Simples);
             if (eu)
                 eu->atualizarSituacao();
         });
@@ -409,7 +411,8 @@ void BackupNuvemDialog::restaurarSelecionada()
             QStringLiteral("Restaurar esta versão?\n\n") + texto
                 + QStringLiteral(
                     "\n\nTudo o que foi feito depois dela será substituído por ela. O banco "
-                    "atual fica guardado na pasta db-backup, e o sistema será reiniciado.")))
+                    "atual fica guardado na pasta db-backup, e o sistema será reiniciado."),
+            false, Caixas::Formato::Simples))
         return;
     bool ok = false;
     const QString senha = QInputDialog::getText(
@@ -431,7 +434,7 @@ void BackupNuvemDialog::restaurarSelecionada()
             if (chave.isEmpty()) {
                 eu->voltarBotaoRestaurar();
                 if (!erro.isEmpty())
-                    Caixas::alertar(eu, kRestaurar, erro);
+                    Caixas::alertar(eu, kRestaurar, erro, Caixas::Formato::Simples);
                 return;
             }
             BackupNuvem::restaurarVersao(eu->rede, QString(), id, chave, versao, {},
@@ -443,12 +446,14 @@ void BackupNuvemDialog::restaurarSelecionada()
                     eu->voltarBotaoRestaurar();
                     if (!pronto) {
                         if (!erroRestauracao.isEmpty())
-                            Caixas::alertar(eu, kRestaurar, erroRestauracao);
+                            Caixas::alertar(
+                                eu, kRestaurar, erroRestauracao, Caixas::Formato::Simples);
                         return;
                     }
                     Caixas::informar(eu, kRestaurar,
                         QStringLiteral(
-                            "Backup pronto para restaurar. O sistema vai reiniciar agora."));
+                            "Backup pronto para restaurar. O sistema vai reiniciar agora."),
+                        Caixas::Formato::Simples);
                     BackupNuvem::reiniciar();
                 });
         },

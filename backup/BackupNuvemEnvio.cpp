@@ -316,13 +316,15 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
     QFile* corpo = arquivo.release();
     QNetworkReply* r = rede->post(req, corpo);
     corpo->setParent(r);
+    // O prazo cobre o envio do arquivo inteiro: o do pedido só conta o tempo sem bytes.
+    LeituraHttp::limitar(r, {Interno::limitesJson.bytes, 4 * 60 * 60 * 1000});
     QObject::connect(r, &QNetworkReply::finished, r, [r, responder, impressao, tamanho, trava] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
         if (status != 201) {
             const QJsonObject obj
-                = status ? QJsonDocument::fromJson(r->readAll()).object() : QJsonObject();
-            responder(ResultadoEnvio::Falhou, mensagemDeErro(status, obj, r->errorString()));
+                = status ? QJsonDocument::fromJson(LeituraHttp::corpo(r)).object() : QJsonObject();
+            responder(ResultadoEnvio::Falhou, mensagemDeErro(status, obj, LeituraHttp::erro(r)));
             return;
         }
         QString erroBanco;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LeituraHttp.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariantList>
@@ -23,6 +25,8 @@ namespace Interno {
 // Limites de tempo: pedidos JSON, e a espera sem bytes de um arquivo.
 inline constexpr int limitePedidoMs = 60000;
 inline constexpr int limiteArquivoMs = 120000;
+// As respostas JSON do serviço de backup: até 4 MB, em no máximo 5 minutos.
+inline constexpr LeituraHttp::Limites limitesJson{qint64(4) << 20, 5 * 60 * 1000};
 
 QNetworkRequest pedido(const QString& caminho, const QString& token);
 // Status da resposta (0 quando não chegou resposta HTTP inteira).

@@ -141,15 +141,16 @@ void RecuperacaoDialog::recuperar()
 {
     const QString id = idDigitado();
     if (id.size() != 12) {
-        Caixas::alertar(
-            this, windowTitle(), QStringLiteral("O ID Sistema tem 12 letras ou números."));
+        Caixas::alertar(this, windowTitle(),
+            QStringLiteral("O ID Sistema tem 12 letras ou números."), Caixas::Formato::Simples);
         campoId->setFocus();
         return;
     }
     const QString segredo = campoSegredo->text();
     if (segredo.isEmpty()) {
         Caixas::alertar(this, windowTitle(),
-            QStringLiteral("Informe a senha de backup ou a chave de recuperação."));
+            QStringLiteral("Informe a senha de backup ou a chave de recuperação."),
+            Caixas::Formato::Simples);
         campoSegredo->setFocus();
         return;
     }
@@ -207,7 +208,7 @@ void RecuperacaoDialog::restaurarEscolhida()
                 + QStringLiteral(
                     "\n\nO sistema será reiniciado. Se houver dados neste computador, eles "
                     "ficam guardados na pasta db-backup antes da troca."),
-            true))
+            true, Caixas::Formato::Simples))
         return;
     const QJsonObject versao = versoes.at(indice).toObject();
     const int chaveiro = versao.value(QStringLiteral("chaveiro_versao")).toInt();
@@ -248,7 +249,8 @@ void RecuperacaoDialog::restaurarEscolhida()
                         QStringLiteral(
                             "Backup pronto para restaurar. O sistema vai reiniciar agora.\n\nPara "
                             "entrar depois, use o login e a senha do sistema do Vindara (os mesmos "
-                            "que eram usados no computador antigo)."));
+                            "que eram usados no computador antigo)."),
+                        Caixas::Formato::Simples);
                     BackupNuvem::reiniciar();
                 });
         },

@@ -1,11 +1,11 @@
 #include "Cep.h"
+#include "LeituraHttp.h"
 #include "Texto.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -53,16 +53,11 @@ void buscar(
     }
 
     QNetworkRequest pedido(QUrl(urlBase() + QStringLiteral("/ws/%1/json/").arg(d)));
+    pedido.setTransferTimeout(g_limiteMs);
     QNetworkReply* resposta = rede->get(pedido);
-
-    // Sem limite, um serviço mudo deixaria o botão "Buscando..." para sempre.
-    auto* relogio = new QTimer(resposta);
-    relogio->setSingleShot(true);
-    QObject::connect(relogio, &QTimer::timeout, resposta, [resposta] {
-        qInfo() << "[Cep] busca sem resposta em" << g_limiteMs << "ms; desistindo";
-        resposta->abort();
-    });
-    relogio->start(g_limiteMs);
+    // Sem prazo, um serviço mudo (ou que pinga um byte de vez em quando) deixaria
+    // o botão "Buscando..." para sempre. Um endereço é um JSON pequeno.
+    LeituraHttp::limitar(resposta, {64 * 1024, g_limiteMs});
 
     auto chamado = std::make_shared<bool>(false);
     QObject::connect(resposta, &QNetworkReply::finished, resposta,
@@ -72,8 +67,9 @@ void buscar(
                 return;
             *chamado = true;
             Resposta r;
-            if (resposta->error() == QNetworkReply::NoError) {
-                const QJsonObject objeto = QJsonDocument::fromJson(resposta->readAll()).object();
+            if (LeituraHttp::status(resposta) == 200) {
+                const QJsonObject objeto
+                    = QJsonDocument::fromJson(LeituraHttp::corpo(resposta)).object();
                 if (objeto.contains(QStringLiteral("erro"))) {
                     r.situacao = Situacao::NaoAchou;
                 } else if (!objeto.isEmpty()) {
@@ -83,7 +79,7 @@ void buscar(
                     qInfo() << "[Cep] resposta que não é um endereço";
                 }
             } else {
-                qInfo() << "[Cep] busca falhou:" << resposta->errorString();
+                qInfo().noquote() << "[Cep] busca falhou:" << LeituraHttp::erro(resposta);
             }
             if (retorno)
                 retorno(r);

@@ -172,14 +172,16 @@ void AbaCredito::consultar()
     if (!configurada(config)) {
         Caixas::informar(this, kTitulo,
             QStringLiteral("Falta configurar a consulta: em Configurações → Consulta de crédito "
-                           "(SPC), preencha o código do operador da CDL e os produtos."));
+                           "(SPC), preencha o código do operador da CDL e os produtos."),
+            Caixas::Formato::Simples);
         return;
     }
     const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
     if (!documentoCompleto(alvo.documento)) {
         Caixas::informar(this, kTitulo,
             QStringLiteral("Esta pessoa não tem CPF ou CNPJ completo no cadastro. Preencha na aba "
-                           "Dados e salve antes de consultar."));
+                           "Dados e salve antes de consultar."),
+            Caixas::Formato::Simples);
         return;
     }
     ConsultaCredito::Consulta base;
@@ -213,7 +215,8 @@ void mostrarConsulta(QWidget* pai, qint64 idConsulta)
     QByteArray resposta;
     const ConsultaCredito::Consulta c = Credito::consultaPorId(idConsulta, &resposta);
     if (c.id == 0) {
-        Caixas::alertar(pai, kTitulo, QStringLiteral("Esta consulta não foi encontrada."));
+        Caixas::alertar(pai, kTitulo, QStringLiteral("Esta consulta não foi encontrada."),
+            Caixas::Formato::Simples);
         return;
     }
     ConsultaCreditoTelas::mostrarResultado(

@@ -97,6 +97,10 @@ QString telefoneWhatsApp(const QString& texto);
 // da rede e o corpo.
 QString mensagemDeErro(int status, const QString& erroRede, const QJsonObject& corpo);
 QString mensagemDeErro(QNetworkReply* resposta, const QJsonObject& corpo);
+// Os limites de leitura das respostas do serviço: JSON até 4 MB e o PDF assinado
+// até 64 MB, cada um com seu prazo total. Logo depois de enviar o pedido.
+void limitarJson(QNetworkReply* resposta);
+void limitarPdf(QNetworkReply* resposta);
 // O id do documento no serviço só com letras, números e "-".
 QString filtrarId(const QString& id);
 

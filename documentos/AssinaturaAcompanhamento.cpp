@@ -1,4 +1,5 @@
 #include "Assinatura.h"
+#include "LeituraHttp.h"
 
 #include "DbLocal.h"
 #include "PortaoDaRede.h"
@@ -60,10 +61,12 @@ bool doServico(const QUrl& url)
 void baixarAssinado(
     Cliente* cliente, const Envio& e, QNetworkReply* resposta, const CadeiaPtr& cadeia)
 {
-    const QByteArray pdf = resposta->readAll();
+    const QByteArray pdf
+        = LeituraHttp::status(resposta) == 200 ? LeituraHttp::corpo(resposta) : QByteArray();
     if (!pdf.startsWith("%PDF")) {
         const QString erro = resposta->error() != QNetworkReply::NoError
-            ? resposta->errorString()
+                || LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum
+            ? LeituraHttp::erro(resposta)
             : QStringLiteral("a resposta não é um PDF");
         cadeia->mensagens << e.nome + QStringLiteral(": assinado, mas o PDF assinado não veio (")
                 + erro + QStringLiteral("). Tento de novo na próxima conferência.");
@@ -127,6 +130,7 @@ void baixar(Cliente* cliente, const Envio& e, const QString& endereco, const Cad
             QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     }
     QNetworkReply* resposta = cliente->rede()->get(r);
+    limitarPdf(resposta);
     if (comChave)
         QObject::connect(
             resposta, &QNetworkReply::redirected, cliente, [resposta](const QUrl& para) {
@@ -144,7 +148,7 @@ void baixar(Cliente* cliente, const Envio& e, const QString& endereco, const Cad
 void atualizarSituacao(
     Cliente* cliente, const Envio& e, QNetworkReply* resposta, const CadeiaPtr& cadeia)
 {
-    const QJsonObject corpo = QJsonDocument::fromJson(resposta->readAll()).object();
+    const QJsonObject corpo = QJsonDocument::fromJson(LeituraHttp::corpo(resposta)).object();
     const QJsonObject documento = corpo.value(QStringLiteral("data"))
                                       .toObject()
                                       .value(QStringLiteral("document"))
@@ -203,6 +207,7 @@ void consultarDocumento(Cliente* cliente, const CadeiaPtr& cadeia)
         + QStringLiteral("\") { id files { signed } signatures { name email signed { created_at } "
                          "rejected { created_at } } } }");
     QNetworkReply* resposta = cliente->rede()->post(r, corpoGraphQL(consulta));
+    limitarJson(resposta);
     QObject::connect(resposta, &QNetworkReply::finished, cliente, [cliente, e, resposta, cadeia] {
         resposta->deleteLater();
         atualizarSituacao(cliente, e, resposta, cadeia);

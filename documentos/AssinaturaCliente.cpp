@@ -1,4 +1,5 @@
 #include "Assinatura.h"
+#include "LeituraHttp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,7 @@ int g_limiteMs = 60000;
 
 QJsonObject corpoDaResposta(QNetworkReply* r)
 {
-    return QJsonDocument::fromJson(r->readAll()).object();
+    return QJsonDocument::fromJson(LeituraHttp::corpo(r)).object();
 }
 
 } // namespace
@@ -68,6 +69,7 @@ void conferirConta(Cliente* cliente, const QString& token,
     r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* resposta
         = cliente->rede()->post(r, corpoGraphQL(QStringLiteral("query { me { name email } }")));
+    limitarJson(resposta);
     QObject::connect(resposta, &QNetworkReply::finished, cliente, [resposta, pronto] {
         resposta->deleteLater();
         const QJsonObject corpo = corpoDaResposta(resposta);
@@ -117,8 +119,17 @@ QString mensagemDeErro(int status, const QString& erroRede, const QJsonObject& c
 
 QString mensagemDeErro(QNetworkReply* resposta, const QJsonObject& corpo)
 {
-    return mensagemDeErro(resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-        resposta->errorString(), corpo);
+    return mensagemDeErro(LeituraHttp::status(resposta), LeituraHttp::erro(resposta), corpo);
+}
+
+void limitarJson(QNetworkReply* resposta)
+{
+    LeituraHttp::limitar(resposta, {qint64(4) << 20, 3 * g_limiteMs});
+}
+
+void limitarPdf(QNetworkReply* resposta)
+{
+    LeituraHttp::limitar(resposta, {qint64(64) << 20, 10 * g_limiteMs});
 }
 
 QString filtrarId(const QString& id)

@@ -116,7 +116,8 @@ void configurar(QWidget* parent)
     if (!gravarToken(chave->text()))
         Caixas::alertar(parent, QStringLiteral("Assinatura digital"),
             QStringLiteral("Não foi possível guardar a chave no cofre de senhas do sistema. Ela "
-                           "vale só até o programa fechar; confira o cofre e salve de novo."));
+                           "vale só até o programa fechar; confira o cofre e salve de novo."),
+            Caixas::Formato::Simples);
 }
 
 } // namespace Assinatura

@@ -1,4 +1,5 @@
 #include "Assinatura.h"
+#include "LeituraHttp.h"
 
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
@@ -188,13 +189,15 @@ void enviarDocumento(Cliente* cliente, qint64 idDocumento, const QList<Signatari
 
     QNetworkReply* resposta = cliente->rede()->post(requisicao(token()), corpo);
     corpo->setParent(resposta);
+    limitarJson(resposta);
     const int total = int(doServico.size());
     const QByteArray signatariosJson = QJsonDocument(locais).toJson(QJsonDocument::Compact);
     const QString nome = nomeSemPdf(doc.nomeArquivo);
     QObject::connect(resposta, &QNetworkReply::finished, cliente,
         [resposta, pronto, idDocumento, total, signatariosJson, nome, teste] {
             resposta->deleteLater();
-            const QJsonObject corpoResposta = QJsonDocument::fromJson(resposta->readAll()).object();
+            const QJsonObject corpoResposta
+                = QJsonDocument::fromJson(LeituraHttp::corpo(resposta)).object();
             const QString id = corpoResposta.value(QStringLiteral("data"))
                                    .toObject()
                                    .value(QStringLiteral("createDocument"))

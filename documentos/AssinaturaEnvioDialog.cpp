@@ -221,7 +221,8 @@ private:
         if (linhas.isEmpty())
             problemas << QStringLiteral("Marque pelo menos uma pessoa.");
         if (!problemas.isEmpty()) {
-            Caixas::informar(this, tituloEnvio, problemas.join(QLatin1Char('\n')));
+            Caixas::informar(
+                this, tituloEnvio, problemas.join(QLatin1Char('\n')), Caixas::Formato::Simples);
             return;
         }
         const QString custo = modoTeste()
@@ -229,7 +230,8 @@ private:
             : QStringLiteral("Custo estimado: R$ ") + custoTexto(custoEstimado(m_lista));
         if (!Caixas::confirmar(this, QStringLiteral("Conferir antes de enviar"),
                 QStringLiteral("Enviar \"%1\" para assinar?\n\n%2\n\n%3")
-                    .arg(m_nomeArquivo, linhas.join(QLatin1Char('\n')), custo)))
+                    .arg(m_nomeArquivo, linhas.join(QLatin1Char('\n')), custo),
+                false, Caixas::Formato::Simples))
             return;
         m_enviando = true;
         m_enviar->setEnabled(false);
@@ -242,13 +244,14 @@ private:
                 eu->m_enviando = false;
                 if (ok) {
                     eu->m_enviado = true;
-                    Caixas::informar(eu, tituloEnvio, mensagem);
+                    Caixas::informar(eu, tituloEnvio, mensagem, Caixas::Formato::Simples);
                     eu->accept();
                     return;
                 }
                 eu->m_enviar->setEnabled(true);
                 eu->m_enviar->setText(tituloEnvio);
-                Caixas::avisar(eu, QMessageBox::Warning, tituloEnvio, mensagem);
+                Caixas::avisar(
+                    eu, QMessageBox::Warning, tituloEnvio, mensagem, Caixas::Formato::Simples);
             });
     }
 
@@ -271,7 +274,8 @@ bool enviarDialogo(QWidget* parent, qint64 idDocumento)
     if (!configurado()) {
         Caixas::informar(parent, QStringLiteral("Assinatura digital"),
             QStringLiteral("Configure antes a chave da Autentique (botão \"Assinatura "
-                           "digital...\")."));
+                           "digital...\")."),
+            Caixas::Formato::Simples);
         configurar(parent);
         if (!configurado())
             return false;

@@ -150,7 +150,8 @@ int abrirBancoEEntrar()
     QString mensagem;
     bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
     if (!restaurou && !mensagem.isEmpty())
-        Caixas::alertar(nullptr, QStringLiteral("Restauração do backup"), mensagem);
+        Caixas::alertar(
+            nullptr, QStringLiteral("Restauração do backup"), mensagem, Caixas::Formato::Simples);
     // Uma troca terminada num início que caiu antes do aviso: o aviso vem agora.
     if (!restaurou && mensagem.isEmpty()) {
         mensagem = DbLocal::avisoDaTroca();
@@ -163,7 +164,8 @@ int abrirBancoEEntrar()
     QString erro;
     if (!DbLocal::abrir(&erro)) {
         Caixas::avisar(nullptr, QMessageBox::Critical, QStringLiteral("Vindara"),
-            QStringLiteral("Não foi possível abrir o banco de dados:\n\n") + erro);
+            QStringLiteral("Não foi possível abrir o banco de dados:\n\n") + erro,
+            Caixas::Formato::Simples);
         return 1;
     }
 
@@ -186,7 +188,8 @@ int abrirBancoEEntrar()
             mensagem
                 + QStringLiteral("\n\nPara entrar, use o login e a senha do "
                                  "Vindara que eram usados quando o backup "
-                                 "foi feito."));
+                                 "foi feito."),
+            Caixas::Formato::Simples);
         DbLocal::esquecerAvisoDaTroca();
     }
     AuthSistema::configurarModuloAcesso();

@@ -140,13 +140,14 @@ void UsuariosAba::abrirAtividades(QWidget* pai, const QString& titulo,
         if (!a || !a->podeRestaurar)
             return;
         if (!Caixas::confirmar(&dlg, QStringLiteral("Restaurar"),
-                QStringLiteral("Trazer de volta?\n\n") + a->descricao, true))
+                QStringLiteral("Trazer de volta?\n\n") + a->descricao, true,
+                Caixas::Formato::Simples))
             return;
         QString mensagem;
         if (Atividades::restaurar(a->id, &mensagem))
-            Caixas::informar(&dlg, QStringLiteral("Restaurar"), mensagem);
+            Caixas::informar(&dlg, QStringLiteral("Restaurar"), mensagem, Caixas::Formato::Simples);
         else
-            Caixas::alertar(&dlg, QStringLiteral("Restaurar"), mensagem);
+            Caixas::alertar(&dlg, QStringLiteral("Restaurar"), mensagem, Caixas::Formato::Simples);
         preencher();
         restaurar->setEnabled(false);
     });

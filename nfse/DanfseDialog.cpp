@@ -104,18 +104,20 @@ void DanfseDialog::enviarPorEmail()
         Caixas::informar(this, titulo,
             QStringLiteral("O e-mail da nota sai pelo serviço do Vindara, que este computador "
                            "não pode usar (falta o token da API). Salve o PDF com \"Salvar "
-                           "PDF...\" e mande o arquivo você mesmo."));
+                           "PDF...\" e mande o arquivo você mesmo."),
+            Caixas::Formato::Simples);
         return;
     }
     QString email, erro;
     if (!Nfse::FilaEmail::destinatario(m_dados.idNota, &email, &erro)) {
-        Caixas::informar(this, titulo, erro);
+        Caixas::informar(this, titulo, erro, Caixas::Formato::Simples);
         return;
     }
     QString pergunta = QStringLiteral("Enviar esta nota (PDF) para %1?").arg(email);
     if (m_dados.teste)
         pergunta += QStringLiteral("\n\nAtenção: é uma nota de TESTE (sem valor fiscal).");
-    if (!Caixas::confirmar(this, QStringLiteral("Enviar a nota por e-mail"), pergunta, true))
+    if (!Caixas::confirmar(this, QStringLiteral("Enviar a nota por e-mail"), pergunta, true,
+            Caixas::Formato::Simples))
         return;
     Nfse::FilaEmail::instancia()->enfileirar(m_dados.idNota);
     atualizarEmail();
@@ -136,14 +138,15 @@ void DanfseDialog::abrirPdf()
     if (!garantirPdf()
         || !ModelosDocumento::salvarEAbrir(Danfse::nomeArquivo(m_dados), m_pdf, &erro, &caminho))
         Caixas::alertarArquivo(this, QStringLiteral("Nota fiscal"),
-            QStringLiteral("Não foi possível abrir o PDF.\n") + erro, caminho);
+            QStringLiteral("Não foi possível abrir o PDF.\n") + erro, caminho,
+            Caixas::Formato::Simples);
 }
 
 void DanfseDialog::salvarPdf()
 {
     if (!garantirPdf()) {
-        Caixas::alertar(
-            this, QStringLiteral("Nota fiscal"), QStringLiteral("Não foi possível gerar o PDF."));
+        Caixas::alertar(this, QStringLiteral("Nota fiscal"),
+            QStringLiteral("Não foi possível gerar o PDF."), Caixas::Formato::Simples);
         return;
     }
     const QString arquivo
@@ -158,7 +161,7 @@ void DanfseDialog::salvarPdf()
         return;
     }
     Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Nota fiscal"),
-        QStringLiteral("Não foi possível salvar:\n") + f.errorString());
+        QStringLiteral("Não foi possível salvar:\n") + f.errorString(), Caixas::Formato::Simples);
 }
 
 QString DanfseDialog::chaveAcesso(qint64 idNota)

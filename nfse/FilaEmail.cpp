@@ -1,4 +1,5 @@
 #include "FilaEmail.h"
+#include "LeituraHttp.h"
 
 #include "ApiHttp.h"
 #include "DanfseDialog.h"
@@ -392,6 +393,7 @@ void FilaEmail::rodar()
     pedido.setTransferTimeout(60000);
     m_enviando = true;
     QNetworkReply* r = m_rede->post(pedido, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    LeituraHttp::limitar(r, {qint64(1) << 20, 5 * 60 * 1000});
     connect(r, &QNetworkReply::finished, this, [this, r, id, chave] { aoResponder(r, id, chave); });
 }
 
@@ -399,8 +401,8 @@ void FilaEmail::aoResponder(QNetworkReply* resposta, qint64 idNota, const QStrin
 {
     resposta->deleteLater();
     m_enviando = false;
-    const int status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QJsonObject o = QJsonDocument::fromJson(resposta->readAll()).object();
+    const int status = LeituraHttp::status(resposta);
+    const QJsonObject o = QJsonDocument::fromJson(LeituraHttp::corpo(resposta)).object();
     const QJsonValue aviso = o.value(QStringLiteral("aviso_id"));
     const QString avisoId = aviso.isDouble() ? QString::number(aviso.toInteger())
         : aviso.isString()                   ? aviso.toString()
@@ -422,7 +424,7 @@ void FilaEmail::aoResponder(QNetworkReply* resposta, qint64 idNota, const QStrin
     if (decisao.isEmpty())
         decisao = status == 0 || status == 429 || status >= 500 ? QStringLiteral("minutos")
                                                                 : QStringLiteral("nao");
-    const QString texto = textoDaResposta(status, o, resposta->errorString());
+    const QString texto = textoDaResposta(status, o, LeituraHttp::erro(resposta));
     if (decisao != QLatin1String("nao")) {
         if (marcarDoEnvio(idNota, chave, QStringLiteral("fila"), texto, avisoId))
             esperas().insert(

@@ -85,7 +85,8 @@ NfseView* NfsePainel::telaDaChave()
         m_nfse->hide();
     }
     if (!m_nfse->selecionarChave(m_chave)) {
-        Caixas::informar(this, QStringLiteral("Nota fiscal"), m_textos.foraDaLista);
+        Caixas::informar(
+            this, QStringLiteral("Nota fiscal"), m_textos.foraDaLista, Caixas::Formato::Simples);
         return nullptr;
     }
     return m_nfse;

@@ -678,8 +678,9 @@ void NfseView::verNota()
 void NfseView::emitir()
 {
     if (!PortaoDaRede::ehResponsavelOuSozinho()) {
-        Caixas::informar(
-            this, titulo, PortaoDaRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
+        Caixas::informar(this, titulo,
+            PortaoDaRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")),
+            Caixas::Formato::Simples);
         return;
     }
     const QList<qint64> ids = marcadas();
@@ -690,7 +691,8 @@ void NfseView::emitir()
     const Nfse::Config config = Nfse::carregarConfig(chave);
     if (config.codMunicipio.size() != 7) {
         Caixas::informar(this, titulo,
-            QStringLiteral("Falta o código IBGE do município em \"Configurar a nota\"."));
+            QStringLiteral("Falta o código IBGE do município em \"Configurar a nota\"."),
+            Caixas::Formato::Simples);
         return;
     }
     qint64 soma = 0;
@@ -704,7 +706,8 @@ void NfseView::emitir()
                   Nfse::nomeAmbiente(config.ambiente),
                   contagem(int(ids.size()), QStringLiteral("nota"), QStringLiteral("notas")),
                   reais(soma));
-    if (!Caixas::confirmar(this, QStringLiteral("Conferir antes de emitir"), pergunta))
+    if (!Caixas::confirmar(this, QStringLiteral("Conferir antes de emitir"), pergunta, false,
+            Caixas::Formato::Simples))
         return;
     const std::shared_ptr<NfseCore::Certificado> certificado = abrirCertificado();
     if (!certificado)
@@ -749,12 +752,14 @@ void NfseView::resumoResultado(int emitidas, int comProblema)
             contagem(emitidas, QStringLiteral("nota emitida"), QStringLiteral("notas emitidas"))
                 + QStringLiteral("; ") + QString::number(comProblema)
                 + QStringLiteral(" com problema. Passe o mouse na situação de cada linha para ver "
-                                 "o motivo."));
+                                 "o motivo."),
+            Caixas::Formato::Simples);
     else
         Caixas::informar(this, titulo,
             QStringLiteral("✅ ")
                 + contagem(
-                    emitidas, QStringLiteral("nota emitida."), QStringLiteral("notas emitidas.")));
+                    emitidas, QStringLiteral("nota emitida."), QStringLiteral("notas emitidas.")),
+            Caixas::Formato::Simples);
 }
 
 bool NfseView::podeSair()
@@ -763,6 +768,7 @@ bool NfseView::podeSair()
         return true;
     Caixas::informar(this, titulo,
         QStringLiteral("As notas ainda estão sendo enviadas à Sefin. Espere terminar antes de sair "
-                       "desta tela."));
+                       "desta tela."),
+        Caixas::Formato::Simples);
     return false;
 }

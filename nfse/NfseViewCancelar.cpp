@@ -80,9 +80,10 @@ void NfseView::cancelar()
                 return;
             tela->atualizar();
             if (ok)
-                Caixas::informar(
-                    tela, QStringLiteral("Cancelamento"), QStringLiteral("✅ ") + mensagem);
+                Caixas::informar(tela, QStringLiteral("Cancelamento"),
+                    QStringLiteral("✅ ") + mensagem, Caixas::Formato::Simples);
             else
-                Caixas::alertar(tela, QStringLiteral("Cancelamento"), mensagem);
+                Caixas::alertar(
+                    tela, QStringLiteral("Cancelamento"), mensagem, Caixas::Formato::Simples);
         });
 }

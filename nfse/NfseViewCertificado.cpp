@@ -41,7 +41,8 @@ std::shared_ptr<NfseCore::Certificado> NfseView::abrirCertificado()
     if (config.certificadoArquivo.isEmpty()) {
         Caixas::informar(this, QStringLiteral("Nota fiscal"),
             QStringLiteral("Escolha antes o certificado A1 ") + deQuem()
-                + QStringLiteral(" em \"Configurar a nota\"."));
+                + QStringLiteral(" em \"Configurar a nota\"."),
+            Caixas::Formato::Simples);
         return nullptr;
     }
 
@@ -69,7 +70,7 @@ std::shared_ptr<NfseCore::Certificado> NfseView::abrirCertificado()
         = Nfse::abrirCertificado(config.certificadoArquivo, senha, &erro);
     senha.fill(QChar(u'\0'));
     if (!certificado) {
-        Caixas::alertar(this, QStringLiteral("Certificado"), erro);
+        Caixas::alertar(this, QStringLiteral("Certificado"), erro, Caixas::Formato::Simples);
         return nullptr;
     }
 
@@ -77,7 +78,8 @@ std::shared_ptr<NfseCore::Certificado> NfseView::abrirCertificado()
     if (!diferente.isEmpty()) {
         if (producao) {
             certificado->apagarChave();
-            Caixas::alertar(this, QStringLiteral("Certificado"), diferente);
+            Caixas::alertar(
+                this, QStringLiteral("Certificado"), diferente, Caixas::Formato::Simples);
             return nullptr;
         }
         const QString pergunta = diferente
@@ -87,8 +89,8 @@ std::shared_ptr<NfseCore::Certificado> NfseView::abrirCertificado()
             + QString::fromStdString(certificado->documento)
             + QStringLiteral(").\n\nNa produção isto não é aceito.\n\nUsar este certificado no "
                              "teste?");
-        if (!Caixas::confirmar(
-                this, QStringLiteral("Certificado de outra empresa (teste)"), pergunta)) {
+        if (!Caixas::confirmar(this, QStringLiteral("Certificado de outra empresa (teste)"),
+                pergunta, false, Caixas::Formato::Simples)) {
             certificado->apagarChave();
             return nullptr;
         }
@@ -122,8 +124,10 @@ void NfseView::testarCertificado()
                 = QStringLiteral("Certificado: %1 (válido até %2).\nAmbiente: %3.\n\n%4")
                       .arg(nome, validade, Nfse::nomeAmbiente(config.ambiente), mensagem);
             if (aceito)
-                Caixas::informar(tela, QStringLiteral("Certificado"), QStringLiteral("✅ ") + texto);
+                Caixas::informar(tela, QStringLiteral("Certificado"), QStringLiteral("✅ ") + texto,
+                    Caixas::Formato::Simples);
             else
-                Caixas::alertar(tela, QStringLiteral("Certificado"), texto);
+                Caixas::alertar(
+                    tela, QStringLiteral("Certificado"), texto, Caixas::Formato::Simples);
         });
 }

@@ -476,7 +476,7 @@ void NfseViewConfigDialog::accept()
 {
     const QString problema = conferir();
     if (!problema.isEmpty()) {
-        Caixas::informar(this, QStringLiteral("Nota fiscal"), problema);
+        Caixas::informar(this, QStringLiteral("Nota fiscal"), problema, Caixas::Formato::Simples);
         return;
     }
     QDialog::accept();
@@ -535,7 +535,8 @@ void NfseView::configurar()
     if (dialogo.ambiente() == QLatin1String("1") && carregada.ambiente != QLatin1String("1")
         && !Caixas::confirmar(this, QStringLiteral("Produção"),
             QStringLiteral("No ambiente de PRODUÇÃO as notas valem de verdade (e vão para a "
-                           "prefeitura e a Receita).\n\nPassar para produção?")))
+                           "prefeitura e a Receita).\n\nPassar para produção?"),
+            false, Caixas::Formato::Simples))
         return;
     if (dialogo.certificado() != carregada.certificadoArquivo && m_certificado)
         largarCertificado();
@@ -543,6 +544,6 @@ void NfseView::configurar()
     const Nfse::Config c = dialogo.registro(Nfse::carregarConfig(chave));
     if (!Nfse::salvarConfig(c))
         Caixas::alertar(this, QStringLiteral("Nota fiscal"),
-            QStringLiteral("Não foi possível salvar a configuração."));
+            QStringLiteral("Não foi possível salvar a configuração."), Caixas::Formato::Simples);
     atualizar();
 }

@@ -118,12 +118,14 @@ void EntrarRedeDialog::pedir()
     const QString idSistema = campoIdSistema->text().trimmed().toUpper();
     const QString nome = campoNome->text().trimmed();
     if (idSistema.size() < 6) {
-        Caixas::informar(this, kTitulo, QStringLiteral("Digite o ID Sistema do outro computador."));
+        Caixas::informar(this, kTitulo, QStringLiteral("Digite o ID Sistema do outro computador."),
+            Caixas::Formato::Simples);
         return;
     }
     if (nome.isEmpty()) {
-        Caixas::informar(
-            this, kTitulo, QStringLiteral("Dê um nome a este computador (ex.: Vendedor)."));
+        Caixas::informar(this, kTitulo,
+            QStringLiteral("Dê um nome a este computador (ex.: Vendedor)."),
+            Caixas::Formato::Simples);
         return;
     }
     botaoPedir->setEnabled(false);
@@ -138,7 +140,7 @@ void EntrarRedeDialog::pedir()
         }
         eu->botaoPedir->setEnabled(true);
         eu->mostrarSituacao(QString());
-        Caixas::alertar(eu, kTitulo, texto);
+        Caixas::alertar(eu, kTitulo, texto, Caixas::Formato::Simples);
     });
 }
 
@@ -173,14 +175,14 @@ void EntrarRedeDialog::consultar()
                 break;
             case SyncRede::Aprovado:
                 eu->timerConsulta->stop();
-                Caixas::informar(eu, kTitulo, mensagem);
+                Caixas::informar(eu, kTitulo, mensagem, Caixas::Formato::Simples);
                 if (eu)
                     eu->accept();
                 break;
             case SyncRede::Recusado:
             case SyncRede::Expirado:
                 eu->timerConsulta->stop();
-                Caixas::alertar(eu, kTitulo, mensagem);
+                Caixas::alertar(eu, kTitulo, mensagem, Caixas::Formato::Simples);
                 if (!eu)
                     return;
                 eu->rotuloCodigo->hide();
@@ -211,8 +213,9 @@ void EntrarRedeDialog::entrarComSenha()
     const QString idSistema = campoIdSistema->text().trimmed().toUpper();
     const QString nome = campoNome->text().trimmed();
     if (idSistema.size() <= 5 || nome.isEmpty()) {
-        Caixas::informar(
-            this, kTitulo, QStringLiteral("Digite antes o ID Sistema e o nome deste computador."));
+        Caixas::informar(this, kTitulo,
+            QStringLiteral("Digite antes o ID Sistema e o nome deste computador."),
+            Caixas::Formato::Simples);
         return;
     }
     QPointer<EntrarRedeDialog> eu(this);
@@ -252,11 +255,11 @@ void EntrarRedeDialog::entrarComSenha()
             eu->botaoSenha->setEnabled(true);
             eu->botaoPedir->setEnabled(true);
             if (certo) {
-                Caixas::informar(eu, kTitulo, mensagem);
+                Caixas::informar(eu, kTitulo, mensagem, Caixas::Formato::Simples);
                 if (eu)
                     eu->accept();
             } else {
-                Caixas::alertar(eu, kTitulo, mensagem);
+                Caixas::alertar(eu, kTitulo, mensagem, Caixas::Formato::Simples);
             }
         });
 }

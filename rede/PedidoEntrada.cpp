@@ -31,9 +31,9 @@ void perguntar(QWidget* pai, const QString& pedidoId, const QString& nome,
     QPointer<QWidget> janela(pai);
     const SyncRede::Fim responder = [janela](bool ok, const QString& mensagem) {
         if (ok)
-            Caixas::informar(janela, QStringLiteral("Rede"), mensagem);
+            Caixas::informar(janela, QStringLiteral("Rede"), mensagem, Caixas::Formato::Simples);
         else
-            Caixas::alertar(janela, QStringLiteral("Rede"), mensagem);
+            Caixas::alertar(janela, QStringLiteral("Rede"), mensagem, Caixas::Formato::Simples);
     };
     SyncRede* rede = SyncRede::instancia();
     if (escolha == 0)

@@ -361,17 +361,18 @@ bool RedeAba::podeAdministrar()
 {
     if (Usuarios::ehAdministrador())
         return true;
-    Caixas::alertar(
-        this, kTitulo, QStringLiteral("Só um administrador do Vindara pode fazer isso."));
+    Caixas::alertar(this, kTitulo,
+        QStringLiteral("Só um administrador do Vindara pode fazer isso."),
+        Caixas::Formato::Simples);
     return false;
 }
 
 void RedeAba::mostrarResposta(bool ok, const QString& mensagem)
 {
     if (ok)
-        Caixas::informar(this, kTitulo, mensagem);
+        Caixas::informar(this, kTitulo, mensagem, Caixas::Formato::Simples);
     else
-        Caixas::alertar(this, kTitulo, mensagem);
+        Caixas::alertar(this, kTitulo, mensagem, Caixas::Formato::Simples);
 }
 
 // Revogar, reativar e trocar o responsável: a resposta numa caixa e a lista de novo.
@@ -392,15 +393,17 @@ void RedeAba::ligar()
         return;
     const QString nome = campoNome->text().trimmed();
     if (nome.isEmpty()) {
-        Caixas::informar(
-            this, kTitulo, QStringLiteral("Dê um nome a este computador (ex.: Recepção)."));
+        Caixas::informar(this, kTitulo,
+            QStringLiteral("Dê um nome a este computador (ex.: Recepção)."),
+            Caixas::Formato::Simples);
         return;
     }
     if (!Caixas::confirmar(this, kTitulo,
             QStringLiteral("Ligar a rede neste computador?\n\nSe ele for o primeiro, os dados DELE "
                            "passam a ser os da rede.\nSe a rede já existe (outro computador ligou "
                            "antes), os dados da imobiliária DESTE computador são trocados pelos da "
-                           "rede (o que é só deste computador, como a senha, fica).")))
+                           "rede (o que é só deste computador, como a senha, fica)."),
+            false, Caixas::Formato::Simples))
         return;
     botaoLigar->setProperty("ligando", true);
     botaoLigar->setEnabled(false);
@@ -426,7 +429,8 @@ void RedeAba::entrarNumaRede()
         && !Caixas::confirmar(this, QStringLiteral("Entrar numa rede"),
             QStringLiteral("Este computador já tem um cadastro próprio.\n\nAo entrar na rede de "
                            "outra imobiliária, os dados DESTE computador são trocados pelos da "
-                           "rede (o login e a senha ficam). Continuar?")))
+                           "rede (o login e a senha ficam). Continuar?"),
+            false, Caixas::Formato::Simples))
         return;
     {
         EntrarRedeDialog dialogo(this);
@@ -446,7 +450,7 @@ void RedeAba::sincronizarAgora()
             return;
         eu->botaoSincronizar->setEnabled(true);
         if (!ok)
-            Caixas::alertar(eu, kTitulo, mensagem);
+            Caixas::alertar(eu, kTitulo, mensagem, Caixas::Formato::Simples);
         eu->carregarComputadores();
     });
 }
@@ -460,7 +464,8 @@ void RedeAba::tirarDaRede()
             QStringLiteral("Tirar o computador %1 da rede?\n\nEle deixa de receber e de enviar as "
                            "mudanças. Use para computador perdido, vendido ou que não deve mais "
                            "ver os dados.")
-                .arg(n)))
+                .arg(n),
+            false, Caixas::Formato::Simples))
         return;
     SyncRede::instancia()->revogar(n, respostaComRecarga());
 }
@@ -499,7 +504,8 @@ void RedeAba::trocarResponsavel()
             QStringLiteral("%1?\n\nO computador responsável é o que envia os avisos, emite as "
                            "notas, faz a baixa do PIX, o Gerar o mês e o backup na nuvem (um só, "
                            "para não sair nada em dobro).")
-                .arg(primeiraLinha)))
+                .arg(primeiraLinha),
+            false, Caixas::Formato::Simples))
         return;
     SyncRede::instancia()->tornarResponsavel(n, !passar, respostaComRecarga());
 }
@@ -540,7 +546,7 @@ void RedeAba::mostrarHistorico()
         if (!eu)
             return;
         if (!ok) {
-            Caixas::alertar(eu, kTitulo, erro);
+            Caixas::alertar(eu, kTitulo, erro, Caixas::Formato::Simples);
             return;
         }
         QStringList linhas;

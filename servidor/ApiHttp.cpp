@@ -1,6 +1,7 @@
 #include "ApiHttp.h"
 
 #include "CofreToken.h"
+#include "LeituraHttp.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -54,55 +55,15 @@ QNetworkReply* despachar(QNetworkAccessManager* rede, const QNetworkRequest& req
     return rede->sendCustomRequest(req, verbo, corpo);
 }
 
-// 0 quando não chegou resposta HTTP inteira: sem conexão, tempo esgotado, ou a
-// conexão caiu no meio do corpo (aí nem o status dos cabeçalhos nem o pedaço
-// de corpo recebido valem como resposta).
-int statusDe(QNetworkReply* r)
-{
-    const QNetworkReply::NetworkError e = r->error();
-    if (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
-        return 0;
-    return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
+// Sem nenhum byte novo por muito tempo vale o limite do pedido; estes são os
+// prazos da resposta inteira.
+constexpr int prazoJsonMs = 5 * 60 * 1000;
+constexpr int prazoBinarioMs = 10 * 60 * 1000;
+constexpr int prazoArquivoMs = 4 * 60 * 60 * 1000;
 
-// O corpo lido aos pedaços, enquanto chega: passando do limite, o pedido é
-// interrompido em vez de a resposta inteira ir para a memória.
-struct Leitura
+int prazoPara(qint64 limiteBytes)
 {
-    QByteArray corpo;
-    bool excedeu = false;
-};
-
-std::shared_ptr<Leitura> lerComLimite(QNetworkReply* r, qint64 limite)
-{
-    auto leitura = std::make_shared<Leitura>();
-    r->setReadBufferSize(1 << 20);
-    auto cortar = [r, leitura] {
-        leitura->excedeu = true;
-        leitura->corpo.clear();
-        r->abort();
-    };
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limite, leitura, cortar] {
-        const QVariant tamanho = r->header(QNetworkRequest::ContentLengthHeader);
-        if (!leitura->excedeu && tamanho.isValid() && tamanho.toLongLong() > limite)
-            cortar();
-    });
-    QObject::connect(r, &QIODevice::readyRead, r, [r, limite, leitura, cortar] {
-        if (leitura->excedeu)
-            return;
-        if (leitura->corpo.size() + r->bytesAvailable() > limite) {
-            cortar();
-            return;
-        }
-        leitura->corpo += r->readAll();
-    });
-    return leitura;
-}
-
-QString textoExcedeu(qint64 limite)
-{
-    return QStringLiteral("A resposta do servidor passou de %1 MB e foi interrompida.")
-        .arg(limite / (1024 * 1024));
+    return limiteBytes > limiteCorpo ? prazoArquivoMs : prazoBinarioMs;
 }
 
 QJsonObject objetoDe(const QByteArray& corpo)
@@ -129,18 +90,13 @@ void enviar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString&
     }
 
     QNetworkReply* r = despachar(rede, req, verbo, corpo);
-    const auto leitura = lerComLimite(r, limiteCorpo);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, leitura, cb = std::move(cb)] {
+    LeituraHttp::limitar(r, {limiteCorpo, prazoJsonMs});
+    QObject::connect(r, &QNetworkReply::finished, r, [r, cb = std::move(cb)] {
         r->deleteLater();
-        if (leitura->excedeu) {
-            if (cb)
-                cb(0, QJsonObject(), textoExcedeu(limiteCorpo));
-            return;
-        }
-        const int status = statusDe(r);
-        const QJsonObject obj = status ? objetoDe(leitura->corpo + r->readAll()) : QJsonObject();
+        const int status = LeituraHttp::status(r);
+        const QJsonObject obj = status ? objetoDe(LeituraHttp::corpo(r)) : QJsonObject();
         if (cb)
-            cb(status, obj, r->errorString());
+            cb(status, obj, LeituraHttp::erro(r));
     });
 }
 
@@ -164,18 +120,13 @@ void enviarBinario(QNetworkAccessManager* rede, const QByteArray& verbo, const Q
         req.setRawHeader(c.first, c.second);
 
     QNetworkReply* r = despachar(rede, req, verbo, corpo);
-    const auto leitura = lerComLimite(r, limiteBytes);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, leitura, limiteBytes, cb = std::move(cb)] {
+    LeituraHttp::limitar(r, {limiteBytes, prazoPara(limiteBytes)});
+    QObject::connect(r, &QNetworkReply::finished, r, [r, cb = std::move(cb)] {
         r->deleteLater();
-        if (leitura->excedeu) {
-            if (cb)
-                cb(0, QByteArray(), QJsonObject(), textoExcedeu(limiteBytes));
-            return;
-        }
-        const int status = statusDe(r);
-        const QByteArray bruto = status ? leitura->corpo + r->readAll() : QByteArray();
+        const int status = LeituraHttp::status(r);
+        const QByteArray bruto = status ? LeituraHttp::corpo(r) : QByteArray();
         if (cb)
-            cb(status, bruto, objetoDe(bruto), r->errorString());
+            cb(status, bruto, objetoDe(bruto), LeituraHttp::erro(r));
     });
 }
 

@@ -311,6 +311,27 @@ void Simulador::escrever(QTcpSocket* socket, const Resposta& r)
         encher();
         return;
     }
+    case Falha::Gotejamento: {
+        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status)
+            + "\r\nContent-Type: " + r.tipo + "\r\nConnection: close\r\n\r\n");
+        const QByteArray corpo = r.corpo.isEmpty() ? QByteArray("9") : r.corpo;
+        auto* relogio = new QTimer(socket);
+        auto posicao = std::make_shared<qsizetype>(0);
+        connect(relogio, &QTimer::timeout, socket, [socket, corpo, posicao] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            socket->write(corpo.mid(*posicao % corpo.size(), 1));
+            ++*posicao;
+        });
+        relogio->start(50);
+        return;
+    }
+    case Falha::TamanhoEnorme:
+        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status)
+            + "\r\nContent-Type: " + r.tipo + "\r\nContent-Length: 1000000000000000\r\n\r\n"
+            + r.corpo.left(4096));
+        socket->flush();
+        return;
     case Falha::Nenhuma:
     case Falha::CorpoCortado:
     case Falha::MetadeESegura:

@@ -45,7 +45,10 @@ public:
     // CorpoCortado: cabeçalhos e metade do corpo, e fecha. MetadeESegura:
     // cabeçalhos e metade do corpo, e a conexão fica aberta sem mais nada.
     // CorpoSemFim: cabeçalhos sem tamanho e o corpo repetido sem parar, até o
-    // cliente fechar a conexão.
+    // cliente fechar a conexão. Gotejamento: cabeçalhos sem tamanho e um byte do
+    // corpo a cada 50 ms, sem fim (nunca para tempo bastante para o limite sem bytes).
+    // TamanhoEnorme: cabeçalhos que prometem um corpo de 1 PB, um pedaço dele e
+    // a conexão aberta.
     enum class Falha {
         Nenhuma,
         RespostaQuebrada,
@@ -53,7 +56,9 @@ public:
         SemResposta,
         CorpoCortado,
         MetadeESegura,
-        CorpoSemFim
+        CorpoSemFim,
+        Gotejamento,
+        TamanhoEnorme
     };
 
     struct Resposta

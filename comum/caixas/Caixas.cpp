@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 
@@ -14,6 +15,23 @@ Respondedor& respondedor()
 {
     static Respondedor r;
     return r;
+}
+
+Pedido aviso(QMessageBox::Icon icone, const QString& titulo, const QString& texto, Formato formato)
+{
+    Pedido p{icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0};
+    p.formato = formato;
+    return p;
+}
+
+// O texto e o informativo da caixa no formato pedido.
+void aplicarFormato(QMessageBox& caixa, Formato formato)
+{
+    if (formato != Formato::Simples)
+        return;
+    caixa.setTextFormat(Qt::PlainText);
+    for (QLabel* l : caixa.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        l->setTextFormat(Qt::PlainText);
 }
 
 } // namespace
@@ -30,10 +48,14 @@ int mostrar(QWidget* pai, const Pedido& p)
     if (respondedor())
         return respondedor()(p);
 
-    QMessageBox caixa(p.icone, p.titulo, p.texto, QMessageBox::NoButton, pai);
+    QMessageBox caixa(p.icone, p.titulo, QString(), QMessageBox::NoButton, pai);
     caixa.setObjectName(QStringLiteral("caixa"));
+    if (p.formato == Formato::Simples)
+        caixa.setTextFormat(Qt::PlainText);
+    caixa.setText(p.texto);
     if (!p.informativo.isEmpty())
         caixa.setInformativeText(p.informativo);
+    aplicarFormato(caixa, p.formato);
     QCheckBox* marca = nullptr;
     if (!p.marcar.isEmpty()) {
         marca = new QCheckBox(p.marcar, &caixa);
@@ -61,20 +83,23 @@ int mostrar(QWidget* pai, const Pedido& p)
     return static_cast<int>(botoes.indexOf(qobject_cast<QPushButton*>(caixa.clickedButton())));
 }
 
-void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto)
+void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
+    Formato formato)
 {
-    mostrar(pai, {icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0});
+    mostrar(pai, aviso(icone, titulo, texto, formato));
 }
 
-void abrirAviso(
-    QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto, bool modal)
+void abrirAviso(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
+    bool modal, Formato formato)
 {
     if (respondedor()) {
-        respondedor()({icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0});
+        respondedor()(aviso(icone, titulo, texto, formato));
         return;
     }
-    auto* caixa = new QMessageBox(icone, titulo, texto, QMessageBox::Ok, pai);
+    auto* caixa = new QMessageBox(icone, titulo, QString(), QMessageBox::Ok, pai);
     caixa->setObjectName(QStringLiteral("caixa"));
+    aplicarFormato(*caixa, formato);
+    caixa->setText(texto);
     caixa->setAttribute(Qt::WA_DeleteOnClose);
     if (modal) {
         caixa->open();
@@ -84,38 +109,39 @@ void abrirAviso(
     }
 }
 
-void informar(QWidget* pai, const QString& titulo, const QString& texto)
+void informar(QWidget* pai, const QString& titulo, const QString& texto, Formato formato)
 {
-    avisar(pai, QMessageBox::Information, titulo, texto);
+    avisar(pai, QMessageBox::Information, titulo, texto, formato);
 }
 
-void alertar(QWidget* pai, const QString& titulo, const QString& texto)
+void alertar(QWidget* pai, const QString& titulo, const QString& texto, Formato formato)
 {
-    avisar(pai, QMessageBox::Warning, titulo, texto);
+    avisar(pai, QMessageBox::Warning, titulo, texto, formato);
 }
 
-void alertarArquivo(
-    QWidget* pai, const QString& titulo, const QString& texto, const QString& caminho)
+void alertarArquivo(QWidget* pai, const QString& titulo, const QString& texto,
+    const QString& caminho, Formato formato)
 {
     if (caminho.isEmpty()) {
-        alertar(pai, titulo, texto);
+        alertar(pai, titulo, texto, formato);
         return;
     }
-    const int r = mostrar(pai,
-        {QMessageBox::Warning, titulo, texto,
-            {QStringLiteral("OK"), QStringLiteral("Abrir a pasta")}, {}, 0, 0,
-            {QMessageBox::AcceptRole, QMessageBox::ActionRole}});
+    Pedido p{QMessageBox::Warning, titulo, texto,
+        {QStringLiteral("OK"), QStringLiteral("Abrir a pasta")}, {}, 0, 0,
+        {QMessageBox::AcceptRole, QMessageBox::ActionRole}};
+    p.formato = formato;
+    const int r = mostrar(pai, p);
     if (r == 1)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(caminho).absolutePath()));
 }
 
-bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim)
+bool confirmar(
+    QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim, Formato formato)
 {
-    return mostrar(pai,
-               {QMessageBox::Question, titulo, texto,
-                   {QStringLiteral("Sim"), QStringLiteral("Não")},
-                   {QMessageBox::Yes, QMessageBox::No}, padraoSim ? 0 : 1, 1})
-        == 0;
+    Pedido p{QMessageBox::Question, titulo, texto, {QStringLiteral("Sim"), QStringLiteral("Não")},
+        {QMessageBox::Yes, QMessageBox::No}, padraoSim ? 0 : 1, 1};
+    p.formato = formato;
+    return mostrar(pai, p) == 0;
 }
 
 Saida perguntarSaida(QWidget* pai, const QString& titulo, const QString& texto, bool botoesDoQt)

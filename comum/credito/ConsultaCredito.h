@@ -93,7 +93,7 @@ struct Secao
 {
     QString titulo;
     int quantidade = 0;
-    double valorTotal = 0;
+    qint64 centavosTotal = 0;
     bool destaque = false;
     QStringList linhas;
 };
@@ -110,6 +110,9 @@ struct Resultado
     QString situacao;
     QStringList basesInoperantes;
     QList<Secao> secoes;
+    // O que veio na resposta e não se leu (número fora da faixa, data absurda):
+    // "o protocolo", "a data da consulta", "Protestos em cartório"...
+    QStringList ilegiveis;
 };
 
 struct LinhaSecao
@@ -128,13 +131,18 @@ Resultado lerResultado(int status, const QByteArray& corpo);
 QJsonObject acharResultado(const QJsonObject& objeto);
 QString mensagemDoErro(const QJsonValue& valor);
 QString textoDe(const QJsonValue& valor);
-QString dataDe(const QJsonValue& valor);
-QString linhaDetalhe(const QJsonObject& detalhe);
+// A data como dd/MM/yyyy; uma data em milissegundos fora de 1900–2199 vira
+// "data ilegível" e marca `*ilegivel`.
+QString dataDe(const QJsonValue& valor, bool* ilegivel = nullptr);
+// Um valor em reais em centavos: false quando não é um número, é negativo ou
+// grande demais para os centavos serem exatos.
+bool centavosDe(const QJsonValue& valor, qint64* centavos);
+// Um número inteiro entre `minimo` e `maximo`; false fora disso.
+bool inteiroDe(const QJsonValue& valor, qint64 minimo, qint64 maximo, qint64* inteiro);
+QString linhaDetalhe(const QJsonObject& detalhe, bool* ilegivel = nullptr);
 
 // 11 caracteres como CPF, 14 como CNPJ; outro tamanho como veio.
 QString formatarDocumento(const QString& documento);
-// "R$ 1.234,50".
-QString dinheiro(double valor);
 // (chave, rótulo) das formas de a pessoa autorizar a consulta.
 const QList<QPair<QString, QString>>& formasAutorizacao();
 QString rotuloAutorizacao(const QString& chave);

@@ -1,4 +1,5 @@
 #include "ConsultaCredito.h"
+#include "LeituraHttp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,9 +46,48 @@ QNetworkRequest pedidoPara(const QString& endereco, int limiteMs)
     return pedido;
 }
 
-int statusDe(QNetworkReply* r)
+// A resposta do SPC é um JSON (ou um envelope SOAP) de alguns KB; com 4 MB
+// sobra. O prazo total vale além do limite sem bytes novos do pedido.
+constexpr LeituraHttp::Limites kLimitesConsulta{qint64(4) << 20, 120000};
+constexpr LeituraHttp::Limites kLimitesProdutos{qint64(1) << 20, 90000};
+
+const QString kConfiraExtrato = QStringLiteral(
+    " A consulta pode ter sido feita e cobrada: antes de repetir, confira no extrato de consultas "
+    "do SPC se ela aparece.");
+
+// O que houve quando não veio resposta HTTP inteira. Recusada ou sem conexão,
+// nada chegou ao SPC; tempo esgotado ou queda no meio, pode ter chegado.
+QString textoSemResposta(QNetworkReply* r, bool consulta)
 {
-    return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString depois
+        = consulta ? kConfiraExtrato : QStringLiteral(" Tente de novo daqui a pouco.");
+    const LeituraHttp::Corte corte = LeituraHttp::corte(r);
+    if (corte == LeituraHttp::Corte::Tamanho)
+        return QStringLiteral("A resposta do SPC veio grande demais e foi interrompida.") + depois;
+    switch (r->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("O SPC recusou a conexão: o endereço do serviço não está atendendo "
+                              "agora. Nada chegou ao SPC; tente de novo daqui a pouco.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("A conexão segura com o SPC foi recusada: o certificado do servidor "
+                              "não foi aceito. Nada chegou ao SPC. Confira a data e a hora "
+                              "deste computador; se estiverem certas, fale com a CDL. (")
+            + r->errorString() + QLatin1Char(')');
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("Sem conexão com o SPC. Confira a internet e tente de novo.");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("O SPC não respondeu a tempo.") + depois;
+    default:
+        break;
+    }
+    if (corte == LeituraHttp::Corte::Prazo)
+        return QStringLiteral("O SPC não respondeu a tempo.") + depois;
+    return QStringLiteral("A conexão com o SPC caiu antes da resposta (") + r->errorString()
+        + QStringLiteral(").") + depois;
 }
 
 struct LidoProdutos
@@ -126,13 +166,16 @@ void consultar(QNetworkAccessManager* rede, const Config& config, const QString&
     pedido.setRawHeader("Accept", "application/json");
     autenticar(pedido, config, senha);
     QNetworkReply* r = rede->post(pedido, corpoConsulta(config, tipo, documento));
+    LeituraHttp::limitar(r, kLimitesConsulta);
     QObject::connect(r, &QNetworkReply::finished, r, [r, cb = std::move(callback)] {
         r->deleteLater();
-        const int status = statusDe(r);
-        const QByteArray corpo = r->readAll();
-        if (status == 0 && r->error() != QNetworkReply::NoError)
-            qWarning().noquote() << "[ConsultaCredito] rede:" << r->errorString();
-        const Resultado resultado = lerResultado(status, corpo);
+        const int status = LeituraHttp::status(r);
+        const QByteArray corpo = status ? LeituraHttp::corpo(r) : QByteArray();
+        Resultado resultado = lerResultado(status, corpo);
+        if (status == 0) {
+            qWarning().noquote() << "[ConsultaCredito] rede:" << LeituraHttp::erro(r);
+            resultado.erro = textoSemResposta(r, true);
+        }
         if (cb)
             cb(resultado, resultado.ok ? corpo : QByteArray());
     });
@@ -148,13 +191,18 @@ void listarProdutos(
     pedido.setRawHeader("SOAPAction", "\"\"");
     autenticar(pedido, config, senha);
     QNetworkReply* r = rede->post(pedido, envelopeProdutos());
+    LeituraHttp::limitar(r, kLimitesProdutos);
     QObject::connect(r, &QNetworkReply::finished, r, [r, cb = std::move(callback)] {
         r->deleteLater();
-        const int status = statusDe(r);
-        const LidoProdutos lido = lerProdutos(r->readAll());
+        const int status = LeituraHttp::status(r);
+        const LidoProdutos lido = lerProdutos(status ? LeituraHttp::corpo(r) : QByteArray());
+        if (status == 0)
+            qWarning().noquote() << "[ConsultaCredito] rede:" << LeituraHttp::erro(r);
         if (!cb)
             return;
-        if (status != 200 || !lido.falha.isEmpty()) {
+        if (status == 0) {
+            cb({}, textoSemResposta(r, false));
+        } else if (status != 200 || !lido.falha.isEmpty()) {
             const QJsonObject falha{{QStringLiteral("message"), lido.falha}};
             cb({}, lerResultado(status, QJsonDocument(falha).toJson(QJsonDocument::Compact)).erro);
         } else if (!lido.produtos.isEmpty()) {

@@ -178,7 +178,8 @@ bool Configuracao::salvar()
         && (c.operador.isEmpty() || c.produto_pf.isEmpty() || c.produto_pj.isEmpty())) {
         Caixas::alertar(this, kTitulo,
             QStringLiteral(
-                "Para usar a produção, preencha o código do operador e os dois produtos."));
+                "Para usar a produção, preencha o código do operador e os dois produtos."),
+            Caixas::Formato::Simples);
         return false;
     }
     const bool eraProducao = m_salvo.section(QLatin1Char('|'), 3) == QLatin1String("producao");
@@ -192,8 +193,8 @@ bool Configuracao::salvar()
         carregar();
         return true;
     }
-    Caixas::avisar(
-        this, QMessageBox::Critical, kTitulo, QStringLiteral("Não foi possível salvar:\n") + erro);
+    Caixas::avisar(this, QMessageBox::Critical, kTitulo,
+        QStringLiteral("Não foi possível salvar:\n") + erro, Caixas::Formato::Simples);
     return false;
 }
 
@@ -231,7 +232,8 @@ void Configuracao::verProdutos()
                                   producao
                                       ? QStringLiteral("Produção")
                                       : QStringLiteral("Treinamento (o operador de produção não "
-                                                       "funciona aqui)")));
+                                                       "funciona aqui)")),
+                    Caixas::Formato::Simples);
                 return;
             }
             eu->mostrarProdutos(produtos);

@@ -262,7 +262,8 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                 habilitar();
                 Caixas::avisar(&d, QMessageBox::Critical, QStringLiteral("Consulta de crédito"),
                     QStringLiteral("A consulta foi feita (protocolo ") + c.protocolo
-                        + QStringLiteral("), mas não foi possível gravar no histórico:\n") + erro);
+                        + QStringLiteral("), mas não foi possível gravar no histórico:\n") + erro,
+                    Caixas::Formato::Simples);
                 if (guarda)
                     d.terminarEspera();
             });

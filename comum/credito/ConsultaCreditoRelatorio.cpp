@@ -1,4 +1,5 @@
 #include "ConsultaCredito.h"
+#include "Texto.h"
 
 #include <QRegularExpression>
 
@@ -91,6 +92,12 @@ QString relatorioHtml(const Resultado& r, const Consulta& c, const QString& nome
             + QStringLiteral(". O que vem delas não foi consultado: o resultado pode estar "
                              "incompleto.</p>");
 
+    if (!r.ilegiveis.isEmpty())
+        h += QStringLiteral("<p style='color:#d64545'><b>Atenção:</b> números da resposta do SPC "
+                            "que não se leram (")
+            + esc(r.ilegiveis.join(QStringLiteral("; ")))
+            + QStringLiteral("). Confira esses dados no extrato da consulta no SPC.</p>");
+
     QStringList nadaConsta, naoConsultadas;
     for (const Secao& s : r.secoes) {
         if (s.quantidade == 0) {
@@ -98,8 +105,8 @@ QString relatorioHtml(const Resultado& r, const Consulta& c, const QString& nome
             continue;
         }
         QString cabeca = esc(s.titulo) + QStringLiteral(": ") + QString::number(s.quantidade);
-        if (s.valorTotal > 0.005)
-            cabeca += QStringLiteral(" · total ") + dinheiro(s.valorTotal);
+        if (s.centavosTotal > 0)
+            cabeca += QStringLiteral(" · total ") + Texto::dinheiro(s.centavosTotal);
         h += QStringLiteral("<h3 style='color:%1;margin-bottom:2px'>%2</h3>")
                  .arg(s.destaque ? QStringLiteral("#d64545") : QStringLiteral("#808080"), cabeca);
         if (!s.linhas.isEmpty()) {

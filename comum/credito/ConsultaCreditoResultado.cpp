@@ -1,4 +1,5 @@
 #include "ConsultaCredito.h"
+#include "Texto.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,19 +10,22 @@ namespace ConsultaCredito {
 
 namespace {
 
-int comoInt(const QJsonValue& v)
+// Inteiros e centavos só até 2^53: daí em diante o double já não é exato.
+constexpr qint64 kMaiorExato = qint64(1) << 53;
+// As datas em milissegundos que se aceitam: de 1900 até o fim de 2199.
+constexpr qint64 kPrimeiraDataMs = -2208988800000;
+constexpr qint64 kUltimaDataMs = 7258118399999;
+
+// Uma contagem (quantidade, dias): inteiro de 0 a 2^31-1; fora disso, -1.
+int contagem(const QJsonValue& v)
 {
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (d != std::floor(d) || d > 2147483647.0 || d < -2147483648.0)
-        return 0;
-    return int(d);
+    qint64 n = 0;
+    return inteiroDe(v, 0, 2147483647, &n) ? int(n) : -1;
 }
 
-double comoNumero(const QJsonValue& v)
+bool dataMsDe(const QJsonValue& v, qint64* ms)
 {
-    return v.isDouble() ? v.toDouble() : 0.0;
+    return inteiroDe(v, kPrimeiraDataMs, kUltimaDataMs, ms);
 }
 
 QString explicacao(const QString& minusculas)
@@ -89,14 +93,22 @@ QString erroDaResposta(int status, const QJsonObject& topo)
         .arg(status);
 }
 
-Secao lerSecao(const LinhaSecao& linha, const QJsonObject& s)
+Secao lerSecao(const LinhaSecao& linha, const QJsonObject& s, QStringList* ilegiveis)
 {
     Secao secao;
     secao.titulo = QString::fromUtf8(linha.titulo);
     secao.destaque = linha.destaque;
+    bool ilegivel = false;
     const QJsonObject resumo = s.value(QLatin1String("resumo")).toObject();
-    secao.quantidade = comoInt(resumo.value(QLatin1String("quantidadeTotal")));
-    secao.valorTotal = comoNumero(resumo.value(QLatin1String("valorTotal")));
+    const QJsonValue quantidade = resumo.value(QLatin1String("quantidadeTotal"));
+    secao.quantidade = qMax(0, contagem(quantidade));
+    if (quantidade.isDouble() && contagem(quantidade) < 0)
+        ilegivel = true;
+    const QJsonValue total = resumo.value(QLatin1String("valorTotal"));
+    if (!total.isUndefined() && !total.isNull() && !centavosDe(total, &secao.centavosTotal)) {
+        secao.centavosTotal = 0;
+        ilegivel = true;
+    }
     QJsonArray detalhes;
     for (const QString& chave : s.keys()) // keys() vem em ordem crescente
         if (chave.startsWith(QLatin1String("detalhe")) && s.value(chave).isArray())
@@ -105,17 +117,22 @@ Secao lerSecao(const LinhaSecao& linha, const QJsonObject& s)
         secao.quantidade = int(detalhes.size());
     const qsizetype limite = qMin<qsizetype>(30, detalhes.size());
     for (qsizetype i = 0; i < limite; ++i) {
-        const QString l = linhaDetalhe(detalhes.at(i).toObject());
+        const QString l = linhaDetalhe(detalhes.at(i).toObject(), &ilegivel);
         if (!l.isEmpty())
             secao.linhas << l;
     }
     if (detalhes.size() > 30)
         secao.linhas << QStringLiteral("... e mais %1 (o total está no resumo do quadro)")
                             .arg(detalhes.size() - 30);
-    if (qstrcmp(linha.chave, "consultaRealizada") == 0
-        && s.value(QLatin1String("quantidadeDiasConsultados")).isDouble())
-        secao.titulo += QStringLiteral(" (últimos %1 dias)")
-                            .arg(comoInt(s.value(QLatin1String("quantidadeDiasConsultados"))));
+    const QJsonValue dias = s.value(QLatin1String("quantidadeDiasConsultados"));
+    if (qstrcmp(linha.chave, "consultaRealizada") == 0 && dias.isDouble()) {
+        if (contagem(dias) >= 0)
+            secao.titulo += QStringLiteral(" (últimos %1 dias)").arg(contagem(dias));
+        else
+            ilegivel = true;
+    }
+    if (ilegivel && ilegiveis)
+        *ilegiveis << QString::fromUtf8(linha.titulo);
     return secao;
 }
 
@@ -127,14 +144,24 @@ void lerDados(const QJsonObject& r, Resultado* res)
 
     const QJsonObject p = r.value(QLatin1String("protocolo")).toObject();
     res->protocolo = p.value(QLatin1String("protocoloFormatado")).toString();
-    if (res->protocolo.isEmpty() && p.contains(QLatin1String("numero")))
-        res->protocolo = QStringLiteral("%1-%2")
-                             .arg(qint64(std::trunc(comoNumero(p.value(QLatin1String("numero"))))))
-                             .arg(comoInt(p.value(QLatin1String("digito"))));
+    if (res->protocolo.isEmpty() && p.contains(QLatin1String("numero"))) {
+        qint64 numero = 0, digito = 0;
+        const QJsonValue d = p.value(QLatin1String("digito"));
+        // Um número com casas decimais vale a parte inteira; fora da faixa, nada.
+        const QJsonValue n = p.value(QLatin1String("numero"));
+        if (n.isDouble() && inteiroDe(QJsonValue(std::trunc(n.toDouble())), 0, kMaiorExato, &numero)
+            && (d.isUndefined() || inteiroDe(d, 0, 2147483647, &digito)))
+            res->protocolo = QStringLiteral("%1-%2").arg(numero).arg(digito);
+        else
+            res->ilegiveis << QStringLiteral("o protocolo");
+    }
 
     const QJsonValue data = r.value(QLatin1String("data"));
-    if (data.isDouble())
-        res->data = QDateTime::fromMSecsSinceEpoch(qint64(data.toDouble())).toLocalTime();
+    qint64 ms = 0;
+    if (dataMsDe(data, &ms))
+        res->data = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    else if (!data.isUndefined() && !data.isNull())
+        res->ilegiveis << QStringLiteral("a data da consulta");
 
     const QJsonObject c = r.value(QLatin1String("consumidor")).toObject();
     if (c.contains(QLatin1String("consumidorPessoaFisica"))) {
@@ -161,7 +188,7 @@ void lerDados(const QJsonObject& r, Resultado* res)
     for (const LinhaSecao& linha : tabelaSecoes()) {
         const QString chave = QString::fromUtf8(linha.chave);
         if (r.contains(chave))
-            res->secoes << lerSecao(linha, r.value(chave).toObject());
+            res->secoes << lerSecao(linha, r.value(chave).toObject(), &res->ilegiveis);
     }
 }
 
@@ -262,10 +289,42 @@ QString textoDe(const QJsonValue& v)
     return QString();
 }
 
-QString dataDe(const QJsonValue& v)
+bool inteiroDe(const QJsonValue& v, qint64 minimo, qint64 maximo, qint64* inteiro)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    // A comparação em double antes da conversão: fora da faixa, o cast não vale.
+    if (!std::isfinite(d) || d != std::floor(d) || d < double(minimo) || d > double(maximo))
+        return false;
+    const qint64 n = qint64(d);
+    if (n < minimo || n > maximo)
+        return false;
+    *inteiro = n;
+    return true;
+}
+
+bool centavosDe(const QJsonValue& v, qint64* centavos)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble() * 100.0;
+    if (!std::isfinite(d) || d < 0 || d > double(kMaiorExato))
+        return false;
+    *centavos = qRound64(d);
+    return true;
+}
+
+QString dataDe(const QJsonValue& v, bool* ilegivel)
 {
     if (v.isDouble()) {
-        const QDateTime d = QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble())).toLocalTime();
+        qint64 ms = 0;
+        if (!dataMsDe(v, &ms)) {
+            if (ilegivel)
+                *ilegivel = true;
+            return QStringLiteral("data ilegível");
+        }
+        const QDateTime d = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
         return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
     }
     const QString t = v.toString();
@@ -273,7 +332,7 @@ QString dataDe(const QJsonValue& v)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : t;
 }
 
-QString linhaDetalhe(const QJsonObject& d)
+QString linhaDetalhe(const QJsonObject& d, bool* ilegivel)
 {
     QStringList partes;
     static const QList<QPair<const char*, const char*>> datas{{"dataInclusao", "incluído em"},
@@ -283,17 +342,33 @@ QString linhaDetalhe(const QJsonObject& d)
     for (const auto& [chave, rotulo] : datas) {
         if (!d.contains(QLatin1String(chave)))
             continue;
-        const QString data = dataDe(d.value(QLatin1String(chave)));
+        const QString data = dataDe(d.value(QLatin1String(chave)), ilegivel);
         if (!data.isEmpty())
             partes << QString::fromUtf8(rotulo) + QLatin1Char(' ') + data;
     }
     for (const char* chave : {"valor", "valorAcao"}) {
         const QJsonValue v = d.value(QLatin1String(chave));
-        if (v.isDouble() && v.toDouble() > 0)
-            partes << dinheiro(v.toDouble());
+        if (!v.isDouble())
+            continue;
+        qint64 centavos = 0;
+        if (!centavosDe(v, &centavos)) {
+            partes << QStringLiteral("valor ilegível");
+            if (ilegivel)
+                *ilegivel = true;
+        } else if (centavos > 0) {
+            partes << Texto::dinheiro(centavos);
+        }
     }
-    if (d.value(QLatin1String("quantidade")).isDouble())
-        partes << QStringLiteral("%1 cheque(s)").arg(comoInt(d.value(QLatin1String("quantidade"))));
+    const QJsonValue quantidade = d.value(QLatin1String("quantidade"));
+    if (quantidade.isDouble()) {
+        if (contagem(quantidade) >= 0) {
+            partes << QStringLiteral("%1 cheque(s)").arg(contagem(quantidade));
+        } else {
+            partes << QStringLiteral("quantidade ilegível");
+            if (ilegivel)
+                *ilegivel = true;
+        }
+    }
     static const QList<QPair<const char*, const char*>> nomes{{"nomeAssociado", ""},
         {"requerenteCredor", "credor: "}, {"nomeAutor", "autor: "}, {"tipoAcao", ""}, {"vara", ""},
         {"motivo", "motivo: "}, {"alinea", "alínea: "}, {"compradorFiadorAvalista", "como "},

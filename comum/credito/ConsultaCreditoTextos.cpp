@@ -102,18 +102,6 @@ QString formatarDocumento(const QString& d)
     return d;
 }
 
-QString dinheiro(double valor)
-{
-    // Em centavos inteiros: o texto não herda o arredondamento do double.
-    const qint64 centavos = qRound64(valor * 100.0);
-    const quint64 absoluto = centavos < 0 ? quint64(-centavos) : quint64(centavos);
-    QString inteiro = QString::number(absoluto / 100);
-    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3)
-        inteiro.insert(i, QLatin1Char('.'));
-    return QStringLiteral("R$ ") + (centavos < 0 ? QStringLiteral("-") : QString()) + inteiro
-        + QLatin1Char(',') + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
-}
-
 const QList<QPair<QString, QString>>& formasAutorizacao()
 {
     static const QList<QPair<QString, QString>> formas{

@@ -93,14 +93,15 @@ QString salvarPdf(QWidget* pai, const QString& html, const QString& nome)
     if (!gravarPdf(caminho, html, &erro)) {
         Caixas::avisar(pai, QMessageBox::Critical, QStringLiteral("Salvar a consulta"),
             QStringLiteral("Não foi possível gravar o PDF em %1:\n%2")
-                .arg(QDir::toNativeSeparators(caminho), erro));
+                .arg(QDir::toNativeSeparators(caminho), erro),
+            Caixas::Formato::Simples);
         return QString();
     }
     const auto& abrir = ModelosDocumento::config().abrirArquivo;
     if (!(abrir ? abrir(caminho) : QDesktopServices::openUrl(QUrl::fromLocalFile(caminho))))
         Caixas::alertarArquivo(pai, QStringLiteral("Salvar a consulta"),
             QStringLiteral("O PDF foi gravado, mas nenhum programa deste computador o abriu."),
-            caminho);
+            caminho, Caixas::Formato::Simples);
     return caminho;
 }
 

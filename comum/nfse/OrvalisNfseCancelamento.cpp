@@ -1,4 +1,5 @@
 #include "Danfse.h"
+#include "LeituraHttp.h"
 #include "OrvalisNfse.h"
 #include "OrvalisNfseInterno.h"
 
@@ -120,6 +121,7 @@ void enviarCancelamento(std::shared_ptr<NfseCore::Certificado> certificado, cons
         *certificado);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* resposta = rede->post(req, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    Interno::limitar(resposta);
     const bool temDono = dono != nullptr;
     QPointer<QObject> fraco(dono);
     QObject::connect(
@@ -127,7 +129,7 @@ void enviarCancelamento(std::shared_ptr<NfseCore::Certificado> certificado, cons
             bool repetir = false;
             const RespostaCancelamento r
                 = lerRespostaCancelamento(Interno::status(resposta), Interno::corpo(resposta),
-                    resposta->errorString(), versao100, &repetir, chaveNormalizada(chave));
+                    LeituraHttp::erro(resposta), versao100, &repetir, chaveNormalizada(chave));
             resposta->deleteLater();
             rede->deleteLater();
             if (temDono && !fraco)
@@ -158,6 +160,7 @@ void buscarNota(std::shared_ptr<NfseCore::Certificado> certificado, const QStrin
     auto retorno = Interno::guardado(dono, rede, std::move(aoResponder));
     QNetworkReply* r = rede->get(
         montarRequisicao(urlBase(ambiente) + QStringLiteral("/nfse/") + digitos, *certificado));
+    Interno::limitar(r);
     QObject::connect(r, &QNetworkReply::finished, rede, [r, retorno, digitos] {
         const int status = Interno::status(r);
         const QString xml = campo(
@@ -188,6 +191,7 @@ void testarCertificado(const QString& ambiente, std::shared_ptr<NfseCore::Certif
     auto retorno = Interno::guardado(dono, rede, std::move(aoResponder));
     QNetworkReply* r = rede->head(montarRequisicao(
         urlBase(ambiente) + QStringLiteral("/dps/") + dpsInexistente, *certificado));
+    Interno::limitar(r);
     QObject::connect(r, &QNetworkReply::finished, rede, [r, retorno] {
         const int status = Interno::status(r);
         const bool aceito = status == 404 || status == 200;

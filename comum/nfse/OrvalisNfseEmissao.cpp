@@ -1,4 +1,5 @@
 #include "Danfse.h"
+#include "LeituraHttp.h"
 #include "OrvalisNfse.h"
 #include "OrvalisNfseInterno.h"
 
@@ -65,6 +66,7 @@ void perguntarDps(const Emissao& e, std::function<void(QNetworkReply*)> leitor)
 {
     QNetworkReply* r = e.rede->get(
         montarRequisicao(urlBase(e.ambiente) + QStringLiteral("/dps/") + e.idDps, *e.certificado));
+    Interno::limitar(r);
     QObject::connect(r, &QNetworkReply::finished, e.rede, [r, leitor = std::move(leitor)] {
         r->deleteLater();
         leitor(r);
@@ -74,7 +76,7 @@ void perguntarDps(const Emissao& e, std::function<void(QNetworkReply*)> leitor)
 void lerPost(const Emissao& e, QNetworkReply* r)
 {
     const Resposta doPost
-        = lerRespostaEmissao(Interno::status(r), Interno::corpo(r), r->errorString());
+        = lerRespostaEmissao(Interno::status(r), Interno::corpo(r), LeituraHttp::erro(r));
     if (!doPost.conflito) {
         e.aoResponder(doPost);
         return;
@@ -106,6 +108,7 @@ void enviarDps(const Emissao& e)
         = montarRequisicao(urlBase(e.ambiente) + QStringLiteral("/nfse"), *e.certificado);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* r = e.rede->post(req, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    Interno::limitar(r);
     QObject::connect(r, &QNetworkReply::finished, e.rede, [e, r] {
         r->deleteLater();
         lerPost(e, r);
@@ -230,8 +233,8 @@ void emitir(std::shared_ptr<NfseCore::Certificado> certificado, const QString& a
     }
     perguntarDps(e, [e](QNetworkReply* g) {
         bool enviar = false;
-        const Resposta r
-            = lerRespostaConsulta(Interno::status(g), Interno::corpo(g), g->errorString(), &enviar);
+        const Resposta r = lerRespostaConsulta(
+            Interno::status(g), Interno::corpo(g), LeituraHttp::erro(g), &enviar);
         if (enviar)
             enviarDps(e);
         else

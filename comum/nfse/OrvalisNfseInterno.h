@@ -24,8 +24,10 @@ private:
 
 // Status HTTP da resposta; 0 quando nenhum chegou.
 int status(const QNetworkReply* resposta);
-// Corpo da resposta; vazio quando ela foi abortada (limite de tempo) e já fechou.
+// Corpo da resposta; vazio quando ela foi abortada (limite de tempo, tamanho) e já fechou.
 QByteArray corpo(QNetworkReply* resposta);
+// Os limites da leitura de uma resposta da Sefin; logo depois de enviar o pedido.
+void limitar(QNetworkReply* resposta);
 
 // Embrulha o retorno de quem chamou: agenda a remoção do gerenciador e não
 // chama nada se o dono dado já foi destruído.

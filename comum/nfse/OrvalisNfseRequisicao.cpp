@@ -2,6 +2,8 @@
 #include "OrvalisNfseInterno.h"
 #include "Relogio.h"
 
+#include "LeituraHttp.h"
+
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QUrl>
@@ -33,14 +35,20 @@ int Rede::vivos()
 
 int status(const QNetworkReply* resposta)
 {
-    if (!resposta)
+    if (!resposta || LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum)
         return 0;
     return resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 QByteArray corpo(QNetworkReply* resposta)
 {
-    return resposta && resposta->isOpen() ? resposta->readAll() : QByteArray();
+    return LeituraHttp::corpo(resposta);
+}
+
+void limitar(QNetworkReply* resposta)
+{
+    // A nota vem em XML comprimido dentro do JSON: alguns KB; 8 MB sobram.
+    LeituraHttp::limitar(resposta, {qint64(8) << 20, 3 * servidores().limiteMs});
 }
 
 } // namespace Interno
@@ -93,7 +101,7 @@ QString mensagemErroHttp(int status, const QString& erroRede)
 
 QString mensagemErroHttp(const QNetworkReply* resposta, int status)
 {
-    return mensagemErroHttp(status, resposta ? resposta->errorString() : QString());
+    return mensagemErroHttp(status, resposta ? LeituraHttp::erro(resposta) : QString());
 }
 
 QString agora()

@@ -1,6 +1,7 @@
 #include "OrvalisVersao.h"
 
 #include "Caixas.h"
+#include "LeituraHttp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kEsperaPrimeiraMs = 20000;
 constexpr int kIntervaloMs = 12 * 60 * 60 * 1000;
 constexpr int kLimiteMs = 20000;
+// O manifesto é um JSON pequeno: passando disto, ou deste prazo, não é o site.
+constexpr LeituraHttp::Limites kLimitesManifesto{64 * 1024, 60000};
 
 std::function<void()>& saida()
 {
@@ -64,36 +67,6 @@ QString enderecoManifesto(const QString& programa)
 {
     return baseDownload() + programa + QStringLiteral("/ultima-") + QStringLiteral("linux")
         + QStringLiteral(".json");
-}
-
-QList<qint64> numeros(const QString& versao)
-{
-    static const QRegularExpression inicio(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)*)"));
-    const QRegularExpressionMatch m = inicio.match(versao);
-    QList<qint64> r;
-    if (!m.hasMatch())
-        return r;
-    for (const QString& parte : m.captured(1).split(QLatin1Char('.'))) {
-        bool ok = false;
-        const qint64 n = parte.toLongLong(&ok);
-        if (!ok) // número grande demais para 64 bits: não é uma versão
-            return {};
-        r << n;
-    }
-    return r;
-}
-
-bool maisNova(const QString& versao, const QString& atual)
-{
-    const QList<qint64> a = numeros(versao);
-    const QList<qint64> b = numeros(atual);
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    }
-    return a.size() > b.size();
 }
 
 QList<Terminal> terminais(const QString& caminho)
@@ -143,11 +116,31 @@ void VersaoNova::verificar()
     if (!m_rede || m_verificando || m_config.programa.isEmpty()
         || numeros(m_config.versaoAtual).isEmpty())
         return;
+    const QUrl endereco(enderecoManifesto(m_config.programa));
+    if (!enderecoAceito(endereco)) {
+        qWarning().noquote() << "[Versao] site de downloads recusado (só https):"
+                             << endereco.toDisplayString(QUrl::RemoveUserInfo);
+        return;
+    }
     m_verificando = true;
-    QNetworkRequest pedido{QUrl(enderecoManifesto(m_config.programa))};
+    QNetworkRequest pedido{endereco};
     pedido.setTransferTimeout(kLimiteMs);
     pedido.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Só o próprio site: um redirecionamento para outro servidor não é seguido.
+    pedido.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* resposta = m_rede->get(pedido);
+    LeituraHttp::limitar(resposta, kLimitesManifesto);
+    connect(resposta, &QNetworkReply::redirected, resposta, [resposta, endereco](const QUrl& para) {
+        if (para.scheme() == endereco.scheme() && para.host() == endereco.host()
+            && para.port() == endereco.port()) {
+            emit resposta->redirectAllowed();
+            return;
+        }
+        qWarning().noquote() << "[Versao] redirecionamento para outro servidor recusado:"
+                             << para.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        resposta->abort();
+    });
     QPointer<VersaoNova> eu(this);
     connect(resposta, &QNetworkReply::finished, resposta, [eu, resposta] {
         resposta->deleteLater();
@@ -159,15 +152,18 @@ void VersaoNova::verificar()
 void VersaoNova::tratarResposta(QNetworkReply* resposta)
 {
     m_verificando = false;
-    if (resposta->error() != QNetworkReply::NoError)
+    if (LeituraHttp::status(resposta) != 200) {
+        qInfo().noquote() << "[Versao] site de downloads sem manifesto:"
+                          << LeituraHttp::erro(resposta);
         return;
-    const QJsonObject m = QJsonDocument::fromJson(resposta->readAll()).object();
-    if (m.value(QStringLiteral("programa")).toString() != m_config.programa
-        || m.value(QStringLiteral("sistema")).toString() != QLatin1String("linux"))
+    }
+    const Manifesto m = lerManifesto(LeituraHttp::corpo(resposta), m_config.programa);
+    if (!m.ok) {
+        qWarning().noquote() << "[Versao] manifesto ignorado:" << m.motivo;
         return;
-    const QString versao = m.value(QStringLiteral("versao")).toString();
-    if (maisNova(versao, m_config.versaoAtual))
-        emit disponivel(versao, m.value(QStringLiteral("notas")).toString());
+    }
+    if (maisNova(m.versao, m_config.versaoAtual))
+        emit disponivel(m.versao, m.notas);
 }
 
 // ---- BotaoVersaoNova ----
@@ -234,6 +230,7 @@ void BotaoVersaoNova::perguntarEAtualizar()
     p.papeis = {QMessageBox::AcceptRole, QMessageBox::RejectRole};
     p.padrao = 0;
     p.escape = 1;
+    p.formato = Caixas::Formato::Simples; // versão e novidades vêm do site
     if (Caixas::mostrar(window(), p) != 0)
         return;
 
@@ -279,7 +276,8 @@ bool BotaoVersaoNova::abrirAtualizador(QWidget* pai, const Config& config)
         Caixas::alertar(pai, QStringLiteral("Atualizar"),
             QStringLiteral("Não encontrei o atualizador em:\n") + pastaDoPrograma(config)
                 + QStringLiteral("/instalador/\n\nBaixe a versão nova em ") + siteSemEsquema()
-                + config.programa + QLatin1Char('.'));
+                + config.programa + QLatin1Char('.'),
+            Caixas::Formato::Simples);
         return false;
     }
     const QString pasta = QFileInfo(caminho).absolutePath();
@@ -294,7 +292,8 @@ bool BotaoVersaoNova::abrirAtualizador(QWidget* pai, const Config& config)
     }
     Caixas::alertar(pai, QStringLiteral("Atualizar"),
         QStringLiteral("Não consegui abrir o atualizador sozinho.\n\nFeche o ") + config.nome
-            + QStringLiteral(" e rode, num terminal:\n") + caminho);
+            + QStringLiteral(" e rode, num terminal:\n") + caminho,
+        Caixas::Formato::Simples);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvalisVersaoManifesto.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -31,13 +33,6 @@ QString baseDownload();
 // O endereço do manifesto de `programa`.
 QString enderecoManifesto(const QString& programa);
 
-// Os números do começo de um texto de versão ("0.0.24", "1.2-beta" dá 1, 2);
-// vazio quando não começa por um número.
-QList<qint64> numeros(const QString& versao);
-// `versao` é mais nova que `atual`, número a número; com os comuns iguais, a
-// que tem mais números é a mais nova (0.0.24.0 depois de 0.0.24).
-bool maisNova(const QString& versao, const QString& atual);
-
 // Um terminal que sabe rodar o atualizador: o programa e os argumentos, o
 // último sendo o caminho do atualizador.
 struct Terminal
@@ -67,7 +62,7 @@ public:
     bool verificando() const { return m_verificando; }
 
 signals:
-    // Há versão mais nova: `versao` como veio no manifesto, `notas` as novidades.
+    // Há versão mais nova: `versao` aparada, `notas` as novidades.
     void disponivel(const QString& versao, const QString& notas);
 
 private:

@@ -1,3 +1,4 @@
+#include "LeituraHttp.h"
 #include "Reajustes.h"
 
 #include <QJsonArray>
@@ -103,13 +104,14 @@ Acumulado acumular(const QByteArray& corpo, const QString& indice, const QDate& 
 void lerSerie(
     QNetworkReply* resposta, const QString& indice, const QDate& mes, const Retorno& retorno)
 {
-    if (resposta->error() != QNetworkReply::NoError) {
-        qInfo() << "[Reajustes] série do" << indice << "falhou:" << resposta->errorString();
-        retorno(false, 0.0, QString(),
-            QStringLiteral("Sem resposta do Banco Central (%1).").arg(resposta->errorString()));
+    if (resposta->error() != QNetworkReply::NoError || LeituraHttp::status(resposta) == 0) {
+        const QString erro = LeituraHttp::erro(resposta);
+        qInfo().noquote() << "[Reajustes] série do" << indice << "falhou:" << erro;
+        retorno(
+            false, 0.0, QString(), QStringLiteral("Sem resposta do Banco Central (%1).").arg(erro));
         return;
     }
-    const Acumulado a = acumular(resposta->readAll(), indice, mes);
+    const Acumulado a = acumular(LeituraHttp::corpo(resposta), indice, mes);
     retorno(a.ok, a.ok ? a.percentual : 0.0, a.periodo, a.erro);
 }
 
@@ -130,6 +132,8 @@ void buscarSerie(
     QNetworkRequest pedido(enderecoDaSerie(serie, mes));
     pedido.setTransferTimeout(g_limiteMs);
     QNetworkReply* resposta = rede->get(pedido);
+    // Doze meses de uma série são poucos KB; o prazo vale além do tempo sem bytes.
+    LeituraHttp::limitar(resposta, {qint64(1) << 20, 3 * g_limiteMs});
     auto chamado = std::make_shared<bool>(false);
     QObject::connect(resposta, &QNetworkReply::finished, resposta,
         [resposta, chamado, indice, mes, retorno = std::move(retorno)] {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -22,6 +23,8 @@ private slots:
     void saidaComBotoesDoQt();
     void caixaDeMarcar_data();
     void caixaDeMarcar();
+    void textoDeForaComoTexto_data();
+    void textoDeForaComoTexto();
 };
 
 void TesteCaixas::respondedorRespondeSemAbrir()
@@ -121,6 +124,66 @@ void TesteCaixas::saidaComBotoesDoQt()
     QCOMPARE(vista->titulo, QStringLiteral("Usuário"));
     QCOMPARE(vista->texto, QStringLiteral("Salvar antes de sair?"));
     QCOMPARE(int(r), esperado);
+}
+
+void TesteCaixas::textoDeForaComoTexto_data()
+{
+    QTest::addColumn<bool>("naHora"); // abrirAviso (não segura) ou mostrar (modal)
+    QTest::newRow("mostrar") << false;
+    QTest::newRow("abrirAviso") << true;
+}
+
+// Um texto com marcação que veio de fora aparece como veio, letra por letra, no
+// texto e no informativo; o mesmo texto em Auto seria lido como HTML.
+void TesteCaixas::textoDeForaComoTexto()
+{
+    QFETCH(bool, naHora);
+    QString marcacao = QStringLiteral("9");
+    for (int i = 0; i < 3000; ++i)
+        marcacao += QStringLiteral("<table><tr><td>");
+    const QString texto = QStringLiteral("Versão <b>") + marcacao;
+    Qt::TextFormat formatoTexto = Qt::AutoText;
+    Qt::TextFormat formatoInformativo = Qt::AutoText;
+    QString lido;
+    bool viu = false;
+    auto* vigia = new QTimer(this);
+    vigia->setInterval(5);
+    connect(vigia, &QTimer::timeout, this, [&, vigia] {
+        QMessageBox* caixa = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("caixa") && w->isVisible())
+                caixa = qobject_cast<QMessageBox*>(w);
+        if (!caixa)
+            return;
+        vigia->stop();
+        viu = true;
+        formatoTexto = caixa->textFormat();
+        lido = caixa->text();
+        const auto informativos
+            = caixa->findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        formatoInformativo
+            = informativos.isEmpty() ? Qt::PlainText : informativos.first()->textFormat();
+        caixa->close();
+    });
+    vigia->start();
+    if (naHora) {
+        Caixas::abrirAviso(nullptr, QMessageBox::Warning, QStringLiteral("Aviso"), texto, false,
+            Caixas::Formato::Simples);
+        QTRY_VERIFY(viu);
+    } else {
+        Caixas::Pedido p;
+        p.titulo = QStringLiteral("Aviso");
+        p.texto = texto;
+        p.informativo = marcacao;
+        p.botoes = {QStringLiteral("OK")};
+        p.formato = Caixas::Formato::Simples;
+        Caixas::mostrar(nullptr, p);
+    }
+    vigia->deleteLater();
+    QVERIFY(viu);
+    QCOMPARE(formatoTexto, Qt::PlainText);
+    QCOMPARE(formatoInformativo, Qt::PlainText);
+    QCOMPARE(lido, texto);
 }
 
 QTEST_MAIN(TesteCaixas)

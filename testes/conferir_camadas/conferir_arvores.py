@@ -30,6 +30,7 @@ CASOS = {
     "cabecalho_repetido": ([], [("app/Igual.h", "cabeçalho repetido"),
                                 ("nfse/Igual.h", "cabeçalho repetido")]),
     "fora_do_formato": ([], [("app/Torto.cpp", "fora do formato")]),
+    "leitura_sem_limite": ([], [("cadastros/Busca.cpp:9", "leitura sem limite")]),
     # O ajuste do relógio da casa: nos testes pode, no programa não.
     "relogio_de_teste": ([], [("app/Adianta.cpp:1", "relógio de teste fora dos testes")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
@@ -44,7 +45,8 @@ CASOS = {
 
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
                    r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
-                   r"caminho para fora|pasta sem camada|relógio de teste fora dos testes): ")
+                   r"caminho para fora|pasta sem camada|relógio de teste fora dos testes|"
+                   r"leitura sem limite): ")
 
 
 # Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado

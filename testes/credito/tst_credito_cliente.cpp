@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioCredito.h"
 #include "ConsultaCredito.h"
+#include "LeituraHttp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,8 +59,16 @@ struct Lista
     QString erro;
 };
 
-const QString kSemConexao
-    = QStringLiteral("Sem conexão com o SPC. Confira a internet e tente de novo.");
+const QString kRecusada
+    = QStringLiteral("O SPC recusou a conexão: o endereço do serviço não está atendendo agora. "
+                     "Nada chegou ao SPC; tente de novo daqui a pouco.");
+const QString kTlsRecusado
+    = QStringLiteral("A conexão segura com o SPC foi recusada: o certificado do servidor não foi "
+                     "aceito. Nada chegou ao SPC. Confira a data e a hora deste computador; se "
+                     "estiverem certas, fale com a CDL. (");
+const QString kSemTempo = QStringLiteral(
+    "O SPC não respondeu a tempo. A consulta pode ter sido feita e cobrada: antes de repetir, "
+    "confira no extrato de consultas do SPC se ela aparece.");
 
 } // namespace
 
@@ -111,6 +120,7 @@ private slots:
     void produtosComFalha_data();
     void produtosComFalha();
     void semRedeUmaLinhaNoLog();
+    void semTempoUmaLinhaNoLog();
     void certificadoDeOutraAc();
     void acSoParaOEnderecoLocal();
     void nadaSecretoNoLog();
@@ -382,12 +392,35 @@ void TesteCreditoCliente::semRedeUmaLinhaNoLog()
     qInstallMessageHandler(nullptr);
     qunsetenv("VINDARA_CREDITO_URL");
     QVERIFY(r && l);
-    QCOMPARE(r->resultado.erro, kSemConexao);
+    QCOMPARE(r->resultado.erro, kRecusada);
     QVERIFY(r->corpo.isEmpty());
-    QCOMPARE(l->erro, kSemConexao);
-    QCOMPARE(linhasDoLog().size(), 1);
-    QVERIFY2(linhasDoLog().first().startsWith(QStringLiteral("[ConsultaCredito] rede: ")),
-        qPrintable(linhasDoLog().first()));
+    QCOMPARE(l->erro, kRecusada);
+    // Uma linha por pedido que falhou.
+    QCOMPARE(linhasDoLog().size(), 2);
+    for (const QString& l : linhasDoLog())
+        QVERIFY2(l.startsWith(QStringLiteral("[ConsultaCredito] rede: ")), qPrintable(l));
+}
+
+// Um birô que não responde: o texto diz tempo esgotado e manda conferir o
+// extrato antes de repetir; no registro, uma linha só (nada de ler a resposta
+// abortada).
+void TesteCreditoCliente::semTempoUmaLinhaNoLog()
+{
+    Bureau b;
+    QVERIFY(b.pronto());
+    Simulador::Resposta mudo = Simulador::Resposta::texto("");
+    mudo.falha = Simulador::Falha::SemResposta;
+    b.sim.roteirizar(QStringLiteral("/credito/"), mudo, -1);
+    LeituraHttp::definirTetoDoPrazo(500);
+    qInstallMessageHandler(anotar);
+    const auto r = consultar(producao(), {}, QStringLiteral("52998224725"), QStringLiteral("s"));
+    qInstallMessageHandler(nullptr);
+    LeituraHttp::definirTetoDoPrazo(0);
+    QVERIFY(r);
+    QCOMPARE(r->resultado.erro, kSemTempo);
+    QCOMPARE(linhasDoLog(),
+        QStringList{QStringLiteral("[ConsultaCredito] rede: A resposta do servidor não terminou "
+                                   "em 1 s e foi interrompida.")});
 }
 
 void TesteCreditoCliente::certificadoDeOutraAc()
@@ -397,7 +430,7 @@ void TesteCreditoCliente::certificadoDeOutraAc()
     const auto r
         = consultar(producao(), {}, QStringLiteral("52998224725"), ApoioCredito::senhaProducao);
     QVERIFY(r);
-    QCOMPARE(r->resultado.erro, kSemConexao);
+    QVERIFY2(r->resultado.erro.startsWith(kTlsRecusado), qPrintable(r->resultado.erro));
     // Nenhum pedido chegou ao servidor: a senha não saiu do programa.
     QVERIFY(b.sim.pedidos().isEmpty());
 }

@@ -81,6 +81,10 @@ private slots:
     void linhasDeDetalhe_data();
     void linhasDeDetalhe();
     void camposPequenos();
+    void centavos_data();
+    void centavos();
+    void numerosForaDaFaixa_data();
+    void numerosForaDaFaixa();
     void relatorio();
     void relatorioSemSecoesNemProtocolo();
 };
@@ -307,7 +311,9 @@ void TesteCreditoResposta::linhasDeDetalhe_data()
                {QStringLiteral("contrato"), 778899}, {QStringLiteral("valor"), 0}}
         << QStringLiteral("3 cheque(s) · alínea: 12 · JOINVILLE/SC · cartório 1º OFÍCIO (ITAJAÍ) · "
                           "contrato 778899");
-    QTest::newRow("vazio") << QJsonObject{{QStringLiteral("valor"), -5}} << QString();
+    QTest::newRow("valor negativo")
+        << QJsonObject{{QStringLiteral("valor"), -5}} << QStringLiteral("valor ilegível");
+    QTest::newRow("vazio") << QJsonObject{{QStringLiteral("valor"), 0}} << QString();
 }
 
 void TesteCreditoResposta::linhasDeDetalhe()
@@ -327,9 +333,6 @@ void TesteCreditoResposta::camposPequenos()
         rotuloAutorizacao(QStringLiteral("whatsapp")), QStringLiteral("Autorizou por WhatsApp"));
     QCOMPARE(rotuloAutorizacao(QStringLiteral("carta")), QStringLiteral("carta"));
     QCOMPARE(formasAutorizacao().size(), 5);
-    QCOMPARE(dinheiro(1234.5), QStringLiteral("R$ 1.234,50"));
-    QCOMPARE(dinheiro(1234567.891), QStringLiteral("R$ 1.234.567,89"));
-    QCOMPARE(dinheiro(0.1 + 0.2), QStringLiteral("R$ 0,30"));
     QCOMPARE(rotuloAmbiente(QStringLiteral("producao")),
         QStringLiteral("Produção (consultas de verdade, cobradas pela CDL)"));
     QCOMPARE(rotuloAmbiente(QStringLiteral("Producao")),
@@ -350,10 +353,10 @@ void TesteCreditoResposta::relatorio()
     r.nome = QStringLiteral("ANA <& CIA>");
     r.situacao = QStringLiteral("REGULAR");
     r.basesInoperantes = {QStringLiteral("CCF"), QStringLiteral("A&B")};
-    r.secoes = {{QStringLiteral("Registros no SPC (dívidas em atraso)"), 2, 1234.5, true,
+    r.secoes = {{QStringLiteral("Registros no SPC (dívidas em atraso)"), 2, 123450, true,
                     {QStringLiteral("LOJA <1>"), QStringLiteral("LOJA 2")}},
-        {QStringLiteral("Protestos em cartório"), 1, 0.005, true, {}},
-        {QStringLiteral("Consultas feitas por outras empresas"), 1, 0.004, false,
+        {QStringLiteral("Protestos em cartório"), 1, 0, true, {}},
+        {QStringLiteral("Consultas feitas por outras empresas"), 1, 0, false,
             {QStringLiteral("X")}},
         {QStringLiteral("Ações judiciais"), 0, 0, true, {}},
         {QStringLiteral("Cheques sem fundo (CCF do Banco Central)"), 0, 0, true, {}},
@@ -398,6 +401,108 @@ void TesteCreditoResposta::relatorioSemSecoesNemProtocolo()
     QVERIFY(!h.contains(QStringLiteral("Nada consta")));
     QVERIFY(h.contains(QStringLiteral(" · CNPJ </p>")));
     QVERIFY(h.contains(QStringLiteral("<td>02/01/2024 — carta</td>")));
+}
+
+void TesteCreditoResposta::centavos_data()
+{
+    QTest::addColumn<QJsonValue>("valor");
+    QTest::addColumn<bool>("lido");
+    QTest::addColumn<qint64>("centavos");
+    QTest::newRow("reais e centavos") << QJsonValue(1234.5) << true << qint64(123450);
+    QTest::newRow("arredonda o double") << QJsonValue(0.1 + 0.2) << true << qint64(30);
+    QTest::newRow("zero") << QJsonValue(0) << true << qint64(0);
+    QTest::newRow("o maior exato")
+        << QJsonValue(90071992547409.92) << true << qint64(9007199254740992);
+    QTest::newRow("1e300") << QJsonValue(1e300) << false << qint64(0);
+    QTest::newRow("negativo") << QJsonValue(-0.01) << false << qint64(0);
+    QTest::newRow("texto") << QJsonValue(QStringLiteral("12")) << false << qint64(0);
+    QTest::newRow("nulo") << QJsonValue() << false << qint64(0);
+}
+
+void TesteCreditoResposta::centavos()
+{
+    QFETCH(QJsonValue, valor);
+    QFETCH(bool, lido);
+    QFETCH(qint64, centavos);
+    qint64 c = 0;
+    QCOMPARE(centavosDe(valor, &c), lido);
+    QCOMPARE(c, centavos);
+}
+
+// Números fora da faixa viram "não se leu", no resultado e no relatório: nunca
+// um valor negativo, um protocolo com sinal ou um ano absurdo.
+void TesteCreditoResposta::numerosForaDaFaixa_data()
+{
+    QTest::addColumn<QJsonObject>("resultado");
+    QTest::addColumn<QString>("ilegivel");
+    QTest::addColumn<QString>("noRelatorio");
+    const QString spc = QStringLiteral("Registros no SPC (dívidas em atraso)");
+    QJsonObject divida = resultadoMinimo();
+    divida.insert(QStringLiteral("spc"),
+        QJsonObject{{QStringLiteral("resumo"),
+            QJsonObject{
+                {QStringLiteral("quantidadeTotal"), 1}, {QStringLiteral("valorTotal"), 1e300}}}});
+    QTest::newRow("dívida de 1e300")
+        << divida << spc << QStringLiteral("Registros no SPC (dívidas em atraso): 1</h3>");
+    QJsonObject negativa = resultadoMinimo();
+    negativa.insert(QStringLiteral("spc"),
+        QJsonObject{{QStringLiteral("resumo"),
+            QJsonObject{
+                {QStringLiteral("quantidadeTotal"), -4}, {QStringLiteral("valorTotal"), -10}}}});
+    QTest::newRow("quantidade e total negativos") << negativa << spc << QString();
+    QJsonObject protocolo = resultadoMinimo();
+    protocolo.insert(QStringLiteral("protocolo"),
+        QJsonObject{{QStringLiteral("numero"), 1e300}, {QStringLiteral("digito"), 7}});
+    QTest::newRow("protocolo 1e300") << protocolo << QStringLiteral("o protocolo") << QString();
+    QJsonObject digito = resultadoMinimo();
+    digito.insert(QStringLiteral("protocolo"),
+        QJsonObject{{QStringLiteral("numero"), 12}, {QStringLiteral("digito"), -7}});
+    QTest::newRow("dígito negativo") << digito << QStringLiteral("o protocolo") << QString();
+    QJsonObject data = resultadoMinimo();
+    data.insert(QStringLiteral("data"), -1e300);
+    QTest::newRow("data -1e300") << data << QStringLiteral("a data da consulta") << QString();
+    QJsonObject longe = resultadoMinimo();
+    longe.insert(QStringLiteral("data"), 9.2e18);
+    QTest::newRow("data no ano 292 milhões")
+        << longe << QStringLiteral("a data da consulta") << QString();
+    QJsonObject detalhe = resultadoMinimo();
+    detalhe.insert(QStringLiteral("protesto"),
+        QJsonObject{{QStringLiteral("detalheProtesto"),
+            QJsonArray{QJsonObject{{QStringLiteral("dataProtesto"), 1e300},
+                {QStringLiteral("valor"), 1e300}, {QStringLiteral("quantidade"), -1}}}}});
+    QTest::newRow("detalhe com data, valor e quantidade fora")
+        << detalhe << QStringLiteral("Protestos em cartório")
+        << QStringLiteral("<li>protestado em data ilegível · valor ilegível · quantidade "
+                          "ilegível</li>");
+}
+
+void TesteCreditoResposta::numerosForaDaFaixa()
+{
+    QFETCH(QJsonObject, resultado);
+    QFETCH(QString, ilegivel);
+    QFETCH(QString, noRelatorio);
+    const Resultado r = lerResultado(200, json(resultado));
+    QVERIFY(r.ok);
+    QCOMPARE(r.ilegiveis, QStringList{ilegivel});
+    QVERIFY(!r.protocolo.startsWith(QLatin1Char('-')));
+    if (r.data.isValid())
+        QVERIFY(r.data.date().year() >= 1900 && r.data.date().year() < 2200);
+    for (const Secao& s : r.secoes) {
+        QVERIFY(s.quantidade >= 0);
+        QCOMPARE(s.centavosTotal, qint64(0));
+    }
+    Consulta c;
+    c.ambiente = QStringLiteral("producao");
+    const QString h = relatorioHtml(r, c, QStringLiteral("X"));
+    QVERIFY2(h.contains(QStringLiteral("<b>Atenção:</b> números da resposta do SPC que não se "
+                                       "leram (")
+                 + ilegivel.toHtmlEscaped()
+                 + QStringLiteral("). Confira esses dados no extrato da consulta no SPC.")),
+        qPrintable(h));
+    QVERIFY(!h.contains(QStringLiteral("R$ -")));
+    QVERIFY(!h.contains(QStringLiteral("-9223372036854775808")));
+    if (!noRelatorio.isEmpty())
+        QVERIFY2(h.contains(noRelatorio), qPrintable(h));
 }
 
 QTEST_GUILESS_MAIN(TesteCreditoResposta)

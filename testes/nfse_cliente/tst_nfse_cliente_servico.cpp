@@ -2,11 +2,13 @@
 #include "CertificadoA1.h"
 #include "Danfse.h"
 #include "DpsTeste.h"
+#include "LeituraHttp.h"
 #include "OrvalisNfse.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,6 +182,49 @@ private slots:
     {
         // Toda operação solta o seu gerenciador de rede.
         QTRY_COMPARE_WITH_TIMEOUT(gerenciadoresAtivos(), 0, 10000);
+    }
+
+    // A Sefin que promete um corpo enorme ou manda um byte de cada vez: a busca
+    // da nota termina com erro, em segundos, sem guardar nada. (O corpo sem fim
+    // do simulador só anda na escuta sem TLS; o leitor é o mesmo das outras
+    // famílias, que o testam.)
+    void respostasHostis_data()
+    {
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<int>("tetoMs");
+        QTest::addColumn<QString>("erro");
+        const QString grande = QStringLiteral(
+            "Sem resposta da Sefin Nacional: A resposta do servidor passou de 8 MB e foi "
+            "interrompida.");
+        QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0 << grande;
+        QTest::newRow("gotejamento")
+            << int(Simulador::Falha::Gotejamento) << 600
+            << QStringLiteral("Sem resposta da Sefin Nacional: A resposta do servidor não "
+                              "terminou em 1 s e foi interrompida.");
+    }
+    void respostasHostis()
+    {
+        QFETCH(int, falha);
+        QFETCH(int, tetoMs);
+        QFETCH(QString, erro);
+        Simulador::Resposta r = Simulador::Resposta::texto("{\"nfseXmlGZipB64\":\"");
+        r.falha = Simulador::Falha(falha);
+        m_sim->roteirizar(caminho, r, -1);
+        LeituraHttp::definirTetoDoPrazo(tetoMs);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
+        auto s = std::make_shared<Teste>();
+        buscarNota(
+            m_cert, QStringLiteral("2"), QString(50, QLatin1Char('1')),
+            [s](bool ok, const QString& xml, const QString& m) {
+                ++s->chamadas;
+                s->aceito = ok || !xml.isEmpty();
+                s->mensagem = m;
+            },
+            nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(s->chamadas > 0, 12000);
+        QCOMPARE(s->chamadas, 1);
+        QVERIFY(!s->aceito);
+        QCOMPARE(s->mensagem, erro);
     }
 
     void emissao_data()

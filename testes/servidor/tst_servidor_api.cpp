@@ -2,12 +2,14 @@
 #include "Apoio.h"
 #include "ApoioServidor.h"
 #include "CofreToken.h"
+#include "LeituraHttp.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -457,15 +459,32 @@ private Q_SLOTS:
         QVERIFY(!j.erro.contains(tokenTeste) && !b.erro.contains(tokenTeste));
     }
 
-    // Uma resposta que não acaba é interrompida no limite, sem ir inteira para a memória.
+    // Uma resposta que não acaba é interrompida no limite, sem ir inteira para a
+    // memória; uma que pinga um byte de cada vez, no prazo total.
+    void corpoSemFimEhInterrompido_data()
+    {
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<int>("tetoMs");
+        QTest::addColumn<QString>("texto");
+        const QString grande
+            = QStringLiteral("A resposta do servidor passou de 64 MB e foi interrompida.");
+        QTest::newRow("corpo sem fim") << int(Simulador::Falha::CorpoSemFim) << 0 << grande;
+        QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0 << grande;
+        QTest::newRow("gotejamento")
+            << int(Simulador::Falha::Gotejamento) << 600
+            << QStringLiteral("A resposta do servidor não terminou em 1 s e foi interrompida.");
+    }
     void corpoSemFimEhInterrompido()
     {
+        QFETCH(int, falha);
+        QFETCH(int, tetoMs);
+        QFETCH(QString, texto);
         Simulador::Resposta semFim;
-        semFim.falha = Simulador::Falha::CorpoSemFim;
+        semFim.falha = Simulador::Falha(falha);
         semFim.corpo = "{\"pagamentos\":[" + QByteArray(4096, ' ');
         m_sim->roteirizar(QStringLiteral("/v1/"), semFim, -1);
-        const QString texto
-            = QStringLiteral("A resposta do servidor passou de 64 MB e foi interrompida.");
+        LeituraHttp::definirTetoDoPrazo(tetoMs);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
 
         QNetworkAccessManager rede;
         Retorno j;

@@ -133,7 +133,20 @@ private slots:
         QTest::addColumn<bool>("oferece");
         const QString v = kProgramaVersao;
         const QString l = QStringLiteral("linux");
+        QString tabela = QStringLiteral("9");
+        for (int i = 0; i < 3000; ++i)
+            tabela += QStringLiteral("<table><tr><td>");
         QTest::newRow("0.0.25") << "0.0.25" << v << l << true;
+        QTest::newRow("espaços em volta") << " 0.0.30\n" << v << l << true;
+        QTest::newRow("marcação") << tabela << v << l << false;
+        QTest::newRow("negrito depois do número") << "0.0.30<b>!</b>" << v << l << false;
+        QTest::newRow("letras depois") << "0.0.30-beta" << v << l << false;
+        QTest::newRow("letra antes") << "v0.0.30" << v << l << false;
+        QTest::newRow("espaço no meio") << "0.0. 30" << v << l << false;
+        QTest::newRow("ponto no fim") << "0.0.30." << v << l << false;
+        QTest::newRow("número grande demais") << "99999999999999999999.1" << v << l << false;
+        QTest::newRow("comprida demais")
+            << QStringLiteral("1.").repeated(40) + "1" << v << l << false;
         QTest::newRow("0.1") << "0.1" << v << l << true;
         QTest::newRow("0.0.24.1") << "0.0.24.1" << v << l << true;
         QTest::newRow("0.0.24.0 tem mais números") << "0.0.24.0" << v << l << true;
@@ -164,12 +177,72 @@ private slots:
         QCOMPARE(pedidos.size(), 1);
         QCOMPARE(pedidos.first().caminho, QStringLiteral("/baixar/Vindara/ultima-linux.json"));
         if (oferece) {
-            QCOMPARE(
-                b.text(), QStringLiteral("⬆ Versão ") + versao + QStringLiteral(" disponível"));
+            QCOMPARE(b.text(),
+                QStringLiteral("⬆ Versão ") + versao.trimmed() + QStringLiteral(" disponível"));
+            QCOMPARE(oferta.first().first().toString(), versao.trimmed());
             QCOMPARE(b.toolTip(),
                 QStringLiteral("Você está na versão 0.0.24.\nNovidades: Novo resumo.\n"
                                "Clique para atualizar."));
         }
+    }
+
+    // Um redirecionamento só é seguido para o próprio site; para outro servidor
+    // (aqui "localhost" no lugar de 127.0.0.1), nada é lido de lá.
+    void redirecionamentos_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<bool>("oferece");
+        QTest::newRow("mesmo site") << "127.0.0.1" << true;
+        QTest::newRow("outro servidor") << "localhost" << false;
+    }
+    void redirecionamentos()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(bool, oferece);
+        manifesto(QStringLiteral("0.0.25"));
+        Simulador::Resposta r = Simulador::Resposta::texto("", 302);
+        r.cabecalhos = {{"Location",
+            QStringLiteral("http://%1:%2/baixar/Vindara/ultima-linux.json")
+                .arg(servidor)
+                .arg(m_sim->porta())
+                .toUtf8()}};
+        m_sim->roteirizar(QStringLiteral("/baixar/"), r);
+        QWidget pai;
+        BotaoVersaoNova b(m_rede, config(), {}, &pai);
+        QSignalSpy oferta(b.verificador(), &OrvalisVersao::VersaoNova::disponivel);
+        b.verificar();
+        QTRY_VERIFY(!b.verificador()->verificando());
+        QCOMPARE(oferta.size(), oferece ? 1 : 0);
+        QCOMPARE(m_sim->pedidosEm(QStringLiteral("/baixar/")).size(), oferece ? 2 : 1);
+    }
+
+    // Só https, ou http no próprio computador: um site http de fora nem é pedido.
+    void enderecos_data()
+    {
+        QTest::addColumn<QString>("endereco");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("https") << "https://downloads.exemplo.invalid/baixar/x.json" << true;
+        QTest::newRow("http de fora") << "http://downloads.exemplo.invalid/baixar/x.json" << false;
+        QTest::newRow("http local") << "http://127.0.0.1:9/baixar/x.json" << true;
+        QTest::newRow("http localhost") << "http://localhost:9/baixar/x.json" << true;
+        QTest::newRow("ftp") << "ftp://downloads.exemplo.invalid/x.json" << false;
+        QTest::newRow("sem servidor") << "https:///x.json" << false;
+    }
+    void enderecos()
+    {
+        QFETCH(QString, endereco);
+        QFETCH(bool, aceito);
+        QCOMPARE(OrvalisVersao::enderecoAceito(QUrl(endereco)), aceito);
+    }
+    void siteHttpNemPede()
+    {
+        qputenv("VINDARA_DOWNLOAD_URL", "http://downloads.exemplo.invalid/baixar/");
+        OrvalisVersao::VersaoNova v(m_rede, config(), nullptr);
+        QTest::ignoreMessage(QtWarningMsg,
+            "[Versao] site de downloads recusado (só https): "
+            "http://downloads.exemplo.invalid/baixar/Vindara/ultima-linux.json");
+        v.verificar();
+        QVERIFY(!v.verificando());
     }
 
     void falhasDoSite_data()
@@ -258,6 +331,7 @@ private slots:
         QCOMPARE(respostas.pedidos.size(), 1);
         const Caixas::Pedido& p = respostas.pedidos.first();
         QCOMPARE(p.titulo, QStringLiteral("Versão nova"));
+        QCOMPARE(p.formato, Caixas::Formato::Simples);
         QCOMPARE(p.texto,
             QStringLiteral("Há uma versão nova do Vindara: 0.0.25 (você está na 0.0.24).\n\n"
                            "Para atualizar, o Vindara fecha e o atualizador abre. Antes de trocar "

@@ -1,0 +1,171 @@
+#include "LeituraHttp.h"
+
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+
+namespace LeituraHttp {
+
+namespace {
+
+std::atomic<int> g_teto{0};
+
+const char kNome[] = "vindara_leitura_http";
+
+// O estado da leitura mora num filho da resposta e morre com ela.
+class Leitor : public QObject
+{
+public:
+    Leitor(QNetworkReply* resposta, const Limites& limites)
+        : QObject(resposta)
+        , m_resposta(resposta)
+        , m_limites(limites)
+    {
+        setObjectName(QLatin1String(kNome));
+    }
+
+    void cortar(Corte c)
+    {
+        if (m_corte != Corte::Nenhum || !m_resposta)
+            return;
+        m_corte = c;
+        m_corpo.clear();
+        m_corpo.squeeze();
+        m_resposta->abort();
+    }
+
+    // Quem chamou registra o corte, com LeituraHttp::erro: uma linha só por falha.
+
+    // Traz o que chegou, ou corta se passar do teto.
+    void puxar()
+    {
+        if (m_corte != Corte::Nenhum || !m_resposta || !m_resposta->isOpen())
+            return;
+        const qint64 chegou = m_resposta->bytesAvailable();
+        if (chegou <= 0)
+            return;
+        if (m_corpo.size() + chegou > m_limites.bytes) {
+            cortar(Corte::Tamanho);
+            return;
+        }
+        m_corpo += m_resposta->read(chegou);
+    }
+
+    void conferirDeclarado()
+    {
+        if (!m_resposta)
+            return;
+        const QVariant tamanho = m_resposta->header(QNetworkRequest::ContentLengthHeader);
+        bool ok = false;
+        const qint64 n = tamanho.toLongLong(&ok);
+        if (tamanho.isValid() && (!ok || n > m_limites.bytes))
+            cortar(Corte::Tamanho);
+    }
+
+    QPointer<QNetworkReply> m_resposta;
+    Limites m_limites;
+    QByteArray m_corpo;
+    Corte m_corte = Corte::Nenhum;
+};
+
+Leitor* leitorDe(const QNetworkReply* resposta)
+{
+    if (!resposta)
+        return nullptr;
+    return static_cast<Leitor*>(
+        resposta->findChild<QObject*>(QLatin1String(kNome), Qt::FindDirectChildrenOnly));
+}
+
+QString tamanhoLegivel(qint64 bytes)
+{
+    constexpr qint64 mega = qint64(1) << 20;
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes >= mega && bytes % mega == 0)
+        return QStringLiteral("%1 MB").arg(bytes / mega);
+    return QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
+} // namespace
+
+void limitar(QNetworkReply* resposta, const Limites& limites)
+{
+    if (!resposta || leitorDe(resposta))
+        return;
+    Limites l = limites;
+    const int teto = g_teto.load();
+    if (teto > 0 && (l.prazoMs <= 0 || l.prazoMs > teto))
+        l.prazoMs = teto;
+    auto* leitor = new Leitor(resposta, l);
+    // O buffer do Qt não cresce além disto: o resto espera no socket.
+    resposta->setReadBufferSize(qMin<qint64>(l.bytes + 1, qint64(1) << 20));
+    QObject::connect(resposta, &QNetworkReply::metaDataChanged, leitor, &Leitor::conferirDeclarado);
+    QObject::connect(resposta, &QIODevice::readyRead, leitor, &Leitor::puxar);
+    if (l.prazoMs > 0) {
+        auto* relogio = new QTimer(leitor);
+        relogio->setSingleShot(true);
+        relogio->setTimerType(Qt::PreciseTimer); // o grosso pode vir até 5% antes
+        QObject::connect(
+            relogio, &QTimer::timeout, leitor, [leitor] { leitor->cortar(Corte::Prazo); });
+        QObject::connect(resposta, &QNetworkReply::finished, relogio, &QTimer::stop);
+        relogio->start(l.prazoMs);
+    }
+}
+
+QByteArray corpo(QNetworkReply* resposta)
+{
+    Leitor* l = leitorDe(resposta);
+    if (!l) {
+        if (resposta)
+            qWarning() << "[LeituraHttp] resposta lida sem limite; nada entregue";
+        return QByteArray();
+    }
+    l->puxar();
+    return l->m_corte == Corte::Nenhum ? l->m_corpo : QByteArray();
+}
+
+Corte corte(const QNetworkReply* resposta)
+{
+    const Leitor* l = leitorDe(resposta);
+    return l ? l->m_corte : Corte::Nenhum;
+}
+
+int status(const QNetworkReply* resposta)
+{
+    if (!resposta || corte(resposta) != Corte::Nenhum)
+        return 0;
+    const QNetworkReply::NetworkError e = resposta->error();
+    if (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+        return 0;
+    return resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QString erro(const QNetworkReply* resposta)
+{
+    const Leitor* l = leitorDe(resposta);
+    if (l && l->m_corte == Corte::Tamanho)
+        return textoTamanho(l->m_limites.bytes);
+    if (l && l->m_corte == Corte::Prazo)
+        return textoPrazo(l->m_limites.prazoMs);
+    return resposta ? resposta->errorString() : QString();
+}
+
+QString textoTamanho(qint64 bytes)
+{
+    return QStringLiteral("A resposta do servidor passou de %1 e foi interrompida.")
+        .arg(tamanhoLegivel(bytes));
+}
+
+QString textoPrazo(int prazoMs)
+{
+    const int s = qMax(1, (prazoMs + 999) / 1000);
+    return QStringLiteral("A resposta do servidor não terminou em %1 s e foi interrompida.").arg(s);
+}
+
+void definirTetoDoPrazo(int ms)
+{
+    g_teto.store(qMax(0, ms));
+}
+
+} // namespace LeituraHttp

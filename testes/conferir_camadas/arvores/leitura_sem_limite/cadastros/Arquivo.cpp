@@ -1,0 +1,8 @@
+#include "Pessoas.h"
+
+#include <QFile>
+
+QByteArray lerArquivo(QFile& f)
+{
+    return f.readAll();
+}

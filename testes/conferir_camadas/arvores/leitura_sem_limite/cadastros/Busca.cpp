@@ -1,0 +1,10 @@
+#include "Pessoas.h"
+
+#include <QFile>
+#include <QNetworkReply>
+
+QByteArray lerResposta(QNetworkReply* r)
+{
+    // readAll() num comentário não conta
+    return r->readAll();
+}

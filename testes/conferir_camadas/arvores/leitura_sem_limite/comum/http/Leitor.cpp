@@ -1,0 +1,6 @@
+#include <QNetworkReply>
+
+QByteArray puxar(QNetworkReply* r)
+{
+    return r->readAll();
+}
