@@ -66,11 +66,12 @@ void TesteCreditoArmazem::configuracao_data()
 {
     QTest::addColumn<QString>("guardado");
     QTest::addColumn<QString>("lido");
-    QTest::newRow("nunca salvo") << QString() << QStringLiteral("producao");
+    // Só a produção escolhida é produção; o resto é o treinamento.
+    QTest::newRow("nunca salvo") << QString() << QStringLiteral("treinamento");
     QTest::newRow("treinamento") << QStringLiteral("treinamento") << QStringLiteral("treinamento");
-    QTest::newRow("outra caixa") << QStringLiteral("Treinamento") << QStringLiteral("producao");
-    QTest::newRow("vazio") << QStringLiteral("") << QStringLiteral("producao");
-    QTest::newRow("qualquer") << QStringLiteral("teste") << QStringLiteral("producao");
+    QTest::newRow("outra caixa") << QStringLiteral("Treinamento") << QStringLiteral("treinamento");
+    QTest::newRow("vazio") << QStringLiteral("") << QStringLiteral("treinamento");
+    QTest::newRow("qualquer") << QStringLiteral("teste") << QStringLiteral("treinamento");
 }
 
 void TesteCreditoArmazem::configuracao()
@@ -109,7 +110,8 @@ void TesteCreditoArmazem::salvarAparaOsCodigos()
     QVERIFY(sql(QStringLiteral("DROP TABLE credito_config")));
     QVERIFY(!Credito::salvarConfigCredito(c, &erro));
     QVERIFY(erro.contains(QStringLiteral("credito_config")));
-    QCOMPARE(Credito::carregarConfigCredito().ambiente, QStringLiteral("producao"));
+    // Sem a tabela, vale o ambiente que não cobra.
+    QCOMPARE(Credito::carregarConfigCredito().ambiente, QStringLiteral("treinamento"));
 }
 
 void TesteCreditoArmazem::respostaIdaEVolta()

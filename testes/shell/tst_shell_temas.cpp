@@ -50,8 +50,8 @@ private slots:
             QCOMPARE(p.color(QPalette::Active, QPalette::ButtonText), cor("botao_primario_letra"));
             QCOMPARE(p.color(QPalette::Active, QPalette::Highlight), cor("botao_secundario"));
             QCOMPARE(p.color(QPalette::Active, QPalette::Link), cor("link"));
-            QCOMPARE(p.color(QPalette::Disabled, QPalette::Text),
-                MainWindow::misturarCores(cor("texto"), cor("fundo_principal"), 0.6));
+            // O texto apagado é o suave do tema: lê a 4,5:1 nos dois fundos.
+            QCOMPARE(p.color(QPalette::Disabled, QPalette::Text), Temas::textoSuave(id));
             QCOMPARE(w.statusBar()->palette().color(QPalette::ButtonText), cor("texto"));
             QCOMPARE(w.tema(), id);
         }
@@ -131,8 +131,8 @@ private slots:
     {
         MainWindow w;
         w.aplicarTema(QStringLiteral("verde_agua"));
-        QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text).name(),
-            QStringLiteral("#7a8884"));
+        QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text),
+            Temas::textoSuave(QStringLiteral("verde_agua")));
         auto* area = w.findChild<QFrame*>(QStringLiteral("areaConteudo"));
         QCOMPARE(area->styleSheet(),
             QStringLiteral("QFrame#areaConteudo { background-color: #d3ece4; }"));
