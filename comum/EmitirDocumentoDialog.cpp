@@ -175,7 +175,7 @@ void EmitirDocumentoDialog::gerar()
             return;
     }
     QString erroPdf;
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html, &erroPdf);
+    const QByteArray pdf = ModelosDocumento::modeloParaPdf(html, &erroPdf);
     if (pdf.isEmpty()) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Documento"),
             QStringLiteral("Não foi possível gerar o PDF.")
