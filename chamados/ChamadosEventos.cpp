@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -25,20 +24,6 @@ bool& ocupado()
 {
     static bool b = false;
     return b;
-}
-
-QString textoDoId(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return QString::number(v.toVariant().toLongLong());
-    return v.toString();
-}
-
-qint64 numero(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return v.toVariant().toLongLong();
-    return v.toString().trimmed().toLongLong();
 }
 
 QString agora()
@@ -63,8 +48,7 @@ void terminar(const std::shared_ptr<Busca>& b, bool ok, const QString& texto)
 }
 
 // O chamado novo, a linha do portal e a anotação juntos: ou tudo, ou nada.
-bool criarChamado(const QJsonObject& ev, const QString& idPortal, const QStringList& fotos,
-    qint64* idNovo, QString* erro)
+bool criarChamado(const EventoDoPortal& ev, const QStringList& fotos, qint64* idNovo, QString* erro)
 {
     Transacao t;
     if (!t.aberta()) {
@@ -72,26 +56,23 @@ bool criarChamado(const QJsonObject& ev, const QString& idPortal, const QStringL
         return false;
     }
     Chamado c;
-    c.id_imovel = numero(ev.value(QStringLiteral("id_imovel")));
-    c.id_contrato = numero(ev.value(QStringLiteral("id_contrato")));
+    c.id_imovel = ev.idImovel;
+    c.id_contrato = ev.idContrato;
     if (c.id_contrato < 1)
         c.id_contrato = contratoAtivo(c.id_imovel);
-    c.id_solicitante = numero(ev.value(QStringLiteral("id_pessoa")));
+    c.id_solicitante = ev.idPessoa;
     c.aberto_em = QDate::currentDate();
-    c.categoria = categoriaDoPortal(ev.value(QStringLiteral("categoria")).toString());
-    c.prioridade = ev.value(QStringLiteral("urgencia")).toString() == QLatin1String("urgente")
-        ? QStringLiteral("urgente")
-        : QStringLiteral("normal");
-    c.descricao = ev.value(QStringLiteral("descricao")).toString();
-    const QString horarios = ev.value(QStringLiteral("horarios")).toString();
-    if (!horarios.isEmpty())
-        c.descricao
-            += QStringLiteral("\n(Melhores horários para a visita: ") + horarios + QLatin1Char(')');
+    c.categoria = categoriaDoPortal(ev.categoria);
+    c.prioridade = ev.urgente ? QStringLiteral("urgente") : QStringLiteral("normal");
+    c.descricao = ev.descricao;
+    if (!ev.horarios.isEmpty())
+        c.descricao += QStringLiteral("\n(Melhores horários para a visita: ") + ev.horarios
+            + QLatin1Char(')');
     const bool ok = salvar(c, erro) && c.id > 0
         && Sql::executar(QStringLiteral("INSERT OR REPLACE INTO chamados_portal (id_chamado, "
                                         "id_portal, fotos, ultima_situacao) VALUES (?, ?, ?, "
                                         "'recebido')"),
-            {c.id, idPortal, fotos.join(QLatin1Char(','))}, erro)
+            {c.id, ev.idPortal, fotos.join(QLatin1Char(','))}, erro)
         && anotar(c.id,
             QStringLiteral("Aberto pelo inquilino no portal")
                 + (fotos.isEmpty() ? QStringLiteral(".")
@@ -107,14 +88,14 @@ bool criarChamado(const QJsonObject& ev, const QString& idPortal, const QStringL
     return true;
 }
 
-void responderAutorizacao(const QJsonObject& ev, qint64 idChamado)
+void responderAutorizacao(const EventoDoPortal& ev, qint64 idChamado)
 {
-    const QString resposta = ev.value(QStringLiteral("resposta")).toString();
-    const QString comentario = ev.value(QStringLiteral("comentario")).toString();
+    const QString& resposta = ev.resposta;
+    const QString& comentario = ev.comentario;
     Transacao t;
     QString erro;
-    QString nome = Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"),
-        {numero(ev.value(QStringLiteral("id_pessoa")))}, nullptr)
+    QString nome = Sql::valor(
+        QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {ev.idPessoa}, nullptr)
                        .toString();
     if (nome.isEmpty())
         nome = QStringLiteral("O locador");
@@ -160,12 +141,6 @@ void baixarFila(
 bool buscando()
 {
     return ocupado();
-}
-
-bool nomeDeFotoValido(const QString& nome)
-{
-    return !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..")
-        && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
 }
 
 QString categoriaDoPortal(const QString& texto)
@@ -214,20 +189,18 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
             const qint64 inicio = maior;
             QList<QPair<qint64, QStringList>> fila;
             QString falha;
-            for (const QJsonValue& v : r.value(QStringLiteral("eventos")).toArray()) {
-                const QJsonObject ev = v.toObject();
-                const QString tipo = ev.value(QStringLiteral("tipo")).toString();
-                const QString idPortal = textoDoId(ev.value(QStringLiteral("id_chamado")));
-                const qint64 seqEvento = numero(ev.value(QStringLiteral("seq")));
-                if (!ev.value(QStringLiteral("apagado")).toBool()) {
+            const PaginaDoPortal pagina = lerPaginaDoPortal(r);
+            for (const EventoDoPortal& ev : pagina.eventos) {
+                const QString& tipo = ev.tipo;
+                const QString& idPortal = ev.idPortal;
+                const qint64 seqEvento = ev.seq;
+                if (!ev.apagado) {
                     const qint64 conhecido = chamadoDoPortal(idPortal);
                     if (tipo == QLatin1String("chamado_novo") && conhecido == 0) {
-                        QStringList nomes;
-                        for (const QJsonValue& f : ev.value(QStringLiteral("fotos")).toArray())
-                            nomes << textoDoId(f.toObject().value(QStringLiteral("id")));
+                        const QStringList& nomes = ev.fotos;
                         qint64 id = 0;
                         QString erro;
-                        if (idPortal.isEmpty() || !criarChamado(ev, idPortal, nomes, &id, &erro)) {
+                        if (idPortal.isEmpty() || !criarChamado(ev, nomes, &id, &erro)) {
                             // Para aqui: a posição fica antes deste evento, que volta
                             // na próxima busca.
                             falha = idPortal.isEmpty()
@@ -250,18 +223,15 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                     } else if (tipo == QLatin1String("comentario_inquilino") && conhecido > 0) {
                         QString erro;
                         if (!anotar(conhecido,
-                                QStringLiteral("Comentário do inquilino no portal: ")
-                                    + ev.value(QStringLiteral("texto")).toString(),
+                                QStringLiteral("Comentário do inquilino no portal: ") + ev.texto,
                                 &erro))
                             qWarning().noquote() << "[Chamados] comentário não gravado:" << erro;
                     }
                 }
                 maior = qMax(maior, seqEvento);
             }
-            const qint64 posicao = falha.isEmpty()
-                ? qMax(numero(r.value(QStringLiteral("ultima_seq"))), maior)
-                : maior;
-            const bool mais = falha.isEmpty() && r.value(QStringLiteral("mais")).toBool();
+            const qint64 posicao = falha.isEmpty() ? qMax(pagina.ultimaSeq, maior) : maior;
+            const bool mais = falha.isEmpty() && pagina.mais;
             if (posicao != inicio) {
                 QString erro;
                 if (!CfgApp::gravar(kSeq, QString::number(posicao), &erro))

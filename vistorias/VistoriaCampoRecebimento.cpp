@@ -19,8 +19,6 @@
 #include <QSqlRecord>
 #include <QUrl>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace VistoriaCampo {
@@ -29,7 +27,6 @@ namespace {
 
 constexpr int limiteMs = 120000;
 constexpr int porPagina = 200;
-constexpr int maiorProvisorio = 60;
 // O maior arquivo do celular que se baixa (uma foto grande com folga) e a
 // maior página do registro.
 constexpr qint64 maiorArquivo = qint64(32) << 20;
@@ -82,26 +79,6 @@ void anotarFalha(const Estado& e, const QString& motivo)
 {
     if (e->falha.isEmpty())
         e->falha = QStringLiteral("Não consegui gravar o que veio do celular: ") + motivo;
-}
-
-// Um id deste banco: um número inteiro acima de 0.
-qint64 idNumerico(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (!(d >= 1 && d <= 9007199254740992.0) || std::floor(d) != d)
-        return 0;
-    return qint64(d);
-}
-
-// Um id provisório do celular: texto não vazio que cabe na coluna.
-QString idProvisorio(const QJsonValue& v)
-{
-    if (!v.isString())
-        return {};
-    const QString t = v.toString();
-    return t.size() <= maiorProvisorio ? t : QString();
 }
 
 void proximo(const Estado& e, int indice)
@@ -433,22 +410,7 @@ void lerPagina(const Estado& e, int status, const QJsonObject& json, const QStri
     }
     if (status != 200)
         return terminar(e, false, mensagemErro(status, json, erroRede));
-    QList<Entrada> entradas;
-    for (const QJsonValue& v : json.value(QStringLiteral("lancamentos")).toArray()) {
-        const QJsonObject l = v.toObject();
-        entradas << Entrada{l.value(QStringLiteral("seq")).toVariant().toLongLong(),
-            l.value(QStringLiteral("id")).toString(), l.value(QStringLiteral("tipo")).toString(),
-            l.value(QStringLiteral("sha256")).toString()};
-    }
-    std::stable_sort(entradas.begin(), entradas.end(),
-        [](const Entrada& a, const Entrada& b) { return a.seq < b.seq; });
-    e->mais = json.value(QStringLiteral("mais")).toBool();
-    // Uma página maior que a pedida: o resto vem na próxima.
-    if (entradas.size() > porPagina) {
-        entradas.resize(porPagina);
-        e->mais = true;
-    }
-    e->entradas = entradas;
+    e->entradas = lerLancamentos(json, porPagina, &e->mais);
     e->atual = -1;
     e->pedidas.clear();
     e->chegadas.clear();
@@ -473,24 +435,12 @@ void receberPagina(const Estado& e)
 
 } // namespace
 
-bool nomeSimples(const QString& id)
-{
-    static const QRegularExpression nome(QStringLiteral("^[A-Za-z0-9._-]{1,60}$"));
-    return id != QLatin1String(".") && id != QLatin1String("..") && nome.match(id).hasMatch();
-}
-
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo)
 {
     if (!nomeSimples(arquivo))
         return {};
     return QDir(Vistorias::pastaFotos(idVistoria))
         .filePath(QStringLiteral("campo-") + arquivo + QStringLiteral(".jpg"));
-}
-
-QString lerTexto(const QJsonObject& o, const QString& chave, int limite)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isString() ? v.toString().left(limite) : QString();
 }
 
 qint64 idReal(const QString& codigo, const QString& provisorio)
