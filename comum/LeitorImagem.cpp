@@ -30,7 +30,7 @@ Lida falhou(Falha falha, const QString& erro, const QSize& declarado = {})
 
 QString textoDoLimite(const Limite& limite)
 {
-    return QStringLiteral("o limite é %L1 pixels de lado e %L2 megapixels")
+    return QStringLiteral("o limite é %1 pixels de lado e %2 megapixels")
         .arg(limite.maiorLado)
         .arg(limite.maximoPixels / 1'000'000);
 }

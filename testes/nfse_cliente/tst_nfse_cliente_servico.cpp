@@ -715,7 +715,7 @@ private slots:
     static void conferirRecusa(const QString& mensagem)
     {
         const QStringList linhas = mensagem.split(QLatin1Char('\n'));
-        QCOMPARE(linhas.size(), 2);
+        QVERIFY2(linhas.size() == 2, qPrintable(mensagem));
         QCOMPARE(linhas.at(0),
             QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o pedido "
                            "nem chegou a ela). Confira se o certificado está dentro da validade, "
@@ -732,7 +732,13 @@ private slots:
         const Teste t = testarEEsperar(cert);
         QCOMPARE(t.chamadas, 1);
         QVERIFY(!t.aceito);
-        conferirRecusa(t.mensagem);
+        // Sem certificado nenhum o servidor fecha a conexão sem alerta do TLS:
+        // daí não se sabe por quê, e não se diz que foi o certificado.
+        if (semCertificado)
+            QVERIFY2(t.mensagem.startsWith(QStringLiteral("Sem resposta da Sefin Nacional: ")),
+                qPrintable(t.mensagem));
+        else
+            conferirRecusa(t.mensagem);
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->recusasTls() > antes, 10000);
     }

@@ -566,7 +566,7 @@ private slots:
         const QString foto = m_banco->pasta().raiz() + "/foto.jpg";
         QVERIFY(ImagensHostis::gravar(foto, bomba));
         const QString recusa = QStringLiteral(
-            "A imagem é grande demais (16000 × 16000 pixels; o limite é 10.000 pixels de lado e "
+            "A imagem é grande demais (16000 × 16000 pixels; o limite é 10000 pixels de lado e "
             "32 megapixels). Use uma imagem menor.");
         QString erro;
         QVERIFY(Anuncios::importarFoto(lote("A", "1"), foto, &erro).isEmpty());
@@ -578,26 +578,30 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM vistoria_fotos").toInt(), 0);
     }
 
-    // Uma planta maior que o que o leitor decodifica inteiro: em JPEG ela é lida
-    // já reduzida e guardada com 4000 pixels; em PNG, recusada com o motivo.
+    // Uma planta maior que o que o leitor decodifica inteiro é lida já reduzida
+    // e guardada com 4000 pixels; uma de lado além do limite, recusada com o motivo.
     void plantaGrande_data()
     {
         QTest::addColumn<QString>("formato");
+        QTest::addColumn<QSize>("tamanho");
         QTest::addColumn<QSize>("guardada");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("jpeg") << "jpg" << QSize(4000, 2000) << QString();
-        QTest::newRow("png") << "png" << QSize(200, 100)
-                             << "A imagem é grande demais para abrir (8400 × 4200 pixels). Use "
-                                "uma imagem menor. Se for o caso, use o PDF da planta.";
+        QTest::newRow("jpeg") << "jpg" << QSize(8400, 4200) << QSize(4000, 2000) << QString();
+        QTest::newRow("png") << "png" << QSize(8400, 4200) << QSize(4000, 2000) << QString();
+        QTest::newRow("lado demais")
+            << "png" << QSize(30001, 10) << QSize(200, 100)
+            << "A imagem é grande demais (30001 × 10 pixels; o limite é 30000 pixels de lado e 600 "
+               "megapixels). Use uma imagem menor. Se for o caso, use o PDF da planta.";
     }
 
     void plantaGrande()
     {
         QFETCH(QString, formato);
+        QFETCH(QSize, tamanho);
         planta(m_g, QSize(200, 100));
         const QString arquivo = m_banco->pasta().raiz() + "/planta." + formato;
         {
-            QImage grande(8400, 4200, QImage::Format_RGB32);
+            QImage grande(tamanho, QImage::Format_RGB32);
             grande.fill(Qt::white);
             QVERIFY(grande.save(arquivo));
         }
