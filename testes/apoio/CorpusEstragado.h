@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -69,10 +70,13 @@ inline QByteArray comValorHostil(const QByteArray& json, std::mt19937& gerador)
     return r;
 }
 
-// Roda tudo; 0 quando todas passaram, 1 (com a rodada no stderr) na primeira que não.
-inline int rodar(const QString& pasta, long rodadas, unsigned semente, qint64 limiteMs,
+// Roda tudo (argumentos: rodadas e a pasta do corpus); 0 quando todas passaram,
+// 1 (com a rodada no stderr) na primeira que não.
+inline int rodar(int argc, char** argv, unsigned semente, qint64 limiteMs,
     const std::function<const char*(const QByteArray&)>& conferir)
 {
+    const long rodadas = argc > 1 ? std::atol(argv[1]) : 20000;
+    const QString pasta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const QList<QByteArray> corpus = ler(pasta);
     if (corpus.isEmpty()) {
         std::fprintf(stderr, "corpus vazio em %s\n", qPrintable(pasta));

@@ -50,6 +50,18 @@ class TstLoteamentosTela : public QObject
         QVERIFY2(Loteamentos::gravarPlanta(g, i, &erro), qPrintable(erro));
     }
 
+    // Escolhe o arquivo em "Planta..." e devolve o texto da única caixa que a tela mostrou.
+    QString porNaPlanta(const QString& arquivo)
+    {
+        LoteamentosView v;
+        v.fixarLoteamento(m_g);
+        auto escolhido = Modais::escolherArquivo(arquivo);
+        Modais::botao(&v, "Planta...")->click();
+        if (!escolhido->vista || m_c->vistas.size() != 1)
+            return QStringLiteral("(nenhuma caixa, ou mais de uma)");
+        return m_c->vistas.first().texto;
+    }
+
     static void contorno(qint64 idImovel, double x)
     {
         QVERIFY(Apoio::sql("INSERT INTO lote_contorno (id_imovel, pontos) VALUES (?, ?)",
@@ -552,13 +564,7 @@ private slots:
         QImage grande(1200, 800, QImage::Format_RGB32);
         grande.fill(Qt::white);
         QVERIFY(grande.save(arquivo, "JPEG"));
-        LoteamentosView v;
-        v.fixarLoteamento(m_g);
-        auto escolhido = Modais::escolherArquivo(arquivo);
-        Modais::botao(&v, "Planta...")->click();
-        QVERIFY(escolhido->vista);
-        QCOMPARE(m_c->vistas.size(), 1);
-        QVERIFY(m_c->vistas.first().texto.startsWith("Planta guardada."));
+        QVERIFY(porNaPlanta(arquivo).startsWith("Planta guardada."));
         QCOMPARE(QImageReader::allocationLimit(), limite);
 
         const QByteArray bomba = ImagensHostis::jpegQueDizTer(16000, 16000);
@@ -605,17 +611,12 @@ private slots:
             grande.fill(Qt::white);
             QVERIFY(grande.save(arquivo));
         }
-        LoteamentosView v;
-        v.fixarLoteamento(m_g);
-        auto escolhido = Modais::escolherArquivo(arquivo);
-        Modais::botao(&v, "Planta...")->click();
-        QVERIFY(escolhido->vista);
-        QCOMPARE(m_c->vistas.size(), 1);
+        const QString texto = porNaPlanta(arquivo);
         QFETCH(QString, mensagem);
         if (mensagem.isEmpty())
-            QVERIFY(m_c->vistas.first().texto.startsWith("Planta guardada."));
+            QVERIFY(texto.startsWith("Planta guardada."));
         else
-            QCOMPARE(m_c->vistas.first().texto, mensagem);
+            QCOMPARE(texto, mensagem);
         QTEST(Loteamentos::planta(m_g).size(), "guardada");
     }
 

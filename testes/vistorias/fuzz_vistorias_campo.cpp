@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr qint64 kMaior = qint64(1) << 53;
@@ -75,7 +73,5 @@ const char* conferir(const QByteArray& d)
 
 int main(int argc, char** argv)
 {
-    const long rodadas = argc > 1 ? std::atol(argv[1]) : 20000;
-    const QString pasta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    return CorpusEstragado::rodar(pasta, rodadas, 66, 2000, conferir);
+    return CorpusEstragado::rodar(argc, argv, 66, 2000, conferir);
 }
