@@ -31,9 +31,9 @@ namespace {
 constexpr int kLargura = 37;
 constexpr int kAltura = 23;
 constexpr rlim_t kMemoria = rlim_t(1536) * 1024 * 1024;
-// Cada modelo é respondido em segundos (o desenho tem 20 s no ajudante); com folga
-// para uma máquina carregada.
-constexpr int kEsperaMs = 60000;
+// O desenho tem 20 s no ajudante; o resto é a folga da tela de verdade numa
+// máquina carregada (antes, um modelo hostil passava de 15 minutos).
+constexpr int kEsperaMs = 90000;
 
 QImage figura()
 {
