@@ -2,6 +2,7 @@
 
 #include "AnuncioFicha.h"
 #include "Caixas.h"
+#include "LeitorImagem.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -91,7 +92,10 @@ void AnuncioFotos::carregarFotos()
     ficha->definirFotosLidas(a.fotos);
     int faltando = 0;
     for (const Anuncios::Foto& f : a.fotos) {
-        const QImage imagem(Anuncios::caminhoFoto(ficha->idDoImovel(), f.id, false));
+        const QImage imagem
+            = LeitorImagem::ler(Anuncios::caminhoFoto(ficha->idDoImovel(), f.id, false),
+                LeitorImagem::kFotoGuardada, false)
+                  .imagem;
         auto* item = new QListWidgetItem(lista);
         if (imagem.isNull()) {
             ++faltando;

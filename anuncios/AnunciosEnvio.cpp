@@ -7,6 +7,7 @@
 #include "Cep.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "LeitorImagem.h"
 #include "Sql.h"
 
 #include <QColor>
@@ -345,7 +346,9 @@ QByteArray fotoDoCorretor(qint64 idCorretor)
                        "f.mostrar_no_site = 1 AND f.foto_b64 <> ''"),
         {idCorretor}, &ok)
                             .toString();
-    const QImage imagem = QImage::fromData(QByteArray::fromBase64(b64.toLatin1()));
+    const QImage imagem = LeitorImagem::lerBytes(
+        QByteArray::fromBase64(b64.toLatin1()), LeitorImagem::kFotoGuardada, false)
+                              .imagem;
     if (!ok || imagem.isNull())
         return {};
     const QImage branco = encaixar(imagem, 800, Qt::white);

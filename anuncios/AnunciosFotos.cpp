@@ -2,6 +2,7 @@
 // metadados e a entrada de uma foto no anúncio.
 #include "Anuncios.h"
 
+#include "LeitorImagem.h"
 #include "Sql.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -107,13 +107,10 @@ QString importarFoto(qint64 idImovel, const QString& caminho, QString* erro, int
     if (quantas >= maximoFotos)
         return falhar(QStringLiteral("O anúncio já tem %1 fotos (o máximo).").arg(maximoFotos));
 
-    QImageReader leitor(caminho);
-    leitor.setDecideFormatFromContent(true);
-    leitor.setAutoTransform(true);
-    const QImage imagem = leitor.read();
-    if (imagem.isNull())
-        return falhar(
-            QStringLiteral("Não consegui abrir a imagem (%1).").arg(leitor.errorString()));
+    const LeitorImagem::Lida lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoNova);
+    if (lida.imagem.isNull())
+        return falhar(lida.erro);
+    const QImage& imagem = lida.imagem;
     if (qMin(imagem.width(), imagem.height()) < 300)
         return falhar(
             QStringLiteral("A foto é pequena demais (menos de 300 pixels). Use uma foto maior."));

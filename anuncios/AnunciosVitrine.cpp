@@ -5,6 +5,7 @@
 
 #include "ApiHttp.h"
 #include "CfgApp.h"
+#include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -38,7 +39,9 @@ QPair<QByteArray, QByteArray> bytesDoLogotipo(const QString& logo)
 {
     const qsizetype virgula = logo.indexOf(QLatin1Char(','));
     const QImage imagem
-        = QImage::fromData(QByteArray::fromBase64(logo.mid(virgula + 1).toLatin1()));
+        = LeitorImagem::lerBytes(QByteArray::fromBase64(logo.mid(virgula + 1).toLatin1()),
+            LeitorImagem::kFotoGuardada, false)
+              .imagem;
     if (imagem.isNull())
         return {};
     if (imagem.hasAlphaChannel()) {

@@ -2,6 +2,7 @@
 
 #include "AnunciosView.h"
 #include "Caixas.h"
+#include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 #include "ModelosVitrine.h"
 
@@ -229,10 +230,12 @@ Anuncios::Vitrine VitrineDialog::vitrine() const
 void AnunciosView::mostrarLogotipo(QLabel* rotulo)
 {
     const QString uri = ModelosDocumento::logotipo();
-    QImage imagem;
     const qsizetype virgula = uri.indexOf(QLatin1Char(','));
-    if (virgula >= 0)
-        imagem.loadFromData(QByteArray::fromBase64(uri.mid(virgula + 1).toLatin1()));
+    const QImage imagem = virgula >= 0
+        ? LeitorImagem::lerBytes(QByteArray::fromBase64(uri.mid(virgula + 1).toLatin1()),
+            LeitorImagem::kFotoGuardada, false)
+              .imagem
+        : QImage();
     if (imagem.isNull()) {
         rotulo->setPixmap(QPixmap());
         rotulo->setText(QStringLiteral("sem logotipo"));

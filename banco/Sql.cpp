@@ -1,6 +1,8 @@
 #include "Sql.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,6 +14,34 @@
 namespace Sql {
 
 namespace {
+
+QString textoDoErroTecnico(const QString& tecnico)
+{
+    const QString texto = tecnico.trimmed();
+    if (texto.isEmpty())
+        return QStringLiteral("erro desconhecido do banco");
+    // O texto do SQLite e do Qt vem em inglês: primeiro o que ele quer dizer,
+    // depois ele mesmo, para quem for investigar.
+    static const QList<QPair<const char*, const char*>> casos
+        = {{"database is locked", "o banco de dados está ocupado com outra gravação"},
+            {"database table is locked", "o banco de dados está ocupado com outra gravação"},
+            {"database or disk is full", "o disco está cheio"},
+            {"disk I/O error", "o disco não deixou ler ou gravar"},
+            {"readonly database", "o banco de dados está aberto só para leitura"},
+            {"database disk image is malformed", "o arquivo do banco de dados está danificado"},
+            {"UNIQUE constraint failed", "já existe um registro com estes dados"},
+            {"FOREIGN KEY constraint failed", "o registro está ligado a outro"},
+            {"NOT NULL constraint failed", "falta um dado obrigatório"},
+            {"no such table", "falta uma tabela no banco de dados"},
+            {"no such column", "falta uma coluna no banco de dados"}};
+    QString sentido = QStringLiteral("o banco de dados recusou a operação");
+    for (const auto& [ingles, portugues] : casos)
+        if (texto.contains(QLatin1String(ingles), Qt::CaseInsensitive)) {
+            sentido = QLatin1String(portugues);
+            break;
+        }
+    return sentido + QStringLiteral(" (") + texto + QLatin1Char(')');
+}
 
 void falha(const QSqlQuery& q, QString* erro)
 {
@@ -236,7 +266,7 @@ bool varrer(const QString& sql, const QVariantList& valores,
     const QByteArray texto = sql.toUtf8();
     if (sqlite3_prepare_v2(banco, texto.constData(), int(texto.size()), &comando, nullptr)
         != SQLITE_OK)
-        return recusar(QString::fromUtf8(sqlite3_errmsg(banco)));
+        return recusar(textoDoErroTecnico(QString::fromUtf8(sqlite3_errmsg(banco))));
     if (sqlite3_bind_parameter_count(comando) != valores.size()) {
         sqlite3_finalize(comando);
         return recusar(QStringLiteral("a consulta pede %1 valores e recebeu %2")
@@ -245,7 +275,7 @@ bool varrer(const QString& sql, const QVariantList& valores,
     }
     for (int i = 0; i < valores.size(); ++i)
         if (ligar(comando, i + 1, valores.at(i)) != SQLITE_OK) {
-            const QString e = QString::fromUtf8(sqlite3_errmsg(banco));
+            const QString e = textoDoErroTecnico(QString::fromUtf8(sqlite3_errmsg(banco)));
             sqlite3_finalize(comando);
             return recusar(e);
         }
@@ -254,15 +284,16 @@ bool varrer(const QString& sql, const QVariantList& valores,
     while ((passo = sqlite3_step(comando)) == SQLITE_ROW)
         linha(colunas);
     // Um passo que falha no meio não pode passar por fim da leitura.
-    const QString e = passo == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(banco));
+    const QString e = passo == SQLITE_DONE
+        ? QString()
+        : textoDoErroTecnico(QString::fromUtf8(sqlite3_errmsg(banco)));
     sqlite3_finalize(comando);
     return passo == SQLITE_DONE || recusar(e);
 }
 
 QString textoDoErro(const QSqlQuery& q)
 {
-    const QString texto = q.lastError().text().trimmed();
-    return texto.isEmpty() ? QStringLiteral("erro desconhecido do banco") : texto;
+    return textoDoErroTecnico(q.lastError().text());
 }
 
 bool executar(QSqlQuery& q, const QString& sql, const QVariantList& valores, QString* erro)

@@ -145,4 +145,33 @@ QString categoriaDoPortal(const QString& texto);
 // Se o nome da foto serve de nome de arquivo e de pedaço do caminho.
 bool nomeDeFotoValido(const QString& nome);
 
+// Uma página de eventos do portal como chegou, lida sem banco nem rede
+// (ChamadosEventosLeitura.cpp). Números fora do que o JSON guarda sem perda
+// (inteiros até 2^53) valem 0.
+struct EventoDoPortal
+{
+    QString tipo;
+    QString idPortal;
+    qint64 seq = 0;
+    bool apagado = false;
+    QStringList fotos;
+    qint64 idImovel = 0;
+    qint64 idContrato = 0;
+    qint64 idPessoa = 0;
+    QString categoria;
+    bool urgente = false;
+    QString descricao;
+    QString horarios;
+    QString resposta;
+    QString comentario;
+    QString texto;
+};
+struct PaginaDoPortal
+{
+    QList<EventoDoPortal> eventos;
+    qint64 ultimaSeq = 0;
+    bool mais = false;
+};
+PaginaDoPortal lerPaginaDoPortal(const QJsonObject& resposta);
+
 } // namespace Chamados

@@ -238,12 +238,6 @@ bool buscando()
     return ocupado();
 }
 
-bool nomeDeFotoValido(const QString& nome)
-{
-    return !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..")
-        && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
-}
-
 namespace {
 
 // Minúsculas e sem acentos: "Hidráulica" e "hidraulica" são o mesmo tipo.

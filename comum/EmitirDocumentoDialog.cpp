@@ -183,7 +183,7 @@ void EmitirDocumentoDialog::gerar()
         }
     }
     QString erroPdf;
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html, &erroPdf);
+    const QByteArray pdf = ModelosDocumento::modeloParaPdf(html, &erroPdf);
     if (pdf.isEmpty()) {
         Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Documento"),
             QStringLiteral("Não foi possível gerar o PDF.")

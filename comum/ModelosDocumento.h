@@ -131,9 +131,14 @@ QString filtroImagens();
 
 // --- Modelos que vêm de fora ---
 // Os modelos viajam para todos os computadores do escritório: antes de desenhar
-// um, confere o tamanho e a fundura, e só imagens embutidas são carregadas.
+// um, confere o tamanho, os elementos e a fundura numa leitura linear do texto;
+// depois o próprio Qt lê e desenha o modelo num processo à parte, com tempo e
+// memória limitados. Só imagens embutidas são carregadas. Os documentos que o
+// programa monta sozinho (relatórios, extratos) não passam por estes limites.
 inline constexpr qsizetype kMaximoCaracteresModelo = 4'000'000;
 inline constexpr int kMaximaFunduraModelo = 100;
+// Os nós que o leitor de HTML do Qt criaria (elementos e textos entre eles).
+inline constexpr qint64 kMaximosElementosModelo = 200'000;
 // Cada tabela dentro de outra dobra o tempo do diagrama (20 níveis: 20 s).
 inline constexpr int kMaximaFunduraTabelas = 10;
 // Uma imagem embutida: o texto "data:image/…" inteiro e o lado em pixels.
@@ -141,6 +146,25 @@ inline constexpr qsizetype kMaximoCaracteresImagem = 4'000'000;
 inline constexpr int kMaximoLadoImagem = 4096;
 // true quando o HTML pode ser desenhado; senão false, com a mensagem em `erro`.
 bool modeloAceitavel(const QString& html, QString* erro = nullptr);
+
+// A árvore que o leitor de HTML do Qt montaria, medida numa leitura só do texto
+// (sem montá-la); `passou` quando um limite foi passado (a leitura para ali).
+struct MedidaDasMarcas
+{
+    qint64 elementos = 0;
+    int fundura = 0;
+    int tabelas = 0;
+    bool passou = false;
+};
+MedidaDasMarcas medirMarcas(const QString& html);
+
+// O processo à parte: o tempo e a memória que um modelo tem para ser lido e
+// desenhado pelo Qt.
+inline constexpr int kPrazoDesenhoMs = 20000;
+inline constexpr qint64 kMemoriaDesenho = qint64(1536) << 20;
+// O programa ajudante que desenha (ao lado do executável), chamado com
+// "conferir" ou "pdf" e o modelo na entrada padrão. Devolve o código de saída.
+int atenderAjudante(const QStringList& argumentos);
 
 // Documento que só carrega imagens embutidas ("data:image/…") dentro dos
 // limites: nunca um arquivo, um endereço ou uma folha de estilo de fora.
@@ -155,7 +179,8 @@ protected:
 
 // --- HTML para PDF e abertura ---
 QFont fontePadrao();
-// Vazio quando o modelo é recusado (com a mensagem em `erro`) ou o PDF falha.
+// O PDF de um HTML que o próprio programa montou (relatórios, extratos,
+// termos): sem os limites dos modelos. Vazio quando o PDF falha.
 QByteArray htmlParaPdf(const QString& html, QString* erro = nullptr);
 // Figuras de um documento que o próprio programa montou, pelo endereço que o
 // HTML usa em <img src='…'>: os bytes do arquivo (JPEG, PNG…).
@@ -168,6 +193,9 @@ using Progresso = std::function<void(int feitas, int total)>;
 // o PDF falha.
 QByteArray documentoParaPdf(const QString& html, const Figuras& figuras, QString* erro = nullptr,
     const Progresso& progresso = {});
+// O PDF de um modelo (que veio de um usuário ou de outro computador): os
+// limites e o processo à parte. Vazio, com a mensagem em `erro`, quando recusado.
+QByteArray modeloParaPdf(const QString& html, QString* erro = nullptr);
 // Registra como recursos as imagens "data:image/..." do documento; a que já
 // tem recurso sob o mesmo endereço não é decodificada de novo.
 void carregarImagensEmbutidas(QTextDocument* documento);

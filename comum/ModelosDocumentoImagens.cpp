@@ -1,3 +1,4 @@
+#include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 
 #include <QBuffer>
@@ -86,30 +87,15 @@ QString inicioDeRelatorio(const QString& tamanhoDoCorpo)
 
 QImage imagemDeBytes(const QByteArray& bytes)
 {
-    QByteArray copia = bytes;
-    QBuffer buffer(&copia);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
     // O tamanho vem do cabeçalho da imagem, antes de decodificar: uma figura
-    // pequena em bytes pode pedir gigabytes de pixels.
-    QImageReader leitor(&buffer);
-    leitor.setDecideFormatFromContent(true);
-    // Só formatos de pixels: um SVG poderia apontar para um arquivo local.
-    static const QSet<QByteArray> formatos = {"png", "jpeg", "jpg", "gif", "bmp", "webp"};
-    const QByteArray formato = leitor.format().toLower();
-    if (!formatos.contains(formato)) {
-        // Bytes que não são figura ficam em branco em silêncio, como sempre.
-        if (!formato.isEmpty())
-            qWarning() << "[ModelosDocumento] imagem embutida recusada: formato" << formato;
-        return {};
-    }
-    const QSize tamanho = leitor.size();
-    if (!tamanho.isValid() || tamanho.width() > kMaximoLadoImagem
-        || tamanho.height() > kMaximoLadoImagem) {
-        qWarning() << "[ModelosDocumento] imagem embutida recusada: tamanho" << tamanho;
-        return {};
-    }
-    return leitor.read();
+    // pequena em bytes pode pedir gigabytes de pixels. Só formatos de pixels.
+    constexpr LeitorImagem::Limite limite{
+        kMaximoLadoImagem, qint64(kMaximoLadoImagem) * kMaximoLadoImagem, 0};
+    const LeitorImagem::Lida lida = LeitorImagem::lerBytes(bytes, limite, false);
+    // Bytes que não são figura ficam em branco em silêncio, como sempre.
+    if (lida.falha == LeitorImagem::Falha::GrandeDemais)
+        qWarning() << "[ModelosDocumento] imagem embutida recusada: tamanho" << lida.declarado;
+    return lida.imagem;
 }
 
 QImage imagemDeDataUri(const QString& uri)
@@ -138,12 +124,11 @@ bool gravarLogotipo(const QString& texto)
 
 QImage prepararLogotipo(const QString& caminho, QString* erro)
 {
-    QImageReader leitor(caminho);
-    leitor.setAutoTransform(true);
-    QImage img = leitor.read();
+    const LeitorImagem::Lida lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoNova);
+    QImage img = lida.imagem;
     if (img.isNull()) {
         if (erro)
-            *erro = QStringLiteral("Não foi possível abrir esta imagem:\n") + leitor.errorString();
+            *erro = QStringLiteral("Não foi possível abrir esta imagem:\n") + lida.erro;
         return {};
     }
     const bool tinhaAlfa = img.hasAlphaChannel();

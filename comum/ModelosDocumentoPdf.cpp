@@ -1,4 +1,5 @@
 #include "ModelosDocumento.h"
+#include "ModelosDocumentoInterno.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -168,10 +169,10 @@ QFont fontePadrao()
     return f;
 }
 
-QByteArray htmlParaPdf(const QString& html, QString* erro)
+namespace Interno {
+
+QByteArray pdfAqui(const QString& html, bool conferir, QString* erro)
 {
-    if (!modeloAceitavel(html, erro))
-        return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) {
@@ -192,11 +193,29 @@ QByteArray htmlParaPdf(const QString& html, QString* erro)
         doc.documentLayout()->setPaintDevice(&pdf);
         doc.setPageSize(QSizeF(pdf.width(), pdf.height()));
         doc.setHtml(html);
+        if (conferir && !conferirDocumento(&doc, erro))
+            return {};
         carregarImagensEmbutidas(&doc);
         doc.print(&pdf);
     }
     buffer.close();
     return bytes;
+}
+
+} // namespace Interno
+
+QByteArray htmlParaPdf(const QString& html, QString* erro)
+{
+    return Interno::pdfAqui(html, false, erro);
+}
+
+QByteArray modeloParaPdf(const QString& html, QString* erro)
+{
+    QByteArray pdf;
+    if (!Interno::conferirTexto(html, erro)
+        || !Interno::noAjudante(QStringLiteral("pdf"), html, &pdf, erro))
+        return {};
+    return pdf;
 }
 
 QString pastaTemporaria(QString* erro)

@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "Fmt.h"
+#include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 
 #include <QComboBox>
@@ -246,10 +247,12 @@ void MeuCadastroDados::mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco)
 
 void MeuCadastroDados::mostrarLogotipo()
 {
-    QImage imagem;
     const int pos = m_logotipo.indexOf(QStringLiteral("base64,"));
-    if (pos > 0)
-        imagem.loadFromData(QByteArray::fromBase64(m_logotipo.mid(pos + 7).toLatin1()));
+    const QImage imagem = pos > 0
+        ? LeitorImagem::lerBytes(QByteArray::fromBase64(m_logotipo.mid(pos + 7).toLatin1()),
+            LeitorImagem::kFotoGuardada, false)
+              .imagem
+        : QImage();
     if (imagem.isNull()) {
         m_previa->setPixmap(QPixmap());
         m_previa->setText(QStringLiteral("(sem logotipo)"));

@@ -188,8 +188,8 @@ void Emissor::enviar(const Linha& linha, qint64 idNota, const QString& nDps, con
                         {idNota}, &erro))
                     qWarning().noquote() << "[Nfse] liberar o número usado da DPS:" << erro;
             }
-            eu->gravarResultado(
-                idLinha, idNota, r.situacao, r.mensagem, r.chaveAcesso, r.nfseXmlGZipB64);
+            eu->gravarResultado(idLinha, idNota, r.situacao, r.mensagem, r.chaveAcesso,
+                r.nfseXmlGZipB64, r.repetir);
         },
         this);
 }
@@ -238,9 +238,9 @@ std::string Emissor::montarDps(const Linha& linha, qint64 idNota, const QString&
 }
 
 void Emissor::gravarResultado(qint64 idLinha, qint64 idNota, const QString& situacao,
-    const QString& mensagem, const QString& chaveAcesso, const QString& nfseXml)
+    const QString& mensagem, const QString& chaveAcesso, const QString& nfseXml, bool repetir)
 {
-    if (situacao == QLatin1String("pendente")) {
+    if (situacao == QLatin1String("pendente") && repetir) {
         int& tentativas = m_tentativas[idLinha];
         if (tentativas <= 3) {
             const int n = ++tentativas;

@@ -53,8 +53,10 @@ private:
         bool consultarAntes, const Config& config);
     std::string montarDps(const Linha& linha, qint64 idNota, const QString& nDps,
         const QString& idDps, const Config& config, QString* erro);
+    // `repetir`: uma "pendente" volta à fila sozinha (até 5 tentativas).
     void gravarResultado(qint64 idLinha, qint64 idNota, const QString& situacao,
-        const QString& mensagem, const QString& chaveAcesso, const QString& nfseXml);
+        const QString& mensagem, const QString& chaveAcesso, const QString& nfseXml,
+        bool repetir = true);
 
     std::shared_ptr<NfseCore::Certificado> m_certificado;
     Config m_config;

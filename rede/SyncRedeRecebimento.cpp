@@ -12,9 +12,10 @@
 // arquivos que as linhas recebidas pedem (uma requisição por vez, até 20).
 namespace {
 
-// O que se sabe de um lote que não abriu. Com o resumo do remetente conferido,
-// os bytes são os que ele mandou: a marca que não confere diz outra chave.
-QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo, bool digestConfere)
+// O que se sabe de um lote que não abriu. O resumo da lista do servidor não é
+// autenticado: só a marca da cifra diz algo, e ela não separa um lote
+// estragado de um cifrado com outra chave.
+QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo)
 {
     using F = SyncLotes::FalhaAoAbrir;
     switch (motivo) {
@@ -25,13 +26,9 @@ QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo, bool digestC
     case F::Cortado:
         return QStringLiteral("O lote %1 chegou cortado ou danificado.").arg(seq);
     case F::Mac:
-        if (digestConfere)
-            return QStringLiteral("Não consegui abrir o lote %1: ele foi cifrado com uma chave dos "
-                                  "dados diferente da deste computador (entre na rede pela "
-                                  "recuperação do backup).")
-                .arg(seq);
         return QStringLiteral("Não consegui abrir o lote %1: ele chegou danificado ou foi cifrado "
-                              "com outra chave dos dados.")
+                              "com outra chave dos dados. Se isso acontecer com todos os lotes, "
+                              "entre na rede pela recuperação do backup.")
             .arg(seq);
     case F::GrandeDemais:
         return QStringLiteral("O lote %1 é grande demais para ser aberto (mais de %2 MB).")
@@ -207,9 +204,7 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                         };
                         if (st != 200)
                             return falhar(SyncRede::mensagemDoServidor(st, resposta, erroRede));
-                        const bool digestConfere
-                            = !digest.isEmpty() && digest == SyncRede::sha256Hex(corpo);
-                        if (!digest.isEmpty() && !digestConfere)
+                        if (!digest.isEmpty() && digest != SyncRede::sha256Hex(corpo))
                             return naoAbriu(QStringLiteral("O lote %1 chegou danificado no caminho "
                                                            "(diferente do que foi enviado).")
                                                 .arg(seq));
@@ -217,7 +212,7 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                         const QByteArray textoLote
                             = SyncLotes::decifrar(corpo, SyncRede::chaveDosDados(), &motivo);
                         if (textoLote.isEmpty())
-                            return naoAbriu(textoDeNaoAbriu(seq, motivo, digestConfere));
+                            return naoAbriu(textoDeNaoAbriu(seq, motivo));
                         QString erroLote;
                         if (!SyncLotes::aplicar(textoLote, seq, &erroLote, comoDeOutro)) {
                             SyncLotes::registrarFalha(seq, erroLote);

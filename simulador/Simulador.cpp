@@ -188,9 +188,17 @@ quint16 Simulador::iniciarTls(const QSslConfiguration& configuracao, quint16 por
     // Um QSslServer próprio em vez de sslSetup(): este valeria para toda escuta
     // aberta depois, e a HTTP dos outros serviços tem de continuar sem TLS.
     auto* servidor = new QSslServer(this);
-    servidor->setSslConfiguration(configuracao);
+    // Como um servidor de verdade: o certificado do cliente que não confere
+    // encerra o aperto de mão com um alerta do TLS, em vez de fechar a conexão
+    // depois dele.
+    QSslConfiguration comAlerta = configuracao;
+    if (comAlerta.peerVerifyMode() == QSslSocket::VerifyPeer)
+        comAlerta.setHandshakeMustInterruptOnError(true);
+    servidor->setSslConfiguration(comAlerta);
     connect(servidor, &QSslServer::sslErrors, this,
         [this](QSslSocket*, const QList<QSslError>&) { ++m_recusasTls; });
+    connect(servidor, &QSslServer::handshakeInterruptedOnError, this,
+        [this](QSslSocket*, const QSslError&) { ++m_recusasTls; });
     if (!servidor->listen(QHostAddress::LocalHost, porta)) {
         qWarning() << "[Simulador] não foi possível escutar com TLS na porta" << porta;
         delete servidor;

@@ -1,6 +1,7 @@
 // A planta do loteamento, as marcas dos lotes nela e a limpeza de tudo.
 #include "Loteamentos.h"
 
+#include "LeitorImagem.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -41,7 +42,9 @@ QImage planta(qint64 idGrupo)
               .toString();
     if (!ok || b64.isEmpty())
         return {};
-    return QImage::fromData(QByteArray::fromBase64(b64.toLatin1()), "JPG");
+    return LeitorImagem::lerBytes(
+        QByteArray::fromBase64(b64.toLatin1()), LeitorImagem::kPlantaGuardada, false)
+        .imagem;
 }
 
 bool gravarPlanta(qint64 idGrupo, const QImage& imagem, QString* erro)

@@ -3,12 +3,12 @@
 #include "LoteamentosView.h"
 
 #include "Caixas.h"
+#include "LeitorImagem.h"
 #include "MapaLotes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
@@ -32,14 +32,6 @@ QImage primeiraPagina(const QString& arquivo)
         0, QSize(static_cast<int>(pontos.width() * s), static_cast<int>(pontos.height() * s)));
     QApplication::restoreOverrideCursor();
     return imagem;
-}
-
-QImage imagemDoArquivo(const QString& arquivo)
-{
-    QImageReader::setAllocationLimit(1024);
-    QImageReader leitor(arquivo);
-    leitor.setAutoTransform(true);
-    return leitor.read();
 }
 
 } // namespace
@@ -125,7 +117,15 @@ void LoteamentosView::escolherPlanta()
             return;
         }
     } else {
-        imagem = imagemDoArquivo(arquivo);
+        // O limite de memória do leitor de imagens fica como está: uma planta
+        // grande em JPEG é lida já reduzida ao tamanho em que fica guardada.
+        const LeitorImagem::Lida lida = LeitorImagem::ler(arquivo, LeitorImagem::kPlanta);
+        if (lida.falha == LeitorImagem::Falha::GrandeDemais) {
+            Caixas::alertar(
+                this, titulo, lida.erro + QStringLiteral(" Se for o caso, use o PDF da planta."));
+            return;
+        }
+        imagem = lida.imagem;
     }
     if (imagem.isNull()) {
         Caixas::alertar(this, titulo,

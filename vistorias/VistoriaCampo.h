@@ -111,6 +111,13 @@ bool nomeSimples(const QString& id);
 // Vazio quando o id não é um nome simples.
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo);
 QString lerTexto(const QJsonObject& o, const QString& chave, int limite = 2000);
+// Um id deste banco: um número inteiro de 1 a 2^53; 0 fora disso.
+qint64 idNumerico(const QJsonValue& v);
+// Um id provisório do celular: texto de até 60 caracteres; vazio fora disso.
+QString idProvisorio(const QJsonValue& v);
+// A página do registro: as entradas com número de ordem válido, em ordem, no
+// máximo `porPagina` (`mais` fica true quando há outra página).
+QList<Entrada> lerLancamentos(const QJsonObject& json, int porPagina, bool* mais);
 // 0 quando não há; `ok` false quando a leitura falhou.
 qint64 idReal(const QString& codigo, const QString& provisorio, bool* ok);
 bool gravarIdReal(const QString& codigo, const QString& provisorio, qint64 id);

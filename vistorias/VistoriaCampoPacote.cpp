@@ -4,11 +4,11 @@
 
 #include "ApiHttp.h"
 #include "Imoveis.h"
+#include "LeitorImagem.h"
 #include "Vistorias.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMultiHash>
@@ -24,9 +24,7 @@ QString miniatura(const QString& caminho)
 {
     if (caminho.isEmpty())
         return {};
-    QImageReader leitor(caminho);
-    leitor.setDecideFormatFromContent(true);
-    const QImage im = leitor.read();
+    const QImage im = LeitorImagem::ler(caminho, LeitorImagem::kFotoGuardada, false).imagem;
     if (im.isNull())
         return {};
     QByteArray jpeg;

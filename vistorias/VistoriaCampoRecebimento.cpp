@@ -20,8 +20,6 @@
 #include <QSqlRecord>
 #include <QUrl>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace VistoriaCampo {
@@ -30,9 +28,6 @@ namespace {
 
 constexpr int limiteMs = 120000;
 constexpr int porPagina = 200;
-constexpr int maiorProvisorio = 60;
-// O maior id de entrada: vira parte de um nome de arquivo.
-constexpr int maiorNome = 60;
 // O maior arquivo do celular que se baixa (uma foto grande com folga) e a
 // maior página do registro.
 constexpr qint64 maiorArquivo = qint64(32) << 20;
@@ -125,26 +120,6 @@ void recusar(const Estado& e, const Entrada& en, const QString& motivo)
             {e->sessao.codigo, en.seq, id, motivo, Vistorias::agora()}, &erro))
         anotarFalha(
             e, QStringLiteral("o envio recusado \"%1\" não foi anotado (%2).").arg(id, erro));
-}
-
-// Um id deste banco: um número inteiro acima de 0.
-qint64 idNumerico(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (!(d >= 1 && d <= 9007199254740992.0) || std::floor(d) != d)
-        return 0;
-    return qint64(d);
-}
-
-// Um id provisório do celular: texto não vazio que cabe na coluna.
-QString idProvisorio(const QJsonValue& v)
-{
-    if (!v.isString())
-        return {};
-    const QString t = v.toString();
-    return t.size() <= maiorProvisorio ? t : QString();
 }
 
 void proximo(const Estado& e, int indice)
@@ -576,23 +551,7 @@ void lerPagina(const Estado& e, int status, const QJsonObject& json, const QStri
     e->aplicadas.clear();
     for (const QSqlRecord& r : feitas)
         e->aplicadas.insert(r.value(0).toString());
-    QList<Entrada> entradas;
-    for (const QJsonValue& v : json.value(QStringLiteral("lancamentos")).toArray()) {
-        const QJsonObject l = v.toObject();
-        // seq 0 marca o número que não é um inteiro acima de 0.
-        entradas << Entrada{idNumerico(l.value(QStringLiteral("seq"))),
-            l.value(QStringLiteral("id")).toString(), l.value(QStringLiteral("tipo")).toString(),
-            l.value(QStringLiteral("sha256")).toString()};
-    }
-    std::stable_sort(entradas.begin(), entradas.end(),
-        [](const Entrada& a, const Entrada& b) { return a.seq < b.seq; });
-    e->mais = json.value(QStringLiteral("mais")).toBool();
-    // Uma página maior que a pedida: o resto vem na próxima.
-    if (entradas.size() > porPagina) {
-        entradas.resize(porPagina);
-        e->mais = true;
-    }
-    e->entradas = entradas;
+    e->entradas = lerLancamentos(json, porPagina, &e->mais);
     e->atual = -1;
     e->pedidas.clear();
     e->chegadas.clear();
@@ -617,30 +576,12 @@ void receberPagina(const Estado& e)
 
 } // namespace
 
-bool nomeSimples(const QString& id)
-{
-    if (id.isEmpty() || id.size() > maiorNome || id == QLatin1String(".")
-        || id == QLatin1String(".."))
-        return false;
-    for (const QChar c : id)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
-            return false;
-    return true;
-}
-
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo)
 {
     if (!nomeSimples(arquivo))
         return {};
     return QDir(Vistorias::pastaFotos(idVistoria))
         .filePath(QStringLiteral("campo-") + arquivo + QStringLiteral(".jpg"));
-}
-
-QString lerTexto(const QJsonObject& o, const QString& chave, int limite)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isString() ? v.toString().left(limite) : QString();
 }
 
 qint64 idReal(const QString& codigo, const QString& provisorio, bool* ok)

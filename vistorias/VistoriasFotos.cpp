@@ -1,11 +1,11 @@
 // As fotos da vistoria: a entrada de uma imagem em par e a semelhança de duas.
 #include "Anuncios.h"
+#include "LeitorImagem.h"
 #include "Sql.h"
 #include "Vistorias.h"
 
 #include <QDir>
 #include <QImage>
-#include <QImageReader>
 
 #include <cmath>
 
@@ -32,13 +32,10 @@ QString adicionarFoto(qint64 idVistoria, qint64 idComodo, const QString& caminho
             *erro = motivo;
         return QString();
     };
-    QImageReader leitor(caminho);
-    leitor.setDecideFormatFromContent(true);
-    leitor.setAutoTransform(true);
-    const QImage imagem = leitor.read();
-    if (imagem.isNull())
-        return falhar(
-            QStringLiteral("Não consegui abrir a imagem (%1).").arg(leitor.errorString()));
+    const LeitorImagem::Lida lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoNova);
+    if (lida.imagem.isNull())
+        return falhar(lida.erro);
+    const QImage& imagem = lida.imagem;
     const QByteArray grande
         = Anuncios::gerarJpeg(imagem, Anuncios::ladoGrande, Anuncios::bytesGrande);
     const QByteArray pequena = grande.isEmpty()
@@ -77,9 +74,7 @@ QString adicionarFoto(qint64 idVistoria, qint64 idComodo, const QString& caminho
 
 QList<float> digital(const QString& caminho)
 {
-    QImageReader leitor(caminho);
-    leitor.setDecideFormatFromContent(true);
-    const QImage lida = leitor.read();
+    const QImage lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoGuardada, false).imagem;
     if (lida.isNull())
         return {};
     const QImage cinza

@@ -1,13 +1,13 @@
 #include "VistoriasTela.h"
 
 #include "Assinatura.h"
+#include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 #include "Vistorias.h"
 
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -31,9 +31,7 @@ QString marcaDoPar(const Vistorias::Par& par)
 
 QPixmap carregarFotoComDestaque(const QString& caminho, const QSize& tamanho, const QRectF& regiao)
 {
-    QImageReader leitor(caminho);
-    leitor.setDecideFormatFromContent(true);
-    const QImage lida = leitor.read();
+    const QImage lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoGuardada, false).imagem;
     if (lida.isNull())
         return {};
     QPixmap p

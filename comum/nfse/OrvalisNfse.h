@@ -63,6 +63,9 @@ QSslConfiguration configuracaoTls(const NfseCore::Certificado& certificado);
 QString urlBase(const QString& ambiente);
 QString nomeAmbiente(const QString& ambiente);
 QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certificado& certificado);
+// O "status" de um pedido que a Sefin recusou já na conexão segura, por causa
+// do certificado do cliente: nada do pedido chegou lá, e repetir não adianta.
+inline constexpr int kCertificadoRecusado = -1;
 QString mensagemErroHttp(int status, const QString& erroRede);
 QString mensagemErroHttp(const QNetworkReply* resposta, int status);
 QString agora();
@@ -97,6 +100,8 @@ struct Resposta
     QString nfseXmlGZipB64;
     bool numeroJaUsado = false;
     bool conflito = false; // só entre a leitura do POST e a pergunta que segue o 409
+    // "pendente" que não vale repetir logo (o certificado foi recusado).
+    bool repetir = true;
 };
 
 using MontarXml = std::function<std::string(QString* erro)>;

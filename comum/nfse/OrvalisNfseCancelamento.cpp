@@ -57,6 +57,8 @@ RespostaCancelamento lerRespostaCancelamento(int status, const QByteArray& corpo
         return r;
     }
     r.mensagem = http;
+    if (status == kCertificadoRecusado)
+        return r;
     if (!erros.isEmpty())
         r.mensagem += QStringLiteral("\nResposta: ") + erros;
     r.mensagem += QStringLiteral("\nTente de novo daqui a pouco.");

@@ -142,6 +142,13 @@ Resposta lerRespostaEmissao(int status, const QByteArray& corpo, const QString& 
         guardarXml(r, campo(json, QStringLiteral("nfseXmlGZipB64")).toString());
         return r;
     }
+    if (status == kCertificadoRecusado) {
+        // Nada chegou à Sefin: a nota não existe lá, e repetir não adianta.
+        r.situacao = QStringLiteral("rejeitada");
+        r.mensagem = mensagemErroHttp(status, erroRede);
+        r.repetir = false;
+        return r;
+    }
     bool pendente = false;
     if (status >= 500)
         pendente = lista.isEmpty() || lista.contains(QLatin1String("E999"));
@@ -202,6 +209,12 @@ Resposta lerRespostaConsulta(
         return r;
     }
     r.situacao = QStringLiteral("pendente");
+    if (status == kCertificadoRecusado) {
+        // A tentativa de antes fica sem resposta; com este certificado, repetir não adianta.
+        r.mensagem = mensagemErroHttp(status, erroRede);
+        r.repetir = false;
+        return r;
+    }
     r.mensagem
         = mensagemErroHttp(status, erroRede) + QStringLiteral("\nTente de novo daqui a pouco.");
     return r;

@@ -22,8 +22,11 @@ private:
     static std::atomic<int> s_vivos;
 };
 
-// Status HTTP da resposta; 0 quando nenhum chegou.
+// Status HTTP da resposta; 0 quando nenhum chegou; kCertificadoRecusado quando a
+// conexão segura foi recusada por causa do certificado do cliente.
 int status(const QNetworkReply* resposta);
+// A conexão segura terminou com um alerta do servidor sobre o certificado do cliente.
+bool certificadoRecusado(const QNetworkReply* resposta);
 // Corpo da resposta; vazio quando ela foi abortada (limite de tempo, tamanho) e já fechou.
 QByteArray corpo(QNetworkReply* resposta);
 // Os limites da leitura de uma resposta da Sefin; logo depois de enviar o pedido.

@@ -37,7 +37,25 @@ int status(const QNetworkReply* resposta)
 {
     if (!resposta || LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum)
         return 0;
-    return resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int http = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (http == 0 && certificadoRecusado(resposta))
+        return kCertificadoRecusado;
+    return http;
+}
+
+bool certificadoRecusado(const QNetworkReply* resposta)
+{
+    // O servidor diz com um alerta do TLS que não aceitou o certificado deste
+    // lado (no aperto de mão ou, no TLS 1.3, logo depois dele). Quem recusa o
+    // certificado do servidor é este lado, e o texto do Qt é outro.
+    static const char* alertas[] = {"alert bad certificate", "alert unsupported certificate",
+        "alert certificate revoked", "alert certificate expired", "alert certificate unknown",
+        "alert unknown ca", "alert access denied", "alert certificate required"};
+    const QString texto = resposta->errorString();
+    for (const char* a : alertas)
+        if (texto.contains(QLatin1String(a), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 QByteArray corpo(QNetworkReply* resposta)
@@ -89,6 +107,12 @@ QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certif
 
 QString mensagemErroHttp(int status, const QString& erroRede)
 {
+    if (status == kCertificadoRecusado)
+        return QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o pedido "
+                              "nem chegou a ela). Confira se o certificado está dentro da "
+                              "validade, se não foi revogado e se é o A1 ICP-Brasil ")
+            + textos().deQuemEmite + QStringLiteral("\n(Detalhe técnico: ") + erroRede
+            + QLatin1Char(')');
     if (status == 401 || status == 403 || status == 495 || status == 496)
         return QStringLiteral("A Sefin não aceitou o certificado (código %1). Use o certificado "
                               "A1 ICP-Brasil válido ")

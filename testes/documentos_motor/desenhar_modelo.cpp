@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     const QString html = QString::fromUtf8(arquivo.readAll());
     if (modo == QLatin1String("pdf")) {
         QString erro;
-        const QByteArray pdf = ModelosDocumento::htmlParaPdf(html, &erro);
+        const QByteArray pdf = ModelosDocumento::modeloParaPdf(html, &erro);
         if (pdf.isEmpty()) {
             QTextStream(stdout) << erro << '\n';
             return erro.isEmpty() ? 1 : 3;

@@ -31,6 +31,8 @@ namespace {
 constexpr int kLargura = 37;
 constexpr int kAltura = 23;
 constexpr rlim_t kMemoria = rlim_t(1536) * 1024 * 1024;
+// O desenho tem 20 s no ajudante; o resto é a folga da tela de verdade numa
+// máquina carregada (antes, um modelo hostil passava de 15 minutos).
 constexpr int kEsperaMs = 90000;
 
 QImage figura()
@@ -251,6 +253,18 @@ private Q_SLOTS:
             << repetir(QStringLiteral("<p><b><p><table><tr><td></b>"), 18) << true << false;
         QTest::newRow("5 tabelas com </b> de fora")
             << repetir(QStringLiteral("<p><b><p><table><tr><td></b>"), 5) << false << false;
+        // Um parágrafo fecha o <b> aberto: o </b> seguinte não fecha nada, e o
+        // div (ou a lista) fica dentro do anterior.
+        QTest::newRow("16 mil p b p div /b")
+            << repetir(QStringLiteral("<p><b><p><div></b>"), 16000) << true << false;
+        QTest::newRow("200 mil p b p div /b")
+            << repetir(QStringLiteral("<p><b><p><div></b>"), 200000) << true << false;
+        QTest::newRow("16 mil p b p ul li /b")
+            << repetir(QStringLiteral("<p><b><p><ul><li></b>"), 16000) << true << false;
+        QTest::newRow("33 p b p ul li /b")
+            << repetir(QStringLiteral("<p><b><p><ul><li></b>"), 33) << false << false;
+        QTest::newRow("250 mil elementos soltos")
+            << repetir(QStringLiteral("<b>x</b>"), 125000) << true << false;
         QTest::newRow("tabelas escondidas num comentário")
             << "<!--" + repetir(QStringLiteral("<table>"), 3000) + "-->x" << false << false;
         QTest::newRow("tabelas escondidas atrás de aspas")

@@ -707,7 +707,10 @@ void TesteFicha::parteDoGrupoQueFalhaEDita()
     QCOMPARE(t.avisos.size(), 1);
     QCOMPARE(t.avisos.first().icone, QMessageBox::Warning);
     const QString texto = t.avisos.first().texto;
-    QVERIFY2(texto.startsWith(aviso + QStringLiteral("disco cheio")), qPrintable(texto));
+    // O que o banco disse, em português, com o texto técnico (o do gatilho) depois.
+    QVERIFY2(texto.startsWith(
+                 aviso + QStringLiteral("o banco de dados recusou a operação (disco cheio")),
+        qPrintable(texto));
 }
 
 void TesteFicha::leituraQueFalhaEDita_data()

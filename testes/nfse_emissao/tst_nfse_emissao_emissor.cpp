@@ -497,8 +497,10 @@ private slots:
         const Cancelamento r = cancelar(nota, m_cert);
         QCOMPARE(r.vezes, 1);
         QVERIFY(r.cancelada);
+        // O texto do banco vem em português, com o técnico (o do gatilho) depois.
         QVERIFY2(r.mensagem.contains(QStringLiteral("não foi possível guardar o cancelamento no "
-                                                    "sistema: falha de teste")),
+                                                    "sistema: o banco de dados recusou a operação "
+                                                    "(falha de teste")),
             qPrintable(r.mensagem));
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("emitida"));
     }
@@ -563,7 +565,8 @@ private slots:
 
     void certificadoDeOutraAutoridade()
     {
-        // A Sefin recusa o aperto de mão: nada é guardado lá, a nota fica pendente.
+        // A Sefin recusa o aperto de mão: nada chegou lá, a nota sai rejeitada na
+        // primeira tentativa, com o que conferir.
         const QString outra = m_pasta.filePath(QStringLiteral("outra-ac"));
         QVERIFY(QDir().mkpath(outra));
         Apoio::CertificadoA1::Pedido p;
@@ -578,11 +581,16 @@ private slots:
         int problemas = 0;
         const QList<Evento> e = emitir(5, {101}, nullptr, &problemas);
         std::swap(m_cert, estranho);
-        QCOMPARE(e.last().situacao, QStringLiteral("pendente"));
+        QCOMPARE(e.last().situacao, QStringLiteral("rejeitada"));
+        QVERIFY2(e.last().mensagem.startsWith(
+                     QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura")),
+            qPrintable(e.last().mensagem));
+        for (const Evento& ev : e)
+            QVERIFY(ev.situacao != QLatin1String("aguardando"));
         QCOMPARE(problemas, 1);
         QVERIFY(m_sim->recusasTls() > recusas);
         QVERIFY(m_sim->estado().isEmpty());
-        QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("pendente"));
+        QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("rejeitada"));
     }
 
     void emissorDestruidoNaoGravaMais()

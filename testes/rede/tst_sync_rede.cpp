@@ -396,27 +396,43 @@ private slots:
 
     void loteAdulteradoNaoAplicaNada_data()
     {
-        QTest::addColumn<bool>("digestDoAdulterado");
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<bool>("digestDoEstragado");
         QTest::addColumn<QString>("texto");
-        // O resumo do remetente confere: os bytes são os que ele mandou, e a marca
-        // que não confere diz que a chave é outra.
-        QTest::newRow("não abre") << true
-                                  << "Não consegui abrir o lote 1: ele foi cifrado com uma chave "
-                                     "dos dados diferente da deste computador (entre na rede pela "
-                                     "recuperação do backup).";
+        // O resumo da lista não é autenticado: mesmo quando confere com os bytes,
+        // quem fala é a marca da cifra, que não separa estrago de outra chave.
+        const QString marca = QStringLiteral(
+            "Não consegui abrir o lote 1: ele chegou danificado ou foi cifrado com outra chave "
+            "dos dados. Se isso acontecer com todos os lotes, entre na rede pela recuperação do "
+            "backup.");
+        QTest::newRow("byte trocado, resumo que confere") << "byte" << true << marca;
+        QTest::newRow("cortado, resumo que confere") << "corte" << true << marca;
+        QTest::newRow("outra chave, resumo que confere") << "chave" << true << marca;
         QTest::newRow("digest diferente")
-            << false << "O lote 1 chegou danificado no caminho (diferente do que foi enviado).";
+            << "byte" << false
+            << "O lote 1 chegou danificado no caminho (diferente do que foi enviado).";
     }
     // Um lote que não abre não aplica nada, conta como falha do lote (a tela
     // oferece pulá-lo depois de repetida) e não para a rede para sempre.
     void loteAdulteradoNaoAplicaNada()
     {
-        QFETCH(bool, digestDoAdulterado);
+        QFETCH(QString, estrago);
+        QFETCH(bool, digestDoEstragado);
         QFETCH(QString, texto);
         const QByteArray bom = loteDoOutro({inclusao(20000001, "Carla")});
         QByteArray ruim = bom;
-        ruim[ruim.size() - 3] = char(ruim[ruim.size() - 3] ^ 0x10);
-        if (digestDoAdulterado) {
+        if (estrago == QLatin1String("byte")) {
+            ruim[ruim.size() - 3] = char(ruim[ruim.size() - 3] ^ 0x10);
+        } else if (estrago == QLatin1String("corte")) {
+            ruim.chop(ruim.size() / 3);
+        } else {
+            const QByteArray json = QJsonDocument(
+                QJsonObject{{"formato", 1}, {"computador", 2}, {"nome", "Balcão"},
+                    {"lote_id", "outra"}, {"mudancas", QJsonArray{inclusao(20000001, "Carla")}}})
+                                        .toJson(QJsonDocument::Compact);
+            ruim = SyncLotes::cifrar(json, QByteArray(32, '\x5a'));
+        }
+        if (digestDoEstragado) {
             QCOMPARE(ApoioRede::mandarLote(*m_sim, ruim, 2, "L1"), 1);
         } else {
             QCOMPARE(ApoioRede::mandarLote(*m_sim, bom, 2, "L1"), 1);

@@ -1,8 +1,10 @@
+#include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioLoteamentos.h"
 #include "AvisoDeDados.h"
 #include "Caixas.h"
 #include "FichaLote.h"
+#include "ImagensHostis.h"
 #include "ImoveisExtensoes.h"
 #include "Loteamentos.h"
 #include "LoteamentosView.h"
@@ -10,10 +12,12 @@
 #include "Modais.h"
 #include "Usuarios.h"
 #include "Vendas.h"
+#include "Vistorias.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -44,6 +48,18 @@ class TstLoteamentosTela : public QObject
         i.fill(Qt::white);
         QString erro;
         QVERIFY2(Loteamentos::gravarPlanta(g, i, &erro), qPrintable(erro));
+    }
+
+    // Escolhe o arquivo em "Planta..." e devolve o texto da única caixa que a tela mostrou.
+    QString porNaPlanta(const QString& arquivo)
+    {
+        LoteamentosView v;
+        v.fixarLoteamento(m_g);
+        auto escolhido = Modais::escolherArquivo(arquivo);
+        Modais::botao(&v, "Planta...")->click();
+        if (!escolhido->vista || m_c->vistas.size() != 1)
+            return QStringLiteral("(nenhuma caixa, ou mais de uma)");
+        return m_c->vistas.first().texto;
     }
 
     static void contorno(qint64 idImovel, double x)
@@ -565,6 +581,72 @@ private slots:
         QCOMPARE(m_c->vistas.size(), 1);
         QTEST(m_c->vistas.first().texto, "mensagem");
         QCOMPARE(Loteamentos::planta(m_g).size(), QSize(200, 100));
+    }
+
+    // Pôr a planta não mexe no limite de memória do leitor de imagens do
+    // programa inteiro: depois dela, uma foto que diz ter 16000 x 16000 pixels
+    // continua recusada pelo cabeçalho, no anúncio e na vistoria.
+    void plantaNaoAbreAPortaParaFotosEnormes()
+    {
+        const int limite = QImageReader::allocationLimit();
+        const QString arquivo = m_banco->pasta().raiz() + "/planta.jpg";
+        QImage grande(1200, 800, QImage::Format_RGB32);
+        grande.fill(Qt::white);
+        QVERIFY(grande.save(arquivo, "JPEG"));
+        QVERIFY(porNaPlanta(arquivo).startsWith("Planta guardada."));
+        QCOMPARE(QImageReader::allocationLimit(), limite);
+
+        const QByteArray bomba = ImagensHostis::jpegQueDizTer(16000, 16000);
+        QVERIFY(!bomba.isEmpty() && bomba.size() < 1024);
+        const QString foto = m_banco->pasta().raiz() + "/foto.jpg";
+        QVERIFY(ImagensHostis::gravar(foto, bomba));
+        const QString recusa = QStringLiteral(
+            "A imagem é grande demais (16000 × 16000 pixels; o limite é 10000 pixels de lado e "
+            "32 megapixels). Use uma imagem menor.");
+        QString erro;
+        QVERIFY(Anuncios::importarFoto(lote("A", "1"), foto, &erro).isEmpty());
+        QCOMPARE(erro, recusa);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM anuncio_fotos").toInt(), 0);
+        erro.clear();
+        QVERIFY(Vistorias::adicionarFoto(1, 10, foto, &erro).isEmpty());
+        QCOMPARE(erro, recusa);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM vistoria_fotos").toInt(), 0);
+    }
+
+    // Uma planta maior que o que o leitor decodifica inteiro é lida já reduzida
+    // e guardada com 4000 pixels; uma de lado além do limite, recusada com o motivo.
+    void plantaGrande_data()
+    {
+        QTest::addColumn<QString>("formato");
+        QTest::addColumn<QSize>("tamanho");
+        QTest::addColumn<QSize>("guardada");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("jpeg") << "jpg" << QSize(8400, 4200) << QSize(4000, 2000) << QString();
+        QTest::newRow("png") << "png" << QSize(8400, 4200) << QSize(4000, 2000) << QString();
+        QTest::newRow("lado demais")
+            << "png" << QSize(30001, 10) << QSize(200, 100)
+            << "A imagem é grande demais (30001 × 10 pixels; o limite é 30000 pixels de lado e 600 "
+               "megapixels). Use uma imagem menor. Se for o caso, use o PDF da planta.";
+    }
+
+    void plantaGrande()
+    {
+        QFETCH(QString, formato);
+        QFETCH(QSize, tamanho);
+        planta(m_g, QSize(200, 100));
+        const QString arquivo = m_banco->pasta().raiz() + "/planta." + formato;
+        {
+            QImage grande(tamanho, QImage::Format_RGB32);
+            grande.fill(Qt::white);
+            QVERIFY(grande.save(arquivo));
+        }
+        const QString texto = porNaPlanta(arquivo);
+        QFETCH(QString, mensagem);
+        if (mensagem.isEmpty())
+            QVERIFY(texto.startsWith("Planta guardada."));
+        else
+            QCOMPARE(texto, mensagem);
+        QTEST(Loteamentos::planta(m_g).size(), "guardada");
     }
 
     void girarAPlanta()
