@@ -267,7 +267,12 @@ QString nomeDeArquivo(const QString& texto)
         if (!proibidos.contains(c))
             r += c;
     }
-    return r.simplified();
+    // Um nome de arquivo cabe em 255 bytes; a folga fica para a extensão.
+    constexpr int maiorNome = 200;
+    r = r.simplified().left(maiorNome);
+    while (r.toUtf8().size() > maiorNome)
+        r.chop(1);
+    return r.trimmed();
 }
 
 } // namespace ModelosDocumento

@@ -159,11 +159,11 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         return -1;
     }
 
-    // O motivo em português, e o texto do banco depois dele.
+    // O motivo do banco já vem em português, com o texto do driver depois dele.
     auto recusar = [&](const Repasses::Linha& l, const QString& motivo) {
         falhar(erro,
             QStringLiteral("Nenhuma conta foi criada: a conta do repasse de %1 (%2) não foi "
-                           "gravada: o banco de dados recusou a gravação (%3).")
+                           "gravada (%3).")
                 .arg(l.proprietario, l.imovel, motivo));
         return -1;
     };

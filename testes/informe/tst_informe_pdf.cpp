@@ -4,6 +4,7 @@
 #include "ModelosDocumento.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -229,17 +230,20 @@ private slots:
             QVERIFY(!c.texto.contains(QStringLiteral("foi guardado")));
     }
 
-    void pdfQueNaoSai()
+    // O informe é um documento do próprio programa: um nome enorme não o impede,
+    // e o arquivo sai com o nome cortado no tamanho que o sistema aceita.
+    void nomeEnormeSaiCortado()
     {
         InformeIr::Pessoa enorme;
         enorme.id = 1;
-        enorme.nome = QString(ModelosDocumento::kMaximoCaracteresModelo, QLatin1Char('a'));
+        enorme.nome = QString(5000, QLatin1Char('a'));
         InformeIr::gerarPdf(nullptr, enorme, 2024, true);
-        QCOMPARE(m_ambiente->caixas().size(), 1);
-        QCOMPARE(
-            m_ambiente->caixas().first().texto, QStringLiteral("Não foi possível gerar o PDF."));
-        QCOMPARE(documentos(), 0);
-        QVERIFY(m_ambiente->abertos.isEmpty());
+        QVERIFY2(m_ambiente->caixas().isEmpty(),
+            qPrintable(
+                m_ambiente->caixas().isEmpty() ? QString() : m_ambiente->caixas().first().texto));
+        QCOMPARE(documentos(), 1);
+        QCOMPARE(m_ambiente->abertos.size(), 1);
+        QVERIFY(QFileInfo(m_ambiente->abertos.first()).fileName().toUtf8().size() <= 255);
     }
 };
 

@@ -238,7 +238,7 @@ private slots:
         QVERIFY2(
             erro.startsWith("Nenhuma conta foi criada: a conta do repasse de "), qPrintable(erro));
         // O motivo em português, o texto do banco (e o do driver) depois, entre parênteses.
-        QVERIFY2(erro.contains(") não foi gravada: o banco de dados recusou a gravação (recusado"),
+        QVERIFY2(erro.contains(") não foi gravada (o banco de dados recusou a operação (recusado"),
             qPrintable(erro));
         QVERIFY2(erro.endsWith(")."), qPrintable(erro));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 0);
