@@ -68,7 +68,7 @@ PLANTADOS_FORA = {
         'cp "%s/esquemas/DPS_v1.01.xsd" resources/\n'
         'cp resources/tabela.txt %s/\n'
         'cp resources/tabela.txt "$PWD"/build/ 2>/dev/null\n'
-        'ls %s/spec\n'
+        'ls %s/modelos\n'
         % (ACIMA, "/" + "tmp", "$" + "HOME", "/" + "var/" + "tmp", "/" + "work/shared"),
 }
 
