@@ -552,6 +552,10 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
 
     darOpcoes(db);
+    // Outra janela aberta junto pode estar migrando o mesmo banco: cada passo
+    // dela segura a trava de escrita, e numa máquina ocupada passa de 5 s.
+    if (existia)
+        executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 60000"));
     if (!criarTabelas(db, erro))
         return false;
 
@@ -573,6 +577,7 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
             if (!migrar(db, v, passos, erro))
                 return false;
         }
+        executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
     }
     return instalarACadaInicio(db, erro);
 }

@@ -6,11 +6,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,37 @@ QString Simulador::dataHoraLegivel(const QString& iso)
     return dt.isValid() ? dt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : iso;
 }
 
+namespace {
+
+// Com porta 0, uma porta que nenhuma escuta TLS deste processo usou antes. O
+// QNetworkAccessManager guarda a conexão por endereço e porta com o contexto
+// TLS da primeira vez; uma escuta nova com outra AC na mesma porta seria
+// conferida contra a AC antiga.
+bool escutarEmPortaNova(QTcpServer* servidor, quint16 porta)
+{
+    static QSet<quint16> usadas;
+    if (porta != 0)
+        return servidor->listen(QHostAddress::LocalHost, porta);
+    std::vector<std::unique_ptr<QTcpServer>> repetidas;
+    for (int tentativa = 0; tentativa < 64; ++tentativa) {
+        if (!servidor->listen(QHostAddress::LocalHost, 0))
+            return false;
+        if (!usadas.contains(servidor->serverPort())) {
+            usadas.insert(servidor->serverPort());
+            return true;
+        }
+        // Segura a porta repetida aberta para a próxima escuta não cair nela.
+        auto segura = std::make_unique<QTcpServer>();
+        const quint16 repetida = servidor->serverPort();
+        servidor->close();
+        if (segura->listen(QHostAddress::LocalHost, repetida))
+            repetidas.push_back(std::move(segura));
+    }
+    return false;
+}
+
+} // namespace
+
 Simulador::Simulador(QObject* parent)
     : QAbstractHttpServer(parent)
 {
@@ -199,7 +235,7 @@ quint16 Simulador::iniciarTls(const QSslConfiguration& configuracao, quint16 por
         [this](QSslSocket*, const QList<QSslError>&) { ++m_recusasTls; });
     connect(servidor, &QSslServer::handshakeInterruptedOnError, this,
         [this](QSslSocket*, const QSslError&) { ++m_recusasTls; });
-    if (!servidor->listen(QHostAddress::LocalHost, porta)) {
+    if (!escutarEmPortaNova(servidor, porta)) {
         qWarning() << "[Simulador] não foi possível escutar com TLS na porta" << porta;
         delete servidor;
         return 0;
