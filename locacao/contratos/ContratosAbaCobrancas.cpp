@@ -1,7 +1,7 @@
 #include "ContratosAbaCobrancas.h"
 
-#include "ContratosCampos.h"
 #include "ContratosEncargoDialog.h"
+#include "ContratosTela.h"
 #include "ItensCobranca.h"
 #include "Relogio.h"
 #include "TeclaEnter.h"
@@ -19,7 +19,7 @@
 ContratosAbaCobrancas::ContratosAbaCobrancas(QWidget* parent)
     : QWidget(parent)
 {
-    QFormLayout* form = ContratosCampos::formularioDaAba(this);
+    QFormLayout* form = ContratosTela::formularioDaAba(this);
 
     m_tabela = new QTableWidget(0, 5, this);
     m_tabela->setObjectName(QStringLiteral("encargos"));

@@ -3,7 +3,7 @@
 #include "Caixas.h"
 #include "CampoData.h"
 #include "CampoValor.h"
-#include "ContratosCampos.h"
+#include "ContratosTela.h"
 #include "Dinheiro.h"
 #include "Fmt.h"
 #include "Imoveis.h"
@@ -36,7 +36,7 @@ void encher(QComboBox* combo, const QList<Contratos::Par>& pares)
 ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
     : QWidget(parent)
 {
-    QFormLayout* form = ContratosCampos::formularioDaAba(this);
+    QFormLayout* form = ContratosTela::formularioDaAba(this);
 
     m_imovel = new QLabel(QStringLiteral("(escolha o imóvel)"), this);
     m_imovel->setObjectName(QStringLiteral("imovelContrato"));
@@ -193,8 +193,8 @@ QDate ContratosAbaContrato::inicio() const
 void ContratosAbaContrato::novo(const QDate& hoje)
 {
     mostrarImovel(0);
-    ContratosCampos::escolherCodigo(m_finalidade, QStringLiteral("residencial"));
-    ContratosCampos::escolherCodigo(m_forma, QStringLiteral("vencido"));
+    ContratosTela::escolherCodigo(m_finalidade, QStringLiteral("residencial"));
+    ContratosTela::escolherCodigo(m_forma, QStringLiteral("vencido"));
     const QDate inicio = QDate(hoje.year(), hoje.month(), 1).addMonths(1);
     {
         const QSignalBlocker b(m_inicio);
@@ -205,7 +205,7 @@ void ContratosAbaContrato::novo(const QDate& hoje)
     atualizarTermino();
     m_aluguel->setCentavos(0);
     m_dia->setValue(10);
-    ContratosCampos::escolherCodigo(m_indice, QStringLiteral("IGP-M"));
+    ContratosTela::escolherCodigo(m_indice, QStringLiteral("IGP-M"));
     m_ultimoReajuste->clear();
     m_locatarios->clear();
     m_fiadores->clear();
@@ -215,11 +215,11 @@ void ContratosAbaContrato::preencher(const Contratos::Contrato& c)
 {
     const Contratos::Valores& v = c.valores;
     mostrarImovel(v.value(QStringLiteral("id_imovel")).toLongLong());
-    ContratosCampos::escolherCodigo(m_finalidade,
+    ContratosTela::escolherCodigo(m_finalidade,
         v.value(QStringLiteral("finalidade")) == QLatin1String("comercial")
             ? QStringLiteral("comercial")
             : QStringLiteral("residencial"));
-    ContratosCampos::escolherCodigo(m_forma,
+    ContratosTela::escolherCodigo(m_forma,
         v.value(QStringLiteral("forma_aluguel")) == QLatin1String("antecipado")
             ? QStringLiteral("antecipado")
             : QStringLiteral("vencido"));
@@ -231,7 +231,7 @@ void ContratosAbaContrato::preencher(const Contratos::Contrato& c)
     atualizarTermino();
     m_aluguel->setCentavos(Dinheiro::deSql(v.value(QStringLiteral("valor_aluguel"))));
     m_dia->setValue(std::clamp(v.value(QStringLiteral("dia_vencimento")).toInt(), 1, 28));
-    ContratosCampos::escolherCodigo(m_indice, v.value(QStringLiteral("indice_reajuste")));
+    ContratosTela::escolherCodigo(m_indice, v.value(QStringLiteral("indice_reajuste")));
     m_mes->setCurrentIndex(std::clamp(v.value(QStringLiteral("mes_reajuste")).toInt(), 1, 12) - 1);
     m_ultimoReajuste->setText(c.ultimoReajuste.isEmpty()
             ? QStringLiteral("Ainda sem reajuste.")

@@ -3,7 +3,7 @@
 #include "CampoData.h"
 #include "CampoValor.h"
 #include "Contratos.h"
-#include "ContratosCampos.h"
+#include "ContratosTela.h"
 #include "Dinheiro.h"
 #include "Pessoas.h"
 #include "Texto.h"
@@ -41,7 +41,7 @@ QString duasCasas(const QDoubleSpinBox* s)
 ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     : QWidget(parent)
 {
-    QFormLayout* form = ContratosCampos::formularioDaAba(this);
+    QFormLayout* form = ContratosTela::formularioDaAba(this);
 
     m_tipo = new QComboBox(this);
     m_tipo->setObjectName(QStringLiteral("garantia"));
@@ -276,7 +276,7 @@ QString ContratosAbaGarantia::tipoGarantia() const
 
 void ContratosAbaGarantia::definirTipoGarantia(const QString& codigo)
 {
-    ContratosCampos::escolherCodigo(m_tipo, codigo);
+    ContratosTela::escolherCodigo(m_tipo, codigo);
 }
 
 void ContratosAbaGarantia::acompanharAluguel(qint64 centavos)

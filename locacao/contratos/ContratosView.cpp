@@ -7,8 +7,8 @@
 #include "ContratosAbaCobrancas.h"
 #include "ContratosAbaContrato.h"
 #include "ContratosAbaGarantia.h"
-#include "ContratosCampos.h"
 #include "ContratosExtensoes.h"
+#include "ContratosTela.h"
 #include "DbLocal.h"
 #include "Fmt.h"
 #include "Imoveis.h"
@@ -55,7 +55,7 @@ void ContratosView::montar()
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(18, 14, 18, 14);
-    m_titulo = ContratosCampos::titulo(this, m_layout, QString(), &m_descricao);
+    m_titulo = ContratosTela::titulo(this, m_layout, QString(), &m_descricao);
 
     auto* divisor = new QSplitter(Qt::Horizontal, this);
     m_layout->addWidget(divisor, 1);

@@ -11,7 +11,7 @@
 #include "DbLocal.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
-#include "Rescisao.h"
+#include "RescisaoDialog.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 // Pedaços repetidos das telas de contratos.
-namespace ContratosCampos {
+namespace ContratosTela {
 
 // O formulário de uma aba: os campos crescem até a largura, sobra embaixo.
 inline QFormLayout* formularioDaAba(QWidget* aba)
@@ -52,4 +52,4 @@ inline QLabel* titulo(QWidget* tela, QVBoxLayout* layout, const QString& explica
     return t;
 }
 
-} // namespace ContratosCampos
+} // namespace ContratosTela

@@ -10,12 +10,12 @@ class QTableWidget;
 
 // A página "Itens de cobrança" das configurações: listar, incluir, mudar,
 // desativar e reativar os itens.
-class ItensCobrancaConfig : public QWidget
+class ItensCobrancaPainel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ItensCobrancaConfig(QWidget* parent);
+    explicit ItensCobrancaPainel(QWidget* parent);
 
     void carregar();
     void atualizarBotoes();

@@ -1,4 +1,4 @@
-#include "ItensCobrancaConfig.h"
+#include "ItensCobrancaPainel.h"
 
 #include "Caixas.h"
 #include "Colunas.h"
@@ -33,7 +33,7 @@ bool itemDoSistema(const ItemCobranca& i)
 
 } // namespace
 
-ItensCobrancaConfig::ItensCobrancaConfig(QWidget* parent)
+ItensCobrancaPainel::ItensCobrancaPainel(QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -77,13 +77,13 @@ ItensCobrancaConfig::ItensCobrancaConfig(QWidget* parent)
     connect(m_alterar, &QPushButton::clicked, this, [this] { editarItem(false); });
     TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { editarItem(false); });
-    connect(m_ativo, &QPushButton::clicked, this, &ItensCobrancaConfig::alternarAtivo);
+    connect(m_ativo, &QPushButton::clicked, this, &ItensCobrancaPainel::alternarAtivo);
     connect(
-        m_tabela, &QTableWidget::itemSelectionChanged, this, &ItensCobrancaConfig::atualizarBotoes);
+        m_tabela, &QTableWidget::itemSelectionChanged, this, &ItensCobrancaPainel::atualizarBotoes);
     carregar();
 }
 
-void ItensCobrancaConfig::carregar()
+void ItensCobrancaPainel::carregar()
 {
     const int atual = m_tabela->currentRow();
     m_itens = ItensCobranca::listar(false);
@@ -115,7 +115,7 @@ void ItensCobrancaConfig::carregar()
     atualizarBotoes();
 }
 
-void ItensCobrancaConfig::atualizarBotoes()
+void ItensCobrancaPainel::atualizarBotoes()
 {
     const bool pode = podeMudar();
     const int r = m_tabela->currentRow();
@@ -127,7 +127,7 @@ void ItensCobrancaConfig::atualizarBotoes()
                                                        : QStringLiteral("Desativar"));
 }
 
-void ItensCobrancaConfig::editarItem(bool novo)
+void ItensCobrancaPainel::editarItem(bool novo)
 {
     // De novo aqui: o duplo clique não passa pelos botões.
     if (!podeMudar())
@@ -198,7 +198,7 @@ void ItensCobrancaConfig::editarItem(bool novo)
         carregar();
 }
 
-void ItensCobrancaConfig::alternarAtivo()
+void ItensCobrancaPainel::alternarAtivo()
 {
     const int r = m_tabela->currentRow();
     if (r < 0 || r >= m_itens.size() || itemDoSistema(m_itens.at(r)))

@@ -1,30 +1,31 @@
-#include "Fatura.h"
+#include "FaturaTela.h"
 
 #include "Caixas.h"
+#include "Fatura.h"
 #include "ModelosDocumento.h"
 
-namespace Fatura {
+namespace FaturaTela {
 
 void gerar(QWidget* pai, qint64 idLancamento)
 {
     const QString titulo = QStringLiteral("Fatura");
-    Pronta pronta;
+    Fatura::Pronta pronta;
     QString erroLido;
-    switch (montar(idLancamento, &pronta, &erroLido)) {
-    case Montagem::NaoExiste:
+    switch (Fatura::montar(idLancamento, &pronta, &erroLido)) {
+    case Fatura::Montagem::NaoExiste:
         return;
-    case Montagem::NaoLida:
+    case Fatura::Montagem::NaoLida:
         Caixas::alertar(pai, titulo, erroLido);
         return;
-    case Montagem::Avulso:
+    case Fatura::Montagem::Avulso:
         Caixas::informar(pai, titulo,
             QStringLiteral("A fatura é do mês de um contrato ou de uma cota de condomínio. Para "
                            "um lançamento avulso, use o recibo."));
         return;
-    case Montagem::SemLancamentos:
+    case Fatura::Montagem::SemLancamentos:
         Caixas::informar(pai, titulo, QStringLiteral("Não há lançamentos deste contrato no mês."));
         return;
-    case Montagem::Pronta:
+    case Fatura::Montagem::Pronta:
         break;
     }
     const QByteArray pdf = ModelosDocumento::htmlParaPdf(pronta.html);
@@ -33,7 +34,7 @@ void gerar(QWidget* pai, qint64 idLancamento)
         return;
     }
     QString erroGuardar;
-    const bool guardada = guardar(pronta, pdf, &erroGuardar);
+    const bool guardada = Fatura::guardar(pronta, pdf, &erroGuardar);
     QString erro, caminho;
     const bool abriu = ModelosDocumento::salvarEAbrir(pronta.nomeArquivo, pdf, &erro, &caminho);
     // Só se diz "guardada em Documentos" quando a linha foi mesmo gravada.
@@ -49,4 +50,4 @@ void gerar(QWidget* pai, qint64 idLancamento)
             caminho);
 }
 
-} // namespace Fatura
+} // namespace FaturaTela
