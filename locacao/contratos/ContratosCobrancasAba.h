@@ -11,12 +11,12 @@ class QTableWidget;
 
 // A aba "Cobranças e observações" da ficha do contrato: as cobranças mensais,
 // editadas só em memória até o contrato ser salvo, e as observações.
-class ContratosAbaCobrancas : public QWidget
+class ContratosCobrancasAba : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ContratosAbaCobrancas(QWidget* parent = nullptr);
+    explicit ContratosCobrancasAba(QWidget* parent = nullptr);
 
     void novo();
     void preencher(const Contratos::Contrato& contrato);

@@ -1,4 +1,4 @@
-#include "ContratosAbaGarantia.h"
+#include "ContratosGarantiaAba.h"
 
 #include "CampoData.h"
 #include "CampoValor.h"
@@ -38,7 +38,7 @@ QString duasCasas(const QDoubleSpinBox* s)
 
 } // namespace
 
-ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
+ContratosGarantiaAba::ContratosGarantiaAba(QWidget* parent)
     : QWidget(parent)
 {
     QFormLayout* form = ContratosTela::formularioDaAba(this);
@@ -136,11 +136,11 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
         atualizarGarantia();
         emit mudou();
     });
-    connect(m_detalhes, &QPlainTextEdit::textChanged, this, &ContratosAbaGarantia::mudou);
-    connect(m_valor, &CampoValor::valueChanged, this, &ContratosAbaGarantia::mudou);
-    connect(m_validade, &QDateEdit::dateChanged, this, &ContratosAbaGarantia::mudou);
+    connect(m_detalhes, &QPlainTextEdit::textChanged, this, &ContratosGarantiaAba::mudou);
+    connect(m_valor, &CampoValor::valueChanged, this, &ContratosGarantiaAba::mudou);
+    connect(m_validade, &QDateEdit::dateChanged, this, &ContratosGarantiaAba::mudou);
     for (QDoubleSpinBox* s : {m_multa, m_juros, m_taxaAdm})
-        connect(s, &QDoubleSpinBox::valueChanged, this, &ContratosAbaGarantia::mudou);
+        connect(s, &QDoubleSpinBox::valueChanged, this, &ContratosGarantiaAba::mudou);
     connect(m_pctCorretor, &QDoubleSpinBox::valueChanged, this, [this] {
         atualizarCorretor();
         emit mudou();
@@ -151,7 +151,7 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     });
     connect(m_intermediacao, &QLineEdit::textEdited, this, [this] { m_acompanha = false; });
     connect(
-        m_escolherCorretor, &QPushButton::clicked, this, &ContratosAbaGarantia::escolherCorretor);
+        m_escolherCorretor, &QPushButton::clicked, this, &ContratosGarantiaAba::escolherCorretor);
     connect(m_semCorretor, &QPushButton::clicked, this, [this] {
         m_idCorretor = 0;
         m_pctCorretor->setValue(0);
@@ -161,7 +161,7 @@ ContratosAbaGarantia::ContratosAbaGarantia(QWidget* parent)
     atualizarGarantia();
 }
 
-void ContratosAbaGarantia::novo()
+void ContratosGarantiaAba::novo()
 {
     m_acompanha = true;
     m_intermediacao->setCentavos(0);
@@ -178,7 +178,7 @@ void ContratosAbaGarantia::novo()
     atualizarCorretor();
 }
 
-void ContratosAbaGarantia::preencher(const Contratos::Contrato& c)
+void ContratosGarantiaAba::preencher(const Contratos::Contrato& c)
 {
     const Contratos::Valores& v = c.valores;
     definirTipoGarantia(v.value(QStringLiteral("garantia_tipo")));
@@ -197,7 +197,7 @@ void ContratosAbaGarantia::preencher(const Contratos::Contrato& c)
     m_juros->setValue(v.value(QStringLiteral("juros_mes_pct")).toDouble());
 }
 
-void ContratosAbaGarantia::juntarValores(Contratos::Valores* v) const
+void ContratosGarantiaAba::juntarValores(Contratos::Valores* v) const
 {
     const QString tipo = tipoGarantia();
     const bool comValor = Contratos::garantiaComValor(tipo);
@@ -220,7 +220,7 @@ void ContratosAbaGarantia::juntarValores(Contratos::Valores* v) const
         m_idCorretor > 0 ? duasCasas(m_pctCorretor) : QStringLiteral("0.00"));
 }
 
-void ContratosAbaGarantia::travar(bool travada)
+void ContratosGarantiaAba::travar(bool travada)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_tipo, m_multa, m_juros, m_taxaAdm, m_valor,
              m_validade, m_intermediacao, m_escolherCorretor, m_semCorretor, m_pctCorretor})
@@ -228,7 +228,7 @@ void ContratosAbaGarantia::travar(bool travada)
     m_detalhes->setReadOnly(travada);
 }
 
-void ContratosAbaGarantia::atualizarGarantia()
+void ContratosGarantiaAba::atualizarGarantia()
 {
     const QString tipo = tipoGarantia();
     const bool comValor = Contratos::garantiaComValor(tipo);
@@ -242,7 +242,7 @@ void ContratosAbaGarantia::atualizarGarantia()
     m_validade->setVisible(Contratos::garantiaComValidade(tipo));
 }
 
-void ContratosAbaGarantia::escolherCorretor()
+void ContratosGarantiaAba::escolherCorretor()
 {
     const qint64 id = Pessoas::escolher(
         this, QStringLiteral("Escolher o corretor"), 0, QStringLiteral("corretor"));
@@ -253,7 +253,7 @@ void ContratosAbaGarantia::escolherCorretor()
     emit mudou();
 }
 
-void ContratosAbaGarantia::atualizarCorretor()
+void ContratosGarantiaAba::atualizarCorretor()
 {
     if (m_idCorretor <= 0) {
         m_corretor->setText(QStringLiteral("(nenhum)"));
@@ -269,17 +269,17 @@ void ContratosAbaGarantia::atualizarCorretor()
             : QString());
 }
 
-QString ContratosAbaGarantia::tipoGarantia() const
+QString ContratosGarantiaAba::tipoGarantia() const
 {
     return m_tipo->currentData().toString();
 }
 
-void ContratosAbaGarantia::definirTipoGarantia(const QString& codigo)
+void ContratosGarantiaAba::definirTipoGarantia(const QString& codigo)
 {
     ContratosTela::escolherCodigo(m_tipo, codigo);
 }
 
-void ContratosAbaGarantia::acompanharAluguel(qint64 centavos)
+void ContratosGarantiaAba::acompanharAluguel(qint64 centavos)
 {
     // O campo muda em centavos e avisa como se tivesse sido digitado.
     if (!m_acompanha || m_intermediacao->centavos == qMax<qint64>(centavos, 0))

@@ -16,12 +16,12 @@ class QSpinBox;
 
 // A aba "Contrato" da ficha do contrato: imóvel e locador, finalidade,
 // locatários e fiadores, início e prazo, aluguel e vencimento, reajuste.
-class ContratosAbaContrato : public QWidget
+class ContratosContratoAba : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ContratosAbaContrato(QWidget* parent = nullptr);
+    explicit ContratosContratoAba(QWidget* parent = nullptr);
 
     // O que a ficha diz da situação: o contrato mostrado e se está em edição.
     void definirEstado(qint64 idContrato, bool editando);

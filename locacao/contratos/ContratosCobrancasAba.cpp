@@ -1,4 +1,4 @@
-#include "ContratosAbaCobrancas.h"
+#include "ContratosCobrancasAba.h"
 
 #include "ContratosEncargoDialog.h"
 #include "ContratosTela.h"
@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-ContratosAbaCobrancas::ContratosAbaCobrancas(QWidget* parent)
+ContratosCobrancasAba::ContratosCobrancasAba(QWidget* parent)
     : QWidget(parent)
 {
     QFormLayout* form = ContratosTela::formularioDaAba(this);
@@ -61,45 +61,45 @@ ContratosAbaCobrancas::ContratosAbaCobrancas(QWidget* parent)
     TeclaEnter::abrirComEnter(m_tabela);
     connect(m_tabela, &QTableWidget::cellDoubleClicked, this,
         [this](int linha) { emit pedirEncargo(linha); });
-    connect(m_retirar, &QPushButton::clicked, this, &ContratosAbaCobrancas::retirarEncargo);
-    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &ContratosAbaCobrancas::mudou);
-    connect(m_observacoes, &QPlainTextEdit::textChanged, this, &ContratosAbaCobrancas::mudou);
+    connect(m_retirar, &QPushButton::clicked, this, &ContratosCobrancasAba::retirarEncargo);
+    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &ContratosCobrancasAba::mudou);
+    connect(m_observacoes, &QPlainTextEdit::textChanged, this, &ContratosCobrancasAba::mudou);
 }
 
-void ContratosAbaCobrancas::novo()
+void ContratosCobrancasAba::novo()
 {
     m_observacoes->clear();
     m_encargos.clear();
     preencherEncargos();
 }
 
-void ContratosAbaCobrancas::preencher(const Contratos::Contrato& c)
+void ContratosCobrancasAba::preencher(const Contratos::Contrato& c)
 {
     m_observacoes->setPlainText(c.valores.value(QStringLiteral("observacoes")));
     m_encargos = c.encargos;
     preencherEncargos();
 }
 
-void ContratosAbaCobrancas::juntarValores(Contratos::Valores* v) const
+void ContratosCobrancasAba::juntarValores(Contratos::Valores* v) const
 {
     v->insert(QStringLiteral("observacoes"), m_observacoes->toPlainText().trimmed());
     v->insert(QStringLiteral("#encargos"), Contratos::textoDosEncargos(m_encargos));
 }
 
-void ContratosAbaCobrancas::travar(bool travada)
+void ContratosCobrancasAba::travar(bool travada)
 {
     m_incluir->setEnabled(!travada);
     m_observacoes->setReadOnly(travada);
 }
 
-void ContratosAbaCobrancas::atualizarBotoes(bool editando)
+void ContratosCobrancasAba::atualizarBotoes(bool editando)
 {
     const bool escolhida = m_tabela->currentRow() >= 0 && !m_tabela->selectedItems().isEmpty();
     m_mudar->setEnabled(editando && escolhida);
     m_retirar->setEnabled(editando && escolhida);
 }
 
-void ContratosAbaCobrancas::preencherEncargos()
+void ContratosCobrancasAba::preencherEncargos()
 {
     const int atual = m_tabela->currentRow();
     const QSignalBlocker b(m_tabela);
@@ -133,7 +133,7 @@ void ContratosAbaCobrancas::preencherEncargos()
         m_tabela->selectRow(atual);
 }
 
-void ContratosAbaCobrancas::editarEncargo(int indice, const QDate& inicioContrato)
+void ContratosCobrancasAba::editarEncargo(int indice, const QDate& inicioContrato)
 {
     const bool nova = indice < 0 || indice >= m_encargos.size();
     Lancamentos::Encargo e;
@@ -155,7 +155,7 @@ void ContratosAbaCobrancas::editarEncargo(int indice, const QDate& inicioContrat
     emit mudou();
 }
 
-void ContratosAbaCobrancas::retirarEncargo()
+void ContratosCobrancasAba::retirarEncargo()
 {
     const int r = m_tabela->currentRow();
     if (r < 0 || r >= m_encargos.size())

@@ -14,12 +14,12 @@ class QPushButton;
 
 // A aba "Garantia e taxas" da ficha do contrato: a garantia, multa e juros,
 // as taxas de administração e de intermediação e o corretor.
-class ContratosAbaGarantia : public QWidget
+class ContratosGarantiaAba : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ContratosAbaGarantia(QWidget* parent = nullptr);
+    explicit ContratosGarantiaAba(QWidget* parent = nullptr);
 
     void novo();
     void preencher(const Contratos::Contrato& contrato);

@@ -1,4 +1,4 @@
-#include "ContratosAbaContrato.h"
+#include "ContratosContratoAba.h"
 
 #include "Caixas.h"
 #include "CampoData.h"
@@ -33,7 +33,7 @@ void encher(QComboBox* combo, const QList<Contratos::Par>& pares)
 
 } // namespace
 
-ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
+ContratosContratoAba::ContratosContratoAba(QWidget* parent)
     : QWidget(parent)
 {
     QFormLayout* form = ContratosTela::formularioDaAba(this);
@@ -126,7 +126,7 @@ ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
     m_ultimoReajuste->setStyleSheet(QStringLiteral("color: palette(mid);"));
     form->addRow(QString(), m_ultimoReajuste);
 
-    connect(m_escolherImovel, &QPushButton::clicked, this, &ContratosAbaContrato::escolherImovel);
+    connect(m_escolherImovel, &QPushButton::clicked, this, &ContratosContratoAba::escolherImovel);
     connect(addLoc, &QPushButton::clicked, this,
         [this] { adicionarPessoa(m_locatarios, QStringLiteral("Escolher o locatário")); });
     connect(addFia, &QPushButton::clicked, this,
@@ -152,11 +152,11 @@ ContratosAbaContrato::ContratosAbaContrato(QWidget* parent)
         emit mudou();
     });
     for (QComboBox* c : {m_finalidade, m_forma, m_mes})
-        connect(c, &QComboBox::currentIndexChanged, this, &ContratosAbaContrato::mudou);
-    connect(m_dia, &QSpinBox::valueChanged, this, &ContratosAbaContrato::mudou);
+        connect(c, &QComboBox::currentIndexChanged, this, &ContratosContratoAba::mudou);
+    connect(m_dia, &QSpinBox::valueChanged, this, &ContratosContratoAba::mudou);
 }
 
-QWidget* ContratosAbaContrato::caixaDePessoas(const QString& legenda, const QString& botao,
+QWidget* ContratosContratoAba::caixaDePessoas(const QString& legenda, const QString& botao,
     const QString& titulo, QListWidget** lista, QPushButton** adicionar, QPushButton** tirar)
 {
     Q_UNUSED(titulo)
@@ -179,18 +179,18 @@ QWidget* ContratosAbaContrato::caixaDePessoas(const QString& legenda, const QStr
     return caixa;
 }
 
-void ContratosAbaContrato::definirEstado(qint64 idContrato, bool editando)
+void ContratosContratoAba::definirEstado(qint64 idContrato, bool editando)
 {
     m_idContrato = idContrato;
     m_editando = editando;
 }
 
-QDate ContratosAbaContrato::inicio() const
+QDate ContratosContratoAba::inicio() const
 {
     return m_inicio->date();
 }
 
-void ContratosAbaContrato::novo(const QDate& hoje)
+void ContratosContratoAba::novo(const QDate& hoje)
 {
     mostrarImovel(0);
     ContratosTela::escolherCodigo(m_finalidade, QStringLiteral("residencial"));
@@ -211,7 +211,7 @@ void ContratosAbaContrato::novo(const QDate& hoje)
     m_fiadores->clear();
 }
 
-void ContratosAbaContrato::preencher(const Contratos::Contrato& c)
+void ContratosContratoAba::preencher(const Contratos::Contrato& c)
 {
     const Contratos::Valores& v = c.valores;
     mostrarImovel(v.value(QStringLiteral("id_imovel")).toLongLong());
@@ -240,7 +240,7 @@ void ContratosAbaContrato::preencher(const Contratos::Contrato& c)
     preencherPessoas(m_fiadores, c.fiadores);
 }
 
-void ContratosAbaContrato::juntarValores(Contratos::Valores* v) const
+void ContratosContratoAba::juntarValores(Contratos::Valores* v) const
 {
     const auto ids = [](const QListWidget* lista) {
         QStringList t;
@@ -266,7 +266,7 @@ void ContratosAbaContrato::juntarValores(Contratos::Valores* v) const
     v->insert(QStringLiteral("#fiadores"), ids(m_fiadores));
 }
 
-void ContratosAbaContrato::travar(bool travada)
+void ContratosContratoAba::travar(bool travada)
 {
     QList<QWidget*> campos = {m_escolherImovel, m_finalidade, m_forma, m_inicio, m_prazo, m_aluguel,
         m_dia, m_indice, m_mes};
@@ -276,7 +276,7 @@ void ContratosAbaContrato::travar(bool travada)
         w->setEnabled(!travada);
 }
 
-void ContratosAbaContrato::mostrarImovel(qint64 idImovel)
+void ContratosContratoAba::mostrarImovel(qint64 idImovel)
 {
     m_idImovel = idImovel;
     if (idImovel <= 0) {
@@ -295,7 +295,7 @@ void ContratosAbaContrato::mostrarImovel(qint64 idImovel)
             : donos.toHtmlEscaped());
 }
 
-void ContratosAbaContrato::escolherImovel()
+void ContratosContratoAba::escolherImovel()
 {
     const qint64 id = Imoveis::escolher(this, QStringLiteral("Escolher o imóvel do contrato"));
     if (id <= 0)
@@ -312,7 +312,7 @@ void ContratosAbaContrato::escolherImovel()
     emit mudou();
 }
 
-void ContratosAbaContrato::adicionarPessoa(QListWidget* lista, const QString& titulo)
+void ContratosContratoAba::adicionarPessoa(QListWidget* lista, const QString& titulo)
 {
     const qint64 id = Pessoas::escolher(this, titulo);
     if (id <= 0)
@@ -327,7 +327,7 @@ void ContratosAbaContrato::adicionarPessoa(QListWidget* lista, const QString& ti
     emit mudou();
 }
 
-void ContratosAbaContrato::tirarPessoa(QListWidget* lista)
+void ContratosContratoAba::tirarPessoa(QListWidget* lista)
 {
     if (QListWidgetItem* item = lista->currentItem()) {
         delete item;
@@ -335,7 +335,7 @@ void ContratosAbaContrato::tirarPessoa(QListWidget* lista)
     }
 }
 
-void ContratosAbaContrato::preencherPessoas(QListWidget* lista, const QList<qint64>& ids)
+void ContratosContratoAba::preencherPessoas(QListWidget* lista, const QList<qint64>& ids)
 {
     lista->clear();
     for (qint64 id : ids) {
@@ -344,7 +344,7 @@ void ContratosAbaContrato::preencherPessoas(QListWidget* lista, const QList<qint
     }
 }
 
-QList<qint64> ContratosAbaContrato::idsDaLista(const QListWidget* lista)
+QList<qint64> ContratosContratoAba::idsDaLista(const QListWidget* lista)
 {
     QList<qint64> ids;
     for (int i = 0; i < lista->count(); ++i)
@@ -352,7 +352,7 @@ QList<qint64> ContratosAbaContrato::idsDaLista(const QListWidget* lista)
     return ids;
 }
 
-void ContratosAbaContrato::atualizarTermino()
+void ContratosContratoAba::atualizarTermino()
 {
     m_termino->setText(QStringLiteral("termina em ")
         + Contratos::fim(m_inicio->date(), m_prazo->value())
