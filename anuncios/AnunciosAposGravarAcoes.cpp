@@ -1,8 +1,10 @@
-// Depois de gravar um contrato novo: o imóvel anunciado no site pode ter o
-// anúncio pausado na hora.
+// O que os anúncios fazem depois que as fichas de baixo gravam: o imóvel salvo
+// vai de novo ao site, e o contrato novo de imóvel publicado oferece pausar o
+// anúncio.
 #include "Anuncios.h"
 #include "Caixas.h"
 #include "ContratosExtensoes.h"
+#include "ImoveisExtensoes.h"
 #include "Usuarios.h"
 
 #include <QNetworkAccessManager>
@@ -10,6 +12,44 @@
 #include <QWidget>
 
 namespace Anuncios {
+
+namespace {
+
+// A rede com que as fichas mandam o anúncio: uma por tela, criada na primeira vez.
+QNetworkAccessManager* redeDaTela(QWidget* tela)
+{
+    auto* rede = tela->findChild<QNetworkAccessManager*>(
+        QStringLiteral("redeAnuncios"), Qt::FindDirectChildrenOnly);
+    if (!rede) {
+        rede = new QNetworkAccessManager(tela);
+        rede->setObjectName(QStringLiteral("redeAnuncios"));
+    }
+    return rede;
+}
+
+} // namespace
+
+void registrarNosCadastros(const Envio& envio)
+{
+    ImoveisExtensoes::registrarAposGravarImovel(
+        QStringLiteral("anuncio"), [envio](QWidget* pai, qint64 id) {
+            marcarAlterado(id);
+            if (carregar(id).situacao != QLatin1String("publicado")
+                || !Usuarios::podePublicarAnuncios())
+                return;
+            QNetworkAccessManager* rede = redeDaTela(pai);
+            QPointer<QWidget> tela(pai);
+            envio(rede, id, QStringLiteral("publicado"), [tela](bool ok, const QString& erro) {
+                if (ok || !tela)
+                    return;
+                Caixas::alertar(tela, QStringLiteral("Anúncio"),
+                    QStringLiteral("O imóvel foi salvo, mas o anúncio dele no site NÃO foi "
+                                   "atualizado (faça em Anúncios → Atualizar no site):\n\n")
+                        + erro,
+                    Caixas::Formato::Simples);
+            });
+        });
+}
 
 void registrarNosContratos(const Envio& envio)
 {

@@ -1,4 +1,4 @@
-#include "RedeAoSair.h"
+#include "RedeAoSairDialog.h"
 
 #include "Caixas.h"
 #include "SyncRede.h"
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-namespace RedeAoSair {
+namespace RedeAoSairDialog {
 
 namespace {
 
@@ -102,4 +102,4 @@ void enviar(QWidget* pai)
     Caixas::informar(pai, QStringLiteral("Rede"), naoForam(qMax(faltam, 1), motivo));
 }
 
-} // namespace RedeAoSair
+} // namespace RedeAoSairDialog

@@ -1,9 +1,10 @@
 // As ações do loteamento sobre a planilha de lotes, o desenho do topógrafo
 // (DWG, DXF ou arquivo de contornos) e a limpeza do desenho importado.
+#include "LoteamentosAcoes.h"
+
 #include "Caixas.h"
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
-#include "LoteamentosConversor.h"
 #include "Pessoas.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-namespace Loteamentos {
+namespace LoteamentosAcoes {
+
+using namespace Loteamentos;
 
 namespace {
 
@@ -332,4 +335,4 @@ bool limparDesenho(QWidget* parent, qint64 idGrupo)
     return true;
 }
 
-} // namespace Loteamentos
+} // namespace LoteamentosAcoes

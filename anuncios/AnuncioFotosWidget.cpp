@@ -1,4 +1,4 @@
-#include "AnuncioFotos.h"
+#include "AnuncioFotosWidget.h"
 
 #include "AnuncioFicha.h"
 #include "Caixas.h"
@@ -25,7 +25,7 @@ constexpr int kLadoBom = 1280;
 
 } // namespace
 
-AnuncioFotos::AnuncioFotos(AnuncioFicha* ficha_, QWidget* parent)
+AnuncioFotosWidget::AnuncioFotosWidget(AnuncioFicha* ficha_, QWidget* parent)
     : QWidget(parent)
     , ficha(ficha_)
 {
@@ -80,12 +80,12 @@ AnuncioFotos::AnuncioFotos(AnuncioFicha* ficha_, QWidget* parent)
     connect(botaoBaixar, &QPushButton::clicked, this, [this] { baixarFotos(); });
 }
 
-bool AnuncioFotos::podeMudar() const
+bool AnuncioFotosWidget::podeMudar() const
 {
     return Usuarios::nivel(QStringLiteral("anuncios")) >= 2;
 }
 
-void AnuncioFotos::carregarFotos()
+void AnuncioFotosWidget::carregarFotos()
 {
     lista->clear();
     const Anuncios::Anuncio a = Anuncios::carregar(ficha->idDoImovel());
@@ -118,7 +118,7 @@ void AnuncioFotos::carregarFotos()
     ficha->atualizarBotoes();
 }
 
-void AnuncioFotos::atualizarBotoes(const Anuncios::Anuncio& gravado, bool ocupado)
+void AnuncioFotosWidget::atualizarBotoes(const Anuncios::Anuncio& gravado, bool ocupado)
 {
     const bool selecionada = !lista->selectedItems().isEmpty();
     botaoPor->setEnabled(!ocupado && gravado.fotos.size() < Anuncios::maximoFotos);
@@ -127,24 +127,24 @@ void AnuncioFotos::atualizarBotoes(const Anuncios::Anuncio& gravado, bool ocupad
     botaoBaixar->setEnabled(!ocupado && !gravado.codigo.isEmpty());
 }
 
-void AnuncioFotos::mostrarMensagem(const QString& texto)
+void AnuncioFotosWidget::mostrarMensagem(const QString& texto)
 {
     rotulo->setText(texto);
 }
 
-QString AnuncioFotos::idSelecionado() const
+QString AnuncioFotosWidget::idSelecionado() const
 {
     const QList<QListWidgetItem*> itens = lista->selectedItems();
     return itens.isEmpty() ? QString() : itens.first()->data(Qt::UserRole).toString();
 }
 
-void AnuncioFotos::falhou(const QString& erro)
+void AnuncioFotosWidget::falhou(const QString& erro)
 {
     Caixas::alertar(this, kFotos, erro, Caixas::Formato::Simples);
     carregarFotos();
 }
 
-void AnuncioFotos::gravarOrdemFotos()
+void AnuncioFotosWidget::gravarOrdemFotos()
 {
     if (!podeMudar()) {
         carregarFotos();
@@ -176,7 +176,7 @@ void AnuncioFotos::gravarOrdemFotos()
     emit ficha->mudou();
 }
 
-void AnuncioFotos::porFotos()
+void AnuncioFotosWidget::porFotos()
 {
     if (!Anuncios::carregar(ficha->idDoImovel()).existe && !ficha->salvar(true))
         return;
@@ -220,7 +220,7 @@ void AnuncioFotos::porFotos()
         Caixas::informar(this, kFotos, relatorio, Caixas::Formato::Simples);
 }
 
-void AnuncioFotos::tirarFoto()
+void AnuncioFotosWidget::tirarFoto()
 {
     const QString id = idSelecionado();
     if (id.isEmpty()
@@ -243,7 +243,7 @@ void AnuncioFotos::tirarFoto()
     emit ficha->mudou();
 }
 
-void AnuncioFotos::usarComoCapa()
+void AnuncioFotosWidget::usarComoCapa()
 {
     const QString id = idSelecionado();
     if (id.isEmpty())
@@ -260,10 +260,10 @@ void AnuncioFotos::usarComoCapa()
     emit ficha->mudou();
 }
 
-void AnuncioFotos::baixarFotos()
+void AnuncioFotosWidget::baixarFotos()
 {
     ficha->definirOcupado(true, QStringLiteral("Baixando as fotos do site..."));
-    QPointer<AnuncioFotos> grade(this);
+    QPointer<AnuncioFotosWidget> grade(this);
     Anuncios::baixarFotos(
         ficha->redeDaFicha(), ficha->idDoImovel(), [grade](bool ok, const QString& texto) {
             if (!grade)

@@ -25,12 +25,12 @@ QString textoValor(qint64 centavos);
 // aproxima em volta do cursor, arrastar move, um clique num lote dá
 // loteClicado e, no modo de marcar sobre a planta, um clique na imagem dá
 // pontoClicado com as frações da planta.
-class MapaLotes : public QWidget
+class MapaLotesWidget : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MapaLotes(QWidget* pai = nullptr);
+    explicit MapaLotesWidget(QWidget* pai = nullptr);
 
     // Não mexem na vista.
     void setLotes(const QList<Loteamentos::Lote>& lotes);

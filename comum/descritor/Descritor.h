@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 // Um descritor de arquivo que se fecha sozinho (e com ele uma trava flock que
 // tenha: a trava também some quando o processo morre).
 class Descritor
@@ -11,14 +9,12 @@ public:
         : m_fd(fd)
     {
     }
-    ~Descritor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~Descritor();
     Descritor(const Descritor&) = delete;
     Descritor& operator=(const Descritor&) = delete;
     int fd() const { return m_fd; }
+    // Entrega o descritor a quem chama, que passa a fechá-lo.
+    int soltar();
 
 private:
     int m_fd;

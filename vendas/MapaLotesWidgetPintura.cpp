@@ -1,4 +1,4 @@
-#include "MapaLotes.h"
+#include "MapaLotesWidget.h"
 
 #include "Relogio.h"
 
@@ -75,7 +75,7 @@ void simplificar(QPolygonF& linha)
 
 } // namespace
 
-void MapaLotes::paintEvent(QPaintEvent*)
+void MapaLotesWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRectF caixa = caixaDoConteudo();
@@ -97,7 +97,7 @@ void MapaLotes::paintEvent(QPaintEvent*)
         pintarPlanta(p);
 }
 
-void MapaLotes::pintarDesenho(QPainter& p) const
+void MapaLotesWidget::pintarDesenho(QPainter& p) const
 {
     const double w = width();
     const double h = height();
@@ -188,7 +188,7 @@ void MapaLotes::pintarDesenho(QPainter& p) const
     }
 }
 
-void MapaLotes::pintarPlanta(QPainter& p) const
+void MapaLotesWidget::pintarPlanta(QPainter& p) const
 {
     p.drawImage(
         QRectF(m_deslocamento, QSizeF(m_planta.width() * m_escala, m_planta.height() * m_escala)),

@@ -1,4 +1,4 @@
-#include "PedidoEntrada.h"
+#include "PedidoEntradaDialog.h"
 
 #include "Caixas.h"
 #include "SyncRede.h"
@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace PedidoEntrada {
+namespace PedidoEntradaDialog {
 
 void perguntar(QWidget* pai, const QString& pedidoId, const QString& nome,
     const QByteArray& chavePublica, const QString& avisoCobranca)
@@ -44,4 +44,4 @@ void perguntar(QWidget* pai, const QString& pedidoId, const QString& nome,
         rede->esquecerPedidoAnunciado(pedidoId);
 }
 
-} // namespace PedidoEntrada
+} // namespace PedidoEntradaDialog

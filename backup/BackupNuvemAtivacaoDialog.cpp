@@ -3,9 +3,7 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
-#include "LinhaDoEscritorio.h"
 #include "Relogio.h"
-#include "Sql.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,18 +35,6 @@ const int kMinimoSenha = 10;
 const QString kAviso = QStringLiteral(
     "QLabel { background: rgba(230, 170, 0, 0.14); border: 1px solid rgba(230, 170, 0, 0.5); "
     "border-radius: 8px; padding: 8px 10px; }");
-
-// A coluna da linha do escritório; false (e o motivo no log e em `erro`) se não leu.
-bool doCadastro(const char* coluna, QString* valor, QString* erro)
-{
-    bool ok = false;
-    *valor = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok, erro)
-                 .toString()
-                 .trimmed();
-    if (!ok)
-        qWarning().noquote() << "[Backup] ler" << coluna << "do cadastro:" << *erro;
-    return ok;
-}
 
 // A dica e o "Continuar" conforme o que foi digitado nos dois campos.
 QString dicaDaSenha(const QString& primeira, const QString& segunda, bool* pode)
@@ -210,7 +196,7 @@ void BackupNuvemDialog::mostrarFolhaRecuperacao(QWidget* pai, const QByteArray& 
 {
     // A chave só aparece agora: a folha sai mesmo sem o ID, que a janela principal também mostra.
     QString idSistema, erro;
-    if (!doCadastro("id_sistema", &idSistema, &erro)) {
+    if (!BackupNuvem::lerDoCadastro("id_sistema", &idSistema, &erro)) {
         Caixas::alertar(pai, QStringLiteral("Folha de recuperação"),
             QStringLiteral("Não foi possível ler o ID Sistema deste computador (%1). Guarde a "
                            "chave desta folha e anote o ID Sistema que aparece na janela "
@@ -299,7 +285,7 @@ void BackupNuvemDialog::salvarFolhaPdf(
     const QString& idSistema, const QString& chave, QWidget* folha, QCheckBox* guardei)
 {
     QString nome, erro;
-    if (!doCadastro("nome", &nome, &erro)) {
+    if (!BackupNuvem::lerDoCadastro("nome", &nome, &erro)) {
         Caixas::alertar(folha, QStringLiteral("Salvar a folha de recuperação"),
             QStringLiteral("Não foi possível ler o nome do cadastro: ") + erro,
             Caixas::Formato::Simples);

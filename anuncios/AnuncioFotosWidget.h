@@ -12,12 +12,12 @@ class QPushButton;
 // As fotos da ficha do anúncio: a grade na ordem gravada, com a capa marcada
 // e as que não têm o arquivo aqui; arrastar muda a ordem, os botões põem,
 // tiram, escolhem a capa e baixam do site as que faltam.
-class AnuncioFotos : public QWidget
+class AnuncioFotosWidget : public QWidget
 {
     Q_OBJECT
 
 public:
-    AnuncioFotos(AnuncioFicha* ficha, QWidget* parent);
+    AnuncioFotosWidget(AnuncioFicha* ficha, QWidget* parent);
 
     void carregarFotos();
     void gravarOrdemFotos();

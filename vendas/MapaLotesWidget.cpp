@@ -1,4 +1,4 @@
-#include "MapaLotes.h"
+#include "MapaLotesWidget.h"
 
 #include "DesenhoLotes.h"
 
@@ -45,7 +45,7 @@ bool vazia(const QRectF& r)
 
 } // namespace
 
-MapaLotes::MapaLotes(QWidget* pai)
+MapaLotesWidget::MapaLotesWidget(QWidget* pai)
     : QWidget(pai)
 {
     setMouseTracking(true);
@@ -53,33 +53,33 @@ MapaLotes::MapaLotes(QWidget* pai)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void MapaLotes::setLotes(const QList<Loteamentos::Lote>& lotes)
+void MapaLotesWidget::setLotes(const QList<Loteamentos::Lote>& lotes)
 {
     m_lotes = lotes;
     update();
 }
 
-void MapaLotes::setSelecionado(qint64 idImovel)
+void MapaLotesWidget::setSelecionado(qint64 idImovel)
 {
     m_selecionado = idImovel;
     update();
 }
 
-void MapaLotes::setPlanta(const QImage& imagem)
+void MapaLotesWidget::setPlanta(const QImage& imagem)
 {
     m_planta = imagem;
     m_ajustado = false;
     ajustarVista();
 }
 
-void MapaLotes::setModoDesenho(bool desenho)
+void MapaLotesWidget::setModoDesenho(bool desenho)
 {
     m_modoDesenho = desenho;
     m_ajustado = false;
     ajustarVista();
 }
 
-void MapaLotes::setDesenho(const Loteamentos::Desenho& desenho)
+void MapaLotesWidget::setDesenho(const Loteamentos::Desenho& desenho)
 {
     m_contornos.clear();
     m_contornos.reserve(desenho.contornos.size());
@@ -113,19 +113,19 @@ void MapaLotes::setDesenho(const Loteamentos::Desenho& desenho)
     ajustarVista();
 }
 
-void MapaLotes::setModoMarcar(bool marcar)
+void MapaLotesWidget::setModoMarcar(bool marcar)
 {
     m_modoMarcar = marcar;
     setCursor(marcar ? Qt::CrossCursor : Qt::ArrowCursor);
     update();
 }
 
-bool MapaLotes::usaDesenho() const
+bool MapaLotesWidget::usaDesenho() const
 {
     return m_modoDesenho && !m_contornos.isEmpty();
 }
 
-QRectF MapaLotes::caixaDoConteudo() const
+QRectF MapaLotesWidget::caixaDoConteudo() const
 {
     if (usaDesenho())
         return m_caixaDoDesenho;
@@ -134,7 +134,7 @@ QRectF MapaLotes::caixaDoConteudo() const
     return QRectF(0, 0, 0, 0);
 }
 
-double MapaLotes::escalaDeAjuste() const
+double MapaLotesWidget::escalaDeAjuste() const
 {
     const QRectF c = caixaDoConteudo();
     if (vazia(c) || width() < ladoMinimoDoAjuste || height() < ladoMinimoDoAjuste)
@@ -142,7 +142,7 @@ double MapaLotes::escalaDeAjuste() const
     return std::min(width() / c.width(), height() / c.height());
 }
 
-void MapaLotes::ajustarVista()
+void MapaLotesWidget::ajustarVista()
 {
     const QRectF c = caixaDoConteudo();
     if (!vazia(c) && width() >= ladoMinimoDoAjuste && height() >= ladoMinimoDoAjuste) {
@@ -157,7 +157,7 @@ void MapaLotes::ajustarVista()
     update();
 }
 
-QPointF MapaLotes::paraTela(QPointF p) const
+QPointF MapaLotesWidget::paraTela(QPointF p) const
 {
     if (!usaDesenho())
         return m_deslocamento + p * m_escala;
@@ -166,7 +166,7 @@ QPointF MapaLotes::paraTela(QPointF p) const
         m_deslocamento.y() + (c.top() + c.height() - p.y()) * m_escala);
 }
 
-QPointF MapaLotes::daTela(QPointF q) const
+QPointF MapaLotesWidget::daTela(QPointF q) const
 {
     const QPointF c = (q - m_deslocamento) / m_escala;
     if (!usaDesenho())
@@ -175,12 +175,12 @@ QPointF MapaLotes::daTela(QPointF q) const
     return QPointF(c.x() + caixa.left(), caixa.top() + caixa.height() - c.y());
 }
 
-QPointF MapaLotes::marcaNaTela(double fx, double fy) const
+QPointF MapaLotesWidget::marcaNaTela(double fx, double fy) const
 {
     return m_deslocamento + QPointF(m_planta.width() * fx, m_planta.height() * fy) * m_escala;
 }
 
-QPointF MapaLotes::fracaoNaPlanta(QPointF q) const
+QPointF MapaLotesWidget::fracaoNaPlanta(QPointF q) const
 {
     // Sem planta não há fração: fora de 0..1, como um ponto fora da imagem.
     if (m_planta.isNull())
@@ -189,13 +189,13 @@ QPointF MapaLotes::fracaoNaPlanta(QPointF q) const
     return QPointF(c.x() / m_planta.width(), c.y() / m_planta.height());
 }
 
-double MapaLotes::raioMarcador() const
+double MapaLotesWidget::raioMarcador() const
 {
     const double r = 9.0 * m_escala / std::max(escalaDeAjuste(), 1e-9);
     return r > 16.0 ? 16.0 : std::max(r, 7.0);
 }
 
-qint64 MapaLotes::loteEm(QPointF q) const
+qint64 MapaLotesWidget::loteEm(QPointF q) const
 {
     // O que não aparece não está debaixo do cursor.
     if (vazia(caixaDoConteudo()))
@@ -218,7 +218,7 @@ qint64 MapaLotes::loteEm(QPointF q) const
     return 0;
 }
 
-void MapaLotes::selecionarLote(qint64 idImovel)
+void MapaLotesWidget::selecionarLote(qint64 idImovel)
 {
     m_selecionado = idImovel;
     if (vazia(caixaDoConteudo())) {
@@ -252,7 +252,7 @@ void MapaLotes::selecionarLote(qint64 idImovel)
     update();
 }
 
-QString MapaLotes::textoDaDica(const Loteamentos::Lote& lote)
+QString MapaLotesWidget::textoDaDica(const Loteamentos::Lote& lote)
 {
     QString t = QStringLiteral("<b>") + Loteamentos::rotuloLote(lote).toHtmlEscaped()
         + QStringLiteral("</b><br>")
@@ -266,7 +266,7 @@ QString MapaLotes::textoDaDica(const Loteamentos::Lote& lote)
     return t;
 }
 
-bool MapaLotes::event(QEvent* e)
+bool MapaLotesWidget::event(QEvent* e)
 {
     if (e->type() != QEvent::ToolTip)
         return QWidget::event(e);
@@ -283,7 +283,7 @@ bool MapaLotes::event(QEvent* e)
     return true;
 }
 
-void MapaLotes::mousePressEvent(QMouseEvent* e)
+void MapaLotesWidget::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
@@ -293,7 +293,7 @@ void MapaLotes::mousePressEvent(QMouseEvent* e)
     m_deslocamentoInicial = m_deslocamento;
 }
 
-void MapaLotes::mouseMoveEvent(QMouseEvent* e)
+void MapaLotesWidget::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_arrastando) {
         const QPointF d = e->position() - m_pontoInicial;
@@ -310,7 +310,7 @@ void MapaLotes::mouseMoveEvent(QMouseEvent* e)
         setCursor(loteEm(e->position()) != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void MapaLotes::mouseReleaseEvent(QMouseEvent* e)
+void MapaLotesWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton || !m_arrastando)
         return;
@@ -328,7 +328,7 @@ void MapaLotes::mouseReleaseEvent(QMouseEvent* e)
         emit pontoClicado(f.x(), f.y());
 }
 
-void MapaLotes::wheelEvent(QWheelEvent* e)
+void MapaLotesWidget::wheelEvent(QWheelEvent* e)
 {
     // A roda fica no mapa: a tela em volta não rola junto.
     e->accept();
@@ -344,7 +344,7 @@ void MapaLotes::wheelEvent(QWheelEvent* e)
     update();
 }
 
-void MapaLotes::resizeEvent(QResizeEvent* e)
+void MapaLotesWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     if (!m_ajustado || m_ajusteProvisorio)
