@@ -2,7 +2,7 @@
 
 #include "Atividades.h"
 #include "BackupNuvem.h"
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 #include "Caixas.h"
 #include "DbBackup.h"
 #include "RedeAoSair.h"

@@ -5,6 +5,7 @@
 #include "Loteamentos.h"
 #include "LoteamentosConversor.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
