@@ -23,7 +23,9 @@
 #include "Vendas.h"
 #include "Vistorias.h"
 
+#include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QTranslator>
 

@@ -19,12 +19,14 @@
 #include "Versao.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QTimer>

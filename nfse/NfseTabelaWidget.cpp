@@ -236,9 +236,9 @@ void NfseTabelaWidget::acertarAlturas()
     for (int r = 0; r < rowCount(); ++r) {
         int linhasDeTexto = 1;
         for (int k = 0; k < 2; ++k) {
-            if (const QTableWidgetItem* item = item(r, colunas[k]))
-                linhasDeTexto
-                    = std::max(linhasDeTexto, medida.linhas(item->text(), larguras[k], entrelinha));
+            if (const QTableWidgetItem* celula = item(r, colunas[k]))
+                linhasDeTexto = std::max(
+                    linhasDeTexto, medida.linhas(celula->text(), larguras[k], entrelinha));
         }
         const int altura = umaLinha + (linhasDeTexto - 1) * entrelinha;
         if (linhasCab->sectionSize(r) != altura)
@@ -249,14 +249,14 @@ void NfseTabelaWidget::acertarAlturas()
 qint64 NfseTabelaWidget::notaSelecionada(QString* situacao, QString* chaveAcesso) const
 {
     const int r = currentRow();
-    const QTableWidgetItem* item = r >= 0 ? item(r, 1) : nullptr;
-    if (!item)
+    const QTableWidgetItem* celula = r >= 0 ? item(r, 1) : nullptr;
+    if (!celula)
         return 0;
     if (situacao)
-        *situacao = item->data(PapelSituacao).toString();
+        *situacao = celula->data(PapelSituacao).toString();
     if (chaveAcesso)
-        *chaveAcesso = item->data(PapelChaveAcesso).toString();
-    return item->data(PapelNota).toLongLong();
+        *chaveAcesso = celula->data(PapelChaveAcesso).toString();
+    return celula->data(PapelNota).toLongLong();
 }
 
 bool NfseTabelaWidget::marcada(int linha) const
