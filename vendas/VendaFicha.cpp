@@ -4,8 +4,10 @@
 #include "CampoValor.h"
 #include "Dinheiro.h"
 #include "DocumentosEmissao.h"
+#include "DocumentosEmissaoDialog.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
 #include "VendasTela.h"
 
