@@ -111,7 +111,7 @@ private slots:
         };
         int vistos = 0;
         QStringList errados;
-        for (const QString& pasta : {"avisos", "banco", "comum", "servidor", "app", "cadastros",
+        for (const char* pasta : {"avisos", "banco", "comum", "servidor", "app", "cadastros",
                  "locacao", "documentos", "nfse", "recebimentos", "backup", "rede", "anuncios",
                  "vistorias", "chamados", "vendas", "credito", "inicio", "janela"}) {
             QDirIterator it(QStringLiteral(FONTES "/") + pasta, {"*.cpp", "*.h"}, QDir::Files,
