@@ -296,6 +296,11 @@ QString textoDoErro(const QSqlQuery& q)
     return textoDoErroTecnico(q.lastError().text());
 }
 
+QString textoDoErro(const QString& tecnico)
+{
+    return textoDoErroTecnico(tecnico);
+}
+
 bool executar(QSqlQuery& q, const QString& sql, const QVariantList& valores, QString* erro)
 {
     if (!q.prepare(sql)) {

@@ -27,11 +27,10 @@ Pedido aviso(QMessageBox::Icon icone, const QString& titulo, const QString& text
 // O texto e o informativo da caixa no formato pedido.
 void aplicarFormato(QMessageBox& caixa, Formato formato)
 {
-    if (formato != Formato::Simples)
-        return;
-    caixa.setTextFormat(Qt::PlainText);
+    const Qt::TextFormat f = formato == Formato::Rico ? Qt::RichText : Qt::PlainText;
+    caixa.setTextFormat(f);
     for (QLabel* l : caixa.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        l->setTextFormat(Qt::PlainText);
+        l->setTextFormat(f);
 }
 
 } // namespace
@@ -50,8 +49,7 @@ int mostrar(QWidget* pai, const Pedido& p)
 
     QMessageBox caixa(p.icone, p.titulo, QString(), QMessageBox::NoButton, pai);
     caixa.setObjectName(QStringLiteral("caixa"));
-    if (p.formato == Formato::Simples)
-        caixa.setTextFormat(Qt::PlainText);
+    aplicarFormato(caixa, p.formato);
     caixa.setText(p.texto);
     if (!p.informativo.isEmpty())
         caixa.setInformativeText(p.informativo);

@@ -25,6 +25,8 @@ private slots:
     void caixaDeMarcar();
     void textoDeForaComoTexto_data();
     void textoDeForaComoTexto();
+    void semFormatoETexto_data();
+    void semFormatoETexto();
 };
 
 void TesteCaixas::respondedorRespondeSemAbrir()
@@ -183,6 +185,77 @@ void TesteCaixas::textoDeForaComoTexto()
     QVERIFY(viu);
     QCOMPARE(formatoTexto, Qt::PlainText);
     QCOMPARE(formatoInformativo, Qt::PlainText);
+    QCOMPARE(lido, texto);
+}
+
+void TesteCaixas::semFormatoETexto_data()
+{
+    QTest::addColumn<QString>("caminho");
+    QTest::addColumn<int>("formato"); // o Qt::TextFormat esperado no texto da caixa
+    for (const char* c :
+        {"avisar", "informar", "alertar", "confirmar", "alertarArquivo", "abrirAviso", "mostrar"})
+        QTest::newRow(c) << QString::fromLatin1(c) << int(Qt::PlainText);
+    QTest::newRow("mostrar, rico de propósito") << QStringLiteral("rico") << int(Qt::RichText);
+}
+
+// Quem não diz o formato (quase todos) mostra o texto como texto: um recado de
+// um serviço com marcação não vira HTML em nenhum dos caminhos das caixas.
+void TesteCaixas::semFormatoETexto()
+{
+    QFETCH(QString, caminho);
+    QFETCH(int, formato);
+    const QString texto = QStringLiteral("O serviço respondeu: <img src=x><b>pago</b><br>&amp;");
+    const QString titulo = QStringLiteral("Serviço");
+    Qt::TextFormat formatoTexto = Qt::AutoText;
+    Qt::TextFormat formatoInformativo = Qt::AutoText;
+    QString lido;
+    bool viu = false;
+    auto* vigia = new QTimer(this);
+    vigia->setInterval(5);
+    connect(vigia, &QTimer::timeout, this, [&, vigia] {
+        QMessageBox* caixa = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("caixa") && w->isVisible())
+                caixa = qobject_cast<QMessageBox*>(w);
+        if (!caixa)
+            return;
+        vigia->stop();
+        viu = true;
+        formatoTexto = caixa->textFormat();
+        lido = caixa->text();
+        const auto informativos
+            = caixa->findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        formatoInformativo
+            = informativos.isEmpty() ? formatoTexto : informativos.first()->textFormat();
+        caixa->buttons().first()->click();
+    });
+    vigia->start();
+    if (caminho == QLatin1String("avisar"))
+        Caixas::avisar(nullptr, QMessageBox::Critical, titulo, texto);
+    else if (caminho == QLatin1String("informar"))
+        Caixas::informar(nullptr, titulo, texto);
+    else if (caminho == QLatin1String("alertar"))
+        Caixas::alertar(nullptr, titulo, texto);
+    else if (caminho == QLatin1String("confirmar"))
+        Caixas::confirmar(nullptr, titulo, texto);
+    else if (caminho == QLatin1String("alertarArquivo"))
+        Caixas::alertarArquivo(nullptr, titulo, texto, QStringLiteral("/tmp/x.pdf"));
+    else if (caminho == QLatin1String("abrirAviso"))
+        Caixas::abrirAviso(nullptr, QMessageBox::Warning, titulo, texto, false);
+    else {
+        Caixas::Pedido p;
+        p.titulo = titulo;
+        p.texto = texto;
+        p.informativo = texto;
+        p.botoes = {QStringLiteral("OK")};
+        if (caminho == QLatin1String("rico"))
+            p.formato = Caixas::Formato::Rico;
+        Caixas::mostrar(nullptr, p);
+    }
+    QTRY_VERIFY(viu);
+    vigia->deleteLater();
+    QCOMPARE(int(formatoTexto), formato);
+    QCOMPARE(int(formatoInformativo), formato);
     QCOMPARE(lido, texto);
 }
 
