@@ -756,15 +756,23 @@ private slots:
     }
 
     // A recusa do certificado na conexão segura é dita como tal (não como falta
-    // de resposta), com o que conferir e o texto técnico depois.
-    static void conferirRecusa(const QString& mensagem)
+    // de resposta), com o que conferir e o texto técnico depois; sem certificado
+    // nenhum, diz que faltou mandar um.
+    static void conferirRecusa(const QString& mensagem, bool semCertificado = false)
     {
         const QStringList linhas = mensagem.split(QLatin1Char('\n'));
         QVERIFY2(linhas.size() == 2, qPrintable(mensagem));
         QCOMPARE(linhas.at(0),
-            QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o pedido "
-                           "nem chegou a ela). Confira se o certificado está dentro da validade, "
-                           "se não foi revogado e se é o A1 ICP-Brasil de quem emite a nota."));
+            semCertificado
+                ? QStringLiteral("A Sefin Nacional recusou a conexão porque nenhum certificado foi "
+                                 "enviado: ela só atende quem se identifica com o certificado A1. "
+                                 "Confira se o certificado (.pfx) está escolhido na configuração "
+                                 "da nota, se a senha dele abre o arquivo e se é o A1 ICP-Brasil "
+                                 "de quem emite a nota.")
+                : QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o "
+                                 "pedido nem chegou a ela). Confira se o certificado está dentro "
+                                 "da validade, se não foi revogado e se é o A1 ICP-Brasil de quem "
+                                 "emite a nota."));
         QVERIFY2(
             linhas.at(1).startsWith(QStringLiteral("(Detalhe técnico: ")), qPrintable(mensagem));
     }
@@ -777,35 +785,34 @@ private slots:
         const Teste t = testarEEsperar(cert);
         QCOMPARE(t.chamadas, 1);
         QVERIFY(!t.aceito);
-        // Sem certificado nenhum o servidor fecha a conexão sem alerta do TLS:
-        // daí não se sabe por quê, e não se diz que foi o certificado.
-        if (semCertificado)
-            QVERIFY2(t.mensagem.startsWith(QStringLiteral("Sem resposta da Sefin Nacional: ")),
-                qPrintable(t.mensagem));
-        else
-            conferirRecusa(t.mensagem);
+        conferirRecusa(t.mensagem, semCertificado);
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->recusasTls() > antes, 10000);
     }
 
-    // Emitir com o certificado de outra AC: a nota sai rejeitada na primeira
-    // resposta, sem ficar pendente para ser repetida.
+    // Emitir com o certificado de outra AC, ou sem nenhum: a nota sai rejeitada
+    // na primeira resposta, sem ficar pendente para ser repetida.
     void emissaoComCertificadoRecusado_data()
     {
         QTest::addColumn<bool>("perguntarAntes");
-        QTest::newRow("envio") << false;
-        QTest::newRow("consulta antes") << true;
+        QTest::addColumn<bool>("semCertificado");
+        QTest::newRow("envio") << false << false;
+        QTest::newRow("consulta antes") << true << false;
+        QTest::newRow("envio sem certificado") << false << true;
+        QTest::newRow("consulta antes, sem certificado") << true << true;
     }
 
     void emissaoComCertificadoRecusado()
     {
         QFETCH(bool, perguntarAntes);
+        QFETCH(bool, semCertificado);
         auto s = std::make_shared<Saida>();
         int construcoes = 0;
         const NfseCore::Dps d = honorarios(++m_numero);
         emitir(
-            m_estranho, QStringLiteral("2"), QString::fromStdString(NfseCore::idDps(d)),
-            perguntarAntes, montador(d, &construcoes),
+            semCertificado ? std::make_shared<NfseCore::Certificado>() : m_estranho,
+            QStringLiteral("2"), QString::fromStdString(NfseCore::idDps(d)), perguntarAntes,
+            montador(d, &construcoes),
             [s](const Resposta& r) {
                 ++s->chamadas;
                 s->resposta = r;
@@ -816,7 +823,7 @@ private slots:
         QCOMPARE(s->resposta.situacao,
             perguntarAntes ? QStringLiteral("pendente") : QStringLiteral("rejeitada"));
         QVERIFY(!s->resposta.repetir);
-        conferirRecusa(s->resposta.mensagem);
+        conferirRecusa(s->resposta.mensagem, semCertificado);
         QCOMPARE(construcoes, perguntarAntes ? 0 : 1);
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
     }
