@@ -50,9 +50,11 @@ bool semCertificado(const QNetworkReply* resposta)
     if (!resposta->request().sslConfiguration().localCertificate().isNull())
         return false;
     // Um servidor que exige o certificado do cliente e não o recebe encerra a
-    // conexão: com um alerta no aperto de mão, ou só fechando depois dele.
+    // conexão: com um alerta no aperto de mão (TLS 1.2), logo depois dele (1.3,
+    // lido na primeira leitura) ou só fechando.
     const QNetworkReply::NetworkError e = resposta->error();
-    return e == QNetworkReply::RemoteHostClosedError || e == QNetworkReply::SslHandshakeFailedError;
+    return e == QNetworkReply::RemoteHostClosedError || e == QNetworkReply::SslHandshakeFailedError
+        || certificadoRecusado(resposta);
 }
 
 bool certificadoRecusado(const QNetworkReply* resposta)

@@ -1,11 +1,15 @@
 #include "Anuncios.h"
 #include "ApoioAnuncios.h"
+#include "ImagensHostis.h"
+#include "LeituraHttp.h"
 #include "ModelosDocumento.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -292,6 +296,57 @@ private slots:
         QTRY_VERIFY(r->isFinished());
         QVERIFY(r->readAll().contains(ids[0].toLatin1()));
         r->deleteLater();
+    }
+
+    // O site que serve, no lugar da foto pequena, uma que diz ter 16000 x 16000
+    // pixels, um corpo sem fim, um tamanho enorme ou um gotejamento: nada vai
+    // para o disco e a falta é dita, em segundos.
+    void baixarFotosHostis_data()
+    {
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<int>("tetoMs"); // 0: o prazo das fotos
+        QTest::newRow("bomba de pixels") << int(Simulador::Falha::Nenhuma) << 0;
+        QTest::newRow("corpo sem fim") << int(Simulador::Falha::CorpoSemFim) << 0;
+        QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0;
+        QTest::newRow("gotejamento") << int(Simulador::Falha::Gotejamento) << 800;
+    }
+    void baixarFotosHostis()
+    {
+        QFETCH(int, falha);
+        QFETCH(int, tetoMs);
+        QTemporaryDir origem;
+        QVERIFY(vitrinePronta());
+        QVERIFY(Apoio::sql("UPDATE imoveis SET cep = '88010001'"));
+        Anuncios::Anuncio a = Anuncios::carregar(5);
+        a.valor_aluguel = 100000;
+        QVERIFY(Anuncios::salvar(a));
+        const QString id
+            = Anuncios::importarFoto(5, arquivoDeImagem(origem.path(), "a.png", 640, 480, Qt::red));
+        QVERIFY(!id.isEmpty());
+        const Volta pub = esperar([this](Anuncios::Resposta r) {
+            Anuncios::enviar(m_rede.get(), 5, QStringLiteral("publicado"), std::move(r));
+        });
+        QVERIFY2(pub.ok, qPrintable(pub.mensagem));
+        const QString pequena = Anuncios::caminhoFoto(5, id, false);
+        QVERIFY(QFile::remove(pequena));
+
+        LeituraHttp::definirTetoDoPrazo(tetoMs);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
+        Simulador::Resposta r = Simulador::Resposta::texto(
+            ImagensHostis::jpegQueDizTer(16000, 16000), 200, "image/jpeg");
+        r.falha = Simulador::Falha(falha);
+        m_sim->roteirizar(QStringLiteral("/site/f/"), r, 1);
+        m_sim->limparPedidos();
+        QElapsedTimer relogio;
+        relogio.start();
+        const Volta v = esperar(
+            [this](Anuncios::Resposta r) { Anuncios::baixarFotos(m_rede.get(), 5, std::move(r)); });
+        QVERIFY(!v.ok);
+        QCOMPARE(
+            v.mensagem, QStringLiteral("1 de 1 arquivos não vieram (a foto não está publicada?)."));
+        QCOMPARE(m_sim->pedidosEm(QStringLiteral("/site/f/")).size(), 1);
+        QVERIFY(!QFile::exists(pequena));
+        QVERIFY2(relogio.elapsed() < 20000, qPrintable(QString::number(relogio.elapsed())));
     }
 
     void baixarSemCodigoOuSemFalta()

@@ -4,6 +4,7 @@
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
 #include "Sql.h"
 #include "SyncRede.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -1069,6 +1071,16 @@ private slots:
                                                           << "O banco restaurado está danificado";
         QTest::newRow("versão que não há") << "versao"
                                            << "Erro no servidor (código 404).";
+        // Um byte a cada 50 ms nunca deixa o tempo sem bytes vencer: é o prazo
+        // total do download que para (aqui, encurtado para 800 ms).
+        QTest::newRow("gotejamento")
+            << "gotejamento"
+            << "O download do backup foi interrompido: A resposta do servidor não terminou em 1 s "
+               "e foi interrompida. Nada foi restaurado; tente de novo.";
+        QTest::newRow("tamanho enorme")
+            << "enorme"
+            << "O download do backup foi interrompido: A resposta do servidor passou de 16 GB e "
+               "foi interrompida. Nada foi restaurado; tente de novo.";
     }
 
     // Recusado: o .restaurar anterior fica como estava e nada fica na pasta.
@@ -1124,7 +1136,15 @@ private slots:
             servir(b, resumo(b));
         } else if (falha == "versao") {
             id = "v99";
+        } else if (falha == "gotejamento" || falha == "enorme") {
+            Simulador::Resposta r
+                = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
+            r.falha = falha == "enorme" ? Simulador::Falha::TamanhoEnorme
+                                        : Simulador::Falha::Gotejamento;
+            m_sim->roteirizar("/v1/backup/versoes/", r);
         }
+        LeituraHttp::definirTetoDoPrazo(falha == "gotejamento" ? 800 : 0);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
 
         bool fim = false, ok = true;
         QString erro;
@@ -1158,6 +1178,16 @@ private slots:
                                             << "Não foi possível gravar o arquivo baixado.";
         QTest::newRow("versão que não há") << "versao"
                                            << "Erro no servidor (código 404).";
+        // Um byte a cada 50 ms nunca deixa o tempo sem bytes vencer: é o prazo
+        // total do download que para (aqui, encurtado para 800 ms).
+        QTest::newRow("gotejamento")
+            << "gotejamento"
+            << "O download do backup foi interrompido: A resposta do servidor não terminou em 1 s "
+               "e foi interrompida. Nada foi restaurado; tente de novo.";
+        QTest::newRow("tamanho enorme")
+            << "enorme"
+            << "O download do backup foi interrompido: A resposta do servidor passou de 16 GB e "
+               "foi interrompida. Nada foi restaurado; tente de novo.";
     }
 
     void downloadConferido()
@@ -1181,7 +1211,15 @@ private slots:
             destino = pastaDb() + "/nao-ha/baixado.bin";
         } else if (falha == "versao") {
             id = "v99";
+        } else if (falha == "gotejamento" || falha == "enorme") {
+            Simulador::Resposta r
+                = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
+            r.falha = falha == "enorme" ? Simulador::Falha::TamanhoEnorme
+                                        : Simulador::Falha::Gotejamento;
+            m_sim->roteirizar("/v1/backup/versoes/", r);
         }
+        LeituraHttp::definirTetoDoPrazo(falha == "gotejamento" ? 800 : 0);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
         bool fim = false, ok = true;
         QString erro;
         BackupNuvem::baixarVersao(

@@ -5,10 +5,13 @@
 #include "LeituraHttp.h"
 #include "OrvalisNfse.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -788,6 +791,64 @@ private slots:
         conferirRecusa(t.mensagem, semCertificado);
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->recusasTls() > antes, 10000);
+    }
+
+    // Um servidor TLS de verdade (o s_server do OpenSSL) que exige o
+    // certificado do cliente termina o aperto de mão com um alerta: "handshake
+    // failure" no TLS 1.2, "certificate required" logo depois dele no 1.3. Sem
+    // certificado, os dois são ditos como falta dele.
+    void servidorDeVerdadeSemCertificado_data()
+    {
+        QTest::addColumn<QString>("versao");
+        QTest::newRow("TLS 1.2") << "-tls1_2";
+        QTest::newRow("TLS 1.3") << "-tls1_3";
+    }
+    void servidorDeVerdadeSemCertificado()
+    {
+        QFETCH(QString, versao);
+        QTemporaryDir pasta;
+        QVERIFY(pasta.isValid());
+        QString erro;
+        const QSslConfiguration servidor
+            = Apoio::CertificadoA1::configuracaoServidor(m_pasta.path(), &erro);
+        QVERIFY2(!servidor.localCertificate().isNull(), qPrintable(erro));
+        const QString cert = pasta.filePath(QStringLiteral("servidor.pem"));
+        const QString chave = pasta.filePath(QStringLiteral("chave.pem"));
+        const auto gravar = [](const QString& caminho, const QByteArray& pem) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly) && f.write(pem) == pem.size();
+        };
+        QVERIFY(gravar(cert, servidor.localCertificate().toPem()));
+        QVERIFY(gravar(chave, servidor.privateKey().toPem()));
+        quint16 porta = 0;
+        {
+            QTcpServer livre;
+            QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
+            porta = livre.serverPort();
+        }
+        QProcess s_server;
+        s_server.setProcessChannelMode(QProcess::MergedChannels);
+        s_server.start(QStringLiteral("openssl"),
+            {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                QStringLiteral("127.0.0.1:%1").arg(porta), QStringLiteral("-cert"), cert,
+                QStringLiteral("-key"), chave, QStringLiteral("-Verify"), QStringLiteral("1"),
+                versao, QStringLiteral("-www")});
+        const auto parar = qScopeGuard([&s_server] {
+            s_server.kill();
+            s_server.waitForFinished(5000);
+        });
+        QByteArray saida;
+        QTRY_VERIFY_WITH_TIMEOUT((saida += s_server.readAll()).contains("ACCEPT")
+                || s_server.state() == QProcess::NotRunning,
+            10000);
+        QVERIFY2(saida.contains("ACCEPT"), saida.constData());
+        const QByteArray antes = qgetenv("VINDARA_NFSE_URL");
+        qputenv("VINDARA_NFSE_URL", QStringLiteral("https://127.0.0.1:%1").arg(porta).toUtf8());
+        const auto voltar = qScopeGuard([antes] { qputenv("VINDARA_NFSE_URL", antes); });
+        const Teste t = testarEEsperar(std::make_shared<NfseCore::Certificado>());
+        QCOMPARE(t.chamadas, 1);
+        QVERIFY(!t.aceito);
+        conferirRecusa(t.mensagem, true);
     }
 
     // Emitir com o certificado de outra AC, ou sem nenhum: a nota sai rejeitada
