@@ -43,6 +43,25 @@ class TstAnunciosServidor : public QObject
     std::unique_ptr<Apoio::BancoTeste> m_banco;
     std::unique_ptr<QNetworkAccessManager> m_rede;
 
+    // O anúncio do imóvel 5 publicado no site com uma foto de cada cor.
+    void publicarComFotos(const QList<QColor>& cores, QStringList* ids)
+    {
+        QTemporaryDir origem;
+        QVERIFY(vitrinePronta());
+        QVERIFY(Apoio::sql("UPDATE imoveis SET cep = '88010001'"));
+        Anuncios::Anuncio a = Anuncios::carregar(5);
+        a.valor_aluguel = 100000;
+        QVERIFY(Anuncios::salvar(a));
+        for (const QColor& cor : cores)
+            ids->append(Anuncios::importarFoto(
+                5, arquivoDeImagem(origem.path(), cor.name().mid(1) + ".png", 640, 480, cor)));
+        QVERIFY(!ids->contains(QString()));
+        const Volta pub = esperar([this](Anuncios::Resposta r) {
+            Anuncios::enviar(m_rede.get(), 5, QStringLiteral("publicado"), std::move(r));
+        });
+        QVERIFY2(pub.ok, qPrintable(pub.mensagem));
+    }
+
     template <typename F> Volta esperar(F chamar)
     {
         auto v = std::make_shared<Volta>();
@@ -251,21 +270,10 @@ private slots:
     void baixarFotos()
     {
         QFETCH(bool, estragar);
-        QTemporaryDir origem;
-        QVERIFY(vitrinePronta());
-        QVERIFY(Apoio::sql("UPDATE imoveis SET cep = '88010001'"));
-        Anuncios::Anuncio a = Anuncios::carregar(5);
-        a.valor_aluguel = 100000;
-        QVERIFY(Anuncios::salvar(a));
         QStringList ids;
-        for (const QColor cor : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
-            ids.append(Anuncios::importarFoto(
-                5, arquivoDeImagem(origem.path(), cor.name().mid(1) + ".png", 640, 480, cor)));
-        QVERIFY(!ids.contains(QString()));
-        const Volta pub = esperar([this](Anuncios::Resposta r) {
-            Anuncios::enviar(m_rede.get(), 5, QStringLiteral("publicado"), std::move(r));
-        });
-        QVERIFY2(pub.ok, qPrintable(pub.mensagem));
+        publicarComFotos({QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}, &ids);
+        if (QTest::currentTestFailed())
+            return;
 
         const QByteArray grande1 = lerArquivo(Anuncios::caminhoFoto(5, ids[1], true));
         const QByteArray pequena1 = lerArquivo(Anuncios::caminhoFoto(5, ids[1], false));
@@ -314,20 +322,11 @@ private slots:
     {
         QFETCH(int, falha);
         QFETCH(int, tetoMs);
-        QTemporaryDir origem;
-        QVERIFY(vitrinePronta());
-        QVERIFY(Apoio::sql("UPDATE imoveis SET cep = '88010001'"));
-        Anuncios::Anuncio a = Anuncios::carregar(5);
-        a.valor_aluguel = 100000;
-        QVERIFY(Anuncios::salvar(a));
-        const QString id
-            = Anuncios::importarFoto(5, arquivoDeImagem(origem.path(), "a.png", 640, 480, Qt::red));
-        QVERIFY(!id.isEmpty());
-        const Volta pub = esperar([this](Anuncios::Resposta r) {
-            Anuncios::enviar(m_rede.get(), 5, QStringLiteral("publicado"), std::move(r));
-        });
-        QVERIFY2(pub.ok, qPrintable(pub.mensagem));
-        const QString pequena = Anuncios::caminhoFoto(5, id, false);
+        QStringList ids;
+        publicarComFotos({QColor(Qt::red)}, &ids);
+        if (QTest::currentTestFailed())
+            return;
+        const QString pequena = Anuncios::caminhoFoto(5, ids[0], false);
         QVERIFY(QFile::remove(pequena));
 
         LeituraHttp::definirTetoDoPrazo(tetoMs);
