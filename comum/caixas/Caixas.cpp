@@ -1,10 +1,12 @@
 #include "Caixas.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace Caixas {
@@ -22,6 +24,14 @@ Pedido aviso(QMessageBox::Icon icone, const QString& titulo, const QString& text
     Pedido p{icone, titulo, texto, {QStringLiteral("OK")}, {QMessageBox::Ok}, 0, 0};
     p.formato = formato;
     return p;
+}
+
+// Marcação num texto simples é texto de fora que tentou virar HTML, ou uma
+// caixa do programa que esqueceu de pedir Rico: as duas valem um registro.
+void conferirMarcacao(const QString& titulo, const QString& texto, Formato formato)
+{
+    if (formato == Formato::Simples && Qt::mightBeRichText(texto))
+        qWarning().noquote() << "[Caixas] marcação mostrada como texto na caixa" << titulo;
 }
 
 // O texto e o informativo da caixa no formato pedido.
@@ -44,6 +54,8 @@ int mostrar(QWidget* pai, const Pedido& p)
 {
     if (p.marcada)
         *p.marcada = false;
+    conferirMarcacao(p.titulo, p.texto, p.formato);
+    conferirMarcacao(p.titulo, p.informativo, p.formato);
     if (respondedor())
         return respondedor()(p);
 
@@ -90,6 +102,7 @@ void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const 
 void abrirAviso(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
     bool modal, Formato formato)
 {
+    conferirMarcacao(titulo, texto, formato);
     if (respondedor()) {
         respondedor()(aviso(icone, titulo, texto, formato));
         return;
