@@ -37,7 +37,7 @@ QString textoDoErroTecnico(const QString& tecnico)
     QString sentido = QStringLiteral("o banco de dados recusou a operação");
     for (const auto& [ingles, portugues] : casos)
         if (texto.contains(QLatin1String(ingles), Qt::CaseInsensitive)) {
-            sentido = QLatin1String(portugues);
+            sentido = QString::fromUtf8(portugues);
             break;
         }
     return sentido + QStringLiteral(" (") + texto + QLatin1Char(')');

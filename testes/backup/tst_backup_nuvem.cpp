@@ -1136,7 +1136,15 @@ private slots:
             servir(b, resumo(b));
         } else if (falha == "versao") {
             id = "v99";
+        } else if (falha == "gotejamento" || falha == "enorme") {
+            Simulador::Resposta r
+                = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
+            r.falha = falha == "enorme" ? Simulador::Falha::TamanhoEnorme
+                                        : Simulador::Falha::Gotejamento;
+            m_sim->roteirizar("/v1/backup/versoes/", r);
         }
+        LeituraHttp::definirTetoDoPrazo(falha == "gotejamento" ? 800 : 0);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
 
         bool fim = false, ok = true;
         QString erro;

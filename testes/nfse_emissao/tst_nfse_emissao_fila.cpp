@@ -377,7 +377,7 @@ private slots:
         QFETCH(QString, texto);
         LeituraHttp::definirTetoDoPrazo(tetoMs);
         const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
-        Resp r = Resp::texto(R"({"ok":true,"aviso_id":")", 200, "application/json");
+        Resp r = Resp::texto("{\"ok\":true,\"aviso_id\":\"", 200, "application/json");
         r.falha = Simulador::Falha(falha);
         m_sim->roteirizar(rota, r, 1);
         const qint64 antes = QDateTime::currentMSecsSinceEpoch();
@@ -387,6 +387,10 @@ private slots:
         QVERIFY(FilaEmail::proximaTentativa(m_nota103) >= antes + 300000);
         // Terminou no corte, não no prazo de 5 min da chamada.
         QVERIFY(QDateTime::currentMSecsSinceEpoch() - antes < 60000);
+        // Posta de novo, sai sem esperar (e não deixa espera para o teste seguinte).
+        FilaEmail::instancia()->enfileirar(m_nota103);
+        QVERIFY(esperarPedidos(2));
+        QVERIFY(estado(m_nota103).startsWith(QStringLiteral("enviado|")));
     }
 
     void prazoVencido()
