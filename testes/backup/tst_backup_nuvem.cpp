@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -140,6 +139,20 @@ class TstBackupNuvem : public QObject
         m_banco.reset();
     }
 
+    // O download que goteja (com o prazo total encurtado para 800 ms) ou que
+    // promete um tamanho enorme; outra falha não muda nada aqui.
+    void servirHostil(const QString& falha)
+    {
+        if (falha != QLatin1String("gotejamento") && falha != QLatin1String("enorme"))
+            return;
+        Simulador::Resposta r
+            = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
+        r.falha = falha == QLatin1String("enorme") ? Simulador::Falha::TamanhoEnorme
+                                                   : Simulador::Falha::Gotejamento;
+        m_sim->roteirizar("/v1/backup/versoes/", r);
+        LeituraHttp::definirTetoDoPrazo(falha == QLatin1String("gotejamento") ? 800 : 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -164,6 +177,7 @@ private slots:
 
     void cleanup()
     {
+        LeituraHttp::definirTetoDoPrazo(0);
         qunsetenv("VINDARA_TESTE_REDE");
         m_rede.reset();
         fecharComputador();
@@ -1136,15 +1150,8 @@ private slots:
             servir(b, resumo(b));
         } else if (falha == "versao") {
             id = "v99";
-        } else if (falha == "gotejamento" || falha == "enorme") {
-            Simulador::Resposta r
-                = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
-            r.falha = falha == "enorme" ? Simulador::Falha::TamanhoEnorme
-                                        : Simulador::Falha::Gotejamento;
-            m_sim->roteirizar("/v1/backup/versoes/", r);
         }
-        LeituraHttp::definirTetoDoPrazo(falha == "gotejamento" ? 800 : 0);
-        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
+        servirHostil(falha);
 
         bool fim = false, ok = true;
         QString erro;
@@ -1211,15 +1218,8 @@ private slots:
             destino = pastaDb() + "/nao-ha/baixado.bin";
         } else if (falha == "versao") {
             id = "v99";
-        } else if (falha == "gotejamento" || falha == "enorme") {
-            Simulador::Resposta r
-                = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
-            r.falha = falha == "enorme" ? Simulador::Falha::TamanhoEnorme
-                                        : Simulador::Falha::Gotejamento;
-            m_sim->roteirizar("/v1/backup/versoes/", r);
         }
-        LeituraHttp::definirTetoDoPrazo(falha == "gotejamento" ? 800 : 0);
-        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
+        servirHostil(falha);
         bool fim = false, ok = true;
         QString erro;
         BackupNuvem::baixarVersao(
