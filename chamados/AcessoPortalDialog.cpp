@@ -4,7 +4,9 @@
 #include "Chamados.h"
 #include "ChamadosPortal.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -199,12 +201,8 @@ void AcessoPortalDialog::revogar()
     }
 }
 
-namespace ChamadosTela {
-
-void darAcessoAoPortal(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino)
+void AcessoPortalDialog::abrir(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino)
 {
     AcessoPortalDialog d(parent, idPessoa, idContrato, inquilino);
     d.exec();
 }
-
-} // namespace ChamadosTela

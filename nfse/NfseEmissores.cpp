@@ -1,0 +1,51 @@
+#include "NfseEmissores.h"
+
+#include "LinhaDoEscritorio.h"
+#include "Nfse.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace NfseEmissores {
+
+QList<QPair<qint64, QString>> condominiosAtivos()
+{
+    QList<QPair<qint64, QString>> lista;
+    QSqlQuery q;
+    QString erro;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT id, nome FROM grupos WHERE tipo = 'condominio' AND ativo = 1 "
+                           "ORDER BY nome"),
+            {}, &erro)) {
+        qWarning().noquote() << "[Nfse] ler os condomínios:" << erro;
+        return lista;
+    }
+    while (q.next())
+        lista.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return lista;
+}
+
+QString cepDoEmissor(qint64 chave)
+{
+    QVariant cep;
+    bool ok = false;
+    switch (Nfse::tipoDaChave(chave)) {
+    case Nfse::TipoChave::Aluguel:
+        cep = Sql::valor(QStringLiteral("SELECT cep FROM pessoas WHERE id = ?"),
+            {Nfse::idProprietario(chave)}, &ok);
+        break;
+    case Nfse::TipoChave::Administracao:
+    case Nfse::TipoChave::Intermediacao:
+        cep = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cep")), {}, &ok);
+        break;
+    case Nfse::TipoChave::Condominio:
+        cep = Sql::valor(QStringLiteral("SELECT cep FROM grupos WHERE id = ?"), {chave}, &ok);
+        break;
+    }
+    if (!ok)
+        qWarning().noquote() << "[Nfse] ler o CEP de quem emite pela chave" << chave;
+    return cep.toString().trimmed();
+}
+
+} // namespace NfseEmissores
