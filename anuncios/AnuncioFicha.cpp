@@ -6,6 +6,7 @@
 #include "CampoValor.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ AnuncioFicha::~AnuncioFicha()
 
 void AnuncioFicha::medir(QPushButton* botao)
 {
-    botao->setFixedWidth(std::max(120, botao->fontMetrics().horizontalAdvance(botao->text()) + 36));
+    Telas::ajustarLargura(botao);
 }
 
 void AnuncioFicha::montar()

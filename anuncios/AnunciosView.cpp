@@ -7,6 +7,7 @@
 #include "FichaDialog.h"
 #include "Imoveis.h"
 #include "PermissoesTela.h"
+#include "Telas.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -139,8 +140,7 @@ void AnunciosView::montar()
     botaoVer = botao(QStringLiteral("Ver no site"));
 
     botaoPublicar->setText(QStringLiteral("Atualizar no site"));
-    const int largura
-        = std::max(120, botaoPublicar->fontMetrics().horizontalAdvance(botaoPublicar->text()) + 36);
+    const int largura = Telas::larguraDoBotao(botaoPublicar);
     botaoPublicar->setText(QStringLiteral("Publicar"));
     const QList<QList<QPushButton*>> fileiras
         = {{botaoNovo, botaoExibir, botaoAlterar, botaoExcluir},

@@ -37,11 +37,6 @@ namespace {
 const QString titulo = QStringLiteral("Nota fiscal");
 const QColor corTexto = QColor(QStringLiteral("#b08900"));
 
-QString reais(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 // O número com a palavra no singular só para 1.
 QString contagem(int n, const QString& singular, const QString& plural)
 {
@@ -499,14 +494,14 @@ void NfseView::atualizar()
                 const QString rotulo = c.codigo == QLatin1String("99")
                     ? c.descricao
                     : Nfse::nomeTipoCobranca(c.codigo);
-                itens << rotulo + QLatin1Char(' ') + reais(c.valor);
+                itens << rotulo + QLatin1Char(' ') + Texto::dinheiro(c.valor);
             }
             const QString cobrancas = itens.join(QStringLiteral("; "));
             auto* itensCelula = new QTableWidgetItem(cobrancas);
             itensCelula->setToolTip(cobrancas);
             m_tabela->setItem(r, 4, itensCelula);
 
-            auto* valor = new QTableWidgetItem(reais(l.valor));
+            auto* valor = new QTableWidgetItem(Texto::dinheiro(l.valor));
             valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_tabela->setItem(r, 5, valor);
 
@@ -575,9 +570,10 @@ void NfseView::atualizar()
                              "na situação).</span>")
                   .arg(comProblema)
             : QString();
-        m_resumo->setText(QStringLiteral("%1, total %2. Emitidas: <b>%3</b> (%4).%5")
-                              .arg(quantos.toHtmlEscaped(), reais(total), QString::number(emitidas),
-                                  reais(totalEmitido), faltando));
+        m_resumo->setText(
+            QStringLiteral("%1, total %2. Emitidas: <b>%3</b> (%4).%5")
+                .arg(quantos.toHtmlEscaped(), Texto::dinheiro(total), QString::number(emitidas),
+                    Texto::dinheiro(totalEmitido), faltando));
     }
     atualizarBotoes();
 }
@@ -705,7 +701,7 @@ void NfseView::emitir()
               .arg(m_chaves->currentText(), m_meses->currentText(),
                   Nfse::nomeAmbiente(config.ambiente),
                   contagem(int(ids.size()), QStringLiteral("nota"), QStringLiteral("notas")),
-                  reais(soma));
+                  Texto::dinheiro(soma));
     if (!Caixas::confirmar(this, QStringLiteral("Conferir antes de emitir"), pergunta, false,
             Caixas::Formato::Simples))
         return;

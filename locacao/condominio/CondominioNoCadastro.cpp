@@ -7,6 +7,7 @@
 #include "Imoveis.h"
 #include "ImoveisExtensoes.h"
 #include "Referencias.h"
+#include "Texto.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -31,11 +32,6 @@ QDoubleSpinBox* percentual(double maximo, const QString& sufixo, int largura, co
     s->setMaximumWidth(largura);
     s->setToolTip(dica);
     return s;
-}
-
-QString porcento(double v)
-{
-    return QLocale().toString(v, 'g', 4);
 }
 
 class CobrancaPainel : public ImoveisExtensoes::PainelDoGrupo
@@ -157,7 +153,8 @@ public:
         if (m_fundo->value() > 0)
             cobranca += QStringLiteral(" O <b>fundo de reserva</b> (%1%) sai separado na cobrança, "
                                        "sobre a cota.")
-                            .arg(porcento(m_fundo->value()));
+                            .arg(Texto::percentual(
+                                m_fundo->value(), Texto::Percentual::QuatroAlgarismos));
         m_resumo->setText(cobranca);
     }
 
@@ -187,7 +184,7 @@ public:
             || Caixas::confirmar(this, QStringLiteral("Imóveis"),
                 QStringLiteral("A multa de %1% passa do limite do Código Civil para condomínio "
                                "(2%, art. 1.336, § 1º).\n\nGravar assim mesmo?")
-                    .arg(porcento(multa)));
+                    .arg(Texto::percentual(multa, Texto::Percentual::QuatroAlgarismos)));
     }
 
 private:

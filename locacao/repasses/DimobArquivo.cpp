@@ -8,6 +8,7 @@
 #include "LinhaDoEscritorio.h"
 #include "Repasses.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QDate>
 #include <QHash>
@@ -268,7 +269,6 @@ Resultado gerarArquivo(
     }
     const auto& [valores, contratos, inquilinos, donos, retido] = dados;
 
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
     int sequencia = 0;
     const QString zero = valor(0);
@@ -341,7 +341,7 @@ Resultado gerarArquivo(
         if (std::abs(soma - 10000) > 1)
             r.avisos << rotulo
                     + QStringLiteral(": as partes dos proprietários somam %1%.")
-                          .arg(br.toString(double(soma) / 100, 'f', 2));
+                          .arg(Texto::percentual(double(soma) / 100));
 
         const QString numeroContrato = numeroDoContrato(idContrato);
         const auto repetido = numerosUsados.constFind(numeroContrato);

@@ -5,6 +5,7 @@
 #include "InformeIrSql.h"
 #include "Repasses.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QCollator>
 #include <QHash>
@@ -184,7 +185,6 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
         return falhou(QStringLiteral("Não foi possível ler as descrições dos imóveis."));
     auto descricao = [&descricoes](qint64 idImovel) { return descricoes.value(idImovel); };
 
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     bool leuRetido = true;
     Repasses::Retido intermediacoes;
     const Repasses::Retido retido = proprietariosDoAno
@@ -231,9 +231,9 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
                 QStringList nomes, documentos;
                 for (const Proprietario& p : donosDoImovel) {
                     const DadosPessoa d = dadosPessoa(p.idPessoa);
-                    nomes << (p.percentual < 99.995 ? d.nome
-                                + QStringLiteral(" (%1%)").arg(br.toString(p.percentual, 'f', 2))
-                                                    : d.nome);
+                    nomes << (p.percentual < 99.995
+                            ? d.nome + QStringLiteral(" (%1%)").arg(Texto::percentual(p.percentual))
+                            : d.nome);
                     documentos << d.cpfCnpj;
                 }
                 c.contraparte = nomes.join(QStringLiteral("; "));

@@ -5,6 +5,7 @@
 #include "ModelosDocumento.h"
 #include "Programa.h"
 #include "Recibo.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,7 +148,7 @@ private slots:
     {
         QFETCH(qint64, centavos);
         QFETCH(QString, texto);
-        QCOMPARE(Recibo::textoValor(centavos), texto);
+        QCOMPARE(Texto::dinheiro(centavos), texto);
     }
 
     void nomeDoArquivo_data()

@@ -17,6 +17,7 @@
 #include "Relogio.h"
 #include "Telas.h"
 #include "Temas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -184,11 +185,6 @@ QTableWidgetItem* item(const QString& texto, bool editavel = false)
     if (!editavel)
         i->setFlags(i->flags() & ~Qt::ItemIsEditable);
     return i;
-}
-
-QString porcento(double v)
-{
-    return QLocale().toString(v, 'g', 4);
 }
 
 QString competencia(const QDate& d)
@@ -392,7 +388,8 @@ void CotasView::carregar()
         unidade->setData(PapelCota, u.idCota);
         unidade->setData(PapelFracao, u.fracaoMilionesimos);
         m_tabela->setItem(r, Unidade, unidade);
-        auto* fracao = item(QLocale().toString(u.fracao, 'f', 4) + QStringLiteral(" %"));
+        auto* fracao = item(
+            Texto::percentual(u.fracao, Texto::Percentual::QuatroCasas) + QStringLiteral(" %"));
         fracao->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(r, Fracao, fracao);
 
@@ -422,13 +419,13 @@ void CotasView::carregar()
             valor->setToolTip(QStringLiteral("O valor sai do rateio das despesas.") + dica);
         } else if (u.paga && u.valorFixo > 0) {
             mostrado = u.valorFixo;
-            valor->setText(Condominio::reais(u.valorFixo));
+            valor->setText(Texto::dinheiro(u.valorFixo));
             valor->setToolTip(QStringLiteral("O valor próprio desta unidade. Clique para mudar; o "
                                              "valor da cota padrão volta a seguir a padrão.")
                 + dica);
         } else if (u.paga && cfg.cotaPadrao > 0) {
             mostrado = cfg.cotaPadrao;
-            valor->setText(Condominio::reais(cfg.cotaPadrao) + QStringLiteral(" (padrão)"));
+            valor->setText(Texto::dinheiro(cfg.cotaPadrao) + QStringLiteral(" (padrão)"));
             valor->setForeground(apagado);
             valor->setToolTip(QStringLiteral("A cota padrão do condomínio. Clique para dar outro "
                                              "valor só a esta unidade.")
@@ -498,7 +495,7 @@ void CotasView::carregar()
                                 .arg(n)
                                 .arg(unidadesTexto)
                                 .arg(cobradas)
-                                .arg(Condominio::reais(somaMes));
+                                .arg(Texto::dinheiro(somaMes));
         if (semPagador > 0)
             resumo += QStringLiteral(" %1 sem quem paga (cadastre o dono da unidade em Imóveis).")
                           .arg(semPagador);
@@ -509,7 +506,7 @@ void CotasView::carregar()
         if (somaFracoes > 0 && std::abs(somaFracoes - 100) > 0.01)
             resumo += QStringLiteral(" <span style='color:#b08900'>As frações ideais somam %1% (o "
                                      "normal é 100%).</span>")
-                          .arg(QLocale().toString(somaFracoes, 'f', 4));
+                          .arg(Texto::percentual(somaFracoes, Texto::Percentual::QuatroCasas));
     }
     m_resumo->setText(Temas::legivelNoHtml(resumo, m_resumo->palette()));
     m_tabela->setUpdatesEnabled(true);
@@ -535,15 +532,16 @@ QString CotasView::mostrarComoCobrar() const
                 .arg(c.divisao == QLatin1String("igual") ? QStringLiteral("em partes iguais")
                                                          : QStringLiteral("pela fração ideal"),
                     Lancamentos::competenciaCurta(mes),
-                    Condominio::reais(Condominio::totalDespesas(grupo, mes, true)),
+                    Texto::dinheiro(Condominio::totalDespesas(grupo, mes, true)),
                     Lancamentos::competenciaCurta(competencia(hoje.addMonths(1))));
     }
     if (c.fundoReservaPct > 0)
         t += QStringLiteral(" O <b>fundo de reserva</b> (%1%) sai separado na cobrança, sobre a "
                             "cota.")
-                 .arg(porcento(c.fundoReservaPct));
+                 .arg(Texto::percentual(c.fundoReservaPct, Texto::Percentual::QuatroAlgarismos));
     t += QStringLiteral(" Em atraso: multa de %1% e juros de %2% ao mês.")
-             .arg(porcento(c.multaPct), porcento(c.jurosMesPct));
+             .arg(Texto::percentual(c.multaPct, Texto::Percentual::QuatroAlgarismos),
+                 Texto::percentual(c.jurosMesPct, Texto::Percentual::QuatroAlgarismos));
     return t;
 }
 
@@ -699,15 +697,14 @@ void CotasView::ratearTotal()
     QList<QPair<qint64, qint64>> gravar;
     for (int i = 0; i < unidades.size(); ++i) {
         unidades[i].valor = partes.at(i);
-        linhas << QStringLiteral("%1: %2").arg(
-            unidades.at(i).texto, Condominio::reais(partes.at(i)));
+        linhas << QStringLiteral("%1: %2").arg(unidades.at(i).texto, Texto::dinheiro(partes.at(i)));
         gravar.append({unidades.at(i).idImovel, partes.at(i)});
     }
     Caixas::Pedido p;
     p.icone = QMessageBox::Question;
     p.titulo = QStringLiteral("Rateio");
     p.texto = QStringLiteral("Dividir %1 %2 entre %3 unidade(s)?")
-                  .arg(Condominio::reais(total),
+                  .arg(Texto::dinheiro(total),
                       porFracao ? QStringLiteral("pela fração ideal")
                                 : QStringLiteral("em partes iguais"))
                   .arg(unidades.size())
