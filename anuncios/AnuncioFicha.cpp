@@ -1,6 +1,6 @@
 #include "AnuncioFicha.h"
 
-#include "AnuncioFotos.h"
+#include "AnuncioFotosWidget.h"
 #include "Caixas.h"
 #include "CampoAVista.h"
 #include "CampoValor.h"
@@ -72,34 +72,9 @@ void AnuncioFicha::medir(QPushButton* botao)
     Telas::ajustarLargura(botao);
 }
 
-void AnuncioFicha::montar()
+// O título, o tipo, o negócio e os preços do anúncio.
+void AnuncioFicha::montarAnuncio(QFormLayout* form, QWidget* conteudo)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    auto* rolagem = new QScrollArea(this);
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    auto* conteudo = new QWidget(rolagem);
-    rolagem->setWidget(conteudo);
-    layout->addWidget(rolagem, 1);
-    auto* corpo = new QVBoxLayout(conteudo);
-
-    cabecalho = new QLabel(conteudo);
-    cabecalho->setObjectName(QStringLiteral("cabecalho"));
-    cabecalho->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px;"));
-    cabecalho->setWordWrap(true);
-    corpo->addWidget(cabecalho);
-    situacao = new QLabel(conteudo);
-    situacao->setObjectName(QStringLiteral("situacao"));
-    situacao->setWordWrap(true);
-    situacao->setTextFormat(Qt::RichText);
-    situacao->setOpenExternalLinks(false);
-    connect(situacao, &QLabel::linkActivated, this,
-        [](const QString& link) { Anuncios::abrirEndereco(link); });
-    corpo->addWidget(situacao);
-
-    auto* form = new QFormLayout;
-    corpo->addLayout(form);
     titulo = new QLineEdit(conteudo);
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setMaxLength(120);
@@ -148,7 +123,11 @@ void AnuncioFicha::montar()
     iptu->setObjectName(QStringLiteral("iptu"));
     iptu->setToolTip(QStringLiteral("O IPTU por mês (zero = não mostra)"));
     form->addRow(QStringLiteral("IPTU (mês):"), iptu);
+}
 
+// Os cômodos, a área e o resumo, que são do cadastro do imóvel.
+void AnuncioFicha::montarDoImovel(QFormLayout* form, QWidget* conteudo)
+{
     auto* doImovel = new QLabel(
         QStringLiteral("<b>Do imóvel</b> <span style='color:gray'>(as mesmas do cadastro em "
                        "Imóveis: mudar aqui muda lá)</span>"),
@@ -192,7 +171,11 @@ void AnuncioFicha::montar()
         "Áreas, situação da obra, o que aceita no pagamento, características e mapa: vêm do "
         "cadastro do imóvel (Imóveis → \"Venda e anúncio\") e vão juntos ao site."));
     form->addRow(resumo);
+}
 
+// O corretor, o destaque, o endereço e a descrição.
+void AnuncioFicha::montarCorretorEDescricao(QFormLayout* form, QWidget* conteudo)
+{
     auto* linhaCorretor = new QHBoxLayout;
     corretor = new QLabel(conteudo);
     corretor->setObjectName(QStringLiteral("corretor"));
@@ -229,8 +212,43 @@ void AnuncioFicha::montar()
     descricao->setPlaceholderText(
         QStringLiteral("O que o imóvel tem de bom: sol, vista, sacada, perto de quê..."));
     form->addRow(QStringLiteral("Descrição:"), descricao);
+}
 
-    fotos = new AnuncioFotos(this, conteudo);
+void AnuncioFicha::montar()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto* conteudo = new QWidget(rolagem);
+    rolagem->setWidget(conteudo);
+    layout->addWidget(rolagem, 1);
+    auto* corpo = new QVBoxLayout(conteudo);
+
+    cabecalho = new QLabel(conteudo);
+    cabecalho->setObjectName(QStringLiteral("cabecalho"));
+    cabecalho->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px;"));
+    cabecalho->setWordWrap(true);
+    corpo->addWidget(cabecalho);
+    situacao = new QLabel(conteudo);
+    situacao->setObjectName(QStringLiteral("situacao"));
+    situacao->setWordWrap(true);
+    situacao->setTextFormat(Qt::RichText);
+    situacao->setOpenExternalLinks(false);
+    connect(situacao, &QLabel::linkActivated, this,
+        [](const QString& link) { Anuncios::abrirEndereco(link); });
+    corpo->addWidget(situacao);
+
+    auto* form = new QFormLayout;
+    corpo->addLayout(form);
+    montarAnuncio(form, conteudo);
+
+    montarDoImovel(form, conteudo);
+
+    montarCorretorEDescricao(form, conteudo);
+
+    fotos = new AnuncioFotosWidget(this, conteudo);
     corpo->addWidget(fotos);
     corpo->addStretch();
 

@@ -3,11 +3,12 @@
 #include "Anuncios.h"
 #include "TelaBase.h"
 
-class AnuncioFotos;
+class AnuncioFotosWidget;
 class CampoValor;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,9 @@ signals:
 
 private:
     void montar();
+    void montarAnuncio(QFormLayout* form, QWidget* conteudo);
+    void montarDoImovel(QFormLayout* form, QWidget* conteudo);
+    void montarCorretorEDescricao(QFormLayout* form, QWidget* conteudo);
     void cancelar();
     QString textoDaSituacao() const;
     QString resumoDoImovel() const;
@@ -100,7 +104,7 @@ private:
     QCheckBox* destaque = nullptr;
     QCheckBox* endereco = nullptr;
     QPlainTextEdit* descricao = nullptr;
-    AnuncioFotos* fotos = nullptr;
+    AnuncioFotosWidget* fotos = nullptr;
     QPushButton* botaoAlterar = nullptr;
     QPushButton* botaoCancelar = nullptr;
     QPushButton* botaoSalvar = nullptr;

@@ -11,7 +11,6 @@
 class QColor;
 class QImage;
 class QNetworkAccessManager;
-class QWidget;
 
 // Os anúncios dos imóveis na vitrine do escritório: o registro (tabelas
 // anuncios e anuncio_fotos, a pasta das fotos), as fotos em par grande e
@@ -100,8 +99,6 @@ QString textoPreco(const Anuncio& a);
 QString agora(); // "yyyy-MM-dd HH:mm:ss", hora local
 // Os algarismos decimais de qualquer escrita, como 0-9.
 QString soDigitos(const QString& texto);
-// A rede com que as fichas mandam o anúncio: uma por tela, criada na primeira vez.
-QNetworkAccessManager* redeDaTela(QWidget* tela);
 // O imóvel mudou: alterado_em do anúncio (o cadastro de imóveis chama).
 void marcarAlterado(qint64 idImovel);
 
@@ -130,6 +127,22 @@ QString importarFoto(
 QString idDaFoto(const QByteArray& jpegGrande);
 // Grava os bytes por inteiro no caminho, sem deixar pela metade o que já estava lá.
 bool gravarArquivo(const QString& caminho, const QByteArray& bytes);
+// Uma foto nova que vem de fora (anúncio, vistoria), lida com o limite do
+// leitor de imagens e preparada em par.
+struct FotoEmPar
+{
+    QByteArray grande;
+    QByteArray pequena;
+    QString id;
+    int ladoMaior = 0;
+    // O motivo para o usuário; vazio quando deu.
+    QString erro;
+};
+// `ladoMinimo`: recusa a foto cujo lado menor fica abaixo dele.
+FotoEmPar prepararFoto(const QString& caminho, int ladoMinimo = 0);
+// Grava o par (o grande primeiro); na falha, `erro` diz qual arquivo.
+bool gravarPar(const FotoEmPar& par, const QString& arquivoGrande, const QString& arquivoPequeno,
+    QString* erro);
 
 // --- A vitrine (AnunciosVitrine.cpp) ---
 
@@ -221,7 +234,7 @@ QStringList resumoDoCadastro(qint64 idImovel);
 // (false), sem abrir nada.
 bool abrirEndereco(const QString& endereco);
 
-// --- Depois de gravar um imóvel (AnunciosNoCadastro.cpp) ---
+// --- Depois que as fichas de baixo gravam (AnunciosAposGravarAcoes.cpp) ---
 
 // O anúncio é marcado como alterado e, se publicado e a pessoa pode publicar,
 // vai de novo ao site por `envio`.
@@ -229,8 +242,7 @@ using Envio = std::function<void(
     QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao, Resposta resposta)>;
 void registrarNosCadastros(const Envio& envio = enviar);
 // O que os anúncios põem nos contratos: gravado um contrato novo de imóvel
-// publicado, pergunta se pausa o anúncio e o manda por `envio`
-// (AnunciosNosContratos.cpp).
+// publicado, pergunta se pausa o anúncio e o manda por `envio`.
 void registrarNosContratos(const Envio& envio = enviar);
 // O que impede apagar uma pessoa ou um imóvel: os anúncios e os interessados
 // (AnunciosVerificacoes.cpp).

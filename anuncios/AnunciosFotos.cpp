@@ -89,6 +89,48 @@ bool gravarArquivo(const QString& caminho, const QByteArray& bytes)
     return f.commit();
 }
 
+FotoEmPar prepararFoto(const QString& caminho, int ladoMinimo)
+{
+    FotoEmPar par;
+    const LeitorImagem::Lida lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoNova);
+    if (lida.imagem.isNull()) {
+        par.erro = lida.erro;
+        return par;
+    }
+    const QImage& imagem = lida.imagem;
+    if (qMin(imagem.width(), imagem.height()) < ladoMinimo) {
+        par.erro
+            = QStringLiteral("A foto é pequena demais (menos de %1 pixels). Use uma foto maior.")
+                  .arg(ladoMinimo);
+        return par;
+    }
+    par.ladoMaior = qMax(imagem.width(), imagem.height());
+    par.grande = gerarJpeg(imagem, ladoGrande, bytesGrande);
+    par.pequena
+        = par.grande.isEmpty() ? QByteArray() : gerarJpeg(imagem, ladoPequena, bytesPequena);
+    if (par.grande.isEmpty() || par.pequena.isEmpty()) {
+        par.erro = QStringLiteral("Não consegui preparar a foto.");
+        return par;
+    }
+    par.id = idDaFoto(par.grande);
+    return par;
+}
+
+bool gravarPar(const FotoEmPar& par, const QString& arquivoGrande, const QString& arquivoPequeno,
+    QString* erro)
+{
+    for (const bool g : {true, false}) {
+        const QString& arquivo = g ? arquivoGrande : arquivoPequeno;
+        if (!gravarArquivo(arquivo, g ? par.grande : par.pequena)) {
+            if (erro)
+                *erro = QStringLiteral("Não consegui gravar a foto em %1.")
+                            .arg(QDir::toNativeSeparators(arquivo));
+            return false;
+        }
+    }
+    return true;
+}
+
 QString importarFoto(qint64 idImovel, const QString& caminho, QString* erro, int* ladoMaior)
 {
     const auto falhar = [erro](const QString& motivo) {
@@ -107,30 +149,18 @@ QString importarFoto(qint64 idImovel, const QString& caminho, QString* erro, int
     if (quantas >= maximoFotos)
         return falhar(QStringLiteral("O anúncio já tem %1 fotos (o máximo).").arg(maximoFotos));
 
-    const LeitorImagem::Lida lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoNova);
-    if (lida.imagem.isNull())
-        return falhar(lida.erro);
-    const QImage& imagem = lida.imagem;
-    if (qMin(imagem.width(), imagem.height()) < 300)
-        return falhar(
-            QStringLiteral("A foto é pequena demais (menos de 300 pixels). Use uma foto maior."));
+    const FotoEmPar par = prepararFoto(caminho, 300);
+    if (!par.erro.isEmpty())
+        return falhar(par.erro);
     if (ladoMaior)
-        *ladoMaior = qMax(imagem.width(), imagem.height());
+        *ladoMaior = par.ladoMaior;
 
-    const QByteArray grande = gerarJpeg(imagem, ladoGrande, bytesGrande);
-    const QByteArray pequena
-        = grande.isEmpty() ? QByteArray() : gerarJpeg(imagem, ladoPequena, bytesPequena);
-    if (grande.isEmpty() || pequena.isEmpty())
-        return falhar(QStringLiteral("Não consegui preparar a foto."));
-
-    const QString id = idDaFoto(grande);
+    const QString& id = par.id;
     QDir().mkpath(pastaFotos(idImovel));
-    for (const bool g : {true, false}) {
-        const QString arquivo = caminhoFoto(idImovel, id, g);
-        if (!gravarArquivo(arquivo, g ? grande : pequena))
-            return falhar(QStringLiteral("Não consegui gravar a foto em %1.")
-                              .arg(QDir::toNativeSeparators(arquivo)));
-    }
+    QString erroArquivo;
+    if (!gravarPar(
+            par, caminhoFoto(idImovel, id, true), caminhoFoto(idImovel, id, false), &erroArquivo))
+        return falhar(erroArquivo);
 
     int inseridas = 0;
     if (!Sql::executar(QStringLiteral("INSERT OR IGNORE INTO anuncio_fotos (id_imovel, id, ordem, "

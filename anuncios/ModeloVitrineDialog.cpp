@@ -105,21 +105,10 @@ void ModeloVitrineDialog::verExemplo()
             Caixas::Formato::Simples);
 }
 
-namespace ModelosVitrine {
-
-QString enderecoDoExemplo(const QString& codigo, const QString& exemploUrl)
-{
-    if (!exemploUrl.isEmpty())
-        return exemploUrl;
-    return Anuncios::urlDoSite() + QStringLiteral("/imoveis/_modelo/") + codigo;
-}
-
-QString escolher(QWidget* pai, const QString& atual)
+QString ModeloVitrineDialog::escolher(QWidget* pai, const QString& atual)
 {
     ModeloVitrineDialog dialogo(pai, atual);
     if (dialogo.exec() != QDialog::Accepted)
         return QString();
     return dialogo.codigoAtual();
 }
-
-} // namespace ModelosVitrine

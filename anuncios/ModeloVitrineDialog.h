@@ -13,6 +13,8 @@ class ModeloVitrineDialog : public QDialog
 
 public:
     ModeloVitrineDialog(QWidget* pai, const QString& atual);
+    // O código escolhido, ou vazio quando cancelou.
+    static QString escolher(QWidget* pai, const QString& atual);
 
     // O código do item atual; vazio sem item.
     QString codigoAtual() const;

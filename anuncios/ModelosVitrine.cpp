@@ -1,6 +1,7 @@
 // O catálogo dos modelos da vitrine e a prévia de cada um.
 #include "ModelosVitrine.h"
 
+#include "Anuncios.h"
 #include "CfgApp.h"
 
 #include <QColor>
@@ -260,6 +261,13 @@ QPixmap desenharPrevia(const Modelo& modelo, QSize tamanho)
     p.setPen(QPen(QColor(0, 0, 0, 60), 1));
     p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
     return pixmap;
+}
+
+QString enderecoDoExemplo(const QString& codigo, const QString& exemploUrl)
+{
+    if (!exemploUrl.isEmpty())
+        return exemploUrl;
+    return Anuncios::urlDoSite() + QStringLiteral("/imoveis/_modelo/") + codigo;
 }
 
 } // namespace ModelosVitrine

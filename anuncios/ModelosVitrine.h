@@ -6,8 +6,6 @@
 #include <QSize>
 #include <QString>
 
-class QWidget;
-
 // O catálogo dos modelos do site da vitrine: a cópia que veio do serviço, o
 // recurso embutido ou, sem nenhum, o "classico"; a prévia de cada modelo e a
 // escolha de um deles.
@@ -41,7 +39,5 @@ Modelo modeloPadrao();
 QPixmap desenharPrevia(const Modelo& modelo, QSize tamanho);
 // O endereço da página de exemplo do modelo no site do fornecedor.
 QString enderecoDoExemplo(const QString& codigo, const QString& exemploUrl);
-// O diálogo de escolha; o código escolhido, ou vazio quando cancelou.
-QString escolher(QWidget* pai, const QString& atual);
 
 } // namespace ModelosVitrine

@@ -3,6 +3,7 @@
 #include "AnunciosView.h"
 #include "Caixas.h"
 #include "LeitorImagem.h"
+#include "ModeloVitrineDialog.h"
 #include "ModelosDocumento.h"
 #include "ModelosVitrine.h"
 
@@ -162,7 +163,7 @@ void VitrineDialog::mostrarModelo()
 
 void VitrineDialog::escolherModelo()
 {
-    const QString codigo = ModelosVitrine::escolher(this, modelo);
+    const QString codigo = ModeloVitrineDialog::escolher(this, modelo);
     if (codigo.isEmpty())
         return;
     modelo = codigo;

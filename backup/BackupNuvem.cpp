@@ -8,6 +8,7 @@
 #include "PortaoDaRede.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -80,6 +81,17 @@ QString campo(const char* coluna)
     bool ok = false;
     const QVariant v = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok);
     return ok && !v.isNull() ? v.toString() : QString();
+}
+
+bool lerDoCadastro(const char* coluna, QString* valor, QString* erro)
+{
+    bool ok = false;
+    *valor = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok, erro)
+                 .toString()
+                 .trimmed();
+    if (!ok)
+        qWarning().noquote() << "[Backup] ler" << coluna << "do cadastro:" << *erro;
+    return ok;
 }
 
 QString ultimoEnvio()

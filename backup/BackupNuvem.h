@@ -8,7 +8,6 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QWidget;
 
 // Backup na nuvem: o chaveiro e a ligação, o envio cifrado do banco, as
 // versões e o plano, o download e a restauração (que só deixa
@@ -24,6 +23,9 @@ using AoObterChave = std::function<void(const QByteArray& chave, const QString& 
 
 // --- Estado e chaveiro ---
 QString campo(const char* coluna);
+// A coluna da linha do escritório, sem espaços nas pontas; false (e o motivo no
+// log e em `erro`) se não leu.
+bool lerDoCadastro(const char* coluna, QString* valor, QString* erro);
 QString ultimoEnvio();
 bool ativo();
 bool enviaDaqui();
@@ -37,11 +39,6 @@ QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& e
 // --- Envio ---
 void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar);
 void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar);
-// Ao fechar: envia com a janela "Backup na nuvem" (que o usuário pode pular) e
-// volta quando acabou, foi pulado ou passou o limite.
-void enviarAoFechar(QWidget* pai);
-// Limite da espera ao fechar (90 s; testes).
-void definirEsperaAoFechar(int ms);
 QString impressaoDoBanco(const QString& caminho);
 // Chamada com o arquivo cifrado já escrito, antes da conferência (testes).
 void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada);

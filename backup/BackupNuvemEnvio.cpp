@@ -10,23 +10,19 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -37,8 +33,6 @@
 namespace BackupNuvem {
 
 namespace {
-
-int esperaAoFecharMs = 90000;
 
 const QString nomeCopia = QStringLiteral("/.backup-copia.db");
 const QString nomeEnvio = QStringLiteral("/.backup-envio");
@@ -155,11 +149,6 @@ void remover(const QString& arquivo)
 void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada)
 {
     paradaDoEnvio = std::move(parada);
-}
-
-void definirEsperaAoFechar(int ms)
-{
-    esperaAoFecharMs = qMax(0, ms);
 }
 
 QString impressaoDoBanco(const QString& caminho)
@@ -335,59 +324,6 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
         responder(ResultadoEnvio::Enviado,
             QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));
     });
-}
-
-void enviarAoFechar(QWidget* pai)
-{
-    if (!enviaDaqui() || !ativo())
-        return;
-
-    struct Estado
-    {
-        bool terminou = false;
-        QString falha;
-        QPointer<QEventLoop> laco;
-    };
-    auto estado = std::make_shared<Estado>();
-    QEventLoop laco;
-    estado->laco = &laco;
-    auto rede = std::make_unique<QNetworkAccessManager>();
-    auto janela = std::make_unique<QDialog>(pai);
-    janela->setWindowTitle(QStringLiteral("Backup na nuvem"));
-    janela->setModal(false);
-    auto* layout = new QVBoxLayout(janela.get());
-    layout->addWidget(
-        new QLabel(QStringLiteral("Enviando o backup para a nuvem...\nIsso leva poucos segundos."),
-            janela.get()));
-    auto* pular = new QPushButton(QStringLiteral("Pular desta vez"), janela.get());
-    layout->addWidget(pular);
-    QObject::connect(pular, &QPushButton::clicked, &laco, &QEventLoop::quit);
-
-    QPointer<QDialog> ponteiro = janela.get();
-    QTimer::singleShot(700, janela.get(), [ponteiro, estado] {
-        if (ponteiro && !estado->terminou)
-            ponteiro->show();
-    });
-
-    enviar(rede.get(), false, [estado](ResultadoEnvio r, const QString& texto) {
-        estado->terminou = true;
-        if (r == ResultadoEnvio::Falhou)
-            estado->falha = texto;
-        if (estado->laco)
-            estado->laco->quit();
-    });
-    if (!estado->terminou) {
-        QTimer limite;
-        limite.setSingleShot(true);
-        limite.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
-        limite.start(esperaAoFecharMs);
-        laco.exec();
-    }
-    estado->laco = nullptr;
-    janela->hide();
-    if (estado->terminou && !estado->falha.isEmpty())
-        qWarning().noquote() << "[BackupNuvem] envio ao fechar falhou:" << estado->falha;
 }
 
 } // namespace BackupNuvem

@@ -2,7 +2,7 @@
 // escala de ajuste, ao lado de um QPainter cru que transforma e desenha as
 // mesmas linhas, polígonos e rótulos; e o lote debaixo do mouse.
 #include "Bench.h"
-#include "MapaLotes.h"
+#include "MapaLotesWidget.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,7 +20,7 @@ struct Dados
 {
     Loteamentos::Desenho desenho;
     QList<Loteamentos::Lote> lotes;
-    std::unique_ptr<MapaLotes> mapa;
+    std::unique_ptr<MapaLotesWidget> mapa;
     QImage quadro;
     QList<QPointF> pontos; // do mouse, no widget
 };
@@ -57,7 +57,7 @@ bool preparar(const Bench::Parametros&, QString*)
             linha.append(QPointF(x0 - 500 + i * 0.1234567 + v * 3.3333333, y0 - 300 + v * 7.77777));
         d.desenho.fundo.append(linha);
     }
-    d.mapa = std::make_unique<MapaLotes>();
+    d.mapa = std::make_unique<MapaLotesWidget>();
     d.mapa->resize(1200, 800);
     d.mapa->setLotes(d.lotes);
     d.mapa->setDesenho(d.desenho);
@@ -79,7 +79,7 @@ void limpar()
 void quadroCru()
 {
     Dados& d = dados();
-    const MapaLotes& m = *d.mapa;
+    const MapaLotesWidget& m = *d.mapa;
     const QRectF c = m.caixaDoConteudo();
     QTransform t;
     t.translate(m.deslocamento().x() - c.left() * m.escala(),

@@ -5,6 +5,7 @@
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
+#include "VistoriasLaudoAcoes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -252,7 +253,7 @@ bool montarLaudoPdf(QString* erro)
 // O que o usuário espera: o PDF do laudo guardado nos documentos.
 void laudoPdf()
 {
-    Vistorias::emitirLaudo(nullptr, g_entrada);
+    VistoriasLaudoAcoes::emitirLaudo(nullptr, g_entrada);
 }
 
 // O piso: decodificar as mesmas fotos e desenhá-las, quatro por linha na

@@ -199,12 +199,8 @@ void AcessoPortalDialog::revogar()
     }
 }
 
-namespace ChamadosTela {
-
-void darAcessoAoPortal(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino)
+void AcessoPortalDialog::abrir(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino)
 {
     AcessoPortalDialog d(parent, idPessoa, idContrato, inquilino);
     d.exec();
 }
-
-} // namespace ChamadosTela

@@ -16,6 +16,8 @@ class AcessoPortalDialog : public QDialog
 
 public:
     AcessoPortalDialog(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino);
+    // Modal (como inquilina do contrato ou como proprietária); volta quando fecha.
+    static void abrir(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino);
 
 private:
     void escolher();

@@ -94,6 +94,8 @@ QString pastaFotos(qint64 idChamado);
 
 // Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.
 QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
+// Se há algum acesso ao portal não revogado; `ok` false quando não leu.
+bool temAcessoAoPortal(bool* ok);
 ChamadoPortal portalDoChamado(qint64 idChamado);
 qint64 chamadoDoPortal(const QString& idPortal);
 // `ok` false quando a leitura falhou (e o chamado não pode ser dado como novo).

@@ -1,5 +1,6 @@
 #include "ChamadosAbaPortal.h"
 
+#include "AcessoPortalDialog.h"
 #include "ChamadosPortal.h"
 #include "Usuarios.h"
 
@@ -79,6 +80,6 @@ void ChamadosAbaPortal::darAcesso()
     if (m_idPessoa <= 0 || Usuarios::nivel(QStringLiteral("pessoas")) < 2)
         return;
     const qint64 contrato = Chamados::contratoAtivoComoInquilina(m_idPessoa);
-    ChamadosTela::darAcessoAoPortal(this, m_idPessoa, contrato, contrato > 0);
+    AcessoPortalDialog::abrir(this, m_idPessoa, contrato, contrato > 0);
     emit pedirAtualizacao();
 }

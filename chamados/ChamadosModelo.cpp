@@ -244,6 +244,13 @@ QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa)
     return lista;
 }
 
+bool temAcessoAoPortal(bool* ok)
+{
+    return Sql::valor(
+        QStringLiteral("SELECT 1 FROM portal_acessos WHERE revogado = 0 LIMIT 1"), {}, ok)
+        .isValid();
+}
+
 ChamadoPortal portalDoChamado(qint64 idChamado)
 {
     ChamadoPortal p;

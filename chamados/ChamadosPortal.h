@@ -2,10 +2,8 @@
 
 #include "Chamados.h"
 
-class QWidget;
-
 // O que o cadastro de pessoas usa dos chamados: a aba "Portal" da ficha da
-// pessoa e o diálogo que dá, troca e revoga o acesso ao portal.
+// pessoa (o diálogo do acesso é o AcessoPortalDialog).
 namespace Chamados {
 
 // Um contrato ativo em que a pessoa é a locatária; 0 se não há (ou na falha).
@@ -15,11 +13,3 @@ qint64 contratoAtivoComoInquilina(qint64 idPessoa);
 void registrarNosCadastros();
 
 } // namespace Chamados
-
-namespace ChamadosTela {
-
-// Diálogo modal "Acesso ao portal" da pessoa (como inquilina do contrato ou
-// como proprietária); volta quando fecha.
-void darAcessoAoPortal(QWidget* parent, qint64 idPessoa, qint64 idContrato, bool inquilino);
-
-} // namespace ChamadosTela

@@ -1,5 +1,6 @@
 #include "ChamadosView.h"
 
+#include "AcessoPortalDialog.h"
 #include "AvisoDeDados.h"
 #include "Caixas.h"
 #include "ChamadoFicha.h"
@@ -10,7 +11,6 @@
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
 #include "PortaoDaRede.h"
-#include "Sql.h"
 #include "Telas.h"
 #include "Usuarios.h"
 
@@ -112,10 +112,7 @@ void ChamadosView::verificarPortal()
     // A busca calada só quando há algum acesso ao portal, e só no computador
     // que busca pela rede toda.
     bool ok = false;
-    const bool temAcesso = Sql::valor(QStringLiteral("SELECT 1 FROM portal_acessos WHERE "
-                                                     "revogado = 0 LIMIT 1"),
-        {}, &ok)
-                               .isValid();
+    const bool temAcesso = Chamados::temAcessoAoPortal(&ok);
     if (ok && temAcesso && PortaoDaRede::ehResponsavelOuSozinho())
         buscarDoPortal(false);
     setProperty("portalVerificado", true); // quem espera a verificação (testes) vê que passou
@@ -184,6 +181,6 @@ void ChamadosView::abrirPortal()
 {
     if (Usuarios::nivel(QStringLiteral("chamados")) < 2)
         return;
-    ChamadosTela::darAcessoAoPortal(this, 0, 0, true);
+    AcessoPortalDialog::abrir(this, 0, 0, true);
     recarregar();
 }

@@ -1,6 +1,8 @@
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoInterno.h"
 
+#include "Descritor.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDesktopServices>
@@ -28,33 +30,6 @@ QString textoErro(int erro)
 {
     return qt_error_string(erro);
 }
-
-// Descritor que se fecha sozinho.
-class Descritor
-{
-public:
-    explicit Descritor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descritor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    int fd() const { return m_fd; }
-    int soltar()
-    {
-        const int f = m_fd;
-        m_fd = -1;
-        return f;
-    }
-
-private:
-    int m_fd;
-};
 
 QString caminhoPastaTemporaria()
 {

@@ -7,7 +7,7 @@
 #include "Lancamentos.h"
 #include "Nfse.h"
 #include "NfseCore.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -209,7 +209,7 @@ QStringList lembretes(const QDate& hoje)
 {
     QStringList r;
     const QString competencia = hoje.toString(QStringLiteral("yyyy-MM"));
-    if (SyncRede::ehResponsavelOuSozinho()) {
+    if (PortaoDaRede::ehResponsavelOuSozinho()) {
         doMesParaGerar(competencia, &r);
         dosAvisos(&r);
         dasNotas(competencia, &r);

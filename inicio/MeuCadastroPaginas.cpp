@@ -7,9 +7,9 @@
 #include "Nfse.h"
 #include "NfsePainel.h"
 #include "NfseView.h"
+#include "PortaoDaRede.h"
 #include "RecuperacaoDialog.h"
 #include "SobreDialog.h"
-#include "SyncRede.h"
 #include "Temas.h"
 #include "Usuarios.h"
 #include "Versao.h"
@@ -249,7 +249,7 @@ MeuCadastroBackup::MeuCadastroBackup(QWidget* parent)
     layout->addLayout(linha);
 
     connect(nuvem, &QPushButton::clicked, this, [this] {
-        if (SyncRede::emRede() && !SyncRede::ehResponsavel()) {
+        if (PortaoDaRede::emRede() && !PortaoDaRede::ehResponsavel()) {
             Caixas::informar(this, QStringLiteral("Backup na nuvem"),
                 QStringLiteral("Em rede, o backup na nuvem é feito pelo computador RESPONSÁVEL (os "
                                "dados são os mesmos em todos os computadores). Use-o lá."));

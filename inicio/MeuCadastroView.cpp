@@ -6,7 +6,7 @@
 #include "ConsultaCreditoConfig.h"
 #include "ContasRecebimentoWidget.h"
 #include "EnderecoWidget.h"
-#include "ItensCobrancaConfig.h"
+#include "ItensCobrancaPainel.h"
 #include "MeuCadastro.h"
 #include "MeuCadastroDados.h"
 #include "MeuCadastroPaginas.h"
@@ -125,7 +125,7 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
 
     adicionarSecao(todas.at(4),
         {{grupoCom(QStringLiteral("Os itens que se cobram (como um cadastro de produtos)"),
-            new ItensCobrancaConfig(this), this)}},
+            new ItensCobrancaPainel(this), this)}},
         false);
     credito = new ConsultaCreditoConfig(this);
     adicionarSecao(todas.at(kSecaoCredito),

@@ -11,7 +11,7 @@
 #include "FilaEmail.h"
 #include "LinhaDoEscritorio.h"
 #include "OrvalisVersao.h"
-#include "PedidoEntrada.h"
+#include "PedidoEntradaDialog.h"
 #include "RecebimentosSync.h"
 #include "RotuloCortado.h"
 #include "SyncRede.h"
@@ -210,7 +210,7 @@ void MainWindow::iniciarTarefas()
     connect(sync, &SyncRede::pedidoDeEntrada, this,
         [this](const QString& pedidoId, const QString& nome, const QByteArray& chave,
             const QString& avisoCobranca) {
-            PedidoEntrada::perguntar(this, pedidoId, nome, chave, avisoCobranca);
+            PedidoEntradaDialog::perguntar(this, pedidoId, nome, chave, avisoCobranca);
         });
     connect(sync, &SyncRede::mudou, botaoRede, [this, sync] {
         const QString texto = sync->textoSituacao();

@@ -1,11 +1,11 @@
 #include "MainWindow.h"
 
 #include "Atividades.h"
-#include "BackupNuvem.h"
+#include "BackupAoFecharDialog.h"
 #include "BloqueioInatividade.h"
 #include "Caixas.h"
 #include "DbBackup.h"
-#include "RedeAoSair.h"
+#include "RedeAoSairDialog.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -22,7 +22,7 @@ void MainWindow::closeEvent(QCloseEvent* evento)
     }
     Atividades::saiu();
     // O que ficou na fila vai para a rede antes do backup do fechamento.
-    RedeAoSair::enviar(this);
+    RedeAoSairDialog::enviar(this);
     QString erro;
     if (!DbBackup::executar(&erro)) {
         Caixas::alertar(this, QStringLiteral("Backup"),
@@ -30,6 +30,6 @@ void MainWindow::closeEvent(QCloseEvent* evento)
                            "de dados:\n")
                 + erro);
     }
-    BackupNuvem::enviarAoFechar(this);
+    BackupAoFecharDialog::enviar(this);
     evento->accept();
 }

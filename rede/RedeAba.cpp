@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "DbLocal.h"
 #include "EntrarRedeDialog.h"
+#include "PortaoDaRede.h"
 #include "Relogio.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
@@ -197,13 +198,13 @@ RedeAba::RedeAba(QWidget* pai)
     timerLista->setObjectName(QStringLiteral("timerLista"));
     timerLista->setInterval(kRecarregarMs);
     connect(timerLista, &QTimer::timeout, this, [this] {
-        if (isVisible() && SyncRede::emRede())
+        if (isVisible() && PortaoDaRede::emRede())
             carregarComputadores();
     });
     timerLista->start();
 
     atualizar();
-    if (SyncRede::emRede())
+    if (PortaoDaRede::emRede())
         carregarComputadores();
 }
 
@@ -215,7 +216,7 @@ void RedeAba::ajustarLargura(QPushButton* botao)
 void RedeAba::atualizar()
 {
     SyncRede* rede = SyncRede::instancia();
-    const bool emRede = SyncRede::emRede();
+    const bool emRede = PortaoDaRede::emRede();
     const bool administrador = Usuarios::ehAdministrador();
     const bool gerenciando = administrador && emRede;
     const qint64 eu = DbLocal::computador();
@@ -225,7 +226,7 @@ void RedeAba::atualizar()
         rotuloSituacao->setText(
             QStringLiteral("Este é o computador <b>%1</b>%2. %3")
                 .arg(eu)
-                .arg(SyncRede::ehResponsavel() ? QStringLiteral(" (o responsável)") : QString(),
+                .arg(PortaoDaRede::ehResponsavel() ? QStringLiteral(" (o responsável)") : QString(),
                     rede->textoSituacao().toHtmlEscaped()));
     else if (!falta.isEmpty())
         rotuloSituacao->setText(QStringLiteral("<span style='color:#b08900'>")
@@ -260,7 +261,7 @@ void RedeAba::atualizar()
     botaoReativar->setEnabled(gerenciando && selecionado > 0 && revogado);
 
     botaoResponsavel->setVisible(gerenciando);
-    if (SyncRede::ehResponsavel()) {
+    if (PortaoDaRede::ehResponsavel()) {
         botaoResponsavel->setText(QStringLiteral("Passar a responsabilidade"));
         botaoResponsavel->setToolTip(
             QStringLiteral("Escolha na lista o computador que passa a ser o responsável"));
@@ -426,7 +427,7 @@ void RedeAba::entrarNumaRede()
 {
     if (!podeAdministrar())
         return;
-    if (!SyncRede::emRede() && !ApiHttp::tokenApi().isEmpty()
+    if (!PortaoDaRede::emRede() && !ApiHttp::tokenApi().isEmpty()
         && !Caixas::confirmar(this, QStringLiteral("Entrar numa rede"),
             QStringLiteral("Este computador já tem um cadastro próprio.\n\nAo entrar na rede de "
                            "outra imobiliária, os dados DESTE computador são trocados pelos da "
@@ -438,7 +439,7 @@ void RedeAba::entrarNumaRede()
         dialogo.exec();
     }
     atualizar();
-    if (SyncRede::emRede())
+    if (PortaoDaRede::emRede())
         carregarComputadores();
 }
 
@@ -485,7 +486,7 @@ void RedeAba::trocarResponsavel()
         return;
     // Passar é a troca de sempre; trazer para cá vale também quando o
     // responsável sumiu, e só então vai o "forcar".
-    const bool passar = SyncRede::ehResponsavel();
+    const bool passar = PortaoDaRede::ehResponsavel();
     int n = 0;
     QString primeiraLinha;
     if (passar) {

@@ -204,6 +204,69 @@ bool inserirLinha(
     return ok;
 }
 
+namespace {
+
+// Uma linha que o outro computador apagou, com a condição da chave dela aqui.
+struct Apagamento
+{
+    const QString& tabela;
+    const InfoTabela& info;
+    const QJsonObject& k;
+    const QString& condicao;
+    const QVariantList& valores;
+    const QString& chaveTexto;
+    qint64 base;
+    bool aqui;
+};
+
+// Apaga a linha daqui: as alterações feitas aqui nela viram aviso, o que
+// tinha id fica anotado para conferir as ligações e os arquivos dela saem
+// depois do COMMIT.
+bool aplicarApagamento(const Apagamento& m, qint64 seq, const QString& remetente,
+    QStringList& avisos, QList<Apagado>& apagados, QStringList& arquivosApagados, QString* erro)
+{
+    const QString& tabela = m.tabela;
+    const InfoTabela& info = m.info;
+    const QJsonObject& k = m.k;
+    const QString& condicao = m.condicao;
+    const QVariantList& valores = m.valores;
+    if (m.aqui) {
+        const QString titulo = tituloDoRegistro(tabela, info, condicao, valores);
+        if (alteracoesPerdidas(tabela, m.chaveTexto, m.base, seq))
+            avisos << QStringLiteral("%1: foi apagado no %2; as alterações feitas aqui "
+                                     "nele se perderam (apagar vale mais que alterar).")
+                          .arg(titulo, remetente);
+        if (k.contains(QStringLiteral("id"))) {
+            const QVariant id = LinhaCapturada::valor(k.value(QStringLiteral("id")));
+            if (k.size() == 1)
+                apagados.append({tabela, id, titulo, {}, {}});
+            else
+                for (const Referencia& r : referencias())
+                    if (r.pai == tabela && !r.junto.isEmpty() && k.size() == 2
+                        && k.contains(r.junto)) {
+                        apagados.append(
+                            {tabela, id, titulo, r.junto, LinhaCapturada::valor(k.value(r.junto))});
+                        break;
+                    }
+        }
+    }
+    QSqlQuery local;
+    bool ok = false;
+    QString texto;
+    rodar(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tabela, condicao), valores, local, &ok,
+        &texto)
+        ->finish();
+    if (!ok) {
+        if (erro)
+            *erro = texto;
+        return false;
+    }
+    arquivosApagados << SyncArquivos::arquivosDoRegistro(tabela, k);
+    return true;
+}
+
+} // namespace
+
 bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro)
 {
     const QJsonObject lote = QJsonDocument::fromJson(json).object();
@@ -294,35 +357,10 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
             QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tabela, condicao), valores);
 
         if (o == QLatin1String("d")) {
-            if (aqui) {
-                const QString titulo = tituloDoRegistro(tabela, info, condicao, valores);
-                if (alteracoesPerdidas(tabela, chaveTexto, base, seq))
-                    avisos << QStringLiteral("%1: foi apagado no %2; as alterações feitas aqui "
-                                             "nele se perderam (apagar vale mais que alterar).")
-                                  .arg(titulo, remetente);
-                if (k.contains(QStringLiteral("id"))) {
-                    const QVariant id = LinhaCapturada::valor(k.value(QStringLiteral("id")));
-                    if (k.size() == 1)
-                        apagados.append({tabela, id, titulo, {}, {}});
-                    else
-                        for (const Referencia& r : referencias())
-                            if (r.pai == tabela && !r.junto.isEmpty() && k.size() == 2
-                                && k.contains(r.junto)) {
-                                apagados.append({tabela, id, titulo, r.junto,
-                                    LinhaCapturada::valor(k.value(r.junto))});
-                                break;
-                            }
-                }
-            }
-            QSqlQuery local;
-            bool ok = false;
+            const Apagamento a{tabela, info, k, condicao, valores, chaveTexto, base, aqui};
             QString texto;
-            rodar(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tabela, condicao), valores, local,
-                &ok, &texto)
-                ->finish();
-            if (!ok)
+            if (!aplicarApagamento(a, seq, remetente, avisos, apagados, arquivosApagados, &texto))
                 return falhar(texto);
-            arquivosApagados << SyncArquivos::arquivosDoRegistro(tabela, k);
             continue;
         }
         QJsonObject c = m.value(QStringLiteral("c")).toObject();

@@ -3,7 +3,6 @@
 #include "AvisoDeDados.h"
 #include "DbLocal.h"
 #include "PortaoDaRede.h"
-#include "RedeNoPortao.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
 #include "SyncRedeComputadores.h"
@@ -26,13 +25,6 @@ bool membro()
     return DbLocal::computador() > 0;
 }
 
-// Quem chama a rede já a tem no programa: ela responde pelos portões do piso.
-void responderPeloPortao()
-{
-    static const bool feito = (RedeNoPortao::registrar(), true);
-    Q_UNUSED(feito)
-}
-
 bool semConexao(const QString& texto)
 {
     return texto.startsWith(QLatin1String("Sem conexão"));
@@ -44,7 +36,6 @@ SyncRede* SyncRede::instancia()
 {
     static SyncRede* unica = [] {
         auto* r = new SyncRede(nullptr);
-        responderPeloPortao();
         // As telas de baixo ouvem o aviso do banco, não a rede.
         QObject::connect(
             r, &SyncRede::dadosRecebidos, AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos);
@@ -53,32 +44,10 @@ SyncRede* SyncRede::instancia()
     return unica;
 }
 
-bool SyncRede::emRede()
-{
-    responderPeloPortao();
-    return PortaoDaRede::emRede();
-}
-
 bool SyncRede::redeDisponivel()
 {
-    return emRede() || qEnvironmentVariable("VINDARA_REDE_TESTE") == QLatin1String("1");
-}
-
-bool SyncRede::ehResponsavel()
-{
-    responderPeloPortao();
-    return PortaoDaRede::ehResponsavel();
-}
-
-bool SyncRede::ehResponsavelOuSozinho()
-{
-    responderPeloPortao();
-    return PortaoDaRede::ehResponsavelOuSozinho();
-}
-
-QString SyncRede::soNoResponsavel(const QString& funcao)
-{
-    return PortaoDaRede::soNoResponsavel(funcao);
+    return PortaoDaRede::emRede()
+        || qEnvironmentVariable("VINDARA_REDE_TESTE") == QLatin1String("1");
 }
 
 SyncRede::SyncRede(QObject* pai)

@@ -38,11 +38,9 @@ public:
     using FimDepois = std::function<void(bool ok, const QString& erro, bool semConexao)>;
 
     static SyncRede* instancia();
-    static bool emRede();
+    // Em rede ou no modo de teste da rede (VINDARA_REDE_TESTE). Os portões do
+    // trabalho do responsável ficam em PortaoDaRede.
     static bool redeDisponivel();
-    static bool ehResponsavel();
-    static bool ehResponsavelOuSozinho();
-    static QString soNoResponsavel(const QString& funcao);
 
     void definirNome(const QString& nome);
     static QString nomeDoComputador();
@@ -52,9 +50,6 @@ public:
     static QString faltaParaLigar();
     QString textoSituacao() const;
     int situacao() const;
-    void mudarSituacao(int situacao, const QString& mensagem);
-    void avisarDadosRecebidos();
-    QNetworkAccessManager* rede();
     static QString sha256Hex(const QByteArray& dados);
     static QString mensagemDoServidor(int status, const QJsonObject& json, const QString& erro);
     // Corpo JSON compacto e os cabeçalhos dados com o Content-Type dele.
@@ -67,8 +62,6 @@ public:
     void sincronizar(Fim fim);
     void receber(Fim fim);
     void enviar(Fim fim);
-    void enviarLote(Fim fim);
-    ApiHttp::Cabecalhos cabecalhos() const;
     bool sincronizando() const;
     // O que este computador ainda tem para mandar à rede (mudanças e um
     // arquivo pendente contam); 0 fora da rede.
@@ -80,7 +73,6 @@ public:
     // Fotos do banco.
     void mandarFoto(qint64 ateSeq, Fim fim);
     void depoisDosArquivos(FimDepois fim);
-    void baixarEAplicarFoto(FimFoto fim);
     void aplicarFoto(int status, const QByteArray& corpo, const QJsonObject& json,
         const QString& erro, qint64 ateSeq, const QString& sha256, FimFoto fim);
     static QStringList colunasComuns(
@@ -151,10 +143,19 @@ private:
     friend class SyncRedeEnvio;
     friend class SyncRedeFoto;
     friend class SyncRedeRecebimento;
+    // O acesso dos testes ao encanamento (testes/apoio/ApoioRede.h).
+    friend struct SyncRedeNosTestes;
 
     explicit SyncRede(QObject* pai);
     ~SyncRede() override;
     SyncRedeEstado& estado() { return *m_estado; }
+    // O encanamento das partes.
+    void mudarSituacao(int situacao, const QString& mensagem);
+    void avisarDadosRecebidos();
+    QNetworkAccessManager* rede();
+    ApiHttp::Cabecalhos cabecalhos() const;
+    void enviarLote(Fim fim);
+    void baixarEAplicarFoto(FimFoto fim);
     void terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim);
 
     std::unique_ptr<SyncRedeEstado> m_estado;

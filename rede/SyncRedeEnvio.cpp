@@ -25,13 +25,15 @@ bool recusaDefinitiva(int status, const QJsonObject& json)
         && e != QLatin1String("computador_nao_registrado");
 }
 
-struct Envio
+} // namespace
+
+struct SyncRedeEnvio::Envio
 {
     QList<SyncArquivos::Arquivo> lista;
     SyncRede::Fim fim;
 };
 
-void enviarProximo(SyncRede* rede, std::shared_ptr<Envio> envio)
+void SyncRedeEnvio::enviarProximo(SyncRede* rede, std::shared_ptr<Envio> envio)
 {
     while (!envio->lista.isEmpty()) {
         const SyncArquivos::Arquivo a = envio->lista.takeFirst();
@@ -78,8 +80,6 @@ void enviarProximo(SyncRede* rede, std::shared_ptr<Envio> envio)
     }
     envio->fim(true, QString());
 }
-
-} // namespace
 
 SyncRedeEnvio::SyncRedeEnvio(SyncRede& rede)
     : m_rede(rede)

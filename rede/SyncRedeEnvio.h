@@ -2,6 +2,8 @@
 
 #include "SyncRede.h"
 
+#include <memory>
+
 // O envio de uma passada: os arquivos pendentes daqui e depois os lotes de
 // mudanças, um por vez, cada um anotado com o seq que o servidor deu.
 class SyncRedeEnvio
@@ -14,5 +16,9 @@ public:
     void enviarArquivos(SyncRede::Fim fim);
 
 private:
+    struct Envio;
+    // Um por vez: o próximo sai quando o anterior responde.
+    static void enviarProximo(SyncRede* rede, std::shared_ptr<Envio> envio);
+
     SyncRede& m_rede;
 };

@@ -3,6 +3,7 @@
 #include "Atividades.h"
 #include "BackupCripto.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
 #include "SyncLotes.h"
 #include "SyncRedeEstado.h"
@@ -128,7 +129,7 @@ void SyncRedeFoto::depoisDosArquivos(SyncRede::FimDepois fim)
 {
     const QString hoje = m_rede.estado().agora().date().toString(QStringLiteral("yyyy-MM-dd"));
     const SyncLotes::Lote semConfirmacao = SyncLotes::loteSemConfirmacao();
-    const bool devida = SyncRede::ehResponsavel() && DbLocal::mudancasPendentes() == 0
+    const bool devida = PortaoDaRede::ehResponsavel() && DbLocal::mudancasPendentes() == 0
         && semConfirmacao.loteId.isEmpty() && semConfirmacao.erro.isEmpty()
         && SyncRede::valorEstado(QStringLiteral("foto_dia")) != hoje;
     if (!devida) {

@@ -44,14 +44,16 @@ QString textoDeNaoAbriu(qint64 seq, SyncLotes::FalhaAoAbrir motivo)
 constexpr int kLimiteMs = 120000;
 constexpr int kLimiteArquivoMs = 300000;
 
-struct Baixa
+} // namespace
+
+struct SyncRedeRecebimento::Baixa
 {
     QList<SyncArquivos::Arquivo> lista;
     int recebidos = 0;
     std::function<void()> fim;
 };
 
-void baixarProximo(SyncRede* rede, std::shared_ptr<Baixa> baixa)
+void SyncRedeRecebimento::baixarProximo(SyncRede* rede, std::shared_ptr<Baixa> baixa)
 {
     if (baixa->lista.isEmpty()) {
         if (baixa->recebidos > 0)
@@ -79,8 +81,6 @@ void baixarProximo(SyncRede* rede, std::shared_ptr<Baixa> baixa)
         },
         kLimiteArquivoMs);
 }
-
-} // namespace
 
 SyncRedeRecebimento::SyncRedeRecebimento(SyncRede& rede)
     : m_rede(rede)

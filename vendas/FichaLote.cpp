@@ -5,6 +5,7 @@
 #include "CampoValor.h"
 #include "CrmFicha.h"
 #include "FichaDialog.h"
+#include "LoteamentosAcoes.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
 #include "Relogio.h"
@@ -354,7 +355,7 @@ void FichaLote::mostrarSituacao()
 
 void FichaLote::alterar()
 {
-    if (!Loteamentos::podeAlterar(this))
+    if (!LoteamentosAcoes::podeAlterar(this))
         return;
     m_editando = true;
     m_retratoBase = retrato();

@@ -84,40 +84,9 @@ bool ImportarDesenhoDialog::importar(
     return dialogo.exec() == QDialog::Accepted;
 }
 
-ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, const QString& caminho_,
-    const QString& nomeArquivo_, const Dxf::Desenho& desenho_)
-    : QDialog(pai)
-    , idGrupo(idGrupo_)
-    , caminho(caminho_)
-    , nomeArquivo(nomeArquivo_)
-    , desenho(desenho_)
+// O arquivo, os avisos do desenho, as camadas, a frente e os fundos e o fuso.
+void ImportarDesenhoDialog::montarEscolhas(QFormLayout* form)
 {
-    setObjectName(QStringLiteral("importarDesenho"));
-    for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo, &lotesLidos))
-        lotesCadastrados.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
-    DesenhoLotes::ordenarLotes(lotesCadastrados);
-    bool desenhoLido = false;
-    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo, &desenhoLido);
-    // Sem o desenho de antes, a revisão não saberia o que troca.
-    lotesLidos = lotesLidos && desenhoLido;
-    for (auto it = anterior.contornos.cbegin(); it != anterior.contornos.cend(); ++it)
-        comContornoAnterior.insert(it.key());
-
-    setWindowTitle(QStringLiteral("Desenho dos lotes - ") + Loteamentos::carregar(idGrupo).nome);
-
-    auto* caixa = new QVBoxLayout(this);
-    auto* explicacao = new QLabel(
-        QStringLiteral("O Vindara procura os <b>lotes</b> no desenho do topógrafo: cada lote é um "
-                       "<b>contorno fechado</b>, com o <b>número</b> escrito dentro. A quadra vem "
-                       "do cadastro, pelo número e pela <b>área</b>. Confira a tabela antes de "
-                       "gravar: as linhas com ⚠ ou sem contorno aparecem primeiro, e dá para "
-                       "escolher o contorno à mão."),
-        this);
-    explicacao->setWordWrap(true);
-    explicacao->setTextFormat(Qt::RichText);
-    caixa->addWidget(explicacao);
-
-    auto* form = new QFormLayout;
     auto* rotuloArquivo = new QLabel(nomeArquivo, this);
     rotuloArquivo->setObjectName(QStringLiteral("arquivo"));
     rotuloArquivo->setTextFormat(Qt::PlainText);
@@ -177,36 +146,11 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
                                          "inteira: 22). Serve para a latitude e a longitude de "
                                          "cada lote."));
     form->addRow(QStringLiteral("Fuso UTM:"), campoFuso);
-    caixa->addLayout(form);
+}
 
-    rotuloResumo = new QLabel(this);
-    rotuloResumo->setObjectName(QStringLiteral("resumo"));
-    rotuloResumo->setWordWrap(true);
-    rotuloResumo->setTextFormat(Qt::RichText);
-    caixa->addWidget(rotuloResumo);
-
-    tabela = new QTableWidget(0, 8, this);
-    tabela->setObjectName(QStringLiteral("tabela"));
-    tabela->setHorizontalHeaderLabels(
-        {QStringLiteral("Quadra"), QStringLiteral("Lote"), QStringLiteral("Área no cadastro"),
-            QStringLiteral("Contorno no desenho"), QStringLiteral("Área no desenho"),
-            QStringLiteral("Frente"), QStringLiteral("Fundos"), QStringLiteral("Como")});
-    tabela->verticalHeader()->hide();
-    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < 7; ++c)
-        tabela->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    tabela->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
-    Colunas::ajustarAoCarregar(tabela);
-    caixa->addWidget(tabela, 1);
-
-    auto* botoes = new QDialogButtonBox(this);
-    botaoGravar
-        = botoes->addButton(QStringLiteral("Gravar o desenho"), QDialogButtonBox::AcceptRole);
-    botaoGravar->setObjectName(QStringLiteral("gravar"));
-    botoes->addButton(QDialogButtonBox::Cancel);
-    caixa->addWidget(botoes);
-
+// As camadas do desenho em cada escolha, com o que cada uma tem, e as sugeridas.
+void ImportarDesenhoDialog::preencherCamadas()
+{
     escolhaFundo->addItem(QStringLiteral("(nenhuma)"), QString());
     escolhaEixos->addItem(QStringLiteral("(nenhuma: sem a frente e os fundos)"), QString());
     for (const QString& camada : desenho.camadas) {
@@ -237,6 +181,74 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
         escolhaNumeros, DesenhoLotes::sugerirCamadaNumeros(desenho, camadaEscolhida(escolhaLotes)));
     escolherPorDado(escolhaFundo, camadaEscolhida(escolhaLotes));
     escolherPorDado(escolhaEixos, DesenhoLotes::camadaDosEixos(desenho));
+}
+
+ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, const QString& caminho_,
+    const QString& nomeArquivo_, const Dxf::Desenho& desenho_)
+    : QDialog(pai)
+    , idGrupo(idGrupo_)
+    , caminho(caminho_)
+    , nomeArquivo(nomeArquivo_)
+    , desenho(desenho_)
+{
+    setObjectName(QStringLiteral("importarDesenho"));
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(idGrupo, &lotesLidos))
+        lotesCadastrados.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
+    DesenhoLotes::ordenarLotes(lotesCadastrados);
+    bool desenhoLido = false;
+    const Loteamentos::Desenho anterior = Loteamentos::carregarDesenho(idGrupo, &desenhoLido);
+    // Sem o desenho de antes, a revisão não saberia o que troca.
+    lotesLidos = lotesLidos && desenhoLido;
+    for (auto it = anterior.contornos.cbegin(); it != anterior.contornos.cend(); ++it)
+        comContornoAnterior.insert(it.key());
+
+    setWindowTitle(QStringLiteral("Desenho dos lotes - ") + Loteamentos::carregar(idGrupo).nome);
+
+    auto* caixa = new QVBoxLayout(this);
+    auto* explicacao = new QLabel(
+        QStringLiteral("O Vindara procura os <b>lotes</b> no desenho do topógrafo: cada lote é um "
+                       "<b>contorno fechado</b>, com o <b>número</b> escrito dentro. A quadra vem "
+                       "do cadastro, pelo número e pela <b>área</b>. Confira a tabela antes de "
+                       "gravar: as linhas com ⚠ ou sem contorno aparecem primeiro, e dá para "
+                       "escolher o contorno à mão."),
+        this);
+    explicacao->setWordWrap(true);
+    explicacao->setTextFormat(Qt::RichText);
+    caixa->addWidget(explicacao);
+
+    auto* form = new QFormLayout;
+    montarEscolhas(form);
+    caixa->addLayout(form);
+
+    rotuloResumo = new QLabel(this);
+    rotuloResumo->setObjectName(QStringLiteral("resumo"));
+    rotuloResumo->setWordWrap(true);
+    rotuloResumo->setTextFormat(Qt::RichText);
+    caixa->addWidget(rotuloResumo);
+
+    tabela = new QTableWidget(0, 8, this);
+    tabela->setObjectName(QStringLiteral("tabela"));
+    tabela->setHorizontalHeaderLabels(
+        {QStringLiteral("Quadra"), QStringLiteral("Lote"), QStringLiteral("Área no cadastro"),
+            QStringLiteral("Contorno no desenho"), QStringLiteral("Área no desenho"),
+            QStringLiteral("Frente"), QStringLiteral("Fundos"), QStringLiteral("Como")});
+    tabela->verticalHeader()->hide();
+    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < 7; ++c)
+        tabela->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    tabela->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
+    Colunas::ajustarAoCarregar(tabela);
+    caixa->addWidget(tabela, 1);
+
+    auto* botoes = new QDialogButtonBox(this);
+    botaoGravar
+        = botoes->addButton(QStringLiteral("Gravar o desenho"), QDialogButtonBox::AcceptRole);
+    botaoGravar->setObjectName(QStringLiteral("gravar"));
+    botoes->addButton(QDialogButtonBox::Cancel);
+    caixa->addWidget(botoes);
+
+    preencherCamadas();
 
     // Só agora: as escolhas de partida não disparam nada.
     connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -45,6 +46,8 @@ public:
     void atualizarResumo();
 
 private:
+    void montarEscolhas(QFormLayout* form);
+    void preencherCamadas();
     QString camadaEscolhida(const QComboBox* lista) const;
     bool comEixos() const;
     void preencherCelulasDoContorno(int linha, int c, bool comDica);

@@ -15,7 +15,6 @@
 #include <QStringList>
 
 class QSqlQuery;
-class QWidget;
 
 // Os loteamentos (grupos do tipo "loteamento") e os seus lotes (imóveis do
 // grupo com uma linha em lote_dados): a situação de cada lote, a ordem, a
@@ -183,22 +182,6 @@ bool gravarDesenho(qint64 idGrupo, const QByteArray& json, int* comContorno,
     QStringList* naoCadastrados, QStringList* semContorno, QString* erro);
 bool apagarDesenho(qint64 idGrupo, int* apagados, QString* erro);
 bool temDesenhoOuPlanta(qint64 idGrupo);
-
-// ---- Ações das telas ----
-// Nível de "imoveis" acima de 1 segue; senão avisa que o usuário só vê.
-bool podeAlterar(QWidget* parent);
-bool importarPlanilha(QWidget* parent, qint64 idGrupo);
-bool importarDesenho(QWidget* parent, qint64 idGrupo);
-bool limparDesenho(QWidget* parent, qint64 idGrupo);
-// Pergunta e apaga tudo do loteamento menos o cadastro e os lotes ligados;
-// true quando apagou (também se parou no meio).
-bool limparTudo(QWidget* parent, qint64 idGrupo);
-// A janela "Planta e lotes" do loteamento.
-void abrirPlanta(QWidget* parent, qint64 idGrupo);
-// A ficha do lote gravado, ou de um lote novo do loteamento; true quando
-// gravou ou abriu a venda (quem chama relê).
-bool abrirLote(QWidget* parent, qint64 idImovel, qint64 idLoteamento, bool editar);
-bool fichaLote(QWidget* parent, Lote& lote, bool editar);
 
 // O que é dos lotes, na exclusão de um imóvel ou de um grupo.
 bool apagarDoImovel(qint64 idImovel, QString* erro);

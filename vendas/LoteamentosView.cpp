@@ -3,7 +3,8 @@
 #include "AvisoDeDados.h"
 #include "Caixas.h"
 #include "Colunas.h"
-#include "MapaLotes.h"
+#include "LoteamentosAcoes.h"
+#include "MapaLotesWidget.h"
 #include "PermissoesTela.h"
 #include "Relogio.h"
 #include "Texto.h"
@@ -177,7 +178,7 @@ QWidget* LoteamentosView::montarMapa()
                                           "solid #1c7ed6; border-radius: 4px; padding: 4px 8px;"));
     m_aviso->hide();
     m_colunaDoMapa->addWidget(m_aviso);
-    m_mapa = new MapaLotes;
+    m_mapa = new MapaLotesWidget;
     m_mapa->setObjectName(QStringLiteral("mapaLotes"));
     m_colunaDoMapa->addWidget(m_mapa, 1);
 
@@ -211,11 +212,11 @@ void LoteamentosView::ligar()
 {
     connect(m_planta, &QPushButton::clicked, this, &LoteamentosView::escolherPlanta);
     connect(m_desenho, &QPushButton::clicked, this,
-        [this] { aoImportarDesenho(Loteamentos::importarDesenho); });
+        [this] { aoImportarDesenho(LoteamentosAcoes::importarDesenho); });
     connect(m_limparDesenho, &QPushButton::clicked, this,
-        [this] { aoImportarDesenho(Loteamentos::limparDesenho); });
+        [this] { aoImportarDesenho(LoteamentosAcoes::limparDesenho); });
     connect(m_importar, &QPushButton::clicked, this, [this] {
-        if (Loteamentos::importarPlanilha(this, m_atual))
+        if (LoteamentosAcoes::importarPlanilha(this, m_atual))
             carregarLoteamentos(m_atual);
     });
     for (QComboBox* filtro : {m_filtroQuadra, m_filtroSituacao})
@@ -239,14 +240,14 @@ void LoteamentosView::ligar()
         atualizarLotes(loteSelecionado());
     });
     connect(m_girar, &QPushButton::clicked, this, &LoteamentosView::girarPlanta);
-    connect(m_verInteira, &QPushButton::clicked, m_mapa, &MapaLotes::ajustarVista);
-    connect(m_mapa, &MapaLotes::loteClicado, this, [this](qint64 id) {
+    connect(m_verInteira, &QPushButton::clicked, m_mapa, &MapaLotesWidget::ajustarVista);
+    connect(m_mapa, &MapaLotesWidget::loteClicado, this, [this](qint64 id) {
         for (int r = 0; r < m_tabela->rowCount(); ++r)
             if (m_tabela->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
                 m_tabela->selectRow(r);
         abrirLote(id);
     });
-    connect(m_mapa, &MapaLotes::pontoClicado, this, &LoteamentosView::marcarPonto);
+    connect(m_mapa, &MapaLotesWidget::pontoClicado, this, &LoteamentosView::marcarPonto);
 }
 
 void LoteamentosView::aoImportarDesenho(bool (*acao)(QWidget*, qint64))

@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-class MapaLotes;
+class MapaLotesWidget;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -49,7 +49,7 @@ public:
 
     const QList<Loteamentos::Lote>& lotes() const { return m_lotes; }
     bool modoMarcar() const { return m_modoMarcar; }
-    MapaLotes* mapa() const { return m_mapa; }
+    MapaLotesWidget* mapa() const { return m_mapa; }
 
 protected:
     // Esc sai do modo de marcar (como a dica do botão diz); fora dele, segue
@@ -94,7 +94,7 @@ private:
     QPushButton* m_abrirLote = nullptr;
     QPushButton* m_marcar = nullptr;
     QLabel* m_aviso = nullptr;
-    MapaLotes* m_mapa = nullptr;
+    MapaLotesWidget* m_mapa = nullptr;
     QVBoxLayout* m_colunaDoMapa = nullptr;
     QHBoxLayout* m_legenda = nullptr;
     QCheckBox* m_verDesenho = nullptr;

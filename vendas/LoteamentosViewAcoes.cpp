@@ -4,7 +4,8 @@
 
 #include "Caixas.h"
 #include "LeitorImagem.h"
-#include "MapaLotes.h"
+#include "LoteamentosAcoes.h"
+#include "MapaLotesWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,7 +39,7 @@ QImage primeiraPagina(const QString& arquivo)
 
 void LoteamentosView::definirModoMarcar(bool ligar)
 {
-    if (ligar && !Loteamentos::podeAlterar(this)) {
+    if (ligar && !LoteamentosAcoes::podeAlterar(this)) {
         const QSignalBlocker bloqueio(m_marcar);
         m_marcar->setChecked(false);
         return;
@@ -94,14 +95,14 @@ void LoteamentosView::abrirLote(qint64 idImovel)
 {
     if (m_atual <= 0)
         return;
-    if (Loteamentos::abrirLote(this, idImovel, m_atual, false))
+    if (LoteamentosAcoes::abrirLote(this, idImovel, m_atual, false))
         atualizarLotes(idImovel);
 }
 
 void LoteamentosView::escolherPlanta()
 {
     const qint64 g = m_atual;
-    if (g < 1 || !Loteamentos::podeAlterar(this))
+    if (g < 1 || !LoteamentosAcoes::podeAlterar(this))
         return;
     const QString arquivo = QFileDialog::getOpenFileName(this,
         QStringLiteral("Planta do loteamento"), QDir::homePath(),
@@ -151,7 +152,7 @@ void LoteamentosView::escolherPlanta()
 void LoteamentosView::girarPlanta()
 {
     const qint64 g = m_atual;
-    if (g < 1 || (!m_temPlanta && m_contornos.isEmpty()) || !Loteamentos::podeAlterar(this))
+    if (g < 1 || (!m_temPlanta && m_contornos.isEmpty()) || !LoteamentosAcoes::podeAlterar(this))
         return;
     QString erro;
     if (!Loteamentos::girarMarcas(g, &erro)) {

@@ -46,25 +46,9 @@ QString dataBr(const QDate& d)
 
 } // namespace
 
-VendaFicha::VendaFicha(QWidget* pai)
-    : TelaBase(pai)
+// O imóvel, as partes, o valor, a comissão, o corretor e as observações.
+void VendaFicha::montarDados(QVBoxLayout* v)
 {
-    setObjectName(QStringLiteral("VendaFicha"));
-    auto* externo = new QVBoxLayout(this);
-    externo->setContentsMargins(6, 6, 6, 6);
-    auto* rolagem = new QScrollArea;
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    externo->addWidget(rolagem);
-    auto* conteudo = new QWidget;
-    rolagem->setWidget(conteudo);
-    auto* v = new QVBoxLayout(conteudo);
-
-    m_titulo = new QLabel;
-    m_titulo->setObjectName(QStringLiteral("tituloVenda"));
-    m_titulo->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-    v->addWidget(m_titulo);
-
     auto* form = new QFormLayout;
     m_imovel = rotuloQuebrado(QStringLiteral("O imóvel desta venda. Imóvel errado: registre a "
                                              "desistência desta venda e comece outra."));
@@ -128,6 +112,28 @@ VendaFicha::VendaFicha(QWidget* pai)
     m_observacoes->setMaximumHeight(60);
     form->addRow(QStringLiteral("Observações:"), m_observacoes);
     v->addLayout(form);
+}
+
+VendaFicha::VendaFicha(QWidget* pai)
+    : TelaBase(pai)
+{
+    setObjectName(QStringLiteral("VendaFicha"));
+    auto* externo = new QVBoxLayout(this);
+    externo->setContentsMargins(6, 6, 6, 6);
+    auto* rolagem = new QScrollArea;
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    externo->addWidget(rolagem);
+    auto* conteudo = new QWidget;
+    rolagem->setWidget(conteudo);
+    auto* v = new QVBoxLayout(conteudo);
+
+    m_titulo = new QLabel;
+    m_titulo->setObjectName(QStringLiteral("tituloVenda"));
+    m_titulo->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    v->addWidget(m_titulo);
+
+    montarDados(v);
 
     auto* cabEtapa = new QLabel(QStringLiteral("<b>Etapa</b>"));
     cabEtapa->setTextFormat(Qt::RichText);

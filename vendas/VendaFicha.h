@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // A ficha de uma venda (sempre dentro de um FichaDialog): o imóvel, o
 // comprador, o valor, a comissão e o corretor; as etapas, a desistência, a
@@ -38,6 +39,7 @@ signals:
     void mudou();
 
 private:
+    void montarDados(QVBoxLayout* v);
     void preencher();
     void atualizarComissao();
     void atualizarBotoes();

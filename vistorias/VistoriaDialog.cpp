@@ -8,6 +8,7 @@
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
+#include "VistoriasLaudoAcoes.h"
 #include "VistoriasTela.h"
 
 #include <QCheckBox>
@@ -268,7 +269,7 @@ void VistoriaDialog::abrirFoto(QListWidgetItem* item)
 void VistoriaDialog::laudo()
 {
     salvar();
-    Vistorias::emitirLaudo(this, m_v.id);
+    VistoriasLaudoAcoes::emitirLaudo(this, m_v.id);
 }
 
 void VistoriaDialog::assinarLaudo()
@@ -280,10 +281,10 @@ void VistoriaDialog::assinarLaudo()
                 "A assinatura digital ainda não está configurada (Documentos → "
                 "Assinatura digital...).\n\nO laudo vai ser gerado e guardado em Documentos; "
                 "dá para imprimir e assinar no papel."));
-        Vistorias::emitirLaudo(this, m_v.id);
+        VistoriasLaudoAcoes::emitirLaudo(this, m_v.id);
         return;
     }
-    const qint64 doc = Vistorias::emitirLaudo(this, m_v.id);
+    const qint64 doc = VistoriasLaudoAcoes::emitirLaudo(this, m_v.id);
     if (doc > 0)
         Assinatura::enviarDialogo(this, doc);
 }

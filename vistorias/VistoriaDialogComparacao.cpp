@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "VistoriaDialog.h"
+#include "VistoriasLaudoAcoes.h"
 #include "VistoriasTela.h"
 
 #include <QButtonGroup>
@@ -57,6 +58,33 @@ void VistoriaDialog::abrirComparacao()
     atualizarAssinaturaComparativo();
 }
 
+// O título do ponto, as fotos da entrada e da saída lado a lado e a marca da comparação.
+void ComparacaoDialog::montarFotos(QWidget* direita, QVBoxLayout* painel)
+{
+    m_titulo = new QLabel(direita);
+    m_titulo->setObjectName(QStringLiteral("titulo"));
+    m_titulo->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px;"));
+    painel->addWidget(m_titulo);
+    auto* fotos = new QHBoxLayout;
+    auto* colEntrada = new QVBoxLayout;
+    colEntrada->addWidget(new QLabel(QStringLiteral("<b>Entrada</b>"), direita));
+    m_fotoEntrada = rotuloDeFoto(direita);
+    m_fotoEntrada->setObjectName(QStringLiteral("fotoEntrada"));
+    colEntrada->addWidget(m_fotoEntrada, 1);
+    auto* colSaida = new QVBoxLayout;
+    colSaida->addWidget(new QLabel(QStringLiteral("<b>Saída</b>"), direita));
+    m_fotoSaida = rotuloDeFoto(direita);
+    m_fotoSaida->setObjectName(QStringLiteral("fotoSaida"));
+    colSaida->addWidget(m_fotoSaida, 1);
+    fotos->addLayout(colEntrada, 1);
+    fotos->addLayout(colSaida, 1);
+    painel->addLayout(fotos, 1);
+    m_marca = new QLabel(direita);
+    m_marca->setObjectName(QStringLiteral("marca"));
+    m_marca->setWordWrap(true);
+    painel->addWidget(m_marca);
+}
+
 ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida, bool concluida)
     : QDialog(parent)
     , m_idSaida(idSaida)
@@ -90,28 +118,7 @@ ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida, bool conclui
     auto* direita = new QWidget(divisor);
     auto* painel = new QVBoxLayout(direita);
     painel->setContentsMargins(0, 0, 0, 0);
-    m_titulo = new QLabel(direita);
-    m_titulo->setObjectName(QStringLiteral("titulo"));
-    m_titulo->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px;"));
-    painel->addWidget(m_titulo);
-    auto* fotos = new QHBoxLayout;
-    auto* colEntrada = new QVBoxLayout;
-    colEntrada->addWidget(new QLabel(QStringLiteral("<b>Entrada</b>"), direita));
-    m_fotoEntrada = rotuloDeFoto(direita);
-    m_fotoEntrada->setObjectName(QStringLiteral("fotoEntrada"));
-    colEntrada->addWidget(m_fotoEntrada, 1);
-    auto* colSaida = new QVBoxLayout;
-    colSaida->addWidget(new QLabel(QStringLiteral("<b>Saída</b>"), direita));
-    m_fotoSaida = rotuloDeFoto(direita);
-    m_fotoSaida->setObjectName(QStringLiteral("fotoSaida"));
-    colSaida->addWidget(m_fotoSaida, 1);
-    fotos->addLayout(colEntrada, 1);
-    fotos->addLayout(colSaida, 1);
-    painel->addLayout(fotos, 1);
-    m_marca = new QLabel(direita);
-    m_marca->setObjectName(QStringLiteral("marca"));
-    m_marca->setWordWrap(true);
-    painel->addWidget(m_marca);
+    montarFotos(direita, painel);
 
     auto* grade = new QGridLayout;
     grade->addWidget(new QLabel(QStringLiteral("Resultado:"), direita), 0, 0);
@@ -404,7 +411,7 @@ void ComparacaoDialog::atualizarResumoComparacao()
 
 void ComparacaoDialog::gerarLaudoComparativo()
 {
-    Vistorias::emitirLaudoComparativo(this, m_idSaida);
+    VistoriasLaudoAcoes::emitirLaudoComparativo(this, m_idSaida);
     atualizarResumoComparacao();
 }
 
@@ -423,9 +430,9 @@ void ComparacaoDialog::mandarParaAprovacao()
                 "A assinatura digital ainda não está configurada (Documentos → "
                 "Assinatura digital...).\n\nO laudo comparativo vai ser gerado e guardado "
                 "em Documentos; dá para imprimir e assinar no papel."));
-        Vistorias::emitirLaudoComparativo(this, m_idSaida);
+        VistoriasLaudoAcoes::emitirLaudoComparativo(this, m_idSaida);
     } else {
-        const qint64 doc = Vistorias::emitirLaudoComparativo(this, m_idSaida);
+        const qint64 doc = VistoriasLaudoAcoes::emitirLaudoComparativo(this, m_idSaida);
         if (doc > 0)
             Assinatura::enviarDialogo(this, doc);
     }

@@ -11,6 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 // A janela "Entrada × Saída" de uma vistoria de saída: cada foto da entrada é
 // um ponto, ao lado da foto da saída do mesmo lugar; o veredito, a observação
@@ -43,6 +44,7 @@ signals:
     void aprovacaoMandada();
 
 private:
+    void montarFotos(QWidget* direita, QVBoxLayout* painel);
     void abrirFotosDoPonto();
     QString linhaDoPonto(const Vistorias::Par& p) const;
 

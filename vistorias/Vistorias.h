@@ -8,8 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
-class QWidget;
+#include <functional>
 
 // As vistorias de um contrato: cabeçalho, cômodos, itens e fotos (tabelas
 // vistorias, vistoria_comodos, vistoria_itens, vistoria_fotos e
@@ -183,11 +182,17 @@ QList<Reparo> reparosDaSaida(qint64 idContrato);
 // leu. As fotos são <img> que apontam para as figuras, cujos bytes vão em
 // `fotos` (pelo endereço de cada <img>) para o PDF as levar como recurso.
 QString laudoHtml(qint64 idVistoria, QString* erro, QHash<QString, QByteArray>* fotos = nullptr);
-// O id do documento guardado (0 quando nada ficou guardado; o aviso vai a `pai`).
-qint64 emitirLaudo(QWidget* pai, qint64 idVistoria);
 QString laudoComparativoHtml(
     qint64 idSaida, QString* erro, QHash<QString, QByteArray>* fotos = nullptr);
-qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida);
+// O nome do arquivo do laudo: o tipo (ou "comparativo"), o contrato e a data.
+QString nomeDoLaudo(const Vistoria& v, bool comparativo);
+// O PDF entra nos documentos do contrato; `depois` corre na mesma transação da
+// linha nova. false (com o motivo em `erro`) quando nada ficou guardado.
+using AposGuardar = std::function<bool(qint64 idDoc, QString* erro)>;
+bool guardarLaudo(qint64 idContrato, const QString& nome, const QByteArray& pdf,
+    const AposGuardar& depois, qint64* idDoc, QString* erro);
+// O laudo comparativo guardado fica apontado na vistoria de saída.
+bool anotarComparativo(qint64 idSaida, qint64 idDoc, QString* erro);
 
 // O que as vistorias põem nos contratos: o botão "Vistoria..." da lista e os
 // reparos da saída na rescisão (VistoriasNosContratos.cpp).

@@ -7,6 +7,7 @@
 #include "Usuarios.h"
 #include "VistoriaDialog.h"
 #include "Vistorias.h"
+#include "VistoriasLaudoAcoes.h"
 #include "VistoriasTela.h"
 
 #include <QHBoxLayout>
@@ -208,7 +209,7 @@ void VistoriasDialog::laudo()
 {
     const qint64 id = idSelecionada();
     if (id > 0)
-        Vistorias::emitirLaudo(this, id);
+        VistoriasLaudoAcoes::emitirLaudo(this, id);
 }
 
 void VistoriasDialog::excluir()

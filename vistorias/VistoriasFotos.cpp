@@ -32,26 +32,16 @@ QString adicionarFoto(qint64 idVistoria, qint64 idComodo, const QString& caminho
             *erro = motivo;
         return QString();
     };
-    const LeitorImagem::Lida lida = LeitorImagem::ler(caminho, LeitorImagem::kFotoNova);
-    if (lida.imagem.isNull())
-        return falhar(lida.erro);
-    const QImage& imagem = lida.imagem;
-    const QByteArray grande
-        = Anuncios::gerarJpeg(imagem, Anuncios::ladoGrande, Anuncios::bytesGrande);
-    const QByteArray pequena = grande.isEmpty()
-        ? QByteArray()
-        : Anuncios::gerarJpeg(imagem, Anuncios::ladoPequena, Anuncios::bytesPequena);
-    if (grande.isEmpty() || pequena.isEmpty())
-        return falhar(QStringLiteral("Não consegui preparar a foto."));
+    const Anuncios::FotoEmPar par = Anuncios::prepararFoto(caminho);
+    if (!par.erro.isEmpty())
+        return falhar(par.erro);
 
-    const QString id = Anuncios::idDaFoto(grande);
+    const QString& id = par.id;
     QDir().mkpath(pastaFotos(idVistoria));
-    for (const bool g : {true, false}) {
-        const QString arquivo = caminhoFoto(idVistoria, id, g);
-        if (arquivo.isEmpty() || !Anuncios::gravarArquivo(arquivo, g ? grande : pequena))
-            return falhar(QStringLiteral("Não consegui gravar a foto em %1.")
-                              .arg(QDir::toNativeSeparators(arquivo)));
-    }
+    QString erroArquivo;
+    if (!Anuncios::gravarPar(par, caminhoFoto(idVistoria, id, true),
+            caminhoFoto(idVistoria, id, false), &erroArquivo))
+        return falhar(erroArquivo);
 
     bool ok = false;
     QString erroBanco;

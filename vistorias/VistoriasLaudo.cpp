@@ -1,6 +1,5 @@
 // Os laudos em PDF: o da vistoria e o comparativo da saída com a entrada,
 // guardados nos documentos do contrato.
-#include "Caixas.h"
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "Imoveis.h"
@@ -12,7 +11,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QProgressDialog>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -107,65 +105,6 @@ QString imagemDaFoto(qint64 idVistoria, const QString& idFoto, int largura, Figu
 QString nomeDoTipo(const QString& tipo)
 {
     return rotuloTipo(tipo).toLower();
-}
-
-// Grava o PDF nos documentos do contrato e o abre; `depois` corre na mesma
-// transação da linha nova. 0 quando nada ficou guardado.
-qint64 guardarEAbrir(QWidget* pai, qint64 idContrato, const QString& nome, const QByteArray& pdf,
-    const std::function<bool(qint64 idDoc, QString* erro)>& depois)
-{
-    QString erro;
-    qint64 idDoc = 0;
-    {
-        Transacao t;
-        const bool ok = t.aberta()
-            && DocumentosVindara::guardarPdf(
-                QStringLiteral("contrato"), idContrato, nome, pdf, &erro, &idDoc)
-            && (!depois || depois(idDoc, &erro)) && t.confirmar();
-        if (!ok) {
-            if (erro.isEmpty())
-                erro = t.erro();
-            Caixas::alertar(pai, QStringLiteral("Vistoria"),
-                QStringLiteral("Não foi possível guardar o laudo em Documentos:\n") + erro);
-            return 0;
-        }
-    }
-    QString erroAbrir, caminho;
-    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erroAbrir, &caminho))
-        Caixas::alertarArquivo(pai, QStringLiteral("Vistoria"),
-            QStringLiteral("O laudo foi guardado em Documentos, mas não abriu:\n") + erroAbrir,
-            caminho);
-    return idDoc;
-}
-
-// O PDF do HTML e das suas fotos com o nome do modelo (%N seguintes: o
-// contrato e a data da vistoria), guardado e aberto. As páginas desenhadas
-// aparecem numa barra quando passam de um instante.
-qint64 emitir(QWidget* pai, const Vistoria& v, const QString& html, const Figuras& fotos,
-    const QString& falhaPdf, const QString& modeloNome,
-    const std::function<bool(qint64 idDoc, QString* erro)>& depois)
-{
-    QProgressDialog progresso(QStringLiteral("Gerando o PDF do laudo..."), QString(), 0, 0, pai);
-    progresso.setWindowTitle(QStringLiteral("Vistoria"));
-    progresso.setWindowModality(Qt::WindowModal);
-    progresso.setMinimumDuration(300);
-    progresso.setValue(0);
-    QString erro;
-    const QByteArray pdf = ModelosDocumento::documentoParaPdf(
-        html, fotos, &erro, [&progresso](int feitas, int total) {
-            progresso.setMaximum(total);
-            progresso.setValue(feitas);
-        });
-    progresso.close();
-    if (pdf.isEmpty()) {
-        qWarning().noquote() << "[Vistorias] PDF do laudo:" << erro;
-        Caixas::alertar(pai, QStringLiteral("Vistoria"), falhaPdf);
-        return 0;
-    }
-    const QString nome
-        = ModelosDocumento::nomeDeArquivo(modeloNome.arg(QString::number(v.id_contrato),
-            v.data.isValid() ? v.data.toString(QStringLiteral("dd-MM-yyyy")) : QString()));
-    return guardarEAbrir(pai, v.id_contrato, nome, pdf, depois);
 }
 
 } // namespace
@@ -297,20 +236,6 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
     return h;
 }
 
-qint64 emitirLaudo(QWidget* pai, qint64 idVistoria)
-{
-    const Vistoria v = carregar(idVistoria);
-    QString erro;
-    Figuras fotos;
-    const QString html = laudoHtml(idVistoria, &erro, &fotos);
-    if (html.isEmpty()) {
-        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
-        return 0;
-    }
-    return emitir(pai, v, html, fotos, QStringLiteral("Não foi possível gerar o PDF do laudo."),
-        QStringLiteral("Vistoria de %1 - contrato %2 - %3.pdf").arg(nomeDoTipo(v.tipo)), {});
-}
-
 QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
 {
     const Vistoria s = carregar(idSaida);
@@ -397,30 +322,43 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
     return h;
 }
 
-qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida)
+QString nomeDoLaudo(const Vistoria& v, bool comparativo)
 {
-    const Vistoria s = carregar(idSaida);
-    QString erro;
-    Figuras fotos;
-    const QString html = laudoComparativoHtml(idSaida, &erro, &fotos);
-    if (html.isEmpty()) {
-        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
-        return 0;
+    const QString modelo = comparativo
+        ? QStringLiteral("Laudo comparativo - entrada x saída - contrato %1 - %2.pdf")
+        : QStringLiteral("Vistoria de %1 - contrato %2 - %3.pdf").arg(nomeDoTipo(v.tipo));
+    return ModelosDocumento::nomeDeArquivo(modelo.arg(QString::number(v.id_contrato),
+        v.data.isValid() ? v.data.toString(QStringLiteral("dd-MM-yyyy")) : QString()));
+}
+
+bool guardarLaudo(qint64 idContrato, const QString& nome, const QByteArray& pdf,
+    const AposGuardar& depois, qint64* idDoc, QString* erro)
+{
+    QString motivo;
+    qint64 id = 0;
+    Transacao t;
+    const bool ok = t.aberta()
+        && DocumentosVindara::guardarPdf(
+            QStringLiteral("contrato"), idContrato, nome, pdf, &motivo, &id)
+        && (!depois || depois(id, &motivo)) && t.confirmar();
+    if (!ok) {
+        if (erro)
+            *erro = motivo.isEmpty() ? t.erro() : motivo;
+        return false;
     }
-    // A linha nova e o apontamento da vistoria entram juntos ou nenhum.
-    return emitir(pai, s, html, fotos,
-        QStringLiteral("Não foi possível gerar o PDF do laudo comparativo."),
-        QStringLiteral("Laudo comparativo - entrada x saída - contrato %1 - %2.pdf"),
-        [idSaida](qint64 idDoc, QString* erro) {
-            int linhas = 0;
-            if (!Sql::executar(
-                    QStringLiteral("UPDATE vistorias SET id_doc_comparativo = ? WHERE id = ?"),
-                    {idDoc, idSaida}, erro, &linhas))
-                return false;
-            if (linhas != 1 && erro)
-                *erro = QStringLiteral("A vistoria de saída não existe mais.");
-            return linhas == 1;
-        });
+    *idDoc = id;
+    return true;
+}
+
+bool anotarComparativo(qint64 idSaida, qint64 idDoc, QString* erro)
+{
+    int linhas = 0;
+    if (!Sql::executar(QStringLiteral("UPDATE vistorias SET id_doc_comparativo = ? WHERE id = ?"),
+            {idDoc, idSaida}, erro, &linhas))
+        return false;
+    if (linhas != 1 && erro)
+        *erro = QStringLiteral("A vistoria de saída não existe mais.");
+    return linhas == 1;
 }
 
 } // namespace Vistorias

@@ -1,210 +1,17 @@
-// A aba "Cobrança das cotas" da ficha do grupo, a gravação dela junto com o
-// grupo e a cascata da exclusão: o que o condomínio põe no cadastro de imóveis.
-#include "Caixas.h"
-#include "CampoValor.h"
+// A aba "Cobrança das cotas" da ficha do grupo (CondominioCobrancaPainel), a
+// gravação dela junto com o grupo e a cascata da exclusão: o que o condomínio
+// põe no cadastro de imóveis.
+#include "CondominioCobrancaPainel.h"
 #include "CondominioConfig.h"
 #include "Dinheiro.h"
-#include "Imoveis.h"
 #include "ImoveisExtensoes.h"
 #include "Referencias.h"
-#include "Texto.h"
-
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
-#include <QSpinBox>
 
 namespace Condominio {
 
 namespace {
 
 const QString condominio = QStringLiteral("condominio");
-
-QDoubleSpinBox* percentual(double maximo, const QString& sufixo, int largura, const QString& dica)
-{
-    auto* s = new QDoubleSpinBox;
-    s->setRange(0, maximo);
-    s->setDecimals(2);
-    s->setSuffix(sufixo);
-    s->setMaximumWidth(largura);
-    s->setToolTip(dica);
-    return s;
-}
-
-class CobrancaPainel : public ImoveisExtensoes::PainelDoGrupo
-{
-    Q_OBJECT
-
-public:
-    explicit CobrancaPainel(QWidget* pai)
-        : PainelDoGrupo(pai)
-    {
-        m_form = new QFormLayout(this);
-        m_modo = new QComboBox;
-        m_modo->setObjectName(QStringLiteral("modoCobranca"));
-        m_modo->addItem(QStringLiteral("Cota fixa"), QStringLiteral("fixa"));
-        m_modo->addItem(
-            QStringLiteral("Rateio das despesas do mês anterior"), QStringLiteral("rateio"));
-        m_form->addRow(QStringLiteral("Como cobrar:"), m_modo);
-
-        m_divisao = new QComboBox;
-        m_divisao->addItem(QStringLiteral("pela fração ideal"), QStringLiteral("fracao"));
-        m_divisao->addItem(QStringLiteral("em partes iguais"), QStringLiteral("igual"));
-        m_form->addRow(QStringLiteral("Dividir:"), m_divisao);
-
-        m_cota = new CampoValor;
-        m_cota->setObjectName(QStringLiteral("cotaPadrao"));
-        m_cota->setToolTip(QStringLiteral(
-            "O valor de cada unidade. Uma unidade com valor diferente: em Condomínio → Cotas, "
-            "clique na \"Cota do mês\" dela."));
-        m_form->addRow(QStringLiteral("Cota padrão:"), m_cota);
-
-        m_fundo = percentual(100, QStringLiteral(" %"), 120,
-            QStringLiteral(
-                "O fundo de reserva sai SEPARADO na cobrança (\"Fundo de reserva\"), sobre o "
-                "valor da cota. 0 = sem fundo de reserva."));
-        m_form->addRow(QStringLiteral("Fundo de reserva:"), m_fundo);
-
-        m_multa = percentual(20, QStringLiteral(" % de multa"), 160,
-            QStringLiteral("Cota paga depois do vencimento. O Código Civil (art. 1.336, § 1º) "
-                           "limita a multa a 2%."));
-        m_multa->setObjectName(QStringLiteral("multa"));
-        m_juros = percentual(10, QStringLiteral(" % de juros ao mês"), 200,
-            QStringLiteral("Os juros da convenção do condomínio (se ela não disser, 1% ao mês), "
-                           "contados por dia de atraso"));
-        auto* atraso = new QHBoxLayout;
-        atraso->addWidget(m_multa);
-        atraso->addWidget(m_juros);
-        atraso->addStretch();
-        m_form->addRow(QStringLiteral("Em atraso:"), atraso);
-
-        m_vencimento = new QSpinBox;
-        m_vencimento->setObjectName(QStringLiteral("vencimento"));
-        m_vencimento->setRange(1, 28);
-        m_vencimento->setPrefix(QStringLiteral("dia "));
-        m_vencimento->setMaximumWidth(100);
-        m_vencimento->setToolTip(QStringLiteral("Dia do mês em que vencem as cotas de condomínio"));
-        m_form->addRow(QStringLiteral("Vencimento:"), m_vencimento);
-
-        m_resumo = new QLabel;
-        m_resumo->setWordWrap(true);
-        m_resumo->setTextFormat(Qt::RichText);
-        m_resumo->setObjectName(QStringLiteral("resumoCobranca"));
-        m_resumo->setStyleSheet(QStringLiteral("color: palette(mid);"));
-        m_form->addRow(m_resumo);
-
-        auto avisar = [this] { emit mudou(); };
-        connect(m_modo, &QComboBox::currentIndexChanged, this, [this] {
-            aplicarModo();
-            emit mudou();
-        });
-        connect(m_vencimento, &QSpinBox::valueChanged, this, avisar);
-        connect(m_divisao, &QComboBox::currentIndexChanged, this, avisar);
-        connect(m_cota, &CampoValor::valueChanged, this, avisar);
-        for (QDoubleSpinBox* s : {m_fundo, m_multa, m_juros})
-            connect(s, &QDoubleSpinBox::valueChanged, this, avisar);
-    }
-
-    void carregar(qint64 idGrupo, const QMap<QString, QString>& grupo) override
-    {
-        const Config c = idGrupo > 0 ? config(idGrupo) : Config();
-        const QList<QObject*> campos
-            = {m_vencimento, m_modo, m_divisao, m_cota, m_fundo, m_multa, m_juros};
-        QList<bool> antes;
-        for (QObject* o : campos)
-            antes << o->blockSignals(true);
-        m_vencimento->setValue(idGrupo > 0
-                ? Imoveis::diaDeVencimento(grupo.value(QStringLiteral("dia_vencimento")).toInt())
-                : 10);
-        m_modo->setCurrentIndex(c.modo == QLatin1String("rateio") ? 1 : 0);
-        m_divisao->setCurrentIndex(c.divisao == QLatin1String("igual") ? 1 : 0);
-        m_cota->setCentavos(c.cotaPadrao);
-        m_fundo->setValue(c.fundoReservaPct);
-        m_multa->setValue(c.multaPct);
-        m_juros->setValue(c.jurosMesPct);
-        for (int i = 0; i < campos.size(); ++i)
-            campos[i]->blockSignals(antes[i]);
-        // O vencimento do grupo novo não espera o sinal: a ficha lê o valor.
-        aplicarModo();
-    }
-
-    void atualizar(const ImoveisExtensoes::EstadoDoGrupo& e) override
-    {
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 m_vencimento, m_modo, m_divisao, m_cota, m_fundo, m_multa, m_juros})
-            w->setEnabled(!e.travado);
-        if (e.tipo != condominio)
-            return;
-        QString cobranca;
-        if (m_modo->currentData().toString() != QLatin1String("rateio"))
-            cobranca
-                = QStringLiteral("Cada unidade paga a <b>cota padrão</b>, a menos que tenha um "
-                                 "valor próprio (em Condomínio → Cotas, coluna \"Cota do mês\").");
-        else
-            cobranca
-                = QStringLiteral("A cota de cada mês é o total das <b>despesas rateáveis do mês "
-                                 "anterior</b> (menu Condomínio → Despesas), dividido %1.")
-                      .arg(m_divisao->currentData().toString() == QLatin1String("igual")
-                              ? QStringLiteral("em partes iguais")
-                              : QStringLiteral("pela fração ideal"));
-        if (m_fundo->value() > 0)
-            cobranca += QStringLiteral(" O <b>fundo de reserva</b> (%1%) sai separado na cobrança, "
-                                       "sobre a cota.")
-                            .arg(Texto::percentual(
-                                m_fundo->value(), Texto::Percentual::QuatroAlgarismos));
-        m_resumo->setText(cobranca);
-    }
-
-    QMap<QString, QString> valores(const QString& tipo) const override
-    {
-        QMap<QString, QString> v;
-        v.insert(QStringLiteral("dia_vencimento"), QString::number(m_vencimento->value()));
-        if (tipo != condominio)
-            return v;
-        auto numero = [](double x) { return QString::number(x, 'f', 2); };
-        v.insert(QStringLiteral("@modo"), m_modo->currentData().toString());
-        v.insert(QStringLiteral("@divisao"), m_divisao->currentData().toString());
-        v.insert(QStringLiteral("@cota_padrao"),
-            Dinheiro::textoDecimal(qMax<qint64>(0, m_cota->centavos)));
-        v.insert(QStringLiteral("@fundo"), numero(m_fundo->value()));
-        v.insert(QStringLiteral("@multa"), numero(m_multa->value()));
-        v.insert(QStringLiteral("@juros"), numero(m_juros->value()));
-        return v;
-    }
-
-    bool conferir(const QMap<QString, QString>& valores) override
-    {
-        if (!valores.contains(QStringLiteral("@multa")))
-            return true;
-        const double multa = valores.value(QStringLiteral("@multa")).toDouble();
-        return !Imoveis::multaPassaDoLimite(multa)
-            || Caixas::confirmar(this, QStringLiteral("Imóveis"),
-                QStringLiteral("A multa de %1% passa do limite do Código Civil para condomínio "
-                               "(2%, art. 1.336, § 1º).\n\nGravar assim mesmo?")
-                    .arg(Texto::percentual(multa, Texto::Percentual::QuatroAlgarismos)));
-    }
-
-private:
-    void aplicarModo()
-    {
-        const bool rateio = m_modo->currentData().toString() == QLatin1String("rateio");
-        m_form->setRowVisible(m_divisao, rateio);
-        m_form->setRowVisible(m_cota, !rateio);
-    }
-
-    QFormLayout* m_form = nullptr;
-    QComboBox* m_modo = nullptr;
-    QComboBox* m_divisao = nullptr;
-    CampoValor* m_cota = nullptr;
-    QDoubleSpinBox* m_fundo = nullptr;
-    QDoubleSpinBox* m_multa = nullptr;
-    QDoubleSpinBox* m_juros = nullptr;
-    QSpinBox* m_vencimento = nullptr;
-    QLabel* m_resumo = nullptr;
-};
 
 // As chaves "@..." da ficha, gravadas na transação do grupo.
 bool gravarCobranca(qint64 idGrupo, const QMap<QString, QString>& valores, QString* erro)
@@ -230,7 +37,7 @@ bool gravarCobranca(qint64 idGrupo, const QMap<QString, QString>& valores, QStri
 void registrarNosCadastros()
 {
     ImoveisExtensoes::registrarPainelDoGrupo({QStringLiteral("Cobrança das cotas"), {condominio},
-        10, [](QWidget* pai) { return new CobrancaPainel(pai); }});
+        10, [](QWidget* pai) { return new CondominioCobrancaPainel(pai); }});
     ImoveisExtensoes::registrarGravacaoDoGrupo(
         {QStringLiteral("a cobrança das cotas"), {QStringLiteral("@")},
             [](qint64 id, const QString&, const QMap<QString, QString>& v, QString* erro) {
@@ -241,5 +48,3 @@ void registrarNosCadastros()
 }
 
 } // namespace Condominio
-
-#include "CondominioNoCadastro.moc"

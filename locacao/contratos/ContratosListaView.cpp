@@ -3,8 +3,8 @@
 #include "AvisoDeDados.h"
 #include "Caixas.h"
 #include "Colunas.h"
-#include "ContratosCampos.h"
 #include "ContratosExtensoes.h"
+#include "ContratosTela.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
 #include "FichaDialog.h"
@@ -59,7 +59,7 @@ ContratosListaView::ContratosListaView(QWidget* parent)
         &ContratosListaView::carregar);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
-    ContratosCampos::titulo(this, v, QStringLiteral(" Dois cliques abrem a ficha."));
+    ContratosTela::titulo(this, v, QStringLiteral(" Dois cliques abrem a ficha."));
 
     auto* filtros = new QHBoxLayout;
     m_busca = new QLineEdit(this);

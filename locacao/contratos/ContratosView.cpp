@@ -4,11 +4,11 @@
 
 #include "Caixas.h"
 #include "CampoValor.h"
-#include "ContratosAbaCobrancas.h"
-#include "ContratosAbaContrato.h"
-#include "ContratosAbaGarantia.h"
-#include "ContratosCampos.h"
+#include "ContratosCobrancasAba.h"
+#include "ContratosContratoAba.h"
 #include "ContratosExtensoes.h"
+#include "ContratosGarantiaAba.h"
+#include "ContratosTela.h"
 #include "DbLocal.h"
 #include "Fmt.h"
 #include "Imoveis.h"
@@ -55,7 +55,7 @@ void ContratosView::montar()
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(18, 14, 18, 14);
-    m_titulo = ContratosCampos::titulo(this, m_layout, QString(), &m_descricao);
+    m_titulo = ContratosTela::titulo(this, m_layout, QString(), &m_descricao);
 
     auto* divisor = new QSplitter(Qt::Horizontal, this);
     m_layout->addWidget(divisor, 1);
@@ -82,9 +82,9 @@ void ContratosView::montar()
     auto* c = new QVBoxLayout(m_conteudo);
     c->setContentsMargins(0, 0, 0, 0);
     m_abas = new QTabWidget(m_conteudo);
-    m_abaContrato = new ContratosAbaContrato(m_abas);
-    m_abaGarantia = new ContratosAbaGarantia(m_abas);
-    m_abaCobrancas = new ContratosAbaCobrancas(m_abas);
+    m_abaContrato = new ContratosContratoAba(m_abas);
+    m_abaGarantia = new ContratosGarantiaAba(m_abas);
+    m_abaCobrancas = new ContratosCobrancasAba(m_abas);
     m_abas->addTab(m_abaContrato, QStringLiteral("Contrato"));
     m_abas->addTab(m_abaGarantia, QStringLiteral("Garantia e taxas"));
     m_abas->addTab(m_abaCobrancas, QStringLiteral("Cobranças e observações"));
@@ -131,16 +131,16 @@ void ContratosView::montar()
     connect(m_salvar, &QPushButton::clicked, this, &ContratosView::salvar);
     connect(m_encerrar, &QPushButton::clicked, this, &ContratosView::encerrarOuReabrir);
     connect(m_excluir, &QPushButton::clicked, this, &ContratosView::excluir);
-    connect(m_abaContrato, &ContratosAbaContrato::mudou, this, &ContratosView::mudouCampo);
-    connect(m_abaGarantia, &ContratosAbaGarantia::mudou, this, &ContratosView::mudouCampo);
-    connect(m_abaCobrancas, &ContratosAbaCobrancas::mudou, this, &ContratosView::mudouCampo);
+    connect(m_abaContrato, &ContratosContratoAba::mudou, this, &ContratosView::mudouCampo);
+    connect(m_abaGarantia, &ContratosGarantiaAba::mudou, this, &ContratosView::mudouCampo);
+    connect(m_abaCobrancas, &ContratosCobrancasAba::mudou, this, &ContratosView::mudouCampo);
     connect(
-        m_abaCobrancas, &ContratosAbaCobrancas::pedirEncargo, this, &ContratosView::editarEncargo);
-    connect(m_abaContrato, &ContratosAbaContrato::aluguelMudou, this, [this](qint64 centavos) {
+        m_abaCobrancas, &ContratosCobrancasAba::pedirEncargo, this, &ContratosView::editarEncargo);
+    connect(m_abaContrato, &ContratosContratoAba::aluguelMudou, this, [this](qint64 centavos) {
         if (m_editando && m_idContrato == 0)
             m_abaGarantia->acompanharAluguel(centavos);
     });
-    connect(m_abaContrato, &ContratosAbaContrato::fiadorAdicionado, this, [this] {
+    connect(m_abaContrato, &ContratosContratoAba::fiadorAdicionado, this, [this] {
         if (m_abaGarantia->tipoGarantia().isEmpty())
             m_abaGarantia->definirTipoGarantia(QStringLiteral("fiador"));
     });

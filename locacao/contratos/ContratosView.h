@@ -3,9 +3,9 @@
 #include "Contratos.h"
 #include "TelaBase.h"
 
-class ContratosAbaCobrancas;
-class ContratosAbaContrato;
-class ContratosAbaGarantia;
+class ContratosCobrancasAba;
+class ContratosContratoAba;
+class ContratosGarantiaAba;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -63,9 +63,9 @@ public:
     bool editando() const { return m_editando; }
     bool ativo() const { return m_ativo; }
     bool embutido() const { return m_embutido; }
-    ContratosAbaContrato* abaContrato() const { return m_abaContrato; }
-    ContratosAbaGarantia* abaGarantia() const { return m_abaGarantia; }
-    ContratosAbaCobrancas* abaCobrancas() const { return m_abaCobrancas; }
+    ContratosContratoAba* abaContrato() const { return m_abaContrato; }
+    ContratosGarantiaAba* abaGarantia() const { return m_abaGarantia; }
+    ContratosCobrancasAba* abaCobrancas() const { return m_abaCobrancas; }
 
 signals:
     void mudou();
@@ -102,9 +102,9 @@ private:
     QScrollArea* m_rolagem = nullptr;
     QWidget* m_conteudo = nullptr;
     QTabWidget* m_abas = nullptr;
-    ContratosAbaContrato* m_abaContrato = nullptr;
-    ContratosAbaGarantia* m_abaGarantia = nullptr;
-    ContratosAbaCobrancas* m_abaCobrancas = nullptr;
+    ContratosContratoAba* m_abaContrato = nullptr;
+    ContratosGarantiaAba* m_abaGarantia = nullptr;
+    ContratosCobrancasAba* m_abaCobrancas = nullptr;
 
     QHBoxLayout* m_barra = nullptr;
     QPushButton* m_alterar = nullptr;

@@ -4,14 +4,14 @@
 
 #include "Caixas.h"
 #include "CampoValor.h"
-#include "ContratosAbaCobrancas.h"
-#include "ContratosAbaContrato.h"
-#include "ContratosAbaGarantia.h"
+#include "ContratosCobrancasAba.h"
+#include "ContratosContratoAba.h"
 #include "ContratosExtensoes.h"
+#include "ContratosGarantiaAba.h"
 #include "DbLocal.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
-#include "Rescisao.h"
+#include "RescisaoDialog.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -29,10 +29,10 @@ bool ContratosView::salvar()
         Caixas::alertar(this, kTitulo, texto);
         return false;
     };
-    ContratosAbaContrato* aba = m_abaContrato;
+    ContratosContratoAba* aba = m_abaContrato;
     if (aba->idImovel() < 1)
         return avisar(QStringLiteral("Escolha o imóvel do contrato."));
-    const QList<qint64> locatarios = ContratosAbaContrato::idsDaLista(aba->locatarios());
+    const QList<qint64> locatarios = ContratosContratoAba::idsDaLista(aba->locatarios());
     if (locatarios.isEmpty())
         return avisar(QStringLiteral("Adicione pelo menos um locatário (quem aluga)."));
     if (aba->aluguel()->centavos <= 0) {

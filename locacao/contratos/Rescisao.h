@@ -5,13 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-class QDialog;
-class QWidget;
-
 // A rescisão de um contrato: o acerto da saída (aluguel proporcional do mês,
 // multa por devolver antes do prazo, cobranças em aberto, outros débitos e
 // créditos), a gravação numa transação, o encerramento sem acerto, o termo em
-// HTML e o diálogo. Dinheiro em centavos; ids de 64 bits.
+// HTML. Dinheiro em centavos; ids de 64 bits.
 namespace Rescisao {
 
 // Um débito ou crédito do inquilino; só conta com valor acima de zero.
@@ -66,9 +63,18 @@ void calcular(Acerto& acerto);
 // diálogo calcula de novo).
 bool aplicar(const Acerto& acerto, QString* erro, bool* desatualizado = nullptr);
 
-// Pergunta e, confirmado, encerra o contrato sem lançar nada; fecha o diálogo
-// e devolve true quando encerrou.
-bool soEncerrar(QDialog* dialogo, QDate saida, qint64 idContrato);
+// Encerra o contrato na data da saída sem lançar nada. Só o contrato ainda
+// ativo: o que já foi encerrado em outro lugar guarda a sua data e dá false,
+// com o motivo em `erro`.
+bool encerrar(qint64 idContrato, QDate saida, QString* erro);
+
+// A garantia gravada no contrato; vazia (e valor 0) quando não se lê.
+struct Garantia
+{
+    QString tipo;
+    qint64 valor = 0; // centavos
+};
+Garantia garantia(qint64 idContrato);
 
 // "dd/MM/yyyy"; vazio para data inválida.
 QString textoData(const QDate& data);
@@ -89,9 +95,5 @@ QString termoHtml(const Acerto& acerto, QString* erro = nullptr);
 // Guarda o PDF do termo entre os documentos do contrato; false com o motivo.
 bool guardarTermo(
     qint64 idContrato, const QString& nomeArquivo, const QByteArray& pdf, QString* erro);
-
-// Roda o diálogo de rescisão (RescisaoDialog.cpp); true quando o contrato foi
-// encerrado, com ou sem acerto; false quando a pessoa desistiu.
-bool dialogo(QWidget* pai, qint64 idContrato);
 
 } // namespace Rescisao

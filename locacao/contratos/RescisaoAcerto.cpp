@@ -1,6 +1,5 @@
 #include "Rescisao.h"
 
-#include "Caixas.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
@@ -11,7 +10,6 @@
 #include "Transacao.h"
 
 #include <QDateTime>
-#include <QDialog>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -267,31 +265,31 @@ bool aplicar(const Acerto& a, QString* erro, bool* desatualizado)
     return true;
 }
 
-bool soEncerrar(QDialog* dialogo, QDate saida, qint64 idContrato)
+bool encerrar(qint64 idContrato, QDate saida, QString* erro)
 {
-    if (!Caixas::confirmar(dialogo, QStringLiteral("Só encerrar"),
-            QStringLiteral("Encerrar o contrato em ") + textoData(saida)
-                + QStringLiteral(" sem lançar nenhum acerto?\n\nAs cobranças já lançadas ficam "
-                                 "como estão.")))
-        return false;
-    QString erro;
     int linhas = 0;
     // Só um contrato ativo: o que já foi encerrado em outro lugar guarda a sua data.
     bool ok = Sql::executar(QStringLiteral("UPDATE contratos SET situacao = 'encerrado', "
                                            "encerrado_em = ? WHERE id = ? AND situacao = 'ativo'"),
-        {saida.toString(Qt::ISODate), idContrato}, &erro, &linhas);
-    if (ok && linhas != 1) {
-        ok = false;
-        erro = QStringLiteral("o contrato não está mais ativo (foi encerrado em outro lugar).");
+        {saida.toString(Qt::ISODate), idContrato}, erro, &linhas);
+    if (ok && linhas != 1)
+        return falhar(
+            erro, QStringLiteral("o contrato não está mais ativo (foi encerrado em outro lugar)."));
+    return ok;
+}
+
+Garantia garantia(qint64 idContrato)
+{
+    Garantia g;
+    QSqlQuery q;
+    if (Sql::executar(q,
+            QStringLiteral("SELECT garantia_tipo, garantia_valor FROM contratos WHERE id = ?"),
+            {idContrato})
+        && q.next()) {
+        g.tipo = q.value(0).toString();
+        g.valor = Dinheiro::deSql(q.value(1));
     }
-    if (!ok) {
-        Caixas::alertar(dialogo, QStringLiteral("Rescisão"),
-            QStringLiteral("Não foi possível encerrar:\n") + erro);
-        return false;
-    }
-    if (dialogo)
-        dialogo->accept();
-    return true;
+    return g;
 }
 
 QString textoData(const QDate& data)

@@ -6,12 +6,10 @@
 #include "Colunas.h"
 #include "ContratosExtensoes.h"
 #include "DbLocal.h"
-#include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Relogio.h"
-#include "Sql.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -29,7 +27,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +68,19 @@ void posicionar(QDialog* d, QWidget* pai)
     d->move(area.center() - QPoint(largura / 2, altura / 2));
 }
 
+// O que a rescisão já traz: os débitos da saída que os outros módulos dão e a
+// devolução da caução.
+QList<Rescisao::Linha> linhasIniciais(qint64 idContrato)
+{
+    const Rescisao::Garantia garantia = Rescisao::garantia(idContrato);
+    QList<Rescisao::Linha> iniciais;
+    for (const ContratosExtensoes::Debito& r : ContratosExtensoes::debitosDaSaida(idContrato))
+        iniciais << Rescisao::Linha{r.descricao, r.valor, false};
+    if (garantia.tipo == QLatin1String("caucao"))
+        iniciais << Rescisao::Linha{QStringLiteral("Devolução da caução"), garantia.valor, true};
+    return iniciais;
+}
+
 } // namespace
 
 RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
@@ -78,28 +88,13 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
 {
     setWindowTitle(QStringLiteral("Encerrar contrato: rescisão e acerto"));
     const qint64 idImovel = Rescisao::imovelDoContrato(idContrato);
-    QString garantia;
-    qint64 caucao = 0;
-    QSqlQuery q;
-    if (Sql::executar(q,
-            QStringLiteral("SELECT garantia_tipo, garantia_valor FROM contratos WHERE id = ?"),
-            {idContrato})
-        && q.next()) {
-        garantia = q.value(0).toString();
-        caucao = Dinheiro::deSql(q.value(1));
-    }
-    q.finish();
+    const QList<Rescisao::Linha> iniciais = linhasIniciais(idContrato);
 
     const QDate hoje = Relogio::hoje();
     m_acerto.idContrato = idContrato;
     m_acerto.saida = hoje;
     m_acerto.vencimento = hoje.addDays(5);
     m_acerto.multaAlugueis = 3;
-    QList<Rescisao::Linha> iniciais;
-    for (const ContratosExtensoes::Debito& r : ContratosExtensoes::debitosDaSaida(idContrato))
-        iniciais << Rescisao::Linha{r.descricao, r.valor, false};
-    if (garantia == QLatin1String("caucao"))
-        iniciais << Rescisao::Linha{QStringLiteral("Devolução da caução"), caucao, true};
 
     auto* externo = new QVBoxLayout(this);
     auto* rolagem = new QScrollArea(this);
@@ -110,7 +105,26 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     rolagem->setWidget(conteudo);
     externo->addWidget(rolagem, 1);
 
-    QStringList nomes = Rescisao::locatarios(idContrato);
+    montarDatas(conteudo, v, idImovel);
+    v->addWidget(montarAluguel(conteudo));
+    v->addWidget(montarMulta(conteudo));
+    v->addWidget(montarOutros(conteudo));
+    m_resumo = explicacao(conteudo);
+    m_resumo->setObjectName(QStringLiteral("resumo"));
+    v->addWidget(m_resumo);
+    v->addStretch();
+    externo->addWidget(montarBotoes());
+    posicionar(this, pai);
+
+    for (const Rescisao::Linha& l : iniciais)
+        adicionarLinha(l);
+    ligarCampos();
+    atualizarCalculo();
+}
+
+void RescisaoDialog::montarDatas(QWidget* conteudo, QVBoxLayout* v, qint64 idImovel)
+{
+    QStringList nomes = Rescisao::locatarios(m_acerto.idContrato);
     auto* intro = explicacao(conteudo);
     intro->setObjectName(QStringLiteral("introducao"));
     intro->setText(QStringLiteral("Encerrar o contrato de <b>%1</b> com <b>%2</b>.<br>O Vindara "
@@ -131,7 +145,10 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     datas->addRow(QStringLiteral("Entrega das chaves:"), m_saida);
     datas->addRow(QStringLiteral("Vencimento do acerto:"), m_vencimento);
     v->addLayout(datas);
+}
 
+QGroupBox* RescisaoDialog::montarAluguel(QWidget* conteudo)
+{
     auto* grupoAluguel = new QGroupBox(QStringLiteral("Aluguel do mês da saída"), conteudo);
     auto* fa = new QFormLayout(grupoAluguel);
     m_textoAluguel = explicacao(grupoAluguel);
@@ -140,8 +157,11 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     m_proporcional->setObjectName(QStringLiteral("proporcional"));
     fa->addRow(m_textoAluguel);
     fa->addRow(QStringLiteral("Valor proporcional:"), m_proporcional);
-    v->addWidget(grupoAluguel);
+    return grupoAluguel;
+}
 
+QGroupBox* RescisaoDialog::montarMulta(QWidget* conteudo)
+{
     auto* grupoMulta = new QGroupBox(
         QStringLiteral("Multa por devolver antes do prazo (Lei 8.245/91, art. 4º)"), conteudo);
     auto* fm = new QFormLayout(grupoMulta);
@@ -166,8 +186,11 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     fm->addRow(QStringLiteral("Multa do contrato:"), m_multaAlugueis);
     fm->addRow(m_dispensar);
     fm->addRow(QStringLiteral("Valor da multa:"), m_multa);
-    v->addWidget(grupoMulta);
+    return grupoMulta;
+}
 
+QGroupBox* RescisaoDialog::montarOutros(QWidget* conteudo)
+{
     auto* grupoOutros = new QGroupBox(QStringLiteral("Outros débitos e créditos"), conteudo);
     auto* vo = new QVBoxLayout(grupoOutros);
     auto* textoOutros = new QLabel(
@@ -194,31 +217,39 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     linhaBotoes->addWidget(remover);
     linhaBotoes->addStretch();
     vo->addLayout(linhaBotoes);
-    v->addWidget(grupoOutros);
+    connect(acrescentar, &QPushButton::clicked, this, [this] {
+        adicionarLinha({});
+        const int linha = m_outros->rowCount() - 1;
+        m_outros->setCurrentCell(linha, 0);
+        m_outros->editItem(m_outros->item(linha, 0));
+    });
+    connect(remover, &QPushButton::clicked, this, [this] {
+        const int linha = m_outros->currentRow();
+        if (linha >= 0)
+            m_outros->removeRow(linha);
+        resumo();
+    });
+    return grupoOutros;
+}
 
-    m_resumo = explicacao(conteudo);
-    m_resumo->setObjectName(QStringLiteral("resumo"));
-    v->addWidget(m_resumo);
-    v->addStretch();
-
+// As três saídas: com o acerto, só encerrar e cancelar.
+QDialogButtonBox* RescisaoDialog::montarBotoes()
+{
     auto* caixa = new QDialogButtonBox(this);
     auto* comAcerto
         = caixa->addButton(QStringLiteral("Encerrar com o acerto"), QDialogButtonBox::AcceptRole);
     auto* so = caixa->addButton(QStringLiteral("Só encerrar"), QDialogButtonBox::ActionRole);
     so->setToolTip(QStringLiteral("Encerra sem lançar nada (o acerto foi feito por fora)"));
     caixa->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    externo->addWidget(caixa);
-    posicionar(this, pai);
-
-    for (const Rescisao::Linha& l : iniciais)
-        adicionarLinha(l);
-
     connect(caixa, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(comAcerto, &QPushButton::clicked, this, &RescisaoDialog::encerrarComAcerto);
-    connect(so, &QPushButton::clicked, this, [this] {
-        if (Rescisao::soEncerrar(this, m_saida->date(), m_acerto.idContrato))
-            m_encerrou = true;
-    });
+    connect(so, &QPushButton::clicked, this, &RescisaoDialog::soEncerrar);
+    return caixa;
+}
+
+// Depois das linhas iniciais: mudar um campo refaz o cálculo ou o resumo.
+void RescisaoDialog::ligarCampos()
+{
     connect(m_saida, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         {
             const QSignalBlocker bloqueio(m_vencimento);
@@ -234,19 +265,6 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     connect(m_proporcional, &CampoValor::valueChanged, this, &RescisaoDialog::resumo);
     connect(m_multa, &CampoValor::valueChanged, this, &RescisaoDialog::resumo);
     connect(m_outros, &QTableWidget::itemChanged, this, &RescisaoDialog::resumo);
-    connect(acrescentar, &QPushButton::clicked, this, [this] {
-        adicionarLinha({});
-        const int linha = m_outros->rowCount() - 1;
-        m_outros->setCurrentCell(linha, 0);
-        m_outros->editItem(m_outros->item(linha, 0));
-    });
-    connect(remover, &QPushButton::clicked, this, [this] {
-        const int linha = m_outros->currentRow();
-        if (linha >= 0)
-            m_outros->removeRow(linha);
-        resumo();
-    });
-    atualizarCalculo();
 }
 
 void RescisaoDialog::adicionarLinha(const Rescisao::Linha& linha)
@@ -457,6 +475,24 @@ void RescisaoDialog::guardarEAbrirTermo()
     if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &erro, &caminho))
         Caixas::alertarArquivo(this, QStringLiteral("Rescisão"),
             QStringLiteral("O termo foi guardado em Documentos, mas não abriu:\n") + erro, caminho);
+}
+
+void RescisaoDialog::soEncerrar()
+{
+    const QDate saida = m_saida->date();
+    if (!Caixas::confirmar(this, QStringLiteral("Só encerrar"),
+            QStringLiteral("Encerrar o contrato em ") + Rescisao::textoData(saida)
+                + QStringLiteral(" sem lançar nenhum acerto?\n\nAs cobranças já lançadas ficam "
+                                 "como estão.")))
+        return;
+    QString erro;
+    if (!Rescisao::encerrar(m_acerto.idContrato, saida, &erro)) {
+        Caixas::alertar(this, QStringLiteral("Rescisão"),
+            QStringLiteral("Não foi possível encerrar:\n") + erro);
+        return;
+    }
+    m_encerrou = true;
+    accept();
 }
 
 namespace Rescisao {

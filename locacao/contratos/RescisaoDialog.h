@@ -7,10 +7,13 @@
 class CampoValor;
 class QCheckBox;
 class QDateEdit;
+class QDialogButtonBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 // "Encerrar contrato: rescisão e acerto": a saída, o vencimento, a multa e os
 // outros débitos e créditos, o cálculo e o resumo, e as três saídas (com o
@@ -29,11 +32,19 @@ public:
     void adicionarLinha(const Rescisao::Linha& linha);
     // "Encerrar com o acerto".
     void encerrarComAcerto();
+    // "Só encerrar": pergunta e encerra sem lançar nada.
+    void soEncerrar();
 
     const Rescisao::Acerto& acerto() const { return m_acerto; }
     bool encerrou() const { return m_encerrou; }
 
 private:
+    void montarDatas(QWidget* conteudo, QVBoxLayout* v, qint64 idImovel);
+    QGroupBox* montarAluguel(QWidget* conteudo);
+    QGroupBox* montarMulta(QWidget* conteudo);
+    QGroupBox* montarOutros(QWidget* conteudo);
+    QDialogButtonBox* montarBotoes();
+    void ligarCampos();
     QString linhaDoSaldo() const;
     void guardarEAbrirTermo();
 
@@ -51,3 +62,11 @@ private:
     QTableWidget* m_outros = nullptr;
     QLabel* m_resumo = nullptr;
 };
+
+namespace Rescisao {
+
+// Roda o diálogo de rescisão; true quando o contrato foi encerrado, com ou sem
+// acerto; false quando a pessoa desistiu.
+bool dialogo(QWidget* pai, qint64 idContrato);
+
+} // namespace Rescisao

@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 
 CobrancasListaModelo::CobrancasListaModelo(QObject* pai)
-    : ModeloOrdenavel(
+    : ListaDeLancamentosModelo(
         {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Descrição"),
             QStringLiteral("Vencimento"), QStringLiteral("Atraso"), QStringLiteral("Valor"),
             QStringLiteral("Multa + juros"), QStringLiteral("Total"), QStringLiteral("Situação")},
@@ -71,19 +71,13 @@ QVariant CobrancasListaModelo::chave(int lida, int coluna) const
     }
 }
 
-qint64 CobrancasListaModelo::id(int lida) const
-{
-    return m_linhas.at(lida).id;
-}
-
 QString CobrancasListaModelo::texto(int lida, int coluna) const
 {
     const CobrancasLista::Linha& l = m_linhas.at(lida);
     switch (coluna) {
     case 0:
-        return l.pagador;
     case 1:
-        return l.imovel;
+        return quemEOnde(lida, coluna);
     case 2:
         return l.descricao;
     case 3:

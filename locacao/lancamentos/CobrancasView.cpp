@@ -3,12 +3,14 @@
 #include "AndamentoDaBaixa.h"
 #include "AvisoDeDados.h"
 #include "BotaoSeta.h"
+#include "Caixas.h"
 #include "CobrancasListaModelo.h"
 #include "Colunas.h"
-#include "Fatura.h"
+#include "FaturaTela.h"
 #include "LancamentosServicos.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "ReciboTela.h"
 #include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
@@ -296,18 +298,22 @@ void CobrancasView::atualizarBotoes()
 void CobrancasView::gerarRecibo()
 {
     if (const qint64 id = idSelecionado())
-        Recibo::gerar(this, id);
+        ReciboTela::gerar(this, id);
 }
 
 void CobrancasView::gerarFatura()
 {
     if (const qint64 id = idSelecionado())
-        Fatura::gerar(this, id);
+        FaturaTela::gerar(this, id);
 }
 
 void CobrancasView::emitirDocumento()
 {
-    if (const qint64 id = idSelecionado())
-        LancamentosServicos::emitir(
-            this, QStringLiteral("lancamento"), id, LancamentosServicos::rotuloLancamento(id));
+    const qint64 id = idSelecionado();
+    if (id
+        && !LancamentosServicos::emitir(
+            this, QStringLiteral("lancamento"), id, LancamentosServicos::rotuloLancamento(id)))
+        Caixas::informar(this, QStringLiteral("Documento"),
+            QStringLiteral(
+                "A emissão de documentos a partir de modelos ainda não está disponível."));
 }

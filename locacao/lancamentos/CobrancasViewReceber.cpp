@@ -9,6 +9,7 @@
 #include "Pessoas.h"
 #include "Recebimento.h"
 #include "Recibo.h"
+#include "ReciboTela.h"
 #include "Relogio.h"
 #include "Telas.h"
 #include "Texto.h"
@@ -146,7 +147,7 @@ void CobrancasView::receber()
             QStringLiteral("✅ Recebido: %1.\n\nGerar o recibo agora?")
                 .arg(Texto::dinheiro(recebido)),
             true))
-        Recibo::gerar(this, id);
+        ReciboTela::gerar(this, id);
 }
 
 void CobrancasView::desfazerRecebimento()

@@ -4,8 +4,6 @@
 #include <QDate>
 #include <QString>
 
-class QWidget;
-
 // A fatura do mês de um contrato ou de uma cota: os lançamentos do mês, o total,
 // o que falta pagar, o vencimento e o PIX; guardada em documentos_emitidos.
 namespace Fatura {
@@ -34,7 +32,5 @@ bool guardar(const Pronta& pronta, const QByteArray& pdf, QString* erro);
 // Uma linha de documentos_emitidos (a fatura, o recibo): false com o motivo.
 bool guardarEmitido(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
     const QByteArray& pdf, QString* erro);
-// Monta, desenha, guarda e abre; as mensagens com `pai`.
-void gerar(QWidget* pai, qint64 idLancamento);
 
 } // namespace Fatura

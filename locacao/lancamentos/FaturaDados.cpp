@@ -26,6 +26,57 @@ QString esc(const QString& s)
     return s.toHtmlEscaped();
 }
 
+// As linhas da tabela do mês, somando o total, o que falta pagar e o menor
+// vencimento em `p`.
+QString somarLinhas(const QList<QSqlRecord>& conta, Pronta& p)
+{
+    QString linhas;
+    for (const QSqlRecord& l : conta) {
+        const qint64 valor = Dinheiro::deSql(l.value(2));
+        const bool pago = l.value(4).toString() == QLatin1String("pago");
+        p.total += valor;
+        if (!pago)
+            p.aPagar += valor - Dinheiro::deSql(l.value(3));
+        const QDate venc = QDate::fromString(l.value(6).toString(), QStringLiteral("yyyy-MM-dd"));
+        if (venc.isValid() && (!p.vencimento.isValid() || venc < p.vencimento))
+            p.vencimento = venc;
+        const QString item = ItensCobranca::nome(l.value(0).toString());
+        const QString descricao = l.value(1).toString().isEmpty() ? item : l.value(1).toString();
+        const QString situacao = pago ? QStringLiteral("pago em ")
+                + QDate::fromString(l.value(5).toString(), QStringLiteral("yyyy-MM-dd"))
+                      .toString(QStringLiteral("dd/MM/yyyy"))
+                                      : QString();
+        linhas += QStringLiteral("<tr><td>") + esc(item) + QStringLiteral("</td><td>")
+            + esc(descricao) + QStringLiteral("</td><td align='right'>")
+            + Texto::dinheiro(valor).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
+            + QStringLiteral("</td><td>") + situacao + QStringLiteral("</td></tr>");
+    }
+    return linhas;
+}
+
+// O PIX do que falta pagar (ou o aviso de mês pago) e a nota do vencimento.
+QString pagamento(const Pronta& p, const QString& escritorio)
+{
+    QString h;
+    if (!p.pix.isEmpty()) {
+        h += QStringLiteral("<table><tr>");
+        const QString qr = Recibo::imagemPng(p.pix);
+        if (!qr.isEmpty())
+            h += QStringLiteral("<td><img src='") + qr + QStringLiteral("' width='150'></td>");
+        h += QStringLiteral("<td><b>Pague com PIX</b><br>Leia o QR Code no aplicativo do banco "
+                            "ou use o código copia e cola:<br><span style='font-family: "
+                            "monospace; font-size: 8pt;'>")
+            + esc(p.pix) + QStringLiteral("</span></td></tr></table>");
+    } else if (p.aPagar <= 0) {
+        h += QStringLiteral("<p><b>✔ Este mês está pago.</b></p>");
+    }
+    h += QStringLiteral("<p class='cinza'>Depois do vencimento, valem a multa e os juros do "
+                        "contrato. Em caso de dúvida, fale com ")
+        + esc(escritorio.isEmpty() ? QStringLiteral("a administradora") : escritorio)
+        + QStringLiteral(".</p>");
+    return h;
+}
+
 } // namespace
 
 Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
@@ -68,27 +119,7 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
 
     Pronta p;
     p.competencia = competencia;
-    QString linhas;
-    for (const QSqlRecord& l : conta) {
-        const qint64 valor = Dinheiro::deSql(l.value(2));
-        const bool pago = l.value(4).toString() == QLatin1String("pago");
-        p.total += valor;
-        if (!pago)
-            p.aPagar += valor - Dinheiro::deSql(l.value(3));
-        const QDate venc = QDate::fromString(l.value(6).toString(), QStringLiteral("yyyy-MM-dd"));
-        if (venc.isValid() && (!p.vencimento.isValid() || venc < p.vencimento))
-            p.vencimento = venc;
-        const QString item = ItensCobranca::nome(l.value(0).toString());
-        const QString descricao = l.value(1).toString().isEmpty() ? item : l.value(1).toString();
-        const QString situacao = pago ? QStringLiteral("pago em ")
-                + QDate::fromString(l.value(5).toString(), QStringLiteral("yyyy-MM-dd"))
-                      .toString(QStringLiteral("dd/MM/yyyy"))
-                                      : QString();
-        linhas += QStringLiteral("<tr><td>") + esc(item) + QStringLiteral("</td><td>")
-            + esc(descricao) + QStringLiteral("</td><td align='right'>")
-            + Texto::dinheiro(valor).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
-            + QStringLiteral("</td><td>") + situacao + QStringLiteral("</td></tr>");
-    }
+    const QString linhas = somarLinhas(conta, p);
 
     const QList<QSqlRecord> eu = Sql::linhas(
         LinhaDoEscritorio::sqlLer(
@@ -154,22 +185,7 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     html += QStringLiteral("<p align='right'>Total do mês: ") + Texto::dinheiro(p.total)
         + QStringLiteral("<br><span class='total'>A pagar: ") + Texto::dinheiro(p.aPagar)
         + QStringLiteral("</span></p>");
-    if (!p.pix.isEmpty()) {
-        html += QStringLiteral("<table><tr>");
-        const QString qr = Recibo::imagemPng(p.pix);
-        if (!qr.isEmpty())
-            html += QStringLiteral("<td><img src='") + qr + QStringLiteral("' width='150'></td>");
-        html += QStringLiteral("<td><b>Pague com PIX</b><br>Leia o QR Code no aplicativo do banco "
-                               "ou use o código copia e cola:<br><span style='font-family: "
-                               "monospace; font-size: 8pt;'>")
-            + esc(p.pix) + QStringLiteral("</span></td></tr></table>");
-    } else if (p.aPagar <= 0) {
-        html += QStringLiteral("<p><b>✔ Este mês está pago.</b></p>");
-    }
-    html += QStringLiteral("<p class='cinza'>Depois do vencimento, valem a multa e os juros do "
-                           "contrato. Em caso de dúvida, fale com ")
-        + esc(escritorio.isEmpty() ? QStringLiteral("a administradora") : escritorio)
-        + QStringLiteral(".</p>");
+    html += pagamento(p, escritorio);
 
     p.html = html;
     p.nomeArquivo = ModelosDocumento::nomeDeArquivo(

@@ -12,7 +12,7 @@
 using LancamentosLista::Estado;
 
 LancamentosListaModelo::LancamentosListaModelo(QObject* pai)
-    : ModeloOrdenavel(
+    : ListaDeLancamentosModelo(
         {QStringLiteral("Quem paga"), QStringLiteral("Imóvel"), QStringLiteral("Tipo"),
             QStringLiteral("Descrição"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
             QStringLiteral("Situação")},
@@ -62,19 +62,13 @@ QVariant LancamentosListaModelo::chave(int lida, int coluna) const
     }
 }
 
-qint64 LancamentosListaModelo::id(int lida) const
-{
-    return m_linhas.at(lida).id;
-}
-
 QString LancamentosListaModelo::texto(int lida, int coluna) const
 {
     const LancamentosLista::Linha& l = m_linhas.at(lida);
     switch (coluna) {
     case 0:
-        return l.pagador;
     case 1:
-        return l.imovel;
+        return quemEOnde(lida, coluna);
     case 2:
         return m_extras.at(lida).tipo;
     case 3:

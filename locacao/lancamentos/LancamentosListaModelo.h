@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LancamentosLista.h"
-#include "TelasModelo.h"
+#include "ListaDeLancamentosModelo.h"
 
 #include <QBrush>
 #include <QHash>
@@ -9,7 +9,7 @@
 // As linhas da tela "Lançamentos do mês": quem paga, imóvel, tipo, descrição,
 // vencimento, valor e a situação, com a sua cor. O estado e o nome do item
 // saem uma vez por linha na troca; os demais textos, quando a tabela os pede.
-class LancamentosListaModelo : public Telas::ModeloOrdenavel
+class LancamentosListaModelo : public ListaDeLancamentosModelo<LancamentosLista::Linha>
 {
 public:
     explicit LancamentosListaModelo(QObject* pai);
@@ -17,10 +17,8 @@ public:
     // `desabilitado`: a cor do cancelado.
     void trocar(
         QList<LancamentosLista::Linha> linhas, const QDate& hoje, const QColor& desabilitado);
-    const QList<LancamentosLista::Linha>& linhas() const { return m_linhas; }
 
 protected:
-    qint64 id(int lida) const override;
     QString texto(int lida, int coluna) const override;
     QVariant outroPapel(int lida, int coluna, int papel) const override;
     QVariant chave(int lida, int coluna) const override;
@@ -31,7 +29,6 @@ private:
         LancamentosLista::Estado estado;
         QString tipo; // o nome do item
     };
-    QList<LancamentosLista::Linha> m_linhas;
     QList<Extra> m_extras;
     QHash<int, QBrush> m_cores; // por estado
 };

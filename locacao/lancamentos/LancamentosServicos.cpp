@@ -1,6 +1,5 @@
 #include "LancamentosServicos.h"
 
-#include "Caixas.h"
 #include "Lancamentos.h"
 #include "Sql.h"
 
@@ -62,14 +61,12 @@ QString pixCopiaECola(const QString& referencia, const QString& competencia, qin
     return {};
 }
 
-void emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo)
+bool emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo)
 {
-    if (emitirRegistrado()) {
-        emitirRegistrado()(pai, contexto, idRegistro, rotulo);
-        return;
-    }
-    Caixas::informar(pai, QStringLiteral("Documento"),
-        QStringLiteral("A emissão de documentos a partir de modelos ainda não está disponível."));
+    if (!emitirRegistrado())
+        return false;
+    emitirRegistrado()(pai, contexto, idRegistro, rotulo);
+    return true;
 }
 
 QString rotuloLancamento(qint64 idLancamento)

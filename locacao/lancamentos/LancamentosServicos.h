@@ -32,8 +32,9 @@ void registrarEmitir(const Emitir& f);
 int cancelarAbertas(const QString& referencia, const QString& competencia, const QString& manter);
 // Sem registro: vazio (a fatura sai sem o bloco do PIX).
 QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos);
-// Sem registro: avisa que a emissão de documentos não está disponível.
-void emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo);
+// Chama o diálogo registrado; false sem registro (a tela avisa que a emissão de
+// documentos não está disponível).
+bool emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo);
 
 // DocumentosVindara::rotuloLancamento: o nome de quem paga e a competência
 // "MM-yyyy", juntos por " - "; "Lançamento <id>" quando não existe (ou não se lê).

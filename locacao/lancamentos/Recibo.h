@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QWidget;
-
 // O recibo em PDF de um lançamento pago, quem o dá e a imagem de um QR Code.
 namespace Recibo {
 
@@ -48,8 +46,5 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro = nullptr);
 QByteArray pdf(const QString& html);
 // Grava o PDF no caminho por inteiro (nunca pela metade); false com o motivo.
 bool gravar(const QByteArray& pdf, const QString& caminho, QString* erro);
-
-// Monta, pergunta onde salvar, grava e abre; as mensagens com `pai`.
-void gerar(QWidget* pai, qint64 idLancamento);
 
 } // namespace Recibo

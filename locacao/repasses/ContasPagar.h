@@ -6,7 +6,6 @@
 #include <QString>
 
 class QSqlRecord;
-class QWidget;
 
 // As contas a pagar do escritório: as digitadas, as instâncias do mês das
 // recorrentes e uma por repasse ao proprietário (pela chave do repasse).
@@ -106,7 +105,4 @@ bool excluirRecorrente(qint64 id, QString* erro = nullptr);
 // --- Comprovante (ContasPagarComprovante.cpp) ---
 // Guarda o arquivo como comprovante da conta; false com o motivo em `erro`.
 bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro = nullptr);
-// Pergunta o arquivo e o guarda, com os avisos da falha.
-bool anexarComprovante(QWidget* pai, qint64 idConta);
-
 } // namespace ContasPagar

@@ -1,15 +1,12 @@
 #include "ContasPagar.h"
 
-#include "Caixas.h"
 #include "DbLocal.h"
 #include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace ContasPagar {
 
@@ -63,22 +60,6 @@ bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
         return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + e);
     if (!t.confirmar())
         return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + t.erro());
-    return true;
-}
-
-bool anexarComprovante(QWidget* pai, qint64 idConta)
-{
-    const QString caminho
-        = QFileDialog::getOpenFileName(pai, QStringLiteral("O comprovante do pagamento"),
-            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
-            QStringLiteral("Comprovante (*.pdf *.jpg *.jpeg *.png)"));
-    if (caminho.isEmpty())
-        return false;
-    QString erro;
-    if (!guardarComprovante(idConta, caminho, &erro)) {
-        Caixas::alertar(pai, QStringLiteral("Comprovante"), erro);
-        return false;
-    }
     return true;
 }
 

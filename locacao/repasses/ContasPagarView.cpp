@@ -1,4 +1,5 @@
 #include "ContasPagarView.h"
+#include "ContasPagarTela.h"
 
 #include "BotaoSeta.h"
 #include "Caixas.h"
@@ -271,7 +272,7 @@ void ContasPagarView::anexarComprovante()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    if (ContasPagar::anexarComprovante(this, id))
+    if (ContasPagarTela::anexarComprovante(this, id))
         Caixas::informar(this, QStringLiteral("Comprovante"),
             QStringLiteral("✅ Guardado em Documentos, junto da conta."));
     carregar();
@@ -308,9 +309,4 @@ bool ContasPagarView::lerConta(qint64 id, ContasPagar::Conta* c, const QString& 
     if (!ok)
         Caixas::alertar(this, titulo, erro);
     return ok;
-}
-
-qint64 ContasPagarView::contratoAtivo(qint64 idImovel) const
-{
-    return ContasPagar::contratoAtivo(idImovel);
 }

@@ -33,16 +33,16 @@ public:
     void gerenciarRecorrentes();
     void editarRecorrente(int linha);
     void criarContasDosRepasses();
-    qint64 contratoAtivo(qint64 idImovel) const;
 
     QDate mes;
     QList<ContasPagar::Conta> contas;
 
-private:
-    bool podeAlterar() const;
     // Criar, pagar ou desfazer a conta de um repasse (ou o desconto de uma
     // conta no repasse) muda a tela Repasses: pede também o direito dela.
     static bool podeMexerNosRepasses();
+
+private:
+    bool podeAlterar() const;
     bool recusarSemDireitoNosRepasses(const ContasPagar::Conta& c, const QString& titulo);
     // Lê a conta; false (com o aviso já dado) quando a leitura falhou.
     bool lerConta(qint64 id, ContasPagar::Conta* c, const QString& titulo);

@@ -209,10 +209,19 @@ QString enderecoDoImovel(const Imoveis::Endereco& e)
     return partes.join(QStringLiteral(" - "));
 }
 
-Resultado gerarArquivo(
-    int ano, const QString& cpfResponsavel, bool retificadora, const QString& recibo)
+namespace {
+
+// O que o cabeçalho deixa para os registros dos contratos.
+struct Declarante
 {
-    Resultado r;
+    QString cnpjCampo; // os 14 do CNPJ
+    QString textoAno; // os 4 do ano
+};
+
+// O cabeçalho (DIMOB e R01) do Meu Cadastro, ou os erros que impedem o arquivo.
+bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora,
+    const QString& recibo, Resultado& r, QString& saida, Declarante& declarante)
+{
     bool ok = false;
     QString erro;
     const QList<QSqlRecord> cadastro = Sql::linhas(
@@ -221,11 +230,11 @@ Resultado gerarArquivo(
         {}, &ok, &erro);
     if (!ok) {
         r.erros << QStringLiteral("Não foi possível ler o Meu Cadastro: ") + erro;
-        return r;
+        return false;
     }
     if (cadastro.isEmpty()) {
         r.erros << QStringLiteral("Preencha o Meu Cadastro (Configurações).");
-        return r;
+        return false;
     }
     const QSqlRecord& eu = cadastro.first();
     const QString cnpj = Fmt::soLetrasENumeros(eu.value(QStringLiteral("cpf_cnpj")).toString());
@@ -246,19 +255,202 @@ Resultado gerarArquivo(
         r.erros << QStringLiteral("Confira o CEP, a cidade e a UF do Meu Cadastro (o município "
                                   "não foi achado na tabela da Receita).");
     if (!r.erros.isEmpty())
-        return r;
+        return false;
 
-    const QString textoAno = numero(QString::number(ano), 4);
-    const QString cnpjCampo = numero(cnpj, 14);
-    QString saida;
+    declarante.textoAno = numero(QString::number(ano), 4);
+    declarante.cnpjCampo = numero(cnpj, 14);
     saida += QStringLiteral("DIMOB") + brancos(369) + crlf;
-    saida += QStringLiteral("R01") + cnpjCampo + textoAno
+    saida += QStringLiteral("R01") + declarante.cnpjCampo + declarante.textoAno
         + (retificadora ? QStringLiteral("1") : QStringLiteral("0"))
         + numero(retificadora ? digitos(recibo) : QString(), 10) + QStringLiteral("0")
         + QStringLiteral("00000000") + QStringLiteral("00")
         + texto(eu.value(QStringLiteral("nome")).toString(), 60)
         + numero(digitos(cpfResponsavel), 11) + texto(enderecoDoEscritorio(eu), 120) + texto(uf, 2)
         + numero(codigo, 4) + brancos(20) + brancos(10) + crlf;
+    return true;
+}
+
+// Os registros R02 dos contratos do ano, um por proprietário, escritos direto
+// no fim do arquivo, sem textos de passagem; os avisos de cada contrato.
+class Registros
+{
+public:
+    Registros(const Ano& dados, const Declarante& declarante, Resultado& r, QString& saida)
+        : m_dados(dados)
+        , m_declarante(declarante)
+        , m_r(r)
+        , m_saida(saida)
+    {
+        m_saida.reserve(m_saida.size() + (m_dados.valores.size() + 1) * 376);
+    }
+
+    void escreverContrato(qint64 idContrato, const std::array<qint64, 13>& valores);
+    int sequencia() const { return m_sequencia; }
+
+private:
+    // As datas de início se repetem: cada texto lido uma vez.
+    std::pair<bool, QString> dataDoInicio(const QString& texto);
+    // Os nomes se repetem (o inquilino em cada dono, homônimos): cada um sem
+    // acento uma vez.
+    QString nome(const QString& n);
+    // Os avisos do endereço, do inquilino, das partes e do número do contrato.
+    void conferirContrato(qint64 idContrato, const ContratoDoAno& c, const QString& rotulo,
+        const QString& cep, const QString& codigoImovel, const Pessoa& inquilino,
+        const QList<Pessoa>& proprietarios);
+    void escreverDono(qint64 idContrato, const Pessoa& dono, const std::array<qint64, 13>& valores,
+        const QString& rotulo, const QString& doContrato, const QString& fimDoContrato);
+
+    const Ano& m_dados;
+    const Declarante& m_declarante;
+    Resultado& m_r;
+    QString& m_saida;
+    const QString m_zero = valor(0);
+    const QString m_brancos10 = brancos(10), m_brancos20 = brancos(20);
+    QHash<QString, qint64> m_numerosUsados; // número no arquivo -> primeiro contrato
+    int m_sequencia = 0;
+    // O percentual de cada dono em centésimos, convertido uma vez por valor.
+    ConversoesGuardadas::Centesimos m_centesimosDe;
+    QHash<QString, std::pair<bool, QString>> m_datas;
+    QHash<QString, QString> m_nomes;
+};
+
+std::pair<bool, QString> Registros::dataDoInicio(const QString& texto)
+{
+    auto it = m_datas.constFind(texto);
+    if (it == m_datas.cend()) {
+        const QDate d = QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
+        it = m_datas.insert(texto,
+            {d.isValid(),
+                d.isValid() ? d.toString(QStringLiteral("ddMMyyyy")) : QStringLiteral("00000000")});
+    }
+    return *it;
+}
+
+QString Registros::nome(const QString& n)
+{
+    auto it = m_nomes.constFind(n);
+    if (it == m_nomes.cend())
+        it = m_nomes.insert(n, texto(n, 60));
+    return *it;
+}
+
+void Registros::escreverContrato(qint64 idContrato, const std::array<qint64, 13>& valores)
+{
+    const auto achou = m_dados.contratos.constFind(idContrato);
+    if (achou == m_dados.contratos.cend())
+        return;
+    const ContratoDoAno& c = *achou;
+    const QString rotulo
+        = QStringLiteral("Contrato %1 (%2)").arg(DbLocal::textoId(idContrato), c.endereco);
+
+    const auto [inicioValido, dataInicio] = dataDoInicio(c.inicio);
+    if (!inicioValido)
+        m_r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
+    const QString cep = digitos(c.cep);
+    const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
+    const Pessoa inquilino = m_dados.inquilinos.value(idContrato);
+    const QList<Pessoa> proprietarios = m_dados.donos.value(c.idImovel);
+    conferirContrato(idContrato, c, rotulo, cep, codigoImovel, inquilino, proprietarios);
+    if (proprietarios.isEmpty())
+        return;
+    const Pessoa semInquilino;
+    const Pessoa& locatario = inquilino.nome.isEmpty() ? semInquilino : inquilino;
+
+    // O que todo registro do contrato repete, montado uma vez.
+    const QString doContrato = documento(locatario.documento) + nome(locatario.nome)
+        + texto(numeroDoContrato(idContrato), 6) + dataInicio;
+    const QString fimDoContrato = QStringLiteral("U") + texto(c.endereco, 60) + numero(cep, 8)
+        + numero(codigoImovel, 4) + m_brancos20 + texto(c.uf, 2) + m_brancos10 + crlf;
+    for (const Pessoa& dono : proprietarios)
+        escreverDono(idContrato, dono, valores, rotulo, doContrato, fimDoContrato);
+}
+
+void Registros::conferirContrato(qint64 idContrato, const ContratoDoAno& c, const QString& rotulo,
+    const QString& cep, const QString& codigoImovel, const Pessoa& inquilino,
+    const QList<Pessoa>& proprietarios)
+{
+    // O CEP de zeros só vale para o exterior.
+    const bool cepDeZeros
+        = cep == QLatin1String("00000000") && c.uf.toUpper() != QLatin1String("EX");
+    if (cep.size() != 8 || cepDeZeros || codigoImovel.isEmpty() || c.uf.size() != 2)
+        m_r.avisos << rotulo + QStringLiteral(": confira o CEP, a cidade e a UF do imóvel.");
+
+    if (inquilino.nome.isEmpty())
+        m_r.avisos << rotulo + QStringLiteral(": o contrato não tem inquilino.");
+    else if (!documentoValido(inquilino.documento))
+        m_r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do inquilino ") + inquilino.nome
+                + QLatin1Char('.');
+
+    if (proprietarios.isEmpty()) {
+        m_r.avisos << rotulo
+                + QStringLiteral(": o imóvel não tem proprietário cadastrado (ficou de fora).");
+        return;
+    }
+    // Em centésimos inteiros, com a folga de 0,01 para cima ou para baixo.
+    qint64 soma = 0;
+    for (const Pessoa& p : proprietarios)
+        soma += m_centesimosDe(p.percentual);
+    if (std::abs(soma - 10000) > 1)
+        m_r.avisos << rotulo
+                + QStringLiteral(": as partes dos proprietários somam %1%.")
+                      .arg(Texto::percentual(double(soma) / 100));
+
+    const QString numeroContrato = numeroDoContrato(idContrato);
+    const auto repetido = m_numerosUsados.constFind(numeroContrato);
+    if (repetido != m_numerosUsados.cend())
+        m_r.avisos << rotulo
+                + QStringLiteral(": sai no arquivo com o número %1, o mesmo do contrato %2.")
+                      .arg(numeroContrato, DbLocal::textoId(*repetido));
+    else
+        m_numerosUsados.insert(numeroContrato, idContrato);
+}
+
+void Registros::escreverDono(qint64 idContrato, const Pessoa& dono,
+    const std::array<qint64, 13>& valores, const QString& rotulo, const QString& doContrato,
+    const QString& fimDoContrato)
+{
+    if (!documentoValido(dono.documento))
+        m_r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do proprietário ") + dono.nome
+                + QLatin1Char('.');
+    const qsizetype comeco = m_saida.size();
+    m_saida += QLatin1StringView("R02");
+    m_saida += m_declarante.cnpjCampo;
+    m_saida += m_declarante.textoAno;
+    m_saida += numero(QString::number(m_sequencia + 1), 7);
+    m_saida += documento(dono.documento);
+    m_saida += nome(dono.nome);
+    m_saida += doContrato;
+    bool cabe = true;
+    const qint64 centesimos = m_centesimosDe(dono.percentual);
+    for (int m = 1; m <= 12; ++m) {
+        // parte(), com o percentual convertido uma vez por dono.
+        const qint64 aluguel = Dinheiro::proporcional(valores[m], centesimos, 10000);
+        cabe = acrescentarValor(m_saida, aluguel) && cabe;
+        cabe = acrescentarValor(m_saida, m_dados.retido.value({idContrato, dono.id, m})) && cabe;
+        m_saida += m_zero;
+    }
+    if (!cabe) {
+        m_saida.truncate(comeco);
+        m_r.erros << rotulo
+                + QStringLiteral(": um valor do ano não cabe nos 14 algarismos do "
+                                 "arquivo (até R$ 999.999.999.999,99). Confira os "
+                                 "recebimentos do contrato.");
+        return;
+    }
+    ++m_sequencia;
+    m_saida += fimDoContrato;
+}
+
+} // namespace
+
+Resultado gerarArquivo(
+    int ano, const QString& cpfResponsavel, bool retificadora, const QString& recibo)
+{
+    Resultado r;
+    QString saida;
+    Declarante declarante;
+    if (!escreverCabecalho(ano, cpfResponsavel, retificadora, recibo, r, saida, declarante))
+        return r;
 
     Ano dados;
     QString motivo;
@@ -267,130 +459,10 @@ Resultado gerarArquivo(
         f.erros << QStringLiteral("Não foi possível ler os recebimentos do ano: ") + motivo;
         return f;
     }
-    const auto& [valores, contratos, inquilinos, donos, retido] = dados;
-
-    QHash<QString, qint64> numerosUsados; // número no arquivo -> primeiro contrato
-    int sequencia = 0;
-    const QString zero = valor(0);
-    const QString brancos10 = brancos(10), brancos20 = brancos(20);
-    // Cada registro é escrito direto no fim do arquivo, sem textos de passagem.
-    saida.reserve(saida.size() + (valores.size() + 1) * 376);
-    // O percentual de cada dono em centésimos, convertido uma vez por valor.
-    ConversoesGuardadas::Centesimos centesimosDe;
-    // As datas de início se repetem: cada texto lido uma vez.
-    QHash<QString, std::pair<bool, QString>> datas;
-    auto dataDoInicio = [&datas](const QString& texto) {
-        auto it = datas.constFind(texto);
-        if (it == datas.cend()) {
-            const QDate d = QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
-            it = datas.insert(texto,
-                {d.isValid(),
-                    d.isValid() ? d.toString(QStringLiteral("ddMMyyyy"))
-                                : QStringLiteral("00000000")});
-        }
-        return *it;
-    };
-    // Os nomes se repetem (o inquilino em cada dono, homônimos): cada um sem
-    // acento uma vez.
-    QHash<QString, QString> nomes;
-    auto nome = [&nomes](const QString& n) {
-        auto it = nomes.constFind(n);
-        if (it == nomes.cend())
-            it = nomes.insert(n, texto(n, 60));
-        return *it;
-    };
-    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
-        const qint64 idContrato = it.key();
-        const auto achou = contratos.constFind(idContrato);
-        if (achou == contratos.cend())
-            continue;
-        const ContratoDoAno& c = *achou;
-        const QString rotulo
-            = QStringLiteral("Contrato %1 (%2)").arg(DbLocal::textoId(idContrato), c.endereco);
-
-        const auto [inicioValido, dataInicio] = dataDoInicio(c.inicio);
-        if (!inicioValido)
-            r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
-        const QString cep = digitos(c.cep);
-        const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
-        // O CEP de zeros só vale para o exterior.
-        const bool cepDeZeros
-            = cep == QLatin1String("00000000") && c.uf.toUpper() != QLatin1String("EX");
-        if (cep.size() != 8 || cepDeZeros || codigoImovel.isEmpty() || c.uf.size() != 2)
-            r.avisos << rotulo + QStringLiteral(": confira o CEP, a cidade e a UF do imóvel.");
-
-        const Pessoa inquilino = inquilinos.value(idContrato);
-        if (inquilino.nome.isEmpty())
-            r.avisos << rotulo + QStringLiteral(": o contrato não tem inquilino.");
-        else if (!documentoValido(inquilino.documento))
-            r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do inquilino ")
-                    + inquilino.nome + QLatin1Char('.');
-        const Pessoa semInquilino;
-        const Pessoa& locatario = inquilino.nome.isEmpty() ? semInquilino : inquilino;
-
-        const QList<Pessoa> proprietarios = donos.value(c.idImovel);
-        if (proprietarios.isEmpty()) {
-            r.avisos << rotulo
-                    + QStringLiteral(": o imóvel não tem proprietário cadastrado (ficou de fora).");
-            continue;
-        }
-        // Em centésimos inteiros, com a folga de 0,01 para cima ou para baixo.
-        qint64 soma = 0;
-        for (const Pessoa& p : proprietarios)
-            soma += centesimosDe(p.percentual);
-        if (std::abs(soma - 10000) > 1)
-            r.avisos << rotulo
-                    + QStringLiteral(": as partes dos proprietários somam %1%.")
-                          .arg(Texto::percentual(double(soma) / 100));
-
-        const QString numeroContrato = numeroDoContrato(idContrato);
-        const auto repetido = numerosUsados.constFind(numeroContrato);
-        if (repetido != numerosUsados.cend())
-            r.avisos << rotulo
-                    + QStringLiteral(": sai no arquivo com o número %1, o mesmo do contrato %2.")
-                          .arg(numeroContrato, DbLocal::textoId(*repetido));
-        else
-            numerosUsados.insert(numeroContrato, idContrato);
-
-        // O que todo registro do contrato repete, montado uma vez.
-        const QString doContrato = documento(locatario.documento) + nome(locatario.nome)
-            + texto(numeroContrato, 6) + dataInicio;
-        const QString fimDoContrato = QStringLiteral("U") + texto(c.endereco, 60) + numero(cep, 8)
-            + numero(codigoImovel, 4) + brancos20 + texto(c.uf, 2) + brancos10 + crlf;
-        for (const Pessoa& dono : proprietarios) {
-            if (!documentoValido(dono.documento))
-                r.avisos << rotulo + QStringLiteral(": confira o CPF/CNPJ do proprietário ")
-                        + dono.nome + QLatin1Char('.');
-            const qsizetype comeco = saida.size();
-            saida += QLatin1StringView("R02");
-            saida += cnpjCampo;
-            saida += textoAno;
-            saida += numero(QString::number(sequencia + 1), 7);
-            saida += documento(dono.documento);
-            saida += nome(dono.nome);
-            saida += doContrato;
-            bool cabe = true;
-            const qint64 centesimos = centesimosDe(dono.percentual);
-            for (int m = 1; m <= 12; ++m) {
-                // parte(), com o percentual convertido uma vez por dono.
-                const qint64 aluguel = Dinheiro::proporcional(it.value()[m], centesimos, 10000);
-                cabe = acrescentarValor(saida, aluguel) && cabe;
-                cabe = acrescentarValor(saida, retido.value({idContrato, dono.id, m})) && cabe;
-                saida += zero;
-            }
-            if (!cabe) {
-                saida.truncate(comeco);
-                r.erros << rotulo
-                        + QStringLiteral(": um valor do ano não cabe nos 14 algarismos do "
-                                         "arquivo (até R$ 999.999.999.999,99). Confira os "
-                                         "recebimentos do contrato.");
-                continue;
-            }
-            ++sequencia;
-            saida += fimDoContrato;
-        }
-    }
-    r.locacoes = sequencia;
+    Registros registros(dados, declarante, r, saida);
+    for (auto it = dados.valores.cbegin(); it != dados.valores.cend(); ++it)
+        registros.escreverContrato(it.key(), it.value());
+    r.locacoes = registros.sequencia();
     saida += QStringLiteral("T9") + brancos(100) + crlf;
     if (r.erros.isEmpty())
         r.conteudo = saida.toLatin1();

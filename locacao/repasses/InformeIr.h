@@ -5,8 +5,6 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
-
 // Informe para o Imposto de Renda: os aluguéis do ano-calendário pela data do
 // pagamento, um registro por proprietário (recebido, taxa de administração e
 // líquido) ou por inquilino (pago), e o PDF de uma pessoa. A conta sai dos
@@ -80,8 +78,7 @@ QString informeHtml(
     const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje, QString* erro = nullptr);
 // "Informe de aluguéis 2024 - Ana.pdf" ou "Aluguéis pagos 2024 - Ana.pdf".
 QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario);
-// Gera o PDF, guarda entre os documentos emitidos e abre; os problemas vão
-// em caixas de aviso sobre `pai`.
-void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario);
+// Uma linha em documentos_emitidos com o id deste computador; false com o motivo.
+bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QString* erro);
 
 } // namespace InformeIr

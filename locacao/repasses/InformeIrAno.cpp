@@ -120,131 +120,146 @@ DadosPessoa dadosPessoa(qint64 id)
     return d;
 }
 
-QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
+namespace {
+
+// O ano numa consulta agrupada por contrato, pagador e mês.
+bool lerLinhas(const QVariantList& periodo, QList<Linha>* linhas, QString* motivo)
 {
-    dadosPessoa(-1);
-    const QVariantList periodo = InformeIr::periodoDoAno(ano);
-    auto falhou = [erro](const QString& motivo) {
-        if (erro)
-            *erro = motivo;
-        return QList<Pessoa>();
-    };
-    QString motivo;
+    return Sql::varrer(
+        QStringLiteral("SELECT l.id_contrato, l.id_pessoa, CAST(strftime('%m', l.pago_em) AS "
+                       "INTEGER), SUM(l.valor_pago), c.id_imovel, c.taxa_adm_pct FROM "
+                       "lancamentos l JOIN contratos c ON c.id = l.id_contrato WHERE ")
+            + filtroDoAno()
+            + QStringLiteral(" GROUP BY l.id_contrato, l.id_pessoa, 3 ORDER BY "
+                             "l.id_contrato, l.id_pessoa, 3"),
+        periodo,
+        [linhas](const Sql::Colunas& r) {
+            linhas->append({r.inteiro(0), r.inteiro(1), int(r.inteiro(2)),
+                Dinheiro::deSql(r.valor(3)), r.inteiro(4), r.real(5)});
+        },
+        motivo);
+}
 
-    // O ano numa consulta agrupada por contrato, pagador e mês.
-    QList<Linha> linhas;
-    if (!Sql::varrer(
-            QStringLiteral("SELECT l.id_contrato, l.id_pessoa, CAST(strftime('%m', l.pago_em) AS "
-                           "INTEGER), SUM(l.valor_pago), c.id_imovel, c.taxa_adm_pct FROM "
-                           "lancamentos l JOIN contratos c ON c.id = l.id_contrato WHERE ")
-                + filtroDoAno()
-                + QStringLiteral(" GROUP BY l.id_contrato, l.id_pessoa, 3 ORDER BY "
-                                 "l.id_contrato, l.id_pessoa, 3"),
-            periodo,
-            [&linhas](const Sql::Colunas& r) {
-                linhas.append({r.inteiro(0), r.inteiro(1), int(r.inteiro(2)),
-                    Dinheiro::deSql(r.valor(3)), r.inteiro(4), r.real(5)});
-            },
-            &motivo))
-        return falhou(motivo);
-
-    // Os donos dos imóveis do ano e as pessoas envolvidas, de uma vez cada.
-    QSet<qint64> imoveis, pessoas;
-    for (const Linha& l : std::as_const(linhas)) {
-        imoveis.insert(l.idImovel);
+// Os donos dos imóveis do ano e as pessoas envolvidas, de uma vez cada (as
+// pessoas ficam guardadas para dadosPessoa).
+bool lerDonosEPessoas(const QList<Linha>& linhas, QSet<qint64>* imoveis,
+    QHash<qint64, QList<Proprietario>>* donos, QString* motivo)
+{
+    QSet<qint64> pessoas;
+    for (const Linha& l : linhas) {
+        imoveis->insert(l.idImovel);
         pessoas.insert(l.idPagador);
     }
-    QHash<qint64, QList<Proprietario>> donos;
     if (!Sql::varrer(
             QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios "
                            "WHERE id_imovel IN (SELECT value FROM json_each(?)) ORDER BY "
                            "id_imovel, id_pessoa"),
-            {idsEmJson(imoveis.values())},
+            {idsEmJson(imoveis->values())},
             [&](const Sql::Colunas& r) {
-                donos[r.inteiro(0)].append(proprietarioDaLinha(r.valor(1), r.valor(2)));
+                (*donos)[r.inteiro(0)].append(proprietarioDaLinha(r.valor(1), r.valor(2)));
                 pessoas.insert(r.inteiro(1));
             },
-            &motivo))
-        return falhou(motivo);
+            motivo))
+        return false;
+    return Sql::varrer(
+        QStringLiteral("SELECT id, nome, cpf_cnpj FROM pessoas WHERE id IN (SELECT value FROM "
+                       "json_each(?))"),
+        {idsEmJson(pessoas.values())},
+        [](const Sql::Colunas& r) {
+            pessoasGuardadas().insert(r.inteiro(0), {r.texto(1), r.texto(2)});
+        },
+        motivo);
+}
 
-    if (!Sql::varrer(
-            QStringLiteral("SELECT id, nome, cpf_cnpj FROM pessoas WHERE id IN (SELECT value FROM "
-                           "json_each(?))"),
-            {idsEmJson(pessoas.values())},
-            [](const Sql::Colunas& r) {
-                pessoasGuardadas().insert(r.inteiro(0), {r.texto(1), r.texto(2)});
-            },
-            &motivo))
-        return falhou(motivo);
-
-    // As descrições dos imóveis do ano numa leitura (o imóvel que não existe
-    // mais fica sem descrição).
-    bool leuDescricoes = false;
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis.values(), &leuDescricoes);
-    if (!leuDescricoes)
-        return falhou(QStringLiteral("Não foi possível ler as descrições dos imóveis."));
-    auto descricao = [&descricoes](qint64 idImovel) { return descricoes.value(idImovel); };
-
-    bool leuRetido = true;
-    Repasses::Retido intermediacoes;
-    const Repasses::Retido retido = proprietariosDoAno
-        ? Repasses::retidoNoAno(ano, &leuRetido, &motivo, &intermediacoes)
-        : Repasses::Retido();
-    if (!leuRetido)
-        return falhou(motivo);
-    QSet<Repasses::ChaveRetido> jaContadas;
-    // O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
-    ConversoesGuardadas::Centesimos emCentesimos;
-    const QList<Proprietario> nenhumDono;
-    QMap<qint64, Pessoa> porPessoa;
-    QHash<qint64, QList<qint64>> pagadores; // por contrato, na ordem do primeiro pagamento
-    for (const Linha& l : linhas) {
-        QList<qint64>& deste = pagadores[l.idContrato];
-        if (!deste.contains(l.idPagador))
-            deste.append(l.idPagador);
-        const auto achados = donos.constFind(l.idImovel);
-        const QList<Proprietario>& donosDoImovel = achados == donos.cend() ? nenhumDono : *achados;
-        if (proprietariosDoAno) {
-            for (const Proprietario& p : donosDoImovel) {
-                Pessoa& pessoa = porPessoa[p.idPessoa];
-                pessoa.id = p.idPessoa;
-                Contrato& c = pessoa.contrato(l.idContrato);
-                c.imovel = descricao(l.idImovel);
-                c.percentual = p.percentual;
-                // As taxas são as que o repasse do mês reteve (administração e
-                // intermediação), uma vez por contrato, dono e mês.
-                const Repasses::ChaveRetido chave{l.idContrato, p.idPessoa, l.mes};
-                const bool contada = jaContadas.contains(chave);
-                const qint64 taxa = contada ? 0 : retido.value(chave);
-                const qint64 intermediacao = contada ? 0 : intermediacoes.value(chave);
-                jaContadas.insert(chave);
-                const qint64 parte = emCentesimos(p.percentual);
-                c.somarMes(
-                    l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa, intermediacao);
-            }
-        } else {
-            Pessoa& pessoa = porPessoa[l.idPagador];
-            pessoa.id = l.idPagador;
-            Contrato& c = pessoa.contrato(l.idContrato);
-            if (c.imovel.isEmpty()) {
-                c.imovel = descricao(l.idImovel);
-                QStringList nomes, documentos;
-                for (const Proprietario& p : donosDoImovel) {
-                    const DadosPessoa d = dadosPessoa(p.idPessoa);
-                    nomes << (p.percentual < 99.995
-                            ? d.nome + QStringLiteral(" (%1%)").arg(Texto::percentual(p.percentual))
-                            : d.nome);
-                    documentos << d.cpfCnpj;
-                }
-                c.contraparte = nomes.join(QStringLiteral("; "));
-                c.documentos = documentos.join(QStringLiteral("; "));
-            }
-            c.somarMes(l.mes, l.valor, 0);
-        }
+// A soma do ano por pessoa: a parte de cada dono (com as taxas que o repasse
+// reteve) ou o que cada inquilino pagou.
+class SomaDoAno
+{
+public:
+    SomaDoAno(bool proprietarios, const QHash<qint64, QString>& descricoes,
+        const Repasses::Retido& retido, const Repasses::Retido& intermediacoes)
+        : m_proprietarios(proprietarios)
+        , m_descricoes(descricoes)
+        , m_retido(retido)
+        , m_intermediacoes(intermediacoes)
+    {
     }
 
+    void somar(const Linha& l, const QList<Proprietario>& donosDoImovel);
+    // As pessoas com os nomes, os totais e as contrapartes, pelo nome.
+    QList<Pessoa> pessoas();
+
+private:
+    void somarAosDonos(const Linha& l, const QList<Proprietario>& donosDoImovel);
+    void somarAoPagador(const Linha& l, const QList<Proprietario>& donosDoImovel);
+
+    const bool m_proprietarios;
+    const QHash<qint64, QString>& m_descricoes;
+    const Repasses::Retido& m_retido;
+    const Repasses::Retido& m_intermediacoes;
+    QSet<Repasses::ChaveRetido> m_jaContadas;
+    // O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
+    ConversoesGuardadas::Centesimos m_emCentesimos;
+    QMap<qint64, Pessoa> m_porPessoa;
+    QHash<qint64, QList<qint64>> m_pagadores; // por contrato, na ordem do primeiro pagamento
+};
+
+void SomaDoAno::somar(const Linha& l, const QList<Proprietario>& donosDoImovel)
+{
+    QList<qint64>& deste = m_pagadores[l.idContrato];
+    if (!deste.contains(l.idPagador))
+        deste.append(l.idPagador);
+    if (m_proprietarios)
+        somarAosDonos(l, donosDoImovel);
+    else
+        somarAoPagador(l, donosDoImovel);
+}
+
+void SomaDoAno::somarAosDonos(const Linha& l, const QList<Proprietario>& donosDoImovel)
+{
+    for (const Proprietario& p : donosDoImovel) {
+        Pessoa& pessoa = m_porPessoa[p.idPessoa];
+        pessoa.id = p.idPessoa;
+        Contrato& c = pessoa.contrato(l.idContrato);
+        c.imovel = m_descricoes.value(l.idImovel);
+        c.percentual = p.percentual;
+        // As taxas são as que o repasse do mês reteve (administração e
+        // intermediação), uma vez por contrato, dono e mês.
+        const Repasses::ChaveRetido chave{l.idContrato, p.idPessoa, l.mes};
+        const bool contada = m_jaContadas.contains(chave);
+        const qint64 taxa = contada ? 0 : m_retido.value(chave);
+        const qint64 intermediacao = contada ? 0 : m_intermediacoes.value(chave);
+        m_jaContadas.insert(chave);
+        const qint64 parte = m_emCentesimos(p.percentual);
+        c.somarMes(l.mes, Dinheiro::proporcional(l.valor, parte, 10000), taxa, intermediacao);
+    }
+}
+
+void SomaDoAno::somarAoPagador(const Linha& l, const QList<Proprietario>& donosDoImovel)
+{
+    Pessoa& pessoa = m_porPessoa[l.idPagador];
+    pessoa.id = l.idPagador;
+    Contrato& c = pessoa.contrato(l.idContrato);
+    if (c.imovel.isEmpty()) {
+        c.imovel = m_descricoes.value(l.idImovel);
+        QStringList nomes, documentos;
+        for (const Proprietario& p : donosDoImovel) {
+            const DadosPessoa d = dadosPessoa(p.idPessoa);
+            nomes << (p.percentual < 99.995
+                    ? d.nome + QStringLiteral(" (%1%)").arg(Texto::percentual(p.percentual))
+                    : d.nome);
+            documentos << d.cpfCnpj;
+        }
+        c.contraparte = nomes.join(QStringLiteral("; "));
+        c.documentos = documentos.join(QStringLiteral("; "));
+    }
+    c.somarMes(l.mes, l.valor, 0);
+}
+
+QList<Pessoa> SomaDoAno::pessoas()
+{
     QList<Pessoa> r;
-    for (Pessoa& pessoa : porPessoa) {
+    for (Pessoa& pessoa : m_porPessoa) {
         const DadosPessoa d = dadosPessoa(pessoa.id);
         pessoa.nome = d.nome;
         pessoa.cpfCnpj = d.cpfCnpj;
@@ -252,9 +267,9 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
         for (Contrato& c : pessoa.contratos) {
             std::sort(c.meses.begin(), c.meses.end(),
                 [](const Mes& a, const Mes& b) { return a.mes < b.mes; });
-            if (proprietariosDoAno) {
+            if (m_proprietarios) {
                 QStringList nomes, documentos;
-                for (const qint64 id : pagadores.value(c.idContrato)) {
+                for (const qint64 id : m_pagadores.value(c.idContrato)) {
                     const DadosPessoa p = dadosPessoa(id);
                     nomes << p.nome;
                     documentos << p.cpfCnpj;
@@ -274,6 +289,50 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
     std::stable_sort(r.begin(), r.end(), [&collator](const Pessoa& a, const Pessoa& b) {
         return collator.compare(a.nome, b.nome) < 0;
     });
+    return r;
+}
+
+} // namespace
+
+QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
+{
+    dadosPessoa(-1);
+    const QVariantList periodo = InformeIr::periodoDoAno(ano);
+    auto falhou = [erro](const QString& motivo) {
+        if (erro)
+            *erro = motivo;
+        return QList<Pessoa>();
+    };
+    QString motivo;
+    QList<Linha> linhas;
+    if (!lerLinhas(periodo, &linhas, &motivo))
+        return falhou(motivo);
+    QSet<qint64> imoveis;
+    QHash<qint64, QList<Proprietario>> donos;
+    if (!lerDonosEPessoas(linhas, &imoveis, &donos, &motivo))
+        return falhou(motivo);
+
+    // As descrições dos imóveis do ano numa leitura (o imóvel que não existe
+    // mais fica sem descrição).
+    bool leuDescricoes = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis.values(), &leuDescricoes);
+    if (!leuDescricoes)
+        return falhou(QStringLiteral("Não foi possível ler as descrições dos imóveis."));
+
+    bool leuRetido = true;
+    Repasses::Retido intermediacoes;
+    const Repasses::Retido retido = proprietariosDoAno
+        ? Repasses::retidoNoAno(ano, &leuRetido, &motivo, &intermediacoes)
+        : Repasses::Retido();
+    if (!leuRetido)
+        return falhou(motivo);
+    SomaDoAno soma(proprietariosDoAno, descricoes, retido, intermediacoes);
+    const QList<Proprietario> nenhumDono;
+    for (const Linha& l : std::as_const(linhas)) {
+        const auto achados = donos.constFind(l.idImovel);
+        soma.somar(l, achados == donos.cend() ? nenhumDono : *achados);
+    }
+    QList<Pessoa> r = soma.pessoas();
     if (erro)
         erro->clear();
     return r;

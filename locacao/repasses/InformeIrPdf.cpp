@@ -1,4 +1,3 @@
-#include "Caixas.h"
 #include "DbLocal.h"
 #include "InformeIr.h"
 #include "LinhaDoEscritorio.h"
@@ -19,8 +18,6 @@ namespace InformeIr {
 
 namespace {
 
-const QString titulo = QStringLiteral("Informe para o IR");
-
 QString esc(const QString& texto)
 {
     return texto.toHtmlEscaped();
@@ -38,7 +35,8 @@ QString celula(qint64 centavos)
     return QStringLiteral("<td class='v'>") + Texto::dinheiro(centavos) + QStringLiteral("</td>");
 }
 
-// Uma linha em documentos_emitidos com o id deste computador.
+} // namespace
+
 bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QString* erro)
 {
     Transacao t;
@@ -62,8 +60,6 @@ bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QStrin
     }
     return true;
 }
-
-} // namespace
 
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 {
@@ -169,35 +165,6 @@ QString nomeDoArquivo(const Pessoa& pessoa, int ano, bool proprietario)
             .arg(proprietario ? QStringLiteral("Informe de aluguéis")
                               : QStringLiteral("Aluguéis pagos"),
                 QString::number(ano), pessoa.nome));
-}
-
-void gerarPdf(QWidget* pai, const Pessoa& pessoa, int ano, bool proprietario)
-{
-    QString erroLido;
-    const QString html = informeHtml(pessoa, ano, proprietario, Relogio::hoje(), &erroLido);
-    if (html.isEmpty()) {
-        Caixas::alertar(pai, titulo, erroLido);
-        return;
-    }
-    const QByteArray pdf = ModelosDocumento::htmlParaPdf(html);
-    if (pdf.isEmpty()) {
-        Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF."));
-        return;
-    }
-    const QString nome = nomeDoArquivo(pessoa, ano, proprietario);
-    QString erro;
-    const bool guardado = guardar(pessoa.id, nome, pdf, &erro);
-    if (!guardado)
-        Caixas::alertar(
-            pai, titulo, QStringLiteral("Não foi possível guardar o PDF em Documentos: ") + erro);
-    erro.clear();
-    QString caminho;
-    if (!ModelosDocumento::salvarEAbrir(nome, pdf, &erro, &caminho))
-        Caixas::alertarArquivo(pai, titulo,
-            (guardado ? QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n")
-                      : QStringLiteral("O PDF não abriu:\n"))
-                + erro,
-            caminho);
 }
 
 } // namespace InformeIr

@@ -1,6 +1,7 @@
 #include "InformeIrView.h"
 #include "Colunas.h"
 #include "DimobDialog.h"
+#include "InformeIrTela.h"
 #include "ModelosDocumento.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
@@ -206,5 +207,5 @@ void InformeIrView::emitirInforme()
     bool ok = false;
     const int i = nome ? nome->data(Qt::UserRole).toInt(&ok) : -1;
     if (ok && i >= 0 && i < lista.size())
-        InformeIr::gerarPdf(this, lista.at(i), spinAno->value(), modoProprietario());
+        InformeIrTela::gerarPdf(this, lista.at(i), spinAno->value(), modoProprietario());
 }

@@ -10,8 +10,6 @@
 #include <array>
 #include <functional>
 
-class QWidget;
-
 // Os repasses aos proprietários: o cálculo do mês por contrato e proprietário,
 // os descontos do mês, a marcação de repassado (com a conta a pagar do
 // repasse), o extrato, os avisos ao proprietário e as comissões dos corretores.
@@ -93,7 +91,7 @@ struct Comissao
 
 inline const QString semProprietario = QStringLiteral("(imóvel sem proprietário cadastrado)");
 
-// --- Cálculo (RepassesCalculo.cpp) ---
+// --- As linhas do mês (RepassesLinhas.cpp; a leitura em RepassesMes.cpp) ---
 // As linhas do mês, por proprietário e imóvel. Uma leitura que falha dá *ok
 // false, lista vazia e o texto em `erro`, nunca um mês com linhas a menos.
 QList<Linha> calcularMes(const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
@@ -103,6 +101,8 @@ QList<Linha> linhasDoContrato(
 // Na falha, um ContratoMes vazio (idContrato 0).
 ContratoMes calcularContrato(
     qint64 idContrato, const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+
+// --- O que os repasses do ano retêm (RepassesAno.cpp) ---
 // Contrato, proprietário e mês de recebimento (1 a 12) do que o repasse reteve.
 struct ChaveRetido
 {
@@ -131,12 +131,16 @@ using RecebidoNoAno = QMap<qint64, std::array<qint64, 13>>;
 // retidoNoAno e o recebido do ano numa passada só pelos lançamentos do ano.
 // Na falha, os dois vazios, *ok false e em `motivo` só o erro da leitura.
 Retido retidoERecebidoNoAno(int ano, RecebidoNoAno* recebido, bool* ok, QString* motivo);
+
+// --- Os descontos do mês (RepassesDescontos.cpp) ---
 QList<Desconto> descontos(
     const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
 // O id novo vai para `idNovo`, quando dado.
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
     const QString& descricao, qint64 valor, QString* erro = nullptr, qint64* idNovo = nullptr);
 bool excluirDesconto(qint64 id, QString* erro = nullptr);
+
+// --- O repasse feito (RepassesMarcacao.cpp) ---
 // Grava o repasse feito e dá a baixa na conta a pagar dele, numa transação.
 bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate& data,
     const QString& forma, const QString& observacao, QString* erro = nullptr);
@@ -145,10 +149,13 @@ bool desfazer(qint64 idRepasse, QString* erro = nullptr);
 // "competencia|contrato|pessoa": o nome da conta a pagar do repasse.
 QString chave(const QString& competencia, qint64 idContrato, qint64 idPessoa);
 
+// --- As formas e os tipos de desconto (RepassesRotulos.cpp) ---
 const QList<Par>& formas();
 const QList<Par>& tiposDesconto();
 QString rotuloForma(const QString& codigo); // o código quando não está na lista
 QString rotuloTipoDesconto(const QString& codigo); // vazio quando não está na lista
+
+// --- Datas, valores e textos (RepassesFormato.cpp) ---
 QString fimDoMes(const QString& competencia); // yyyy-MM-dd; vazio se não é mês
 // O texto para gravar: nulo vira vazio, para a coluna ficar '' e não NULL.
 inline QString semNulo(const QString& s)
@@ -161,11 +168,22 @@ qint64 parte(qint64 valor, double percentual);
 // --- Extrato e avisos (RepassesExtrato.cpp) ---
 // Vazio, com o motivo em `erro`, quando uma leitura falhou (nada de extrato pela metade).
 QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro = nullptr);
-// O PDF (vazio na falha), guardado em documentos_emitidos; `abrir` o mostra.
-QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& competencia, bool abrir);
+// O PDF do extrato, guardado em documentos_emitidos.
+struct Extrato
+{
+    QByteArray pdf; // vazio: não saiu, com o motivo em `erro`
+    QString erro;
+    QString arquivo; // o nome do arquivo, já seguro
+    bool guardado = false; // ficou em documentos_emitidos
+    QString aviso; // por que não ficou em Documentos; vazio quando ficou
+};
+Extrato gerarExtratoPdf(qint64 idPessoa, const QString& competencia);
 // Os dois chamam `retorno` uma vez só: na hora, quando falta algo, ou na resposta.
-void enviarExtratoPorEmail(QWidget* pai, qint64 idPessoa, const QString& competencia,
-    std::function<void(bool, const QString&)> retorno);
+// `avisar` recebe o que não impede o envio (o extrato que não ficou em Documentos)
+// e o motivo do PDF que não saiu.
+void enviarExtratoPorEmail(qint64 idPessoa, const QString& competencia,
+    std::function<void(bool, const QString&)> retorno,
+    std::function<void(const QString&)> avisar = {});
 void avisarPorWhatsApp(qint64 idPessoa, const QString& competencia,
     std::function<void(bool enviado, bool pulado, const QString&)> retorno);
 // Testes: troca o HTML -> PDF do extrato (vazio volta a ModelosDocumento::htmlParaPdf).

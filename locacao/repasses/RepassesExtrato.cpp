@@ -1,7 +1,6 @@
 #include "Repasses.h"
 
 #include "ApiHttp.h"
-#include "Caixas.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
@@ -221,19 +220,19 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
     return h;
 }
 
-QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& competencia, bool abrir)
+Extrato gerarExtratoPdf(qint64 idPessoa, const QString& competencia)
 {
-    const QString titulo = QStringLiteral("Extrato de repasse");
+    Extrato r;
     QString erroLido;
     const QString html = extratoHtml(idPessoa, competencia, &erroLido);
     if (html.isEmpty()) {
-        Caixas::alertar(pai, titulo, erroLido);
-        return {};
+        r.erro = erroLido;
+        return r;
     }
     const QByteArray pdf = conversor() ? conversor()(html) : ModelosDocumento::htmlParaPdf(html);
     if (pdf.isEmpty()) {
-        Caixas::alertar(pai, titulo, QStringLiteral("Não foi possível gerar o PDF."));
-        return {};
+        r.erro = QStringLiteral("Não foi possível gerar o PDF.");
+        return r;
     }
     bool ok = false;
     QString nome = Sql::valor(
@@ -241,41 +240,31 @@ QByteArray gerarExtratoPdf(QWidget* pai, qint64 idPessoa, const QString& compete
                        .toString();
     if (!ok) {
         qWarning().noquote() << "[Repasses] nome do extrato:" << erroLido;
-        Caixas::alertar(
-            pai, titulo, QStringLiteral("Não foi possível ler o proprietário: ") + erroLido);
-        return {};
+        r.erro = QStringLiteral("Não foi possível ler o proprietário: ") + erroLido;
+        return r;
     }
     if (nome.isEmpty())
         nome = QStringLiteral("proprietario");
-    const QString arquivo = ModelosDocumento::nomeDeArquivo(
+    r.arquivo = ModelosDocumento::nomeDeArquivo(
         QStringLiteral("Repasse %1 - %2.pdf").arg(competencia, nome));
 
     QString erro;
     const qint64 id = DbLocal::novoId(QStringLiteral("documentos_emitidos"), &erro);
-    const bool guardado = id > 0
+    r.guardado = id > 0
         && Sql::executar(QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, "
                                         "id_registro, nome_arquivo, tamanho, conteudo, criado_em) "
                                         "VALUES (?, 'repasse', ?, ?, ?, ?, ?)"),
-            {id, idPessoa, arquivo, qint64(pdf.size()), pdf,
+            {id, idPessoa, r.arquivo, qint64(pdf.size()), pdf,
                 Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
             &erro);
-    if (!guardado)
-        Caixas::alertar(
-            pai, titulo, QStringLiteral("O extrato não foi guardado em Documentos:\n") + erro);
-    if (abrir) {
-        QString e, caminho;
-        if (!ModelosDocumento::salvarEAbrir(arquivo, pdf, &e, &caminho))
-            Caixas::alertarArquivo(pai, titulo,
-                (guardado ? QStringLiteral("O PDF foi guardado em Documentos, mas não abriu:\n")
-                          : QStringLiteral("O PDF não abriu:\n"))
-                    + e,
-                caminho);
-    }
-    return pdf;
+    if (!r.guardado)
+        r.aviso = QStringLiteral("O extrato não foi guardado em Documentos:\n") + erro;
+    r.pdf = pdf;
+    return r;
 }
 
-void enviarExtratoPorEmail(QWidget* pai, qint64 idPessoa, const QString& competencia,
-    std::function<void(bool, const QString&)> retorno)
+void enviarExtratoPorEmail(qint64 idPessoa, const QString& competencia,
+    std::function<void(bool, const QString&)> retorno, std::function<void(const QString&)> avisar)
 {
     bool ok = false;
     QString erroLido;
@@ -304,11 +293,16 @@ void enviarExtratoPorEmail(QWidget* pai, qint64 idPessoa, const QString& compete
                 "Marque o repasse do mês como feito (Repassar...) antes de mandar o extrato."));
         return;
     }
-    const QByteArray pdf = gerarExtratoPdf(pai, idPessoa, competencia, false);
-    if (pdf.isEmpty()) {
+    const Extrato extrato = gerarExtratoPdf(idPessoa, competencia);
+    if (extrato.pdf.isEmpty()) {
+        if (avisar)
+            avisar(extrato.erro);
         retorno(false, QStringLiteral("Não foi possível gerar o PDF do extrato."));
         return;
     }
+    if (!extrato.guardado && avisar)
+        avisar(extrato.aviso);
+    const QByteArray& pdf = extrato.pdf;
     if (pdf.size() > limiteAnexo) {
         retorno(
             false, QStringLiteral("O PDF do extrato ficou com mais de 2 MB (o limite do e-mail)."));

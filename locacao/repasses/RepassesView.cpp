@@ -6,6 +6,7 @@
 #include "Lancamentos.h"
 #include "Relogio.h"
 #include "RepassesModelo.h"
+#include "RepassesTela.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
 #include "Texto.h"
@@ -246,7 +247,7 @@ void RepassesView::gerarExtrato()
 {
     const int i = linhaSelecionada();
     if (i >= 0 && linhas()[i].idPessoa > 0)
-        Repasses::gerarExtratoPdf(this, linhas()[i].idPessoa, competencia(), true);
+        RepassesTela::abrirExtrato(this, linhas()[i].idPessoa, competencia());
 }
 
 void RepassesView::mandarExtrato(qint64 idPessoa)
@@ -254,7 +255,8 @@ void RepassesView::mandarExtrato(qint64 idPessoa)
     const QString comp = competencia();
     QPointer<RepassesView> tela(this);
     Repasses::enviarExtratoPorEmail(
-        this, idPessoa, comp, [tela, idPessoa, comp](bool ok, const QString& mensagemEmail) {
+        idPessoa, comp,
+        [tela, idPessoa, comp](bool ok, const QString& mensagemEmail) {
             if (!tela)
                 return;
             Repasses::avisarPorWhatsApp(idPessoa, comp,
@@ -268,5 +270,6 @@ void RepassesView::mandarExtrato(qint64 idPessoa)
                     else
                         Caixas::alertar(tela, titulo, texto);
                 });
-        });
+        },
+        [tela](const QString& aviso) { RepassesTela::avisarDoExtrato(tela, aviso); });
 }

@@ -6,6 +6,7 @@
 #include "Colunas.h"
 #include "Lancamentos.h"
 #include "Relogio.h"
+#include "RepassesTela.h"
 #include "Telas.h"
 #include "Texto.h"
 
@@ -37,6 +38,127 @@ QTableWidget* tabelaSimples(const QStringList& titulos, QWidget* pai)
     return t;
 }
 
+// Os campos do diálogo dos descontos.
+struct CamposDoDesconto
+{
+    QTableWidget* tabela = nullptr;
+    QComboBox* tipo = nullptr;
+    QLineEdit* descricao = nullptr;
+    CampoValor* valor = nullptr;
+    QPushButton* incluir = nullptr;
+    QPushButton* excluir = nullptr;
+};
+
+// O texto do alto e, com o contrato já repassado, o aviso da trava.
+void explicarDescontos(
+    QDialog& d, QVBoxLayout* v, const Repasses::Linha& linha, const QString& comp, bool travado)
+{
+    auto* texto = new QLabel(
+        QStringLiteral("O que sai do repasse de <b>%1</b> em <b>%2</b>: um conserto que você "
+                       "pagou, o IPTU ou o condomínio pagos por você, uma tarifa... Com mais de um "
+                       "proprietário, cada um tem a sua parte descontada.")
+            .arg(linha.imovel.toHtmlEscaped(), Lancamentos::competenciaPorExtenso(comp)),
+        &d);
+    texto->setTextFormat(Qt::RichText);
+    texto->setWordWrap(true);
+    v->addWidget(texto);
+    if (!travado)
+        return;
+    auto* aviso = new QLabel(QStringLiteral("🔒 Este contrato já foi repassado neste mês. Para "
+                                            "mudar os descontos, desfaça o repasse antes."),
+        &d);
+    aviso->setObjectName(QStringLiteral("avisoTravado"));
+    aviso->setWordWrap(true);
+    aviso->setStyleSheet(QStringLiteral("color: #b08900;"));
+    v->addWidget(aviso);
+}
+
+// A tabela, a fileira de incluir e excluir e o botão de fechar.
+CamposDoDesconto montarCamposDoDesconto(QDialog& d, QVBoxLayout* v)
+{
+    CamposDoDesconto c;
+    c.tabela = tabelaSimples(
+        {QStringLiteral("Descrição"), QStringLiteral("Tipo"), QStringLiteral("Valor")}, &d);
+    c.tabela->setMinimumHeight(160);
+    c.tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    c.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    v->addWidget(c.tabela);
+
+    auto* entrada = new QHBoxLayout;
+    c.tipo = new QComboBox(&d);
+    for (const Repasses::Par& p : Repasses::tiposDesconto())
+        c.tipo->addItem(p.second, p.first);
+    c.tipo->setToolTip(QStringLiteral("O IPTU e o condomínio pagos pelo proprietário reduzem o "
+                                      "carnê-leão dele (pessoa física); conserto e reforma não."));
+    c.descricao = new QLineEdit(&d);
+    c.descricao->setObjectName(QStringLiteral("descricao"));
+    c.descricao->setPlaceholderText(QStringLiteral("ex.: conserto do chuveiro"));
+    c.descricao->setMaxLength(120);
+    c.valor = new CampoValor(&d);
+    c.valor->setCentavos(0);
+    c.incluir = new QPushButton(QStringLiteral("Incluir"), &d);
+    c.excluir = new QPushButton(QStringLiteral("Excluir"), &d);
+    entrada->addWidget(c.tipo);
+    entrada->addWidget(c.descricao, 1);
+    entrada->addWidget(c.valor);
+    entrada->addWidget(c.incluir);
+    entrada->addWidget(c.excluir);
+    v->addLayout(entrada);
+    auto* fechar = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    v->addWidget(fechar);
+    QObject::connect(fechar, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    return c;
+}
+
+// Os descontos do contrato no mês e, por último, a intermediação, que também
+// sai do repasse mas não se exclui aqui (vem do contrato).
+void encherDescontos(
+    QTableWidget* tabela, const QString& comp, qint64 idContrato, qint64 intermediacao)
+{
+    tabela->setRowCount(0);
+    const QList<Repasses::Desconto> lista = Repasses::descontos(comp, idContrato);
+    tabela->setRowCount(int(lista.size()) + (intermediacao > 0 ? 1 : 0));
+    for (int i = 0; i < lista.size(); ++i) {
+        auto* c = celula(lista[i].descricao);
+        c->setData(Qt::UserRole, lista[i].id);
+        tabela->setItem(i, 0, c);
+        tabela->setItem(i, 1, celula(Repasses::rotuloTipoDesconto(lista[i].tipo)));
+        tabela->setItem(i, 2, celula(Texto::dinheiro(lista[i].valor), true));
+    }
+    if (intermediacao > 0) {
+        const int i = int(lista.size());
+        const QList<QTableWidgetItem*> itens = {
+            celula(QStringLiteral("Intermediação do contrato (muda-se no contrato)")),
+            celula(QStringLiteral("Intermediação")), celula(Texto::dinheiro(intermediacao), true)};
+        for (int col = 0; col < itens.size(); ++col) {
+            itens[col]->setFlags(Qt::ItemIsEnabled);
+            tabela->setItem(i, col, itens[col]);
+        }
+    }
+}
+
+// A descrição que o tipo sugere ("IPTU MM/yyyy"); o que a pessoa digitou nunca
+// é trocado pela sugestão.
+void sugerirDescricao(QDialog& d, const CamposDoDesconto& c, const QString& mesCurto,
+    const std::shared_ptr<QString>& sugestao)
+{
+    QObject::connect(c.tipo, &QComboBox::currentIndexChanged, &d, [=] {
+        const QString codigo = c.tipo->currentData().toString();
+        QString nova;
+        if (codigo == QLatin1String("iptu"))
+            nova = QStringLiteral("IPTU ") + mesCurto;
+        else if (codigo == QLatin1String("condominio"))
+            nova = QStringLiteral("Condomínio ") + mesCurto;
+        if (c.descricao->text().trimmed().isEmpty() || c.descricao->text() == *sugestao) {
+            c.descricao->setText(nova);
+            *sugestao = nova;
+        }
+        c.descricao->setPlaceholderText(codigo == QLatin1String("conserto")
+                ? QStringLiteral("ex.: conserto do chuveiro")
+                : QStringLiteral("a descrição"));
+    });
+}
+
 } // namespace
 
 void RepassesView::editarDescontos()
@@ -56,142 +178,56 @@ void RepassesView::editarDescontos()
     d.setWindowTitle(QStringLiteral("Descontos do repasse"));
     d.setMinimumWidth(520);
     auto* v = new QVBoxLayout(&d);
-    auto* texto = new QLabel(
-        QStringLiteral("O que sai do repasse de <b>%1</b> em <b>%2</b>: um conserto que você "
-                       "pagou, o IPTU ou o condomínio pagos por você, uma tarifa... Com mais de um "
-                       "proprietário, cada um tem a sua parte descontada.")
-            .arg(linha.imovel.toHtmlEscaped(), Lancamentos::competenciaPorExtenso(comp)),
-        &d);
-    texto->setTextFormat(Qt::RichText);
-    texto->setWordWrap(true);
-    v->addWidget(texto);
-    if (travado) {
-        auto* aviso = new QLabel(QStringLiteral("🔒 Este contrato já foi repassado neste mês. Para "
-                                                "mudar os descontos, desfaça o repasse antes."),
-            &d);
-        aviso->setObjectName(QStringLiteral("avisoTravado"));
-        aviso->setWordWrap(true);
-        aviso->setStyleSheet(QStringLiteral("color: #b08900;"));
-        v->addWidget(aviso);
-    }
-    auto* tabela = tabelaSimples(
-        {QStringLiteral("Descrição"), QStringLiteral("Tipo"), QStringLiteral("Valor")}, &d);
-    tabela->setMinimumHeight(160);
-    tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    v->addWidget(tabela);
+    explicarDescontos(d, v, linha, comp, travado);
+    const CamposDoDesconto c = montarCamposDoDesconto(d, v);
 
-    auto* entrada = new QHBoxLayout;
-    auto* tipo = new QComboBox(&d);
-    for (const Repasses::Par& p : Repasses::tiposDesconto())
-        tipo->addItem(p.second, p.first);
-    tipo->setToolTip(QStringLiteral("O IPTU e o condomínio pagos pelo proprietário reduzem o "
-                                    "carnê-leão dele (pessoa física); conserto e reforma não."));
-    auto* descricao = new QLineEdit(&d);
-    descricao->setObjectName(QStringLiteral("descricao"));
-    descricao->setPlaceholderText(QStringLiteral("ex.: conserto do chuveiro"));
-    descricao->setMaxLength(120);
-    auto* valor = new CampoValor(&d);
-    valor->setCentavos(0);
-    auto* incluir = new QPushButton(QStringLiteral("Incluir"), &d);
-    auto* excluir = new QPushButton(QStringLiteral("Excluir"), &d);
-    entrada->addWidget(tipo);
-    entrada->addWidget(descricao, 1);
-    entrada->addWidget(valor);
-    entrada->addWidget(incluir);
-    entrada->addWidget(excluir);
-    v->addLayout(entrada);
-    auto* fechar = new QDialogButtonBox(QDialogButtonBox::Close, &d);
-    v->addWidget(fechar);
-    connect(fechar, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-
-    // A intermediação do contrato também sai do repasse: aparece na lista, sem se
-    // poder excluir aqui (vem do contrato).
     qint64 intermediacao = 0;
     for (const Repasses::Linha& l : linhas())
         if (l.idContrato == linha.idContrato)
             intermediacao += l.intermediacao;
-    auto recarregar = [=] {
-        tabela->setRowCount(0);
-        const QList<Repasses::Desconto> lista = Repasses::descontos(comp, linha.idContrato);
-        tabela->setRowCount(int(lista.size()) + (intermediacao > 0 ? 1 : 0));
-        for (int i = 0; i < lista.size(); ++i) {
-            auto* c = celula(lista[i].descricao);
-            c->setData(Qt::UserRole, lista[i].id);
-            tabela->setItem(i, 0, c);
-            tabela->setItem(i, 1, celula(Repasses::rotuloTipoDesconto(lista[i].tipo)));
-            tabela->setItem(i, 2, celula(Texto::dinheiro(lista[i].valor), true));
-        }
-        if (intermediacao > 0) {
-            const int i = int(lista.size());
-            const QList<QTableWidgetItem*> itens
-                = {celula(QStringLiteral("Intermediação do contrato (muda-se no contrato)")),
-                    celula(QStringLiteral("Intermediação")),
-                    celula(Texto::dinheiro(intermediacao), true)};
-            for (int col = 0; col < itens.size(); ++col) {
-                itens[col]->setFlags(Qt::ItemIsEnabled);
-                tabela->setItem(i, col, itens[col]);
-            }
-        }
-    };
+    auto recarregar = [=] { encherDescontos(c.tabela, comp, linha.idContrato, intermediacao); };
     auto estados = [=] {
-        incluir->setEnabled(
-            !travado && !descricao->text().trimmed().isEmpty() && valor->centavos > 0);
-        excluir->setEnabled(!travado && !tabela->selectedItems().isEmpty());
+        c.incluir->setEnabled(
+            !travado && !c.descricao->text().trimmed().isEmpty() && c.valor->centavos > 0);
+        c.excluir->setEnabled(!travado && !c.tabela->selectedItems().isEmpty());
     };
     recarregar();
-    Colunas::ajustarAoCarregar(tabela, {1});
-    tipo->setEnabled(!travado);
-    descricao->setEnabled(!travado);
-    valor->setEnabled(!travado);
+    Colunas::ajustarAoCarregar(c.tabela, {1});
+    c.tipo->setEnabled(!travado);
+    c.descricao->setEnabled(!travado);
+    c.valor->setEnabled(!travado);
     estados();
 
     auto sugestao = std::make_shared<QString>();
-    const QString mesCurto = m_mes.toString(QStringLiteral("MM/yyyy"));
-    connect(tipo, &QComboBox::currentIndexChanged, &d, [=] {
-        const QString codigo = tipo->currentData().toString();
-        QString nova;
-        if (codigo == QLatin1String("iptu"))
-            nova = QStringLiteral("IPTU ") + mesCurto;
-        else if (codigo == QLatin1String("condominio"))
-            nova = QStringLiteral("Condomínio ") + mesCurto;
-        // O que a pessoa digitou nunca é trocado pela sugestão.
-        if (descricao->text().trimmed().isEmpty() || descricao->text() == *sugestao) {
-            descricao->setText(nova);
-            *sugestao = nova;
-        }
-        descricao->setPlaceholderText(codigo == QLatin1String("conserto")
-                ? QStringLiteral("ex.: conserto do chuveiro")
-                : QStringLiteral("a descrição"));
-    });
-    connect(valor, &CampoValor::valueChanged, &d, estados);
-    connect(tabela, &QTableWidget::itemSelectionChanged, &d, estados);
-    connect(descricao, &QLineEdit::textChanged, &d, [=] {
+    sugerirDescricao(d, c, m_mes.toString(QStringLiteral("MM/yyyy")), sugestao);
+    connect(c.valor, &CampoValor::valueChanged, &d, estados);
+    connect(c.tabela, &QTableWidget::itemSelectionChanged, &d, estados);
+    connect(c.descricao, &QLineEdit::textChanged, &d, [=] {
         recarregar();
         estados();
     });
-    connect(incluir, &QPushButton::clicked, &d, [=, &d] {
+    connect(c.incluir, &QPushButton::clicked, &d, [=, &d] {
         QString erro;
-        if (!Repasses::incluirDesconto(comp, linha.idContrato, tipo->currentData().toString(),
-                descricao->text(), valor->centavos, &erro)) {
+        if (!Repasses::incluirDesconto(comp, linha.idContrato, c.tipo->currentData().toString(),
+                c.descricao->text(), c.valor->centavos, &erro)) {
             Caixas::avisar(&d, QMessageBox::Critical, QStringLiteral("Descontos"),
                 QStringLiteral("Não foi possível incluir:\n") + erro);
             return;
         }
         sugestao->clear();
-        descricao->clear();
-        valor->setCentavos(0);
-        tipo->setCurrentIndex(0);
-        descricao->clear();
+        c.descricao->clear();
+        c.valor->setCentavos(0);
+        c.tipo->setCurrentIndex(0);
+        c.descricao->clear();
         recarregar();
         estados();
-        descricao->setFocus();
+        c.descricao->setFocus();
     });
-    connect(excluir, &QPushButton::clicked, &d, [=, &d] {
-        const QList<QTableWidgetItem*> sel = tabela->selectedItems();
+    connect(c.excluir, &QPushButton::clicked, &d, [=, &d] {
+        const QList<QTableWidgetItem*> sel = c.tabela->selectedItems();
         if (sel.isEmpty())
             return;
-        const QTableWidgetItem* item = tabela->item(sel.first()->row(), 0);
+        const QTableWidgetItem* item = c.tabela->item(sel.first()->row(), 0);
         const qint64 id = item->data(Qt::UserRole).toLongLong();
         if (Caixas::confirmar(&d, QStringLiteral("Descontos"),
                 QStringLiteral("Excluir o desconto \"%1\"?").arg(item->text()))) {
@@ -282,7 +318,7 @@ void RepassesView::repassarLinha(int indice)
     if (r == 0)
         mandarExtrato(linha.idPessoa);
     else if (r == 1)
-        Repasses::gerarExtratoPdf(this, linha.idPessoa, comp, true);
+        RepassesTela::abrirExtrato(this, linha.idPessoa, comp);
 }
 
 void RepassesView::mostrarComissoes()

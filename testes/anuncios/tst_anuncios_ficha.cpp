@@ -1,6 +1,6 @@
 // A ficha do anúncio e a grade das fotos, dirigidas pelos widgets.
 #include "AnuncioFicha.h"
-#include "AnuncioFotos.h"
+#include "AnuncioFotosWidget.h"
 #include "ApoioAnuncios.h"
 #include "ApoioFichas.h"
 #include "ApoioTelasAnuncios.h"
@@ -73,7 +73,7 @@ void escolherPessoa(const QString& nome)
 QStringList ordemDaGrade(AnuncioFicha& f)
 {
     QStringList r;
-    QListWidget* g = f.findChild<AnuncioFotos*>()->grade();
+    QListWidget* g = f.findChild<AnuncioFotosWidget*>()->grade();
     for (int i = 0; i < g->count(); ++i)
         r << g->item(i)->data(Qt::UserRole).toString();
     return r;
@@ -534,7 +534,7 @@ private slots:
         const QStringList ids = comFotos(3);
         QVERIFY(QFile::remove(Anuncios::caminhoFoto(5, ids.at(1), false)));
         auto f = abrir(false);
-        QListWidget* g = f->findChild<AnuncioFotos*>()->grade();
+        QListWidget* g = f->findChild<AnuncioFotosWidget*>()->grade();
         QCOMPARE(g->count(), 3);
         QCOMPARE(g->item(1)->toolTip(),
             QStringLiteral("O arquivo desta foto não está neste computador"));
@@ -551,7 +551,7 @@ private slots:
     {
         const QStringList ids = comFotos(3);
         auto f = abrir(false);
-        QListWidget* g = f->findChild<AnuncioFotos*>()->grade();
+        QListWidget* g = f->findChild<AnuncioFotosWidget*>()->grade();
         QCOMPARE(g->dragDropMode(), QAbstractItemView::InternalMove);
         QSignalSpy mudou(f.get(), &AnuncioFicha::mudou);
         QVERIFY(g->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
@@ -586,7 +586,7 @@ private slots:
     {
         const QStringList ids = comFotos(3);
         auto f = abrir(false);
-        QListWidget* g = f->findChild<AnuncioFotos*>()->grade();
+        QListWidget* g = f->findChild<AnuncioFotosWidget*>()->grade();
         QVERIFY(Apoio::sql("DELETE FROM anuncio_fotos WHERE id = ?", {ids.at(1)}));
         QSignalSpy mudou(f.get(), &AnuncioFicha::mudou);
         QVERIFY(g->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
@@ -637,7 +637,7 @@ private slots:
         const QString alterado = Anuncios::carregar(5).alterado_em;
         Usuarios::definirAtual(usuario(1, false));
         auto f = abrir(false);
-        QListWidget* g = f->findChild<AnuncioFotos*>()->grade();
+        QListWidget* g = f->findChild<AnuncioFotosWidget*>()->grade();
         QCOMPARE(g->dragDropMode(), QAbstractItemView::NoDragDrop);
         QVERIFY(botao(f.get(), QStringLiteral("Pôr fotos..."))->isHidden());
         QVERIFY(botao(f.get(), QStringLiteral("Tirar a foto"))->isHidden());
@@ -660,7 +660,7 @@ private slots:
         QFETCH(QString, acao);
         const QStringList ids = comFotos(2);
         auto f = abrir(false);
-        QListWidget* g = f->findChild<AnuncioFotos*>()->grade();
+        QListWidget* g = f->findChild<AnuncioFotosWidget*>()->grade();
         QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE UPDATE ON anuncios BEGIN SELECT "
                            "RAISE(ABORT, 'anúncio travado'); END"));
         QVERIFY(Apoio::sql("CREATE TRIGGER trava_fotos BEFORE DELETE ON anuncio_fotos BEGIN "

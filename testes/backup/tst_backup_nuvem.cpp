@@ -1,11 +1,12 @@
 #include "Apoio.h"
 #include "ApoioBackup.h"
+#include "BackupAoFecharDialog.h"
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
 #include "Sql.h"
-#include "SyncRede.h"
 
 #include <QCryptographicHash>
 #include <QDialog>
@@ -150,7 +151,7 @@ private slots:
     void init()
     {
         qunsetenv("VINDARA_TESTE_REDE");
-        BackupNuvem::definirEsperaAoFechar(90000);
+        BackupAoFecharDialog::definirEspera(90000);
         m_sim = Apoio::iniciarSimulador();
         QVERIFY(m_sim);
         qputenv("VINDARA_API", m_sim->url().toUtf8());
@@ -553,7 +554,7 @@ private slots:
         qputenv("VINDARA_TESTE_REDE", "outro");
         e = enviar(true);
         QCOMPARE(e.resultado, ResultadoEnvio::Pulado);
-        QCOMPARE(e.texto, SyncRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
+        QCOMPARE(e.texto, PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
         QVERIFY(e.texto.startsWith(
             QStringLiteral("O backup na nuvem é feito pelo computador RESPONSÁVEL")));
         QVERIFY(m_sim->pedidosEm("/v1/backup/").isEmpty());
@@ -617,7 +618,7 @@ private slots:
         QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
         QWidget pai;
         JanelasMostradas mostradas;
-        BackupNuvem::enviarAoFechar(&pai);
+        BackupAoFecharDialog::enviar(&pai);
         QCOMPARE(mostradas.quantas, 0);
         QCOMPARE(m_sim->pedidosEm("/v1/backup/versoes").size(), 1);
     }
@@ -628,7 +629,7 @@ private slots:
         qputenv("VINDARA_TESTE_REDE", "outro");
         QWidget pai;
         JanelasMostradas mostradas;
-        BackupNuvem::enviarAoFechar(&pai);
+        BackupAoFecharDialog::enviar(&pai);
         QCOMPARE(mostradas.quantas, 0);
         QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
     }
@@ -654,7 +655,7 @@ private slots:
         olhar.start(20);
         QElapsedTimer t;
         t.start();
-        BackupNuvem::enviarAoFechar(&pai);
+        BackupAoFecharDialog::enviar(&pai);
         QVERIFY(mostrou);
         QVERIFY(t.elapsed() >= 700);
         QVERIFY(t.elapsed() < 60000);
@@ -677,7 +678,7 @@ private slots:
                 mostrou = mostrou || d->isVisible();
         });
         olhar.start(20);
-        BackupNuvem::enviarAoFechar(&pai);
+        BackupAoFecharDialog::enviar(&pai);
         QVERIFY(mostrou);
         QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"),
             BackupNuvem::impressaoDoBanco(DbLocal::caminhoBanco()));
@@ -689,11 +690,11 @@ private slots:
         Simulador::Resposta segura;
         segura.falha = Simulador::Falha::SemResposta;
         m_sim->roteirizar("/v1/backup/versoes", segura);
-        BackupNuvem::definirEsperaAoFechar(1000);
+        BackupAoFecharDialog::definirEspera(1000);
         QWidget pai;
         QElapsedTimer t;
         t.start();
-        BackupNuvem::enviarAoFechar(&pai);
+        BackupAoFecharDialog::enviar(&pai);
         QVERIFY(t.elapsed() >= 1000);
         QVERIFY(t.elapsed() < 60000);
         QCOMPARE(m_sim->pedidosEm("/v1/backup/versoes").size(), 1);

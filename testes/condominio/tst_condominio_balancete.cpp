@@ -1,4 +1,5 @@
 #include "ApoioCondominio.h"
+#include "BalanceteDialog.h"
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "Condominio.h"

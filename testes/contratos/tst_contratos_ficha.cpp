@@ -4,10 +4,10 @@
 #include "Apoio.h"
 #include "ApoioContratos.h"
 #include "CampoValor.h"
-#include "ContratosAbaCobrancas.h"
-#include "ContratosAbaContrato.h"
-#include "ContratosAbaGarantia.h"
+#include "ContratosCobrancasAba.h"
+#include "ContratosContratoAba.h"
 #include "ContratosExtensoes.h"
+#include "ContratosGarantiaAba.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
@@ -119,7 +119,7 @@ void TesteFicha::preencherNovo(
     ContratosView& v, qint64 idImovel, const QList<qint64>& locatarios, double aluguel)
 {
     v.novoContrato();
-    ContratosAbaContrato* aba = v.abaContrato();
+    ContratosContratoAba* aba = v.abaContrato();
     aba->mostrarImovel(idImovel);
     aba->preencherPessoas(aba->locatarios(), locatarios);
     aba->aluguel()->setValor(aluguel);
@@ -337,7 +337,7 @@ void TesteFicha::principalPelaFicha()
 
     ContratosView outra;
     outra.abrir(id, true);
-    QCOMPARE(ContratosAbaContrato::idsDaLista(outra.abaContrato()->locatarios()),
+    QCOMPARE(ContratosContratoAba::idsDaLista(outra.abaContrato()->locatarios()),
         (QList<qint64>{carla, bruno}));
     outra.abaContrato()->aluguel()->setValor(1700);
     QVERIFY(outra.salvar());
@@ -694,7 +694,7 @@ void TesteFicha::pessoaRepetidaEFiadorMudaGarantia()
 
     escolherNaProxima(esc.pessoas[3]);
     botao(&v, "Adicionar fiador")->click();
-    QCOMPARE(ContratosAbaContrato::idsDaLista(v.abaContrato()->fiadores()),
+    QCOMPARE(ContratosContratoAba::idsDaLista(v.abaContrato()->fiadores()),
         QList<qint64>{esc.pessoas[3]});
     QCOMPARE(v.abaGarantia()->tipoGarantia(), "fiador");
 
@@ -917,7 +917,7 @@ void TesteFicha::comissaoNoTextoDaCasa()
 {
     const QLocale antes;
     QLocale::setDefault(QLocale::c());
-    ContratosAbaGarantia aba;
+    ContratosGarantiaAba aba;
     Contratos::Contrato c;
     c.valores.insert(QStringLiteral("intermediacao_valor"), QStringLiteral("1500.00"));
     c.valores.insert(QStringLiteral("id_corretor"), QString::number(esc.pessoas[0]));

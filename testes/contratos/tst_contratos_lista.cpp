@@ -1,7 +1,7 @@
 #include "Apoio.h"
 #include "ApoioContratos.h"
 #include "CampoValor.h"
-#include "ContratosAbaContrato.h"
+#include "ContratosContratoAba.h"
 #include "ContratosExtensoes.h"
 #include "ContratosListaView.h"
 #include "ContratosView.h"
@@ -284,7 +284,7 @@ void TesteLista::novoSalvoFicaEscolhido()
     qint64 salvo = 0;
     l.aoAbrirFicha = [&](ContratosView* v) {
         QTimer::singleShot(0, v, [&, v] {
-            ContratosAbaContrato* aba = v->abaContrato();
+            ContratosContratoAba* aba = v->abaContrato();
             aba->mostrarImovel(esc.imoveis[3]);
             aba->preencherPessoas(aba->locatarios(), {esc.pessoas[3]});
             aba->aluguel()->setValor(1800);

@@ -33,6 +33,10 @@ private slots:
     void aluguelLancadoNoMeioTempo();
     void encerradoEmOutroLugar();
     void semLocatarioSoEncerra();
+    void encerrarSemAcerto_data();
+    void encerrarSemAcerto();
+    void garantia_data();
+    void garantia();
     void textos();
 
 private:
@@ -479,6 +483,67 @@ void TesteRescisaoAcerto::semLocatarioSoEncerra()
         texto("SELECT id, printf('%.2f', valor), situacao FROM lancamentos WHERE id_contrato = "
               "200 ORDER BY id"),
         QStringLiteral("%1|967.74|aberto\n%2|1500.00|cancelado").arg(doMes).arg(abril));
+}
+
+// Só encerrar: o contrato ativo fecha na data da saída, sem lançar nada; o
+// que já não está ativo guarda a sua data e diz por quê.
+void TesteRescisaoAcerto::encerrarSemAcerto_data()
+{
+    QTest::addColumn<QString>("situacao");
+    QTest::addColumn<qint64>("idContrato");
+    QTest::addColumn<bool>("encerra");
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("ativo") << "ativo" << qint64(200) << true << "encerrado|2025-03-20";
+    QTest::newRow("já encerrado") << "encerrado" << qint64(200) << false << "encerrado|2025-03-18";
+    QTest::newRow("não existe") << "ativo" << qint64(999) << false << "ativo|";
+}
+
+void TesteRescisaoAcerto::encerrarSemAcerto()
+{
+    QFETCH(QString, situacao);
+    QFETCH(qint64, idContrato);
+    QFETCH(bool, encerra);
+    QFETCH(QString, depois);
+    contrato(1500.0, "2024-03-10", "", 30);
+    const qint64 aberto = lancamento("2025-04", "aluguel", 1500);
+    QVERIFY(sql("UPDATE contratos SET situacao = ?, encerrado_em = ? WHERE id = 200",
+        {situacao, situacao == "ativo" ? QString("") : QString("2025-03-18")}));
+    QString erro;
+    QCOMPARE(Rescisao::encerrar(idContrato, QDate(2025, 3, 20), &erro), encerra);
+    QCOMPARE(erro,
+        encerra ? QString()
+                : QStringLiteral("o contrato não está mais ativo (foi encerrado em outro lugar)."));
+    QCOMPARE(texto("SELECT situacao, encerrado_em FROM contratos WHERE id = 200"), depois);
+    QCOMPARE(texto("SELECT id, situacao FROM lancamentos WHERE id_contrato = 200"),
+        QStringLiteral("%1|aberto").arg(aberto));
+}
+
+void TesteRescisaoAcerto::garantia_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QVariant>("valor");
+    QTest::addColumn<qint64>("idContrato");
+    QTest::addColumn<QString>("lido");
+    QTest::addColumn<qint64>("centavos");
+    QTest::newRow("caução") << "caucao" << QVariant(4500.5) << qint64(200) << "caucao"
+                            << qint64(450050);
+    QTest::newRow("fiador") << "fiador" << QVariant(0) << qint64(200) << "fiador" << qint64(0);
+    QTest::newRow("não existe") << "caucao" << QVariant(100) << qint64(999) << "" << qint64(0);
+}
+
+void TesteRescisaoAcerto::garantia()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QVariant, valor);
+    QFETCH(qint64, idContrato);
+    QFETCH(QString, lido);
+    QFETCH(qint64, centavos);
+    contrato(1500.0, "2024-03-10", "", 30);
+    QVERIFY(sql("UPDATE contratos SET garantia_tipo = ?, garantia_valor = ? WHERE id = 200",
+        {tipo, valor}));
+    const Rescisao::Garantia g = Rescisao::garantia(idContrato);
+    QCOMPARE(g.tipo, lido);
+    QCOMPARE(g.valor, centavos);
 }
 
 void TesteRescisaoAcerto::textos()

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "EscritorioInforme.h"
 #include "InformeIr.h"
+#include "InformeIrTela.h"
 #include "ModelosDocumento.h"
 #include "Texto.h"
 
@@ -164,7 +165,7 @@ private slots:
     {
         EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
         const InformeIr::Pessoa ana = pessoa(2024, true, 1);
-        InformeIr::gerarPdf(nullptr, ana, 2024, true);
+        InformeIrTela::gerarPdf(nullptr, ana, 2024, true);
         QCOMPARE(m_ambiente->caixas().size(), 0);
         QCOMPARE(m_ambiente->abertos.size(), 1);
         QVERIFY(m_ambiente->abertos.first().endsWith(
@@ -186,14 +187,14 @@ private slots:
                  "Taxas de administração e intermediação", "R$ 232,40 R$ 2.397,62"})
             QVERIFY2(texto.contains(QString::fromUtf8(pedaco)), qPrintable(texto));
 
-        InformeIr::gerarPdf(nullptr, ana, 2024, true);
+        InformeIrTela::gerarPdf(nullptr, ana, 2024, true);
         QCOMPARE(documentos(), 2); // cada emissão guarda outra
     }
 
     void naoAbriu()
     {
         m_ambiente->abreBem = false;
-        InformeIr::gerarPdf(nullptr, pessoa(2024, false, 3), 2024, false);
+        InformeIrTela::gerarPdf(nullptr, pessoa(2024, false, 3), 2024, false);
         QCOMPARE(documentos(), 1);
         QCOMPARE(m_ambiente->caixas().size(), 1);
         QCOMPARE(m_ambiente->caixas().first().titulo, QStringLiteral("Informe para o IR"));
@@ -220,7 +221,7 @@ private slots:
         m_ambiente->abreBem = abre;
         const InformeIr::Pessoa carla = pessoa(2024, false, 3);
         QVERIFY(Apoio::sql("DROP TABLE documentos_emitidos"));
-        InformeIr::gerarPdf(nullptr, carla, 2024, false);
+        InformeIrTela::gerarPdf(nullptr, carla, 2024, false);
         QCOMPARE(m_ambiente->abertos.size(), 1);
         QCOMPARE(m_ambiente->caixas().size(), caixas.size());
         for (qsizetype i = 0; i < caixas.size(); ++i)
@@ -238,7 +239,7 @@ private slots:
         InformeIr::Pessoa enorme;
         enorme.id = 1;
         enorme.nome = QString(5000, QLatin1Char('a'));
-        InformeIr::gerarPdf(nullptr, enorme, 2024, true);
+        InformeIrTela::gerarPdf(nullptr, enorme, 2024, true);
         QVERIFY2(m_ambiente->caixas().isEmpty(),
             qPrintable(
                 m_ambiente->caixas().isEmpty() ? QString() : m_ambiente->caixas().first().texto));

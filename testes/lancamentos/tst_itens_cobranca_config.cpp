@@ -1,5 +1,5 @@
 #include "Apoio.h"
-#include "ItensCobrancaConfig.h"
+#include "ItensCobrancaPainel.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
 #include "Respostas.h"
@@ -38,7 +38,7 @@ int linhaDoNome(QTableWidget* t, const QString& nome)
 
 struct Pagina
 {
-    ItensCobrancaConfig p{nullptr};
+    ItensCobrancaPainel p{nullptr};
     QTableWidget* tabela = p.findChild<QTableWidget*>(QStringLiteral("itens"));
     QPushButton* novo = Modais::botao(&p, QStringLiteral("Novo item..."));
     QPushButton* alterar = Modais::botao(&p, QStringLiteral("Alterar..."));

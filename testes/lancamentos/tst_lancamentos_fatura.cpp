@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ArquivosAbertos.h"
 #include "Fatura.h"
+#include "FaturaTela.h"
 #include "LancamentosServicos.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
@@ -191,7 +192,7 @@ private slots:
             QStringLiteral("1.00"), QStringLiteral("0"), situacao, QStringLiteral("2025-04-10")));
         QWidget pai;
         auto caixa = Modais::clicar(QMessageBox::Ok);
-        Fatura::gerar(&pai, 100);
+        FaturaTela::gerar(&pai, 100);
         QVERIFY(caixa->vista);
         QCOMPARE(caixa->titulo, QStringLiteral("Fatura"));
         QCOMPARE(caixa->texto, texto);
@@ -209,8 +210,8 @@ private slots:
         ArquivosAbertos abertos;
         QWidget pai;
         Modais::FechaCaixas fecha;
-        Fatura::gerar(&pai, 100);
-        Fatura::gerar(&pai, 100);
+        FaturaTela::gerar(&pai, 100);
+        FaturaTela::gerar(&pai, 100);
         QVERIFY(fecha.vistas.isEmpty());
         QCOMPARE(abertos.caminhos.size(), 2);
         QVERIFY(abertos.caminhos.first().endsWith(QStringLiteral(".pdf")));
@@ -247,7 +248,7 @@ private slots:
         ArquivosAbertos abertos;
         QWidget pai;
         auto caixa = Modais::clicar(QMessageBox::Ok);
-        Fatura::gerar(&pai, 100);
+        FaturaTela::gerar(&pai, 100);
         QVERIFY(caixa->vista);
         QVERIFY2(caixa->texto.startsWith(
                      QStringLiteral("A fatura abriu, mas não foi guardada em Documentos:")),

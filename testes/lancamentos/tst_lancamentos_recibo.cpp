@@ -5,6 +5,7 @@
 #include "ModelosDocumento.h"
 #include "Programa.h"
 #include "Recibo.h"
+#include "ReciboTela.h"
 #include "Texto.h"
 
 #include <QApplication>
@@ -281,7 +282,7 @@ private slots:
         QWidget pai;
         const QString arquivo = QDir(banco.pasta().raiz()).filePath(QStringLiteral("r.pdf"));
         auto escolha = Modais::escolherArquivo(arquivo);
-        Recibo::gerar(&pai, 50);
+        ReciboTela::gerar(&pai, 50);
         QVERIFY(escolha->vista);
         QCOMPARE(escolha->titulo, QStringLiteral("Salvar uma cópia do recibo"));
         QCOMPARE(abertos.caminhos, QStringList{arquivo});
@@ -305,7 +306,7 @@ private slots:
 
         // Sem a cópia, o recibo fica só em Documentos e abre de lá.
         auto cancela = Modais::escolherArquivo(QString());
-        Recibo::gerar(&pai, 50);
+        ReciboTela::gerar(&pai, 50);
         QVERIFY(cancela->vista);
         QCOMPARE(abertos.caminhos.size(), 2);
         QVERIFY(abertos.caminhos.at(1) != arquivo);
@@ -330,7 +331,7 @@ private slots:
         const QString arquivo = comum + QStringLiteral("/r.pdf");
         auto escolha = Modais::escolherArquivo(arquivo);
         auto aviso = Modais::clicar(QMessageBox::Ok, nullptr, 10000);
-        Recibo::gerar(&pai, 50);
+        ReciboTela::gerar(&pai, 50);
         QVERIFY(escolha->vista);
         QTRY_VERIFY(aviso->vista);
         QCOMPARE(aviso->titulo, QStringLiteral("Recibo"));
@@ -363,7 +364,7 @@ private slots:
             lancamento(50, 0, 0, QStringLiteral("1000.00"), QStringLiteral("1000.00"), situacao));
         QWidget pai;
         auto caixa = Modais::clicar(QMessageBox::Ok);
-        Recibo::gerar(&pai, 50);
+        ReciboTela::gerar(&pai, 50);
         QVERIFY(caixa->vista);
         QCOMPARE(caixa->titulo, QStringLiteral("Recibo"));
         QCOMPARE(caixa->texto, texto);

@@ -6,9 +6,9 @@
 #include "LancamentosView.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
+#include "PortaoDaRede.h"
 #include "RelogioDeTeste.h"
 #include "Respostas.h"
-#include "SyncRede.h"
 #include "TabelaTeste.h"
 #include "Temas.h"
 #include "Usuarios.h"
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(respostas.pedidos.size(), 1);
         QCOMPARE(respostas.pedidos.first().titulo, QStringLiteral("Gerar o mês"));
         QCOMPARE(respostas.pedidos.first().texto,
-            SyncRede::soNoResponsavel(QStringLiteral("Gerar o mês")));
+            PortaoDaRede::soNoResponsavel(QStringLiteral("Gerar o mês")));
         QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!dialogo->vista);
     }

@@ -10,7 +10,7 @@
 #include "NfseEmissor.h"
 #include "NfseView.h"
 #include "OrvalisNfse.h"
-#include "SyncRede.h"
+#include "PortaoDaRede.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(caixas.vistas.size(), 1);
         QCOMPARE(caixas.vistas.first().titulo, QStringLiteral("Nota fiscal"));
         QCOMPARE(caixas.vistas.first().texto,
-            SyncRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
+            PortaoDaRede::soNoResponsavel(QStringLiteral("Emitir a nota fiscal")));
         QVERIFY(!t.findChild<Nfse::Emissor*>());
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
     }

@@ -2,9 +2,11 @@
 #include "ApoioBackup.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "RedeNoPortao.h"
 #include "Sql.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "SyncRedeNosTestes.h"
 #include "Usuarios.h"
 
 #include <QCoreApplication>
@@ -75,7 +77,8 @@ void executar(const QString& linha)
     if (comando == QLatin1String("registrar")) {
         SyncRede::instancia()->definirNome(resto);
         ApiHttp::requisitarBinario(
-            SyncRede::instancia()->rede(), "POST", QStringLiteral("/v1/sync/computadores"),
+            SyncRedeNosTestes::rede(*SyncRede::instancia()), "POST",
+            QStringLiteral("/v1/sync/computadores"),
             QJsonDocument(QJsonObject{{"nome", resto}}).toJson(QJsonDocument::Compact),
             {{"Content-Type", "application/json"}},
             [](int status, const QByteArray&, const QJsonObject& json, const QString& erro) {
@@ -158,6 +161,7 @@ void executar(const QString& linha)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RedeNoPortao::registrar();
     SyncLotes::definirParada(talvezParar);
     QObject::connect(SyncRede::instancia(), &SyncRede::alteracoesSubstituidas, &app,
         [](const QStringList& avisos) { g_avisos << avisos; });

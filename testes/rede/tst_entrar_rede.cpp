@@ -7,7 +7,8 @@
 #include "CofreToken.h"
 #include "EntrarRedeDialog.h"
 #include "Modais.h"
-#include "PedidoEntrada.h"
+#include "PedidoEntradaDialog.h"
+#include "RedeNoPortao.h"
 #include "SyncRede.h"
 
 #include <sodium.h>
@@ -144,6 +145,7 @@ private slots:
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
+        RedeNoPortao::registrar();
         qunsetenv("VINDARA_TESTE_REDE");
         BackupNuvem::registrarNaRede();
     }
@@ -530,7 +532,8 @@ private slots:
                 botoes << b->text() + QLatin1Char(':') + QString::number(caixa->buttonRole(b));
             QTest::keyClick(caixa, Qt::Key_Escape);
         });
-        PedidoEntrada::perguntar(nullptr, "71", "<Vera & Cia>", chave, "Cobrança: R$ 10,00 <mês>");
+        PedidoEntradaDialog::perguntar(
+            nullptr, "71", "<Vera & Cia>", chave, "Cobrança: R$ 10,00 <mês>");
         QCOMPARE(titulo, QStringLiteral("Pedido para entrar na rede"));
         QVERIFY2(texto.startsWith("<b>\"&lt;Vera &amp; Cia&gt;\"</b> quer entrar na rede da "
                                   "imobiliária.<br><br>"),
@@ -562,7 +565,7 @@ private slots:
         QCOMPARE(anuncios.count(), 1);
         const auto caixa
             = Modais::quandoAbrir([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
-        PedidoEntrada::perguntar(nullptr, "71", "Notebook", chave, QString());
+        PedidoEntradaDialog::perguntar(nullptr, "71", "Notebook", chave, QString());
         QVERIFY(caixa->vista);
         rede->anunciarPedidos(200, lista);
         QCOMPARE(anuncios.count(), 2);
@@ -606,7 +609,7 @@ private slots:
         QWidget janela;
         janela.show();
         Modais::clicarTexto(botao);
-        PedidoEntrada::perguntar(&janela, "72", "Notebook", pk, QString());
+        PedidoEntradaDialog::perguntar(&janela, "72", "Notebook", pk, QString());
         QMessageBox::Icon visto = QMessageBox::NoIcon;
         QWidget* paiVisto = nullptr;
         const auto resposta = Modais::quandoAbrir([&](QWidget* w) {

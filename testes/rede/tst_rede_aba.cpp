@@ -5,10 +5,13 @@
 #include "CofreToken.h"
 #include "EntrarRedeDialog.h"
 #include "Modais.h"
+#include "PortaoDaRede.h"
 #include "RedeAba.h"
+#include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "SyncRedeNosTestes.h"
 #include "Usuarios.h"
 
 #include <QDialog>
@@ -129,6 +132,7 @@ private slots:
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
+        RedeNoPortao::registrar();
         qunsetenv("VINDARA_TESTE_REDE");
         qunsetenv("VINDARA_REDE_TESTE");
     }
@@ -162,7 +166,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rede()->sincronizando(), 30000);
         Caixas::definirRespondedor({});
         RelogioDeTeste::soltar();
-        rede()->mudarSituacao(0, QString());
+        SyncRedeNosTestes::mudarSituacao(*rede(), 0, QString());
         Usuarios::sair();
         CofreToken::definirToken(QString());
         m_banco.reset();
@@ -224,7 +228,7 @@ private slots:
         ligarBackup(backup);
         if (responsavel > 0)
             ligarRede(responsavel);
-        rede()->mudarSituacao(passada, QStringLiteral("lote <7> com erro"));
+        SyncRedeNosTestes::mudarSituacao(*rede(), passada, QStringLiteral("lote <7> com erro"));
         RedeAba aba(nullptr);
         if (responsavel > 0)
             QVERIFY(esperarLinhas(aba, 3));
@@ -426,17 +430,17 @@ private slots:
         SyncLotes::gravarUltimaSeq(6);
         SyncLotes::registrarFalha(7, QStringLiteral("coluna que não existe"));
         SyncLotes::registrarFalha(7, QStringLiteral("coluna que não existe"));
-        rede()->mudarSituacao(5, QStringLiteral("lote 7"));
+        SyncRedeNosTestes::mudarSituacao(*rede(), 5, QStringLiteral("lote 7"));
         QVERIFY(botao(aba, "botaoPularLote")->isHidden());
         SyncLotes::registrarFalha(7, QStringLiteral("coluna que não existe"));
-        rede()->mudarSituacao(5, QStringLiteral("lote 7"));
+        SyncRedeNosTestes::mudarSituacao(*rede(), 5, QStringLiteral("lote 7"));
         QVERIFY(!botao(aba, "botaoPularLote")->isHidden());
 
         entrarComo(false);
-        rede()->mudarSituacao(5, QStringLiteral("lote 7"));
+        SyncRedeNosTestes::mudarSituacao(*rede(), 5, QStringLiteral("lote 7"));
         QVERIFY(botao(aba, "botaoPularLote")->isHidden());
         entrarComo(true);
-        rede()->mudarSituacao(5, QStringLiteral("lote 7"));
+        SyncRedeNosTestes::mudarSituacao(*rede(), 5, QStringLiteral("lote 7"));
 
         botao(aba, "botaoPularLote")->click();
         QCOMPARE(m_caixas.size(), 1);
@@ -513,7 +517,7 @@ private slots:
         // A lista volta e mostra o novo responsável.
         QVERIFY(Apoio::esperar(
             [&] { return tabela(aba)->item(linhaDo(aba, novo), 4)->text() == "✔"; }, 30000));
-        QCOMPARE(SyncRede::ehResponsavel(), novo == 1);
+        QCOMPARE(PortaoDaRede::ehResponsavel(), novo == 1);
     }
 
     // "Sincronizar agora": a falha chega como aviso; nos dois casos o botão
@@ -763,7 +767,7 @@ private slots:
             CofreToken::definirToken(QString());
         if (passada)
             ligarRede(1);
-        rede()->mudarSituacao(passada, QString());
+        SyncRedeNosTestes::mudarSituacao(*rede(), passada, QString());
         RedeAba aba(nullptr);
         if (passada)
             QVERIFY(esperarLinhas(aba, 3));

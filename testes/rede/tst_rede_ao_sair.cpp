@@ -4,7 +4,8 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
-#include "RedeAoSair.h"
+#include "RedeAoSairDialog.h"
+#include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
@@ -45,6 +46,7 @@ private slots:
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
+        RedeNoPortao::registrar();
         qunsetenv("VINDARA_TESTE_REDE");
         qunsetenv("VINDARA_REDE_TESTE");
     }
@@ -61,7 +63,7 @@ private slots:
         ApoioRede::registrar(*m_sim, 1, 2, 1);
         RelogioDeTeste::soltar();
         SyncLotes::tomarAvisos();
-        RedeAoSair::definirEspera(5000);
+        RedeAoSairDialog::definirEspera(5000);
         m_caixas.clear();
         Caixas::definirRespondedor([this](const Caixas::Pedido& p) {
             m_caixas << p;
@@ -85,7 +87,7 @@ private slots:
                          "'Bia')"));
         QVERIFY(SyncRede::pendentesParaEnviar() > 0);
         QWidget pai;
-        RedeAoSair::enviar(&pai);
+        RedeAoSairDialog::enviar(&pai);
         QCOMPARE(lotesEnviados(), 1);
         QCOMPARE(DbLocal::mudancasPendentes(), 0);
         QCOMPARE(SyncRede::pendentesParaEnviar(), 0);
@@ -110,7 +112,7 @@ private slots:
         Simulador::Resposta r = Simulador::Resposta::json({{"seq", 1}}, status);
         r.atrasoMs = atrasoMs;
         m_sim->roteirizar("/v1/sync/lotes", r);
-        RedeAoSair::definirEspera(1000);
+        RedeAoSairDialog::definirEspera(1000);
         QWidget pai;
         // A janela de espera aparece enquanto o envio não volta.
         bool mostrou = false;
@@ -122,7 +124,7 @@ private slots:
         olhar.start(20);
         QElapsedTimer t;
         t.start();
-        RedeAoSair::enviar(&pai);
+        RedeAoSairDialog::enviar(&pai);
         QVERIFY(t.elapsed() < 3500);
         // Só a demora garante a janela: a recusa rápida pode levar mais de 0,4 s numa
         // máquina carregada, e então a janela aparece também, com razão.
@@ -149,7 +151,7 @@ private slots:
         rede()->sincronizar([&](bool, const QString&) { terminou = true; });
         QVERIFY(rede()->sincronizando());
         QWidget pai;
-        RedeAoSair::enviar(&pai);
+        RedeAoSairDialog::enviar(&pai);
         QVERIFY(terminou);
         QCOMPARE(lotesEnviados(), 1);
         QCOMPARE(DbLocal::mudancasPendentes(), 0);
@@ -163,7 +165,7 @@ private slots:
         QVERIFY(Apoio::sql("UPDATE sync_estado SET valor = '0' WHERE chave = 'computador'"));
         QVERIFY(capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')"));
         QCOMPARE(SyncRede::pendentesParaEnviar(), 0);
-        RedeAoSair::enviar(&pai);
+        RedeAoSairDialog::enviar(&pai);
         QCOMPARE(lotesEnviados(), 0);
         QVERIFY(m_caixas.isEmpty());
     }

@@ -5,8 +5,10 @@
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "RedeNoPortao.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "SyncRedeNosTestes.h"
 
 #include <sodium.h>
 
@@ -174,6 +176,7 @@ private slots:
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
+        RedeNoPortao::registrar();
         qunsetenv("VINDARA_TESTE_REDE");
         qunsetenv("VINDARA_REDE_TESTE");
         BackupNuvem::registrarNaRede();
@@ -183,7 +186,7 @@ private slots:
     {
         QVERIFY(ApoioRede::abrir(m_sim, m_banco));
         CofreToken::invalidar();
-        rede()->mudarSituacao(0, QString());
+        SyncRedeNosTestes::mudarSituacao(*rede(), 0, QString());
         ApoioRede::redeDaRecepcao(*m_sim);
     }
 
@@ -573,7 +576,7 @@ private slots:
         SyncRede::gravarValorEstado("computador", "2");
         SyncRede::gravarValorEstado("nome", "Balcão");
         ApoioRede::registrar(*m_sim, 2, 1, 1);
-        rede()->mudarSituacao(5, "caiu");
+        SyncRedeNosTestes::mudarSituacao(*rede(), 5, "caiu");
         int situacaoNaResposta = -1;
         const Fim f = esperar([&](SyncRede::Fim fim) {
             rede()->gravarEntrada(" abc123def456", "Notebook", m_chave,

@@ -3,6 +3,7 @@
 #include "ApoioRede.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
 #include "SyncArquivos.h"
 #include "SyncLotes.h"
@@ -189,6 +190,7 @@ private slots:
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
+        RedeNoPortao::registrar();
         qunsetenv("VINDARA_TESTE_REDE");
         qunsetenv("VINDARA_REDE_TESTE");
     }

@@ -3,9 +3,12 @@
 #include "ApoioRede.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "PortaoDaRede.h"
+#include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "SyncRedeNosTestes.h"
 #include "Usuarios.h"
 
 #include <sodium.h>
@@ -87,6 +90,7 @@ private slots:
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
+        RedeNoPortao::registrar();
         qunsetenv("VINDARA_TESTE_REDE");
         qunsetenv("VINDARA_REDE_TESTE");
     }
@@ -150,9 +154,9 @@ private slots:
         SyncRede::gravarValorEstado("responsavel", responsavel);
         if (!teste.isEmpty())
             qputenv("VINDARA_TESTE_REDE", teste);
-        QCOMPARE(SyncRede::emRede(), emRede);
-        QCOMPARE(SyncRede::ehResponsavel(), ehResponsavel);
-        QCOMPARE(SyncRede::ehResponsavelOuSozinho(), ouSozinho);
+        QCOMPARE(PortaoDaRede::emRede(), emRede);
+        QCOMPARE(PortaoDaRede::ehResponsavel(), ehResponsavel);
+        QCOMPARE(PortaoDaRede::ehResponsavelOuSozinho(), ouSozinho);
         qunsetenv("VINDARA_TESTE_REDE");
         Apoio::sql("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'");
     }
@@ -197,21 +201,21 @@ private slots:
     void textoSituacao()
     {
         SyncRede& r = *rede();
-        r.mudarSituacao(0, QString());
+        SyncRedeNosTestes::mudarSituacao(r, 0, QString());
         QCOMPARE(r.textoSituacao(), QString());
-        r.mudarSituacao(2, QString());
+        SyncRedeNosTestes::mudarSituacao(r, 2, QString());
         QCOMPARE(r.textoSituacao(), QStringLiteral("🔄 Rede: sincronizando..."));
         capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')");
-        r.mudarSituacao(3, QString());
+        SyncRedeNosTestes::mudarSituacao(r, 3, QString());
         QCOMPARE(r.textoSituacao(), QStringLiteral("⏳ Rede: 1 mudança(s) a enviar"));
-        r.mudarSituacao(5, QStringLiteral("deu ruim"));
+        SyncRedeNosTestes::mudarSituacao(r, 5, QStringLiteral("deu ruim"));
         QCOMPARE(r.textoSituacao(), QStringLiteral("⚠ Rede: deu ruim"));
-        r.mudarSituacao(6, QString());
+        SyncRedeNosTestes::mudarSituacao(r, 6, QString());
         QCOMPARE(r.textoSituacao(), QStringLiteral("⛔ Rede: computador revogado"));
-        r.mudarSituacao(7, QString());
+        SyncRedeNosTestes::mudarSituacao(r, 7, QString());
         QCOMPARE(r.textoSituacao(), QString());
         QSignalSpy mudou(&r, &SyncRede::mudou);
-        r.mudarSituacao(7, QString());
+        SyncRedeNosTestes::mudarSituacao(r, 7, QString());
         QCOMPARE(mudou.count(), 1);
     }
 
@@ -293,11 +297,11 @@ private slots:
         QVERIFY(rede()->sincronizando());
         QTRY_VERIFY(!rede()->sincronizando());
         // Revogado: o tique não começa nada.
-        rede()->mudarSituacao(6, QString());
+        SyncRedeNosTestes::mudarSituacao(*rede(), 6, QString());
         agora = agora.addSecs(60);
         rede()->aoTique();
         QVERIFY(!rede()->sincronizando());
-        rede()->mudarSituacao(1, QString());
+        SyncRedeNosTestes::mudarSituacao(*rede(), 1, QString());
     }
 
     void passadaEnviaERecebe()
@@ -529,7 +533,7 @@ private slots:
                            "quem administra para reativar."));
         QCOMPARE(rede()->situacao(), 6);
         QVERIFY(!DbLocal::capturaLigada());
-        rede()->mudarSituacao(1, QString());
+        SyncRedeNosTestes::mudarSituacao(*rede(), 1, QString());
     }
 
     void fotoDoDiaSaiLimpa()
@@ -642,10 +646,11 @@ private slots:
     {
         FimFotoResultado r;
         bool terminou = false;
-        rede()->baixarEAplicarFoto([&](bool ok, qint64 ate, const QString& erro) {
-            r = {ok, ate, erro};
-            terminou = true;
-        });
+        SyncRedeNosTestes::baixarEAplicarFoto(
+            *rede(), [&](bool ok, qint64 ate, const QString& erro) {
+                r = {ok, ate, erro};
+                terminou = true;
+            });
         Apoio::esperar([&] { return terminou; }, 30000);
         return r;
     }

@@ -42,12 +42,11 @@ class TstRepassesExtrato : public QObject
     Email email(qint64 pessoa, const QString& competencia)
     {
         Email r;
-        Repasses::enviarExtratoPorEmail(
-            nullptr, pessoa, competencia, [&r](bool ok, const QString& m) {
-                r.chegou = true;
-                r.ok = ok;
-                r.mensagem = m;
-            });
+        Repasses::enviarExtratoPorEmail(pessoa, competencia, [&r](bool ok, const QString& m) {
+            r.chegou = true;
+            r.ok = ok;
+            r.mensagem = m;
+        });
         Apoio::esperar([&r] { return r.chegou; });
         return r;
     }
@@ -184,8 +183,11 @@ private slots:
     {
         mes();
         Repasses::definirConversorPdf({});
-        const QByteArray pdf = Repasses::gerarExtratoPdf(nullptr, 10, "2025-03", false);
+        const Repasses::Extrato extrato = Repasses::gerarExtratoPdf(10, "2025-03");
+        const QByteArray& pdf = extrato.pdf;
         QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(extrato.guardado);
+        QVERIFY(extrato.aviso.isEmpty());
         QCOMPARE(Apoio::texto("SELECT contexto, id_registro, nome_arquivo, tamanho = ? "
                               "FROM documentos_emitidos",
                      {qint64(pdf.size())}),
@@ -197,16 +199,12 @@ private slots:
         mes();
         QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE INSERT ON documentos_emitidos "
                            "BEGIN SELECT RAISE(ABORT, 'sem lugar'); END"));
-        QStringList textos;
-        Caixas::definirRespondedor([&textos](const Caixas::Pedido& p) {
-            textos << p.texto;
-            return 0;
-        });
-        const QByteArray pdf = Repasses::gerarExtratoPdf(nullptr, 10, "2025-03", false);
-        QVERIFY(!pdf.isEmpty());
-        QCOMPARE(textos.size(), 1);
-        QVERIFY(textos[0].startsWith("O extrato não foi guardado em Documentos:\n"));
-        QVERIFY(textos[0].contains("sem lugar"));
+        const Repasses::Extrato extrato = Repasses::gerarExtratoPdf(10, "2025-03");
+        QVERIFY(!extrato.pdf.isEmpty());
+        QVERIFY(extrato.erro.isEmpty());
+        QVERIFY(!extrato.guardado);
+        QVERIFY(extrato.aviso.startsWith("O extrato não foi guardado em Documentos:\n"));
+        QVERIFY(extrato.aviso.contains("sem lugar"));
     }
 
     void emailCondicoesNaOrdem()
@@ -225,6 +223,52 @@ private slots:
         QVERIFY(!r.ok);
         QCOMPARE(r.mensagem, QStringLiteral("Não foi possível gerar o PDF do extrato."));
         QVERIFY(m_sim->pedidos().isEmpty());
+    }
+
+    // O que não impede o e-mail vai para quem mostra; o PDF que não sai o impede.
+    void avisosDoEmail_data()
+    {
+        QTest::addColumn<bool>("semLugar");
+        QTest::addColumn<bool>("semPdf");
+        QTest::addColumn<QString>("aviso");
+        QTest::addColumn<bool>("vai");
+        QTest::newRow("sem lugar em Documentos")
+            << true << false << "O extrato não foi guardado em Documentos:\n"
+            << true;
+        QTest::newRow("sem PDF") << false << true << "Não foi possível gerar o PDF." << false;
+        QTest::newRow("tudo certo") << false << false << "" << true;
+    }
+
+    void avisosDoEmail()
+    {
+        QFETCH(bool, semLugar);
+        QFETCH(bool, semPdf);
+        QFETCH(QString, aviso);
+        QFETCH(bool, vai);
+        mes();
+        if (semLugar)
+            QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE INSERT ON documentos_emitidos "
+                               "BEGIN SELECT RAISE(ABORT, 'sem lugar'); END"));
+        if (semPdf)
+            Repasses::definirConversorPdf([](const QString&) { return QByteArray(); });
+        Email r;
+        QStringList avisos;
+        Repasses::enviarExtratoPorEmail(
+            10, "2025-03",
+            [&r](bool ok, const QString& m) {
+                r.chegou = true;
+                r.ok = ok;
+                r.mensagem = m;
+            },
+            [&avisos](const QString& a) { avisos << a; });
+        Apoio::esperar([&r] { return r.chegou; });
+        QVERIFY2(r.ok == vai, qPrintable(r.mensagem));
+        QCOMPARE(m_sim->pedidos().size(), vai ? 1 : 0);
+        QCOMPARE(avisos.size(), aviso.isEmpty() ? 0 : 1);
+        if (!aviso.isEmpty())
+            QVERIFY2(avisos.first().startsWith(aviso), qPrintable(avisos.first()));
+        if (semLugar)
+            QVERIFY(avisos.first().contains("sem lugar"));
     }
 
     void corpoDoEmail()

@@ -2,7 +2,7 @@
 #include "ApoioImportacao.h"
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
-#include "LoteamentosConversor.h"
+#include "LoteamentosAcoes.h"
 #include "Modais.h"
 #include "Respostas.h"
 
@@ -44,7 +44,7 @@ class TstLoteamentosConversor : public QObject
                 qobject_cast<QDialog*>(w)->reject();
             },
             nullptr, 20000, &ImportarDesenhoDialog::staticMetaObject);
-        return Loteamentos::importarDesenho(nullptr, m_grupo);
+        return LoteamentosAcoes::importarDesenho(nullptr, m_grupo);
     }
 
     static QString dica()
@@ -75,7 +75,7 @@ private slots:
         QString erro;
         QVERIFY2(ApoioImportacao::preparar(m_banco, m_pasta, &m_grupo, &erro), qPrintable(erro));
         qputenv("VINDARA_DWG2DXF", VINDARA_DWG2DXF_TESTE);
-        Loteamentos::definirLimiteDaConversao(5 * 60 * 1000);
+        LoteamentosAcoes::definirLimiteDaConversao(5 * 60 * 1000);
     }
 
     void cleanup()
@@ -83,7 +83,7 @@ private slots:
         Modais::cancelarTodos();
         Caixas::definirRespondedor({});
         Usuarios::definirAtual(Usuarios::Usuario());
-        Loteamentos::definirLimiteDaConversao(5 * 60 * 1000);
+        LoteamentosAcoes::definirLimiteDaConversao(5 * 60 * 1000);
         m_banco.reset();
     }
 
@@ -175,7 +175,7 @@ private slots:
 
     void limiteDeTempo()
     {
-        Loteamentos::definirLimiteDaConversao(400);
+        LoteamentosAcoes::definirLimiteDaConversao(400);
         Respostas r;
         QVERIFY(!importar(dwg(QStringLiteral("q.dwg"), QStringLiteral("demora 120000\n"))));
         QCOMPARE(r.pedidos.size(), 1);
@@ -189,7 +189,7 @@ private slots:
         Modais::escolherArquivo(dwg(QStringLiteral("QUADRA-B.dwg"), QString()));
         Modais::quandoAbrir([](QWidget* w) { w->findChild<QPushButton*>("gravar")->click(); },
             nullptr, 20000, &ImportarDesenhoDialog::staticMetaObject);
-        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM lote_contorno").toInt(), 3);
         QCOMPARE(Apoio::texto("SELECT origem FROM loteamento_desenho"),
             QStringLiteral("QUADRA-B.dwg (camada LOTES)"));

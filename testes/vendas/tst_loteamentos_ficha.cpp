@@ -5,6 +5,7 @@
 #include "FichaDialog.h"
 #include "FichaLote.h"
 #include "Loteamentos.h"
+#include "LoteamentosAcoes.h"
 #include "Modais.h"
 #include "Usuarios.h"
 #include "Vendas.h"
@@ -418,7 +419,7 @@ private slots:
     void leiturasQueFalham()
     {
         // Um lote que não existe mais não abre uma ficha vazia.
-        QVERIFY(!Loteamentos::abrirLote(nullptr, 99999, m_g, false));
+        QVERIFY(!LoteamentosAcoes::abrirLote(nullptr, 99999, m_g, false));
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().texto, QStringLiteral("Este lote não existe mais."));
 
@@ -443,7 +444,7 @@ private slots:
         QVERIFY(Apoio::sql("ALTER TABLE lote_dados RENAME TO lote_fora"));
         m_c->vistas.clear();
         m_c->resposta = 0;
-        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(!LoteamentosAcoes::limparTudo(nullptr, m_g));
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().icone, QMessageBox::Warning);
         QCOMPARE(m_c->vistas.first().texto,
@@ -463,7 +464,7 @@ private slots:
             {a1, QStringLiteral("[[0,0],[10,0],[10,10]]")}));
         QVERIFY(Apoio::sql("ALTER TABLE lote_contorno RENAME COLUMN pontos TO pontos_fora"));
         m_c->resposta = 0; // um "Sim" que não deve ser pedido
-        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(!LoteamentosAcoes::limparTudo(nullptr, m_g));
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().icone, QMessageBox::Warning);
         QCOMPARE(m_c->vistas.first().texto,
@@ -486,7 +487,7 @@ private slots:
         const qint64 id = lote("A", "1");
         Usuarios::definirAtual(usuario(1, 2));
         // Lote novo: nenhuma ficha abre.
-        QVERIFY(!Loteamentos::abrirLote(nullptr, 0, m_g, false));
+        QVERIFY(!LoteamentosAcoes::abrirLote(nullptr, 0, m_g, false));
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().titulo, QStringLiteral("Loteamentos"));
         QCOMPARE(m_c->vistas.first().texto,
@@ -626,7 +627,7 @@ private slots:
             QString erro;
             QVERIFY2(Loteamentos::gravarLote(l, &erro), qPrintable(erro));
         }
-        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(!LoteamentosAcoes::limparTudo(nullptr, m_g));
         QCOMPARE(m_c->vistas.size(), 1);
         const Caixas::Pedido p = m_c->vistas.first();
         QCOMPARE(p.titulo, QStringLiteral("Limpar tudo"));
@@ -640,7 +641,7 @@ private slots:
         QCOMPARE(Loteamentos::lotes(m_g).size(), 10);
 
         m_c->resposta = 0;
-        QVERIFY(Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(LoteamentosAcoes::limparTudo(nullptr, m_g));
         QCOMPARE(m_c->vistas.last().texto,
             QStringLiteral("✅ Pronto: 4 lote(s) apagado(s).\n\nFicaram 6 lote(s) com venda ou "
                            "registro ligado.\n\nAgora: \"Importar lotes...\", \"Importar o "
@@ -655,7 +656,7 @@ private slots:
         QString erro;
         QVERIFY(Loteamentos::marcarNaPlanta(id, 0.3, 0.4, &erro));
         m_c->resposta = 0;
-        QVERIFY(Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(LoteamentosAcoes::limparTudo(nullptr, m_g));
         QCOMPARE(m_c->vistas.size(), 2);
         QVERIFY2(m_c->vistas.first().texto.contains("Sai:\n• as marcas dos lotes na planta\n\n"),
             qPrintable(m_c->vistas.first().texto));
@@ -669,14 +670,14 @@ private slots:
         const qint64 id = lote("A", "1");
         ApoioLoteamentos::venda(930, id, QStringLiteral("proposta"));
         QVERIFY(!Loteamentos::temDesenhoOuPlanta(m_g));
-        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(!LoteamentosAcoes::limparTudo(nullptr, m_g));
         QVERIFY(m_c->vistas.isEmpty());
-        QVERIFY(!Loteamentos::limparTudo(nullptr, 0));
+        QVERIFY(!LoteamentosAcoes::limparTudo(nullptr, 0));
         QVERIFY(m_c->vistas.isEmpty());
         // Quem só vê: o aviso e nada mais.
         lote("A", "2");
         Usuarios::definirAtual(usuario(1, 1));
-        QVERIFY(!Loteamentos::limparTudo(nullptr, m_g));
+        QVERIFY(!LoteamentosAcoes::limparTudo(nullptr, m_g));
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().texto,
             QStringLiteral("O seu usuário pode só ver os imóveis (e os loteamentos)."));

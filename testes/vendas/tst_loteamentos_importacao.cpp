@@ -3,6 +3,7 @@
 #include "Dxf.h"
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
+#include "LoteamentosAcoes.h"
 #include "Modais.h"
 #include "Respostas.h"
 
@@ -104,14 +105,14 @@ private slots:
     void semLoteamentoOuSemPermissao()
     {
         Respostas r;
-        QVERIFY(!Loteamentos::importarPlanilha(nullptr, 0));
-        QVERIFY(!Loteamentos::importarDesenho(nullptr, -1));
-        QVERIFY(!Loteamentos::limparDesenho(nullptr, 0));
+        QVERIFY(!LoteamentosAcoes::importarPlanilha(nullptr, 0));
+        QVERIFY(!LoteamentosAcoes::importarDesenho(nullptr, -1));
+        QVERIFY(!LoteamentosAcoes::limparDesenho(nullptr, 0));
         QVERIFY(r.pedidos.isEmpty());
         ApoioImportacao::usuarioQueAltera(1);
-        QVERIFY(!Loteamentos::importarPlanilha(nullptr, m_grupo));
-        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
-        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarPlanilha(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::limparDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 3);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 3);
     }
@@ -131,7 +132,7 @@ private slots:
         Respostas r;
         r.fila = {1, 0}; // sem dono; OK
         Modais::escolherArquivo(arquivo(QStringLiteral("lotes.csv"), bytes));
-        QVERIFY(Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarPlanilha(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 2);
         QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Importar lotes"));
         QVERIFY(r.pedidos[0].texto.startsWith("Escolher agora o proprietário dos lotes"));
@@ -153,7 +154,7 @@ private slots:
             arquivo(QStringLiteral("lotes.txt"), QByteArray("B;1;200\nB;2\nB;3;abc\n")));
         Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }, nullptr, 5000,
             &QDialog::staticMetaObject);
-        QVERIFY(Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarPlanilha(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 2);
         QCOMPARE(r.pedidos[1].texto,
             QStringLiteral("✅ 1 lote(s) novo(s), 0 atualizado(s).\n\n2 linha(s) com problema:\n"
@@ -215,7 +216,7 @@ private slots:
                   .arg(area, preco);
         Modais::escolherArquivo(arquivo(QStringLiteral("lotes.csv"), texto.toUtf8()));
         const bool entrou = areaGravada > 0;
-        QCOMPARE(Loteamentos::importarPlanilha(nullptr, m_grupo), entrou);
+        QCOMPARE(LoteamentosAcoes::importarPlanilha(nullptr, m_grupo), entrou);
         QCOMPARE(r.pedidos.size(), 2);
         QString esperado = entrou ? QStringLiteral("✅ 1 lote(s) novo(s), 0 atualizado(s).")
                                   : QStringLiteral("Nenhum lote foi lido:\n") + problema;
@@ -240,12 +241,12 @@ private slots:
         Respostas r;
         r.fila = {1, 0};
         Modais::escolherArquivo(arquivo(QStringLiteral("vazia.csv"), QByteArray("# nada\n\n")));
-        QVERIFY(!Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarPlanilha(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 2);
         QCOMPARE(r.pedidos[1].icone, QMessageBox::Warning);
         QCOMPARE(r.pedidos[1].texto, QStringLiteral("Não achei nenhum lote no arquivo."));
         Modais::escolherArquivo(QString());
-        QVERIFY(!Loteamentos::importarPlanilha(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarPlanilha(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 2);
     }
 
@@ -264,7 +265,7 @@ private slots:
         QFETCH(QJsonValue, lote);
         Respostas r;
         Modais::escolherArquivo(arquivo(nome, contornos("A", lote)));
-        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 1);
         QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Desenho dos lotes"));
         QCOMPARE(r.pedidos[0].texto,
@@ -279,14 +280,14 @@ private slots:
     {
         Respostas r;
         Modais::escolherArquivo(arquivo(QStringLiteral("outro.json"), contornos("B", "9")));
-        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 1);
         QCOMPARE(r.pedidos[0].icone, QMessageBox::Warning);
         QCOMPARE(r.pedidos[0].texto,
             QStringLiteral("Nenhum lote do arquivo combina com os lotes "
                            "cadastrados (pela quadra e o número)."));
         Modais::escolherArquivo(arquivo(QStringLiteral("lixo.json"), QByteArray("{")));
-        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QVERIFY(r.pedidos[1].texto.startsWith("Este arquivo não é um desenho de loteamento"));
     }
 
@@ -304,7 +305,7 @@ private slots:
             qputenv("VINDARA_DWG2DXF", arquivo(QStringLiteral("dwg2dxf"), "#!/bin/sh\n").toUtf8());
         Respostas r;
         Modais::escolherArquivo(arquivo(QStringLiteral("QUADRA.DWG"), QByteArray("x")));
-        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 1);
         QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Desenho dos lotes (DWG)"));
         QCOMPARE(r.pedidos[0].texto,
@@ -328,7 +329,7 @@ private slots:
                 filho<QPushButton>(w, "gravar")->click();
             },
             nullptr, 5000, &ImportarDesenhoDialog::staticMetaObject);
-        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QCOMPARE(arquivoMostrado, QStringLiteral("quadra.DXF"));
         QCOMPARE(linhas, 3);
         QVERIFY2(resumo.startsWith("<b>3 de 3 lotes</b> com o contorno do desenho.<br>Frente e "
@@ -363,7 +364,7 @@ private slots:
     {
         Respostas r;
         Modais::escolherArquivo(arquivo(QStringLiteral("ruim.dxf"), QByteArray("nada aqui\n")));
-        QVERIFY(!Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 1);
         QCOMPARE(r.pedidos[0].titulo, QStringLiteral("Desenho dos lotes"));
         QVERIFY(r.pedidos[0].texto.startsWith("Este arquivo não parece um DXF"));
@@ -583,7 +584,7 @@ private slots:
         // O lote 3 já tinha contorno e agora some do desenho; o 2 não tem área.
         Respostas r;
         Modais::escolherArquivo(arquivo(QStringLiteral("c.json"), contornos("A", "3")));
-        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QVERIFY(Apoio::sql("UPDATE imoveis SET area_terreno_m2 = 0 WHERE identificacao = 'Quadra A "
                            "- Lote 2'"));
         auto d = dialogo(ApoioImportacao::quadraEmUtm(2));
@@ -604,7 +605,7 @@ private slots:
     {
         QVERIFY(Apoio::sql("UPDATE lote_dados SET situacao = 'vendido'"));
         Respostas r;
-        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::limparDesenho(nullptr, m_grupo));
         QVERIFY(r.pedidos.isEmpty());
     }
 
@@ -614,7 +615,7 @@ private slots:
                            "id FROM imoveis WHERE identificacao = 'Quadra A - Lote 3')"));
         Respostas r;
         r.fila = {1};
-        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::limparDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 1);
         QCOMPARE(r.pedidos[0].texto,
             QStringLiteral("Este loteamento não tem desenho importado.\n\nApagar os 2 lote(s) sem "
@@ -625,7 +626,7 @@ private slots:
         QVERIFY(r.pedidos[0].marcar.isEmpty());
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 3);
         r.fila = {0, 0};
-        QVERIFY(Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::limparDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos[2].texto,
             QStringLiteral("✅ 2 lote(s) apagado(s). Agora dá para importar a planilha de novo "
                            "(\"Importar lotes...\")."));
@@ -644,7 +645,7 @@ private slots:
         QFETCH(bool, marcada);
         Respostas r;
         Modais::escolherArquivo(arquivo(QStringLiteral("c.json"), contornos("A", "1")));
-        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QVERIFY(Apoio::sql("UPDATE lote_dados SET mapa_x = 0.5, mapa_y = 0.5"));
         Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
             r.pedidos << p;
@@ -652,7 +653,7 @@ private slots:
                 *p.marcada = marcada;
             return 0;
         });
-        QVERIFY(Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::limparDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 3);
         const Caixas::Pedido& q = r.pedidos[1];
         QCOMPARE(q.icone, QMessageBox::Question);
@@ -683,11 +684,11 @@ private slots:
     {
         Respostas r;
         Modais::escolherArquivo(arquivo(QStringLiteral("c.json"), contornos("A", "1")));
-        QVERIFY(Loteamentos::importarDesenho(nullptr, m_grupo));
+        QVERIFY(LoteamentosAcoes::importarDesenho(nullptr, m_grupo));
         QVERIFY(Apoio::sql("UPDATE lote_dados SET situacao = 'vendido' WHERE id_imovel <> (SELECT "
                            "id FROM imoveis WHERE identificacao = 'Quadra A - Lote 2')"));
         r.fila = {1};
-        QVERIFY(!Loteamentos::limparDesenho(nullptr, m_grupo));
+        QVERIFY(!LoteamentosAcoes::limparDesenho(nullptr, m_grupo));
         QCOMPARE(r.pedidos[1].informativo,
             QStringLiteral("Ficam sempre os 2 lote(s) com venda, reserva, interessado ou outro "
                            "registro ligado."));

@@ -7,8 +7,9 @@
 #include "ImagensHostis.h"
 #include "ImoveisExtensoes.h"
 #include "Loteamentos.h"
+#include "LoteamentosAcoes.h"
 #include "LoteamentosView.h"
-#include "MapaLotes.h"
+#include "MapaLotesWidget.h"
 #include "Modais.h"
 #include "Texto.h"
 #include "Usuarios.h"
@@ -446,7 +447,7 @@ private slots:
         v.fixarLoteamento(m_g);
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
-        MapaLotes* mapa = v.mapa();
+        MapaLotesWidget* mapa = v.mapa();
         QTRY_VERIFY(mapa->ajustado());
         // Aberta a tela, a planta inteira cabe no mapa e fica no meio.
         const QRectF caixa(mapa->paraTela(mapa->caixaDoConteudo().topLeft()),
@@ -733,7 +734,7 @@ private slots:
             // Fora do modo de marcar, Esc fecha a janela, como em todo diálogo.
             QTest::keyClick(v->mapa(), Qt::Key_Escape);
         });
-        Loteamentos::abrirPlanta(nullptr, m_g);
+        LoteamentosAcoes::abrirPlanta(nullptr, m_g);
         QVERIFY(vista->vista);
         QCOMPARE(titulo, QStringLiteral("Planta e lotes - Jardim das Flores"));
         QCOMPARE(atual, m_g);

@@ -1,4 +1,4 @@
-#include "MapaLotes.h"
+#include "MapaLotesWidget.h"
 #include "Texto.h"
 
 #include <QApplication>
@@ -82,19 +82,19 @@ QList<Lote> lotesDaPlanta()
 struct Tela
 {
     std::unique_ptr<QWidget> janela = std::make_unique<QWidget>();
-    MapaLotes* mapa = nullptr;
+    MapaLotesWidget* mapa = nullptr;
 
     explicit Tela(QSize tamanho = QSize(400, 300))
     {
         janela->resize(800, 600);
-        mapa = new MapaLotes(janela.get());
+        mapa = new MapaLotesWidget(janela.get());
         mapa->setMinimumSize(0, 0);
         mapa->resize(tamanho);
         janela->show();
     }
 };
 
-void rodar(MapaLotes* m, QPointF p, int delta, bool* aceito = nullptr)
+void rodar(MapaLotesWidget* m, QPointF p, int delta, bool* aceito = nullptr)
 {
     QWheelEvent e(p, m->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
         Qt::NoScrollPhase, false);
@@ -113,7 +113,7 @@ QString texto(QPointF p)
     return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 9).arg(p.y(), 0, 'f', 9);
 }
 
-QImage pintar(MapaLotes* m)
+QImage pintar(MapaLotesWidget* m)
 {
     QImage img(m->size(), QImage::Format_RGB32);
     img.fill(Qt::magenta);
@@ -154,7 +154,7 @@ int brancos(const QImage& img, const QRect& r, int limite = 220)
     return n;
 }
 
-void fundoPreto(MapaLotes* m)
+void fundoPreto(MapaLotesWidget* m)
 {
     QPalette p = m->palette();
     p.setColor(QPalette::Base, Qt::black);
@@ -209,7 +209,7 @@ private slots:
         l.areaTerrenoM2 = 360;
         l.declividadePct = declividade;
         l.valor = valor;
-        QCOMPARE(MapaLotes::textoDaDica(l), esperado);
+        QCOMPARE(MapaLotesWidget::textoDaDica(l), esperado);
     }
 
     void dicaNoMapa()
@@ -342,7 +342,7 @@ private slots:
     {
         QWidget janela;
         janela.resize(800, 600);
-        auto* mapa = new MapaLotes(&janela);
+        auto* mapa = new MapaLotesWidget(&janela);
         mapa->setPlanta(plantaLisa());
         QCOMPARE(mapa->size(), QSize(300, 300));
         QVERIFY(mapa->ajustado());
@@ -481,8 +481,8 @@ private slots:
             inicio = QPoint(300, 150); // lote 2
         }
         const QPointF antes = t.mapa->deslocamento();
-        QSignalSpy lotes(t.mapa, &MapaLotes::loteClicado);
-        QSignalSpy pontos(t.mapa, &MapaLotes::pontoClicado);
+        QSignalSpy lotes(t.mapa, &MapaLotesWidget::loteClicado);
+        QSignalSpy pontos(t.mapa, &MapaLotesWidget::pontoClicado);
         QTest::mousePress(t.mapa, Qt::LeftButton, {}, inicio);
         for (const QPoint& m : movimentos)
             QTest::mouseMove(t.mapa, inicio + m);
@@ -499,7 +499,7 @@ private slots:
         Tela t;
         t.mapa->setPlanta(plantaLisa());
         t.mapa->setLotes(lotesDaPlanta());
-        QSignalSpy lotes(t.mapa, &MapaLotes::loteClicado);
+        QSignalSpy lotes(t.mapa, &MapaLotesWidget::loteClicado);
         QTest::mouseClick(t.mapa, Qt::RightButton, {}, QPoint(300, 150));
         QTest::mouseClick(t.mapa, Qt::MiddleButton, {}, QPoint(300, 150));
         QCOMPARE(lotes.size(), 0);
@@ -517,7 +517,7 @@ private slots:
         // Sem planta nem desenho, os lotes não estão em lugar nenhum.
         Tela vazia;
         vazia.mapa->setLotes(lotesDaPlanta());
-        QSignalSpy nada(vazia.mapa, &MapaLotes::loteClicado);
+        QSignalSpy nada(vazia.mapa, &MapaLotesWidget::loteClicado);
         QTest::mouseClick(vazia.mapa, Qt::LeftButton, {}, QPoint(0, 0));
         QCOMPARE(vazia.mapa->loteEm(QPointF(0, 0)), 0);
         QCOMPARE(nada.size(), 0);
@@ -530,8 +530,8 @@ private slots:
         t.mapa->setLotes(lotesDaPlanta());
         t.mapa->setModoMarcar(true);
         QCOMPARE(t.mapa->cursor().shape(), Qt::CrossCursor);
-        QSignalSpy lotes(t.mapa, &MapaLotes::loteClicado);
-        QSignalSpy pontos(t.mapa, &MapaLotes::pontoClicado);
+        QSignalSpy lotes(t.mapa, &MapaLotesWidget::loteClicado);
+        QSignalSpy pontos(t.mapa, &MapaLotesWidget::pontoClicado);
 
         QTest::mouseClick(t.mapa, Qt::LeftButton, {}, QPoint(200, 100));
         QCOMPARE(pontos.size(), 1);
@@ -569,8 +569,8 @@ private slots:
         t.mapa->setDesenho(desenhoUtm());
         t.mapa->setLotes(lotesUtm());
         t.mapa->setModoMarcar(true);
-        QSignalSpy lotes(t.mapa, &MapaLotes::loteClicado);
-        QSignalSpy pontos(t.mapa, &MapaLotes::pontoClicado);
+        QSignalSpy lotes(t.mapa, &MapaLotesWidget::loteClicado);
+        QSignalSpy pontos(t.mapa, &MapaLotesWidget::pontoClicado);
         QTest::mouseClick(t.mapa, Qt::LeftButton, {},
             t.mapa->paraTela(QPointF(x0Utm + 10, y0Utm + 15)).toPoint());
         QCOMPARE(lotes.size(), 1);
@@ -588,7 +588,7 @@ private slots:
         QCOMPARE(t.mapa->loteEm(QPointF(300, 161)), 2);
         QCOMPARE(t.mapa->loteEm(QPointF(300, 161.1)), 0);
         QCOMPARE(t.mapa->loteEm(QPointF(114.5, 150)), 4);
-        QSignalSpy lotes(t.mapa, &MapaLotes::loteClicado);
+        QSignalSpy lotes(t.mapa, &MapaLotesWidget::loteClicado);
         QTest::mouseClick(t.mapa, Qt::LeftButton, {}, QPoint(102, 150));
         QCOMPARE(lotes.first().first().toLongLong(), 1);
 

@@ -5,6 +5,7 @@
 #include "VistoriaDialog.h"
 #include "VistoriaDialogComparacao.h"
 #include "VistoriasDialog.h"
+#include "VistoriasLaudoAcoes.h"
 #include "VistoriasTela.h"
 
 #include <QCheckBox>
@@ -212,7 +213,7 @@ private slots:
         QCOMPARE(valor("SELECT COUNT(*) FROM vistorias").toInt(), 1);
 
         QVERIFY(Apoio::sql("ALTER TABLE contratos RENAME TO contratos_fora"));
-        QCOMPARE(Vistorias::emitirLaudo(nullptr, m_entrada), 0);
+        QCOMPARE(VistoriasLaudoAcoes::emitirLaudo(nullptr, m_entrada), 0);
         QCOMPARE(m_caixas.last().texto,
             QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo."));
         QVERIFY(Apoio::sql("ALTER TABLE contratos_fora RENAME TO contratos"));

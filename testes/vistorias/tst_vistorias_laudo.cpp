@@ -3,6 +3,7 @@
 #include "LerPdf.h"
 #include "ModelosDocumento.h"
 #include "Vistorias.h"
+#include "VistoriasLaudoAcoes.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,8 +242,8 @@ private slots:
     {
         EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
         QVERIFY(estado(m_saida, "Sala", "Piso", "ruim", 15000));
-        const qint64 a = Vistorias::emitirLaudo(nullptr, m_saida);
-        const qint64 b = Vistorias::emitirLaudo(nullptr, m_saida);
+        const qint64 a = VistoriasLaudoAcoes::emitirLaudo(nullptr, m_saida);
+        const qint64 b = VistoriasLaudoAcoes::emitirLaudo(nullptr, m_saida);
         QVERIFY(a > 0 && b > a);
         QVERIFY(m_caixas.isEmpty());
         QCOMPARE(Apoio::texto("SELECT contexto, id_registro, nome_arquivo FROM documentos_emitidos "
@@ -268,7 +269,7 @@ private slots:
         const QString h = laudo(m_entrada);
         QCOMPARE(h.count(QStringLiteral("<img ")), 200);
         QVERIFY(!h.contains(QStringLiteral("base64")));
-        const qint64 doc = Vistorias::emitirLaudo(nullptr, m_entrada);
+        const qint64 doc = VistoriasLaudoAcoes::emitirLaudo(nullptr, m_entrada);
         QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
         QVERIFY(m_caixas.isEmpty());
         const QStringList ids = imagensDoPdf(doc);
@@ -285,7 +286,7 @@ private slots:
         QVERIFY(fotosPequenas(m_saida, "Sala", 100, 4));
         QCOMPARE(Vistorias::pares(m_saida).size(), 100);
         QCOMPARE(comparativo(m_saida).count(QStringLiteral("<img ")), 200);
-        const qint64 doc = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
+        const qint64 doc = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
         QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
         QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, doc);
         const QStringList ids = imagensDoPdf(doc);
@@ -334,8 +335,8 @@ private slots:
         EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
         QVERIFY(!foto(m_entrada, "Sala", 1).isEmpty());
         QVERIFY(estado(m_saida, "Sala", "Piso", "ruim", 5000));
-        const qint64 a = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
-        const qint64 b = Vistorias::emitirLaudoComparativo(nullptr, m_saida);
+        const qint64 a = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
+        const qint64 b = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
         QVERIFY(a > 0 && b > a);
         QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, b);
         QCOMPARE(valor("SELECT nome_arquivo FROM documentos_emitidos WHERE id = ?", {b}).toString(),
@@ -350,7 +351,7 @@ private slots:
         QVERIFY(sql("CREATE TRIGGER recusa BEFORE UPDATE OF id_doc_comparativo ON vistorias BEGIN "
                     "SELECT RAISE(ABORT, 'vistoria travada'); END"));
         const int docs = valor("SELECT COUNT(*) FROM documentos_emitidos").toInt();
-        QCOMPARE(Vistorias::emitirLaudoComparativo(nullptr, m_saida), 0);
+        QCOMPARE(VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida), 0);
         QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), docs);
         QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, b);
         QCOMPARE(m_caixas.size(), 1);

@@ -1,5 +1,5 @@
-// O diálogo do balancete: o mês, o saldo em caixa inicial e o PDF guardado
-// em Documentos.
+#include "BalanceteDialog.h"
+
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "CondominioBalancete.h"

@@ -4,8 +4,6 @@
 #include <QMap>
 #include <QString>
 
-class QWidget;
-
 // O balancete mensal do condomínio pelo regime de caixa: o saldo inicial
 // informado uma vez, as entradas das cotas pagas, as despesas pagas, o fundo
 // de reserva, as contas a pagar e as unidades em atraso. Centavos.
@@ -43,8 +41,5 @@ QString balancete(qint64 idGrupo, const QString& competencia, QString* erro = nu
 // Guarda o PDF em Documentos (documentos_emitidos, contexto 'balancete').
 bool guardarBalancete(
     qint64 idGrupo, const QString& nomeArquivo, const QByteArray& pdf, QString* erro);
-
-// O diálogo do balancete (BalanceteDialog.cpp): mês, saldo inicial e o PDF.
-void gerarBalancete(QWidget* pai, qint64 idGrupo, const QString& competencia);
 
 } // namespace Condominio

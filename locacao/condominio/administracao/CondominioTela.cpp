@@ -4,7 +4,10 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace CondominioTela {
 
@@ -26,6 +29,27 @@ void encherCondominios(QComboBox* lista)
 {
     for (const auto& [id, nome] : Condominio::condominiosAtivos())
         lista->addItem(nome, id);
+}
+
+QTableWidget* tabela(const QString& nome, const QStringList& titulos)
+{
+    auto* t = new QTableWidget(0, int(titulos.size()));
+    t->setObjectName(nome);
+    t->setHorizontalHeaderLabels(titulos);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->hide();
+    return t;
+}
+
+QLabel* resumo(QVBoxLayout* layout)
+{
+    auto* r = new QLabel;
+    r->setObjectName(QStringLiteral("resumo"));
+    r->setTextFormat(Qt::RichText);
+    r->setWordWrap(true);
+    layout->addWidget(r);
+    return r;
 }
 
 } // namespace CondominioTela

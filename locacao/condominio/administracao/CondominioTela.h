@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QStringList>
+
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QTableWidget;
+class QVBoxLayout;
 
 // A lista dos condomínios das telas do condomínio (o resto da arrumação das
 // telas vem de Telas).
@@ -12,5 +16,11 @@ namespace CondominioTela {
 // postos na fileira; `rotulo` recebe o rótulo, para esconder junto.
 QComboBox* listaDeCondominios(QHBoxLayout* fileira, int largura, QLabel** rotulo = nullptr);
 void encherCondominios(QComboBox* lista);
+
+// A tabela de uma tela do condomínio, com o nome e os títulos das colunas: uma
+// linha inteira escolhida por vez, sem o cabeçalho das linhas.
+QTableWidget* tabela(const QString& nome, const QStringList& titulos);
+// O resumo embaixo da tabela (texto rico, quebrando linhas), posto no layout.
+QLabel* resumo(QVBoxLayout* layout);
 
 } // namespace CondominioTela

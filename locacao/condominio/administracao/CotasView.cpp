@@ -187,6 +187,138 @@ QTableWidgetItem* item(const QString& texto, bool editavel = false)
     return i;
 }
 
+// O que a carga conta das unidades, para o resumo.
+struct Contagem
+{
+    int cobradas = 0, semPagador = 0, semValor = 0;
+    qint64 somaMes = 0;
+    double somaFracoes = 0;
+};
+
+// "Quem paga": a lista para escolher, quando se pode mudar, ou só o nome.
+QTableWidgetItem* itemDeQuemPaga(const Condominio::UnidadeCota& u, qint64 pagador, bool editavel)
+{
+    QString nome;
+    if (pagador <= 0)
+        nome = QStringLiteral("(ninguém)");
+    else if (u.idResponsavel <= 0)
+        nome = QStringLiteral("Automático: %1").arg(u.nomePadrao);
+    else
+        nome = u.nomeResponsavel;
+    if (!u.paga || !editavel)
+        return item(nome);
+    int atual = 0;
+    const QList<QPair<QString, qint64>> opcoes = opcoesDePagador(u, &atual);
+    auto* quem = item(opcoes.at(atual).first, true);
+    quem->setToolTip(dicaPagador);
+    return quem;
+}
+
+// A "Cota do mês": o valor próprio, a padrão, o rateio ou o que falta.
+QTableWidgetItem* itemDaCota(const Condominio::UnidadeCota& u, const Condominio::Config& cfg,
+    bool rateio, bool editavel, const QColor& apagado)
+{
+    const QString dica = QStringLiteral(" Digite 0 se a unidade não paga (ex.: a do zelador).");
+    auto* valor = item(QString(), editavel);
+    valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    valor->setData(CotasView::PapelPaga, u.paga);
+    qint64 mostrado = 0;
+    if (u.paga && rateio) {
+        valor->setText(QStringLiteral("pelo rateio"));
+        valor->setToolTip(QStringLiteral("O valor sai do rateio das despesas.") + dica);
+    } else if (u.paga && u.valorFixo > 0) {
+        mostrado = u.valorFixo;
+        valor->setText(Texto::dinheiro(u.valorFixo));
+        valor->setToolTip(QStringLiteral("O valor próprio desta unidade. Clique para mudar; o "
+                                         "valor da cota padrão volta a seguir a padrão.")
+            + dica);
+    } else if (u.paga && cfg.cotaPadrao > 0) {
+        mostrado = cfg.cotaPadrao;
+        valor->setText(Texto::dinheiro(cfg.cotaPadrao) + QStringLiteral(" (padrão)"));
+        valor->setForeground(apagado);
+        valor->setToolTip(QStringLiteral("A cota padrão do condomínio. Clique para dar outro "
+                                         "valor só a esta unidade.")
+            + dica);
+    } else if (u.paga) {
+        valor->setText(QStringLiteral("clique para digitar"));
+        valor->setForeground(QColor(ambar));
+        valor->setToolTip(QStringLiteral("Digite o valor desta unidade, ou a cota padrão em "
+                                         "\"Como cobrar\" (vale para todas)."));
+    } else {
+        valor->setText(QStringLiteral("R$ 0,00 (não paga)"));
+        valor->setForeground(apagado);
+        valor->setToolTip(rateio
+                ? QStringLiteral("Esta unidade fica fora do rateio. Clique e digite qualquer "
+                                 "valor para ela voltar a pagar.")
+                : QStringLiteral("Esta unidade não paga. Clique e digite um valor (o da cota "
+                                 "padrão, para seguir a padrão) para ela voltar a pagar."));
+    }
+    valor->setData(CotasView::PapelValor, mostrado);
+    return valor;
+}
+
+// A situação da unidade no Gerar o mês, contada em `n`.
+QTableWidgetItem* itemDaSituacao(const Condominio::UnidadeCota& u, qint64 pagador, qint64 cota,
+    bool rateio, const QColor& apagado, Contagem& n)
+{
+    QTableWidgetItem* situacao = nullptr;
+    if (!u.paga) {
+        situacao = item(QStringLiteral("não paga"));
+        situacao->setForeground(apagado);
+    } else if (pagador <= 0) {
+        situacao = item(QStringLiteral("falta quem paga"));
+        situacao->setForeground(QColor(ambar));
+        ++n.semPagador;
+    } else if (!rateio && cota <= 0) {
+        situacao = item(QStringLiteral("falta o valor"));
+        situacao->setForeground(QColor(ambar));
+        ++n.semValor;
+    } else {
+        situacao = item(QStringLiteral("✅ cobrada no Gerar o mês"));
+        situacao->setForeground(QColor(verde));
+        ++n.cobradas;
+        if (!rateio)
+            n.somaMes += cota;
+    }
+    return situacao;
+}
+
+// O resumo embaixo da tabela: quantas unidades, quantas cobradas e o que falta.
+QString textoDoResumo(
+    bool leu, const QString& erro, int unidades, bool rateio, const Contagem& contagem)
+{
+    if (!leu)
+        return QStringLiteral("<span style='color:#d64545'>Não foi possível ler as unidades: "
+                              "%1</span>")
+            .arg(erro.toHtmlEscaped());
+    if (unidades == 0)
+        return QStringLiteral("Este condomínio ainda não tem unidades. Em <b>Imóveis</b>, "
+                              "cadastre as unidades dentro dele.");
+    const QString unidadesTexto
+        = unidades == 1 ? QStringLiteral("unidade") : QStringLiteral("unidades");
+    QString resumo = rateio ? QStringLiteral("%1 %2; %3 cobradas pelo rateio.")
+                                  .arg(unidades)
+                                  .arg(unidadesTexto)
+                                  .arg(contagem.cobradas)
+                            : QStringLiteral("%1 %2; %3 cobradas, somando <b>%4</b> por mês.")
+                                  .arg(unidades)
+                                  .arg(unidadesTexto)
+                                  .arg(contagem.cobradas)
+                                  .arg(Texto::dinheiro(contagem.somaMes));
+    if (contagem.semPagador > 0)
+        resumo += QStringLiteral(" %1 sem quem paga (cadastre o dono da unidade em Imóveis).")
+                      .arg(contagem.semPagador);
+    if (contagem.semValor > 0)
+        resumo += QStringLiteral(" %1 sem valor: preencha a <b>cota padrão</b> em \"Como "
+                                 "cobrar\".")
+                      .arg(contagem.semValor);
+    if (contagem.somaFracoes > 0 && std::abs(contagem.somaFracoes - 100) > 0.01)
+        resumo += QStringLiteral(" <span style='color:#b08900'>As frações ideais somam %1% (o "
+                                 "normal é 100%).</span>")
+                      .arg(Texto::percentual(contagem.somaFracoes, Texto::Percentual::QuatroCasas));
+    return resumo;
+}
+
 QString competencia(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyy-MM"));
@@ -217,12 +349,9 @@ CotasView::CotasView(QWidget* parent)
     m_info->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(m_info);
 
-    m_tabela = new QTableWidget(0, 5);
-    m_tabela->setObjectName(QStringLiteral("unidades"));
-    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Unidade"), QStringLiteral("Fração ideal"),
-        QStringLiteral("Quem paga"), QStringLiteral("Cota do mês"), QStringLiteral("Situação")});
-    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela = CondominioTela::tabela(QStringLiteral("unidades"),
+        {QStringLiteral("Unidade"), QStringLiteral("Fração ideal"), QStringLiteral("Quem paga"),
+            QStringLiteral("Cota do mês"), QStringLiteral("Situação")});
     m_tabela->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
         | QAbstractItemView::EditKeyPressed);
     m_tabela->setItemDelegateForColumn(
@@ -231,16 +360,10 @@ CotasView::CotasView(QWidget* parent)
         }));
     m_tabela->setItemDelegateForColumn(Cota,
         new ValorDelegate(this, [this](qint64 idImovel, qint64 c) { gravarCota(idImovel, c); }));
-    m_tabela->verticalHeader()->hide();
     m_tabela->verticalHeader()->setDefaultSectionSize(32);
     m_tabela->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_tabela, 1);
-
-    m_resumo = new QLabel;
-    m_resumo->setObjectName(QStringLiteral("resumo"));
-    m_resumo->setTextFormat(Qt::RichText);
-    m_resumo->setWordWrap(true);
-    layout->addWidget(m_resumo);
+    m_resumo = CondominioTela::resumo(layout);
 
     auto* como = new QGroupBox(QStringLiteral("Como cobrar"));
     auto* comoLayout = new QHBoxLayout(como);
@@ -374,10 +497,7 @@ void CotasView::carregar()
     for (const Condominio::UnidadeCota& u : unidades)
         m_unidades.insert(u.idImovel, u);
     const QColor apagado = palette().color(QPalette::Disabled, QPalette::Text);
-    const QString dica = QStringLiteral(" Digite 0 se a unidade não paga (ex.: a do zelador).");
-    int cobradas = 0, semPagador = 0, semValor = 0;
-    qint64 somaMes = 0;
-    double somaFracoes = 0;
+    Contagem contagem;
     m_tabela->setRowCount(int(unidades.size()));
     for (int r = 0; r < unidades.size(); ++r) {
         const Condominio::UnidadeCota& u = unidades.at(r);
@@ -392,82 +512,11 @@ void CotasView::carregar()
             Texto::percentual(u.fracao, Texto::Percentual::QuatroCasas) + QStringLiteral(" %"));
         fracao->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(r, Fracao, fracao);
-
-        QString nome;
-        if (pagador <= 0)
-            nome = QStringLiteral("(ninguém)");
-        else if (u.idResponsavel <= 0)
-            nome = QStringLiteral("Automático: %1").arg(u.nomePadrao);
-        else
-            nome = u.nomeResponsavel;
-        if (u.paga && m_podeAlterar) {
-            int atual = 0;
-            const QList<QPair<QString, qint64>> opcoes = opcoesDePagador(u, &atual);
-            auto* quem = item(opcoes.at(atual).first, true);
-            quem->setToolTip(dicaPagador);
-            m_tabela->setItem(r, QuemPaga, quem);
-        } else {
-            m_tabela->setItem(r, QuemPaga, item(nome));
-        }
-
-        auto* valor = item(QString(), m_podeAlterar);
-        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valor->setData(PapelPaga, u.paga);
-        qint64 mostrado = 0;
-        if (u.paga && m_rateio) {
-            valor->setText(QStringLiteral("pelo rateio"));
-            valor->setToolTip(QStringLiteral("O valor sai do rateio das despesas.") + dica);
-        } else if (u.paga && u.valorFixo > 0) {
-            mostrado = u.valorFixo;
-            valor->setText(Texto::dinheiro(u.valorFixo));
-            valor->setToolTip(QStringLiteral("O valor próprio desta unidade. Clique para mudar; o "
-                                             "valor da cota padrão volta a seguir a padrão.")
-                + dica);
-        } else if (u.paga && cfg.cotaPadrao > 0) {
-            mostrado = cfg.cotaPadrao;
-            valor->setText(Texto::dinheiro(cfg.cotaPadrao) + QStringLiteral(" (padrão)"));
-            valor->setForeground(apagado);
-            valor->setToolTip(QStringLiteral("A cota padrão do condomínio. Clique para dar outro "
-                                             "valor só a esta unidade.")
-                + dica);
-        } else if (u.paga) {
-            valor->setText(QStringLiteral("clique para digitar"));
-            valor->setForeground(QColor(ambar));
-            valor->setToolTip(QStringLiteral("Digite o valor desta unidade, ou a cota padrão em "
-                                             "\"Como cobrar\" (vale para todas)."));
-        } else {
-            valor->setText(QStringLiteral("R$ 0,00 (não paga)"));
-            valor->setForeground(apagado);
-            valor->setToolTip(m_rateio
-                    ? QStringLiteral("Esta unidade fica fora do rateio. Clique e digite qualquer "
-                                     "valor para ela voltar a pagar.")
-                    : QStringLiteral("Esta unidade não paga. Clique e digite um valor (o da cota "
-                                     "padrão, para seguir a padrão) para ela voltar a pagar."));
-        }
-        valor->setData(PapelValor, mostrado);
-        m_tabela->setItem(r, Cota, valor);
-
-        QTableWidgetItem* situacao = nullptr;
-        if (!u.paga) {
-            situacao = item(QStringLiteral("não paga"));
-            situacao->setForeground(apagado);
-        } else if (pagador <= 0) {
-            situacao = item(QStringLiteral("falta quem paga"));
-            situacao->setForeground(QColor(ambar));
-            ++semPagador;
-        } else if (!m_rateio && cota <= 0) {
-            situacao = item(QStringLiteral("falta o valor"));
-            situacao->setForeground(QColor(ambar));
-            ++semValor;
-        } else {
-            situacao = item(QStringLiteral("✅ cobrada no Gerar o mês"));
-            situacao->setForeground(QColor(verde));
-            ++cobradas;
-            if (!m_rateio)
-                somaMes += cota;
-        }
-        m_tabela->setItem(r, Situacao, situacao);
-        somaFracoes += u.fracao;
+        m_tabela->setItem(r, QuemPaga, itemDeQuemPaga(u, pagador, m_podeAlterar));
+        m_tabela->setItem(r, Cota, itemDaCota(u, cfg, m_rateio, m_podeAlterar, apagado));
+        m_tabela->setItem(
+            r, Situacao, itemDaSituacao(u, pagador, cota, m_rateio, apagado, contagem));
+        contagem.somaFracoes += u.fracao;
     }
     Colunas::restaurar(m_tabela);
     if (m_tabela->columnWidth(QuemPaga) < 280)
@@ -475,39 +524,7 @@ void CotasView::carregar()
     if (m_tabela->columnWidth(Cota) < 150)
         m_tabela->setColumnWidth(Cota, 150);
 
-    QString resumo;
-    const int n = int(unidades.size());
-    if (!ok) {
-        resumo = QStringLiteral("<span style='color:#d64545'>Não foi possível ler as unidades: "
-                                "%1</span>")
-                     .arg(erro.toHtmlEscaped());
-    } else if (n == 0) {
-        resumo = QStringLiteral("Este condomínio ainda não tem unidades. Em <b>Imóveis</b>, "
-                                "cadastre as unidades dentro dele.");
-    } else {
-        const QString unidadesTexto
-            = n == 1 ? QStringLiteral("unidade") : QStringLiteral("unidades");
-        resumo = m_rateio ? QStringLiteral("%1 %2; %3 cobradas pelo rateio.")
-                                .arg(n)
-                                .arg(unidadesTexto)
-                                .arg(cobradas)
-                          : QStringLiteral("%1 %2; %3 cobradas, somando <b>%4</b> por mês.")
-                                .arg(n)
-                                .arg(unidadesTexto)
-                                .arg(cobradas)
-                                .arg(Texto::dinheiro(somaMes));
-        if (semPagador > 0)
-            resumo += QStringLiteral(" %1 sem quem paga (cadastre o dono da unidade em Imóveis).")
-                          .arg(semPagador);
-        if (semValor > 0)
-            resumo += QStringLiteral(" %1 sem valor: preencha a <b>cota padrão</b> em \"Como "
-                                     "cobrar\".")
-                          .arg(semValor);
-        if (somaFracoes > 0 && std::abs(somaFracoes - 100) > 0.01)
-            resumo += QStringLiteral(" <span style='color:#b08900'>As frações ideais somam %1% (o "
-                                     "normal é 100%).</span>")
-                          .arg(Texto::percentual(somaFracoes, Texto::Percentual::QuatroCasas));
-    }
+    const QString resumo = textoDoResumo(ok, erro, int(unidades.size()), m_rateio, contagem);
     m_resumo->setText(Temas::legivelNoHtml(resumo, m_resumo->palette()));
     m_tabela->setUpdatesEnabled(true);
     m_tabela->blockSignals(antes);

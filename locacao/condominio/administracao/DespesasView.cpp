@@ -1,6 +1,7 @@
 #include "DespesasView.h"
 
 #include "AvisoDeDados.h"
+#include "BalanceteDialog.h"
 #include "BotaoSeta.h"
 #include "Caixas.h"
 #include "CampoData.h"
@@ -112,22 +113,13 @@ DespesasView::DespesasView(QWidget* parent)
     const QDate hoje = Relogio::hoje();
     m_mesMostrado = QDate(hoje.year(), hoje.month(), 1);
 
-    m_tabela = new QTableWidget(0, 7);
-    m_tabela->setObjectName(QStringLiteral("despesas"));
-    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Categoria"), QStringLiteral("Descrição"),
-        QStringLiteral("Fornecedor"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
-        QStringLiteral("Rateio"), QStringLiteral("Situação")});
-    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabela = CondominioTela::tabela(QStringLiteral("despesas"),
+        {QStringLiteral("Categoria"), QStringLiteral("Descrição"), QStringLiteral("Fornecedor"),
+            QStringLiteral("Vencimento"), QStringLiteral("Valor"), QStringLiteral("Rateio"),
+            QStringLiteral("Situação")});
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabela->verticalHeader()->hide();
     layout->addWidget(m_tabela, 1);
-
-    m_resumo = new QLabel;
-    m_resumo->setObjectName(QStringLiteral("resumo"));
-    m_resumo->setTextFormat(Qt::RichText);
-    m_resumo->setWordWrap(true);
-    layout->addWidget(m_resumo);
+    m_resumo = CondominioTela::resumo(layout);
 
     m_nova = Telas::botao(
         QStringLiteral("Nova despesa"), QStringLiteral("Lançar uma despesa deste mês"));

@@ -1,0 +1,90 @@
+// O que os anúncios fazem depois que as fichas de baixo gravam: o imóvel salvo
+// vai de novo ao site, e o contrato novo de imóvel publicado oferece pausar o
+// anúncio.
+#include "Anuncios.h"
+#include "Caixas.h"
+#include "ContratosExtensoes.h"
+#include "ImoveisExtensoes.h"
+#include "Usuarios.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QWidget>
+
+namespace Anuncios {
+
+namespace {
+
+// A rede com que as fichas mandam o anúncio: uma por tela, criada na primeira vez.
+QNetworkAccessManager* redeDaTela(QWidget* tela)
+{
+    auto* rede = tela->findChild<QNetworkAccessManager*>(
+        QStringLiteral("redeAnuncios"), Qt::FindDirectChildrenOnly);
+    if (!rede) {
+        rede = new QNetworkAccessManager(tela);
+        rede->setObjectName(QStringLiteral("redeAnuncios"));
+    }
+    return rede;
+}
+
+} // namespace
+
+void registrarNosCadastros(const Envio& envio)
+{
+    ImoveisExtensoes::registrarAposGravarImovel(
+        QStringLiteral("anuncio"), [envio](QWidget* pai, qint64 id) {
+            marcarAlterado(id);
+            if (carregar(id).situacao != QLatin1String("publicado")
+                || !Usuarios::podePublicarAnuncios())
+                return;
+            QNetworkAccessManager* rede = redeDaTela(pai);
+            QPointer<QWidget> tela(pai);
+            envio(rede, id, QStringLiteral("publicado"), [tela](bool ok, const QString& erro) {
+                if (ok || !tela)
+                    return;
+                Caixas::alertar(tela, QStringLiteral("Anúncio"),
+                    QStringLiteral("O imóvel foi salvo, mas o anúncio dele no site NÃO foi "
+                                   "atualizado (faça em Anúncios → Atualizar no site):\n\n")
+                        + erro,
+                    Caixas::Formato::Simples);
+            });
+        });
+}
+
+void registrarNosContratos(const Envio& envio)
+{
+    ContratosExtensoes::registrarAposGravar(
+        QStringLiteral("anuncio"), [envio](QWidget* pai, qint64, qint64 idImovel, bool novo) {
+            if (!novo)
+                return;
+            const Anuncio anuncio = carregar(idImovel);
+            // Pausar é publicar: sem esse direito, nem se pergunta.
+            if (anuncio.situacao != QLatin1String("publicado") || !Usuarios::podePublicarAnuncios())
+                return;
+            if (!Caixas::confirmar(pai, QStringLiteral("Anúncio"),
+                    QStringLiteral("O imóvel deste contrato está anunciado no site (código "
+                                   "%1).\n\nPausar o anúncio agora? Ele sai das vitrines e fica "
+                                   "guardado para publicar de novo quando o imóvel vagar.")
+                        .arg(anuncio.codigo),
+                    true, Caixas::Formato::Simples))
+                return;
+            QNetworkAccessManager* rede = redeDaTela(pai);
+            QPointer<QWidget> guarda(pai);
+            envio(rede, idImovel, QStringLiteral("pausado"),
+                [guarda](bool ok, const QString& mensagem) {
+                    if (!guarda)
+                        return;
+                    if (ok)
+                        Caixas::informar(
+                            guarda, QStringLiteral("Anúncio"), mensagem, Caixas::Formato::Simples);
+                    else
+                        Caixas::alertar(guarda, QStringLiteral("Anúncio"),
+                            QStringLiteral("Não consegui pausar o anúncio (faça pelo menu "
+                                           "Anúncios):\n\n")
+                                + mensagem,
+                            Caixas::Formato::Simples);
+                });
+        });
+}
+
+} // namespace Anuncios
