@@ -6,6 +6,7 @@
 #include "CampoValor.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Telas.h"
 #include "Usuarios.h"
 

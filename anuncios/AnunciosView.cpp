@@ -6,6 +6,7 @@
 #include "Colunas.h"
 #include "FichaDialog.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "PermissoesTela.h"
 #include "Telas.h"
 

@@ -2,8 +2,10 @@
 
 #include "CampoValor.h"
 #include "Fmt.h"
+#include "FmtTela.h"
 #include "Imoveis.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
 #include "Telas.h"
 

@@ -2,6 +2,7 @@
 
 #include "CampoDataHora.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "Relogio.h"
 
 #include <QComboBox>

@@ -5,10 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
-class QLineEdit;
-
-// Textos compartilhados pelas telas: datas, horas, durações, dinheiro,
-// conferência de documentos, máscaras de digitação e avisos de campo.
+// Textos compartilhados pelas telas: datas, horas, durações, dinheiro e
+// conferência de documentos. As máscaras e os avisos de campo ficam em FmtTela.h.
 namespace Fmt {
 
 // ---- Datas e horas ----
@@ -67,30 +65,5 @@ bool ufValida(const QString& texto);
 QString soLetrasENumeros(const QString& texto);
 // Os 14 primeiros de soLetrasENumeros no desenho ##.###.###/####-##, até onde vão.
 QString cnpjMascarado(const QString& texto);
-
-// ---- Máscaras (ligar ao textEdited do campo) ----
-
-void mascaraTelefone(QLineEdit* campo);
-void mascaraCpf(QLineEdit* campo);
-void mascaraCep(QLineEdit* campo);
-void mascaraCrp(QLineEdit* campo);
-void mascaraData(QLineEdit* campo);
-void mascaraDiaMes(QLineEdit* campo);
-void mascaraDinheiro(QLineEdit* campo, int maximoDigitos);
-void mascaraMilhar(QLineEdit* campo, int maximoDigitos);
-void mascaraDigitos(QLineEdit* campo, int maximoDigitos);
-
-// ---- Avisos de campo ----
-
-void marcarCpfInvalido(QLineEdit* campo);
-void marcarCnpjInvalido(QLineEdit* campo);
-void marcarCrpInvalido(QLineEdit* campo);
-void marcarDataInvalida(QLineEdit* campo);
-
-// Ao sair do campo com conteúdo inválido: aviso e o foco volta para o campo.
-void conectarAvisoCpfInvalido(QLineEdit* campo);
-void conectarAvisoCnpjInvalido(QLineEdit* campo);
-void conectarAvisoCrpInvalido(QLineEdit* campo);
-void conectarAvisoDataInvalida(QLineEdit* campo);
 
 } // namespace Fmt

@@ -1,6 +1,7 @@
 #include "PermissoesTela.h"
 
 #include "OrvalisUsuarios.h"
+#include "OrvalisUsuariosTela.h"
 #include "Usuarios.h"
 
 #include <QAbstractButton>

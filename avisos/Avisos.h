@@ -8,7 +8,6 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QWidget;
 
 // Os avisos automáticos a quem paga: o lembrete antes do vencimento e a
 // cobrança do que venceu, por e-mail e WhatsApp, pelo serviço do fornecedor.
@@ -127,10 +126,5 @@ QList<Registro> historico(int limite);
 // As falhas dos últimos `dias` que nenhuma tentativa depois resolveu.
 QList<Falha> falhasPendentes(int dias);
 QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias);
-
-// ---- Conferência do dia (AvisosView.cpp) ----
-
-// Uma vez por dia: avisa do que não saiu e oferece a lista para mandar.
-void conferirFalhasDoDia(QWidget* pai);
 
 } // namespace Avisos

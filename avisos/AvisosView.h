@@ -10,3 +10,10 @@ namespace AvisosView {
 void abrirPendentes(QWidget* pai);
 
 } // namespace AvisosView
+
+namespace Avisos {
+
+// Uma vez por dia: avisa do que não saiu e oferece a lista para mandar.
+void conferirFalhasDoDia(QWidget* pai);
+
+} // namespace Avisos

@@ -2,6 +2,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "ImoveisListaView.h"
 #include "ImoveisView.h"
 

@@ -2,6 +2,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
 #include "PessoasListaView.h"

@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "Cep.h"
 #include "Fmt.h"
+#include "FmtTela.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -10,15 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-class QListWidget;
-class QPushButton;
-class QTableWidget;
-class QWidget;
-
 // Cadastro de imóveis: vocabulários, características, descrições e endereço,
 // escolha de um imóvel, exclusão e gravação de imóveis e grupos (prédios,
-// condomínios, loteamentos). Tudo na conexão padrão, sem janelas, salvo as
-// funções que recebem um QWidget pai.
+// condomínios, loteamentos). Tudo na conexão padrão, sem janelas: os diálogos
+// da escolha e das características têm cabeçalhos próprios.
 namespace Imoveis {
 
 using Par = QPair<QString, QString>; // (código, rótulo)
@@ -55,10 +50,6 @@ bool salvarCaracteristicas(const QList<Caracteristica>& lista, QString* erro = n
 QString codigoDaCaracteristica(const QString& nome, QSet<QString>& usados);
 // Nome limpo: espaços simplificados e no máximo 40 letras.
 QString nomeDeCaracteristica(const QString& texto);
-// O diálogo "Características dos imóveis" (ImoveisCaracteristicasDialog.cpp).
-bool gerenciarCaracteristicas(QWidget* parent);
-// O botão "Nova..." do diálogo.
-void novaCaracteristica(QListWidget* lista, QWidget* parent);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
@@ -133,8 +124,7 @@ QString tipoDeUnidadeDoGrupo(qint64 idGrupo);
 // O grupo do imóvel; 0 sem grupo (ou sem o imóvel, ou se a leitura falhar).
 qint64 grupoDoImovel(qint64 idImovel);
 
-// --- Escolha de um imóvel (ImoveisEscolha.cpp) ---
-qint64 escolher(QWidget* parent, const QString& titulo);
+// --- Escolha de um imóvel (ImoveisEscolha.cpp; o diálogo em ImoveisEscolhaDialog.h) ---
 // O que o diálogo mostra: os imóveis ativos e quem está alugado. O diálogo lê
 // uma vez ao abrir (é modal: nada muda enquanto está aberto) e cada tecla da
 // busca só filtra.
@@ -145,10 +135,6 @@ struct DadosDaEscolha
     QString erro; // não vazio: a leitura falhou e a lista não serve
 };
 DadosDaEscolha lerEscolha();
-// (Re)preenche a tabela do diálogo com os imóveis ativos que casam com a busca.
-void preencherEscolha(QTableWidget* tabela, const QString& busca, QPushButton* escolher);
-void preencherEscolha(
-    QTableWidget* tabela, const QString& busca, QPushButton* escolher, const DadosDaEscolha& dados);
 
 // --- Exclusão e inativação (ImoveisExclusao.cpp) ---
 // As verificações do cadastro; as dos subsistemas de cima entram por

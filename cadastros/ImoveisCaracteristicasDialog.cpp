@@ -1,5 +1,7 @@
 // O diálogo "Características dos imóveis": a lista do escritório, com nomes,
 // ordem e as escondidas.
+#include "ImoveisCaracteristicasDialog.h"
+
 #include "Caixas.h"
 #include "Imoveis.h"
 #include "TeclaEnter.h"

@@ -4,6 +4,7 @@
 #include "GrupoFicha.h"
 #include "ImovelFicha.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "RotuloCortado.h"
 
 #include <QCheckBox>

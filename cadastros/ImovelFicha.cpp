@@ -5,7 +5,7 @@
 #include "CampoAVista.h"
 #include "EnderecoWidget.h"
 #include "ImoveisExtensoes.h"
-#include "ImovelDonos.h"
+#include "ImovelDonosWidget.h"
 #include "Relogio.h"
 #include "Texto.h"
 #include "Usuarios.h"

@@ -7,12 +7,14 @@
 #include <functional>
 
 class EnderecoWidget;
-class ImovelDonos;
+class ImovelDonosWidget;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QFormLayout;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,7 +22,7 @@ class QPushButton;
 class QSpinBox;
 
 // A ficha de um imóvel: os campos, as regras de visibilidade, as
-// características e o captador; os donos em ImovelDonos. Quem a hospeda (ImoveisView) cuida
+// características e o captador; os donos em ImovelDonosWidget. Quem a hospeda (ImoveisView) cuida
 // da trava, do título e da árvore.
 //
 // ImovelFichaMontar.cpp: os campos e suas ligações. ImovelFicha.cpp: mostrar,
@@ -59,6 +61,10 @@ signals:
 
 private:
     void montar();
+    // As peças da ficha: tipo, endereço, cômodos e registros; venda e anúncio; captação.
+    QFormLayout* montarTopo();
+    QGroupBox* montarVenda();
+    QGroupBox* montarCaptacao();
     void conectar();
     void montarCaracteristicas(const QStringList& marcadas);
     QStringList caracteristicasMarcadas() const;
@@ -108,7 +114,7 @@ private:
     QCheckBox* m_exclusividade = nullptr;
     QDateEdit* m_exclusividadeAte = nullptr;
     QDoubleSpinBox* m_comissao = nullptr;
-    ImovelDonos* m_donos = nullptr;
+    ImovelDonosWidget* m_donos = nullptr;
     QPlainTextEdit* m_observacoes = nullptr;
 
     qint64 m_captador = 0;

@@ -2,10 +2,11 @@
 #include "ImovelFicha.h"
 
 #include "CampoData.h"
-#include "ImovelDonos.h"
+#include "ImovelDonosWidget.h"
 
 #include "Caixas.h"
 #include "EnderecoWidget.h"
+#include "ImoveisCaracteristicasDialog.h"
 #include "Pessoas.h"
 #include "Relogio.h"
 
@@ -83,10 +84,29 @@ ImovelFicha::ImovelFicha(QWidget* parent)
 
 void ImovelFicha::montar()
 {
-    QWidget* pagina = this;
-    auto* v = new QVBoxLayout(pagina);
+    auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(montarTopo());
+    v->addSpacing(6);
+    v->addWidget(montarVenda());
+    v->addWidget(montarCaptacao());
+    v->addSpacing(6);
 
+    m_donos = new ImovelDonosWidget;
+    v->addWidget(m_donos);
+
+    auto* fo = new QFormLayout;
+    m_observacoes = new QPlainTextEdit;
+    m_observacoes->setMaximumHeight(80);
+    fo->addRow(QStringLiteral("Observações:"), m_observacoes);
+    v->addLayout(fo);
+    v->addStretch();
+
+    montarCaracteristicas({});
+}
+
+QFormLayout* ImovelFicha::montarTopo()
+{
     auto* topo = new QFormLayout;
     topo->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_tipo = new QComboBox;
@@ -119,7 +139,7 @@ void ImovelFicha::montar()
     m_complemento->setPlaceholderText(QStringLiteral("ex.: sala 3, apto 201, bloco B"));
     topo->addRow(m_rotuloComplemento, m_complemento);
 
-    m_endereco = new EnderecoWidget(true, pagina);
+    m_endereco = new EnderecoWidget(true, this);
     m_endereco->setObjectName(QStringLiteral("enderecoImovel"));
     topo->addRow(m_endereco);
 
@@ -153,9 +173,11 @@ void ImovelFicha::montar()
     m_fracao->setToolTip(QStringLiteral("A parte da unidade no condomínio (está na convenção). "
                                         "Serve para o rateio das despesas."));
     topo->addRow(m_rotuloFracao, m_fracao);
-    v->addLayout(topo);
-    v->addSpacing(6);
+    return topo;
+}
 
+QGroupBox* ImovelFicha::montarVenda()
+{
     auto* venda = new QGroupBox(QStringLiteral("Venda e anúncio"));
     auto* fv = new QFormLayout(venda);
     m_areaTotal = numero(99999999, 2, QStringLiteral(" m²"), 150);
@@ -229,8 +251,11 @@ void ImovelFicha::montar()
     linhaMapa->addWidget(m_mapa, 1);
     linhaMapa->addWidget(m_verMapa);
     fv->addRow(QStringLiteral("Mapa:"), linhaMapa);
-    v->addWidget(venda);
+    return venda;
+}
 
+QGroupBox* ImovelFicha::montarCaptacao()
+{
     auto* captacao
         = new QGroupBox(QStringLiteral("Captação (só para a imobiliária: não vai ao site)"));
     auto* fc = new QFormLayout(captacao);
@@ -255,20 +280,7 @@ void ImovelFicha::montar()
     m_comissao->setToolTip(
         QStringLiteral("A comissão de venda combinada com o proprietário (sugestão para a venda)"));
     fc->addRow(QStringLiteral("Comissão de venda:"), m_comissao);
-    v->addWidget(captacao);
-    v->addSpacing(6);
-
-    m_donos = new ImovelDonos;
-    v->addWidget(m_donos);
-
-    auto* fo = new QFormLayout;
-    m_observacoes = new QPlainTextEdit;
-    m_observacoes->setMaximumHeight(80);
-    fo->addRow(QStringLiteral("Observações:"), m_observacoes);
-    v->addLayout(fo);
-    v->addStretch();
-
-    montarCaracteristicas({});
+    return captacao;
 }
 
 void ImovelFicha::conectar()
@@ -309,7 +321,7 @@ void ImovelFicha::conectar()
     });
     connect(m_verMapa, &QPushButton::clicked, this, &ImovelFicha::verNoMapa);
     connect(m_editarLista, &QPushButton::clicked, this, &ImovelFicha::editarListaDeCaracteristicas);
-    connect(m_donos, &ImovelDonos::alterado, this, &ImovelFicha::alterado);
+    connect(m_donos, &ImovelDonosWidget::alterado, this, &ImovelFicha::alterado);
 }
 
 void ImovelFicha::montarCaracteristicas(const QStringList& marcadas)

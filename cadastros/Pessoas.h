@@ -7,10 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QPushButton;
-class QTableWidget;
-class QWidget;
-
 // O cadastro de pessoas: papéis (automáticos, à mão e fornecedor), descrição de
 // uma linha, escolha de pessoa, resumo dos vínculos e a regra de exclusão.
 // Tudo na conexão padrão, na thread da interface.
@@ -53,13 +49,6 @@ QString filtroPorPapel(const QString& codigo, bool respeitarMarcacao);
 
 // "Nome (CPF 000.000.000-00)" / "Nome (CNPJ ...)" / "Nome"; vazio se não existe.
 QString descricao(qint64 id);
-// Diálogo modal de escolha de uma pessoa ativa; 0 quando cancela. `papel`:
-// quem tem esse papel vem primeiro, em negrito.
-qint64 escolher(
-    QWidget* parent, const QString& titulo, qint64 excluir = 0, const QString& papel = QString());
-// (Re)enche a tabela do diálogo de escolha pela busca; desliga `botaoEscolher`.
-void preencherEscolha(QTableWidget* tabela, const QString& busca, qint64 excluir,
-    const QString& papel, QPushButton* botaoEscolher = nullptr);
 
 // Uma linha do diálogo de escolha.
 struct Escolha

@@ -2,7 +2,8 @@
 
 #include "EnderecoWidget.h"
 #include "Fmt.h"
-#include "PessoasCampos.h"
+#include "FmtTela.h"
+#include "PessoasCamposTela.h"
 
 #include <QCheckBox>
 #include <QComboBox>

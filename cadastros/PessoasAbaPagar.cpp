@@ -1,6 +1,6 @@
 #include "PessoasAbaPagar.h"
 
-#include "PessoasCampos.h"
+#include "PessoasCamposTela.h"
 #include "Pix.h"
 
 #include <QComboBox>

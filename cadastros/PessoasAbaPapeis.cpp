@@ -1,7 +1,7 @@
 #include "PessoasAbaPapeis.h"
 
 #include "Caixas.h"
-#include "PessoasCampos.h"
+#include "PessoasCamposTela.h"
 
 #include <QBuffer>
 #include <QCheckBox>

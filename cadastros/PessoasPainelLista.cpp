@@ -2,7 +2,7 @@
 
 #include "Colunas.h"
 #include "Pessoas.h"
-#include "PessoasCampos.h"
+#include "PessoasCamposTela.h"
 #include "PessoasLista.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "PessoasAbaDados.h"
 #include "PessoasAbaPagar.h"
 #include "PessoasAbaPapeis.h"
-#include "PessoasCampos.h"
+#include "PessoasCamposTela.h"
 #include "PessoasExtensoes.h"
 #include "PessoasPainelLista.h"
 #include "RotuloCortado.h"

@@ -4,7 +4,9 @@
 #include "Chamados.h"
 #include "ChamadosPortal.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -13,7 +13,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QWidget;
 
 // A assinatura eletrônica dos documentos emitidos: a chave do serviço (no
 // cofre de senhas do sistema) e o modo de teste deste computador, o estado de
@@ -131,8 +130,6 @@ QString nomeSemPdf(const QString& nomeArquivo);
 using Resultado = std::function<void(bool ok, const QString& mensagem)>;
 void enviarDocumento(Cliente* cliente, qint64 idDocumento, const QList<Signatario>& signatarios,
     const QString& mensagem, const Resultado& pronto);
-// O diálogo de envio do documento; true quando ele foi enviado e anotado.
-bool enviarDialogo(QWidget* parent, qint64 idDocumento);
 
 // --- Acompanhamento ---
 
@@ -144,8 +141,6 @@ void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64 idDocum
 // O passo automático: só com a chave, neste computador responsável (ou
 // sozinho) e com algum envio aguardando.
 void conferirSozinho(Cliente* cliente);
-// O diálogo da chave do serviço e do modo de teste.
-void configurar(QWidget* parent);
 // Confere sozinho, como filho de `pai`, a cada 30 minutos (a primeira aos 90 s).
 void iniciarAcompanhamento(QObject* pai);
 

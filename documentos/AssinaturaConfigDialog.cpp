@@ -1,5 +1,6 @@
-#include "Assinatura.h"
+#include "AssinaturaConfigDialog.h"
 
+#include "Assinatura.h"
 #include "Caixas.h"
 
 #include <QCheckBox>

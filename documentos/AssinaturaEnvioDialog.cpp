@@ -1,9 +1,13 @@
+#include "AssinaturaEnvioDialog.h"
+
 #include "Assinatura.h"
+#include "AssinaturaConfigDialog.h"
 
 #include "Caixas.h"
 #include "Colunas.h"
 #include "DocumentosEmissao.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

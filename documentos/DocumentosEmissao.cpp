@@ -2,7 +2,7 @@
 
 #include "DbLocal.h"
 #include "Dinheiro.h"
-#include "EmitirDocumentoDialog.h"
+#include "DocumentosEmissaoDialog.h"
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
@@ -68,17 +68,6 @@ QList<Candidato> candidatos(const QString& sql, const QVariantList& valores, boo
 }
 
 } // namespace
-
-void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo)
-{
-    EmitirDocumentoDialog dialogo(
-        contexto, idRegistro, rotulo,
-        [contexto, idRegistro](const QString& nome, const QByteArray& pdf, QString* erro) {
-            return guardarPdf(contexto, idRegistro, nome, pdf, erro);
-        },
-        QStringLiteral("em Documentos"), parent);
-    dialogo.exec();
-}
 
 bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,
     const QByteArray& pdf, QString* erro, qint64* idNovo)

@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
-
 // Os documentos emitidos (tabela documentos_emitidos): a emissão a partir de um
 // modelo, a gravação do PDF, a lista, a leitura e a exclusão; os rótulos dos
 // registros e os candidatos das escolhas da tela Documentos. Conexão padrão.
@@ -30,10 +28,6 @@ struct DocumentoEmitido
     bool conteudoPresente() const { return !conteudo.isEmpty(); }
 };
 
-// Diálogo modal de emissão de documento do registro `idRegistro` do `contexto`
-// ("contrato", "lancamento", "pessoa", "condominio", "venda"), com o título
-// `rotulo`; cada PDF gerado fica guardado em Documentos.
-void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const QString& rotulo);
 // Uma linha nova com o PDF; false (com o texto do banco em `erro`) na falha.
 // `idNovo` recebe o id da linha gravada.
 bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeArquivo,

@@ -1,6 +1,7 @@
 // O que os documentos põem nos contratos.
 #include "ContratosExtensoes.h"
 #include "DocumentosEmissao.h"
+#include "DocumentosEmissaoDialog.h"
 
 namespace DocumentosVindara {
 

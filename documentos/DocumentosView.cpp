@@ -6,6 +6,8 @@
 #include "DocumentosListaModelo.h"
 
 #include "Assinatura.h"
+#include "AssinaturaConfigDialog.h"
+#include "AssinaturaEnvioDialog.h"
 #include "Caixas.h"
 #include "Colunas.h"
 #include "ModelosDocumento.h"

@@ -2,7 +2,9 @@
 
 #include "Caixas.h"
 #include "Colunas.h"
+#include "DocumentosEmissaoDialog.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

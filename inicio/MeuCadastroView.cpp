@@ -8,7 +8,7 @@
 #include "EnderecoWidget.h"
 #include "ItensCobrancaPainel.h"
 #include "MeuCadastro.h"
-#include "MeuCadastroDados.h"
+#include "MeuCadastroDadosBox.h"
 #include "MeuCadastroPaginas.h"
 #include "ModelosDocumento.h"
 #include "RedeAba.h"
@@ -98,7 +98,7 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
 
     // As páginas, na ordem das seções.
     const QList<Secao> todas = secoes();
-    dados = new MeuCadastroDados(this);
+    dados = new MeuCadastroDadosBox(this);
     endereco = new EnderecoWidget(true, this);
     adicionarSecao(
         todas.at(0), {{dados}, {grupoCom(QStringLiteral("Endereço"), endereco, this)}}, true);
@@ -139,7 +139,7 @@ MeuCadastroView::MeuCadastroView(QWidget* parent)
 
     connect(lista, &QListWidget::currentRowChanged, this, &MeuCadastroView::mostrarSecao);
     lista->setCurrentRow(0);
-    connect(dados, &MeuCadastroDados::mudou, this, &MeuCadastroView::atualizarEstadoFicha);
+    connect(dados, &MeuCadastroDadosBox::mudou, this, &MeuCadastroView::atualizarEstadoFicha);
     connect(endereco, &EnderecoWidget::mudou, this, &MeuCadastroView::atualizarEstadoFicha);
     connect(avisos, &AvisosConfigBox::mudou, this, &MeuCadastroView::atualizarEstadoFicha);
     connect(acesso, &MeuCadastroAcesso::mudou, this, &MeuCadastroView::atualizarEstadoFicha);

@@ -12,7 +12,7 @@ class ConsultaCreditoConfig;
 class EnderecoWidget;
 class MeuCadastroAcesso;
 class MeuCadastroAparencia;
-class MeuCadastroDados;
+class MeuCadastroDadosBox;
 class MeuCadastroNfse;
 class QListWidget;
 class QPushButton;
@@ -71,7 +71,7 @@ private:
     QPushButton* botaoAlterar = nullptr;
     QPushButton* botaoCancelar = nullptr;
     QPushButton* botaoSalvar = nullptr;
-    MeuCadastroDados* dados = nullptr;
+    MeuCadastroDadosBox* dados = nullptr;
     EnderecoWidget* endereco = nullptr;
     AvisosConfigBox* avisos = nullptr;
     ConsultaCreditoConfig* credito = nullptr; // tem o próprio Alterar/Salvar

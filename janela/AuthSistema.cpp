@@ -1,7 +1,7 @@
 #include "AuthSistema.h"
 
 #include "ApiHttp.h"
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 #include "CfgApp.h"
 #include "OrvalisAcesso.h"
 #include "OrvalisUsuarios.h"

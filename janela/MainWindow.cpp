@@ -2,15 +2,17 @@
 
 #include "Assinatura.h"
 #include "Avisos.h"
+#include "AvisosView.h"
 #include "BackupNuvem.h"
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "FilaEmail.h"
+#include "JanelaDados.h"
 #include "LinhaDoEscritorio.h"
-#include "OrvalisVersao.h"
+#include "OrvalisVersaoWidget.h"
 #include "PedidoEntradaDialog.h"
 #include "RecebimentosSync.h"
 #include "RotuloCortado.h"
@@ -32,7 +34,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -252,10 +253,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::atualizarIdSistema()
 {
-    QString id;
-    QSqlQuery q;
-    if (q.exec(LinhaDoEscritorio::sqlLer(QStringLiteral("id_sistema"))) && q.next())
-        id = q.value(0).toString().trimmed();
+    bool ok = false;
+    const QString id = JanelaDados::idSistema(&ok);
+    if (!ok)
+        qWarning() << "[MainWindow] não foi possível ler o ID do sistema";
     if (!id.isEmpty()) {
         rotuloIdSistema->setText(QStringLiteral("ID Sistema: ") + id);
         rotuloIdSistema->setToolTip(QStringLiteral(

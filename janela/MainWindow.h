@@ -87,6 +87,16 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
 
 private:
+    // As peças do menu, na ordem em que montarMenu as põe.
+    void limparMenu();
+    QLabel* cabecalhoDoMenu(QWidget* conteudo, bool horizontal);
+    void montarCabecalhoDeSecao(
+        QBoxLayout* layout, QWidget* conteudo, const QString& nome, bool horizontal);
+    QAbstractButton* criarItemDoMenu(QWidget* conteudo, const QString& nome, const QString& emoji,
+        const QString& dica, bool horizontal);
+    void ligarItemDoMenu(QAbstractButton* botao, const QString& nome, bool horizontal);
+    void montarSecoesConfig(QBoxLayout* layout, QWidget* conteudo);
+    void colocarMenu(QWidget* conteudo, bool horizontal);
     void montarBarraDeStatus();
     void iniciarTarefas();
     QWidget* paginaEmConstrucao(const QString& nome);

@@ -2,7 +2,7 @@
 
 #include "Atividades.h"
 #include "BackupAoFecharDialog.h"
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 #include "Caixas.h"
 #include "DbBackup.h"
 #include "RedeAoSairDialog.h"

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "CfgApp.h"
+#include "JanelaDados.h"
 #include "MeuCadastroView.h"
 #include "Temas.h"
 
@@ -14,7 +15,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
 
@@ -111,7 +111,56 @@ void MainWindow::montarMenu()
         posicaoDoMenu = posicaoMenu();
     const bool horizontal
         = posicaoDoMenu == QLatin1String("cima") || posicaoDoMenu == QLatin1String("baixo");
+    limparMenu();
 
+    auto* conteudo = new QWidget;
+    QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(conteudo))
+                                    : static_cast<QBoxLayout*>(new QVBoxLayout(conteudo));
+    const int m = horizontal ? 4 : 10;
+    layout->setContentsMargins(8, m, 8, m);
+    layout->setSpacing(2);
+    layout->addWidget(cabecalhoDoMenu(conteudo, horizontal));
+
+    QString secaoAtual;
+    for (const Entrada& e : entradas) {
+        const QString nome = QString::fromUtf8(e.nome);
+        if (e.secao) {
+            secaoAtual = nome;
+            montarCabecalhoDeSecao(layout, conteudo, nome, horizontal);
+            continue;
+        }
+        if (!temAcesso(nome))
+            continue;
+        QAbstractButton* botao = criarItemDoMenu(
+            conteudo, nome, QString::fromUtf8(e.emoji), QString::fromUtf8(e.dica), horizontal);
+        if (nome == configuracoes)
+            layout->addStretch();
+        ligarItemDoMenu(botao, nome, horizontal);
+        botoesMenu.append(botao);
+        botaoDaTela.insert(nome, botao);
+        if (nome != configuracoes && nome != QLatin1String("Sair"))
+            secaoDoBotao.insert(botao, secaoAtual);
+        layout->addWidget(botao);
+        if (nome == configuracoes && !horizontal)
+            montarSecoesConfig(layout, conteudo);
+    }
+    colocarMenu(conteudo, horizontal);
+
+    aplicarEstiloMenu();
+    atualizarMenuCondominio();
+
+    if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data())) {
+        secaoConfiguracoes = cadastro->secaoAtual();
+        cadastro->esconderListaSecoes(!horizontal);
+        if (!horizontal)
+            configuracoesAbertas = true;
+    }
+    if (!nomeTelaAtual.isEmpty())
+        marcarMenu(nomeTelaAtual);
+}
+
+void MainWindow::limparMenu()
+{
     if (areaMenu) {
         layoutPrincipal->removeWidget(areaMenu);
         areaMenu->hide();
@@ -137,14 +186,10 @@ void MainWindow::montarMenu()
     const QStringList fechadas = CfgApp::ler(QStringLiteral("menu_secoes_fechadas"))
                                      .split(QLatin1Char('|'), Qt::SkipEmptyParts);
     secoesFechadas = QSet<QString>(fechadas.begin(), fechadas.end());
+}
 
-    auto* conteudo = new QWidget;
-    QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(conteudo))
-                                    : static_cast<QBoxLayout*>(new QVBoxLayout(conteudo));
-    const int m = horizontal ? 4 : 10;
-    layout->setContentsMargins(8, m, 8, m);
-    layout->setSpacing(2);
-
+QLabel* MainWindow::cabecalhoDoMenu(QWidget* conteudo, bool horizontal)
+{
     auto* cabecalho = new QLabel(conteudo);
     cabecalho->setTextFormat(Qt::RichText);
     if (horizontal) {
@@ -158,129 +203,125 @@ void MainWindow::montarMenu()
                            "color:gray'>por Orvalis</span>"));
         cabecalho->setContentsMargins(10, 4, 0, 8);
     }
-    layout->addWidget(cabecalho);
+    return cabecalho;
+}
 
-    QString secaoAtual;
-    for (const Entrada& e : entradas) {
-        const QString nome = QString::fromUtf8(e.nome);
-        if (e.secao) {
-            secaoAtual = nome;
-            auto* linha = new QFrame(conteudo);
-            linha->setStyleSheet(QStringLiteral(
-                "QFrame { background: rgba(128,128,128,0.35); border: none; margin: 0 8px; }"));
-            QAbstractButton* botaoSecao;
-            if (horizontal) {
-                linha->setFrameShape(QFrame::VLine);
-                linha->setFixedWidth(1);
-                layout->addSpacing(4);
-                layout->addWidget(linha);
-                auto* b = new QToolButton(conteudo);
-                b->setAutoRaise(true);
-                b->setStyleSheet(QStringLiteral(
-                    "QToolButton { color: palette(mid); border: none; padding: 2px 4px; }"));
-                botaoSecao = b;
-            } else {
-                layout->addSpacing(menuCompacto(this) ? 3 : 10);
-                linha->setFrameShape(QFrame::HLine);
-                linha->setFixedHeight(1);
-                layout->addWidget(linha);
-                auto* b = new QPushButton(conteudo);
-                b->setFlat(true);
-                b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-                b->setStyleSheet(
-                    QStringLiteral("QPushButton { color: palette(mid); border: none; text-align: "
-                                   "left; padding: %1 0 "
-                                   "%2 10px; }QPushButton:hover { color: palette(text); }")
-                        .arg(menuCompacto(this) ? QStringLiteral("2px") : QStringLiteral("6px"),
-                            menuCompacto(this) ? QStringLiteral("0") : QStringLiteral("2px")));
-                botaoSecao = b;
-            }
-            layout->addWidget(botaoSecao);
-            botaoSecao->setCursor(Qt::PointingHandCursor);
-            cabecalhoDaSecao.insert(nome, botaoSecao);
-            connect(
-                botaoSecao, &QAbstractButton::clicked, this, [this, nome] { alternarSecao(nome); });
-            continue;
-        }
-
-        if (!temAcesso(nome))
-            continue;
-        const QString emoji = QString::fromUtf8(e.emoji);
-        const QString dica = QString::fromUtf8(e.dica);
-        QAbstractButton* botao;
-        if (horizontal) {
-            auto* b = new QToolButton(conteudo);
-            b->setAutoRaise(true);
-            b->setText(nomeCurto(nome));
-            b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            b->setIconSize(QSize(24, 24));
-            b->setMinimumWidth(66);
-            // Na fileira, rolar em vez de encolher: o nome curto fica inteiro.
-            b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-            b->setIcon(iconeEmoji(emoji, 24));
-            if (!dica.isEmpty())
-                b->setToolTip(QStringLiteral("<b>") + nome.toHtmlEscaped()
-                    + QStringLiteral("</b><br>") + dica.toHtmlEscaped());
-            botao = b;
-        } else {
-            auto* b = new QPushButton(nome, conteudo);
-            b->setIconSize(QSize(20, 20));
-            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            b->setFlat(true);
-            b->setIcon(iconeEmoji(emoji, 20));
-            if (!dica.isEmpty())
-                b->setToolTip(dica);
-            botao = b;
-        }
-        botao->setCursor(Qt::PointingHandCursor);
-
-        if (nome == configuracoes)
-            layout->addStretch();
-        if (nome == QLatin1String("Sair")) {
-            connect(botao, &QAbstractButton::clicked, this, [this] { close(); });
-        } else if (nome == configuracoes && !horizontal) {
-            botao->setCheckable(true);
-            grupoTelas->addButton(botao);
-            connect(botao, &QAbstractButton::clicked, this, [this] {
-                if (configuracoesAbertas && nomeTelaAtual == configuracoes) {
-                    configuracoesAbertas = false;
-                    marcarMenu(nomeTelaAtual);
-                    return;
-                }
-                configuracoesAbertas = true;
-                irParaSecaoConfiguracoes(
-                    secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes);
-            });
-        } else {
-            botao->setCheckable(true);
-            grupoTelas->addButton(botao);
-            connect(botao, &QAbstractButton::clicked, this, [this, nome] { irPara(nome); });
-        }
-        botoesMenu.append(botao);
-        botaoDaTela.insert(nome, botao);
-        if (nome != configuracoes && nome != QLatin1String("Sair"))
-            secaoDoBotao.insert(botao, secaoAtual);
-        layout->addWidget(botao);
-
-        if (nome == configuracoes && !horizontal) {
-            for (const auto& [emojiSecao, nomeSecao] : MeuCadastroView::secoes()) {
-                auto* s = new QPushButton(nomeSecao, conteudo);
-                s->setFlat(true);
-                s->setCheckable(true);
-                s->setIcon(iconeEmoji(emojiSecao, 16));
-                s->setIconSize(QSize(16, 16));
-                s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-                s->setCursor(Qt::PointingHandCursor);
-                grupoSecoesConfig->addButton(s);
-                botoesSecoesConfig.append(s);
-                s->setVisible(configuracoesAbertas);
-                layout->addWidget(s);
-                connect(s, &QPushButton::clicked, this,
-                    [this, nomeSecao] { irParaSecaoConfiguracoes(nomeSecao); });
-            }
-        }
+void MainWindow::montarCabecalhoDeSecao(
+    QBoxLayout* layout, QWidget* conteudo, const QString& nome, bool horizontal)
+{
+    auto* linha = new QFrame(conteudo);
+    linha->setStyleSheet(QStringLiteral(
+        "QFrame { background: rgba(128,128,128,0.35); border: none; margin: 0 8px; }"));
+    QAbstractButton* botaoSecao;
+    if (horizontal) {
+        linha->setFrameShape(QFrame::VLine);
+        linha->setFixedWidth(1);
+        layout->addSpacing(4);
+        layout->addWidget(linha);
+        auto* b = new QToolButton(conteudo);
+        b->setAutoRaise(true);
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { color: palette(mid); border: none; padding: 2px 4px; }"));
+        botaoSecao = b;
+    } else {
+        layout->addSpacing(menuCompacto(this) ? 3 : 10);
+        linha->setFrameShape(QFrame::HLine);
+        linha->setFixedHeight(1);
+        layout->addWidget(linha);
+        auto* b = new QPushButton(conteudo);
+        b->setFlat(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: palette(mid); border: none; text-align: "
+                           "left; padding: %1 0 "
+                           "%2 10px; }QPushButton:hover { color: palette(text); }")
+                .arg(menuCompacto(this) ? QStringLiteral("2px") : QStringLiteral("6px"),
+                    menuCompacto(this) ? QStringLiteral("0") : QStringLiteral("2px")));
+        botaoSecao = b;
     }
+    layout->addWidget(botaoSecao);
+    botaoSecao->setCursor(Qt::PointingHandCursor);
+    cabecalhoDaSecao.insert(nome, botaoSecao);
+    connect(botaoSecao, &QAbstractButton::clicked, this, [this, nome] { alternarSecao(nome); });
+}
 
+QAbstractButton* MainWindow::criarItemDoMenu(QWidget* conteudo, const QString& nome,
+    const QString& emoji, const QString& dica, bool horizontal)
+{
+    QAbstractButton* botao;
+    if (horizontal) {
+        auto* b = new QToolButton(conteudo);
+        b->setAutoRaise(true);
+        b->setText(nomeCurto(nome));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(24, 24));
+        b->setMinimumWidth(66);
+        // Na fileira, rolar em vez de encolher: o nome curto fica inteiro.
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        b->setIcon(iconeEmoji(emoji, 24));
+        if (!dica.isEmpty())
+            b->setToolTip(QStringLiteral("<b>") + nome.toHtmlEscaped() + QStringLiteral("</b><br>")
+                + dica.toHtmlEscaped());
+        botao = b;
+    } else {
+        auto* b = new QPushButton(nome, conteudo);
+        b->setIconSize(QSize(20, 20));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setFlat(true);
+        b->setIcon(iconeEmoji(emoji, 20));
+        if (!dica.isEmpty())
+            b->setToolTip(dica);
+        botao = b;
+    }
+    botao->setCursor(Qt::PointingHandCursor);
+    return botao;
+}
+
+void MainWindow::ligarItemDoMenu(QAbstractButton* botao, const QString& nome, bool horizontal)
+{
+    if (nome == QLatin1String("Sair")) {
+        connect(botao, &QAbstractButton::clicked, this, [this] { close(); });
+    } else if (nome == configuracoes && !horizontal) {
+        botao->setCheckable(true);
+        grupoTelas->addButton(botao);
+        connect(botao, &QAbstractButton::clicked, this, [this] {
+            if (configuracoesAbertas && nomeTelaAtual == configuracoes) {
+                configuracoesAbertas = false;
+                marcarMenu(nomeTelaAtual);
+                return;
+            }
+            configuracoesAbertas = true;
+            irParaSecaoConfiguracoes(
+                secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes);
+        });
+    } else {
+        botao->setCheckable(true);
+        grupoTelas->addButton(botao);
+        connect(botao, &QAbstractButton::clicked, this, [this, nome] { irPara(nome); });
+    }
+}
+
+void MainWindow::montarSecoesConfig(QBoxLayout* layout, QWidget* conteudo)
+{
+    for (const auto& [emojiSecao, nomeSecao] : MeuCadastroView::secoes()) {
+        auto* s = new QPushButton(nomeSecao, conteudo);
+        s->setFlat(true);
+        s->setCheckable(true);
+        s->setIcon(iconeEmoji(emojiSecao, 16));
+        s->setIconSize(QSize(16, 16));
+        s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        s->setCursor(Qt::PointingHandCursor);
+        grupoSecoesConfig->addButton(s);
+        botoesSecoesConfig.append(s);
+        s->setVisible(configuracoesAbertas);
+        layout->addWidget(s);
+        connect(s, &QPushButton::clicked, this,
+            [this, nomeSecao] { irParaSecaoConfiguracoes(nomeSecao); });
+    }
+}
+
+void MainWindow::colocarMenu(QWidget* conteudo, bool horizontal)
+{
     areaMenu = new QScrollArea(this);
     areaMenu->setObjectName(QStringLiteral("areaMenu"));
     areaMenu->setWidget(conteudo);
@@ -305,18 +346,6 @@ void MainWindow::montarMenu()
     else
         layoutPrincipal->setDirection(QBoxLayout::LeftToRight);
     layoutPrincipal->addWidget(areaMenu);
-
-    aplicarEstiloMenu();
-    atualizarMenuCondominio();
-
-    if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data())) {
-        secaoConfiguracoes = cadastro->secaoAtual();
-        cadastro->esconderListaSecoes(!horizontal);
-        if (!horizontal)
-            configuracoesAbertas = true;
-    }
-    if (!nomeTelaAtual.isEmpty())
-        marcarMenu(nomeTelaAtual);
 }
 
 void MainWindow::definirPosicaoMenu(const QString& posicao)
@@ -338,10 +367,10 @@ void MainWindow::marcarMenu(const QString& nome)
 
 void MainWindow::atualizarMenuCondominio()
 {
-    QSqlQuery q;
-    temCondominio = q.exec(QStringLiteral(
-                        "SELECT 1 FROM grupos WHERE tipo = 'condominio' AND ativo = 1 LIMIT 1"))
-        && q.next();
+    bool ok = false;
+    temCondominio = JanelaDados::haCondominioAtivo(&ok);
+    if (!ok)
+        qWarning() << "[MainWindow] não foi possível ver se há condomínio ativo";
     atualizarVisibilidadeMenu();
 }
 
@@ -467,7 +496,8 @@ void MainWindow::aplicarEstiloMenu()
         }
         // 20 do recuo do botão, 8 entre o ícone e o nome, 16 das margens, 8 de folga.
         maior += 20 + 8 + 16 + 8;
-        // Os assuntos das Configurações (13 px, recuo de 30 e 10): "Consulta de crédito" inteiro.
+        // Os assuntos das Configurações (13 px, recuo de 30 e 10): "Consulta de crédito"
+        // inteiro.
         for (QAbstractButton* b : botoesSecoesConfig) {
             QFont negrito = b->font();
             negrito.setPixelSize(13);

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "Partida.h"
+#include "PartidaTela.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -9,16 +10,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     QTranslator tradutor;
-    Partida::prepararAplicacao(app, tradutor);
-    Partida::responderCaixasNosTestes(app);
+    PartidaTela::prepararAplicacao(app, tradutor);
+    PartidaTela::responderCaixasNosTestes(app);
     Partida::registrarExtensoes();
 
-    const int saida = Partida::abrirBancoEEntrar();
+    const int saida = PartidaTela::abrirBancoEEntrar();
     if (saida >= 0)
         return saida;
 
     MainWindow janela;
     janela.abrirNaTela();
-    Partida::sairAoMostrarNosTestes(app);
+    PartidaTela::sairAoMostrarNosTestes(app);
     return app.exec();
 }

@@ -5,7 +5,7 @@
 #include "FilaEmail.h"
 #include "ModelosDocumento.h"
 #include "Nfse.h"
-#include "Sql.h"
+#include "NfseDanfse.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -66,7 +65,7 @@ DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
         Nfse::FilaEmail::instancia(), &Nfse::FilaEmail::mudou, this, &DanfseDialog::atualizarEmail);
 
     QString erro;
-    if (carregar(idNota, &m_dados, &erro)) {
+    if (NfseDanfse::carregar(idNota, &m_dados, &erro)) {
         m_pagina->document()->setHtml(Danfse::html(m_dados));
         Danfse::incluirQrCode(m_pagina->document(), m_dados);
         QString titulo = QStringLiteral("Nota fiscal - NFS-e nº ") + m_dados.numeroNfse;
@@ -76,7 +75,7 @@ DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
             titulo += QStringLiteral("  (CANCELADA)");
         setWindowTitle(titulo);
     } else {
-        m_dados.chaveAcesso = chaveAcesso(idNota);
+        m_dados.chaveAcesso = NfseDanfse::chaveAcesso(idNota);
         m_pagina->setPlainText(erro
             + QStringLiteral("\n\nUse \"Consulta pública\" para ver a nota no site da NFS-e."));
         m_abrir->setEnabled(false);
@@ -162,65 +161,4 @@ void DanfseDialog::salvarPdf()
     }
     Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Nota fiscal"),
         QStringLiteral("Não foi possível salvar:\n") + f.errorString(), Caixas::Formato::Simples);
-}
-
-QString DanfseDialog::chaveAcesso(qint64 idNota)
-{
-    bool ok = false;
-    QString erro;
-    const QString chave = Sql::valor(QStringLiteral("SELECT chave_acesso FROM nfse_notas WHERE "
-                                                    "id = ?"),
-        {idNota}, &ok, &erro)
-                              .toString();
-    if (!ok)
-        qWarning().noquote() << "[Nfse] chave de acesso da nota" << idNota << erro;
-    return chave;
-}
-
-bool DanfseDialog::carregar(qint64 idNota, Danfse::Dados* dados, QString* erro)
-{
-    QSqlQuery q;
-    QString e;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT n.competencia, n.ambiente, n.chave_acesso, n.n_dps, n.serie, "
-                           "n.nfse_xml_gz_b64, n.situacao, n.cancelada_em, i.identificacao, "
-                           "n.id_grupo FROM nfse_notas n LEFT JOIN cotas c ON c.id = n.id_cota "
-                           "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE n.id = ?"),
-            {idNota}, &e)) {
-        qWarning().noquote() << "[Nfse] nota" << idNota << "não lida:" << e;
-        if (erro)
-            *erro = QStringLiteral("Não foi possível ler a nota: ") + e;
-        return false;
-    }
-    if (!q.next()) {
-        if (erro)
-            *erro = QStringLiteral("Nota não encontrada.");
-        return false;
-    }
-    Danfse::Dados d;
-    d.idNota = idNota;
-    d.competencia = q.value(0).toString();
-    d.teste = q.value(1).toString() != QLatin1String("1");
-    d.chaveAcesso = q.value(2).toString();
-    d.numeroDps = q.value(3).toString();
-    d.serie = q.value(4).toString();
-    d.cancelada = q.value(6).toString() == QLatin1String("cancelada");
-    d.canceladaEm = Danfse::dataBr(q.value(7).toString().left(10));
-    const qint64 chave = q.value(9).toLongLong();
-    // As notas da imobiliária e do aluguel têm ISS: saem no leiaute delas,
-    // qualquer que seja o código do serviço.
-    d.tributavel = chave <= 0;
-    if (chave > 0)
-        d.referencia = q.value(8).toString();
-    else if (chave < -10) {
-        d.referencia = QStringLiteral("Aluguel de imóvel");
-        d.papelTomador = QStringLiteral("inquilino");
-    } else if (chave == -1)
-        d.referencia = QStringLiteral("Intermediação de locação");
-    else
-        d.referencia = QStringLiteral("Administração de imóveis");
-    if (!Danfse::lerNota(q.value(5).toString(), d, erro, &Nfse::nomeTipoCobranca))
-        return false;
-    *dados = d;
-    return true;
 }

@@ -20,13 +20,6 @@ class DanfseDialog : public QDialog
 public:
     DanfseDialog(qint64 idNota, QWidget* parent);
 
-    // Preenche `dados` com a nota (linha de nfse_notas e XML nacional guardado);
-    // false com `erro` ("Nota não encontrada." ou o motivo de Danfse::lerNota), e
-    // então `dados` fica como veio. A fila de e-mails usa para montar o PDF.
-    static bool carregar(qint64 idNota, Danfse::Dados* dados, QString* erro);
-    // A chave de acesso da nota, para a consulta pública; vazia se não leu (fica no log).
-    static QString chaveAcesso(qint64 idNota);
-
     void atualizarEmail();
     void enviarPorEmail();
     void abrirPdf();

@@ -2,9 +2,9 @@
 #include "LeituraHttp.h"
 
 #include "ApiHttp.h"
-#include "DanfseDialog.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "NfseDanfse.h"
 #include "PortaoDaRede.h"
 #include "Relogio.h"
 #include "Sql.h"
@@ -336,7 +336,7 @@ void FilaEmail::rodar()
         return;
     }
     Danfse::Dados d;
-    if (!DanfseDialog::carregar(id, &d, &erro)) {
+    if (!NfseDanfse::carregar(id, &d, &erro)) {
         falhar(id, erro);
         return;
     }

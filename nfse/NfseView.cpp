@@ -6,124 +6,34 @@
 #include "Texto.h"
 
 #include "Caixas.h"
-#include "Colunas.h"
 #include "DanfseDialog.h"
 #include "Fmt.h"
 #include "Lancamentos.h"
 #include "Nfse.h"
 #include "NfseCore.h"
 #include "NfseEmissor.h"
-#include "NfseViewDados.h"
+#include "NfseEmissores.h"
+#include "NfseTabelaWidget.h"
 #include "PortaoDaRede.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <array>
 
 namespace {
 
 const QString titulo = QStringLiteral("Nota fiscal");
-const QColor corTexto = QColor(QStringLiteral("#b08900"));
 
 // O número com a palavra no singular só para 1.
 QString contagem(int n, const QString& singular, const QString& plural)
 {
     return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
 }
-
-// A marca da linha é a caixa do item da coluna 0; sem ItemIsEnabled, a linha
-// não pode ir.
-bool marcada(const QTableWidget* tabela, int linha)
-{
-    const QTableWidgetItem* marca = tabela->item(linha, 0);
-    return marca && marca->flags().testFlag(Qt::ItemIsEnabled)
-        && marca->checkState() == Qt::Checked;
-}
-
-// Quantas linhas um texto ocupa quebrado nos espaços, somando a largura de
-// cada letra (guardada na primeira vez): medir o texto inteiro com quebra,
-// célula a célula, custava mais que montar a tabela.
-class MedidaDeLetras
-{
-public:
-    explicit MedidaDeLetras(const QFontMetrics& fm)
-        : m_fm(fm)
-    {
-        m_latin.fill(-1);
-    }
-
-    int linhas(const QString& texto, int largura, int entrelinha)
-    {
-        int total = 0;
-        for (const QChar c : texto) {
-            if (c.isSurrogate() || c == QLatin1Char('\n'))
-                return exata(texto, largura, entrelinha);
-            total += letra(c);
-        }
-        if (total <= largura)
-            return 1;
-        const int espaco = letra(QLatin1Char(' '));
-        int n = 1;
-        int linha = 0;
-        int palavra = 0;
-        const auto fecharPalavra = [&] {
-            if (linha > 0 && linha + espaco + palavra > largura) {
-                ++n;
-                linha = palavra;
-            } else {
-                linha += (linha > 0 ? espaco : 0) + palavra;
-            }
-            palavra = 0;
-        };
-        for (const QChar c : texto) {
-            if (c == QLatin1Char(' '))
-                fecharPalavra();
-            else
-                palavra += letra(c);
-        }
-        fecharPalavra();
-        return n;
-    }
-
-private:
-    int letra(QChar c)
-    {
-        const char16_t u = c.unicode();
-        if (u < m_latin.size()) {
-            int& l = m_latin[u];
-            if (l < 0)
-                l = m_fm.horizontalAdvance(c);
-            return l;
-        }
-        auto it = m_outras.find(u);
-        if (it == m_outras.end())
-            it = m_outras.insert(u, m_fm.horizontalAdvance(c));
-        return *it;
-    }
-
-    int exata(const QString& texto, int largura, int entrelinha) const
-    {
-        const int altura
-            = m_fm.boundingRect(QRect(0, 0, largura, 1 << 20), Qt::TextWordWrap, texto).height();
-        return std::max(1, (altura + entrelinha - 1) / entrelinha);
-    }
-
-    const QFontMetrics& m_fm;
-    std::array<int, 256> m_latin;
-    QHash<char16_t, int> m_outras;
-};
 
 } // namespace
 
@@ -186,31 +96,7 @@ NfseView::NfseView(QWidget* parent)
     m_explicacao->hide();
     layout->addWidget(m_explicacao);
 
-    m_tabela = new QTableWidget(0, 7, this);
-    m_tabela->setObjectName(QStringLiteral("tabelaNotas"));
-    m_tabela->verticalHeader()->hide();
-    m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // O nome e as cobranças quebram em mais linhas; a altura é medida por
-    // acertarAlturas, só nas células que não cabem numa linha.
-    m_tabela->setWordWrap(true);
-    m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_tabela->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
-    Colunas::ajustarAoCarregar(m_tabela);
-    auto* medirDeNovo = new QTimer(this);
-    medirDeNovo->setSingleShot(true);
-    medirDeNovo->setInterval(0);
-    connect(medirDeNovo, &QTimer::timeout, this, [this] {
-        if (m_larguraMedida[0] != m_tabela->columnWidth(2)
-            || m_larguraMedida[1] != m_tabela->columnWidth(4))
-            acertarAlturas();
-    });
-    connect(m_tabela->horizontalHeader(), &QHeaderView::sectionResized, medirDeNovo,
-        [medirDeNovo](int coluna) {
-            if (coluna == 2 || coluna == 4)
-                medirDeNovo->start();
-        });
+    m_tabela = new NfseTabelaWidget(this);
     layout->addWidget(m_tabela, 1);
 
     m_resumo = new QLabel(this);
@@ -274,7 +160,7 @@ void NfseView::carregarChaves()
     {
         const QSignalBlocker bloqueio(m_chaves);
         m_chaves->clear();
-        for (const auto& [id, nome] : NfseViewDados::condominiosAtivos())
+        for (const auto& [id, nome] : NfseEmissores::condominiosAtivos())
             m_chaves->addItem(nome, id);
         m_chaves->addItem(QStringLiteral("Imobiliária: taxa de administração"), qint64(0));
         m_chaves->addItem(QStringLiteral("Imobiliária: intermediação"), qint64(-1));
@@ -322,49 +208,6 @@ QString NfseView::deQuem() const
     if (ehAluguelDoProprietario())
         return QStringLiteral("do proprietário");
     return naoEhCondominio() ? QStringLiteral("da imobiliária") : QStringLiteral("do condomínio");
-}
-
-QString NfseView::documentoFormatado(const QString& d)
-{
-    if (d.size() == 11)
-        return d.left(3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3)
-            + QLatin1Char('-') + d.mid(9);
-    if (d.size() == 14)
-        return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5, 3)
-            + QLatin1Char('/') + d.mid(8, 4) + QLatin1Char('-') + d.mid(12);
-    return d;
-}
-
-void NfseView::situacaoCelula(QTableWidgetItem* item, const QString& situacao)
-{
-    QString texto = QStringLiteral("A emitir");
-    QColor cor;
-    if (situacao == QLatin1String("emitida")) {
-        texto = QStringLiteral("✅ Emitida");
-        cor = QColor(QStringLiteral("#2f9e44"));
-    } else if (situacao == QLatin1String("enviando")) {
-        texto = QStringLiteral("⏳ Enviando");
-        cor = corTexto;
-    } else if (situacao == QLatin1String("pendente") || situacao == QLatin1String("aguardando")) {
-        texto = QStringLiteral("⏳ Sem resposta");
-        cor = corTexto;
-    } else if (situacao == QLatin1String("rejeitada")) {
-        texto = QStringLiteral("❌ Recusada");
-        cor = QColor(QStringLiteral("#d64545"));
-    } else if (situacao == QLatin1String("cancelada")) {
-        texto = QStringLiteral("Cancelada");
-        cor = QColor(QStringLiteral("#888888"));
-    }
-    item->setData(Qt::DisplayRole, texto);
-    if (cor.isValid()) {
-        item->setForeground(cor);
-        QColor fundo = cor;
-        fundo.setAlpha(40);
-        item->setBackground(fundo);
-    } else {
-        item->setData(Qt::ForegroundRole, QVariant());
-        item->setData(Qt::BackgroundRole, QVariant());
-    }
 }
 
 void NfseView::atualizar()
@@ -452,103 +295,7 @@ void NfseView::atualizar()
         m_ambiente->palette()));
 
     const QList<Nfse::Linha> linhas = Nfse::linhasDoMes(chave, competenciaAtual(), config.ambiente);
-    qint64 total = 0;
-    qint64 totalEmitido = 0;
-    int emitidas = 0;
-    int comProblema = 0;
-    QHash<QString, int> primeiraDaSituacao;
-    m_tabela->setUpdatesEnabled(false);
-    {
-        // Cada item posto avisaria os botões e a tabela, célula a célula: os
-        // botões se acertam no fim e a tabela se pinta inteira ao religar.
-        const QSignalBlocker bloqueio(m_tabela);
-        m_tabela->setRowCount(int(linhas.size()));
-        const QSignalBlocker bloqueioModelo(m_tabela->model());
-        for (int r = 0; r < linhas.size(); ++r) {
-            const Nfse::Linha& l = linhas.at(r);
-            const QString problema = Nfse::validarLinha(l);
-            const bool emitida = l.situacao == QLatin1String("emitida");
-
-            auto* marca = new QTableWidgetItem;
-            marca->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsSelectable
-                | (!emitida && problema.isEmpty() ? Qt::ItemIsEnabled : Qt::NoItemFlags));
-            marca->setCheckState(Qt::Unchecked);
-            marca->setToolTip(emitida     ? QStringLiteral("Já emitida")
-                    : !problema.isEmpty() ? problema
-                                          : QStringLiteral("Marque para emitir"));
-            m_tabela->setItem(r, 0, marca);
-
-            auto* unidade = new QTableWidgetItem(l.unidade);
-            unidade->setData(PapelId, Nfse::idDaLinha(l));
-            unidade->setData(PapelNota, l.idNota);
-            unidade->setData(PapelSituacao, l.situacao);
-            unidade->setData(PapelChaveAcesso, l.chaveAcesso);
-            m_tabela->setItem(r, 1, unidade);
-            auto* nome = new QTableWidgetItem(l.nome);
-            nome->setToolTip(l.nome);
-            m_tabela->setItem(r, 2, nome);
-            m_tabela->setItem(r, 3, new QTableWidgetItem(documentoFormatado(l.documento)));
-
-            QStringList itens;
-            for (const Nfse::Cobranca& c : l.cobrancas) {
-                const QString rotulo = c.codigo == QLatin1String("99")
-                    ? c.descricao
-                    : Nfse::nomeTipoCobranca(c.codigo);
-                itens << rotulo + QLatin1Char(' ') + Texto::dinheiro(c.valor);
-            }
-            const QString cobrancas = itens.join(QStringLiteral("; "));
-            auto* itensCelula = new QTableWidgetItem(cobrancas);
-            itensCelula->setToolTip(cobrancas);
-            m_tabela->setItem(r, 4, itensCelula);
-
-            auto* valor = new QTableWidgetItem(Texto::dinheiro(l.valor));
-            valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_tabela->setItem(r, 5, valor);
-
-            auto* situacao = new QTableWidgetItem;
-            situacaoCelula(situacao, l.situacao);
-            situacao->setToolTip(l.mensagens);
-            if (!problema.isEmpty() && !emitida) {
-                situacao->setData(Qt::DisplayRole, QStringLiteral("⚠ Falta dado"));
-                situacao->setForeground(corTexto);
-                situacao->setToolTip(l.mensagens.isEmpty()
-                        ? problema
-                        : problema + QStringLiteral("\n\nÚltima tentativa:\n") + l.mensagens);
-                ++comProblema;
-            }
-            m_tabela->setItem(r, 6, situacao);
-
-            if (!primeiraDaSituacao.contains(situacao->text()))
-                primeiraDaSituacao.insert(situacao->text(), r);
-
-            total += l.valor;
-            if (emitida) {
-                ++emitidas;
-                totalEmitido += l.valorNota;
-            }
-        }
-    }
-    m_tabela->setUpdatesEnabled(true);
-    for (int c : {1, 3, 5, 6})
-        Colunas::ajustarPelosMaisCompridos(m_tabela, c);
-    Colunas::caberInteiras(m_tabela, {5, 6});
-    if (!linhas.isEmpty()) {
-        // A altura de uma linha de texto: a das colunas que não quebram na
-        // primeira linha, com a de cada situação (os símbolos vêm de outra
-        // fonte); acertarAlturas acrescenta as linhas do texto quebrado.
-        QHeaderView* linhasCab = m_tabela->verticalHeader();
-        const int grade = m_tabela->showGrid() ? 1 : 0;
-        int altura = linhasCab->minimumSectionSize();
-        for (int c : {0, 1, 3, 5})
-            altura = std::max(altura,
-                m_tabela->sizeHintForIndex(m_tabela->model()->index(0, c)).height() + grade);
-        for (int r : std::as_const(primeiraDaSituacao))
-            altura = std::max(altura,
-                m_tabela->sizeHintForIndex(m_tabela->model()->index(r, 6)).height() + grade);
-        if (linhasCab->defaultSectionSize() != altura)
-            linhasCab->setDefaultSectionSize(altura);
-        acertarAlturas();
-    }
+    const NfseTabelaWidget::Totais t = m_tabela->preencher(linhas);
 
     if (linhas.isEmpty()) {
         m_resumo->setText(aluguel ? QStringLiteral("Nenhum aluguel dos imóveis deste proprietário "
@@ -565,70 +312,17 @@ void NfseView::atualizar()
             : naoEhCondominio()
             ? contagem(n, QStringLiteral("proprietário"), QStringLiteral("proprietários"))
             : contagem(n, QStringLiteral("unidade"), QStringLiteral("unidades"));
-        const QString faltando = comProblema > 0
+        const QString faltando = t.comProblema > 0
             ? QStringLiteral(" <span style='color:#b08900'>%1 com dado faltando (passe o mouse "
                              "na situação).</span>")
-                  .arg(comProblema)
+                  .arg(t.comProblema)
             : QString();
         m_resumo->setText(
             QStringLiteral("%1, total %2. Emitidas: <b>%3</b> (%4).%5")
-                .arg(quantos.toHtmlEscaped(), Texto::dinheiro(total), QString::number(emitidas),
-                    Texto::dinheiro(totalEmitido), faltando));
+                .arg(quantos.toHtmlEscaped(), Texto::dinheiro(t.total), QString::number(t.emitidas),
+                    Texto::dinheiro(t.totalEmitido), faltando));
     }
     atualizarBotoes();
-}
-
-void NfseView::acertarAlturas()
-{
-    const int colunas[2] = {2, 4};
-    int larguras[2];
-    const int margem
-        = 2 * (m_tabela->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tabela) + 1);
-    const QFontMetrics fm(m_tabela->font());
-    // Folga por linha: a soma das letras soltas passa um pouco da largura que o
-    // texto ocupa (o par de letras se aproxima), e a conta só erra para mais.
-    const int folga = fm.averageCharWidth();
-    for (int k = 0; k < 2; ++k) {
-        m_larguraMedida[k] = m_tabela->columnWidth(colunas[k]);
-        larguras[k] = std::max(1, m_larguraMedida[k] - margem - folga);
-    }
-    QHeaderView* linhasCab = m_tabela->verticalHeader();
-    const int umaLinha = linhasCab->defaultSectionSize();
-    const int entrelinha = std::max(1, fm.lineSpacing());
-    MedidaDeLetras medida(fm);
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        int linhasDeTexto = 1;
-        for (int k = 0; k < 2; ++k) {
-            if (const QTableWidgetItem* item = m_tabela->item(r, colunas[k]))
-                linhasDeTexto
-                    = std::max(linhasDeTexto, medida.linhas(item->text(), larguras[k], entrelinha));
-        }
-        const int altura = umaLinha + (linhasDeTexto - 1) * entrelinha;
-        if (linhasCab->sectionSize(r) != altura)
-            linhasCab->resizeSection(r, altura);
-    }
-}
-
-qint64 NfseView::notaSelecionada(QString* situacao, QString* chaveAcesso) const
-{
-    const int r = m_tabela->currentRow();
-    const QTableWidgetItem* item = r >= 0 ? m_tabela->item(r, 1) : nullptr;
-    if (!item)
-        return 0;
-    if (situacao)
-        *situacao = item->data(PapelSituacao).toString();
-    if (chaveAcesso)
-        *chaveAcesso = item->data(PapelChaveAcesso).toString();
-    return item->data(PapelNota).toLongLong();
-}
-
-QList<qint64> NfseView::marcadas() const
-{
-    QList<qint64> ids;
-    for (int r = 0; r < m_tabela->rowCount(); ++r)
-        if (marcada(m_tabela, r))
-            ids << m_tabela->item(r, 1)->data(PapelId).toLongLong();
-    return ids;
 }
 
 void NfseView::atualizarBotoes()
@@ -637,12 +331,12 @@ void NfseView::atualizarBotoes()
     const bool temChave = m_chaves->currentIndex() >= 0;
     const bool pronta = livre && NfseCore::disponivel() && temChave;
     QString situacao, chaveAcesso;
-    notaSelecionada(&situacao, &chaveAcesso);
+    m_tabela->notaSelecionada(&situacao, &chaveAcesso);
     const bool emitida = situacao == QLatin1String("emitida");
     m_configurar->setEnabled(livre && temChave);
     m_testar->setEnabled(pronta);
     m_marcarTodas->setEnabled(pronta && m_tabela->rowCount() > 0);
-    m_emitir->setEnabled(pronta && !marcadas().isEmpty());
+    m_emitir->setEnabled(pronta && !m_tabela->marcadas().isEmpty());
     m_verNota->setEnabled(
         (emitida || situacao == QLatin1String("cancelada")) && !chaveAcesso.isEmpty());
     m_cancelar->setEnabled(pronta && emitida && !chaveAcesso.isEmpty());
@@ -664,7 +358,7 @@ void NfseView::marcarTodas()
 void NfseView::verNota()
 {
     QString situacao;
-    const qint64 id = notaSelecionada(&situacao, nullptr);
+    const qint64 id = m_tabela->notaSelecionada(&situacao, nullptr);
     if (id <= 0 || (situacao != QLatin1String("emitida") && situacao != QLatin1String("cancelada")))
         return;
     DanfseDialog dialogo(id, this);
@@ -679,7 +373,7 @@ void NfseView::emitir()
             Caixas::Formato::Simples);
         return;
     }
-    const QList<qint64> ids = marcadas();
+    const QList<qint64> ids = m_tabela->marcadas();
     if (ids.isEmpty())
         return;
     const qint64 chave = chaveAtual();
@@ -693,7 +387,7 @@ void NfseView::emitir()
     }
     qint64 soma = 0;
     for (int r = 0; r < m_tabela->rowCount(); ++r)
-        if (marcada(m_tabela, r))
+        if (m_tabela->marcada(r))
             soma += Fmt::centavosDeReais(QLocale().toDouble(m_tabela->item(r, 5)->text().mid(3)));
     const QString pergunta
         = QStringLiteral("Notas de: %1\nMês: %2\nAmbiente: %3\n\n%4, total "
@@ -730,7 +424,7 @@ void NfseView::aoProgresso(qint64 idCota, const QString& situacao, const QString
         if (!unidade || unidade->data(PapelId).toLongLong() != idCota)
             continue;
         QTableWidgetItem* celula = m_tabela->item(r, 6);
-        situacaoCelula(celula, situacao);
+        NfseTabelaWidget::situacaoCelula(celula, situacao);
         celula->setToolTip(mensagem);
         m_tabela->scrollToItem(celula);
         return;

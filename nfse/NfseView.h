@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NfseTabelaWidget.h"
 #include "TelaBase.h"
 
 #include <QList>
@@ -10,8 +11,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
 
 namespace NfseCore {
 struct Certificado;
@@ -21,9 +20,10 @@ class Emissor;
 }
 
 // A tela "Nota fiscal": escolhe quem emite e o mês, mostra uma linha por nota
-// do mês, emite as marcadas, mostra e cancela a nota emitida. A configuração
-// (NfseViewConfig.cpp), o certificado (NfseViewCertificado.cpp) e o
-// cancelamento (NfseViewCancelar.cpp) são desta mesma classe. Outras fichas
+// do mês (NfseTabelaWidget), emite as marcadas, mostra e cancela a nota
+// emitida. A configuração (NfseViewConfigDialog.cpp), o certificado
+// (NfseViewCertificado.cpp) e o cancelamento (NfseViewCancelar.cpp) são desta
+// mesma classe. Outras fichas
 // criam uma escondida e chamam selecionarChave e configurar ou
 // testarCertificado; o certificado aberto fica com ela enquanto ela viver.
 class NfseView : public TelaBase
@@ -41,18 +41,9 @@ public:
     void testarCertificado();
     bool podeSair() override;
 
-    // Papéis do item da coluna 1.
-    enum Papel {
-        PapelId = Qt::UserRole,
-        PapelNota = Qt::UserRole + 1,
-        PapelSituacao = Qt::UserRole + 2,
-        PapelChaveAcesso = Qt::UserRole + 3,
-    };
-
-    // Texto e cores da célula de situação.
-    static void situacaoCelula(QTableWidgetItem* item, const QString& situacao);
-    // 11 e 14 caracteres com a pontuação do CPF e do CNPJ; os outros como vêm.
-    static QString documentoFormatado(const QString& documento);
+    // Papéis do item da coluna 1 da tabela.
+    using Papel = NfseTabelaWidget::Papel;
+    using enum NfseTabelaWidget::Papel;
 
 private:
     // Os testes conferem a guarda do certificado por dentro.
@@ -68,11 +59,7 @@ private:
     bool naoEhCondominio() const;
     bool ehAluguelDoProprietario() const;
     QString deQuem() const;
-    qint64 notaSelecionada(QString* situacao, QString* chaveAcesso) const;
-    QList<qint64> marcadas() const;
     void atualizarBotoes();
-    // A altura de cada linha pelo texto quebrado do nome e das cobranças.
-    void acertarAlturas();
     void marcarTodas();
     void verNota();
     void emitir();
@@ -91,9 +78,7 @@ private:
     QComboBox* m_meses = nullptr;
     QLabel* m_ambiente = nullptr;
     QLabel* m_explicacao = nullptr;
-    QTableWidget* m_tabela = nullptr;
-    // Larguras do nome e das cobranças da última medida das alturas.
-    int m_larguraMedida[2] = {-1, -1};
+    NfseTabelaWidget* m_tabela = nullptr;
     QLabel* m_resumo = nullptr;
     QPushButton* m_configurar = nullptr;
     QPushButton* m_marcarTodas = nullptr;

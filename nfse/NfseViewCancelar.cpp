@@ -16,7 +16,7 @@
 void NfseView::cancelar()
 {
     QString situacao;
-    const qint64 idNota = notaSelecionada(&situacao, nullptr);
+    const qint64 idNota = m_tabela->notaSelecionada(&situacao, nullptr);
     if (idNota <= 0 || situacao != QLatin1String("emitida"))
         return;
     const int linha = m_tabela->currentRow();

@@ -2,8 +2,8 @@
 
 #include "Caixas.h"
 #include "Cep.h"
+#include "NfseEmissores.h"
 #include "NfseView.h"
-#include "NfseViewDados.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,45 +94,65 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     setWindowTitle(QStringLiteral("Configurar a nota - ") + emissor);
     m_rede = new QNetworkAccessManager(this);
     const Nfse::TipoChave tipo = Nfse::tipoDaChave(config.chave);
-    const bool dono = tipo == Nfse::TipoChave::Aluguel;
-    const bool condominio = tipo == Nfse::TipoChave::Condominio;
-    const bool escritorio = !dono && !condominio;
-    const bool intermediacao = tipo == Nfse::TipoChave::Intermediacao;
-    const bool ateZero = !condominio;
+    Quem q;
+    q.dono = tipo == Nfse::TipoChave::Aluguel;
+    q.condominio = tipo == Nfse::TipoChave::Condominio;
+    q.escritorio = !q.dono && !q.condominio;
+    q.intermediacao = tipo == Nfse::TipoChave::Intermediacao;
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
-    auto* explicacao = new QLabel(this);
+    auto* explicacao = new QLabel(explicacaoDoEmissor(q), this);
     explicacao->setObjectName(QStringLiteral("explicacao"));
     explicacao->setWordWrap(true);
     explicacao->setMinimumWidth(520);
-    if (dono)
-        explicacao->setText(QStringLiteral(
-            "A NFS-e do aluguel em nome do proprietário pessoa jurídica (o prestador, com o "
-            "certificado A1 DELE; o CNPJ é o do cadastro em Pessoas), para o inquilino. A "
-            "numeração é só dele. Os códigos (iguais para todos os proprietários) vêm da "
-            "contabilidade: 99.03.01, sem ISS, IBS/CBS com redução de 70%."));
-    else if (intermediacao)
-        explicacao->setText(QStringLiteral(
-            "A NFS-e da imobiliária pela taxa de INTERMEDIAÇÃO. Os códigos (tributação, NBS e "
-            "IBS/CBS) são só desta nota: confira com a sua contabilidade. O certificado, o "
-            "município, o regime, o ISS e a numeração são os MESMOS da nota da taxa de "
-            "administração: mudar aqui muda lá também."));
-    else if (escritorio)
-        explicacao->setText(QStringLiteral(
-            "Os dados da NFS-e da imobiliária (a taxa de administração, código 17.12.01, com "
-            "ISS). O CNPJ/CPF é o do Meu Cadastro. Confira o regime tributário e a alíquota do "
-            "ISS com a contabilidade antes da primeira nota de produção."));
-    else
-        explicacao->setText(QStringLiteral(
-            "Os dados da NFS-e deste condomínio. Os códigos de tributação vêm prontos para "
-            "condomínio (operações condominiais); confira com a contabilidade antes da primeira "
-            "nota de produção."));
     layout->addWidget(explicacao);
 
     m_form = new QFormLayout;
     layout->addLayout(m_form);
+    montarEmissor(q);
+    montarRegime();
+    montarCodigos(q);
+    montarIbsCbsDoCondominio();
+    mostrarLinhasDoEmissor(q);
 
+    auto* botoes = new QDialogButtonBox(this);
+    botoes->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
+    botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    connect(botoes, &QDialogButtonBox::accepted, this, &NfseViewConfigDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, this, &NfseViewConfigDialog::reject);
+    layout->addWidget(botoes);
+}
+
+QString NfseViewConfigDialog::explicacaoDoEmissor(const Quem& q)
+{
+    if (q.dono)
+        return QStringLiteral(
+            "A NFS-e do aluguel em nome do proprietário pessoa jurídica (o prestador, com o "
+            "certificado A1 DELE; o CNPJ é o do cadastro em Pessoas), para o inquilino. A "
+            "numeração é só dele. Os códigos (iguais para todos os proprietários) vêm da "
+            "contabilidade: 99.03.01, sem ISS, IBS/CBS com redução de 70%.");
+    if (q.intermediacao)
+        return QStringLiteral(
+            "A NFS-e da imobiliária pela taxa de INTERMEDIAÇÃO. Os códigos (tributação, NBS e "
+            "IBS/CBS) são só desta nota: confira com a sua contabilidade. O certificado, o "
+            "município, o regime, o ISS e a numeração são os MESMOS da nota da taxa de "
+            "administração: mudar aqui muda lá também.");
+    if (q.escritorio)
+        return QStringLiteral(
+            "Os dados da NFS-e da imobiliária (a taxa de administração, código 17.12.01, com "
+            "ISS). O CNPJ/CPF é o do Meu Cadastro. Confira o regime tributário e a alíquota do "
+            "ISS com a contabilidade antes da primeira nota de produção.");
+    return QStringLiteral(
+        "Os dados da NFS-e deste condomínio. Os códigos de tributação vêm prontos para "
+        "condomínio (operações condominiais); confira com a contabilidade antes da primeira "
+        "nota de produção.");
+}
+
+void NfseViewConfigDialog::montarEmissor(const Quem& q)
+{
+    const Nfse::Config& config = m_config;
+    const QString& deQuem = m_deQuem;
     // 1. Ambiente
     m_ambiente = combo(this,
         {{"Teste (produção restrita): as notas não valem", "2"},
@@ -153,9 +173,9 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     // 3. Município
     m_municipio = campo(this, config.codMunicipio, QStringLiteral("9999999;_"), 110);
     m_municipio->setObjectName(QStringLiteral("municipio"));
-    auto* buscar = new QPushButton(dono ? QStringLiteral("Buscar pelo CEP do proprietário")
-            : escritorio                ? QStringLiteral("Buscar pelo CEP do Meu Cadastro")
-                                        : QStringLiteral("Buscar pelo CEP do condomínio"),
+    auto* buscar = new QPushButton(q.dono ? QStringLiteral("Buscar pelo CEP do proprietário")
+            : q.escritorio                ? QStringLiteral("Buscar pelo CEP do Meu Cadastro")
+                                          : QStringLiteral("Buscar pelo CEP do condomínio"),
         this);
     buscar->setObjectName(QStringLiteral("buscarMunicipio"));
     m_resultadoBusca = new QLabel(this);
@@ -183,20 +203,24 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_proximoProducao->setToolTip(
         QStringLiteral("Se %1 já emitiu notas por outro sistema, comece depois do último número "
                        "usado")
-            .arg(dono            ? QStringLiteral("o proprietário")
-                    : escritorio ? QStringLiteral("a imobiliária")
-                                 : QStringLiteral("o condomínio")));
+            .arg(q.dono            ? QStringLiteral("o proprietário")
+                    : q.escritorio ? QStringLiteral("a imobiliária")
+                                   : QStringLiteral("o condomínio")));
     m_form->addRow(QStringLiteral("Próximo número (produção):"), m_proximoProducao);
 
     // 7. Inscrição municipal
     m_inscricao = campo(this, config.inscricaoMunicipal, QString(), 180);
     m_inscricao->setObjectName(QStringLiteral("inscricao"));
-    m_inscricao->setToolTip(dono ? QStringLiteral("A inscrição municipal do proprietário (se a "
-                                                  "prefeitura deu uma)")
-                                 : QStringLiteral("A inscrição municipal da imobiliária (se a "
-                                                  "prefeitura deu uma)"));
+    m_inscricao->setToolTip(q.dono ? QStringLiteral("A inscrição municipal do proprietário (se a "
+                                                    "prefeitura deu uma)")
+                                   : QStringLiteral("A inscrição municipal da imobiliária (se a "
+                                                    "prefeitura deu uma)"));
     m_form->addRow(QStringLiteral("Inscrição municipal:"), m_inscricao);
+}
 
+void NfseViewConfigDialog::montarRegime()
+{
+    const Nfse::Config& config = m_config;
     // 8 a 11. Regime
     m_regime = combo(this,
         {{"Não optante pelo Simples Nacional", "1"}, {"MEI", "2"},
@@ -245,18 +269,22 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_aliquota->setToolTip(QStringLiteral("A alíquota do ISS da administração de imóveis no "
                                           "município (vazio = não informa)"));
     m_form->addRow(QStringLiteral("Alíquota do ISS (%):"), m_aliquota);
+}
 
+void NfseViewConfigDialog::montarCodigos(const Quem& q)
+{
+    const Nfse::Config& config = m_config;
     // 15. Descrição
     m_descricao = new QPlainTextEdit(this);
     m_descricao->setObjectName(QStringLiteral("descricao"));
     m_descricao->setPlainText(config.descricaoModelo);
     m_descricao->setMaximumHeight(70);
-    m_descricao->setToolTip(dono
+    m_descricao->setToolTip(q.dono
             ? QStringLiteral(
                 "{competencia} = os meses dos aluguéis pagos (um atrasado entra com o seu mês: "
                 "\"03/2026, 04/2026 e 05/2026\"); {imoveis} = os imóveis alugados; "
                 "{proprietario} = o nome do inquilino")
-            : escritorio
+            : q.escritorio
             ? QStringLiteral("{competencia} = o mês do recebimento; {imoveis} = os imóveis do "
                              "proprietário; {proprietario} = o nome. Embaixo, sozinhas, vão uma "
                              "linha por aluguel pago (com o mês dele), o repasse ao proprietário e "
@@ -270,17 +298,17 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_cTribNac->setObjectName(QStringLiteral("cTribNac"));
     auto* nota = new QLabel(this);
     nota->setStyleSheet(QStringLiteral("color: gray;"));
-    if (dono) {
+    if (q.dono) {
         m_cTribNac->setToolTip(
             QStringLiteral("Código de tributação nacional (6 dígitos). "
                            "Sugerido: 990301 = 99.03.01 locação de bem imóvel."));
         nota->setText(QStringLiteral("(padrão 990301 = 99.03.01 locação de bem imóvel; sem ISS)"));
-    } else if (intermediacao) {
+    } else if (q.intermediacao) {
         m_cTribNac->setToolTip(
             QStringLiteral("Código de tributação nacional (6 dígitos). Sugerido: 100501 = "
                            "10.05.01 agenciamento, corretagem ou intermediação de imóveis."));
         nota->setText(QStringLiteral("(padrão 100501 = 10.05.01 intermediação de imóveis)"));
-    } else if (escritorio) {
+    } else if (q.escritorio) {
         m_cTribNac->setToolTip(
             QStringLiteral("Código de tributação nacional (6 dígitos). Sugerido: 171201 = "
                            "17.12.01 administração de bens e negócios de terceiros."));
@@ -303,14 +331,15 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_nbsRes->setObjectName(QStringLiteral("nbsRes"));
     m_nbsNres = campo(this, config.nbsNres, QStringLiteral("9.9999.99.99;"), 120);
     m_nbsNres->setObjectName(QStringLiteral("nbsNres"));
-    m_nbsNres->setToolTip(dono ? QStringLiteral("Para o imóvel comercial (sala, loja, barracão, "
-                                                "prédio). Vazio = usa o residencial.")
-                               : QStringLiteral("Para o proprietário que só tem imóveis comerciais "
-                                                "(sala, loja, barracão, prédio). Vazio = usa o "
-                                                "residencial."));
-    QWidget* linhaNbs
+    m_nbsNres->setToolTip(q.dono
+            ? QStringLiteral("Para o imóvel comercial (sala, loja, barracão, "
+                             "prédio). Vazio = usa o residencial.")
+            : QStringLiteral("Para o proprietário que só tem imóveis comerciais "
+                             "(sala, loja, barracão, prédio). Vazio = usa o "
+                             "residencial."));
+    m_linhaNbs
         = lado(this, {m_nbsRes, new QLabel(QStringLiteral("Não residencial:"), this), m_nbsNres});
-    m_form->addRow(QStringLiteral("NBS (residencial):"), linhaNbs);
+    m_form->addRow(QStringLiteral("NBS (residencial):"), m_linhaNbs);
 
     // 18 e 19. IBS/CBS da imobiliária e do proprietário
     m_ibsCbs = new QCheckBox(QStringLiteral("Informar o IBS/CBS (reforma tributária)"), this);
@@ -326,14 +355,14 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_classIbsCbs->setObjectName(QStringLiteral("classIbsCbs"));
     m_cIndOp = campo(this, config.cIndOp, QStringLiteral("999999;"), 90);
     m_cIndOp->setObjectName(QStringLiteral("cIndOp"));
-    m_cIndOp->setToolTip(dono
+    m_cIndOp->setToolTip(q.dono
             ? QStringLiteral("Indicador da operação (cIndOp). Sugerido para o aluguel: 020201.")
             : QStringLiteral(
                 "Indicador da operação (cIndOp). Sugerido: 020301 = localidade do imóvel."));
-    QWidget* linhaIbs = lado(this,
+    m_linhaIbs = lado(this,
         {m_cstIbsCbs, new QLabel(QStringLiteral("Classificação:"), this), m_classIbsCbs,
             new QLabel(QStringLiteral("Indicador da operação:"), this), m_cIndOp});
-    m_form->addRow(QStringLiteral("IBS/CBS — CST:"), linhaIbs);
+    m_form->addRow(QStringLiteral("IBS/CBS — CST:"), m_linhaIbs);
     const auto habilitarIbs = [this](bool ligado) {
         m_cstIbsCbs->setEnabled(ligado);
         m_classIbsCbs->setEnabled(ligado);
@@ -341,7 +370,11 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     };
     habilitarIbs(m_ibsCbs->isChecked());
     connect(m_ibsCbs, &QCheckBox::toggled, this, habilitarIbs);
+}
 
+void NfseViewConfigDialog::montarIbsCbsDoCondominio()
+{
+    const Nfse::Config& config = m_config;
     // 20. IBS/CBS do condomínio
     m_cst = campo(this, config.cst, QStringLiteral("999;"), 60);
     m_cst->setObjectName(QStringLiteral("cst"));
@@ -351,10 +384,14 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_cClassTrib->setObjectName(QStringLiteral("cClassTrib"));
     m_cClassTrib->setToolTip(QStringLiteral(
         "IBS/CBS: a classificação tributária (6 dígitos). Sugerido para o condomínio: 410012."));
-    QWidget* linhaCst
+    m_linhaCst
         = lado(this, {m_cst, new QLabel(QStringLiteral("Classificação:"), this), m_cClassTrib});
-    m_form->addRow(QStringLiteral("IBS/CBS — CST:"), linhaCst);
+    m_form->addRow(QStringLiteral("IBS/CBS — CST:"), m_linhaCst);
+}
 
+void NfseViewConfigDialog::mostrarLinhasDoEmissor(const Quem& q)
+{
+    const Nfse::Config& config = m_config;
     // 21. Aviso
     auto* aviso
         = new QLabel(QStringLiteral("⚠️ Confira os códigos, o regime e a alíquota com a "
@@ -365,28 +402,21 @@ NfseViewConfigDialog::NfseViewConfigDialog(
     m_form->addRow(aviso);
 
     // As linhas de outros tipos ficam criadas e escondidas.
-    m_form->setRowVisible(m_inscricao, ateZero);
-    m_form->setRowVisible(m_regime, ateZero);
-    m_form->setRowVisible(m_regimeEspecial, ateZero);
-    m_form->setRowVisible(m_iss, dono);
-    m_form->setRowVisible(m_pisCofins, dono);
-    m_form->setRowVisible(m_aliquota, escritorio);
-    m_comAliquota = escritorio && config.chave <= 0;
-    m_form->setRowVisible(m_descricao, !intermediacao);
-    m_form->setRowVisible(linhaNbs, ateZero);
-    m_form->setRowVisible(m_ibsCbs, ateZero);
-    m_form->setRowVisible(linhaIbs, ateZero);
-    m_form->setRowVisible(linhaCst, condominio);
+    m_form->setRowVisible(m_inscricao, !q.condominio);
+    m_form->setRowVisible(m_regime, !q.condominio);
+    m_form->setRowVisible(m_regimeEspecial, !q.condominio);
+    m_form->setRowVisible(m_iss, q.dono);
+    m_form->setRowVisible(m_pisCofins, q.dono);
+    m_form->setRowVisible(m_aliquota, q.escritorio);
+    m_comAliquota = q.escritorio && config.chave <= 0;
+    m_form->setRowVisible(m_descricao, !q.intermediacao);
+    m_form->setRowVisible(m_linhaNbs, !q.condominio);
+    m_form->setRowVisible(m_ibsCbs, !q.condominio);
+    m_form->setRowVisible(m_linhaIbs, !q.condominio);
+    m_form->setRowVisible(m_linhaCst, q.condominio);
     mostrarLinhasDoRegime();
     connect(m_regime, &QComboBox::currentIndexChanged, this,
         &NfseViewConfigDialog::mostrarLinhasDoRegime);
-
-    auto* botoes = new QDialogButtonBox(this);
-    botoes->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
-    botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    connect(botoes, &QDialogButtonBox::accepted, this, &NfseViewConfigDialog::accept);
-    connect(botoes, &QDialogButtonBox::rejected, this, &NfseViewConfigDialog::reject);
-    layout->addWidget(botoes);
 }
 
 void NfseViewConfigDialog::mostrarLinhasDoRegime()
@@ -409,7 +439,7 @@ void NfseViewConfigDialog::escolherCertificado()
 void NfseViewConfigDialog::buscarMunicipio()
 {
     const qint64 chave = m_config.chave;
-    const QString cep = NfseViewDados::cepDoEmissor(chave);
+    const QString cep = NfseEmissores::cepDoEmissor(chave);
     if (cep.isEmpty()) {
         const Nfse::TipoChave tipo = Nfse::tipoDaChave(chave);
         m_resultadoBusca->setText(tipo == Nfse::TipoChave::Aluguel

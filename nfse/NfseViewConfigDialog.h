@@ -37,6 +37,24 @@ public:
     void accept() override;
 
 private:
+    // Quem emite: as linhas e os textos que mudam com ele.
+    struct Quem
+    {
+        bool dono = false;
+        bool condominio = false;
+        bool escritorio = false;
+        bool intermediacao = false;
+    };
+    static QString explicacaoDoEmissor(const Quem& q);
+    // Ambiente, certificado, município, série, números e inscrição.
+    void montarEmissor(const Quem& q);
+    // Regime, Simples e ISS.
+    void montarRegime();
+    // Descrição, código de tributação, NBS e o IBS/CBS da imobiliária e do proprietário.
+    void montarCodigos(const Quem& q);
+    void montarIbsCbsDoCondominio();
+    // O aviso e as linhas que não são deste emissor, criadas e escondidas.
+    void mostrarLinhasDoEmissor(const Quem& q);
     void escolherCertificado();
     void buscarMunicipio();
     void mostrarLinhasDoRegime();
@@ -71,4 +89,7 @@ private:
     QLineEdit* m_cIndOp = nullptr;
     QLineEdit* m_cst = nullptr;
     QLineEdit* m_cClassTrib = nullptr;
+    QWidget* m_linhaNbs = nullptr;
+    QWidget* m_linhaIbs = nullptr;
+    QWidget* m_linhaCst = nullptr;
 };

@@ -2,12 +2,11 @@
 
 #include "CadastroContaDialog.h"
 #include "Caixas.h"
-#include "CertificadoPublico.h"
+#include "CertificadoPublicoDialog.h"
 #include "ContasRecebimento.h"
 #include "OrvalisRecebimentos.h"
 #include "RecebimentosJson.h"
 #include "RecebimentosLocal.h"
-#include "Sql.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -103,7 +102,8 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     connect(m_ligar, &QPushButton::clicked, this, [this] { ligar(false); });
     connect(m_codigo, &QPushButton::clicked, this, [this] { ligar(true); });
     connect(m_desligar, &QPushButton::clicked, this, &BaixaAutomaticaDialog::desligar);
-    connect(extrair, &QPushButton::clicked, this, [this] { CertificadoPublico::exportar(this); });
+    connect(
+        extrair, &QPushButton::clicked, this, [this] { CertificadoPublicoDialog::exportar(this); });
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     consultar();
 }
@@ -218,29 +218,12 @@ void BaixaAutomaticaDialog::ligar(bool soCodigo)
         return;
     }
     CadastroContaDialog cadastro(m_rede, RecebimentosLocal::ambiente(), c.contaServidor, false,
-        apelido(), c.pixChave, c.pixTipo, soCodigo, this);
+        ContasRecebimento::apelido(m_idConta), c.pixChave, c.pixTipo, soCodigo, this);
     cadastro.exec();
     const QString novo = cadastro.contaServidor();
     if (!novo.isEmpty() && novo != c.contaServidor)
         ContasRecebimento::gravarContaServidor(m_idConta, novo);
     consultar();
-}
-
-QString BaixaAutomaticaDialog::apelido() const
-{
-    const ContasRecebimento::Conta c = ContasRecebimento::conta(m_idConta);
-    if (c.idGrupo > 0) {
-        bool ok = false;
-        const QString nome
-            = Sql::valor(QStringLiteral("SELECT nome FROM grupos WHERE id = ?"), {c.idGrupo}, &ok)
-                  .toString()
-                  .trimmed();
-        if (ok && !nome.isEmpty())
-            return nome.left(40);
-    }
-    if (!c.nome.isEmpty())
-        return (QStringLiteral("Aluguéis - ") + c.nome).left(40);
-    return QStringLiteral("Aluguéis");
 }
 
 void BaixaAutomaticaDialog::desligar()

@@ -21,8 +21,6 @@ public:
     void mostrarSituacao();
     void ligar(bool soCodigo);
     void desligar();
-    // O apelido da conta no serviço: o nome do condomínio, ou "Aluguéis - " e o da conta.
-    QString apelido() const;
 
     // O texto da situação de uma conta do serviço (a tabela das situações).
     static QString textoDaSituacao(const QJsonObject& contaServidor);

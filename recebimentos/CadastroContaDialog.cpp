@@ -129,6 +129,47 @@ void CadastroContaDialog::montarTela(bool soCodigo)
         v->addWidget(intro);
     }
 
+    montarDadosDaConta(teste);
+    v->addWidget(m_grupo1);
+
+    montarCodigo();
+    v->addWidget(m_grupo2);
+
+    m_situacao = new QLabel;
+    m_situacao->setObjectName(QStringLiteral("situacao"));
+    m_situacao->setWordWrap(true);
+    m_situacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(m_situacao);
+    v->addStretch();
+    m_fechar = new QPushButton(QStringLiteral("Fechar"));
+    m_linhaFechar = new QHBoxLayout;
+    m_linhaFechar->addStretch();
+    m_linhaFechar->addWidget(m_fechar);
+    fora->addLayout(m_linhaFechar);
+
+    connect(m_escolher, &QPushButton::clicked, this, &CadastroContaDialog::escolherCertificado);
+    connect(
+        m_tipoChave, &QComboBox::currentIndexChanged, this, &CadastroContaDialog::conferirCampos);
+    for (QLineEdit* e : {m_chave, m_clientId, m_arquivo, m_senha, m_token})
+        connect(e, &QLineEdit::textChanged, this, &CadastroContaDialog::conferirCampos);
+    connect(m_banco, &QComboBox::currentIndexChanged, this, &CadastroContaDialog::aoTrocarBanco);
+    connect(m_codigo, &QLineEdit::textChanged, this,
+        [this](const QString& t) { m_confirmar->setEnabled(t.size() == 6); });
+    connect(m_enviar, &QPushButton::clicked, this, &CadastroContaDialog::enviar);
+    connect(m_confirmar, &QPushButton::clicked, this, &CadastroContaDialog::confirmar);
+    connect(m_fechar, &QPushButton::clicked, this, &CadastroContaDialog::reject);
+    aoTrocarBanco();
+    if (soCodigo) {
+        m_grupo1->hide();
+        mostrarEtapaCodigo(QStringLiteral("Digite o código de 6 números enviado por e-mail (vale "
+                                          "15 minutos a partir do envio)."));
+    } else {
+        carregarBancos();
+    }
+}
+
+void CadastroContaDialog::montarDadosDaConta(bool teste)
+{
     m_grupo1 = new QGroupBox(QStringLiteral("1. Dados da conta no banco"));
     m_form1 = new QFormLayout(m_grupo1);
     m_banco = new QComboBox;
@@ -194,8 +235,10 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     m_enviar = new QPushButton(QStringLiteral("Enviar"));
     m_enviar->setEnabled(false);
     m_form1->addRow(QString(), m_enviar);
-    v->addWidget(m_grupo1);
+}
 
+void CadastroContaDialog::montarCodigo()
+{
     m_grupo2 = new QGroupBox(QStringLiteral("2. Código de confirmação"));
     auto* form2 = new QFormLayout(m_grupo2);
     m_textoCodigo = new QLabel;
@@ -218,39 +261,6 @@ void CadastroContaDialog::montarTela(bool soCodigo)
     spam->setWordWrap(true);
     form2->addRow(spam);
     m_grupo2->hide();
-    v->addWidget(m_grupo2);
-
-    m_situacao = new QLabel;
-    m_situacao->setObjectName(QStringLiteral("situacao"));
-    m_situacao->setWordWrap(true);
-    m_situacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->addWidget(m_situacao);
-    v->addStretch();
-    m_fechar = new QPushButton(QStringLiteral("Fechar"));
-    m_linhaFechar = new QHBoxLayout;
-    m_linhaFechar->addStretch();
-    m_linhaFechar->addWidget(m_fechar);
-    fora->addLayout(m_linhaFechar);
-
-    connect(m_escolher, &QPushButton::clicked, this, &CadastroContaDialog::escolherCertificado);
-    connect(
-        m_tipoChave, &QComboBox::currentIndexChanged, this, &CadastroContaDialog::conferirCampos);
-    for (QLineEdit* e : {m_chave, m_clientId, m_arquivo, m_senha, m_token})
-        connect(e, &QLineEdit::textChanged, this, &CadastroContaDialog::conferirCampos);
-    connect(m_banco, &QComboBox::currentIndexChanged, this, &CadastroContaDialog::aoTrocarBanco);
-    connect(m_codigo, &QLineEdit::textChanged, this,
-        [this](const QString& t) { m_confirmar->setEnabled(t.size() == 6); });
-    connect(m_enviar, &QPushButton::clicked, this, &CadastroContaDialog::enviar);
-    connect(m_confirmar, &QPushButton::clicked, this, &CadastroContaDialog::confirmar);
-    connect(m_fechar, &QPushButton::clicked, this, &CadastroContaDialog::reject);
-    aoTrocarBanco();
-    if (soCodigo) {
-        m_grupo1->hide();
-        mostrarEtapaCodigo(QStringLiteral("Digite o código de 6 números enviado por e-mail (vale "
-                                          "15 minutos a partir do envio)."));
-    } else {
-        carregarBancos();
-    }
 }
 
 void CadastroContaDialog::carregarBancos()

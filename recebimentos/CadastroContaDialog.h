@@ -40,6 +40,9 @@ protected:
 
 private:
     void montarTela(bool soCodigo);
+    // O grupo 1 (banco, chave PIX, client_id, certificado) e o 2 (o código do e-mail).
+    void montarDadosDaConta(bool teste);
+    void montarCodigo();
     void aoTrocarBanco();
     void conferirCampos();
     void mostrarEtapaCodigo(const QString& texto);

@@ -137,6 +137,23 @@ QString pixCopiaECola(const QString& referencia, const QString& competencia, qin
         c.cidade.isEmpty() ? cidade : c.cidade, centavos, Pix::txid(referencia, competencia));
 }
 
+QString apelido(qint64 idConta)
+{
+    const ContasRecebimento::Conta c = conta(idConta);
+    if (c.idGrupo > 0) {
+        bool ok = false;
+        const QString nome
+            = Sql::valor(QStringLiteral("SELECT nome FROM grupos WHERE id = ?"), {c.idGrupo}, &ok)
+                  .toString()
+                  .trimmed();
+        if (ok && !nome.isEmpty())
+            return nome.left(40);
+    }
+    if (!c.nome.isEmpty())
+        return (QStringLiteral("Aluguéis - ") + c.nome).left(40);
+    return QStringLiteral("Aluguéis");
+}
+
 QString resumo(const Conta& c)
 {
     if (c.id < 1)

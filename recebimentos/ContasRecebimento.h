@@ -40,6 +40,8 @@ QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas);
 Conta contaDaReferencia(const QString& referencia);
 // O copia-e-cola da cobrança; vazio quando ela vai sem PIX.
 QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos);
+// O apelido da conta no serviço: o nome do condomínio, ou "Aluguéis - " e o da conta.
+QString apelido(qint64 idConta);
 // Uma linha que descreve a conta.
 QString resumo(const Conta& conta);
 

@@ -1,6 +1,5 @@
 #include "RecebimentosLocal.h"
 
-#include "Caixas.h"
 #include "CfgApp.h"
 #include "Cobranca.h"
 #include "ContasRecebimento.h"
@@ -187,18 +186,20 @@ QSet<QString>& cancelando()
     return ids;
 }
 
+AvisoJaPago& avisoJaPago()
+{
+    static AvisoJaPago aviso;
+    return aviso;
+}
+
 void aoCancelar(const QString& id, const OrvalisRecebimentos::Resultado& r)
 {
     cancelando().remove(id);
     if (r.ok) {
         const QString status = RecebimentosJson::texto(r.json.value(QStringLiteral("status")));
         marcarStatus(id, status);
-        if (status == QLatin1String("CONCLUIDA"))
-            Caixas::avisar(nullptr, QMessageBox::Warning, QStringLiteral("Atenção: PIX já pago"),
-                QStringLiteral("A cobrança por PIX nº %1 já tinha sido PAGA.\n\nA baixa automática "
-                               "vai registrar esse pagamento também. Confira em Cobranças para não "
-                               "ficar pagamento em dobro.")
-                    .arg(id));
+        if (status == QLatin1String("CONCLUIDA") && avisoJaPago())
+            avisoJaPago()(id);
         return;
     }
     if (r.erro == QLatin1String("cobranca_paga")) {
@@ -295,8 +296,9 @@ bool marcarStatus(const QString& cobrancaId, const QString& status, QString* err
         {RecebimentosJson::naoNulo(status), agora(), cobrancaId}, erro);
 }
 
-void registrarNosLancamentos()
+void registrarNosLancamentos(AvisoJaPago avisarJaPago)
 {
+    avisoJaPago() = std::move(avisarJaPago);
     LancamentosServicos::registrarCancelarAbertas(&cancelarAbertas);
     LancamentosServicos::registrarPixCopiaECola(&ContasRecebimento::pixCopiaECola);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 // O lado local das cobranças PIX com baixa automática: uma linha de
@@ -34,8 +36,13 @@ int cancelarAbertas(const QString& referencia, const QString& competencia, const
 // A situação da cobrança do serviço. Um id vazio não muda nada (e dá true).
 bool marcarStatus(const QString& cobrancaId, const QString& status, QString* erro = nullptr);
 
+// Quem avisa o usuário quando o cancelamento pedido acha a cobrança (o id) já
+// paga: a baixa automática vai registrar esse pagamento também.
+using AvisoJaPago = std::function<void(const QString& cobrancaId)>;
+
 // Liga o cancelamento acima ao recebimento à mão dos lançamentos e o copia e
-// cola da conta de recebimento à fatura do mês.
-void registrarNosLancamentos();
+// cola da conta de recebimento à fatura do mês. Sem `avisarJaPago`, a cobrança
+// já paga só fica com a situação gravada.
+void registrarNosLancamentos(AvisoJaPago avisarJaPago);
 
 } // namespace RecebimentosLocal

@@ -6,6 +6,7 @@
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>

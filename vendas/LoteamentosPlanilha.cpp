@@ -107,8 +107,8 @@ double lerNumero(const QString& texto, bool* legivel)
     if (const auto m = comVirgula.match(limpo); m.hasMatch())
         numero = m.captured(1) + m.captured(2).remove(QLatin1Char('.')) + QLatin1Char('.')
             + m.captured(3);
-    else if (const auto m = milhares.match(limpo); m.hasMatch())
-        numero = m.captured(1) + m.captured(2).remove(QLatin1Char('.'));
+    else if (const auto mm = milhares.match(limpo); mm.hasMatch())
+        numero = mm.captured(1) + mm.captured(2).remove(QLatin1Char('.'));
     else if (decimal.match(limpo).hasMatch())
         numero = limpo;
     bool ok = false;
@@ -202,9 +202,9 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         const auto numeroDa = [&](int coluna) {
             if (coluna >= c.size())
                 return -1.0;
-            bool lido = true;
-            const double v = lerNumero(c.at(coluna), &lido);
-            if (!lido) {
+            bool celulaLida = true;
+            const double v = lerNumero(c.at(coluna), &celulaLida);
+            if (!celulaLida) {
                 problemas << numeroIlegivel(n, coluna, c.at(coluna));
                 linhasComProblema.insert(n);
             }

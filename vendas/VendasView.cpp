@@ -6,6 +6,7 @@
 #include "DbLocal.h"
 #include "FichaDialog.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "Loteamentos.h"
 #include "PermissoesTela.h"
 #include "Telas.h"

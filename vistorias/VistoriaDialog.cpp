@@ -1,6 +1,7 @@
 #include "VistoriaDialog.h"
 
 #include "Assinatura.h"
+#include "AssinaturaEnvioDialog.h"
 #include "Caixas.h"
 #include "CampoData.h"
 #include "Imoveis.h"

@@ -1,6 +1,7 @@
 #include "VistoriaDialogComparacao.h"
 
 #include "Assinatura.h"
+#include "AssinaturaEnvioDialog.h"
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "VistoriaDialog.h"

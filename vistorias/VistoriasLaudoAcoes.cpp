@@ -85,8 +85,8 @@ qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida)
     // A linha nova e o apontamento da vistoria entram juntos ou nenhum.
     return emitir(pai, s, true, html, fotos,
         QStringLiteral("Não foi possível gerar o PDF do laudo comparativo."),
-        [idSaida](qint64 idDoc, QString* erro) {
-            return Vistorias::anotarComparativo(idSaida, idDoc, erro);
+        [idSaida](qint64 idDoc, QString* erroAnotacao) {
+            return Vistorias::anotarComparativo(idSaida, idDoc, erroAnotacao);
         });
 }
 

@@ -5,9 +5,6 @@
 #include <QString>
 #include <functional>
 
-class QAbstractButton;
-class QWidget;
-
 // Módulo de usuários compartilhado entre os programas da Orvalis: hash das
 // senhas (Argon2id pela libsodium), nomes dos níveis, permissões em JSON e a
 // trava que mantém escondidos os botões que o usuário não pode usar.
@@ -44,9 +41,6 @@ QString nomeDoNivel(int nivel);
 
 QString permissoesParaJson(const QMap<QString, int>& permissoes);
 QMap<QString, int> permissoesDeJson(const QString& json);
-
-// Esconde para sempre os botões da tela que `esconder` escolher.
-void travar(QWidget* tela, const std::function<bool(QAbstractButton*)>& esconder);
 
 // Apaga da memória uma cópia de bytes sensível (senha em UTF-8, hash em buffer).
 void apagar(QByteArray& bytes);

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,9 +12,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // A versão nova: o manifesto da última versão para Linux no site de downloads
-// do fornecedor e o botão da barra de status que pergunta e entrega ao
-// atualizador (instalador/instalador) num terminal, enquanto o programa fecha.
-// Nada da aplicação aqui: ela dá os textos na Config.
+// do fornecedor e a entrega ao atualizador (instalador/instalador) num
+// terminal, enquanto o programa fecha; o botão da barra de status fica em
+// OrvalisVersaoWidget.h. Nada da aplicação aqui: ela dá os textos na Config.
 namespace OrvalisVersao {
 
 struct Config
@@ -49,6 +48,10 @@ QString caminhoDoInstalador(const Config& config);
 // Quem faz o programa sair depois de entregar ao atualizador (padrão:
 // QCoreApplication::quit). Os testes trocam para ver sem sair.
 void definirSaida(const std::function<void()>& sair);
+void sair();
+// Abre o atualizador num terminal, sem esperar. false com `erro` no texto para
+// o usuário: sem o atualizador na pasta, ou nenhum terminal abriu.
+bool abrirAtualizador(const Config& config, QString* erro);
 
 class VersaoNova : public QObject
 {
@@ -71,43 +74,6 @@ private:
     QPointer<QNetworkAccessManager> m_rede;
     Config m_config;
     bool m_verificando = false;
-};
-
-class BotaoVersaoNova : public QPushButton
-{
-    Q_OBJECT
-
-public:
-    // `fecharPrograma` fecha a janela principal e diz se fechou (false: ficou).
-    BotaoVersaoNova(QNetworkAccessManager* rede, Config config,
-        std::function<bool()> fecharPrograma, QWidget* parent);
-
-    void verificar();
-    void mostrarVersao(const QString& versao, const QString& notas);
-    void perguntarEAtualizar();
-    void aplicarEstilo();
-    QString caminhoInstalador() const;
-    static bool abrirAtualizador(QWidget* pai, const Config& config);
-
-    VersaoNova* verificador() const { return m_verificador; }
-    QString versao() const { return m_versao; }
-    QString notas() const { return m_notas; }
-
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
-    void changeEvent(QEvent* evento) override;
-
-private:
-    void vigiarPai();
-
-    Config m_config;
-    VersaoNova* m_verificador = nullptr;
-    std::function<bool()> m_fechar;
-    QString m_versao;
-    QString m_notas;
-    QString m_corAplicada;
-    QPointer<QWidget> m_vigiado;
-    bool m_aplicando = false;
 };
 
 } // namespace OrvalisVersao

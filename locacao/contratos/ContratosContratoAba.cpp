@@ -7,7 +7,9 @@
 #include "Dinheiro.h"
 #include "Fmt.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Texto.h"
 
 #include <QApplication>

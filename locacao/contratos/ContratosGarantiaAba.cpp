@@ -6,6 +6,7 @@
 #include "ContratosTela.h"
 #include "Dinheiro.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Texto.h"
 
 #include <QComboBox>

@@ -4,9 +4,11 @@
 #include "CampoData.h"
 #include "CampoValor.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "ItensCobranca.h"
 #include "LancamentosLista.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Telas.h"
 
 #include <QComboBox>

@@ -6,7 +6,9 @@
 #include "ContasPagarTela.h"
 #include "ContasPagarView.h"
 #include "Imoveis.h"
+#include "ImoveisEscolhaDialog.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
 #include "Repasses.h"
 

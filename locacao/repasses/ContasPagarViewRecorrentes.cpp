@@ -4,6 +4,7 @@
 #include "CampoValor.h"
 #include "Lancamentos.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
 #include "Repasses.h"
 #include "TeclaEnter.h"

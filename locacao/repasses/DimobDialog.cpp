@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "Fmt.h"
+#include "FmtTela.h"
 #include "Relogio.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "Apoio.h"
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 #include "Modais.h"
 #include "OrvalisAcesso.h"
 #include "RelogioDeTeste.h"

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "OrvalisUsuarios.h"
+#include "OrvalisUsuariosTela.h"
 
 #include <QPushButton>
 #include <QTabWidget>

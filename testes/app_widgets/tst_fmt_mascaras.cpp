@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Fmt.h"
+#include "FmtTela.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -397,8 +397,8 @@ void TesteCreditoCliente::semRedeUmaLinhaNoLog()
     QCOMPARE(l->erro, kRecusada);
     // Uma linha por pedido que falhou.
     QCOMPARE(linhasDoLog().size(), 2);
-    for (const QString& l : linhasDoLog())
-        QVERIFY2(l.startsWith(QStringLiteral("[ConsultaCredito] rede: ")), qPrintable(l));
+    for (const QString& linha : linhasDoLog())
+        QVERIFY2(linha.startsWith(QStringLiteral("[ConsultaCredito] rede: ")), qPrintable(linha));
 }
 
 // Um birô que não responde: o texto diz tempo esgotado e manda conferir o

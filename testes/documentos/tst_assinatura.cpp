@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Assinatura.h"
+#include "AssinaturaConfigDialog.h"
 #include "Modais.h"
 
 #include <QDBusConnection>

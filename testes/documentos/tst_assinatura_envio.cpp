@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Assinatura.h"
+#include "AssinaturaEnvioDialog.h"
 #include "Caixas.h"
 #include "CertificadoA1.h"
 #include "EscritorioDocumentos.h"

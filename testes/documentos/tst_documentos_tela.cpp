@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "DocumentosEmissaoDialog.h"
 #include "DocumentosView.h"
 #include "DocumentosVindara.h"
 #include "EmitirDocumentoDialog.h"

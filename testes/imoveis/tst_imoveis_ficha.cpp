@@ -10,8 +10,9 @@
 #include "ContasRecebimento.h"
 #include "EnderecoWidget.h"
 #include "Escritorio.h"
+#include "ImoveisEscolhaDialog.h"
 #include "ImoveisView.h"
-#include "ImovelDonos.h"
+#include "ImovelDonosWidget.h"
 #include "Loteamentos.h"
 #include "NfseCadastros.h"
 #include "Usuarios.h"
@@ -275,7 +276,7 @@ void TesteFicha::donosDivididosIgualmenteSalvam()
     auto* tabela = t.achar<QTableWidget>("tabelaDonos");
     QCOMPARE(tabela->rowCount(), 3);
     QList<double> partes;
-    for (const auto& d : t.v.findChild<ImovelDonos*>()->donos())
+    for (const auto& d : t.v.findChild<ImovelDonosWidget*>()->donos())
         partes << d.percentual;
     QCOMPARE(partes, (QList<double>{33.34, 33.33, 33.33}));
     QVERIFY2(t.v.salvar(), t.avisos.isEmpty() ? "" : qPrintable(t.avisos.last().texto));

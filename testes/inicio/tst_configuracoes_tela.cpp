@@ -4,7 +4,6 @@
 #include "Credito.h"
 #include "Modais.h"
 #include "RedeAba.h"
-#include "TelaProvisoria.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
@@ -112,7 +111,7 @@ private slots:
         };
         int vistos = 0;
         QStringList errados;
-        for (const QString& pasta : {"avisos", "banco", "comum", "servidor", "app", "cadastros",
+        for (const char* pasta : {"avisos", "banco", "comum", "servidor", "app", "cadastros",
                  "locacao", "documentos", "nfse", "recebimentos", "backup", "rede", "anuncios",
                  "vistorias", "chamados", "vendas", "credito", "inicio", "janela"}) {
             QDirIterator it(QStringLiteral(FONTES "/") + pasta, {"*.cpp", "*.h"}, QDir::Files,
@@ -419,7 +418,9 @@ private slots:
         tela.selecionarSecao(QStringLiteral("Consulta de crédito"));
         auto* credito = tela.findChild<ConsultaCreditoConfig*>();
         QVERIFY(credito);
-        QVERIFY(!tela.findChild<ParteProvisoria*>());
+        for (const QLabel* rotulo : tela.findChildren<QLabel*>())
+            QVERIFY2(!rotulo->text().contains(QStringLiteral("sendo construída")),
+                qPrintable(rotulo->text()));
         QCOMPARE(campo(credito, "operador")->text(), QStringLiteral("100200"));
         QCOMPARE(campo<QComboBox>(credito, "ambiente")->currentData().toString(),
             QStringLiteral("producao"));

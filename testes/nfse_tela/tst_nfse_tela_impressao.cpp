@@ -1,7 +1,7 @@
 #include "Apoio.h"
 #include "Danfse.h"
-#include "DanfseDialog.h"
 #include "LerPdf.h"
+#include "NfseDanfse.h"
 #include "OrvalisNfse.h"
 
 #include <QTemporaryDir>
@@ -92,7 +92,7 @@ private slots:
             {chave, chave > 0 ? 101 : 0, xml}));
         Danfse::Dados d;
         QString erro;
-        QVERIFY2(DanfseDialog::carregar(1, &d, &erro), qPrintable(erro));
+        QVERIFY2(NfseDanfse::carregar(1, &d, &erro), qPrintable(erro));
         QTemporaryDir pasta;
         const LerPdf::Pdf pdf = LerPdf::ler(pasta.path(), Danfse::pdf(d));
         QVERIFY(pdf.paginas > 0);

@@ -9,6 +9,7 @@
 #include "DocumentosEmissao.h"
 #include "NfseCadastros.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "PessoasExtensoes.h"
 #include "PessoasView.h"
 #include "Usuarios.h"

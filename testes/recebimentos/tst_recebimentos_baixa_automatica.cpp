@@ -230,8 +230,7 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO grupos (id, tipo, nome) VALUES (3, 'condominio', ?)", {nomeGrupo}));
         QVERIFY(conta("", nomeConta, grupo));
-        BaixaAutomaticaDialog d(1, nullptr);
-        QCOMPARE(d.apelido(), apelido);
+        QCOMPARE(ContasRecebimento::apelido(1), apelido);
     }
 
     void ligarSemChave()

@@ -2,7 +2,7 @@
 #include "ApoioRecebimentos.h"
 #include "Caixas.h"
 #include "CertificadoA1.h"
-#include "CertificadoPublico.h"
+#include "CertificadoPublicoDialog.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -28,7 +28,7 @@ class TesteCertificado : public QObject
     QString m_valido, m_vencido, m_doisNomes;
     std::unique_ptr<Apoio::BancoTeste> m_banco;
     std::unique_ptr<Servico> m_servico;
-    std::unique_ptr<CertificadoPublico> m_d;
+    std::unique_ptr<CertificadoPublicoDialog> m_d;
     QStringList m_caixas;
 
     Simulador& sim() { return *m_servico->sim; }
@@ -87,7 +87,7 @@ private slots:
             m_caixas << p.titulo + QLatin1Char('|') + p.texto;
             return 0;
         });
-        m_d = std::make_unique<CertificadoPublico>(nullptr);
+        m_d = std::make_unique<CertificadoPublicoDialog>(nullptr);
         m_d->show();
     }
     void cleanup()
@@ -200,7 +200,7 @@ private slots:
             << QVariantMap{{"erro", "muitos_avisos"}, {"pode_avisar_equipe_em", isoMs(depois)}}
             << "O certificado já foi enviado para a equipe muitas vezes hoje. Você poderá enviar "
                "novamente em "
-                + CertificadoPublico::dataHoraCurta(depois.toLocalTime()) + "."
+                + CertificadoPublicoDialog::dataHoraCurta(depois.toLocalTime()) + "."
             << false;
     }
     void recusasDoAviso()
@@ -247,15 +247,15 @@ private slots:
         QJsonObject r;
         if (!erro.isEmpty())
             r.insert("erro", erro);
-        QCOMPARE(CertificadoPublico::textoDoErro(status, r, "recusada"), texto);
+        QCOMPARE(CertificadoPublicoDialog::textoDoErro(status, r, "recusada"), texto);
     }
 
     void datas()
     {
-        QCOMPARE(CertificadoPublico::dataHoraCurta(QDateTime(QDate(2026, 3, 5), QTime(9, 7))),
+        QCOMPARE(CertificadoPublicoDialog::dataHoraCurta(QDateTime(QDate(2026, 3, 5), QTime(9, 7))),
             QStringLiteral("05/03 às 09h07"));
-        QCOMPARE(CertificadoPublico::dataHoraCurta(QDateTime()), QStringLiteral("-"));
-        QCOMPARE(CertificadoPublico::dataCurta(QJsonValue("nada")), QStringLiteral("-"));
+        QCOMPARE(CertificadoPublicoDialog::dataHoraCurta(QDateTime()), QStringLiteral("-"));
+        QCOMPARE(CertificadoPublicoDialog::dataCurta(QJsonValue("nada")), QStringLiteral("-"));
     }
 };
 

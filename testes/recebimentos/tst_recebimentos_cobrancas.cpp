@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "ContasRecebimento.h"
 #include "LancamentosServicos.h"
+#include "PixJaPagoBox.h"
 #include "RecebimentosLocal.h"
 
 #include <QJsonDocument>
@@ -409,7 +410,7 @@ private slots:
         QFETCH(int, statusRoteirizado);
         QFETCH(QString, situacao);
         QFETCH(int, caixas);
-        RecebimentosLocal::registrarNosLancamentos();
+        RecebimentosLocal::registrarNosLancamentos(&PixJaPagoBox::avisar);
         const Resultado r = cobrar(100000);
         QVERIFY(r.ok);
         const QString id = r.json.value("cobranca_id").toString();
@@ -450,7 +451,7 @@ private slots:
     // A fatura do mês dos lançamentos leva o copia e cola da conta de recebimento.
     void copiaEColaNaFatura()
     {
-        RecebimentosLocal::registrarNosLancamentos();
+        RecebimentosLocal::registrarNosLancamentos(&PixJaPagoBox::avisar);
         const QString pix = LancamentosServicos::pixCopiaECola("C-12", "2026-03", 100000);
         QVERIFY(!pix.isEmpty());
         QCOMPARE(pix, ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000));

@@ -8,7 +8,7 @@
 #include "CfgApp.h"
 #include "Escritorio.h"
 #include "MainWindow.h"
-#include "OrvalisVersao.h"
+#include "OrvalisVersaoWidget.h"
 #include "Temas.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Apoio.h"
 #include "Caixas.h"
 #include "DbLocal.h"
-#include "Partida.h"
+#include "PartidaTela.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Partida::Conferencia)
+Q_DECLARE_METATYPE(PartidaTela::Conferencia)
 
 // Ao abrir com o banco danificado: a pessoa escolhe entre a cópia local boa
 // mais nova e sair; sem cópia, entre sair e abrir mesmo assim.
@@ -24,22 +24,22 @@ private slots:
     {
         QTest::addColumn<bool>("comCopia");
         QTest::addColumn<QString>("botao");
-        QTest::addColumn<Partida::Conferencia>("esperado");
+        QTest::addColumn<PartidaTela::Conferencia>("esperado");
         QTest::addColumn<int>("pessoas"); // no banco em uso depois; -1: o danificado ficou
 
         QTest::newRow("usar a cópia")
-            << true << "Usar a cópia" << Partida::Conferencia::Seguir << 10000;
-        QTest::newRow("sair com cópia") << true << "Sair" << Partida::Conferencia::Sair << -1;
-        QTest::newRow("sem cópia, sair") << false << "Sair" << Partida::Conferencia::Sair << -1;
+            << true << "Usar a cópia" << PartidaTela::Conferencia::Seguir << 10000;
+        QTest::newRow("sair com cópia") << true << "Sair" << PartidaTela::Conferencia::Sair << -1;
+        QTest::newRow("sem cópia, sair") << false << "Sair" << PartidaTela::Conferencia::Sair << -1;
         QTest::newRow("sem cópia, abrir mesmo assim")
-            << false << "Abrir mesmo assim" << Partida::Conferencia::Seguir << -1;
+            << false << "Abrir mesmo assim" << PartidaTela::Conferencia::Seguir << -1;
     }
 
     void oferecerACopia()
     {
         QFETCH(bool, comCopia);
         QFETCH(QString, botao);
-        QFETCH(Partida::Conferencia, esperado);
+        QFETCH(PartidaTela::Conferencia, esperado);
         QFETCH(int, pessoas);
 
         Apoio::PastaTeste pasta;
@@ -60,7 +60,7 @@ private slots:
             QtWarningMsg, QRegularExpression(QStringLiteral("^\\[DbLocal\\] conferência")));
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Partida\\] banco danificado:")));
-        QCOMPARE(Partida::conferirBancoAoAbrir(), esperado);
+        QCOMPARE(PartidaTela::conferirBancoAoAbrir(), esperado);
 
         QVERIFY(!pedidos.isEmpty());
         QCOMPARE(pedidos.first().titulo, QStringLiteral("Banco de dados danificado"));
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(DbLocal::avisoDaTroca(), QString());
         // Na próxima partida o banco passa direto.
         pedidos.clear();
-        QCOMPARE(Partida::conferirBancoAoAbrir(), Partida::Conferencia::Seguir);
+        QCOMPARE(PartidaTela::conferirBancoAoAbrir(), PartidaTela::Conferencia::Seguir);
         QVERIFY(pedidos.isEmpty());
     }
 
@@ -110,7 +110,7 @@ private slots:
             ++caixas;
             return 0;
         });
-        QCOMPARE(Partida::conferirBancoAoAbrir(), Partida::Conferencia::Seguir);
+        QCOMPARE(PartidaTela::conferirBancoAoAbrir(), PartidaTela::Conferencia::Seguir);
         QCOMPARE(caixas, 0);
     }
 };

@@ -1,7 +1,7 @@
 #include "ApiHttp.h"
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 #include "CofreToken.h"
 #include "Modais.h"
 #include "SenhaDesktopDialog.h"

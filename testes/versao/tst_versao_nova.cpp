@@ -1,5 +1,5 @@
 #include "Apoio.h"
-#include "OrvalisVersao.h"
+#include "OrvalisVersaoWidget.h"
 #include "Respostas.h"
 
 #include <QFile>

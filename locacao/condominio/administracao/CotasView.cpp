@@ -14,6 +14,7 @@
 #include "Lancamentos.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
+#include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
 #include "Telas.h"
 #include "Temas.h"

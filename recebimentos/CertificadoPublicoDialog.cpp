@@ -1,4 +1,4 @@
-#include "CertificadoPublico.h"
+#include "CertificadoPublicoDialog.h"
 
 #include "ApiHttp.h"
 #include "Caixas.h"
@@ -31,13 +31,13 @@ const QString caminhoBase = QStringLiteral("/v1/certificado-publico");
 
 } // namespace
 
-void CertificadoPublico::exportar(QWidget* parent)
+void CertificadoPublicoDialog::exportar(QWidget* parent)
 {
-    CertificadoPublico d(parent);
+    CertificadoPublicoDialog d(parent);
     d.exec();
 }
 
-CertificadoPublico::CertificadoPublico(QWidget* parent)
+CertificadoPublicoDialog::CertificadoPublicoDialog(QWidget* parent)
     : QDialog(parent)
     , m_rede(new QNetworkAccessManager(this))
 {
@@ -137,8 +137,8 @@ CertificadoPublico::CertificadoPublico(QWidget* parent)
         b->setEnabled(false);
     v->addLayout(botoes);
 
-    connect(m_arquivo, &QLineEdit::textChanged, this, &CertificadoPublico::aoTrocarArquivo);
-    connect(m_senha, &QLineEdit::textChanged, this, &CertificadoPublico::atualizarLer);
+    connect(m_arquivo, &QLineEdit::textChanged, this, &CertificadoPublicoDialog::aoTrocarArquivo);
+    connect(m_senha, &QLineEdit::textChanged, this, &CertificadoPublicoDialog::atualizarLer);
     connect(escolher, &QPushButton::clicked, this, [this] {
         const QString caminho
             = QFileDialog::getOpenFileName(this, QStringLiteral("Certificado digital (.pfx)"),
@@ -146,9 +146,9 @@ CertificadoPublico::CertificadoPublico(QWidget* parent)
         if (!caminho.isEmpty())
             m_arquivo->setText(caminho);
     });
-    connect(m_ler, &QPushButton::clicked, this, &CertificadoPublico::lerCertificado);
-    connect(m_extrair, &QPushButton::clicked, this, &CertificadoPublico::extrair);
-    connect(m_enviar, &QPushButton::clicked, this, &CertificadoPublico::avisarEquipe);
+    connect(m_ler, &QPushButton::clicked, this, &CertificadoPublicoDialog::lerCertificado);
+    connect(m_extrair, &QPushButton::clicked, this, &CertificadoPublicoDialog::extrair);
+    connect(m_enviar, &QPushButton::clicked, this, &CertificadoPublicoDialog::avisarEquipe);
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_copiar, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(m_link->text());
@@ -165,12 +165,12 @@ CertificadoPublico::CertificadoPublico(QWidget* parent)
     });
 }
 
-void CertificadoPublico::atualizarLer()
+void CertificadoPublicoDialog::atualizarLer()
 {
     m_ler->setEnabled(!m_arquivo->text().trimmed().isEmpty() && !m_senha->text().isEmpty());
 }
 
-void CertificadoPublico::reiniciarExtracao()
+void CertificadoPublicoDialog::reiniciarExtracao()
 {
     m_idCertificado.clear();
     m_linhaLink->hide();
@@ -180,7 +180,7 @@ void CertificadoPublico::reiniciarExtracao()
     m_extrair->setEnabled(!m_publico.isEmpty());
 }
 
-void CertificadoPublico::aoTrocarArquivo()
+void CertificadoPublicoDialog::aoTrocarArquivo()
 {
     m_publico.clear();
     m_detalhes->clear();
@@ -189,7 +189,7 @@ void CertificadoPublico::aoTrocarArquivo()
     atualizarLer();
 }
 
-void CertificadoPublico::lerCertificado()
+void CertificadoPublicoDialog::lerCertificado()
 {
     m_publico.clear();
     reiniciarExtracao();
@@ -245,14 +245,14 @@ void CertificadoPublico::lerCertificado()
     adjustSize();
 }
 
-void CertificadoPublico::extrair()
+void CertificadoPublicoDialog::extrair()
 {
     if (m_publico.isEmpty())
         return;
     m_extrair->setEnabled(false);
     m_extrair->setText(QStringLiteral("Extraindo..."));
     const QJsonObject corpo{{QStringLiteral("pem"), QString::fromLatin1(m_publico)}};
-    QPointer<CertificadoPublico> eu(this);
+    QPointer<CertificadoPublicoDialog> eu(this);
     ApiHttp::requisitar(m_rede, "POST", caminhoBase, &corpo,
         [eu](int status, const QJsonObject& r, const QString& erroRede) {
             if (!eu)
@@ -288,7 +288,7 @@ void CertificadoPublico::extrair()
         });
 }
 
-void CertificadoPublico::avisarEquipe()
+void CertificadoPublicoDialog::avisarEquipe()
 {
     if (m_idCertificado.isEmpty())
         return;
@@ -303,7 +303,7 @@ void CertificadoPublico::avisarEquipe()
     QJsonObject corpo;
     if (!recado.isEmpty())
         corpo.insert(QStringLiteral("observacao"), recado);
-    QPointer<CertificadoPublico> eu(this);
+    QPointer<CertificadoPublicoDialog> eu(this);
     ApiHttp::requisitar(m_rede, "POST",
         caminhoBase + QLatin1Char('/') + OrvalisRecebimentos::trecho(m_idCertificado)
             + QStringLiteral("/avisar-equipe"),
@@ -332,7 +332,7 @@ void CertificadoPublico::avisarEquipe()
         });
 }
 
-void CertificadoPublico::mostrarAvisoEquipe(const QJsonObject& r, const QString& base)
+void CertificadoPublicoDialog::mostrarAvisoEquipe(const QJsonObject& r, const QString& base)
 {
     QString texto = base;
     const QDateTime ultimo = lerDataHora(r.value(QStringLiteral("ultimo_aviso_equipe_em")));
@@ -350,12 +350,12 @@ void CertificadoPublico::mostrarAvisoEquipe(const QJsonObject& r, const QString&
     m_avisoEquipe->setVisible(!texto.isEmpty());
 }
 
-QDateTime CertificadoPublico::lerDataHora(const QJsonValue& v)
+QDateTime CertificadoPublicoDialog::lerDataHora(const QJsonValue& v)
 {
     return QDateTime::fromString(v.toString(), Qt::ISODateWithMs).toLocalTime();
 }
 
-QString CertificadoPublico::dataHoraCurta(const QDateTime& dt)
+QString CertificadoPublicoDialog::dataHoraCurta(const QDateTime& dt)
 {
     if (!dt.isValid())
         return QStringLiteral("-");
@@ -363,13 +363,14 @@ QString CertificadoPublico::dataHoraCurta(const QDateTime& dt)
         + dt.toString(QStringLiteral("HH'h'mm"));
 }
 
-QString CertificadoPublico::dataCurta(const QJsonValue& v)
+QString CertificadoPublicoDialog::dataCurta(const QJsonValue& v)
 {
     const QDateTime dt = lerDataHora(v);
     return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("-");
 }
 
-QString CertificadoPublico::textoDoErro(int status, const QJsonObject& r, const QString& erroRede)
+QString CertificadoPublicoDialog::textoDoErro(
+    int status, const QJsonObject& r, const QString& erroRede)
 {
     if (status == 0)
         return QStringLiteral("Sem conexão com o servidor do Vindara (") + erroRede

@@ -1,3 +1,5 @@
+#include "FmtTela.h"
+
 #include "Caixas.h"
 #include "Fmt.h"
 #include "Texto.h"

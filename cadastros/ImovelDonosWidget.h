@@ -10,14 +10,14 @@ class QTableWidget;
 
 // Os proprietários na ficha do imóvel: a linha "Proprietário(s)" com os
 // botões e a tabela de nomes e partes.
-class ImovelDonos : public QWidget
+class ImovelDonosWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     using Proprietario = Imoveis::Proprietario;
 
-    explicit ImovelDonos(QWidget* parent = nullptr);
+    explicit ImovelDonosWidget(QWidget* parent = nullptr);
 
     // `editando`: as partes ficam livres (a ficha em edição).
     void mostrar(const QList<Proprietario>& donos, bool editando);

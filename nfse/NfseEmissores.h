@@ -6,7 +6,7 @@
 
 // O que a tela da nota fiscal lê do banco fora da emissão: os condomínios da
 // lista de emissores e o CEP de quem emite. Só lê; conexão padrão.
-namespace NfseViewDados {
+namespace NfseEmissores {
 
 // (id, nome) dos condomínios ativos, por nome; vazia se a leitura falhar.
 QList<QPair<qint64, QString>> condominiosAtivos();
@@ -14,4 +14,4 @@ QList<QPair<qint64, QString>> condominiosAtivos();
 // (0 e -1) ou o condomínio; vazio quando não há.
 QString cepDoEmissor(qint64 chave);
 
-} // namespace NfseViewDados
+} // namespace NfseEmissores

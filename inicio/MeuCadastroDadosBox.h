@@ -11,12 +11,12 @@ class QPushButton;
 
 // O grupo "Dados" da tela de configurações: tipo, nome, CPF/CNPJ, CRECI,
 // telefones, e-mail e o logotipo sendo editado (só o Salvar da tela o grava).
-class MeuCadastroDados : public QGroupBox
+class MeuCadastroDadosBox : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    explicit MeuCadastroDados(QWidget* parent);
+    explicit MeuCadastroDadosBox(QWidget* parent);
 
     // Os campos pelas colunas de meu_cadastro (mapa vazio: tudo vazio, "PF").
     void preencher(const QMap<QString, QString>& linha, const QString& logotipo);

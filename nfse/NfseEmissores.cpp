@@ -1,4 +1,4 @@
-#include "NfseViewDados.h"
+#include "NfseEmissores.h"
 
 #include "LinhaDoEscritorio.h"
 #include "Nfse.h"
@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace NfseViewDados {
+namespace NfseEmissores {
 
 QList<QPair<qint64, QString>> condominiosAtivos()
 {
@@ -48,4 +48,4 @@ QString cepDoEmissor(qint64 chave)
     return cep.toString().trimmed();
 }
 
-} // namespace NfseViewDados
+} // namespace NfseEmissores

@@ -1,4 +1,4 @@
-#include "ImovelDonos.h"
+#include "ImovelDonosWidget.h"
 
 #include "Pessoas.h"
 
@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-ImovelDonos::ImovelDonos(QWidget* parent)
+ImovelDonosWidget::ImovelDonosWidget(QWidget* parent)
     : QWidget(parent)
 {
     auto* v = new QVBoxLayout(this);
@@ -39,11 +39,11 @@ ImovelDonos::ImovelDonos(QWidget* parent)
     m_tabela->setMaximumHeight(120);
     v->addWidget(m_tabela);
 
-    connect(m_adicionar, &QPushButton::clicked, this, &ImovelDonos::adicionar);
-    connect(m_retirar, &QPushButton::clicked, this, &ImovelDonos::retirar);
+    connect(m_adicionar, &QPushButton::clicked, this, &ImovelDonosWidget::adicionar);
+    connect(m_retirar, &QPushButton::clicked, this, &ImovelDonosWidget::retirar);
 }
 
-void ImovelDonos::mostrar(const QList<Proprietario>& donos, bool editando)
+void ImovelDonosWidget::mostrar(const QList<Proprietario>& donos, bool editando)
 {
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(static_cast<int>(donos.size()));
@@ -57,12 +57,12 @@ void ImovelDonos::mostrar(const QList<Proprietario>& donos, bool editando)
         parte->setSuffix(QStringLiteral(" %"));
         parte->setValue(donos[i].percentual);
         parte->setEnabled(editando);
-        connect(parte, &QDoubleSpinBox::valueChanged, this, &ImovelDonos::alterado);
+        connect(parte, &QDoubleSpinBox::valueChanged, this, &ImovelDonosWidget::alterado);
         m_tabela->setCellWidget(i, 1, parte);
     }
 }
 
-QList<ImovelDonos::Proprietario> ImovelDonos::donos() const
+QList<ImovelDonosWidget::Proprietario> ImovelDonosWidget::donos() const
 {
     QList<Proprietario> r;
     for (int i = 0; i < m_tabela->rowCount(); ++i) {
@@ -74,7 +74,7 @@ QList<ImovelDonos::Proprietario> ImovelDonos::donos() const
     return r;
 }
 
-void ImovelDonos::definirSomenteLeitura(bool somenteLeitura)
+void ImovelDonosWidget::definirSomenteLeitura(bool somenteLeitura)
 {
     m_livre = !somenteLeitura;
     m_adicionar->setEnabled(m_livre);
@@ -84,7 +84,7 @@ void ImovelDonos::definirSomenteLeitura(bool somenteLeitura)
             w->setEnabled(m_livre);
 }
 
-void ImovelDonos::adicionar()
+void ImovelDonosWidget::adicionar()
 {
     const qint64 id = escolherPessoa(this, QStringLiteral("Escolher o proprietário"));
     QList<Proprietario> lista = donos();
@@ -94,7 +94,7 @@ void ImovelDonos::adicionar()
     emit alterado();
 }
 
-void ImovelDonos::retirar()
+void ImovelDonosWidget::retirar()
 {
     const int linha = m_tabela->currentRow();
     if (linha < 0)

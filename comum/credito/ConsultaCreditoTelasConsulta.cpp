@@ -97,6 +97,54 @@ std::function<QDateEdit*(QWidget*)>& fabricaCampoData()
     return fabrica;
 }
 
+// O resumo do que vai ser consultado, com o custo, para conferir antes.
+QString textoConferir(
+    const ConsultaCredito::Config& config, const Alvo& alvo, const QString& produto)
+{
+    const bool pj = alvo.tipo == QLatin1String("J");
+    const bool producao = config.ambiente == QLatin1String("producao");
+    const QString pessoa = alvo.nome.trimmed().isEmpty()
+        ? QString()
+        : QStringLiteral("<b>Pessoa:</b> %1<br>").arg(alvo.nome.toHtmlEscaped());
+    const QString custo = producao
+        ? QStringLiteral("<span style='color:%1'><b>Esta consulta é cobrada pela CDL.</b></span>")
+              .arg(kAmbar)
+        : QStringLiteral("Teste: sem custo, com dados de mentira.");
+    return QStringLiteral("<b>Conferir antes de consultar</b><br><br>") + pessoa
+        + QStringLiteral("<b>%1:</b> %2<br><b>Produto do SPC:</b> %3<br><b>Operador:</b> "
+                         "%4<br><b>Ambiente:</b> %5<br><br>")
+              .arg(pj ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
+                  ConsultaCredito::formatarDocumento(alvo.documento).toHtmlEscaped(),
+                  produto.toHtmlEscaped(), config.operador.toHtmlEscaped(),
+                  ConsultaCredito::rotuloAmbiente(config.ambiente).toHtmlEscaped())
+        + custo;
+}
+
+// A data da autorização: o campo da aplicação, quando ela deu um, até hoje.
+QDateEdit* campoDaAutorizacao(QWidget* pai)
+{
+    QDateEdit* data = fabricaCampoData() ? fabricaCampoData()(pai) : nullptr;
+    if (!data) {
+        data = new QDateEdit(pai);
+        data->setCalendarPopup(true);
+        data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    data->setDate(Relogio::hoje());
+    data->setObjectName(QStringLiteral("autorizouEm"));
+    data->setMaximumDate(Relogio::hoje());
+    return data;
+}
+
+QString textoDaFalha(const ConsultaCredito::Resultado& r, const ConsultaCredito::Config& config)
+{
+    return QStringLiteral("<span style='color:%1'>❌ %2</span><br>Tentativa com o "
+                          "operador %3, no ambiente %4.<br>Digite a senha de novo "
+                          "para tentar outra vez.")
+        .arg(kVermelho, r.erro.toHtmlEscaped(), config.operador.toHtmlEscaped(),
+            config.ambiente == QLatin1String("producao") ? QStringLiteral("Produção")
+                                                         : QStringLiteral("Treinamento"));
+}
+
 } // namespace
 
 void definirCampoData(const std::function<QDateEdit*(QWidget* pai)>& fabrica)
@@ -116,27 +164,12 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
 
     const bool pj = alvo.tipo == QLatin1String("J");
     const QString produto = pj ? config.produto_pj : config.produto_pf;
-    const bool producao = config.ambiente == QLatin1String("producao");
-    const QString pessoa = alvo.nome.trimmed().isEmpty()
-        ? QString()
-        : QStringLiteral("<b>Pessoa:</b> %1<br>").arg(alvo.nome.toHtmlEscaped());
-    const QString custo = producao
-        ? QStringLiteral("<span style='color:%1'><b>Esta consulta é cobrada pela CDL.</b></span>")
-              .arg(kAmbar)
-        : QStringLiteral("Teste: sem custo, com dados de mentira.");
     auto* conferir = new QLabel(&d);
     conferir->setObjectName(QStringLiteral("conferir"));
     conferir->setTextFormat(Qt::RichText);
     conferir->setWordWrap(true);
     conferir->setMinimumWidth(460);
-    conferir->setText(QStringLiteral("<b>Conferir antes de consultar</b><br><br>") + pessoa
-        + QStringLiteral("<b>%1:</b> %2<br><b>Produto do SPC:</b> %3<br><b>Operador:</b> "
-                         "%4<br><b>Ambiente:</b> %5<br><br>")
-              .arg(pj ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
-                  ConsultaCredito::formatarDocumento(alvo.documento).toHtmlEscaped(),
-                  produto.toHtmlEscaped(), config.operador.toHtmlEscaped(),
-                  ConsultaCredito::rotuloAmbiente(config.ambiente).toHtmlEscaped())
-        + custo);
+    conferir->setText(textoConferir(config, alvo, produto));
     // O rótulo com quebra de linha não entra no tamanho mínimo do diálogo: sem
     // isto, a linha do custo podia ficar cortada embaixo.
     conferir->setMinimumHeight(conferir->heightForWidth(conferir->minimumWidth()));
@@ -147,15 +180,7 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
     autorizou->setToolTip(QStringLiteral(
         "Obrigatório (LGPD e regras do SPC): guarde a autorização assinada ou a mensagem"));
     form->addRow(autorizou);
-    QDateEdit* data = fabricaCampoData() ? fabricaCampoData()(&d) : nullptr;
-    if (!data) {
-        data = new QDateEdit(&d);
-        data->setCalendarPopup(true);
-        data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
-    data->setDate(Relogio::hoje());
-    data->setObjectName(QStringLiteral("autorizouEm"));
-    data->setMaximumDate(Relogio::hoje());
+    QDateEdit* data = campoDaAutorizacao(&d);
     form->addRow(QStringLiteral("Autorizou em:"), data);
     auto* forma = new QComboBox(&d);
     forma->setObjectName(QStringLiteral("forma"));
@@ -233,14 +258,7 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                 pedindo = false;
                 autorizou->setEnabled(true);
                 if (!r.ok) {
-                    d.status->setText(
-                        QStringLiteral("<span style='color:%1'>❌ %2</span><br>Tentativa com o "
-                                       "operador %3, no ambiente %4.<br>Digite a senha de novo "
-                                       "para tentar outra vez.")
-                            .arg(kVermelho, r.erro.toHtmlEscaped(), config.operador.toHtmlEscaped(),
-                                config.ambiente == QLatin1String("producao")
-                                    ? QStringLiteral("Produção")
-                                    : QStringLiteral("Treinamento")));
+                    d.status->setText(textoDaFalha(r, config));
                     habilitar();
                     d.terminarEspera();
                     return;

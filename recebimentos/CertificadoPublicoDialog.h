@@ -14,14 +14,14 @@ class QPushButton;
 // A parte pública do certificado A1 do titular, para o portal do banco: o .pfx
 // é aberto aqui com a senha; para o servidor vai só o PEM do certificado, que
 // volta como um link de 7 dias (e, se a pessoa quiser, um e-mail à equipe).
-class CertificadoPublico : public QDialog
+class CertificadoPublicoDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     static void exportar(QWidget* parent);
 
-    explicit CertificadoPublico(QWidget* parent);
+    explicit CertificadoPublicoDialog(QWidget* parent);
 
     void lerCertificado();
     void extrair();

@@ -1,4 +1,4 @@
-#include "BloqueioInatividade.h"
+#include "BloqueioInatividadeTela.h"
 
 #include "Caixas.h"
 #include "OrvalisAcesso.h"

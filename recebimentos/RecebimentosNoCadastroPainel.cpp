@@ -95,4 +95,4 @@ void registrarNosCadastros()
 
 } // namespace ContasRecebimento
 
-#include "RecebimentosNoCadastro.moc"
+#include "RecebimentosNoCadastroPainel.moc"

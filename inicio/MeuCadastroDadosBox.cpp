@@ -1,7 +1,8 @@
-#include "MeuCadastroDados.h"
+#include "MeuCadastroDadosBox.h"
 
 #include "Caixas.h"
 #include "Fmt.h"
+#include "FmtTela.h"
 #include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 
@@ -27,7 +28,7 @@ QString mascaraCnpj(const QString& texto)
 
 } // namespace
 
-MeuCadastroDados::MeuCadastroDados(QWidget* parent)
+MeuCadastroDadosBox::MeuCadastroDadosBox(QWidget* parent)
     : QGroupBox(QStringLiteral("Dados"), parent)
 {
     auto* form = new QFormLayout(this);
@@ -130,8 +131,8 @@ MeuCadastroDados::MeuCadastroDados(QWidget* parent)
     connect(m_telefone, &QLineEdit::textEdited, this, [this] { Fmt::mascaraTelefone(m_telefone); });
     connect(m_celular, &QLineEdit::textEdited, this, [this] { Fmt::mascaraTelefone(m_celular); });
     for (QLineEdit* campo : {m_nome, m_documento, m_creci, m_telefone, m_celular, m_email})
-        connect(campo, &QLineEdit::textChanged, this, &MeuCadastroDados::mudou);
-    connect(m_escolher, &QPushButton::clicked, this, &MeuCadastroDados::escolherLogotipo);
+        connect(campo, &QLineEdit::textChanged, this, &MeuCadastroDadosBox::mudou);
+    connect(m_escolher, &QPushButton::clicked, this, &MeuCadastroDadosBox::escolherLogotipo);
     connect(m_icone, &QPushButton::clicked, this,
         [this] { usarImagem(QStringLiteral(":/resources/images/logo_vindara.png")); });
     connect(m_tirar, &QPushButton::clicked, this, [this] {
@@ -141,12 +142,12 @@ MeuCadastroDados::MeuCadastroDados(QWidget* parent)
     mostrarLogotipo();
 }
 
-bool MeuCadastroDados::ehEmpresa() const
+bool MeuCadastroDadosBox::ehEmpresa() const
 {
     return m_tipo->currentData().toString() == QLatin1String("PJ");
 }
 
-void MeuCadastroDados::preencher(const QMap<QString, QString>& linha, const QString& logotipo)
+void MeuCadastroDadosBox::preencher(const QMap<QString, QString>& linha, const QString& logotipo)
 {
     const QSignalBlocker bloqueio(this);
     {
@@ -165,7 +166,7 @@ void MeuCadastroDados::preencher(const QMap<QString, QString>& linha, const QStr
     mostrarLogotipo();
 }
 
-QMap<QString, QString> MeuCadastroDados::valores() const
+QMap<QString, QString> MeuCadastroDadosBox::valores() const
 {
     return {
         {QStringLiteral("tipo_pessoa"), m_tipo->currentData().toString()},
@@ -179,7 +180,7 @@ QMap<QString, QString> MeuCadastroDados::valores() const
     };
 }
 
-QLineEdit* MeuCadastroDados::conferir(QString* erro) const
+QLineEdit* MeuCadastroDadosBox::conferir(QString* erro) const
 {
     const bool empresa = ehEmpresa();
     if (m_nome->text().trimmed().isEmpty()) {
@@ -215,7 +216,7 @@ QLineEdit* MeuCadastroDados::conferir(QString* erro) const
     return nullptr;
 }
 
-void MeuCadastroDados::atualizarTipo()
+void MeuCadastroDadosBox::atualizarTipo()
 {
     const bool empresa = ehEmpresa();
     m_rotuloNome->setText(empresa ? QStringLiteral("Razão social:") : QStringLiteral("Nome:"));
@@ -226,7 +227,7 @@ void MeuCadastroDados::atualizarTipo()
         Fmt::mascaraCpf(m_documento);
 }
 
-void MeuCadastroDados::setSomenteLeitura(bool somenteLeitura)
+void MeuCadastroDadosBox::setSomenteLeitura(bool somenteLeitura)
 {
     m_somenteLeitura = somenteLeitura;
     for (QLineEdit* campo : {m_nome, m_documento, m_creci, m_telefone, m_celular, m_email})
@@ -237,7 +238,7 @@ void MeuCadastroDados::setSomenteLeitura(bool somenteLeitura)
     mostrarLogotipo();
 }
 
-void MeuCadastroDados::mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco)
+void MeuCadastroDadosBox::mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco)
 {
     // Escondida no Alterar de um cadastro novo, a dica guarda o lugar para os
     // campos não subirem debaixo do cursor.
@@ -245,7 +246,7 @@ void MeuCadastroDados::mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco)
     m_dica->setVisible(mostrar);
 }
 
-void MeuCadastroDados::mostrarLogotipo()
+void MeuCadastroDadosBox::mostrarLogotipo()
 {
     const int pos = m_logotipo.indexOf(QStringLiteral("base64,"));
     const QImage imagem = pos > 0
@@ -264,7 +265,7 @@ void MeuCadastroDados::mostrarLogotipo()
     m_tirar->setEnabled(!m_somenteLeitura && !imagem.isNull());
 }
 
-void MeuCadastroDados::escolherLogotipo()
+void MeuCadastroDadosBox::escolherLogotipo()
 {
     const QString caminho = QFileDialog::getOpenFileName(
         this, QStringLiteral("Escolher o logotipo"), QString(), ModelosDocumento::filtroImagens());
@@ -272,7 +273,7 @@ void MeuCadastroDados::escolherLogotipo()
         usarImagem(caminho);
 }
 
-void MeuCadastroDados::usarImagem(const QString& caminho)
+void MeuCadastroDadosBox::usarImagem(const QString& caminho)
 {
     QString erro;
     const QImage imagem = ModelosDocumento::prepararLogotipo(caminho, &erro);
@@ -283,7 +284,7 @@ void MeuCadastroDados::usarImagem(const QString& caminho)
     definirLogotipo(ModelosDocumento::imagemParaDataUri(imagem));
 }
 
-void MeuCadastroDados::definirLogotipo(const QString& logotipo)
+void MeuCadastroDadosBox::definirLogotipo(const QString& logotipo)
 {
     m_logotipo = logotipo;
     mostrarLogotipo();

@@ -1,0 +1,202 @@
+#include "PartidaTela.h"
+
+#include "AbrirArquivo.h"
+#include "Atividades.h"
+#include "AuthSistema.h"
+#include "Caixas.h"
+#include "CofreToken.h"
+#include "DbLocal.h"
+#include "DocumentosVindara.h"
+#include "LoginDialog.h"
+#include "MeuCadastro.h"
+#include "ModelosDocumento.h"
+#include "OrvalisNfse.h"
+#include "Partida.h"
+#include "RecebimentosVindara.h"
+#include "RodaDoMouse.h"
+#include "Temas.h"
+#include "TextoCortado.h"
+#include "Versao.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QTranslator>
+#include <functional>
+
+namespace PartidaTela {
+
+void prepararAplicacao(QApplication& app, QTranslator& tradutor)
+{
+    QApplication::setApplicationName(QStringLiteral("Vindara"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // As cores do tema padrão já no login e no primeiro acesso (dicas legíveis).
+    QApplication::setPalette(Temas::paleta(Temas::padrao()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/images/app_icon.png")));
+
+    app.installEventFilter(new RodaDoMouse(&app));
+    app.installEventFilter(new TextoCortado(&app));
+
+    const QString fonteEmoji
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/NotoColorEmoji.ttf");
+    if (QFile::exists(fonteEmoji) && QFontDatabase::addApplicationFont(fonteEmoji) < 0)
+        qWarning() << "[Partida] não foi possível carregar a fonte de emoji:" << fonteEmoji;
+
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    if (Partida::carregarTraducao(tradutor, Partida::pastasDeTraducao()))
+        app.installTranslator(&tradutor);
+}
+
+int abrirBancoEEntrar()
+{
+    QString mensagem;
+    bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
+    if (!restaurou && !mensagem.isEmpty())
+        Caixas::alertar(
+            nullptr, QStringLiteral("Restauração do backup"), mensagem, Caixas::Formato::Simples);
+    // Uma troca terminada num início que caiu antes do aviso: o aviso vem agora.
+    if (!restaurou && mensagem.isEmpty()) {
+        mensagem = DbLocal::avisoDaTroca();
+        restaurou = !mensagem.isEmpty();
+    }
+
+    if (const Conferencia c = conferirBancoAoAbrir(); c != Conferencia::Seguir)
+        return c == Conferencia::Sair ? 0 : 1;
+
+    QString erro;
+    if (!DbLocal::abrir(&erro)) {
+        Caixas::avisar(nullptr, QMessageBox::Critical, QStringLiteral("Vindara"),
+            QStringLiteral("Não foi possível abrir o banco de dados:\n\n") + erro,
+            Caixas::Formato::Simples);
+        return 1;
+    }
+
+    CofreToken::configurar(QStringLiteral("Vindara"), DbLocal::pastaDados(),
+        Partida::carregarTokenDoBanco, Partida::salvarTokenNoBanco);
+    if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
+        qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
+    RecebimentosVindara::configurar();
+    DocumentosVindara::configurar();
+    // Um arquivo que nenhum programa deste computador abre é dito, com o lugar dele.
+    ModelosDocumento::Config documentos = ModelosDocumento::config();
+    documentos.abrirArquivo = [](const QString& caminho) {
+        AbrirArquivo::abrir(
+            QApplication::activeWindow(), QStringLiteral("Abrir o arquivo"), caminho);
+        return true;
+    };
+    ModelosDocumento::configurar(documentos);
+    if (restaurou) {
+        Caixas::informar(nullptr, QStringLiteral("Restauração do backup"),
+            mensagem
+                + QStringLiteral("\n\nPara entrar, use o login e a senha do "
+                                 "Vindara que eram usados quando o backup "
+                                 "foi feito."),
+            Caixas::Formato::Simples);
+        DbLocal::esquecerAvisoDaTroca();
+    }
+    AuthSistema::configurarModuloAcesso();
+    OrvalisNfse::configurar(Partida::textosNfse(Versao::texto()));
+
+    if (!LoginDialog::entrar(nullptr))
+        return 0;
+    const QString login = AuthSistema::loginAtual();
+    Atividades::entrou(login, login);
+    return -1;
+}
+
+namespace {
+
+// VINDARA_TESTE_LOGIN: "cancelar" desiste do login; "login:senha" preenche e
+// confirma uma vez (a senha passa pela conferência de sempre).
+bool preencherLoginNosTestes(LoginDialog* dlg)
+{
+    const QString pedido = qEnvironmentVariable("VINDARA_TESTE_LOGIN");
+    if (pedido == QLatin1String("cancelar")) {
+        dlg->reject();
+        return true;
+    }
+    const qsizetype dois = pedido.indexOf(QLatin1Char(':'));
+    if (dois <= 0)
+        return false;
+    // Já preenchido: até a confirmação rodar o diálogo fica como está (o relógio de
+    // garantia pode chegar antes dela); confirmado e ainda aberto, o login foi recusado.
+    if (dlg->property("preenchidoNoTeste").toBool())
+        return !dlg->property("confirmadoNoTeste").toBool();
+    dlg->setProperty("preenchidoNoTeste", true);
+    for (const char* nome : {"login", "senha", "confirmacao"}) {
+        if (auto* campo = dlg->findChild<QLineEdit*>(QString::fromLatin1(nome)))
+            campo->setText(qstrcmp(nome, "login") == 0 ? pedido.left(dois) : pedido.mid(dois + 1));
+    }
+    // Fora deste tique, para que uma caixa de aviso do login também seja respondida.
+    QTimer::singleShot(0, dlg, [dlg] {
+        dlg->setProperty("confirmadoNoTeste", true);
+        dlg->aceitar();
+    });
+    return true;
+}
+
+// Chama `responder` no tique seguinte ao aparecimento de uma janela de diálogo.
+class RespostaAoMostrar : public QObject
+{
+public:
+    RespostaAoMostrar(std::function<void()> responder, QObject* pai)
+        : QObject(pai)
+        , m_responder(std::move(responder))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Show && qobject_cast<QDialog*>(alvo))
+            QTimer::singleShot(0, this, m_responder);
+        return false;
+    }
+
+private:
+    std::function<void()> m_responder;
+};
+
+} // namespace
+
+void responderCaixasNosTestes(QApplication& app)
+{
+    if (qEnvironmentVariable("VINDARA_TESTE") != QLatin1String("1"))
+        return;
+    auto responder = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* login = qobject_cast<LoginDialog*>(modal);
+            login && preencherLoginNosTestes(login))
+            return;
+        const auto* caixa = qobject_cast<QMessageBox*>(modal);
+        qInfo().noquote() << "[Partida] caixa:" << modal->windowTitle() << "|"
+                          << (caixa ? caixa->text() : QString());
+        modal->close();
+    };
+    // Responde logo que um diálogo aparece e, por garantia, a cada 100 ms.
+    auto* filtro = new RespostaAoMostrar(responder, &app);
+    app.installEventFilter(filtro);
+    auto* timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, &app, responder);
+    timer->start(100);
+}
+
+void sairAoMostrarNosTestes(QApplication& app)
+{
+    if (qEnvironmentVariable("VINDARA_TESTE") == QLatin1String("1")
+        && qEnvironmentVariable("VINDARA_TESTE_SAIR_AO_MOSTRAR") == QLatin1String("1"))
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); }); // sem fechar a janela
+}
+
+} // namespace PartidaTela

@@ -1,0 +1,26 @@
+#pragma once
+
+class QApplication;
+class QTranslator;
+
+// Os passos do início do programa que se veem, do QApplication pronto até a
+// janela principal: estilo, perguntas do banco, avisos da restauração e login.
+namespace PartidaTela {
+
+// Nome, estilo, ícone, filtros de evento, fonte de emoji, idioma e traduções do Qt.
+void prepararAplicacao(QApplication& app, QTranslator& tradutor);
+// Restauração pendente, banco, módulos e login. -1 para seguir até a janela
+// principal; senão o código de saída do processo.
+int abrirBancoEEntrar();
+// O banco danificado faz oferecer a cópia local boa mais nova.
+enum class Conferencia { Seguir, Sair, Falhou };
+Conferencia conferirBancoAoAbrir();
+
+// Só com VINDARA_TESTE=1: fecha sozinho cada caixa modal e escreve no log o
+// título e o texto, para os testes do início do programa não travarem.
+void responderCaixasNosTestes(QApplication& app);
+// Só com VINDARA_TESTE=1 e VINDARA_TESTE_SAIR_AO_MOSTRAR=1: termina assim que a
+// janela principal aparece (medida do tempo de início).
+void sairAoMostrarNosTestes(QApplication& app);
+
+} // namespace PartidaTela

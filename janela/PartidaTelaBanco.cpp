@@ -1,0 +1,69 @@
+#include "PartidaTela.h"
+
+#include "Caixas.h"
+#include "DbLocal.h"
+#include "Partida.h"
+
+#include <QDir>
+#include <QMessageBox>
+
+namespace PartidaTela {
+
+namespace {
+
+const QString titulo = QStringLiteral("Banco de dados danificado");
+
+Conferencia semCopia(const Partida::BancoAoAbrir& b)
+{
+    Caixas::Pedido p;
+    p.icone = QMessageBox::Critical;
+    p.titulo = titulo;
+    p.texto = QStringLiteral("O banco de dados deste computador está danificado (%1) e não há "
+                             "uma cópia local boa em:\n%2\n\nAbrir mesmo assim pode mostrar "
+                             "dados errados ou perder o que for gravado. Se há backup na "
+                             "nuvem, recupere-o por ele.")
+                  .arg(b.motivo, QDir::toNativeSeparators(DbLocal::pastaBackup()));
+    p.botoes = {QStringLiteral("Sair"), QStringLiteral("Abrir mesmo assim")};
+    p.padrao = 0;
+    p.escape = 0;
+    return Caixas::mostrar(nullptr, p) == 1 ? Conferencia::Seguir : Conferencia::Sair;
+}
+
+} // namespace
+
+Conferencia conferirBancoAoAbrir()
+{
+    const Partida::BancoAoAbrir b = Partida::conferirBanco();
+    if (!b.danificado)
+        return Conferencia::Seguir;
+    if (b.copia.isEmpty())
+        return semCopia(b);
+
+    Caixas::Pedido p;
+    p.icone = QMessageBox::Warning;
+    p.titulo = titulo;
+    p.texto = QStringLiteral("O banco de dados deste computador está danificado (%1).\n\nA cópia "
+                             "boa mais recente é de %2:\n%3\n\nUsar essa cópia? O que foi gravado "
+                             "depois dela não volta; o banco danificado fica guardado na pasta "
+                             "dos backups.")
+                  .arg(b.motivo, b.quando, QDir::toNativeSeparators(b.copia));
+    p.botoes = {QStringLiteral("Usar a cópia"), QStringLiteral("Sair")};
+    p.padrao = 0;
+    p.escape = 1;
+    if (Caixas::mostrar(nullptr, p) != 0)
+        return Conferencia::Sair;
+
+    QString guardado;
+    QString erro;
+    if (!Partida::usarCopia(b.copia, &guardado, &erro)) {
+        Caixas::alertar(nullptr, titulo, erro);
+        return Conferencia::Falhou;
+    }
+    Caixas::informar(nullptr, titulo,
+        QStringLiteral("O Vindara passou a usar a cópia de %1.").arg(b.quando)
+            + (guardado.isEmpty() ? QString() : QStringLiteral("\n\n") + guardado));
+    DbLocal::esquecerAvisoDaTroca();
+    return Conferencia::Seguir;
+}
+
+} // namespace PartidaTela
