@@ -7,6 +7,7 @@
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaDialog.h"
+#include "VistoriasTela.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,13 +115,7 @@ void aoEncerrarAoConcluir(const QPointer<VistoriaDialog>& editor, const Vistoria
 
 namespace {
 
-QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-}
+using VistoriasTela::botao;
 
 bool podeEscrever()
 {

@@ -27,13 +27,7 @@ namespace {
 
 const QString titulo = QStringLiteral("Entrada × Saída");
 
-QPushButton* botao(QWidget* pai, QBoxLayout* layout, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-}
+using VistoriasTela::botao;
 
 QLabel* rotuloDeFoto(QWidget* pai)
 {
