@@ -4,6 +4,7 @@
 #include "Colunas.h"
 #include "FichaDialog.h"
 #include "TeclaEnter.h"
+#include "Temas.h"
 #include "UsuarioFicha.h"
 #include "Usuarios.h"
 
@@ -139,7 +140,7 @@ void UsuariosAba::atualizarLista()
                 new QTableWidgetItem(u.ativo ? kAtivo : QStringLiteral("Desativado"))};
         for (int c = 0; c < celulas.size(); ++c) {
             if (!u.ativo)
-                celulas.at(c)->setForeground(QColor(0x88, 0x88, 0x88));
+                celulas.at(c)->setForeground(Temas::tom(Temas::Tom::Cinza));
             m_tabela->setItem(i, c, celulas.at(c));
         }
         if (u.id == selecionado)

@@ -6,6 +6,7 @@
 #include "Relogio.h"
 #include "Repasses.h"
 #include "Telas.h"
+#include "Temas.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -74,7 +75,8 @@ void FluxoCaixaView::carregar()
     m_tabela->setRowCount(0);
     if (!ok) {
         m_resumo->setText(
-            QStringLiteral("<span style='color:#d64545'>%1</span>").arg(erro.toHtmlEscaped()));
+            Temas::legivelNoHtml(QStringLiteral("<span style='color:#d64545'>%1</span>"))
+                .arg(erro.toHtmlEscaped()));
         return;
     }
     m_tabela->setRowCount(lista.size());
@@ -91,7 +93,7 @@ void FluxoCaixaView::carregar()
                 celula(Repasses::moeda(saldo), true)};
         for (int c = 0; c < celulas.size(); ++c) {
             if (m.previsto)
-                celulas[c]->setForeground(QColor(QStringLiteral("#b08900")));
+                celulas[c]->setForeground(Temas::tom(Temas::Tom::Ambar));
             m_tabela->setItem(i, c, celulas[c]);
         }
     }
@@ -101,8 +103,9 @@ void FluxoCaixaView::carregar()
         = QStringLiteral("Entrou: <b>%1</b> · Saiu: <b>%2</b> · Saldo do mês: <b>%3</b>")
               .arg(Repasses::moeda(entrou), Repasses::moeda(saiu), Repasses::moeda(entrou - saiu));
     if (comPrevisto)
-        resumo += QStringLiteral("<br><span style='color:#b08900'>Previsto: a receber %1 · a "
-                                 "pagar %2 · saldo previsto %3</span>")
+        resumo += Temas::legivelNoHtml(
+            QStringLiteral("<br><span style='color:#b08900'>Previsto: a receber %1 · a "
+                           "pagar %2 · saldo previsto %3</span>"))
                       .arg(Repasses::moeda(aReceber), Repasses::moeda(aPagar),
                           Repasses::moeda(entrou - saiu + aReceber - aPagar));
     m_resumo->setText(resumo);

@@ -5,6 +5,7 @@
 #include "ModelosDocumento.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Temas.h"
 
 #include <QBrush>
 #include <QColor>
@@ -154,7 +155,7 @@ void InformeIrView::carregar()
         auto* documento = new QTableWidgetItem(p.cpfCnpj);
         if (p.cpfCnpj.isEmpty()) {
             documento->setText(QStringLiteral("⚠ falta o CPF/CNPJ"));
-            documento->setForeground(QBrush(QColor(QStringLiteral("#b08900"))));
+            documento->setForeground(QBrush(Temas::tom(Temas::Tom::Ambar)));
         }
         tabela->setItem(i, 1, documento);
         QStringList imoveis;

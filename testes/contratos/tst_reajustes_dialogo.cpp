@@ -5,6 +5,7 @@
 #include "Modais.h"
 #include "ReajustesDialog.h"
 #include "Simulador.h"
+#include "Temas.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -309,9 +310,10 @@ void TesteReajustesDialogo::aplicaCincoComUmaFalha()
     QTest::mouseClick(aplicar(d), Qt::LeftButton);
     QVERIFY(caixas->pedidos.first().texto.startsWith("Reajustar estes 5 contratos?"));
     const QString t = nota(d)->text();
-    QVERIFY2(t.startsWith(QStringLiteral("✅ 4 contratos reajustados. Para avisar o inquilino: "
-                                         "Contratos → Documento... → \"Comunicado de reajuste do "
-                                         "aluguel\".<br><span style='color:#d64545'>")),
+    QVERIFY2(t.startsWith(Temas::legivelNoHtml(
+                 QStringLiteral("✅ 4 contratos reajustados. Para avisar o inquilino: "
+                                "Contratos → Documento... → \"Comunicado de reajuste do "
+                                "aluguel\".<br><span style='color:#d64545'>"))),
         qPrintable(t));
     QVERIFY2(t.contains(Imoveis::descricao(esc.imoveis[2]).toHtmlEscaped() + ": "), qPrintable(t));
     QVERIFY(t.contains("disco &lt;cheio&gt;"));

@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "FichaDialog.h"
 #include "Modais.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "UsuariosAba.h"
 
@@ -310,7 +311,7 @@ private Q_SLOTS:
         QVERIFY2(
             cabecalho.contains(QStringLiteral("(as últimas 3 atividades")), qPrintable(cabecalho));
         QVERIFY(!excluiu.isEmpty());
-        QCOMPARE(cor, QColor(QStringLiteral("#c0392b")));
+        QCOMPARE(cor, Temas::tom(Temas::Tom::Vermelho));
 
         // Lixeira: três colunas e a restauração.
         int antes = -1, depois = -1;
