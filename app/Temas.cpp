@@ -175,7 +175,8 @@ QColor legivel(const QColor& cor, const QPalette& paleta)
         ? QColor(Qt::black)
         : QColor(Qt::white);
     for (double t = 0.0; t < 1.0; t += 0.02) {
-        const QColor c = misturar(alvo, cor, t);
+        // Em 8 bits por canal: a cor comparada e guardada é a que se pinta.
+        const QColor c(misturar(alvo, cor, t).rgb());
         if (contraste(c, fundo) >= 4.5 && contraste(c, campo) >= 4.5)
             return c;
     }

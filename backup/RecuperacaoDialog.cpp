@@ -134,7 +134,8 @@ void RecuperacaoDialog::mostrarEstado(bool ocupado, const QString& texto)
 
 void RecuperacaoDialog::mostrarErro(const QString& texto)
 {
-    rotuloEstado->setStyleSheet(Temas::legivelNoHtml(QStringLiteral("color: #C0392B;")));
+    rotuloEstado->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Temas::tomNome(Temas::Tom::Vermelho)));
     rotuloEstado->setText(texto);
 }
 

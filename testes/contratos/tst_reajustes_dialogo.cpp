@@ -264,7 +264,7 @@ void TesteReajustesDialogo::tresFalhasEscapadas()
     QCOMPARE(nota(d)->text(), QStringLiteral("⏳ Buscando no Banco Central..."));
     QTRY_VERIFY_WITH_TIMEOUT(buscar(d)->isEnabled(), 15000);
     const QString t = nota(d)->text();
-    QVERIFY2(t.contains("<br><span style='color:#d64545'>"), qPrintable(t));
+    QVERIFY2(t.contains(Temas::legivelNoHtml("<br><span style='color:#d64545'>")), qPrintable(t));
     QCOMPARE(t.count("<br>"), 3);
     QCOMPARE(t.count("O Banco Central ainda não tem 12 meses do"), 2);
     QCOMPARE(t.count("Sem resposta do Banco Central ("), 1);

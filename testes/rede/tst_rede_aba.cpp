@@ -236,8 +236,8 @@ private slots:
 
         if (texto == QLatin1String("falta"))
             QCOMPARE(situacao(aba),
-                "<span style='color:#b08900'>" + SyncRede::faltaParaLigar().toHtmlEscaped()
-                    + "</span>");
+                Temas::legivelNoHtml("<span style='color:#b08900'>")
+                    + SyncRede::faltaParaLigar().toHtmlEscaped() + "</span>");
         else if (texto == QLatin1String("fora"))
             QCOMPARE(situacao(aba), QStringLiteral("Este computador ainda não está em rede."));
         else

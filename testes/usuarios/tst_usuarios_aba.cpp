@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Zé"));
         QCOMPARE(t->item(1, 3)->text(), QStringLiteral("Desativado"));
         for (int c = 0; c < 4; ++c)
-            QCOMPARE(t->item(1, c)->foreground().color(), QColor(0x88, 0x88, 0x88));
+            QCOMPARE(t->item(1, c)->foreground().color(), Temas::tom(Temas::Tom::Cinza));
         QVERIFY(t->columnWidth(0) >= 220 && t->columnWidth(0) <= 360);
     }
 
