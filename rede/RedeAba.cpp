@@ -9,6 +9,7 @@
 #include "Relogio.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "Telas.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
@@ -210,7 +211,7 @@ RedeAba::RedeAba(QWidget* pai)
 
 void RedeAba::ajustarLargura(QPushButton* botao)
 {
-    botao->setFixedWidth(qMax(120, botao->fontMetrics().horizontalAdvance(botao->text()) + 36));
+    Telas::ajustarLargura(botao);
 }
 
 void RedeAba::atualizar()

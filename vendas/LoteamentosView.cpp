@@ -8,6 +8,7 @@
 #include "PermissoesTela.h"
 #include "Relogio.h"
 #include "Temas.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -411,8 +412,7 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
                     ? local.toString(l.declividadePct, 'f', 1) + QStringLiteral("%")
                     : nada,
                 true));
-        m_tabela->setItem(
-            r, 4, celula(l.valor > 0 ? Loteamentos::textoValor(l.valor) : nada, true));
+        m_tabela->setItem(r, 4, celula(l.valor > 0 ? Texto::dinheiro(l.valor) : nada, true));
         auto* situacao = celula(QStringLiteral("● ") + s.rotulo);
         situacao->setForeground(Temas::legivel(s.cor));
         situacao->setToolTip(dicaDaSituacao(l, codigo, nomes));
@@ -481,8 +481,7 @@ QString LoteamentosView::resumo(
                     .arg(Loteamentos::textoArea(area))
         + partes.join(QStringLiteral(" · "));
     if (vendido > 0)
-        t += QStringLiteral("<br>Vendido: <b>") + Loteamentos::textoValor(vendido)
-            + QStringLiteral("</b>");
+        t += QStringLiteral("<br>Vendido: <b>") + Texto::dinheiro(vendido) + QStringLiteral("</b>");
     if (semLugar > 0) {
         if (mostraDesenho())
             t += QStringLiteral("<br>%1 lote(s) sem contorno no desenho (para eles, desmarque "
