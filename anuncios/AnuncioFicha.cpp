@@ -8,6 +8,7 @@
 #include "Pessoas.h"
 #include "PessoasEscolhaDialog.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -129,10 +130,11 @@ void AnuncioFicha::montarAnuncio(QFormLayout* form, QWidget* conteudo)
 // Os cômodos, a área e o resumo, que são do cadastro do imóvel.
 void AnuncioFicha::montarDoImovel(QFormLayout* form, QWidget* conteudo)
 {
-    auto* doImovel = new QLabel(
-        QStringLiteral("<b>Do imóvel</b> <span style='color:gray'>(as mesmas do cadastro em "
-                       "Imóveis: mudar aqui muda lá)</span>"),
-        conteudo);
+    auto* doImovel
+        = new QLabel(Temas::legivelNoHtml(QStringLiteral(
+                         "<b>Do imóvel</b> <span style='color:gray'>(as mesmas do cadastro em "
+                         "Imóveis: mudar aqui muda lá)</span>")),
+            conteudo);
     form->addRow(doImovel);
     auto* comodos = new QHBoxLayout;
     const auto contador = [&](const QString& nome, int maximo) {
@@ -324,14 +326,14 @@ QString AnuncioFicha::textoDaSituacao() const
     if (a.situacao_servidor == QLatin1String("retirado_equipe"))
         t += QStringLiteral("<br><span style='color:%1'>Tirado do ar pela equipe Orvalis%2. "
                             "Corrija o anúncio e fale com o suporte.</span>")
-                 .arg(QStringLiteral("#d64545"),
+                 .arg(Temas::tomNome(Temas::Tom::Vermelho),
                      a.motivo_fora_do_portal.isEmpty()
                          ? QString()
                          : QStringLiteral(": ") + a.motivo_fora_do_portal.toHtmlEscaped());
     if (Anuncios::mudouDepoisDeEnviado(a))
         t += QStringLiteral("<br><span style='color:%1'>Mudou depois de publicado: clique em "
                             "<b>Atualizar no site</b>.</span>")
-                 .arg(QStringLiteral("#b08900"));
+                 .arg(Temas::tomNome(Temas::Tom::Ambar));
     return t;
 }
 
@@ -341,7 +343,8 @@ QString AnuncioFicha::resumoDoImovel() const
     const QString texto = partes.isEmpty()
         ? QStringLiteral("nada além dos cômodos e da área.")
         : (partes.join(QStringLiteral(", ")) + QLatin1Char('.')).toHtmlEscaped();
-    return QStringLiteral("<span style='color:gray'>Do cadastro do imóvel (mude em Imóveis): ")
+    return Temas::legivelNoHtml(
+               QStringLiteral("<span style='color:gray'>Do cadastro do imóvel (mude em Imóveis): "))
         + texto + QStringLiteral("</span>");
 }
 

@@ -34,7 +34,7 @@ AnuncioFotosWidget::AnuncioFotosWidget(AnuncioFicha* ficha_, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("<b>Fotos</b>"), this));
     rotulo = new QLabel(this);
     rotulo->setObjectName(QStringLiteral("rotuloFotos"));
-    rotulo->setStyleSheet(QStringLiteral("color: gray;"));
+    rotulo->setStyleSheet(QStringLiteral("color: palette(mid);"));
     rotulo->setWordWrap(true);
     layout->addWidget(rotulo);
 

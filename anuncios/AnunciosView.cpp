@@ -9,6 +9,7 @@
 #include "ImoveisEscolhaDialog.h"
 #include "PermissoesTela.h"
 #include "Telas.h"
+#include "Temas.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -117,7 +118,7 @@ void AnunciosView::montar()
 
     contagem = new QLabel(this);
     contagem->setObjectName(QStringLiteral("contagem"));
-    contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addWidget(contagem);
 
     const auto botao = [this](const QString& texto, const QString& dica = QString()) {
@@ -227,7 +228,7 @@ void AnunciosView::preencherLista()
             ++noAr;
         auto* situacao = new QTableWidgetItem(textoSituacao);
         if (!cor.isEmpty())
-            situacao->setForeground(QColor(cor));
+            situacao->setForeground(Temas::legivel(QColor(cor)));
         lista->setItem(linha, 5, situacao);
         lista->setItem(linha, 6, new QTableWidgetItem(a.codigo));
     }
@@ -295,9 +296,9 @@ void AnunciosView::atualizarRotuloVitrine()
 {
     const Anuncios::Vitrine v = Anuncios::carregarVitrine();
     if (v.url_vitrine.isEmpty()) {
-        rotuloVitrine->setText(QStringLiteral(
+        rotuloVitrine->setText(Temas::legivelNoHtml(QStringLiteral(
             "<span style='color:gray'>A sua vitrine é criada no site ao publicar o primeiro "
-            "anúncio. Confira antes os dados de contato em <b>Vitrine...</b></span>"));
+            "anúncio. Confira antes os dados de contato em <b>Vitrine...</b></span>")));
         return;
     }
     const QString endereco = v.url_vitrine.toHtmlEscaped();

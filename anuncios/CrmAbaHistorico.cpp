@@ -5,6 +5,7 @@
 #include "Imoveis.h"
 #include "Relogio.h"
 #include "Telas.h"
+#include "Temas.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,8 +71,8 @@ void CrmAbaHistorico::carregar(qint64 idInteressado)
             = Telas::celula(a.feito ? QStringLiteral("feito") : QStringLiteral("marcado"));
         if (!a.feito)
             situacao->setForeground(QColor(a.agendadoPara.isValid() && a.agendadoPara < agora
-                    ? QStringLiteral("#d64545")
-                    : QStringLiteral("#b08900")));
+                    ? Temas::tomNome(Temas::Tom::Vermelho)
+                    : Temas::tomNome(Temas::Tom::Ambar)));
         tabela->setItem(r, 3, situacao);
     }
     Colunas::restaurar(tabela);

@@ -11,6 +11,7 @@
 #include "Pessoas.h"
 #include "Relogio.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ CrmView::CrmView(QWidget* parent)
 
     contagem = new QLabel(this);
     contagem->setObjectName(QStringLiteral("contagem"));
-    contagem->setStyleSheet(QStringLiteral("color: gray;"));
+    contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(contagem);
 
     auto* botoes = new QHBoxLayout;
@@ -167,7 +168,7 @@ void CrmView::atualizar(qint64 idSelecionar)
                 ? i.proximaAtividade.toString(QStringLiteral("dd/MM 'às' HH'h'mm"))
                 : QString());
         if (i.proximaAtividade.isValid() && i.proximaAtividade.date() <= amanha)
-            proxima->setForeground(QColor(QStringLiteral("#b08900")));
+            proxima->setForeground(Temas::tom(Temas::Tom::Ambar));
         tabela->setItem(r, 5, proxima);
         tabela->setItem(r, 6, Telas::celula(Crm::rotulo(Crm::origens(), i.origem)));
         if (idSelecionar > 0 && i.id == idSelecionar)

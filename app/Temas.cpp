@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -174,7 +175,8 @@ QColor legivel(const QColor& cor, const QPalette& paleta)
         ? QColor(Qt::black)
         : QColor(Qt::white);
     for (double t = 0.0; t < 1.0; t += 0.02) {
-        const QColor c = misturar(alvo, cor, t);
+        // Em 8 bits por canal: a cor comparada e guardada é a que se pinta.
+        const QColor c(misturar(alvo, cor, t).rgb());
         if (contraste(c, fundo) >= 4.5 && contraste(c, campo) >= 4.5)
             return c;
     }
@@ -184,16 +186,60 @@ QColor legivel(const QColor& cor, const QPalette& paleta)
 QString legivelNoHtml(QString html, const QPalette& paleta)
 {
     static const QRegularExpression cores(
-        QStringLiteral("color:\\s*(#[0-9A-Fa-f]{6})(?![0-9A-Fa-f])"));
+        QStringLiteral("color:\\s*(#[0-9A-Fa-f]{6}(?![0-9A-Fa-f])|gr[ae]y\\b)"));
     QRegularExpressionMatchIterator it = cores.globalMatch(html);
-    QList<QPair<qsizetype, QString>> trocas;
+    QList<QPair<QPair<qsizetype, qsizetype>, QString>> trocas;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        trocas.prepend({m.capturedStart(1), legivel(QColor(m.captured(1)), paleta).name()});
+        trocas.prepend({{m.capturedStart(1), m.capturedLength(1)},
+            legivel(QColor(m.captured(1)), paleta).name()});
     }
     for (const auto& [onde, nova] : std::as_const(trocas))
-        html.replace(onde, 7, nova);
+        html.replace(onde.first, onde.second, nova);
     return html;
+}
+
+QString legivelNoHtml(const QString& html)
+{
+    return legivelNoHtml(html, QGuiApplication::palette());
+}
+
+QColor legivelSobre(const QColor& cor, const QColor& fundo)
+{
+    const QColor alvo = contraste(fundo, Qt::black) >= contraste(fundo, Qt::white)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
+    for (double t = 0.0; t < 1.0; t += 0.02) {
+        const QColor c = misturar(alvo, cor, t);
+        if (contraste(c, fundo) >= 4.5)
+            return c;
+    }
+    return alvo;
+}
+
+QColor legivel(const QColor& cor)
+{
+    const QPalette p = QGuiApplication::palette();
+    thread_local QHash<QString, QRgb> feitos;
+    const QString chave
+        = p.color(QPalette::Window).name() + p.color(QPalette::Base).name() + cor.name();
+    const auto it = feitos.constFind(chave);
+    if (it != feitos.constEnd())
+        return QColor(*it);
+    const QColor c = legivel(cor, p);
+    feitos.insert(chave, c.rgb());
+    return c;
+}
+
+QColor tom(Tom t)
+{
+    static const QRgb bases[] = {0x2f9e44, 0xb08900, 0xd64545, 0x888888, 0x1c7ed6, 0xe67700};
+    return legivel(QColor(bases[int(t)]));
+}
+
+QString tomNome(Tom t)
+{
+    return tom(t).name();
 }
 
 QPalette paleta(const QString& id)
@@ -219,8 +265,11 @@ QPalette paleta(const QString& id)
     p.setColor(QPalette::PlaceholderText, suave);
     p.setColor(QPalette::Link, link);
     p.setColor(QPalette::LinkVisited, link);
-    p.setColor(QPalette::Disabled, QPalette::Button, misturar(botao, fundo, 0.35));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, misturar(letraBotao, fundo, 0.45));
+    const QColor botaoApagado = misturar(botao, fundo, 0.35);
+    p.setColor(QPalette::Disabled, QPalette::Button, botaoApagado);
+    // A letra apagada fica clara, mas ainda lê sobre o botão apagado.
+    p.setColor(QPalette::Disabled, QPalette::ButtonText,
+        legivelSobre(misturar(letraBotao, fundo, 0.45), botaoApagado));
     // Apagado, mas legível: o texto suave já lê a 4,5:1 nos dois fundos.
     p.setColor(QPalette::Disabled, QPalette::Text, suave);
     p.setColor(QPalette::Disabled, QPalette::WindowText, suave);

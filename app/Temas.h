@@ -28,7 +28,20 @@ QPalette paleta(const QString& tema);
 // `cor` (um verde de pago, um âmbar de aviso) no mesmo tom, escurecida num tema
 // claro ou clareada num escuro até ler a 4,5:1 no fundo das janelas e no dos campos.
 QColor legivel(const QColor& cor, const QPalette& paleta);
-// O HTML de um rótulo com cada "color:#rrggbb" trocado pela cor legível na paleta.
+// O mesmo na paleta do programa agora, guardado por fundo (uma lista pede a cada célula).
+QColor legivel(const QColor& cor);
+// O HTML de um rótulo com cada "color:#rrggbb" (e "color:gray") trocado pela cor legível na paleta.
 QString legivelNoHtml(QString html, const QPalette& paleta);
+// O mesmo, na paleta do programa agora.
+QString legivelNoHtml(const QString& html);
+// `cor` puxada para o preto ou o branco até ler a 4,5:1 sobre `fundo` só.
+QColor legivelSobre(const QColor& cor, const QColor& fundo);
+
+// Os tons de situação das telas: pago, aviso, atraso, inativo, informação, pendência.
+enum class Tom { Verde, Ambar, Vermelho, Cinza, Azul, Laranja };
+// O tom legível na paleta do programa agora (lida a cada chamada: segue o tema).
+QColor tom(Tom t);
+// O mesmo como "#rrggbb", para o HTML dos rótulos e as folhas de estilo.
+QString tomNome(Tom t);
 
 } // namespace Temas

@@ -5,6 +5,7 @@
 #include "AvisosView.h"
 #include "Caixas.h"
 #include "Cobranca.h"
+#include "Temas.h"
 #include "TesteAvisoDialog.h"
 #include "TesteAvisoVindara.h"
 
@@ -158,8 +159,10 @@ void AvisosConfigBox::atualizarSituacao()
     }
     const QString motivo = Avisos::motivoBloqueio(true);
     rotuloSituacao->setText(motivo.isEmpty()
-            ? QStringLiteral("<span style='color:#2f9e44'><b>✅ Os avisos estão ligados.</b></span>")
-            : QStringLiteral("<span style='color:#b08900'><b>⚠ Ligados, mas não saem agora:</b> ")
+            ? Temas::legivelNoHtml(QStringLiteral(
+                "<span style='color:#2f9e44'><b>✅ Os avisos estão ligados.</b></span>"))
+            : Temas::legivelNoHtml(QStringLiteral(
+                  "<span style='color:#b08900'><b>⚠ Ligados, mas não saem agora:</b> "))
                 + motivo.toHtmlEscaped() + QStringLiteral("</span>"));
 }
 

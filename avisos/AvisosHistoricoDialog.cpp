@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -170,8 +171,8 @@ void AvisosHistoricoDialog::carregarLista()
         tabela->setItem(i, 5, valor);
         auto* sit = new QTableWidgetItem(
             r.sucesso ? QStringLiteral("✅ Saiu ") + r.detalhe : QStringLiteral("❌ ") + r.detalhe);
-        sit->setForeground(
-            QColor(r.sucesso ? QStringLiteral("#2f9e44") : QStringLiteral("#d64545")));
+        sit->setForeground(QColor(
+            r.sucesso ? Temas::tomNome(Temas::Tom::Verde) : Temas::tomNome(Temas::Tom::Vermelho)));
         sit->setToolTip(r.detalhe);
         tabela->setItem(i, 6, sit);
     }

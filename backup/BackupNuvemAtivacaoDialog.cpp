@@ -4,6 +4,7 @@
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
 #include "Relogio.h"
+#include "Temas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,15 +44,18 @@ QString dicaDaSenha(const QString& primeira, const QString& segunda, bool* pode)
     if (primeira.isEmpty())
         return QString();
     if (primeira.size() < kMinimoSenha)
-        return QStringLiteral("<span style='color:#b08900;'>Faltam %1 caractere(s).</span>")
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#b08900;'>Faltam %1 caractere(s).</span>"))
             .arg(kMinimoSenha - primeira.size());
     if (segunda.isEmpty())
-        return QStringLiteral(
-            "<span style='color:gray;'>Agora repita a senha no segundo campo.</span>");
+        return Temas::legivelNoHtml(QStringLiteral(
+            "<span style='color:gray;'>Agora repita a senha no segundo campo.</span>"));
     if (segunda != primeira)
-        return QStringLiteral("<span style='color:#d64545;'>As senhas não são iguais.</span>");
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#d64545;'>As senhas não são iguais.</span>"));
     *pode = true;
-    return QStringLiteral("<span style='color:#2f9e44;'>✓ As senhas conferem.</span>");
+    return Temas::legivelNoHtml(
+        QStringLiteral("<span style='color:#2f9e44;'>✓ As senhas conferem.</span>"));
 }
 
 QString folhaHtml(const QString& nome, const QString& idSistema, const QString& chave)

@@ -3,6 +3,7 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemDialog.h"
 #include "Caixas.h"
+#include "Temas.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -133,7 +134,8 @@ void RecuperacaoDialog::mostrarEstado(bool ocupado, const QString& texto)
 
 void RecuperacaoDialog::mostrarErro(const QString& texto)
 {
-    rotuloEstado->setStyleSheet(QStringLiteral("color: #C0392B;"));
+    rotuloEstado->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Temas::tomNome(Temas::Tom::Vermelho)));
     rotuloEstado->setText(texto);
 }
 

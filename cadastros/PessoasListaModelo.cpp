@@ -1,4 +1,5 @@
 #include "PessoasListaModelo.h"
+#include "Temas.h"
 
 #include <QColor>
 
@@ -51,7 +52,7 @@ QVariant PessoasListaModelo::data(const QModelIndex& indice, int papel) const
             return {};
         }
     case Qt::ForegroundRole:
-        return l.ativo ? QVariant() : QVariant(QColor(QStringLiteral("#888888")));
+        return l.ativo ? QVariant() : QVariant(Temas::tom(Temas::Tom::Cinza));
     case Qt::UserRole:
         return indice.column() == 0 ? QVariant(l.id) : QVariant();
     case Qt::UserRole + 1:

@@ -9,6 +9,7 @@
 #include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -280,13 +281,15 @@ QString ChamadoFicha::textoPortal(const Chamados::ChamadoPortal& p) const
         ? QStringLiteral(".")
         : QStringLiteral(": ") + p.autorizacao_comentario.toHtmlEscaped();
     if (p.autorizacao == QLatin1String("pendente"))
-        t += QStringLiteral(
-            " <span style='color:#b08900'>⏳ Esperando a autorização do locador.</span>");
+        t += Temas::legivelNoHtml(QStringLiteral(
+            " <span style='color:#b08900'>⏳ Esperando a autorização do locador.</span>"));
     else if (p.autorizacao == QLatin1String("autorizo"))
-        t += QStringLiteral(" <span style='color:#2f9e44'>✅ O locador autorizou</span>")
+        t += Temas::legivelNoHtml(
+                 QStringLiteral(" <span style='color:#2f9e44'>✅ O locador autorizou</span>"))
             + comentario;
     else if (p.autorizacao == QLatin1String("nao_autorizo"))
-        t += QStringLiteral(" <span style='color:#d64545'>❌ O locador não autorizou</span>")
+        t += Temas::legivelNoHtml(
+                 QStringLiteral(" <span style='color:#d64545'>❌ O locador não autorizou</span>"))
             + comentario;
     return t;
 }

@@ -3,6 +3,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
+#include "Temas.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,7 +87,7 @@ QString textoContadores(qint64 contagem)
         return QStringLiteral("Nenhum chamado aberto. ✅");
     const QString urgente = urgentes <= 0
         ? QString()
-        : QStringLiteral(", <span style='color:#d64545'>%1 urgente%2</span>")
+        : Temas::legivelNoHtml(QStringLiteral(", <span style='color:#d64545'>%1 urgente%2</span>"))
               .arg(urgentes)
               .arg(urgentes == 1 ? QString() : QStringLiteral("s"));
     return QStringLiteral("<b>%1</b> %2 aberto%3%4.")

@@ -2,6 +2,7 @@
 
 #include "Chamados.h"
 #include "DbLocal.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QColor>
@@ -96,13 +97,13 @@ QVariant ChamadosListaModelo::data(const QModelIndex& indice, int papel) const
             return QStringLiteral("Quem pagou: ") + Chamados::rotuloQuemPaga(l.quem_paga);
     } else if (papel == Qt::ForegroundRole) {
         if (coluna == Prioridade && l.prioridade == QLatin1String("urgente"))
-            return QColor(0xd6, 0x45, 0x45);
+            return Temas::tom(Temas::Tom::Vermelho);
         if (coluna == Situacao) {
             if (concluido)
-                return QColor(0x2f, 0x9e, 0x44);
+                return Temas::tom(Temas::Tom::Verde);
             if (l.situacao == QLatin1String("cancelado"))
-                return QColor(0x88, 0x88, 0x88);
-            return QColor(0xb0, 0x89, 0x00);
+                return Temas::tom(Temas::Tom::Cinza);
+            return Temas::tom(Temas::Tom::Ambar);
         }
     } else if (papel == Qt::TextAlignmentRole && (coluna == Numero || coluna == Custo)) {
         return int(Qt::AlignRight | Qt::AlignVCenter);

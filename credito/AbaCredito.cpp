@@ -4,6 +4,7 @@
 #include "CampoData.h"
 #include "Colunas.h"
 #include "Credito.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QColor>
@@ -122,7 +123,8 @@ void AbaCredito::recarregar()
             quando.isValid() ? quando.toString(QStringLiteral("dd/MM/yyyy HH'h'mm")) : QString());
         celula->setData(Qt::UserRole, c.id);
         m_historico->setItem(linha, 0, celula);
-        const QColor cor(c.restricao ? QStringLiteral("#d64545") : QStringLiteral("#2f9e44"));
+        const QColor cor(
+            c.restricao ? Temas::tomNome(Temas::Tom::Vermelho) : Temas::tomNome(Temas::Tom::Verde));
         auto* resultado = new QTableWidgetItem(
             c.restricao ? QStringLiteral("Com restrições") : QStringLiteral("Sem restrições"));
         resultado->setForeground(cor);
@@ -151,16 +153,18 @@ void AbaCredito::recarregar()
         "cobrada pela CDL.");
     const QString nota = QStringLiteral("<br><span style='color:%1'>%2</span>");
     if (!configurada(config))
-        info += nota.arg(
-            kAmbar, QStringLiteral("Falta configurar: Configurações → Consulta de crédito (SPC)."));
+        info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
+            QStringLiteral("Falta configurar: Configurações → Consulta de crédito (SPC)."));
     else if (config.ambiente != QLatin1String("producao"))
-        info += nota.arg(kAmbar, QStringLiteral("Ambiente de <b>teste</b> (treinamento do SPC)."));
+        info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
+            QStringLiteral("Ambiente de <b>teste</b> (treinamento do SPC)."));
     if (!documentoCompleto(alvo.documento))
-        info += nota.arg(
-            kAmbar, QStringLiteral("Esta pessoa ainda não tem CPF/CNPJ completo no cadastro."));
+        info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
+            QStringLiteral("Esta pessoa ainda não tem CPF/CNPJ completo no cadastro."));
     if (!ok)
-        info += QStringLiteral("<br><span style='color:#d64545'>Não foi possível ler o histórico "
-                               "das consultas.</span>");
+        info += Temas::legivelNoHtml(
+            QStringLiteral("<br><span style='color:#d64545'>Não foi possível ler o histórico "
+                           "das consultas.</span>"));
     m_info->setText(info);
     m_consultar->setEnabled(Usuarios::nivel(QStringLiteral("credito")) >= 2);
     m_ver->setEnabled(m_historico->currentRow() >= 0);

@@ -3,6 +3,7 @@
 #include "Assinatura.h"
 #include "DocumentosEmissao.h"
 #include "ModelosDocumento.h"
+#include "Temas.h"
 
 #include <QDate>
 #include <QHash>
@@ -41,11 +42,11 @@ QString emitidoEm(const QString& criadoEm)
 QColor corDaSituacao(const QString& situacao)
 {
     if (situacao == QLatin1String("assinado"))
-        return QColor(QStringLiteral("#2f9e44"));
+        return Temas::tom(Temas::Tom::Verde);
     if (situacao == QLatin1String("recusado") || situacao == QLatin1String("erro"))
-        return QColor(QStringLiteral("#d64545"));
+        return Temas::tom(Temas::Tom::Vermelho);
     if (situacao == QLatin1String("aguardando"))
-        return QColor(QStringLiteral("#b08900"));
+        return Temas::tom(Temas::Tom::Ambar);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "Nfse.h"
 #include "NfseCore.h"
 #include "PortaoDaRede.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -77,7 +78,8 @@ void dosChamados(QStringList* r)
     if (abertos <= 0)
         return;
     const QString urgencia = urgentes > 0
-        ? QStringLiteral(", <span style='color:#d64545'><b>%1 urgente%2</b></span>")
+        ? Temas::legivelNoHtml(
+            QStringLiteral(", <span style='color:#d64545'><b>%1 urgente%2</b></span>"))
               .arg(QString::number(urgentes), plural(urgentes))
         : QString();
     *r << QStringLiteral("🔧 %1 de conserto aberto%2%3 (Chamados).")
@@ -171,8 +173,9 @@ void dasContas(const QDate& hoje, QStringList* r)
     if (!c.ok)
         return;
     if (c.vencidas > 0)
-        *r << QStringLiteral("💰 <span style='color:#d64545'><b>%1 vencida%2</b></span>: %3 "
-                             "(Financeiro → Contas a pagar).")
+        *r << Temas::legivelNoHtml(
+            QStringLiteral("💰 <span style='color:#d64545'><b>%1 vencida%2</b></span>: %3 "
+                           "(Financeiro → Contas a pagar)."))
                   .arg(contagem(c.vencidas, QStringLiteral("conta"), QStringLiteral("contas")),
                       plural(c.vencidas), Texto::dinheiro(c.somaVencidas));
     if (c.proximas > 0)

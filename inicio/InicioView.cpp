@@ -5,6 +5,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "Relogio.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -20,10 +21,11 @@ namespace {
 QString linhaLancamento(const Inicio::Lancamento& l)
 {
     const QString descricao = l.descricao.trimmed();
-    return QStringLiteral("<tr><td style='padding-right:10px; color:gray'>%1</td>"
-                          "<td style='padding-right:10px'>%2</td>"
-                          "<td style='padding-right:10px; color:gray'>%3</td>"
-                          "<td align='right'>%4</td></tr>")
+    return Temas::legivelNoHtml(
+        QStringLiteral("<tr><td style='padding-right:10px; color:gray'>%1</td>"
+                       "<td style='padding-right:10px'>%2</td>"
+                       "<td style='padding-right:10px; color:gray'>%3</td>"
+                       "<td align='right'>%4</td></tr>"))
         .arg(QDate::fromString(l.vencimento, QStringLiteral("yyyy-MM-dd"))
                  .toString(QStringLiteral("dd/MM")),
             l.pagador.toHtmlEscaped(),
@@ -32,19 +34,20 @@ QString linhaLancamento(const Inicio::Lancamento& l)
 }
 
 // O número grande, a contagem, as primeiras linhas e o "e mais".
-QString corpoCobrancas(const Inicio::Cobrancas& c, const char* cor)
+QString corpoCobrancas(const Inicio::Cobrancas& c, const QColor& cor)
 {
     QString linhas;
     for (const Inicio::Lancamento& l : c.primeiros)
         linhas += linhaLancamento(l);
     const QString mais = c.quantidade > Inicio::kLinhasPorCard
-        ? QStringLiteral("<span style='color:gray'>e mais %1...</span>")
+        ? Temas::legivelNoHtml(QStringLiteral("<span style='color:gray'>e mais %1...</span>"))
               .arg(c.quantidade - Inicio::kLinhasPorCard)
         : QString();
-    return QStringLiteral("<span style='font-size:18pt; color:%1'><b>%2</b></span><br>"
-                          "<span style='color:gray'>%3</span>"
-                          "<table style='margin-top:6px'>%4</table>%5")
-        .arg(QString::fromLatin1(cor), Texto::dinheiro(c.soma),
+    return Temas::legivelNoHtml(
+        QStringLiteral("<span style='font-size:18pt; color:%1'><b>%2</b></span><br>"
+                       "<span style='color:gray'>%3</span>"
+                       "<table style='margin-top:6px'>%4</table>%5"))
+        .arg(cor.name(), Texto::dinheiro(c.soma),
             Inicio::contagem(
                 c.quantidade, QStringLiteral("lançamento"), QStringLiteral("lançamentos")),
             linhas, mais);
@@ -123,8 +126,8 @@ QWidget* InicioView::cartao(
     l->setSpacing(6);
 
     auto* rotulo = new QLabel(titulo, card);
-    rotulo->setStyleSheet(
-        QStringLiteral("color: gray; font-weight: 600; background: transparent; border: none;"));
+    rotulo->setStyleSheet(QStringLiteral(
+        "color: palette(mid); font-weight: 600; background: transparent; border: none;"));
     l->addWidget(rotulo);
 
     auto* c = new QLabel(card);
@@ -151,11 +154,11 @@ QWidget* InicioView::cartao(
 
 void InicioView::atualizar()
 {
-    avisoTeste->setText(QStringLiteral(
+    avisoTeste->setText(Temas::legivelNoHtml(QStringLiteral(
         "<div style='background: rgba(230,170,0,0.18); color: #b08900; padding: 10px; "
         "border-radius: 8px'><b>⚠ Versão de teste.</b> Ainda não use para cobranças de verdade: a "
         "nota fiscal ainda está em teste na Sefin. Os dados que você digitar ficam neste "
-        "computador.</div>"));
+        "computador.</div>")));
     // Um card escondido nem lê o banco.
     const auto visivel = [](QLabel* corpo) { return corpo->property("permitido").toBool(); };
     if (visivel(corpoAtraso))
@@ -167,40 +170,41 @@ void InicioView::atualizar()
     if (visivel(corpoContratos))
         corpoContratos->setText(textoContratos());
     const QStringList linhas = Inicio::lembretes(m_hoje);
-    corpoLembretes->setText(linhas.isEmpty()
-            ? QStringLiteral("<span style='color:#2f9e44'>Tudo em dia. ✅</span>")
-            : linhas.join(QStringLiteral("<br>")));
+    corpoLembretes->setText(linhas.isEmpty() ? Temas::legivelNoHtml(
+                                QStringLiteral("<span style='color:#2f9e44'>Tudo em dia. ✅</span>"))
+                                             : linhas.join(QStringLiteral("<br>")));
 }
 
 QString InicioView::textoAtraso() const
 {
     const Inicio::Cobrancas c = Inicio::emAtraso(m_hoje);
     if (!c.ok || c.quantidade == 0)
-        return QStringLiteral(
-            "<span style='font-size:16pt; color:#2f9e44'><b>Nada em atraso</b></span>");
-    return corpoCobrancas(c, "#d64545");
+        return Temas::legivelNoHtml(QStringLiteral(
+            "<span style='font-size:16pt; color:#2f9e44'><b>Nada em atraso</b></span>"));
+    return corpoCobrancas(c, Temas::tom(Temas::Tom::Vermelho));
 }
 
 QString InicioView::textoProximos() const
 {
     const Inicio::Cobrancas c = Inicio::proximos(m_hoje);
     if (!c.ok || c.quantidade == 0)
-        return QStringLiteral(
-            "<span style='color:gray'>Nenhum vencimento nos próximos 7 dias.</span>");
-    return corpoCobrancas(c, "#b08900");
+        return Temas::legivelNoHtml(QStringLiteral(
+            "<span style='color:gray'>Nenhum vencimento nos próximos 7 dias.</span>"));
+    return corpoCobrancas(c, Temas::tom(Temas::Tom::Ambar));
 }
 
 QString InicioView::textoMes() const
 {
     const QString competencia = m_hoje.toString(QStringLiteral("yyyy-MM"));
     const Inicio::Mes m = Inicio::doMes(m_hoje);
-    return QStringLiteral("<b>%1</b><table style='margin-top:6px'>"
-                          "<tr><td style='padding-right:14px; color:gray'>Lançado no mês</td>"
-                          "<td align='right'>%2</td></tr>"
-                          "<tr><td style='padding-right:14px; color:gray'>Ainda em aberto</td>"
-                          "<td align='right'>%3</td></tr>"
-                          "<tr><td style='padding-right:14px; color:gray'>Recebido até hoje</td>"
-                          "<td align='right' style='color:#2f9e44'><b>%4</b></td></tr></table>")
+    return Temas::legivelNoHtml(
+        QStringLiteral("<b>%1</b><table style='margin-top:6px'>"
+                       "<tr><td style='padding-right:14px; color:gray'>Lançado no mês</td>"
+                       "<td align='right'>%2</td></tr>"
+                       "<tr><td style='padding-right:14px; color:gray'>Ainda em aberto</td>"
+                       "<td align='right'>%3</td></tr>"
+                       "<tr><td style='padding-right:14px; color:gray'>Recebido até hoje</td>"
+                       "<td align='right' style='color:#2f9e44'><b>%4</b></td></tr></table>"))
         .arg(Lancamentos::competenciaPorExtenso(competencia).toHtmlEscaped(),
             Texto::dinheiro(m.lancado), Texto::dinheiro(m.emAberto), Texto::dinheiro(m.recebido));
 }
@@ -213,19 +217,22 @@ QString InicioView::textoContratos() const
         const QString nome
             = c.nomeAchado ? c.nome : QStringLiteral("contrato %1").arg(DbLocal::textoId(c.id));
         if (Inicio::reajustaNoMes(c, m_hoje))
-            reajustes << nome.toHtmlEscaped() + QStringLiteral(" <span style='color:gray'>(")
+            reajustes << nome.toHtmlEscaped()
+                    + Temas::legivelNoHtml(QStringLiteral(" <span style='color:gray'>("))
                     + c.indice.toHtmlEscaped() + QStringLiteral(")</span>");
         if (Inicio::terminaEmBreve(c, m_hoje))
             terminam << nome.toHtmlEscaped()
-                    + QStringLiteral(" <span style='color:gray'>(termina em ")
+                    + Temas::legivelNoHtml(QStringLiteral(" <span style='color:gray'>(termina em "))
                     + c.fim.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")</span>");
     }
     const QString parteReajustes = reajustes.isEmpty()
-        ? QStringLiteral("<span style='color:gray'>Nenhum reajuste neste mês.</span>")
+        ? Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:gray'>Nenhum reajuste neste mês.</span>"))
         : QStringLiteral("<b>Reajuste neste mês:</b><br>") + reajustes.join(QStringLiteral("<br>"));
     const QString parteFim = terminam.isEmpty()
-        ? QStringLiteral("<span style='color:gray'>Nenhum contrato termina nos próximos 60 "
-                         "dias.</span>")
+        ? Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:gray'>Nenhum contrato termina nos próximos 60 "
+                           "dias.</span>"))
         : QStringLiteral("<b>Terminam em breve:</b><br>") + terminam.join(QStringLiteral("<br>"));
     return parteReajustes + QStringLiteral("<br><br>") + parteFim;
 }

@@ -59,10 +59,12 @@ QGroupBox* grupoSobre(QWidget* pai)
     auto* grupo = new QGroupBox(QStringLiteral("Sobre"), pai);
     auto* layout = new QVBoxLayout(grupo);
     auto* texto = new QLabel(
-        QStringLiteral("<b style='font-size:15px'>Vindara</b> versão %1<br>.<br>Um produto "
-                       "Orvalis.<br><br><span style='color:gray'>Dados em %2 (banco versão "
-                       "%3).<br>Faça cópias das pastas \"db\" e \"db-backup\" num pendrive ou HD "
-                       "externo de vez em quando.</span>")
+        Temas::legivelNoHtml(
+            QStringLiteral(
+                "<b style='font-size:15px'>Vindara</b> versão %1<br>.<br>Um produto "
+                "Orvalis.<br><br><span style='color:gray'>Dados em %2 (banco versão "
+                "%3).<br>Faça cópias das pastas \"db\" e \"db-backup\" num pendrive ou HD "
+                "externo de vez em quando.</span>"))
             .arg(Versao::texto(), QDir::toNativeSeparators(DbLocal::pastaDados()).toHtmlEscaped(),
                 QString::number(DbLocal::versaoAtual())),
         grupo);

@@ -24,9 +24,8 @@ std::optional<QFont>& fonteInicial()
 void MainWindow::aplicarTema(const QString& id)
 {
     const QColor texto(Temas::cor(id, QStringLiteral("texto")));
-    const QColor fundo(Temas::cor(id, QStringLiteral("fundo_principal")));
     const QColor fundoWidget(Temas::cor(id, QStringLiteral("fundo_widget")));
-    const QColor apagado = misturarCores(texto, fundo, 0.6);
+    const QColor apagado = Temas::textoSuave(id);
     const QPalette p = Temas::paleta(id);
     QApplication::setPalette(p);
 

@@ -5,6 +5,7 @@
 #include "FichaDialog.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "UsuarioFicha.h"
 #include "Usuarios.h"
 
@@ -140,7 +141,7 @@ void UsuariosAba::atualizarLista()
                 new QTableWidgetItem(u.ativo ? kAtivo : QStringLiteral("Desativado"))};
         for (int c = 0; c < celulas.size(); ++c) {
             if (!u.ativo)
-                celulas.at(c)->setForeground(QColor(0x88, 0x88, 0x88));
+                celulas.at(c)->setForeground(Temas::tom(Temas::Tom::Cinza));
             m_tabela->setItem(i, c, celulas.at(c));
         }
         if (u.id == selecionado)

@@ -3,6 +3,7 @@
 #include "UsuariosAba.h"
 
 #include "Colunas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QDateTime>
@@ -21,11 +22,11 @@ namespace {
 QColor corDaAcao(const QString& acao)
 {
     if (acao == QLatin1String("excluiu"))
-        return QColor(QStringLiteral("#c0392b"));
+        return Temas::tom(Temas::Tom::Vermelho);
     if (acao == QLatin1String("entrou") || acao == QLatin1String("saiu"))
-        return QColor(QStringLiteral("#888888"));
+        return Temas::tom(Temas::Tom::Cinza);
     if (acao == QLatin1String("restaurou"))
-        return QColor(QStringLiteral("#2e9e5b"));
+        return Temas::tom(Temas::Tom::Verde);
     return QColor();
 }
 

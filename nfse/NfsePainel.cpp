@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "Nfse.h"
 #include "NfseView.h"
+#include "Temas.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,7 +42,8 @@ QString NfsePainel::resumo(const Nfse::Config& c, bool comInscricao)
         = QStringLiteral("<b>Ambiente:</b> ") + Nfse::nomeAmbiente(c.ambiente).toHtmlEscaped();
     texto += QStringLiteral("<br><b>Certificado:</b> ");
     if (c.certificadoArquivo.isEmpty())
-        texto += QStringLiteral("<span style='color:#d64545'>ainda não escolhido</span>");
+        texto += Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#d64545'>ainda não escolhido</span>"));
     else
         texto += QFileInfo(c.certificadoArquivo).fileName().toHtmlEscaped()
             + QStringLiteral(" (a senha é pedida na hora; nunca é guardada)");

@@ -2,6 +2,7 @@
 
 #include "Colunas.h"
 #include "Nfse.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QHash>
@@ -14,7 +15,10 @@
 
 namespace {
 
-const QColor corTexto = QColor(QStringLiteral("#b08900"));
+QColor corTexto()
+{
+    return Temas::tom(Temas::Tom::Ambar);
+}
 
 // Quantas linhas um texto ocupa quebrado nos espaços, somando a largura de
 // cada letra (guardada na primeira vez): medir o texto inteiro com quebra,
@@ -176,7 +180,7 @@ NfseTabelaWidget::Totais NfseTabelaWidget::preencher(const QList<Nfse::Linha>& l
             situacao->setToolTip(l.mensagens);
             if (!problema.isEmpty() && !emitida) {
                 situacao->setData(Qt::DisplayRole, QStringLiteral("⚠ Falta dado"));
-                situacao->setForeground(corTexto);
+                situacao->setForeground(corTexto());
                 situacao->setToolTip(l.mensagens.isEmpty()
                         ? problema
                         : problema + QStringLiteral("\n\nÚltima tentativa:\n") + l.mensagens);
@@ -292,19 +296,19 @@ void NfseTabelaWidget::situacaoCelula(QTableWidgetItem* item, const QString& sit
     QColor cor;
     if (situacao == QLatin1String("emitida")) {
         texto = QStringLiteral("✅ Emitida");
-        cor = QColor(QStringLiteral("#2f9e44"));
+        cor = Temas::tom(Temas::Tom::Verde);
     } else if (situacao == QLatin1String("enviando")) {
         texto = QStringLiteral("⏳ Enviando");
-        cor = corTexto;
+        cor = corTexto();
     } else if (situacao == QLatin1String("pendente") || situacao == QLatin1String("aguardando")) {
         texto = QStringLiteral("⏳ Sem resposta");
-        cor = corTexto;
+        cor = corTexto();
     } else if (situacao == QLatin1String("rejeitada")) {
         texto = QStringLiteral("❌ Recusada");
-        cor = QColor(QStringLiteral("#d64545"));
+        cor = Temas::tom(Temas::Tom::Vermelho);
     } else if (situacao == QLatin1String("cancelada")) {
         texto = QStringLiteral("Cancelada");
-        cor = QColor(QStringLiteral("#888888"));
+        cor = Temas::tom(Temas::Tom::Cinza);
     }
     item->setData(Qt::DisplayRole, texto);
     if (cor.isValid()) {

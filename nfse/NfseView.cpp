@@ -313,8 +313,9 @@ void NfseView::atualizar()
             ? contagem(n, QStringLiteral("proprietário"), QStringLiteral("proprietários"))
             : contagem(n, QStringLiteral("unidade"), QStringLiteral("unidades"));
         const QString faltando = t.comProblema > 0
-            ? QStringLiteral(" <span style='color:#b08900'>%1 com dado faltando (passe o mouse "
-                             "na situação).</span>")
+            ? Temas::legivelNoHtml(
+                QStringLiteral(" <span style='color:#b08900'>%1 com dado faltando (passe o mouse "
+                               "na situação).</span>"))
                   .arg(t.comProblema)
             : QString();
         m_resumo->setText(

@@ -297,7 +297,7 @@ void NfseViewConfigDialog::montarCodigos(const Quem& q)
     m_cTribNac = campo(this, config.cTribNac, QStringLiteral("999999;"), 90);
     m_cTribNac->setObjectName(QStringLiteral("cTribNac"));
     auto* nota = new QLabel(this);
-    nota->setStyleSheet(QStringLiteral("color: gray;"));
+    nota->setStyleSheet(QStringLiteral("color: palette(mid);"));
     if (q.dono) {
         m_cTribNac->setToolTip(
             QStringLiteral("Código de tributação nacional (6 dígitos). "

@@ -5,6 +5,7 @@
 #include "OrvalisRecebimentos.h"
 #include "Pix.h"
 #include "RecebimentosJson.h"
+#include "Temas.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -230,7 +231,7 @@ void CadastroContaDialog::montarDadosDaConta(bool teste)
     m_falta = new QLabel;
     m_falta->setObjectName(QStringLiteral("falta"));
     m_falta->setWordWrap(true);
-    m_falta->setStyleSheet(QStringLiteral("color: #b08900;"));
+    m_falta->setStyleSheet(Temas::legivelNoHtml(QStringLiteral("color: #b08900;")));
     m_form1->addRow(m_falta);
     m_enviar = new QPushButton(QStringLiteral("Enviar"));
     m_enviar->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "CofreToken.h"
 #include "OrvalisRecebimentos.h"
 #include "Relogio.h"
+#include "Temas.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -160,7 +161,7 @@ CertificadoPublicoDialog::CertificadoPublicoDialog(QWidget* parent)
         const int n = int(m_recado->toPlainText().size());
         m_contador->setText(QStringLiteral("%1/%2").arg(n).arg(limiteRecado));
         m_contador->setStyleSheet(n > limiteRecado
-                ? QStringLiteral("color: #d64545; font-size: small;")
+                ? Temas::legivelNoHtml(QStringLiteral("color: #d64545; font-size: small;"))
                 : QStringLiteral("color: palette(mid); font-size: small;"));
     });
 }
@@ -228,8 +229,9 @@ void CertificadoPublicoDialog::lerCertificado()
         QStringLiteral("<b>Titular:</b> %1<br><b>Emitido por:</b> %2<br><b>Válido até:</b> %3%4")
             .arg(titular.toHtmlEscaped(), emissor.toHtmlEscaped(),
                 vence.toString(QStringLiteral("dd/MM/yyyy")),
-                vencido ? QStringLiteral("<br><span style='color:#d64545;'><b>Este certificado "
-                                         "está VENCIDO.</b> Renove-o antes de continuar.</span>")
+                vencido ? Temas::legivelNoHtml(
+                    QStringLiteral("<br><span style='color:#d64545;'><b>Este certificado "
+                                   "está VENCIDO.</b> Renove-o antes de continuar.</span>"))
                         : QStringLiteral("<br><br>Confira os dados e clique em <b>Extrair</b>.")));
     if (vencido)
         return;
@@ -264,18 +266,19 @@ void CertificadoPublicoDialog::extrair()
                 return;
             }
             eu->m_idCertificado = r.value(QStringLiteral("certificado_id")).toString();
-            QString texto
-                = QStringLiteral("<b style='color:#2f9e44;'>✅ Certificado extraído.</b> Copie o "
-                                 "link abaixo e passe para quem for configurar a API PIX do "
-                                 "banco, ou clique em <b>Enviar para a equipe</b>.<br><br><b>"
-                                 "Titular:</b> %1<br><b>Documento:</b> %2<br><b>Válido até:</b> %3")
-                      .arg(r.value(QStringLiteral("titular")).toString().toHtmlEscaped(),
-                          r.value(QStringLiteral("documento")).toString().toHtmlEscaped(),
-                          dataCurta(r.value(QStringLiteral("valido_ate"))));
+            QString texto = Temas::legivelNoHtml(
+                QStringLiteral("<b style='color:#2f9e44;'>✅ Certificado extraído.</b> Copie o "
+                               "link abaixo e passe para quem for configurar a API PIX do "
+                               "banco, ou clique em <b>Enviar para a equipe</b>.<br><br><b>"
+                               "Titular:</b> %1<br><b>Documento:</b> %2<br><b>Válido até:</b> %3"))
+                                .arg(r.value(QStringLiteral("titular")).toString().toHtmlEscaped(),
+                                    r.value(QStringLiteral("documento")).toString().toHtmlEscaped(),
+                                    dataCurta(r.value(QStringLiteral("valido_ate"))));
             if (r.value(QStringLiteral("alerta_vencimento")).toBool())
-                texto += QStringLiteral("<br><span style='color:#b08900;'><b>Atenção:</b> este "
-                                        "certificado vence em %1 dias. Lembre-se de "
-                                        "renová-lo.</span>")
+                texto += Temas::legivelNoHtml(
+                    QStringLiteral("<br><span style='color:#b08900;'><b>Atenção:</b> este "
+                                   "certificado vence em %1 dias. Lembre-se de "
+                                   "renová-lo.</span>"))
                              .arg(r.value(QStringLiteral("dias_para_vencer")).toInteger(0));
             texto += QStringLiteral("<br><br>O link vale até %1:")
                          .arg(dataCurta(r.value(QStringLiteral("link_expira_em"))));
@@ -313,8 +316,8 @@ void CertificadoPublicoDialog::avisarEquipe()
             eu->m_enviar->setText(QStringLiteral("Enviar para a equipe"));
             if (status == 200) {
                 eu->mostrarAvisoEquipe(r,
-                    QStringLiteral(
-                        "<b style='color:#2f9e44;'>✅ Enviado para a equipe do Vindara.</b>"));
+                    Temas::legivelNoHtml(QStringLiteral(
+                        "<b style='color:#2f9e44;'>✅ Enviado para a equipe do Vindara.</b>")));
                 eu->m_recado->clear();
                 eu->adjustSize();
                 return;
@@ -342,8 +345,9 @@ void CertificadoPublicoDialog::mostrarAvisoEquipe(const QJsonObject& r, const QS
     const QDateTime pode = lerDataHora(r.value(QStringLiteral("pode_avisar_equipe_em")));
     const bool esperar = pode.isValid() && pode > Relogio::agora();
     if (esperar)
-        texto += QStringLiteral("<br><span style='color:#b08900;'>Você poderá enviar novamente em "
-                                "%1.</span>")
+        texto += Temas::legivelNoHtml(
+            QStringLiteral("<br><span style='color:#b08900;'>Você poderá enviar novamente em "
+                           "%1.</span>"))
                      .arg(dataHoraCurta(pode));
     m_enviar->setEnabled(!esperar);
     m_avisoEquipe->setText(texto);

@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "CampoPix.h"
 #include "Pix.h"
+#include "Temas.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -100,10 +101,10 @@ void ContaRecebimentoDialog::aoTrocarTipo()
                                              "sozinho.")
                                   .arg(m_carregada.contaServidor.toHtmlEscaped()));
     } else {
-        m_explicacao->setText(QStringLiteral(
+        m_explicacao->setText(Temas::legivelNoHtml(QStringLiteral(
             "<span style='color:#b08900'>Depois de salvar, escolha a conta na lista e clique em "
             "<b>Baixa automática...</b> para ligar no banco. Até lá, ela funciona como <b>PIX "
-            "simples</b>, com a chave acima.</span>"));
+            "simples</b>, com a chave acima.</span>")));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ContaRecebimentoDialog.h"
 #include "ContasRecebimento.h"
 #include "TeclaEnter.h"
+#include "Temas.h"
 
 #include <QBrush>
 #include <QColor>
@@ -125,7 +126,7 @@ void ContasRecebimentoWidget::recarregar()
         m_tabela->setItem(r, 2, new QTableWidgetItem(chave(c)));
         auto* sit = new QTableWidgetItem(situacao(c));
         if (!c.ativo)
-            sit->setForeground(QBrush(QColor(QStringLiteral("#888888"))));
+            sit->setForeground(QBrush(Temas::tom(Temas::Tom::Cinza)));
         m_tabela->setItem(r, 3, sit);
     }
     Colunas::restaurar(m_tabela);

@@ -10,6 +10,7 @@
 #include "SyncLotes.h"
 #include "SyncRede.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QDialog>
@@ -229,7 +230,7 @@ void RedeAba::atualizar()
                 .arg(PortaoDaRede::ehResponsavel() ? QStringLiteral(" (o responsável)") : QString(),
                     rede->textoSituacao().toHtmlEscaped()));
     else if (!falta.isEmpty())
-        rotuloSituacao->setText(QStringLiteral("<span style='color:#b08900'>")
+        rotuloSituacao->setText(Temas::legivelNoHtml(QStringLiteral("<span style='color:#b08900'>"))
             + falta.toHtmlEscaped() + QStringLiteral("</span>"));
     else
         rotuloSituacao->setText(QStringLiteral("Este computador ainda não está em rede."));
@@ -291,7 +292,7 @@ void RedeAba::carregarComputadores()
 void RedeAba::preencherComputadores(bool ok, const QJsonArray& computadores, const QString& erro)
 {
     if (!ok) {
-        rotuloSituacao->setText(QStringLiteral("<span style='color:#d64545'>")
+        rotuloSituacao->setText(Temas::legivelNoHtml(QStringLiteral("<span style='color:#d64545'>"))
             + erro.toHtmlEscaped() + QStringLiteral("</span>"));
         return;
     }
@@ -323,7 +324,7 @@ void RedeAba::preencherComputadores(bool ok, const QJsonArray& computadores, con
         tabela->setItem(linha, 2, celula(quem));
         auto* estado = celula(online ? QStringLiteral("● On-line") : QStringLiteral("○ Off-line"));
         estado->setForeground(
-            QColor(online ? QStringLiteral("#2e9e5b") : QStringLiteral("#888888")));
+            QColor(online ? Temas::tomNome(Temas::Tom::Verde) : Temas::tomNome(Temas::Tom::Cinza)));
         tabela->setItem(linha, 3, estado);
         tabela->setItem(linha, 4,
             celula(

@@ -9,6 +9,7 @@
 #include "PermissoesTela.h"
 #include "Pessoas.h"
 #include "Relogio.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "VendaFicha.h"
 #include "Vendas.h"
@@ -172,10 +173,10 @@ void FichaLote::montar()
         const QString comprador = m_lote.idComprador > 0 ? QStringLiteral(" · comprador: ")
                 + Pessoas::descricao(m_lote.idComprador).toHtmlEscaped()
                                                          : QString();
-        m_situacaoDaVenda = new QLabel(
-            QStringLiteral("<b style='color:%1'>%2</b> — %3 (%4)%5")
-                .arg(s.cor.name(), s.rotulo, Vendas::descricao(m_lote.idVenda).toHtmlEscaped(),
-                    Vendas::rotuloEtapa(m_lote.etapaVenda), comprador));
+        m_situacaoDaVenda = new QLabel(QStringLiteral("<b style='color:%1'>%2</b> — %3 (%4)%5")
+                                           .arg(Temas::legivel(s.cor).name(), s.rotulo,
+                                               Vendas::descricao(m_lote.idVenda).toHtmlEscaped(),
+                                               Vendas::rotuloEtapa(m_lote.etapaVenda), comprador));
         m_situacaoDaVenda->setObjectName(QStringLiteral("situacaoDaVenda"));
         m_situacaoDaVenda->setTextFormat(Qt::RichText);
         m_situacaoDaVenda->setWordWrap(true);
@@ -186,7 +187,7 @@ void FichaLote::montar()
     m_ajuda->setObjectName(QStringLiteral("ajudaSituacao"));
     m_ajuda->setWordWrap(true);
     m_ajuda->setTextFormat(Qt::RichText);
-    m_ajuda->setStyleSheet(QStringLiteral("color: gray;"));
+    m_ajuda->setStyleSheet(QStringLiteral("color: palette(mid);"));
     m_form->addRow(QString(), m_ajuda);
 
     m_rotuloReserva = new QLabel(QStringLiteral("Reservado até:"));

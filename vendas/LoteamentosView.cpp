@@ -7,6 +7,7 @@
 #include "MapaLotesWidget.h"
 #include "PermissoesTela.h"
 #include "Relogio.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -413,7 +414,7 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
                 true));
         m_tabela->setItem(r, 4, celula(l.valor > 0 ? Texto::dinheiro(l.valor) : nada, true));
         auto* situacao = celula(QStringLiteral("● ") + s.rotulo);
-        situacao->setForeground(s.cor);
+        situacao->setForeground(Temas::legivel(s.cor));
         situacao->setToolTip(dicaDaSituacao(l, codigo, nomes));
         m_tabela->setItem(r, 5, situacao);
         m_tabela->setItem(r, 6, celula(lugar ? QStringLiteral("✓") : nada));

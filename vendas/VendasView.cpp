@@ -10,6 +10,7 @@
 #include "Loteamentos.h"
 #include "PermissoesTela.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "VendaFicha.h"
 #include "VendasLista.h"
@@ -37,10 +38,10 @@ QTableWidgetItem* item(const QString& texto, bool aDireita = false)
 QColor corDaEtapa(const QString& etapa)
 {
     if (etapa == QLatin1String("concluida"))
-        return QColor(0x2f9e44);
+        return Temas::tom(Temas::Tom::Verde);
     if (etapa == QLatin1String("desistencia"))
-        return QColor(0x888888);
-    return QColor(0xb08900);
+        return Temas::tom(Temas::Tom::Cinza);
+    return Temas::tom(Temas::Tom::Ambar);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Crm.h"
 #include "Pix.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaDialog.h"
@@ -59,7 +60,8 @@ void aoReceberDoCelular(const QPointer<VistoriaDialog>& editor, bool ok,
         if (comMensagem)
             Caixas::alertar(editor, QStringLiteral("Celular"), erro);
         else
-            editor->mostrarNoCelular(QStringLiteral("<span style='color:#b08900'>📱 ")
+            editor->mostrarNoCelular(
+                Temas::legivelNoHtml(QStringLiteral("<span style='color:#b08900'>📱 "))
                 + erro.toHtmlEscaped() + QStringLiteral("</span>"));
         return;
     }
@@ -237,8 +239,8 @@ void VistoriaCelularDialog::atualizarJanelaCelular()
                             VistoriaCampo::carregarSessao(id).expiraEm))
                 + QStringLiteral("<br>");
             if (!ok)
-                t += QStringLiteral("<span style='color:#b08900'>") + erro.toHtmlEscaped()
-                    + QStringLiteral("</span>");
+                t += Temas::legivelNoHtml(QStringLiteral("<span style='color:#b08900'>"))
+                    + erro.toHtmlEscaped() + QStringLiteral("</span>");
             else if (abertoEm.isEmpty())
                 t += QStringLiteral("O celular ainda não abriu o link.");
             else

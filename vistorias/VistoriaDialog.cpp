@@ -6,6 +6,7 @@
 #include "CampoData.h"
 #include "Imoveis.h"
 #include "Relogio.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
@@ -305,9 +306,9 @@ void VistoriaDialog::atualizarAssinaturaComparativo()
 void VistoriaDialog::atualizarCelular()
 {
     const bool existe = VistoriaCampo::carregarSessao(m_v.id).existe;
-    m_celular->setText(existe
-            ? QStringLiteral("<span style='color:#2f9e44'>📱 aberta no celular</span>")
-            : QString());
+    m_celular->setText(existe ? Temas::legivelNoHtml(
+                           QStringLiteral("<span style='color:#2f9e44'>📱 aberta no celular</span>"))
+                              : QString());
     m_celular->setToolTip(existe ? QStringLiteral("O que o vistoriador lançar chega aqui a cada "
                                                   "minuto, com esta janela aberta.")
                                  : QString());

@@ -6,6 +6,7 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "Colunas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "VistoriasTela.h"
 
@@ -122,10 +123,11 @@ QWidget* VistoriaDialog::montarItensEFotos()
     botoesItens->addStretch();
     layout->addLayout(botoesItens);
 
-    layout->addWidget(new QLabel(QStringLiteral("<b>Fotos do cômodo</b> <span "
-                                                "style='color:gray'>(ficam só neste "
-                                                "computador)</span>"),
-        lado));
+    layout->addWidget(
+        new QLabel(Temas::legivelNoHtml(QStringLiteral("<b>Fotos do cômodo</b> <span "
+                                                       "style='color:gray'>(ficam só neste "
+                                                       "computador)</span>")),
+            lado));
     m_fotos = new QListWidget(lado);
     m_fotos->setObjectName(QStringLiteral("fotos"));
     m_fotos->setViewMode(QListView::IconMode);
@@ -237,7 +239,7 @@ void VistoriaDialog::preencherItens()
         const QString naEntrada = naBase.value({comodo.nome, item.nome});
         if (m_comparar) {
             auto* base = soLeitura(new QTableWidgetItem(Vistorias::rotuloEstado(naEntrada)));
-            base->setForeground(Qt::gray);
+            base->setForeground(Temas::tom(Temas::Tom::Cinza));
             m_itens->setItem(r, 1, base);
         }
         auto* estado = new QComboBox(m_itens);
@@ -249,7 +251,8 @@ void VistoriaDialog::preencherItens()
         const int nota = Vistorias::notaEstado(item.estado);
         if (m_comparar && notaEntrada > 0
             && (item.estado == QLatin1String("nao_tem") || (nota > 0 && nota < notaEntrada)))
-            estado->setStyleSheet(QStringLiteral("color: #d64545; font-weight: bold;"));
+            estado->setStyleSheet(
+                Temas::legivelNoHtml(QStringLiteral("color: #d64545; font-weight: bold;")));
         m_itens->setCellWidget(r, colEstado, estado);
         auto* observacao = new QTableWidgetItem(item.observacao);
         m_itens->setItem(r, colEstado + 1, t ? soLeitura(observacao) : observacao);
@@ -275,9 +278,9 @@ void VistoriaDialog::preencherItens()
     m_carregando = false;
 
     if (!m_comparar) {
-        m_aviso->setText(QStringLiteral(
+        m_aviso->setText(Temas::legivelNoHtml(QStringLiteral(
             "<span style='color:gray'>Marque o estado de cada item; o nome e a observação se "
-            "mudam com dois cliques. Dois cliques numa foto abrem ela grande.</span>"));
+            "mudam com dois cliques. Dois cliques numa foto abrem ela grande.</span>")));
         return;
     }
     const QList<Vistorias::Diferenca> piores = Vistorias::diferencas(m_v.id);
@@ -286,9 +289,11 @@ void VistoriaDialog::preencherItens()
         reparos += d.valorReparo;
     m_aviso->setText(piores.isEmpty()
             ? QStringLiteral("Comparada com a entrada: nada pior até agora.")
-            : QStringLiteral("Comparada com a entrada: <span style='color:#d64545'><b>%1 item(ns) "
-                             "pior(es)</b></span> ou com reparo. Reparos: <b>%2</b> (vão para o "
-                             "acerto da rescisão).")
+            : Temas::legivelNoHtml(
+                QStringLiteral(
+                    "Comparada com a entrada: <span style='color:#d64545'><b>%1 item(ns) "
+                    "pior(es)</b></span> ou com reparo. Reparos: <b>%2</b> (vão para o "
+                    "acerto da rescisão)."))
                   .arg(piores.size())
                   .arg(Texto::dinheiro(reparos)));
 }

@@ -3,6 +3,7 @@
 #include "Assinatura.h"
 #include "LeitorImagem.h"
 #include "ModelosDocumento.h"
+#include "Temas.h"
 #include "Vistorias.h"
 
 #include <QBoxLayout>
@@ -55,15 +56,18 @@ QString rotuloAssinatura(qint64 idDocumento, QString* dica)
     const Assinatura::Situacao s
         = idDocumento > 0 ? Assinatura::situacaoDoDocumento(idDocumento) : Assinatura::Situacao();
     if (s.situacao == QLatin1String("assinado"))
-        return QStringLiteral("<span style='color:#2f9e44'>✅ Laudo comparativo aprovado</span>");
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#2f9e44'>✅ Laudo comparativo aprovado</span>"));
     if (s.situacao == QLatin1String("recusado")) {
         if (dica)
             *dica = QStringLiteral("Alguém recusou assinar o laudo comparativo. O motivo está no "
                                    "serviço de assinatura (e no e-mail dele).");
-        return QStringLiteral("<span style='color:#d64545'>❌ Laudo comparativo contestado</span>");
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#d64545'>❌ Laudo comparativo contestado</span>"));
     }
     if (s.situacao == QLatin1String("aguardando"))
-        return QStringLiteral("<span style='color:#b08900'>⏳ Aprovação: falta(m) %1 de %2</span>")
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#b08900'>⏳ Aprovação: falta(m) %1 de %2</span>"))
             .arg(s.total - s.assinados)
             .arg(s.total);
     return {};
@@ -74,13 +78,15 @@ QString rotuloAprovacao(qint64 idDocumento)
     const Assinatura::Situacao s
         = idDocumento > 0 ? Assinatura::situacaoDoDocumento(idDocumento) : Assinatura::Situacao();
     if (s.situacao == QLatin1String("assinado"))
-        return QStringLiteral("<span style='color:#2f9e44'>✅ Aprovado por todos</span>");
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#2f9e44'>✅ Aprovado por todos</span>"));
     if (s.situacao == QLatin1String("recusado"))
-        return QStringLiteral("<span style='color:#d64545'>❌ Contestado (o motivo está no serviço "
-                              "de assinatura)</span>");
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#d64545'>❌ Contestado (o motivo está no serviço "
+                           "de assinatura)</span>"));
     if (s.situacao == QLatin1String("aguardando"))
-        return QStringLiteral(
-            "<span style='color:#b08900'>⏳ Aguardando a aprovação: %1 de %2</span>")
+        return Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#b08900'>⏳ Aguardando a aprovação: %1 de %2</span>"))
             .arg(s.total - s.assinados)
             .arg(s.total);
     return {};

@@ -10,6 +10,7 @@
 #include "ImoveisEscolhaDialog.h"
 #include "Pessoas.h"
 #include "PessoasEscolhaDialog.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QApplication>
@@ -291,10 +292,10 @@ void ContratosContratoAba::mostrarImovel(qint64 idImovel)
               .arg(QApplication::palette().color(QPalette::Mid).name())
         + Imoveis::enderecoCompleto(idImovel).toHtmlEscaped() + QStringLiteral("</span>"));
     const QString donos = Imoveis::proprietarios(idImovel);
-    m_locador->setText(donos.isEmpty()
-            ? QStringLiteral("<span style='color:#b08900'>O imóvel não tem proprietário "
-                             "cadastrado (veja em Imóveis).</span>")
-            : donos.toHtmlEscaped());
+    m_locador->setText(donos.isEmpty() ? Temas::legivelNoHtml(QStringLiteral(
+                           "<span style='color:#b08900'>O imóvel não tem proprietário "
+                           "cadastrado (veja em Imóveis).</span>"))
+                                       : donos.toHtmlEscaped());
 }
 
 void ContratosContratoAba::escolherImovel()

@@ -13,6 +13,7 @@
 #include "ReajustesDialog.h"
 #include "Relogio.h"
 #include "TeclaEnter.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -197,12 +198,12 @@ void ContratosListaView::filtrar()
                     Fmt::dataBr(l.inicio) + QStringLiteral(" a ") + Fmt::dataBr(l.fim)),
                 celulaSituacao};
         if (situacao == QLatin1String("ativo"))
-            celulaSituacao->setForeground(kVerde);
+            celulaSituacao->setForeground(Temas::legivel(kVerde));
         else if (situacao == QLatin1String("prazo vencido"))
-            celulaSituacao->setForeground(kLaranja);
+            celulaSituacao->setForeground(Temas::legivel(kLaranja));
         for (int c = 0; c < 7; ++c) {
             if (!l.ativo)
-                celulas[c]->setForeground(kCinza);
+                celulas[c]->setForeground(Temas::legivel(kCinza));
             m_tabela->setItem(r, c, celulas[c]);
         }
         ++r;

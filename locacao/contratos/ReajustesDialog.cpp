@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Relogio.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -219,8 +220,9 @@ void ReajustesDialog::recalcular()
         nota = QStringLiteral("Nenhum contrato faz aniversário em %1 (ou já foi reajustado).")
                    .arg(Reajustes::mesPorExtenso(m_mes));
     else if (falta)
-        nota = QStringLiteral("<span style='color:#b08900'>Falta o percentual de algum índice "
-                              "marcado (está em 0).</span>");
+        nota = Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#b08900'>Falta o percentual de algum índice "
+                           "marcado (está em 0).</span>"));
     if (!m_origem.isEmpty()) {
         QStringList partes;
         for (auto it = m_origem.cbegin(); it != m_origem.cend(); ++it)
@@ -278,7 +280,7 @@ void ReajustesDialog::buscarNoBancoCentral()
                 guarda->recalcular();
                 if (!busca->erros.isEmpty())
                     guarda->m_nota->setText(guarda->m_nota->text()
-                        + QStringLiteral("<br><span style='color:#d64545'>")
+                        + Temas::legivelNoHtml(QStringLiteral("<br><span style='color:#d64545'>"))
                         + linhasEscapadas(busca->erros) + QStringLiteral("</span>"));
             });
     }
@@ -326,7 +328,7 @@ void ReajustesDialog::aplicar()
     nota += QStringLiteral(" Para avisar o inquilino: Contratos → Documento... → \"Comunicado de "
                            "reajuste do aluguel\".");
     if (!falhas.isEmpty())
-        nota += QStringLiteral("<br><span style='color:#d64545'>") + linhasEscapadas(falhas)
-            + QStringLiteral("</span>");
+        nota += Temas::legivelNoHtml(QStringLiteral("<br><span style='color:#d64545'>"))
+            + linhasEscapadas(falhas) + QStringLiteral("</span>");
     m_nota->setText(nota);
 }

@@ -10,6 +10,7 @@
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Relogio.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -376,7 +377,8 @@ void RescisaoDialog::resumo()
         + QStringLiteral("</b> · Créditos: <b>") + Texto::dinheiro(a.totalCreditos())
         + QStringLiteral("</b><br><b>") + linhaDoSaldo().toHtmlEscaped() + QStringLiteral("</b>");
     if (!a.aCancelar.isEmpty())
-        r += QStringLiteral("<br><span style='color:gray'>Serão cancelados (depois da saída): ")
+        r += Temas::legivelNoHtml(QStringLiteral(
+                 "<br><span style='color:gray'>Serão cancelados (depois da saída): "))
             + a.descricaoCancelados.toHtmlEscaped() + QStringLiteral("</span>");
     m_resumo->setText(r);
 }

@@ -14,6 +14,7 @@
 #include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -241,9 +242,10 @@ void CobrancasView::filtrar()
         seguintes = CobrancasLista::linhaSeguintes(seg);
         m_mesSeguinte = seg.primeiroMes;
     }
-    m_resumo->setText(aberto ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados)
-                + m_anteriores + seguintes
-                             : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma));
+    m_resumo->setText(Temas::legivelNoHtml(aberto
+            ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados) + m_anteriores
+                + seguintes
+            : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma)));
     atualizarBotoes();
 }
 

@@ -12,6 +12,7 @@
 #include "ReciboTela.h"
 #include "Relogio.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QComboBox>
@@ -81,7 +82,7 @@ void CobrancasView::receber()
     QString erroDevido;
     auto avisar = [&] {
         aviso->setText(erroDevido.isEmpty()
-                ? Recebimento::aviso(a.valor, totalNaData, valor->centavos)
+                ? Temas::legivelNoHtml(Recebimento::aviso(a.valor, totalNaData, valor->centavos))
                 : erroDevido.toHtmlEscaped());
     };
     auto devidoNaData = [&] {

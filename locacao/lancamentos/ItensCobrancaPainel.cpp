@@ -4,6 +4,7 @@
 #include "Colunas.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -101,7 +102,7 @@ void ItensCobrancaPainel::carregar()
             r, 3, new QTableWidgetItem(i.baseTaxa ? QStringLiteral("sim") : QStringLiteral("—")));
         auto* situacao = new QTableWidgetItem(
             i.ativo ? QStringLiteral("ativo") : QStringLiteral("desativado"));
-        QColor cor(i.ativo ? QStringLiteral("#2f9e44") : QStringLiteral("#b08900"));
+        QColor cor(i.ativo ? Temas::tomNome(Temas::Tom::Verde) : Temas::tomNome(Temas::Tom::Ambar));
         situacao->setForeground(cor);
         cor.setAlpha(40);
         situacao->setBackground(cor);

@@ -9,6 +9,7 @@
 #include "Repasses.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -185,16 +186,16 @@ void ContasPagarView::carregar()
                     += QStringLiteral(" (") + ContasPagar::rotuloForma(c.forma) + QLatin1Char(')');
             if (c.id_doc_comprovante > 0)
                 texto += QStringLiteral(" 📎");
-            cor = QStringLiteral("#2f9e44");
+            cor = Temas::tomNome(Temas::Tom::Verde);
             pago += c.valor_pago;
         } else if (c.vencimento.isValid() && c.vencimento < hoje) {
             texto = QStringLiteral("Vencida há %1 dia(s)").arg(c.vencimento.daysTo(hoje));
-            cor = QStringLiteral("#d64545");
+            cor = Temas::tomNome(Temas::Tom::Vermelho);
             aPagar += c.valor;
             vencidas += c.valor;
         } else {
             texto = QStringLiteral("A pagar");
-            cor = QStringLiteral("#b08900");
+            cor = Temas::tomNome(Temas::Tom::Ambar);
             aPagar += c.valor;
         }
         auto* sit = celula(texto);
@@ -209,7 +210,7 @@ void ContasPagarView::carregar()
             = QStringLiteral("A pagar: <b>") + Texto::dinheiro(aPagar) + QStringLiteral("</b>");
         if (vencidas > 0)
             p += QStringLiteral(" (<span style='color:%1'>vencidas: %2</span>)")
-                     .arg(QStringLiteral("#d64545"), Texto::dinheiro(vencidas));
+                     .arg(Temas::tomNome(Temas::Tom::Vermelho), Texto::dinheiro(vencidas));
         pedacos << p;
     }
     if (situacao != QLatin1String("apagar"))

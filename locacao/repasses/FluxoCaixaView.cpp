@@ -6,6 +6,7 @@
 #include "Relogio.h"
 #include "Repasses.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -75,7 +76,8 @@ void FluxoCaixaView::carregar()
     m_tabela->setRowCount(0);
     if (!ok) {
         m_resumo->setText(
-            QStringLiteral("<span style='color:#d64545'>%1</span>").arg(erro.toHtmlEscaped()));
+            Temas::legivelNoHtml(QStringLiteral("<span style='color:#d64545'>%1</span>"))
+                .arg(erro.toHtmlEscaped()));
         return;
     }
     m_tabela->setRowCount(lista.size());
@@ -92,7 +94,7 @@ void FluxoCaixaView::carregar()
                 celula(Texto::dinheiro(saldo), true)};
         for (int c = 0; c < celulas.size(); ++c) {
             if (m.previsto)
-                celulas[c]->setForeground(QColor(QStringLiteral("#b08900")));
+                celulas[c]->setForeground(Temas::tom(Temas::Tom::Ambar));
             m_tabela->setItem(i, c, celulas[c]);
         }
     }
@@ -102,8 +104,9 @@ void FluxoCaixaView::carregar()
         = QStringLiteral("Entrou: <b>%1</b> · Saiu: <b>%2</b> · Saldo do mês: <b>%3</b>")
               .arg(Texto::dinheiro(entrou), Texto::dinheiro(saiu), Texto::dinheiro(entrou - saiu));
     if (comPrevisto)
-        resumo += QStringLiteral("<br><span style='color:#b08900'>Previsto: a receber %1 · a "
-                                 "pagar %2 · saldo previsto %3</span>")
+        resumo += Temas::legivelNoHtml(
+            QStringLiteral("<br><span style='color:#b08900'>Previsto: a receber %1 · a "
+                           "pagar %2 · saldo previsto %3</span>"))
                       .arg(Texto::dinheiro(aReceber), Texto::dinheiro(aPagar),
                           Texto::dinheiro(entrou - saiu + aReceber - aPagar));
     m_resumo->setText(resumo);

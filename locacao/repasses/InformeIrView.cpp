@@ -6,6 +6,7 @@
 #include "TeclaEnter.h"
 #include "TelaBase.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QBrush>
@@ -156,7 +157,7 @@ void InformeIrView::carregar()
         auto* documento = new QTableWidgetItem(p.cpfCnpj);
         if (p.cpfCnpj.isEmpty()) {
             documento->setText(QStringLiteral("⚠ falta o CPF/CNPJ"));
-            documento->setForeground(QBrush(QColor(QStringLiteral("#b08900"))));
+            documento->setForeground(QBrush(Temas::tom(Temas::Tom::Ambar)));
         }
         tabela->setItem(i, 1, documento);
         QStringList imoveis;

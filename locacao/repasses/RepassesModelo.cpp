@@ -2,6 +2,7 @@
 
 #include "Colunas.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QBrush>
@@ -166,7 +167,7 @@ QVariant RepassesModelo::data(const QModelIndex& indice, int papel) const
         if (c == 7) {
             const QString cor = situacao(l).cor;
             if (!cor.isEmpty())
-                return QBrush(QColor(cor));
+                return QBrush(Temas::legivel(QColor(cor)));
         }
         return {};
     default:

@@ -9,6 +9,7 @@
 #include "RepassesTela.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -190,7 +191,8 @@ void RepassesView::carregar()
 
     if (!ok)
         m_totais->setText(
-            QStringLiteral("<span style='color:#d64545'>%1</span>").arg(erro.toHtmlEscaped()));
+            Temas::legivelNoHtml(QStringLiteral("<span style='color:#d64545'>%1</span>"))
+                .arg(erro.toHtmlEscaped()));
     else if (linhas().isEmpty())
         m_totais->setText(QStringLiteral("Nada recebido dos inquilinos em ")
             + Lancamentos::competenciaPorExtenso(comp) + QLatin1Char('.'));

@@ -8,6 +8,7 @@
 #include "Relogio.h"
 #include "RepassesTela.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ void explicarDescontos(
         &d);
     aviso->setObjectName(QStringLiteral("avisoTravado"));
     aviso->setWordWrap(true);
-    aviso->setStyleSheet(QStringLiteral("color: #b08900;"));
+    aviso->setStyleSheet(Temas::legivelNoHtml(QStringLiteral("color: #b08900;")));
     v->addWidget(aviso);
 }
 

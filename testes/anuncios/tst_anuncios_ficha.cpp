@@ -9,6 +9,7 @@
 #include "Modais.h"
 #include "PermissoesTela.h"
 #include "Respostas.h"
+#include "Temas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -391,8 +392,9 @@ private slots:
             QVERIFY(respostas.pedidos.first().texto.startsWith(QStringLiteral("Salvo aqui.")));
             QVERIFY(campo<QLabel>(f.get(), "situacao")
                         ->text()
-                        .contains(QStringLiteral("<span style='color:#b08900'>Mudou depois de "
-                                                 "publicado")));
+                        .contains(Temas::legivelNoHtml(
+                            QStringLiteral("<span style='color:#b08900'>Mudou depois de "
+                                           "publicado"))));
             QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/5")).isEmpty());
         }
         QCOMPARE(Anuncios::carregar(5).titulo, QStringLiteral("Apartamento reformado"));

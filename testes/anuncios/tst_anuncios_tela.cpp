@@ -9,6 +9,7 @@
 #include "Modais.h"
 #include "PermissoesTela.h"
 #include "Respostas.h"
+#include "Temas.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(item->text(), texto);
         QCOMPARE(item->foreground().style() == Qt::NoBrush ? QString()
                                                            : item->foreground().color().name(),
-            cor);
+            cor.isEmpty() ? cor : Temas::legivel(QColor(cor)).name());
         QCOMPARE(lista(&tela)->item(0, 4)->text(),
             alugado ? QStringLiteral("Alugado") : QStringLiteral("Vago"));
         QCOMPARE(lista(&tela)->item(0, 0)->data(Qt::UserRole).toLongLong(), 5);

@@ -8,6 +8,7 @@
 #include "Modais.h"
 #include "Navegador.h"
 #include "Respostas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -180,7 +181,7 @@ private slots:
         CrmView tela(nullptr);
         QTableWidgetItem* c = filho<QTableWidget>(&tela, "tabela")->item(0, 5);
         QCOMPARE(c->text(), quando.toString(QStringLiteral("dd/MM 'às' HH'h'mm")));
-        QCOMPARE(c->foreground().color() == QColor(QStringLiteral("#b08900")), amarela);
+        QCOMPARE(c->foreground().color() == Temas::tom(Temas::Tom::Ambar), amarela);
     }
 
     void buscaAoAbrirSoComFormularios_data()
@@ -297,7 +298,7 @@ private slots:
         auto* tabela = filho<QTableWidget>(&tela, "tabela");
         QCOMPARE(tela.idSelecionado(), id);
         QCOMPARE(tabela->item(0, 3)->text(), QStringLiteral("Visita"));
-        QCOMPARE(tabela->item(0, 5)->foreground().color(), QColor(QStringLiteral("#b08900")));
+        QCOMPARE(tabela->item(0, 5)->foreground().color(), Temas::tom(Temas::Tom::Ambar));
     }
 
     void ocupadoEnquantoBusca()
@@ -598,8 +599,8 @@ private slots:
         QCOMPARE(h->item(0, 2)->text(), QStringLiteral("Casa Azul — levar chave"));
         QCOMPARE(h->item(1, 2)->text(), QStringLiteral("Casa Azul"));
         QCOMPARE(h->item(0, 3)->text(), QStringLiteral("marcado"));
-        QCOMPARE(h->item(0, 3)->foreground().color(), QColor(QStringLiteral("#b08900")));
-        QCOMPARE(h->item(1, 3)->foreground().color(), QColor(QStringLiteral("#d64545")));
+        QCOMPARE(h->item(0, 3)->foreground().color(), Temas::tom(Temas::Tom::Ambar));
+        QCOMPARE(h->item(1, 3)->foreground().color(), Temas::tom(Temas::Tom::Vermelho));
         h->setCurrentCell(0, 0);
         ficha.marcarFeito();
         QCOMPARE(h->item(0, 3)->text(), QStringLiteral("feito"));

@@ -9,6 +9,7 @@
 #include "Modais.h"
 #include "RelogioDeTeste.h"
 #include "Simulador.h"
+#include "Temas.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -321,11 +322,12 @@ private slots:
         m_agora = QDateTime(kHoje, QTime(23, 0)); // fora da hora: ainda ligados
         caixa.atualizarSituacao();
         QCOMPARE(situacao->text(),
-            QStringLiteral("<span style='color:#2f9e44'><b>✅ Os avisos estão ligados.</b></span>"));
+            Temas::legivelNoHtml(QStringLiteral(
+                "<span style='color:#2f9e44'><b>✅ Os avisos estão ligados.</b></span>")));
         qputenv("VINDARA_TESTE_REDE", "outro");
         caixa.atualizarSituacao();
-        QVERIFY(situacao->text().startsWith(QStringLiteral(
-            "<span style='color:#b08900'><b>⚠ Ligados, mas não saem agora:</b> Em rede")));
+        QVERIFY(situacao->text().startsWith(Temas::legivelNoHtml(QStringLiteral(
+            "<span style='color:#b08900'><b>⚠ Ligados, mas não saem agora:</b> Em rede"))));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ApoioTelasBackup.h"
 #include "BackupNuvemDialog.h"
+#include "Temas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,23 +42,31 @@ private slots:
                                << "" << false;
         QTest::newRow("nove") << "123456789"
                               << ""
-                              << "<span style='color:#b08900;'>Faltam 1 caractere(s).</span>"
+                              << Temas::legivelNoHtml(QStringLiteral(
+                                     "<span style='color:#b08900;'>Faltam 1 caractere(s).</span>"))
                               << false;
         QTest::newRow("nove iguais")
             << "123456789"
             << "123456789"
-            << "<span style='color:#b08900;'>Faltam 1 caractere(s).</span>" << false;
+            << Temas::legivelNoHtml(
+                   QStringLiteral("<span style='color:#b08900;'>Faltam 1 caractere(s).</span>"))
+            << false;
         QTest::newRow("dez")
             << "1234567890"
             << ""
-            << "<span style='color:gray;'>Agora repita a senha no segundo campo.</span>" << false;
+            << Temas::legivelNoHtml(QStringLiteral(
+                   "<span style='color:gray;'>Agora repita a senha no segundo campo.</span>"))
+            << false;
         QTest::newRow("diferentes")
             << "1234567890"
             << "1234567891"
-            << "<span style='color:#d64545;'>As senhas não são iguais.</span>" << false;
+            << Temas::legivelNoHtml(
+                   QStringLiteral("<span style='color:#d64545;'>As senhas não são iguais.</span>"))
+            << false;
         QTest::newRow("iguais") << "1234567890"
                                 << "1234567890"
-                                << "<span style='color:#2f9e44;'>✓ As senhas conferem.</span>"
+                                << Temas::legivelNoHtml(QStringLiteral(
+                                       "<span style='color:#2f9e44;'>✓ As senhas conferem.</span>"))
                                 << true;
     }
     void dicasDaSenha()

@@ -2,6 +2,7 @@
 #include "BackupCripto.h"
 #include "DbLocal.h"
 #include "RecuperacaoDialog.h"
+#include "Temas.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -99,7 +100,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(c.sim->pedidosEm("/v1/backup/versoes").size() >= 1
                 && botaoDe(&d, "Restaurar o backup escolhido")->isEnabled(),
             30000);
-        QTRY_VERIFY(d.findChild<QLabel*>("estado")->styleSheet().contains("#C0392B"));
+        QTRY_VERIFY(d.findChild<QLabel*>("estado")->styleSheet().contains(
+            Temas::tomNome(Temas::Tom::Vermelho)));
         QVERIFY(!botaoDe(&d, "Recuperar")->isEnabled());
         QVERIFY(!d.findChild<QComboBox*>()->isVisibleTo(&d));
         QTest::keyClick(d.findChild<QLineEdit*>("segredo"), Qt::Key_Return);

@@ -14,6 +14,7 @@
 #include "PermissoesTela.h"
 #include "Pessoas.h"
 #include "Respostas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -286,8 +287,9 @@ private slots:
         ChamadoFicha f(nullptr);
         f.carregar(id);
         QCOMPARE(f.findChild<QLabel*>("portalChamado")->text(),
-            QStringLiteral("🌐 Aberto pelo inquilino no portal. <span style='color:#2f9e44'>✅ O "
-                           "locador autorizou</span>: só &lt;b&gt;se&lt;/b&gt; &amp; quando"));
+            Temas::legivelNoHtml(
+                QStringLiteral("🌐 Aberto pelo inquilino no portal. <span style='color:#2f9e44'>✅ O "
+                               "locador autorizou</span>: só &lt;b&gt;se&lt;/b&gt; &amp; quando")));
         QCOMPARE(estado(&f, QStringLiteral("Fotos do inquilino (2)")), QStringLiteral("V"));
         QCOMPARE(
             estado(&f, QStringLiteral("Pedir autorização ao locador...")), QStringLiteral("V"));
@@ -359,10 +361,12 @@ private slots:
         QTest::newRow("um") << qint64(1) << "<b>1</b> chamado aberto.";
         QTest::newRow("três, um urgente")
             << qint64(4294967299LL)
-            << "<b>3</b> chamados abertos, <span style='color:#d64545'>1 urgente</span>.";
-        QTest::newRow("dois urgentes") << ((qint64(2) << 32) | 5)
-                                       << "<b>5</b> chamados abertos, <span "
-                                          "style='color:#d64545'>2 urgentes</span>.";
+            << Temas::legivelNoHtml(QStringLiteral(
+                   "<b>3</b> chamados abertos, <span style='color:#d64545'>1 urgente</span>."));
+        QTest::newRow("dois urgentes")
+            << ((qint64(2) << 32) | 5)
+            << Temas::legivelNoHtml(QStringLiteral("<b>5</b> chamados abertos, <span "
+                                                   "style='color:#d64545'>2 urgentes</span>."));
     }
     void contadores()
     {
@@ -390,8 +394,8 @@ private slots:
         QCOMPARE(modelo->index(1, 3).data().toString(), QStringLiteral("Outros: cano furado"));
         QCOMPARE(modelo->index(1, 2).data().toString(), Imoveis::descricao(1));
         QCOMPARE(v.findChild<QLabel*>("contadoresChamados")->text(),
-            QStringLiteral(
-                "<b>2</b> chamados abertos, <span style='color:#d64545'>1 urgente</span>."));
+            Temas::legivelNoHtml(QStringLiteral(
+                "<b>2</b> chamados abertos, <span style='color:#d64545'>1 urgente</span>.")));
         tabela->selectRow(1);
         QCOMPARE(v.idSelecionado(), aberto);
         QVERIFY(botao(&v, QStringLiteral("Abrir..."))->isEnabled());

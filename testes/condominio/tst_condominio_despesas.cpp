@@ -6,6 +6,7 @@
 #include "DespesasView.h"
 #include "Modais.h"
 #include "PermissoesTela.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ private slots:
         auto* t = v.findChild<QTableWidget*>("despesas");
         QCOMPARE(t->rowCount(), 1);
         QCOMPARE(t->item(0, 6)->text(), texto);
-        QCOMPARE(t->item(0, 6)->foreground().color(), QColor(cor));
+        QCOMPARE(t->item(0, 6)->foreground().color(), Temas::legivel(QColor(cor)));
         QCOMPARE(t->item(0, 3)->text(),
             dias == 99 ? QString() : QDate::currentDate().addDays(dias).toString("dd/MM/yyyy"));
         QCOMPARE(t->item(0, 4)->text(), QStringLiteral("R$ 12,30"));
@@ -176,11 +177,13 @@ private slots:
         const QString resumo = v.findChild<QLabel*>("resumo")->text();
         QVERIFY2(resumo.startsWith(comeco), qPrintable(resumo));
         if (quantas == 1)
-            QVERIFY2(resumo.contains(QStringLiteral("<span style='color:#2f9e44'>a pagar R$ 0,00")),
+            QVERIFY2(resumo.contains(Temas::legivelNoHtml(
+                         QStringLiteral("<span style='color:#2f9e44'>a pagar R$ 0,00"))),
                 qPrintable(resumo));
         if (quantas == 2)
-            QVERIFY2(resumo.contains(QStringLiteral("<b>R$ 20,00</b> · pago R$ 10,00 · <span "
-                                                    "style='color:#b08900'>a pagar R$ 10,00")),
+            QVERIFY2(resumo.contains(Temas::legivelNoHtml(
+                         QStringLiteral("<b>R$ 20,00</b> · pago R$ 10,00 · <span "
+                                        "style='color:#b08900'>a pagar R$ 10,00"))),
                 qPrintable(resumo));
         QVERIFY(resumo.contains(QStringLiteral("<br>Cota fixa:")));
     }

@@ -6,6 +6,7 @@
 #include "ContratosListaView.h"
 #include "ContratosView.h"
 #include "DocumentosEmissao.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "Vistorias.h"
 
@@ -164,14 +165,14 @@ void TesteLista::encerradosCinzaEPrazoVencido()
         if (id == esc.contratos[1]) {
             QCOMPARE(situacao, "encerrado");
             for (int c = 0; c < 7; ++c)
-                QCOMPARE(t->item(r, c)->foreground().color(), QColor("#888888"));
+                QCOMPARE(t->item(r, c)->foreground().color(), Temas::tom(Temas::Tom::Cinza));
         } else if (id == 50) {
             QCOMPARE(situacao, "ativo");
-            QCOMPARE(t->item(r, 6)->foreground().color(), QColor("#2f9e44"));
+            QCOMPARE(t->item(r, 6)->foreground().color(), Temas::tom(Temas::Tom::Verde));
         } else {
             // Os do escritório pequeno não têm fim gravado: contam como vencidos.
             QCOMPARE(situacao, "prazo vencido");
-            QCOMPARE(t->item(r, 6)->foreground().color(), QColor("#e67700"));
+            QCOMPARE(t->item(r, 6)->foreground().color(), Temas::tom(Temas::Tom::Laranja));
         }
     }
 }

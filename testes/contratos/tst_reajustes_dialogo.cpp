@@ -5,6 +5,7 @@
 #include "Modais.h"
 #include "ReajustesDialog.h"
 #include "Simulador.h"
+#include "Temas.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -263,7 +264,7 @@ void TesteReajustesDialogo::tresFalhasEscapadas()
     QCOMPARE(nota(d)->text(), QStringLiteral("⏳ Buscando no Banco Central..."));
     QTRY_VERIFY_WITH_TIMEOUT(buscar(d)->isEnabled(), 15000);
     const QString t = nota(d)->text();
-    QVERIFY2(t.contains("<br><span style='color:#d64545'>"), qPrintable(t));
+    QVERIFY2(t.contains(Temas::legivelNoHtml("<br><span style='color:#d64545'>")), qPrintable(t));
     QCOMPARE(t.count("<br>"), 3);
     QCOMPARE(t.count("O Banco Central ainda não tem 12 meses do"), 2);
     QCOMPARE(t.count("Sem resposta do Banco Central ("), 1);
@@ -309,9 +310,10 @@ void TesteReajustesDialogo::aplicaCincoComUmaFalha()
     QTest::mouseClick(aplicar(d), Qt::LeftButton);
     QVERIFY(caixas->pedidos.first().texto.startsWith("Reajustar estes 5 contratos?"));
     const QString t = nota(d)->text();
-    QVERIFY2(t.startsWith(QStringLiteral("✅ 4 contratos reajustados. Para avisar o inquilino: "
-                                         "Contratos → Documento... → \"Comunicado de reajuste do "
-                                         "aluguel\".<br><span style='color:#d64545'>")),
+    QVERIFY2(t.startsWith(Temas::legivelNoHtml(
+                 QStringLiteral("✅ 4 contratos reajustados. Para avisar o inquilino: "
+                                "Contratos → Documento... → \"Comunicado de reajuste do "
+                                "aluguel\".<br><span style='color:#d64545'>"))),
         qPrintable(t));
     QVERIFY2(t.contains(Imoveis::descricao(esc.imoveis[2]).toHtmlEscaped() + ": "), qPrintable(t));
     QVERIFY(t.contains("disco &lt;cheio&gt;"));

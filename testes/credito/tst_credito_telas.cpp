@@ -8,6 +8,7 @@
 #include "Credito.h"
 #include "LerPdf.h"
 #include "Modais.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -796,7 +797,7 @@ void TesteCreditoTelas::abaPorNivel()
     QCOMPARE(aba.consultasMostradas(), 2);
     QCOMPARE(t->item(0, 0)->text(), QStringLiteral("05/03/2025 14h07"));
     QCOMPARE(t->item(0, 1)->text(), QStringLiteral("Com restrições"));
-    QCOMPARE(t->item(0, 1)->foreground().color(), QColor(QStringLiteral("#d64545")));
+    QCOMPARE(t->item(0, 1)->foreground().color(), Temas::tom(Temas::Tom::Vermelho));
     QCOMPARE(t->item(0, 4)->text(), QStringLiteral("Produção"));
     QCOMPARE(t->item(1, 0)->text(), QString());
     QCOMPARE(t->item(1, 1)->text(), QStringLiteral("Sem restrições"));

@@ -10,6 +10,7 @@
 #include "Modais.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "Vendas.h"
 
@@ -579,9 +580,9 @@ private slots:
             QStringList(
                 {"✅ Assinado", "✅ Assinado", "", "❌ Recusado", "⏳ Aguardando 2 de 3 (teste)"}));
         QCOMPARE(t->model()->index(0, 3).data(Qt::ForegroundRole).value<QColor>(),
-            QColor(QStringLiteral("#2f9e44")));
+            Temas::tom(Temas::Tom::Verde));
         QCOMPARE(t->model()->index(4, 3).data(Qt::ForegroundRole).value<QColor>(),
-            QColor(QStringLiteral("#b08900")));
+            Temas::tom(Temas::Tom::Ambar));
         QVERIFY(!t->model()->index(2, 3).data(Qt::ForegroundRole).isValid());
         QCOMPARE(celula(t, 1, 0), QString());
 

@@ -3,6 +3,7 @@
 #include "EscritorioInforme.h"
 #include "InformeIrView.h"
 #include "Modais.h"
+#include "Temas.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -101,7 +102,7 @@ private slots:
         QCOMPARE(linha(1),
             (QStringList{"Bruno Lima", "⚠ falta o CPF/CNPJ", "3", "R$ 3.600,02", "R$ 360,00",
                 "R$ 3.240,02"}));
-        QCOMPARE(tabela()->item(1, 1)->foreground().color(), QColor("#b08900"));
+        QCOMPARE(tabela()->item(1, 1)->foreground().color(), Temas::tom(Temas::Tom::Ambar));
         // Casa 1 com dois contratos no ano conta duas vezes.
         QCOMPARE(tabela()->item(1, 2)->toolTip(),
             QStringLiteral("Apto 101 - Edifício Aurora\nCasa 1 - Residencial Ipê\nCasa 1 - "

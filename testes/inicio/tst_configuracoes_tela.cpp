@@ -377,10 +377,11 @@ private slots:
         QVERIFY(s.pronta());
         MeuCadastroView tela(nullptr);
         QCOMPARE(campo<QLabel>(&tela, "resumoNfse")->text(),
-            QStringLiteral("<b>Ambiente:</b> Teste (produção restrita)<br><b>Certificado:</b> "
-                           "<span style='color:#d64545'>ainda não escolhido</span><br><b>Município "
-                           "(IBGE):</b> —<br><b>Inscrição municipal:</b> —<br><b>Série:</b> 1 · "
-                           "<b>próximo número:</b> 1"));
+            Temas::legivelNoHtml(QStringLiteral(
+                "<b>Ambiente:</b> Teste (produção restrita)<br><b>Certificado:</b> "
+                "<span style='color:#d64545'>ainda não escolhido</span><br><b>Município "
+                "(IBGE):</b> —<br><b>Inscrição municipal:</b> —<br><b>Série:</b> 1 · "
+                "<b>próximo número:</b> 1")));
     }
 
     void logotipoQueNaoEImagem()

@@ -4,6 +4,7 @@
 #include "Escritorio.h"
 #include "Imoveis.h"
 #include "InicioView.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QLabel>
@@ -178,10 +179,10 @@ private slots:
         InicioView v(nullptr, kHoje);
         QVERIFY(v.rotuloAviso()->text().contains(QStringLiteral("⚠ Versão de teste.")));
         QVERIFY(v.rotuloAtraso()->text().contains(QStringLiteral("Nada em atraso")));
-        QVERIFY(v.rotuloAtraso()->text().contains(QStringLiteral("#2f9e44")));
+        QVERIFY(v.rotuloAtraso()->text().contains(Temas::tomNome(Temas::Tom::Verde)));
         QCOMPARE(v.rotuloProximos()->text(),
-            QStringLiteral(
-                "<span style='color:gray'>Nenhum vencimento nos próximos 7 dias.</span>"));
+            Temas::legivelNoHtml(QStringLiteral(
+                "<span style='color:gray'>Nenhum vencimento nos próximos 7 dias.</span>")));
         const QString mes = v.rotuloMes()->text();
         QVERIFY(mes.startsWith(QStringLiteral("<b>março de 2025</b>")));
         QCOMPARE(mes.count(QStringLiteral("R$ 0,00")), 3);
@@ -189,7 +190,8 @@ private slots:
         QVERIFY(v.rotuloContratos()->text().contains(
             QStringLiteral("Nenhum contrato termina nos próximos 60 dias.")));
         QCOMPARE(v.rotuloLembretes()->text(),
-            QStringLiteral("<span style='color:#2f9e44'>Tudo em dia. ✅</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("<span style='color:#2f9e44'>Tudo em dia. ✅</span>")));
         // O link do primeiro card pede as cobranças em atraso mesmo sem nada.
         QSignalSpy pedidos(&v, &InicioView::irPara);
         QStringList links;
@@ -226,15 +228,17 @@ private slots:
         const QString t = v.rotuloAtraso()->text();
         // 100,25 + 200,25 + ... + 700,25 = 2.801,75
         QVERIFY2(t.contains(QStringLiteral("<b>R$ 2.801,75</b>")), qPrintable(t));
-        QVERIFY(t.contains(QStringLiteral("#d64545")));
+        QVERIFY(t.contains(Temas::tomNome(Temas::Tom::Vermelho)));
         QVERIFY(t.contains(QStringLiteral("7 lançamentos")));
         QCOMPARE(linhasDaTabela(t), 6);
-        QVERIFY(t.endsWith(QStringLiteral("<span style='color:gray'>e mais 1...</span>")));
+        QVERIFY(t.endsWith(
+            Temas::legivelNoHtml(QStringLiteral("<span style='color:gray'>e mais 1...</span>"))));
         // Pelo vencimento: o mais antigo primeiro, o mais novo (ontem) fica de fora.
         QVERIFY(t.indexOf(QStringLiteral("Aluguel 7")) < t.indexOf(QStringLiteral("Aluguel 6")));
         QVERIFY(!t.contains(QStringLiteral("Aluguel 1<")));
-        QVERIFY(t.contains(QStringLiteral("<td style='padding-right:10px; color:gray'>07/03</td>"
-                                          "<td style='padding-right:10px'></td>")));
+        QVERIFY(t.contains(Temas::legivelNoHtml(
+            QStringLiteral("<td style='padding-right:10px; color:gray'>07/03</td>"
+                           "<td style='padding-right:10px'></td>"))));
         QVERIFY(t.contains(QStringLiteral(">Água<")));
         QVERIFY(t.contains(QStringLiteral("Ana &amp; &lt;Filhos&gt;")));
         QVERIFY(!t.contains(QStringLiteral("Ana & <")));
@@ -260,7 +264,7 @@ private slots:
         InicioView v(nullptr, kHoje);
         const QString t = v.rotuloProximos()->text();
         QVERIFY(t.contains(QStringLiteral("<b>R$ 30,00</b>")));
-        QVERIFY(t.contains(QStringLiteral("#b08900")));
+        QVERIFY(t.contains(Temas::tomNome(Temas::Tom::Ambar)));
         QVERIFY(t.contains(QStringLiteral("2 lançamentos")));
         QVERIFY(t.contains(QStringLiteral("Hoje")) && t.contains(QStringLiteral("Mais sete")));
         QVERIFY(!t.contains(QStringLiteral("Mais oito")));
@@ -295,7 +299,8 @@ private slots:
         QVERIFY2(t.contains(QStringLiteral("Lançado no mês</td><td align='right'>R$ 300,30<")),
             qPrintable(t));
         QVERIFY(t.contains(QStringLiteral("Ainda em aberto</td><td align='right'>R$ 100,10<")));
-        QVERIFY(t.contains(QStringLiteral("color:#2f9e44'><b>R$ 200,50</b>")));
+        QVERIFY(
+            t.contains(Temas::legivelNoHtml(QStringLiteral("color:#2f9e44'><b>R$ 200,50</b>"))));
     }
 
     void reajuste_data()
@@ -324,8 +329,9 @@ private slots:
                 {"indice_reajuste", "IPCA"}, {"garantia_tipo", "caucao"}});
         InicioView v(nullptr, hoje);
         const QString t = v.rotuloContratos()->text();
-        QCOMPARE(t.contains(QStringLiteral("<b>Reajuste neste mês:</b><br>Apto &lt;101&gt; "
-                                           "<span style='color:gray'>(IPCA)</span>")),
+        QCOMPARE(t.contains(Temas::legivelNoHtml(
+                     QStringLiteral("<b>Reajuste neste mês:</b><br>Apto &lt;101&gt; "
+                                    "<span style='color:gray'>(IPCA)</span>"))),
             lista);
         QCOMPARE(t.contains(QStringLiteral("Nenhum reajuste neste mês.")), !lista);
     }
@@ -349,8 +355,9 @@ private slots:
             imovel(QStringLiteral("Casa 2")), {{"inicio", "2023-01-01"}, {"fim", "31/12/2099"}});
         InicioView v(nullptr, kHoje);
         const QString t = v.rotuloContratos()->text();
-        QCOMPARE(t.contains(QStringLiteral("<b>Terminam em breve:</b><br>Casa 1 <span "
-                                           "style='color:gray'>(termina em %1)</span>")
+        QCOMPARE(t.contains(Temas::legivelNoHtml(
+                     QStringLiteral("<b>Terminam em breve:</b><br>Casa 1 <span "
+                                    "style='color:gray'>(termina em %1)</span>"))
                                 .arg(fim.toString("dd/MM/yyyy"))),
             lista);
         QVERIFY(!t.contains(QStringLiteral("Casa 2")));
@@ -367,8 +374,9 @@ private slots:
             qPrintable(t));
         QVERIFY(DbLocal::textoId(id).contains(QLatin1Char('-')));
         // Imóvel achado com identificação vazia: o nome vazio, como está.
-        QVERIFY(t.contains(QStringLiteral("<br> <span style='color:gray'>(termina em %1)")
-                               .arg(kHoje.addDays(4).toString("dd/MM/yyyy"))));
+        QVERIFY(t.contains(
+            Temas::legivelNoHtml(QStringLiteral("<br> <span style='color:gray'>(termina em %1)"))
+                .arg(kHoje.addDays(4).toString("dd/MM/yyyy"))));
     }
 
     void garantias_data()
@@ -484,7 +492,8 @@ private slots:
             emojis << l.section(QLatin1Char(' '), 0, 0);
         if (vistos.isEmpty()) {
             QCOMPARE(linhas.join(QString()),
-                QStringLiteral("<span style='color:#2f9e44'>Tudo em dia. ✅</span>"));
+                Temas::legivelNoHtml(
+                    QStringLiteral("<span style='color:#2f9e44'>Tudo em dia. ✅</span>")));
             return;
         }
         QCOMPARE(emojis, vistos);
@@ -494,9 +503,10 @@ private slots:
                                                "(Lançamentos do mês → Gerar o mês).")),
                 qPrintable(t));
         if (vistos.contains(QStringLiteral("🔧"))) {
-            QVERIFY(t.contains(QStringLiteral("🔧 3 chamados de conserto abertos, <span "
-                                              "style='color:#d64545'><b>1 urgente</b></span> "
-                                              "(Chamados).")));
+            QVERIFY(t.contains(
+                Temas::legivelNoHtml(QStringLiteral("🔧 3 chamados de conserto abertos, <span "
+                                                    "style='color:#d64545'><b>1 urgente</b></span> "
+                                                    "(Chamados)."))));
             QVERIFY(t.contains(
                 QStringLiteral("🌐 1 conserto esperando a autorização do locador (Chamados).")));
             QVERIFY(t.contains(QStringLiteral(
@@ -507,8 +517,9 @@ private slots:
                                           "<b>Luísa</b> · ")));
         QVERIFY(t.contains(
             QStringLiteral("🎯 1 visita de antes de hoje sem marcar como feita (Interessados).")));
-        QVERIFY(t.contains(QStringLiteral("💰 <span style='color:#d64545'><b>1 conta vencida</b>"
-                                          "</span>: R$ 10,50 (Financeiro → Contas a pagar).")));
+        QVERIFY(t.contains(Temas::legivelNoHtml(
+            QStringLiteral("💰 <span style='color:#d64545'><b>1 conta vencida</b>"
+                           "</span>: R$ 10,50 (Financeiro → Contas a pagar)."))));
         QVERIFY(t.contains(QStringLiteral(
             "💰 1 conta a pagar nos próximos 7 dias: R$ 30,00 (Financeiro → Contas a pagar).")));
     }

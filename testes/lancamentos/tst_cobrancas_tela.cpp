@@ -152,8 +152,9 @@ private slots:
             int(Qt::AlignRight | Qt::AlignVCenter));
         // 1.000 + 1.020,33 + 500 + 10 + 200 (sem contrato: sem multa nem juros)
         QCOMPARE(t.resumo->text(),
-            QStringLiteral("5 em aberto, <b>R$ 2.730,33</b> hoje (com multa e juros) · <span "
-                           "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("5 em aberto, <b>R$ 2.730,33</b> hoje (com multa e juros) · <span "
+                               "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>")));
         QVERIFY(!t.rotuloMes->isEnabled());
         QCOMPARE(t.v.idSelecionado(), qint64(0));
         for (const QString& b : QStringList{"Receber...", "Fatura do mês (PDF)"})
@@ -192,8 +193,9 @@ private slots:
         t.tabela->sortByColumn(4, Qt::DescendingOrder);
         QCOMPARE(idsVisiveis(t.tabela), (QList<qint64>{6, 2})); // 40 dias antes de 1 dia: número
         QCOMPARE(t.resumo->text(),
-            QStringLiteral("2 em aberto, <b>R$ 1.220,33</b> hoje (com multa e juros) · <span "
-                           "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("2 em aberto, <b>R$ 1.220,33</b> hoje (com multa e juros) · <span "
+                               "style='color:#d64545'>2 em atraso: R$ 1.220,33</span>")));
         t.tabela->sortByColumn(7, Qt::AscendingOrder);
         QCOMPARE(idsVisiveis(t.tabela), (QList<qint64>{6, 2}));
     }
@@ -213,8 +215,9 @@ private slots:
         QCOMPARE(Apoio::textoDaCelula(t.tabela, 0, 7), QStringLiteral("R$ 1.030,00"));
         QCOMPARE(Apoio::textoDaCelula(t.tabela, 0, 8), QStringLiteral("✅ Dinheiro"));
         QCOMPARE(t.resumo->text(),
-            QStringLiteral("1 recebimento em %1: <b><span style='color:#2f9e44'>R$ "
-                           "1.030,00</span></b>")
+            Temas::legivelNoHtml(
+                QStringLiteral("1 recebimento em %1: <b><span style='color:#2f9e44'>R$ "
+                               "1.030,00</span></b>"))
                 .arg(t.rotuloMes->text()));
         t.v.show();
         QVERIFY(!t.botao("Receber...")->isVisible());
@@ -387,9 +390,9 @@ private slots:
         QCOMPARE(devidoHoje,
             QStringLiteral("<b>R$ 1.020,33</b> (1 dia de atraso: multa R$ 20,00 + juros R$ 0,33)"));
         QCOMPARE(avisoComMenos,
-            QStringLiteral(
+            Temas::legivelNoHtml(QStringLiteral(
                 "<span style='color:#b08900'>Recebendo sem parte da multa/juros (R$ 20,33 "
-                "a menos). Tudo bem se foi combinado.</span>"));
+                "a menos). Tudo bem se foi combinado.</span>")));
         QCOMPARE(devidoNaVespera, QStringLiteral("<b>R$ 1.000,00</b> (em dia)"));
         QCOMPARE(valorNaVespera, QStringLiteral("R$ 1.000,00"));
         QCOMPARE(texto("SELECT printf('%.2f', valor), printf('%.2f', valor_pago) FROM lancamentos "
@@ -426,9 +429,9 @@ private slots:
         QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
         QVERIFY(dialogo->vista);
         QCOMPARE(aviso,
-            QStringLiteral(
+            Temas::legivelNoHtml(QStringLiteral(
                 "<span style='color:#b08900'>Recebendo menos que o valor original: o que "
-                "falta (R$ 400,00) continua em aberto como um lançamento novo.</span>"));
+                "falta (R$ 400,00) continua em aberto como um lançamento novo.</span>")));
         QCOMPARE(texto("SELECT printf('%.2f', valor), printf('%.2f', valor_pago), situacao FROM "
                        "lancamentos WHERE id = 1"),
             QStringLiteral("600.00|600.00|pago"));

@@ -3,6 +3,7 @@
 #include "Modais.h"
 #include "PermissoesTela.h"
 #include "Respostas.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -68,7 +69,8 @@ private slots:
         QCOMPARE(g.tabela->item(r, 1)->text(), QStringLiteral("o proprietário"));
         QCOMPARE(g.tabela->item(r, 2)->text(), QStringLiteral("sim"));
         QCOMPARE(g.tabela->item(r, 4)->text(), QStringLiteral("ativo"));
-        QCOMPARE(g.tabela->item(r, 4)->foreground().color().name(), QStringLiteral("#2f9e44"));
+        QCOMPARE(
+            g.tabela->item(r, 4)->foreground().color().name(), Temas::tomNome(Temas::Tom::Verde));
         QCOMPARE(g.tabela->item(r, 4)->background().color().alpha(), 40);
         QVERIFY(!g.alterar->isEnabled() && !g.terceiro->isEnabled());
     }
@@ -147,7 +149,8 @@ private slots:
             texto("SELECT ativo FROM itens_cobranca WHERE codigo = 'iptu'"), QStringLiteral("0"));
         QCOMPARE(g.tabela->currentRow(), linha);
         QCOMPARE(g.tabela->item(linha, 4)->text(), QStringLiteral("desativado"));
-        QCOMPARE(g.tabela->item(linha, 4)->foreground().color().name(), QStringLiteral("#b08900"));
+        QCOMPARE(g.tabela->item(linha, 4)->foreground().color().name(),
+            Temas::tomNome(Temas::Tom::Ambar));
         QCOMPARE(g.terceiro->text(), QStringLiteral("Reativar"));
         // Reativar não pergunta.
         respostas.pedidos.clear();

@@ -7,6 +7,7 @@
 #include "Modais.h"
 #include "NfseCore.h"
 #include "NfseView.h"
+#include "Temas.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -362,7 +363,7 @@ private slots:
             QVERIFY(!s->data(Qt::ForegroundRole).isValid());
             QVERIFY(!s->data(Qt::BackgroundRole).isValid());
         } else {
-            QCOMPARE(s->foreground().color(), QColor(cor));
+            QCOMPARE(s->foreground().color(), Temas::legivel(QColor(cor)));
         }
         QCOMPARE(t.marca(r).isEnabled(), marcavel);
         // A dica de quem tem problema é o problema do documento.

@@ -7,6 +7,7 @@
 #include "PessoasListaModelo.h"
 #include "PessoasListaView.h"
 #include "PessoasView.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -210,7 +211,7 @@ void TestePessoasLista::inativas()
     QCOMPARE(celula(l, r, 0).data(Qt::UserRole + 1).toBool(), false);
     for (int c = 0; c < 6; ++c)
         QCOMPARE(celula(l, r, c).data(Qt::ForegroundRole).value<QColor>(),
-            QColor(QStringLiteral("#888888")));
+            Temas::tom(Temas::Tom::Cinza));
     QVERIFY(!celula(l, 0, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(!l.ativoSelecionado());
     QPushButton* reativar = botao(l, QStringLiteral("Reativar"));

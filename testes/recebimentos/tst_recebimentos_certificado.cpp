@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "CertificadoA1.h"
 #include "CertificadoPublicoDialog.h"
+#include "Temas.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -149,7 +150,8 @@ private slots:
         QCOMPARE(campo<QLabel>("contador")->text(), QStringLiteral("0/500"));
         // 500 caracteres com brancos em volta passam; o corpo leva o recado aparado.
         campo<QPlainTextEdit>("recado")->setPlainText("  " + QString(500, 'r') + "  ");
-        QVERIFY(campo<QLabel>("contador")->styleSheet().contains("#d64545"));
+        QVERIFY(
+            campo<QLabel>("contador")->styleSheet().contains(Temas::tomNome(Temas::Tom::Vermelho)));
         QVERIFY(enviarEsperar());
         QVERIFY(
             Apoio::esperar([this] { return sim().estado().contains("certificado/ultimo_aviso"); }));
@@ -162,8 +164,9 @@ private slots:
         QVERIFY(Apoio::esperar(
             [this] { return campo<QLabel>("avisoEquipe")->isVisibleTo(m_d.get()); }));
         const QString aviso = campo<QLabel>("avisoEquipe")->text();
-        QVERIFY(aviso.startsWith("<b style='color:#2f9e44;'>✅ Enviado para a equipe do "
-                                 "Vindara.</b><br>Último envio para a equipe: "));
+        QVERIFY(aviso.startsWith(Temas::legivelNoHtml(
+            QStringLiteral("<b style='color:#2f9e44;'>✅ Enviado para a equipe do "
+                           "Vindara.</b><br>Último envio para a equipe: "))));
         QVERIFY(aviso.contains("Você poderá enviar novamente em"));
         QVERIFY(!botao("Enviar para a equipe")->isEnabled());
         QVERIFY(m_caixas.isEmpty());

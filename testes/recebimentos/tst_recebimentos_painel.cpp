@@ -5,6 +5,7 @@
 #include "ContasRecebimentoWidget.h"
 #include "Modais.h"
 #include "Pix.h"
+#include "Temas.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -166,8 +167,8 @@ private slots:
         QVERIFY(!botao("Tornar padrão")->isEnabled());
         QVERIFY(!botao("Baixa automática...")->isEnabled());
         QCOMPARE(tabela()->item(tabela()->currentRow(), 3)->text(), QStringLiteral("desativada"));
-        QCOMPARE(
-            tabela()->item(tabela()->currentRow(), 3)->foreground().color(), QColor("#888888"));
+        QCOMPARE(tabela()->item(tabela()->currentRow(), 3)->foreground().color(),
+            Temas::tom(Temas::Tom::Cinza));
 
         // Reativar não tira a marca de quem a tem.
         botao("Reativar")->click();

@@ -12,6 +12,7 @@
 #include "SyncLotes.h"
 #include "SyncRede.h"
 #include "SyncRedeNosTestes.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QDialog>
@@ -235,8 +236,8 @@ private slots:
 
         if (texto == QLatin1String("falta"))
             QCOMPARE(situacao(aba),
-                "<span style='color:#b08900'>" + SyncRede::faltaParaLigar().toHtmlEscaped()
-                    + "</span>");
+                Temas::legivelNoHtml("<span style='color:#b08900'>")
+                    + SyncRede::faltaParaLigar().toHtmlEscaped() + "</span>");
         else if (texto == QLatin1String("fora"))
             QCOMPARE(situacao(aba), QStringLiteral("Este computador ainda não está em rede."));
         else
@@ -369,7 +370,7 @@ private slots:
         QCOMPARE(t->item(l, 2)->text(), quem);
         QCOMPARE(t->item(l, 3)->text(), estado);
         QCOMPARE(t->item(l, 3)->foreground().color(),
-            QColor(estado.startsWith("●") ? "#2e9e5b" : "#888888"));
+            estado.startsWith("●") ? Temas::tom(Temas::Tom::Verde) : Temas::tom(Temas::Tom::Cinza));
         QCOMPARE(t->item(l, 4)->text(), QString());
         QCOMPARE(t->item(l, 5)->text(),
             dataLida ? QDateTime::fromString(contato, Qt::ISODateWithMs)
@@ -412,10 +413,12 @@ private slots:
         m_sim->roteirizar(
             "/v1/sync/computadores", Simulador::Resposta::json({{"erro", "<falhou>"}}, 500));
         botao(aba, "botaoAtualizar")->click();
-        QVERIFY(Apoio::esperar([&] { return situacao(aba).contains("d64545"); }, 30000));
+        QVERIFY(Apoio::esperar(
+            [&] { return situacao(aba).contains(Temas::tomNome(Temas::Tom::Vermelho)); }, 30000));
         QCOMPARE(situacao(aba),
-            QStringLiteral("<span style='color:#d64545'>O servidor respondeu 500 "
-                           "(&lt;falhou&gt;).</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("<span style='color:#d64545'>O servidor respondeu 500 "
+                               "(&lt;falhou&gt;).</span>")));
         QCOMPARE(tabela(aba)->rowCount(), 3);
         QVERIFY(m_caixas.isEmpty());
     }

@@ -7,6 +7,7 @@
 #include "FluxoCaixa.h"
 #include "FluxoCaixaView.h"
 #include "Modais.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -99,13 +100,15 @@ private slots:
         FluxoCaixaView v(nullptr);
         auto* resumo = v.findChild<QLabel*>("resumo");
         QCOMPARE(resumo->text(),
-            QStringLiteral("Entrou: <b>R$ 80,00</b> · Saiu: <b>R$ 30,00</b> · Saldo do mês: "
-                           "<b>R$ 50,00</b><br><span style='color:#b08900'>Previsto: a receber "
-                           "R$ 60,00 · a pagar R$ 20,00 · saldo previsto R$ 90,00</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("Entrou: <b>R$ 80,00</b> · Saiu: <b>R$ 30,00</b> · Saldo do mês: "
+                               "<b>R$ 50,00</b><br><span style='color:#b08900'>Previsto: a receber "
+                               "R$ 60,00 · a pagar R$ 20,00 · saldo previsto R$ 90,00</span>")));
         auto* tabela = v.findChild<QTableWidget*>();
         QCOMPARE(tabela->rowCount(), 4);
         QCOMPARE(tabela->item(3, 4)->text(), QStringLiteral("R$ 90,00"));
-        QCOMPARE(tabela->item(0, 0)->foreground().color().name(), QStringLiteral("#b08900"));
+        QCOMPARE(
+            tabela->item(0, 0)->foreground().color().name(), Temas::tomNome(Temas::Tom::Ambar));
         v.findChild<QCheckBox*>()->setChecked(false);
         QCOMPARE(tabela->rowCount(), 2);
         QVERIFY(!resumo->text().contains("Previsto"));
@@ -127,9 +130,10 @@ private slots:
         v.findChild<QComboBox*>("situacao")->setCurrentIndex(2); // Todas
         QCOMPARE(tabela->rowCount(), 2);
         QCOMPARE(v.findChild<QLabel*>("totais")->text(),
-            QStringLiteral("2 conta(s) · A pagar: <b>R$ 150,00</b> (<span "
-                           "style='color:#d64545'>vencidas: R$ 150,00</span>) · Pago: <b>R$ "
-                           "80,00</b>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("2 conta(s) · A pagar: <b>R$ 150,00</b> (<span "
+                               "style='color:#d64545'>vencidas: R$ 150,00</span>) · Pago: <b>R$ "
+                               "80,00</b>")));
         int vencida = v.contas[0].id == 1 ? 0 : 1;
         QCOMPARE(tabela->item(vencida, 6)->text(), QStringLiteral("Vencida há 1 dia(s)"));
         QCOMPARE(tabela->item(1 - vencida, 6)->text(),

@@ -6,6 +6,7 @@
 #include "Modais.h"
 #include "Repasses.h"
 #include "RepassesView.h"
+#include "Temas.h"
 #include "Usuarios.h"
 
 #include <QBrush>
@@ -249,7 +250,7 @@ private slots:
         RepassesView v(nullptr);
         mes(v);
         const Celula s = item(v, linhaDaTabela(v, 5, 10), 7);
-        QCOMPARE(s.foreground().color().name(), cor);
+        QCOMPARE(s.foreground().color().name(), Temas::legivel(QColor(cor)).name());
         QCOMPARE(s.toolTip().isEmpty(), cor == "#2f9e44");
         if (cor != "#2f9e44")
             QVERIFY(s.text().endsWith(" · ⚠ diferença de R$ 0,01"));

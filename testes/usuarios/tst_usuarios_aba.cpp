@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "FichaDialog.h"
 #include "Modais.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "UsuariosAba.h"
 
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Zé"));
         QCOMPARE(t->item(1, 3)->text(), QStringLiteral("Desativado"));
         for (int c = 0; c < 4; ++c)
-            QCOMPARE(t->item(1, c)->foreground().color(), QColor(0x88, 0x88, 0x88));
+            QCOMPARE(t->item(1, c)->foreground().color(), Temas::tom(Temas::Tom::Cinza));
         QVERIFY(t->columnWidth(0) >= 220 && t->columnWidth(0) <= 360);
     }
 
@@ -310,7 +311,7 @@ private Q_SLOTS:
         QVERIFY2(
             cabecalho.contains(QStringLiteral("(as últimas 3 atividades")), qPrintable(cabecalho));
         QVERIFY(!excluiu.isEmpty());
-        QCOMPARE(cor, QColor(QStringLiteral("#c0392b")));
+        QCOMPARE(cor, Temas::tom(Temas::Tom::Vermelho));
 
         // Lixeira: três colunas e a restauração.
         int antes = -1, depois = -1;

@@ -7,6 +7,7 @@
 #include "Loteamentos.h"
 #include "LoteamentosAcoes.h"
 #include "Modais.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "Vendas.h"
 
@@ -130,7 +131,8 @@ private slots:
         QCOMPARE(ficha.findChild<QComboBox*>("situacao")->isHidden(), comVenda);
         if (comVenda) {
             const QString t = ficha.findChild<QLabel*>("situacaoDaVenda")->text();
-            QVERIFY2(t.startsWith("<b style='color:#1c7ed6'>Em negociação</b> — Venda nº 900"),
+            QVERIFY2(t.startsWith(Temas::legivelNoHtml(QStringLiteral(
+                         "<b style='color:#1c7ed6'>Em negociação</b> — Venda nº 900"))),
                 qPrintable(t));
             QVERIFY2(t.endsWith("(Sinal pago)"), qPrintable(t));
             QCOMPARE(Modais::botao(&ficha, "Abrir a venda")->isEnabled(), true);

@@ -11,6 +11,7 @@
 #include "LoteamentosView.h"
 #include "MapaLotesWidget.h"
 #include "Modais.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 #include "Vendas.h"
@@ -201,7 +202,7 @@ private slots:
                 + " para Ana");
         QCOMPARE(t->item(2, 5)->toolTip(), QStringLiteral("Comprador: Bruno"));
         QCOMPARE(t->item(3, 5)->toolTip(), QString());
-        QCOMPARE(t->item(2, 5)->foreground().color(), QColor(0xd64545));
+        QCOMPARE(t->item(2, 5)->foreground().color(), Temas::legivel(QColor(0xd64545)));
 
         const QString resumo
             = QStringLiteral("<b>7 lotes</b> (%1): <span style='color:#2f9e44'>●</span> 2 "

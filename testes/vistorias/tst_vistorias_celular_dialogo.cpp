@@ -3,6 +3,7 @@
 #include "CofreToken.h"
 #include "Modais.h"
 #include "Simulador.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
 #include "VistoriaCelularDialog.h"
@@ -27,9 +28,9 @@ const QString encerrado = QStringLiteral("✅ O link do celular foi encerrado.")
 // O resumo de uma entrada com que o editor abre.
 QString dicaDoResumo()
 {
-    return QStringLiteral(
+    return Temas::legivelNoHtml(QStringLiteral(
         "<span style='color:gray'>Marque o estado de cada item; o nome e a observação se "
-        "mudam com dois cliques. Dois cliques numa foto abrem ela grande.</span>");
+        "mudam com dois cliques. Dois cliques numa foto abrem ela grande.</span>"));
 }
 
 } // namespace
@@ -371,13 +372,15 @@ private slots:
         auto* linha = d.findChild<QLabel*>(QStringLiteral("celular"));
         falharBusca();
         d.receberDoCelular(false);
-        QTRY_VERIFY2(linha->text().startsWith(QStringLiteral("<span style='color:#b08900'>📱 ")),
+        QTRY_VERIFY2(linha->text().startsWith(
+                         Temas::legivelNoHtml(QStringLiteral("<span style='color:#b08900'>📱 "))),
             qPrintable(linha->text()));
         QVERIFY(linha->text().contains(QStringLiteral("503")));
         QVERIFY(m_caixas.isEmpty());
         d.atualizarCelular();
         QCOMPARE(linha->text(),
-            QStringLiteral("<span style='color:#2f9e44'>📱 aberta no celular</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("<span style='color:#2f9e44'>📱 aberta no celular</span>")));
 
         falharBusca();
         d.receberDoCelular(true);

@@ -2,6 +2,7 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "ModelosDocumento.h"
+#include "Temas.h"
 #include "VistoriaDialog.h"
 #include "VistoriaDialogComparacao.h"
 #include "VistoriasDialog.h"
@@ -319,9 +320,11 @@ private slots:
         QVERIFY(sql("INSERT INTO assinaturas (id, id_documento, total, assinados, situacao) VALUES "
                     "(1, 70, 3, 1, 'aguardando')"));
         QCOMPARE(VistoriasTela::rotuloAprovacao(70),
-            QStringLiteral("<span style='color:#b08900'>⏳ Aguardando a aprovação: 2 de 3</span>"));
+            Temas::legivelNoHtml(QStringLiteral(
+                "<span style='color:#b08900'>⏳ Aguardando a aprovação: 2 de 3</span>")));
         QCOMPARE(VistoriasTela::rotuloAssinatura(70),
-            QStringLiteral("<span style='color:#b08900'>⏳ Aprovação: falta(m) 2 de 3</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("<span style='color:#b08900'>⏳ Aprovação: falta(m) 2 de 3</span>")));
         QVERIFY(VistoriasTela::rotuloAssinatura(0).isEmpty());
         QVERIFY(sql("UPDATE assinaturas SET situacao = 'recusado'"));
         QString dica;
@@ -333,7 +336,8 @@ private slots:
         QVERIFY(sql("UPDATE assinaturas SET situacao = 'assinado'"));
         VistoriaDialog d(nullptr, saida);
         QCOMPARE(d.findChild<QLabel*>(QStringLiteral("assinaturaComparativo"))->text(),
-            QStringLiteral("<span style='color:#2f9e44'>✅ Laudo comparativo aprovado</span>"));
+            Temas::legivelNoHtml(
+                QStringLiteral("<span style='color:#2f9e44'>✅ Laudo comparativo aprovado</span>")));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "CampoValor.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "Temas.h"
 #include "Usuarios.h"
 #include "VistoriaDialog.h"
 #include "VistoriasDialog.h"
@@ -248,7 +249,9 @@ private slots:
         QCOMPARE(
             Modais::botao(&d, QStringLiteral("Assinar o laudo..."))->isVisibleTo(&d), !comBase);
         const QString aviso = d.findChild<QLabel*>(QStringLiteral("aviso"))->text();
-        QCOMPARE(aviso.startsWith(QStringLiteral("<span style='color:gray'>")), !comBase);
+        QCOMPARE(
+            aviso.startsWith(Temas::legivelNoHtml(QStringLiteral("<span style='color:gray'>"))),
+            !comBase);
         if (comBase)
             QCOMPARE(aviso, QStringLiteral("Comparada com a entrada: nada pior até agora."));
         QCOMPARE(d.windowTitle(),
@@ -277,13 +280,15 @@ private slots:
         QStringList vermelhos, naEntrada;
         for (int r = 0; r < t->rowCount(); ++r) {
             naEntrada << t->item(r, 1)->text();
-            if (qobject_cast<QComboBox*>(t->cellWidget(r, 2))->styleSheet().contains("#d64545"))
+            if (qobject_cast<QComboBox*>(t->cellWidget(r, 2))
+                    ->styleSheet()
+                    .contains(Temas::tomNome(Temas::Tom::Vermelho)))
                 vermelhos << t->item(r, 0)->text();
         }
         QCOMPARE(vermelhos, QStringList({itens[2].nome, itens[3].nome, itens[4].nome}));
         QCOMPARE(naEntrada.last(), QStringLiteral("—"));
         QCOMPARE(t->item(0, 1)->text(), QStringLiteral("Bom"));
-        QCOMPARE(t->item(0, 1)->foreground().color(), QColor(Qt::gray));
+        QCOMPARE(t->item(0, 1)->foreground().color(), Temas::tom(Temas::Tom::Cinza));
         QVERIFY(!(t->item(0, 1)->flags() & Qt::ItemIsEditable));
         auto* aviso = d.findChild<QLabel*>(QStringLiteral("aviso"));
         QVERIFY2(aviso->text().contains(QStringLiteral("<b>3 item(ns) pior(es)</b>")),
@@ -293,7 +298,9 @@ private slots:
         auto* combo = qobject_cast<QComboBox*>(t->cellWidget(0, 2));
         combo->setCurrentIndex(combo->findData(QStringLiteral("regular")));
         QTRY_VERIFY(aviso->text().contains(QStringLiteral("<b>4 item(ns) pior(es)</b>")));
-        QVERIFY(qobject_cast<QComboBox*>(t->cellWidget(0, 2))->styleSheet().contains("#d64545"));
+        QVERIFY(qobject_cast<QComboBox*>(t->cellWidget(0, 2))
+                    ->styleSheet()
+                    .contains(Temas::tomNome(Temas::Tom::Vermelho)));
 
         // Só o reparo: a linha dos reparos no lugar da contagem.
         QTest::keyClicks(qobject_cast<CampoValor*>(t->cellWidget(0, 4)), QStringLiteral("4550"));

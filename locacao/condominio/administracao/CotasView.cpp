@@ -242,7 +242,7 @@ QTableWidgetItem* itemDaCota(const Condominio::UnidadeCota& u, const Condominio:
             + dica);
     } else if (u.paga) {
         valor->setText(QStringLiteral("clique para digitar"));
-        valor->setForeground(QColor(ambar));
+        valor->setForeground(Temas::legivel(QColor(ambar)));
         valor->setToolTip(QStringLiteral("Digite o valor desta unidade, ou a cota padrão em "
                                          "\"Como cobrar\" (vale para todas)."));
     } else {
@@ -268,15 +268,15 @@ QTableWidgetItem* itemDaSituacao(const Condominio::UnidadeCota& u, qint64 pagado
         situacao->setForeground(apagado);
     } else if (pagador <= 0) {
         situacao = item(QStringLiteral("falta quem paga"));
-        situacao->setForeground(QColor(ambar));
+        situacao->setForeground(Temas::legivel(QColor(ambar)));
         ++n.semPagador;
     } else if (!rateio && cota <= 0) {
         situacao = item(QStringLiteral("falta o valor"));
-        situacao->setForeground(QColor(ambar));
+        situacao->setForeground(Temas::legivel(QColor(ambar)));
         ++n.semValor;
     } else {
         situacao = item(QStringLiteral("✅ cobrada no Gerar o mês"));
-        situacao->setForeground(QColor(verde));
+        situacao->setForeground(Temas::legivel(QColor(verde)));
         ++n.cobradas;
         if (!rateio)
             n.somaMes += cota;

@@ -17,6 +17,7 @@
 #include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -215,8 +216,9 @@ void DespesasView::carregar()
     const QList<Condominio::Despesa> lista
         = Condominio::despesasDoMes(grupo, competencia(), &ok, &erro);
     if (!ok) {
-        m_resumo->setText(QStringLiteral("<span style='color:#d64545'>Não foi possível ler as "
-                                         "despesas: %1</span>")
+        m_resumo->setText(Temas::legivelNoHtml(
+            QStringLiteral("<span style='color:#d64545'>Não foi possível ler as "
+                           "despesas: %1</span>"))
                               .arg(erro.toHtmlEscaped()));
         atualizarBotoes();
         return;
@@ -244,13 +246,13 @@ void DespesasView::carregar()
             situacao
                 = item(QStringLiteral("✅ paga em %1 (%2)")
                            .arg(Fmt::dataBr(d.pagoEm), Cobranca::rotuloForma(d.formaPagamento)));
-            situacao->setForeground(QColor(QStringLiteral("#2f9e44")));
+            situacao->setForeground(Temas::tom(Temas::Tom::Verde));
         } else if (vence.isValid() && d.vencimento < hoje) {
             situacao = item(QStringLiteral("⚠ vencida, a pagar"));
-            situacao->setForeground(QColor(QStringLiteral("#d64545")));
+            situacao->setForeground(Temas::tom(Temas::Tom::Vermelho));
         } else {
             situacao = item(QStringLiteral("a pagar"));
-            situacao->setForeground(QColor(QStringLiteral("#b08900")));
+            situacao->setForeground(Temas::tom(Temas::Tom::Ambar));
         }
         situacao->setData(Qt::UserRole, d.paga());
         m_tabela->setItem(r, Situacao, situacao);
@@ -273,7 +275,8 @@ void DespesasView::carregar()
         resumo = QStringLiteral("%1 em %2: <b>%3</b> · pago %4 · <span style='color:%5'>a pagar "
                                 "%6</span>")
                      .arg(quantas, mes, Texto::dinheiro(total), Texto::dinheiro(pago),
-                         total - pago > 0 ? QStringLiteral("#b08900") : QStringLiteral("#2f9e44"),
+                         total - pago > 0 ? Temas::tomNome(Temas::Tom::Ambar)
+                                          : Temas::tomNome(Temas::Tom::Verde),
                          Texto::dinheiro(total - pago));
     }
     const Condominio::Config c = Condominio::config(grupo);
@@ -286,9 +289,10 @@ void DespesasView::carregar()
                                  "de <b>%2</b>.")
                       .arg(Texto::dinheiro(rateavel), seguinte);
         if (cotasJaLancadas())
-            resumo += QStringLiteral(" <span style='color:#b08900'>As cotas de %1 já foram "
-                                     "lançadas: mudar estas despesas não muda as cotas (cancele e "
-                                     "gere de novo em Lançamentos do mês, se precisar).</span>")
+            resumo += Temas::legivelNoHtml(
+                QStringLiteral(" <span style='color:#b08900'>As cotas de %1 já foram "
+                               "lançadas: mudar estas despesas não muda as cotas (cancele e "
+                               "gere de novo em Lançamentos do mês, se precisar).</span>"))
                           .arg(seguinte);
     }
     m_resumo->setText(resumo);
