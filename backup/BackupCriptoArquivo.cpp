@@ -549,8 +549,8 @@ bool DecifracaoEmArquivo::concluir(QString* erro)
     return true;
 }
 
-bool decifrarSemSincronizar(const QString& origem, const QString& destino, const QByteArray& chave,
-    QString* erro, const Progresso& progresso)
+bool decifrarSemSincronizar(
+    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
 {
     if (!podeDecifrar(origem, chave, erro))
         return false;
@@ -558,22 +558,11 @@ bool decifrarSemSincronizar(const QString& origem, const QString& destino, const
     QFile entrada(origem);
     if (!decifracao.falhou() && !entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerArquivo);
-    const qint64 total = entrada.size();
-    qint64 lidos = 0;
-    bool interrompido = false;
-    if (!lerAosBlocos(entrada, [&](const char* dados, qint64 n) {
-            lidos += n;
-            if (progresso && !progresso(lidos, total)) {
-                interrompido = true;
-                return false;
-            }
+    if (!lerAosBlocos(entrada, [&decifracao](const char* dados, qint64 n) {
             decifracao.acrescentar(dados, n);
             return !decifracao.falhou();
         }))
         return falhar(erro, txtLerArquivo);
-    // Sem concluir(), o arquivo sem nome some com a decifração.
-    if (interrompido)
-        return falhar(erro, txtInterrompido);
     return decifracao.concluir(erro);
 }
 
