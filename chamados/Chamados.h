@@ -103,9 +103,6 @@ qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
 QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok = nullptr);
 
-// --- Conclusão, lançamento do custo e reabertura (ChamadosConclusao.cpp) ---
-// "R$ 1.234,56".
-QString dinheiro(qint64 centavos);
 QString descricaoConserto(const Chamado& chamado);
 // A frase do que a conclusão vai fazer; vazio (com o motivo) se seria recusada.
 QString previaConclusao(
@@ -149,7 +146,7 @@ bool nomeDeFotoValido(const QString& nome);
 
 // Uma página de eventos do portal como chegou, lida sem banco nem rede
 // (ChamadosEventosLeitura.cpp). Números fora do que o JSON guarda sem perda
-// (inteiros até 2^53) valem 0.
+// (inteiros até 2^53) valem 0; `seq` só vale como inteiro do JSON, de 1 em diante.
 struct EventoDoPortal
 {
     QString tipo;
@@ -160,6 +157,7 @@ struct EventoDoPortal
     qint64 idImovel = 0;
     qint64 idContrato = 0;
     qint64 idPessoa = 0;
+    QString idAcesso;
     QString categoria;
     bool urgente = false;
     QString descricao;

@@ -10,6 +10,7 @@
 #include "Sql.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,8 +89,12 @@ bool unidadeDaNota(
     return true;
 }
 
-QString textoDaResposta(int status, const QJsonObject& o, const QString& erroRede)
+QString textoDaResposta(
+    int status, const QJsonObject& o, const QString& erroRede, bool cortada = false)
 {
+    // Uma resposta cortada (grande demais, sem fim) teve conexão: diz o corte.
+    if (status == 0 && cortada)
+        return erroRede + QStringLiteral(" O envio é tentado de novo daqui a pouco.");
     if (status == 0)
         return QStringLiteral("Sem conexão com o servidor do Vindara (") + erroRede
             + QStringLiteral(").");
@@ -231,14 +236,19 @@ bool FilaEmail::marcarDoEnvio(qint64 idNota, const QString& chave, const QString
     if (!chave.isNull())
         valores << chave;
     int linhas = 0;
-    Sql::executar(QStringLiteral("UPDATE nfse_notas SET email_situacao = ?, email_mensagem = ?, "
-                                 "email_enviado_em = CASE WHEN ? = 'enviado' THEN ? ELSE "
-                                 "email_enviado_em END, email_aviso_id = CASE WHEN ? = '' THEN "
-                                 "email_aviso_id ELSE ? END WHERE id = ?")
+    QString erro;
+    const bool gravou = Sql::executar(
+        QStringLiteral("UPDATE nfse_notas SET email_situacao = ?, email_mensagem = ?, "
+                       "email_enviado_em = CASE WHEN ? = 'enviado' THEN ? ELSE "
+                       "email_enviado_em END, email_aviso_id = CASE WHEN ? = '' THEN "
+                       "email_aviso_id ELSE ? END WHERE id = ?")
             + (chave.isNull() ? QString() : QStringLiteral(" AND email_chave = ?")),
-        valores, nullptr, &linhas);
+        valores, &erro, &linhas);
+    if (!gravou)
+        qWarning().noquote() << "[FilaEmail] a situação do e-mail da nota" << idNota
+                             << "não foi gravada:" << erro;
     emit mudou();
-    return linhas > 0;
+    return gravou && linhas > 0;
 }
 
 QString FilaEmail::situacaoTexto(qint64 idNota)
@@ -424,7 +434,8 @@ void FilaEmail::aoResponder(QNetworkReply* resposta, qint64 idNota, const QStrin
     if (decisao.isEmpty())
         decisao = status == 0 || status == 429 || status >= 500 ? QStringLiteral("minutos")
                                                                 : QStringLiteral("nao");
-    const QString texto = textoDaResposta(status, o, LeituraHttp::erro(resposta));
+    const QString texto = textoDaResposta(status, o, LeituraHttp::erro(resposta),
+        LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum);
     if (decisao != QLatin1String("nao")) {
         if (marcarDoEnvio(idNota, chave, QStringLiteral("fila"), texto, avisoId))
             esperas().insert(

@@ -5,6 +5,7 @@
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
 
@@ -141,6 +142,20 @@ class TstBackupNuvem : public QObject
         m_banco.reset();
     }
 
+    // O download que goteja (com o prazo total encurtado para 800 ms) ou que
+    // promete um tamanho enorme; outra falha não muda nada aqui.
+    void servirHostil(const QString& falha)
+    {
+        if (falha != QLatin1String("gotejamento") && falha != QLatin1String("enorme"))
+            return;
+        Simulador::Resposta r
+            = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
+        r.falha = falha == QLatin1String("enorme") ? Simulador::Falha::TamanhoEnorme
+                                                   : Simulador::Falha::Gotejamento;
+        m_sim->roteirizar("/v1/backup/versoes/", r);
+        LeituraHttp::definirTetoDoPrazo(falha == QLatin1String("gotejamento") ? 800 : 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -165,6 +180,7 @@ private slots:
 
     void cleanup()
     {
+        LeituraHttp::definirTetoDoPrazo(0);
         qunsetenv("VINDARA_TESTE_REDE");
         m_rede.reset();
         fecharComputador();
@@ -645,8 +661,13 @@ private slots:
                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
                 db.setDatabaseName(c);
                 db.open();
-                for (const QString& s : comandos)
-                    Sql::executar(db, s);
+                for (const QString& s : comandos) {
+                    if (!Sql::executar(db, s)) {
+                        QTest::qFail(
+                            qPrintable(QStringLiteral("não rodou: ") + s), __FILE__, __LINE__);
+                        return QString();
+                    }
+                }
                 db.close();
             }
             QSqlDatabase::removeDatabase(nome);
@@ -1133,6 +1154,16 @@ private slots:
                                                           << "O banco restaurado está danificado";
         QTest::newRow("versão que não há") << "versao"
                                            << "Erro no servidor (código 404).";
+        // Um byte a cada 50 ms nunca deixa o tempo sem bytes vencer: é o prazo
+        // total do download que para (aqui, encurtado para 800 ms).
+        QTest::newRow("gotejamento")
+            << "gotejamento"
+            << "O download do backup foi interrompido: A resposta do servidor não terminou em 1 s "
+               "e foi interrompida. Nada foi restaurado; tente de novo.";
+        QTest::newRow("tamanho enorme")
+            << "enorme"
+            << "O download do backup foi interrompido: A resposta do servidor passou de 16 GB e "
+               "foi interrompida. Nada foi restaurado; tente de novo.";
     }
 
     // Recusado: o .restaurar anterior fica como estava e nada fica na pasta.
@@ -1189,6 +1220,7 @@ private slots:
         } else if (falha == "versao") {
             id = "v99";
         }
+        servirHostil(falha);
 
         bool fim = false, ok = true;
         QString erro;
@@ -1222,6 +1254,16 @@ private slots:
                                             << "Não foi possível gravar o arquivo baixado.";
         QTest::newRow("versão que não há") << "versao"
                                            << "Erro no servidor (código 404).";
+        // Um byte a cada 50 ms nunca deixa o tempo sem bytes vencer: é o prazo
+        // total do download que para (aqui, encurtado para 800 ms).
+        QTest::newRow("gotejamento")
+            << "gotejamento"
+            << "O download do backup foi interrompido: A resposta do servidor não terminou em 1 s "
+               "e foi interrompida. Nada foi restaurado; tente de novo.";
+        QTest::newRow("tamanho enorme")
+            << "enorme"
+            << "O download do backup foi interrompido: A resposta do servidor passou de 16 GB e "
+               "foi interrompida. Nada foi restaurado; tente de novo.";
     }
 
     void downloadConferido()
@@ -1246,6 +1288,7 @@ private slots:
         } else if (falha == "versao") {
             id = "v99";
         }
+        servirHostil(falha);
         bool fim = false, ok = true;
         QString erro;
         BackupNuvem::baixarVersao(
