@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,6 +49,10 @@ void enviar(QWidget* pai)
     layout->addWidget(
         new QLabel(QStringLiteral("Enviando o backup para a nuvem...\nIsso leva poucos segundos."),
             janela.get()));
+    // A janela continua respondendo enquanto o trabalho anda na outra thread.
+    auto* barra = new QProgressBar(janela.get());
+    barra->setRange(0, 100);
+    layout->addWidget(barra);
     auto* pular = new QPushButton(QStringLiteral("Pular desta vez"), janela.get());
     layout->addWidget(pular);
     QObject::connect(pular, &QPushButton::clicked, &laco, &QEventLoop::quit);
@@ -59,12 +64,17 @@ void enviar(QWidget* pai)
     });
 
     BackupNuvem::enviar(
-        rede.get(), false, [estado](BackupNuvem::ResultadoEnvio r, const QString& texto) {
+        rede.get(), false,
+        [estado](BackupNuvem::ResultadoEnvio r, const QString& texto) {
             estado->terminou = true;
             if (r == BackupNuvem::ResultadoEnvio::Falhou)
                 estado->falha = texto;
             if (estado->laco)
                 estado->laco->quit();
+        },
+        [barra = QPointer<QProgressBar>(barra)](int porcento) {
+            if (barra)
+                barra->setValue(porcento);
         });
     if (!estado->terminou) {
         QTimer limite;

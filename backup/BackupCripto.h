@@ -49,12 +49,16 @@ QByteArray lerChaveRecuperacao(const QString& texto);
 QJsonObject embrulhar(const QByteArray& chave, const QByteArray& chaveDeEmbrulho);
 QByteArray desembrulhar(const QJsonObject& embrulhada, const QByteArray& chaveDeEmbrulho);
 
+// Progresso de um trabalho longo (bytes feitos e o total, da thread que o
+// faz); false interrompe o trabalho, que falha com "O trabalho foi interrompido.".
+using Progresso = std::function<bool(qint64 feito, qint64 total)>;
+
 // O arquivo cifrado: "VNDRBK01", cabeçalho do secretstream e os pedaços do
 // (tamanho + zlib nível 9) do banco. O destino só aparece quando inteiro
 // (nome temporário renomeado ao fim; uma falha deixa o destino como estava).
 // `resumoOrigem` recebe o SHA-256 do que foi lido da origem.
 bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArray& chave,
-    QString* erro, QString* resumoOrigem = nullptr);
+    QString* erro, QString* resumoOrigem = nullptr, const Progresso& progresso = {});
 bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
 // Como decifrarArquivo, mas `destino` (que não pode existir) só aparece no
@@ -64,8 +68,8 @@ bool decifrarSemSincronizar(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
 // Decifra e descompacta `arquivo` sem gravar nada; `resumoClaro` recebe o
 // SHA-256 do texto claro (o que cifrarArquivo leu da origem, se está inteiro).
-bool conferirArquivo(
-    const QString& arquivo, const QByteArray& chave, QString* resumoClaro, QString* erro);
+bool conferirArquivo(const QString& arquivo, const QByteArray& chave, QString* resumoClaro,
+    QString* erro, const Progresso& progresso = {});
 QString sha256Arquivo(const QString& caminho);
 
 // O mesmo de decifrarSemSincronizar com o arquivo cifrado chegando aos pedaços

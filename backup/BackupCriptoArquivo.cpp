@@ -34,6 +34,7 @@ const QString txtCorrompido
 const QString txtIncompleto = QStringLiteral("O backup está incompleto.");
 const QString txtDescompactar = QStringLiteral("Não foi possível descompactar o backup.");
 const QString txtGravar = QStringLiteral("Não foi possível gravar o banco restaurado.");
+const QString txtInterrompido = QStringLiteral("O trabalho foi interrompido.");
 
 bool falhar(QString* erro, const QString& texto)
 {
@@ -332,7 +333,8 @@ bool podeDecifrar(const QString& origem, const QByteArray& chave, QString* erro)
 }
 
 // Abre, decifra e descompacta `origem` aos blocos, entregando o claro a `saida`.
-bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& saida, QString* erro)
+bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& saida, QString* erro,
+    const Progresso& progresso)
 {
     if (!chaveUsavel(chave))
         return falhar(erro, txtChaveInvalida);
@@ -340,10 +342,20 @@ bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& s
     if (!entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerArquivo);
     Decifrador decifrador(chave, saida);
-    if (!lerAosBlocos(entrada, [&decifrador](const char* dados, qint64 n) {
+    const qint64 total = entrada.size();
+    qint64 lidos = 0;
+    bool interrompido = false;
+    if (!lerAosBlocos(entrada, [&](const char* dados, qint64 n) {
+            lidos += n;
+            if (progresso && !progresso(lidos, total)) {
+                interrompido = true;
+                return false;
+            }
             return decifrador.acrescentar(dados, n);
         }))
         return falhar(erro, txtLerArquivo);
+    if (interrompido)
+        return falhar(erro, txtInterrompido);
     return decifrador.terminar() || falhar(erro, decifrador.erro());
 }
 
@@ -382,7 +394,7 @@ private:
 } // namespace
 
 bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArray& chave,
-    QString* erro, QString* resumoOrigem)
+    QString* erro, QString* resumoOrigem, const Progresso& progresso)
 {
     if (!chaveUsavel(chave))
         return falhar(erro, txtChaveInvalida);
@@ -416,6 +428,8 @@ bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArr
     QByteArray comprimido(blocoLeitura, Qt::Uninitialized);
     bool ok = true;
     bool leuTudo = false;
+    const qint64 total = entrada.size();
+    qint64 lidos = 0;
     while (ok && !leuTudo) {
         const qint64 n = entrada.read(bloco.data(), bloco.size());
         if (n < 0) {
@@ -425,6 +439,13 @@ bool cifrarArquivo(const QString& origem, const QString& destino, const QByteArr
             break;
         }
         lido.adicionar(bloco.constData(), n);
+        lidos += n;
+        if (progresso && !progresso(lidos, total)) {
+            ok = false;
+            if (erro)
+                *erro = txtInterrompido;
+            break;
+        }
         leuTudo = n < bloco.size() && entrada.atEnd();
         if (n == 0)
             leuTudo = true;
@@ -465,7 +486,7 @@ bool decifrarArquivo(
         return falhar(erro, txtGravar);
     const Destino noArquivo
         = [&saida](const char* dados, qint64 n) { return gravar(saida, dados, n); };
-    if (!lerCifrado(origem, chave, noArquivo, erro))
+    if (!lerCifrado(origem, chave, noArquivo, erro, {}))
         return false;
     if (!saida.commit())
         return falhar(erro, txtGravar);
@@ -545,15 +566,15 @@ bool decifrarSemSincronizar(
     return decifracao.concluir(erro);
 }
 
-bool conferirArquivo(
-    const QString& arquivo, const QByteArray& chave, QString* resumoClaro, QString* erro)
+bool conferirArquivo(const QString& arquivo, const QByteArray& chave, QString* resumoClaro,
+    QString* erro, const Progresso& progresso)
 {
     Sha256 h;
     const Destino naConta = [&h](const char* dados, qint64 n) {
         h.adicionar(dados, n);
         return true;
     };
-    if (!lerCifrado(arquivo, chave, naConta, erro))
+    if (!lerCifrado(arquivo, chave, naConta, erro, progresso))
         return false;
     if (resumoClaro)
         *resumoClaro = h.hex();

@@ -19,6 +19,8 @@ enum class ResultadoEnvio { Enviado = 0, Pulado = 1, Falhou = 2 };
 using AoEnviar = std::function<void(ResultadoEnvio resultado, const QString& texto)>;
 using AoResponder
     = std::function<void(int status, const QJsonObject& resposta, const QString& erroDeRede)>;
+// Quanto do trabalho de um envio já foi feito, de 0 a 100 (na thread da janela).
+using AoProgredir = std::function<void(int porcento)>;
 using AoObterChave = std::function<void(const QByteArray& chave, const QString& erro)>;
 
 // --- Estado e chaveiro ---
@@ -37,11 +39,18 @@ void abrirChaveiro(
 QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& erroDeRede);
 
 // --- Envio ---
-void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar);
-void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar);
+// A cópia do banco é feita na hora; a impressão, a cifragem e a conferência
+// rodam numa thread própria, e o resultado vem depois, pela janela. Destruir
+// `rede` interrompe o trabalho (sem resposta).
+void enviar(
+    QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso = {});
+void subir(
+    QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso = {});
 QString impressaoDoBanco(const QString& caminho);
 // Chamada com o arquivo cifrado já escrito, antes da conferência (testes).
 void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada);
+// Chamada na thread do trabalho do envio, depois da impressão (testes).
+void definirPassoNoTrabalho(std::function<void()> passo);
 
 // --- Versões, plano, download e restauração ---
 void requisitar(QNetworkAccessManager* rede, const QByteArray& verbo, const QString& caminho,

@@ -372,11 +372,10 @@ void BackupNuvemDialog::fazerBackupAgora()
 {
     botaoAgora->setEnabled(false);
     botaoAgora->setText(QStringLiteral("Enviando..."));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<BackupNuvemDialog> eu(this);
     BackupNuvem::enviar(
-        rede, true, [eu](BackupNuvem::ResultadoEnvio resultado, const QString& texto) {
-            QApplication::restoreOverrideCursor();
+        rede, true,
+        [eu](BackupNuvem::ResultadoEnvio resultado, const QString& texto) {
             if (!eu)
                 return;
             eu->botaoAgora->setEnabled(true);
@@ -388,6 +387,10 @@ void BackupNuvemDialog::fazerBackupAgora()
                 Caixas::informar(eu, kTitulo, texto, Caixas::Formato::Simples);
             if (eu)
                 eu->atualizarSituacao();
+        },
+        [eu](int porcento) {
+            if (eu && !eu->botaoAgora->isEnabled())
+                eu->botaoAgora->setText(QStringLiteral("Enviando... %1%").arg(porcento));
         });
 }
 

@@ -22,7 +22,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -73,8 +75,10 @@ QByteArray aspas(const QString& nome)
     return '"' + n.toUtf8() + '"';
 }
 
-// Lê uma tabela para a impressão; false quando a consulta não roda.
-bool imprimirTabela(QSqlDatabase& db, const QString& tabela, BackupCripto::Sha256& h)
+// Lê uma tabela para a impressão; false quando a consulta não roda ou o
+// trabalho foi interrompido.
+bool imprimirTabela(QSqlDatabase& db, const QString& tabela, BackupCripto::Sha256& h,
+    const std::function<bool()>& seguir)
 {
     QSqlQuery info(db);
     if (!info.exec(QStringLiteral("PRAGMA table_info(") + QString::fromUtf8(aspas(tabela)) + ')'))
@@ -104,7 +108,10 @@ bool imprimirTabela(QSqlDatabase& db, const QString& tabela, BackupCripto::Sha25
             return false;
     }
     // O tipo de cada valor é o que o driver do SQLite dá ao QVariant.
+    qint64 linhas = 0;
     while (q.next()) {
+        if ((++linhas & 0xfff) == 0 && !seguir())
+            return false;
         h.adicionar(QByteArray("\x02"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < colunas.size(); ++i) {
@@ -144,16 +151,13 @@ void remover(const QString& arquivo)
     QFile::remove(arquivo);
 }
 
-} // namespace
-
-void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada)
+// A impressão com o progresso por tabela (feitas, total); o progresso false
+// interrompe e a impressão sai vazia. Cada chamada tem a sua conexão, porque
+// roda na thread do trabalho.
+QString imprimir(const QString& caminho, const BackupCripto::Progresso& progresso)
 {
-    paradaDoEnvio = std::move(parada);
-}
-
-QString impressaoDoBanco(const QString& caminho)
-{
-    const QString nome = QStringLiteral("backup_impressao");
+    static std::atomic<int> contador{0};
+    const QString nome = QStringLiteral("backup_impressao-%1").arg(++contador);
     QString resultado;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
@@ -173,9 +177,16 @@ QString impressaoDoBanco(const QString& caminho)
                         "'sqlite_%' ORDER BY name")))
                     while (t.next())
                         tabelas << t.value(0).toString();
-                for (const QString& tabela : std::as_const(tabelas))
-                    if (!(ok = imprimirTabela(db, tabela, h)))
+                qint64 feitas = 0;
+                const qint64 total = tabelas.size();
+                const auto seguir
+                    = [&] { return !progresso || progresso(feitas, qMax<qint64>(1, total)); };
+                for (const QString& tabela : std::as_const(tabelas)) {
+                    if (!(ok = seguir() && imprimirTabela(db, tabela, h, seguir)))
                         break;
+                    ++feitas;
+                }
+                ok = ok && seguir();
             }
             if (ok)
                 resultado = h.hex();
@@ -186,7 +197,65 @@ QString impressaoDoBanco(const QString& caminho)
     return resultado;
 }
 
-void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
+std::function<void()> passoDeTeste;
+
+// O progresso de uma etapa (de `de` a `ate` por cento) mandado à janela só
+// quando o número muda; false quando o trabalho deve parar.
+class Aviso
+{
+public:
+    Aviso(QObject* contexto, AoProgredir progresso)
+        : m_contexto(contexto)
+        , m_progresso(std::move(progresso))
+    {
+    }
+
+    void mandar(int porcento)
+    {
+        if (!m_progresso || m_ultimo.exchange(porcento) == porcento)
+            return;
+        QMetaObject::invokeMethod(
+            m_contexto, [p = m_progresso, porcento] { p(porcento); }, Qt::QueuedConnection);
+    }
+
+    BackupCripto::Progresso etapa(int de, int ate, const std::atomic<bool>& parar)
+    {
+        return [this, de, ate, &parar](qint64 feito, qint64 total) {
+            mandar(de + int((ate - de) * feito / qMax<qint64>(1, total)));
+            return !parar.load();
+        };
+    }
+
+private:
+    QObject* m_contexto;
+    AoProgredir m_progresso;
+    std::atomic<int> m_ultimo{-1};
+};
+
+} // namespace
+
+void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada)
+{
+    paradaDoEnvio = std::move(parada);
+}
+
+void definirPassoNoTrabalho(std::function<void()> passo)
+{
+    passoDeTeste = std::move(passo);
+}
+
+void Interno::passoNoTrabalho()
+{
+    if (passoDeTeste)
+        passoDeTeste();
+}
+
+QString impressaoDoBanco(const QString& caminho)
+{
+    return imprimir(caminho, {});
+}
+
+void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso)
 {
     if (!enviaDaqui()) {
         if (aoTerminar)
@@ -194,12 +263,138 @@ void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
                 PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
         return;
     }
-    subir(rede, forcar, std::move(aoTerminar));
+    subir(rede, forcar, std::move(aoTerminar), std::move(progresso));
 }
 
-void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
+namespace {
+
+using Responder = std::function<void(ResultadoEnvio r, const QString& texto)>;
+
+// O que o trabalho do envio leva e devolve entre a janela e a thread dele.
+struct Envio
 {
-    auto responder = [aoTerminar](ResultadoEnvio r, const QString& texto) {
+    QString copia;
+    std::unique_ptr<Descritor> travaCopia;
+    QString envio;
+    QByteArray chave;
+    QString ultimoHash;
+    bool forcar = false;
+    QString impressao;
+    QString lido;
+    QString digest;
+    QString erro;
+    bool pulado = false;
+    bool cifrou = false;
+    bool conferiu = false;
+    std::unique_ptr<Aviso> aviso;
+
+    // Um trabalho abandonado (o gerenciador de rede destruído) não deixa
+    // arquivo; o que já subiu foi tirado da pasta antes.
+    ~Envio()
+    {
+        apagarCopia();
+        remover(envio);
+    }
+
+    void apagarCopia()
+    {
+        remover(copia);
+        remover(copia + QStringLiteral("-journal"));
+        travaCopia.reset();
+    }
+};
+
+// Na thread do trabalho: impressão e, se mudou (ou forçado), o arquivo cifrado.
+void imprimirECifrar(Envio& e, const std::atomic<bool>& parar)
+{
+    e.impressao = imprimir(e.copia, e.aviso->etapa(0, 30, parar));
+    if (parar)
+        return e.apagarCopia();
+    if (e.impressao.isEmpty())
+        e.impressao = BackupCripto::sha256Arquivo(e.copia);
+    Interno::passoNoTrabalho();
+    if (!e.forcar && e.impressao == e.ultimoHash) {
+        e.pulado = true;
+        return e.apagarCopia();
+    }
+    e.cifrou = BackupCripto::cifrarArquivo(
+        e.copia, e.envio, e.chave, &e.erro, &e.lido, e.aviso->etapa(30, 60, parar));
+    e.apagarCopia();
+    if (!e.cifrou)
+        remover(e.envio);
+}
+
+// Na thread do trabalho: o que sobe é o que foi lido da cópia; decifrado e
+// descompactado de novo, tem de dar o mesmo resumo.
+void conferir(Envio& e, const std::atomic<bool>& parar)
+{
+    QString conferido;
+    e.conferiu = BackupCripto::conferirArquivo(
+                     e.envio, e.chave, &conferido, &e.erro, e.aviso->etapa(60, 80, parar))
+        && conferido == e.lido;
+    if (e.conferiu)
+        e.digest = BackupCripto::sha256Arquivo(e.envio);
+    else
+        remover(e.envio);
+}
+
+void postar(QNetworkAccessManager* rede, const QString& token, std::shared_ptr<Envio> e,
+    std::shared_ptr<Descritor> trava, const Responder& responder)
+{
+    auto arquivo = std::make_unique<QFile>(e->envio);
+    if (e->digest.isEmpty() || !arquivo->open(QIODevice::ReadOnly)) {
+        remover(e->envio);
+        responder(ResultadoEnvio::Falhou, QStringLiteral("Não foi possível ler o backup cifrado."));
+        return;
+    }
+    // O arquivo aberto continua legível depois de sair da pasta: nada fica
+    // para trás se o processo cair no meio do envio.
+    ::unlink(QFile::encodeName(e->envio).constData());
+    const qint64 tamanho = arquivo->size();
+
+    QNetworkRequest req = Interno::pedido(QStringLiteral("/v1/backup/versoes"), token);
+    req.setTransferTimeout(Interno::limiteArquivoMs);
+    req.setRawHeader("Content-Type", "application/octet-stream");
+    req.setHeader(QNetworkRequest::ContentLengthHeader, tamanho);
+    req.setRawHeader("X-Backup-Sha256", e->digest.toLatin1());
+    const qint64 versaoChaveiro = campo("backup_chaveiro_versao").toLongLong();
+    if (versaoChaveiro > 0)
+        req.setRawHeader("X-Backup-Chaveiro-Versao", QByteArray::number(versaoChaveiro));
+
+    QFile* corpo = arquivo.release();
+    QNetworkReply* r = rede->post(req, corpo);
+    corpo->setParent(r);
+    // O prazo cobre o envio do arquivo inteiro: o do pedido só conta o tempo sem bytes.
+    LeituraHttp::limitar(r, {Interno::limitesJson.bytes, 4 * 60 * 60 * 1000});
+    QObject::connect(r, &QNetworkReply::uploadProgress, r, [e](qint64 foi, qint64 total) {
+        if (total > 0)
+            e->aviso->mandar(80 + int(20 * foi / total));
+    });
+    const QString impressao = e->impressao;
+    QObject::connect(r, &QNetworkReply::finished, r, [r, responder, impressao, tamanho, trava] {
+        r->deleteLater();
+        const int status = Interno::statusDe(r);
+        if (status != 201) {
+            const QJsonObject obj
+                = status ? QJsonDocument::fromJson(LeituraHttp::corpo(r)).object() : QJsonObject();
+            responder(ResultadoEnvio::Falhou, mensagemDeErro(status, obj, LeituraHttp::erro(r)));
+            return;
+        }
+        QString erroBanco;
+        if (!executar(LinhaDoEscritorio::sqlGravar(
+                          QStringLiteral("backup_ultimo_hash = ?, backup_ultimo_envio = ?")),
+                {impressao, Relogio::agoraUtc().toString(Qt::ISODateWithMs)}, &erroBanco))
+            qWarning() << "[BackupNuvem] envio feito, mas não foi possível anotá-lo:" << erroBanco;
+        responder(ResultadoEnvio::Enviado,
+            QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));
+    });
+}
+
+} // namespace
+
+void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso)
+{
+    const Responder responder = [aoTerminar](ResultadoEnvio r, const QString& texto) {
         if (aoTerminar)
             aoTerminar(r, texto);
     };
@@ -221,109 +416,69 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar)
 
     // A cópia em claro nasce 0600, travada enquanto este envio a usa: se o
     // processo cair, a abertura seguinte do banco a apaga.
-    QString copia;
+    auto e = std::make_shared<Envio>();
     int fdCopia = -1;
     QString erro;
-    if (!CopiaSegura::criarTemporario(pasta + nomeCopia, &copia, &fdCopia, &erro)) {
+    if (!CopiaSegura::criarTemporario(pasta + nomeCopia, &e->copia, &fdCopia, &erro)) {
         responder(
             ResultadoEnvio::Falhou, QStringLiteral("Não foi possível copiar o banco: ") + erro);
         return;
     }
-    auto travaCopia = std::make_unique<Descritor>(fdCopia);
-    const QString envio = pasta + nomeEnvio + QLatin1Char('-')
+    e->travaCopia = std::make_unique<Descritor>(fdCopia);
+    e->envio = pasta + nomeEnvio + QLatin1Char('-')
         + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".bin");
-    auto apagarCopia = [&] {
-        remover(copia);
-        remover(copia + QStringLiteral("-journal"));
-        travaCopia.reset();
-    };
+    e->chave = chave;
+    e->forcar = forcar;
+    e->ultimoHash = campo("backup_ultimo_hash");
+    e->aviso = std::make_unique<Aviso>(rede, std::move(progresso));
 
     {
-        // O caminho vai ligado, não colado no texto do comando.
+        // A cópia usa a conexão padrão, por isso fica nesta thread. O caminho
+        // vai ligado, não colado no texto do comando.
         QSqlQuery q(QSqlDatabase::database());
         q.prepare(QStringLiteral("VACUUM INTO ?"));
-        q.addBindValue(copia);
+        q.addBindValue(e->copia);
         if (!q.exec()) {
             const QString erroBanco = q.lastError().text();
-            apagarCopia();
+            e->apagarCopia();
             responder(ResultadoEnvio::Falhou,
                 QStringLiteral("Não foi possível copiar o banco: ") + erroBanco);
             return;
         }
     }
     Interno::pontoDeParada("copia_do_envio_feita");
-    QString impressao = impressaoDoBanco(copia);
-    if (impressao.isEmpty())
-        impressao = BackupCripto::sha256Arquivo(copia);
-    if (!forcar && impressao == campo("backup_ultimo_hash")) {
-        apagarCopia();
-        responder(ResultadoEnvio::Pulado, QStringLiteral("Nada mudou desde o último backup."));
-        return;
-    }
-    QString lido;
-    const bool cifrou = BackupCripto::cifrarArquivo(copia, envio, chave, &erro, &lido);
-    apagarCopia();
-    if (!cifrou) {
-        remover(envio);
-        responder(ResultadoEnvio::Falhou, erro);
-        return;
-    }
-    if (paradaDoEnvio)
-        paradaDoEnvio(envio);
-    // O que sobe é o que foi lido da cópia: decifrado e descompactado de novo,
-    // tem de dar o mesmo resumo.
-    QString conferido;
-    if (!BackupCripto::conferirArquivo(envio, chave, &conferido, &erro) || conferido != lido) {
-        remover(envio);
-        qWarning().noquote() << "[BackupNuvem] o arquivo cifrado não confere com a cópia:" << erro;
-        responder(ResultadoEnvio::Falhou,
-            QStringLiteral("O arquivo do backup não conferiu depois de cifrado; nada foi "
-                           "enviado. Tente de novo."));
-        return;
-    }
-    const QString digest = BackupCripto::sha256Arquivo(envio);
-    auto arquivo = std::make_unique<QFile>(envio);
-    if (digest.isEmpty() || !arquivo->open(QIODevice::ReadOnly)) {
-        remover(envio);
-        responder(ResultadoEnvio::Falhou, QStringLiteral("Não foi possível ler o backup cifrado."));
-        return;
-    }
-    // O arquivo aberto continua legível depois de sair da pasta: nada fica
-    // para trás se o processo cair no meio do envio.
-    ::unlink(QFile::encodeName(envio).constData());
-    const qint64 tamanho = arquivo->size();
+    e->aviso->mandar(0);
 
-    QNetworkRequest req = Interno::pedido(QStringLiteral("/v1/backup/versoes"), token);
-    req.setTransferTimeout(Interno::limiteArquivoMs);
-    req.setRawHeader("Content-Type", "application/octet-stream");
-    req.setHeader(QNetworkRequest::ContentLengthHeader, tamanho);
-    req.setRawHeader("X-Backup-Sha256", digest.toLatin1());
-    const qint64 versaoChaveiro = campo("backup_chaveiro_versao").toLongLong();
-    if (versaoChaveiro > 0)
-        req.setRawHeader("X-Backup-Chaveiro-Versao", QByteArray::number(versaoChaveiro));
-
-    QFile* corpo = arquivo.release();
-    QNetworkReply* r = rede->post(req, corpo);
-    corpo->setParent(r);
-    // O prazo cobre o envio do arquivo inteiro: o do pedido só conta o tempo sem bytes.
-    LeituraHttp::limitar(r, {Interno::limitesJson.bytes, 4 * 60 * 60 * 1000});
-    QObject::connect(r, &QNetworkReply::finished, r, [r, responder, impressao, tamanho, trava] {
-        r->deleteLater();
-        const int status = Interno::statusDe(r);
-        if (status != 201) {
-            const QJsonObject obj
-                = status ? QJsonDocument::fromJson(LeituraHttp::corpo(r)).object() : QJsonObject();
-            responder(ResultadoEnvio::Falhou, mensagemDeErro(status, obj, LeituraHttp::erro(r)));
-            return;
-        }
-        QString erroBanco;
-        if (!executar(LinhaDoEscritorio::sqlGravar(
-                          QStringLiteral("backup_ultimo_hash = ?, backup_ultimo_envio = ?")),
-                {impressao, Relogio::agoraUtc().toString(Qt::ISODateWithMs)}, &erroBanco))
-            qWarning() << "[BackupNuvem] envio feito, mas não foi possível anotá-lo:" << erroBanco;
-        responder(ResultadoEnvio::Enviado,
-            QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));
-    });
+    QPointer<QNetworkAccessManager> dono(rede);
+    Interno::emSegundoPlano(
+        rede, [e](const std::atomic<bool>& parar) { imprimirECifrar(*e, parar); },
+        [dono, token, e, trava, responder] {
+            if (e->pulado) {
+                responder(
+                    ResultadoEnvio::Pulado, QStringLiteral("Nada mudou desde o último backup."));
+                return;
+            }
+            if (!e->cifrou) {
+                responder(ResultadoEnvio::Falhou, e->erro);
+                return;
+            }
+            if (paradaDoEnvio)
+                paradaDoEnvio(e->envio);
+            Interno::emSegundoPlano(
+                dono, [e](const std::atomic<bool>& parar) { conferir(*e, parar); },
+                [dono, token, e, trava, responder] {
+                    if (!e->conferiu) {
+                        qWarning().noquote()
+                            << "[BackupNuvem] o arquivo cifrado não confere com a cópia:"
+                            << e->erro;
+                        responder(ResultadoEnvio::Falhou,
+                            QStringLiteral("O arquivo do backup não conferiu depois de cifrado; "
+                                           "nada foi enviado. Tente de novo."));
+                        return;
+                    }
+                    postar(dono, token, e, trava, responder);
+                });
+        });
 }
 
 } // namespace BackupNuvem

@@ -5,9 +5,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 
 class QNetworkAccessManager;
+class QObject;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -38,6 +40,15 @@ int statusDe(QNetworkReply* r);
 // quando VINDARA_TESTE_PARAR_EM tem este nome.
 void pontoDeParada(const char* nome);
 QString pastaDoBanco();
+
+// Roda `trabalho` numa thread própria (sem a conexão padrão do banco) e depois
+// `depois` na thread de `contexto`, com a janela respondendo no meio. Se
+// `contexto` é destruído antes, `parar` fica true, a destruição espera o
+// trabalho acabar e `depois` não roda.
+void emSegundoPlano(QObject* contexto, std::function<void(const std::atomic<bool>& parar)> trabalho,
+    std::function<void()> depois);
+// Na thread do trabalho do envio, entre a impressão e a cifragem.
+void passoNoTrabalho();
 
 } // namespace Interno
 

@@ -152,6 +152,8 @@ struct Recepcao
 {
     std::function<void(const char* dados, qint64 n)> receber;
     std::function<QString()> concluir;
+    // `concluir` roda numa thread própria (sem a conexão padrão do banco).
+    bool concluirNoTrabalho = false;
 };
 
 void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id, Recepcao recepcao,
@@ -213,7 +215,7 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
         }
     };
     QObject::connect(r, &QNetworkReply::readyRead, r, ler);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, responder] {
+    QObject::connect(r, &QNetworkReply::finished, r, [r, rede, estado, ler, responder] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
         if (LeituraHttp::corte(r) != LeituraHttp::Corte::Nenhum) {
@@ -237,8 +239,16 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
                                "corrompido). Tente de novo."));
             return;
         }
-        const QString erro = estado->recepcao.concluir();
-        responder(erro.isEmpty(), erro);
+        if (!estado->recepcao.concluirNoTrabalho) {
+            const QString erro = estado->recepcao.concluir();
+            responder(erro.isEmpty(), erro);
+            return;
+        }
+        // A conferência do banco inteiro e a gravação no disco não prendem a janela.
+        auto erro = std::make_shared<QString>();
+        Interno::emSegundoPlano(
+            rede, [estado, erro](const std::atomic<bool>&) { *erro = estado->recepcao.concluir(); },
+            [erro, responder] { responder(erro->isEmpty(), *erro); });
     });
 }
 
@@ -356,6 +366,7 @@ void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QS
         }
         return concluirPreparo(chave, token, chaveiroVersao, &erro) ? QString() : erro;
     };
+    recepcao.concluirNoTrabalho = true;
     baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
 }
 

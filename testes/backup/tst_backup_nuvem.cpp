@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -473,6 +475,67 @@ private slots:
         QCOMPARE(
             QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
+    }
+
+    // O trabalho do envio só passa da impressão quando a janela libera, pelo
+    // laço de eventos: preso na thread da janela, ele não seria liberado.
+    void envioDeixaAJanelaRodar()
+    {
+        QVERIFY(!ativar().isEmpty());
+        QSemaphore liberar;
+        std::atomic<bool> liberado{false};
+        std::atomic<bool> emOutraThread{false};
+        BackupNuvem::definirPassoNoTrabalho([&] {
+            emOutraThread = QThread::currentThread() != qApp->thread();
+            liberado = liberar.tryAcquire(1, 30000);
+        });
+        QTimer::singleShot(0, this, [&liberar] { liberar.release(); });
+        Envio e;
+        QList<int> progresso;
+        int progressoAntesDoFim = -1;
+        BackupNuvem::enviar(
+            m_rede.get(), true,
+            [&](ResultadoEnvio r, const QString& t) {
+                progressoAntesDoFim = int(progresso.size());
+                e.terminou = true;
+                e.resultado = r;
+                e.texto = t;
+            },
+            [&progresso](int p) { progresso << p; });
+        QVERIFY(!e.terminou);
+        QVERIFY(Apoio::esperar([&e] { return e.terminou; }, 30000));
+        BackupNuvem::definirPassoNoTrabalho({});
+        QVERIFY(liberado);
+        QVERIFY(emOutraThread);
+        QCOMPARE(e.resultado, ResultadoEnvio::Enviado);
+        QVERIFY2(progressoAntesDoFim >= 3, qPrintable(QString::number(progressoAntesDoFim)));
+        QVERIFY(std::is_sorted(progresso.cbegin(), progresso.cend()));
+        QCOMPARE(progresso.first(), 0);
+        QCOMPARE(progresso.last(), 100);
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"),
+            BackupNuvem::impressaoDoBanco(DbLocal::caminhoBanco()));
+    }
+
+    // O gerenciador de rede destruído no meio do trabalho: ele para, não
+    // responde, não deixa arquivo e o envio seguinte sai normalmente.
+    void envioInterrompidoNaoDeixaSobras()
+    {
+        QVERIFY(!ativar().isEmpty());
+        auto rede = std::make_unique<QNetworkAccessManager>();
+        QSemaphore liberar;
+        BackupNuvem::definirPassoNoTrabalho([&liberar] { liberar.tryAcquire(1, 30000); });
+        bool respondeu = false;
+        BackupNuvem::enviar(
+            rede.get(), true, [&respondeu](ResultadoEnvio, const QString&) { respondeu = true; });
+        liberar.release();
+        rede.reset();
+        BackupNuvem::definirPassoNoTrabalho({});
+        QCoreApplication::processEvents();
+        QVERIFY(!respondeu);
+        QCOMPARE(
+            QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
+        QCOMPARE(enviar(true).resultado, ResultadoEnvio::Enviado);
     }
 
     void semMudancaPulaEForcarEnvia()
