@@ -5,10 +5,12 @@
 
 #include "ApiHttp.h"
 #include "CfgApp.h"
+#include "LeitorImagem.h"
 #include "LeituraHttp.h"
 #include "Sql.h"
 #include "Transacao.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -88,6 +90,17 @@ void baixarProxima(const std::shared_ptr<Descida>& d)
             // O grande prova que é a foto: o id é o começo do SHA-256 dele.
             if (bom && b.grande)
                 bom = idDaFoto(corpo) == b.id;
+            // Nem o grande nem o pequeno ficam sem o cabeçalho conferido: um
+            // arquivo que diz ter um tamanho enorme não chega ao disco.
+            if (bom) {
+                const LeitorImagem::Lida lida
+                    = LeitorImagem::conferir(corpo, LeitorImagem::kFotoGuardada);
+                if (lida.falha != LeitorImagem::Falha::Nenhuma) {
+                    qWarning().noquote()
+                        << "[Anuncios] foto do site recusada:" << b.id << lida.erro;
+                    bom = false;
+                }
+            }
             if (!bom || !gravarArquivo(destino, corpo))
                 ++d->falhas;
             ++d->feitas;

@@ -251,7 +251,7 @@ void AvisosHistoricoDialog::mandarDeNovo()
         texto += QStringLiteral("<br><br>Atenção: o %1 mudou na ficha da pessoa (antes: %2).")
                      .arg(email ? QStringLiteral("e-mail") : QStringLiteral("celular"),
                          r.destino.toHtmlEscaped());
-    if (!Caixas::confirmar(this, titulo, texto))
+    if (!Caixas::confirmar(this, titulo, texto, false, Caixas::Formato::Rico))
         return;
     enviando = true;
     atualizar();

@@ -27,6 +27,9 @@ inline constexpr int limitePedidoMs = 60000;
 inline constexpr int limiteArquivoMs = 120000;
 // As respostas JSON do serviço de backup: até 4 MB, em no máximo 5 minutos.
 inline constexpr LeituraHttp::Limites limitesJson{qint64(4) << 20, 5 * 60 * 1000};
+// O download de uma versão: 6 horas bastam para um backup de 4 GB numa linha de
+// 1,6 Mbit/s; nenhum passa de 16 GB.
+inline constexpr LeituraHttp::Limites limitesDownload{qint64(16) << 30, 6 * 60 * 60 * 1000};
 
 QNetworkRequest pedido(const QString& caminho, const QString& token);
 // Status da resposta (0 quando não chegou resposta HTTP inteira).

@@ -3,6 +3,7 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
 #include "LinhaDoEscritorio.h"
 #include "Transacao.h"
 
@@ -184,6 +185,9 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
 
     QNetworkReply* r = rede->get(req);
     r->setReadBufferSize(1 << 20);
+    // O tempo sem bytes recomeça a cada byte: o prazo total é o que segura um
+    // servidor que goteja.
+    LeituraHttp::acompanhar(r, Interno::limitesDownload);
     // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
     // espaçado e pode calar justo quando a conexão para no meio.
     // Lido sempre no mesmo bloco: um QByteArray novo por parte custaria
@@ -212,6 +216,12 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
     QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, responder] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
+        if (LeituraHttp::corte(r) != LeituraHttp::Corte::Nenhum) {
+            responder(false,
+                QStringLiteral("O download do backup foi interrompido: ") + LeituraHttp::erro(r)
+                    + QStringLiteral(" Nada foi restaurado; tente de novo."));
+            return;
+        }
         if (status != 200) {
             ler();
             const QJsonObject obj

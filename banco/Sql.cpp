@@ -37,7 +37,7 @@ QString textoDoErroTecnico(const QString& tecnico)
     QString sentido = QStringLiteral("o banco de dados recusou a operação");
     for (const auto& [ingles, portugues] : casos)
         if (texto.contains(QLatin1String(ingles), Qt::CaseInsensitive)) {
-            sentido = QLatin1String(portugues);
+            sentido = QString::fromUtf8(portugues);
             break;
         }
     return sentido + QStringLiteral(" (") + texto + QLatin1Char(')');
@@ -294,6 +294,11 @@ bool varrer(const QString& sql, const QVariantList& valores,
 QString textoDoErro(const QSqlQuery& q)
 {
     return textoDoErroTecnico(q.lastError().text());
+}
+
+QString textoDoErro(const QString& tecnico)
+{
+    return textoDoErroTecnico(tecnico);
 }
 
 bool executar(QSqlQuery& q, const QString& sql, const QVariantList& valores, QString* erro)

@@ -96,5 +96,8 @@ QString idsJson(const QList<qint64>& ids);
 
 // O texto do erro de `q`, nunca vazio quando houve erro.
 QString textoDoErro(const QSqlQuery& q);
+// O mesmo para um erro já lido (de uma conexão, de um comando): em português,
+// com o texto técnico do banco entre parênteses.
+QString textoDoErro(const QString& tecnico);
 
 } // namespace Sql

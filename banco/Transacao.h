@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include "Sql.h"
+
 #include <atomic>
 #include <utility>
 
@@ -47,7 +49,11 @@ public:
     Transacao& operator=(const Transacao&) = delete;
 
     bool aberta() const { return m_aberta; }
-    QString erro() const { return m_erro.isEmpty() ? m_db.lastError().text() : m_erro; }
+    // Em português, com o texto do banco depois, como os erros do Sql.
+    QString erro() const
+    {
+        return Sql::textoDoErro(m_erro.isEmpty() ? m_db.lastError().text() : m_erro);
+    }
     // Se o COMMIT falha, a transação continua aberta e o destrutor a desfaz.
     bool confirmar()
     {

@@ -525,7 +525,8 @@ void ImoveisView::excluir()
     }
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             QStringLiteral("Apagar <b>%1</b>?<br><br>Isso não tem volta.")
-                .arg(titulo().toHtmlEscaped())))
+                .arg(titulo().toHtmlEscaped()),
+            false, Caixas::Formato::Rico))
         return;
     QString erro;
     const bool ok
@@ -555,7 +556,8 @@ void ImoveisView::mudarAtivo()
         if (!grupo && Imoveis::situacaoLocacao(m_id) != Imoveis::disponivel)
             pergunta += QStringLiteral(
                 "<br><br>Atenção: o imóvel ainda está <b>alugado</b> (contrato ativo).");
-        if (!Caixas::confirmar(this, QStringLiteral("Inativar"), pergunta))
+        if (!Caixas::confirmar(
+                this, QStringLiteral("Inativar"), pergunta, false, Caixas::Formato::Rico))
             return;
     }
     const qint64 id = m_id;

@@ -33,7 +33,8 @@ void PessoasView::excluir()
     }
     if (!Caixas::confirmar(this, kExcluir,
             QStringLiteral("Apagar <b>%1</b> do cadastro?<br><br>Isso não tem volta.")
-                .arg(nome().toHtmlEscaped())))
+                .arg(nome().toHtmlEscaped()),
+            false, Caixas::Formato::Rico))
         return;
     QString erro;
     if (!Pessoas::excluir(m_id, &erro)) {
@@ -65,7 +66,8 @@ void PessoasView::mudarAtivo()
             pergunta += QStringLiteral("<br><br>Atenção: esta pessoa ainda tem vínculos (")
                 + vinculos.toHtmlEscaped() + QStringLiteral(").");
         }
-        if (!Caixas::confirmar(this, QStringLiteral("Inativar"), pergunta))
+        if (!Caixas::confirmar(
+                this, QStringLiteral("Inativar"), pergunta, false, Caixas::Formato::Rico))
             return;
     }
     QString erro;

@@ -79,7 +79,7 @@ bool PessoasView::salvar()
                     "O %1 %2 já está no cadastro de <b>%3</b>.<br><br>Salvar assim mesmo?")
                       .arg(m_dados->pj() ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
                           documento.toHtmlEscaped(), outro.toHtmlEscaped());
-            if (!Caixas::confirmar(this, kTituloPessoas, pergunta))
+            if (!Caixas::confirmar(this, kTituloPessoas, pergunta, false, Caixas::Formato::Rico))
                 return false;
         }
     }

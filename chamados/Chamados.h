@@ -149,7 +149,7 @@ bool nomeDeFotoValido(const QString& nome);
 
 // Uma página de eventos do portal como chegou, lida sem banco nem rede
 // (ChamadosEventosLeitura.cpp). Números fora do que o JSON guarda sem perda
-// (inteiros até 2^53) valem 0.
+// (inteiros até 2^53) valem 0; `seq` só vale como inteiro do JSON, de 1 em diante.
 struct EventoDoPortal
 {
     QString tipo;
@@ -160,6 +160,7 @@ struct EventoDoPortal
     qint64 idImovel = 0;
     qint64 idContrato = 0;
     qint64 idPessoa = 0;
+    QString idAcesso;
     QString categoria;
     bool urgente = false;
     QString descricao;

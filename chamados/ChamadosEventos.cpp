@@ -10,12 +10,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSqlRecord>
-#include <cmath>
 #include <memory>
 
 namespace Chamados {
@@ -23,8 +21,6 @@ namespace Chamados {
 namespace {
 
 const QString kSeq = QStringLiteral("portal_seq");
-// O maior número do feed que se aceita: o maior inteiro exato de um número JSON.
-constexpr double maiorSeq = 9007199254740992.0;
 
 bool& ocupado()
 {
@@ -32,34 +28,9 @@ bool& ocupado()
     return b;
 }
 
-QString textoDoId(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return QString::number(v.toVariant().toLongLong());
-    return v.toString();
-}
-
-qint64 numero(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return v.toVariant().toLongLong();
-    return v.toString().trimmed().toLongLong();
-}
-
 QString agora()
 {
     return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// O número do evento no feed: um inteiro de 1 a 2^53; 0 para o resto.
-qint64 seqDoEvento(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (!(d >= 1 && d <= maiorSeq) || std::floor(d) != d)
-        return 0;
-    return qint64(d);
 }
 
 // O estado de uma busca, dividido pelas respostas da corrente.
@@ -81,12 +52,12 @@ struct Origem
     qint64 pessoa = 0;
 };
 
-Origem origemDoChamado(const QJsonObject& ev, QString* motivo, bool* lido)
+Origem origemDoChamado(const EventoDoPortal& ev, QString* motivo, bool* lido)
 {
-    const qint64 pessoa = numero(ev.value(QStringLiteral("id_pessoa")));
-    const qint64 imovel = numero(ev.value(QStringLiteral("id_imovel")));
-    const qint64 contrato = numero(ev.value(QStringLiteral("id_contrato")));
-    const QString acesso = textoDoId(ev.value(QStringLiteral("id_acesso")));
+    const qint64 pessoa = ev.idPessoa;
+    const qint64 imovel = ev.idImovel;
+    const qint64 contrato = ev.idContrato;
+    const QString& acesso = ev.idAcesso;
     const QString base = QStringLiteral("SELECT a.id_pessoa, c.id_imovel FROM portal_acessos a "
                                         "JOIN contratos c ON c.id = a.id_contrato WHERE a.papel = "
                                         "'inquilino' AND ");
@@ -136,7 +107,7 @@ void terminar(const std::shared_ptr<Busca>& b, bool ok, const QString& texto)
 }
 
 // O chamado novo, a linha do portal e a anotação, dentro da transação do evento.
-bool criarChamado(const QJsonObject& ev, const Origem& origem, const QString& idPortal,
+bool criarChamado(const EventoDoPortal& ev, const Origem& origem, const QString& idPortal,
     const QStringList& fotos, qint64* idNovo, QString* erro)
 {
     Chamado c;
@@ -144,12 +115,10 @@ bool criarChamado(const QJsonObject& ev, const Origem& origem, const QString& id
     c.id_contrato = origem.contrato;
     c.id_solicitante = origem.pessoa;
     c.aberto_em = Relogio::hoje();
-    c.categoria = categoriaDoPortal(ev.value(QStringLiteral("categoria")).toString());
-    c.prioridade = ev.value(QStringLiteral("urgencia")).toString() == QLatin1String("urgente")
-        ? QStringLiteral("urgente")
-        : QStringLiteral("normal");
-    c.descricao = ev.value(QStringLiteral("descricao")).toString();
-    const QString horarios = ev.value(QStringLiteral("horarios")).toString();
+    c.categoria = categoriaDoPortal(ev.categoria);
+    c.prioridade = ev.urgente ? QStringLiteral("urgente") : QStringLiteral("normal");
+    c.descricao = ev.descricao;
+    const QString& horarios = ev.horarios;
     if (!horarios.isEmpty())
         c.descricao
             += QStringLiteral("\n(Melhores horários para a visita: ") + horarios + QLatin1Char(')');
@@ -171,11 +140,11 @@ bool criarChamado(const QJsonObject& ev, const Origem& origem, const QString& id
 // A resposta do locador entra só para um pedido que espera resposta: a mesma
 // resposta servida de novo não desfaz a que veio depois. Vazio quando entrou,
 // senão o motivo; `erro` na falha do banco.
-QString responderAutorizacao(const QJsonObject& ev, qint64 idChamado, QString* erro)
+QString responderAutorizacao(const EventoDoPortal& ev, qint64 idChamado, QString* erro)
 {
-    const QString resposta = ev.value(QStringLiteral("resposta")).toString();
-    const QString comentario = ev.value(QStringLiteral("comentario")).toString();
-    const qint64 idPessoa = numero(ev.value(QStringLiteral("id_pessoa")));
+    const QString& resposta = ev.resposta;
+    const QString& comentario = ev.comentario;
+    const qint64 idPessoa = ev.idPessoa;
     bool ok = false;
     const QString situacao
         = Sql::valor(QStringLiteral("SELECT autorizacao FROM chamados_portal WHERE id_chamado = ?"),
@@ -309,10 +278,10 @@ void recusarEvento(const std::shared_ptr<Busca>& b, const QString& tipo, const Q
 // Um evento, dentro da transação dele. `motivo` quando foi recusado; `erro`
 // quando o banco falhou (e nada do evento fica).
 void aplicarEvento(
-    const QJsonObject& ev, qint64* novo, QStringList* baixar, QString* motivo, QString* erro)
+    const EventoDoPortal& ev, qint64* novo, QStringList* baixar, QString* motivo, QString* erro)
 {
-    const QString tipo = ev.value(QStringLiteral("tipo")).toString();
-    const QString idPortal = textoDoId(ev.value(QStringLiteral("id_chamado")));
+    const QString& tipo = ev.tipo;
+    const QString& idPortal = ev.idPortal;
     bool ok = false;
     const qint64 conhecido = chamadoDoPortal(idPortal, &ok);
     if (!ok) {
@@ -334,8 +303,7 @@ void aplicarEvento(
         if (origem.imovel <= 0)
             return;
         // Só os nomes que podem virar arquivo ficam no chamado.
-        for (const QJsonValue& f : ev.value(QStringLiteral("fotos")).toArray()) {
-            const QString n = textoDoId(f.toObject().value(QStringLiteral("id")));
+        for (const QString& n : ev.fotos) {
             if (nomeDeFotoValido(n))
                 *baixar << n;
             else
@@ -345,10 +313,7 @@ void aplicarEvento(
     } else if (tipo == QLatin1String("autorizacao") && conhecido > 0) {
         *motivo = responderAutorizacao(ev, conhecido, erro);
     } else if (tipo == QLatin1String("comentario_inquilino") && conhecido > 0) {
-        anotar(conhecido,
-            QStringLiteral("Comentário do inquilino no portal: ")
-                + ev.value(QStringLiteral("texto")).toString(),
-            erro);
+        anotar(conhecido, QStringLiteral("Comentário do inquilino no portal: ") + ev.texto, erro);
     }
 }
 
@@ -383,11 +348,11 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
             qint64 posicao = inicio;
             QList<QPair<qint64, QStringList>> fila;
             QString falha;
-            for (const QJsonValue& v : r.value(QStringLiteral("eventos")).toArray()) {
-                const QJsonObject ev = v.toObject();
-                const QString tipo = ev.value(QStringLiteral("tipo")).toString();
-                const QString idPortal = textoDoId(ev.value(QStringLiteral("id_chamado")));
-                const qint64 seqEvento = seqDoEvento(ev.value(QStringLiteral("seq")));
+            const PaginaDoPortal pagina = lerPaginaDoPortal(r);
+            for (const EventoDoPortal& ev : pagina.eventos) {
+                const QString& tipo = ev.tipo;
+                const QString& idPortal = ev.idPortal;
+                const qint64 seqEvento = ev.seq;
                 if (seqEvento == 0) {
                     recusarEvento(
                         busca, tipo, idPortal, QStringLiteral("número do evento inválido"));
@@ -404,7 +369,7 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                 QStringList baixar;
                 QString motivo;
                 QString erro;
-                if (!ev.value(QStringLiteral("apagado")).toBool())
+                if (!ev.apagado)
                     aplicarEvento(ev, &novo, &baixar, &motivo, &erro);
                 if (erro.isEmpty())
                     CfgApp::gravar(kSeq, QString::number(seqEvento), &erro);
@@ -426,8 +391,7 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                 }
             }
             // Sem avanço, pedir "mais" traria a mesma página de novo.
-            const bool mais
-                = falha.isEmpty() && posicao > inicio && r.value(QStringLiteral("mais")).toBool();
+            const bool mais = falha.isEmpty() && posicao > inicio && pagina.mais;
             // As fotos uma por uma, fila abaixo; depois a confirmação.
             auto confirmar = [busca, posicao, mais, falha] {
                 const QJsonObject corpo{{QStringLiteral("ate_seq"), posicao}};

@@ -25,6 +25,18 @@ qint64 numero(const QJsonValue& v)
     return ok && n >= 0 && n <= qint64(kMaiorInteiro) ? n : 0;
 }
 
+// O número do evento no feed: um inteiro do JSON de 1 a 2^53; 0 para o resto
+// (texto, fração, fora do intervalo).
+qint64 seqDoEvento(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (!(d >= 1 && d <= kMaiorInteiro) || std::floor(d) != d)
+        return 0;
+    return qint64(d);
+}
+
 QString textoDoId(const QJsonValue& v)
 {
     if (v.isDouble()) {
@@ -57,7 +69,7 @@ PaginaDoPortal lerPaginaDoPortal(const QJsonObject& resposta)
         EventoDoPortal ev;
         ev.tipo = texto(o, "tipo");
         ev.idPortal = textoDoId(o.value(QStringLiteral("id_chamado")));
-        ev.seq = numero(o.value(QStringLiteral("seq")));
+        ev.seq = seqDoEvento(o.value(QStringLiteral("seq")));
         ev.apagado = o.value(QStringLiteral("apagado")).toBool();
         const QJsonArray fotos = o.value(QStringLiteral("fotos")).toArray();
         for (const QJsonValue& f : fotos)
@@ -65,6 +77,7 @@ PaginaDoPortal lerPaginaDoPortal(const QJsonObject& resposta)
         ev.idImovel = numero(o.value(QStringLiteral("id_imovel")));
         ev.idContrato = numero(o.value(QStringLiteral("id_contrato")));
         ev.idPessoa = numero(o.value(QStringLiteral("id_pessoa")));
+        ev.idAcesso = textoDoId(o.value(QStringLiteral("id_acesso")));
         ev.categoria = texto(o, "categoria");
         ev.urgente = texto(o, "urgencia") == QLatin1String("urgente");
         ev.descricao = texto(o, "descricao");

@@ -1,9 +1,8 @@
 #include "ModelosDocumento.h"
+#include "ModelosDocumentoInterno.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QUrl>
@@ -24,10 +23,7 @@ QByteArray documentoParaPdf(
     }
     {
         QPdfWriter pdf(&buffer);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        pdf.setTitle(QStringLiteral("Documento - ") + config().nomeAplicacao);
-        pdf.setCreator(config().nomeAplicacao);
+        Interno::prepararPagina(pdf);
 
         DocumentoSeguro doc;
         doc.setDefaultFont(fontePadrao());

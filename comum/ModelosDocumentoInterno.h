@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QPdfWriter;
 class QTextDocument;
 
 // O que os arquivos do motor de documentos partilham entre si.
@@ -16,6 +17,8 @@ bool recusar(QString* erro, const QString& texto);
 bool conferirTexto(const QString& html, QString* erro);
 // O documento que o Qt montou: tabelas, quadros e células.
 bool conferirDocumento(QTextDocument* doc, QString* erro);
+// A4, margens de 20 mm, título e autor: a página de todo PDF do programa.
+void prepararPagina(QPdfWriter& pdf);
 // O PDF neste processo; com `conferir`, o documento montado passa por
 // conferirDocumento antes de ser desenhado.
 QByteArray pdfAqui(const QString& html, bool conferir, QString* erro);

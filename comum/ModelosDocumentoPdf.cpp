@@ -146,6 +146,14 @@ QFont fontePadrao()
 
 namespace Interno {
 
+void prepararPagina(QPdfWriter& pdf)
+{
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    pdf.setTitle(QStringLiteral("Documento - ") + config().nomeAplicacao);
+    pdf.setCreator(config().nomeAplicacao);
+}
+
 QByteArray pdfAqui(const QString& html, bool conferir, QString* erro)
 {
     QByteArray bytes;
@@ -157,10 +165,7 @@ QByteArray pdfAqui(const QString& html, bool conferir, QString* erro)
     }
     {
         QPdfWriter pdf(&buffer);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        pdf.setTitle(QStringLiteral("Documento - ") + config().nomeAplicacao);
-        pdf.setCreator(config().nomeAplicacao);
+        Interno::prepararPagina(pdf);
 
         DocumentoSeguro doc;
         doc.setDefaultFont(fontePadrao());

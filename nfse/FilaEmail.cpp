@@ -88,8 +88,12 @@ bool unidadeDaNota(
     return true;
 }
 
-QString textoDaResposta(int status, const QJsonObject& o, const QString& erroRede)
+QString textoDaResposta(
+    int status, const QJsonObject& o, const QString& erroRede, bool cortada = false)
 {
+    // Uma resposta cortada (grande demais, sem fim) teve conexão: diz o corte.
+    if (status == 0 && cortada)
+        return erroRede + QStringLiteral(" O envio é tentado de novo daqui a pouco.");
     if (status == 0)
         return QStringLiteral("Sem conexão com o servidor do Vindara (") + erroRede
             + QStringLiteral(").");
@@ -424,7 +428,8 @@ void FilaEmail::aoResponder(QNetworkReply* resposta, qint64 idNota, const QStrin
     if (decisao.isEmpty())
         decisao = status == 0 || status == 429 || status >= 500 ? QStringLiteral("minutos")
                                                                 : QStringLiteral("nao");
-    const QString texto = textoDaResposta(status, o, LeituraHttp::erro(resposta));
+    const QString texto = textoDaResposta(status, o, LeituraHttp::erro(resposta),
+        LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum);
     if (decisao != QLatin1String("nao")) {
         if (marcarDoEnvio(idNota, chave, QStringLiteral("fila"), texto, avisoId))
             esperas().insert(

@@ -26,6 +26,7 @@ void perguntar(QWidget* pai, const QString& pedidoId, const QString& nome,
         {QStringLiteral("Permitir"), QStringLiteral("Recusar"), QStringLiteral("Decidir depois")},
         {}, 1, 2};
     p.papeis = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+    p.formato = Caixas::Formato::Rico; // o nome e o aviso já vão escapados
     const int escolha = Caixas::mostrar(pai, p);
 
     QPointer<QWidget> janela(pai);

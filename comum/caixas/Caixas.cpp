@@ -1,10 +1,12 @@
 #include "Caixas.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace Caixas {
@@ -24,14 +26,21 @@ Pedido aviso(QMessageBox::Icon icone, const QString& titulo, const QString& text
     return p;
 }
 
+// Marcação num texto simples é texto de fora que tentou virar HTML, ou uma
+// caixa do programa que esqueceu de pedir Rico: as duas valem um registro.
+void conferirMarcacao(const QString& titulo, const QString& texto, Formato formato)
+{
+    if (formato == Formato::Simples && Qt::mightBeRichText(texto))
+        qWarning().noquote() << "[Caixas] marcação mostrada como texto na caixa" << titulo;
+}
+
 // O texto e o informativo da caixa no formato pedido.
 void aplicarFormato(QMessageBox& caixa, Formato formato)
 {
-    if (formato != Formato::Simples)
-        return;
-    caixa.setTextFormat(Qt::PlainText);
+    const Qt::TextFormat f = formato == Formato::Rico ? Qt::RichText : Qt::PlainText;
+    caixa.setTextFormat(f);
     for (QLabel* l : caixa.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        l->setTextFormat(Qt::PlainText);
+        l->setTextFormat(f);
 }
 
 } // namespace
@@ -45,13 +54,14 @@ int mostrar(QWidget* pai, const Pedido& p)
 {
     if (p.marcada)
         *p.marcada = false;
+    conferirMarcacao(p.titulo, p.texto, p.formato);
+    conferirMarcacao(p.titulo, p.informativo, p.formato);
     if (respondedor())
         return respondedor()(p);
 
     QMessageBox caixa(p.icone, p.titulo, QString(), QMessageBox::NoButton, pai);
     caixa.setObjectName(QStringLiteral("caixa"));
-    if (p.formato == Formato::Simples)
-        caixa.setTextFormat(Qt::PlainText);
+    aplicarFormato(caixa, p.formato);
     caixa.setText(p.texto);
     if (!p.informativo.isEmpty())
         caixa.setInformativeText(p.informativo);
@@ -92,6 +102,7 @@ void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const 
 void abrirAviso(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
     bool modal, Formato formato)
 {
+    conferirMarcacao(titulo, texto, formato);
     if (respondedor()) {
         respondedor()(aviso(icone, titulo, texto, formato));
         return;

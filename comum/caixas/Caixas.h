@@ -13,10 +13,11 @@ class QWidget;
 // sem ele, a caixa é um QMessageBox de verdade (nome de objeto "caixa").
 namespace Caixas {
 
-// Como o texto (e o informativo) é lido. Auto: o Qt decide pelo começo, e um
-// texto com marcação vira HTML. Simples: sempre texto, como veio; é o de todo
-// texto que veio de fora (um serviço, outro computador, um arquivo, uma versão).
-enum class Formato { Auto, Simples };
+// Como o texto (e o informativo) é lido. Simples, o padrão: sempre texto, como
+// veio, e nenhum texto de fora (um serviço, outro computador, um arquivo, uma
+// versão) vira HTML. Rico: HTML do próprio programa, com cada pedaço de fora
+// já escapado (toHtmlEscaped).
+enum class Formato { Simples, Rico };
 
 // O que a caixa mostra. `botoes` são os textos dos botões, na ordem; a
 // resposta é o índice do botão clicado (-1: fechada sem escolher).
@@ -39,29 +40,29 @@ struct Pedido
     // o estado dela vai para `*marcada` (quem responde nos testes escreve ali).
     QString marcar = {};
     bool* marcada = nullptr;
-    Formato formato = Formato::Auto;
+    Formato formato = Formato::Simples;
 };
 
 int mostrar(QWidget* pai, const Pedido& p);
 
 // Um aviso com OK.
 void avisar(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-    Formato formato = Formato::Auto);
+    Formato formato = Formato::Simples);
 void informar(
-    QWidget* pai, const QString& titulo, const QString& texto, Formato formato = Formato::Auto);
+    QWidget* pai, const QString& titulo, const QString& texto, Formato formato = Formato::Simples);
 void alertar(
-    QWidget* pai, const QString& titulo, const QString& texto, Formato formato = Formato::Auto);
+    QWidget* pai, const QString& titulo, const QString& texto, Formato formato = Formato::Simples);
 // Um aviso com OK que não segura quem chama: a caixa abre, o laço de eventos
 // segue e ela some ao fechar. `modal` bloqueia só a janela de trás.
 void abrirAviso(QWidget* pai, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-    bool modal, Formato formato = Formato::Auto);
+    bool modal, Formato formato = Formato::Simples);
 // Um aviso sobre um arquivo gravado que não abriu: OK e "Abrir a pasta", que
 // abre a pasta do `caminho` no gerenciador de arquivos. Sem caminho, só OK.
 void alertarArquivo(QWidget* pai, const QString& titulo, const QString& texto,
-    const QString& caminho, Formato formato = Formato::Auto);
+    const QString& caminho, Formato formato = Formato::Simples);
 // Sim / Não: true para Sim. O Enter fica no Não, a menos que `padraoSim`.
 bool confirmar(QWidget* pai, const QString& titulo, const QString& texto, bool padraoSim = false,
-    Formato formato = Formato::Auto);
+    Formato formato = Formato::Simples);
 
 // Sair de uma ficha com mudanças: Salvar, Descartar ou Cancelar. Com
 // `botoesDoQt`, os botões são os padrão do Qt (Save, Discard, Cancel,

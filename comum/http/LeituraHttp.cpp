@@ -17,10 +17,11 @@ const char kNome[] = "vindara_leitura_http";
 class Leitor : public QObject
 {
 public:
-    Leitor(QNetworkReply* resposta, const Limites& limites)
+    Leitor(QNetworkReply* resposta, const Limites& limites, bool fluxo)
         : QObject(resposta)
         , m_resposta(resposta)
         , m_limites(limites)
+        , m_fluxo(fluxo)
     {
         setObjectName(QLatin1String(kNome));
     }
@@ -40,7 +41,7 @@ public:
     // Traz o que chegou, ou corta se passar do teto.
     void puxar()
     {
-        if (m_corte != Corte::Nenhum || !m_resposta || !m_resposta->isOpen())
+        if (m_fluxo || m_corte != Corte::Nenhum || !m_resposta || !m_resposta->isOpen())
             return;
         const qint64 chegou = m_resposta->bytesAvailable();
         if (chegou <= 0)
@@ -63,8 +64,16 @@ public:
             cortar(Corte::Tamanho);
     }
 
+    // No fluxo quem lê é quem chama: aqui só se conta o que chegou.
+    void contar(qint64 recebidos)
+    {
+        if (recebidos > m_limites.bytes)
+            cortar(Corte::Tamanho);
+    }
+
     QPointer<QNetworkReply> m_resposta;
     Limites m_limites;
+    bool m_fluxo = false;
     QByteArray m_corpo;
     Corte m_corte = Corte::Nenhum;
 };
@@ -80,6 +89,9 @@ Leitor* leitorDe(const QNetworkReply* resposta)
 QString tamanhoLegivel(qint64 bytes)
 {
     constexpr qint64 mega = qint64(1) << 20;
+    constexpr qint64 giga = qint64(1) << 30;
+    if (bytes >= giga && bytes % giga == 0)
+        return QStringLiteral("%1 GB").arg(bytes / giga);
     if (bytes < 1024)
         return QStringLiteral("%1 bytes").arg(bytes);
     if (bytes >= mega && bytes % mega == 0)
@@ -89,19 +101,18 @@ QString tamanhoLegivel(qint64 bytes)
 
 } // namespace
 
-void limitar(QNetworkReply* resposta, const Limites& limites)
+namespace {
+
+Leitor* instalar(QNetworkReply* resposta, const Limites& limites, bool fluxo)
 {
     if (!resposta || leitorDe(resposta))
-        return;
+        return nullptr;
     Limites l = limites;
     const int teto = g_teto.load();
     if (teto > 0 && (l.prazoMs <= 0 || l.prazoMs > teto))
         l.prazoMs = teto;
-    auto* leitor = new Leitor(resposta, l);
-    // O buffer do Qt não cresce além disto: o resto espera no socket.
-    resposta->setReadBufferSize(qMin<qint64>(l.bytes + 1, qint64(1) << 20));
+    auto* leitor = new Leitor(resposta, l, fluxo);
     QObject::connect(resposta, &QNetworkReply::metaDataChanged, leitor, &Leitor::conferirDeclarado);
-    QObject::connect(resposta, &QIODevice::readyRead, leitor, &Leitor::puxar);
     if (l.prazoMs > 0) {
         auto* relogio = new QTimer(leitor);
         relogio->setSingleShot(true);
@@ -111,6 +122,28 @@ void limitar(QNetworkReply* resposta, const Limites& limites)
         QObject::connect(resposta, &QNetworkReply::finished, relogio, &QTimer::stop);
         relogio->start(l.prazoMs);
     }
+    return leitor;
+}
+
+} // namespace
+
+void limitar(QNetworkReply* resposta, const Limites& limites)
+{
+    Leitor* leitor = instalar(resposta, limites, false);
+    if (!leitor)
+        return;
+    // O buffer do Qt não cresce além disto: o resto espera no socket.
+    resposta->setReadBufferSize(qMin<qint64>(leitor->m_limites.bytes + 1, qint64(1) << 20));
+    QObject::connect(resposta, &QIODevice::readyRead, leitor, &Leitor::puxar);
+}
+
+void acompanhar(QNetworkReply* resposta, const Limites& limites)
+{
+    Leitor* leitor = instalar(resposta, limites, true);
+    if (!leitor)
+        return;
+    QObject::connect(resposta, &QNetworkReply::downloadProgress, leitor,
+        [leitor](qint64 recebidos, qint64) { leitor->contar(recebidos); });
 }
 
 QByteArray corpo(QNetworkReply* resposta)
@@ -160,7 +193,11 @@ QString textoTamanho(qint64 bytes)
 QString textoPrazo(int prazoMs)
 {
     const int s = qMax(1, (prazoMs + 999) / 1000);
-    return QStringLiteral("A resposta do servidor não terminou em %1 s e foi interrompida.").arg(s);
+    const QString tempo = s % 3600 == 0 ? QStringLiteral("%1 h").arg(s / 3600)
+        : s % 60 == 0                   ? QStringLiteral("%1 min").arg(s / 60)
+                                        : QStringLiteral("%1 s").arg(s);
+    return QStringLiteral("A resposta do servidor não terminou em %1 e foi interrompida.")
+        .arg(tempo);
 }
 
 void definirTetoDoPrazo(int ms)

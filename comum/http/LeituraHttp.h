@@ -23,6 +23,11 @@ struct Limites
 // antes de o laço de eventos rodar.
 void limitar(QNetworkReply* resposta, const Limites& limites);
 
+// Para um corpo que quem chama lê aos pedaços e não guarda (um arquivo de
+// backup): o tamanho declarado, o recebido e o prazo total são conferidos do
+// mesmo jeito, mas nada do corpo fica aqui (corpo() vem vazio).
+void acompanhar(QNetworkReply* resposta, const Limites& limites);
+
 // O corpo lido; vazio quando a resposta foi cortada, caiu, ou não foi limitada.
 QByteArray corpo(QNetworkReply* resposta);
 Corte corte(const QNetworkReply* resposta);

@@ -66,6 +66,14 @@ QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certif
 // O "status" de um pedido que a Sefin recusou já na conexão segura, por causa
 // do certificado do cliente: nada do pedido chegou lá, e repetir não adianta.
 inline constexpr int kCertificadoRecusado = -1;
+// O de um pedido que saiu sem certificado nenhum e que a Sefin (que só atende
+// quem mostra o seu) encerrou na conexão segura: também nada chegou lá.
+inline constexpr int kSemCertificado = -2;
+// A Sefin recusou na conexão segura, antes do pedido: repetir não adianta.
+inline constexpr bool recusadoNaConexao(int status)
+{
+    return status == kCertificadoRecusado || status == kSemCertificado;
+}
 QString mensagemErroHttp(int status, const QString& erroRede);
 QString mensagemErroHttp(const QNetworkReply* resposta, int status);
 QString agora();

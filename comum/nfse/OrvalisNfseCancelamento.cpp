@@ -57,7 +57,7 @@ RespostaCancelamento lerRespostaCancelamento(int status, const QByteArray& corpo
         return r;
     }
     r.mensagem = http;
-    if (status == kCertificadoRecusado)
+    if (recusadoNaConexao(status))
         return r;
     if (!erros.isEmpty())
         r.mensagem += QStringLiteral("\nResposta: ") + erros;

@@ -142,7 +142,7 @@ Resposta lerRespostaEmissao(int status, const QByteArray& corpo, const QString& 
         guardarXml(r, campo(json, QStringLiteral("nfseXmlGZipB64")).toString());
         return r;
     }
-    if (status == kCertificadoRecusado) {
+    if (recusadoNaConexao(status)) {
         // Nada chegou à Sefin: a nota não existe lá, e repetir não adianta.
         r.situacao = QStringLiteral("rejeitada");
         r.mensagem = mensagemErroHttp(status, erroRede);
@@ -209,7 +209,7 @@ Resposta lerRespostaConsulta(
         return r;
     }
     r.situacao = QStringLiteral("pendente");
-    if (status == kCertificadoRecusado) {
+    if (recusadoNaConexao(status)) {
         // A tentativa de antes fica sem resposta; com este certificado, repetir não adianta.
         r.mensagem = mensagemErroHttp(status, erroRede);
         r.repetir = false;

@@ -23,10 +23,14 @@ private:
 };
 
 // Status HTTP da resposta; 0 quando nenhum chegou; kCertificadoRecusado quando a
-// conexão segura foi recusada por causa do certificado do cliente.
+// conexão segura foi recusada por causa do certificado do cliente;
+// kSemCertificado quando ela foi encerrada e o pedido não levava certificado.
 int status(const QNetworkReply* resposta);
 // A conexão segura terminou com um alerta do servidor sobre o certificado do cliente.
 bool certificadoRecusado(const QNetworkReply* resposta);
+// O pedido saiu sem certificado e o servidor encerrou a conexão já aberta (no
+// aperto de mão ou logo depois, com ou sem alerta).
+bool semCertificado(const QNetworkReply* resposta);
 // Corpo da resposta; vazio quando ela foi abortada (limite de tempo, tamanho) e já fechou.
 QByteArray corpo(QNetworkReply* resposta);
 // Os limites da leitura de uma resposta da Sefin; logo depois de enviar o pedido.

@@ -38,9 +38,23 @@ int status(const QNetworkReply* resposta)
     if (!resposta || LeituraHttp::corte(resposta) != LeituraHttp::Corte::Nenhum)
         return 0;
     const int http = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (http == 0 && semCertificado(resposta))
+        return kSemCertificado;
     if (http == 0 && certificadoRecusado(resposta))
         return kCertificadoRecusado;
     return http;
+}
+
+bool semCertificado(const QNetworkReply* resposta)
+{
+    if (!resposta->request().sslConfiguration().localCertificate().isNull())
+        return false;
+    // Um servidor que exige o certificado do cliente e não o recebe encerra a
+    // conexão: com um alerta no aperto de mão (TLS 1.2), logo depois dele (1.3,
+    // lido na primeira leitura) ou só fechando.
+    const QNetworkReply::NetworkError e = resposta->error();
+    return e == QNetworkReply::RemoteHostClosedError || e == QNetworkReply::SslHandshakeFailedError
+        || certificadoRecusado(resposta);
 }
 
 bool certificadoRecusado(const QNetworkReply* resposta)
@@ -107,6 +121,14 @@ QNetworkRequest montarRequisicao(const QString& endereco, const NfseCore::Certif
 
 QString mensagemErroHttp(int status, const QString& erroRede)
 {
+    if (status == kSemCertificado)
+        return QStringLiteral("A Sefin Nacional recusou a conexão porque nenhum certificado foi "
+                              "enviado: ela só atende quem se identifica com o certificado A1. "
+                              "Confira se o certificado (.pfx) está escolhido ")
+            + textos().ondeConfigurar
+            + QStringLiteral(", se a senha dele abre o arquivo e se é o A1 ICP-Brasil ")
+            + textos().deQuemEmite + QStringLiteral("\n(Detalhe técnico: ") + erroRede
+            + QLatin1Char(')');
     if (status == kCertificadoRecusado)
         return QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o pedido "
                               "nem chegou a ela). Confira se o certificado está dentro da "

@@ -308,7 +308,8 @@ void ContratosContratoAba::escolherImovel()
             QStringLiteral("Este imóvel já está <b>%1</b> (outro contrato ativo).<br><br>Se é uma "
                            "renovação, encerre o contrato antigo depois. Usar este imóvel assim "
                            "mesmo?")
-                .arg(situacao.toLower().toHtmlEscaped())))
+                .arg(situacao.toLower().toHtmlEscaped()),
+            false, Caixas::Formato::Rico))
         return;
     mostrarImovel(id);
     emit mudou();

@@ -149,7 +149,8 @@ void ContratosView::excluir()
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             QStringLiteral("Apagar o contrato nº %1 (%2)?<br><br>Isso não tem volta.")
                 .arg(DbLocal::textoId(id),
-                    Imoveis::descricao(m_abaContrato->idImovel()).toHtmlEscaped())))
+                    Imoveis::descricao(m_abaContrato->idImovel()).toHtmlEscaped()),
+            false, Caixas::Formato::Rico))
         return;
     QString erro;
     if (!Contratos::excluir(id, &erro)) {

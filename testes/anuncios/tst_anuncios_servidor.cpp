@@ -1,11 +1,15 @@
 #include "Anuncios.h"
 #include "ApoioAnuncios.h"
+#include "ImagensHostis.h"
+#include "LeituraHttp.h"
 #include "ModelosDocumento.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +42,25 @@ class TstAnunciosServidor : public QObject
     std::unique_ptr<Simulador> m_sim;
     std::unique_ptr<Apoio::BancoTeste> m_banco;
     std::unique_ptr<QNetworkAccessManager> m_rede;
+
+    // O anúncio do imóvel 5 publicado no site com uma foto de cada cor.
+    void publicarComFotos(const QList<QColor>& cores, QStringList* ids)
+    {
+        QTemporaryDir origem;
+        QVERIFY(vitrinePronta());
+        QVERIFY(Apoio::sql("UPDATE imoveis SET cep = '88010001'"));
+        Anuncios::Anuncio a = Anuncios::carregar(5);
+        a.valor_aluguel = 100000;
+        QVERIFY(Anuncios::salvar(a));
+        for (const QColor& cor : cores)
+            ids->append(Anuncios::importarFoto(
+                5, arquivoDeImagem(origem.path(), cor.name().mid(1) + ".png", 640, 480, cor)));
+        QVERIFY(!ids->contains(QString()));
+        const Volta pub = esperar([this](Anuncios::Resposta r) {
+            Anuncios::enviar(m_rede.get(), 5, QStringLiteral("publicado"), std::move(r));
+        });
+        QVERIFY2(pub.ok, qPrintable(pub.mensagem));
+    }
 
     template <typename F> Volta esperar(F chamar)
     {
@@ -247,21 +270,10 @@ private slots:
     void baixarFotos()
     {
         QFETCH(bool, estragar);
-        QTemporaryDir origem;
-        QVERIFY(vitrinePronta());
-        QVERIFY(Apoio::sql("UPDATE imoveis SET cep = '88010001'"));
-        Anuncios::Anuncio a = Anuncios::carregar(5);
-        a.valor_aluguel = 100000;
-        QVERIFY(Anuncios::salvar(a));
         QStringList ids;
-        for (const QColor cor : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
-            ids.append(Anuncios::importarFoto(
-                5, arquivoDeImagem(origem.path(), cor.name().mid(1) + ".png", 640, 480, cor)));
-        QVERIFY(!ids.contains(QString()));
-        const Volta pub = esperar([this](Anuncios::Resposta r) {
-            Anuncios::enviar(m_rede.get(), 5, QStringLiteral("publicado"), std::move(r));
-        });
-        QVERIFY2(pub.ok, qPrintable(pub.mensagem));
+        publicarComFotos({QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}, &ids);
+        if (QTest::currentTestFailed())
+            return;
 
         const QByteArray grande1 = lerArquivo(Anuncios::caminhoFoto(5, ids[1], true));
         const QByteArray pequena1 = lerArquivo(Anuncios::caminhoFoto(5, ids[1], false));
@@ -292,6 +304,48 @@ private slots:
         QTRY_VERIFY(r->isFinished());
         QVERIFY(r->readAll().contains(ids[0].toLatin1()));
         r->deleteLater();
+    }
+
+    // O site que serve, no lugar da foto pequena, uma que diz ter 16000 x 16000
+    // pixels, um corpo sem fim, um tamanho enorme ou um gotejamento: nada vai
+    // para o disco e a falta é dita, em segundos.
+    void baixarFotosHostis_data()
+    {
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<int>("tetoMs"); // 0: o prazo das fotos
+        QTest::newRow("bomba de pixels") << int(Simulador::Falha::Nenhuma) << 0;
+        QTest::newRow("corpo sem fim") << int(Simulador::Falha::CorpoSemFim) << 0;
+        QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0;
+        QTest::newRow("gotejamento") << int(Simulador::Falha::Gotejamento) << 800;
+    }
+    void baixarFotosHostis()
+    {
+        QFETCH(int, falha);
+        QFETCH(int, tetoMs);
+        QStringList ids;
+        publicarComFotos({QColor(Qt::red)}, &ids);
+        if (QTest::currentTestFailed())
+            return;
+        const QString pequena = Anuncios::caminhoFoto(5, ids[0], false);
+        QVERIFY(QFile::remove(pequena));
+
+        LeituraHttp::definirTetoDoPrazo(tetoMs);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
+        Simulador::Resposta r = Simulador::Resposta::texto(
+            ImagensHostis::jpegQueDizTer(16000, 16000), 200, "image/jpeg");
+        r.falha = Simulador::Falha(falha);
+        m_sim->roteirizar(QStringLiteral("/site/f/"), r, 1);
+        m_sim->limparPedidos();
+        QElapsedTimer relogio;
+        relogio.start();
+        const Volta v = esperar(
+            [this](Anuncios::Resposta r) { Anuncios::baixarFotos(m_rede.get(), 5, std::move(r)); });
+        QVERIFY(!v.ok);
+        QCOMPARE(
+            v.mensagem, QStringLiteral("1 de 1 arquivos não vieram (a foto não está publicada?)."));
+        QCOMPARE(m_sim->pedidosEm(QStringLiteral("/site/f/")).size(), 1);
+        QVERIFY(!QFile::exists(pequena));
+        QVERIFY2(relogio.elapsed() < 20000, qPrintable(QString::number(relogio.elapsed())));
     }
 
     void baixarSemCodigoOuSemFalta()

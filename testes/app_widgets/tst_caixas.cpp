@@ -10,6 +10,44 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace {
+
+// O que se viu da caixa de verdade que abriu; ela fecha pelo primeiro botão.
+struct Vista
+{
+    bool viu = false;
+    Qt::TextFormat formatoTexto = Qt::AutoText;
+    Qt::TextFormat formatoInformativo = Qt::AutoText;
+    QString lido;
+};
+
+QTimer* vigiar(QObject* dono, Vista& v)
+{
+    auto* vigia = new QTimer(dono);
+    vigia->setInterval(5);
+    QObject::connect(vigia, &QTimer::timeout, dono, [&v, vigia] {
+        QMessageBox* caixa = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("caixa") && w->isVisible())
+                caixa = qobject_cast<QMessageBox*>(w);
+        if (!caixa)
+            return;
+        vigia->stop();
+        v.viu = true;
+        v.formatoTexto = caixa->textFormat();
+        v.lido = caixa->text();
+        const auto informativos
+            = caixa->findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        v.formatoInformativo
+            = informativos.isEmpty() ? v.formatoTexto : informativos.first()->textFormat();
+        caixa->buttons().first()->click();
+    });
+    vigia->start();
+    return vigia;
+}
+
+} // namespace
+
 class TesteCaixas : public QObject
 {
     Q_OBJECT
@@ -25,6 +63,8 @@ private slots:
     void caixaDeMarcar();
     void textoDeForaComoTexto_data();
     void textoDeForaComoTexto();
+    void semFormatoETexto_data();
+    void semFormatoETexto();
 };
 
 void TesteCaixas::respondedorRespondeSemAbrir()
@@ -134,7 +174,7 @@ void TesteCaixas::textoDeForaComoTexto_data()
 }
 
 // Um texto com marcação que veio de fora aparece como veio, letra por letra, no
-// texto e no informativo; o mesmo texto em Auto seria lido como HTML.
+// texto e no informativo; o mesmo texto em Rico seria lido como HTML.
 void TesteCaixas::textoDeForaComoTexto()
 {
     QFETCH(bool, naHora);
@@ -142,34 +182,12 @@ void TesteCaixas::textoDeForaComoTexto()
     for (int i = 0; i < 3000; ++i)
         marcacao += QStringLiteral("<table><tr><td>");
     const QString texto = QStringLiteral("Versão <b>") + marcacao;
-    Qt::TextFormat formatoTexto = Qt::AutoText;
-    Qt::TextFormat formatoInformativo = Qt::AutoText;
-    QString lido;
-    bool viu = false;
-    auto* vigia = new QTimer(this);
-    vigia->setInterval(5);
-    connect(vigia, &QTimer::timeout, this, [&, vigia] {
-        QMessageBox* caixa = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("caixa") && w->isVisible())
-                caixa = qobject_cast<QMessageBox*>(w);
-        if (!caixa)
-            return;
-        vigia->stop();
-        viu = true;
-        formatoTexto = caixa->textFormat();
-        lido = caixa->text();
-        const auto informativos
-            = caixa->findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-        formatoInformativo
-            = informativos.isEmpty() ? Qt::PlainText : informativos.first()->textFormat();
-        caixa->close();
-    });
-    vigia->start();
+    Vista v;
+    QTimer* vigia = vigiar(this, v);
     if (naHora) {
         Caixas::abrirAviso(nullptr, QMessageBox::Warning, QStringLiteral("Aviso"), texto, false,
             Caixas::Formato::Simples);
-        QTRY_VERIFY(viu);
+        QTRY_VERIFY(v.viu);
     } else {
         Caixas::Pedido p;
         p.titulo = QStringLiteral("Aviso");
@@ -180,10 +198,59 @@ void TesteCaixas::textoDeForaComoTexto()
         Caixas::mostrar(nullptr, p);
     }
     vigia->deleteLater();
-    QVERIFY(viu);
-    QCOMPARE(formatoTexto, Qt::PlainText);
-    QCOMPARE(formatoInformativo, Qt::PlainText);
-    QCOMPARE(lido, texto);
+    QVERIFY(v.viu);
+    QCOMPARE(v.formatoTexto, Qt::PlainText);
+    QCOMPARE(v.formatoInformativo, Qt::PlainText);
+    QCOMPARE(v.lido, texto);
+}
+
+void TesteCaixas::semFormatoETexto_data()
+{
+    QTest::addColumn<QString>("caminho");
+    QTest::addColumn<int>("formato"); // o Qt::TextFormat esperado no texto da caixa
+    for (const char* c :
+        {"avisar", "informar", "alertar", "confirmar", "alertarArquivo", "abrirAviso", "mostrar"})
+        QTest::newRow(c) << QString::fromLatin1(c) << int(Qt::PlainText);
+    QTest::newRow("mostrar, rico de propósito") << QStringLiteral("rico") << int(Qt::RichText);
+}
+
+// Quem não diz o formato (quase todos) mostra o texto como texto: um recado de
+// um serviço com marcação não vira HTML em nenhum dos caminhos das caixas.
+void TesteCaixas::semFormatoETexto()
+{
+    QFETCH(QString, caminho);
+    QFETCH(int, formato);
+    const QString texto = QStringLiteral("O serviço respondeu: <img src=x><b>pago</b><br>&amp;");
+    const QString titulo = QStringLiteral("Serviço");
+    Vista v;
+    QTimer* vigia = vigiar(this, v);
+    if (caminho == QLatin1String("avisar"))
+        Caixas::avisar(nullptr, QMessageBox::Critical, titulo, texto);
+    else if (caminho == QLatin1String("informar"))
+        Caixas::informar(nullptr, titulo, texto);
+    else if (caminho == QLatin1String("alertar"))
+        Caixas::alertar(nullptr, titulo, texto);
+    else if (caminho == QLatin1String("confirmar"))
+        Caixas::confirmar(nullptr, titulo, texto);
+    else if (caminho == QLatin1String("alertarArquivo"))
+        Caixas::alertarArquivo(nullptr, titulo, texto, QStringLiteral("/tmp/x.pdf"));
+    else if (caminho == QLatin1String("abrirAviso"))
+        Caixas::abrirAviso(nullptr, QMessageBox::Warning, titulo, texto, false);
+    else {
+        Caixas::Pedido p;
+        p.titulo = titulo;
+        p.texto = texto;
+        p.informativo = texto;
+        p.botoes = {QStringLiteral("OK")};
+        if (caminho == QLatin1String("rico"))
+            p.formato = Caixas::Formato::Rico;
+        Caixas::mostrar(nullptr, p);
+    }
+    QTRY_VERIFY(v.viu);
+    vigia->deleteLater();
+    QCOMPARE(int(v.formatoTexto), formato);
+    QCOMPARE(int(v.formatoInformativo), formato);
+    QCOMPARE(v.lido, texto);
 }
 
 QTEST_MAIN(TesteCaixas)

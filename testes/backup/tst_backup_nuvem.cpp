@@ -5,6 +5,7 @@
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
 
@@ -139,6 +140,20 @@ class TstBackupNuvem : public QObject
         m_banco.reset();
     }
 
+    // O download que goteja (com o prazo total encurtado para 800 ms) ou que
+    // promete um tamanho enorme; outra falha não muda nada aqui.
+    void servirHostil(const QString& falha)
+    {
+        if (falha != QLatin1String("gotejamento") && falha != QLatin1String("enorme"))
+            return;
+        Simulador::Resposta r
+            = Simulador::Resposta::texto("conteudo", 200, "application/octet-stream");
+        r.falha = falha == QLatin1String("enorme") ? Simulador::Falha::TamanhoEnorme
+                                                   : Simulador::Falha::Gotejamento;
+        m_sim->roteirizar("/v1/backup/versoes/", r);
+        LeituraHttp::definirTetoDoPrazo(falha == QLatin1String("gotejamento") ? 800 : 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -163,6 +178,7 @@ private slots:
 
     void cleanup()
     {
+        LeituraHttp::definirTetoDoPrazo(0);
         qunsetenv("VINDARA_TESTE_REDE");
         m_rede.reset();
         fecharComputador();
@@ -1070,6 +1086,16 @@ private slots:
                                                           << "O banco restaurado está danificado";
         QTest::newRow("versão que não há") << "versao"
                                            << "Erro no servidor (código 404).";
+        // Um byte a cada 50 ms nunca deixa o tempo sem bytes vencer: é o prazo
+        // total do download que para (aqui, encurtado para 800 ms).
+        QTest::newRow("gotejamento")
+            << "gotejamento"
+            << "O download do backup foi interrompido: A resposta do servidor não terminou em 1 s "
+               "e foi interrompida. Nada foi restaurado; tente de novo.";
+        QTest::newRow("tamanho enorme")
+            << "enorme"
+            << "O download do backup foi interrompido: A resposta do servidor passou de 16 GB e "
+               "foi interrompida. Nada foi restaurado; tente de novo.";
     }
 
     // Recusado: o .restaurar anterior fica como estava e nada fica na pasta.
@@ -1126,6 +1152,7 @@ private slots:
         } else if (falha == "versao") {
             id = "v99";
         }
+        servirHostil(falha);
 
         bool fim = false, ok = true;
         QString erro;
@@ -1159,6 +1186,16 @@ private slots:
                                             << "Não foi possível gravar o arquivo baixado.";
         QTest::newRow("versão que não há") << "versao"
                                            << "Erro no servidor (código 404).";
+        // Um byte a cada 50 ms nunca deixa o tempo sem bytes vencer: é o prazo
+        // total do download que para (aqui, encurtado para 800 ms).
+        QTest::newRow("gotejamento")
+            << "gotejamento"
+            << "O download do backup foi interrompido: A resposta do servidor não terminou em 1 s "
+               "e foi interrompida. Nada foi restaurado; tente de novo.";
+        QTest::newRow("tamanho enorme")
+            << "enorme"
+            << "O download do backup foi interrompido: A resposta do servidor passou de 16 GB e "
+               "foi interrompida. Nada foi restaurado; tente de novo.";
     }
 
     void downloadConferido()
@@ -1183,6 +1220,7 @@ private slots:
         } else if (falha == "versao") {
             id = "v99";
         }
+        servirHostil(falha);
         bool fim = false, ok = true;
         QString erro;
         BackupNuvem::baixarVersao(

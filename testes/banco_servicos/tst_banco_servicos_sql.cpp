@@ -28,6 +28,8 @@ private slots:
     void imediataReservaAEscrita();
     void aninhadaDesfazSoASuaParte();
     void aninhadaSozinhaEAtransacao();
+    void errosDaTransacaoEmPortugues_data();
+    void errosDaTransacaoEmPortugues();
     void dinheiroDeReais_data();
     void dinheiroDeReais();
     void dinheiroDeSql_data();
@@ -291,6 +293,66 @@ void TesteSql::aninhadaSozinhaEAtransacao()
     // Nada ficou aberto: uma transação comum começa.
     Transacao depois;
     QVERIFY2(depois.aberta(), qPrintable(depois.erro()));
+}
+
+void TesteSql::errosDaTransacaoEmPortugues_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QString>("comeco");
+    QTest::addColumn<QString>("tecnico");
+    QTest::newRow("escrita ocupada ao começar")
+        << 0 << "o banco de dados está ocupado com outra gravação ("
+        << "database is locked";
+    QTest::newRow("confirmação recusada") << 1 << "o registro está ligado a outro ("
+                                          << "FOREIGN KEY constraint failed";
+    QTest::newRow("transação dentro de transação") << 2 << "o banco de dados recusou a operação ("
+                                                   << "within a transaction";
+}
+
+void TesteSql::errosDaTransacaoEmPortugues()
+{
+    QFETCH(int, caso);
+    QFETCH(QString, comeco);
+    QFETCH(QString, tecnico);
+    QString erro;
+    if (caso == 0) {
+        QSqlDatabase outra
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+        outra.setDatabaseName(DbLocal::caminhoBanco());
+        QVERIFY(outra.open());
+        QVERIFY(QSqlQuery(outra).exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        {
+            Transacao t(Transacao::Imediata);
+            QVERIFY2(t.aberta(), qPrintable(t.erro()));
+            Transacao dela(outra, Transacao::Imediata);
+            QVERIFY(!dela.aberta());
+            erro = dela.erro();
+        }
+        outra.close();
+        outra = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+    } else if (caso == 1) {
+        QVERIFY(Sql::executar(QStringLiteral("PRAGMA foreign_keys = ON")));
+        QVERIFY(Sql::executar(QStringLiteral("CREATE TABLE filho (id INTEGER PRIMARY KEY, pai "
+                                             "INTEGER REFERENCES t(id) DEFERRABLE INITIALLY "
+                                             "DEFERRED)")));
+        Transacao t(Transacao::Imediata);
+        QVERIFY2(t.aberta(), qPrintable(t.erro()));
+        QVERIFY(Sql::executar(QStringLiteral("INSERT INTO filho (id, pai) VALUES (1, 99)")));
+        QVERIFY(!t.confirmar());
+        erro = t.erro();
+    } else {
+        QVERIFY(Sql::executar(QStringLiteral("BEGIN")));
+        {
+            Transacao t;
+            QVERIFY(!t.aberta());
+            erro = t.erro();
+        }
+        QVERIFY(Sql::executar(QStringLiteral("ROLLBACK")));
+    }
+    // O sentido em português primeiro; o texto do banco (em inglês) só depois.
+    QVERIFY2(erro.startsWith(comeco), qPrintable(erro));
+    QVERIFY2(erro.contains(tecnico, Qt::CaseInsensitive), qPrintable(erro));
 }
 
 void TesteSql::dinheiroDeReais_data()

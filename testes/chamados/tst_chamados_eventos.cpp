@@ -395,6 +395,29 @@ private slots:
         QCOMPARE(c.id_solicitante, qint64(11));
     }
 
+    // O número do chamado que o JSON não guarda como inteiro exato (fração,
+    // negativo, além de 2^53) não vira o número de outro chamado: é recusado.
+    void numeroDoChamadoQueNaoServe_data()
+    {
+        QTest::addColumn<QVariant>("idPortal");
+        QTest::newRow("fração") << QVariant(2.5);
+        QTest::newRow("negativo") << QVariant(-3.0);
+        QTest::newRow("além de 2^53") << QVariant(1e300);
+    }
+    void numeroDoChamadoQueNaoServe()
+    {
+        QFETCH(QVariant, idPortal);
+        feed({novo(1, idPortal)});
+        const Desfecho d = receber();
+        QVERIFY2(d.ok, qPrintable(d.texto));
+        QCOMPARE(posicao(), qint64(1));
+        QCOMPARE(d.novos, 0);
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM chamados")).toInt(), 0);
+        QCOMPARE(d.texto,
+            QStringLiteral("Nada novo no portal. Recusei 1 evento do portal: chamado novo (sem "
+                           "número do chamado)."));
+    }
+
     void categoriaDoPortal_data()
     {
         QTest::addColumn<QString>("texto");

@@ -5,10 +5,14 @@
 #include "LeituraHttp.h"
 #include "OrvalisNfse.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSslKey>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -756,15 +760,23 @@ private slots:
     }
 
     // A recusa do certificado na conexão segura é dita como tal (não como falta
-    // de resposta), com o que conferir e o texto técnico depois.
-    static void conferirRecusa(const QString& mensagem)
+    // de resposta), com o que conferir e o texto técnico depois; sem certificado
+    // nenhum, diz que faltou mandar um.
+    static void conferirRecusa(const QString& mensagem, bool semCertificado = false)
     {
         const QStringList linhas = mensagem.split(QLatin1Char('\n'));
         QVERIFY2(linhas.size() == 2, qPrintable(mensagem));
         QCOMPARE(linhas.at(0),
-            QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o pedido "
-                           "nem chegou a ela). Confira se o certificado está dentro da validade, "
-                           "se não foi revogado e se é o A1 ICP-Brasil de quem emite a nota."));
+            semCertificado
+                ? QStringLiteral("A Sefin Nacional recusou a conexão porque nenhum certificado foi "
+                                 "enviado: ela só atende quem se identifica com o certificado A1. "
+                                 "Confira se o certificado (.pfx) está escolhido na configuração "
+                                 "da nota, se a senha dele abre o arquivo e se é o A1 ICP-Brasil "
+                                 "de quem emite a nota.")
+                : QStringLiteral("A Sefin Nacional recusou o certificado na conexão segura (o "
+                                 "pedido nem chegou a ela). Confira se o certificado está dentro "
+                                 "da validade, se não foi revogado e se é o A1 ICP-Brasil de quem "
+                                 "emite a nota."));
         QVERIFY2(
             linhas.at(1).startsWith(QStringLiteral("(Detalhe técnico: ")), qPrintable(mensagem));
     }
@@ -777,35 +789,92 @@ private slots:
         const Teste t = testarEEsperar(cert);
         QCOMPARE(t.chamadas, 1);
         QVERIFY(!t.aceito);
-        // Sem certificado nenhum o servidor fecha a conexão sem alerta do TLS:
-        // daí não se sabe por quê, e não se diz que foi o certificado.
-        if (semCertificado)
-            QVERIFY2(t.mensagem.startsWith(QStringLiteral("Sem resposta da Sefin Nacional: ")),
-                qPrintable(t.mensagem));
-        else
-            conferirRecusa(t.mensagem);
+        conferirRecusa(t.mensagem, semCertificado);
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->recusasTls() > antes, 10000);
     }
 
-    // Emitir com o certificado de outra AC: a nota sai rejeitada na primeira
-    // resposta, sem ficar pendente para ser repetida.
+    // Um servidor TLS de verdade (o s_server do OpenSSL) que exige o
+    // certificado do cliente termina o aperto de mão com um alerta: "handshake
+    // failure" no TLS 1.2, "certificate required" logo depois dele no 1.3. Sem
+    // certificado, os dois são ditos como falta dele.
+    void servidorDeVerdadeSemCertificado_data()
+    {
+        QTest::addColumn<QString>("versao");
+        QTest::newRow("TLS 1.2") << "-tls1_2";
+        QTest::newRow("TLS 1.3") << "-tls1_3";
+    }
+    void servidorDeVerdadeSemCertificado()
+    {
+        QFETCH(QString, versao);
+        QTemporaryDir pasta;
+        QVERIFY(pasta.isValid());
+        QString erro;
+        const QSslConfiguration servidor
+            = Apoio::CertificadoA1::configuracaoServidor(m_pasta.path(), &erro);
+        QVERIFY2(!servidor.localCertificate().isNull(), qPrintable(erro));
+        const QString cert = pasta.filePath(QStringLiteral("servidor.pem"));
+        const QString chave = pasta.filePath(QStringLiteral("chave.pem"));
+        const auto gravar = [](const QString& caminho, const QByteArray& pem) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly) && f.write(pem) == pem.size();
+        };
+        QVERIFY(gravar(cert, servidor.localCertificate().toPem()));
+        QVERIFY(gravar(chave, servidor.privateKey().toPem()));
+        quint16 porta = 0;
+        {
+            QTcpServer livre;
+            QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
+            porta = livre.serverPort();
+        }
+        QProcess s_server;
+        s_server.setProcessChannelMode(QProcess::MergedChannels);
+        s_server.start(QStringLiteral("openssl"),
+            {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                QStringLiteral("127.0.0.1:%1").arg(porta), QStringLiteral("-cert"), cert,
+                QStringLiteral("-key"), chave, QStringLiteral("-Verify"), QStringLiteral("1"),
+                versao, QStringLiteral("-www")});
+        const auto parar = qScopeGuard([&s_server] {
+            s_server.kill();
+            s_server.waitForFinished(5000);
+        });
+        QByteArray saida;
+        QTRY_VERIFY_WITH_TIMEOUT((saida += s_server.readAll()).contains("ACCEPT")
+                || s_server.state() == QProcess::NotRunning,
+            10000);
+        QVERIFY2(saida.contains("ACCEPT"), saida.constData());
+        const QByteArray antes = qgetenv("VINDARA_NFSE_URL");
+        qputenv("VINDARA_NFSE_URL", QStringLiteral("https://127.0.0.1:%1").arg(porta).toUtf8());
+        const auto voltar = qScopeGuard([antes] { qputenv("VINDARA_NFSE_URL", antes); });
+        const Teste t = testarEEsperar(std::make_shared<NfseCore::Certificado>());
+        QCOMPARE(t.chamadas, 1);
+        QVERIFY(!t.aceito);
+        conferirRecusa(t.mensagem, true);
+    }
+
+    // Emitir com o certificado de outra AC, ou sem nenhum: a nota sai rejeitada
+    // na primeira resposta, sem ficar pendente para ser repetida.
     void emissaoComCertificadoRecusado_data()
     {
         QTest::addColumn<bool>("perguntarAntes");
-        QTest::newRow("envio") << false;
-        QTest::newRow("consulta antes") << true;
+        QTest::addColumn<bool>("semCertificado");
+        QTest::newRow("envio") << false << false;
+        QTest::newRow("consulta antes") << true << false;
+        QTest::newRow("envio sem certificado") << false << true;
+        QTest::newRow("consulta antes, sem certificado") << true << true;
     }
 
     void emissaoComCertificadoRecusado()
     {
         QFETCH(bool, perguntarAntes);
+        QFETCH(bool, semCertificado);
         auto s = std::make_shared<Saida>();
         int construcoes = 0;
         const NfseCore::Dps d = honorarios(++m_numero);
         emitir(
-            m_estranho, QStringLiteral("2"), QString::fromStdString(NfseCore::idDps(d)),
-            perguntarAntes, montador(d, &construcoes),
+            semCertificado ? std::make_shared<NfseCore::Certificado>() : m_estranho,
+            QStringLiteral("2"), QString::fromStdString(NfseCore::idDps(d)), perguntarAntes,
+            montador(d, &construcoes),
             [s](const Resposta& r) {
                 ++s->chamadas;
                 s->resposta = r;
@@ -816,7 +885,7 @@ private slots:
         QCOMPARE(s->resposta.situacao,
             perguntarAntes ? QStringLiteral("pendente") : QStringLiteral("rejeitada"));
         QVERIFY(!s->resposta.repetir);
-        conferirRecusa(s->resposta.mensagem);
+        conferirRecusa(s->resposta.mensagem, semCertificado);
         QCOMPARE(construcoes, perguntarAntes ? 0 : 1);
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "CofreToken.h"
 #include "DanfseDialog.h"
 #include "FilaEmail.h"
+#include "LeituraHttp.h"
 #include "Nfse.h"
 #include "NfseEmissor.h"
 #include "OrvalisNfse.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -347,6 +349,48 @@ private slots:
         FilaEmail::instancia()->enfileirar(m_nota103);
         QCOMPARE(FilaEmail::proximaTentativa(m_nota103), qint64(0));
         QVERIFY(esperarPedidos(feitos + 1));
+    }
+
+    // O serviço que manda um corpo sem fim, promete um enorme ou goteja: a
+    // leitura para no teto (1 MB) ou no prazo, a nota fica na fila para depois
+    // e o texto diz o corte, não falta de conexão.
+    void respostasHostis_data()
+    {
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<int>("tetoMs"); // 0: o prazo da fila (5 min)
+        QTest::addColumn<QString>("texto");
+        const QString grande = QStringLiteral("A resposta do servidor passou de 1 MB e foi "
+                                              "interrompida. O envio é tentado de novo daqui a "
+                                              "pouco.");
+        QTest::newRow("corpo sem fim") << int(Simulador::Falha::CorpoSemFim) << 0 << grande;
+        QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0 << grande;
+        QTest::newRow("gotejamento")
+            << int(Simulador::Falha::Gotejamento) << 800
+            << QStringLiteral("A resposta do servidor não terminou em 1 s e foi interrompida. O "
+                              "envio é tentado de novo daqui a pouco.");
+    }
+
+    void respostasHostis()
+    {
+        QFETCH(int, falha);
+        QFETCH(int, tetoMs);
+        QFETCH(QString, texto);
+        LeituraHttp::definirTetoDoPrazo(tetoMs);
+        const auto voltar = qScopeGuard([] { LeituraHttp::definirTetoDoPrazo(0); });
+        Resp r = Resp::texto("{\"ok\":true,\"aviso_id\":\"", 200, "application/json");
+        r.falha = Simulador::Falha(falha);
+        m_sim->roteirizar(rota, r, 1);
+        const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+        FilaEmail::instancia()->enfileirar(m_nota103);
+        QVERIFY(esperarPedidos(1));
+        QCOMPARE(estado(m_nota103), QStringLiteral("fila|") + texto);
+        QVERIFY(FilaEmail::proximaTentativa(m_nota103) >= antes + 300000);
+        // Terminou no corte, não no prazo de 5 min da chamada.
+        QVERIFY(QDateTime::currentMSecsSinceEpoch() - antes < 60000);
+        // Posta de novo, sai sem esperar (e não deixa espera para o teste seguinte).
+        FilaEmail::instancia()->enfileirar(m_nota103);
+        QVERIFY(esperarPedidos(2));
+        QVERIFY(estado(m_nota103).startsWith(QStringLiteral("enviado|")));
     }
 
     void prazoVencido()
