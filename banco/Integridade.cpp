@@ -84,7 +84,10 @@ Integridade conferirIntegridade(
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
-    if (r != Integridade::Bom)
+    // Parada porque o programa saiu: nada a avisar.
+    if (parar && *parar && r == Integridade::NaoConferido)
+        qInfo().noquote() << "[DbLocal] conferência do banco parada:" << texto;
+    else if (r != Integridade::Bom)
         qWarning().noquote() << "[DbLocal] conferência do banco:"
                              << (r == Integridade::Danificado ? "danificado" : "não conferido")
                              << texto;

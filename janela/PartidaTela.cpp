@@ -81,16 +81,20 @@ int abrirBancoEEntrar()
     // espera a senha; a resposta vale antes da janela principal.
     ConferenciaDoBanco conferencia;
     bool conferido = false;
+    bool trocou = false;
+    // -1 para seguir; senão o código de saída.
+    auto esperarEAgir = [&conferencia, &conferido, &trocou] {
+        esperarConferencia(conferencia);
+        conferido = true;
+        const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
+        return c == Conferencia::Seguir ? -1 : c == Conferencia::Sair ? 0 : 1;
+    };
     QString erro;
     if (!DbLocal::abrir(&erro)) {
         // Um arquivo danificado pode ser o motivo: a conferência responde primeiro.
         conferencia.iniciar(DbLocal::caminhoBanco());
-        esperarConferencia(conferencia);
-        conferido = true;
-        bool trocou = false;
-        if (const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
-            c != Conferencia::Seguir)
-            return c == Conferencia::Sair ? 0 : 1;
+        if (const int saida = esperarEAgir(); saida >= 0)
+            return saida;
         if (!trocou || !DbLocal::abrir(&erro))
             return naoAbriu(erro);
     } else {
@@ -128,12 +132,8 @@ int abrirBancoEEntrar()
             return 0;
         if (conferido)
             break;
-        esperarConferencia(conferencia);
-        conferido = true;
-        bool trocou = false;
-        if (const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
-            c != Conferencia::Seguir)
-            return c == Conferencia::Sair ? 0 : 1;
+        if (const int saida = esperarEAgir(); saida >= 0)
+            return saida;
         if (!trocou)
             break;
         // A cópia tem os usuários e as senhas da época dela: entra-se de novo.

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ConferenciaDoBanco.h"
 #include "DbLocal.h"
+#include "PaginasDoBanco.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,34 +20,6 @@ namespace {
 QStringList copias()
 {
     return QDir(DbLocal::pastaBackup()).entryList({QStringLiteral("db-*.db")}, QDir::Files);
-}
-
-// Cobre `quantas` páginas a partir de `primeira` (negativa: contada do fim).
-bool estragarPaginas(const QString& arquivo, qint64 primeira, int quantas, QString* erro)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadWrite)) {
-        *erro = f.errorString();
-        return false;
-    }
-    const QByteArray cabecalho = f.read(100);
-    if (cabecalho.size() < 100) {
-        *erro = QStringLiteral("sem cabeçalho");
-        return false;
-    }
-    int tamanho = (quint8(cabecalho[16]) << 8) | quint8(cabecalho[17]);
-    if (tamanho == 1)
-        tamanho = 65536;
-    const qint64 total = f.size() / tamanho;
-    if (primeira < 0)
-        primeira += total;
-    const QByteArray lixo(tamanho, char(0xA5));
-    for (qint64 p = primeira; p < primeira + quantas; ++p)
-        if (p < 1 || p >= total || !f.seek(p * tamanho) || f.write(lixo) != lixo.size()) {
-            *erro = QStringLiteral("página %1 de %2").arg(p).arg(total);
-            return false;
-        }
-    return f.flush();
 }
 
 } // namespace
@@ -77,7 +50,8 @@ private slots:
         QVERIFY(Apoio::bancoComPessoas(20000));
         QString erro;
         if (pagina != 0)
-            QVERIFY2(estragarPaginas(DbLocal::caminhoBanco(), pagina, 3, &erro), qPrintable(erro));
+            QVERIFY2(Apoio::estragarPaginas(DbLocal::caminhoBanco(), pagina, 3, &erro),
+                qPrintable(erro));
         if (danificado)
             QTest::ignoreMessage(QtWarningMsg,
                 QRegularExpression(
@@ -110,9 +84,8 @@ private slots:
         QVERIFY(Apoio::bancoComPessoas(10000));
         QString erro;
         QVERIFY2(Apoio::danificarBanco(DbLocal::caminhoBanco(), 200, &erro), qPrintable(erro));
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(
-                QStringLiteral("^\\[DbLocal\\] conferência do banco: não conferido")));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^\\[DbLocal\\] conferência do banco parada")));
         QString motivo;
         const std::atomic_bool parar{true};
         QCOMPARE(DbLocal::conferirIntegridade(DbLocal::caminhoBanco(), &parar, &motivo),
@@ -137,9 +110,8 @@ private slots:
             while (!parar)
                 QThread::yieldCurrentThread();
         });
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(
-                QStringLiteral("^\\[DbLocal\\] conferência do banco: não conferido")));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^\\[DbLocal\\] conferência do banco parada")));
         int respostas = 0;
         {
             ConferenciaDoBanco c;

@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "ApoioShell.h"
 #include "AuthSistema.h"
 #include "Caixas.h"
 #include "ConferenciaDoBanco.h"
@@ -14,7 +15,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -26,18 +26,7 @@ namespace {
 // `copia`, a cópia local boa antes das últimas 50.
 bool prepararBanco(int pessoas, bool copia)
 {
-    bool ok = false;
-    {
-        QString erro;
-        if (DbLocal::abrir(&erro)) {
-            QSqlQuery q;
-            ok = q.exec(
-                QStringLiteral("INSERT OR REPLACE INTO cfg_acesso (id, login) VALUES (1, 'ana')"));
-        }
-        QSqlDatabase::database().close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    return ok && Apoio::bancoComPessoas(pessoas, copia, 50);
+    return ApoioShell::prepararBancoComLogin() && Apoio::bancoComPessoas(pessoas, copia, 50);
 }
 
 // Preenche o login pelos campos e confirma, como a pessoa faria.
