@@ -7,6 +7,7 @@
 #include "Imoveis.h"
 #include "Pessoas.h"
 #include "PessoasEscolhaDialog.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ AnuncioFicha::~AnuncioFicha()
 
 void AnuncioFicha::medir(QPushButton* botao)
 {
-    botao->setFixedWidth(std::max(120, botao->fontMetrics().horizontalAdvance(botao->text()) + 36));
+    Telas::ajustarLargura(botao);
 }
 
 // O título, o tipo, o negócio e os preços do anúncio.

@@ -96,8 +96,6 @@ QString caminhoFoto(qint64 idImovel, const QString& idFoto, bool grande);
 QList<Par> rotulosTipo();
 QList<Par> rotulosNegocio();
 QString textoPreco(const Anuncio& a);
-// "R$ 1.500,00".
-QString dinheiro(qint64 centavos);
 QString agora(); // "yyyy-MM-dd HH:mm:ss", hora local
 // Os algarismos decimais de qualquer escrita, como 0-9.
 QString soDigitos(const QString& texto);

@@ -364,16 +364,11 @@ QString textoPreco(const Anuncio& a)
 {
     QStringList partes;
     if (a.negocio != QLatin1String("venda"))
-        partes.append(dinheiro(a.valor_aluguel) + QStringLiteral("/mês"));
+        partes.append(Texto::dinheiro(a.valor_aluguel) + QStringLiteral("/mês"));
     if (a.negocio != QLatin1String("aluguel"))
         partes.append(QStringLiteral("à venda ")
-            + (a.valor_venda > 0 ? dinheiro(a.valor_venda) : QStringLiteral("(consulte)")));
+            + (a.valor_venda > 0 ? Texto::dinheiro(a.valor_venda) : QStringLiteral("(consulte)")));
     return partes.join(QStringLiteral(" \u00b7 "));
-}
-
-QString dinheiro(qint64 centavos)
-{
-    return QStringLiteral("R$ ") + ModelosDocumento::valorEmReais(centavos);
 }
 
 QString agora()

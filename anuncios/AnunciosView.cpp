@@ -8,6 +8,7 @@
 #include "Imoveis.h"
 #include "ImoveisEscolhaDialog.h"
 #include "PermissoesTela.h"
+#include "Telas.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -140,8 +141,7 @@ void AnunciosView::montar()
     botaoVer = botao(QStringLiteral("Ver no site"));
 
     botaoPublicar->setText(QStringLiteral("Atualizar no site"));
-    const int largura
-        = std::max(120, botaoPublicar->fontMetrics().horizontalAdvance(botaoPublicar->text()) + 36);
+    const int largura = Telas::larguraDoBotao(botaoPublicar);
     botaoPublicar->setText(QStringLiteral("Publicar"));
     const QList<QList<QPushButton*>> fileiras
         = {{botaoNovo, botaoExibir, botaoAlterar, botaoExcluir},

@@ -236,9 +236,10 @@ bool gravarUm(const QJsonObject& e, const QString& id, bool* cortado, QString* e
 // numa transação. `maior` sai com a sequência gravada.
 bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QString* erro)
 {
-    // O índice que a procura pelo id do site usa; criado no primeiro uso.
-    Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS crm_interessados_servidor ON "
-                                 "crm_interessados(id_servidor)"));
+    // O índice que a procura pelo id do site usa; criado no primeiro uso. Sem ele
+    // a procura só fica mais lenta: a falha não muda o que se grava.
+    (void)Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS crm_interessados_servidor ON "
+                                       "crm_interessados(id_servidor)"));
     Transacao t(Transacao::Imediata);
     if (!t.aberta()) {
         *erro = t.erro();

@@ -2,6 +2,7 @@
 
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Telas.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -73,8 +74,7 @@ FichaDialog::FichaDialog(QWidget* parent, TelaBase* tela_, QSize tamanho)
                 delete barra->takeAt(i);
         }
         barra->insertStretch(0, 0);
-        fechar->setFixedWidth(
-            std::max(120, fechar->fontMetrics().horizontalAdvance(fechar->text()) + 36));
+        Telas::ajustarLargura(fechar);
         barra->addWidget(fechar);
         barra->addStretch(0);
     } else {

@@ -65,7 +65,12 @@ QPushButton* botao(const QString& texto, const QString& dica, QWidget* pai)
 
 void ajustarLargura(QPushButton* b)
 {
-    b->setFixedWidth(std::max(120, QFontMetrics(b->font()).horizontalAdvance(b->text()) + 36));
+    b->setFixedWidth(larguraDoBotao(b));
+}
+
+int larguraDoBotao(const QPushButton* b)
+{
+    return std::max(120, QFontMetrics(b->font()).horizontalAdvance(b->text()) + 36);
 }
 
 QTableView* tabela(QAbstractItemModel* modelo, QWidget* pai)
@@ -108,11 +113,6 @@ QTableWidgetItem* celula(const QString& texto, bool direita)
     if (direita)
         i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return i;
-}
-
-QString percentual(double v)
-{
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2);
 }
 
 LinhaDoMes linhaDoMes(QHBoxLayout* linha, QWidget* pai, bool comDicas)

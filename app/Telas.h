@@ -32,6 +32,8 @@ void hospedar(QWidget* tela);
 QPushButton* botao(const QString& texto, const QString& dica = QString(), QWidget* pai = nullptr);
 // A mesma largura para um botão já feito (depois de trocar o texto).
 void ajustarLargura(QPushButton* b);
+// A largura da casa para o texto de agora do botão.
+int larguraDoBotao(const QPushButton* b);
 
 // Lista das telas sobre o modelo: linhas inteiras, uma por vez, sem editar,
 // sem cabeçalho de linha, a última coluna esticada e ordenação pelo cabeçalho.
@@ -43,8 +45,6 @@ void caber(QTableView* tabela, int coluna, const QString& texto);
 qint64 idDaLinha(const QTableView* tabela);
 // Célula só de leitura; `direita` para dinheiro e percentuais.
 QTableWidgetItem* celula(const QString& texto, bool direita = false);
-// "10,00": duas casas no português do Brasil.
-QString percentual(double v);
 
 // As setas de mês e o rótulo do mês entre elas, postos em `linha`.
 struct LinhaDoMes

@@ -381,8 +381,10 @@ void rodar(AoTerminar aoTerminar, bool ignorarHorario)
             aoTerminar(0, 0);
         return;
     }
-    Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE criado_em < ?"),
-        {Interno::horasAtras(24)});
+    QString erroLimpeza;
+    if (!Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE criado_em < ?"),
+            {Interno::horasAtras(24)}, &erroLimpeza))
+        qWarning().noquote() << "[Avisos] as marcas de envio antigas ficaram:" << erroLimpeza;
     const QList<Pendente> lista = pendentes(agora().date());
     if (lista.isEmpty()) {
         if (aoTerminar)

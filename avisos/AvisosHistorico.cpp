@@ -189,8 +189,9 @@ void Interno::garantirIndices()
         {}, &ok);
     if (ok && existentes == criar.size())
         return;
+    // Sem um índice a busca só fica mais lenta; ele é tentado de novo na próxima.
     for (const QString& sql : criar)
-        Sql::executar(sql);
+        (void)Sql::executar(sql);
 }
 
 } // namespace Avisos

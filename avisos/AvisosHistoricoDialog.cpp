@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -164,7 +165,7 @@ void AvisosHistoricoDialog::carregarLista()
         tabela->setItem(i, 2, para);
         tabela->setItem(i, 3, new QTableWidgetItem(canalTexto(r.canal == QLatin1String("email"))));
         tabela->setItem(i, 4, new QTableWidgetItem(Lancamentos::competenciaCurta(r.competencia)));
-        auto* valor = new QTableWidgetItem(dinheiro(r.valorCentavos));
+        auto* valor = new QTableWidgetItem(Texto::dinheiro(r.valorCentavos));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tabela->setItem(i, 5, valor);
         auto* sit = new QTableWidgetItem(
@@ -234,15 +235,15 @@ void AvisosHistoricoDialog::mandarDeNovo()
     }
     const bool email = p.avisarEmail;
     const QString destino = email ? p.email : p.celular;
-    QString texto
-        = QStringLiteral(
-            "Mandar de novo %1 de <b>%2</b> para <b>%3</b>, por %4 (<b>%5</b>)?<br><br>"
-            "Valor em aberto hoje: <b>%6</b> (vencimento %7).")
-              .arg(p.tipo == QLatin1String("lembrete") ? QStringLiteral("o lembrete")
-                                                       : QStringLiteral("a cobrança"),
-                  Lancamentos::competenciaCurta(p.competencia).toHtmlEscaped(),
-                  p.nome.toHtmlEscaped(), canalTexto(email), destino.toHtmlEscaped(),
-                  dinheiro(p.valorCentavos), p.vencimento.toString(QStringLiteral("dd/MM/yyyy")));
+    QString texto = QStringLiteral(
+        "Mandar de novo %1 de <b>%2</b> para <b>%3</b>, por %4 (<b>%5</b>)?<br><br>"
+        "Valor em aberto hoje: <b>%6</b> (vencimento %7).")
+                        .arg(p.tipo == QLatin1String("lembrete") ? QStringLiteral("o lembrete")
+                                                                 : QStringLiteral("a cobrança"),
+                            Lancamentos::competenciaCurta(p.competencia).toHtmlEscaped(),
+                            p.nome.toHtmlEscaped(), canalTexto(email), destino.toHtmlEscaped(),
+                            Texto::dinheiro(p.valorCentavos),
+                            p.vencimento.toString(QStringLiteral("dd/MM/yyyy")));
     if (p.tipo != r.tipo)
         texto
             += QStringLiteral("<br><br>Como o vencimento já passou, sai como <b>cobrança</b> (com "
@@ -281,7 +282,7 @@ void AvisosHistoricoDialog::mandarSelecionados()
         escolhidos << p;
         linhas << QStringLiteral("• %1 de %2 para %3, por %4: %5")
                       .arg(tipo(p.tipo), Lancamentos::competenciaCurta(p.competencia), p.nome,
-                          canalTexto(p.avisarEmail), dinheiro(p.valorCentavos));
+                          canalTexto(p.avisarEmail), Texto::dinheiro(p.valorCentavos));
     }
     if (escolhidos.isEmpty())
         return;

@@ -3,11 +3,6 @@
 
 namespace AvisosTextos {
 
-QString dinheiro(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 QString tipo(const QString& t)
 {
     return t == QLatin1String("lembrete") ? QStringLiteral("Lembrete do vencimento")

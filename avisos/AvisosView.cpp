@@ -5,6 +5,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -130,7 +131,7 @@ DialogoPendentes::DialogoPendentes(QWidget* pai)
         tabela->setItem(i, 5, new QTableWidgetItem(Lancamentos::competenciaCurta(p.competencia)));
         tabela->setItem(
             i, 6, new QTableWidgetItem(p.vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
-        auto* valor = new QTableWidgetItem(dinheiro(p.valorCentavos));
+        auto* valor = new QTableWidgetItem(Texto::dinheiro(p.valorCentavos));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tabela->setItem(i, 7, valor);
     }

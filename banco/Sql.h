@@ -19,24 +19,26 @@ struct sqlite3_stmt;
 namespace Sql {
 
 // Prepara e roda `sql` em `q`, que fica posicionada antes da primeira linha.
-bool executar(
+[[nodiscard]] bool executar(
     QSqlQuery& q, const QString& sql, const QVariantList& valores = {}, QString* erro = nullptr);
 // Roda um comando; `linhas` recebe quantas linhas ele mudou.
-bool executar(QSqlDatabase db, const QString& sql, const QVariantList& valores = {},
+[[nodiscard]] bool executar(QSqlDatabase db, const QString& sql, const QVariantList& valores = {},
     QString* erro = nullptr, int* linhas = nullptr);
-bool executar(const QString& sql, const QVariantList& valores = {}, QString* erro = nullptr,
-    int* linhas = nullptr);
+[[nodiscard]] bool executar(const QString& sql, const QVariantList& valores = {},
+    QString* erro = nullptr, int* linhas = nullptr);
 
 // A primeira coluna da primeira linha (nulo se não veio linha). `ok` diz se a
 // consulta rodou; sem linha também é ok.
-QVariant valor(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
-    QString* erro = nullptr);
-QVariant valor(const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+[[nodiscard]] QVariant valor(QSqlDatabase db, const QString& sql, const QVariantList& valores,
+    bool* ok, QString* erro = nullptr);
+[[nodiscard]] QVariant valor(
+    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 
 // Um COUNT(*) (ou outro inteiro): 0 sem linha; -1 e ok = false se não rodou.
-qint64 contar(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
-    QString* erro = nullptr);
-qint64 contar(const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+[[nodiscard]] qint64 contar(QSqlDatabase db, const QString& sql, const QVariantList& valores,
+    bool* ok, QString* erro = nullptr);
+[[nodiscard]] qint64 contar(
+    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 
 // Todas as linhas, cada uma com os nomes das colunas.
 QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
@@ -50,9 +52,9 @@ QList<QSqlRecord> linhas(
 // O comando guardado (um por texto de SQL, na conexão padrão); `renovar`
 // prepara de novo. Nulo quando não prepara (banco fechado, tabela ausente).
 QSqlQuery* preparada(const QString& sql, bool renovar = false, QString* erro = nullptr);
-bool executarPreparado(const QString& sql, const QVariantList& valores = {},
+[[nodiscard]] bool executarPreparado(const QString& sql, const QVariantList& valores = {},
     QString* erro = nullptr, int* linhas = nullptr);
-QVariant valorPreparado(
+[[nodiscard]] QVariant valorPreparado(
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 // Roda o comando guardado e entrega cada linha a `linha`, sem copiar registros:
 // para leituras de centenas de linhas que se repetem. false quando não rodou.

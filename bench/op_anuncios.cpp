@@ -50,9 +50,11 @@ bool prepararPublicacao(const Bench::Parametros&, QString* erro)
 {
     if (!abrirComSimulador(erro))
         return false;
-    Sql::executar(QStringLiteral("INSERT INTO imoveis (id, tipo, bairro, cidade, uf, cep) VALUES "
-                                 "(?, 'casa', 'Centro', 'Florianópolis', 'SC', '88010001')"),
-        {kImovel});
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO imoveis (id, tipo, bairro, cidade, uf, cep) VALUES "
+                           "(?, 'casa', 'Centro', 'Florianópolis', 'SC', '88010001')"),
+            {kImovel}, erro))
+        return false;
     CfgApp::gravar(QStringLiteral("anuncio_nome"), QStringLiteral("Imobiliária Bench"));
     CfgApp::gravar(QStringLiteral("anuncio_whatsapp"), QStringLiteral("48999990000"));
     CfgApp::gravar(QStringLiteral("anuncio_logo_enviado"), QStringLiteral("-"));
@@ -278,7 +280,10 @@ const bool foto = Bench::registrar({
             qWarning() << "[Bench] foto não entrou:" << erro;
     },
     fotoCrua,
-    [] { Sql::executar(QStringLiteral("DELETE FROM anuncio_fotos")); },
+    [] {
+        if (!Sql::executar(QStringLiteral("DELETE FROM anuncio_fotos")))
+            qWarning() << "[Bench] fotos não apagadas";
+    },
     [] { EscritorioSintetico::fecharPadrao(); },
     QStringLiteral("até 1,5× uma leitura e uma codificação por tamanho, abaixo de 1 s"),
 });

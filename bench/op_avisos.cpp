@@ -69,9 +69,11 @@ bool preparar(const Bench::Parametros& p, QString* erro)
     if (!completar(erro))
         return false;
     RelogioDeTeste::fixar(QDateTime(kHoje, QTime(10, 0)));
-    Sql::executar(QStringLiteral("INSERT OR REPLACE INTO cfg_app (chave, valor) VALUES "
-                                 "('avisos_ativo', '1'), ('avisos_dias_lembrete', '3'), "
-                                 "('avisos_dias_cobranca', '7')"));
+    if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO cfg_app (chave, valor) VALUES "
+                                      "('avisos_ativo', '1'), ('avisos_dias_lembrete', '3'), "
+                                      "('avisos_dias_cobranca', '7')"),
+            {}, erro))
+        return false;
     return true;
 }
 

@@ -106,12 +106,15 @@ bool preparar(const Bench::Parametros& p, QString* erro)
     while (QFileInfo(DbLocal::caminhoBanco()).size() < alvo) {
         if (!EscritorioSintetico::montar(p, erro))
             return false;
-        Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, erro))
+            return false;
     }
-    Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    if (!ApoioBackup::criarCadastro())
-        Sql::executar(QStringLiteral("UPDATE meu_cadastro SET token_api = ? WHERE id = 1"),
-            {ApoioBackup::tokenEscritorio});
+    if (!Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, erro))
+        return false;
+    if (!ApoioBackup::criarCadastro()
+        && !Sql::executar(QStringLiteral("UPDATE meu_cadastro SET token_api = ? WHERE id = 1"),
+            {ApoioBackup::tokenEscritorio}, erro))
+        return false;
     CofreToken::configurar(
         QStringLiteral("Vindara-bench"), DbLocal::pastaDados(),
         [] { return ApoioBackup::tokenEscritorio; }, [](const QString&) {});
@@ -131,7 +134,8 @@ bool preparar(const Bench::Parametros& p, QString* erro)
 
     const QString copia = DbLocal::caminhoBanco() + QStringLiteral(".bench-copia");
     QFile::remove(copia);
-    Sql::executar(QStringLiteral("VACUUM INTO ?"), {copia});
+    if (!Sql::executar(QStringLiteral("VACUUM INTO ?"), {copia}, erro))
+        return false;
     e.banco = ApoioBackup::ler(copia);
     QFile::remove(copia);
     qInfo().noquote() << QStringLiteral("[Bench] banco de %1 MiB")

@@ -140,8 +140,10 @@ bool prepararVinda(const Bench::Parametros&, QString* erro)
 
 void recomecar()
 {
-    Sql::executar(QStringLiteral("DELETE FROM crm_atividades"));
-    Sql::executar(QStringLiteral("DELETE FROM crm_interessados"));
+    if (!Sql::executar(QStringLiteral("DELETE FROM crm_atividades")))
+        qWarning() << "[Bench] atividades não apagadas";
+    if (!Sql::executar(QStringLiteral("DELETE FROM crm_interessados")))
+        qWarning() << "[Bench] interessados não apagados";
     CfgApp::gravar(QStringLiteral("crm_site_seq"), QStringLiteral("0"));
     encherFila();
 }
@@ -247,7 +249,9 @@ bool prepararImoveis(const Bench::Parametros&, QString* erro)
     QSqlQuery cp;
     cp.prepare(QStringLiteral("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
                               "VALUES (?, 1, 'locatario')"));
-    Sql::executar(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Inquilino')"));
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Inquilino')"), {}, erro))
+        return false;
     const QStringList tipos = {"apartamento", "casa", "sobrado", "sala", "kitnet"};
     const QStringList negocios = {"aluguel", "venda", "aluguel_venda"};
     for (int n = 1; n <= 8000; ++n) {

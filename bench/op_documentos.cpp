@@ -1,5 +1,6 @@
 #include "Bench.h"
 #include "ModelosDocumento.h"
+#include "Texto.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ QString recibo(const QString& logo, int n)
                                  "IPTU</td><td align=\"right\">%3</td></tr>")
                       .arg(QStringLiteral("%1/03/2026").arg(i, 2, 10, QLatin1Char('0')))
                       .arg(i)
-                      .arg(ModelosDocumento::valorEmReais(123456 + i * 789));
+                      .arg(Texto::reais(123456 + i * 789));
     return QStringLiteral(
         "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" border=\"0\"><tr>"
         "<td width=\"128\" valign=\"middle\"><img src=\"%1\" width=\"116\" height=\"58\">"

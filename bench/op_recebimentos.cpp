@@ -306,7 +306,8 @@ const bool reaproveitar = Bench::registrar({
     prepararGuardados,
     [] {
         bool ok = false;
-        Sql::valor(sqlReaproveitar,
+        // Mede só a consulta: o valor não interessa, o ok diz se ela rodou.
+        (void)Sql::valor(sqlReaproveitar,
             {"C-17", "2025-01", 100000, "conta-1", "producao", "2026-01-01T00:00:00Z"}, &ok);
         if (!ok)
             qWarning() << "[Bench] a consulta de reaproveitar falhou";

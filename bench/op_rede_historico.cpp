@@ -90,7 +90,10 @@ bool preparar(const Bench::Parametros&, QString* erro)
         QStringLiteral("Vindara-bench"), DbLocal::pastaDados(),
         [] { return ApoioBackup::tokenEscritorio; }, [](const QString&) {});
     CofreToken::invalidar();
-    Sql::executar(QStringLiteral("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'"));
+    if (!Sql::executar(
+            QStringLiteral("UPDATE sync_estado SET valor = '1' WHERE chave = 'computador'"), {},
+            erro))
+        return false;
 
     const QString prefixo = QStringLiteral("rede/") + ApoioBackup::idSistema + QLatin1Char('/');
     e.sim->estado().insert(

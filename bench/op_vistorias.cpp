@@ -46,13 +46,17 @@ bool montar(QString* erro)
 {
     if (!DbLocal::abrir(erro))
         return false;
-    Sql::executar(QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (70, 'casa')"));
-    Sql::executar(
-        QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 70)"), {kContrato});
-    Sql::executar(
-        QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (1, ?, "
-                       "'entrada', '2024-01-01')"),
-        {kContrato});
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (70, 'casa')"), {}, erro))
+        return false;
+    if (!Sql::executar(QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 70)"),
+            {kContrato}, erro))
+        return false;
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (1, ?, "
+                           "'entrada', '2024-01-01')"),
+            {kContrato}, erro))
+        return false;
     g_entrada = 1;
     const QString pasta = DbLocal::pastaDados() + QStringLiteral("/origem");
     QDir().mkpath(pasta);
@@ -79,10 +83,11 @@ bool montar(QString* erro)
                     return false;
             } else {
                 const QString id = QStringLiteral("%1").arg(c * 16 + f, 16, 16, QLatin1Char('0'));
-                Sql::executar(
-                    QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, "
-                                   "ordem) VALUES (?, ?, ?, ?)"),
-                    {g_entrada, id, idc, f + 1});
+                if (!Sql::executar(
+                        QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, "
+                                       "ordem) VALUES (?, ?, ?, ?)"),
+                        {g_entrada, id, idc, f + 1}, erro))
+                    return false;
             }
         }
     }
@@ -90,10 +95,11 @@ bool montar(QString* erro)
     if (g_saida <= 0)
         return false;
     for (const Vistorias::Comodo& c : Vistorias::comodos(g_saida))
-        Sql::executar(
-            QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) "
-                           "VALUES (?, ?, ?, 1)"),
-            {g_saida, QStringLiteral("%1").arg(c.id, 16, 16, QLatin1Char('0')), c.id});
+        if (!Sql::executar(
+                QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) "
+                               "VALUES (?, ?, ?, 1)"),
+                {g_saida, QStringLiteral("%1").arg(c.id, 16, 16, QLatin1Char('0')), c.id}, erro))
+            return false;
     const QStringList fotos
         = Vistorias::fotosDoComodo(g_entrada, Vistorias::comodos(g_entrada).first().id);
     g_a = Vistorias::caminhoFoto(g_entrada, fotos.value(0), false);
@@ -118,10 +124,11 @@ void copiarCru()
                                      "c.ordem, c.id, i.ordem, i.id"),
             {g_entrada}, nullptr);
     const qint64 idv = DbLocal::novoId(QStringLiteral("vistorias"));
-    Sql::executar(
-        QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, id_base) VALUES (?, ?, "
-                       "'saida', ?)"),
-        {idv, kContrato, g_entrada});
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, id_base) VALUES (?, ?, "
+                           "'saida', ?)"),
+            {idv, kContrato, g_entrada}))
+        qWarning() << "[Bench] vistoria de saída não criada";
     QSqlQuery qc, qi;
     qc.prepare(QStringLiteral(
         "INSERT INTO vistoria_comodos (id, id_vistoria, ordem, nome) VALUES (?, ?, ?, ?)"));
@@ -193,10 +200,11 @@ bool montarLaudo(QString* erro)
         const QString id = QStringLiteral("f%1").arg(f, 15, 16, QLatin1Char('0'));
         if (!QFile::copy(origem, Vistorias::caminhoFoto(g_entrada, id, false)))
             return false;
-        Sql::executar(
-            QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) "
-                           "VALUES (?, ?, ?, ?)"),
-            {g_entrada, id, idc, 10 + f});
+        if (!Sql::executar(
+                QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) "
+                               "VALUES (?, ?, ?, ?)"),
+                {g_entrada, id, idc, 10 + f}, erro))
+            return false;
     }
     return true;
 }

@@ -73,12 +73,17 @@ bool preparar(bool fotos, QString* erro)
     if (!ComSimulador::abrir(
             sim, rede, QStringLiteral("Vindara"), [] { return token; }, erro))
         return false;
-    Sql::executar(QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (80, 'casa')"));
-    Sql::executar(
-        QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 80)"), {kContrato});
-    Sql::executar(QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (1, "
-                                 "?, 'entrada', '2024-01-01')"),
-        {kContrato});
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (80, 'casa')"), {}, erro))
+        return false;
+    if (!Sql::executar(QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 80)"),
+            {kContrato}, erro))
+        return false;
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (1, "
+                           "?, 'entrada', '2024-01-01')"),
+            {kContrato}, erro))
+        return false;
     g_vistoria = 1;
     g_comodo = Vistorias::adicionarComodo(g_vistoria, QStringLiteral("Sala"), false);
     QList<qint64> itens;
@@ -134,9 +139,12 @@ bool preparar(bool fotos, QString* erro)
 void recomecar()
 {
     sim->estado().insert(chaveDoEstado(), g_registro);
-    Sql::executar(QStringLiteral("UPDATE vistoria_campo SET ultima_seq = 0"));
-    Sql::executar(QStringLiteral("DELETE FROM vistoria_fotos"));
-    Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_fotos"));
+    if (!Sql::executar(QStringLiteral("UPDATE vistoria_campo SET ultima_seq = 0")))
+        qWarning() << "[Bench] ultima_seq não voltou a 0";
+    if (!Sql::executar(QStringLiteral("DELETE FROM vistoria_fotos")))
+        qWarning() << "[Bench] fotos não apagadas";
+    if (!Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_fotos")))
+        qWarning() << "[Bench] fotos do celular não apagadas";
     QDir pasta(Vistorias::pastaFotos(g_vistoria));
     for (const QString& f : pasta.entryList(QDir::Files))
         pasta.remove(f);

@@ -24,13 +24,17 @@ bool montar(QString* erro)
 {
     if (!DbLocal::abrir(erro))
         return false;
-    Sql::executar(QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (80, 'casa')"));
-    Sql::executar(
-        QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 80)"), {kContrato});
-    Sql::executar(
-        QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (1, ?, "
-                       "'entrada', '2024-01-01')"),
-        {kContrato});
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO imoveis (id, tipo) VALUES (80, 'casa')"), {}, erro))
+        return false;
+    if (!Sql::executar(QStringLiteral("INSERT INTO contratos (id, id_imovel) VALUES (?, 80)"),
+            {kContrato}, erro))
+        return false;
+    if (!Sql::executar(
+            QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (1, ?, "
+                           "'entrada', '2024-01-01')"),
+            {kContrato}, erro))
+        return false;
     g_entrada = 1;
     const qint64 idc = Vistorias::adicionarComodo(g_entrada, QStringLiteral("Sala"), false);
     for (int i = 0; i < kItens; ++i) {

@@ -4,6 +4,7 @@
 #include "Imoveis.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QSqlRecord>
 
 namespace Imoveis {
@@ -114,8 +115,14 @@ QString tipoDoGrupo(qint64 idGrupo)
 {
     if (idGrupo <= 0)
         return {};
-    return Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, nullptr)
-        .toString();
+    bool ok = false;
+    QString erro;
+    const QString tipo
+        = Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, &ok, &erro)
+              .toString();
+    if (!ok)
+        qWarning().noquote() << "[Imoveis] tipo do grupo" << idGrupo << "não lido:" << erro;
+    return tipo;
 }
 
 QString tipoDeUnidadeDoGrupo(qint64 idGrupo)
@@ -140,9 +147,14 @@ qint64 grupoDoImovel(qint64 idImovel)
 {
     if (idImovel <= 0)
         return 0;
-    return Sql::valor(
-        QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"), {idImovel}, nullptr)
-        .toLongLong();
+    bool ok = false;
+    QString erro;
+    const qint64 grupo = Sql::valor(
+        QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"), {idImovel}, &ok, &erro)
+                             .toLongLong();
+    if (!ok)
+        qWarning().noquote() << "[Imoveis] grupo do imóvel" << idImovel << "não lido:" << erro;
+    return grupo;
 }
 
 } // namespace Imoveis

@@ -9,6 +9,7 @@
 #include "OrdemLista.h"
 #include "PermissoesTela.h"
 #include "TeclaEnter.h"
+#include "Telas.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -48,14 +49,6 @@ QString juntarIds(const QSet<qint64>& ids)
     for (qint64 id : ids)
         partes << QString::number(id);
     return partes.join(QLatin1Char(','));
-}
-
-QPushButton* botao(const QString& legenda, const QString& dica = QString())
-{
-    auto* b = new QPushButton(legenda);
-    b->setToolTip(dica);
-    b->setFixedWidth(std::max(120, b->fontMetrics().horizontalAdvance(legenda) + 36));
-    return b;
 }
 
 } // namespace
@@ -134,15 +127,16 @@ void ImoveisListaView::montar()
     m_contagem->setStyleSheet(QStringLiteral("color: palette(mid);"));
     v->addWidget(m_contagem);
 
-    m_novoImovel = botao(QStringLiteral("Novo imóvel"));
-    m_novoGrupo = botao(QStringLiteral("Novo prédio / condomínio / loteamento"),
+    m_novoImovel = Telas::botao(QStringLiteral("Novo imóvel"));
+    m_novoGrupo = Telas::botao(QStringLiteral("Novo prédio / condomínio / loteamento"),
         QStringLiteral("Cadastrar um prédio (para agrupar as salas/apartamentos), um condomínio ou "
                        "um loteamento (os lotes à venda, com a planta)"));
-    m_exibir = botao(QStringLiteral("Exibir"), QStringLiteral("Abre a ficha para ver (travada)"));
-    m_alterar
-        = botao(QStringLiteral("Alterar"), QStringLiteral("Abre a ficha já liberada para mudar"));
-    m_inativar = botao(QStringLiteral("Inativar"));
-    m_excluir = botao(QStringLiteral("Excluir"));
+    m_exibir
+        = Telas::botao(QStringLiteral("Exibir"), QStringLiteral("Abre a ficha para ver (travada)"));
+    m_alterar = Telas::botao(
+        QStringLiteral("Alterar"), QStringLiteral("Abre a ficha já liberada para mudar"));
+    m_inativar = Telas::botao(QStringLiteral("Inativar"));
+    m_excluir = Telas::botao(QStringLiteral("Excluir"));
     auto* linhaBotoes = new QHBoxLayout;
     linhaBotoes->addStretch();
     for (QPushButton* b : {m_novoImovel, m_novoGrupo, m_exibir, m_alterar, m_inativar, m_excluir})

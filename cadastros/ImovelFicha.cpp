@@ -7,6 +7,7 @@
 #include "ImoveisExtensoes.h"
 #include "ImovelDonosWidget.h"
 #include "Relogio.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -238,7 +239,7 @@ bool ImovelFicha::salvar(qint64 id, qint64* idGravado)
     if (!Imoveis::partesConferem(donos, &soma))
         return recusar(std::isfinite(soma)
                 ? QStringLiteral("As partes dos proprietários somam %1%. Elas precisam somar 100%.")
-                      .arg(QLocale().toString(soma, 'f', 2))
+                      .arg(Texto::percentual(soma, Texto::Percentual::DuasCasasDoLocal))
                 : QStringLiteral("Uma das partes dos proprietários não é um número entre 0 e 100. "
                                  "Confira as partes: elas precisam somar 100%."),
             nullptr);

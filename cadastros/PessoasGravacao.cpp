@@ -228,7 +228,9 @@ Gravacao gravar(qint64 id, const Valores& valores)
     pagamento << r.id;
     for (const QString& c : colunasDePagamento())
         pagamento << sql(v.value(QLatin1Char('#') + c));
-    Sql::executar(
+    // Daqui em diante a falha de cada parte fica no seu texto de erro
+    // (erroPagamento, erroPapeis), que a gravação devolve e a ficha mostra.
+    (void)Sql::executar(
         QStringLiteral("INSERT INTO pessoas_pagamento (id_pessoa, fornecedor, servico, pix_tipo, "
                        "pix_chave, banco, agencia, conta, titular, titular_doc) VALUES (?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id_pessoa) DO UPDATE SET fornecedor = "
@@ -245,19 +247,19 @@ Gravacao gravar(qint64 id, const Valores& valores)
                 registro = sql(v.value(QStringLiteral("@creci")));
             else if (p.codigo == QLatin1String("advogado"))
                 registro = sql(v.value(QStringLiteral("@oab")));
-            Sql::executar(
+            (void)Sql::executar(
                 QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (?, "
                                "?, ?) ON CONFLICT(id_pessoa, papel) DO UPDATE SET registro = "
                                "excluded.registro"),
                 {r.id, p.codigo, registro}, &r.erroPapeis);
         } else {
-            Sql::executar(
+            (void)Sql::executar(
                 QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ? AND papel = ?"),
                 {r.id, p.codigo}, &r.erroPapeis);
         }
     }
 
-    Sql::executar(
+    (void)Sql::executar(
         QStringLiteral("DELETE FROM pessoa_papeis WHERE id_pessoa = ? AND papel IN "
                        "('cadastro_manual', 'proprietario', 'inquilino', 'fiador', 'condomino', "
                        "'sindico')"),
@@ -266,17 +268,17 @@ Gravacao gravar(qint64 id, const Valores& valores)
     if (cadastro.startsWith(QLatin1Char('M'))) {
         const QString marcar = QStringLiteral(
             "INSERT OR REPLACE INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (?, ?, '')");
-        Sql::executar(marcar, {r.id, marcaCadastroManual}, &r.erroPapeis);
+        (void)Sql::executar(marcar, {r.id, marcaCadastroManual}, &r.erroPapeis);
         const QStringList& automaticos = papeisAutomaticos();
         for (int i = 0; i < automaticos.size(); ++i) {
             if (i + 1 < cadastro.size() && cadastro.at(i + 1) == QLatin1Char('1'))
-                Sql::executar(marcar, {r.id, automaticos.at(i)}, &r.erroPapeis);
+                (void)Sql::executar(marcar, {r.id, automaticos.at(i)}, &r.erroPapeis);
         }
     }
 
     const QString foto = v.value(QStringLiteral("@foto"));
     if (v.value(QStringLiteral("@corretor")) == QLatin1String("1") && !foto.isEmpty()) {
-        Sql::executar(
+        (void)Sql::executar(
             QStringLiteral("INSERT INTO pessoa_foto (id_pessoa, foto_b64, mostrar_no_site, "
                            "alterado_em) VALUES (?, ?, ?, ?) ON CONFLICT(id_pessoa) DO UPDATE "
                            "SET foto_b64 = excluded.foto_b64, mostrar_no_site = "
@@ -285,7 +287,7 @@ Gravacao gravar(qint64 id, const Valores& valores)
                            "pessoa_foto.mostrar_no_site <> excluded.mostrar_no_site"),
             {r.id, foto, v.value(QStringLiteral("@foto_no_site")).toInt(), agora()}, &r.erroPapeis);
     } else {
-        Sql::executar(
+        (void)Sql::executar(
             QStringLiteral("DELETE FROM pessoa_foto WHERE id_pessoa = ?"), {r.id}, &r.erroPapeis);
     }
 

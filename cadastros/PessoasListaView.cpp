@@ -9,6 +9,7 @@
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
 #include "TeclaEnter.h"
+#include "Telas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     botoes->addStretch();
     for (QPushButton* b : {m_botaoNova, m_botaoExibir, m_botaoAlterar, m_botaoDocumento,
              m_botaoInativar, m_botaoExcluir}) {
-        b->setFixedWidth(std::max(120, QFontMetrics(b->font()).horizontalAdvance(b->text()) + 36));
+        Telas::ajustarLargura(b);
         botoes->addWidget(b);
     }
     botoes->addStretch();

@@ -8,6 +8,7 @@
 #include "Pessoas.h"
 #include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
+#include "Telas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -157,7 +158,7 @@ void ChamadoFicha::montar()
     m_cancelar = new QPushButton(QStringLiteral("Cancelar"), conteudo);
     m_salvar = new QPushButton(QStringLiteral("Salvar"), conteudo);
     for (QPushButton* b : {m_alterar, m_cancelar, m_salvar}) {
-        b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(b->text()) + 36));
+        Telas::ajustarLargura(b);
         m_barra->addWidget(b);
     }
     m_barra->addStretch();
@@ -259,7 +260,7 @@ QString ChamadoFicha::textoConclusao() const
         return QStringLiteral("<span style='color:palette(mid)'>Ainda não concluído.</span>");
     QString t = QStringLiteral("✅ Concluído em %1. Custo <b>%2</b>; quem paga: <b>%3</b>.")
                     .arg(c.concluido_em.toString(QStringLiteral("dd/MM/yyyy")),
-                        Chamados::dinheiro(c.custo), Chamados::rotuloQuemPaga(c.quem_paga));
+                        Texto::dinheiro(c.custo), Chamados::rotuloQuemPaga(c.quem_paga));
     if (c.id_desconto > 0)
         t += QStringLiteral(" Descontado no repasse de ")
             + QDate::fromString(c.competencia_desconto, QStringLiteral("yyyy-MM"))

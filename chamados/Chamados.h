@@ -103,9 +103,6 @@ qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
 QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok = nullptr);
 
-// --- Conclusão, lançamento do custo e reabertura (ChamadosConclusao.cpp) ---
-// "R$ 1.234,56".
-QString dinheiro(qint64 centavos);
 QString descricaoConserto(const Chamado& chamado);
 // A frase do que a conclusão vai fazer; vazio (com o motivo) se seria recusada.
 QString previaConclusao(

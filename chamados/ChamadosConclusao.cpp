@@ -69,11 +69,6 @@ QString agora()
 
 } // namespace
 
-QString dinheiro(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 QString descricaoConserto(const Chamado& c)
 {
     QString texto = c.descricao.simplified();
@@ -93,7 +88,7 @@ QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga,
     if (custo < 1)
         return QStringLiteral("Sem custo: o chamado só fica como concluído.");
     if (quemPaga == QLatin1String("imobiliaria"))
-        return QStringLiteral("Custo de ") + dinheiro(custo)
+        return QStringLiteral("Custo de ") + Texto::dinheiro(custo)
             + QStringLiteral(" por conta da imobiliária: só fica registrado.");
     const qint64 contrato = contratoDoLancamento(c);
     const bool inquilino = quemPaga == QLatin1String("inquilino");
@@ -109,7 +104,7 @@ QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga,
     const QString mes = Lancamentos::competenciaPorExtenso(competenciaDeAgora());
     if (!inquilino)
         return QStringLiteral("Um desconto de %1 no repasse de %2 do proprietário (\"%3\").")
-            .arg(dinheiro(custo), mes, descricaoConserto(c));
+            .arg(Texto::dinheiro(custo), mes, descricaoConserto(c));
     if (inquilinoDoContrato(contrato) <= 0) {
         falhar(erro, QStringLiteral("O contrato do imóvel não tem locatário."));
         return {};
@@ -117,7 +112,7 @@ QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga,
     return QStringLiteral("Uma cobrança de %1 para o inquilino, em %2, junto com o aluguel (mesmo "
                           "vencimento, aviso e PIX). O dinheiro fica com a imobiliária (não vai no "
                           "repasse).")
-        .arg(dinheiro(custo), mes);
+        .arg(Texto::dinheiro(custo), mes);
 }
 
 bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QString& quemPaga,
@@ -148,9 +143,14 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
     qint64 idDesconto = 0;
     QString texto;
     if (custo > 0 && quemPaga == QLatin1String("inquilino")) {
+        bool lido = false;
+        QString erroDia;
         const QVariant dia
             = Sql::valor(QStringLiteral("SELECT dia_vencimento FROM contratos WHERE id = ?"),
-                {contrato}, nullptr);
+                {contrato}, &lido, &erroDia);
+        if (!lido)
+            return falhar(
+                erro, QStringLiteral("Não consegui ler o vencimento do contrato: %1").arg(erroDia));
         Lancamentos::Candidato l;
         l.competencia = competencia;
         l.tipo = QStringLiteral("extra");
@@ -180,7 +180,7 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
             &texto)
         || !anotar(idChamado,
             QStringLiteral("Concluído. Custo %1; quem paga: %2.")
-                .arg(dinheiro(custo), rotuloQuemPaga(quemPaga)),
+                .arg(Texto::dinheiro(custo), rotuloQuemPaga(quemPaga)),
             &texto))
         return falhar(erro, texto);
     if (!t.confirmar())

@@ -2,6 +2,7 @@
 
 #include "Chamados.h"
 #include "DbLocal.h"
+#include "Texto.h"
 
 #include <QColor>
 
@@ -84,7 +85,7 @@ QVariant ChamadosListaModelo::data(const QModelIndex& indice, int papel) const
         case Situacao:
             return textoSituacao(l);
         case Custo:
-            return concluido ? Chamados::dinheiro(l.custo) : QString();
+            return concluido ? Texto::dinheiro(l.custo) : QString();
         }
     } else if (papel == Qt::UserRole && coluna == Numero) {
         return l.id;

@@ -188,18 +188,30 @@ QString rotuloCategoria(const QString& codigo)
 
 qint64 contratoAtivo(qint64 idImovel)
 {
-    return Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
-                                     "'ativo' ORDER BY inicio DESC, id DESC LIMIT 1"),
-        {idImovel}, nullptr)
-        .toLongLong();
+    bool ok = false;
+    QString erro;
+    const qint64 id
+        = Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
+                                    "'ativo' ORDER BY inicio DESC, id DESC LIMIT 1"),
+            {idImovel}, &ok, &erro)
+              .toLongLong();
+    if (!ok)
+        qWarning().noquote() << "[Chamados] contrato do imóvel" << idImovel << ":" << erro;
+    return id;
 }
 
 qint64 inquilinoDoContrato(qint64 idContrato)
 {
-    return Sql::valor(QStringLiteral("SELECT id_pessoa FROM contrato_pessoas WHERE id_contrato = ? "
-                                     "AND papel = 'locatario' ORDER BY rowid LIMIT 1"),
-        {idContrato}, nullptr)
-        .toLongLong();
+    bool ok = false;
+    QString erro;
+    const qint64 id
+        = Sql::valor(QStringLiteral("SELECT id_pessoa FROM contrato_pessoas WHERE id_contrato = ? "
+                                    "AND papel = 'locatario' ORDER BY rowid LIMIT 1"),
+            {idContrato}, &ok, &erro)
+              .toLongLong();
+    if (!ok)
+        qWarning().noquote() << "[Chamados] inquilino do contrato" << idContrato << ":" << erro;
+    return id;
 }
 
 QString pastaFotos(qint64 idChamado)
@@ -242,11 +254,15 @@ bool temAcessoAoPortal(bool* ok)
 ChamadoPortal portalDoChamado(qint64 idChamado)
 {
     ChamadoPortal p;
+    bool ok = false;
+    QString erro;
     const auto linhas
         = Sql::linhas(QStringLiteral("SELECT id_portal, fotos, id_autorizacao, autorizacao, "
                                      "autorizacao_comentario, autorizacao_em FROM chamados_portal "
                                      "WHERE id_chamado = ?"),
-            {idChamado}, nullptr);
+            {idChamado}, &ok, &erro);
+    if (!ok)
+        qWarning().noquote() << "[Chamados] portal do chamado" << idChamado << ":" << erro;
     if (linhas.isEmpty())
         return p;
     const QSqlRecord& r = linhas.first();

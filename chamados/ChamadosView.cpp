@@ -11,6 +11,7 @@
 #include "FichaDialog.h"
 #include "PermissoesTela.h"
 #include "PortaoDaRede.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ ChamadosView::ChamadosView(QWidget* parent)
     auto botao = [this, botoes](const QString& texto, const QString& dica) {
         auto* b = new QPushButton(texto, this);
         b->setToolTip(dica);
-        b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(texto) + 36));
+        Telas::ajustarLargura(b);
         botoes->addWidget(b);
         return b;
     };

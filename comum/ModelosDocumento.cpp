@@ -242,11 +242,6 @@ QString dataPorExtenso(const QDate& data)
     return br.toString(data, QStringLiteral("d 'de' MMMM 'de' yyyy"));
 }
 
-QString valorEmReais(qint64 centavos)
-{
-    return Texto::reais(centavos);
-}
-
 QString juntar(const QStringList& textos, const QString& separador)
 {
     QStringList ficam;

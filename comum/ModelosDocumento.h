@@ -97,7 +97,6 @@ inline constexpr char ausente[] = "\x01ausente";
 QString preencher(const QString& html, const Valores& valores);
 QString dataCurta(const QString& texto);
 QString dataPorExtenso(const QDate& data);
-QString valorEmReais(qint64 centavos);
 QString juntar(const QStringList& textos, const QString& separador);
 QString nomeDeArquivo(const QString& texto);
 

@@ -74,10 +74,14 @@ QString textoSituacao(const Situacao& s)
 
 bool haAguardando()
 {
-    return Sql::contar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM assinaturas WHERE situacao = "
-                                      "'aguardando')"),
-               {}, nullptr)
-        > 0;
+    bool ok = false;
+    QString erro;
+    const qint64 ha = Sql::contar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM assinaturas WHERE "
+                                                 "situacao = 'aguardando')"),
+        {}, &ok, &erro);
+    if (!ok)
+        qWarning().noquote() << "[Assinatura] envios aguardando não contados:" << erro;
+    return ha > 0;
 }
 
 } // namespace Assinatura

@@ -6,6 +6,7 @@
 #include "Sql.h"
 #include "Transacao.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -44,9 +45,12 @@ void consultarDocumento(Cliente* cliente, const CadeiaPtr& cadeia);
 
 void anotarFalha(const Envio& e, const QString& mensagem)
 {
-    Sql::executar(
-        QStringLiteral("UPDATE assinaturas SET conferido_em = ?, mensagem = ? WHERE id = ?"),
-        {agora(), mensagem, e.id});
+    QString erro;
+    if (!Sql::executar(
+            QStringLiteral("UPDATE assinaturas SET conferido_em = ?, mensagem = ? WHERE id = ?"),
+            {agora(), mensagem, e.id}, &erro))
+        qWarning().noquote() << "[Assinatura] a falha do envio" << e.id
+                             << "não foi anotada:" << erro;
 }
 
 // A chave só vai para o próprio serviço (mesmo esquema, servidor e porta).
@@ -171,14 +175,17 @@ void atualizarSituacao(
                                                : QStringLiteral("aguardando");
     // A situação só muda para "recusado" aqui ("assinado" vem junto com a cópia
     // guardada); sem mudança, o índice da situação nem é tocado.
-    if (nova == QLatin1String("recusado"))
-        Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
-                                     "mensagem = '', situacao = 'recusado' WHERE id = ?"),
-            {qMin(e.total, assinados), agora(), e.id});
-    else
-        Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
-                                     "mensagem = '' WHERE id = ?"),
-            {qMin(e.total, assinados), agora(), e.id});
+    QString erroAnotado;
+    const bool anotado = nova == QLatin1String("recusado")
+        ? Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
+                                       "mensagem = '', situacao = 'recusado' WHERE id = ?"),
+            {qMin(e.total, assinados), agora(), e.id}, &erroAnotado)
+        : Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
+                                       "mensagem = '' WHERE id = ?"),
+            {qMin(e.total, assinados), agora(), e.id}, &erroAnotado);
+    if (!anotado)
+        qWarning().noquote() << "[Assinatura] a conferência do envio" << e.id
+                             << "não foi anotada:" << erroAnotado;
     if (nova == QLatin1String("recusado"))
         cadeia->mensagens << QStringLiteral("❌ ") + e.nome
                 + QStringLiteral(": alguém recusou a assinatura.");

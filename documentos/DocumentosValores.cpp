@@ -10,6 +10,7 @@
 #include "Lancamentos.h"
 #include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QDate>
 #include <QLocale>
@@ -26,7 +27,7 @@ qint64 centavos(const QVariant& coluna)
 
 QString dinheiro(const QVariant& coluna)
 {
-    return ModelosDocumento::valorEmReais(centavos(coluna));
+    return Texto::reais(centavos(coluna));
 }
 
 QString texto(const QSqlQuery& q, const char* coluna)
@@ -36,8 +37,7 @@ QString texto(const QSqlQuery& q, const char* coluna)
 
 QString percentual(const QVariant& coluna)
 {
-    static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    return br.toString(coluna.toDouble(), 'f', 2);
+    return Texto::percentual(coluna.toDouble());
 }
 
 } // namespace Pecas
@@ -46,7 +46,6 @@ namespace {
 
 using ModelosDocumento::dataCurta;
 using ModelosDocumento::juntar;
-using ModelosDocumento::valorEmReais;
 using ModelosDocumento::valorPorExtenso;
 using Pecas::texto;
 
@@ -107,10 +106,10 @@ void pessoa(ModelosDocumento::Valores& v, qint64 id)
                           .arg(descricaoDoLancamento(abertos).toHtmlEscaped(),
                               Lancamentos::competenciaCurta(texto(abertos, "competencia"))
                                   .toHtmlEscaped(),
-                              dataCurta(texto(abertos, "vencimento")), valorEmReais(c));
+                              dataCurta(texto(abertos, "vencimento")), Texto::reais(c));
         }
     }
-    v.insert(QStringLiteral("pessoa_debitos_total"), valorEmReais(total));
+    v.insert(QStringLiteral("pessoa_debitos_total"), Texto::reais(total));
     v.insert(QStringLiteral("pessoa_debitos_total_extenso"), valorPorExtenso(total));
     v.insert(QStringLiteral("pessoa_debitos_lista"),
         linhas.isEmpty() ? QStringLiteral("nenhum valor em aberto")
@@ -151,7 +150,7 @@ void lancamento(ModelosDocumento::Valores& v, qint64 id)
     v.insert(QStringLiteral("lancamento_valor"), Pecas::dinheiro(q.value(QStringLiteral("valor"))));
     if (texto(q, "situacao") == QLatin1String("pago")) {
         const qint64 pago = Pecas::centavos(q.value(QStringLiteral("valor_pago")));
-        v.insert(QStringLiteral("pagamento_valor"), valorEmReais(pago));
+        v.insert(QStringLiteral("pagamento_valor"), Texto::reais(pago));
         v.insert(QStringLiteral("pagamento_valor_extenso"), valorPorExtenso(pago));
         v.insert(QStringLiteral("pagamento_data"), dataCurta(texto(q, "pago_em")));
         v.insert(

@@ -5,6 +5,7 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QSqlQuery>
 
@@ -14,7 +15,6 @@ namespace {
 
 using ModelosDocumento::dataCurta;
 using ModelosDocumento::juntar;
-using ModelosDocumento::valorEmReais;
 using ModelosDocumento::valorPorExtenso;
 
 QList<qint64> ids(const QString& sql, const QVariantList& valores)
@@ -94,7 +94,7 @@ void reajuste(ModelosDocumento::Valores& v, qint64 idContrato)
     v.insert(QStringLiteral("reajuste_valor_anterior"),
         dinheiro(q.value(QStringLiteral("valor_anterior"))));
     const qint64 novo = centavos(q.value(QStringLiteral("valor_novo")));
-    v.insert(QStringLiteral("reajuste_valor_novo"), valorEmReais(novo));
+    v.insert(QStringLiteral("reajuste_valor_novo"), Texto::reais(novo));
     v.insert(QStringLiteral("reajuste_valor_novo_extenso"), valorPorExtenso(novo));
 }
 
@@ -143,7 +143,7 @@ void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
     v.insert(QStringLiteral("contrato_dia_vencimento"),
         QString::number(q.value(QStringLiteral("dia_vencimento")).toLongLong()));
     const qint64 aluguel = centavos(q.value(QStringLiteral("valor_aluguel")));
-    v.insert(QStringLiteral("contrato_valor"), valorEmReais(aluguel));
+    v.insert(QStringLiteral("contrato_valor"), Texto::reais(aluguel));
     v.insert(QStringLiteral("contrato_valor_extenso"), valorPorExtenso(aluguel));
     v.insert(QStringLiteral("contrato_indice"), texto(q, "indice_reajuste"));
     v.insert(
@@ -174,10 +174,10 @@ void venda(ModelosDocumento::Valores& v, qint64 idVenda)
 
     v.insert(QStringLiteral("venda_numero"), DbLocal::textoId(idVenda));
     const qint64 valor = centavos(q.value(QStringLiteral("valor")));
-    v.insert(QStringLiteral("venda_valor"), valorEmReais(valor));
+    v.insert(QStringLiteral("venda_valor"), Texto::reais(valor));
     v.insert(QStringLiteral("venda_valor_extenso"), valorPorExtenso(valor));
     const qint64 sinal = centavos(q.value(QStringLiteral("sinal_valor")));
-    v.insert(QStringLiteral("venda_sinal"), valorEmReais(sinal));
+    v.insert(QStringLiteral("venda_sinal"), Texto::reais(sinal));
     v.insert(QStringLiteral("venda_sinal_extenso"), valorPorExtenso(sinal));
     // A forma de pagamento e o valor da comissão, pelas regras das vendas, vêm do
     // contexto registrado.

@@ -17,11 +17,6 @@
 
 namespace {
 
-QString dinheiro(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 QString linhaLancamento(const Inicio::Lancamento& l)
 {
     const QString descricao = l.descricao.trimmed();
@@ -33,7 +28,7 @@ QString linhaLancamento(const Inicio::Lancamento& l)
                  .toString(QStringLiteral("dd/MM")),
             l.pagador.toHtmlEscaped(),
             (descricao.isEmpty() ? ItensCobranca::nome(l.tipo) : descricao).toHtmlEscaped(),
-            dinheiro(l.valor));
+            Texto::dinheiro(l.valor));
 }
 
 // O número grande, a contagem, as primeiras linhas e o "e mais".
@@ -49,7 +44,7 @@ QString corpoCobrancas(const Inicio::Cobrancas& c, const char* cor)
     return QStringLiteral("<span style='font-size:18pt; color:%1'><b>%2</b></span><br>"
                           "<span style='color:gray'>%3</span>"
                           "<table style='margin-top:6px'>%4</table>%5")
-        .arg(QString::fromLatin1(cor), dinheiro(c.soma),
+        .arg(QString::fromLatin1(cor), Texto::dinheiro(c.soma),
             Inicio::contagem(
                 c.quantidade, QStringLiteral("lançamento"), QStringLiteral("lançamentos")),
             linhas, mais);
@@ -206,8 +201,8 @@ QString InicioView::textoMes() const
                           "<td align='right'>%3</td></tr>"
                           "<tr><td style='padding-right:14px; color:gray'>Recebido até hoje</td>"
                           "<td align='right' style='color:#2f9e44'><b>%4</b></td></tr></table>")
-        .arg(Lancamentos::competenciaPorExtenso(competencia).toHtmlEscaped(), dinheiro(m.lancado),
-            dinheiro(m.emAberto), dinheiro(m.recebido));
+        .arg(Lancamentos::competenciaPorExtenso(competencia).toHtmlEscaped(),
+            Texto::dinheiro(m.lancado), Texto::dinheiro(m.emAberto), Texto::dinheiro(m.recebido));
 }
 
 QString InicioView::textoContratos() const

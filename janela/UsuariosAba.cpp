@@ -4,6 +4,7 @@
 #include "Colunas.h"
 #include "FichaDialog.h"
 #include "TeclaEnter.h"
+#include "Telas.h"
 #include "UsuarioFicha.h"
 #include "Usuarios.h"
 
@@ -114,7 +115,7 @@ QHBoxLayout* UsuariosAba::linhaDeBotoes(const QList<QPushButton*>& botoes)
     auto* h = new QHBoxLayout;
     h->addStretch(1);
     for (QPushButton* b : botoes) {
-        b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(b->text()) + 36));
+        Telas::ajustarLargura(b);
         h->addWidget(b);
     }
     h->addStretch(1);

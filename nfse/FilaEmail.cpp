@@ -10,6 +10,7 @@
 #include "Sql.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -235,14 +236,19 @@ bool FilaEmail::marcarDoEnvio(qint64 idNota, const QString& chave, const QString
     if (!chave.isNull())
         valores << chave;
     int linhas = 0;
-    Sql::executar(QStringLiteral("UPDATE nfse_notas SET email_situacao = ?, email_mensagem = ?, "
-                                 "email_enviado_em = CASE WHEN ? = 'enviado' THEN ? ELSE "
-                                 "email_enviado_em END, email_aviso_id = CASE WHEN ? = '' THEN "
-                                 "email_aviso_id ELSE ? END WHERE id = ?")
+    QString erro;
+    const bool gravou = Sql::executar(
+        QStringLiteral("UPDATE nfse_notas SET email_situacao = ?, email_mensagem = ?, "
+                       "email_enviado_em = CASE WHEN ? = 'enviado' THEN ? ELSE "
+                       "email_enviado_em END, email_aviso_id = CASE WHEN ? = '' THEN "
+                       "email_aviso_id ELSE ? END WHERE id = ?")
             + (chave.isNull() ? QString() : QStringLiteral(" AND email_chave = ?")),
-        valores, nullptr, &linhas);
+        valores, &erro, &linhas);
+    if (!gravou)
+        qWarning().noquote() << "[FilaEmail] a situação do e-mail da nota" << idNota
+                             << "não foi gravada:" << erro;
     emit mudou();
-    return linhas > 0;
+    return gravou && linhas > 0;
 }
 
 QString FilaEmail::situacaoTexto(qint64 idNota)

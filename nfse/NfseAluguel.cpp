@@ -4,6 +4,7 @@
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -88,7 +89,7 @@ QList<Linha> Interno::alugueis(
             texto += QLatin1Char(' ') + identificacao;
         if (!comp.isEmpty())
             texto += QStringLiteral(" - ") + memoria.mesCurto(comp);
-        texto += QStringLiteral(": ") + Interno::numeroBr(parte);
+        texto += QStringLiteral(": ") + Texto::reais(parte);
         if (!conta)
             texto += QStringLiteral(" (reembolso, não compõe o valor da nota)");
         l.detalhes << texto;
@@ -103,7 +104,7 @@ QList<Linha> Interno::alugueis(
                 ? memoria.nome(tipo)
                 : memoria.nome(tipo) + QStringLiteral(" - ") + identificacao;
         if (percentual < 10000)
-            rotulo += QStringLiteral(" (") + Interno::numeroBr(percentual) + QStringLiteral("%)");
+            rotulo += QStringLiteral(" (") + Texto::reais(percentual) + QStringLiteral("%)");
         l.cobrancas.append({QStringLiteral("99"), rotulo, parte});
         l.valor += parte;
         l.lancamentos.append(q.value(0).toLongLong());

@@ -8,6 +8,7 @@
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -124,8 +125,8 @@ QString descricaoDaNota(
         t += QLatin1Char('\n') + linha.detalhes.join(QLatin1Char('\n'));
     if (linha.mostrarRepasse && linha.totalRecebido >= 1) {
         t += QStringLiteral("\nRepasse ao proprietário: ")
-            + Interno::numeroBr(linha.totalRecebido - linha.valor)
-            + QStringLiteral("\nTotal da nota: R$ ") + Interno::numeroBr(linha.valor);
+            + Texto::reais(linha.totalRecebido - linha.valor)
+            + QStringLiteral("\nTotal da nota: R$ ") + Texto::reais(linha.valor);
     }
     return limparTexto(t, true, 2000);
 }

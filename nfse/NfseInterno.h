@@ -41,8 +41,6 @@ QList<Linha> alugueis(
 qint64 percentualCentesimos(const QVariant& valor);
 // A parte do proprietário: valor × percentual, ao centavo, metade para longe do zero.
 qint64 parte(qint64 centavos, qint64 percentualCentesimos);
-// "1.500,00" (pt-BR, duas casas, sem o símbolo).
-QString numeroBr(qint64 centesimos);
 // O catálogo dos itens e os meses "MM/yyyy" lidos uma vez por código durante
 // uma montagem de linhas (a cópia do catálogo confere o relógio a cada consulta).
 class Memoria

@@ -81,11 +81,6 @@ qint64 parte(qint64 centavos, qint64 percentualCentesimos)
     return Dinheiro::proporcional(centavos, percentualCentesimos, 10000);
 }
 
-QString numeroBr(qint64 centesimos)
-{
-    return Texto::reais(centesimos);
-}
-
 const Memoria::Item& Memoria::item(const QString& codigo)
 {
     auto it = m_itens.find(codigo);

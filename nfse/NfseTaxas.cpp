@@ -6,6 +6,7 @@
 #include "NfseInterno.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -169,8 +170,7 @@ QList<Linha> Interno::taxas(
                 if (!imovel.isEmpty())
                     item += QLatin1Char(' ') + imovel;
                 l.detalhes << QStringLiteral("%1 - %2: %3")
-                                  .arg(item, memoria.mesCurto(a.competencia),
-                                      Interno::numeroBr(parte));
+                                  .arg(item, memoria.mesCurto(a.competencia), Texto::reais(parte));
                 l.totalRecebido += parte;
             }
         }

@@ -29,11 +29,6 @@ namespace {
 
 const QString titulo = QStringLiteral("Nota fiscal");
 
-QString reais(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 // O número com a palavra no singular só para 1.
 QString contagem(int n, const QString& singular, const QString& plural)
 {
@@ -322,9 +317,10 @@ void NfseView::atualizar()
                              "na situação).</span>")
                   .arg(t.comProblema)
             : QString();
-        m_resumo->setText(QStringLiteral("%1, total %2. Emitidas: <b>%3</b> (%4).%5")
-                              .arg(quantos.toHtmlEscaped(), reais(t.total),
-                                  QString::number(t.emitidas), reais(t.totalEmitido), faltando));
+        m_resumo->setText(
+            QStringLiteral("%1, total %2. Emitidas: <b>%3</b> (%4).%5")
+                .arg(quantos.toHtmlEscaped(), Texto::dinheiro(t.total), QString::number(t.emitidas),
+                    Texto::dinheiro(t.totalEmitido), faltando));
     }
     atualizarBotoes();
 }
@@ -399,7 +395,7 @@ void NfseView::emitir()
               .arg(m_chaves->currentText(), m_meses->currentText(),
                   Nfse::nomeAmbiente(config.ambiente),
                   contagem(int(ids.size()), QStringLiteral("nota"), QStringLiteral("notas")),
-                  reais(soma));
+                  Texto::dinheiro(soma));
     if (!Caixas::confirmar(this, QStringLiteral("Conferir antes de emitir"), pergunta, false,
             Caixas::Formato::Simples))
         return;

@@ -72,8 +72,6 @@ void baixarPagina(
 // Grava a linha do pagamento em recebimento_pagamentos.
 bool anotarPagamento(const QJsonObject& pagamento, const QString& situacao,
     const QString& lancamentos, QString* erro = nullptr);
-// 123456 -> "1.234,56".
-QString emReais(qint64 centavos);
 
 // Paga os lançamentos em aberto da referência no mês, por vencimento, com o
 // último dividido quando o dinheiro não chega, e põe multa e juros (até

@@ -107,11 +107,11 @@ QString linhaDoResumo(const Lido& l)
 {
     const QString atraso = l.encargos > 0
         ? QStringLiteral(" (com multa e juros: R$ %1, %2 dias de atraso)")
-              .arg(emReais(l.encargos))
+              .arg(Texto::reais(l.encargos))
               .arg(l.diasAtraso)
         : QString();
     return QStringLiteral("%1 — R$ %2, pago em %3%4%5")
-        .arg(l.nome, emReais(l.valor), l.data(), atraso, l.marcaTeste);
+        .arg(l.nome, Texto::reais(l.valor), l.data(), atraso, l.marcaTeste);
 }
 
 QString avisoDevolucaoNova(const Lido& l)
@@ -119,7 +119,7 @@ QString avisoDevolucaoNova(const Lido& l)
     return QStringLiteral("O PIX de R$ %1 de %2 (pago em %3) já veio com R$ %4 DEVOLVIDOS pelo "
                           "app do banco%5.\n\nA baixa foi feita pelo valor pago. Confira em "
                           "Cobranças.")
-        .arg(emReais(l.valor), l.nome, l.data(), emReais(l.devolvido), l.marcaTeste);
+        .arg(Texto::reais(l.valor), l.nome, l.data(), Texto::reais(l.devolvido), l.marcaTeste);
 }
 
 QString avisoDevolucaoDepois(const Lido& l, qint64 novo)
@@ -128,7 +128,7 @@ QString avisoDevolucaoDepois(const Lido& l, qint64 novo)
                           "banco%5.\n\nCobranças não foi alterado sozinho: confira e, se for o "
                           "caso, use \"Desfazer o recebimento\" e receba de novo o valor que "
                           "ficou.")
-        .arg(emReais(l.valor), l.nome, l.data(), emReais(novo), l.marcaTeste);
+        .arg(Texto::reais(l.valor), l.nome, l.data(), Texto::reais(novo), l.marcaTeste);
 }
 
 QString avisoSemAberto(const Lido& l)
@@ -137,7 +137,7 @@ QString avisoSemAberto(const Lido& l)
                           "nada em aberto para ele: provavelmente já foi recebido à mão.\n\n"
                           "Confira em Cobranças → Recebidos: pode ser pagamento em dobro (a "
                           "devolução, se for o caso, é feita no app do banco).")
-        .arg(emReais(l.valor), l.nome, l.data(), l.referencia, l.competencia, l.marcaTeste);
+        .arg(Texto::reais(l.valor), l.nome, l.data(), l.referencia, l.competencia, l.marcaTeste);
 }
 
 // Um valor em centavos inteiros, de 0 a Pix::kMaiorValorEmCentavos; ausente vale `seAusente`.
@@ -227,7 +227,7 @@ bool conferir(const QJsonObject& p, const Lido& l, QString* motivo)
         if (permitido >= 0 && multa + juros > permitido)
             return recusar(QStringLiteral("a multa e os juros (R$ %1) passam do que as regras do "
                                           "contrato dão (até R$ %2)")
-                               .arg(emReais(multa + juros), emReais(permitido)));
+                               .arg(Texto::reais(multa + juros), Texto::reais(permitido)));
     }
     return true;
 }
@@ -315,11 +315,6 @@ void parar(const QString& passo)
         parada()(passo);
 }
 
-QString emReais(qint64 centavos)
-{
-    return Texto::reais(centavos);
-}
-
 bool anotarPagamento(
     const QJsonObject& p, const QString& situacao, const QString& lancamentos, QString* erro)
 {
@@ -387,8 +382,8 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
             return recusar(pagamento,
                 QStringLiteral("a identificação %1 já veio antes num pagamento de R$ %2 (%3 de "
                                "%4), e agora veio com R$ %5 (%6 de %7)")
-                    .arg(l.id.left(60), emReais(valorAntes), referenciaAntes, competenciaAntes,
-                        emReais(l.valor), l.referencia, l.competencia),
+                    .arg(l.id.left(60), Texto::reais(valorAntes), referenciaAntes, competenciaAntes,
+                        Texto::reais(l.valor), l.referencia, l.competencia),
                 efeitos);
         return jaConhecido(l, parte, devolvidoAntes, situacao, efeitos);
     }

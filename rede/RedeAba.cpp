@@ -9,6 +9,7 @@
 #include "Relogio.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
+#include "Telas.h"
 #include "Usuarios.h"
 
 #include <QDialog>
@@ -209,7 +210,7 @@ RedeAba::RedeAba(QWidget* pai)
 
 void RedeAba::ajustarLargura(QPushButton* botao)
 {
-    botao->setFixedWidth(qMax(120, botao->fontMetrics().horizontalAdvance(botao->text()) + 36));
+    Telas::ajustarLargura(botao);
 }
 
 void RedeAba::atualizar()

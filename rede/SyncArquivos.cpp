@@ -358,17 +358,24 @@ bool emEspera(const QString& chave)
 
 void marcarOk(const QString& chave)
 {
-    if (Sql::executar(
+    QString erro;
+    if (!Sql::executar(
             QStringLiteral("INSERT OR REPLACE INTO sync_arquivos_ok (chave, em) VALUES (?, ?)"),
-            {chave, agoraTexto()}))
-        Sql::executar(QStringLiteral("DELETE FROM sync_arquivos_espera WHERE chave = ?"), {chave});
+            {chave, agoraTexto()}, &erro)
+        || !Sql::executar(
+            QStringLiteral("DELETE FROM sync_arquivos_espera WHERE chave = ?"), {chave}, &erro))
+        qWarning().noquote() << "[SyncArquivos] arquivo" << chave
+                             << "não marcado como enviado:" << erro;
 }
 
 void adiar(const QString& chave)
 {
-    Sql::executar(
-        QStringLiteral("INSERT OR REPLACE INTO sync_arquivos_espera (chave, ate) VALUES (?, ?)"),
-        {chave, agoraTexto(esperaSegundos)});
+    QString erro;
+    if (!Sql::executar(
+            QStringLiteral(
+                "INSERT OR REPLACE INTO sync_arquivos_espera (chave, ate) VALUES (?, ?)"),
+            {chave, agoraTexto(esperaSegundos)}, &erro))
+        qWarning().noquote() << "[SyncArquivos] arquivo" << chave << "não adiado:" << erro;
 }
 
 QByteArray lerConteudo(const Arquivo& arquivo)

@@ -30,8 +30,11 @@ QString estado(const QString& chave)
 
 void gravarEstado(const QString& chave, const QString& valor)
 {
-    Sql::executar(QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES (?, ?)"),
-        {chave, valor});
+    QString erro;
+    if (!Sql::executar(
+            QStringLiteral("INSERT OR REPLACE INTO sync_estado (chave, valor) VALUES (?, ?)"),
+            {chave, valor}, &erro))
+        qWarning().noquote() << "[SyncLotes] estado" << chave << "não gravado:" << erro;
 }
 
 } // namespace
@@ -279,8 +282,10 @@ Lote fecharLote(int limiteBytes)
 
 void confirmarEnvio(const QString& loteId, qint64 seq)
 {
-    Sql::executar(
-        QStringLiteral("UPDATE sync_lotes_enviados SET seq = ? WHERE lote_id = ?"), {seq, loteId});
+    QString erro;
+    if (!Sql::executar(QStringLiteral("UPDATE sync_lotes_enviados SET seq = ? WHERE lote_id = ?"),
+            {seq, loteId}, &erro))
+        qWarning().noquote() << "[SyncLotes] envio do lote" << loteId << "não confirmado:" << erro;
 }
 
 bool enviadoComSeq(qint64 seq)
@@ -384,8 +389,11 @@ void limparFalha(qint64 seq)
     const QString guardada = estado(QStringLiteral("falha_seq"));
     if (guardada.isEmpty() || guardada.toLongLong() > seq)
         return;
-    Sql::executar(QStringLiteral("DELETE FROM sync_estado WHERE chave IN ('falha_seq', "
-                                 "'falha_vezes', 'falha_erro')"));
+    QString erro;
+    if (!Sql::executar(QStringLiteral("DELETE FROM sync_estado WHERE chave IN ('falha_seq', "
+                                      "'falha_vezes', 'falha_erro')"),
+            {}, &erro))
+        qWarning().noquote() << "[SyncLotes] a falha do lote" << seq << "não foi limpa:" << erro;
 }
 
 bool pularLote(qint64 seq)

@@ -6,6 +6,7 @@
 #include "SyncArquivos.h"
 #include "SyncRede.h"
 
+#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -24,9 +25,11 @@ QString SyncRedeEstado::valor(const QString& chave)
 
 void SyncRedeEstado::gravar(const QString& chave, const QString& valor)
 {
-    Sql::executar(QStringLiteral("INSERT INTO sync_estado (chave, valor) VALUES (?, ?) ON "
-                                 "CONFLICT(chave) DO UPDATE SET valor = excluded.valor"),
-        {chave, valor});
+    QString erro;
+    if (!Sql::executar(QStringLiteral("INSERT INTO sync_estado (chave, valor) VALUES (?, ?) ON "
+                                      "CONFLICT(chave) DO UPDATE SET valor = excluded.valor"),
+            {chave, valor}, &erro))
+        qWarning().noquote() << "[SyncRede] estado" << chave << "não gravado:" << erro;
 }
 
 void SyncRedeEstado::definirNome(const QString& nome)

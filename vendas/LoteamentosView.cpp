@@ -7,6 +7,7 @@
 #include "MapaLotesWidget.h"
 #include "PermissoesTela.h"
 #include "Relogio.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -410,8 +411,7 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
                     ? local.toString(l.declividadePct, 'f', 1) + QStringLiteral("%")
                     : nada,
                 true));
-        m_tabela->setItem(
-            r, 4, celula(l.valor > 0 ? Loteamentos::textoValor(l.valor) : nada, true));
+        m_tabela->setItem(r, 4, celula(l.valor > 0 ? Texto::dinheiro(l.valor) : nada, true));
         auto* situacao = celula(QStringLiteral("● ") + s.rotulo);
         situacao->setForeground(s.cor);
         situacao->setToolTip(dicaDaSituacao(l, codigo, nomes));
@@ -480,8 +480,7 @@ QString LoteamentosView::resumo(
                     .arg(Loteamentos::textoArea(area))
         + partes.join(QStringLiteral(" · "));
     if (vendido > 0)
-        t += QStringLiteral("<br>Vendido: <b>") + Loteamentos::textoValor(vendido)
-            + QStringLiteral("</b>");
+        t += QStringLiteral("<br>Vendido: <b>") + Texto::dinheiro(vendido) + QStringLiteral("</b>");
     if (semLugar > 0) {
         if (mostraDesenho())
             t += QStringLiteral("<br>%1 lote(s) sem contorno no desenho (para eles, desmarque "

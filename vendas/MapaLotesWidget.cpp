@@ -2,6 +2,7 @@
 
 #include "DesenhoLotes.h"
 
+#include "Texto.h"
 #include "VendasTela.h"
 
 #include <QHelpEvent>
@@ -18,11 +19,6 @@ namespace Loteamentos {
 QString textoArea(double m2)
 {
     return DesenhoLotes::textoArea(m2);
-}
-
-QString textoValor(qint64 centavos)
-{
-    return VendasTela::textoEmReais(centavos);
 }
 
 } // namespace Loteamentos
@@ -262,7 +258,7 @@ QString MapaLotesWidget::textoDaDica(const Loteamentos::Lote& lote)
         t += QStringLiteral(" · declividade ") + QLocale().toString(lote.declividadePct, 'f', 1)
             + QLatin1Char('%');
     if (lote.valor > 0)
-        t += QStringLiteral("<br>") + Loteamentos::textoValor(lote.valor);
+        t += QStringLiteral("<br>") + Texto::dinheiro(lote.valor);
     return t;
 }
 

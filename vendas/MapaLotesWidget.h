@@ -15,8 +15,6 @@ namespace Loteamentos {
 
 // "360,00 m²": a área no locale padrão, com duas casas.
 QString textoArea(double m2);
-// Centavos como "R$ 120.000,00".
-QString textoValor(qint64 centavos);
 
 } // namespace Loteamentos
 

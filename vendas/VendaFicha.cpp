@@ -9,6 +9,8 @@
 #include "Pessoas.h"
 #include "PessoasEscolhaDialog.h"
 #include "Relogio.h"
+#include "Telas.h"
+#include "Texto.h"
 #include "VendasTela.h"
 
 #include <QComboBox>
@@ -25,9 +27,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-using VendasTela::larguraDoBotao;
 using VendasTela::podeAlterarVendas;
-using VendasTela::textoEmReais;
 
 namespace {
 
@@ -293,7 +293,7 @@ void VendaFicha::preencher()
     m_avancar->setText(proxima.isEmpty()
             ? QStringLiteral("Avançar...")
             : QStringLiteral("Avançar para: %1...").arg(Vendas::rotuloEtapa(proxima)));
-    larguraDoBotao(m_avancar);
+    Telas::ajustarLargura(m_avancar);
 
     m_andamento->clear();
     bool ok = true;
@@ -317,9 +317,9 @@ void VendaFicha::atualizarComissao()
     const qint64 comissao = Vendas::comissaoDe(m_valor->centavos, m_comissaoPct->value());
     const qint64 doCorretor
         = m_venda.idCorretor > 0 ? Vendas::comissaoDe(comissao, m_corretorPct->value()) : 0;
-    QString resumo = QStringLiteral("= ") + textoEmReais(comissao);
+    QString resumo = QStringLiteral("= ") + Texto::dinheiro(comissao);
     if (doCorretor > 0)
-        resumo += QStringLiteral(" (corretor: %1)").arg(textoEmReais(doCorretor));
+        resumo += QStringLiteral(" (corretor: %1)").arg(Texto::dinheiro(doCorretor));
     m_resumoComissao->setText(resumo);
     const QString corretor
         = m_venda.idCorretor > 0 ? Pessoas::descricao(m_venda.idCorretor) : QString();
@@ -345,7 +345,7 @@ void VendaFicha::atualizarBotoes()
     m_comissaoRecebida->setText(m_venda.comissaoRecebidaEm.isValid()
             ? QStringLiteral("Desfazer a comissão recebida")
             : QStringLiteral("Comissão recebida..."));
-    larguraDoBotao(m_comissaoRecebida);
+    Telas::ajustarLargura(m_comissaoRecebida);
 }
 
 void VendaFicha::setSomenteLeitura(bool somenteLeitura)
@@ -508,7 +508,7 @@ void VendaFicha::comissaoRecebida()
         dia = VendasTela::perguntarData(this, QStringLiteral("Comissão recebida"),
             QStringLiteral("A comissão de %1 foi recebida em que dia? Ela entra na nota fiscal da "
                            "imobiliária (Nota fiscal → Imobiliária: intermediação) daquele mês.")
-                .arg(textoEmReais(m_venda.comissao())));
+                .arg(Texto::dinheiro(m_venda.comissao())));
         if (!dia.isValid())
             return;
     } else if (!Caixas::confirmar(this, QStringLiteral("Comissão recebida"),

@@ -4,6 +4,7 @@
 #include "ModelosDocumento.h"
 #include "Referencias.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Vendas.h"
 
 #include <QSqlQuery>
@@ -73,8 +74,7 @@ void valoresDoDocumento(ModelosDocumento::Valores& v, qint64 idVenda)
     if (!lida || venda.id == 0)
         return;
     v.insert(QStringLiteral("venda_forma_pagamento"), rotuloFormaPagamento(venda.formaPagamento));
-    v.insert(
-        QStringLiteral("venda_comissao_valor"), ModelosDocumento::valorEmReais(venda.comissao()));
+    v.insert(QStringLiteral("venda_comissao_valor"), Texto::reais(venda.comissao()));
 }
 
 } // namespace

@@ -47,14 +47,4 @@ QDate perguntarData(QWidget* pai, const QString& titulo, const QString& texto)
     return data->date();
 }
 
-QString textoEmReais(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
-void larguraDoBotao(QPushButton* botao)
-{
-    botao->setFixedWidth(qMax(120, botao->fontMetrics().horizontalAdvance(botao->text()) + 36));
-}
-
 } // namespace VendasTela

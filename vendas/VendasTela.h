@@ -13,9 +13,5 @@ namespace VendasTela {
 bool podeAlterarVendas(QWidget* pai);
 // A data de uma etapa ou do recebimento (hoje de saída); nula se cancelar.
 QDate perguntarData(QWidget* pai, const QString& titulo, const QString& texto);
-// "R$ 1.234,56".
-QString textoEmReais(qint64 centavos);
-// Botão da largura do texto mais 36 px, no mínimo 120 px.
-void larguraDoBotao(QPushButton* botao);
 
 } // namespace VendasTela

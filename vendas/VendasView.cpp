@@ -9,6 +9,8 @@
 #include "ImoveisEscolhaDialog.h"
 #include "Loteamentos.h"
 #include "PermissoesTela.h"
+#include "Telas.h"
+#include "Texto.h"
 #include "VendaFicha.h"
 #include "VendasLista.h"
 #include "VendasTela.h"
@@ -94,7 +96,7 @@ VendasView::VendasView(QWidget* pai)
     m_abrir = new QPushButton(QStringLiteral("Abrir..."));
     botoes->addStretch();
     for (QPushButton* b : {m_nova, m_abrir}) {
-        VendasTela::larguraDoBotao(b);
+        Telas::ajustarLargura(b);
         botoes->addWidget(b);
     }
     botoes->addStretch();
@@ -136,7 +138,7 @@ void VendasView::atualizar()
         const QString comprador = linhas.at(r).comprador;
         m_tabela->setItem(
             r, 2, item(comprador.isEmpty() ? QStringLiteral("(a definir)") : comprador));
-        m_tabela->setItem(r, 3, item(VendasTela::textoEmReais(v.valor), true));
+        m_tabela->setItem(r, 3, item(Texto::dinheiro(v.valor), true));
         QString etapa = Vendas::rotuloEtapa(v.etapa);
         if (const QDate d = v.dataDaEtapa(v.etapa); d.isValid())
             etapa += QStringLiteral(" (%1)").arg(d.toString(QStringLiteral("dd/MM")));
@@ -145,8 +147,7 @@ void VendasView::atualizar()
         m_tabela->setItem(r, 4, celulaEtapa);
         const bool recebida = v.comissaoRecebidaEm.isValid();
         auto* comissao = item(
-            VendasTela::textoEmReais(v.comissao()) + (recebida ? QStringLiteral(" ✅") : QString()),
-            true);
+            Texto::dinheiro(v.comissao()) + (recebida ? QStringLiteral(" ✅") : QString()), true);
         comissao->setToolTip(recebida
                 ? QStringLiteral("Recebida em %1")
                       .arg(v.comissaoRecebidaEm.toString(QStringLiteral("dd/MM/yyyy")))
@@ -174,7 +175,7 @@ void VendasView::atualizar()
     else
         m_totais->setText(
             QStringLiteral("Em negociação: <b>%1</b> · comissões a receber: <b>%2</b>")
-                .arg(VendasTela::textoEmReais(emNegociacao), VendasTela::textoEmReais(aReceber)));
+                .arg(Texto::dinheiro(emNegociacao), Texto::dinheiro(aReceber)));
     m_abrir->setEnabled(idSelecionado() > 0);
 }
 

@@ -49,10 +49,14 @@ QByteArray lerChave(const QString& codigo, qint64 idVistoria, const QString& naC
             lidas.insert(codigo, chave);
             if (chave.size() == 32
                 && CofreToken::gravarNoCofreDoApp(
-                    nomeApp, nomeNoCofre(idVistoria), QString::fromLatin1(naColuna.toLatin1())))
-                Sql::executar(QStringLiteral("UPDATE vistoria_campo SET chave = '' WHERE "
-                                             "id_vistoria = ? AND codigo = ?"),
-                    {idVistoria, codigo});
+                    nomeApp, nomeNoCofre(idVistoria), QString::fromLatin1(naColuna.toLatin1()))) {
+                QString erro;
+                if (!Sql::executar(QStringLiteral("UPDATE vistoria_campo SET chave = '' WHERE "
+                                                  "id_vistoria = ? AND codigo = ?"),
+                        {idVistoria, codigo}, &erro))
+                    qWarning() << "[VistoriaCampo] a chave passou para o cofre mas ficou no banco:"
+                               << erro;
+            }
         }
         return chave;
     }
@@ -307,10 +311,13 @@ void situacao(qint64 idVistoria, const RespostaSituacao& resposta)
             }
             if (status != 200)
                 return resposta(false, {}, 0, mensagemErro(status, json, erro));
-            Sql::executar(QStringLiteral("UPDATE vistoria_campo SET expira_em = ? WHERE "
-                                         "id_vistoria = ? AND codigo = ?"),
-                {json.value(QStringLiteral("expira_em")).toVariant().toString(), s.idVistoria,
-                    s.codigo});
+            QString erroExpira;
+            if (!Sql::executar(QStringLiteral("UPDATE vistoria_campo SET expira_em = ? WHERE "
+                                              "id_vistoria = ? AND codigo = ?"),
+                    {json.value(QStringLiteral("expira_em")).toVariant().toString(), s.idVistoria,
+                        s.codigo},
+                    &erroExpira))
+                qWarning() << "[VistoriaCampo] a validade do link não foi anotada:" << erroExpira;
             resposta(true, json.value(QStringLiteral("aberto_em")).toVariant().toString(),
                 json.value(QStringLiteral("pendentes")).toInt(), {});
         });

@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Imoveis.h"
+#include "Telas.h"
 #include "Usuarios.h"
 #include "VistoriaDialog.h"
 #include "Vistorias.h"
@@ -67,7 +68,7 @@ VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     const auto botao = [this](QHBoxLayout* fileira, const QString& texto) {
         auto* b = new QPushButton(texto, this);
         b->setAutoDefault(false);
-        b->setFixedWidth(qMax(120, b->fontMetrics().horizontalAdvance(texto) + 36));
+        Telas::ajustarLargura(b);
         fileira->addWidget(b);
         return b;
     };

@@ -1,5 +1,7 @@
 #include "Texto.h"
 
+#include <QLocale>
+
 namespace Texto {
 
 QString soDigitos(const QString& texto)
@@ -29,6 +31,21 @@ QString normalizarCelular(const QString& s)
     if (n <= 11)
         return QStringLiteral("55") + digitos;
     return digitos;
+}
+
+QString percentual(double v, Percentual forma)
+{
+    switch (forma) {
+    case Percentual::DuasCasas:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2);
+    case Percentual::DuasCasasDoLocal:
+        return QLocale().toString(v, 'f', 2);
+    case Percentual::QuatroAlgarismos:
+        return QLocale().toString(v, 'g', 4);
+    case Percentual::QuatroCasas:
+        return QLocale().toString(v, 'f', 4);
+    }
+    return {};
 }
 
 } // namespace Texto

@@ -60,7 +60,4 @@ qint64 garantirCota(qint64 idImovel, QString* erro = nullptr);
 // As 14 categorias de despesa oferecidas, na ordem da lista.
 const QStringList& categoriasDespesa();
 
-// "R$ 1.234,56", com o sinal de menos quando negativo.
-QString reais(qint64 centavos);
-
 } // namespace Condominio

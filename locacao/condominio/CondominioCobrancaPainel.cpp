@@ -5,6 +5,7 @@
 #include "CondominioConfig.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "Texto.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -27,11 +28,6 @@ QDoubleSpinBox* percentual(double maximo, const QString& sufixo, int largura, co
     s->setMaximumWidth(largura);
     s->setToolTip(dica);
     return s;
-}
-
-QString porcento(double v)
-{
-    return QLocale().toString(v, 'g', 4);
 }
 
 } // namespace
@@ -144,9 +140,10 @@ void CondominioCobrancaPainel::atualizar(const ImoveisExtensoes::EstadoDoGrupo& 
                                ? QStringLiteral("em partes iguais")
                                : QStringLiteral("pela fração ideal"));
     if (m_fundo->value() > 0)
-        cobranca += QStringLiteral(" O <b>fundo de reserva</b> (%1%) sai separado na cobrança, "
-                                   "sobre a cota.")
-                        .arg(porcento(m_fundo->value()));
+        cobranca
+            += QStringLiteral(" O <b>fundo de reserva</b> (%1%) sai separado na cobrança, "
+                              "sobre a cota.")
+                   .arg(Texto::percentual(m_fundo->value(), Texto::Percentual::QuatroAlgarismos));
     m_resumo->setText(cobranca);
 }
 QMap<QString, QString> CondominioCobrancaPainel::valores(const QString& tipo) const
@@ -174,7 +171,7 @@ bool CondominioCobrancaPainel::conferir(const QMap<QString, QString>& valores)
         || Caixas::confirmar(this, QStringLiteral("Imóveis"),
             QStringLiteral("A multa de %1% passa do limite do Código Civil para condomínio "
                            "(2%, art. 1.336, § 1º).\n\nGravar assim mesmo?")
-                .arg(porcento(multa)));
+                .arg(Texto::percentual(multa, Texto::Percentual::QuatroAlgarismos)));
 }
 void CondominioCobrancaPainel::aplicarModo()
 {

@@ -173,9 +173,4 @@ const QStringList& categoriasDespesa()
     return lista;
 }
 
-QString reais(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 } // namespace Condominio

@@ -87,9 +87,5 @@ bool aplicar(qint64 idContrato, const QString& indice, double percentual, const 
 // --- Textos da tela ---
 // "maio de 2024".
 QString mesPorExtenso(const QDate& mes);
-// "R$ 1.045,68".
-QString textoReais(qint64 centavos);
-// "4,5679", no locale padrão.
-QString textoPercentual(double percentual);
 
 } // namespace Reajustes

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Relogio.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -170,7 +171,7 @@ void ReajustesDialog::carregar()
         m_tabela->setItem(i, 1, celula(c.imovel));
         m_tabela->setItem(i, 2, celula(c.locatarios));
         m_tabela->setItem(i, 3, celula(c.indice));
-        m_tabela->setItem(i, 4, celula(Reajustes::textoReais(c.aluguel), true));
+        m_tabela->setItem(i, 4, celula(Texto::dinheiro(c.aluguel), true));
         m_tabela->setItem(i, 5, celula(QString(), true));
         m_tabela->setItem(i, 6, celula(QString(), true));
     }
@@ -202,9 +203,10 @@ void ReajustesDialog::recalcular()
     for (int i = 0; i < m_tabela->rowCount() && i < m_candidatos.size(); ++i) {
         const Reajustes::Candidato& c = m_candidatos.at(i);
         const double pct = percentualDe(c.indice);
-        m_tabela->item(i, 5)->setText(Reajustes::textoPercentual(pct) + QStringLiteral(" %"));
+        m_tabela->item(i, 5)->setText(
+            Texto::percentual(pct, Texto::Percentual::QuatroCasas) + QStringLiteral(" %"));
         QTableWidgetItem* novo = m_tabela->item(i, 6);
-        novo->setText(Reajustes::textoReais(Reajustes::novoAluguel(c.aluguel, pct)));
+        novo->setText(Texto::dinheiro(Reajustes::novoAluguel(c.aluguel, pct)));
         QFont fonte = novo->font();
         fonte.setWeight(QFont::Bold);
         novo->setFont(fonte);
@@ -292,9 +294,9 @@ void ReajustesDialog::aplicar()
         const Reajustes::Candidato& c = m_candidatos.at(i);
         const double pct = percentualDe(c.indice);
         resumo << QStringLiteral("%1: %2 → %3 (%4 %5%)")
-                      .arg(c.imovel, Reajustes::textoReais(c.aluguel),
-                          Reajustes::textoReais(Reajustes::novoAluguel(c.aluguel, pct)), c.indice,
-                          Reajustes::textoPercentual(pct));
+                      .arg(c.imovel, Texto::dinheiro(c.aluguel),
+                          Texto::dinheiro(Reajustes::novoAluguel(c.aluguel, pct)), c.indice,
+                          Texto::percentual(pct, Texto::Percentual::QuatroCasas));
     }
     const QString quais = linhas.size() == 1
         ? QStringLiteral("este contrato")

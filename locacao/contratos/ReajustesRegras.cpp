@@ -109,14 +109,4 @@ QString mesPorExtenso(const QDate& mes)
     return Texto::mesPorExtenso(mes);
 }
 
-QString textoReais(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
-QString textoPercentual(double percentual)
-{
-    return QLocale().toString(percentual, 'f', 4);
-}
-
 } // namespace Reajustes

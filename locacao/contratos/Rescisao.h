@@ -78,8 +78,6 @@ Garantia garantia(qint64 idContrato);
 
 // "dd/MM/yyyy"; vazio para data inválida.
 QString textoData(const QDate& data);
-// "R$ 1.234,50".
-QString textoValor(qint64 centavos);
 // O imóvel do contrato; 0 se não se lê.
 qint64 imovelDoContrato(qint64 idContrato);
 // Roda `sql` (nome e CPF/CNPJ nas duas primeiras colunas) com `id` e dá

@@ -297,11 +297,6 @@ QString textoData(const QDate& data)
     return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
-QString textoValor(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 qint64 imovelDoContrato(qint64 idContrato)
 {
     bool ok = false;

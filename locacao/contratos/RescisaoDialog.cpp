@@ -10,6 +10,7 @@
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "Relogio.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -294,14 +295,14 @@ void RescisaoDialog::atualizarCalculo()
 
     const QString mes = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
     QString texto = QStringLiteral("Aluguel de %1: %2 por %3 de %4 dias = %5.")
-                        .arg(mes, Rescisao::textoValor(a.aluguel))
+                        .arg(mes, Texto::dinheiro(a.aluguel))
                         .arg(a.diasUsados)
                         .arg(a.diasDoMes)
-                        .arg(Rescisao::textoValor(a.proporcional));
+                        .arg(Texto::dinheiro(a.proporcional));
     if (a.aluguelPago)
         texto += QStringLiteral("<br>O aluguel de %1 já foi pago (%2): os dias não usados voltam "
                                 "como crédito.")
-                     .arg(mes, Rescisao::textoValor(a.valorPago));
+                     .arg(mes, Texto::dinheiro(a.valorPago));
     else if (a.idAluguelMes < 1)
         texto += QStringLiteral(
             "<br>O aluguel de %1 ainda não foi lançado: será lançado com o valor proporcional.")
@@ -343,9 +344,9 @@ QString RescisaoDialog::linhaDoSaldo() const
 {
     const qint64 saldo = m_acerto.saldo();
     if (saldo > 0)
-        return QStringLiteral("Saldo a pagar pelo inquilino: ") + Rescisao::textoValor(saldo);
+        return QStringLiteral("Saldo a pagar pelo inquilino: ") + Texto::dinheiro(saldo);
     if (saldo < 0)
-        return QStringLiteral("Saldo a devolver ao inquilino: ") + Rescisao::textoValor(-saldo);
+        return QStringLiteral("Saldo a devolver ao inquilino: ") + Texto::dinheiro(-saldo);
     return QStringLiteral("Sem saldo.");
 }
 
@@ -369,10 +370,10 @@ void RescisaoDialog::resumo()
     QString r = QStringLiteral("<b>Resumo</b><br>");
     if (a.totalEmAberto > 0)
         r += QStringLiteral("Cobranças já lançadas e em aberto: %1 (%2)<br>")
-                 .arg(Rescisao::textoValor(a.totalEmAberto))
+                 .arg(Texto::dinheiro(a.totalEmAberto))
                  .arg(a.emAberto.size());
-    r += QStringLiteral("Débitos: <b>") + Rescisao::textoValor(a.totalDebitos())
-        + QStringLiteral("</b> · Créditos: <b>") + Rescisao::textoValor(a.totalCreditos())
+    r += QStringLiteral("Débitos: <b>") + Texto::dinheiro(a.totalDebitos())
+        + QStringLiteral("</b> · Créditos: <b>") + Texto::dinheiro(a.totalCreditos())
         + QStringLiteral("</b><br><b>") + linhaDoSaldo().toHtmlEscaped() + QStringLiteral("</b>");
     if (!a.aCancelar.isEmpty())
         r += QStringLiteral("<br><span style='color:gray'>Serão cancelados (depois da saída): ")
@@ -396,10 +397,10 @@ void RescisaoDialog::encerrarComAcerto()
             + QLatin1Char(';');
     if (!a.aluguelPago && a.proporcional > 0)
         linhas << QStringLiteral("• o aluguel do mês da saída fica em ")
-                + Rescisao::textoValor(a.proporcional) + QLatin1Char(';');
+                + Texto::dinheiro(a.proporcional) + QLatin1Char(';');
     if (a.multa > 0)
-        linhas << QStringLiteral("• é lançada a multa rescisória de ")
-                + Rescisao::textoValor(a.multa) + QLatin1Char(';');
+        linhas << QStringLiteral("• é lançada a multa rescisória de ") + Texto::dinheiro(a.multa)
+                + QLatin1Char(';');
     int debitos = 0;
     for (const Rescisao::Linha& l : a.outros)
         if (!l.credito && l.valor > 0)
@@ -410,7 +411,7 @@ void RescisaoDialog::encerrarComAcerto()
         linhas << QStringLiteral("• são cancelada(s) %1 cobrança(s) de depois da saída;")
                       .arg(a.aCancelar.size());
     if (a.totalCreditos() > 0)
-        linhas << QStringLiteral("• os créditos (") + Rescisao::textoValor(a.totalCreditos())
+        linhas << QStringLiteral("• os créditos (") + Texto::dinheiro(a.totalCreditos())
                 + QStringLiteral(") não viram cobrança: acerte na hora (devolva ou desconte do "
                                  "saldo);");
     linhas << QStringLiteral("• o termo de rescisão (PDF) fica em Documentos.");

@@ -166,7 +166,7 @@ QString resumoRecebidos(int quantidade, const QString& mes, qint64 soma)
     const QString n = quantidade == 1 ? QStringLiteral("1 recebimento")
                                       : QStringLiteral("%1 recebimentos").arg(quantidade);
     return QStringLiteral("%1 em %2: <b><span style='color:%3'>%4</span></b>")
-        .arg(n, mes.toHtmlEscaped(), QStringLiteral("#2f9e44"), Recibo::textoValor(soma));
+        .arg(n, mes.toHtmlEscaped(), QStringLiteral("#2f9e44"), Texto::dinheiro(soma));
 }
 
 QString resumoAbertos(
@@ -179,12 +179,12 @@ QString resumoAbertos(
     const QString atraso = atrasados > 0
         ? QStringLiteral(" · <span style='color:%1'>%2 em atraso: %3</span>")
               .arg(QStringLiteral("#d64545"), QString::number(atrasados),
-                  Recibo::textoValor(somaAtrasados))
+                  Texto::dinheiro(somaAtrasados))
         : QString();
     return QStringLiteral("%1 em aberto%2, <b>%3</b> hoje (com multa e juros)%4")
         .arg(QString::number(quantidade),
             mes.isEmpty() ? QString() : QStringLiteral(" em ") + mes.toHtmlEscaped(),
-            Recibo::textoValor(soma), atraso);
+            Texto::dinheiro(soma), atraso);
 }
 
 QString linhaAnteriores(const Anteriores& a)
@@ -196,7 +196,7 @@ QString linhaAnteriores(const Anteriores& a)
         .arg(QStringLiteral("#d64545"),
             a.quantidade == 1 ? QStringLiteral("1 em atraso")
                               : QStringLiteral("%1 em atraso").arg(a.quantidade),
-            Recibo::textoValor(a.soma));
+            Texto::dinheiro(a.soma));
 }
 
 } // namespace CobrancasLista

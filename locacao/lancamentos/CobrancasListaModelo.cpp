@@ -4,6 +4,7 @@
 #include "Recebimento.h"
 #include "Recibo.h"
 #include "Temas.h"
+#include "Texto.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -86,11 +87,11 @@ QString CobrancasListaModelo::texto(int lida, int coluna) const
         return d > 0 ? Recebimento::textoDias(d) : QString();
     }
     case 5:
-        return Recibo::textoValor(l.valor);
+        return Texto::dinheiro(l.valor);
     case 6:
-        return Recibo::textoValor(encargos(lida));
+        return Texto::dinheiro(encargos(lida));
     case 7:
-        return Recibo::textoValor(l.atraso.total);
+        return Texto::dinheiro(l.atraso.total);
     case 8:
         return m_aberto ? CobrancasLista::situacaoAberta(l, m_hoje)
                         : QStringLiteral("✅ ") + Cobranca::rotuloForma(l.forma);

@@ -14,6 +14,7 @@
 #include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -199,7 +200,7 @@ void CobrancasView::carregar()
         maiores[2] = std::max(maiores[2], linhas.at(i).atraso.total);
     }
     for (int i = 0; i < 3; ++i)
-        Telas::caber(m_tabela, 5 + i, Recibo::textoValor(maiores[i]));
+        Telas::caber(m_tabela, 5 + i, Texto::dinheiro(maiores[i]));
     Colunas::caberInteiras(m_tabela, {5, 6, 7, 8});
     Colunas::caberNaLargura(m_tabela, {0, 1, 2});
     filtrar();

@@ -12,6 +12,7 @@
 #include "ReciboTela.h"
 #include "Relogio.h"
 #include "Telas.h"
+#include "Texto.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -42,7 +43,7 @@ void CobrancasView::receber()
     auto* cabecalho = new QLabel(
         QStringLiteral("<b>%1</b><br>%2%3<br>Valor %4, vencimento %5.")
             .arg(Pessoas::descricao(a.idPessoa).toHtmlEscaped(), a.descricao.toHtmlEscaped(),
-                imovel, Recibo::textoValor(a.valor), Fmt::dataBr(a.vencimento)),
+                imovel, Texto::dinheiro(a.valor), Fmt::dataBr(a.vencimento)),
         &dialogo);
     cabecalho->setTextFormat(Qt::RichText);
     cabecalho->setWordWrap(true);
@@ -144,7 +145,7 @@ void CobrancasView::receber()
     carregar();
     if (Caixas::confirmar(this, titulo,
             QStringLiteral("✅ Recebido: %1.\n\nGerar o recibo agora?")
-                .arg(Recibo::textoValor(recebido)),
+                .arg(Texto::dinheiro(recebido)),
             true))
         ReciboTela::gerar(this, id);
 }

@@ -11,6 +11,7 @@
 #include "Recibo.h"
 #include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -47,7 +48,7 @@ QString somarLinhas(const QList<QSqlRecord>& conta, Pronta& p)
                                       : QString();
         linhas += QStringLiteral("<tr><td>") + esc(item) + QStringLiteral("</td><td>")
             + esc(descricao) + QStringLiteral("</td><td align='right'>")
-            + Recibo::textoValor(valor).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
+            + Texto::dinheiro(valor).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
             + QStringLiteral("</td><td>") + situacao + QStringLiteral("</td></tr>");
     }
     return linhas;
@@ -181,8 +182,8 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     html += QStringLiteral("<table width='100%'><tr><th width='22%'>Item</th><th>Descrição</th><th "
                            "width='16%' align='right'>Valor</th><th width='18%'></th></tr>")
         + linhas + QStringLiteral("</table>");
-    html += QStringLiteral("<p align='right'>Total do mês: ") + Recibo::textoValor(p.total)
-        + QStringLiteral("<br><span class='total'>A pagar: ") + Recibo::textoValor(p.aPagar)
+    html += QStringLiteral("<p align='right'>Total do mês: ") + Texto::dinheiro(p.total)
+        + QStringLiteral("<br><span class='total'>A pagar: ") + Texto::dinheiro(p.aPagar)
         + QStringLiteral("</span></p>");
     html += pagamento(p, escritorio);
 

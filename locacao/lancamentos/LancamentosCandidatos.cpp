@@ -68,11 +68,6 @@ struct Grupo
     QMap<qint64, qint64> rateio;
 };
 
-QString reaisBr(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 bool falhar(QString* erro, const QString& texto)
 {
     if (erro)
@@ -224,7 +219,7 @@ bool unidades(const QString& competencia, QList<Candidato>* lista, QString* erro
         if (g.config.modo == QLatin1String("rateio")) {
             c.valor = g.rateio.value(u.idImovel, 0);
             c.nota = QStringLiteral("rateio das despesas de %1 (total %2)")
-                         .arg(competenciaCurta(anterior), reaisBr(g.total));
+                         .arg(competenciaCurta(anterior), Texto::dinheiro(g.total));
         } else {
             c.valor = Condominio::valorDaCota(g.cotaPadrao, u.valorFixo);
         }
@@ -235,7 +230,7 @@ bool unidades(const QString& competencia, QList<Candidato>* lista, QString* erro
         const double pct = g.config.fundoReservaPct;
         const qint64 fundo = Condominio::fundoReserva(c.valor, pct);
         if (fundo > 0 && !u.fundoLancado) {
-            const QString textoPct = QLocale().toString(pct, 'g', 4);
+            const QString textoPct = Texto::percentual(pct, Texto::Percentual::QuatroAlgarismos);
             c.tipo = QStringLiteral("fundo_reserva");
             c.valor = fundo;
             c.descricao = QStringLiteral("Fundo de reserva %1 (%2%)").arg(mes, textoPct);

@@ -7,6 +7,7 @@
 #include "Recibo.h"
 #include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -101,14 +102,14 @@ QString textoResumo(const QString& competencia, const Resumo& r)
             .arg(mes.toHtmlEscaped());
     const QString atraso = r.atraso > 0
         ? QStringLiteral(" (<span style='color:%1'>%2 em atraso</span>)")
-              .arg(QStringLiteral("#d64545"), Recibo::textoValor(r.atraso))
+              .arg(QStringLiteral("#d64545"), Texto::dinheiro(r.atraso))
         : QString();
     return QStringLiteral("<b>%1</b>: %2 lançamento(s), total <b>%3</b> · recebido <span "
                           "style='color:%4'>%5</span> · em aberto <span "
                           "style='color:%6'>%7</span>%8")
-        .arg(mes.toHtmlEscaped(), QString::number(r.quantidade), Recibo::textoValor(r.total),
-            QStringLiteral("#2f9e44"), Recibo::textoValor(r.recebido), QStringLiteral("#b08900"),
-            Recibo::textoValor(r.aberto), atraso);
+        .arg(mes.toHtmlEscaped(), QString::number(r.quantidade), Texto::dinheiro(r.total),
+            QStringLiteral("#2f9e44"), Texto::dinheiro(r.recebido), QStringLiteral("#b08900"),
+            Texto::dinheiro(r.aberto), atraso);
 }
 
 QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids)

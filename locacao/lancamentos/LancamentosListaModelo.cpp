@@ -4,6 +4,7 @@
 #include "ItensCobranca.h"
 #include "Recibo.h"
 #include "Temas.h"
+#include "Texto.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -75,7 +76,7 @@ QString LancamentosListaModelo::texto(int lida, int coluna) const
     case 4:
         return Fmt::dataBr(l.vencimento);
     case 5:
-        return Recibo::textoValor(l.valor);
+        return Texto::dinheiro(l.valor);
     case 6:
         return LancamentosLista::rotulo(m_extras.at(lida).estado);
     default:

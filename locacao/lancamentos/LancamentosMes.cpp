@@ -3,6 +3,7 @@
 #include "CfgApp.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QLocale>
 
 namespace Lancamentos {
@@ -72,9 +73,15 @@ bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro)
 
 QString formaAluguel(qint64 idContrato)
 {
-    const QString forma = Sql::valor(
-        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, nullptr)
-                              .toString();
+    bool ok = false;
+    QString erro;
+    const QString forma
+        = Sql::valor(QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"),
+            {idContrato}, &ok, &erro)
+              .toString();
+    if (!ok)
+        qWarning().noquote() << "[Lancamentos] forma do aluguel do contrato" << idContrato
+                             << "não lida:" << erro;
     return forma == QLatin1String("antecipado") ? forma : QStringLiteral("vencido");
 }
 

@@ -71,10 +71,15 @@ bool emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QStr
 
 QString rotuloLancamento(qint64 idLancamento)
 {
+    bool ok = false;
+    QString erro;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT COALESCE(p.nome, ''), l.competencia FROM lancamentos l "
                        "LEFT JOIN pessoas p ON p.id = l.id_pessoa WHERE l.id = ?"),
-        {idLancamento}, nullptr);
+        {idLancamento}, &ok, &erro);
+    if (!ok)
+        qWarning().noquote() << "[Lancamentos] rótulo do lançamento" << idLancamento
+                             << "não lido:" << erro;
     if (r.isEmpty())
         return QStringLiteral("Lançamento %1").arg(idLancamento);
     QStringList partes;

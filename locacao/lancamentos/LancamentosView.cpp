@@ -133,7 +133,7 @@ void LancamentosView::carregar()
     qint64 maior = 0;
     for (const LancamentosLista::Linha& l : linhas)
         maior = std::max(maior, l.valor);
-    Telas::caber(m_tabela, 5, Recibo::textoValor(maior));
+    Telas::caber(m_tabela, 5, Texto::dinheiro(maior));
     m_resumo->setText(Temas::legivelNoHtml(
         LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)),
         m_resumo->palette()));

@@ -7,6 +7,7 @@
 #include "PortaoDaRede.h"
 #include "Recibo.h"
 #include "Telas.h"
+#include "Texto.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -151,7 +152,7 @@ void LancamentosView::atualizarCandidatos()
         g->tabela->setItem(linha, 2, descricao);
         g->tabela->setItem(
             linha, 3, new QTableWidgetItem(c.vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
-        auto* valor = new QTableWidgetItem(Recibo::textoValor(c.valor));
+        auto* valor = new QTableWidgetItem(Texto::dinheiro(c.valor));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->tabela->setItem(linha, 4, valor);
         ++linha;
@@ -178,6 +179,6 @@ void LancamentosView::atualizarTotalMarcados()
         }
     }
     g->totais->setText(
-        QStringLiteral("%1 marcado(s), total <b>%2</b>").arg(n).arg(Recibo::textoValor(soma)));
+        QStringLiteral("%1 marcado(s), total <b>%2</b>").arg(n).arg(Texto::dinheiro(soma)));
     g->lancar->setEnabled(n > 0);
 }

@@ -4,6 +4,7 @@
 #include "Dinheiro.h"
 #include "Recibo.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QSqlRecord>
@@ -164,10 +165,10 @@ QString textoDias(int dias)
 QString textoDevido(const Cobranca::Atraso& a)
 {
     if (a.dias <= 0)
-        return QStringLiteral("<b>%1</b> (em dia)").arg(Recibo::textoValor(a.total));
+        return QStringLiteral("<b>%1</b> (em dia)").arg(Texto::dinheiro(a.total));
     return QStringLiteral("<b>%1</b> (%2 de atraso: multa %3 + juros %4)")
-        .arg(Recibo::textoValor(a.total), textoDias(a.dias), Recibo::textoValor(a.multa),
-            Recibo::textoValor(a.juros));
+        .arg(Texto::dinheiro(a.total), textoDias(a.dias), Texto::dinheiro(a.multa),
+            Texto::dinheiro(a.juros));
 }
 
 QString aviso(qint64 valor, qint64 totalNaData, qint64 recebido)
@@ -175,11 +176,11 @@ QString aviso(qint64 valor, qint64 totalNaData, qint64 recebido)
     if (valor - recebido >= 1)
         return QStringLiteral("<span style='color:%1'>Recebendo menos que o valor original: o que "
                               "falta (%2) continua em aberto como um lançamento novo.</span>")
-            .arg(QStringLiteral("#b08900"), Recibo::textoValor(valor - recebido));
+            .arg(QStringLiteral("#b08900"), Texto::dinheiro(valor - recebido));
     if (totalNaData - recebido >= 1)
         return QStringLiteral("<span style='color:%1'>Recebendo sem parte da multa/juros (%2 a "
                               "menos). Tudo bem se foi combinado.</span>")
-            .arg(QStringLiteral("#b08900"), Recibo::textoValor(totalNaData - recebido));
+            .arg(QStringLiteral("#b08900"), Texto::dinheiro(totalNaData - recebido));
     return {};
 }
 

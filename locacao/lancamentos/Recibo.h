@@ -24,8 +24,6 @@ Emitente emitente(qint64 idImovel, qint64 idCota, bool* ok = nullptr, QString* e
 // px); vazio quando o texto não cabe num QR Code.
 QString imagemPng(const QString& texto);
 
-// "R$ 1.234,56": o texto do dinheiro dos recibos, das faturas e das cobranças.
-QString textoValor(qint64 centavos);
 // "CNPJ <número>" (tipo "PJ") ou "CPF <número>"; vazio sem número.
 QString documento(const QString& numero, const QString& tipoPessoa);
 

@@ -37,11 +37,6 @@ QString documento(const QString& numero, const QString& tipoPessoa)
         + numero;
 }
 
-QString textoValor(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 Emitente emitente(qint64 idImovel, qint64 idCota, bool* ok, QString* erro)
 {
     if (ok)
@@ -124,7 +119,7 @@ QString notaDeAtraso(qint64 valor, qint64 valorPago)
     if (valorPago - valor < 1)
         return {};
     return QStringLiteral("<br>Valor original %1 + multa e juros por atraso %2.")
-        .arg(textoValor(valor), textoValor(valorPago - valor));
+        .arg(Texto::dinheiro(valor), Texto::dinheiro(valorPago - valor));
 }
 
 QString nomeDoArquivo(const QString& pagador, const QString& competencia)
@@ -206,8 +201,8 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
             "acima.</p><p style='text-align:right'>%8%9</p><br><br><br><p "
             "style='text-align:center'>_______________________________________________<br><b>%"
             "10</b><br>%11</p></div>")
-              .arg(textoValor(pago), esc(pagador), Extenso::valor(pago), esc(referencia), dataPaga,
-                  Cobranca::rotuloForma(l.value(8).toString()), notaDeAtraso(valor, pago),
+              .arg(Texto::dinheiro(pago), esc(pagador), Extenso::valor(pago), esc(referencia),
+                  dataPaga, Cobranca::rotuloForma(l.value(8).toString()), notaDeAtraso(valor, pago),
                   cidade.isEmpty() ? QString() : esc(cidade) + QStringLiteral(", "), porExtenso,
                   esc(quem.nome), esc(quem.documento));
     if (pronto) {

@@ -54,8 +54,10 @@ bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
             {idDoc, idConta, nome, qint64(bytes.size()), bytes, agora()}, &e))
         return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + e);
     // A conta aponta para o comprovante mais novo; os de antes ficam em Documentos.
-    Sql::executar(QStringLiteral("UPDATE contas_pagar SET id_doc_comprovante = ? WHERE id = ?"),
-        {idDoc, idConta});
+    if (!Sql::executar(
+            QStringLiteral("UPDATE contas_pagar SET id_doc_comprovante = ? WHERE id = ?"),
+            {idDoc, idConta}, &e))
+        return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + e);
     if (!t.confirmar())
         return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + t.erro());
     return true;

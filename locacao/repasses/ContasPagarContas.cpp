@@ -48,9 +48,10 @@ bool acertarDesconto(Conta& c, QString* erro)
 {
     const bool desconta = c.descontar_repasse && c.id_contrato > 0 && c.valor > 0;
     if (!desconta) {
-        if (c.id_desconto > 0)
-            Sql::executar(
-                QStringLiteral("DELETE FROM repasse_descontos WHERE id = ?"), {c.id_desconto});
+        if (c.id_desconto > 0
+            && !Sql::executar(QStringLiteral("DELETE FROM repasse_descontos WHERE id = ?"),
+                {c.id_desconto}, erro))
+            return false;
         c.id_desconto = 0;
         return true;
     }
@@ -319,10 +320,15 @@ QString dadosParaPagar(qint64 idPessoa, QString* chavePix)
 {
     if (chavePix)
         chavePix->clear();
+    bool ok = false;
+    QString erro;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT pix_tipo, pix_chave, banco, agencia, conta, titular, titular_doc "
                        "FROM pessoas_pagamento WHERE id_pessoa = ?"),
-        {idPessoa}, nullptr);
+        {idPessoa}, &ok, &erro);
+    if (!ok)
+        qWarning().noquote() << "[ContasPagar] dados de pagamento de" << idPessoa
+                             << "não lidos:" << erro;
     if (r.isEmpty())
         return {};
     auto v = [&r](int c) { return r.first().value(c).toString(); };
@@ -398,16 +404,29 @@ QString nomePessoa(qint64 id)
 {
     if (id <= 0)
         return {};
-    return Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, nullptr)
-        .toString();
+    bool ok = false;
+    QString erro;
+    const QString nome
+        = Sql::valor(QStringLiteral("SELECT nome FROM pessoas WHERE id = ?"), {id}, &ok, &erro)
+              .toString();
+    if (!ok)
+        qWarning().noquote() << "[ContasPagar] nome da pessoa" << id << "não lido:" << erro;
+    return nome;
 }
 
 qint64 contratoAtivo(qint64 idImovel)
 {
-    return Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
-                                     "'ativo' ORDER BY inicio DESC LIMIT 1"),
-        {idImovel}, nullptr)
-        .toLongLong();
+    bool ok = false;
+    QString erro;
+    const qint64 id
+        = Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
+                                    "'ativo' ORDER BY inicio DESC LIMIT 1"),
+            {idImovel}, &ok, &erro)
+              .toLongLong();
+    if (!ok)
+        qWarning().noquote() << "[ContasPagar] contrato do imóvel" << idImovel
+                             << "não lido:" << erro;
+    return id;
 }
 
 QString agora()

@@ -9,6 +9,7 @@
 #include "Repasses.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -175,7 +176,7 @@ void ContasPagarView::carregar()
         m_tabela->setItem(i, 3, celula(ContasPagar::rotuloCategoria(c.categoria)));
         m_tabela->setItem(i, 4, celula(c.descricaoImovel));
         const bool paga = c.pago_em.isValid();
-        m_tabela->setItem(i, 5, celula(Repasses::moeda(paga ? c.valor_pago : c.valor), true));
+        m_tabela->setItem(i, 5, celula(Texto::dinheiro(paga ? c.valor_pago : c.valor), true));
         QString texto, cor;
         if (paga) {
             texto = QStringLiteral("Paga em ") + c.pago_em.toString(QStringLiteral("dd/MM/yyyy"));
@@ -205,14 +206,14 @@ void ContasPagarView::carregar()
     QStringList pedacos;
     if (situacao != QLatin1String("pagas")) {
         QString p
-            = QStringLiteral("A pagar: <b>") + Repasses::moeda(aPagar) + QStringLiteral("</b>");
+            = QStringLiteral("A pagar: <b>") + Texto::dinheiro(aPagar) + QStringLiteral("</b>");
         if (vencidas > 0)
             p += QStringLiteral(" (<span style='color:%1'>vencidas: %2</span>)")
-                     .arg(QStringLiteral("#d64545"), Repasses::moeda(vencidas));
+                     .arg(QStringLiteral("#d64545"), Texto::dinheiro(vencidas));
         pedacos << p;
     }
     if (situacao != QLatin1String("apagar"))
-        pedacos << QStringLiteral("Pago: <b>") + Repasses::moeda(pago) + QStringLiteral("</b>");
+        pedacos << QStringLiteral("Pago: <b>") + Texto::dinheiro(pago) + QStringLiteral("</b>");
     m_totais->setText(
         QStringLiteral("%1 conta(s) · ").arg(contas.size()) + pedacos.join(QStringLiteral(" · ")));
     atualizarBotoes();

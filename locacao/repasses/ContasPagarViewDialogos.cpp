@@ -13,6 +13,7 @@
 #include "PortaoDaRede.h"
 #include "Relogio.h"
 #include "Repasses.h"
+#include "Texto.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -76,7 +77,7 @@ void ContasPagarView::pagar()
             .arg(c.descricao.toHtmlEscaped(),
                 (c.nomePessoa.isEmpty() ? QStringLiteral("sem favorecido") : c.nomePessoa)
                     .toHtmlEscaped(),
-                c.vencimento.toString(QStringLiteral("dd/MM/yyyy")), Repasses::moeda(c.valor)),
+                c.vencimento.toString(QStringLiteral("dd/MM/yyyy")), Texto::dinheiro(c.valor)),
         &d);
     cabeca->setTextFormat(Qt::RichText);
     cabeca->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "Repasses.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ void ContasPagarView::gerenciarRecorrentes()
             const ContasPagar::Recorrente& r = m_recorrentes[i];
             tabela->setItem(i, 0, celula(r.descricao));
             tabela->setItem(i, 1, celula(r.nomePessoa));
-            tabela->setItem(i, 2, celula(Repasses::moeda(r.valor), true));
+            tabela->setItem(i, 2, celula(Texto::dinheiro(r.valor), true));
             tabela->setItem(i, 3, celula(QString::number(r.dia), true));
             tabela->setItem(i, 4,
                 celula(!r.ativo           ? QStringLiteral("Parada")

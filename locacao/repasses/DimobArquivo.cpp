@@ -8,6 +8,7 @@
 #include "LinhaDoEscritorio.h"
 #include "Repasses.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QDate>
 #include <QHash>
@@ -303,7 +304,6 @@ private:
     const Declarante& m_declarante;
     Resultado& m_r;
     QString& m_saida;
-    const QLocale m_br{QLocale::Portuguese, QLocale::Brazil};
     const QString m_zero = valor(0);
     const QString m_brancos10 = brancos(10), m_brancos20 = brancos(20);
     QHash<QString, qint64> m_numerosUsados; // número no arquivo -> primeiro contrato
@@ -393,7 +393,7 @@ void Registros::conferirContrato(qint64 idContrato, const ContratoDoAno& c, cons
     if (std::abs(soma - 10000) > 1)
         m_r.avisos << rotulo
                 + QStringLiteral(": as partes dos proprietários somam %1%.")
-                      .arg(m_br.toString(double(soma) / 100, 'f', 2));
+                      .arg(Texto::percentual(double(soma) / 100));
 
     const QString numeroContrato = numeroDoContrato(idContrato);
     const auto repetido = m_numerosUsados.constFind(numeroContrato);

@@ -6,6 +6,7 @@
 #include "Relogio.h"
 #include "Repasses.h"
 #include "Telas.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -86,9 +87,9 @@ void FluxoCaixaView::carregar()
         (m.previsto ? aPagar : saiu) += m.saida;
         const QList<QTableWidgetItem*> celulas
             = {celula(m.data.toString(QStringLiteral("dd/MM/yyyy"))), celula(m.descricao),
-                celula(m.entrada > 0 ? Repasses::moeda(m.entrada) : QString(), true),
-                celula(m.saida > 0 ? Repasses::moeda(m.saida) : QString(), true),
-                celula(Repasses::moeda(saldo), true)};
+                celula(m.entrada > 0 ? Texto::dinheiro(m.entrada) : QString(), true),
+                celula(m.saida > 0 ? Texto::dinheiro(m.saida) : QString(), true),
+                celula(Texto::dinheiro(saldo), true)};
         for (int c = 0; c < celulas.size(); ++c) {
             if (m.previsto)
                 celulas[c]->setForeground(QColor(QStringLiteral("#b08900")));
@@ -99,11 +100,11 @@ void FluxoCaixaView::carregar()
     m_tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     QString resumo
         = QStringLiteral("Entrou: <b>%1</b> · Saiu: <b>%2</b> · Saldo do mês: <b>%3</b>")
-              .arg(Repasses::moeda(entrou), Repasses::moeda(saiu), Repasses::moeda(entrou - saiu));
+              .arg(Texto::dinheiro(entrou), Texto::dinheiro(saiu), Texto::dinheiro(entrou - saiu));
     if (comPrevisto)
         resumo += QStringLiteral("<br><span style='color:#b08900'>Previsto: a receber %1 · a "
                                  "pagar %2 · saldo previsto %3</span>")
-                      .arg(Repasses::moeda(aReceber), Repasses::moeda(aPagar),
-                          Repasses::moeda(entrou - saiu + aReceber - aPagar));
+                      .arg(Texto::dinheiro(aReceber), Texto::dinheiro(aPagar),
+                          Texto::dinheiro(entrou - saiu + aReceber - aPagar));
     m_resumo->setText(resumo);
 }

@@ -72,9 +72,6 @@ QList<Proprietario> proprietarios(qint64 idImovel);
 // Nome e documento, guardados até a próxima conta do ano; id negativo esvazia.
 DadosPessoa dadosPessoa(qint64 id);
 
-// --- O informe (InformeIrPdf.cpp) ---
-// "R$ 1.234,56".
-QString dinheiro(qint64 centavos);
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario);
 // Vazio, com o motivo em `erro`, quando a leitura do escritório falhou.
 QString informeHtml(

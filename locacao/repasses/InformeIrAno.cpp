@@ -5,6 +5,7 @@
 #include "InformeIrSql.h"
 #include "Repasses.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QCollator>
 #include <QHash>
@@ -196,7 +197,6 @@ private:
     const QHash<qint64, QString>& m_descricoes;
     const Repasses::Retido& m_retido;
     const Repasses::Retido& m_intermediacoes;
-    const QLocale m_br{QLocale::Portuguese, QLocale::Brazil};
     QSet<Repasses::ChaveRetido> m_jaContadas;
     // O percentual em centésimos (as colunas têm duas casas): a conta em inteiros.
     ConversoesGuardadas::Centesimos m_emCentesimos;
@@ -246,7 +246,7 @@ void SomaDoAno::somarAoPagador(const Linha& l, const QList<Proprietario>& donosD
         for (const Proprietario& p : donosDoImovel) {
             const DadosPessoa d = dadosPessoa(p.idPessoa);
             nomes << (p.percentual < 99.995
-                    ? d.nome + QStringLiteral(" (%1%)").arg(m_br.toString(p.percentual, 'f', 2))
+                    ? d.nome + QStringLiteral(" (%1%)").arg(Texto::percentual(p.percentual))
                     : d.nome);
             documentos << d.cpfCnpj;
         }

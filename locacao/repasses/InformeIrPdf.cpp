@@ -32,7 +32,7 @@ QString nomeDoMes(int mes)
 
 QString celula(qint64 centavos)
 {
-    return QStringLiteral("<td class='v'>") + dinheiro(centavos) + QStringLiteral("</td>");
+    return QStringLiteral("<td class='v'>") + Texto::dinheiro(centavos) + QStringLiteral("</td>");
 }
 
 } // namespace
@@ -61,11 +61,6 @@ bool guardar(qint64 idPessoa, const QString& nome, const QByteArray& pdf, QStrin
     return true;
 }
 
-QString dinheiro(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 {
     return informeHtml(pessoa, ano, proprietario, Relogio::hoje());
@@ -74,7 +69,6 @@ QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 QString informeHtml(
     const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje, QString* erro)
 {
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QString h = ModelosDocumento::inicioDeRelatorio();
     h += QStringLiteral("<td><h2>%1 · ano-calendário %2</h2>")
              .arg(proprietario ? QStringLiteral("Informe de rendimentos de aluguéis")
@@ -119,7 +113,7 @@ QString informeHtml(
         if (!QString(c.documentos).remove(QLatin1Char(';')).trimmed().isEmpty())
             h += QStringLiteral(" · CPF/CNPJ: ") + esc(c.documentos);
         if (proprietario && c.percentual < 99.995)
-            h += QStringLiteral(" · a sua parte no imóvel: ") + br.toString(c.percentual, 'f', 2)
+            h += QStringLiteral(" · a sua parte no imóvel: ") + Texto::percentual(c.percentual)
                 + QLatin1Char('%');
         h += QStringLiteral("</p><table width='100%'><tr><th>Mês do pagamento</th><th "
                             "class='v'>Aluguel</th>");

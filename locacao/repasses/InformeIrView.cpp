@@ -5,6 +5,8 @@
 #include "ModelosDocumento.h"
 #include "TeclaEnter.h"
 #include "TelaBase.h"
+#include "Telas.h"
+#include "Texto.h"
 
 #include <QBrush>
 #include <QColor>
@@ -31,7 +33,7 @@ QList<int>& largurasLembradas(bool proprietarios)
 
 void larguraDoTexto(QPushButton* b)
 {
-    b->setFixedWidth(std::max(120, b->fontMetrics().horizontalAdvance(b->text()) + 36));
+    Telas::ajustarLargura(b);
 }
 
 } // namespace
@@ -122,7 +124,7 @@ bool InformeIrView::modoProprietario() const
 
 QTableWidgetItem* InformeIrView::celulaValor(qint64 centavos)
 {
-    auto* item = new QTableWidgetItem(InformeIr::dinheiro(centavos));
+    auto* item = new QTableWidgetItem(Texto::dinheiro(centavos));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
@@ -192,7 +194,7 @@ void InformeIrView::carregar()
             QStringLiteral("%1 · aluguéis de %2: <b>R$ %3</b>")
                 .arg(lista.size() == 1 ? QStringLiteral("1 pessoa")
                                        : QStringLiteral("%1 pessoas").arg(lista.size()),
-                    QString::number(ano), ModelosDocumento::valorEmReais(soma)));
+                    QString::number(ano), Texto::reais(soma)));
     botaoInforme->setEnabled(false);
 }
 

@@ -157,7 +157,6 @@ QString rotuloTipoDesconto(const QString& codigo); // vazio quando não está na
 
 // --- Datas, valores e textos (RepassesFormato.cpp) ---
 QString fimDoMes(const QString& competencia); // yyyy-MM-dd; vazio se não é mês
-QString moeda(qint64 centavos); // "R$ 1.234,50"
 // O texto para gravar: nulo vira vazio, para a coluna ficar '' e não NULL.
 inline QString semNulo(const QString& s)
 {

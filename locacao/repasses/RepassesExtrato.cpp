@@ -30,11 +30,6 @@ std::function<QByteArray(const QString&)>& conversor()
     return f;
 }
 
-QString pct(double v)
-{
-    return QLocale().toString(v, 'f', 2);
-}
-
 QString esc(const QString& s)
 {
     return s.toHtmlEscaped();
@@ -170,7 +165,8 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
             h += QStringLiteral("<p class='cinza' style='margin:0 0 4px 0'>Inquilino(a): ")
                 + esc(l.inquilino);
             if (l.percentual < 99.995)
-                h += QStringLiteral(" · a sua parte: %1%").arg(pct(l.percentual));
+                h += QStringLiteral(" · a sua parte: %1%")
+                         .arg(Texto::percentual(l.percentual, Texto::Percentual::DuasCasasDoLocal));
             h += QStringLiteral("</p>");
         }
         h += QStringLiteral("<table width='100%'><tr><th>Pago em</th><th>Recebido</th>"
@@ -178,27 +174,28 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
         for (const Entrada& e : l.entradas)
             h += QStringLiteral("<tr><td>") + esc(ModelosDocumento::dataCurta(e.pagoEm))
                 + QStringLiteral("</td><td>") + esc(e.texto) + QStringLiteral("</td><td class='v'>")
-                + moeda(e.valor) + QStringLiteral("</td></tr>");
+                + Texto::dinheiro(e.valor) + QStringLiteral("</td></tr>");
         if (l.entradas.isEmpty())
             h += QStringLiteral(
                 "<tr><td colspan='3' class='cinza'>Nada recebido neste mês.</td></tr>");
         h += QStringLiteral("<tr class='total'><td colspan='2'>Total recebido</td><td class='v'>")
-            + moeda(l.recebido) + QStringLiteral("</td></tr>");
+            + Texto::dinheiro(l.recebido) + QStringLiteral("</td></tr>");
         if (l.taxaValor > 0)
             h += QStringLiteral("<tr><td colspan='2'>(−) Taxa de administração: %1% sobre %2</td>"
                                 "<td class='v'>%3</td></tr>")
-                     .arg(pct(l.taxaPct), moeda(l.baseTaxa), moeda(l.taxaValor));
+                     .arg(Texto::percentual(l.taxaPct, Texto::Percentual::DuasCasasDoLocal),
+                         Texto::dinheiro(l.baseTaxa), Texto::dinheiro(l.taxaValor));
         if (l.intermediacao > 0)
             h += QStringLiteral("<tr><td colspan='2'>(−) Taxa de intermediação (1º aluguel do "
                                 "contrato)</td><td class='v'>")
-                + moeda(l.intermediacao) + QStringLiteral("</td></tr>");
+                + Texto::dinheiro(l.intermediacao) + QStringLiteral("</td></tr>");
         for (const auto& d : l.itensDesconto)
             h += QStringLiteral("<tr><td colspan='2'>(−) ") + esc(d.first)
-                + QStringLiteral("</td><td class='v'>") + moeda(d.second)
+                + QStringLiteral("</td><td class='v'>") + Texto::dinheiro(d.second)
                 + QStringLiteral("</td></tr>");
         h += QStringLiteral(
                  "<tr class='total'><td colspan='2'>Líquido a repassar</td><td class='v'>")
-            + moeda(l.valor) + QStringLiteral("</td></tr>");
+            + Texto::dinheiro(l.valor) + QStringLiteral("</td></tr>");
         if (l.idRepasse > 0) {
             h += QStringLiteral("<tr><td colspan='3' class='cinza'>Repassado em ")
                 + esc(ModelosDocumento::dataCurta(l.repassadoEm));
@@ -214,7 +211,7 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
         h += QStringLiteral(
                  "<h3>Total do mês</h3><table width='100%'><tr class='total'><td>Líquido "
                  "a repassar (todos os imóveis)</td><td class='v'>")
-            + moeda(total) + QStringLiteral("</td></tr></table>");
+            + Texto::dinheiro(total) + QStringLiteral("</td></tr></table>");
     else if (linhas.isEmpty())
         h += QStringLiteral("<p>Nenhum recebimento neste mês.</p>");
     h += QStringLiteral("<p class='cinza' style='margin-top:18px'>Emitido em ")

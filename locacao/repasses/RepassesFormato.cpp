@@ -19,9 +19,4 @@ qint64 parte(qint64 valor, double percentual)
     return Dinheiro::percentual(valor, percentual);
 }
 
-QString moeda(qint64 centavos)
-{
-    return Texto::dinheiro(centavos);
-}
-
 } // namespace Repasses

@@ -2,6 +2,7 @@
 
 #include "Colunas.h"
 #include "Telas.h"
+#include "Texto.h"
 
 #include <QBrush>
 #include <QColor>
@@ -9,7 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
-using Telas::percentual;
+using Texto::percentual;
 
 namespace {
 
@@ -50,13 +51,13 @@ QString texto(const Repasses::Linha& l, int coluna)
     case 2:
         return l.inquilino;
     case 3:
-        return Repasses::moeda(l.recebido);
+        return Texto::dinheiro(l.recebido);
     case 4:
-        return Repasses::moeda(l.taxaValor);
+        return Texto::dinheiro(l.taxaValor);
     case 5:
-        return Repasses::moeda(l.descontos + l.intermediacao);
+        return Texto::dinheiro(l.descontos + l.intermediacao);
     case 6:
-        return Repasses::moeda(l.valor);
+        return Texto::dinheiro(l.valor);
     default:
         return RepassesModelo::situacao(l).texto;
     }
@@ -71,14 +72,14 @@ QString dica(const Repasses::Linha& l, int coluna)
             : QString();
     case 4:
         return QStringLiteral("%1% sobre %2 (aluguel, multa e juros)")
-            .arg(percentual(l.taxaPct), Repasses::moeda(l.baseTaxa));
+            .arg(percentual(l.taxaPct), Texto::dinheiro(l.baseTaxa));
     case 5: {
         QStringList dicas;
         if (l.intermediacao > 0)
             dicas << QStringLiteral("Taxa de intermediação (1º aluguel do contrato): ")
-                    + Repasses::moeda(l.intermediacao);
+                    + Texto::dinheiro(l.intermediacao);
         for (const auto& d : l.itensDesconto)
-            dicas << d.first + QStringLiteral(": ") + Repasses::moeda(d.second);
+            dicas << d.first + QStringLiteral(": ") + Texto::dinheiro(d.second);
         return dicas.join(QLatin1Char('\n'));
     }
     case 7:
@@ -115,10 +116,10 @@ RepassesModelo::Situacao RepassesModelo::situacao(const Repasses::Linha& l)
         const qint64 diferenca = l.valorCalculado - l.valor;
         if (diferenca == 0)
             return {feito, verde, {}};
-        return {feito + QStringLiteral(" · ⚠ diferença de ") + Repasses::moeda(diferenca), ambar,
+        return {feito + QStringLiteral(" · ⚠ diferença de ") + Texto::dinheiro(diferenca), ambar,
             QStringLiteral("Depois do repasse o valor mudou (entrou mais dinheiro, ou um "
                            "recebimento foi desfeito).\nHoje o líquido seria ")
-                + Repasses::moeda(l.valorCalculado)
+                + Texto::dinheiro(l.valorCalculado)
                 + QStringLiteral(". Desfaça e repasse de novo, ou acerte no mês seguinte.")};
     }
     if (l.valor <= 0)
@@ -186,7 +187,7 @@ QStringList RepassesModelo::textosDistintos(int coluna) const
                     : coluna == 5      ? l.descontos + l.intermediacao
                                        : l.valor);
         for (qint64 v : std::as_const(valores))
-            textos << Repasses::moeda(v);
+            textos << Texto::dinheiro(v);
     } else if (coluna == 7) {
         // A situação muda só com estes campos da linha.
         QSet<ChaveSituacao> vistas;

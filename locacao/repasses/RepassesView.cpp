@@ -9,6 +9,7 @@
 #include "RepassesTela.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QHBoxLayout>
@@ -197,10 +198,10 @@ void RepassesView::carregar()
         m_totais->setText(
             QStringLiteral("<b>A repassar:</b> %1 (%2) &nbsp;·&nbsp; <b>Já repassado:</b> %3 "
                            "&nbsp;·&nbsp; <b>Taxas de administração do mês:</b> %4")
-                .arg(Repasses::moeda(aRepassar),
+                .arg(Texto::dinheiro(aRepassar),
                     quantos == 1 ? QStringLiteral("1 repasse")
                                  : QStringLiteral("%1 repasses").arg(quantos),
-                    Repasses::moeda(repassado), Repasses::moeda(taxas)));
+                    Texto::dinheiro(repassado), Texto::dinheiro(taxas)));
     atualizarBotoes();
 }
 
@@ -233,7 +234,7 @@ void RepassesView::desfazer()
             QStringLiteral("Voltar o repasse de %1 (%2, %3) para \"a repassar\"?\n\nUse quando foi "
                            "marcado por engano. O valor volta a ser calculado com o que foi "
                            "recebido.")
-                .arg(l.proprietario, l.imovel, Repasses::moeda(l.valor))))
+                .arg(l.proprietario, l.imovel, Texto::dinheiro(l.valor))))
         return;
     QString erro;
     if (!Repasses::desfazer(l.idRepasse, &erro))

@@ -8,6 +8,7 @@
 #include "Relogio.h"
 #include "RepassesTela.h"
 #include "Telas.h"
+#include "Texto.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -122,13 +123,13 @@ void encherDescontos(
         c->setData(Qt::UserRole, lista[i].id);
         tabela->setItem(i, 0, c);
         tabela->setItem(i, 1, celula(Repasses::rotuloTipoDesconto(lista[i].tipo)));
-        tabela->setItem(i, 2, celula(Repasses::moeda(lista[i].valor), true));
+        tabela->setItem(i, 2, celula(Texto::dinheiro(lista[i].valor), true));
     }
     if (intermediacao > 0) {
         const int i = int(lista.size());
         const QList<QTableWidgetItem*> itens = {
             celula(QStringLiteral("Intermediação do contrato (muda-se no contrato)")),
-            celula(QStringLiteral("Intermediação")), celula(Repasses::moeda(intermediacao), true)};
+            celula(QStringLiteral("Intermediação")), celula(Texto::dinheiro(intermediacao), true)};
         for (int col = 0; col < itens.size(); ++col) {
             itens[col]->setFlags(Qt::ItemIsEnabled);
             tabela->setItem(i, col, itens[col]);
@@ -261,18 +262,18 @@ void RepassesView::repassarLinha(int indice)
     auto linhaTabela = [](const QString& a, const QString& b) {
         return QStringLiteral("<tr><td>%1</td><td align='right'>%2</td></tr>").arg(a, b);
     };
-    resumo += linhaTabela(QStringLiteral("Recebido"), Repasses::moeda(linha.recebido));
+    resumo += linhaTabela(QStringLiteral("Recebido"), Texto::dinheiro(linha.recebido));
     resumo += linhaTabela(
-        QStringLiteral("(−) Taxa de administração (%1%)").arg(percentual(linha.taxaPct)),
-        Repasses::moeda(linha.taxaValor));
+        QStringLiteral("(−) Taxa de administração (%1%)").arg(Texto::percentual(linha.taxaPct)),
+        Texto::dinheiro(linha.taxaValor));
     if (linha.intermediacao > 0)
         resumo += linhaTabela(QStringLiteral("(−) Taxa de intermediação (1º aluguel do contrato)"),
-            Repasses::moeda(linha.intermediacao));
+            Texto::dinheiro(linha.intermediacao));
     for (const auto& i : linha.itensDesconto)
         resumo += linhaTabela(
-            QStringLiteral("(−) ") + i.first.toHtmlEscaped(), Repasses::moeda(i.second));
+            QStringLiteral("(−) ") + i.first.toHtmlEscaped(), Texto::dinheiro(i.second));
     resumo += QStringLiteral("<tr><td><b>Líquido a repassar</b></td><td align='right'><b>")
-        + Repasses::moeda(linha.valor) + QStringLiteral("</b></td></tr></table>");
+        + Texto::dinheiro(linha.valor) + QStringLiteral("</b></td></tr></table>");
     auto* rotulo = new QLabel(resumo, &d);
     rotulo->setTextFormat(Qt::RichText);
     v->addWidget(rotulo);
@@ -359,15 +360,15 @@ void RepassesView::mostrarComissoes()
         tabela->setItem(i, 1,
             celula(c.descricao
                 + (c.repasseFeito ? QString() : QStringLiteral(" (repasse ainda não feito)"))));
-        tabela->setItem(i, 2, celula(Repasses::moeda(c.base), true));
-        tabela->setItem(i, 3, celula(percentual(c.pct) + QLatin1Char('%'), true));
-        tabela->setItem(i, 4, celula(Repasses::moeda(c.valor), true));
+        tabela->setItem(i, 2, celula(Texto::dinheiro(c.base), true));
+        tabela->setItem(i, 3, celula(Texto::percentual(c.pct) + QLatin1Char('%'), true));
+        tabela->setItem(i, 4, celula(Texto::dinheiro(c.valor), true));
     }
     Colunas::restaurar(tabela);
     v->addWidget(tabela, 1);
     auto* totalRotulo = new QLabel(lista.isEmpty()
             ? QStringLiteral("Nenhuma comissão neste mês.")
-            : QStringLiteral("Total das comissões: ") + Repasses::moeda(total),
+            : QStringLiteral("Total das comissões: ") + Texto::dinheiro(total),
         &d);
     totalRotulo->setObjectName(QStringLiteral("totalComissoes"));
     v->addWidget(totalRotulo);

@@ -338,8 +338,9 @@ private slots:
         m_sim->limparPedidos();
         QElapsedTimer relogio;
         relogio.start();
-        const Volta v = esperar(
-            [this](Anuncios::Resposta r) { Anuncios::baixarFotos(m_rede.get(), 5, std::move(r)); });
+        const Volta v = esperar([this](Anuncios::Resposta volta) {
+            Anuncios::baixarFotos(m_rede.get(), 5, std::move(volta));
+        });
         QVERIFY(!v.ok);
         QCOMPARE(
             v.mensagem, QStringLiteral("1 de 1 arquivos não vieram (a foto não está publicada?)."));

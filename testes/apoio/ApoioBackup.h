@@ -113,7 +113,9 @@ inline void configurarCofre(const QString& pastaDados)
             return token;
         },
         [](const QString& token) {
-            Sql::executar(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")), {token});
+            if (!Sql::executar(
+                    LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")), {token}))
+                qWarning() << "[Apoio] token não gravado";
         });
 }
 

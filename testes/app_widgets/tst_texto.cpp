@@ -1,5 +1,5 @@
 // Os algarismos de um texto, como os guardam CPF, CNPJ, CEP e telefone, e o
-// texto do dinheiro.
+// texto do dinheiro e do percentual.
 #include "Texto.h"
 
 #include <QtTest>
@@ -16,6 +16,8 @@ private slots:
     void dinheiro_data();
     void dinheiro();
     void dinheiroNaoDependeDoLocal();
+    void percentual_data();
+    void percentual();
 };
 
 void TesteTexto::soDigitos_data()
@@ -73,6 +75,38 @@ void TesteTexto::dinheiroNaoDependeDoLocal()
     const QString texto = Texto::dinheiro(123456);
     QLocale::setDefault(antes);
     QCOMPARE(texto, QStringLiteral("R$ 1.234,56"));
+}
+
+// Cada forma do percentual; as "do local" seguem o local padrão (aqui o dos
+// Estados Unidos, para que se vejam diferentes das em português).
+void TesteTexto::percentual_data()
+{
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<int>("forma");
+    QTest::addColumn<QString>("esperado");
+    using P = Texto::Percentual;
+    QTest::newRow("duas casas") << 12.5 << int(P::DuasCasas) << QStringLiteral("12,50");
+    QTest::newRow("duas casas, milhar")
+        << 1234.567 << int(P::DuasCasas) << QStringLiteral("1.234,57");
+    QTest::newRow("duas casas do local")
+        << 12.5 << int(P::DuasCasasDoLocal) << QStringLiteral("12.50");
+    QTest::newRow("quatro algarismos")
+        << 12.3456 << int(P::QuatroAlgarismos) << QStringLiteral("12.35");
+    QTest::newRow("quatro algarismos, inteiro")
+        << 10.0 << int(P::QuatroAlgarismos) << QStringLiteral("10");
+    QTest::newRow("quatro casas") << -1.23456 << int(P::QuatroCasas) << QStringLiteral("-1.2346");
+}
+
+void TesteTexto::percentual()
+{
+    QFETCH(double, valor);
+    QFETCH(int, forma);
+    QFETCH(QString, esperado);
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString texto = Texto::percentual(valor, Texto::Percentual(forma));
+    QLocale::setDefault(antes);
+    QCOMPARE(texto, esperado);
 }
 
 QTEST_MAIN(TesteTexto)

@@ -85,17 +85,22 @@ class TstBackupArquivo : public QObject
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "origem");
             db.setDatabaseName(c);
             db.open();
-            Sql::executar(db,
-                "CREATE TABLE meu_cadastro (id INTEGER PRIMARY KEY, nome TEXT, token_api TEXT, "
-                "backup_nuvem_ativo INTEGER DEFAULT 0, backup_chave_dados TEXT DEFAULT '', "
-                "backup_chaveiro_versao INTEGER DEFAULT 0, backup_ultimo_hash TEXT DEFAULT '')");
-            Sql::executar(db,
-                "INSERT INTO meu_cadastro (id, nome, token_api, backup_ultimo_hash) VALUES (1, "
-                "'Restaurada', 'tk_antigo', 'abc')");
-            Sql::executar(db, "CREATE TABLE marca (texto TEXT)");
-            Sql::executar(
-                db, "INSERT INTO marca VALUES (?)", {QString(aleatorios(300000, 3).toHex())});
+            const bool montado
+                = Sql::executar(db,
+                      "CREATE TABLE meu_cadastro (id INTEGER PRIMARY KEY, nome TEXT, token_api "
+                      "TEXT, "
+                      "backup_nuvem_ativo INTEGER DEFAULT 0, backup_chave_dados TEXT DEFAULT '', "
+                      "backup_chaveiro_versao INTEGER DEFAULT 0, backup_ultimo_hash TEXT DEFAULT "
+                      "'')")
+                && Sql::executar(db,
+                    "INSERT INTO meu_cadastro (id, nome, token_api, backup_ultimo_hash) VALUES (1, "
+                    "'Restaurada', 'tk_antigo', 'abc')")
+                && Sql::executar(db, "CREATE TABLE marca (texto TEXT)")
+                && Sql::executar(
+                    db, "INSERT INTO marca VALUES (?)", {QString(aleatorios(300000, 3).toHex())});
             db.close();
+            if (!montado)
+                QTest::qFail("o banco de origem não foi montado", __FILE__, __LINE__);
         }
         QSqlDatabase::removeDatabase("origem");
         return c;
@@ -392,7 +397,7 @@ private slots:
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "outro");
             db.setDatabaseName(caminho("outro.db"));
             db.open();
-            Sql::executar(db, "CREATE TABLE qualquer (x)");
+            QVERIFY(Sql::executar(db, "CREATE TABLE qualquer (x)"));
             db.close();
         }
         QSqlDatabase::removeDatabase("outro");

@@ -598,8 +598,13 @@ private slots:
                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
                 db.setDatabaseName(c);
                 db.open();
-                for (const QString& s : comandos)
-                    Sql::executar(db, s);
+                for (const QString& s : comandos) {
+                    if (!Sql::executar(db, s)) {
+                        QTest::qFail(
+                            qPrintable(QStringLiteral("não rodou: ") + s), __FILE__, __LINE__);
+                        return QString();
+                    }
+                }
                 db.close();
             }
             QSqlDatabase::removeDatabase(nome);

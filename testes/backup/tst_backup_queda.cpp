@@ -118,10 +118,13 @@ class TstBackupQueda : public QObject
     QString arquivoRestauravel(QByteArray* chave)
     {
         *chave = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
-        Sql::executar("UPDATE marca SET texto = 'restaurado'");
+        if (!Sql::executar("UPDATE marca SET texto = 'restaurado'"))
+            return QString();
         const QString copia = pastaDb() + "/copia-teste.db";
-        Sql::executar("VACUUM INTO ?", {copia});
-        Sql::executar("UPDATE marca SET texto = 'vivo'");
+        if (!Sql::executar("VACUUM INTO ?", {copia}))
+            return QString();
+        if (!Sql::executar("UPDATE marca SET texto = 'vivo'"))
+            return QString();
         const QString bin = pastaDb() + "/.backup-baixado.bin";
         BackupCripto::cifrarArquivo(copia, bin, *chave, nullptr);
         QFile::remove(copia);
@@ -317,10 +320,10 @@ private slots:
         const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
         if (haviaAnterior) {
             // Um preparo anterior, completo, com outra marca.
-            Sql::executar("UPDATE marca SET texto = 'anterior'");
+            QVERIFY(Sql::executar("UPDATE marca SET texto = 'anterior'"));
             const QString copia = pastaDb() + "/anterior.db";
-            Sql::executar("VACUUM INTO ?", {copia});
-            Sql::executar("UPDATE marca SET texto = 'vivo'");
+            QVERIFY(Sql::executar("VACUUM INTO ?", {copia}));
+            QVERIFY(Sql::executar("UPDATE marca SET texto = 'vivo'"));
             QVERIFY(QFile::rename(copia, restaurar));
         }
         const QByteArray anterior = ApoioBackup::ler(restaurar);

@@ -7,6 +7,7 @@
 #include "LerPdf.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -174,7 +175,7 @@ private slots:
         const QString html = Condominio::balancete(1, QStringLiteral("2025-03"));
         QCOMPARE(linha(html, QStringLiteral("Cotas condominiais")), QStringLiteral("R$ 100,00"));
         QCOMPARE(linha(html, QStringLiteral("Multas e juros recebidos")), multas);
-        QCOMPARE(linha(html, QStringLiteral("Total das entradas")), Condominio::reais(total));
+        QCOMPARE(linha(html, QStringLiteral("Total das entradas")), Texto::dinheiro(total));
     }
 
     void partesDoRelatorio()

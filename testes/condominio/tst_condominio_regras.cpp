@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Condominio.h"
+#include "Texto.h"
 
 #include <QTest>
 
@@ -277,7 +278,7 @@ private slots:
     {
         QFETCH(qint64, centavos);
         QFETCH(QString, texto);
-        QCOMPARE(Condominio::reais(centavos), texto);
+        QCOMPARE(Texto::dinheiro(centavos), texto);
     }
 
 private:

@@ -33,6 +33,21 @@ CASOS = {
     "leitura_sem_limite": ([], [("cadastros/Busca.cpp:9", "leitura sem limite")]),
     # O ajuste do relógio da casa: nos testes pode, no programa não.
     "relogio_de_teste": ([], [("app/Adianta.cpp:1", "relógio de teste fora dos testes")]),
+    # Caixas e widgets só nas telas; a exceção da tabela vale, e uma que não
+    # ofende mais é cobrada.
+    "caixa_na_logica": ([], [("cadastros/Calculo.cpp:1", "caixa ou widget na lógica"),
+                             ("cadastros/Calculo.cpp:2", "caixa ou widget na lógica"),
+                             ("cadastros/Relatorio.h:4", "caixa ou widget na lógica")]),
+    "excecao_que_nao_vale": ([], [("comum/caixas/Caixas.cpp", "exceção que já não vale")]),
+    "sql_na_tela": ([], [("cadastros/PessoaFicha.cpp:8", "SQL na tela"),
+                         ("cadastros/PessoaFicha.cpp:9", "SQL na tela")]),
+    # Um resultado do Sql jogado fora, também no corpo de um if, else ou for;
+    # o (void), a condição e o ternário leem.
+    "sql_descartado": ([], [("cadastros/Gravacao.cpp:%d" % n, "resultado do Sql descartado")
+                            for n in (5, 7, 9, 11)]),
+    # O nullptr no lugar do ok, com e sem a conexão na frente; no do erro pode.
+    "ok_nulo": ([], [("cadastros/Leitura.cpp:11", "ok nulo"), ("cadastros/Leitura.cpp:12", "ok nulo"),
+                     ("cadastros/Leitura.cpp:13", "ok nulo")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:4", "caminho para fora"),
@@ -46,7 +61,8 @@ CASOS = {
 FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação para cima|"
                    r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
                    r"caminho para fora|pasta sem camada|relógio de teste fora dos testes|"
-                   r"leitura sem limite): ")
+                   r"leitura sem limite|caixa ou widget na lógica|SQL na tela|"
+                   r"exceção que já não vale|resultado do Sql descartado|ok nulo): ")
 
 
 # Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado
@@ -165,7 +181,9 @@ def casos_da_escada(conf):
     return casos
 
 
-def conferir(caso, script, raiz, opcoes, esperadas):
+def conferir(caso, script, raiz, opcoes, esperadas, parcial=True):
+    # A árvore plantada não tem os arquivos das tabelas de exceções.
+    opcoes = opcoes + ["--parcial"] if parcial else opcoes
     r = subprocess.run([sys.executable, script, "--raiz", raiz] + opcoes,
                        capture_output=True, text=True)
     vistas = sorted(m.groups() for m in map(FALHA.match, r.stderr.splitlines()) if m)
@@ -187,6 +205,13 @@ def main():
             montar(arvores, caso, raiz, clang_format)
             erros += not conferir(caso, script, raiz, opcoes, esperadas)
     conf = carregar_script(script)
+    # Fora da árvore plantada, cada exceção cujo arquivo não existe é cobrada.
+    with tempfile.TemporaryDirectory() as tmp:
+        raiz = os.path.join(tmp, "arvore")
+        montar(arvores, "base", raiz, clang_format)
+        ausentes = [(rel, "exceção que já não vale")
+                    for tabela in (conf.WIDGETS_NA_LOGICA, conf.SQL_NAS_TELAS) for rel in tabela]
+        erros += not conferir("excecoes_ausentes", script, raiz, [], ausentes, parcial=False)
     for caso, pasta_janela, plantados, esperadas in casos_da_escada(conf):
         with tempfile.TemporaryDirectory() as tmp:
             raiz = os.path.join(tmp, "arvore")

@@ -2,6 +2,7 @@
 #include "Escritorio.h"
 #include "Imoveis.h"
 #include "Reajustes.h"
+#include "Texto.h"
 
 #include <QFile>
 #include <QtTest>
@@ -325,12 +326,12 @@ void TesteReajustesRegras::textos()
 {
     QCOMPARE(Reajustes::mesPorExtenso(QDate(2024, 5, 1)), QStringLiteral("maio de 2024"));
     QCOMPARE(Reajustes::mesPorExtenso(QDate(2025, 3, 31)), QStringLiteral("março de 2025"));
-    QCOMPARE(Reajustes::textoReais(104568), QStringLiteral("R$ 1.045,68"));
-    QCOMPARE(Reajustes::textoReais(0), QStringLiteral("R$ 0,00"));
+    QCOMPARE(Texto::dinheiro(104568), QStringLiteral("R$ 1.045,68"));
+    QCOMPARE(Texto::dinheiro(0), QStringLiteral("R$ 0,00"));
     // Por double, 2^53 + 1 centavos saíam com um centavo a mais.
-    QCOMPARE(Reajustes::textoReais(9007199254740993), QStringLiteral("R$ 90.071.992.547.409,93"));
-    QCOMPARE(Reajustes::textoPercentual(4.5679), QStringLiteral("4,5679"));
-    QCOMPARE(Reajustes::textoPercentual(-1.2346), QStringLiteral("-1,2346"));
+    QCOMPARE(Texto::dinheiro(9007199254740993), QStringLiteral("R$ 90.071.992.547.409,93"));
+    QCOMPARE(Texto::percentual(4.5679, Texto::Percentual::QuatroCasas), QStringLiteral("4,5679"));
+    QCOMPARE(Texto::percentual(-1.2346, Texto::Percentual::QuatroCasas), QStringLiteral("-1,2346"));
 }
 
 QTEST_MAIN(TesteReajustesRegras)

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Escritorio.h"
 #include "Rescisao.h"
+#include "Texto.h"
 
 #include <QtTest>
 
@@ -549,8 +550,8 @@ void TesteRescisaoAcerto::textos()
 {
     QCOMPARE(Rescisao::textoData(QDate(2025, 3, 5)), QStringLiteral("05/03/2025"));
     QCOMPARE(Rescisao::textoData(QDate()), QString());
-    QCOMPARE(Rescisao::textoValor(123450), QStringLiteral("R$ 1.234,50"));
-    QCOMPARE(Rescisao::textoValor(0), QStringLiteral("R$ 0,00"));
+    QCOMPARE(Texto::dinheiro(123450), QStringLiteral("R$ 1.234,50"));
+    QCOMPARE(Texto::dinheiro(0), QStringLiteral("R$ 0,00"));
     QCOMPARE(Rescisao::imovelDoContrato(esc.contratos[0]), esc.imoveis[0]);
     QCOMPARE(Rescisao::imovelDoContrato(999), 0);
     QVERIFY(sql("UPDATE pessoas SET cpf_cnpj = '123.456.789-09' WHERE id = ?", {esc.pessoas[2]}));

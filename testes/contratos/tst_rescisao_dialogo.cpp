@@ -9,6 +9,7 @@
 #include "Modais.h"
 #include "ModelosDocumento.h"
 #include "RescisaoDialog.h"
+#include "Texto.h"
 #include "Vistorias.h"
 
 #include <QCheckBox>
@@ -251,9 +252,8 @@ void TesteRescisaoDialogo::encerraComAcertoEGuardaOTermo()
     const Rescisao::Acerto& a = d.acerto();
     QStringList linhas = {"• o contrato é encerrado em " + Rescisao::textoData(hoje) + ";"};
     if (a.proporcional > 0)
-        linhas << "• o aluguel do mês da saída fica em " + Rescisao::textoValor(a.proporcional)
-                + ";";
-    linhas << "• é lançada a multa rescisória de " + Rescisao::textoValor(a.multa) + ";"
+        linhas << "• o aluguel do mês da saída fica em " + Texto::dinheiro(a.proporcional) + ";";
+    linhas << "• é lançada a multa rescisória de " + Texto::dinheiro(a.multa) + ";"
            << "• são lançados 2 outro(s) débito(s);"
            << "• são cancelada(s) 1 cobrança(s) de depois da saída;"
            << "• os créditos (R$ 3.000,00) não viram cobrança: acerte na hora (devolva ou "
@@ -262,8 +262,8 @@ void TesteRescisaoDialogo::encerraComAcertoEGuardaOTermo()
     const qint64 saldo = a.saldo();
     QCOMPARE(p.texto,
         "Confirma?\n\n" + linhas.join('\n') + "\n\n"
-            + (saldo > 0 ? "Saldo a pagar pelo inquilino: " + Rescisao::textoValor(saldo)
-                         : "Saldo a devolver ao inquilino: " + Rescisao::textoValor(-saldo)));
+            + (saldo > 0 ? "Saldo a pagar pelo inquilino: " + Texto::dinheiro(saldo)
+                         : "Saldo a devolver ao inquilino: " + Texto::dinheiro(-saldo)));
 
     QVERIFY(d.encerrou());
     QCOMPARE(d.result(), int(QDialog::Accepted));

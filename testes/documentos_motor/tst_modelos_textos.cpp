@@ -1,4 +1,5 @@
 #include "ModelosDocumento.h"
+#include "Texto.h"
 
 #include <QtTest>
 
@@ -193,7 +194,7 @@ private slots:
     {
         QFETCH(qint64, centavos);
         QFETCH(QString, texto);
-        QCOMPARE(ModelosDocumento::valorEmReais(centavos), texto);
+        QCOMPARE(Texto::reais(centavos), texto);
     }
 
     void juntar()

@@ -3,6 +3,7 @@
 #include "InformeIr.h"
 #include "InformeIrTela.h"
 #include "ModelosDocumento.h"
+#include "Texto.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,9 +156,9 @@ private slots:
 
     void dinheiro()
     {
-        QCOMPARE(InformeIr::dinheiro(123456), QStringLiteral("R$ 1.234,56"));
-        QCOMPARE(InformeIr::dinheiro(5), QStringLiteral("R$ 0,05"));
-        QCOMPARE(InformeIr::dinheiro(-100), QStringLiteral("R$ -1,00"));
+        QCOMPARE(Texto::dinheiro(123456), QStringLiteral("R$ 1.234,56"));
+        QCOMPARE(Texto::dinheiro(5), QStringLiteral("R$ 0,05"));
+        QCOMPARE(Texto::dinheiro(-100), QStringLiteral("R$ -1,00"));
     }
 
     void pdfGuardadoEAberto()

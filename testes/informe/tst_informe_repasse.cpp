@@ -5,6 +5,7 @@
 #include "InformeIr.h"
 #include "Repasses.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QSqlRecord>
 #include <QtTest>
@@ -101,7 +102,7 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral(
                                    "<tr><td class='cinza'>&nbsp;&nbsp;dos quais "
                                    "intermediação (retida em novembro)</td><td></td><td class='v'>")
-                     + InformeIr::dinheiro(intermediacaoPorMes.at(0))),
+                     + Texto::dinheiro(intermediacaoPorMes.at(0))),
             qPrintable(html));
         QCOMPARE(html.count(QStringLiteral("dos quais intermediação")), 1);
 

@@ -6,6 +6,7 @@
 #include "Programa.h"
 #include "Recibo.h"
 #include "ReciboTela.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,7 +149,7 @@ private slots:
     {
         QFETCH(qint64, centavos);
         QFETCH(QString, texto);
-        QCOMPARE(Recibo::textoValor(centavos), texto);
+        QCOMPARE(Texto::dinheiro(centavos), texto);
     }
 
     void nomeDoArquivo_data()

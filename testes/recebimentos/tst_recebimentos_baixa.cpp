@@ -2,6 +2,7 @@
 #include "ApoioRecebimentos.h"
 #include "Recebimento.h"
 #include "RecebimentosSync.h"
+#include "Texto.h"
 
 #include <QtTest>
 #include <limits>
@@ -223,7 +224,7 @@ private slots:
     {
         QFETCH(qint64, centavos);
         QFETCH(QString, texto);
-        QCOMPARE(RecebimentosSync::emReais(centavos), texto);
+        QCOMPARE(Texto::reais(centavos), texto);
     }
 };
 

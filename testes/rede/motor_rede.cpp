@@ -65,10 +65,12 @@ void executar(const QString& linha)
         ApoioBackup::configurarCofre(DbLocal::pastaDados());
         if (resto.isEmpty())
             return dizer(QStringLiteral("ok"));
-        Sql::executar(QStringLiteral("INSERT OR IGNORE INTO meu_cadastro (id, nome, id_sistema, "
-                                     "token_api, backup_chave_dados) VALUES (1, 'Imobiliária "
-                                     "Horizonte', ?, ?, ?)"),
-            {ApoioBackup::idSistema, ApoioBackup::tokenEscritorio, resto});
+        if (!Sql::executar(
+                QStringLiteral("INSERT OR IGNORE INTO meu_cadastro (id, nome, id_sistema, "
+                               "token_api, backup_chave_dados) VALUES (1, 'Imobiliária "
+                               "Horizonte', ?, ?, ?)"),
+                {ApoioBackup::idSistema, ApoioBackup::tokenEscritorio, resto}, &erro))
+            return dizer(QStringLiteral("erro ") + erro);
         CofreToken::invalidar();
         return dizer(QStringLiteral("ok"));
     }

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
 #include "Repasses.h"
+#include "Texto.h"
 
 #include <QTest>
 
@@ -417,8 +418,8 @@ private slots:
         QVERIFY(Repasses::rotuloTipoDesconto("IPTU").isEmpty());
         QCOMPARE(Repasses::fimDoMes("2024-02"), QStringLiteral("2024-02-29"));
         QVERIFY(Repasses::fimDoMes("2024-13").isEmpty());
-        QCOMPARE(Repasses::moeda(123450), QStringLiteral("R$ 1.234,50"));
-        QCOMPARE(Repasses::moeda(-5), QStringLiteral("R$ -0,05"));
+        QCOMPARE(Texto::dinheiro(123450), QStringLiteral("R$ 1.234,50"));
+        QCOMPARE(Texto::dinheiro(-5), QStringLiteral("R$ -0,05"));
         QCOMPARE(Repasses::chave("2025-03", 57, 112), QStringLiteral("2025-03|57|112"));
     }
 

@@ -11,6 +11,7 @@
 #include "LoteamentosView.h"
 #include "MapaLotesWidget.h"
 #include "Modais.h"
+#include "Texto.h"
 #include "Usuarios.h"
 #include "Vendas.h"
 #include "Vistorias.h"
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(coluna(v, 3).first(), QLocale().toString(5.0, 'f', 1) + "%");
         QCOMPARE(coluna(v, 3).at(1), QStringLiteral("—"));
         QCOMPARE(coluna(v, 4).at(1), QStringLiteral("—"));
-        QCOMPARE(coluna(v, 4).first(), Loteamentos::textoValor(12000000));
+        QCOMPARE(coluna(v, 4).first(), Texto::dinheiro(12000000));
         QCOMPARE(coluna(v, 6), QStringList({"✓", "—", "—", "—", "—", "—", "—"}));
         auto* t = v.findChild<QTableWidget*>("tabelaLotes");
         QCOMPARE(t->item(1, 5)->toolTip(),
@@ -209,7 +210,7 @@ private slots:
                              "<span style='color:#1c7ed6'>●</span> 1 em negociação · <span "
                              "style='color:#d64545'>●</span> 2 vendido · <span "
                              "style='color:#868e96'>●</span> 1 indisponível<br>Vendido: <b>%2</b>")
-                  .arg(Loteamentos::textoArea(6 * 300 + 450.5), Loteamentos::textoValor(30000000));
+                  .arg(Loteamentos::textoArea(6 * 300 + 450.5), Texto::dinheiro(30000000));
         auto* rotulo = v.findChild<QLabel*>("resumoLotes");
         QCOMPARE(rotulo->text(), resumo);
 
@@ -350,7 +351,7 @@ private slots:
                            "= '2'"));
         emit AvisoDeDados::instancia()->dadosRecebidos();
         QCOMPARE(selecionado(v), QStringLiteral("B-2"));
-        QCOMPARE(coluna(v, 4).at(4), Loteamentos::textoValor(500000));
+        QCOMPARE(coluna(v, 4).at(4), Texto::dinheiro(500000));
         QCOMPARE(v.mapa()->selecionado(), v.loteSelecionado());
         QCOMPARE(v.mapa()->lotes().size(), 7);
     }

@@ -1,4 +1,5 @@
 #include "MapaLotesWidget.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -174,8 +175,8 @@ private slots:
     {
         QCOMPARE(Loteamentos::textoArea(360), QStringLiteral("360,00 m²"));
         QCOMPARE(Loteamentos::textoArea(12345.6), QStringLiteral("12.345,60 m²"));
-        QCOMPARE(Loteamentos::textoValor(12000000), QStringLiteral("R$ 120.000,00"));
-        QCOMPARE(Loteamentos::textoValor(5), QStringLiteral("R$ 0,05"));
+        QCOMPARE(Texto::dinheiro(12000000), QStringLiteral("R$ 120.000,00"));
+        QCOMPARE(Texto::dinheiro(5), QStringLiteral("R$ 0,05"));
     }
 
     void dica_data()

@@ -9,6 +9,7 @@
 #include "ModelosDocumento.h"
 #include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QCollator>
@@ -73,7 +74,7 @@ struct Leitura
 QString linhaValor(const QString& rotulo, qint64 valor, bool total = false)
 {
     return QStringLiteral("<tr%1><td>%2</td><td class='v'>%3</td></tr>")
-        .arg(total ? QStringLiteral(" class='total'") : QString(), rotulo, reais(valor));
+        .arg(total ? QStringLiteral(" class='total'") : QString(), rotulo, Texto::dinheiro(valor));
 }
 
 } // namespace
@@ -228,7 +229,7 @@ QString saidas(qint64 idGrupo, const Periodo& p, qint64 total, Leitura& leitura)
                        esc(d.value(0).toString()),
                        esc(ModelosDocumento::juntar(
                            {d.value(1).toString(), d.value(2).toString()}, QStringLiteral(" · "))),
-                       reais(valor));
+                       Texto::dinheiro(valor));
     }
     QStringList categorias = porCategoria.keys();
     QCollator ordem(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -293,10 +294,10 @@ QString contasAPagar(qint64 idGrupo, const Periodo& p, Leitura& leitura)
                  .arg(esc(ModelosDocumento::dataCurta(d.value(2).toString())),
                      esc(ModelosDocumento::juntar(
                          {d.value(0).toString(), d.value(1).toString()}, QStringLiteral(" · "))),
-                     reais(valor));
+                     Texto::dinheiro(valor));
     }
     h += QStringLiteral("<tr class='total'><td colspan='2'>Total a pagar</td><td class='v'>")
-        + reais(total) + QStringLiteral("</td></tr></table>");
+        + Texto::dinheiro(total) + QStringLiteral("</td></tr></table>");
     return h;
 }
 
@@ -334,9 +335,9 @@ QString unidadesEmAtraso(qint64 idGrupo, const Periodo& p, Leitura& leitura)
     for (const QString& u : std::as_const(unidades))
         h += QStringLiteral("<tr><td>%1</td><td>%2</td><td class='v'>%3</td></tr>")
                  .arg(esc(u), esc(meses.value(u).join(QStringLiteral(", "))),
-                     reais(valores.value(u)));
+                     Texto::dinheiro(valores.value(u)));
     h += QStringLiteral("<tr class='total'><td colspan='2'>Total em atraso</td><td class='v'>")
-        + reais(total) + QStringLiteral("</td></tr></table>");
+        + Texto::dinheiro(total) + QStringLiteral("</td></tr></table>");
     return h;
 }
 

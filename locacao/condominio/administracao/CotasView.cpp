@@ -18,6 +18,7 @@
 #include "Relogio.h"
 #include "Telas.h"
 #include "Temas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -228,13 +229,13 @@ QTableWidgetItem* itemDaCota(const Condominio::UnidadeCota& u, const Condominio:
         valor->setToolTip(QStringLiteral("O valor sai do rateio das despesas.") + dica);
     } else if (u.paga && u.valorFixo > 0) {
         mostrado = u.valorFixo;
-        valor->setText(Condominio::reais(u.valorFixo));
+        valor->setText(Texto::dinheiro(u.valorFixo));
         valor->setToolTip(QStringLiteral("O valor próprio desta unidade. Clique para mudar; o "
                                          "valor da cota padrão volta a seguir a padrão.")
             + dica);
     } else if (u.paga && cfg.cotaPadrao > 0) {
         mostrado = cfg.cotaPadrao;
-        valor->setText(Condominio::reais(cfg.cotaPadrao) + QStringLiteral(" (padrão)"));
+        valor->setText(Texto::dinheiro(cfg.cotaPadrao) + QStringLiteral(" (padrão)"));
         valor->setForeground(apagado);
         valor->setToolTip(QStringLiteral("A cota padrão do condomínio. Clique para dar outro "
                                          "valor só a esta unidade.")
@@ -304,7 +305,7 @@ QString textoDoResumo(
                                   .arg(unidades)
                                   .arg(unidadesTexto)
                                   .arg(contagem.cobradas)
-                                  .arg(Condominio::reais(contagem.somaMes));
+                                  .arg(Texto::dinheiro(contagem.somaMes));
     if (contagem.semPagador > 0)
         resumo += QStringLiteral(" %1 sem quem paga (cadastre o dono da unidade em Imóveis).")
                       .arg(contagem.semPagador);
@@ -315,13 +316,8 @@ QString textoDoResumo(
     if (contagem.somaFracoes > 0 && std::abs(contagem.somaFracoes - 100) > 0.01)
         resumo += QStringLiteral(" <span style='color:#b08900'>As frações ideais somam %1% (o "
                                  "normal é 100%).</span>")
-                      .arg(QLocale().toString(contagem.somaFracoes, 'f', 4));
+                      .arg(Texto::percentual(contagem.somaFracoes, Texto::Percentual::QuatroCasas));
     return resumo;
-}
-
-QString porcento(double v)
-{
-    return QLocale().toString(v, 'g', 4);
 }
 
 QString competencia(const QDate& d)
@@ -513,7 +509,8 @@ void CotasView::carregar()
         unidade->setData(PapelCota, u.idCota);
         unidade->setData(PapelFracao, u.fracaoMilionesimos);
         m_tabela->setItem(r, Unidade, unidade);
-        auto* fracao = item(QLocale().toString(u.fracao, 'f', 4) + QStringLiteral(" %"));
+        auto* fracao = item(
+            Texto::percentual(u.fracao, Texto::Percentual::QuatroCasas) + QStringLiteral(" %"));
         fracao->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(r, Fracao, fracao);
         m_tabela->setItem(r, QuemPaga, itemDeQuemPaga(u, pagador, m_podeAlterar));
@@ -553,15 +550,16 @@ QString CotasView::mostrarComoCobrar() const
                 .arg(c.divisao == QLatin1String("igual") ? QStringLiteral("em partes iguais")
                                                          : QStringLiteral("pela fração ideal"),
                     Lancamentos::competenciaCurta(mes),
-                    Condominio::reais(Condominio::totalDespesas(grupo, mes, true)),
+                    Texto::dinheiro(Condominio::totalDespesas(grupo, mes, true)),
                     Lancamentos::competenciaCurta(competencia(hoje.addMonths(1))));
     }
     if (c.fundoReservaPct > 0)
         t += QStringLiteral(" O <b>fundo de reserva</b> (%1%) sai separado na cobrança, sobre a "
                             "cota.")
-                 .arg(porcento(c.fundoReservaPct));
+                 .arg(Texto::percentual(c.fundoReservaPct, Texto::Percentual::QuatroAlgarismos));
     t += QStringLiteral(" Em atraso: multa de %1% e juros de %2% ao mês.")
-             .arg(porcento(c.multaPct), porcento(c.jurosMesPct));
+             .arg(Texto::percentual(c.multaPct, Texto::Percentual::QuatroAlgarismos),
+                 Texto::percentual(c.jurosMesPct, Texto::Percentual::QuatroAlgarismos));
     return t;
 }
 
@@ -717,15 +715,14 @@ void CotasView::ratearTotal()
     QList<QPair<qint64, qint64>> gravar;
     for (int i = 0; i < unidades.size(); ++i) {
         unidades[i].valor = partes.at(i);
-        linhas << QStringLiteral("%1: %2").arg(
-            unidades.at(i).texto, Condominio::reais(partes.at(i)));
+        linhas << QStringLiteral("%1: %2").arg(unidades.at(i).texto, Texto::dinheiro(partes.at(i)));
         gravar.append({unidades.at(i).idImovel, partes.at(i)});
     }
     Caixas::Pedido p;
     p.icone = QMessageBox::Question;
     p.titulo = QStringLiteral("Rateio");
     p.texto = QStringLiteral("Dividir %1 %2 entre %3 unidade(s)?")
-                  .arg(Condominio::reais(total),
+                  .arg(Texto::dinheiro(total),
                       porFracao ? QStringLiteral("pela fração ideal")
                                 : QStringLiteral("em partes iguais"))
                   .arg(unidades.size())

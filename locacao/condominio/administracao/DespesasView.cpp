@@ -17,6 +17,7 @@
 #include "Relogio.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QComboBox>
@@ -233,7 +234,7 @@ void DespesasView::carregar()
         const QDate vence = QDate::fromString(d.vencimento, Qt::ISODate);
         m_tabela->setItem(r, Vencimento,
             item(vence.isValid() ? vence.toString(QStringLiteral("dd/MM/yyyy")) : QString()));
-        auto* valor = item(Condominio::reais(d.valor));
+        auto* valor = item(Texto::dinheiro(d.valor));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tabela->setItem(r, Valor, valor);
         m_tabela->setItem(
@@ -271,9 +272,9 @@ void DespesasView::carregar()
                                                   : QStringLiteral("%1 despesas").arg(lista.size());
         resumo = QStringLiteral("%1 em %2: <b>%3</b> · pago %4 · <span style='color:%5'>a pagar "
                                 "%6</span>")
-                     .arg(quantas, mes, Condominio::reais(total), Condominio::reais(pago),
+                     .arg(quantas, mes, Texto::dinheiro(total), Texto::dinheiro(pago),
                          total - pago > 0 ? QStringLiteral("#b08900") : QStringLiteral("#2f9e44"),
-                         Condominio::reais(total - pago));
+                         Texto::dinheiro(total - pago));
     }
     const Condominio::Config c = Condominio::config(grupo);
     const QString seguinte = mesPorExtenso(m_mesMostrado.addMonths(1));
@@ -283,7 +284,7 @@ void DespesasView::carregar()
     } else {
         resumo += QStringLiteral("<br>Rateio: <b>%1</b> (as que entram no rateio) viram as cotas "
                                  "de <b>%2</b>.")
-                      .arg(Condominio::reais(rateavel), seguinte);
+                      .arg(Texto::dinheiro(rateavel), seguinte);
         if (cotasJaLancadas())
             resumo += QStringLiteral(" <span style='color:#b08900'>As cotas de %1 já foram "
                                      "lançadas: mudar estas despesas não muda as cotas (cancele e "

@@ -1,0 +1,8 @@
+#include "Caixas.h"
+#include <QMessageBox>
+#include <QString>
+
+int calculo()
+{
+    return 1;
+}

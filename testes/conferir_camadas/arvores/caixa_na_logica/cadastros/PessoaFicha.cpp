@@ -1,0 +1,8 @@
+#include "Caixas.h"
+
+#include <QWidget>
+
+int ficha()
+{
+    return 1;
+}

@@ -1,0 +1,4 @@
+int caixas()
+{
+    return 1;
+}
