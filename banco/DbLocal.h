@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 // O banco SQLite local: onde fica, abertura, esquema e migrações, ids por
@@ -95,11 +96,13 @@ QString chaveOrdenacao(const QString& coluna);
 QString sqlIndiceChaveNome();
 
 // --- Conferência ao abrir (Integridade.cpp) ---
-// NaoConferido: o prazo acabou ou o arquivo não abriu para a conferência.
+// NaoConferido: pediram para parar ou o arquivo não abriu para a conferência.
 enum class Integridade { Bom, Danificado, NaoConferido };
-// O quick_check do arquivo, só lendo, parado ao passar de `orcamentoMs`;
+// O quick_check do arquivo inteiro, numa conexão própria só de leitura (roda
+// em qualquer thread); para só quando `parar` (pode ser nulo) vira true.
 // `motivo` traz o que o SQLite achou. Arquivo que não existe é Bom.
-Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString* motivo);
+Integridade conferirIntegridade(
+    const QString& arquivo, const std::atomic_bool* parar, QString* motivo);
 // A cópia local boa mais nova (db-backup), vazio se nenhuma passa na conferência.
 QString copiaBoaMaisNova();
 // Deixa uma cópia inteira de `copia` como restauração pendente, para a troca

@@ -4,7 +4,6 @@
 
 #include "CopiaSegura.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,21 +17,22 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-// A conferência do banco ao abrir: o quick_check do SQLite, parado pelo
-// relógio (um banco grande não segura a partida), e a troca pela cópia boa.
+// A conferência do banco ao abrir: o quick_check do SQLite no arquivo inteiro
+// (só para se o programa for embora) e a troca pela cópia boa.
 namespace {
 
-// Chamada pelo SQLite a cada punhado de instruções: passou do prazo, para.
-int passouDoPrazo(void* prazo)
+// Chamada pelo SQLite a cada punhado de instruções: pediram para parar, para.
+int pediramParar(void* parar)
 {
-    return static_cast<const QDeadlineTimer*>(prazo)->hasExpired() ? 1 : 0;
+    return static_cast<const std::atomic_bool*>(parar)->load() ? 1 : 0;
 }
 
 } // namespace
 
 namespace DbLocal {
 
-Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString* motivo)
+Integridade conferirIntegridade(
+    const QString& arquivo, const std::atomic_bool* parar, QString* motivo)
 {
     if (motivo)
         motivo->clear();
@@ -52,14 +52,15 @@ Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString
         } else if (!(alca = Sql::alca(db))) {
             texto = QStringLiteral("o driver do SQLite não dá a conexão");
         } else {
-            QDeadlineTimer prazo(qMax(0, orcamentoMs));
-            sqlite3_progress_handler(alca, 100, passouDoPrazo, &prazo);
+            if (parar)
+                sqlite3_progress_handler(
+                    alca, 1000, pediramParar, const_cast<std::atomic_bool*>(parar));
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("PRAGMA quick_check(20)"))) {
                 texto = q.lastError().text();
                 const int codigo = sqlite3_errcode(alca);
-                // Interrompida pelo prazo: não se sabe; cabeçalho ou páginas ruins: danificado.
+                // Interrompida: não se sabe; cabeçalho ou páginas ruins: danificado.
                 if (codigo == SQLITE_CORRUPT || codigo == SQLITE_NOTADB)
                     r = Integridade::Danificado;
             } else {
@@ -77,12 +78,16 @@ Integridade conferirIntegridade(const QString& arquivo, int orcamentoMs, QString
                     texto = achados.mid(0, 3).join(QStringLiteral("; "));
                 }
             }
-            sqlite3_progress_handler(alca, 0, nullptr, nullptr);
+            if (parar)
+                sqlite3_progress_handler(alca, 0, nullptr, nullptr);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
-    if (r != Integridade::Bom)
+    // Parada porque o programa saiu: nada a avisar.
+    if (parar && *parar && r == Integridade::NaoConferido)
+        qInfo().noquote() << "[DbLocal] conferência do banco parada:" << texto;
+    else if (r != Integridade::Bom)
         qWarning().noquote() << "[DbLocal] conferência do banco:"
                              << (r == Integridade::Danificado ? "danificado" : "não conferido")
                              << texto;

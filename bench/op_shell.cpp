@@ -6,21 +6,24 @@
 #include <QDebug>
 #include <QProcess>
 
-// O início do programa até a janela principal aparecer, num escritório grande,
-// contra um programa Qt Widgets cru que abre o mesmo banco e mostra uma janela
-// vazia. Os dois num processo novo. O login é o de verdade, preenchido pelo
-// modo de teste assim que o diálogo aparece: o tempo inclui a conferência da
-// senha (Argon2id), que a base não tem.
+// O início do programa até a janela de login e até a janela principal, num
+// escritório grande, contra um programa Qt Widgets cru que abre o mesmo banco e
+// mostra uma janela vazia. Todos num processo novo. Até a principal, o login é
+// o de verdade, preenchido pelo modo de teste assim que o diálogo aparece: o
+// tempo inclui a conferência da senha (Argon2id), que a base não tem, e a espera
+// pela conferência do banco, que roda enquanto o login está na tela. Até a de
+// login, o diálogo é cancelado assim que aparece.
 namespace {
 
-void rodar(const QString& programa, const QStringList& argumentos)
+void rodar(const QString& programa, const QStringList& argumentos,
+    const QString& login = QStringLiteral("bench:senha-do-bench"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
     env.insert(QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1"));
-    env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("bench:senha-do-bench"));
+    env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), login);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationDirPath() + programa, argumentos);
@@ -38,16 +41,29 @@ bool montar(const Bench::Parametros& p, QString* erro)
     return ok;
 }
 
+void janelaVazia()
+{
+    rodar(QStringLiteral("/../testes/shell/vindara-janela-vazia"), {DbLocal::caminhoBanco()});
+}
+
+const bool login = Bench::registrar({
+    QStringLiteral("início até a janela de login"),
+    montar,
+    [] { rodar(QStringLiteral("/../app/vindara"), {}, QStringLiteral("cancelar")); },
+    janelaVazia,
+    {},
+    {},
+    QStringLiteral("até 2× a base; a conferência do banco roda atrás do login"),
+});
+
 const bool inicio = Bench::registrar({
     QStringLiteral("início até a janela principal"),
     montar,
     [] { rodar(QStringLiteral("/../app/vindara"), {}); },
-    [] {
-        rodar(QStringLiteral("/../testes/shell/vindara-janela-vazia"), {DbLocal::caminhoBanco()});
-    },
+    janelaVazia,
     {},
     {},
-    QStringLiteral("até 1,5× a base; inclui a conferência da senha"),
+    QStringLiteral("até 1,5× a base; inclui a conferência da senha e a do banco"),
 });
 
 } // namespace

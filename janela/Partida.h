@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbLocal.h"
 #include "OrvalisNfse.h"
 
 #include <QString>
@@ -14,8 +15,8 @@ namespace Partida {
 // verificações e cascatas da exclusão). Antes da janela principal.
 void registrarExtensoes();
 
-// Antes de abrir: o banco danificado (quick_check num prazo curto) e a cópia
-// local boa mais nova (vazia: nenhuma), com a data dela para o usuário.
+// A resposta da conferência do banco (ConferenciaDoBanco): danificado, e então
+// a cópia local boa mais nova (vazia: nenhuma), com a data dela para o usuário.
 struct BancoAoAbrir
 {
     bool danificado = false;
@@ -23,8 +24,9 @@ struct BancoAoAbrir
     QString copia;
     QString quando;
 };
-BancoAoAbrir conferirBanco();
-// Troca o banco pela cópia pela troca segura da restauração. true com
+BancoAoAbrir avaliarConferencia(DbLocal::Integridade r, const QString& motivo);
+// Fecha a conexão padrão, se aberta, e troca o banco pela cópia pela troca
+// segura da restauração (quem chama abre de novo). true com
 // `guardado` (onde ficou o banco danificado, pode vir vazio); false com `erro`
 // no texto para o usuário.
 bool usarCopia(const QString& copia, QString* guardado, QString* erro);

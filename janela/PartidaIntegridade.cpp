@@ -5,22 +5,14 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 namespace Partida {
 
-namespace {
-
-// Pouco o bastante para não atrasar a partida num banco grande: o que não
-// couber fica para a cópia diária, que também confere.
-constexpr int orcamentoDaConferenciaMs = 1500;
-
-} // namespace
-
-BancoAoAbrir conferirBanco()
+BancoAoAbrir avaliarConferencia(DbLocal::Integridade r, const QString& motivo)
 {
     BancoAoAbrir b;
-    const DbLocal::Integridade r = DbLocal::conferirIntegridade(
-        DbLocal::caminhoBanco(), orcamentoDaConferenciaMs, &b.motivo);
+    b.motivo = motivo;
     if (r != DbLocal::Integridade::Danificado)
         return b;
     qWarning().noquote() << "[Partida] banco danificado:" << b.motivo;
@@ -35,6 +27,11 @@ BancoAoAbrir conferirBanco()
 bool usarCopia(const QString& copia, QString* guardado, QString* erro)
 {
     QString e;
+    // A troca só roda sem conexão deste processo no arquivo.
+    if (QSqlDatabase::contains(QSqlDatabase::defaultConnection)) {
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
     if (!DbLocal::prepararCopiaParaTroca(copia, &e)) {
         qWarning().noquote() << "[Partida] cópia para a troca:" << e;
         *erro = QStringLiteral("Não foi possível usar a cópia (%1). Nada foi alterado.").arg(e);

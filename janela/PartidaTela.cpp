@@ -5,6 +5,7 @@
 #include "AuthSistema.h"
 #include "Caixas.h"
 #include "CofreToken.h"
+#include "ConferenciaDoBanco.h"
 #include "DbLocal.h"
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
@@ -16,6 +17,7 @@
 #include "RodaDoMouse.h"
 #include "Temas.h"
 #include "TextoCortado.h"
+#include "Usuarios.h"
 #include "Versao.h"
 
 #include <QApplication>
@@ -69,15 +71,34 @@ int abrirBancoEEntrar()
         restaurou = !mensagem.isEmpty();
     }
 
-    if (const Conferencia c = conferirBancoAoAbrir(); c != Conferencia::Seguir)
-        return c == Conferencia::Sair ? 0 : 1;
-
-    QString erro;
-    if (!DbLocal::abrir(&erro)) {
+    auto naoAbriu = [](const QString& erro) {
         Caixas::avisar(nullptr, QMessageBox::Critical, QStringLiteral("Vindara"),
             QStringLiteral("Não foi possível abrir o banco de dados:\n\n") + erro,
             Caixas::Formato::Simples);
         return 1;
+    };
+    // A conferência do arquivo inteiro roda na sua thread enquanto o login
+    // espera a senha; a resposta vale antes da janela principal.
+    ConferenciaDoBanco conferencia;
+    bool conferido = false;
+    bool trocou = false;
+    // -1 para seguir; senão o código de saída.
+    auto esperarEAgir = [&conferencia, &conferido, &trocou] {
+        esperarConferencia(conferencia);
+        conferido = true;
+        const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
+        return c == Conferencia::Seguir ? -1 : c == Conferencia::Sair ? 0 : 1;
+    };
+    QString erro;
+    if (!DbLocal::abrir(&erro)) {
+        // Um arquivo danificado pode ser o motivo: a conferência responde primeiro.
+        conferencia.iniciar(DbLocal::caminhoBanco());
+        if (const int saida = esperarEAgir(); saida >= 0)
+            return saida;
+        if (!trocou || !DbLocal::abrir(&erro))
+            return naoAbriu(erro);
+    } else {
+        conferencia.iniciar(DbLocal::caminhoBanco());
     }
 
     CofreToken::configurar(QStringLiteral("Vindara"), DbLocal::pastaDados(),
@@ -106,8 +127,20 @@ int abrirBancoEEntrar()
     AuthSistema::configurarModuloAcesso();
     OrvalisNfse::configurar(Partida::textosNfse(Versao::texto()));
 
-    if (!LoginDialog::entrar(nullptr))
-        return 0;
+    for (;;) {
+        if (!LoginDialog::entrar(nullptr))
+            return 0;
+        if (conferido)
+            break;
+        if (const int saida = esperarEAgir(); saida >= 0)
+            return saida;
+        if (!trocou)
+            break;
+        // A cópia tem os usuários e as senhas da época dela: entra-se de novo.
+        Usuarios::sair();
+        if (!DbLocal::abrir(&erro))
+            return naoAbriu(erro);
+    }
     const QString login = AuthSistema::loginAtual();
     Atividades::entrou(login, login);
     return -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+class ConferenciaDoBanco;
 class QApplication;
 class QTranslator;
 
@@ -14,7 +15,14 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor);
 int abrirBancoEEntrar();
 // O banco danificado faz oferecer a cópia local boa mais nova.
 enum class Conferencia { Seguir, Sair, Falhou };
+// Confere o banco em uso agora, esperando com "Conferindo o banco…", e age.
 Conferencia conferirBancoAoAbrir();
+// Espera a conferência já iniciada terminar; enquanto isso, "Conferindo o banco…".
+void esperarConferencia(ConferenciaDoBanco& conferencia);
+// Age sobre a resposta de uma conferência pronta: a caixa do banco danificado e
+// a cópia boa. `trocou` diz se o banco passou a ser a cópia (fechado: quem
+// chama o abre de novo).
+Conferencia agirSobreAConferencia(const ConferenciaDoBanco& conferencia, bool* trocou);
 
 // Só com VINDARA_TESTE=1: fecha sozinho cada caixa modal e escreve no log o
 // título e o texto, para os testes do início do programa não travarem.

@@ -1,11 +1,14 @@
 #include "PartidaTela.h"
 
 #include "Caixas.h"
+#include "ConferenciaDoBanco.h"
 #include "DbLocal.h"
 #include "Partida.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 namespace PartidaTela {
 
@@ -33,7 +36,35 @@ Conferencia semCopia(const Partida::BancoAoAbrir& b)
 
 Conferencia conferirBancoAoAbrir()
 {
-    const Partida::BancoAoAbrir b = Partida::conferirBanco();
+    ConferenciaDoBanco conferencia;
+    conferencia.iniciar(DbLocal::caminhoBanco());
+    esperarConferencia(conferencia);
+    return agirSobreAConferencia(conferencia, nullptr);
+}
+
+void esperarConferencia(ConferenciaDoBanco& conferencia)
+{
+    if (conferencia.pronta() || !conferencia.iniciada())
+        return;
+    // Sem janela modal: nada a responder, só o que se vê enquanto espera.
+    QProgressDialog espera(QStringLiteral("Conferindo o banco…"), QString(), 0, 0);
+    espera.setObjectName(QStringLiteral("conferindoOBanco"));
+    espera.setWindowTitle(QStringLiteral("Vindara"));
+    espera.setWindowModality(Qt::NonModal);
+    espera.setMinimumDuration(0);
+    QEventLoop laco;
+    QObject::connect(&conferencia, &ConferenciaDoBanco::terminou, &laco, &QEventLoop::quit);
+    espera.show();
+    if (!conferencia.pronta())
+        laco.exec();
+}
+
+Conferencia agirSobreAConferencia(const ConferenciaDoBanco& conferencia, bool* trocou)
+{
+    if (trocou)
+        *trocou = false;
+    const Partida::BancoAoAbrir b
+        = Partida::avaliarConferencia(conferencia.resultado(), conferencia.motivo());
     if (!b.danificado)
         return Conferencia::Seguir;
     if (b.copia.isEmpty())
@@ -59,6 +90,8 @@ Conferencia conferirBancoAoAbrir()
         Caixas::alertar(nullptr, titulo, erro);
         return Conferencia::Falhou;
     }
+    if (trocou)
+        *trocou = true;
     Caixas::informar(nullptr, titulo,
         QStringLiteral("O Vindara passou a usar a cópia de %1.").arg(b.quando)
             + (guardado.isEmpty() ? QString() : QStringLiteral("\n\n") + guardado));

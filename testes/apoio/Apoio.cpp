@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "PaginasDoBanco.h"
 
 #include "Sql.h"
 
@@ -150,33 +151,8 @@ int pessoasNoArquivo(const QString& arquivo)
 
 bool danificarBanco(const QString& arquivo, int paginas, QString* erro)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadWrite)) {
-        *erro = f.errorString();
-        return false;
-    }
-    const QByteArray cabecalho = f.read(100);
-    if (cabecalho.size() < 100) {
-        *erro = QStringLiteral("sem cabeçalho");
-        return false;
-    }
-    int tamanho = (quint8(cabecalho[16]) << 8) | quint8(cabecalho[17]);
-    if (tamanho == 1)
-        tamanho = 65536;
-    const qint64 total = f.size() / tamanho;
-    if (total < paginas + 2) {
-        *erro = QStringLiteral("o banco tem só %1 páginas").arg(total);
-        return false;
-    }
-    const qint64 primeira = (total - paginas) / 2;
-    const QByteArray lixo(tamanho, char(0xA5));
-    for (qint64 p = primeira; p < primeira + paginas; ++p) {
-        if (!f.seek(p * tamanho) || f.write(lixo) != lixo.size()) {
-            *erro = f.errorString();
-            return false;
-        }
-    }
-    return f.flush();
+    // As do meio, longe do esquema e do fim.
+    return estragarPaginas(arquivo, 0, -paginas, erro);
 }
 
 QString texto(const QString& comando, const QVariantList& valores)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "DbLocal.h"
 #include "Usuarios.h"
 
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 // Apoio dos testes da janela principal.
@@ -20,6 +23,24 @@ inline void entrarComo(
     u.publicar_anuncios = publicar;
     u.permissoes = permissoes;
     Usuarios::definirAtual(u);
+}
+
+// Banco já criado, com o login de acesso "ana" ainda sem senha; a conexão
+// padrão fica fechada.
+inline bool prepararBancoComLogin()
+{
+    bool ok = false;
+    {
+        QString erro;
+        if (DbLocal::abrir(&erro)) {
+            QSqlQuery q;
+            ok = q.exec(
+                QStringLiteral("INSERT OR REPLACE INTO cfg_acesso (id, login) VALUES (1, 'ana')"));
+        }
+        QSqlDatabase::database().close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    return ok;
 }
 
 } // namespace ApoioShell

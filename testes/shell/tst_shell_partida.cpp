@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "ApoioShell.h"
 #include "DbLocal.h"
 #include "Partida.h"
 
@@ -58,23 +59,6 @@ int numero(const QString& sql)
     return n;
 }
 
-// Banco já criado, com o login de acesso "ana": a entrada, se houver, fica registrada.
-bool prepararBancoComLogin()
-{
-    bool ok = false;
-    {
-        QString erro;
-        if (DbLocal::abrir(&erro)) {
-            QSqlQuery q;
-            ok = q.exec(
-                QStringLiteral("INSERT OR REPLACE INTO cfg_acesso (id, login) VALUES (1, 'ana')"));
-        }
-        QSqlDatabase::database().close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    return ok;
-}
-
 } // namespace
 
 class TestePartida : public QObject
@@ -109,7 +93,7 @@ private slots:
     void loginCanceladoSaiComZeroSemRegistro()
     {
         Apoio::PastaTeste pasta;
-        QVERIFY(prepararBancoComLogin());
+        QVERIFY(ApoioShell::prepararBancoComLogin());
         const Saida s
             = rodarPrograma({{QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("cancelar")}});
         QVERIFY2(s.codigo == 0, qPrintable(s.erros));
@@ -122,7 +106,7 @@ private slots:
     void entradaRegistradaAoAbrirAJanela()
     {
         Apoio::PastaTeste pasta;
-        QVERIFY(prepararBancoComLogin());
+        QVERIFY(ApoioShell::prepararBancoComLogin());
         // O login ainda sem senha: o programa pede para criar o acesso, e o teste o cria.
         const Saida s
             = rodarPrograma({{QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1")},

@@ -1,0 +1,58 @@
+#include "ConferenciaDoBanco.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace {
+
+std::function<void(const std::atomic_bool& parar)>& parada()
+{
+    static std::function<void(const std::atomic_bool& parar)> p;
+    return p;
+}
+
+} // namespace
+
+ConferenciaDoBanco::ConferenciaDoBanco(QObject* pai)
+    : QObject(pai)
+{
+}
+
+ConferenciaDoBanco::~ConferenciaDoBanco()
+{
+    if (!m_thread)
+        return;
+    m_parar = true;
+    m_thread->wait();
+    delete m_thread;
+}
+
+void ConferenciaDoBanco::definirParada(std::function<void(const std::atomic_bool& parar)> p)
+{
+    parada() = std::move(p);
+}
+
+void ConferenciaDoBanco::iniciar(const QString& arquivo)
+{
+    if (m_thread)
+        return;
+    const std::function<void(const std::atomic_bool& parar)> antes = parada();
+    m_thread = QThread::create([this, arquivo, antes] {
+        if (antes)
+            antes(m_parar);
+        QString motivo;
+        const DbLocal::Integridade r = DbLocal::conferirIntegridade(arquivo, &m_parar, &motivo);
+        // O objeto só some depois de esta thread sair (o destrutor espera).
+        QMetaObject::invokeMethod(
+            this, [this, r, motivo] { receber(r, motivo); }, Qt::QueuedConnection);
+    });
+    m_thread->start(QThread::LowPriority);
+}
+
+void ConferenciaDoBanco::receber(DbLocal::Integridade r, const QString& motivo)
+{
+    m_resultado = r;
+    m_motivo = motivo;
+    m_pronta = true;
+    Q_EMIT terminou();
+}

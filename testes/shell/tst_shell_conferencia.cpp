@@ -1,0 +1,162 @@
+#include "Apoio.h"
+#include "ApoioShell.h"
+#include "AuthSistema.h"
+#include "Caixas.h"
+#include "ConferenciaDoBanco.h"
+#include "DbLocal.h"
+#include "LoginDialog.h"
+#include "PartidaTela.h"
+#include "Usuarios.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+namespace {
+
+// Banco com o login de acesso "ana" ainda sem senha e `pessoas` pessoas; com
+// `copia`, a cópia local boa antes das últimas 50.
+bool prepararBanco(int pessoas, bool copia)
+{
+    return ApoioShell::prepararBancoComLogin() && Apoio::bancoComPessoas(pessoas, copia, 50);
+}
+
+// Preenche o login pelos campos e confirma, como a pessoa faria.
+void entrarPeloDialogo(LoginDialog* dlg)
+{
+    for (const char* nome : {"login", "senha", "confirmacao"})
+        if (auto* campo = dlg->findChild<QLineEdit*>(QString::fromLatin1(nome)))
+            campo->setText(
+                qstrcmp(nome, "login") == 0 ? QStringLiteral("ana") : QStringLiteral("segredo-1"));
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+// A partida até a janela principal: o login aparece sem esperar a conferência
+// do banco, e a resposta dela vale antes da janela principal.
+class TesteConferenciaNaPartida : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        Caixas::definirRespondedor({});
+        ConferenciaDoBanco::definirParada({});
+        Usuarios::sair();
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+
+    void respostaAntesDaJanelaPrincipal_data()
+    {
+        QTest::addColumn<bool>("danificar");
+        QTest::addColumn<bool>("comCopia");
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<int>("saida"); // de abrirBancoEEntrar; -1: segue à janela principal
+        QTest::addColumn<QStringList>("passos");
+        QTest::addColumn<int>("pessoas"); // no banco em uso depois; -1: não conferir
+
+        const QString danificado = QStringLiteral("caixa:Banco de dados danificado");
+        QTest::newRow("banco bom")
+            << false << false << QString() << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050;
+        QTest::newRow("danificado, usar a cópia")
+            << true << true << "Usar a cópia" << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado,
+                   danificado, QStringLiteral("login")}
+            << 10000;
+        QTest::newRow("danificado, sair")
+            << true << true << "Sair" << 0
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1;
+        QTest::newRow("danificado sem cópia, abrir mesmo assim")
+            << true << false << "Abrir mesmo assim" << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1;
+    }
+
+    void respostaAntesDaJanelaPrincipal()
+    {
+        QFETCH(bool, danificar);
+        QFETCH(bool, comCopia);
+        QFETCH(QString, botao);
+        QFETCH(int, saida);
+        QFETCH(QStringList, passos);
+        QFETCH(int, pessoas);
+
+        Apoio::PastaTeste pasta;
+        QVERIFY(prepararBanco(10000, comCopia));
+        QString erro;
+        if (danificar)
+            QVERIFY2(Apoio::danificarBanco(DbLocal::caminhoBanco(), 200, &erro), qPrintable(erro));
+
+        // A conferência fica presa até "Conferindo o banco…" aparecer: o login
+        // que a esperasse nunca chegaria, e o prazo de guarda falharia o teste.
+        std::atomic_bool liberada{false};
+        std::atomic_bool presaDemais{false};
+        ConferenciaDoBanco::definirParada([&liberada, &presaDemais](const std::atomic_bool& parar) {
+            const QDeadlineTimer guarda(60000);
+            while (!liberada && !parar && !guarda.hasExpired())
+                QThread::yieldCurrentThread();
+            presaDemais = guarda.hasExpired();
+        });
+
+        QStringList vistos;
+        QStringList textos;
+        Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+            vistos << QStringLiteral("caixa:") + p.titulo;
+            textos << p.texto;
+            return int(p.botoes.indexOf(botao));
+        });
+        QTimer sonda;
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            if (auto* login = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+                login && !login->property("respondido").toBool()) {
+                login->setProperty("respondido", true);
+                vistos << QStringLiteral("login");
+                entrarPeloDialogo(login);
+            }
+            const auto janelas = QApplication::topLevelWidgets();
+            for (QWidget* w : janelas)
+                if (auto* espera = qobject_cast<QProgressDialog*>(w); espera
+                    && espera->objectName() == QLatin1String("conferindoOBanco")
+                    && espera->isVisible() && !liberada) {
+                    QCOMPARE(espera->labelText(), QStringLiteral("Conferindo o banco…"));
+                    vistos << QStringLiteral("conferindo");
+                    liberada = true;
+                }
+        });
+        sonda.start(10);
+
+        QCOMPARE(PartidaTela::abrirBancoEEntrar(), saida);
+        sonda.stop();
+        QVERIFY(!presaDemais);
+        QCOMPARE(vistos, passos);
+        if (danificar) {
+            QVERIFY2(textos.first().startsWith(
+                         QStringLiteral("O banco de dados deste computador está danificado (")),
+                qPrintable(textos.first()));
+            if (comCopia && saida < 0)
+                QVERIFY2(
+                    textos.at(1).startsWith(QStringLiteral("O Vindara passou a usar a cópia de ")),
+                    qPrintable(textos.at(1)));
+        }
+        if (saida < 0)
+            QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("ana"));
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        if (pessoas >= 0)
+            QCOMPARE(Apoio::pessoasNoArquivo(DbLocal::caminhoBanco()), pessoas);
+    }
+};
+
+QTEST_MAIN(TesteConferenciaNaPartida)
+#include "tst_shell_conferencia.moc"
