@@ -6,16 +6,19 @@
 #include "Crm.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "Imoveis.h"
 #include "RotasInteressados.h"
 #include "Sql.h"
 #include "Transacao.h"
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
@@ -316,7 +319,9 @@ QList<QPair<qint64, QString>> ofertasCruas()
         "'aluguel') AS negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
         "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND cp.papel = "
         "'locatario' WHERE c.id_imovel = i.id AND c.situacao = 'ativo') AS alugado FROM imoveis "
-        "i LEFT JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND i.tipo IN (?, ?) AND "
+        "i LEFT JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND i.tipo IN (SELECT "
+        "value "
+        "FROM json_each(?)) AND "
         "i.cidade = ? AND i.bairro IN (?, ?, ?) AND i.quartos >= ? AND i.vagas >= ?), "
         "ofertas AS (SELECT id, identificacao, 'aluguel' AS oferta, valor_aluguel AS valor, url "
         "FROM base WHERE NOT alugado AND NOT (situacao <> '' AND negocio = 'venda') UNION ALL "
@@ -325,11 +330,18 @@ QList<QPair<qint64, QString>> ofertasCruas()
         "AS centavos FROM ofertas) SELECT * FROM v WHERE centavos <= 0 OR NOT (centavos * 10 > ? "
         "* 11 OR ? * 9 > centavos * 10) ORDER BY id, oferta"));
     const Crm::Interessado p = perfil();
-    for (const QVariant& v : QVariantList{p.tipos.at(0), p.tipos.at(1), p.cidade,
-             QStringLiteral("Bairro 3"), QStringLiteral("Bairro 7"), QStringLiteral("Bairro 12"),
-             p.quartos, p.vagas, p.valorMax, p.valorMin})
+    // Os tipos do perfil e os que têm um deles por base (o sobrado é casa).
+    QJsonArray tipos;
+    for (const auto& [codigo, rotulo] : Imoveis::tipos())
+        if (p.tipos.contains(codigo) || p.tipos.contains(Imoveis::tipoBase(codigo)))
+            tipos.append(codigo);
+    for (const QVariant& v :
+        QVariantList{QString::fromUtf8(QJsonDocument(tipos).toJson(QJsonDocument::Compact)),
+            p.cidade, QStringLiteral("Bairro 3"), QStringLiteral("Bairro 7"),
+            QStringLiteral("Bairro 12"), p.quartos, p.vagas, p.valorMax, p.valorMin})
         q.addBindValue(v);
-    q.exec();
+    if (!q.exec())
+        qWarning().noquote() << "[Bench] ofertas cruas:" << q.lastError().text();
     QList<Crm::ImovelCompativel> r;
     while (q.next()) {
         Crm::ImovelCompativel c;

@@ -226,9 +226,11 @@ void laudo()
 }
 
 // O piso: as mesmas linhas cruas (a vistoria, os cômodos com os itens, as
-// fotos, as partes e o imóvel) e a leitura dos arquivos das fotos.
+// fotos, as partes e o imóvel) e os bytes dos arquivos das fotos, guardados
+// como o laudo os entrega ao PDF.
 void laudoCru()
 {
+    QHash<QString, QByteArray> bytes;
     Sql::linhas(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {g_entrada}, nullptr);
     Sql::linhas(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao, "
                                "i.valor_reparo FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
@@ -247,7 +249,7 @@ void laudoCru()
             {g_entrada}, nullptr)) {
         QFile f(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false));
         if (f.open(QIODevice::ReadOnly))
-            f.readAll();
+            bytes.insert(l.value(0).toString(), f.readAll());
     }
 }
 
@@ -317,7 +319,7 @@ const bool registrado
     && Bench::registrar({QStringLiteral("vistorias: laudoHtml com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudo(erro); }, laudo, laudoCru,
         {}, EscritorioSintetico::fecharPadrao,
-        QStringLiteral("até 1,5× as mesmas linhas cruas e a leitura dos arquivos")})
+        QStringLiteral("até 1,5× as mesmas linhas cruas e os bytes das fotos guardados")})
     && Bench::registrar({QStringLiteral("vistorias: laudo em PDF com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudoPdf(erro); }, laudoPdf,
         laudoPdfCru, {},
