@@ -59,7 +59,10 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     r.setForwardOnly(true);
     const bool rodou = Sql::executar(r,
         QStringLiteral("SELECT i.id, i.tipo, i.bairro, i.cidade, i.quartos, i.vagas, a.situacao, "
-                       "a.negocio, a.valor_aluguel, a.valor_venda, a.url FROM imoveis i LEFT "
+                       "a.negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
+                       "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND "
+                       "cp.papel = 'locatario' JOIN pessoas p ON p.id = cp.id_pessoa WHERE "
+                       "c.situacao = 'ativo' AND c.id_imovel = i.id) FROM imoveis i LEFT "
                        "JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND (? = 0 OR "
                        "i.tipo IN (SELECT value FROM json_each(?))) AND (typeof(i.quartos) <> "
                        "'integer' OR MAX(i.quartos, 0) >= ?) AND (typeof(i.vagas) <> 'integer' OR "
@@ -69,12 +72,9 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
                 QJsonDocument(QJsonArray::fromStringList(tipos)).toJson(QJsonDocument::Compact)),
             p.quartos, p.vagas},
         &erro);
-    bool rodouLocacoes = false;
-    const QHash<qint64, QString> alugados
-        = rodou ? Imoveis::locacoes(&rodouLocacoes, &erro) : QHash<qint64, QString>();
     if (ok)
-        *ok = rodou && rodouLocacoes;
-    if (!rodou || !rodouLocacoes) {
+        *ok = rodou;
+    if (!rodou) {
         qWarning().noquote() << "[Crm] imóveis que combinam:" << erro;
         return {};
     }
@@ -100,7 +100,8 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
         QString negocioAnuncio = r.value(7).toString();
         if (negocioAnuncio.isEmpty())
             negocioAnuncio = QStringLiteral("aluguel");
-        const bool aluguel = querAluguel && !alugados.contains(id)
+        // Alugado: um contrato ativo com locatário.
+        const bool aluguel = querAluguel && !r.value(11).toBool()
             && !(temAnuncio && negocioAnuncio == QLatin1String("venda"));
         const bool venda = querVenda && temAnuncio && negocioAnuncio != QLatin1String("aluguel");
         if (!aluguel && !venda)
