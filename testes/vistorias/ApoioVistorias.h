@@ -80,6 +80,20 @@ inline QList<Vistorias::Reparo> reparosDaSaida(qint64 idContrato)
                     bool* ok, QString* e) { return Vistorias::reparosDaSaida(idContrato, ok, e); });
 }
 
+// As colunas "estrago" (o comando que faz a leitura falhar) e "motivo" (o
+// começo do texto que a falha dá), com as duas linhas que estragam os itens:
+// a tabela inteira (a leitura da entrada) e a coluna do reparo (a da saída).
+inline void estragosDosItens()
+{
+    QTest::addColumn<QString>("estrago");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("os itens da entrada") << "ALTER TABLE vistoria_itens RENAME TO fora"
+                                         << "Não consegui ler os itens da vistoria de entrada: ";
+    QTest::newRow("os itens da saída")
+        << "ALTER TABLE vistoria_itens RENAME COLUMN valor_reparo TO fora"
+        << "Não consegui ler os itens da vistoria: ";
+}
+
 // Quem usa, com o nível dado em "contratos".
 inline Usuarios::Usuario usuario(int nivel)
 {

@@ -248,8 +248,7 @@ private slots:
     // comparação, os reparos da rescisão e o laudo param com o motivo.
     void leituraQueFalha_data()
     {
-        QTest::addColumn<QString>("estrago");
-        QTest::addColumn<QString>("motivo");
+        ApoioVistorias::estragosDosItens();
         QTest::newRow("a vistoria") << "ALTER TABLE vistorias RENAME TO fora"
                                     << "Não consegui ler a vistoria: ";
         QTest::newRow("os pontos") << "ALTER TABLE vistoria_pares RENAME TO fora"
@@ -258,12 +257,6 @@ private slots:
                                     << "Não consegui ler os cômodos da saída: ";
         QTest::newRow("as fotos") << "ALTER TABLE vistoria_fotos RENAME TO fora"
                                   << "Não consegui ler as fotos da saída: ";
-        QTest::newRow("os itens da entrada")
-            << "ALTER TABLE vistoria_itens RENAME TO fora"
-            << "Não consegui ler os itens da vistoria de entrada: ";
-        QTest::newRow("os itens da saída")
-            << "ALTER TABLE vistoria_itens RENAME COLUMN valor_reparo TO fora"
-            << "Não consegui ler os itens da vistoria: ";
     }
     void leituraQueFalha()
     {

@@ -126,17 +126,7 @@ private slots:
 
     // A comparação com a entrada que não se lê: o aviso diz o motivo, nunca
     // "nada pior até agora".
-    void comparadaSemLeitura_data()
-    {
-        QTest::addColumn<QString>("estrago");
-        QTest::addColumn<QString>("motivo");
-        QTest::newRow("os itens da entrada")
-            << "ALTER TABLE vistoria_itens RENAME TO fora"
-            << "Não consegui ler os itens da vistoria de entrada: ";
-        QTest::newRow("os itens da saída")
-            << "ALTER TABLE vistoria_itens RENAME COLUMN valor_reparo TO fora"
-            << "Não consegui ler os itens da vistoria: ";
-    }
+    void comparadaSemLeitura_data() { ApoioVistorias::estragosDosItens(); }
     void comparadaSemLeitura()
     {
         QFETCH(QString, estrago);
