@@ -277,7 +277,7 @@ void TesteRestauracao::pendenteConferido()
     case Pendente::VersaoMaisNova:
         QVERIFY(montarBanco(pendente,
             {"CREATE TABLE marca (texto)", "INSERT INTO marca VALUES ('novo')",
-                "PRAGMA user_version = 22"},
+                QStringLiteral("PRAGMA user_version = %1").arg(DbLocal::versaoEsquema + 1)},
             false));
         break;
     case Pendente::Danificado: {
