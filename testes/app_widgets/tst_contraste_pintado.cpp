@@ -56,6 +56,16 @@ class TesteContrastePintado : public QObject
         return nullptr;
     }
 
+    // As linhas (tema, oque) de cada coisa no tema padrão e no escuro.
+    static void nosDoisTemas(const QStringList& coisas)
+    {
+        QTest::addColumn<QString>("tema");
+        QTest::addColumn<QString>("oque");
+        for (const QString& tema : {Temas::padrao(), QStringLiteral("grafite")})
+            for (const QString& oque : coisas)
+                QTest::newRow(qPrintable(tema + QLatin1Char(' ') + oque)) << tema << oque;
+    }
+
     // A resposta do birô com restrição, uma base fora do ar e quadros de cada tipo.
     static QByteArray respostaDoBiro()
     {
@@ -252,17 +262,13 @@ private slots:
 
     void destaques_data()
     {
-        QTest::addColumn<QString>("tema");
-        QTest::addColumn<QString>("oque");
         const QStringList coisas = {QStringLiteral("botão principal"),
             QStringLiteral("botão padrão"), QStringLiteral("linha escolhida na lista"),
             QStringLiteral("linha escolhida na tabela"), QStringLiteral("caixa verde"),
             QStringLiteral("caixa âmbar"), QStringLiteral("caixa vermelha"),
             QStringLiteral("caixa azul"), QStringLiteral("aviso âmbar na caixa âmbar"),
             QStringLiteral("aviso verde na caixa verde")};
-        for (const QString& tema : {Temas::padrao(), QStringLiteral("grafite")})
-            for (const QString& oque : coisas)
-                QTest::newRow(qPrintable(tema + QLatin1Char(' ') + oque)) << tema << oque;
+        nosDoisTemas(coisas);
     }
 
     // O que o tema pinta com a sua cor de destaque, e a letra das caixas tingidas
@@ -344,17 +350,13 @@ private slots:
 
     void telasDeComum_data()
     {
-        QTest::addColumn<QString>("tema");
-        QTest::addColumn<QString>("oque");
         const QStringList coisas = {QStringLiteral("erro da senha esquecida"),
             QStringLiteral("erro do bloqueio"), QStringLiteral("custo da consulta"),
             QStringLiteral("CONSULTA DE TESTE"), QStringLiteral("COM RESTRIÇÕES"),
             QStringLiteral("bases fora do ar"), QStringLiteral("Registros no SPC"),
             QStringLiteral("Consultas feitas"), QStringLiteral("Nada consta"),
             QStringLiteral("Não consultadas"), QStringLiteral("Informação do SPC")};
-        for (const QString& tema : {Temas::padrao(), QStringLiteral("grafite")})
-            for (const QString& oque : coisas)
-                QTest::newRow(qPrintable(tema + QLatin1Char(' ') + oque)) << tema << oque;
+        nosDoisTemas(coisas);
     }
 
     // As telas de comum/ pintam os seus avisos nos tons que leem no tema.

@@ -43,12 +43,7 @@ private slots:
 
     // A letra do botão lê no botão principal e na linha escolhida das listas, e o
     // tom de cada uma é o da tabela do tema, só mais escuro (ou mais claro).
-    void letraDoBotaoEDaEscolha_data()
-    {
-        QTest::addColumn<QString>("tema");
-        for (const QString& id : Temas::ids())
-            QTest::newRow(qPrintable(id)) << id;
-    }
+    void letraDoBotaoEDaEscolha_data() { cadaTema_data(); }
 
     void letraDoBotaoEDaEscolha()
     {
