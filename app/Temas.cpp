@@ -1,11 +1,8 @@
 #include "Temas.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include <QGuiApplication>
 #include <QHash>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace Temas {
 
@@ -19,9 +16,43 @@ struct Tema
     QHash<QString, QString> cores;
 };
 
+// O botão como o Fusion, o estilo do programa, o pinta: clareado conforme o
+// quanto é escuro, com um quarto a menos de saturação, e no meio do degradê
+// (onde fica a letra) ainda um pouco mais claro.
+QColor botaoPintado(const QColor& c)
+{
+    QColor b = c.lighter(100 + std::max(1, (180 - qGray(c.rgb())) / 6));
+    b.setHsv(b.hsvHue(), int(b.hsvSaturation() * 0.75), b.value());
+    return QColor(b.lighter(112).rgb());
+}
+
+// A linha escolhida de uma lista: o Fusion a pinta num degradê leve em volta da cor.
+QColor escolhaPintada(const QColor& c)
+{
+    return QColor(c.lighter(104).rgb());
+}
+
 // Ordem das colunas de cores na tabela abaixo; "" = não definida.
 const char* const papeis[] = {"fundo_principal", "fundo_widget", "texto", "botao_primario",
     "botao_primario_letra", "botao_secundario", "link"};
+
+// `fundo` (o botão principal, a linha escolhida) no mesmo tom, escurecido (ou
+// clareado, sob uma letra escura) só até `letra` ler a 4,5:1 nele como se pinta.
+QString fundoDaLetra(
+    const QString& fundo, const QString& letra, QColor (*comoPintado)(const QColor&))
+{
+    const QColor l(letra);
+    const QColor alvo = Tons::contraste(l, Qt::black) >= Tons::contraste(l, Qt::white)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
+    for (double t = 0.0; t < 1.0; t += 0.005) {
+        const QColor c(Tons::misturar(alvo, QColor(fundo), t).rgb());
+        const QColor pintado = comoPintado(c);
+        if (Tons::contraste(Tons::naLetra(l, pintado), pintado) >= 4.5)
+            return c.name().toUpper();
+    }
+    return alvo.name().toUpper();
+}
 
 Tema tema(
     const char* id, const char* nome, QStringList fontes, std::initializer_list<const char*> c)
@@ -33,6 +64,12 @@ Tema tema(
             t.cores.insert(QString::fromLatin1(papeis[i]), QString::fromLatin1(valor));
         ++i;
     }
+    // A letra do botão vai no botão principal e na linha escolhida das listas.
+    const QString letra = t.cores.value(QStringLiteral("botao_primario_letra"));
+    const QString botao = QStringLiteral("botao_primario");
+    const QString escolha = QStringLiteral("botao_secundario");
+    t.cores.insert(botao, fundoDaLetra(t.cores.value(botao), letra, botaoPintado));
+    t.cores.insert(escolha, fundoDaLetra(t.cores.value(escolha), letra, escolhaPintada));
     return t;
 }
 
@@ -128,28 +165,8 @@ QString cor(const QString& tema, const QString& papel)
             return *it;
     }
     if (papel == QLatin1String("link"))
-        return t ? t->cores.value(QStringLiteral("botao_primario")) : QStringLiteral("#2F9C82");
+        return achar(t ? tema : padrao())->cores.value(QStringLiteral("botao_primario"));
     return QStringLiteral("#000000");
-}
-
-QColor misturar(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(float(b.redF() * (1 - t) + a.redF() * t),
-        float(b.greenF() * (1 - t) + a.greenF() * t), float(b.blueF() * (1 - t) + a.blueF() * t),
-        1.0f);
-}
-
-double contraste(const QColor& a, const QColor& b)
-{
-    const auto luminancia = [](const QColor& c) {
-        const auto canal = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
-    };
-    const double la = luminancia(a);
-    const double lb = luminancia(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor textoSuave(const QString& tema)
@@ -164,82 +181,6 @@ QColor textoSuave(const QString& tema)
             return c;
     }
     return texto;
-}
-
-QColor legivel(const QColor& cor, const QPalette& paleta)
-{
-    const QColor fundo = paleta.color(QPalette::Window);
-    const QColor campo = paleta.color(QPalette::Base);
-    // Num fundo claro a cor escurece; num escuro, clareia: o tom fica, a leitura melhora.
-    const QColor alvo = contraste(fundo, Qt::black) >= contraste(fundo, Qt::white)
-        ? QColor(Qt::black)
-        : QColor(Qt::white);
-    for (double t = 0.0; t < 1.0; t += 0.02) {
-        // Em 8 bits por canal: a cor comparada e guardada é a que se pinta.
-        const QColor c(misturar(alvo, cor, t).rgb());
-        if (contraste(c, fundo) >= 4.5 && contraste(c, campo) >= 4.5)
-            return c;
-    }
-    return alvo;
-}
-
-QString legivelNoHtml(QString html, const QPalette& paleta)
-{
-    static const QRegularExpression cores(
-        QStringLiteral("color:\\s*(#[0-9A-Fa-f]{6}(?![0-9A-Fa-f])|gr[ae]y\\b)"));
-    QRegularExpressionMatchIterator it = cores.globalMatch(html);
-    QList<QPair<QPair<qsizetype, qsizetype>, QString>> trocas;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        trocas.prepend({{m.capturedStart(1), m.capturedLength(1)},
-            legivel(QColor(m.captured(1)), paleta).name()});
-    }
-    for (const auto& [onde, nova] : std::as_const(trocas))
-        html.replace(onde.first, onde.second, nova);
-    return html;
-}
-
-QString legivelNoHtml(const QString& html)
-{
-    return legivelNoHtml(html, QGuiApplication::palette());
-}
-
-QColor legivelSobre(const QColor& cor, const QColor& fundo)
-{
-    const QColor alvo = contraste(fundo, Qt::black) >= contraste(fundo, Qt::white)
-        ? QColor(Qt::black)
-        : QColor(Qt::white);
-    for (double t = 0.0; t < 1.0; t += 0.02) {
-        const QColor c = misturar(alvo, cor, t);
-        if (contraste(c, fundo) >= 4.5)
-            return c;
-    }
-    return alvo;
-}
-
-QColor legivel(const QColor& cor)
-{
-    const QPalette p = QGuiApplication::palette();
-    thread_local QHash<QString, QRgb> feitos;
-    const QString chave
-        = p.color(QPalette::Window).name() + p.color(QPalette::Base).name() + cor.name();
-    const auto it = feitos.constFind(chave);
-    if (it != feitos.constEnd())
-        return QColor(*it);
-    const QColor c = legivel(cor, p);
-    feitos.insert(chave, c.rgb());
-    return c;
-}
-
-QColor tom(Tom t)
-{
-    static const QRgb bases[] = {0x2f9e44, 0xb08900, 0xd64545, 0x888888, 0x1c7ed6, 0xe67700};
-    return legivel(QColor(bases[int(t)]));
-}
-
-QString tomNome(Tom t)
-{
-    return tom(t).name();
 }
 
 QPalette paleta(const QString& id)
@@ -269,7 +210,7 @@ QPalette paleta(const QString& id)
     p.setColor(QPalette::Disabled, QPalette::Button, botaoApagado);
     // A letra apagada fica clara, mas ainda lê sobre o botão apagado.
     p.setColor(QPalette::Disabled, QPalette::ButtonText,
-        legivelSobre(misturar(letraBotao, fundo, 0.45), botaoApagado));
+        legivelSobre(misturar(letraBotao, fundo, 0.45), botaoPintado(botaoApagado)));
     // Apagado, mas legível: o texto suave já lê a 4,5:1 nos dois fundos.
     p.setColor(QPalette::Disabled, QPalette::Text, suave);
     p.setColor(QPalette::Disabled, QPalette::WindowText, suave);

@@ -4,9 +4,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-// Passos de migração 2 a 20. As tabelas que faltam já foram criadas na forma
-// final antes destes passos (o 20 cria a sua também, para valer sozinho); eles
-// só acrescentam colunas, criam índices e arrumam dados antigos. Cada passo de
+// Passos de migração 2 a 21 (o 22, dos modelos de documento, em MigracoesModelos.cpp). As tabelas
+// que faltam já foram criadas na forma final antes destes passos (o 20 cria a sua também, para
+// valer sozinho); eles só acrescentam colunas, criam índices e arrumam dados antigos. Cada passo de
 // coluna pode rodar de novo sem efeito.
 namespace {
 
@@ -311,6 +311,7 @@ const QList<PassoMigracao>& passosMigracao()
         {20, QStringLiteral("meses pulados das contas recorrentes e lista de documentos"),
             migrarV20},
         {21, QStringLiteral("ordem dos nomes das pessoas"), migrarV21},
+        {22, QStringLiteral("testemunhas nos modelos prontos de locação"), migrarV22},
     };
     return passos;
 }

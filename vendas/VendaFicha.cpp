@@ -59,12 +59,15 @@ void VendaFicha::montarDados(QVBoxLayout* v)
         = rotuloQuebrado(QStringLiteral("Os proprietários do imóvel (cadastrados em Imóveis)"));
     form->addRow(QStringLiteral("Vendedor(es):"), m_vendedores);
 
-    auto* linhaComprador = new QHBoxLayout;
-    m_comprador = new QLabel;
+    // Num widget próprio: o formulário então dá à linha a altura do nome que quebra.
+    auto* caixaComprador = new QWidget;
+    auto* linhaComprador = new QHBoxLayout(caixaComprador);
+    linhaComprador->setContentsMargins(0, 0, 0, 0);
+    m_comprador = rotuloQuebrado();
     m_escolherComprador = new QPushButton(QStringLiteral("Escolher comprador..."));
     linhaComprador->addWidget(m_comprador, 1);
     linhaComprador->addWidget(m_escolherComprador);
-    form->addRow(QStringLiteral("Comprador:"), linhaComprador);
+    form->addRow(QStringLiteral("Comprador:"), caixaComprador);
 
     m_valor = new CampoValor;
     m_valor->setObjectName(QStringLiteral("valorVenda"));
@@ -95,8 +98,10 @@ void VendaFicha::montarDados(QVBoxLayout* v)
     linhaComissao->addStretch();
     form->addRow(QStringLiteral("Comissão:"), linhaComissao);
 
-    auto* linhaCorretor = new QHBoxLayout;
-    m_corretor = new QLabel;
+    auto* caixaCorretor = new QWidget;
+    auto* linhaCorretor = new QHBoxLayout(caixaCorretor);
+    linhaCorretor->setContentsMargins(0, 0, 0, 0);
+    m_corretor = rotuloQuebrado();
     m_corretorPct = new QDoubleSpinBox;
     m_corretorPct->setObjectName(QStringLiteral("corretorPct"));
     m_corretorPct->setRange(0, 100);
@@ -108,7 +113,7 @@ void VendaFicha::montarDados(QVBoxLayout* v)
     linhaCorretor->addWidget(m_corretorPct);
     linhaCorretor->addWidget(m_escolherCorretor);
     linhaCorretor->addWidget(m_semCorretor);
-    form->addRow(QStringLiteral("Corretor:"), linhaCorretor);
+    form->addRow(QStringLiteral("Corretor:"), caixaCorretor);
 
     m_observacoes = new QPlainTextEdit;
     m_observacoes->setMaximumHeight(60);
@@ -133,6 +138,8 @@ VendaFicha::VendaFicha(QWidget* pai)
     m_titulo = new QLabel;
     m_titulo->setObjectName(QStringLiteral("tituloVenda"));
     m_titulo->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    // O título traz o imóvel, que pode ser comprido: quebra em vez de alargar a ficha.
+    m_titulo->setWordWrap(true);
     v->addWidget(m_titulo);
 
     montarDados(v);
@@ -174,6 +181,10 @@ VendaFicha::VendaFicha(QWidget* pai)
     m_andamento->setMinimumHeight(100);
     v->addWidget(m_andamento);
 
+    v->addStretch();
+
+    // A fileira de ações fica fora da rolagem: numa venda comprida ela continua
+    // inteira embaixo, em vez de rolar junto e aparecer cortada ao pé da janela.
     m_barra = new QHBoxLayout;
     m_alterar = new QPushButton(QStringLiteral("Alterar"));
     m_cancelar = new QPushButton(QStringLiteral("Cancelar"));
@@ -181,8 +192,7 @@ VendaFicha::VendaFicha(QWidget* pai)
     for (QPushButton* b : {m_alterar, m_cancelar, m_salvar})
         m_barra->addWidget(b);
     m_barra->addStretch();
-    v->addLayout(m_barra);
-    v->addStretch();
+    externo->addLayout(m_barra);
 
     const auto mudouCampo = [this] {
         atualizarComissao();

@@ -4,6 +4,7 @@
 #include "OrvalisAcesso.h"
 #include "Relogio.h"
 #include "SenhaDesktopDialog.h"
+#include "Tons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,7 +128,8 @@ public:
 
         m_mensagem = new QLabel(this);
         m_mensagem->setObjectName(QStringLiteral("mensagem"));
-        m_mensagem->setStyleSheet(QStringLiteral("color: #C0392B;"));
+        m_mensagem->setStyleSheet(
+            QStringLiteral("color: %1;").arg(Tons::tomNome(Tons::Tom::Vermelho)));
         m_mensagem->setWordWrap(true);
         m_mensagem->setAlignment(Qt::AlignCenter);
         v->addWidget(m_mensagem);

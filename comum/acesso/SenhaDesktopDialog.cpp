@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "OrvalisAcesso.h"
+#include "Tons.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -175,7 +176,7 @@ SenhaDesktopDialog::SenhaDesktopDialog(QWidget* parent)
     m_erro = new QLabel(this);
     m_erro->setObjectName(QStringLiteral("erro"));
     m_erro->setWordWrap(true);
-    m_erro->setStyleSheet(QStringLiteral("color: #C0392B;"));
+    m_erro->setStyleSheet(QStringLiteral("color: %1;").arg(Tons::tomNome(Tons::Tom::Vermelho)));
     m_erro->hide();
     v->addWidget(m_erro);
 

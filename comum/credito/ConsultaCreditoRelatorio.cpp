@@ -1,5 +1,6 @@
 #include "ConsultaCredito.h"
 #include "Texto.h"
+#include "Tons.h"
 
 #include <QRegularExpression>
 
@@ -58,7 +59,9 @@ QString relatorioHtml(const Resultado& r, const Consulta& c, const QString& nome
                             "treinamento do SPC: os dados são de mentira).</p>");
     h += QStringLiteral("<p style='font-size:16px'><span style='background:%1;color:white;"
                         "padding:4px 10px'>&nbsp;%2&nbsp;</span></p>")
-             .arg(r.restricao ? QStringLiteral("#d64545") : QStringLiteral("#2f9e44"),
+             .arg(Tons::legivelSobre(
+                      Tons::base(r.restricao ? Tons::Tom::Vermelho : Tons::Tom::Verde), Qt::white)
+                      .name(),
                  r.restricao ? QStringLiteral("COM RESTRIÇÕES") : QStringLiteral("SEM RESTRIÇÕES"));
 
     h += QStringLiteral("<table cellspacing='0' cellpadding='3'>");

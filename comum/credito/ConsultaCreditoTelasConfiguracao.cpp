@@ -1,6 +1,7 @@
 #include "ConsultaCreditoTelas.h"
 
 #include "Caixas.h"
+#include "Tons.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -43,7 +44,7 @@ Configuracao::Configuracao(const Armazem& armazem, const QString& texto, QWidget
     , m_armazem(armazem)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(texto, this);
+    auto* intro = new QLabel(Tons::legivelNoHtml(texto), this);
     intro->setTextFormat(Qt::RichText);
     intro->setWordWrap(true);
     layout->addWidget(intro);
@@ -53,8 +54,8 @@ Configuracao::Configuracao(const Armazem& armazem, const QString& texto, QWidget
         this);
     nota->setTextFormat(Qt::RichText);
     nota->setWordWrap(true);
-    nota->setStyleSheet(
-        QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 6px;").arg("#2f9e44"));
+    nota->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 6px;")
+                            .arg(Tons::tomNome(Tons::Tom::Verde)));
     nota->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(nota);
 

@@ -2,6 +2,7 @@
 
 #include "Caixas.h"
 #include "Relogio.h"
+#include "Tons.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,9 +24,6 @@ namespace ConsultaCreditoTelas {
 
 namespace {
 
-const QString kVermelho = QStringLiteral("#d64545");
-const QString kAmbar = QStringLiteral("#b08900");
-const QString kVerde = QStringLiteral("#2f9e44");
 // Além do limite de transferência do cliente: depois disso a resposta já veio ou falhou.
 constexpr int kEsperaMaximaMs = 90000;
 
@@ -108,7 +106,7 @@ QString textoConferir(
         : QStringLiteral("<b>Pessoa:</b> %1<br>").arg(alvo.nome.toHtmlEscaped());
     const QString custo = producao
         ? QStringLiteral("<span style='color:%1'><b>Esta consulta é cobrada pela CDL.</b></span>")
-              .arg(kAmbar)
+              .arg(Tons::tomNome(Tons::Tom::Ambar))
         : QStringLiteral("Teste: sem custo, com dados de mentira.");
     return QStringLiteral("<b>Conferir antes de consultar</b><br><br>") + pessoa
         + QStringLiteral("<b>%1:</b> %2<br><b>Produto do SPC:</b> %3<br><b>Operador:</b> "
@@ -140,7 +138,8 @@ QString textoDaFalha(const ConsultaCredito::Resultado& r, const ConsultaCredito:
     return QStringLiteral("<span style='color:%1'>❌ %2</span><br>Tentativa com o "
                           "operador %3, no ambiente %4.<br>Digite a senha de novo "
                           "para tentar outra vez.")
-        .arg(kVermelho, r.erro.toHtmlEscaped(), config.operador.toHtmlEscaped(),
+        .arg(Tons::tomNome(Tons::Tom::Vermelho), r.erro.toHtmlEscaped(),
+            config.operador.toHtmlEscaped(),
             config.ambiente == QLatin1String("producao") ? QStringLiteral("Produção")
                                                          : QStringLiteral("Treinamento"));
 }
@@ -200,8 +199,8 @@ qint64 consultar(QWidget* pai, const ConsultaCredito::Config& config, const Alvo
                        "gravada."),
         &d);
     nota->setWordWrap(true);
-    nota->setStyleSheet(
-        QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 6px;").arg(kVerde));
+    nota->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 6px;")
+                            .arg(Tons::tomNome(Tons::Tom::Verde)));
     layout->addWidget(nota);
     d.status = new QLabel(&d);
     d.status->setObjectName(QStringLiteral("status"));

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "Relogio.h"
+#include "Tons.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -34,8 +35,8 @@ void mostrarResultado(QWidget* pai, const ConsultaCredito::Consulta& consulta,
     auto* visor = new QTextBrowser(&d);
     visor->setObjectName(QStringLiteral("relatorio"));
     visor->setOpenLinks(false);
-    visor->setHtml(
-        r.ok ? html : QStringLiteral("<p>Não foi possível ler a resposta guardada.</p>"));
+    visor->setHtml(r.ok ? Tons::legivelNoHtml(html, visor->palette())
+                        : QStringLiteral("<p>Não foi possível ler a resposta guardada.</p>"));
     layout->addWidget(visor, 1);
     auto* caixa = new QDialogButtonBox(&d);
     auto* pdf = caixa->addButton(QStringLiteral("Salvar PDF..."), QDialogButtonBox::ActionRole);
@@ -63,7 +64,8 @@ bool gravarPdf(const QString& caminho, const QString& html, QString* erro)
         escritor.setTitle(QStringLiteral("Consulta de crédito"));
         escritor.setCreator(ConsultaCredito::textos().produto);
         ModelosDocumento::DocumentoSeguro documento;
-        documento.setHtml(html);
+        // No papel branco, com as cores que leem nele.
+        documento.setHtml(Tons::legivelNoPapel(html));
         documento.print(&escritor);
     }
     if (arquivo.error() != QFileDevice::NoError || arquivo.size() == 0) {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,6 +78,46 @@ QStringList botoesCortados(QWidget* janela)
             if (p == janela)
                 break;
         }
+    }
+    return r;
+}
+
+QStringList foraDaVista(const QList<QAbstractButton*>& botoes)
+{
+    QStringList r;
+    for (QAbstractButton* b : botoes) {
+        if (!b->isVisible())
+            continue;
+        for (QWidget* p = b->parentWidget(); p; p = p->parentWidget()) {
+            const QRect noPai(b->mapTo(p, QPoint(0, 0)), b->size());
+            if (!p->rect().contains(noPai)) {
+                r << QStringLiteral("\"%1\" fora da vista em %2: de y=%3 a y=%4, a vista vai "
+                                    "de 0 a %5")
+                         .arg(b->text(), nomeDe(p))
+                         .arg(noPai.top())
+                         .arg(noPai.bottom())
+                         .arg(p->height() - 1);
+                break;
+            }
+            if (p->isWindow())
+                break;
+        }
+    }
+    return r;
+}
+
+QStringList rotulosCortados(QWidget* janela)
+{
+    QStringList r;
+    for (QLabel* l : janela->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(janela) || !l->wordWrap() || l->text().isEmpty())
+            continue;
+        const int precisa = l->heightForWidth(l->width());
+        if (l->height() < precisa)
+            r << QStringLiteral("\"%1\": %2 px de altura, o texto pede %3")
+                     .arg(l->text().left(40))
+                     .arg(l->height())
+                     .arg(precisa);
     }
     return r;
 }

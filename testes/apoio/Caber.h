@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 // O que a pessoa vê numa tela de 1366 × 768: janelas dentro da tela, botões
@@ -16,6 +17,12 @@ namespace Caber {
 QStringList foraDaTela();
 // Botões de `janela` menores que o próprio texto ou cortados por quem os contém.
 QStringList botoesCortados(QWidget* janela);
+// Dos `botoes`, os que a pessoa não vê inteiros sem rolar: cortados por quem os
+// contém, também pela vista de uma área de rolagem (a fileira de ações de uma
+// ficha nunca fica para rolar).
+QStringList foraDaVista(const QList<QAbstractButton*>& botoes);
+// Os rótulos visíveis de `janela` que quebram linha e ficaram mais baixos que o texto.
+QStringList rotulosCortados(QWidget* janela);
 // Nas tabelas visíveis sob `raiz`, as colunas cujo título `conta` aceita: o texto
 // mais comprido de cada uma cabe inteiro e a coluna aparece sem rolar de lado.
 QStringList colunasCortadas(QWidget* raiz, const std::function<bool(const QString&)>& conta);

@@ -4,39 +4,104 @@
 
 #include <QHash>
 #include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace Contraste {
 
-Medida pintado(QWidget* w, const QRect& parte)
+namespace {
+
+// A cor que mais aparece nas linhas [de, ate) da imagem.
+QRgb maisFrequente(const QImage& imagem, int de, int ate)
 {
-    Medida m;
-    const QImage imagem = w->grab(parte.isValid() ? parte : QRect(QPoint(0, 0), QSize(-1, -1)))
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
     QHash<QRgb, int> vezes;
-    for (int y = 0; y < imagem.height(); ++y) {
+    for (int y = de; y < ate; ++y) {
         const auto* linha = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
         for (int x = 0; x < imagem.width(); ++x)
             ++vezes[linha[x]];
     }
-    QRgb fundo = 0;
+    QRgb cor = 0;
     int mais = -1;
     for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
         if (it.value() > mais) {
             mais = it.value();
-            fundo = it.key();
+            cor = it.key();
         }
-    m.fundo = QColor(fundo);
+    return cor;
+}
+
+} // namespace
+
+Medida pintado(QWidget* w, const QRect& parte)
+{
+    Medida m;
+    // Com folha de estilo, do pai: um fundo translúcido (a tinta de uma caixa)
+    // aparece sobre o que está embaixo dele, como a pessoa vê.
+    QWidget* base
+        = w->testAttribute(Qt::WA_StyledBackground) && !w->isWindow() ? w->parentWidget() : w;
+    const QRect local = parte.isValid() ? parte : w->rect();
+    const QImage imagem = base->grab(QRect(w->mapTo(base, local.topLeft()), local.size()))
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    if (imagem.isNull())
+        return m;
+    m.fundo = QColor(maisFrequente(imagem, 0, imagem.height()));
     m.texto = m.fundo;
-    for (auto it = vezes.cbegin(); it != vezes.cend(); ++it) {
-        const double r = Temas::contraste(QColor(it.key()), m.fundo);
-        if (r > m.razao) {
-            m.razao = r;
-            m.texto = QColor(it.key());
+    for (int y = 0; y < imagem.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
+        for (int x = 0; x < imagem.width(); ++x) {
+            const double r = Temas::contraste(QColor(linha[x]), m.fundo);
+            if (r > m.razao) {
+                m.razao = r;
+                m.texto = QColor(linha[x]);
+            }
         }
     }
     return m;
+}
+
+QRect ultimaLinha(QWidget* w)
+{
+    const QImage imagem = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor fundo = pintado(w).fundo;
+    // Uma linha de pixels com tinta: algum deles se afasta do fundo.
+    const auto comTinta = [&](int y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
+        for (int x = 0; x < imagem.width(); ++x)
+            if (Temas::contraste(QColor(linha[x]), fundo) > 1.5)
+                return true;
+        return false;
+    };
+    int fim = imagem.height() - 1;
+    while (fim >= 0 && !comTinta(fim))
+        --fim;
+    if (fim < 0)
+        return {};
+    int inicio = fim;
+    while (inicio > 0 && comTinta(inicio - 1))
+        --inicio;
+    return QRect(0, inicio, imagem.width(), fim - inicio + 1);
+}
+
+QRect trechoNoVisor(QTextEdit* visor, const QString& trecho)
+{
+    const QTextCursor achado = visor->document()->find(trecho);
+    if (achado.isNull())
+        return {};
+    QTextCursor inicio = achado;
+    inicio.setPosition(achado.selectionStart());
+    QTextCursor fim = achado;
+    fim.setPosition(achado.selectionEnd());
+    // Sem seleção: o trecho é medido como pintado, não como escolhido.
+    visor->setTextCursor(fim);
+    visor->ensureCursorVisible();
+    const QRect a = visor->cursorRect(inicio);
+    const QRect b = visor->cursorRect(fim);
+    // O trecho numa linha só: da posição do começo à do fim, na altura da linha.
+    return QRect(QPoint(a.left(), a.top()),
+        QPoint(b.left() > a.left() ? b.left() : a.left() + 1, a.bottom()));
 }
 
 } // namespace Contraste

@@ -242,8 +242,9 @@ void TesteRestauracao::pendenteConferido_data()
     QTest::newRow("0 bytes") << Pendente::ZeroBytes << "o arquivo está vazio (0 bytes)";
     QTest::newRow("bytes aleatórios")
         << Pendente::BytesAleatorios << "o arquivo não é um banco de dados";
-    QTest::newRow("versão 22") << Pendente::VersaoMaisNova
-                               << "é de uma versão mais nova do Vindara (banco v22, sistema v21)";
+    QTest::newRow("versão mais nova")
+        << Pendente::VersaoMaisNova
+        << "é de uma versão mais nova do Vindara (banco v23, sistema v22)";
     QTest::newRow("danificado") << Pendente::Danificado << "o banco";
 }
 
@@ -277,7 +278,7 @@ void TesteRestauracao::pendenteConferido()
     case Pendente::VersaoMaisNova:
         QVERIFY(montarBanco(pendente,
             {"CREATE TABLE marca (texto)", "INSERT INTO marca VALUES ('novo')",
-                "PRAGMA user_version = 22"},
+                QStringLiteral("PRAGMA user_version = %1").arg(DbLocal::versaoEsquema + 1)},
             false));
         break;
     case Pendente::Danificado: {

@@ -381,7 +381,7 @@ void TesteCreditoResposta::relatorio()
     r.restricao = false;
     const QString producao = relatorioHtml(r, c, QStringLiteral("Ana"));
     QVERIFY(!producao.contains(QStringLiteral("CONSULTA DE TESTE")));
-    QVERIFY(producao.contains(QStringLiteral("#2f9e44;color:white")));
+    QVERIFY(producao.contains(QStringLiteral("background:#227231;color:white")));
     QVERIFY(producao.contains(QStringLiteral("SEM RESTRIÇÕES")));
 }
 

@@ -472,8 +472,9 @@ void TesteCreditoTelas::consultaHabilitaEConfere()
         QStringLiteral("<b>Conferir antes de consultar</b><br><br><b>Pessoa:</b> Padaria "
                        "&lt;Sol&gt;<br><b>CNPJ:</b> 11.222.333/0001-81<br><b>Produto do SPC:</b> "
                        "326<br><b>Operador:</b> 100200<br><b>Ambiente:</b> Produção (consultas de "
-                       "verdade, cobradas pela CDL)<br><br><span style='color:#b08900'><b>Esta "
-                       "consulta é cobrada pela CDL.</b></span>"));
+                       "verdade, cobradas pela CDL)<br><br><span style='color:%1'><b>Esta "
+                       "consulta é cobrada pela CDL.</b></span>")
+            .arg(Temas::tomNome(Temas::Tom::Ambar)));
 }
 
 void TesteCreditoTelas::senhaErradaNaoGrava()
@@ -510,8 +511,9 @@ void TesteCreditoTelas::senhaErradaNaoGrava()
     QCOMPARE(gravados, 0);
     QVERIFY(senhaDepois.isEmpty());
     QVERIFY(!ligadoDepois);
-    QVERIFY2(status.startsWith(QStringLiteral("<span style='color:#d64545'>❌ O código do operador "
-                                              "ou a senha de WebService não conferem.")),
+    QVERIFY2(status.startsWith(QStringLiteral("<span style='color:%1'>❌ O código do operador "
+                                              "ou a senha de WebService não conferem.")
+                                   .arg(Temas::tomNome(Temas::Tom::Vermelho))),
         qPrintable(status));
     QVERIFY(
         status.endsWith(QStringLiteral("</span><br>Tentativa com o operador 900100, no ambiente "

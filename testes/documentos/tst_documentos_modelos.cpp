@@ -1,10 +1,12 @@
 #include "Apoio.h"
+#include "BancoAntigo.h"
 #include "DocumentosVindara.h"
 #include "EscritorioDocumentos.h"
 #include "ModelosDocumento.h"
 
 #include "Vendas.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -28,6 +30,24 @@ class TesteModelos : public QObject
         return nomes(DocumentosVindara::modelosVersao1())
             + nomes(DocumentosVindara::modelosVersao2())
             + nomes(DocumentosVindara::modelosVersao3());
+    }
+
+    // O texto de um modelo pronto como a versão anterior o instalava (dados/).
+    static QString textoAntigo(const char* arquivo)
+    {
+        QFile f(QFINDTESTDATA(
+            QStringLiteral("dados/modelo_antigo_%1.html").arg(QLatin1String(arquivo))));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    static QString textoDeHoje(const QString& nome)
+    {
+        for (const auto& lista : {DocumentosVindara::modelosVersao1(),
+                 DocumentosVindara::modelosVersao2(), DocumentosVindara::modelosVersao3()})
+            for (const auto& m : lista)
+                if (m.nome == nome)
+                    return m.html;
+        return {};
     }
 
     static QStringList nomesNaTabela()
@@ -195,6 +215,78 @@ private slots:
         // Uma segunda partida não muda nada.
         DocumentosVindara::configurar();
         QCOMPARE(nomesNaTabela(), existentes + novos);
+    }
+
+    // Um escritório da versão 21 com os modelos prontos de antes: ao abrir, o que
+    // ninguém mexeu fica com o texto de hoje (com as testemunhas); o editado, como
+    // o escritório deixou, também quando só mudou um espaço.
+    void modelosGuardadosGanhamAsTestemunhas_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("edicao"); // acrescentado ao texto antigo; vazio: sem mexer
+        const QString residencial = QStringLiteral("Contrato de locação residencial");
+        const QString comercial = QStringLiteral("Contrato de locação comercial");
+        QTest::newRow("residencial sem mexer") << residencial << "locacao_residencial"
+                                               << "";
+        QTest::newRow("comercial sem mexer") << comercial << "locacao_comercial"
+                                             << "";
+        QTest::newRow("vistoria sem mexer")
+            << QStringLiteral("Termo de vistoria") << "termo_vistoria"
+            << "";
+        QTest::newRow("distrato sem mexer")
+            << QStringLiteral("Distrato (fim do contrato)") << "distrato"
+            << "";
+        QTest::newRow("residencial com cláusula do escritório")
+            << residencial << "locacao_residencial"
+            << "<p>CLÁUSULA 10ª - DOS ANIMAIS. Permitidos os de pequeno porte.</p>";
+        QTest::newRow("comercial com um espaço a mais") << comercial << "locacao_comercial"
+                                                        << " ";
+    }
+
+    void modelosGuardadosGanhamAsTestemunhas()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, arquivo);
+        QFETCH(QString, edicao);
+        const QString antigo = textoAntigo(qPrintable(arquivo));
+        QVERIFY(antigo.endsWith(QStringLiteral("<br><br>Testemunha</td></tr></table>")));
+        const QString recibo = textoDeHoje(QStringLiteral("Recibo de pagamento"));
+        QVERIFY(!recibo.isEmpty());
+
+        Apoio::PastaTeste pasta;
+        QString erro;
+        const QString guardado = edicao.isEmpty() ? antigo : antigo + edicao;
+        QVERIFY2(BancoAntigo::montar(DbLocal::caminhoBanco(), 21, &erro,
+                     [&](QSqlDatabase& db) {
+                         QSqlQuery q(db);
+                         q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, "
+                                                  "contexto, html) VALUES (?, ?, ?, ?)"));
+                         for (const auto& [id, n, html] : {std::tuple{1, nome, guardado},
+                                  std::tuple{2, QStringLiteral("Recibo de pagamento"), recibo}}) {
+                             q.addBindValue(id);
+                             q.addBindValue(n);
+                             q.addBindValue(QStringLiteral("contrato"));
+                             q.addBindValue(html);
+                             if (!q.exec())
+                                 return false;
+                         }
+                         return true;
+                     }),
+            qPrintable(erro));
+        BancoAntigo::FecharAoSair fechar;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QCOMPARE(DbLocal::versaoAtual(), 22);
+        const QString depois
+            = Apoio::texto(QStringLiteral("SELECT html FROM documento_modelos WHERE id = 1"));
+        if (edicao.isEmpty()) {
+            QCOMPARE(depois, textoDeHoje(nome));
+            QVERIFY(depois.contains(QStringLiteral("Testemunha 2<br>Nome e CPF:")));
+        } else {
+            QCOMPARE(depois, guardado);
+        }
+        QCOMPARE(Apoio::texto(QStringLiteral("SELECT html FROM documento_modelos WHERE id = 2")),
+            recibo);
     }
 
     void quinzeModelos()

@@ -91,15 +91,16 @@ private slots:
         QTest::addColumn<QString>("tema");
         QTest::addColumn<QString>("papel");
         QTest::addColumn<QString>("cor");
+        // O botão do tema padrão, escurecido para a letra branca ler nele.
         QTest::newRow("link cai no botão") << "verde_agua"
                                            << "link"
-                                           << "#2F9C82";
+                                           << "#1B5849";
         QTest::newRow("link próprio") << "grafite"
                                       << "link"
                                       << "#7FD0D2";
         QTest::newRow("link de tema estranho") << "roxo"
                                                << "link"
-                                               << "#2F9C82";
+                                               << "#1B5849";
         QTest::newRow("papel estranho") << "ceu"
                                         << "borda"
                                         << "#000000";
