@@ -549,8 +549,8 @@ bool DecifracaoEmArquivo::concluir(QString* erro)
     return true;
 }
 
-bool decifrarSemSincronizar(
-    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
+bool decifrarSemSincronizar(const QString& origem, const QString& destino, const QByteArray& chave,
+    QString* erro, const Progresso& progresso)
 {
     if (!podeDecifrar(origem, chave, erro))
         return false;
@@ -558,11 +558,21 @@ bool decifrarSemSincronizar(
     QFile entrada(origem);
     if (!decifracao.falhou() && !entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerArquivo);
-    if (!lerAosBlocos(entrada, [&decifracao](const char* dados, qint64 n) {
+    const qint64 total = entrada.size();
+    qint64 lidos = 0;
+    bool interrompido = false;
+    if (!lerAosBlocos(entrada, [&](const char* dados, qint64 n) {
+            lidos += n;
+            if (progresso && !progresso(lidos, total)) {
+                interrompido = true;
+                return false;
+            }
             decifracao.acrescentar(dados, n);
             return !decifracao.falhou();
         }))
         return falhar(erro, txtLerArquivo);
+    if (interrompido)
+        return falhar(erro, txtInterrompido);
     return decifracao.concluir(erro);
 }
 

@@ -10,11 +10,14 @@
 #include "Texto.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -111,7 +114,36 @@ void LancamentosView::gerarMes()
     if (resposta != QDialog::Accepted)
         return;
     QString erro;
-    const int n = Lancamentos::lancar(marcados, &erro);
+    // Uma lista grande vai em partes, com o andamento à vista e a janela
+    // pintando; "Cancelar" desfaz tudo. Entre as partes a transação está
+    // aberta: as respostas da rede (que gravam) esperam o fim.
+    QProgressDialog andamento(
+        QStringLiteral("Lançando %1 lançamento(s) de %2...").arg(marcados.size()).arg(mes),
+        QStringLiteral("Cancelar"), 0, int(marcados.size()), this);
+    andamento.setObjectName(QStringLiteral("andamento"));
+    andamento.setWindowTitle(titulo);
+    andamento.setWindowModality(Qt::WindowModal);
+    andamento.setAutoReset(false);
+    andamento.setAutoClose(false);
+    auto* barra = new QProgressBar(&andamento);
+    andamento.setBar(barra);
+    barra->setRange(0, int(marcados.size()));
+    const bool grande = marcados.size() >= 2 * Lancamentos::parteDoLancamento;
+    if (grande)
+        andamento.show();
+    const int n = Lancamentos::lancar(marcados, &erro,
+        grande ? Lancamentos::Progresso([&andamento, barra](qint64 feitos, qint64) {
+            barra->setValue(int(feitos));
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            return !andamento.wasCanceled();
+        })
+               : Lancamentos::Progresso());
+    const bool cancelou = andamento.wasCanceled();
+    andamento.hide();
+    if (n < 0 && cancelou) {
+        Caixas::informar(this, titulo, erro);
+        return;
+    }
     if (n < 0) {
         Caixas::avisar(this, QMessageBox::Critical, titulo,
             QStringLiteral("Não foi possível lançar:\n") + erro);

@@ -7,6 +7,7 @@
 #include "Relogio.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -24,6 +27,8 @@
 namespace {
 
 const QString titulo = QStringLiteral("DIMOB");
+// A partir de quantos contratos no ano o andamento aparece.
+constexpr qint64 contratosComAndamento = 2 * Dimob::parteDosContratos;
 
 QString textoResumo(const Dimob::Resultado& r, int ano)
 {
@@ -126,16 +131,47 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
 
 void DimobDialog::conferir()
 {
-    m_resultado = Dimob::gerarArquivo(
-        m_ano->value(), m_cpf->text(), m_retificadora->isChecked(), m_recibo->text());
-    m_resumo->setPlainText(textoResumo(m_resultado, m_ano->value()));
-    m_salvar->setEnabled(m_resultado.erros.isEmpty());
+    if (m_conferindo)
+        return;
+    m_conferindo = true;
+    // Um ano de muitos contratos mostra o andamento, com a janela pintando e
+    // "Cancelar".
+    QProgressDialog andamento(QStringLiteral("Conferindo a DIMOB de %1...").arg(m_ano->value()),
+        QStringLiteral("Cancelar"), 0, 0, this);
+    andamento.setObjectName(QStringLiteral("andamento"));
+    andamento.setWindowTitle(titulo);
+    andamento.setWindowModality(Qt::WindowModal);
+    andamento.setAutoReset(false);
+    andamento.setAutoClose(false);
+    auto* barra = new QProgressBar(&andamento);
+    andamento.setBar(barra);
+    m_resultado = Dimob::gerarArquivo(m_ano->value(), m_cpf->text(), m_retificadora->isChecked(),
+        m_recibo->text(), [&andamento, barra](qint64 feitos, qint64 total) {
+            if (andamento.wasCanceled())
+                return false;
+            if (!andamento.isVisible() && total >= contratosComAndamento)
+                andamento.show();
+            if (!andamento.isVisible())
+                return true;
+            barra->setRange(0, int(total));
+            barra->setValue(int(feitos));
+            // As respostas da rede (que gravam) esperam o fim: as leituras do
+            // ano veem o banco de uma vez só.
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            return !andamento.wasCanceled();
+        });
+    andamento.hide();
+    m_conferindo = false;
+    m_resumo->setPlainText(m_resultado.interrompida
+            ? QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo.")
+            : textoResumo(m_resultado, m_ano->value()));
+    m_salvar->setEnabled(m_resultado.erros.isEmpty() && !m_resultado.interrompida);
 }
 
 void DimobDialog::salvarArquivo()
 {
     conferir();
-    if (!m_resultado.erros.isEmpty())
+    if (!m_resultado.erros.isEmpty() || m_resultado.interrompida)
         return;
     // Guardado antes de perguntar o nome: fica também quando a pessoa desiste.
     QString erro;
