@@ -10,13 +10,11 @@
 #include "Texto.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,31 +113,19 @@ void LancamentosView::gerarMes()
         return;
     QString erro;
     // Uma lista grande vai em partes, com o andamento à vista e a janela
-    // pintando; "Cancelar" desfaz tudo. Entre as partes a transação está
-    // aberta: as respostas da rede (que gravam) esperam o fim.
-    QProgressDialog andamento(
-        QStringLiteral("Lançando %1 lançamento(s) de %2...").arg(marcados.size()).arg(mes),
-        QStringLiteral("Cancelar"), 0, int(marcados.size()), this);
-    andamento.setObjectName(QStringLiteral("andamento"));
-    andamento.setWindowTitle(titulo);
-    andamento.setWindowModality(Qt::WindowModal);
-    andamento.setAutoReset(false);
-    andamento.setAutoClose(false);
-    auto* barra = new QProgressBar(&andamento);
-    andamento.setBar(barra);
-    barra->setRange(0, int(marcados.size()));
+    // pintando; "Cancelar" desfaz tudo.
+    const auto andamento = Telas::andamento(this, titulo,
+        QStringLiteral("Lançando %1 lançamento(s) de %2...").arg(marcados.size()).arg(mes));
     const bool grande = marcados.size() >= 2 * Lancamentos::parteDoLancamento;
     if (grande)
-        andamento.show();
+        andamento->show();
     const int n = Lancamentos::lancar(marcados, &erro,
-        grande ? Lancamentos::Progresso([&andamento, barra](qint64 feitos, qint64) {
-            barra->setValue(int(feitos));
-            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-            return !andamento.wasCanceled();
+        grande ? Lancamentos::Progresso([&andamento](qint64 feitos, qint64 total) {
+            return Telas::deixarRodar(andamento.get(), feitos, total);
         })
                : Lancamentos::Progresso());
-    const bool cancelou = andamento.wasCanceled();
-    andamento.hide();
+    const bool cancelou = andamento->wasCanceled();
+    andamento->hide();
     if (n < 0 && cancelou) {
         Caixas::informar(this, titulo, erro);
         return;

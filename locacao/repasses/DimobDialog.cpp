@@ -5,9 +5,9 @@
 #include "Fmt.h"
 #include "FmtTela.h"
 #include "Relogio.h"
+#include "Telas.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QDir>
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -136,31 +135,17 @@ void DimobDialog::conferir()
     m_conferindo = true;
     // Um ano de muitos contratos mostra o andamento, com a janela pintando e
     // "Cancelar".
-    QProgressDialog andamento(QStringLiteral("Conferindo a DIMOB de %1...").arg(m_ano->value()),
-        QStringLiteral("Cancelar"), 0, 0, this);
-    andamento.setObjectName(QStringLiteral("andamento"));
-    andamento.setWindowTitle(titulo);
-    andamento.setWindowModality(Qt::WindowModal);
-    andamento.setAutoReset(false);
-    andamento.setAutoClose(false);
-    auto* barra = new QProgressBar(&andamento);
-    andamento.setBar(barra);
+    const auto andamento = Telas::andamento(
+        this, titulo, QStringLiteral("Conferindo a DIMOB de %1...").arg(m_ano->value()));
     m_resultado = Dimob::gerarArquivo(m_ano->value(), m_cpf->text(), m_retificadora->isChecked(),
-        m_recibo->text(), [&andamento, barra](qint64 feitos, qint64 total) {
-            if (andamento.wasCanceled())
+        m_recibo->text(), [&andamento](qint64 feitos, qint64 total) {
+            if (andamento->wasCanceled())
                 return false;
-            if (!andamento.isVisible() && total >= contratosComAndamento)
-                andamento.show();
-            if (!andamento.isVisible())
-                return true;
-            barra->setRange(0, int(total));
-            barra->setValue(int(feitos));
-            // As respostas da rede (que gravam) esperam o fim: as leituras do
-            // ano veem o banco de uma vez só.
-            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-            return !andamento.wasCanceled();
+            if (!andamento->isVisible() && total >= contratosComAndamento)
+                andamento->show();
+            return !andamento->isVisible() || Telas::deixarRodar(andamento.get(), feitos, total);
         });
-    andamento.hide();
+    andamento->hide();
     m_conferindo = false;
     m_resumo->setPlainText(m_resultado.interrompida
             ? QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo.")

@@ -1307,8 +1307,8 @@ private slots:
         });
         bool fim = false, ok = false;
         QString erro;
-        BackupNuvem::restaurarVersao(
-            m_rede.get(), QString(), "v1", chave, 1,
+        restaurarAoFundo(
+            m_rede.get(), "download", QString(), chave,
             [&](qint64 r, qint64 t) {
                 recebidos = r;
                 total = t;
