@@ -21,6 +21,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 void LancamentosView::gerarMes()
 {
     const QString titulo = QStringLiteral("Gerar o mês");
@@ -143,8 +145,9 @@ void LancamentosView::gerarMes()
 void LancamentosView::atualizarCandidatos()
 {
     Geracao* g = m_geracao;
-    if (!g)
+    if (!g || g->montando)
         return;
+    g->montando = true;
     g->erro.clear();
     // Sem a escolha gravada, as cotas venceriam pela configuração antiga.
     QString falha;
@@ -157,8 +160,20 @@ void LancamentosView::atualizarCandidatos()
     const bool antes = g->tabela->blockSignals(true);
     g->tabela->setRowCount(0);
     g->tabela->setRowCount(int(g->candidatos.size()));
+    // Uma lista grande enche aos poucos, com o andamento à vista (sem
+    // "Cancelar": a lista pela metade não se lança) e a janela pintando.
+    const qint64 total = g->candidatos.size();
+    std::unique_ptr<QProgressDialog> andamento;
+    if (total >= 2 * Lancamentos::parteDoLancamento) {
+        andamento = Telas::andamento(g->tabela->window(), QStringLiteral("Gerar o mês"),
+            QStringLiteral("Montando a lista de %1 lançamento(s)...").arg(total));
+        andamento->setCancelButton(nullptr);
+        andamento->show();
+    }
     int linha = 0;
     for (const Lancamentos::Candidato& c : g->candidatos) {
+        if (andamento && linha % Lancamentos::parteDoLancamento == 0)
+            Telas::deixarRodar(andamento.get(), linha, total);
         auto* quem = new QTableWidgetItem(Pessoas::descricao(c.idPessoa));
         quem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         quem->setCheckState(Qt::Checked);
@@ -175,12 +190,14 @@ void LancamentosView::atualizarCandidatos()
         g->tabela->setItem(linha, 4, valor);
         ++linha;
     }
+    andamento.reset();
     Colunas::restaurar(g->tabela);
     Colunas::caberInteiras(g->tabela, {4});
     // O Valor à vista sem rolar de lado: quem cede são os nomes e a descrição.
     Colunas::caberNaLargura(g->tabela, {0, 1, 2});
     atualizarTotalMarcados();
     g->tabela->blockSignals(antes);
+    g->montando = false;
 }
 
 void LancamentosView::atualizarTotalMarcados()

@@ -14,6 +14,7 @@
 #include "Transacao.h"
 #include "Usuarios.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -426,9 +427,9 @@ private slots:
         QTest::newRow("cancelado") << true;
     }
 
-    // Mil aluguéis vão em partes: a cada uma o temporizador de zero da janela
-    // dispara, lê a barra e as linhas já gravadas na transação aberta. Com
-    // "Cancelar", nada fica lançado.
+    // Mil aluguéis enchem a lista e vão para o banco em partes: a cada uma o
+    // temporizador de zero da janela dispara, lê a barra e as linhas já
+    // gravadas na transação aberta. Com "Cancelar", nada fica lançado.
     void gerarMuitosMostraOAndamento()
     {
         QFETCH(bool, cancelar);
@@ -447,6 +448,7 @@ private slots:
         Respostas respostas;
         QList<int> valores;
         QStringList linhas;
+        // Fora da pilha do teste: o último temporizador pode disparar depois dele.
         auto acabou = std::make_shared<bool>(false);
         std::function<void()> observar = [&, acabou] {
             if (*acabou)
@@ -455,30 +457,40 @@ private slots:
             if (andamento && andamento->isVisible()) {
                 valores << andamento->findChild<QProgressBar*>()->value();
                 linhas << texto("SELECT COUNT(*) FROM lancamentos");
-                if (cancelar && valores.size() == 2) {
+                if (cancelar && valores.size() == 4) {
                     QTest::mouseClick(botao(andamento, "Cancelar"), Qt::LeftButton);
                     return;
                 }
             }
             QTimer::singleShot(0, &v, observar);
         };
-        auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
-            QTimer::singleShot(0, &v, observar);
-            QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
-        });
+        bool vista = false;
+        Modais::quando(
+            [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->findChild<QTableWidget*>(QStringLiteral("candidatos")))
+                        return w;
+                return static_cast<QWidget*>(nullptr);
+            },
+            [&](QWidget* w) {
+                vista = true;
+                QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
+            });
+        QTimer::singleShot(0, &v, observar);
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
         *acabou = true;
-        QVERIFY(dialogo->vista);
+        QVERIFY(vista);
         QCOMPARE(respostas.pedidos.size(), 1);
+        // A lista: 0 e 500 de 1000; o lançamento: 0, 500 e 1000.
         if (cancelar) {
-            QCOMPARE(valores, (QList<int>{0, 500}));
-            QCOMPARE(linhas, (QStringList{"0", "500"}));
+            QCOMPARE(valores, (QList<int>{0, 500, 0, 500}));
+            QCOMPARE(linhas, (QStringList{"0", "0", "0", "500"}));
             QCOMPARE(respostas.pedidos.first().texto,
                 QStringLiteral("A geração do mês foi interrompida: nada foi lançado."));
             QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
         } else {
-            QCOMPARE(valores, (QList<int>{0, 500, 1000}));
-            QCOMPARE(linhas, (QStringList{"0", "500", "1000"}));
+            QCOMPARE(valores, (QList<int>{0, 500, 0, 500, 1000}));
+            QCOMPARE(linhas, (QStringList{"0", "0", "0", "500", "1000"}));
             QVERIFY2(respostas.pedidos.first().texto.startsWith(
                          QStringLiteral("✅ 1000 lançamento(s) feito(s) em ")),
                 qPrintable(respostas.pedidos.first().texto));
