@@ -50,6 +50,31 @@ struct Envio
     QString texto;
 };
 
+// O progresso e o fim de uma restauração.
+struct Restauracao
+{
+    bool fim = false, ok = false;
+    QString erro;
+    QList<qint64> feitos;
+    qint64 total = -1;
+
+    std::function<void(qint64, qint64)> progresso()
+    {
+        return [this](qint64 f, qint64 t) {
+            feitos << f;
+            total = t;
+        };
+    }
+    std::function<void(bool, const QString&)> aoTerminar()
+    {
+        return [this](bool o, const QString& e) {
+            ok = o;
+            erro = e;
+            fim = true;
+        };
+    }
+};
+
 // Conta as janelas "Backup na nuvem" que chegaram a aparecer.
 class JanelasMostradas : public QObject
 {
@@ -178,17 +203,29 @@ class TstBackupNuvem : public QObject
         return bytes;
     }
 
+    // Um backup de alguns MiB enviado, baixado como arquivo e restaurado direto.
+    bool backupBaixado(QByteArray* chave, QString* baixado, QByteArray* esperado)
+    {
+        if (ativar().isEmpty() || !Sql::executar("CREATE TABLE volume (x TEXT)")
+            || !Sql::executar("INSERT INTO volume VALUES (hex(randomblob(3000000)))")
+            || enviar(false).resultado != ResultadoEnvio::Enviado)
+            return false;
+        *chave = chaveGuardada();
+        *baixado = pastaDb() + "/baixado.bin";
+        *esperado = restauradoDireto(*baixado, *chave);
+        return esperado->startsWith("SQLite format 3");
+    }
+
     // Restaurar pelo download ou de um arquivo, em segundo plano.
     void restaurarAoFundo(QObject* contexto, const QString& modo, const QString& baixado,
-        const QByteArray& chave, std::function<void(qint64, qint64)> progresso,
-        std::function<void(bool, const QString&)> aoTerminar)
+        const QByteArray& chave, Restauracao& r)
     {
         if (modo == QLatin1String("download"))
             BackupNuvem::restaurarVersao(qobject_cast<QNetworkAccessManager*>(contexto),
-                tokenEscritorio, "v1", chave, 7, std::move(progresso), std::move(aoTerminar));
+                tokenEscritorio, "v1", chave, 7, r.progresso(), r.aoTerminar());
         else
-            BackupNuvem::prepararRestauracaoAoFundo(contexto, baixado, chave, tokenEscritorio, 7,
-                std::move(progresso), std::move(aoTerminar));
+            BackupNuvem::prepararRestauracaoAoFundo(
+                contexto, baixado, chave, tokenEscritorio, 7, r.progresso(), r.aoTerminar());
     }
 
 private slots:
@@ -1182,14 +1219,10 @@ private slots:
     void restauracaoDeixaAJanelaRodar()
     {
         QFETCH(QString, modo);
-        QVERIFY(!ativar().isEmpty());
-        const QByteArray chave = chaveGuardada();
-        QVERIFY(Sql::executar("CREATE TABLE volume (x TEXT)"));
-        QVERIFY(Sql::executar("INSERT INTO volume VALUES (hex(randomblob(3000000)))"));
-        QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
-        const QString baixado = pastaDb() + "/baixado.bin";
-        const QByteArray esperado = restauradoDireto(baixado, chave);
-        QVERIFY(esperado.startsWith("SQLite format 3"));
+        QByteArray chave;
+        QString baixado;
+        QByteArray esperado;
+        QVERIFY(backupBaixado(&chave, &baixado, &esperado));
         const QStringList antes
             = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 
@@ -1201,31 +1234,18 @@ private slots:
             liberado = liberar.tryAcquire(1, 30000);
         });
         QTimer::singleShot(0, this, [&liberar] { liberar.release(); });
-        QList<qint64> feitos;
-        qint64 total = -1;
-        bool fim = false, ok = false;
-        QString erro;
-        restaurarAoFundo(
-            m_rede.get(), modo, baixado, chave,
-            [&](qint64 f, qint64 t) {
-                feitos << f;
-                total = t;
-            },
-            [&](bool o, const QString& e) {
-                ok = o;
-                erro = e;
-                fim = true;
-            });
-        QVERIFY(!fim);
-        QVERIFY(Apoio::esperar([&] { return fim; }, 30000));
+        Restauracao r;
+        restaurarAoFundo(m_rede.get(), modo, baixado, chave, r);
+        QVERIFY(!r.fim);
+        QVERIFY(Apoio::esperar([&r] { return r.fim; }, 30000));
         BackupNuvem::definirPassoNaRestauracao({});
         QVERIFY(liberado);
         QVERIFY(emOutraThread);
-        QVERIFY2(ok, qPrintable(erro));
-        QVERIFY2(feitos.size() >= 2, qPrintable(QString::number(feitos.size())));
-        QVERIFY(std::is_sorted(feitos.cbegin(), feitos.cend()));
-        QVERIFY(total > 0);
-        QCOMPARE(feitos.last(), total);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        QVERIFY2(r.feitos.size() >= 2, qPrintable(QString::number(r.feitos.size())));
+        QVERIFY(std::is_sorted(r.feitos.cbegin(), r.feitos.cend()));
+        QVERIFY(r.total > 0);
+        QCOMPARE(r.feitos.last(), r.total);
         const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
         QCOMPARE(ler(restaurar), esperado);
         QStringList depois = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -1240,13 +1260,10 @@ private slots:
     void restauracaoInterrompidaNaoDeixaSobras()
     {
         QFETCH(QString, modo);
-        QVERIFY(!ativar().isEmpty());
-        const QByteArray chave = chaveGuardada();
-        QVERIFY(Sql::executar("CREATE TABLE volume (x TEXT)"));
-        QVERIFY(Sql::executar("INSERT INTO volume VALUES (hex(randomblob(3000000)))"));
-        QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
-        const QString baixado = pastaDb() + "/baixado.bin";
-        QVERIFY(!restauradoDireto(baixado, chave).isEmpty());
+        QByteArray chave;
+        QString baixado;
+        QByteArray esperado;
+        QVERIFY(backupBaixado(&chave, &baixado, &esperado));
         const QStringList antes
             = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 
@@ -1260,24 +1277,20 @@ private slots:
             parou = parar.load();
         });
         auto rede = std::make_unique<QNetworkAccessManager>();
-        bool respondeu = false;
-        restaurarAoFundo(
-            rede.get(), modo, baixado, chave, {}, [&](bool, const QString&) { respondeu = true; });
+        Restauracao cortada;
+        restaurarAoFundo(rede.get(), modo, baixado, chave, cortada);
         QVERIFY(Apoio::esperar([&] { return chegou.load(); }, 30000));
         rede.reset();
         BackupNuvem::definirPassoNaRestauracao({});
         QCoreApplication::processEvents();
         QVERIFY(parou);
-        QVERIFY(!respondeu);
+        QVERIFY(!cortada.fim);
         QCOMPARE(QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System), antes);
 
-        bool fim = false, ok = false;
-        restaurarAoFundo(m_rede.get(), modo, baixado, chave, {}, [&](bool o, const QString&) {
-            ok = o;
-            fim = true;
-        });
-        QVERIFY(Apoio::esperar([&] { return fim; }, 30000));
-        QVERIFY(ok);
+        Restauracao r;
+        restaurarAoFundo(m_rede.get(), modo, baixado, chave, r);
+        QVERIFY(Apoio::esperar([&r] { return r.fim; }, 30000));
+        QVERIFY2(r.ok, qPrintable(r.erro));
     }
 
     // Quem decifra preso: o download para com a fila no limite, bem antes do
@@ -1291,40 +1304,28 @@ private slots:
         QVERIFY(Sql::executar("INSERT INTO volume VALUES (randomblob(14000000))"));
         QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
 
-        qint64 recebidos = 0, total = -1;
+        Restauracao r;
         std::atomic<bool> pausou{false};
         qint64 naFilaNaPausa = -1, recebidosNaPausa = -1;
         BackupNuvem::definirPausaDaRestauracao([&](qint64 naFila) {
             if (pausou.exchange(true))
                 return;
             naFilaNaPausa = naFila;
-            recebidosNaPausa = recebidos;
+            recebidosNaPausa = r.feitos.isEmpty() ? 0 : r.feitos.last();
         });
         BackupNuvem::definirPassoNaRestauracao([&](const std::atomic<bool>& parar) {
             QDeadlineTimer limite(30000);
             while (!pausou && !parar && !limite.hasExpired())
                 QThread::yieldCurrentThread();
         });
-        bool fim = false, ok = false;
-        QString erro;
-        restaurarAoFundo(
-            m_rede.get(), "download", QString(), chave,
-            [&](qint64 r, qint64 t) {
-                recebidos = r;
-                total = t;
-            },
-            [&](bool o, const QString& e) {
-                ok = o;
-                erro = e;
-                fim = true;
-            });
-        QVERIFY(Apoio::esperar([&] { return fim; }, 60000));
+        restaurarAoFundo(m_rede.get(), "download", QString(), chave, r);
+        QVERIFY(Apoio::esperar([&r] { return r.fim; }, 60000));
         BackupNuvem::definirPassoNaRestauracao({});
         BackupNuvem::definirPausaDaRestauracao({});
-        QVERIFY2(ok, qPrintable(erro));
+        QVERIFY2(r.ok, qPrintable(r.erro));
         QVERIFY(pausou);
-        QVERIFY(total > 13000000);
-        QCOMPARE(recebidos, total);
+        QVERIFY(r.total > 13000000);
+        QCOMPARE(r.feitos.last(), r.total);
         QVERIFY2(naFilaNaPausa >= (qint64(8) << 20) && naFilaNaPausa <= (qint64(9) << 20),
             qPrintable(QString::number(naFilaNaPausa)));
         QVERIFY2(

@@ -22,6 +22,18 @@
 //     31/12/2023 e 05/01/2025.
 namespace EscritorioDimob {
 
+// Os comandos na ordem; o primeiro que não grava vai para `erro`.
+inline bool gravarTodos(const QStringList& comandos, QString* erro)
+{
+    for (const QString& c : comandos) {
+        if (!Apoio::sql(c)) {
+            *erro = QStringLiteral("não gravou: ") + c;
+            return false;
+        }
+    }
+    return true;
+}
+
 inline const QString cpfResponsavel = QStringLiteral("529.982.247-25");
 
 inline bool montar(QString* erro)
@@ -60,13 +72,7 @@ inline bool montar(QString* erro)
         "(207, '2025-01', 5, 12, 10000042, 'aluguel', 1000, 'pago', '2025-01-05', 1000), "
         "(208, '2023-12', 5, 12, 10000042, 'aluguel', 1000, 'pago', '2023-12-31', 1000)",
     };
-    for (const QString& c : comandos) {
-        if (!Apoio::sql(c)) {
-            *erro = QStringLiteral("não gravou: ") + c;
-            return false;
-        }
-    }
-    return true;
+    return gravarTodos(comandos, erro);
 }
 
 // Mais `n` contratos de 2024, cada um com o seu imóvel em Florianópolis, uma
@@ -101,13 +107,7 @@ inline bool acrescentarContratos(int n, QString* erro)
               "k), 100001 + 2 * i, 100000 + i, 100000 + i, 'aluguel', 1000 + i, 'pago', "
               "printf('2024-%02d-10', k), 1000 + i FROM s, m",
     };
-    for (const QString& c : comandos) {
-        if (!Apoio::sql(c)) {
-            *erro = QStringLiteral("não gravou: ") + c;
-            return false;
-        }
-    }
-    return true;
+    return gravarTodos(comandos, erro);
 }
 
 // O chão de cada teste: a tabela pequena de municípios desta pasta e um banco
