@@ -5,6 +5,7 @@
 #include "Colunas.h"
 #include "TeclaEnter.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -12,6 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidgetItem>
@@ -144,6 +147,32 @@ QDialogButtonBox* botoesDoDialogo(QDialog* dialogo, const QString& aceitar)
     QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
     TeclaEnter::soAcaoPropria(dialogo, padrao);
     return caixa;
+}
+
+std::unique_ptr<QProgressDialog> andamento(
+    QWidget* pai, const QString& titulo, const QString& texto)
+{
+    auto d = std::make_unique<QProgressDialog>(texto, QStringLiteral("Cancelar"), 0, 0, pai);
+    d->setObjectName(QStringLiteral("andamento"));
+    d->setWindowTitle(titulo);
+    d->setWindowModality(Qt::WindowModal);
+    d->setAutoReset(false);
+    d->setAutoClose(false);
+    // Uma barra própria: o setValue do diálogo modal roda o laço inteiro,
+    // também as respostas da rede.
+    d->setBar(new QProgressBar(d.get()));
+    return d;
+}
+
+bool deixarRodar(QProgressDialog* andamento, qint64 feitos, qint64 total)
+{
+    if (andamento->wasCanceled())
+        return false;
+    auto* barra = andamento->findChild<QProgressBar*>();
+    barra->setRange(0, int(total));
+    barra->setValue(int(feitos));
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    return !andamento->wasCanceled();
 }
 
 } // namespace Telas

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+#include <memory>
 
 class BotaoSeta;
 class QAbstractItemModel;
@@ -8,6 +11,7 @@ class QDialog;
 class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 class QTableView;
 class QTableWidgetItem;
@@ -58,5 +62,13 @@ LinhaDoMes linhaDoMes(QHBoxLayout* linha, QWidget* pai, bool comDicas);
 // A caixa de botões do diálogo: `aceitar` (o do Enter) e "Cancelar", que fecha
 // sem gravar; quem chama liga o accepted() às suas conferências.
 QDialogButtonBox* botoesDoDialogo(QDialog* dialogo, const QString& aceitar);
+
+// O andamento de um trabalho feito em partes na thread da janela (objectName
+// "andamento", modal na janela de `pai`, com "Cancelar"); aparece com show().
+std::unique_ptr<QProgressDialog> andamento(
+    QWidget* pai, const QString& titulo, const QString& texto);
+// Uma parte feita: a barra anda e a janela pinta e responde, enquanto as
+// respostas da rede (que gravam no banco) esperam o fim. False: cancelado.
+bool deixarRodar(QProgressDialog* andamento, qint64 feitos, qint64 total);
 
 } // namespace Telas

@@ -63,9 +63,9 @@ bool decifrarArquivo(
     const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
 // Como decifrarArquivo, mas `destino` (que não pode existir) só aparece no
 // fim, sem sincronizar: para quem ainda vai conferir o banco, sincronizá-lo e
-// pô-lo no lugar.
-bool decifrarSemSincronizar(
-    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro);
+// pô-lo no lugar. O progresso conta os bytes lidos de `origem`.
+bool decifrarSemSincronizar(const QString& origem, const QString& destino, const QByteArray& chave,
+    QString* erro, const Progresso& progresso = {});
 // Decifra e descompacta `arquivo` sem gravar nada; `resumoClaro` recebe o
 // SHA-256 do texto claro (o que cifrarArquivo leu da origem, se está inteiro).
 bool conferirArquivo(const QString& arquivo, const QByteArray& chave, QString* resumoClaro,

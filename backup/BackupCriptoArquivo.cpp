@@ -324,6 +324,26 @@ bool lerAosBlocos(QFile& entrada, const std::function<bool(const char* dados, qi
     }
 }
 
+// Como lerAosBlocos, com o progresso dos bytes lidos; false com o motivo
+// quando a leitura falhou ou o progresso desistiu.
+bool lerComProgresso(QFile& entrada, const Progresso& progresso,
+    const std::function<bool(const char* dados, qint64 n)>& receber, QString* erro)
+{
+    const qint64 total = entrada.size();
+    qint64 lidos = 0;
+    bool interrompido = false;
+    if (!lerAosBlocos(entrada, [&](const char* dados, qint64 n) {
+            lidos += n;
+            if (progresso && !progresso(lidos, total)) {
+                interrompido = true;
+                return false;
+            }
+            return receber(dados, n);
+        }))
+        return falhar(erro, txtLerArquivo);
+    return !interrompido || falhar(erro, txtInterrompido);
+}
+
 // O que se confere antes de criar o destino de uma decifração.
 bool podeDecifrar(const QString& origem, const QByteArray& chave, QString* erro)
 {
@@ -342,20 +362,10 @@ bool lerCifrado(const QString& origem, const QByteArray& chave, const Destino& s
     if (!entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerArquivo);
     Decifrador decifrador(chave, saida);
-    const qint64 total = entrada.size();
-    qint64 lidos = 0;
-    bool interrompido = false;
-    if (!lerAosBlocos(entrada, [&](const char* dados, qint64 n) {
-            lidos += n;
-            if (progresso && !progresso(lidos, total)) {
-                interrompido = true;
-                return false;
-            }
-            return decifrador.acrescentar(dados, n);
-        }))
-        return falhar(erro, txtLerArquivo);
-    if (interrompido)
-        return falhar(erro, txtInterrompido);
+    if (!lerComProgresso(
+            entrada, progresso,
+            [&](const char* dados, qint64 n) { return decifrador.acrescentar(dados, n); }, erro))
+        return false;
     return decifrador.terminar() || falhar(erro, decifrador.erro());
 }
 
@@ -549,8 +559,8 @@ bool DecifracaoEmArquivo::concluir(QString* erro)
     return true;
 }
 
-bool decifrarSemSincronizar(
-    const QString& origem, const QString& destino, const QByteArray& chave, QString* erro)
+bool decifrarSemSincronizar(const QString& origem, const QString& destino, const QByteArray& chave,
+    QString* erro, const Progresso& progresso)
 {
     if (!podeDecifrar(origem, chave, erro))
         return false;
@@ -558,11 +568,14 @@ bool decifrarSemSincronizar(
     QFile entrada(origem);
     if (!decifracao.falhou() && !entrada.open(QIODevice::ReadOnly))
         return falhar(erro, txtLerArquivo);
-    if (!lerAosBlocos(entrada, [&decifracao](const char* dados, qint64 n) {
-            decifracao.acrescentar(dados, n);
-            return !decifracao.falhou();
-        }))
-        return falhar(erro, txtLerArquivo);
+    if (!lerComProgresso(
+            entrada, progresso,
+            [&decifracao](const char* dados, qint64 n) {
+                decifracao.acrescentar(dados, n);
+                return !decifracao.falhou();
+            },
+            erro))
+        return false;
     return decifracao.concluir(erro);
 }
 

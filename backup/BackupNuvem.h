@@ -5,9 +5,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 
 class QNetworkAccessManager;
+class QObject;
 
 // Backup na nuvem: o chaveiro e a ligação, o envio cifrado do banco, as
 // versões e o plano, o download e a restauração (que só deixa
@@ -77,12 +79,26 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     std::function<void(bool ok, const QString& erro)> aoTerminar);
 bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
     int chaveiroVersao, QString* erro);
+// O mesmo de prepararRestauracao numa thread própria, com o progresso (bytes
+// lidos do arquivo) e o resultado na thread de `contexto`. Destruir
+// `contexto` interrompe o trabalho, sem resposta e sem deixar temporário.
+void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const QByteArray& chave,
+    const QString& token, int chaveiroVersao,
+    std::function<void(qint64 feito, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar);
 // baixarVersao e prepararRestauracao num passo só: o backup é decifrado e
-// descompactado enquanto chega, sem o arquivo cifrado no disco.
+// descompactado enquanto chega, sem o arquivo cifrado no disco, numa thread
+// própria; o download espera quando ela fica para trás. Destruir `rede`
+// interrompe (sem resposta e sem deixar temporário).
 void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
     const QByteArray& chave, int chaveiroVersao,
     std::function<void(qint64 recebidos, qint64 total)> progresso,
     std::function<void(bool ok, const QString& erro)> aoTerminar);
+// Testes: chamada na thread do trabalho da restauração, antes da primeira
+// parte, com o pedido de parar (vazio: volta ao normal).
+void definirPassoNaRestauracao(std::function<void(const std::atomic<bool>& parar)> passo);
+// Testes: chamada na janela quando o download para, com os bytes na fila.
+void definirPausaDaRestauracao(std::function<void(qint64 naFila)> pausa);
 void reiniciar();
 bool reiniciando();
 // Testes: o reinício chama isto em vez de abrir o programa de novo (vazio: volta ao normal).

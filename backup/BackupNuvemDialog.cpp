@@ -440,7 +440,13 @@ void BackupNuvemDialog::restaurarSelecionada()
                     Caixas::alertar(eu, kRestaurar, erro, Caixas::Formato::Simples);
                 return;
             }
-            BackupNuvem::restaurarVersao(eu->rede, QString(), id, chave, versao, {},
+            BackupNuvem::restaurarVersao(
+                eu->rede, QString(), id, chave, versao,
+                [eu](qint64 recebidos, qint64 total) {
+                    if (eu && total > 0)
+                        eu->botaoRestaurar->setText(
+                            QStringLiteral("Restaurando... %1%").arg(int(recebidos * 100 / total)));
+                },
                 [eu](bool pronto, const QString& erroRestauracao) {
                     if (!eu) {
                         QApplication::restoreOverrideCursor();

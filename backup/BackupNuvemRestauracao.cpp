@@ -11,13 +11,17 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
+#include <QQueue>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QWaitCondition>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -152,9 +156,108 @@ struct Recepcao
 {
     std::function<void(const char* dados, qint64 n)> receber;
     std::function<QString()> concluir;
-    // `concluir` roda numa thread própria (sem a conexão padrão do banco).
-    bool concluirNoTrabalho = false;
+    // `receber` e `concluir` rodam numa thread própria (sem a conexão padrão
+    // do banco), com as partes passadas pela Fila.
+    bool noTrabalho = false;
 };
+
+std::function<void(const std::atomic<bool>& parar)> passoDeTeste;
+std::function<void(qint64 naFila)> pausaDeTeste;
+
+// As partes do download entre a leitura (na janela) e quem as decifra (numa
+// thread própria), em ordem. Com `limiteDaFila` bytes esperando, a leitura
+// para, e só volta quando a decifração baixou a fila à metade: a memória do
+// download fica presa ao limite, por mais rápida que seja a rede.
+class Fila
+{
+public:
+    static constexpr qint64 limiteDaFila = qint64(8) << 20;
+
+    // Na janela: false quando está cheia (a leitura espera o aviso de retomar).
+    bool cabe()
+    {
+        QMutexLocker trava(&m_mutex);
+        if (m_esperando < limiteDaFila)
+            return true;
+        m_parada = true;
+        if (pausaDeTeste)
+            pausaDeTeste(m_esperando);
+        return false;
+    }
+
+    void por(const char* dados, qint64 n)
+    {
+        QMutexLocker trava(&m_mutex);
+        m_partes.enqueue(QByteArray(dados, qsizetype(n)));
+        m_esperando += n;
+        m_condicao.wakeOne();
+    }
+
+    // Na janela: não vem mais nada. Com `erro`, quem decifra desiste já.
+    void fechar(const QString& erro)
+    {
+        QMutexLocker trava(&m_mutex);
+        m_fechada = true;
+        m_erro = erro;
+        m_condicao.wakeOne();
+    }
+
+    // Na thread: a próxima parte; false no fim, na desistência ou com
+    // `parar`. `retomar` diz que a leitura parada pode voltar.
+    bool tirar(QByteArray* parte, bool* retomar, const std::atomic<bool>& parar)
+    {
+        QMutexLocker trava(&m_mutex);
+        // A espera acorda de tempos em tempos: `parar` não avisa.
+        while (m_partes.isEmpty() && !m_fechada && !parar)
+            m_condicao.wait(&m_mutex, QDeadlineTimer(100));
+        if (parar || !m_erro.isEmpty() || m_partes.isEmpty())
+            return false;
+        *parte = m_partes.dequeue();
+        m_esperando -= parte->size();
+        *retomar = m_parada && m_esperando <= limiteDaFila / 2;
+        if (*retomar)
+            m_parada = false;
+        return true;
+    }
+
+    QString erro()
+    {
+        QMutexLocker trava(&m_mutex);
+        return m_erro;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_condicao;
+    QQueue<QByteArray> m_partes;
+    qint64 m_esperando = 0;
+    bool m_parada = false;
+    bool m_fechada = false;
+    QString m_erro;
+};
+
+// Na thread: decifra as partes da fila na ordem e, com o download inteiro e
+// conferido, conclui. O que sobra (o temporário) some com a recepção, antes
+// da resposta.
+QString decifrarDaFila(Fila& fila, Recepcao& recepcao, const std::function<void()>& retomar,
+    const std::atomic<bool>& parar)
+{
+    QByteArray parte;
+    bool avisar = false;
+    bool primeira = true;
+    while (fila.tirar(&parte, &avisar, parar)) {
+        if (std::exchange(primeira, false) && passoDeTeste)
+            passoDeTeste(parar);
+        recepcao.receber(parte.constData(), parte.size());
+        if (avisar)
+            retomar();
+    }
+    QString erro = fila.erro();
+    if (!parar && erro.isEmpty())
+        erro = recepcao.concluir();
+    recepcao = Recepcao();
+    return erro;
+}
 
 void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id, Recepcao recepcao,
     std::function<void(qint64 recebidos, qint64 total)> progresso,
@@ -177,6 +280,7 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
     struct Estado
     {
         Recepcao recepcao;
+        std::shared_ptr<Fila> fila; // com a recepção no trabalho
         BackupCripto::Sha256 hash;
         QByteArray corpoDeErro;
         QByteArray bloco = QByteArray(1 << 20, Qt::Uninitialized);
@@ -193,10 +297,14 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
     // O progresso sai a cada parte recebida: o sinal de progresso do Qt é
     // espaçado e pode calar justo quando a conexão para no meio.
     // Lido sempre no mesmo bloco: um QByteArray novo por parte custaria
-    // memória nova (e as faltas de página dela) a cada MiB.
-    auto ler = [r, estado, progresso] {
+    // memória nova (e as faltas de página dela) a cada MiB. Com a fila cheia,
+    // para (o que não foi lido segura a conexão) até `ateOFim` ou o aviso de
+    // quem decifra.
+    auto ler = [r, estado, progresso](bool ateOFim) {
         const bool corpo = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
         for (;;) {
+            if (corpo && estado->fila && !ateOFim && !estado->fila->cabe())
+                return;
             const qint64 n = r->read(estado->bloco.data(), estado->bloco.size());
             if (n <= 0)
                 return;
@@ -207,48 +315,74 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
             }
             estado->hash.adicionar(estado->bloco.constData(), n);
             estado->recebidos += n;
-            estado->recepcao.receber(estado->bloco.constData(), n);
+            if (estado->fila)
+                estado->fila->por(estado->bloco.constData(), n);
+            else
+                estado->recepcao.receber(estado->bloco.constData(), n);
             if (progresso) {
                 const QVariant total = r->header(QNetworkRequest::ContentLengthHeader);
                 progresso(estado->recebidos, total.isValid() ? total.toLongLong() : -1);
             }
         }
     };
-    QObject::connect(r, &QNetworkReply::readyRead, r, ler);
-    QObject::connect(r, &QNetworkReply::finished, r, [r, rede, estado, ler, responder] {
+    if (estado->recepcao.noTrabalho) {
+        // A decifração, a conferência do banco inteiro e a gravação no disco
+        // não prendem a janela; a resposta vem de lá, depois das sobras limpas.
+        estado->fila = std::make_shared<Fila>();
+        auto erro = std::make_shared<QString>();
+        QPointer<QNetworkReply> viva(r);
+        const std::function<void()> retomar = [rede, viva, ler] {
+            QMetaObject::invokeMethod(
+                rede,
+                [viva, ler] {
+                    if (viva)
+                        ler(false);
+                },
+                Qt::QueuedConnection);
+        };
+        Interno::emSegundoPlano(
+            rede,
+            [fila = estado->fila, recepcao = std::exchange(estado->recepcao, Recepcao()), retomar,
+                erro](const std::atomic<bool>& parar) mutable {
+                *erro = decifrarDaFila(*fila, recepcao, retomar, parar);
+            },
+            [erro, responder] { responder(erro->isEmpty(), *erro); });
+    }
+    // Com a fila, quem responde é o trabalho, quando acabar com ela.
+    auto terminar = [estado, responder](const QString& erro) {
+        if (estado->fila)
+            estado->fila->fechar(erro);
+        else if (!erro.isEmpty())
+            responder(false, erro);
+        else {
+            const QString falha = estado->recepcao.concluir();
+            responder(falha.isEmpty(), falha);
+        }
+    };
+    QObject::connect(r, &QNetworkReply::readyRead, r, [ler] { ler(false); });
+    QObject::connect(r, &QNetworkReply::finished, r, [r, estado, ler, terminar] {
         r->deleteLater();
         const int status = Interno::statusDe(r);
         if (LeituraHttp::corte(r) != LeituraHttp::Corte::Nenhum) {
-            responder(false,
-                QStringLiteral("O download do backup foi interrompido: ") + LeituraHttp::erro(r)
-                    + QStringLiteral(" Nada foi restaurado; tente de novo."));
+            terminar(QStringLiteral("O download do backup foi interrompido: ")
+                + LeituraHttp::erro(r) + QStringLiteral(" Nada foi restaurado; tente de novo."));
             return;
         }
         if (status != 200) {
-            ler();
+            ler(true);
             const QJsonObject obj
                 = status ? QJsonDocument::fromJson(estado->corpoDeErro).object() : QJsonObject();
-            responder(false, mensagemDeErro(status, obj, r->errorString()));
+            terminar(mensagemDeErro(status, obj, r->errorString()));
             return;
         }
-        ler();
+        ler(true);
         const QByteArray esperado = r->rawHeader("X-Backup-Sha256").trimmed().toLower();
         if (esperado.isEmpty() || estado->hash.hex().toLatin1() != esperado) {
-            responder(false,
-                QStringLiteral("O arquivo baixado não confere (download incompleto ou "
-                               "corrompido). Tente de novo."));
+            terminar(QStringLiteral("O arquivo baixado não confere (download incompleto ou "
+                                    "corrompido). Tente de novo."));
             return;
         }
-        if (!estado->recepcao.concluirNoTrabalho) {
-            const QString erro = estado->recepcao.concluir();
-            responder(erro.isEmpty(), erro);
-            return;
-        }
-        // A conferência do banco inteiro e a gravação no disco não prendem a janela.
-        auto erro = std::make_shared<QString>();
-        Interno::emSegundoPlano(
-            rede, [estado, erro](const std::atomic<bool>&) { *erro = estado->recepcao.concluir(); },
-            [erro, responder] { responder(erro->isEmpty(), *erro); });
+        terminar(QString());
     });
 }
 
@@ -366,7 +500,7 @@ void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QS
         }
         return concluirPreparo(chave, token, chaveiroVersao, &erro) ? QString() : erro;
     };
-    recepcao.concluirNoTrabalho = true;
+    recepcao.noTrabalho = true;
     baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
 }
 
@@ -380,6 +514,57 @@ bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const 
         return falhar(erro, texto);
     }
     return concluirPreparo(chave, token, chaveiroVersao, erro);
+}
+
+void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const QByteArray& chave,
+    const QString& token, int chaveiroVersao,
+    std::function<void(qint64 feito, qint64 total)> progresso,
+    std::function<void(bool ok, const QString& erro)> aoTerminar)
+{
+    auto erro = std::make_shared<QString>();
+    // O último número mandado: a janela não recebe um aviso por MiB lido.
+    auto ultimo = std::make_shared<std::atomic<int>>(-1);
+    Interno::emSegundoPlano(
+        contexto,
+        [=](const std::atomic<bool>& parar) {
+            if (passoDeTeste)
+                passoDeTeste(parar);
+            const BackupCripto::Progresso aviso = [&](qint64 feito, qint64 total) {
+                const int porMil = int(feito * 1000 / qMax<qint64>(1, total));
+                if (progresso && ultimo->exchange(porMil) != porMil)
+                    QMetaObject::invokeMethod(
+                        contexto, [progresso, feito, total] { progresso(feito, total); },
+                        Qt::QueuedConnection);
+                return !parar.load();
+            };
+            limparTemporario();
+            if (!BackupCripto::decifrarSemSincronizar(
+                    arquivo, temporarioDaRestauracao(), chave, erro.get(), aviso)) {
+                limparTemporario();
+                return;
+            }
+            if (parar) {
+                limparTemporario();
+                *erro = QStringLiteral("O trabalho foi interrompido.");
+                return;
+            }
+            erro->clear();
+            concluirPreparo(chave, token, chaveiroVersao, erro.get());
+        },
+        [erro, aoTerminar] {
+            if (aoTerminar)
+                aoTerminar(erro->isEmpty(), *erro);
+        });
+}
+
+void definirPassoNaRestauracao(std::function<void(const std::atomic<bool>& parar)> passo)
+{
+    passoDeTeste = std::move(passo);
+}
+
+void definirPausaDaRestauracao(std::function<void(qint64 naFila)> pausa)
+{
+    pausaDeTeste = std::move(pausa);
 }
 
 void definirReinicio(std::function<void()> reinicio)

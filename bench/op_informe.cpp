@@ -3,6 +3,7 @@
 #include "EscritorioSintetico.h"
 #include "InformeIr.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSet>
 #include <QSqlError>
@@ -115,7 +116,13 @@ bool preparar(const Bench::Parametros& p, QString* erro)
 const bool dimob = Bench::registrar({
     QStringLiteral("dimob: arquivo do ano"),
     preparar,
-    [] { Dimob::gerarArquivo(ano, cpf, false, QString()); },
+    // Como no diálogo: a janela roda entre as partes.
+    [] {
+        Dimob::gerarArquivo(ano, cpf, false, QString(), [](qint64, qint64) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            return true;
+        });
+    },
     [] { linhasCruas(sqlDimob()); },
     {},
     fecharPadrao,

@@ -3,6 +3,7 @@
 #include "EscritorioSintetico.h"
 #include "Lancamentos.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QSqlError>
@@ -198,10 +199,17 @@ void insercaoCrua()
     db.commit();
 }
 
+// Como na tela: a janela roda entre as partes.
+bool deixarRodar(qint64, qint64)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    return true;
+}
+
 void lancarLista()
 {
     QString erro;
-    if (Lancamentos::lancar(lista, &erro) != lista.size())
+    if (Lancamentos::lancar(lista, &erro, deixarRodar) != lista.size())
         qWarning() << "[Bench] lancar falhou:" << erro;
 }
 
@@ -236,7 +244,8 @@ const bool mes = Bench::registrar({
     [] {
         QList<Lancamentos::Candidato> l;
         QString erro;
-        if (!Lancamentos::candidatosDoMes(mesNovo, &l, &erro) || Lancamentos::lancar(l, &erro) < 0)
+        if (!Lancamentos::candidatosDoMes(mesNovo, &l, &erro)
+            || Lancamentos::lancar(l, &erro, deixarRodar) < 0)
             qWarning() << "[Bench] gerar o mês falhou:" << erro;
     },
     [] {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Os lançamentos do mês: competência e vencimentos, as cobranças mensais dos
 // contratos, os candidatos da geração do mês e o seu lançamento. Dinheiro em
 // centavos; ids de 64 bits.
@@ -85,10 +87,15 @@ bool salvarEncargos(qint64 idContrato, const QList<Encargo>& lista, QString* err
 // (nunca um "não lançado" por engano).
 bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, QString* erro);
 
+// Quantos da lista já foram gravados, a cada `parteDoLancamento` e no fim,
+// antes de confirmar; false desiste, e nada fica gravado.
+using Progresso = std::function<bool(qint64 feitos, qint64 total)>;
+inline constexpr qint64 parteDoLancamento = 500;
+
 // Grava os candidatos numa transação: cria a cota das unidades sem cota e
 // confere de novo, dentro dela, que nenhum já foi lançado. Devolve quantos
 // gravou, 0 para a lista vazia, -1 com o motivo em `erro`.
-int lancar(const QList<Candidato>& candidatos, QString* erro);
+int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& progresso = {});
 
 // --- Escritas da rescisão, na transação de quem chama (LancamentosRescisao.cpp) ---
 // Inclui um lançamento em aberto com a hora de criação dada; o id novo vai

@@ -98,7 +98,7 @@ bool existe(
     return rodou && !v.isNull();
 }
 
-int lancar(const QList<Candidato>& candidatos, QString* erro)
+int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& progresso)
 {
     if (candidatos.isEmpty())
         return 0;
@@ -122,7 +122,16 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'aberto', ?, ?, ?)")))
         return falhar(erro, Sql::textoDoErro(inclusao));
 
+    const qint64 total = candidatos.size();
+    const QString interrompido
+        = QStringLiteral("A geração do mês foi interrompida: nada foi lançado.");
+    if (progresso && !progresso(0, total))
+        return falhar(erro, interrompido);
+    qint64 feitos = 0;
     for (const Candidato& c : candidatos) {
+        if (progresso && feitos > 0 && feitos % parteDoLancamento == 0 && !progresso(feitos, total))
+            return falhar(erro, interrompido);
+        ++feitos;
         // Só a cota da própria unidade ganha linha de cotas: uma cobrança do
         // contrato do tipo condomínio fica só com o contrato.
         const bool daContrato = c.idContrato > 0;
@@ -151,6 +160,8 @@ int lancar(const QList<Candidato>& candidatos, QString* erro)
         if (!inclusao.exec())
             return falhar(erro, Sql::textoDoErro(inclusao));
     }
+    if (progresso && !progresso(total, total))
+        return falhar(erro, interrompido);
     if (!transacao.confirmar())
         return falhar(erro, transacao.erro());
     return int(candidatos.size());

@@ -50,6 +50,7 @@ private:
         QRadioButton* seguinte = nullptr;
         QPushButton* lancar = nullptr;
         QString erro; // a leitura dos candidatos falhou
+        bool montando = false; // a lista enche aos poucos: sem outra por cima
     };
     void atualizarCandidatos();
     void atualizarTotalMarcados();

@@ -15,10 +15,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 void LancamentosView::gerarMes()
 {
@@ -111,7 +114,24 @@ void LancamentosView::gerarMes()
     if (resposta != QDialog::Accepted)
         return;
     QString erro;
-    const int n = Lancamentos::lancar(marcados, &erro);
+    // Uma lista grande vai em partes, com o andamento à vista e a janela
+    // pintando; "Cancelar" desfaz tudo.
+    const auto andamento = Telas::andamento(this, titulo,
+        QStringLiteral("Lançando %1 lançamento(s) de %2...").arg(marcados.size()).arg(mes));
+    const bool grande = marcados.size() >= 2 * Lancamentos::parteDoLancamento;
+    if (grande)
+        andamento->show();
+    const int n = Lancamentos::lancar(marcados, &erro,
+        grande ? Lancamentos::Progresso([&andamento](qint64 feitos, qint64 total) {
+            return Telas::deixarRodar(andamento.get(), feitos, total);
+        })
+               : Lancamentos::Progresso());
+    const bool cancelou = andamento->wasCanceled();
+    andamento->hide();
+    if (n < 0 && cancelou) {
+        Caixas::informar(this, titulo, erro);
+        return;
+    }
     if (n < 0) {
         Caixas::avisar(this, QMessageBox::Critical, titulo,
             QStringLiteral("Não foi possível lançar:\n") + erro);
@@ -125,8 +145,9 @@ void LancamentosView::gerarMes()
 void LancamentosView::atualizarCandidatos()
 {
     Geracao* g = m_geracao;
-    if (!g)
+    if (!g || g->montando)
         return;
+    g->montando = true;
     g->erro.clear();
     // Sem a escolha gravada, as cotas venceriam pela configuração antiga.
     QString falha;
@@ -139,8 +160,20 @@ void LancamentosView::atualizarCandidatos()
     const bool antes = g->tabela->blockSignals(true);
     g->tabela->setRowCount(0);
     g->tabela->setRowCount(int(g->candidatos.size()));
+    // Uma lista grande enche aos poucos, com o andamento à vista (sem
+    // "Cancelar": a lista pela metade não se lança) e a janela pintando.
+    const qint64 total = g->candidatos.size();
+    std::unique_ptr<QProgressDialog> andamento;
+    if (total >= 2 * Lancamentos::parteDoLancamento) {
+        andamento = Telas::andamento(g->tabela->window(), QStringLiteral("Gerar o mês"),
+            QStringLiteral("Montando a lista de %1 lançamento(s)...").arg(total));
+        andamento->setCancelButton(nullptr);
+        andamento->show();
+    }
     int linha = 0;
     for (const Lancamentos::Candidato& c : g->candidatos) {
+        if (andamento && linha % Lancamentos::parteDoLancamento == 0)
+            Telas::deixarRodar(andamento.get(), linha, total);
         auto* quem = new QTableWidgetItem(Pessoas::descricao(c.idPessoa));
         quem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         quem->setCheckState(Qt::Checked);
@@ -157,12 +190,14 @@ void LancamentosView::atualizarCandidatos()
         g->tabela->setItem(linha, 4, valor);
         ++linha;
     }
+    andamento.reset();
     Colunas::restaurar(g->tabela);
     Colunas::caberInteiras(g->tabela, {4});
     // O Valor à vista sem rolar de lado: quem cede são os nomes e a descrição.
     Colunas::caberNaLargura(g->tabela, {0, 1, 2});
     atualizarTotalMarcados();
     g->tabela->blockSignals(antes);
+    g->montando = false;
 }
 
 void LancamentosView::atualizarTotalMarcados()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSqlRecord;
 namespace Imoveis {
 struct Endereco;
@@ -23,7 +25,14 @@ struct Resultado
     QStringList avisos; // por contrato: sai assim mesmo, mas convém conferir
     QStringList erros; // impedem o arquivo
     int locacoes = 0; // registros R02 escritos
+    bool interrompida = false; // o progresso desistiu: nada a gravar
 };
+
+// Quanto da geração já foi feito (as leituras do ano e depois os contratos, a
+// cada `parteDosContratos`); false desiste, e o resultado sai interrompido.
+using Progresso = std::function<bool(qint64 feitos, qint64 total)>;
+inline constexpr qint64 parteDosContratos = 500;
+inline constexpr qint64 passosDaLeitura = 5;
 
 // Uma linha da tabela de municípios da Receita.
 struct Municipio
@@ -39,8 +48,8 @@ struct Municipio
 inline const QString chaveCpfResponsavel = QStringLiteral("dimob_cpf_responsavel");
 
 // --- O arquivo (DimobArquivo.cpp) ---
-Resultado gerarArquivo(
-    int ano, const QString& cpfResponsavel, bool retificadora, const QString& recibo);
+Resultado gerarArquivo(int ano, const QString& cpfResponsavel, bool retificadora,
+    const QString& recibo, const Progresso& progresso = {});
 // A parte de um valor em centavos por um percentual (duas casas), metade para
 // longe do zero: a parte do proprietário e a taxa de administração.
 qint64 parte(qint64 centavos, double percentual);

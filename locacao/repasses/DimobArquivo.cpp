@@ -84,13 +84,16 @@ QString enderecoDoEscritorio(const QSqlRecord& r)
 // Os valores do ano por contrato e mês (agrupados) com o retido, numa passada
 // pelos lançamentos, e os contratos, imóveis, inquilinos e proprietários deles,
 // de uma vez cada.
-bool lerAno(int ano, Ano* a, QString* erro)
+// `seguir` é chamada entre as leituras; false para, com *parou.
+bool lerAno(int ano, Ano* a, QString* erro, const std::function<bool()>& seguir, bool* parou)
 {
     auto& [valores, contratos, inquilinos, donos, retido] = *a;
     bool leu = false;
     retido = Repasses::retidoERecebidoNoAno(ano, &valores, &leu, erro);
     if (!leu)
         return false;
+    if (!seguir())
+        return !(*parou = true);
 
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -132,6 +135,8 @@ bool lerAno(int ano, Ano* a, QString* erro)
         = Imoveis::enderecos(idsImoveis, &lidos, erro);
     if (!lidos)
         return false;
+    if (!seguir())
+        return !(*parou = true);
     for (auto it = contratos.begin(); it != contratos.end(); ++it) {
         ContratoDoAno& c = *it;
         const auto e = resolvidos.constFind(c.idImovel);
@@ -144,6 +149,8 @@ bool lerAno(int ano, Ano* a, QString* erro)
         c.cidade = e->cidade;
         c.uf = e->uf.toUpper();
     }
+    if (!seguir())
+        return !(*parou = true);
 
     if (!Sql::executar(q,
             QStringLiteral("SELECT cp.id_contrato, p.nome, p.cpf_cnpj FROM contrato_pessoas cp "
@@ -157,6 +164,8 @@ bool lerAno(int ano, Ano* a, QString* erro)
         if (!inquilinos.contains(id))
             inquilinos.insert(id, {q.value(1).toString(), q.value(2).toString()});
     }
+    if (!seguir())
+        return !(*parou = true);
 
     QSet<qint64> imoveis;
     for (const ContratoDoAno& c : std::as_const(contratos))
@@ -443,8 +452,8 @@ void Registros::escreverDono(qint64 idContrato, const Pessoa& dono,
 
 } // namespace
 
-Resultado gerarArquivo(
-    int ano, const QString& cpfResponsavel, bool retificadora, const QString& recibo)
+Resultado gerarArquivo(int ano, const QString& cpfResponsavel, bool retificadora,
+    const QString& recibo, const Progresso& progresso)
 {
     Resultado r;
     QString saida;
@@ -452,16 +461,44 @@ Resultado gerarArquivo(
     if (!escreverCabecalho(ano, cpfResponsavel, retificadora, recibo, r, saida, declarante))
         return r;
 
+    // O total só se sabe com os recebimentos lidos: até lá, as leituras contam sozinhas.
+    qint64 feitos = 0;
+    qint64 total = passosDaLeitura;
+    const auto seguir = [&] { return !progresso || progresso(++feitos, total); };
+    Resultado interrompida;
+    interrompida.interrompida = true;
+    if (progresso && !progresso(0, total))
+        return interrompida;
+
     Ano dados;
     QString motivo;
-    if (!lerAno(ano, &dados, &motivo)) {
+    bool parou = false;
+    if (!lerAno(ano, &dados, &motivo, seguir, &parou)) {
+        if (parou)
+            return interrompida;
         Resultado f;
         f.erros << QStringLiteral("Não foi possível ler os recebimentos do ano: ") + motivo;
         return f;
     }
+    total = passosDaLeitura + dados.valores.size();
+    if (!seguir())
+        return interrompida;
     Registros registros(dados, declarante, r, saida);
-    for (auto it = dados.valores.cbegin(); it != dados.valores.cend(); ++it)
+    qint64 escritos = 0;
+    for (auto it = dados.valores.cbegin(); it != dados.valores.cend(); ++it) {
+        if (progresso && escritos > 0 && escritos % parteDosContratos == 0) {
+            feitos = passosDaLeitura + escritos - 1;
+            if (!seguir())
+                return interrompida;
+        }
         registros.escreverContrato(it.key(), it.value());
+        ++escritos;
+    }
+    if (progresso) {
+        feitos = total - 1;
+        if (!seguir())
+            return interrompida;
+    }
     r.locacoes = registros.sequencia();
     saida += QStringLiteral("T9") + brancos(100) + crlf;
     if (r.erros.isEmpty())

@@ -5,6 +5,7 @@
 #include "Fmt.h"
 #include "FmtTela.h"
 #include "Relogio.h"
+#include "Telas.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -24,6 +26,8 @@
 namespace {
 
 const QString titulo = QStringLiteral("DIMOB");
+// A partir de quantos contratos no ano o andamento aparece.
+constexpr qint64 contratosComAndamento = 2 * Dimob::parteDosContratos;
 
 QString textoResumo(const Dimob::Resultado& r, int ano)
 {
@@ -126,16 +130,33 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
 
 void DimobDialog::conferir()
 {
-    m_resultado = Dimob::gerarArquivo(
-        m_ano->value(), m_cpf->text(), m_retificadora->isChecked(), m_recibo->text());
-    m_resumo->setPlainText(textoResumo(m_resultado, m_ano->value()));
-    m_salvar->setEnabled(m_resultado.erros.isEmpty());
+    if (m_conferindo)
+        return;
+    m_conferindo = true;
+    // Um ano de muitos contratos mostra o andamento, com a janela pintando e
+    // "Cancelar".
+    const auto andamento = Telas::andamento(
+        this, titulo, QStringLiteral("Conferindo a DIMOB de %1...").arg(m_ano->value()));
+    m_resultado = Dimob::gerarArquivo(m_ano->value(), m_cpf->text(), m_retificadora->isChecked(),
+        m_recibo->text(), [&andamento](qint64 feitos, qint64 total) {
+            if (andamento->wasCanceled())
+                return false;
+            if (!andamento->isVisible() && total >= contratosComAndamento)
+                andamento->show();
+            return !andamento->isVisible() || Telas::deixarRodar(andamento.get(), feitos, total);
+        });
+    andamento->hide();
+    m_conferindo = false;
+    m_resumo->setPlainText(m_resultado.interrompida
+            ? QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo.")
+            : textoResumo(m_resultado, m_ano->value()));
+    m_salvar->setEnabled(m_resultado.erros.isEmpty() && !m_resultado.interrompida);
 }
 
 void DimobDialog::salvarArquivo()
 {
     conferir();
-    if (!m_resultado.erros.isEmpty())
+    if (!m_resultado.erros.isEmpty() || m_resultado.interrompida)
         return;
     // Guardado antes de perguntar o nome: fica também quando a pessoa desiste.
     QString erro;

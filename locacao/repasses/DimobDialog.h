@@ -34,6 +34,7 @@ private:
     QPlainTextEdit* m_resumo = nullptr;
     QPushButton* m_salvar = nullptr;
     Dimob::Resultado m_resultado;
+    bool m_conferindo = false;
 };
 
 namespace Dimob {

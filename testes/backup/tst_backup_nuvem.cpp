@@ -10,6 +10,7 @@
 #include "Sql.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +48,31 @@ struct Envio
     bool terminou = false;
     ResultadoEnvio resultado = ResultadoEnvio::Falhou;
     QString texto;
+};
+
+// O progresso e o fim de uma restauração.
+struct Restauracao
+{
+    bool fim = false, ok = false;
+    QString erro;
+    QList<qint64> feitos;
+    qint64 total = -1;
+
+    std::function<void(qint64, qint64)> progresso()
+    {
+        return [this](qint64 f, qint64 t) {
+            feitos << f;
+            total = t;
+        };
+    }
+    std::function<void(bool, const QString&)> aoTerminar()
+    {
+        return [this](bool o, const QString& e) {
+            ok = o;
+            erro = e;
+            fim = true;
+        };
+    }
 };
 
 // Conta as janelas "Backup na nuvem" que chegaram a aparecer.
@@ -154,6 +180,52 @@ class TstBackupNuvem : public QObject
                                                    : Simulador::Falha::Gotejamento;
         m_sim->roteirizar("/v1/backup/versoes/", r);
         LeituraHttp::definirTetoDoPrazo(falha == QLatin1String("gotejamento") ? 800 : 0);
+    }
+
+    // O backup enviado baixado como arquivo, e o .restaurar que o preparo
+    // direto faz dele: o que o trabalho em segundo plano tem de repetir.
+    QByteArray restauradoDireto(const QString& baixado, const QByteArray& chave)
+    {
+        bool fim = false, ok = false;
+        BackupNuvem::baixarVersao(
+            m_rede.get(), QString(), "v1", baixado, {}, [&](bool o, const QString&) {
+                ok = o;
+                fim = true;
+            });
+        if (!Apoio::esperar([&] { return fim; }, 30000) || !ok)
+            return QByteArray();
+        QString erro;
+        if (!BackupNuvem::prepararRestauracao(baixado, chave, tokenEscritorio, 7, &erro))
+            return QByteArray();
+        const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
+        const QByteArray bytes = ler(restaurar);
+        QFile::remove(restaurar);
+        return bytes;
+    }
+
+    // Um backup de alguns MiB enviado, baixado como arquivo e restaurado direto.
+    bool backupBaixado(QByteArray* chave, QString* baixado, QByteArray* esperado)
+    {
+        if (ativar().isEmpty() || !Sql::executar("CREATE TABLE volume (x TEXT)")
+            || !Sql::executar("INSERT INTO volume VALUES (hex(randomblob(3000000)))")
+            || enviar(false).resultado != ResultadoEnvio::Enviado)
+            return false;
+        *chave = chaveGuardada();
+        *baixado = pastaDb() + "/baixado.bin";
+        *esperado = restauradoDireto(*baixado, *chave);
+        return esperado->startsWith("SQLite format 3");
+    }
+
+    // Restaurar pelo download ou de um arquivo, em segundo plano.
+    void restaurarAoFundo(QObject* contexto, const QString& modo, const QString& baixado,
+        const QByteArray& chave, Restauracao& r)
+    {
+        if (modo == QLatin1String("download"))
+            BackupNuvem::restaurarVersao(qobject_cast<QNetworkAccessManager*>(contexto),
+                tokenEscritorio, "v1", chave, 7, r.progresso(), r.aoTerminar());
+        else
+            BackupNuvem::prepararRestauracaoAoFundo(
+                contexto, baixado, chave, tokenEscritorio, 7, r.progresso(), r.aoTerminar());
     }
 
 private slots:
@@ -1131,6 +1203,140 @@ private slots:
                 QStringLiteral("delete"));
             db.close();
         }
+        QSqlDatabase::removeDatabase("restaurado");
+    }
+
+    void restauracaoDeixaAJanelaRodar_data()
+    {
+        QTest::addColumn<QString>("modo");
+        QTest::newRow("enquanto baixa") << "download";
+        QTest::newRow("de um arquivo") << "arquivo";
+    }
+
+    // O trabalho só passa da primeira parte quando a janela libera, pelo laço
+    // de eventos: na thread da janela, ele não seria liberado. O .restaurar
+    // sai byte a byte igual ao do preparo direto.
+    void restauracaoDeixaAJanelaRodar()
+    {
+        QFETCH(QString, modo);
+        QByteArray chave;
+        QString baixado;
+        QByteArray esperado;
+        QVERIFY(backupBaixado(&chave, &baixado, &esperado));
+        const QStringList antes
+            = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        QSemaphore liberar;
+        std::atomic<bool> liberado{false};
+        std::atomic<bool> emOutraThread{false};
+        BackupNuvem::definirPassoNaRestauracao([&](const std::atomic<bool>&) {
+            emOutraThread = QThread::currentThread() != qApp->thread();
+            liberado = liberar.tryAcquire(1, 30000);
+        });
+        QTimer::singleShot(0, this, [&liberar] { liberar.release(); });
+        Restauracao r;
+        restaurarAoFundo(m_rede.get(), modo, baixado, chave, r);
+        QVERIFY(!r.fim);
+        QVERIFY(Apoio::esperar([&r] { return r.fim; }, 30000));
+        BackupNuvem::definirPassoNaRestauracao({});
+        QVERIFY(liberado);
+        QVERIFY(emOutraThread);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        QVERIFY2(r.feitos.size() >= 2, qPrintable(QString::number(r.feitos.size())));
+        QVERIFY(std::is_sorted(r.feitos.cbegin(), r.feitos.cend()));
+        QVERIFY(r.total > 0);
+        QCOMPARE(r.feitos.last(), r.total);
+        const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
+        QCOMPARE(ler(restaurar), esperado);
+        QStringList depois = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        depois.removeOne(QFileInfo(restaurar).fileName());
+        QCOMPARE(depois, antes);
+    }
+
+    // O contexto destruído com o trabalho no meio: ele para, não responde,
+    // não deixa nada na pasta, e a restauração seguinte sai normalmente.
+    void restauracaoInterrompidaNaoDeixaSobras_data() { restauracaoDeixaAJanelaRodar_data(); }
+
+    void restauracaoInterrompidaNaoDeixaSobras()
+    {
+        QFETCH(QString, modo);
+        QByteArray chave;
+        QString baixado;
+        QByteArray esperado;
+        QVERIFY(backupBaixado(&chave, &baixado, &esperado));
+        const QStringList antes
+            = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        std::atomic<bool> chegou{false};
+        std::atomic<bool> parou{false};
+        BackupNuvem::definirPassoNaRestauracao([&](const std::atomic<bool>& parar) {
+            chegou = true;
+            QDeadlineTimer limite(30000);
+            while (!parar && !limite.hasExpired())
+                QThread::yieldCurrentThread();
+            parou = parar.load();
+        });
+        auto rede = std::make_unique<QNetworkAccessManager>();
+        Restauracao cortada;
+        restaurarAoFundo(rede.get(), modo, baixado, chave, cortada);
+        QVERIFY(Apoio::esperar([&] { return chegou.load(); }, 30000));
+        rede.reset();
+        BackupNuvem::definirPassoNaRestauracao({});
+        QCoreApplication::processEvents();
+        QVERIFY(parou);
+        QVERIFY(!cortada.fim);
+        QCOMPARE(QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System), antes);
+
+        Restauracao r;
+        restaurarAoFundo(m_rede.get(), modo, baixado, chave, r);
+        QVERIFY(Apoio::esperar([&r] { return r.fim; }, 30000));
+        QVERIFY2(r.ok, qPrintable(r.erro));
+    }
+
+    // Quem decifra preso: o download para com a fila no limite, bem antes do
+    // fim, e termina quando ele volta.
+    void restauracaoEsperaQuemDecifra()
+    {
+        QVERIFY(!ativar().isEmpty());
+        const QByteArray chave = chaveGuardada();
+        // Bytes que não se comprimem: o arquivo cifrado tem o tamanho deles.
+        QVERIFY(Sql::executar("CREATE TABLE volume (x BLOB)"));
+        QVERIFY(Sql::executar("INSERT INTO volume VALUES (randomblob(14000000))"));
+        QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
+
+        Restauracao r;
+        std::atomic<bool> pausou{false};
+        qint64 naFilaNaPausa = -1, recebidosNaPausa = -1;
+        BackupNuvem::definirPausaDaRestauracao([&](qint64 naFila) {
+            if (pausou.exchange(true))
+                return;
+            naFilaNaPausa = naFila;
+            recebidosNaPausa = r.feitos.isEmpty() ? 0 : r.feitos.last();
+        });
+        BackupNuvem::definirPassoNaRestauracao([&](const std::atomic<bool>& parar) {
+            QDeadlineTimer limite(30000);
+            while (!pausou && !parar && !limite.hasExpired())
+                QThread::yieldCurrentThread();
+        });
+        restaurarAoFundo(m_rede.get(), "download", QString(), chave, r);
+        QVERIFY(Apoio::esperar([&r] { return r.fim; }, 60000));
+        BackupNuvem::definirPassoNaRestauracao({});
+        BackupNuvem::definirPausaDaRestauracao({});
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        QVERIFY(pausou);
+        QVERIFY(r.total > 13000000);
+        QCOMPARE(r.feitos.last(), r.total);
+        QVERIFY2(naFilaNaPausa >= (qint64(8) << 20) && naFilaNaPausa <= (qint64(9) << 20),
+            qPrintable(QString::number(naFilaNaPausa)));
+        QVERIFY2(
+            recebidosNaPausa <= (qint64(10) << 20), qPrintable(QString::number(recebidosNaPausa)));
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restaurado");
+        db.setDatabaseName(DbLocal::caminhoBanco() + ".restaurar");
+        QVERIFY(db.open());
+        QCOMPARE(
+            Sql::valor(db, "SELECT length(x) FROM volume", {}, nullptr).toLongLong(), 14000000);
+        db.close();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase("restaurado");
     }
 

@@ -22,6 +22,18 @@
 //     31/12/2023 e 05/01/2025.
 namespace EscritorioDimob {
 
+// Os comandos na ordem; o primeiro que não grava vai para `erro`.
+inline bool gravarTodos(const QStringList& comandos, QString* erro)
+{
+    for (const QString& c : comandos) {
+        if (!Apoio::sql(c)) {
+            *erro = QStringLiteral("não gravou: ") + c;
+            return false;
+        }
+    }
+    return true;
+}
+
 inline const QString cpfResponsavel = QStringLiteral("529.982.247-25");
 
 inline bool montar(QString* erro)
@@ -60,13 +72,42 @@ inline bool montar(QString* erro)
         "(207, '2025-01', 5, 12, 10000042, 'aluguel', 1000, 'pago', '2025-01-05', 1000), "
         "(208, '2023-12', 5, 12, 10000042, 'aluguel', 1000, 'pago', '2023-12-31', 1000)",
     };
-    for (const QString& c : comandos) {
-        if (!Apoio::sql(c)) {
-            *erro = QStringLiteral("não gravou: ") + c;
-            return false;
-        }
-    }
-    return true;
+    return gravarTodos(comandos, erro);
+}
+
+// Mais `n` contratos de 2024, cada um com o seu imóvel em Florianópolis, uma
+// dona, um inquilino e um aluguel pago em cada mês (ids a partir de 100000).
+inline bool acrescentarContratos(int n, QString* erro)
+{
+    const QString serie = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM s WHERE i < %1) ")
+                              .arg(n);
+    const QStringList comandos{
+        serie
+            + "INSERT INTO pessoas (id, tipo_pessoa, nome, cpf_cnpj) SELECT 100000 + 2 * i, 'PF', "
+              "'Dona ' || i, '390.533.447-05' FROM s UNION ALL SELECT 100001 + 2 * i, 'PF', "
+              "'Inquilino ' || i, '123.456.789-09' FROM s",
+        serie
+            + "INSERT INTO imoveis (id, tipo, identificacao, endereco, nr, complemento, bairro, "
+              "cep, cidade, uf) SELECT 100000 + i, 'apartamento', 'Apto ' || i, 'Rua Longa', i, "
+              "'', 'Centro', '88015-100', 'Florianópolis', 'SC' FROM s",
+        serie
+            + "INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) SELECT "
+              "100000 + i, 100000 + 2 * i, 100 FROM s",
+        serie
+            + "INSERT INTO contratos (id, id_imovel, inicio, taxa_adm_pct) SELECT 100000 + i, "
+              "100000 + i, '2023-06-01', 8 FROM s",
+        serie
+            + "INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) SELECT 100000 + i, "
+              "100001 + 2 * i, 'locatario' FROM s",
+        serie
+            + ", m(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM m WHERE k < 12) INSERT INTO "
+              "lancamentos (id, competencia, id_pessoa, id_imovel, id_contrato, tipo, valor, "
+              "situacao, pago_em, valor_pago) SELECT 1000000 + 12 * i + k, printf('2024-%02d', "
+              "k), 100001 + 2 * i, 100000 + i, 100000 + i, 'aluguel', 1000 + i, 'pago', "
+              "printf('2024-%02d-10', k), 1000 + i FROM s, m",
+    };
+    return gravarTodos(comandos, erro);
 }
 
 // O chão de cada teste: a tabela pequena de municípios desta pasta e um banco

@@ -54,6 +54,60 @@ private slots:
         QCOMPARE(r.conteudo, esperado);
     }
 
+    // Com o progresso, o mesmo arquivo; os números sobem até o total das
+    // leituras e dos contratos.
+    void emPartesIgualAoDeUmaVez()
+    {
+        QString erro;
+        QVERIFY2(EscritorioDimob::acrescentarContratos(1200, &erro), qPrintable(erro));
+        const Dimob::Resultado direto
+            = Dimob::gerarArquivo(2024, EscritorioDimob::cpfResponsavel, false, QString());
+        QList<qint64> feitos;
+        qint64 total = -1;
+        const Dimob::Resultado partes = Dimob::gerarArquivo(
+            2024, EscritorioDimob::cpfResponsavel, false, QString(), [&](qint64 f, qint64 t) {
+                feitos << f;
+                total = t;
+                return true;
+            });
+        QVERIFY(!partes.interrompida);
+        QCOMPARE(partes.erros, direto.erros);
+        QCOMPARE(partes.avisos, direto.avisos);
+        QCOMPARE(partes.locacoes, 1203);
+        QCOMPARE(partes.conteudo, direto.conteudo);
+        QCOMPARE(total, Dimob::passosDaLeitura + 1202);
+        QVERIFY(std::is_sorted(feitos.cbegin(), feitos.cend()));
+        QCOMPARE(feitos.first(), 0);
+        QCOMPARE(feitos.last(), total);
+        QVERIFY2(feitos.size() >= 8, qPrintable(QString::number(feitos.size())));
+    }
+
+    void interrompidaNaoDaArquivo_data()
+    {
+        QTest::addColumn<qint64>("ate");
+        QTest::newRow("nas leituras") << qint64(2);
+        QTest::newRow("nos contratos") << Dimob::passosDaLeitura + Dimob::parteDosContratos;
+        QTest::newRow("no fim") << Dimob::passosDaLeitura + 1202;
+    }
+
+    void interrompidaNaoDaArquivo()
+    {
+        QFETCH(qint64, ate);
+        QString erro;
+        QVERIFY2(EscritorioDimob::acrescentarContratos(1200, &erro), qPrintable(erro));
+        qint64 ultimo = -1;
+        const Dimob::Resultado r = Dimob::gerarArquivo(
+            2024, EscritorioDimob::cpfResponsavel, false, QString(), [&](qint64 f, qint64) {
+                ultimo = f;
+                return f < ate;
+            });
+        QCOMPARE(ultimo, ate);
+        QVERIFY(r.interrompida);
+        QVERIFY(r.conteudo.isEmpty());
+        QCOMPARE(r.locacoes, 0);
+        QCOMPARE(r.avisos, QStringList());
+    }
+
     // A unidade com o "mesmo endereço do prédio / condomínio" sai com o endereço
     // do condomínio, como na fatura e no contrato: o mesmo arquivo de antes.
     void unidadeComOEnderecoDoCondominio()

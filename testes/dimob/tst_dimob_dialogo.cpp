@@ -10,9 +10,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -68,6 +70,59 @@ private slots:
         m_caixas.reset();
         m_dlg.reset();
         m_ambiente.reset();
+    }
+
+    void muitosContratosMostramOAndamento_data()
+    {
+        QTest::addColumn<bool>("cancelar");
+        QTest::newRow("até o fim") << false;
+        QTest::newRow("cancelado") << true;
+    }
+
+    // O andamento aparece e a janela roda no meio da geração: o temporizador
+    // de zero da janela dispara a cada parte e lê a barra, que só sobe. Com
+    // "Cancelar", nada a salvar, até conferir de novo.
+    void muitosContratosMostramOAndamento()
+    {
+        QFETCH(bool, cancelar);
+        QString erro;
+        QVERIFY2(EscritorioDimob::acrescentarContratos(1200, &erro), qPrintable(erro));
+        QVERIFY(CfgApp::gravar(Dimob::chaveCpfResponsavel, EscritorioDimob::cpfResponsavel));
+        QList<int> valores;
+        // Fora da pilha do teste: o último temporizador pode disparar depois dele.
+        auto acabou = std::make_shared<bool>(false);
+        std::function<void()> observar = [&, acabou] {
+            if (*acabou)
+                return;
+            QWidget* andamento = Modais::janela(QStringLiteral("andamento"));
+            if (andamento) {
+                valores << andamento->findChild<QProgressBar*>()->value();
+                if (cancelar && valores.size() == 3) {
+                    QTest::mouseClick(Modais::botao(andamento, "Cancelar"), Qt::LeftButton);
+                    return;
+                }
+            }
+            QTimer::singleShot(0, this, observar);
+        };
+        QTimer::singleShot(0, this, observar);
+        QVERIFY(abrir());
+        *acabou = true;
+        QVERIFY2(valores.size() >= (cancelar ? 3 : 4), qPrintable(QString::number(valores.size())));
+        QVERIFY(std::is_sorted(valores.cbegin(), valores.cend()));
+        if (cancelar) {
+            QCOMPARE(resumo(),
+                QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo."));
+            QVERIFY(!salvar()->isEnabled());
+            QVERIFY(m_dlg->resultado().conteudo.isEmpty());
+            QTest::mouseClick(Modais::botao(m_dlg.get(), "Conferir"), Qt::LeftButton);
+        } else {
+            QCOMPARE(valores.last(), int(Dimob::passosDaLeitura + 1202));
+        }
+        QVERIFY2(resumo().startsWith(QStringLiteral("✅ 1203 locações no arquivo de 2024.")),
+            qPrintable(resumo()));
+        QVERIFY(salvar()->isEnabled());
+        QCOMPARE(m_dlg->resultado().conteudo,
+            Dimob::gerarArquivo(2024, EscritorioDimob::cpfResponsavel, false, QString()).conteudo);
     }
 
     void semCpfGuardado()

@@ -202,6 +202,23 @@ class TstLancamentosGeracao : public QObject
 {
     Q_OBJECT
 
+    // Uma lista de `n` cobranças avulsas de março, sem contrato nem cota.
+    static QList<Candidato> listaGrande(int n)
+    {
+        QList<Candidato> lista;
+        for (int i = 1; i <= n; ++i)
+            lista << candidato("extra", i, 0, 0, 0, 0, i % 2, QStringLiteral("Extra %1").arg(i),
+                1000 + i, QDate(2025, 4, 10));
+        return lista;
+    }
+
+    static QString gravados()
+    {
+        return texto("SELECT id, competencia, id_pessoa, id_imovel, id_contrato, id_cota, tipo, "
+                     "descricao, valor, vencimento, situacao, id_encargo, repassar FROM "
+                     "lancamentos ORDER BY id");
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
@@ -273,6 +290,58 @@ private slots:
         QVERIFY(!Lancamentos::candidatosDoMes("2025-03", &lista, &erro));
         QVERIFY(lista.isEmpty());
         QVERIFY(!erro.isEmpty());
+    }
+
+    // Em partes, as mesmas linhas de uma vez só, com o progresso em ordem.
+    void lancarEmPartesIgualAoDeUmaVez()
+    {
+        const QList<Candidato> lista = listaGrande(1200);
+        QString deUmaVez;
+        {
+            Apoio::BancoTeste banco;
+            QString erro;
+            QCOMPARE(Lancamentos::lancar(lista, &erro), 1200);
+            deUmaVez = gravados();
+        }
+        Apoio::BancoTeste banco;
+        QString erro;
+        QList<qint64> feitos;
+        QCOMPARE(Lancamentos::lancar(lista, &erro,
+                     [&](qint64 f, qint64 total) {
+                         feitos << f;
+                         return total == 1200;
+                     }),
+            1200);
+        QCOMPARE(feitos, (QList<qint64>{0, 500, 1000, 1200}));
+        QCOMPARE(gravados(), deUmaVez);
+    }
+
+    void lancarInterrompidoNaoGrava_data()
+    {
+        QTest::addColumn<qint64>("ate");
+        QTest::newRow("no começo") << qint64(0);
+        QTest::newRow("no meio") << qint64(1000);
+        QTest::newRow("antes de confirmar") << qint64(1200);
+    }
+
+    // Desistir em qualquer parte desfaz tudo, também as cotas criadas.
+    void lancarInterrompidoNaoGrava()
+    {
+        QFETCH(qint64, ate);
+        Apoio::BancoTeste banco;
+        QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
+        const int pequenos = int(lista.size());
+        lista += listaGrande(1200 - pequenos);
+        const QString antes
+            = texto("SELECT COUNT(*) FROM lancamentos") + '/' + texto("SELECT COUNT(*) FROM cotas");
+        QString erro;
+        QCOMPARE(
+            Lancamentos::lancar(lista, &erro, [ate](qint64 f, qint64) { return f < ate; }), -1);
+        QCOMPARE(erro, QStringLiteral("A geração do mês foi interrompida: nada foi lançado."));
+        QCOMPARE(
+            texto("SELECT COUNT(*) FROM lancamentos") + '/' + texto("SELECT COUNT(*) FROM cotas"),
+            antes);
     }
 
     void lancarTudo()

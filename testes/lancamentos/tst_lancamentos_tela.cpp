@@ -11,8 +11,10 @@
 #include "Respostas.h"
 #include "TabelaTeste.h"
 #include "Temas.h"
+#include "Transacao.h"
 #include "Usuarios.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -20,12 +22,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 // A tela "Lançamentos do mês", o "Gerar o mês" e o lançamento avulso, pelos widgets.
 namespace {
@@ -412,6 +418,84 @@ private slots:
         QVERIFY(outra->vista);
         QCOMPARE(oferecido.section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
         QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("2"));
+    }
+
+    void gerarMuitosMostraOAndamento_data()
+    {
+        QTest::addColumn<bool>("cancelar");
+        QTest::newRow("até o fim") << false;
+        QTest::newRow("cancelado") << true;
+    }
+
+    // Mil aluguéis enchem a lista e vão para o banco em partes: a cada uma o
+    // temporizador de zero da janela dispara, lê a barra e as linhas já
+    // gravadas na transação aberta. Com "Cancelar", nada fica lançado.
+    void gerarMuitosMostraOAndamento()
+    {
+        QFETCH(bool, cancelar);
+        Apoio::BancoTeste banco;
+        {
+            Transacao t;
+            Apoio::Escritorio::Gravador g;
+            const qint64 dono = g.pessoa(QStringLiteral("Olga"));
+            for (int i = 0; i < 1000; ++i)
+                g.contrato(g.imovel(0, QStringLiteral("Casa %1").arg(i), dono),
+                    g.pessoa(QStringLiteral("Inquilino %1").arg(i)), 100000 + i, QDate(2020, 1, 1));
+            QVERIFY2(g.ok(), qPrintable(g.erro()));
+            QVERIFY(t.confirmar());
+        }
+        LancamentosView v(nullptr);
+        Respostas respostas;
+        QList<int> valores;
+        QStringList linhas;
+        // Fora da pilha do teste: o último temporizador pode disparar depois dele.
+        auto acabou = std::make_shared<bool>(false);
+        std::function<void()> observar = [&, acabou] {
+            if (*acabou)
+                return;
+            QWidget* andamento = v.findChild<QWidget*>(QStringLiteral("andamento"));
+            if (andamento && andamento->isVisible()) {
+                valores << andamento->findChild<QProgressBar*>()->value();
+                linhas << texto("SELECT COUNT(*) FROM lancamentos");
+                if (cancelar && valores.size() == 4) {
+                    QTest::mouseClick(botao(andamento, "Cancelar"), Qt::LeftButton);
+                    return;
+                }
+            }
+            QTimer::singleShot(0, &v, observar);
+        };
+        bool vista = false;
+        Modais::quando(
+            [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->findChild<QTableWidget*>(QStringLiteral("candidatos")))
+                        return w;
+                return static_cast<QWidget*>(nullptr);
+            },
+            [&](QWidget* w) {
+                vista = true;
+                QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
+            });
+        QTimer::singleShot(0, &v, observar);
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        *acabou = true;
+        QVERIFY(vista);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        // A lista: 0 e 500 de 1000; o lançamento: 0, 500 e 1000.
+        if (cancelar) {
+            QCOMPARE(valores, (QList<int>{0, 500, 0, 500}));
+            QCOMPARE(linhas, (QStringList{"0", "0", "0", "500"}));
+            QCOMPARE(respostas.pedidos.first().texto,
+                QStringLiteral("A geração do mês foi interrompida: nada foi lançado."));
+            QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
+        } else {
+            QCOMPARE(valores, (QList<int>{0, 500, 0, 500, 1000}));
+            QCOMPARE(linhas, (QStringList{"0", "0", "0", "500", "1000"}));
+            QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                         QStringLiteral("✅ 1000 lançamento(s) feito(s) em ")),
+                qPrintable(respostas.pedidos.first().texto));
+            QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("1000"));
+        }
     }
 
     // Trocar o vencimento das cotas grava a escolha já; o Esc não lança nada.
