@@ -49,7 +49,7 @@ bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
-inline constexpr int versaoEsquema = 21;
+inline constexpr int versaoEsquema = 22;
 
 bool criarTabelas(QSqlDatabase& db, QString* erro);
 // Cria uma tabela da lista do esquema, com os seus índices, se ainda não
@@ -88,6 +88,7 @@ bool migrarV18(QSqlDatabase& db, QString* erro);
 bool migrarV19(QSqlDatabase& db, QString* erro);
 bool migrarV20(QSqlDatabase& db, QString* erro);
 bool migrarV21(QSqlDatabase& db, QString* erro);
+bool migrarV22(QSqlDatabase& db, QString* erro);
 
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);

@@ -4,7 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-// Passos de migração 2 a 20. As tabelas que faltam já foram criadas na forma
+// Passos de migração 2 a 22. As tabelas que faltam já foram criadas na forma
 // final antes destes passos (o 20 cria a sua também, para valer sozinho); eles
 // só acrescentam colunas, criam índices e arrumam dados antigos. Cada passo de
 // coluna pode rodar de novo sem efeito.
@@ -287,6 +287,22 @@ bool migrarV21(QSqlDatabase& db, QString* erro)
     return executar(db, {{sqlIndiceChaveNome()}}, erro);
 }
 
+// As contagens e somas da tela de início e a procura do aluguel já lançado de
+// cada contrato lidas só dos índices, sem ir a cada linha.
+bool migrarV22(QSqlDatabase& db, QString* erro)
+{
+    return executar(db,
+        {{QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_vencimento_valor ON "
+                         "lancamentos(situacao, vencimento, valor)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_competencia_valor ON "
+                            "lancamentos(competencia, situacao, valor)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_pago_valor ON "
+                            "lancamentos(situacao, pago_em, valor_pago)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_contrato_tipo ON "
+                            "lancamentos(id_contrato, competencia, tipo, situacao)")}},
+        erro);
+}
+
 const QList<PassoMigracao>& passosMigracao()
 {
     static const QList<PassoMigracao> passos = {
@@ -311,6 +327,7 @@ const QList<PassoMigracao>& passosMigracao()
         {20, QStringLiteral("meses pulados das contas recorrentes e lista de documentos"),
             migrarV20},
         {21, QStringLiteral("ordem dos nomes das pessoas"), migrarV21},
+        {22, QStringLiteral("índices das contas da tela de início"), migrarV22},
     };
     return passos;
 }

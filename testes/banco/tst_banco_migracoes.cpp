@@ -84,7 +84,7 @@ class TstBancoMigracoes : public QObject
 private slots:
     void initTestCase()
     {
-        QCOMPARE(DbLocal::passosMigracao().size(), 20);
+        QCOMPARE(DbLocal::passosMigracao().size(), 21);
         int esperado = 2;
         for (const DbLocal::PassoMigracao& p : DbLocal::passosMigracao())
             QCOMPARE(p.versao, esperado++);
@@ -146,7 +146,7 @@ private slots:
 
         BancoAntigo::FecharAoSair fechar;
         QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-        QCOMPARE(DbLocal::versaoAtual(), 21);
+        QCOMPARE(DbLocal::versaoAtual(), 22);
         QSqlDatabase db = QSqlDatabase::database();
 
         // Só o esquema das tabelas da lista conta: as instalações de cada

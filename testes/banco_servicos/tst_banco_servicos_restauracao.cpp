@@ -242,8 +242,8 @@ void TesteRestauracao::pendenteConferido_data()
     QTest::newRow("0 bytes") << Pendente::ZeroBytes << "o arquivo está vazio (0 bytes)";
     QTest::newRow("bytes aleatórios")
         << Pendente::BytesAleatorios << "o arquivo não é um banco de dados";
-    QTest::newRow("versão 22") << Pendente::VersaoMaisNova
-                               << "é de uma versão mais nova do Vindara (banco v22, sistema v21)";
+    QTest::newRow("versão 23") << Pendente::VersaoMaisNova
+                               << "é de uma versão mais nova do Vindara (banco v23, sistema v22)";
     QTest::newRow("danificado") << Pendente::Danificado << "o banco";
 }
 
@@ -263,7 +263,7 @@ void TesteRestauracao::pendenteConferido()
             "INSERT INTO marca VALUES ('vivo')", "INSERT INTO pessoas VALUES (1, 'Ana')"},
         true));
     const QStringList restaurado{"CREATE TABLE marca (texto)",
-        "INSERT INTO marca VALUES ('restaurado')", "PRAGMA user_version = 21"};
+        "INSERT INTO marca VALUES ('restaurado')", "PRAGMA user_version = 22"};
     switch (tipo) {
     case Pendente::Bom:
         QVERIFY(montarBanco(pendente, restaurado, false));
@@ -277,7 +277,7 @@ void TesteRestauracao::pendenteConferido()
     case Pendente::VersaoMaisNova:
         QVERIFY(montarBanco(pendente,
             {"CREATE TABLE marca (texto)", "INSERT INTO marca VALUES ('novo')",
-                "PRAGMA user_version = 22"},
+                "PRAGMA user_version = 23"},
             false));
         break;
     case Pendente::Danificado: {

@@ -77,7 +77,8 @@ private slots:
             QVERIFY(db.open());
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE qualquer (a INTEGER)")));
-            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 22")));
+            QVERIFY(
+                q.exec(QStringLiteral("PRAGMA user_version = %1").arg(DbLocal::versaoEsquema + 1)));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("novo"));
 
@@ -87,7 +88,7 @@ private slots:
                      "[Partida] caixa: Vindara | Não foi possível abrir o banco de dados:\n\n")),
             qPrintable(s.erros));
         QVERIFY2(s.erros.contains(QStringLiteral("versão mais nova")), qPrintable(s.erros));
-        QCOMPARE(numero(QStringLiteral("PRAGMA user_version")), 22);
+        QCOMPARE(numero(QStringLiteral("PRAGMA user_version")), DbLocal::versaoEsquema + 1);
     }
 
     void loginCanceladoSaiComZeroSemRegistro()
