@@ -41,9 +41,9 @@ namespace Sql {
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 
 // Todas as linhas, cada uma com os nomes das colunas.
-QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok,
-    QString* erro = nullptr);
-QList<QSqlRecord> linhas(
+[[nodiscard]] QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql,
+    const QVariantList& valores, bool* ok, QString* erro = nullptr);
+[[nodiscard]] QList<QSqlRecord> linhas(
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 
 // Como executar e valor na conexão padrão, mas o comando fica preparado (um
@@ -58,7 +58,7 @@ QSqlQuery* preparada(const QString& sql, bool renovar = false, QString* erro = n
     const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
 // Roda o comando guardado e entrega cada linha a `linha`, sem copiar registros:
 // para leituras de centenas de linhas que se repetem. false quando não rodou.
-bool percorrerPreparado(const QString& sql, const QVariantList& valores,
+[[nodiscard]] bool percorrerPreparado(const QString& sql, const QVariantList& valores,
     const std::function<void(const QSqlQuery&)>& linha, QString* erro = nullptr);
 
 // Uma linha de `varrer`: cada coluna lida só quando pedida, direto do comando,
@@ -86,7 +86,7 @@ private:
 // Roda a consulta na conexão padrão e entrega cada linha a `linha`, sem montar
 // registros nem valores das colunas que ela não lê: para as leituras de
 // milhares de linhas dos relatórios. false (e `erro`) quando não rodou até o fim.
-bool varrer(const QString& sql, const QVariantList& valores,
+[[nodiscard]] bool varrer(const QString& sql, const QVariantList& valores,
     const std::function<void(const Colunas&)>& linha, QString* erro = nullptr);
 
 // O SQLite por trás de uma conexão; nulo quando ela não é do SQLite.

@@ -29,6 +29,18 @@ constexpr qint64 kContrato = 7;
 qint64 g_entrada = 0, g_saida = 0;
 QString g_a, g_b;
 
+// As linhas de uma leitura do piso; a que falha fica dita, porque o piso
+// mediria menos trabalho que a operação.
+QList<QSqlRecord> linhasDoPiso(const QString& sql, const QVariantList& valores)
+{
+    bool ok = false;
+    QString erro;
+    const QList<QSqlRecord> r = Sql::linhas(sql, valores, &ok, &erro);
+    if (!ok)
+        qWarning() << "[Bench] leitura do piso falhou:" << erro;
+    return r;
+}
+
 QImage quadro(int semente)
 {
     QImage im(640, 480, QImage::Format_RGB32);
@@ -118,11 +130,11 @@ void copiarCru()
 {
     Transacao t(Transacao::Imediata);
     const auto linhas
-        = Sql::linhas(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao "
-                                     "FROM vistoria_comodos c JOIN vistoria_itens i ON "
-                                     "i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY "
-                                     "c.ordem, c.id, i.ordem, i.id"),
-            {g_entrada}, nullptr);
+        = linhasDoPiso(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao "
+                                      "FROM vistoria_comodos c JOIN vistoria_itens i ON "
+                                      "i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY "
+                                      "c.ordem, c.id, i.ordem, i.id"),
+            {g_entrada});
     const qint64 idv = DbLocal::novoId(QStringLiteral("vistorias"));
     if (!Sql::executar(
             QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, id_base) VALUES (?, ?, "
@@ -161,20 +173,24 @@ void copiarCru()
 
 void comparar()
 {
-    Vistorias::comparar(g_saida);
+    bool ok = false;
+    QString erro;
+    Vistorias::comparar(g_saida, &ok, &erro);
+    if (!ok)
+        qWarning() << "[Bench] comparação falhou:" << erro;
 }
 
 // O piso: as contagens numa consulta (pontos e itens piores).
 void compararCru()
 {
-    Sql::linhas(
+    linhasDoPiso(
         QStringLiteral(
             "SELECT (SELECT COUNT(*) FROM vistoria_fotos WHERE id_vistoria = ?1), (SELECT "
             "COUNT(*) FROM vistoria_itens s JOIN vistoria_comodos cs ON cs.id = s.id_comodo "
             "JOIN vistoria_comodos ce ON ce.nome = cs.nome AND ce.id_vistoria = ?2 JOIN "
             "vistoria_itens e ON e.id_comodo = ce.id AND e.nome = s.nome WHERE "
             "cs.id_vistoria = ?3 AND s.estado <> e.estado)"),
-        {g_entrada, g_entrada, g_saida}, nullptr);
+        {g_entrada, g_entrada, g_saida});
 }
 
 void semelhanca()
@@ -220,22 +236,22 @@ void laudo()
 // fotos, as partes e o imóvel) e a leitura dos arquivos das fotos.
 void laudoCru()
 {
-    Sql::linhas(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {g_entrada}, nullptr);
-    Sql::linhas(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao, "
-                               "i.valor_reparo FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
-                               "ON i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY c.ordem, "
-                               "c.id, i.ordem, i.id"),
-        {g_entrada}, nullptr);
-    Sql::linhas(QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM contrato_pessoas cp JOIN pessoas "
-                               "p ON p.id = cp.id_pessoa WHERE cp.id_contrato = ?"),
-        {kContrato}, nullptr);
-    Sql::linhas(QStringLiteral("SELECT i.* FROM imoveis i JOIN contratos c ON c.id_imovel = i.id "
-                               "WHERE c.id = ?"),
-        {kContrato}, nullptr);
+    linhasDoPiso(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {g_entrada});
+    linhasDoPiso(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao, "
+                                "i.valor_reparo FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
+                                "ON i.id_comodo = c.id WHERE c.id_vistoria = ? ORDER BY c.ordem, "
+                                "c.id, i.ordem, i.id"),
+        {g_entrada});
+    linhasDoPiso(QStringLiteral("SELECT p.nome, p.cpf_cnpj FROM contrato_pessoas cp JOIN pessoas "
+                                "p ON p.id = cp.id_pessoa WHERE cp.id_contrato = ?"),
+        {kContrato});
+    linhasDoPiso(QStringLiteral("SELECT i.* FROM imoveis i JOIN contratos c ON c.id_imovel = i.id "
+                                "WHERE c.id = ?"),
+        {kContrato});
     for (const QSqlRecord& l :
-        Sql::linhas(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ? ORDER BY "
-                                   "id_comodo, ordem"),
-            {g_entrada}, nullptr)) {
+        linhasDoPiso(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ? ORDER BY "
+                                    "id_comodo, ordem"),
+            {g_entrada})) {
         QFile f(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false));
         if (f.open(QIODevice::ReadOnly))
             f.readAll();
@@ -270,10 +286,10 @@ void laudoPdfCru()
     const double escala = pdf.logicalDpiX() / 96.0;
     const double lado = 150 * escala;
     double x = 0, y = 0;
-    for (const QSqlRecord& l : Sql::linhas(
+    for (const QSqlRecord& l : linhasDoPiso(
              QStringLiteral("SELECT f.id FROM vistoria_fotos f JOIN vistoria_comodos c ON c.id = "
                             "f.id_comodo WHERE f.id_vistoria = ? ORDER BY c.ordem, f.ordem"),
-             {g_entrada}, nullptr)) {
+             {g_entrada})) {
         const QImage img
             = QImageReader(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false)).read();
         if (img.isNull())

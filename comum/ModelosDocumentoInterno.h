@@ -3,8 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QPdfWriter;
 class QTextDocument;
+
+namespace ModelosDocumento {
+class DocumentoSeguro;
+}
 
 // O que os arquivos do motor de documentos partilham entre si.
 namespace ModelosDocumento::Interno {
@@ -17,8 +23,11 @@ bool recusar(QString* erro, const QString& texto);
 bool conferirTexto(const QString& html, QString* erro);
 // O documento que o Qt montou: tabelas, quadros e células.
 bool conferirDocumento(QTextDocument* doc, QString* erro);
-// A4, margens de 20 mm, título e autor: a página de todo PDF do programa.
-void prepararPagina(QPdfWriter& pdf);
+// Todo PDF do programa: A4, margens de 20 mm, título e autor, e um documento com a
+// fonte da casa já medido na página. `desenhar` monta e desenha; se devolve false
+// (com `erro` dito), não sai nada.
+using Desenho = std::function<bool(QPdfWriter& pdf, DocumentoSeguro& doc, QString* erro)>;
+QByteArray escreverPdf(const Desenho& desenhar, QString* erro);
 // O PDF neste processo; com `conferir`, o documento montado passa por
 // conferirDocumento antes de ser desenhado.
 QByteArray pdfAqui(const QString& html, bool conferir, QString* erro);

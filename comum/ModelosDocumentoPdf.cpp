@@ -146,15 +146,7 @@ QFont fontePadrao()
 
 namespace Interno {
 
-void prepararPagina(QPdfWriter& pdf)
-{
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-    pdf.setTitle(QStringLiteral("Documento - ") + config().nomeAplicacao);
-    pdf.setCreator(config().nomeAplicacao);
-}
-
-QByteArray pdfAqui(const QString& html, bool conferir, QString* erro)
+QByteArray escreverPdf(const Desenho& desenhar, QString* erro)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -165,21 +157,35 @@ QByteArray pdfAqui(const QString& html, bool conferir, QString* erro)
     }
     {
         QPdfWriter pdf(&buffer);
-        Interno::prepararPagina(pdf);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        pdf.setTitle(QStringLiteral("Documento - ") + config().nomeAplicacao);
+        pdf.setCreator(config().nomeAplicacao);
 
         DocumentoSeguro doc;
         doc.setDefaultFont(fontePadrao());
         // Diagrama no próprio PDF: a página do documento é a área útil, já sem as margens.
         doc.documentLayout()->setPaintDevice(&pdf);
         doc.setPageSize(QSizeF(pdf.width(), pdf.height()));
-        doc.setHtml(html);
-        if (conferir && !conferirDocumento(&doc, erro))
+        if (!desenhar(pdf, doc, erro))
             return {};
-        carregarImagensEmbutidas(&doc);
-        doc.print(&pdf);
     }
     buffer.close();
     return bytes;
+}
+
+QByteArray pdfAqui(const QString& html, bool conferir, QString* erro)
+{
+    return escreverPdf(
+        [&](QPdfWriter& pdf, DocumentoSeguro& doc, QString* e) {
+            doc.setHtml(html);
+            if (conferir && !conferirDocumento(&doc, e))
+                return false;
+            carregarImagensEmbutidas(&doc);
+            doc.print(&pdf);
+            return true;
+        },
+        erro);
 }
 
 } // namespace Interno

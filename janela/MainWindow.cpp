@@ -12,6 +12,7 @@
 #include "FilaEmail.h"
 #include "JanelaDados.h"
 #include "LinhaDoEscritorio.h"
+#include "MenuLateralPainel.h"
 #include "OrvalisVersaoWidget.h"
 #include "PedidoEntradaDialog.h"
 #include "RecebimentosSync.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QDir>
 #include <QFrame>
@@ -63,24 +63,24 @@ MainWindow::MainWindow(QWidget* parent)
         temaAtual = Temas::padrao();
 
     auto* central = new QWidget(this);
-    layoutPrincipal = new QBoxLayout(QBoxLayout::LeftToRight, central);
-    layoutPrincipal->setContentsMargins(0, 0, 0, 0);
-    layoutPrincipal->setSpacing(0);
-    grupoTelas = new QButtonGroup(this);
-    grupoTelas->setExclusive(true);
+    auto* fileira = new QBoxLayout(QBoxLayout::LeftToRight, central);
+    fileira->setContentsMargins(0, 0, 0, 0);
+    fileira->setSpacing(0);
     areaConteudo = new QFrame(central);
     areaConteudo->setObjectName(QStringLiteral("areaConteudo"));
     layoutConteudo = new QVBoxLayout(areaConteudo);
     layoutConteudo->setContentsMargins(0, 0, 0, 0);
-    layoutPrincipal->addWidget(areaConteudo, 1);
+    fileira->addWidget(areaConteudo, 1);
 
-    montarMenu();
+    menu = new MenuLateralPainel(temaAtual, fileira, this);
+    ligarMenu();
+    menu->montar();
     setCentralWidget(central);
 
     montarBarraDeStatus();
     atualizarIdSistema();
     aplicarTema(temaAtual);
-    atualizarMenuCondominio();
+    menu->atualizarCondominio();
     mostrarInicio();
     iniciarTarefas();
 }

@@ -14,6 +14,7 @@
 #include "InformeIrView.h"
 #include "InicioView.h"
 #include "LancamentosView.h"
+#include "MenuLateralPainel.h"
 #include "MeuCadastroView.h"
 #include "NfseView.h"
 #include "PermissoesTela.h"
@@ -66,19 +67,40 @@ TelaBase* criarTela(const QString& nome, QWidget* pai)
     return f ? f(pai) : nullptr;
 }
 
+const QString configuracoes = QStringLiteral("Configurações");
+
 } // namespace
+
+void MainWindow::ligarMenu()
+{
+    connect(menu, &MenuLateralPainel::telaEscolhida, this,
+        [this](const QString& nome) { irPara(nome); });
+    connect(menu, &MenuLateralPainel::secaoConfigEscolhida, this,
+        [this](const QString& secao) { irParaSecaoConfiguracoes(secao); });
+    connect(menu, &MenuLateralPainel::sairEscolhido, this, [this] { close(); });
+}
+
+void MainWindow::marcar(const QString& nome)
+{
+    nomeTelaAtual = nome;
+    menu->marcar(nome);
+}
+
+void MainWindow::irParaSecaoConfiguracoes(const QString& secao)
+{
+    if (nomeTelaAtual == configuracoes) {
+        if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data()))
+            cadastro->selecionarSecao(secao);
+        marcar(nomeTelaAtual);
+        return;
+    }
+    irPara(configuracoes);
+    menu->atualizarConfiguracoes();
+}
 
 bool MainWindow::telaAtualPodeSair()
 {
     return !telaAtual || telaAtual->podeSair();
-}
-
-bool MainWindow::temAcesso(const QString& nome)
-{
-    if (nome == QStringLiteral("Condomínio"))
-        return Usuarios::nivel(QStringLiteral("cotas")) > 0
-            || Usuarios::nivel(QStringLiteral("despesas")) > 0;
-    return Usuarios::nivel(Usuarios::telaDoMenu(nome)) > 0;
 }
 
 void MainWindow::irPara(const QString& nome)
@@ -86,18 +108,18 @@ void MainWindow::irPara(const QString& nome)
     // Também ao escolher de novo a tela que já está aberta: refazê-la perderia
     // o que o usuário ainda não salvou.
     if (!telaAtualPodeSair()) {
-        marcarMenu(nomeTelaAtual);
+        marcar(nomeTelaAtual);
         return;
     }
-    if (!temAcesso(nome)) {
+    if (!MenuLateralPainel::temAcesso(nome)) {
         Caixas::informar(this, nome,
             QStringLiteral("O seu usuário não tem acesso a esta parte do "
                            "Vindara. Fale com o administrador."));
-        marcarMenu(nomeTelaAtual);
+        marcar(nomeTelaAtual);
         return;
     }
-    marcarMenu(nome);
-    atualizarMenuCondominio();
+    marcar(nome);
+    menu->atualizarCondominio();
     if (nome == QStringLiteral("Início")) {
         mostrarInicio();
         return;
@@ -106,7 +128,7 @@ void MainWindow::irPara(const QString& nome)
     QWidget* nova = criarTela(nome, areaConteudo);
     if (auto* imoveis = qobject_cast<ImoveisListaView*>(nova))
         connect(
-            imoveis, &ImoveisListaView::listaMudou, this, [this] { atualizarMenuCondominio(); });
+            imoveis, &ImoveisListaView::listaMudou, menu, &MenuLateralPainel::atualizarCondominio);
     if (auto* cadastro = qobject_cast<MeuCadastroView*>(nova))
         ligarConfiguracoes(cadastro);
     if (!nova)
@@ -126,21 +148,15 @@ void MainWindow::ligarConfiguracoes(MeuCadastroView* cadastro)
     });
     // O menu é refeito fora do sinal da tela: seus botões podem estar no meio de um evento.
     connect(cadastro, &MeuCadastroView::posicaoMenuEscolhida, this, [this](const QString& posicao) {
-        QTimer::singleShot(0, this, [this, posicao] { definirPosicaoMenu(posicao); });
+        QTimer::singleShot(0, this, [this, posicao] { menu->definirPosicao(posicao); });
     });
     connect(cadastro, &MeuCadastroView::posicaoMenuSalva, this, [this](const QString& posicao) {
         QString erro;
         if (!CfgApp::gravar(QStringLiteral("menu_posicao"), posicao, &erro))
             qWarning().noquote() << "[MainWindow] posição do menu não gravada:" << erro;
-        QTimer::singleShot(0, this, [this, posicao] { definirPosicaoMenu(posicao); });
+        QTimer::singleShot(0, this, [this, posicao] { menu->definirPosicao(posicao); });
     });
-    if (!botoesSecoesConfig.isEmpty()) {
-        cadastro->esconderListaSecoes(true);
-        configuracoesAbertas = true;
-        if (!secaoConfiguracoes.isEmpty())
-            cadastro->selecionarSecao(secaoConfiguracoes);
-        atualizarMenuConfiguracoes();
-    }
+    menu->acompanharConfiguracoes(cadastro);
 }
 
 QWidget* MainWindow::paginaEmConstrucao(const QString& nome)
@@ -157,7 +173,7 @@ QWidget* MainWindow::paginaEmConstrucao(const QString& nome)
         "font-size: 18px; font-weight: bold; color: palette(window-text); margin-bottom: 14px;"));
     titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(titulo);
-    const QAbstractButton* botao = botaoDaTela.value(nome);
+    const QAbstractButton* botao = menu->botao(nome);
     auto* texto = new QLabel(pagina);
     texto->setTextFormat(Qt::RichText);
     texto->setWordWrap(true);
@@ -179,6 +195,7 @@ void MainWindow::mostrarTela(QWidget* tela)
         delete item;
     }
     telaAtual = qobject_cast<TelaBase*>(tela);
+    menu->mostrouTela(telaAtual);
     if (!tela)
         return;
     // A tela rola dentro da área: uma tabela larga nunca alarga a janela.
@@ -201,7 +218,7 @@ void MainWindow::mostrarTela(QWidget* tela)
 
 void MainWindow::mostrarInicio()
 {
-    marcarMenu(QStringLiteral("Início"));
+    marcar(QStringLiteral("Início"));
     auto* inicio = new InicioView(areaConteudo);
     connect(inicio, &InicioView::irPara, this, [this](const QString& tela) {
         if (tela != QStringLiteral("Cobranças em atraso")) {

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "CfgApp.h"
+#include "MenuLateralPainel.h"
 #include "Temas.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void MainWindow::aplicarTema(const QString& id)
     areaConteudo->setStyleSheet(
         QStringLiteral("QFrame#areaConteudo { background-color: %1; }").arg(fundoWidget.name()));
     temaAtual = id;
-    aplicarEstiloMenu();
+    menu->aplicarTema(id);
 
     qApp->setStyleSheet(
         QStringLiteral("QComboBox { background: palette(base); color: palette(text); "

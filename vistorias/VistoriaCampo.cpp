@@ -242,7 +242,7 @@ void criar(qint64 idVistoria, int dias, const Resposta& resposta)
         [idVistoria, chave, resposta](
             int status, const QJsonObject& json, const QString& erroRede) {
             if (status == -1)
-                return resposta(false, QStringLiteral("Não consegui cifrar o pacote."));
+                return resposta(false, erroRede);
             if (status != 200 && status != 201)
                 return resposta(false, mensagemErro(status, json, erroRede));
             const QString codigo = json.value(QStringLiteral("codigo")).toString();
@@ -293,7 +293,7 @@ void atualizarPacote(qint64 idVistoria, const Resposta& resposta)
                 return resposta(false, mensagemErro(404, json, erroRede));
             }
             if (status == -1)
-                return resposta(false, QStringLiteral("Não consegui cifrar o pacote."));
+                return resposta(false, erroRede);
             resposta(false, mensagemErro(status, json, erroRede));
         });
 }

@@ -59,7 +59,10 @@ QByteArray decifrar(
     const QByteArray& chave, const QByteArray& rotulo, const QByteArray& dados, bool* ok);
 QByteArray rotuloPacote();
 QByteArray rotuloArquivo(const QString& codigo, const QString& arquivo);
-QByteArray montarPacote(qint64 idVistoria);
+// O pacote em JSON; vazio, com o motivo em `erro`, quando algo dele não se leu.
+QByteArray montarPacote(qint64 idVistoria, QString* erro = nullptr);
+// Na falha antes da rede (o pacote não se leu ou não se cifrou), `resposta`
+// recebe -1 com o motivo no lugar do erro da rede.
 void enviarPacote(const QByteArray& verbo, const QString& caminho, const QByteArray& chave,
     qint64 idVistoria, int dias, const RespostaHttp& resposta);
 QString mensagemErro(int status, const QJsonObject& resposta, const QString& erroRede);

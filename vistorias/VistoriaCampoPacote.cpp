@@ -56,9 +56,12 @@ QString imovelDaVistoria(const Vistorias::Vistoria& v)
 
 } // namespace
 
-QByteArray montarPacote(qint64 idVistoria)
+QByteArray montarPacote(qint64 idVistoria, QString* erro)
 {
-    const Vistorias::Vistoria v = Vistorias::carregar(idVistoria);
+    bool lido = false;
+    const Vistorias::Vistoria v = Vistorias::carregar(idVistoria, &lido, erro);
+    if (!lido)
+        return {};
     const QJsonObject cabecalho{{QStringLiteral("tipo"), v.tipo},
         {QStringLiteral("data"),
             v.data.isValid() ? v.data.toString(QStringLiteral("yyyy-MM-dd")) : QString()},
@@ -79,8 +82,12 @@ QByteArray montarPacote(qint64 idVistoria)
     QHash<QPair<QString, QString>, QString> naEntrada;
     QMultiHash<qint64, Vistorias::Par> paresPorComodo;
     if (comBase) {
-        naEntrada = Vistorias::estadosNaBase(v.id_base);
-        const QList<Vistorias::Par> pares = Vistorias::pares(idVistoria);
+        // Sem o estado na entrada o celular mostraria a base em branco: nada vai.
+        naEntrada = Vistorias::estadosNaBase(v.id_base, &lido, erro);
+        const QList<Vistorias::Par> pares
+            = lido ? Vistorias::pares(idVistoria, &lido, erro) : QList<Vistorias::Par>();
+        if (!lido)
+            return {};
         // Na ordem da lista: o QMultiHash devolve do último para o primeiro.
         for (auto it = pares.crbegin(); it != pares.crend(); ++it)
             paresPorComodo.insert(it->id_comodo_saida, *it);
@@ -120,12 +127,13 @@ QByteArray montarPacote(qint64 idVistoria)
 void enviarPacote(const QByteArray& verbo, const QString& caminho, const QByteArray& chave,
     qint64 idVistoria, int dias, const RespostaHttp& resposta)
 {
-    const QByteArray envelope = cifrar(chave, rotuloPacote(), montarPacote(idVistoria));
+    QString naoLido;
+    const QByteArray pacote = montarPacote(idVistoria, &naoLido);
+    if (pacote.isEmpty())
+        return resposta(-1, {}, naoLido);
+    const QByteArray envelope = cifrar(chave, rotuloPacote(), pacote);
     if (envelope.isEmpty())
-        return resposta(-1,
-            QJsonObject{
-                {QStringLiteral("mensagem"), QStringLiteral("não consegui cifrar o pacote")}},
-            {});
+        return resposta(-1, {}, QStringLiteral("Não consegui cifrar o pacote."));
     ApiHttp::Cabecalhos cabecalhos{
         {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")},
         {QByteArrayLiteral("X-Conteudo-Sha256"), sha256Hex(envelope).toLatin1()}};

@@ -222,10 +222,18 @@ void VistoriaDialog::preencherItens()
         if (c.id == id)
             comodo = c;
     const int colEstado = 1 + m_comparar;
-    // Os estados da entrada numa leitura só, não um por item.
+    // Os estados da entrada numa leitura só, não um por item. Sem eles a coluna
+    // da entrada sairia em branco: a tabela fica vazia e o aviso diz por quê.
+    bool lido = true;
+    QString erro;
     const QHash<QPair<QString, QString>, QString> naBase = m_comparar
-        ? Vistorias::estadosNaBase(m_v.id_base)
+        ? Vistorias::estadosNaBase(m_v.id_base, &lido, &erro)
         : QHash<QPair<QString, QString>, QString>();
+    if (!lido) {
+        m_carregando = false;
+        m_aviso->setText(erro.toHtmlEscaped());
+        return;
+    }
     const auto soLeitura = [](QTableWidgetItem* i) {
         i->setFlags(i->flags() & ~Qt::ItemIsEditable);
         return i;
@@ -283,7 +291,11 @@ void VistoriaDialog::preencherItens()
             "mudam com dois cliques. Dois cliques numa foto abrem ela grande.</span>")));
         return;
     }
-    const QList<Vistorias::Diferenca> piores = Vistorias::diferencas(m_v.id);
+    const QList<Vistorias::Diferenca> piores = Vistorias::diferencas(m_v.id, &lido, &erro);
+    if (!lido) {
+        m_aviso->setText(erro.toHtmlEscaped());
+        return;
+    }
     qint64 reparos = 0;
     for (const Vistorias::Diferenca& d : piores)
         reparos += d.valorReparo;
@@ -302,8 +314,15 @@ void VistoriaDialog::mostrarReparos()
 {
     if (!m_comparar)
         return;
+    bool lido = false;
+    QString erro;
+    const QList<Vistorias::Diferenca> diferencas = Vistorias::diferencas(m_v.id, &lido, &erro);
+    if (!lido) {
+        m_aviso->setText(erro.toHtmlEscaped());
+        return;
+    }
     qint64 reparos = 0;
-    for (const Vistorias::Diferenca& d : Vistorias::diferencas(m_v.id))
+    for (const Vistorias::Diferenca& d : diferencas)
         reparos += d.valorReparo;
     m_aviso->setText(
         QStringLiteral("Reparos desta saída: <b>%1</b> (vão para o acerto da rescisão).")

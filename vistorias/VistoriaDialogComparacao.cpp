@@ -85,7 +85,6 @@ ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida, bool conclui
     , m_idSaida(idSaida)
     , m_idEntrada(Vistorias::carregar(idSaida).id_base)
     , m_concluida(concluida)
-    , m_pares(Vistorias::pares(idSaida))
 {
     setWindowTitle(titulo);
     VistoriasTela::dimensionarJanela(this, QSize(1200, 800), QSize(800, 520));
@@ -171,10 +170,9 @@ ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida, bool conclui
     auto* fechar = botao(this, baixo, QStringLiteral("Fechar"));
     layout->addLayout(baixo);
 
-    const QList<QWidget*> edicao{m_igual, m_mudou, m_observacao, m_reparo, m_trocar};
+    const bool leu = lerPares();
     if (m_concluida)
-        for (QWidget* w : edicao)
-            w->setEnabled(false);
+        travarEdicao();
 
     connect(m_pontos, &QListWidget::currentRowChanged, this, &ComparacaoDialog::mostrarPonto);
     connect(m_pontos, &QListWidget::itemDoubleClicked, this, &ComparacaoDialog::abrirFotosDoPonto);
@@ -193,22 +191,44 @@ ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida, bool conclui
     connect(aprovar, &QPushButton::clicked, this, &ComparacaoDialog::mandarParaAprovacao);
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
 
-    if (m_pares.isEmpty()) {
+    if (leu && m_pares.isEmpty()) {
         m_titulo->setText(m_idEntrada < 1
                 ? QStringLiteral(
                     "Esta vistoria de saída não tem uma vistoria de entrada para comparar.")
                 : QStringLiteral(
                     "A vistoria de entrada não tem fotos: não há pontos para comparar."));
-        for (QWidget* w : edicao)
-            w->setEnabled(false);
-        m_anterior->setEnabled(false);
-        m_proximo->setEnabled(false);
+        travarEdicao();
     }
 
     atualizarResumoComparacao();
     preencherPontos();
     // O primeiro ponto só depois de a janela estar na tela, com as fotos do tamanho de verdade.
     QTimer::singleShot(0, this, [this] { mostrarPonto(m_pontos->currentRow()); });
+}
+
+bool ComparacaoDialog::lerPares()
+{
+    bool ok = false;
+    QString erro;
+    m_pares = Vistorias::pares(m_idSaida, &ok, &erro);
+    if (ok)
+        return true;
+    // Sem os pontos lidos, nada se grava: o que estivesse na tela seria meia comparação.
+    m_atual = -1;
+    m_titulo->setText(erro);
+    travarEdicao();
+    return false;
+}
+
+void ComparacaoDialog::travarEdicao()
+{
+    for (QWidget* w :
+        std::initializer_list<QWidget*>{m_igual, m_mudou, m_observacao, m_reparo, m_trocar})
+        w->setEnabled(false);
+    if (m_pares.isEmpty()) {
+        m_anterior->setEnabled(false);
+        m_proximo->setEnabled(false);
+    }
 }
 
 // Ao destruir, a nota perde o foco e avisaria que terminou, com os pontos já desfeitos.
@@ -372,7 +392,7 @@ void ComparacaoDialog::trocarFotoDaSaida()
         Caixas::alertar(this, trocar,
             QStringLiteral("Não foi possível gravar a foto nova do ponto %1.").arg(p.numero));
     }
-    m_pares = Vistorias::pares(m_idSaida);
+    lerPares();
     preencherPontos();
     mostrarPonto(m_atual);
     atualizarResumoComparacao();
@@ -397,9 +417,11 @@ void ComparacaoDialog::andar(int passo)
 
 void ComparacaoDialog::atualizarResumoComparacao()
 {
+    bool ok = false;
+    QString erro;
+    const Vistorias::Comparacao c = Vistorias::comparar(m_idSaida, &ok, &erro);
     m_resumo->setText(QStringLiteral("<b>")
-        + Vistorias::resumoComparacao(Vistorias::comparar(m_idSaida)).toHtmlEscaped()
-        + QStringLiteral("</b>"));
+        + (ok ? Vistorias::resumoComparacao(c) : erro).toHtmlEscaped() + QStringLiteral("</b>"));
     m_aprovacao->setText(
         VistoriasTela::rotuloAprovacao(Vistorias::carregar(m_idSaida).id_doc_comparativo));
 }
@@ -412,7 +434,13 @@ void ComparacaoDialog::gerarLaudoComparativo()
 
 void ComparacaoDialog::mandarParaAprovacao()
 {
-    const Vistorias::Comparacao c = Vistorias::comparar(m_idSaida);
+    bool ok = false;
+    QString erro;
+    const Vistorias::Comparacao c = Vistorias::comparar(m_idSaida, &ok, &erro);
+    if (!ok) {
+        Caixas::alertar(this, QStringLiteral("Mandar para aprovação"), erro);
+        return;
+    }
     if ((c.semAvaliar != 0 || c.semFotoSaida != 0)
         && !Caixas::confirmar(this, QStringLiteral("Mandar para aprovação"),
             Vistorias::resumoComparacao(c)

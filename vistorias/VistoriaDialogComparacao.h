@@ -45,6 +45,9 @@ signals:
 
 private:
     void montarFotos(QWidget* direita, QVBoxLayout* painel);
+    // Os pontos de novo; na falha, a lista vazia, o motivo no título e nada editável.
+    bool lerPares();
+    void travarEdicao();
     void abrirFotosDoPonto();
     QString linhaDoPonto(const Vistorias::Par& p) const;
 

@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <functional>
 
+class QSqlQuery;
+
 // As vistorias de um contrato: cabeçalho, cômodos, itens e fotos (tabelas
 // vistorias, vistoria_comodos, vistoria_itens, vistoria_fotos e
 // vistoria_pares), a criação, a comparação da saída com a entrada e os laudos.
@@ -54,6 +56,9 @@ struct Comodo
 
 // O registro padrão (id 0, "entrada") quando não existe ou a leitura falha.
 Vistoria carregar(qint64 idVistoria);
+// O mesmo, com `ok` falso (e o motivo em `erro`) quando a leitura falha; uma
+// vistoria que não existe é o registro padrão, lido.
+Vistoria carregar(qint64 idVistoria, bool* ok, QString* erro);
 // As do contrato, da mais antiga para a mais nova (sem data primeiro).
 // `ok` falso quando a leitura falha (a lista vem vazia, nunca mais curta).
 QList<Vistoria> daContrato(qint64 idContrato, bool* ok);
@@ -96,6 +101,10 @@ int notaEstado(const QString& estado);
 QStringList numerados(const QString& nome, int n);
 // "nome (documento)" por linha da consulta de um `?`; vazia na falha.
 QStringList nomesComDocumento(const QString& sql, qint64 id);
+// Cada linha da consulta guardada de um `?`; false, com "Não consegui ler
+// <oque>: <motivo>" em `erro`, quando ela não rodou até o fim.
+bool percorrer(const QString& sql, qint64 id, const QString& oque,
+    const std::function<void(const QSqlQuery&)>& linha, QString* erro);
 QString agora();
 
 // --- A criação (VistoriasCriacao.cpp) ---
@@ -117,12 +126,15 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro = nullptr);
 qint64 adicionarComodo(qint64 idVistoria, const QString& nome, bool comItens);
 // Os itens padrão de um cômodo pelo nome.
 QStringList itensPadrao(const QString& nomeComodo);
+// As leituras da comparação com a base: `ok` falso, com o motivo em `erro`,
+// quando uma leitura falha (e a resposta vem vazia, nunca mais curta).
 // O estado de cada (cômodo, item) da base numa leitura; o primeiro de cada nome.
-QHash<QPair<QString, QString>, QString> estadosNaBase(qint64 idBase);
+QHash<QPair<QString, QString>, QString> estadosNaBase(
+    qint64 idBase, bool* ok, QString* erro = nullptr);
 // Os itens piores que na base, que faltam ou com reparo.
-QList<Diferenca> diferencas(qint64 idVistoria);
+QList<Diferenca> diferencas(qint64 idVistoria, bool* ok, QString* erro = nullptr);
 // O mesmo, da vistoria já lida.
-QList<Diferenca> diferencas(const Vistoria& v);
+QList<Diferenca> diferencas(const Vistoria& v, bool* ok, QString* erro = nullptr);
 
 // --- As fotos (VistoriasFotos.cpp) ---
 
@@ -162,8 +174,10 @@ struct Comparacao
 
 QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item, bool* ok);
 bool gravarPar(qint64 idSaida, const Par& par);
-QList<Par> pares(qint64 idSaida);
-Comparacao comparar(qint64 idSaida);
+// Os pontos e as contagens da saída diante da entrada; `ok` e `erro` como nas
+// leituras da base.
+QList<Par> pares(qint64 idSaida, bool* ok, QString* erro = nullptr);
+Comparacao comparar(qint64 idSaida, bool* ok, QString* erro = nullptr);
 QString resumoComparacao(const Comparacao& c);
 
 // Um reparo apontado na vistoria de saída, com o seu valor.
@@ -173,8 +187,9 @@ struct Reparo
     qint64 valor = 0; // centavos
 };
 
-// Os reparos da última vistoria de saída do contrato, na ordem dela.
-QList<Reparo> reparosDaSaida(qint64 idContrato);
+// Os reparos da última vistoria de saída do contrato, na ordem dela; `ok`
+// falso, com o motivo em `erro`, quando não deu para ler.
+QList<Reparo> reparosDaSaida(qint64 idContrato, bool* ok, QString* erro = nullptr);
 
 // --- Os laudos (VistoriasLaudo.cpp) ---
 

@@ -45,57 +45,70 @@ namespace {
 
 // Os pontos de uma saída já lida; cada leitura é uma consulta guardada que
 // entrega as linhas sem copiar registros (a janela refaz isto a cada ponto).
-QList<Par> paresDe(const Vistoria& v)
+// Uma leitura que falha devolve false, nunca menos pontos.
+bool paresDe(const Vistoria& v, QList<Par>* r, QString* erro)
 {
-    QList<Par> r;
+    r->clear();
     if (v.id_base <= 0)
-        return r;
+        return true;
     QHash<QString, Guardado> guardados;
-    Sql::percorrerPreparado(
-        QStringLiteral("SELECT foto_entrada, foto_saida, resultado, observacao, valor_reparo, "
-                       "semelhanca FROM vistoria_pares WHERE id_vistoria = ?"),
-        {v.id}, [&guardados](const QSqlQuery& q) {
-            guardados.insert(q.value(0).toString(),
-                Guardado{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    Dinheiro::deSql(q.value(4)),
-                    q.value(5).isNull() ? -1.0 : q.value(5).toDouble()});
-        });
+    if (!percorrer(
+            QStringLiteral("SELECT foto_entrada, foto_saida, resultado, observacao, valor_reparo, "
+                           "semelhanca FROM vistoria_pares WHERE id_vistoria = ?"),
+            v.id, QStringLiteral("os pontos já comparados"),
+            [&guardados](const QSqlQuery& q) {
+                guardados.insert(q.value(0).toString(),
+                    Guardado{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        Dinheiro::deSql(q.value(4)),
+                        q.value(5).isNull() ? -1.0 : q.value(5).toDouble()});
+            },
+            erro))
+        return false;
 
     QHash<QString, qint64> salaPorNome;
-    Sql::percorrerPreparado(
-        QStringLiteral(
-            "SELECT id, nome FROM vistoria_comodos WHERE id_vistoria = ? ORDER BY ordem, id"),
-        {v.id}, [&salaPorNome](const QSqlQuery& q) {
-            const QString nome = q.value(1).toString();
-            if (!salaPorNome.contains(nome))
-                salaPorNome.insert(nome, q.value(0).toLongLong());
-        });
+    if (!percorrer(
+            QStringLiteral("SELECT id, nome FROM vistoria_comodos WHERE id_vistoria = ? "
+                           "ORDER BY ordem, id"),
+            v.id, QStringLiteral("os cômodos da saída"),
+            [&salaPorNome](const QSqlQuery& q) {
+                const QString nome = q.value(1).toString();
+                if (!salaPorNome.contains(nome))
+                    salaPorNome.insert(nome, q.value(0).toLongLong());
+            },
+            erro))
+        return false;
 
     QHash<qint64, QList<FotoSaida>> porComodo;
     QSet<QString> todasSaida;
-    Sql::percorrerPreparado(QStringLiteral("SELECT id, id_comodo, id_foto_base FROM "
-                                           "vistoria_fotos WHERE id_vistoria = ? "
-                                           "ORDER BY ordem, criado_em"),
-        {v.id}, [&porComodo, &todasSaida](const QSqlQuery& q) {
-            porComodo[q.value(1).toLongLong()]
-                << FotoSaida{q.value(0).toString(), q.value(2).toString()};
-            todasSaida.insert(q.value(0).toString());
-        });
+    if (!percorrer(
+            QStringLiteral("SELECT id, id_comodo, id_foto_base FROM vistoria_fotos WHERE "
+                           "id_vistoria = ? ORDER BY ordem, criado_em"),
+            v.id, QStringLiteral("as fotos da saída"),
+            [&porComodo, &todasSaida](const QSqlQuery& q) {
+                porComodo[q.value(1).toLongLong()]
+                    << FotoSaida{q.value(0).toString(), q.value(2).toString()};
+                todasSaida.insert(q.value(0).toString());
+            },
+            erro))
+        return false;
 
     // As fotos da base pelos cômodos dela, na ordem dos cômodos e das fotos.
     QList<QPair<QString, QStringList>> fotosBase;
     qint64 anterior = 0;
-    Sql::percorrerPreparado(
-        QStringLiteral("SELECT c.id, c.nome, f.id FROM vistoria_comodos c JOIN vistoria_fotos f "
-                       "ON f.id_comodo = c.id AND f.id_vistoria = c.id_vistoria WHERE "
-                       "c.id_vistoria = ? ORDER BY c.ordem, c.id, f.ordem, f.criado_em"),
-        {v.id_base}, [&fotosBase, &anterior](const QSqlQuery& q) {
-            if (fotosBase.isEmpty() || q.value(0).toLongLong() != anterior) {
-                anterior = q.value(0).toLongLong();
-                fotosBase.append({q.value(1).toString(), {}});
-            }
-            fotosBase.last().second << q.value(2).toString();
-        });
+    if (!percorrer(
+            QStringLiteral("SELECT c.id, c.nome, f.id FROM vistoria_comodos c JOIN vistoria_fotos "
+                           "f ON f.id_comodo = c.id AND f.id_vistoria = c.id_vistoria WHERE "
+                           "c.id_vistoria = ? ORDER BY c.ordem, c.id, f.ordem, f.criado_em"),
+            v.id_base, QStringLiteral("as fotos da vistoria de entrada"),
+            [&fotosBase, &anterior](const QSqlQuery& q) {
+                if (fotosBase.isEmpty() || q.value(0).toLongLong() != anterior) {
+                    anterior = q.value(0).toLongLong();
+                    fotosBase.append({q.value(1).toString(), {}});
+                }
+                fotosBase.last().second << q.value(2).toString();
+            },
+            erro))
+        return false;
 
     int numero = 0;
     for (const auto& [nomeComodo, base] : fotosBase) {
@@ -140,24 +153,35 @@ QList<Par> paresDe(const Vistoria& v)
                 if (g->saida == p.foto_saida)
                     p.semelhanca = g->semelhanca;
             }
-            r << p;
+            *r << p;
         }
     }
-    return r;
+    return true;
 }
 
 } // namespace
 
-QList<Par> pares(qint64 idSaida)
+QList<Par> pares(qint64 idSaida, bool* ok, QString* erro)
 {
-    return paresDe(carregar(idSaida));
+    QList<Par> r;
+    const Vistoria v = carregar(idSaida, ok, erro);
+    *ok = *ok && paresDe(v, &r, erro);
+    return *ok ? r : QList<Par>();
 }
 
-Comparacao comparar(qint64 idSaida)
+Comparacao comparar(qint64 idSaida, bool* ok, QString* erro)
 {
     Comparacao c;
-    const Vistoria v = carregar(idSaida);
-    for (const Par& p : paresDe(v)) {
+    const Vistoria v = carregar(idSaida, ok, erro);
+    QList<Par> ps;
+    if (*ok)
+        *ok = paresDe(v, &ps, erro);
+    if (!*ok)
+        return c;
+    const QList<Diferenca> ds = diferencas(v, ok, erro);
+    if (!*ok)
+        return c;
+    for (const Par& p : std::as_const(ps)) {
         ++c.pontos;
         if (p.foto_saida.isEmpty())
             ++c.semFotoSaida;
@@ -169,7 +193,7 @@ Comparacao comparar(qint64 idSaida)
             ++c.semAvaliar;
         c.totalReparos += p.valor_reparo;
     }
-    for (const Diferenca& d : diferencas(v)) {
+    for (const Diferenca& d : std::as_const(ds)) {
         if (d.valorReparo > 0)
             c.totalReparos += d.valorReparo;
         const int gb = notaEstado(d.estadoBase);
@@ -212,21 +236,31 @@ QString resumoComparacao(const Comparacao& c)
     return t;
 }
 
-QList<Reparo> reparosDaSaida(qint64 idContrato)
+QList<Reparo> reparosDaSaida(qint64 idContrato, bool* ok, QString* erro)
 {
     QList<Reparo> r;
-    bool ok = false;
+    QString e;
     const qint64 id
         = Sql::valor(QStringLiteral("SELECT id FROM vistorias WHERE id_contrato = ? AND "
                                     "tipo = 'saida' ORDER BY data DESC, id DESC LIMIT 1"),
-            {idContrato}, &ok)
+            {idContrato}, ok, &e)
               .toLongLong();
-    if (!ok || id <= 0)
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não consegui ler a vistoria de saída: %1").arg(e);
         return r;
-    for (const Diferenca& d : diferencas(id))
+    }
+    if (id <= 0)
+        return r;
+    // Na ordem de comparar: os pontos, depois os itens.
+    const QList<Par> ps = pares(id, ok, erro);
+    const QList<Diferenca> ds = *ok ? diferencas(id, ok, erro) : QList<Diferenca>();
+    if (!*ok)
+        return r;
+    for (const Diferenca& d : ds)
         if (d.valorReparo > 0)
             r << Reparo{QStringLiteral("Reparo: %1 - %2").arg(d.comodo, d.item), d.valorReparo};
-    for (const Par& p : pares(id))
+    for (const Par& p : ps)
         if (p.valor_reparo > 0)
             r << Reparo{
                 QStringLiteral("Reparo: %1 (foto %2)%3")

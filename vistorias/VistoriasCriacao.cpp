@@ -227,38 +227,45 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
     return id;
 }
 
-QHash<QPair<QString, QString>, QString> estadosNaBase(qint64 idBase)
+QHash<QPair<QString, QString>, QString> estadosNaBase(qint64 idBase, bool* ok, QString* erro)
 {
     QHash<QPair<QString, QString>, QString> r;
+    *ok = true;
     if (idBase <= 0)
         return r;
-    Sql::percorrerPreparado(
+    *ok = percorrer(
         QStringLiteral("SELECT c.nome, i.nome, i.estado FROM vistoria_itens i JOIN "
                        "vistoria_comodos c ON c.id = i.id_comodo WHERE c.id_vistoria = ? "
                        "ORDER BY c.ordem, c.id, i.ordem, i.id"),
-        {idBase}, [&r](const QSqlQuery& q) {
+        idBase, QStringLiteral("os itens da vistoria de entrada"),
+        [&r](const QSqlQuery& q) {
             const QPair<QString, QString> chave{q.value(0).toString(), q.value(1).toString()};
             if (!r.contains(chave))
                 r.insert(chave, q.value(2).toString());
-        });
-    return r;
+        },
+        erro);
+    return *ok ? r : QHash<QPair<QString, QString>, QString>();
 }
 
-QList<Diferenca> diferencas(qint64 idVistoria)
+QList<Diferenca> diferencas(qint64 idVistoria, bool* ok, QString* erro)
 {
-    return diferencas(carregar(idVistoria));
+    const Vistoria v = carregar(idVistoria, ok, erro);
+    return *ok ? diferencas(v, ok, erro) : QList<Diferenca>();
 }
 
-QList<Diferenca> diferencas(const Vistoria& v)
+QList<Diferenca> diferencas(const Vistoria& v, bool* ok, QString* erro)
 {
     QList<Diferenca> r;
-    const QHash<QPair<QString, QString>, QString> naBase = estadosNaBase(v.id_base);
+    const QHash<QPair<QString, QString>, QString> naBase = estadosNaBase(v.id_base, ok, erro);
+    if (!*ok)
+        return r;
     // Os itens com o nome do cômodo numa leitura, na ordem dos cômodos e dos itens.
-    Sql::percorrerPreparado(
+    *ok = percorrer(
         QStringLiteral("SELECT c.nome, i.nome, i.estado, i.observacao, i.valor_reparo FROM "
                        "vistoria_itens i JOIN vistoria_comodos c ON c.id = i.id_comodo WHERE "
                        "c.id_vistoria = ? ORDER BY c.ordem, c.id, i.ordem, i.id"),
-        {v.id}, [&r, &naBase](const QSqlQuery& q) {
+        v.id, QStringLiteral("os itens da vistoria"),
+        [&r, &naBase](const QSqlQuery& q) {
             const QString comodo = q.value(0).toString();
             const QString item = q.value(1).toString();
             const QString estado = q.value(2).toString();
@@ -270,8 +277,9 @@ QList<Diferenca> diferencas(const Vistoria& v)
             const bool falta = gb > 0 && estado == QLatin1String("nao_tem");
             if (pior || falta || reparo > 0)
                 r << Diferenca{comodo, item, eb, estado, q.value(3).toString(), reparo};
-        });
-    return r;
+        },
+        erro);
+    return *ok ? r : QList<Diferenca>();
 }
 
 QString estadoNaEntrada(qint64 idVistoria, const QString& comodo, const QString& item, bool* ok)

@@ -111,8 +111,10 @@ QString nomeDoTipo(const QString& tipo)
 
 QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
 {
-    const Vistoria v = carregar(idVistoria);
     bool lido = false;
+    const Vistoria v = carregar(idVistoria, &lido, erro);
+    if (!lido)
+        return {};
     const qint64 idImovel = imovelDoContrato(v.id_contrato, &lido);
     if (!lido) {
         *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
@@ -145,8 +147,11 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
     if (!v.chaves.isEmpty())
         h += QStringLiteral("<p><b>Chaves:</b> ") + comQuebras(v.chaves) + QStringLiteral("</p>");
 
-    const QHash<QPair<QString, QString>, QString> naBase
-        = comparativo ? estadosNaBase(v.id_base) : QHash<QPair<QString, QString>, QString>();
+    const QHash<QPair<QString, QString>, QString> naBase = comparativo
+        ? estadosNaBase(v.id_base, &lido, erro)
+        : QHash<QPair<QString, QString>, QString>();
+    if (!lido)
+        return {};
 
     // As fotos de todos os cômodos numa consulta, na ordem de cada um.
     QHash<qint64, QStringList> fotosPorComodo;
@@ -204,7 +209,9 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
 
     if (comparativo) {
         h += QStringLiteral("<h3>Resumo da saída</h3>");
-        const QList<Diferenca> d = diferencas(idVistoria);
+        const QList<Diferenca> d = diferencas(v, &lido, erro);
+        if (!lido)
+            return {};
         if (d.isEmpty()) {
             h += QStringLiteral("<p>Nenhum item pior que na vistoria de entrada.</p>");
         } else {
@@ -238,9 +245,11 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
 
 QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
 {
-    const Vistoria s = carregar(idSaida);
-    const Vistoria e = carregar(s.id_base);
     bool lido = false;
+    const Vistoria s = carregar(idSaida, &lido, erro);
+    const Vistoria e = lido ? carregar(s.id_base, &lido, erro) : Vistoria();
+    if (!lido)
+        return {};
     const qint64 idImovel = imovelDoContrato(s.id_contrato, &lido);
     if (!lido) {
         *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
@@ -255,7 +264,13 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
         + QStringLiteral("</span></td></tr></table>");
     h += partes(s.id_contrato, idImovel) + QStringLiteral("</p>");
 
-    const Comparacao c = comparar(idSaida);
+    // As contagens, os pontos e os itens lidos antes de escrever qualquer parte:
+    // uma leitura que falha não vira um laudo sem diferenças.
+    const Comparacao c = comparar(idSaida, &lido, erro);
+    const QList<Par> ps = lido ? pares(idSaida, &lido, erro) : QList<Par>();
+    const QList<Diferenca> ds = lido ? diferencas(s, &lido, erro) : QList<Diferenca>();
+    if (!lido)
+        return {};
     h += QStringLiteral("<h3>Resultado</h3><p><b>") + esc(resumoComparacao(c))
         + QStringLiteral("</b><br><span class='cinza'>")
         + QStringLiteral("%1 ponto(s) fotografados: %2 igual(is), %3 com diferença.")
@@ -264,7 +279,6 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
               .arg(c.mudaram)
         + QStringLiteral("</span></p>");
 
-    const QList<Par> ps = pares(idSaida);
     if (!ps.isEmpty()) {
         const QString semFoto = QStringLiteral("<span class='cinza'>(sem foto)</span>");
         h += QStringLiteral(
@@ -293,7 +307,6 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
     }
 
     h += QStringLiteral("<h3>Itens que mudaram</h3>");
-    const QList<Diferenca> ds = diferencas(idSaida);
     if (ds.isEmpty()) {
         h += QStringLiteral("<p>Nenhum item pior que na vistoria de entrada.</p>");
     } else {

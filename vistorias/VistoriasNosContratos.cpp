@@ -14,12 +14,14 @@ void registrarNosContratos()
             VistoriasDialog dialogo(pai, idContrato);
             dialogo.exec();
         }});
-    ContratosExtensoes::registrarDebitosDaSaida(QStringLiteral("vistoria"), [](qint64 idContrato) {
-        QList<ContratosExtensoes::Debito> debitos;
-        for (const Reparo& r : reparosDaSaida(idContrato))
-            debitos << ContratosExtensoes::Debito{r.descricao, r.valor};
-        return debitos;
-    });
+    ContratosExtensoes::registrarDebitosDaSaida(QStringLiteral("vistoria"),
+        [](qint64 idContrato, QList<ContratosExtensoes::Debito>* debitos, QString* erro) {
+            bool ok = false;
+            const QList<Reparo> reparos = reparosDaSaida(idContrato, &ok, erro);
+            for (const Reparo& r : reparos)
+                *debitos << ContratosExtensoes::Debito{r.descricao, r.valor};
+            return ok;
+        });
 }
 
 } // namespace Vistorias

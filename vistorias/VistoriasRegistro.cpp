@@ -74,9 +74,18 @@ QStringList colunaTexto(const QString& sql, const QVariantList& valores, bool* o
 Vistoria carregar(qint64 idVistoria)
 {
     bool ok = false;
+    QString erro;
+    return carregar(idVistoria, &ok, &erro);
+}
+
+Vistoria carregar(qint64 idVistoria, bool* ok, QString* erro)
+{
+    QString e;
     const auto l
-        = Sql::linhas(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {idVistoria}, &ok);
-    return ok && !l.isEmpty() ? daLinha(l.first()) : Vistoria();
+        = Sql::linhas(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {idVistoria}, ok, &e);
+    if (!*ok && erro)
+        *erro = QStringLiteral("Não consegui ler a vistoria: %1").arg(e);
+    return *ok && !l.isEmpty() ? daLinha(l.first()) : Vistoria();
 }
 
 QList<Vistoria> daContrato(qint64 idContrato, bool* ok)
@@ -390,6 +399,17 @@ QStringList nomesComDocumento(const QString& sql, qint64 id)
                             : QStringLiteral("%1 (%2)").arg(l.value(0).toString(), doc));
     }
     return ok ? r : QStringList();
+}
+
+bool percorrer(const QString& sql, qint64 id, const QString& oque,
+    const std::function<void(const QSqlQuery&)>& linha, QString* erro)
+{
+    QString e;
+    if (Sql::percorrerPreparado(sql, {id}, linha, &e))
+        return true;
+    if (erro)
+        *erro = QStringLiteral("Não consegui ler %1: %2").arg(oque, e);
+    return false;
 }
 
 QString agora()

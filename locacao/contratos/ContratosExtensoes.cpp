@@ -53,14 +53,20 @@ void registrarDebitosDaSaida(const QString& nome, const DebitosDaSaida& debitos)
     trocarOuAcrescentar(registros().debitos, nome, debitos);
 }
 
-QList<Debito> debitosDaSaida(qint64 idContrato)
+bool debitosDaSaida(qint64 idContrato, QList<Debito>* debitos, QString* erro)
 {
-    QList<Debito> todos;
+    debitos->clear();
     for (const auto& par : registros().debitos) {
-        if (par.second)
-            todos += par.second(idContrato);
+        QList<Debito> deste;
+        if (!par.second)
+            continue;
+        if (!par.second(idContrato, &deste, erro)) {
+            debitos->clear();
+            return false;
+        }
+        *debitos += deste;
     }
-    return todos;
+    return true;
 }
 
 void registrarAposGravar(const QString& nome, const AposGravar& a)

@@ -34,10 +34,13 @@ struct Debito
     QString descricao;
     qint64 valor = 0; // centavos
 };
-using DebitosDaSaida = std::function<QList<Debito>(qint64 idContrato)>;
+// false, com o motivo em `erro`, quando não deu para ler os débitos.
+using DebitosDaSaida
+    = std::function<bool(qint64 idContrato, QList<Debito>* debitos, QString* erro)>;
 void registrarDebitosDaSaida(const QString& nome, const DebitosDaSaida& debitos);
-// Os de cada registro, na ordem em que foram registrados.
-QList<Debito> debitosDaSaida(qint64 idContrato);
+// Os de cada registro, na ordem em que foram registrados; false (e a lista
+// vazia) quando um deles não leu: um acerto sem eles sairia menor.
+bool debitosDaSaida(qint64 idContrato, QList<Debito>* debitos, QString* erro);
 
 // Depois de gravar a ficha: `novo` quando o contrato acabou de ser criado.
 using AposGravar = std::function<void(QWidget* pai, qint64 idContrato, qint64 idImovel, bool novo)>;

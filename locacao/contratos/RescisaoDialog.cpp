@@ -71,11 +71,17 @@ void posicionar(QDialog* d, QWidget* pai)
 
 // O que a rescisão já traz: os débitos da saída que os outros módulos dão e a
 // devolução da caução.
-QList<Rescisao::Linha> linhasIniciais(qint64 idContrato)
+QList<Rescisao::Linha> linhasIniciais(qint64 idContrato, QString* falha)
 {
     const Rescisao::Garantia garantia = Rescisao::garantia(idContrato);
     QList<Rescisao::Linha> iniciais;
-    for (const ContratosExtensoes::Debito& r : ContratosExtensoes::debitosDaSaida(idContrato))
+    QList<ContratosExtensoes::Debito> debitos;
+    if (!ContratosExtensoes::debitosDaSaida(idContrato, &debitos, falha)) {
+        if (falha->isEmpty())
+            *falha = QStringLiteral("Não consegui ler os débitos da saída.");
+        return {};
+    }
+    for (const ContratosExtensoes::Debito& r : std::as_const(debitos))
         iniciais << Rescisao::Linha{r.descricao, r.valor, false};
     if (garantia.tipo == QLatin1String("caucao"))
         iniciais << Rescisao::Linha{QStringLiteral("Devolução da caução"), garantia.valor, true};
@@ -89,7 +95,7 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
 {
     setWindowTitle(QStringLiteral("Encerrar contrato: rescisão e acerto"));
     const qint64 idImovel = Rescisao::imovelDoContrato(idContrato);
-    const QList<Rescisao::Linha> iniciais = linhasIniciais(idContrato);
+    const QList<Rescisao::Linha> iniciais = linhasIniciais(idContrato, &m_falha);
 
     const QDate hoje = Relogio::hoje();
     m_acerto.idContrato = idContrato;
@@ -502,6 +508,10 @@ namespace Rescisao {
 bool dialogo(QWidget* pai, qint64 idContrato)
 {
     RescisaoDialog d(pai, idContrato);
+    if (!d.falha().isEmpty()) {
+        Caixas::alertar(pai, QStringLiteral("Rescisão"), d.falha());
+        return false;
+    }
     d.exec();
     return d.encerrou();
 }

@@ -37,6 +37,8 @@ public:
 
     const Rescisao::Acerto& acerto() const { return m_acerto; }
     bool encerrou() const { return m_encerrou; }
+    // Por que a rescisão não pode abrir (um débito da saída não se leu); vazio quando pode.
+    const QString& falha() const { return m_falha; }
 
 private:
     void montarDatas(QWidget* conteudo, QVBoxLayout* v, qint64 idImovel);
@@ -50,6 +52,7 @@ private:
 
     Rescisao::Acerto m_acerto;
     bool m_encerrou = false;
+    QString m_falha;
 
     QDateEdit* m_saida = nullptr;
     QDateEdit* m_vencimento = nullptr;

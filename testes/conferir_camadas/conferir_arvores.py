@@ -45,6 +45,10 @@ CASOS = {
     # o (void), a condição e o ternário leem.
     "sql_descartado": ([], [("cadastros/Gravacao.cpp:%d" % n, "resultado do Sql descartado")
                             for n in (5, 7, 9, 11)]),
+    # As leituras também: as linhas, com e sem a conexão, e as que percorrem;
+    # a que é guardada, a da condição e a do (void) leem.
+    "leitura_descartada": ([], [("cadastros/Lista.cpp:%d" % n, "resultado do Sql descartado")
+                                for n in (6, 7, 9, 11)]),
     # O nullptr no lugar do ok, com e sem a conexão na frente; no do erro pode.
     "ok_nulo": ([], [("cadastros/Leitura.cpp:11", "ok nulo"), ("cadastros/Leitura.cpp:12", "ok nulo"),
                      ("cadastros/Leitura.cpp:13", "ok nulo")]),

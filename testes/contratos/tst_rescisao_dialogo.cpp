@@ -49,6 +49,7 @@ private slots:
     void aluguelPagoNoMeioTempoRecalcula();
     void soEncerrar();
     void cancelarNaoMudaNada();
+    void reparosQueNaoSeLeemNaoAbrem();
     void encerrarPelaFicha();
 
 private:
@@ -367,6 +368,22 @@ void TesteRescisaoDialogo::cancelarNaoMudaNada()
         nullptr, 10000, &RescisaoDialog::staticMetaObject);
     QVERIFY(!Rescisao::dialogo(nullptr, 200));
     QVERIFY(vista->vista);
+    QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = 200"), QStringLiteral("ativo"));
+    QCOMPARE(lancamentos(), QString());
+}
+
+// Os reparos da saída que não se leem: a rescisão não abre com um acerto sem eles.
+void TesteRescisaoDialogo::reparosQueNaoSeLeemNaoAbrem()
+{
+    QVERIFY(sql("ALTER TABLE vistoria_itens RENAME TO fora"));
+    auto vista = Modais::quandoAbrir(
+        [](QWidget* w) { QTest::mouseClick(Modais::botao(w, "Cancelar"), Qt::LeftButton); },
+        nullptr, 10000, &RescisaoDialog::staticMetaObject);
+    QVERIFY(!Rescisao::dialogo(nullptr, 200));
+    QVERIFY(!vista->vista);
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QVERIFY2(caixas->ultimo().startsWith("Não consegui ler os itens da vistoria de entrada: "),
+        qPrintable(caixas->ultimo()));
     QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = 200"), QStringLiteral("ativo"));
     QCOMPARE(lancamentos(), QString());
 }

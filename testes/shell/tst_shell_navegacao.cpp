@@ -4,6 +4,7 @@
 #include "ContratosListaView.h"
 #include "InicioView.h"
 #include "MainWindow.h"
+#include "MenuLateralPainel.h"
 #include "MeuCadastroView.h"
 #include "Modais.h"
 #include "PessoasListaView.h"
@@ -62,20 +63,20 @@ private slots:
         w.mostrarTela(teimosa);
 
         // O item da própria tela também pergunta: refazer a tela perderia a ficha.
-        w.botaoDoMenu(QStringLiteral("Pessoas"))->click();
+        w.menuLateral()->botao(QStringLiteral("Pessoas"))->click();
         QCOMPARE(w.telaMostrada(), teimosa);
         QCOMPARE(teimosa->perguntas, 1);
-        QVERIFY(w.botaoDoMenu(QStringLiteral("Pessoas"))->isChecked());
+        QVERIFY(w.menuLateral()->botao(QStringLiteral("Pessoas"))->isChecked());
 
-        w.botaoDoMenu(QStringLiteral("Contratos"))->click();
+        w.menuLateral()->botao(QStringLiteral("Contratos"))->click();
         QCOMPARE(w.telaMostrada(), teimosa);
         QCOMPARE(teimosa->perguntas, 2);
         QCOMPARE(w.nomeDaTela(), QStringLiteral("Pessoas"));
-        QVERIFY(w.botaoDoMenu(QStringLiteral("Pessoas"))->isChecked());
-        QVERIFY(!w.botaoDoMenu(QStringLiteral("Contratos"))->isChecked());
+        QVERIFY(w.menuLateral()->botao(QStringLiteral("Pessoas"))->isChecked());
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Contratos"))->isChecked());
 
         teimosa->deixar = true;
-        w.botaoDoMenu(QStringLiteral("Contratos"))->click();
+        w.menuLateral()->botao(QStringLiteral("Contratos"))->click();
         QVERIFY(qobject_cast<ContratosListaView*>(w.telaMostrada()));
         QCOMPARE(w.nomeDaTela(), QStringLiteral("Contratos"));
     }
@@ -118,7 +119,8 @@ private slots:
 
         MainWindow w;
         w.show();
-        QCOMPARE(w.botaoDoMenu(tela) != nullptr, entra && tela != QStringLiteral("Qualquer coisa"));
+        QCOMPARE(w.menuLateral()->botao(tela) != nullptr,
+            entra && tela != QStringLiteral("Qualquer coisa"));
         QPointer<TelaBase> antes = w.telaMostrada();
         Modais::FechaCaixas caixas;
         w.irPara(tela);
@@ -140,10 +142,10 @@ private slots:
     {
         ApoioShell::entrarComo({{"pessoas", 2}});
         MainWindow w;
-        QVERIFY(!w.botaoDoMenu(QStringLiteral("Configurações")));
-        QVERIFY(w.botoesDasSecoesConfig().isEmpty());
-        auto* layout = w.menu()->widget()->layout();
-        const int sair = layout->indexOf(w.botaoDoMenu(QStringLiteral("Sair")));
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Configurações")));
+        QVERIFY(w.menuLateral()->botoesDasSecoesConfig().isEmpty());
+        auto* layout = w.menuLateral()->area()->widget()->layout();
+        const int sair = layout->indexOf(w.menuLateral()->botao(QStringLiteral("Sair")));
         QVERIFY(layout->itemAt(sair - 1)->widget()); // nenhum espaço esticável antes
     }
 
@@ -186,48 +188,49 @@ private slots:
         MainWindow w;
         w.show();
         w.irPara(QStringLiteral("Pessoas"));
-        w.cabecalhoDe(QStringLiteral("Cadastros"))->click();
-        QVERIFY(w.botaoDoMenu(QStringLiteral("Pessoas"))->isVisible());
-        QVERIFY(!w.botaoDoMenu(QStringLiteral("Imóveis"))->isVisible());
-        QVERIFY(!w.botaoDoMenu(QStringLiteral("Contratos"))->isVisible());
-        QCOMPARE(w.cabecalhoDe(QStringLiteral("Cadastros"))->text(), QStringLiteral("▸ Cadastros"));
+        w.menuLateral()->cabecalhoDe(QStringLiteral("Cadastros"))->click();
+        QVERIFY(w.menuLateral()->botao(QStringLiteral("Pessoas"))->isVisible());
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Imóveis"))->isVisible());
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Contratos"))->isVisible());
+        QCOMPARE(w.menuLateral()->cabecalhoDe(QStringLiteral("Cadastros"))->text(),
+            QStringLiteral("▸ Cadastros"));
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_secoes_fechadas")), QStringLiteral("Cadastros"));
 
         w.irPara(QStringLiteral("Início"));
-        QVERIFY(!w.botaoDoMenu(QStringLiteral("Pessoas"))->isVisible());
-        QVERIFY(w.botaoDoMenu(QStringLiteral("Início"))->isVisible());
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Pessoas"))->isVisible());
+        QVERIFY(w.menuLateral()->botao(QStringLiteral("Início"))->isVisible());
 
         // Sobrevive a reiniciar.
         MainWindow outra;
         outra.show();
-        QVERIFY(!outra.botaoDoMenu(QStringLiteral("Imóveis"))->isVisible());
-        QVERIFY(outra.botaoDoMenu(QStringLiteral("Lançamentos do mês"))->isVisible());
+        QVERIFY(!outra.menuLateral()->botao(QStringLiteral("Imóveis"))->isVisible());
+        QVERIFY(outra.menuLateral()->botao(QStringLiteral("Lançamentos do mês"))->isVisible());
     }
 
     void condominioSoComCondominioAtivo()
     {
         MainWindow w;
         w.show();
-        QVERIFY(!w.botaoDoMenu(QStringLiteral("Condomínio"))->isVisible());
+        QVERIFY(!w.menuLateral()->botao(QStringLiteral("Condomínio"))->isVisible());
         QSqlQuery q;
         QVERIFY2(q.exec(QStringLiteral("INSERT INTO grupos (id, nome, tipo, ativo) VALUES "
                                        "(1, 'Ed. Sol', 'condominio', 1)")),
             qPrintable(q.lastError().text()));
-        w.atualizarMenuCondominio();
-        QVERIFY(w.botaoDoMenu(QStringLiteral("Condomínio"))->isVisible());
+        w.menuLateral()->atualizarCondominio();
+        QVERIFY(w.menuLateral()->botao(QStringLiteral("Condomínio"))->isVisible());
     }
 
     void configuracoesNoMenuDoLado()
     {
         MainWindow w;
         w.show();
-        QAbstractButton* config = w.botaoDoMenu(QStringLiteral("Configurações"));
+        QAbstractButton* config = w.menuLateral()->botao(QStringLiteral("Configurações"));
         config->click();
         auto* tela = qobject_cast<MeuCadastroView*>(w.telaMostrada());
         QVERIFY(tela);
         QCOMPARE(tela->secaoAtual(), QStringLiteral("Imobiliária"));
         QCOMPARE(config->text(), QStringLiteral("Configurações  ▾"));
-        const auto secoes = w.botoesDasSecoesConfig();
+        const auto secoes = w.menuLateral()->botoesDasSecoesConfig();
         QCOMPARE(secoes.size(), MeuCadastroView::secoes().size());
         QVERIFY(secoes.first()->isVisible() && secoes.first()->isChecked());
 
@@ -251,36 +254,40 @@ private slots:
     {
         MainWindow w;
         w.show();
-        QCOMPARE(MainWindow::posicaoMenu(), QStringLiteral("direita"));
+        QCOMPARE(MenuLateralPainel::posicaoGravada(), QStringLiteral("direita"));
         w.irPara(QStringLiteral("Configurações"));
         auto* tela = qobject_cast<MeuCadastroView*>(w.telaMostrada());
         QVERIFY(tela);
-        QPointer<QScrollArea> antes = w.menu();
+        QPointer<QScrollArea> antes = w.menuLateral()->area();
 
         emit tela->posicaoMenuEscolhida(QStringLiteral("cima"));
-        QCOMPARE(w.menu(), antes.data()); // refeito só na volta do laço
+        QCOMPARE(w.menuLateral()->area(), antes.data()); // refeito só na volta do laço
         // O menu velho sai com deleteLater e o novo só aparece num tique seguinte:
         // espera as duas coisas, sem comparar com o endereço de um objeto apagado.
-        QTRY_VERIFY_WITH_TIMEOUT(antes.isNull() && w.menu() && w.menu()->isVisible(), 5000);
-        QCOMPARE(w.botaoDoMenu(QStringLiteral("Lançamentos do mês"))->text(),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            antes.isNull() && w.menuLateral()->area() && w.menuLateral()->area()->isVisible(),
+            5000);
+        QCOMPARE(w.menuLateral()->botao(QStringLiteral("Lançamentos do mês"))->text(),
             QStringLiteral("Lançamentos"));
-        QCOMPARE(w.botaoDoMenu(QStringLiteral("Lançamentos do mês"))->toolTip(),
+        QCOMPARE(w.menuLateral()->botao(QStringLiteral("Lançamentos do mês"))->toolTip(),
             QStringLiteral("<b>Lançamentos do mês</b><br>Gerar o mês: aluguéis, condomínio, "
                            "IPTU, água, luz e extras"));
-        QVERIFY(w.botoesDasSecoesConfig().isEmpty());
+        QVERIFY(w.menuLateral()->botoesDasSecoesConfig().isEmpty());
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QString()); // sem salvar
 
-        QPointer<QScrollArea> emCima = w.menu();
-        w.definirPosicaoMenu(QStringLiteral("cima"));
-        QCOMPARE(w.menu(), emCima.data()); // a mesma posição não refaz
+        QPointer<QScrollArea> emCima = w.menuLateral()->area();
+        w.menuLateral()->definirPosicao(QStringLiteral("cima"));
+        QCOMPARE(w.menuLateral()->area(), emCima.data()); // a mesma posição não refaz
 
         emit tela->posicaoMenuSalva(QStringLiteral("esquerda"));
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QStringLiteral("esquerda"));
-        QTRY_VERIFY_WITH_TIMEOUT(emCima.isNull() && w.menu() && w.menu()->isVisible(), 5000);
-        QCOMPARE(w.botoesDasSecoesConfig().size(), MeuCadastroView::secoes().size());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            emCima.isNull() && w.menuLateral()->area() && w.menuLateral()->area()->isVisible(),
+            5000);
+        QCOMPARE(w.menuLateral()->botoesDasSecoesConfig().size(), MeuCadastroView::secoes().size());
         // O menu novo aparece e se arruma na volta do laço: espera por isso.
-        QTRY_VERIFY(w.botoesDasSecoesConfig().first()->isVisible());
-        QTRY_VERIFY(w.menu()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
+        QTRY_VERIFY(w.menuLateral()->botoesDasSecoesConfig().first()->isVisible());
+        QTRY_VERIFY(w.menuLateral()->area()->x() < w.telaMostrada()->mapTo(&w, QPoint(0, 0)).x());
     }
 
     void linkDeCobrancasEmAtraso()

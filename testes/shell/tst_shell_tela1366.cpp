@@ -7,6 +7,7 @@
 #include "CfgApp.h"
 #include "Escritorio.h"
 #include "MainWindow.h"
+#include "MenuLateralPainel.h"
 #include "Modais.h"
 #include "Temas.h"
 
@@ -128,7 +129,7 @@ private slots:
             qPrintable(QString::number(w.frameGeometry().width())));
         QVERIFY(w.frameGeometry().height() <= tela().height());
         // O menu inteiro, Configurações e Sair inclusive, sem rolar.
-        QScrollArea* menu = w.menu();
+        QScrollArea* menu = w.menuLateral()->area();
         QVERIFY(menu);
         QTRY_COMPARE(menu->verticalScrollBar()->maximum(), 0);
         for (QPushButton* b : menu->findChildren<QPushButton*>()) {
@@ -164,22 +165,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(w.isMaximized());
         w.aplicarTema(tema);
-        QScrollArea* menu = w.menu();
+        QScrollArea* menu = w.menuLateral()->area();
         QPushButton* configuracoes = nullptr;
         for (QPushButton* b : menu->findChildren<QPushButton*>())
             if (b->text().startsWith(QStringLiteral("Configurações")))
                 configuracoes = b;
         QVERIFY(configuracoes);
         QTest::mouseClick(configuracoes, Qt::LeftButton);
-        QTRY_VERIFY(
-            !w.botoesDasSecoesConfig().isEmpty() && w.botoesDasSecoesConfig().first()->isVisible());
+        QTRY_VERIFY(!w.menuLateral()->botoesDasSecoesConfig().isEmpty()
+            && w.menuLateral()->botoesDasSecoesConfig().first()->isVisible());
         fotografar(&w, QStringLiteral("menu-configuracoes-") + tema);
         QTRY_COMPARE(menu->verticalScrollBar()->maximum(), 0);
         QStringList cortados;
         for (QPushButton* b : menu->findChildren<QPushButton*>()) {
             if (!b->isVisible() || !b->isCheckable())
                 continue;
-            const bool assunto = w.botoesDasSecoesConfig().contains(b);
+            const bool assunto = w.menuLateral()->botoesDasSecoesConfig().contains(b);
             QFont negrito = b->font();
             negrito.setWeight(QFont::DemiBold);
             const int precisa = QFontMetrics(negrito).horizontalAdvance(b->text())

@@ -4,12 +4,14 @@
 #include "Caixas.h"
 #include "ModelosDocumento.h"
 #include "Usuarios.h"
+#include "Vistorias.h"
 
 #include <QList>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QTest>
 
 // O que os testes das vistorias montam: um imóvel com contrato e imagens de
 // fotos feitas à mão.
@@ -43,6 +45,53 @@ inline bool contrato(qint64 idContrato, qint64 idImovel,
             QStringLiteral(
                 "INSERT INTO contratos (id, id_imovel, inicio) VALUES (?, ?, '2024-01-10')"),
             {idContrato, idImovel});
+}
+
+// Uma leitura das vistorias que pede `ok` e `erro`; a que falha reprova o teste.
+template <typename Ler> auto lido(Ler ler)
+{
+    bool ok = false;
+    QString erro;
+    auto r = ler(&ok, &erro);
+    if (!ok)
+        QTest::qFail(qPrintable(QStringLiteral("a leitura falhou: ") + erro), __FILE__, __LINE__);
+    return r;
+}
+
+inline QList<Vistorias::Par> pares(qint64 idSaida)
+{
+    return lido([idSaida](bool* ok, QString* e) { return Vistorias::pares(idSaida, ok, e); });
+}
+
+inline Vistorias::Comparacao comparar(qint64 idSaida)
+{
+    return lido([idSaida](bool* ok, QString* e) { return Vistorias::comparar(idSaida, ok, e); });
+}
+
+inline QList<Vistorias::Diferenca> diferencas(qint64 idVistoria)
+{
+    return lido(
+        [idVistoria](bool* ok, QString* e) { return Vistorias::diferencas(idVistoria, ok, e); });
+}
+
+inline QList<Vistorias::Reparo> reparosDaSaida(qint64 idContrato)
+{
+    return lido([idContrato](
+                    bool* ok, QString* e) { return Vistorias::reparosDaSaida(idContrato, ok, e); });
+}
+
+// As colunas "estrago" (o comando que faz a leitura falhar) e "motivo" (o
+// começo do texto que a falha dá), com as duas linhas que estragam os itens:
+// a tabela inteira (a leitura da entrada) e a coluna do reparo (a da saída).
+inline void estragosDosItens()
+{
+    QTest::addColumn<QString>("estrago");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("os itens da entrada") << "ALTER TABLE vistoria_itens RENAME TO fora"
+                                         << "Não consegui ler os itens da vistoria de entrada: ";
+    QTest::newRow("os itens da saída")
+        << "ALTER TABLE vistoria_itens RENAME COLUMN valor_reparo TO fora"
+        << "Não consegui ler os itens da vistoria: ";
 }
 
 // Quem usa, com o nível dado em "contratos".

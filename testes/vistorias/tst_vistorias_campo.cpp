@@ -597,6 +597,25 @@ private slots:
             f.erro.startsWith(QStringLiteral("Já há 20 vistorias abertas")), qPrintable(f.erro));
     }
 
+    // O estado na entrada que não se lê: nada vai ao celular (ele mostraria a
+    // entrada em branco) e o motivo volta a quem pediu.
+    void pacoteQueNaoSeLeNaoVai()
+    {
+        const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
+        QVERIFY(saida > 0);
+        QVERIFY(sql("ALTER TABLE vistoria_itens RENAME TO fora"));
+        const QString motivo = QStringLiteral("Não consegui ler os itens da vistoria de entrada: ");
+        QString erro;
+        QVERIFY(VistoriaCampo::montarPacote(saida, &erro).isEmpty());
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
+        Fim f;
+        VistoriaCampo::criar(saida, 3, [&f](bool ok, const QString& e) { f = {true, ok, {}, e}; });
+        QTRY_VERIFY(f.chegou);
+        QVERIFY(!f.ok);
+        QVERIFY2(f.erro.startsWith(motivo), qPrintable(f.erro));
+        QVERIFY(!VistoriaCampo::carregarSessao(saida).existe);
+    }
+
     void semLinkBaseUsaAPagina()
     {
         qputenv("VINDARA_CELULAR_URL", "https://celular.exemplo.test/");

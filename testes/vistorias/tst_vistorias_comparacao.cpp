@@ -74,7 +74,7 @@ private slots:
         // a pega a primeira solta (d), b a ligada (e), f sobra; o Quarto só
         // olha o primeiro Quarto da saída, que não tem foto; a Cozinha, sem
         // fotos, não dá ponto.
-        const QList<Vistorias::Par> ps = Vistorias::pares(2);
+        const QList<Vistorias::Par> ps = ApoioVistorias::pares(2);
         QCOMPARE(resumoDosPares(ps), QStringLiteral("1 Sala a>d, 2 Sala b>e, 3 Quarto c>-"));
         QCOMPARE(ps[0].id_comodo_saida, 21);
         QCOMPARE(ps[2].id_comodo_saida, 22);
@@ -84,9 +84,9 @@ private slots:
     void semSalaNaSaida()
     {
         QVERIFY(sql("UPDATE vistoria_comodos SET nome = 'Living' WHERE id = 21"));
-        QCOMPARE(resumoDosPares(Vistorias::pares(2)),
+        QCOMPARE(resumoDosPares(ApoioVistorias::pares(2)),
             QStringLiteral("1 Sala a>-, 2 Sala b>-, 3 Quarto c>-"));
-        QCOMPARE(Vistorias::pares(2).first().id_comodo_saida, 0);
+        QCOMPARE(ApoioVistorias::pares(2).first().id_comodo_saida, 0);
     }
 
     // Um par guardado vale mesmo com a foto de outro cômodo, que pode ainda
@@ -99,7 +99,7 @@ private slots:
         p.resultado = QStringLiteral("igual");
         p.semelhanca = 0.75;
         QVERIFY(Vistorias::gravarPar(2, p));
-        const QList<Vistorias::Par> ps = Vistorias::pares(2);
+        const QList<Vistorias::Par> ps = ApoioVistorias::pares(2);
         QCOMPARE(resumoDosPares(ps), QStringLiteral("1 Sala a>d, 2 Sala b>e, 3 Quarto c>d"));
         QCOMPARE(ps[2].resultado, QStringLiteral("igual"));
         QCOMPARE(ps[2].semelhanca, 0.75);
@@ -117,11 +117,11 @@ private slots:
         p.valor_reparo = 35000;
         p.semelhanca = 0.4;
         QVERIFY(Vistorias::gravarPar(2, p));
-        QCOMPARE(resumoDosPares(Vistorias::pares(2)).left(8), QStringLiteral("1 Sala a"));
-        QCOMPARE(Vistorias::pares(2).first().foto_saida, f("f"));
-        QCOMPARE(Vistorias::pares(2).first().semelhanca, 0.4);
+        QCOMPARE(resumoDosPares(ApoioVistorias::pares(2)).left(8), QStringLiteral("1 Sala a"));
+        QCOMPARE(ApoioVistorias::pares(2).first().foto_saida, f("f"));
+        QCOMPARE(ApoioVistorias::pares(2).first().semelhanca, 0.4);
         QVERIFY(Vistorias::excluirFoto(2, f("f")));
-        const Vistorias::Par a = Vistorias::pares(2).first();
+        const Vistorias::Par a = ApoioVistorias::pares(2).first();
         QCOMPARE(a.foto_saida, f("d"));
         QCOMPARE(a.resultado, QStringLiteral("mudou"));
         QCOMPARE(a.observacao, QStringLiteral("mancha na parede"));
@@ -145,7 +145,7 @@ private slots:
                     "11, 1, 'Piso', 'bom'), (32, 11, 2, 'Teto', 'bom')"));
         QVERIFY(sql("INSERT INTO vistoria_itens (id, id_comodo, ordem, nome, estado, valor_reparo) "
                     "VALUES (41, 21, 1, 'Piso', 'ruim', 250), (42, 21, 2, 'Teto', 'bom', 0.5)"));
-        const Vistorias::Comparacao c = Vistorias::comparar(2);
+        const Vistorias::Comparacao c = ApoioVistorias::comparar(2);
         QCOMPARE(c.pontos, 3);
         QCOMPARE(c.iguais, 1);
         QCOMPARE(c.mudaram, 0);
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(sql("UPDATE vistorias SET id_base = 0 WHERE id = 2"));
         QVERIFY(sql("INSERT INTO vistoria_itens (id, id_comodo, ordem, nome, estado, valor_reparo) "
                     "VALUES (41, 21, 1, 'Piso', 'ruim', 250)"));
-        const Vistorias::Comparacao c = Vistorias::comparar(2);
+        const Vistorias::Comparacao c = ApoioVistorias::comparar(2);
         QCOMPARE(c.pontos, 0);
         QCOMPARE(c.itensPiores, 0);
         QCOMPARE(c.totalReparos, 25000);
@@ -224,7 +224,7 @@ private slots:
         p.observacao.clear();
         p.valor_reparo = 3000;
         QVERIFY(Vistorias::gravarPar(2, p));
-        const QList<Vistorias::Reparo> r = Vistorias::reparosDaSaida(5);
+        const QList<Vistorias::Reparo> r = ApoioVistorias::reparosDaSaida(5);
         QStringList linhas;
         for (const Vistorias::Reparo& x : r)
             linhas << QStringLiteral("%1 = %2").arg(x.descricao).arg(x.valor);
@@ -236,12 +236,59 @@ private slots:
         // Outra saída, com data mais nova, passa na frente; na mesma data, o maior id.
         QVERIFY(sql("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (3, 5, 'saida', "
                     "'2024-08-01')"));
-        QVERIFY(Vistorias::reparosDaSaida(5).isEmpty());
+        QVERIFY(ApoioVistorias::reparosDaSaida(5).isEmpty());
         QVERIFY(sql("UPDATE vistorias SET data = '2024-07-10' WHERE id = 3"));
-        QVERIFY(Vistorias::reparosDaSaida(5).isEmpty());
+        QVERIFY(ApoioVistorias::reparosDaSaida(5).isEmpty());
         QVERIFY(sql("UPDATE vistorias SET data = '2024-07-09' WHERE id = 3"));
-        QCOMPARE(Vistorias::reparosDaSaida(5).size(), 4);
-        QVERIFY(Vistorias::reparosDaSaida(6).isEmpty());
+        QCOMPARE(ApoioVistorias::reparosDaSaida(5).size(), 4);
+        QVERIFY(ApoioVistorias::reparosDaSaida(6).isEmpty());
+    }
+
+    // Uma leitura que falha não vira "nenhum ponto" nem "nenhuma diferença": a
+    // comparação, os reparos da rescisão e o laudo param com o motivo.
+    void leituraQueFalha_data()
+    {
+        ApoioVistorias::estragosDosItens();
+        QTest::newRow("a vistoria") << "ALTER TABLE vistorias RENAME TO fora"
+                                    << "Não consegui ler a vistoria: ";
+        QTest::newRow("os pontos") << "ALTER TABLE vistoria_pares RENAME TO fora"
+                                   << "Não consegui ler os pontos já comparados: ";
+        QTest::newRow("os cômodos") << "ALTER TABLE vistoria_comodos RENAME TO fora"
+                                    << "Não consegui ler os cômodos da saída: ";
+        QTest::newRow("as fotos") << "ALTER TABLE vistoria_fotos RENAME TO fora"
+                                  << "Não consegui ler as fotos da saída: ";
+    }
+    void leituraQueFalha()
+    {
+        QFETCH(QString, estrago);
+        QFETCH(QString, motivo);
+        QVERIFY(sql("INSERT INTO vistoria_itens (id, id_comodo, ordem, nome, estado, valor_reparo) "
+                    "VALUES (41, 21, 1, 'Piso', 'ruim', 250)"));
+        QCOMPARE(ApoioVistorias::comparar(2).totalReparos, qint64(25000));
+        QCOMPARE(ApoioVistorias::reparosDaSaida(5).size(), 1);
+        QVERIFY(sql(estrago));
+
+        bool ok = true;
+        QString erro;
+        const Vistorias::Comparacao c = Vistorias::comparar(2, &ok, &erro);
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith(motivo) && erro.size() > motivo.size(), qPrintable(erro));
+        QCOMPARE(c.pontos + c.itensPiores, 0);
+        QCOMPARE(c.totalReparos, qint64(0));
+
+        ok = true;
+        erro.clear();
+        QVERIFY(Vistorias::reparosDaSaida(5, &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        // Os reparos procuram antes a saída do contrato.
+        QVERIFY2(erro.startsWith(estrago.contains(QLatin1String("vistorias "))
+                         ? QStringLiteral("Não consegui ler a vistoria de saída: ")
+                         : motivo),
+            qPrintable(erro));
+
+        erro.clear();
+        QVERIFY(Vistorias::laudoComparativoHtml(2, &erro).isEmpty());
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
     }
 };
 

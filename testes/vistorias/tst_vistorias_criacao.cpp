@@ -269,7 +269,7 @@ private slots:
         teto.estado = saida;
         teto.valor_reparo = reparo;
         QVERIFY(Vistorias::salvarItem(teto));
-        const QList<Vistorias::Diferenca> d = Vistorias::diferencas(s);
+        const QList<Vistorias::Diferenca> d = ApoioVistorias::diferencas(s);
         QCOMPARE(d.size(), listado ? 1 : 0);
         if (listado) {
             QCOMPARE(d.first().comodo, QStringLiteral("Sala"));
@@ -282,7 +282,7 @@ private slots:
         teto.nome = QStringLiteral("Forro");
         teto.valor_reparo = 0;
         QVERIFY(Vistorias::salvarItem(teto));
-        QVERIFY(Vistorias::diferencas(s).isEmpty());
+        QVERIFY(ApoioVistorias::diferencas(s).isEmpty());
     }
 
     void moverComodo()

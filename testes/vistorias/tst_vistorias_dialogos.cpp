@@ -124,6 +124,23 @@ private slots:
             QStringLiteral("ruim"));
     }
 
+    // A comparação com a entrada que não se lê: o aviso diz o motivo, nunca
+    // "nada pior até agora".
+    void comparadaSemLeitura_data() { ApoioVistorias::estragosDosItens(); }
+    void comparadaSemLeitura()
+    {
+        QFETCH(QString, estrago);
+        QFETCH(QString, motivo);
+        const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
+        VistoriaDialog d(nullptr, saida);
+        const auto aviso = [&d] { return d.findChild<QLabel*>(QStringLiteral("aviso"))->text(); };
+        QCOMPARE(aviso(), QStringLiteral("Comparada com a entrada: nada pior até agora."));
+        QVERIFY(sql(estrago));
+        d.preencherItens();
+        QVERIFY2(aviso().startsWith(motivo), qPrintable(aviso()));
+        QCOMPARE(d.findChild<QTableWidget*>(QStringLiteral("itens"))->rowCount(), 0);
+    }
+
     // A saída sem base tem as três colunas da entrada e grava o estado e a
     // observação nelas; a entrada grava sempre reparo 0.
     void saidaSemBaseTresColunas_data()
@@ -303,7 +320,7 @@ private slots:
         QVERIFY(ApoioVistorias::imagem(2).save(orig, "png"));
         const QString fs
             = Vistorias::adicionarFoto(saida, Vistorias::comodos(saida).first().id, orig);
-        Vistorias::Par p = Vistorias::pares(saida).first();
+        Vistorias::Par p = ApoioVistorias::pares(saida).first();
         QCOMPARE(p.foto_saida, fs);
         p.resultado = QStringLiteral("igual");
         QVERIFY(Vistorias::gravarPar(saida, p));

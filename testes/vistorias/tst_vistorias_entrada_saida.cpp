@@ -137,6 +137,33 @@ private slots:
         }
     }
 
+    // Os pontos que não se leem: o título diz o motivo, nada se edita, e nem o
+    // laudo nem a aprovação saem com uma comparação pela metade.
+    void pontosQueNaoSeLeem()
+    {
+        QVERIFY(!foto(m_entrada, m_salaEntrada, 1).isEmpty());
+        const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
+        QVERIFY(sql("ALTER TABLE vistoria_pares RENAME TO fora"));
+        const QString motivo = QStringLiteral("Não consegui ler os pontos já comparados: ");
+        ComparacaoDialog d(nullptr, saida);
+        d.show();
+        QVERIFY2(rotulo(&d, "titulo").startsWith(motivo), qPrintable(rotulo(&d, "titulo")));
+        QVERIFY2(rotulo(&d, "resumo").contains(motivo), qPrintable(rotulo(&d, "resumo")));
+        QCOMPARE(d.findChild<QListWidget*>(QStringLiteral("pontos"))->count(), 0);
+        for (const char* t : {"Trocar a foto da saída...", "◀ Anterior", "Próximo ▶"})
+            QVERIFY2(!botao(&d, QString::fromUtf8(t))->isEnabled(), t);
+        QVERIFY(!radio(&d, QStringLiteral("Igual"))->isEnabled());
+        QVERIFY(!d.findChild<QLineEdit*>(QStringLiteral("observacao"))->isEnabled());
+
+        botao(&d, QStringLiteral("Laudo comparativo (PDF)"))->click();
+        botao(&d, QStringLiteral("Mandar para aprovação..."))->click();
+        QCOMPARE(m_caixas.size(), 2);
+        for (const Caixas::Pedido& p : std::as_const(m_caixas))
+            QVERIFY2(p.texto.startsWith(motivo), qPrintable(p.texto));
+        QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
+        QCOMPARE(m_abertos.size(), 0);
+    }
+
     // O veredito, a observação e o reparo vão na hora; "Igual" zera o reparo,
     // digitar depois fica; a marca da lista segue o veredito.
     void vereditoPontoAPonto()
@@ -147,7 +174,7 @@ private slots:
         const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
         const QString s1 = foto(saida, sala(saida), 1);
         QVERIFY(!s1.isEmpty());
-        Vistorias::Par p = Vistorias::pares(saida).first();
+        Vistorias::Par p = ApoioVistorias::pares(saida).first();
         QCOMPARE(p.foto_saida, s1);
         p.valor_reparo = 1200;
         QVERIFY(Vistorias::gravarPar(saida, p));
@@ -231,7 +258,7 @@ private slots:
         QVERIFY(!foto(m_entrada, m_salaEntrada, 1).isEmpty());
         const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
         QVERIFY(!foto(saida, sala(saida), 5).isEmpty());
-        Vistorias::Par p = Vistorias::pares(saida).first();
+        Vistorias::Par p = ApoioVistorias::pares(saida).first();
         p.semelhanca = semelhanca;
         QVERIFY(Vistorias::gravarPar(saida, p));
         ComparacaoDialog d(nullptr, saida);
@@ -322,7 +349,7 @@ private slots:
         const QString e1 = foto(m_entrada, m_salaEntrada, 1);
         const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
         QVERIFY(!foto(saida, sala(saida), 1).isEmpty());
-        Vistorias::Par p = Vistorias::pares(saida).first();
+        Vistorias::Par p = ApoioVistorias::pares(saida).first();
         p.resultado = QStringLiteral("igual");
         QVERIFY(Vistorias::gravarPar(saida, p));
         QVERIFY(sql("UPDATE vistorias SET concluida = 1 WHERE id = ?", {saida}));

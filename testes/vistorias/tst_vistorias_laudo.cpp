@@ -284,7 +284,7 @@ private slots:
         EXIGIR_FERRAMENTA(QStringLiteral("pdfimages"));
         QVERIFY(fotosPequenas(m_entrada, "Sala", 100, 3));
         QVERIFY(fotosPequenas(m_saida, "Sala", 100, 4));
-        QCOMPARE(Vistorias::pares(m_saida).size(), 100);
+        QCOMPARE(ApoioVistorias::pares(m_saida).size(), 100);
         QCOMPARE(comparativo(m_saida).count(QStringLiteral("<img ")), 200);
         const qint64 doc = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
         QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));

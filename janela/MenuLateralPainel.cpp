@@ -1,9 +1,10 @@
-#include "MainWindow.h"
+#include "MenuLateralPainel.h"
 
 #include "CfgApp.h"
 #include "JanelaDados.h"
 #include "MeuCadastroView.h"
 #include "Temas.h"
+#include "Usuarios.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -97,7 +98,19 @@ QString primeiraSecaoConfig()
 
 } // namespace
 
-QString MainWindow::posicaoMenu()
+MenuLateralPainel::MenuLateralPainel(const QString& temaInicial, QBoxLayout* fileira, QWidget* pai)
+    : QObject(pai)
+    , janela(pai)
+    , layoutDaJanela(fileira)
+    , tema(temaInicial)
+{
+    grupoTelas = new QButtonGroup(this);
+    grupoTelas->setExclusive(true);
+    grupoSecoesConfig = new QButtonGroup(this);
+    grupoSecoesConfig->setExclusive(true);
+}
+
+QString MenuLateralPainel::posicaoGravada()
 {
     const QString p = CfgApp::ler(QStringLiteral("menu_posicao"), QStringLiteral("direita"));
     static const QStringList validas = {QStringLiteral("esquerda"), QStringLiteral("direita"),
@@ -105,13 +118,20 @@ QString MainWindow::posicaoMenu()
     return validas.contains(p) ? p : QStringLiteral("direita");
 }
 
-void MainWindow::montarMenu()
+bool MenuLateralPainel::temAcesso(const QString& nome)
 {
-    if (posicaoDoMenu.isEmpty())
-        posicaoDoMenu = posicaoMenu();
-    const bool horizontal
-        = posicaoDoMenu == QLatin1String("cima") || posicaoDoMenu == QLatin1String("baixo");
-    limparMenu();
+    if (nome == QStringLiteral("Condomínio"))
+        return Usuarios::nivel(QStringLiteral("cotas")) > 0
+            || Usuarios::nivel(QStringLiteral("despesas")) > 0;
+    return Usuarios::nivel(Usuarios::telaDoMenu(nome)) > 0;
+}
+
+void MenuLateralPainel::montar()
+{
+    if (posicao.isEmpty())
+        posicao = posicaoGravada();
+    const bool horizontal = posicao == QLatin1String("cima") || posicao == QLatin1String("baixo");
+    limpar();
 
     auto* conteudo = new QWidget;
     QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(conteudo))
@@ -131,11 +151,11 @@ void MainWindow::montarMenu()
         }
         if (!temAcesso(nome))
             continue;
-        QAbstractButton* botao = criarItemDoMenu(
+        QAbstractButton* botao = criarItem(
             conteudo, nome, QString::fromUtf8(e.emoji), QString::fromUtf8(e.dica), horizontal);
         if (nome == configuracoes)
             layout->addStretch();
-        ligarItemDoMenu(botao, nome, horizontal);
+        ligarItem(botao, nome, horizontal);
         botoesMenu.append(botao);
         botaoDaTela.insert(nome, botao);
         if (nome != configuracoes && nome != QLatin1String("Sair"))
@@ -144,38 +164,33 @@ void MainWindow::montarMenu()
         if (nome == configuracoes && !horizontal)
             montarSecoesConfig(layout, conteudo);
     }
-    colocarMenu(conteudo, horizontal);
+    colocar(conteudo, horizontal);
 
-    aplicarEstiloMenu();
-    atualizarMenuCondominio();
+    aplicarEstilo();
+    atualizarCondominio();
 
-    if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data())) {
+    if (MeuCadastroView* cadastro = cadastroMostrado.data()) {
         secaoConfiguracoes = cadastro->secaoAtual();
         cadastro->esconderListaSecoes(!horizontal);
         if (!horizontal)
             configuracoesAbertas = true;
     }
-    if (!nomeTelaAtual.isEmpty())
-        marcarMenu(nomeTelaAtual);
+    if (!marcada.isEmpty())
+        marcar(marcada);
 }
 
-void MainWindow::limparMenu()
+void MenuLateralPainel::limpar()
 {
     if (areaMenu) {
-        layoutPrincipal->removeWidget(areaMenu);
+        layoutDaJanela->removeWidget(areaMenu);
         areaMenu->hide();
         areaMenu->deleteLater();
         areaMenu = nullptr;
     }
     for (QAbstractButton* b : grupoTelas->buttons())
         grupoTelas->removeButton(b);
-    if (!grupoSecoesConfig) {
-        grupoSecoesConfig = new QButtonGroup(this);
-        grupoSecoesConfig->setExclusive(true);
-    } else {
-        for (QAbstractButton* b : grupoSecoesConfig->buttons())
-            grupoSecoesConfig->removeButton(b);
-    }
+    for (QAbstractButton* b : grupoSecoesConfig->buttons())
+        grupoSecoesConfig->removeButton(b);
     botoesSecoesConfig.clear();
     botoesMenu.clear();
     botaoDaTela.clear();
@@ -188,7 +203,7 @@ void MainWindow::limparMenu()
     secoesFechadas = QSet<QString>(fechadas.begin(), fechadas.end());
 }
 
-QLabel* MainWindow::cabecalhoDoMenu(QWidget* conteudo, bool horizontal)
+QLabel* MenuLateralPainel::cabecalhoDoMenu(QWidget* conteudo, bool horizontal)
 {
     auto* cabecalho = new QLabel(conteudo);
     cabecalho->setTextFormat(Qt::RichText);
@@ -206,7 +221,7 @@ QLabel* MainWindow::cabecalhoDoMenu(QWidget* conteudo, bool horizontal)
     return cabecalho;
 }
 
-void MainWindow::montarCabecalhoDeSecao(
+void MenuLateralPainel::montarCabecalhoDeSecao(
     QBoxLayout* layout, QWidget* conteudo, const QString& nome, bool horizontal)
 {
     auto* linha = new QFrame(conteudo);
@@ -224,7 +239,7 @@ void MainWindow::montarCabecalhoDeSecao(
             QStringLiteral("QToolButton { color: palette(mid); border: none; padding: 2px 4px; }"));
         botaoSecao = b;
     } else {
-        layout->addSpacing(menuCompacto(this) ? 3 : 10);
+        layout->addSpacing(menuCompacto(janela) ? 3 : 10);
         linha->setFrameShape(QFrame::HLine);
         linha->setFixedHeight(1);
         layout->addWidget(linha);
@@ -235,8 +250,8 @@ void MainWindow::montarCabecalhoDeSecao(
             QStringLiteral("QPushButton { color: palette(mid); border: none; text-align: "
                            "left; padding: %1 0 "
                            "%2 10px; }QPushButton:hover { color: palette(text); }")
-                .arg(menuCompacto(this) ? QStringLiteral("2px") : QStringLiteral("6px"),
-                    menuCompacto(this) ? QStringLiteral("0") : QStringLiteral("2px")));
+                .arg(menuCompacto(janela) ? QStringLiteral("2px") : QStringLiteral("6px"),
+                    menuCompacto(janela) ? QStringLiteral("0") : QStringLiteral("2px")));
         botaoSecao = b;
     }
     layout->addWidget(botaoSecao);
@@ -245,7 +260,7 @@ void MainWindow::montarCabecalhoDeSecao(
     connect(botaoSecao, &QAbstractButton::clicked, this, [this, nome] { alternarSecao(nome); });
 }
 
-QAbstractButton* MainWindow::criarItemDoMenu(QWidget* conteudo, const QString& nome,
+QAbstractButton* MenuLateralPainel::criarItem(QWidget* conteudo, const QString& nome,
     const QString& emoji, const QString& dica, bool horizontal)
 {
     QAbstractButton* botao;
@@ -277,31 +292,31 @@ QAbstractButton* MainWindow::criarItemDoMenu(QWidget* conteudo, const QString& n
     return botao;
 }
 
-void MainWindow::ligarItemDoMenu(QAbstractButton* botao, const QString& nome, bool horizontal)
+void MenuLateralPainel::ligarItem(QAbstractButton* botao, const QString& nome, bool horizontal)
 {
     if (nome == QLatin1String("Sair")) {
-        connect(botao, &QAbstractButton::clicked, this, [this] { close(); });
+        connect(botao, &QAbstractButton::clicked, this, [this] { emit sairEscolhido(); });
     } else if (nome == configuracoes && !horizontal) {
         botao->setCheckable(true);
         grupoTelas->addButton(botao);
         connect(botao, &QAbstractButton::clicked, this, [this] {
-            if (configuracoesAbertas && nomeTelaAtual == configuracoes) {
+            if (configuracoesAbertas && marcada == configuracoes) {
                 configuracoesAbertas = false;
-                marcarMenu(nomeTelaAtual);
+                marcar(marcada);
                 return;
             }
             configuracoesAbertas = true;
-            irParaSecaoConfiguracoes(
+            escolherSecaoConfig(
                 secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes);
         });
     } else {
         botao->setCheckable(true);
         grupoTelas->addButton(botao);
-        connect(botao, &QAbstractButton::clicked, this, [this, nome] { irPara(nome); });
+        connect(botao, &QAbstractButton::clicked, this, [this, nome] { emit telaEscolhida(nome); });
     }
 }
 
-void MainWindow::montarSecoesConfig(QBoxLayout* layout, QWidget* conteudo)
+void MenuLateralPainel::montarSecoesConfig(QBoxLayout* layout, QWidget* conteudo)
 {
     for (const auto& [emojiSecao, nomeSecao] : MeuCadastroView::secoes()) {
         auto* s = new QPushButton(nomeSecao, conteudo);
@@ -315,14 +330,14 @@ void MainWindow::montarSecoesConfig(QBoxLayout* layout, QWidget* conteudo)
         botoesSecoesConfig.append(s);
         s->setVisible(configuracoesAbertas);
         layout->addWidget(s);
-        connect(s, &QPushButton::clicked, this,
-            [this, nomeSecao] { irParaSecaoConfiguracoes(nomeSecao); });
+        connect(
+            s, &QPushButton::clicked, this, [this, nomeSecao] { escolherSecaoConfig(nomeSecao); });
     }
 }
 
-void MainWindow::colocarMenu(QWidget* conteudo, bool horizontal)
+void MenuLateralPainel::colocar(QWidget* conteudo, bool horizontal)
 {
-    areaMenu = new QScrollArea(this);
+    areaMenu = new QScrollArea(janela);
     areaMenu->setObjectName(QStringLiteral("areaMenu"));
     areaMenu->setWidget(conteudo);
     areaMenu->setWidgetResizable(true);
@@ -330,56 +345,80 @@ void MainWindow::colocarMenu(QWidget* conteudo, bool horizontal)
     if (horizontal) {
         areaMenu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         areaMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        areaMenu->setFixedHeight(
-            conteudo->sizeHint().height() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+        areaMenu->setFixedHeight(conteudo->sizeHint().height()
+            + janela->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
     } else {
         areaMenu->setFixedWidth(210);
         areaMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
-    if (posicaoDoMenu == QLatin1String("esquerda"))
-        layoutPrincipal->setDirection(QBoxLayout::RightToLeft);
-    else if (posicaoDoMenu == QLatin1String("cima"))
-        layoutPrincipal->setDirection(QBoxLayout::BottomToTop);
-    else if (posicaoDoMenu == QLatin1String("baixo"))
-        layoutPrincipal->setDirection(QBoxLayout::TopToBottom);
+    // A área do menu e a das telas ficam numa mesma fileira da janela: a direção
+    // dela diz de que lado o menu fica.
+    if (posicao == QLatin1String("esquerda"))
+        layoutDaJanela->setDirection(QBoxLayout::RightToLeft);
+    else if (posicao == QLatin1String("cima"))
+        layoutDaJanela->setDirection(QBoxLayout::BottomToTop);
+    else if (posicao == QLatin1String("baixo"))
+        layoutDaJanela->setDirection(QBoxLayout::TopToBottom);
     else
-        layoutPrincipal->setDirection(QBoxLayout::LeftToRight);
-    layoutPrincipal->addWidget(areaMenu);
+        layoutDaJanela->setDirection(QBoxLayout::LeftToRight);
+    layoutDaJanela->addWidget(areaMenu);
 }
 
-void MainWindow::definirPosicaoMenu(const QString& posicao)
+void MenuLateralPainel::definirPosicao(const QString& nova)
 {
-    if (posicao == posicaoDoMenu)
+    if (nova == posicao)
         return;
-    posicaoDoMenu = posicao;
-    montarMenu();
+    posicao = nova;
+    montar();
 }
 
-void MainWindow::marcarMenu(const QString& nome)
+void MenuLateralPainel::marcar(const QString& nome)
 {
-    nomeTelaAtual = nome;
+    marcada = nome;
     if (QAbstractButton* b = botaoDaTela.value(nome))
         b->setChecked(true);
-    atualizarVisibilidadeMenu();
-    atualizarMenuConfiguracoes();
+    atualizarVisibilidade();
+    atualizarConfiguracoes();
 }
 
-void MainWindow::atualizarMenuCondominio()
+void MenuLateralPainel::atualizarCondominio()
 {
     bool ok = false;
     temCondominio = JanelaDados::haCondominioAtivo(&ok);
     if (!ok)
         qWarning() << "[MainWindow] não foi possível ver se há condomínio ativo";
-    atualizarVisibilidadeMenu();
+    atualizarVisibilidade();
 }
 
-bool MainWindow::dobrandoParaConfig() const
+void MenuLateralPainel::aplicarTema(const QString& novo)
 {
-    return configuracoesAbertas && !botoesSecoesConfig.isEmpty() && menuCompacto(this);
+    tema = novo;
+    aplicarEstilo();
 }
 
-void MainWindow::atualizarVisibilidadeMenu()
+void MenuLateralPainel::mostrouTela(TelaBase* tela)
+{
+    cadastroMostrado = qobject_cast<MeuCadastroView*>(tela);
+}
+
+void MenuLateralPainel::acompanharConfiguracoes(MeuCadastroView* cadastro)
+{
+    if (botoesSecoesConfig.isEmpty())
+        return;
+    cadastro->esconderListaSecoes(true);
+    configuracoesAbertas = true;
+    if (!secaoConfiguracoes.isEmpty())
+        cadastro->selecionarSecao(secaoConfiguracoes);
+    atualizarConfiguracoes();
+}
+
+bool MenuLateralPainel::dobrandoParaConfig() const
+{
+    return configuracoesAbertas && !botoesSecoesConfig.isEmpty() && menuCompacto(janela);
+}
+
+void MenuLateralPainel::atualizarVisibilidade()
 {
     if (!configuracoesAbertas)
         secoesAbertasComConfig.clear();
@@ -396,7 +435,7 @@ void MainWindow::atualizarVisibilidadeMenu()
         else if (!permitido)
             botao->setVisible(false);
         else
-            botao->setVisible(!fechada(*secao) || it.key() == nomeTelaAtual);
+            botao->setVisible(!fechada(*secao) || it.key() == marcada);
     }
     for (auto it = cabecalhoDaSecao.cbegin(); it != cabecalhoDaSecao.cend(); ++it) {
         const bool dobrada = fechada(it.key());
@@ -408,13 +447,13 @@ void MainWindow::atualizarVisibilidadeMenu()
     }
 }
 
-void MainWindow::alternarSecao(const QString& secao)
+void MenuLateralPainel::alternarSecao(const QString& secao)
 {
     // Dobrada só enquanto as Configurações estão abertas: abrir e fechar não fica gravado.
     if (dobrandoParaConfig() && !secoesFechadas.contains(secao)) {
         if (!secoesAbertasComConfig.remove(secao))
             secoesAbertasComConfig.insert(secao);
-        atualizarVisibilidadeMenu();
+        atualizarVisibilidade();
         return;
     }
     if (!secoesFechadas.remove(secao))
@@ -424,10 +463,10 @@ void MainWindow::alternarSecao(const QString& secao)
             QStringList(secoesFechadas.cbegin(), secoesFechadas.cend()).join(QLatin1Char('|')),
             &erro))
         qWarning().noquote() << "[MainWindow] seções fechadas do menu não gravadas:" << erro;
-    atualizarVisibilidadeMenu();
+    atualizarVisibilidade();
 }
 
-void MainWindow::atualizarMenuConfiguracoes()
+void MenuLateralPainel::atualizarConfiguracoes()
 {
     if (botoesSecoesConfig.isEmpty())
         return;
@@ -443,30 +482,23 @@ void MainWindow::atualizarMenuConfiguracoes()
     const QString marcar
         = secaoConfiguracoes.isEmpty() ? primeiraSecaoConfig() : secaoConfiguracoes;
     grupoSecoesConfig->setExclusive(false);
-    atualizarVisibilidadeMenu();
+    atualizarVisibilidade();
     for (QAbstractButton* b : botoesSecoesConfig) {
         b->setVisible(configuracoesAbertas);
-        b->setChecked(nomeTelaAtual == configuracoes && b->text() == marcar);
+        b->setChecked(marcada == configuracoes && b->text() == marcar);
     }
     grupoSecoesConfig->setExclusive(true);
 }
 
-void MainWindow::irParaSecaoConfiguracoes(const QString& secao)
+void MenuLateralPainel::escolherSecaoConfig(const QString& secao)
 {
     secaoConfiguracoes = secao;
-    if (nomeTelaAtual == configuracoes) {
-        if (auto* cadastro = qobject_cast<MeuCadastroView*>(telaAtual.data()))
-            cadastro->selecionarSecao(secao);
-        marcarMenu(nomeTelaAtual);
-        return;
-    }
-    irPara(configuracoes);
-    atualizarMenuConfiguracoes();
+    emit secaoConfigEscolhida(secao);
 }
 
-void MainWindow::aplicarEstiloMenu()
+void MenuLateralPainel::aplicarEstilo()
 {
-    const QString cor = QColor(Temas::cor(temaAtual, QStringLiteral("texto"))).name();
+    const QString cor = QColor(Temas::cor(tema, QStringLiteral("texto"))).name();
     for (QAbstractButton* b : botoesMenu) {
         const bool ferramenta = qobject_cast<QToolButton*>(b) != nullptr;
         // Com a folha de estilo o botão da fileira não mede o texto: sem isto o
@@ -481,9 +513,9 @@ void MainWindow::aplicarEstiloMenu()
                 "600; }")
                 .arg(cor,
                     ferramenta ? QStringLiteral("QToolButton") : QStringLiteral("QPushButton"),
-                    ferramenta               ? QStringLiteral("4px 6px")
-                        : menuCompacto(this) ? QStringLiteral("4px 10px")
-                                             : QStringLiteral("8px 10px")));
+                    ferramenta                 ? QStringLiteral("4px 6px")
+                        : menuCompacto(janela) ? QStringLiteral("4px 10px")
+                                               : QStringLiteral("8px 10px")));
     }
     // Na coluna, o item marcado (em negrito) cabe inteiro: a largura vem do maior nome.
     if (areaMenu && areaMenu->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
@@ -519,7 +551,7 @@ void MainWindow::aplicarEstiloMenu()
     }
 }
 
-QIcon MainWindow::iconeEmoji(const QString& emoji, int tamanho)
+QIcon MenuLateralPainel::iconeEmoji(const QString& emoji, int tamanho)
 {
     // Desenhar um emoji colorido custa meio milissegundo; o menu refeito reaproveita.
     static QHash<QPair<QString, int>, QIcon> feitos;
