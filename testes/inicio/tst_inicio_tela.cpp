@@ -124,6 +124,20 @@ class TstInicioTela : public QObject
             return 0;
         return id;
     }
+    // O Apto 9 do Dono alugado ao Inquilino desde 2024, sem aluguel lançado.
+    struct Alugado
+    {
+        qint64 dono = 0, inquilino = 0, imovel = 0, contrato = 0;
+    };
+    static Alugado aptoAlugado(Apoio::Escritorio::Gravador& g)
+    {
+        Alugado a;
+        a.dono = g.pessoa(QStringLiteral("Dono"));
+        a.inquilino = g.pessoa(QStringLiteral("Inquilino"));
+        a.imovel = g.imovel(0, QStringLiteral("Apto 9"), a.dono);
+        a.contrato = g.contrato(a.imovel, a.inquilino, 150000, QDate(2024, 1, 1));
+        return a;
+    }
     qint64 interessado(const QString& nome)
     {
         const qint64 id = ++m_id;
@@ -452,10 +466,7 @@ private slots:
     void paraGerarSegueOBanco()
     {
         Apoio::Escritorio::Gravador g;
-        const qint64 dono = g.pessoa(QStringLiteral("Dono"));
-        const qint64 inquilino = g.pessoa(QStringLiteral("Inquilino"));
-        const qint64 apto = g.imovel(0, QStringLiteral("Apto 9"), dono);
-        const qint64 contratoApto = g.contrato(apto, inquilino, 150000, QDate(2024, 1, 1));
+        const Alugado a = aptoAlugado(g);
         QVERIFY2(g.ok(), qPrintable(g.erro()));
         const auto lembrete = [] {
             InicioView v(nullptr, kHoje);
@@ -466,8 +477,8 @@ private slots:
         QCOMPARE(lembrete(), um);
         QCOMPARE(lembrete(), um);
         // O aluguel de março lançado por esta conexão: nada para gerar.
-        const qint64 aluguel = g.lancamento(
-            contratoApto, inquilino, apto, QStringLiteral("2025-03"), 150000, QDate(2025, 3, 10));
+        const qint64 aluguel = g.lancamento(a.contrato, a.inquilino, a.imovel,
+            QStringLiteral("2025-03"), 150000, QDate(2025, 3, 10));
         QVERIFY2(g.ok(), qPrintable(g.erro()));
         QVERIFY(!lembrete().startsWith(QStringLiteral("📅")));
         // Cancelado por outra conexão ao mesmo arquivo: volta a haver um.
@@ -486,8 +497,8 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("outra"));
         QCOMPARE(lembrete(), um);
         // Outro contrato: dois.
-        const qint64 casa = g.imovel(0, QStringLiteral("Casa 3"), dono);
-        g.contrato(casa, inquilino, 90000, QDate(2024, 6, 1));
+        const qint64 casa = g.imovel(0, QStringLiteral("Casa 3"), a.dono);
+        g.contrato(casa, a.inquilino, 90000, QDate(2024, 6, 1));
         QVERIFY2(g.ok(), qPrintable(g.erro()));
         QVERIFY2(
             lembrete().startsWith(QStringLiteral("📅 2 lançamentos para gerar em <b>03/2025</b>")),
@@ -592,10 +603,7 @@ private slots:
         // um chamado urgente, contrato sem garantia, visita hoje e uma atrasada,
         // contas vencidas e da semana, pedidos do portal.
         Apoio::Escritorio::Gravador g;
-        const qint64 dono = g.pessoa(QStringLiteral("Dono"));
-        const qint64 inquilino = g.pessoa(QStringLiteral("Inquilino"));
-        const qint64 apto = g.imovel(0, QStringLiteral("Apto 9"), dono);
-        g.contrato(apto, inquilino, 150000, QDate(2024, 1, 1));
+        const qint64 apto = aptoAlugado(g).imovel;
         QVERIFY2(g.ok(), qPrintable(g.erro()));
         QVERIFY(Apoio::sql(QStringLiteral("UPDATE cfg_app SET valor = '0' WHERE chave = "
                                           "'avisos_ativo'")));
