@@ -7,6 +7,8 @@
 #include "Sql.h"
 #include "Texto.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlQuery>
@@ -44,20 +46,35 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     const bool querVenda
         = p.negocio == QLatin1String("venda") || p.negocio == QLatin1String("ambos");
 
+    // O banco já deixa de fora os tipos, quartos e vagas que não servem (os
+    // tipos do perfil e os que têm um deles por base; quartos e vagas só
+    // quando são inteiros, o resto fica para a conferência abaixo).
+    QStringList tipos = p.tipos;
+    if (!p.tipos.isEmpty())
+        for (const auto& [codigo, rotulo] : Imoveis::tipos())
+            if (p.tipos.contains(Imoveis::tipoBase(codigo)) && !tipos.contains(codigo))
+                tipos << codigo;
     QString erro;
     QSqlQuery r;
     r.setForwardOnly(true);
     const bool rodou = Sql::executar(r,
         QStringLiteral("SELECT i.id, i.tipo, i.bairro, i.cidade, i.quartos, i.vagas, a.situacao, "
-                       "a.negocio, a.valor_aluguel, a.valor_venda, a.url FROM imoveis i LEFT "
-                       "JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1"),
-        {}, &erro);
-    bool rodouLocacoes = false;
-    const QHash<qint64, QString> alugados
-        = rodou ? Imoveis::locacoes(&rodouLocacoes, &erro) : QHash<qint64, QString>();
+                       "a.negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
+                       "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND "
+                       "cp.papel = 'locatario' JOIN pessoas p ON p.id = cp.id_pessoa WHERE "
+                       "c.situacao = 'ativo' AND c.id_imovel = i.id) FROM imoveis i LEFT "
+                       "JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND (? = 0 OR "
+                       "i.tipo IN (SELECT value FROM json_each(?))) AND (typeof(i.quartos) <> "
+                       "'integer' OR MAX(i.quartos, 0) >= ?) AND (typeof(i.vagas) <> 'integer' OR "
+                       "MAX(i.vagas, 0) >= ?)"),
+        {tipos.isEmpty() ? 0 : 1,
+            QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(tipos)).toJson(QJsonDocument::Compact)),
+            p.quartos, p.vagas},
+        &erro);
     if (ok)
-        *ok = rodou && rodouLocacoes;
-    if (!rodou || !rodouLocacoes) {
+        *ok = rodou;
+    if (!rodou) {
         qWarning().noquote() << "[Crm] imóveis que combinam:" << erro;
         return {};
     }
@@ -65,6 +82,15 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     QHash<QString, QString> rotulos;
     for (const auto& [codigo, rotulo] : Imoveis::tipos())
         rotulos.insert(codigo, rotulo);
+    // Cidades e bairros se repetem por milhares de imóveis: cada texto
+    // diferente é normalizado uma vez.
+    QHash<QString, QString> normalizados;
+    const auto normalizado = [&normalizados](const QString& texto) {
+        auto it = normalizados.constFind(texto);
+        if (it == normalizados.cend())
+            it = normalizados.insert(texto, normalizar(texto));
+        return *it;
+    };
     QList<ImovelCompativel> lista;
     while (r.next()) {
         const qint64 id = r.value(0).toLongLong();
@@ -74,7 +100,8 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
         QString negocioAnuncio = r.value(7).toString();
         if (negocioAnuncio.isEmpty())
             negocioAnuncio = QStringLiteral("aluguel");
-        const bool aluguel = querAluguel && !alugados.contains(id)
+        // Alugado: um contrato ativo com locatário.
+        const bool aluguel = querAluguel && !r.value(11).toBool()
             && !(temAnuncio && negocioAnuncio == QLatin1String("venda"));
         const bool venda = querVenda && temAnuncio && negocioAnuncio != QLatin1String("aluguel");
         if (!aluguel && !venda)
@@ -83,10 +110,10 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
         if (!p.tipos.isEmpty() && !p.tipos.contains(tipo)
             && !p.tipos.contains(Imoveis::tipoBase(tipo)))
             continue;
-        if (!cidade.isEmpty() && normalizar(r.value(3).toString()) != cidade)
+        if (!cidade.isEmpty() && normalizado(r.value(3).toString()) != cidade)
             continue;
         const bool noBairro
-            = !bairros.isEmpty() && bairros.contains(normalizar(r.value(2).toString()));
+            = !bairros.isEmpty() && bairros.contains(normalizado(r.value(2).toString()));
         if (!bairros.isEmpty() && !noBairro)
             continue;
         const int quartos = r.value(4).toInt();

@@ -65,11 +65,12 @@ const bool ordenar = Bench::registrar({
         lerTudo(QStringLiteral("SELECT id, nome FROM pessoas ORDER BY ")
             + DbLocal::chaveOrdenacao(QStringLiteral("nome")));
     },
-    [] { lerTudo(QStringLiteral("SELECT id, nome FROM pessoas ORDER BY nome COLLATE NOCASE")); },
+    // As mesmas linhas sem ordem: a razão é o custo de ordenar pela chave (um
+    // ORDER BY nome COLLATE NOCASE lê pelo índice e não ordena nada).
+    [] { lerTudo(QStringLiteral("SELECT id, nome FROM pessoas")); },
     {},
     fecharPadrao,
-    QStringLiteral(
-        "base: as mesmas linhas por ORDER BY nome COLLATE NOCASE (só sem caixa; o custo da chave)"),
+    QStringLiteral("base: as mesmas linhas lidas sem ordem (o custo da chave e da ordenação)"),
 });
 
 } // namespace

@@ -1,15 +1,27 @@
 #include "Bench.h"
 #include "ConsultaCredito.h"
+#include "ConsultaCreditoTelas.h"
 #include "Credito.h"
 #include "DbLocal.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
 
 // Uma resposta do birô de 2 MB (16 quadros × 500 registros): a leitura e o
-// relatório contra o QJsonDocument::fromJson dos mesmos bytes; a guarda da
-// consulta contra o qCompress nível 9 sozinho.
+// relatório contra o QJsonDocument::fromJson dos mesmos bytes; o visor até o
+// primeiro quadro contra o fromJson e um QTextBrowser com o mesmo HTML; o PDF
+// contra o QTextDocument::print do mesmo HTML; a guarda da consulta contra o
+// qCompress nível 9 sozinho.
 namespace {
 
 QByteArray& corpo()
@@ -104,6 +116,73 @@ const bool relatorio = Bench::registrar({QStringLiteral("credito: relatorioHtml 
             qFatal("relatório vazio");
     },
     base, {}, {}, QStringLiteral("< 100 ms e até 3x o fromJson")});
+
+// O HTML do relatório, para os pisos do visor e do PDF.
+QString& htmlPronto()
+{
+    static QString h;
+    return h;
+}
+
+bool prepararComHtml(const Bench::Parametros& p, QString* erro)
+{
+    if (!preparar(p, erro))
+        return false;
+    htmlPronto() = ConsultaCredito::relatorioHtml(lido(), consulta(), QStringLiteral("Maria"));
+    return !htmlPronto().isEmpty();
+}
+
+// Fecha o diálogo que abrir depois de pintá-lo uma vez (o que o usuário vê).
+void fecharAoMostrar()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* d = QApplication::activeModalWidget()) {
+            d->grab();
+            static_cast<QDialog*>(d)->reject();
+        }
+    });
+}
+
+const bool visor = Bench::registrar({QStringLiteral("credito: abrir o visor de 2 MB"),
+    prepararComHtml,
+    [] {
+        fecharAoMostrar();
+        ConsultaCreditoTelas::mostrarResultado(
+            nullptr, consulta(), corpo(), QStringLiteral("Maria"));
+    },
+    // O piso: ler o JSON e mostrar o mesmo HTML num QTextBrowser do mesmo tamanho.
+    [] {
+        base();
+        QDialog d;
+        d.resize(760, 680);
+        auto* navegador = new QTextBrowser(&d);
+        navegador->resize(740, 620);
+        navegador->setHtml(htmlPronto());
+        d.show();
+        d.grab();
+    },
+    {}, {}, QStringLiteral("abaixo de 1 s e até 2× o fromJson e o mesmo HTML num QTextBrowser")});
+
+const bool pdf
+    = Bench::registrar({QStringLiteral("credito: PDF do relatório de 2 MB"), prepararComHtml,
+        [] {
+            QString erro;
+            if (!ConsultaCreditoTelas::gravarPdf(
+                    QDir::current().filePath(QStringLiteral("consulta.pdf")), htmlPronto(), &erro))
+                qFatal("gravarPdf: %s", qPrintable(erro));
+        },
+        [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter escritor(&buffer);
+            escritor.setPageSize(QPageSize(QPageSize::A4));
+            escritor.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            QTextDocument documento;
+            documento.setHtml(htmlPronto());
+            documento.print(&escritor);
+        },
+        {}, {}, QStringLiteral("até 1,3× o QTextDocument::print do mesmo HTML")});
 
 const bool guarda = Bench::registrar({QStringLiteral("credito: gravarConsulta de 2 MB"), preparar,
     [] {

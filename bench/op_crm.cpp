@@ -6,17 +6,22 @@
 #include "Crm.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "Imoveis.h"
 #include "RotasInteressados.h"
 #include "Sql.h"
 #include "Transacao.h"
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <cstdio>
 
 // Os interessados: a lista de 10.000 com 60.000 atividades contra uma
 // consulta agrupada crua; a vinda de 1.000 do site (10 páginas) contra 20
@@ -285,29 +290,58 @@ bool prepararImoveis(const Bench::Parametros&, QString* erro)
     return t.confirmar();
 }
 
+// Um perfil de verdade: dois tipos, a cidade, três bairros, a faixa de valor,
+// quartos e vagas; combinam algumas centenas das 8.000.
 Crm::Interessado perfil()
 {
     Crm::Interessado p;
     p.negocio = QStringLiteral("ambos");
+    p.tipos = {QStringLiteral("apartamento"), QStringLiteral("casa")};
+    p.cidade = QStringLiteral("Florianópolis");
+    p.bairros = QStringLiteral("Bairro 3, Bairro 7,Bairro 12");
+    p.valorMin = 100000;
+    p.valorMax = 300000;
+    p.quartos = 2;
+    p.vagas = 1;
     return p;
 }
 
 // As mesmas ofertas (aluguel dos vagos sem anúncio de venda, venda dos
-// anúncios que não são só de aluguel) numa consulta crua, com a descrição.
-qsizetype ofertasCruas()
+// anúncios que não são só de aluguel) do mesmo perfil numa consulta crua, com
+// a descrição: os ids e negócios, na ordem do id.
+QList<QPair<qint64, QString>> ofertasCruas()
 {
     QSqlQuery q;
     q.setForwardOnly(true);
-    q.exec(QStringLiteral(
+    q.prepare(QStringLiteral(
         "WITH base AS (SELECT i.id, i.tipo, i.identificacao, i.endereco, i.nr, i.bairro, i.cidade, "
         "i.quartos, i.vagas, COALESCE(a.situacao, '') AS situacao, COALESCE(NULLIF(a.negocio, ''), "
         "'aluguel') AS negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
         "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND cp.papel = "
         "'locatario' WHERE c.id_imovel = i.id AND c.situacao = 'ativo') AS alugado FROM imoveis "
-        "i LEFT JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1) "
-        "SELECT id, identificacao, 'aluguel', valor_aluguel, url FROM base WHERE NOT alugado AND "
-        "NOT (situacao <> '' AND negocio = 'venda') UNION ALL SELECT id, identificacao, 'venda', "
-        "valor_venda, url FROM base WHERE situacao <> '' AND negocio <> 'aluguel'"));
+        "i LEFT JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND i.tipo IN (SELECT "
+        "value "
+        "FROM json_each(?)) AND "
+        "i.cidade = ? AND i.bairro IN (?, ?, ?) AND i.quartos >= ? AND i.vagas >= ?), "
+        "ofertas AS (SELECT id, identificacao, 'aluguel' AS oferta, valor_aluguel AS valor, url "
+        "FROM base WHERE NOT alugado AND NOT (situacao <> '' AND negocio = 'venda') UNION ALL "
+        "SELECT id, identificacao, 'venda', valor_venda, url FROM base WHERE situacao <> '' AND "
+        "negocio <> 'aluguel'), v AS (SELECT *, CAST(ROUND(COALESCE(valor, 0) * 100) AS INTEGER) "
+        "AS centavos FROM ofertas) SELECT * FROM v WHERE centavos <= 0 OR NOT (centavos * 10 > ? "
+        "* 11 OR ? * 9 > centavos * 10) ORDER BY id, oferta"));
+    const Crm::Interessado p = perfil();
+    // Os tipos do perfil e os que têm um deles por base (o sobrado é casa).
+    QJsonArray tipos;
+    for (const auto& [codigo, rotulo] : Imoveis::tipos())
+        if (p.tipos.contains(codigo) || p.tipos.contains(Imoveis::tipoBase(codigo)))
+            tipos.append(codigo);
+    for (const QVariant& v :
+        QVariantList{QString::fromUtf8(QJsonDocument(tipos).toJson(QJsonDocument::Compact)),
+            p.cidade, QStringLiteral("Bairro 3"), QStringLiteral("Bairro 7"),
+            QStringLiteral("Bairro 12"), p.quartos, p.vagas, p.valorMax, p.valorMin})
+        q.addBindValue(v);
+    if (!q.exec())
+        qWarning().noquote() << "[Bench] ofertas cruas:" << q.lastError().text();
     QList<Crm::ImovelCompativel> r;
     while (q.next()) {
         Crm::ImovelCompativel c;
@@ -318,19 +352,28 @@ qsizetype ofertasCruas()
         c.url = q.value(4).toString();
         r << c;
     }
-    return r.size();
+    QList<QPair<qint64, QString>> ids;
+    for (const Crm::ImovelCompativel& c : r)
+        ids.append({c.idImovel, c.negocio});
+    return ids;
 }
 
 bool prepararEConferirImoveis(const Bench::Parametros& p, QString* erro)
 {
     if (!prepararImoveis(p, erro))
         return false;
-    const qsizetype crua = ofertasCruas();
-    const qsizetype programa = Crm::imoveisCompativeis(perfil()).size();
-    if (crua != programa) {
-        *erro = QStringLiteral("ofertas: a crua deu %1 e a do programa %2").arg(crua).arg(programa);
+    const QList<QPair<qint64, QString>> crua = ofertasCruas();
+    QList<QPair<qint64, QString>> programa;
+    for (const Crm::ImovelCompativel& c : Crm::imoveisCompativeis(perfil()))
+        programa.append({c.idImovel, c.negocio});
+    std::sort(programa.begin(), programa.end());
+    if (crua != programa || crua.size() < 100) {
+        *erro = QStringLiteral("ofertas: a crua deu %1 e a do programa %2 (diferentes ou poucas)")
+                    .arg(crua.size())
+                    .arg(programa.size());
         return false;
     }
+    std::printf("  %lld ofertas combinam\n", static_cast<long long>(crua.size()));
     return true;
 }
 

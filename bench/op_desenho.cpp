@@ -1,5 +1,5 @@
 // O desenho do loteamento: a leitura de um DXF de 20 MB ao lado de uma passada crua
-// que só separa as linhas e lê os códigos, o reconhecimento de --lotes lotes, a
+// que junta as mesmas linhas e textos, o reconhecimento de --lotes lotes, a
 // tabela da revisão e a gravação do documento dos contornos.
 #include "Bench.h"
 #include "DbLocal.h"
@@ -18,8 +18,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -75,6 +78,8 @@ QByteArray escrever()
     return e.bytes();
 }
 
+void lerCru(Dxf::Desenho* saida);
+
 bool preparar(const Bench::Parametros& p, QString* erro)
 {
     kLotes = p.lotes;
@@ -89,6 +94,27 @@ bool preparar(const Bench::Parametros& p, QString* erro)
     std::printf("  DXF de %.1f MB\n", f.size() / 1048576.0);
     if (!Dxf::ler(d.arquivo, &d.desenho, erro))
         return false;
+    // O piso devolve o mesmo desenho.
+    Dxf::Desenho cru;
+    lerCru(&cru);
+    const auto iguais = [](const Dxf::Desenho& a, const Dxf::Desenho& b) {
+        if (a.polilinhas.size() != b.polilinhas.size() || a.textos.size() != b.textos.size())
+            return false;
+        for (qsizetype i = 0; i < a.polilinhas.size(); ++i)
+            if (a.polilinhas[i].camada != b.polilinhas[i].camada
+                || a.polilinhas[i].pontos != b.polilinhas[i].pontos
+                || a.polilinhas[i].fechada != b.polilinhas[i].fechada)
+                return false;
+        for (qsizetype i = 0; i < a.textos.size(); ++i)
+            if (a.textos[i].camada != b.textos[i].camada || a.textos[i].texto != b.textos[i].texto
+                || a.textos[i].posicao != b.textos[i].posicao)
+                return false;
+        return true;
+    };
+    if (!iguais(d.desenho, cru)) {
+        *erro = QStringLiteral("a passada crua não leu o mesmo desenho");
+        return false;
+    }
     d.lotes.clear();
     for (int i = 0; i < kLotes; ++i) {
         QPointF meio;
@@ -98,17 +124,89 @@ bool preparar(const Bench::Parametros& p, QString* erro)
     return true;
 }
 
-void lerCru()
+// O piso: uma passada só sobre os bytes do arquivo, sem cópia por linha, que
+// junta as LWPOLYLINE (camada, pontos, fechada) e os TEXT (camada, texto,
+// posição) no mesmo Dxf::Desenho que a leitura devolve.
+void lerCru(Dxf::Desenho* saida)
 {
     QFile f(dados().arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QList<QByteArray> linhas = f.readAll().split('\n');
-    long soma = 0;
-    for (qsizetype i = 0; i + 1 < linhas.size(); i += 2)
-        soma += linhas[i].trimmed().toInt();
-    if (soma == 42)
-        std::printf(" ");
+    const QByteArray bytes = f.readAll();
+    const char* p = bytes.constData();
+    const char* const fim = p + bytes.size();
+    // A próxima linha, sem os brancos das pontas.
+    const auto linha = [&p, fim](const char** ini, const char** ate) {
+        const char* q = static_cast<const char*>(std::memchr(p, '\n', fim - p));
+        const char* e = q ? q : fim;
+        const char* b = p;
+        while (b < e && (*b == ' ' || *b == '\r'))
+            ++b;
+        const char* t = e;
+        while (t > b && (t[-1] == ' ' || t[-1] == '\r'))
+            --t;
+        *ini = b;
+        *ate = t;
+        p = q ? q + 1 : fim;
+    };
+    enum { Nada, Poli, Texto } tipo = Nada;
+    Dxf::Polilinha poli;
+    Dxf::Texto texto;
+    double x = 0;
+    QSet<QString> camadas;
+    const auto concluir = [&] {
+        if (tipo == Poli) {
+            camadas.insert(poli.camada);
+            saida->polilinhas.append(std::move(poli));
+        } else if (tipo == Texto) {
+            camadas.insert(texto.camada);
+            saida->textos.append(std::move(texto));
+        }
+        poli = {};
+        texto = {};
+        tipo = Nada;
+    };
+    while (p < fim) {
+        const char *ci, *ca, *vi, *va;
+        linha(&ci, &ca);
+        linha(&vi, &va);
+        int codigo = 0;
+        std::from_chars(ci, ca, codigo);
+        const std::string_view valor(vi, va - vi);
+        switch (codigo) {
+        case 0:
+            concluir();
+            tipo = valor == "LWPOLYLINE" ? Poli : valor == "TEXT" ? Texto : Nada;
+            break;
+        case 8:
+            (tipo == Poli ? poli.camada : texto.camada)
+                = QString::fromUtf8(vi, static_cast<qsizetype>(va - vi));
+            break;
+        case 70:
+            poli.fechada = valor == "1";
+            break;
+        case 1:
+            texto.texto = QString::fromUtf8(vi, static_cast<qsizetype>(va - vi));
+            break;
+        case 10:
+            std::from_chars(vi, va, x);
+            break;
+        case 20: {
+            double y = 0;
+            std::from_chars(vi, va, y);
+            if (tipo == Poli)
+                poli.pontos.append(QPointF(x, y));
+            else
+                texto.posicao = QPointF(x, y);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    concluir();
+    saida->camadas = camadas.values();
+    saida->camadas.sort();
 }
 
 const bool leitura = Bench::registrar({
@@ -120,10 +218,14 @@ const bool leitura = Bench::registrar({
         if (!Dxf::ler(dados().arquivo, &d, &erro))
             std::fprintf(stderr, "Dxf::ler falhou: %s\n", qPrintable(erro));
     },
-    lerCru,
+    [] {
+        Dxf::Desenho d;
+        lerCru(&d);
+    },
     {},
     {},
-    QStringLiteral("razão até 3 contra separar as linhas e ler os códigos; menos de 2 s"),
+    QStringLiteral("razão até 3 contra uma passada crua que junta as mesmas linhas e textos; "
+                   "menos de 2 s"),
 });
 
 const bool reconhecer = Bench::registrar({

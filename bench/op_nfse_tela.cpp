@@ -25,7 +25,15 @@
 class MedidaNfseView
 {
 public:
-    static void atualizar(NfseView& t) { t.atualizar(); }
+    // Uma montagem da tabela daquela chave: trocar a chave já monta (a troca
+    // no combo), senão monta de novo.
+    static void montar(NfseView& t, qint64 chave)
+    {
+        if (t.chaveAtual() != chave)
+            t.selecionarChave(chave);
+        else
+            t.atualizar();
+    }
 };
 
 namespace {
@@ -259,11 +267,7 @@ Bench::Operacao medida(
     const QString& nome, qint64 (*chave)(), std::function<void()> base, const QString& meta)
 {
     return {QStringLiteral("nfse tela: ") + nome, preparar,
-        [chave] {
-            tela->selecionarChave(chave());
-            MedidaNfseView::atualizar(*tela);
-        },
-        std::move(base), {}, limpar, meta};
+        [chave] { MedidaNfseView::montar(*tela, chave()); }, std::move(base), {}, limpar, meta};
 }
 
 const QString metaConsulta = QStringLiteral("abaixo de 300 ms e até 10× a consulta");

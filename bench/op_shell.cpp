@@ -11,8 +11,9 @@
 // mostra uma janela vazia. Todos num processo novo. Até a principal, o login é
 // o de verdade, preenchido pelo modo de teste assim que o diálogo aparece: o
 // tempo inclui a conferência da senha (Argon2id), que a base não tem, e a espera
-// pela conferência do banco, que roda enquanto o login está na tela. Até a de
-// login, o diálogo é cancelado assim que aparece.
+// pela conferência do banco, que roda enquanto o login está na tela; a base
+// dela faz as mesmas duas conferências antes da janela vazia. Até a de login,
+// o diálogo é cancelado assim que aparece.
 namespace {
 
 void rodar(const QString& programa, const QStringList& argumentos,
@@ -46,6 +47,16 @@ void janelaVazia()
     rodar(QStringLiteral("/../testes/shell/vindara-janela-vazia"), {DbLocal::caminhoBanco()});
 }
 
+// A janela vazia depois de conferir a mesma senha (Argon2id) e, ao mesmo tempo,
+// o banco inteiro: o que o usuário espera entre o login e a janela principal
+// quando digita a senha de uma vez, sem a janela principal em si.
+void janelaVaziaComLogin()
+{
+    rodar(QStringLiteral("/../testes/shell/vindara-janela-vazia"),
+        {DbLocal::caminhoBanco(), QStringLiteral("--login"), QStringLiteral("bench"),
+            QStringLiteral("senha-do-bench")});
+}
+
 const bool login = Bench::registrar({
     QStringLiteral("início até a janela de login"),
     montar,
@@ -60,10 +71,10 @@ const bool inicio = Bench::registrar({
     QStringLiteral("início até a janela principal"),
     montar,
     [] { rodar(QStringLiteral("/../app/vindara"), {}); },
-    janelaVazia,
+    janelaVaziaComLogin,
     {},
     {},
-    QStringLiteral("até 1,5× a base; inclui a conferência da senha e a do banco"),
+    QStringLiteral("até 1,5× a base, que também confere a senha e o banco"),
 });
 
 } // namespace

@@ -20,9 +20,10 @@
 
 // As vistorias: a saída copiada de uma entrada de 150 itens contra um laço de
 // INSERT preparado com as mesmas linhas; a comparação (150 itens, 60 pontos)
-// contra uma consulta só; a semelhança de duas fotos contra decodificá-las; o
-// HTML do laudo com 200 fotos contra uma consulta e a leitura dos arquivos; e o
-// PDF desse laudo contra desenhar as mesmas fotos num QPdfWriter.
+// contra uma consulta só; a semelhança de duas fotos contra decodificá-las e
+// reduzi-las a cinza; o HTML do laudo com 200 fotos contra uma consulta e a
+// leitura dos arquivos; e o PDF desse laudo contra desenhar as mesmas fotos
+// num QPdfWriter.
 namespace {
 
 constexpr qint64 kContrato = 7;
@@ -198,10 +199,18 @@ void semelhanca()
     Vistorias::semelhanca(g_a, g_b);
 }
 
+// O piso: o que a digital de cada foto é feita (decodificar, passar a cinza e
+// reduzir a 72 × 54 como ela), sem a correlação dos deslocamentos.
+volatile qsizetype g_bytesReduzidos = 0;
+
 void decodificar()
 {
-    QImageReader(g_a).read();
-    QImageReader(g_b).read();
+    for (const QString& caminho : {g_a, g_b})
+        g_bytesReduzidos = QImageReader(caminho)
+                               .read()
+                               .convertToFormat(QImage::Format_Grayscale8)
+                               .scaled(72, 54, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .sizeInBytes();
 }
 
 bool montarLaudo(QString* erro)
@@ -233,9 +242,11 @@ void laudo()
 }
 
 // O piso: as mesmas linhas cruas (a vistoria, os cômodos com os itens, as
-// fotos, as partes e o imóvel) e a leitura dos arquivos das fotos.
+// fotos, as partes e o imóvel) e os bytes dos arquivos das fotos, guardados
+// como o laudo os entrega ao PDF.
 void laudoCru()
 {
+    QHash<QString, QByteArray> bytes;
     linhasDoPiso(QStringLiteral("SELECT * FROM vistorias WHERE id = ?"), {g_entrada});
     linhasDoPiso(QStringLiteral("SELECT c.id, c.nome, i.nome, i.estado, i.observacao, "
                                 "i.valor_reparo FROM vistoria_comodos c LEFT JOIN vistoria_itens i "
@@ -254,7 +265,7 @@ void laudoCru()
             {g_entrada})) {
         QFile f(Vistorias::caminhoFoto(g_entrada, l.value(0).toString(), false));
         if (f.open(QIODevice::ReadOnly))
-            f.readAll();
+            bytes.insert(l.value(0).toString(), f.readAll());
     }
 }
 
@@ -320,11 +331,11 @@ const bool registrado
     && Bench::registrar({QStringLiteral("vistorias: semelhança de duas fotos"),
         [](const Bench::Parametros&, QString* erro) { return montar(erro); }, semelhanca,
         decodificar, {}, EscritorioSintetico::fecharPadrao,
-        QStringLiteral("< 20 ms, até 2× decodificar as duas")})
+        QStringLiteral("< 20 ms, até 1,3× decodificar as duas, passá-las a cinza e reduzi-las")})
     && Bench::registrar({QStringLiteral("vistorias: laudoHtml com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudo(erro); }, laudo, laudoCru,
         {}, EscritorioSintetico::fecharPadrao,
-        QStringLiteral("até 1,5× as mesmas linhas cruas e a leitura dos arquivos")})
+        QStringLiteral("até 1,5× as mesmas linhas cruas e os bytes das fotos guardados")})
     && Bench::registrar({QStringLiteral("vistorias: laudo em PDF com 200 fotos"),
         [](const Bench::Parametros&, QString* erro) { return montarLaudoPdf(erro); }, laudoPdf,
         laudoPdfCru, {},

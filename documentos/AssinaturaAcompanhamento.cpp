@@ -46,7 +46,7 @@ void consultarDocumento(Cliente* cliente, const CadeiaPtr& cadeia);
 void anotarFalha(const Envio& e, const QString& mensagem)
 {
     QString erro;
-    if (!Sql::executar(
+    if (!Sql::executarPreparado(
             QStringLiteral("UPDATE assinaturas SET conferido_em = ?, mensagem = ? WHERE id = ?"),
             {agora(), mensagem, e.id}, &erro))
         qWarning().noquote() << "[Assinatura] a falha do envio" << e.id
@@ -174,14 +174,17 @@ void atualizarSituacao(
         : e.total >= 1 && assinados >= e.total ? QStringLiteral("assinado")
                                                : QStringLiteral("aguardando");
     // A situação só muda para "recusado" aqui ("assinado" vem junto com a cópia
-    // guardada); sem mudança, o índice da situação nem é tocado.
+    // guardada); sem mudança, o índice da situação nem é tocado. Os comandos
+    // ficam preparados: uma conferência anota centenas de envios seguidos.
     QString erroAnotado;
     const bool anotado = nova == QLatin1String("recusado")
-        ? Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
-                                       "mensagem = '', situacao = 'recusado' WHERE id = ?"),
+        ? Sql::executarPreparado(
+            QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
+                           "mensagem = '', situacao = 'recusado' WHERE id = ?"),
             {qMin(e.total, assinados), agora(), e.id}, &erroAnotado)
-        : Sql::executar(QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
-                                       "mensagem = '' WHERE id = ?"),
+        : Sql::executarPreparado(
+            QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
+                           "mensagem = '' WHERE id = ?"),
             {qMin(e.total, assinados), agora(), e.id}, &erroAnotado);
     if (!anotado)
         qWarning().noquote() << "[Assinatura] a conferência do envio" << e.id

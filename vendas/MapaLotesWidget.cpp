@@ -80,6 +80,7 @@ void MapaLotesWidget::setDesenho(const Loteamentos::Desenho& desenho)
     m_contornos.clear();
     m_contornos.reserve(desenho.contornos.size());
     m_fundo = desenho.fundo;
+    m_fundoPronto = {};
     m_caixasDoFundo.clear();
     m_caixasDoFundo.reserve(m_fundo.size());
     // A união das caixas de todos os contornos e linhas.

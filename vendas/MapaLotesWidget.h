@@ -88,6 +88,7 @@ protected:
 
 private:
     void pintarDesenho(QPainter& p) const;
+    void pintarFundo(QPainter& p, double a, double b) const;
     void pintarPlanta(QPainter& p) const;
 
     struct Contorno
@@ -102,6 +103,15 @@ private:
     QList<QPolygonF> m_fundo;
     QList<QRectF> m_caixasDoFundo; // uma por linha do fundo
     QRectF m_caixaDoDesenho; // contornos e fundo, já com a margem
+    // As linhas de fundo já pintadas na vista em que foram pintadas: um quadro
+    // na mesma vista (a seleção, a dica, a lista de lotes mudando) só as copia.
+    struct FundoPronto
+    {
+        QImage imagem;
+        double a = 0, b = 0, escala = 0;
+        QRgb base = 0;
+    };
+    mutable FundoPronto m_fundoPronto;
     bool m_modoDesenho = true;
     QList<Loteamentos::Lote> m_lotes;
     qint64 m_selecionado = 0;

@@ -114,26 +114,7 @@ void MapaLotesWidget::pintarDesenho(QPainter& p) const
             *t++ = QPointF(a + q.x() * e, b - q.y() * e);
     };
 
-    // Uma linha fora do widget não pinta nada: a caixa dela decide sem
-    // transformar os pontos.
-    p.setPen(caneta(corDoFundo, 1));
-    p.setBrush(Qt::NoBrush);
-    QList<QLineF> segmentos;
-    for (qsizetype i = 0; i < m_fundo.size(); ++i) {
-        const QRectF& r = m_caixasDoFundo.at(i);
-        if (!tocaNoWidget(
-                a + r.left() * e, b - r.bottom() * e, a + r.right() * e, b - r.top() * e, w, h, 2))
-            continue;
-        transformar(m_fundo.at(i));
-        simplificar(tela);
-        // Uma linha de dois pontos é um segmento: vão todos juntos num
-        // drawLines só (a mesma cor, a ordem não muda o resultado).
-        if (tela.size() == 2)
-            segmentos.append(QLineF(tela.at(0), tela.at(1)));
-        else
-            p.drawPolyline(tela);
-    }
-    p.drawLines(segmentos.constData(), static_cast<int>(segmentos.size()));
+    pintarFundo(p, a, b);
 
     QHash<qint64, const Loteamentos::Lote*> porId;
     porId.reserve(m_lotes.size());
@@ -186,6 +167,58 @@ void MapaLotesWidget::pintarDesenho(QPainter& p) const
         p.setPen(caneta(azul, 5));
         p.drawPolygon(tela, Qt::OddEvenFill);
     }
+}
+
+void MapaLotesWidget::pintarFundo(QPainter& p, double a, double b) const
+{
+    if (m_fundo.isEmpty())
+        return;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize tamanho = (QSizeF(size()) * dpr).toSize();
+    const QRgb base = palette().color(QPalette::Base).rgba();
+    FundoPronto& f = m_fundoPronto;
+    if (f.imagem.size() != tamanho || f.imagem.devicePixelRatio() != dpr || f.a != a || f.b != b
+        || f.escala != m_escala || f.base != base) {
+        f.imagem = QImage(tamanho, QImage::Format_ARGB32_Premultiplied);
+        f.imagem.setDevicePixelRatio(dpr);
+        f.imagem.fill(base);
+        f.a = a;
+        f.b = b;
+        f.escala = m_escala;
+        f.base = base;
+        QPainter q(&f.imagem);
+        q.setRenderHints(p.renderHints());
+        const double w = width();
+        const double h = height();
+        const double e = m_escala;
+        QPolygonF tela;
+        // Uma linha fora do widget não pinta nada: a caixa dela decide sem
+        // transformar os pontos.
+        q.setPen(caneta(corDoFundo, 1));
+        q.setBrush(Qt::NoBrush);
+        QList<QLineF> segmentos;
+        for (qsizetype i = 0; i < m_fundo.size(); ++i) {
+            const QRectF& r = m_caixasDoFundo.at(i);
+            if (!tocaNoWidget(a + r.left() * e, b - r.bottom() * e, a + r.right() * e,
+                    b - r.top() * e, w, h, 2))
+                continue;
+            const QPolygonF& pontos = m_fundo.at(i);
+            tela.resize(pontos.size());
+            QPointF* t = tela.data();
+            for (const QPointF& ponto : pontos)
+                *t++ = QPointF(a + ponto.x() * e, b - ponto.y() * e);
+            simplificar(tela);
+            // Uma linha de dois pontos é um segmento: vão todos juntos num
+            // drawLines só (a mesma cor, a ordem não muda o resultado).
+            if (tela.size() == 2)
+                segmentos.append(QLineF(tela.at(0), tela.at(1)));
+            else
+                q.drawPolyline(tela);
+        }
+        q.drawLines(segmentos.constData(), static_cast<int>(segmentos.size()));
+    }
+    // O fundo pronto já traz a cor de base: cobre o widget inteiro.
+    p.drawImage(QPointF(0, 0), f.imagem);
 }
 
 void MapaLotesWidget::pintarPlanta(QPainter& p) const

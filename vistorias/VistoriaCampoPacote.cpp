@@ -93,8 +93,11 @@ QByteArray montarPacote(qint64 idVistoria, QString* erro)
             paresPorComodo.insert(it->id_comodo_saida, *it);
     }
 
+    const QList<Vistorias::Comodo> cs = Vistorias::comodos(idVistoria, &lido, erro);
+    if (!lido)
+        return {};
     QJsonArray comodos;
-    for (const Vistorias::Comodo& c : Vistorias::comodos(idVistoria)) {
+    for (const Vistorias::Comodo& c : cs) {
         QJsonArray itens;
         for (const Vistorias::Item& i : c.itens) {
             QJsonObject o{{QStringLiteral("id"), i.id}, {QStringLiteral("nome"), i.nome},

@@ -310,7 +310,11 @@ void aplicarItem(const Estado& e, const QJsonObject& o)
 
 void aplicarCabecalho(const Estado& e, const QJsonObject& o)
 {
-    Vistorias::Vistoria v = Vistorias::carregar(e->sessao.idVistoria);
+    bool lido = false;
+    QString erro;
+    Vistorias::Vistoria v = Vistorias::carregar(e->sessao.idVistoria, &lido, &erro);
+    if (!lido)
+        return anotarFalha(e, erro);
     if (v.id <= 0)
         return;
     const std::pair<const char*, QString*> campos[] = {{"leitura_agua", &v.leitura_agua},
@@ -319,7 +323,6 @@ void aplicarCabecalho(const Estado& e, const QJsonObject& o)
     for (const auto& [nome, campo] : campos)
         if (o.contains(QLatin1String(nome)))
             *campo = lerTexto(o, QLatin1String(nome));
-    QString erro;
     if (!Vistorias::salvar(v, &erro))
         return anotarFalha(e, erro);
     e->contas.cabecalho = true;

@@ -164,7 +164,10 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
         *erro = QStringLiteral("Não foi possível ler as fotos da vistoria para o laudo.");
         return {};
     }
-    for (const Comodo& c : comodos(idVistoria)) {
+    const QList<Comodo> cs = comodos(idVistoria, &lido, erro);
+    if (!lido)
+        return {};
+    for (const Comodo& c : cs) {
         h += QStringLiteral("<h3>") + esc(c.nome)
             + QStringLiteral("</h3><table width='100%'><tr><th width='30%'>Item</th>");
         if (comparativo)

@@ -127,13 +127,28 @@ bool salvar(const Vistoria& v, QString* erro)
 QList<Comodo> comodos(qint64 idVistoria)
 {
     bool ok = false;
+    QString erro;
+    const QList<Comodo> r = comodos(idVistoria, &ok, &erro);
+    if (!ok)
+        qWarning().noquote() << "[Vistorias]" << erro;
+    return r;
+}
+
+QList<Comodo> comodos(qint64 idVistoria, bool* ok, QString* erro)
+{
+    QString e;
     QList<Comodo> r;
     // Os itens de todos os cômodos numa consulta, na ordem de cada um.
     const auto cs = Sql::linhas(
         QStringLiteral(
             "SELECT id, nome FROM vistoria_comodos WHERE id_vistoria = ? ORDER BY ordem, id"),
-        {idVistoria}, &ok);
-    if (!ok || cs.isEmpty())
+        {idVistoria}, ok, &e);
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não consegui ler os cômodos da vistoria: %1").arg(e);
+        return {};
+    }
+    if (cs.isEmpty())
         return r;
     QHash<qint64, int> posicao;
     for (const QSqlRecord& c : cs) {
@@ -144,7 +159,12 @@ QList<Comodo> comodos(qint64 idVistoria)
         QStringLiteral("SELECT i.id_comodo, i.id, i.nome, i.estado, i.observacao, i.valor_reparo "
                        "FROM vistoria_itens i JOIN vistoria_comodos c ON c.id = i.id_comodo "
                        "WHERE c.id_vistoria = ? ORDER BY i.id_comodo, i.ordem, i.id"),
-        {idVistoria}, &ok);
+        {idVistoria}, ok, &e);
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não consegui ler os itens da vistoria: %1").arg(e);
+        return {};
+    }
     for (const QSqlRecord& i : is) {
         const auto p = posicao.constFind(i.value(0).toLongLong());
         if (p == posicao.constEnd())

@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <openssl/bio.h>
+#include <openssl/buffer.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 using NfseCore::Dps;
 using NfseCore::DpsCondominio;
@@ -331,6 +336,39 @@ private slots:
         const std::string vazio = NfseCore::assinarXml(
             "<a/>", "", m_certificado.chavePem, m_certificado.certificadoDerBase64, erro);
         QVERIFY(QByteArray::fromStdString(vazio).contains("<Reference URI=\"#\">"));
+    }
+
+    // A chave lida fica no certificado: trocar o PEM (numa cópia que divide a
+    // leitura) assina com a chave nova, e o original segue com a sua. RSA
+    // PKCS#1 v1.5 é determinística, então a assinatura se compara por igualdade.
+    void chaveTrocada()
+    {
+        std::string erro;
+        const std::string original = NfseCore::gerarDps(cota(true), m_certificado, erro);
+        QVERIFY2(!original.empty(), erro.c_str());
+
+        EVP_PKEY* outra = EVP_RSA_gen(2048);
+        QVERIFY(outra);
+        BIO* bio = BIO_new(BIO_s_mem());
+        QVERIFY(PEM_write_bio_PrivateKey(bio, outra, nullptr, nullptr, 0, nullptr, nullptr) == 1);
+        BUF_MEM* m = nullptr;
+        BIO_get_mem_ptr(bio, &m);
+        const std::string pemOutra(m->data, m->length);
+        BIO_free(bio);
+        EVP_PKEY_free(outra);
+
+        NfseCore::Certificado trocado = m_certificado;
+        trocado.chavePem = pemOutra;
+        NfseCore::Certificado novo;
+        novo.chavePem = pemOutra;
+        novo.certificadoDerBase64 = m_certificado.certificadoDerBase64;
+        const std::string comTrocado = NfseCore::gerarDps(cota(true), trocado, erro);
+        QVERIFY2(!comTrocado.empty(), erro.c_str());
+        QCOMPARE(QByteArray::fromStdString(comTrocado),
+            QByteArray::fromStdString(NfseCore::gerarDps(cota(true), novo, erro)));
+        QVERIFY(comTrocado != original);
+        QCOMPARE(QByteArray::fromStdString(NfseCore::gerarDps(cota(true), m_certificado, erro)),
+            QByteArray::fromStdString(original));
     }
 
     void falhas_data()

@@ -940,6 +940,54 @@ private slots:
         QVERIFY(acesoPerto(mapa, ponta.x(), ponta.y()));
     }
 
+    // O fundo pintado fica guardado para a mesma vista: o quadro seguinte sai
+    // igual, e um desenho novo, outra cor de base ou outra vista o refazem.
+    void fundoGuardadoSegueAVista()
+    {
+        Tela t;
+        fundoPreto(t.mapa);
+        const QPolygonF cantos({QPointF(5, 5), QPointF(395, 295)});
+        const auto desenho = [&cantos](double y) {
+            Loteamentos::Desenho d;
+            d.contornos.insert(1, retangulo(100, 280, 1, 1));
+            d.fundo << cantos << QPolygonF({QPointF(20, y), QPointF(380, y)});
+            return d;
+        };
+        t.mapa->setDesenho(desenho(100));
+        QCOMPARE(t.mapa->escala(), 1.0);
+        const auto aceso = [&t](const QImage& img, double x, double y) {
+            const QPoint q = t.mapa->paraTela(QPointF(x, y)).toPoint();
+            return std::max({qGreen(img.pixel(q)), qGreen(img.pixel(q + QPoint(0, 1))),
+                       qGreen(img.pixel(q - QPoint(0, 1)))})
+                > 60;
+        };
+        const QImage primeiro = pintar(t.mapa);
+        QVERIFY(aceso(primeiro, 200, 100));
+        QVERIFY(!aceso(primeiro, 200, 200));
+        QCOMPARE(pintar(t.mapa), primeiro);
+
+        t.mapa->setDesenho(desenho(200));
+        QCOMPARE(t.mapa->escala(), 1.0);
+        const QImage outro = pintar(t.mapa);
+        QVERIFY(!aceso(outro, 200, 100));
+        QVERIFY(aceso(outro, 200, 200));
+
+        QPalette azul = t.mapa->palette();
+        azul.setColor(QPalette::Base, QColor(0, 0, 90));
+        t.mapa->setPalette(azul);
+        QCOMPARE(pintar(t.mapa).pixelColor(t.mapa->paraTela(QPointF(200, 150)).toPoint()),
+            QColor(0, 0, 90));
+
+        // Aproximar em volta de um ponto fora da linha leva a linha para outro lugar.
+        rodar(t.mapa, QPointF(200, 60), 120);
+        QVERIFY(t.mapa->escala() > 1.0);
+        const QImage perto = pintar(t.mapa);
+        const QPoint naTela = t.mapa->paraTela(QPointF(200, 200)).toPoint();
+        QVERIFY(QRect(QPoint(0, 0), t.mapa->size()).contains(naTela));
+        QVERIFY(aceso(perto, 200, 200));
+        QVERIFY(perto != outro);
+    }
+
     void pinturaDaPlanta()
     {
         Tela t;

@@ -2,6 +2,7 @@
 #include "Caixas.h"
 #include "LerPdf.h"
 #include "ModelosDocumento.h"
+#include "VistoriaCampo.h"
 #include "Vistorias.h"
 #include "VistoriasLaudoAcoes.h"
 
@@ -186,6 +187,28 @@ private slots:
         QVERIFY(h.contains(
             QStringLiteral("<b>Locatário(a):</b> Teo &amp; Lia &lt;Inquilinos&gt;<br>")));
         QVERIFY(h.contains(QStringLiteral("estado descrito neste laudo.</p>")));
+    }
+
+    // Sem os itens, o laudo e o pacote do celular não saem com cômodos vazios.
+    void itensQueNaoSeLeem()
+    {
+        QVERIFY(!laudo(m_entrada).isEmpty());
+        QVERIFY(sql("ALTER TABLE vistoria_itens RENAME TO fora"));
+        const QString motivo = QStringLiteral("Não consegui ler os itens da vistoria: ");
+
+        bool ok = true;
+        QString erro;
+        QVERIFY(Vistorias::comodos(m_entrada, &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith(motivo) && erro.size() > motivo.size(), qPrintable(erro));
+
+        erro.clear();
+        QVERIFY(Vistorias::laudoHtml(m_entrada, &erro).isEmpty());
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
+
+        erro.clear();
+        QVERIFY(VistoriaCampo::montarPacote(m_entrada, &erro).isEmpty());
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
     }
 
     void saidaComparativa()

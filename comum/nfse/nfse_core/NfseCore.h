@@ -3,6 +3,7 @@
 #include <openssl/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ struct PedidoCancelamento
     bool versao100 = false;
 };
 
+struct ChaveLida;
+
 // Certificado A1 aberto. A chave privada é o único segredo: apagada por
 // apagarChave() e pelo destrutor.
 struct Certificado
@@ -128,6 +131,10 @@ struct Certificado
     std::string cadeiaPem;
     std::string chavePem;
     std::string certificadoDerBase64;
+    // A chave já lida do PEM, para as próximas assinaturas (ler o PEM custa
+    // mais que assinar); relida quando chavePem muda, solta por apagarChave().
+    // Um Certificado assina numa linha de execução de cada vez.
+    mutable std::shared_ptr<ChaveLida> chaveLida;
 
     Certificado() = default;
     Certificado(const Certificado&) = default;

@@ -1,11 +1,13 @@
 #include "NfseCore.h"
+#include "NfseCoreInterno.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <vector>
+#include <array>
+#include <memory>
 
 namespace NfseCore {
 
@@ -48,16 +50,29 @@ std::string base64(const std::string& bytes)
     return saida;
 }
 
-bool assinarRsa(const std::string& chavePem, const std::string& dados, std::string& assinatura,
-    std::string& erro)
+namespace {
+
+EVP_PKEY* lerChave(const std::string& chavePem, std::string& erro)
 {
     BIO* bio = BIO_new_mem_buf(chavePem.data(), static_cast<int>(chavePem.size()));
     EVP_PKEY* chave = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
-    if (!chave) {
+    BIO_free(bio);
+    if (!chave)
         erro = "Não foi possível ler a chave do certificado. " + erroOpenSsl();
-        BIO_free(bio);
-        return false;
-    }
+    return chave;
+}
+
+bool resumoDoPem(const std::string& chavePem, std::array<unsigned char, 32>& resumo)
+{
+    unsigned int n = 0;
+    return EVP_Digest(chavePem.data(), chavePem.size(), resumo.data(), &n, EVP_sha256(), nullptr)
+        == 1
+        && n == resumo.size();
+}
+
+bool assinarCom(
+    EVP_PKEY* chave, const std::string& dados, std::string& assinatura, std::string& erro)
+{
     bool certo = false;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::string buf;
@@ -76,8 +91,47 @@ bool assinarRsa(const std::string& chavePem, const std::string& dados, std::stri
     else
         erro = "Falha ao assinar. " + erroOpenSsl();
     EVP_MD_CTX_free(ctx);
+    return certo;
+}
+
+} // namespace
+
+struct ChaveLida
+{
+    std::array<unsigned char, 32> resumoDoPem{};
+    EVP_PKEY* chave = nullptr;
+    ~ChaveLida() { EVP_PKEY_free(chave); }
+};
+
+EVP_PKEY* chaveDoCertificado(const Certificado& certificado, std::string& erro)
+{
+    // O resumo diz se o PEM mudou desde a leitura, sem guardar dele outra cópia.
+    std::array<unsigned char, 32> resumo{};
+    if (!resumoDoPem(certificado.chavePem, resumo)) {
+        erro = "Falha ao assinar. " + erroOpenSsl();
+        return nullptr;
+    }
+    if (certificado.chaveLida && certificado.chaveLida->resumoDoPem == resumo)
+        return certificado.chaveLida->chave;
+    certificado.chaveLida.reset();
+    EVP_PKEY* chave = lerChave(certificado.chavePem, erro);
+    if (!chave)
+        return nullptr;
+    auto lida = std::make_shared<ChaveLida>();
+    lida->resumoDoPem = resumo;
+    lida->chave = chave;
+    certificado.chaveLida = std::move(lida);
+    return chave;
+}
+
+bool assinarRsa(const std::string& chavePem, const std::string& dados, std::string& assinatura,
+    std::string& erro)
+{
+    EVP_PKEY* chave = lerChave(chavePem, erro);
+    if (!chave)
+        return false;
+    const bool certo = assinarCom(chave, dados, assinatura, erro);
     EVP_PKEY_free(chave);
-    BIO_free(bio);
     return certo;
 }
 
@@ -88,6 +142,17 @@ std::string assinarXml(const std::string& texto, const std::string& id, const st
         erro = "O certificado não está carregado.";
         return std::string();
     }
+    EVP_PKEY* chave = lerChave(chavePem, erro);
+    if (!chave)
+        return std::string();
+    std::string saida = assinarXml(texto, id, chave, certificadoDerBase64, erro);
+    EVP_PKEY_free(chave);
+    return saida;
+}
+
+std::string assinarXml(const std::string& texto, const std::string& id, EVP_PKEY* chave,
+    const std::string& certificadoDerBase64, std::string& erro)
+{
     unsigned char resumo[EVP_MAX_MD_SIZE];
     unsigned int tamanho = 0;
     if (EVP_Digest(texto.data(), texto.size(), resumo, &tamanho, EVP_sha256(), nullptr) != 1) {
@@ -112,7 +177,7 @@ std::string assinarXml(const std::string& texto, const std::string& id, const st
     const std::string canonico
         = std::string("<SignedInfo xmlns=\"") + nsAssinatura + "\">" + interno + "</SignedInfo>";
     std::string assinatura;
-    if (!assinarRsa(chavePem, canonico, assinatura, erro))
+    if (!assinarCom(chave, canonico, assinatura, erro))
         return std::string();
 
     std::string saida;

@@ -118,6 +118,7 @@ void Certificado::apagarChave()
     if (!chavePem.empty())
         OPENSSL_cleanse(chavePem.data(), chavePem.size());
     chavePem.clear();
+    chaveLida.reset();
 }
 
 std::string pemDoCertificado(X509* certificado)

@@ -36,8 +36,10 @@ std::string montarAssinado(const std::string& raiz, const std::string& versao,
     const std::string assinado
         = "<" + elemento + " xmlns=\"" + namespaceNfse + "\" Id=\"" + id + "\">" + conteudo + fim;
     std::string falha;
-    const std::string assinatura
-        = assinarXml(assinado, id, certificado.chavePem, certificado.certificadoDerBase64, falha);
+    EVP_PKEY* chave = chaveDoCertificado(certificado, falha);
+    const std::string assinatura = chave
+        ? assinarXml(assinado, id, chave, certificado.certificadoDerBase64, falha)
+        : std::string();
     if (assinatura.empty()) {
         erro = falha;
         return std::string();
