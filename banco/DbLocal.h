@@ -49,7 +49,7 @@ bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
-inline constexpr int versaoEsquema = 22;
+inline constexpr int versaoEsquema = 23;
 
 bool criarTabelas(QSqlDatabase& db, QString* erro);
 // Cria uma tabela da lista do esquema, com os seus índices, se ainda não

@@ -356,6 +356,13 @@ const QList<EntradaEsquema>& listaDeCriacao()
          "CREATE INDEX IF NOT EXISTS lanc_imovel ON lancamentos(id_imovel)",
          "CREATE INDEX IF NOT EXISTS lanc_vencimento ON lancamentos(situacao, vencimento)",
          "CREATE INDEX IF NOT EXISTS lanc_pago ON lancamentos(situacao, pago_em)",
+         "CREATE INDEX IF NOT EXISTS lanc_vencimento_valor ON lancamentos(situacao, vencimento, "
+         "valor)",
+         "CREATE INDEX IF NOT EXISTS lanc_competencia_valor ON lancamentos(competencia, situacao, "
+         "valor)",
+         "CREATE INDEX IF NOT EXISTS lanc_pago_valor ON lancamentos(situacao, pago_em, valor_pago)",
+         "CREATE INDEX IF NOT EXISTS lanc_contrato_tipo ON lancamentos(id_contrato, competencia, "
+         "tipo, situacao)",
      }},
     {"nfse_config",
      R"(CREATE TABLE IF NOT EXISTS nfse_config (

@@ -4,10 +4,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-// Passos de migração 2 a 21 (o 22, dos modelos de documento, em MigracoesModelos.cpp). As tabelas
-// que faltam já foram criadas na forma final antes destes passos (o 20 cria a sua também, para
-// valer sozinho); eles só acrescentam colunas, criam índices e arrumam dados antigos. Cada passo de
-// coluna pode rodar de novo sem efeito.
+// Passos de migração 2 a 21 e 23 (o 22, dos modelos de documento, em MigracoesModelos.cpp). As
+// tabelas que faltam já foram criadas na forma final antes destes passos (o 20 cria a sua também,
+// para valer sozinho); eles só acrescentam colunas, criam índices e arrumam dados antigos. Cada
+// passo de coluna pode rodar de novo sem efeito.
 namespace {
 
 struct ColunaNova
@@ -287,6 +287,22 @@ bool migrarV21(QSqlDatabase& db, QString* erro)
     return executar(db, {{sqlIndiceChaveNome()}}, erro);
 }
 
+// As contagens e somas da tela de início e a procura do aluguel já lançado de
+// cada contrato lidas só dos índices, sem ir a cada linha.
+bool migrarV23(QSqlDatabase& db, QString* erro)
+{
+    return executar(db,
+        {{QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_vencimento_valor ON "
+                         "lancamentos(situacao, vencimento, valor)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_competencia_valor ON "
+                            "lancamentos(competencia, situacao, valor)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_pago_valor ON "
+                            "lancamentos(situacao, pago_em, valor_pago)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_contrato_tipo ON "
+                            "lancamentos(id_contrato, competencia, tipo, situacao)")}},
+        erro);
+}
+
 const QList<PassoMigracao>& passosMigracao()
 {
     static const QList<PassoMigracao> passos = {
@@ -312,6 +328,7 @@ const QList<PassoMigracao>& passosMigracao()
             migrarV20},
         {21, QStringLiteral("ordem dos nomes das pessoas"), migrarV21},
         {22, QStringLiteral("testemunhas nos modelos prontos de locação"), migrarV22},
+        {23, QStringLiteral("índices das contas da tela de início"), migrarV23},
     };
     return passos;
 }

@@ -10,8 +10,9 @@
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
 
+#include <QApplication>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 #include <memory>
 
 #include <QByteArray>
@@ -352,17 +353,51 @@ void gravarCru()
     db.commit();
 }
 
+// O que o usuário espera ao abrir a revisão: o diálogo lê os lotes, reconhece,
+// monta a tabela, mede as colunas e pinta. A base faz o mesmo sem a tela: lê
+// os lotes, reconhece, ordena as linhas e conta o resumo.
+void abrirRevisao()
+{
+    dialogo = std::make_unique<ImportarDesenhoDialog>(
+        nullptr, 1, dados().arquivo, QStringLiteral("loteamento.dxf"), dados().desenho);
+    dialogo->show();
+    QApplication::processEvents();
+    dialogo->repaint();
+    const int n = dialogo->findChild<QTableView*>(QStringLiteral("tabela"))->model()->rowCount();
+    if (n != kLotes)
+        std::fprintf(stderr, "a tabela tem %d linhas, não %d\n", n, kLotes);
+}
+
+void revisaoCrua()
+{
+    QList<DesenhoLotes::LoteCadastrado> lotes;
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(1))
+        lotes.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
+    DesenhoLotes::ordenarLotes(lotes);
+    bool lido = false;
+    Loteamentos::carregarDesenho(1, &lido);
+    const DesenhoLotes::Reconhecimento r = DesenhoLotes::reconhecerLotes(
+        dados().desenho, QStringLiteral("LOTES"), QStringLiteral("NUMEROS"), lotes);
+    QList<int> escolha;
+    QList<bool> aMao;
+    for (const DesenhoLotes::LoteNoDesenho& l : r.lotes) {
+        escolha << l.contorno;
+        aMao << false;
+    }
+    const QList<int> ordem = DesenhoLotes::ordemDaTabela(r, escolha);
+    const DesenhoLotes::Resumo resumo
+        = DesenhoLotes::contarResumo(r, escolha, aMao, false, [](int) { return false; });
+    if (!lido || ordem.size() != kLotes || resumo.achados != kLotes)
+        std::fprintf(stderr, "a base achou %d de %d\n", resumo.achados, kLotes);
+}
+
 const bool revisao = Bench::registrar({
-    QStringLiteral("desenho: a tabela da revisão de --lotes lotes (reconhecer e montar a tabela)"),
+    QStringLiteral("desenho: a tabela da revisão de --lotes lotes (abrir o diálogo até a tabela "
+                   "pintada)"),
     prepararLoteamento,
-    [] {
-        dialogo->reconhecer();
-        const int n = dialogo->findChild<QTableWidget*>(QStringLiteral("tabela"))->rowCount();
-        if (n != kLotes)
-            std::fprintf(stderr, "a tabela tem %d linhas, não %d\n", n, kLotes);
-    },
-    {},
-    {},
+    abrirRevisao,
+    revisaoCrua,
+    [] { dialogo.reset(); },
     fecharLoteamento,
     QStringLiteral("menos de 1 s"),
 });

@@ -95,9 +95,12 @@ Numeros crus()
         {iso(QDate(hoje.year(), hoje.month(), 1)), iso(hoje)});
     if (q.next())
         n.recebido = q.value(0).toLongLong();
+    // Os contratos que o card confere: os que podem reajustar no mês ou terminar em 60 dias.
     q = rodar("SELECT i.identificacao FROM contratos c LEFT JOIN imoveis i ON i.id = c.id_imovel "
-              "WHERE c.situacao = 'ativo'",
-        {});
+              "WHERE c.situacao = 'ativo' AND (c.fim BETWEEN ? AND ? OR typeof(c.mes_reajuste) <> "
+              "'integer' OR c.mes_reajuste = ? OR (c.mes_reajuste <= 0 AND substr(c.inicio, 6, 2) "
+              "= ?)) ORDER BY c.id",
+        {iso(hoje), iso(hoje.addDays(60)), hoje.month(), hoje.toString("MM")});
     while (q.next())
         n.contratos << q.value(0).toString();
     // O mês por gerar: aluguéis e cobranças mensais sem lançamento, e a leitura
@@ -157,7 +160,7 @@ Numeros daTela()
     n.lancado = m.lancado;
     n.aberto = m.emAberto;
     n.recebido = m.recebido;
-    for (const Inicio::Contrato& c : Inicio::contratosAtivos())
+    for (const Inicio::Contrato& c : Inicio::doCardDeContratos(hoje))
         n.contratos << c.nome;
     n.semGarantia = Inicio::semGarantia();
     n.visitas = Inicio::visitasAtrasadas(hoje);
@@ -214,7 +217,10 @@ bool preparar(const Bench::Parametros& p, QString* erro, bool comNotas)
 
     const Numeros a = crus();
     const Numeros b = daTela();
-    if (!(a == b) || a.atrasados == 0 || a.proximos == 0 || a.contratos.isEmpty()) {
+    QStringList todos;
+    for (const Inicio::Contrato& c : Inicio::contratosAtivos())
+        todos << c.nome;
+    if (!(a == b) || a.atrasados == 0 || a.proximos == 0 || todos.isEmpty()) {
         *erro = QStringLiteral("a tela e a consulta crua não dão os mesmos números (%1/%2 "
                                "atrasados, %3/%4 contratos)")
                     .arg(b.atrasados)
@@ -223,13 +229,15 @@ bool preparar(const Bench::Parametros& p, QString* erro, bool comNotas)
                     .arg(a.contratos.size());
         return false;
     }
-    if (nomesUmPorUm() != b.contratos) {
+    if (nomesUmPorUm() != todos) {
         *erro = QStringLiteral("os nomes da junção não são os de um imóvel por contrato");
         return false;
     }
-    qInfo().noquote() << QStringLiteral("[Bench] início: %1 atrasados, %2 na semana, %3 contratos")
+    qInfo().noquote() << QStringLiteral(
+        "[Bench] início: %1 atrasados, %2 na semana, %3 contratos, %4 no card")
                              .arg(a.atrasados)
                              .arg(a.proximos)
+                             .arg(todos.size())
                              .arg(a.contratos.size());
     return true;
 }
@@ -248,6 +256,24 @@ const bool semNotas = Bench::registrar({
     {},
     limpar,
     QStringLiteral("abaixo de 300 ms e até 5× a consulta crua"),
+});
+
+// A volta ao início depois de gravar alguma coisa: a conta guardada do mês por
+// gerar não vale mais e é refeita, como na primeira visita.
+const bool depoisDeGravar = Bench::registrar({
+    QStringLiteral("início: a tela inteira depois de uma gravação, sem as notas do condomínio"),
+    [](const Bench::Parametros& p, QString* erro) { return preparar(p, erro, false); },
+    [] { InicioView v(nullptr, hoje); },
+    [] { crus(); },
+    [] {
+        QSqlQuery q;
+        if (!q.exec("UPDATE lancamentos SET descricao = descricao WHERE id = (SELECT MIN(id) FROM "
+                    "lancamentos)")
+            || q.numRowsAffected() != 1)
+            qWarning() << "[Bench] a gravação antes da visita falhou";
+    },
+    limpar,
+    QStringLiteral("abaixo de 300 ms e até 3× a consulta crua"),
 });
 
 const bool comNotas = Bench::registrar({

@@ -66,6 +66,10 @@ struct Contrato
 };
 // Os contratos ativos, na ordem do banco.
 QList<Contrato> contratosAtivos(bool* ok = nullptr);
+// Os que podem reajustar no mês de `hoje` ou terminar até hoje + 60 dias, pela
+// ordem do id: os do card, que cada um ainda confere com reajustaNoMes e
+// terminaEmBreve. Nenhum que passe nelas fica de fora.
+QList<Contrato> doCardDeContratos(const QDate& hoje, bool* ok = nullptr);
 // Só os de seguro-fiança ou título com a data do vencimento preenchida.
 QList<Contrato> comGarantiaComData(bool* ok = nullptr);
 

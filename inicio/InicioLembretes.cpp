@@ -8,12 +8,16 @@
 #include "Nfse.h"
 #include "NfseCore.h"
 #include "PortaoDaRede.h"
+#include "Sql.h"
 #include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 
 namespace Inicio {
 
@@ -29,16 +33,60 @@ QString plural(int n)
     return n == 1 ? QString() : QStringLiteral("s");
 }
 
+// Quantos lançamentos o mês tem para gerar. Contar é montar os candidatos de
+// todos os contratos e condomínios, então a conta fica guardada enquanto o banco
+// é o mesmo: a mesma conexão, sem linha mudada por ela (total_changes), sem
+// nada gravado por outra (data_version) e com o mesmo esquema.
+struct ParaGerar
+{
+    QPointer<QSqlDriver> conexao;
+    QString marca;
+    int quantidade = 0;
+};
+
+// A marca do estado do banco e do mês; vazia se não deu para ler.
+QString marcaDoBanco(const QString& competencia)
+{
+    QStringList partes{competencia};
+    for (const char* sql :
+        {"SELECT total_changes()", "PRAGMA data_version", "PRAGMA schema_version"}) {
+        bool ok = false;
+        const QVariant v = Sql::valor(QString::fromLatin1(sql), {}, &ok);
+        if (!ok || v.isNull())
+            return QString();
+        partes << v.toString();
+    }
+    return partes.join(QLatin1Char(' '));
+}
+
+bool contarParaGerar(const QString& competencia, int* quantidade)
+{
+    static ParaGerar guardado;
+    QSqlDriver* conexao = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).driver();
+    const QString marca = marcaDoBanco(competencia);
+    if (!marca.isEmpty() && guardado.conexao == conexao && guardado.marca == marca) {
+        *quantidade = guardado.quantidade;
+        return true;
+    }
+    QList<Lancamentos::Candidato> candidatos;
+    if (!Lancamentos::candidatosDoMes(competencia, &candidatos, nullptr))
+        return false;
+    *quantidade = int(candidatos.size());
+    // Montar os candidatos só lê: a marca de antes vale para o que foi contado.
+    guardado = {conexao, marca, *quantidade};
+    return true;
+}
+
 void doMesParaGerar(const QString& competencia, QStringList* r)
 {
     if (Usuarios::nivel(QStringLiteral("lancamentos")) < 2)
         return;
-    QList<Lancamentos::Candidato> candidatos;
-    if (!Lancamentos::candidatosDoMes(competencia, &candidatos, nullptr) || candidatos.isEmpty())
+    int quantidade = 0;
+    if (!contarParaGerar(competencia, &quantidade) || quantidade == 0)
         return;
     *r << QStringLiteral("📅 %1 para gerar em <b>%2</b> (Lançamentos do mês → Gerar o mês).")
-              .arg(contagem(int(candidatos.size()), QStringLiteral("lançamento"),
-                       QStringLiteral("lançamentos")),
+              .arg(
+                  contagem(quantidade, QStringLiteral("lançamento"), QStringLiteral("lançamentos")),
                   esc(Lancamentos::competenciaCurta(competencia)));
 }
 

@@ -34,7 +34,7 @@ QDate data(const QVariant& v)
 
 // Os contratos ativos que passam em `filtro` (SQL do programa), com o nome do
 // imóvel na mesma consulta: nada de uma consulta por contrato.
-QList<Contrato> lerContratos(const QString& filtro, bool* ok)
+QList<Contrato> lerContratos(const QString& filtro, bool* ok, const QVariantList& valores = {})
 {
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -44,7 +44,8 @@ QList<Contrato> lerContratos(const QString& filtro, bool* ok)
                        "c.inicio, c.fim, c.mes_reajuste, c.ultimo_reajuste, c.indice_reajuste, "
                        "c.garantia_tipo, c.garantia_vence FROM contratos c "
                        "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE c.situacao = 'ativo'")
-            + filtro);
+            + filtro,
+        valores);
     if (ok)
         *ok = rodou;
     while (rodou && q.next()) {
@@ -145,6 +146,19 @@ Mes doMes(const QDate& hoje)
 QList<Contrato> contratosAtivos(bool* ok)
 {
     return lerContratos(QString(), ok);
+}
+
+QList<Contrato> doCardDeContratos(const QDate& hoje, bool* ok)
+{
+    // Uma data limpa (yyyy-MM-dd) compara como texto; o que não é limpo ou não
+    // é um mês inteiro passa, e as regras decidem.
+    return lerContratos(
+        QStringLiteral(" AND (c.fim BETWEEN ? AND ? OR typeof(c.mes_reajuste) <> 'integer' OR "
+                       "c.mes_reajuste = ? OR (c.mes_reajuste <= 0 AND substr(c.inicio, 6, 2) = "
+                       "?)) ORDER BY c.id"),
+        ok,
+        {iso(hoje), iso(hoje.addDays(60)), hoje.month(),
+            QStringLiteral("%1").arg(hoje.month(), 2, 10, QLatin1Char('0'))});
 }
 
 QList<Contrato> comGarantiaComData(bool* ok)

@@ -213,7 +213,7 @@ QString InicioView::textoContratos() const
 {
     QStringList reajustes;
     QStringList terminam;
-    for (const Inicio::Contrato& c : Inicio::contratosAtivos()) {
+    for (const Inicio::Contrato& c : Inicio::doCardDeContratos(m_hoje)) {
         const QString nome
             = c.nomeAchado ? c.nome : QStringLiteral("contrato %1").arg(DbLocal::textoId(c.id));
         if (Inicio::reajustaNoMes(c, m_hoje))

@@ -3,6 +3,8 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Loteamentos.h"
+#include "RevisaoDesenhoModelo.h"
+#include "RevisaoDesenhoView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,15 +19,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString titulo = QStringLiteral("Desenho dos lotes");
-const QString traco = QStringLiteral("—");
-
-enum Coluna { Quadra, Lote, AreaCadastro, ContornoDesenho, AreaDesenho, Frente, Fundos, Como };
 
 // O cursor de espera enquanto o objeto existe.
 struct Espera
@@ -40,15 +38,6 @@ void escolherPorDado(QComboBox* escolha, const QString& camada)
 {
     const int i = escolha->findData(camada);
     escolha->setCurrentIndex(i >= 0 ? i : 0);
-}
-
-QTableWidgetItem* celula(const QString& texto, bool aDireita = false)
-{
-    auto* item = new QTableWidgetItem(texto);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (aDireita)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 } // namespace
@@ -226,18 +215,21 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     rotuloResumo->setTextFormat(Qt::RichText);
     caixa->addWidget(rotuloResumo);
 
-    tabela = new QTableWidget(0, 8, this);
+    RevisaoDesenhoModelo::Fonte fonte;
+    fonte.reconhecimento = &reconhecimento;
+    fonte.escolha = &escolha;
+    fonte.aMao = &aMao;
+    fonte.comContornoAnterior = &comContornoAnterior;
+    fonte.frenteFundos = [this](int c) { return frenteFundosDoContorno(c); };
+    fonte.escolher = [this](int r, int c) { escolherContorno(r, c); };
+    modelo = new RevisaoDesenhoModelo(fonte, this);
+    tabela = new RevisaoDesenhoView(this);
     tabela->setObjectName(QStringLiteral("tabela"));
-    tabela->setHorizontalHeaderLabels(
-        {QStringLiteral("Quadra"), QStringLiteral("Lote"), QStringLiteral("Área no cadastro"),
-            QStringLiteral("Contorno no desenho"), QStringLiteral("Área no desenho"),
-            QStringLiteral("Frente"), QStringLiteral("Fundos"), QStringLiteral("Como")});
-    tabela->verticalHeader()->hide();
-    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < 7; ++c)
+    tabela->setModel(modelo);
+    for (int c = 0; c < RevisaoDesenhoModelo::Como; ++c)
         tabela->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    tabela->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
+    tabela->horizontalHeader()->setSectionResizeMode(
+        RevisaoDesenhoModelo::Como, QHeaderView::Stretch);
     Colunas::ajustarAoCarregar(tabela);
     caixa->addWidget(tabela, 1);
 
@@ -338,93 +330,18 @@ void ImportarDesenhoDialog::reconhecer()
     montarTabela();
 }
 
-void ImportarDesenhoDialog::preencherCelulasDoContorno(int linha, int c, bool comDica)
-{
-    const DesenhoLotes::FrenteFundos ff = frenteFundosDoContorno(c);
-    tabela->item(linha, AreaDesenho)
-        ->setText(c >= 0 ? DesenhoLotes::textoArea(reconhecimento.contornos[c].area) : QString());
-    for (const int coluna : {Frente, Fundos}) {
-        QTableWidgetItem* item = tabela->item(linha, coluna);
-        if (ff.ok)
-            item->setText(DesenhoLotes::textoComprimento(coluna == Frente ? ff.frente : ff.fundos));
-        else
-            item->setText(c < 0 ? QString() : traco);
-        if (comDica && c >= 0 && !ff.ok)
-            item->setToolTip(QStringLiteral("Preencha na ficha do lote: ") + ff.motivo);
-    }
-}
-
 void ImportarDesenhoDialog::montarTabela()
 {
-    tabela->setUpdatesEnabled(false);
-    tabela->clearContents();
-    tabela->setRowCount(0);
-    const QList<int> ordem = DesenhoLotes::ordemDaTabela(reconhecimento, escolha);
-    const DesenhoLotes::Candidatos candidatos(reconhecimento.contornos);
-    tabela->setRowCount(int(ordem.size()));
-    for (int linha = 0; linha < ordem.size(); ++linha) {
-        const int r = ordem[linha];
-        const DesenhoLotes::LoteNoDesenho& l = reconhecimento.lotes[r];
-        const int c = escolha[r];
-        auto* quadra = celula(l.quadra);
-        quadra->setData(Qt::UserRole, r);
-        tabela->setItem(linha, Quadra, quadra);
-        tabela->setItem(linha, Lote, celula(l.lote));
-        tabela->setItem(linha, AreaCadastro,
-            celula(l.area > 0 ? DesenhoLotes::textoArea(l.area) : traco, true));
-        tabela->setItem(linha, ContornoDesenho, celula(QString()));
-        tabela->setItem(linha, AreaDesenho, celula(QString(), true));
-        tabela->setItem(linha, Frente, celula(QString(), true));
-        tabela->setItem(linha, Fundos, celula(QString(), true));
-        preencherCelulasDoContorno(linha, c, true);
-
-        QString como;
-        if (c < 0)
-            como = comContornoAnterior.contains(l.idImovel)
-                ? QStringLiteral("⚠ não achado no desenho: fica o contorno da importação anterior")
-                : QStringLiteral("⚠ não achado no desenho");
-        else
-            como = aMao[r] ? QStringLiteral("escolhido à mão") : DesenhoLotes::rotuloComo(l.como);
-        tabela->setItem(linha, Como, celula(como));
-
-        auto* lista = new QComboBox;
-        lista->addItem(comContornoAnterior.contains(l.idImovel)
-                ? QStringLiteral("(nenhum: fica o de antes)")
-                : QStringLiteral("(nenhum)"),
-            -1);
-        for (const int k : candidatos.doLote(l, c)) {
-            const DesenhoLotes::Contorno& ct = reconhecimento.contornos[k];
-            lista->addItem((ct.numero.isEmpty() ? QStringLiteral("sem número")
-                                                : QStringLiteral("nº ") + ct.numero)
-                    + QStringLiteral(" · ") + DesenhoLotes::textoArea(ct.area),
-                k);
-        }
-        const int atual = lista->findData(c);
-        lista->setCurrentIndex(atual >= 0 ? atual : 0);
-        tabela->setCellWidget(linha, ContornoDesenho, lista);
-        connect(lista, &QComboBox::currentIndexChanged, this,
-            [this, linha] { escolherContorno(linha); });
-    }
-    tabela->setUpdatesEnabled(true);
+    modelo->montar();
     atualizarResumo();
 }
 
-void ImportarDesenhoDialog::escolherContorno(int linha)
+void ImportarDesenhoDialog::escolherContorno(int r, int c)
 {
-    QTableWidgetItem* primeira = tabela->item(linha, Quadra);
-    auto* lista = qobject_cast<QComboBox*>(tabela->cellWidget(linha, ContornoDesenho));
-    if (!primeira || !lista)
-        return;
-    const int r = primeira->data(Qt::UserRole).toInt();
     if (r < 0 || r >= escolha.size())
         return;
-    const int c = lista->currentData().toInt();
     escolha[r] = c;
     aMao[r] = true;
-    preencherCelulasDoContorno(linha, c, false);
-    tabela->item(linha, Como)
-        ->setText(c >= 0 ? QStringLiteral("escolhido à mão")
-                         : QStringLiteral("sem contorno (escolhido à mão)"));
     atualizarResumo();
 }
 

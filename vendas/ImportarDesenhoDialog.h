@@ -15,7 +15,8 @@ class QFormLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class RevisaoDesenhoModelo;
+class RevisaoDesenhoView;
 
 // A importação do desenho do topógrafo num loteamento: as camadas dos lotes,
 // dos números, do fundo e dos eixos, o fuso UTM, a tabela para conferir e
@@ -41,7 +42,8 @@ public:
 
     // A tabela para conferir.
     void montarTabela();
-    void escolherContorno(int linha);
+    // A escolha à mão do contorno `c` (-1: nenhum) para a linha `r` do reconhecimento.
+    void escolherContorno(int r, int c);
     DesenhoLotes::FrenteFundos frenteFundosDoContorno(int indice);
     void atualizarResumo();
 
@@ -50,7 +52,6 @@ private:
     void preencherCamadas();
     QString camadaEscolhida(const QComboBox* lista) const;
     bool comEixos() const;
-    void preencherCelulasDoContorno(int linha, int c, bool comDica);
 
     qint64 idGrupo = 0;
     QString caminho;
@@ -75,6 +76,7 @@ private:
     QCheckBox* caixaFrenteFundos = nullptr;
     QSpinBox* campoFuso = nullptr;
     QLabel* rotuloResumo = nullptr;
-    QTableWidget* tabela = nullptr;
+    RevisaoDesenhoModelo* modelo = nullptr;
+    RevisaoDesenhoView* tabela = nullptr;
     QPushButton* botaoGravar = nullptr;
 };

@@ -96,7 +96,7 @@ inline const QList<Acrescimo>& tabelasMigradas()
     return lista;
 }
 
-// Índices que os passos 11 e 12 criam (coluna = nome do índice).
+// Índices que os passos criam (coluna = nome do índice).
 inline const QList<Acrescimo>& indicesMigrados()
 {
     static const QList<Acrescimo> lista = {
@@ -113,6 +113,10 @@ inline const QList<Acrescimo>& indicesMigrados()
         {11, "atividades", "atividades_acao"},
         {12, "lancamentos", "lanc_encargo"},
         {21, "pessoas", "pessoas_chave_nome"},
+        {23, "lancamentos", "lanc_vencimento_valor"},
+        {23, "lancamentos", "lanc_competencia_valor"},
+        {23, "lancamentos", "lanc_pago_valor"},
+        {23, "lancamentos", "lanc_contrato_tipo"},
     };
     return lista;
 }

@@ -120,17 +120,22 @@ private slots:
         QTest::addColumn<int>("copiaDaVersao"); // -1: nenhuma cópia
         QTest::addColumn<int>("passosNoLog");
 
-        QTest::newRow("sem arquivo") << -1 << false << false << true << 22 << QString() << -1 << 0;
-        QTest::newRow("versão 22") << 22 << false << false << true << 22 << QString() << -1 << 0;
-        QTest::newRow("versão 21") << 21 << false << false << true << 22 << QString() << 21 << 1;
-        QTest::newRow("versão 20") << 20 << false << false << true << 22 << QString() << 20 << 2;
+        const int v = DbLocal::versaoEsquema;
+        QTest::newRow("sem arquivo") << -1 << false << false << true << v << QString() << -1 << 0;
+        QTest::newRow("versão atual") << v << false << false << true << v << QString() << -1 << 0;
+        QTest::newRow("versão anterior")
+            << v - 1 << false << false << true << v << QString() << v - 1 << 1;
+        QTest::newRow("duas versões antes")
+            << v - 2 << false << false << true << v << QString() << v - 2 << 2;
         QTest::newRow("versão 0 vale 1")
-            << 0 << false << false << true << 22 << QString() << 1 << 21;
-        QTest::newRow("versão 23 recusada")
-            << 23 << false << false << false << 23
+            << 0 << false << false << true << v << QString() << 1 << v - 1;
+        QTest::newRow("versão mais nova recusada")
+            << v + 1 << false << false << false << v + 1
             << QStringLiteral(
-                   "Este banco de dados é de uma versão mais nova do Vindara (banco v23, "
-                   "sistema v22).\n\nAtualize o Vindara para abrir este banco.")
+                   "Este banco de dados é de uma versão mais nova do Vindara (banco v%1, "
+                   "sistema v%2).\n\nAtualize o Vindara para abrir este banco.")
+                   .arg(v + 1)
+                   .arg(v)
             << -1 << 0;
         QTest::newRow("versão 9, passo 12 falha")
             << 9 << true << false << false << 11
@@ -138,8 +143,8 @@ private slots:
                               "contrato): falha de teste\n\nNada foi alterado. Uma cópia do banco "
                               "foi guardada em db-backup.")
             << 9 << 2;
-        QTest::newRow("apóstrofo na pasta")
-            << 5 << false << true << true << 22 << QString() << 5 << 17;
+        QTest::newRow("apóstrofo na pasta") << 5 << false << true << true << DbLocal::versaoEsquema
+                                            << QString() << 5 << DbLocal::versaoEsquema - 5;
     }
 
     void abrir()
@@ -306,7 +311,7 @@ private slots:
         {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-            QCOMPARE(DbLocal::versaoAtual(), 22);
+            QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema);
         }
     }
 
@@ -319,7 +324,7 @@ private slots:
         for (int vez = 0; vez < 2; ++vez) {
             BancoAntigo::FecharAoSair fechar;
             QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-            QCOMPARE(DbLocal::versaoAtual(), 22);
+            QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema);
         }
         QCOMPARE(QDir(DbLocal::pastaBackup()).entryList(QDir::Files).size(), 1);
     }
@@ -532,15 +537,18 @@ private slots:
         QTest::addColumn<QString>("inicio"); // começo do texto da recusa
         QTest::newRow("0 bytes") << "zero"
                                  << "O arquivo do banco de dados está vazio (0 bytes):";
-        QTest::newRow("versão 23 com wal")
-            << "v23"
-            << "Este banco de dados é de uma versão mais nova do Vindara (banco v23";
-        QTest::newRow("versão 23 sem wal")
-            << "v23 sem wal"
-            << "Este banco de dados é de uma versão mais nova do Vindara (banco v23";
-        QTest::newRow("versão 23 com wal, já aberto aqui antes")
-            << "v23 aberto"
-            << "Este banco de dados é de uma versão mais nova do Vindara (banco v23";
+        QTest::newRow("versão mais nova com wal")
+            << "mais nova"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v"
+                + QString::number(DbLocal::versaoEsquema + 1);
+        QTest::newRow("versão mais nova sem wal")
+            << "mais nova sem wal"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v"
+                + QString::number(DbLocal::versaoEsquema + 1);
+        QTest::newRow("versão mais nova com wal, já aberto aqui antes")
+            << "mais nova aberta"
+            << "Este banco de dados é de uma versão mais nova do Vindara (banco v"
+                + QString::number(DbLocal::versaoEsquema + 1);
         QTest::newRow("pasta de outro usuário")
             << "dono"
             << "A pasta de dados do Vindara pertence a outro usuário do computador:";
@@ -569,21 +577,21 @@ private slots:
             QVERIFY(QDir().mkpath(db));
             QFile f(caminho);
             QVERIFY(f.open(QIODevice::WriteOnly));
-        } else if (caso == "v23 sem wal") {
+        } else if (caso == "mais nova sem wal") {
             QVERIFY(QDir().mkpath(db));
             QString e;
-            QVERIFY2(BancoAntigo::montar(caminho, 23, &e), qPrintable(e));
+            QVERIFY2(BancoAntigo::montar(caminho, DbLocal::versaoEsquema + 1, &e), qPrintable(e));
             QVERIFY(!QFileInfo::exists(caminho + "-wal"));
-        } else if (caso.startsWith("v23")) {
+        } else if (caso.startsWith("mais nova")) {
             QVERIFY(QDir().mkpath(db));
             QString e;
-            if (caso == "v23") {
-                QVERIFY2(BancoAntigo::montar(caminho, 22, &e), qPrintable(e));
+            if (caso == "mais nova") {
+                QVERIFY2(BancoAntigo::montar(caminho, DbLocal::versaoEsquema, &e), qPrintable(e));
             } else {
                 BancoAntigo::FecharAoSair fechar;
                 QVERIFY2(DbLocal::abrir(&e), qPrintable(e));
             }
-            // Uma conexão que ficou aberta: a versão 23 está só no -wal.
+            // Uma conexão que ficou aberta: a versão mais nova está só no -wal.
             QSqlDatabase origem = QSqlDatabase::addDatabase("QSQLITE", "origem");
             origem.setDatabaseName(caminho);
             QVERIFY(origem.open());
@@ -591,7 +599,8 @@ private slots:
             QVERIFY(q.exec("PRAGMA journal_mode = WAL"));
             QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
             QVERIFY(q.exec("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')"));
-            QVERIFY(q.exec("PRAGMA user_version = 23"));
+            QVERIFY(
+                q.exec(QStringLiteral("PRAGMA user_version = %1").arg(DbLocal::versaoEsquema + 1)));
             for (const char* s : {"", "-wal", "-shm"})
                 QVERIFY(QFile::copy(caminho + s, pasta.raiz() + "/copia" + s));
             q.finish();
@@ -628,8 +637,8 @@ private slots:
         QVERIFY2(erro.startsWith(inicio), qPrintable(erro));
         for (const char* s : {"", "-wal"})
             QVERIFY2(lerArquivo(caminho + s) == antes[s], s);
-        if (caso.startsWith("v23"))
-            QCOMPARE(DbLocal::versaoAtual(), 23);
+        if (caso.startsWith("mais nova"))
+            QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema + 1);
         if (caso == "dono" || caso == "link" || caso == "zero")
             QVERIFY(!QFileInfo::exists(caminho + "-wal"));
         QVERIFY(!QFileInfo::exists(pasta.dados() + "/db-backup"));

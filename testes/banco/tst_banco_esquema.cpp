@@ -135,7 +135,7 @@ private slots:
         int indices = 0;
         for (const TabelaEsperada& t : esperado)
             indices += t.indices.size();
-        QCOMPARE(indices, 57);
+        QCOMPARE(indices, 61);
 
         // Só o esquema que criarTabelas escreve: as instalações de cada início
         // (registro de atividades, captura) mexem em índices e gatilhos seus.

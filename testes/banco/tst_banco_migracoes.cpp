@@ -146,7 +146,7 @@ private slots:
 
         BancoAntigo::FecharAoSair fechar;
         QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-        QCOMPARE(DbLocal::versaoAtual(), 22);
+        QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema);
         QSqlDatabase db = QSqlDatabase::database();
 
         // Só o esquema das tabelas da lista conta: as instalações de cada

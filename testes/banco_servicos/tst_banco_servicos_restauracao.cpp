@@ -244,7 +244,9 @@ void TesteRestauracao::pendenteConferido_data()
         << Pendente::BytesAleatorios << "o arquivo não é um banco de dados";
     QTest::newRow("versão mais nova")
         << Pendente::VersaoMaisNova
-        << "é de uma versão mais nova do Vindara (banco v23, sistema v22)";
+        << QStringLiteral("é de uma versão mais nova do Vindara (banco v%1, sistema v%2)")
+               .arg(DbLocal::versaoEsquema + 1)
+               .arg(DbLocal::versaoEsquema);
     QTest::newRow("danificado") << Pendente::Danificado << "o banco";
 }
 
@@ -264,7 +266,8 @@ void TesteRestauracao::pendenteConferido()
             "INSERT INTO marca VALUES ('vivo')", "INSERT INTO pessoas VALUES (1, 'Ana')"},
         true));
     const QStringList restaurado{"CREATE TABLE marca (texto)",
-        "INSERT INTO marca VALUES ('restaurado')", "PRAGMA user_version = 21"};
+        "INSERT INTO marca VALUES ('restaurado')",
+        QStringLiteral("PRAGMA user_version = %1").arg(DbLocal::versaoEsquema)};
     switch (tipo) {
     case Pendente::Bom:
         QVERIFY(montarBanco(pendente, restaurado, false));

@@ -276,7 +276,7 @@ private slots:
             qPrintable(erro));
         BancoAntigo::FecharAoSair fechar;
         QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
-        QCOMPARE(DbLocal::versaoAtual(), 22);
+        QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema);
         const QString depois
             = Apoio::texto(QStringLiteral("SELECT html FROM documento_modelos WHERE id = 1"));
         if (edicao.isEmpty()) {

@@ -3,7 +3,9 @@
 #include "DbLocal.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
+#include "Inicio.h"
 #include "InicioView.h"
+#include "RelogioDeTeste.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using Niveis = QMap<QString, int>;
@@ -120,6 +124,20 @@ class TstInicioTela : public QObject
             return 0;
         return id;
     }
+    // O Apto 9 do Dono alugado ao Inquilino desde 2024, sem aluguel lançado.
+    struct Alugado
+    {
+        qint64 dono = 0, inquilino = 0, imovel = 0, contrato = 0;
+    };
+    static Alugado aptoAlugado(Apoio::Escritorio::Gravador& g)
+    {
+        Alugado a;
+        a.dono = g.pessoa(QStringLiteral("Dono"));
+        a.inquilino = g.pessoa(QStringLiteral("Inquilino"));
+        a.imovel = g.imovel(0, QStringLiteral("Apto 9"), a.dono);
+        a.contrato = g.contrato(a.imovel, a.inquilino, 150000, QDate(2024, 1, 1));
+        return a;
+    }
     qint64 interessado(const QString& nome)
     {
         const qint64 id = ++m_id;
@@ -169,6 +187,7 @@ private slots:
     }
     void cleanup()
     {
+        RelogioDeTeste::soltar();
         qunsetenv("VINDARA_TESTE_REDE");
         Usuarios::definirAtual(Usuarios::Usuario{});
         m_banco.reset();
@@ -363,6 +382,129 @@ private slots:
         QVERIFY(!t.contains(QStringLiteral("Casa 2")));
     }
 
+    // O card lê só os contratos que podem entrar nele; com o dia de hoje no fim
+    // de um mês (pelo relógio da casa), os que entram são os mesmos que as
+    // regras acham lendo todos, também com datas e meses fora do padrão.
+    void cardDeContratosNoFimDoMes_data()
+    {
+        QTest::addColumn<QDate>("hoje");
+        QTest::newRow("31 de janeiro") << QDate(2025, 1, 31);
+        QTest::newRow("29 de fevereiro") << QDate(2024, 2, 29);
+        QTest::newRow("31 de dezembro") << QDate(2025, 12, 31);
+        QTest::newRow("30 de abril") << QDate(2025, 4, 30);
+    }
+    void cardDeContratosNoFimDoMes()
+    {
+        QFETCH(QDate, hoje);
+        RelogioDeTeste::fixar(QDateTime(hoje, QTime(9, 0)));
+        const int m = hoje.month();
+        const int outro = m % 12 + 1;
+        const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+        const QString ano = QString::number(hoje.year() - 1);
+        struct Caso
+        {
+            const char* nome;
+            QVariantMap colunas;
+            bool reajusta;
+            bool termina;
+        };
+        const QList<Caso> casos{
+            {"Termina hoje", {{"inicio", "2020-06-01"}, {"fim", iso(hoje)}}, false, true},
+            {"Termina em 60", {{"inicio", "2020-06-01"}, {"fim", iso(hoje.addDays(60))}}, false,
+                true},
+            {"Termina em 61", {{"inicio", "2020-06-01"}, {"fim", iso(hoje.addDays(61))}}, false,
+                false},
+            {"Terminou ontem", {{"inicio", "2020-06-01"}, {"fim", iso(hoje.addDays(-1))}}, false,
+                false},
+            {"Pelo início", {{"inicio", ano + "-" + mes + "-15"}}, true, false},
+            {"Mês dado", {{"inicio", "2020-06-01"}, {"mes_reajuste", m}}, true, false},
+            {"Outro mês dado", {{"inicio", ano + "-" + mes + "-15"}, {"mes_reajuste", outro}},
+                false, false},
+            {"Mês em texto", {{"inicio", "2019-" + mes + "-01"}, {"mes_reajuste", "x"}}, true,
+                false},
+            {"Mês nulo", {{"inicio", "2018-" + mes + "-10"}, {"mes_reajuste", QVariant()}}, true,
+                false},
+            {"Início ilegível", {{"inicio", "15/" + mes + "/2019"}}, false, false},
+            {"Fim ilegível", {{"inicio", "2020-06-01"}, {"fim", "31/12/2099"}}, false, false},
+            {"Reajustado há pouco",
+                {{"inicio", "2019-" + mes + "-01"}, {"ultimo_reajuste", iso(hoje.addMonths(-2))}},
+                false, false},
+        };
+        for (const Caso& c : casos) {
+            QVariantMap colunas = c.colunas;
+            colunas.insert("indice_reajuste", "IGP-M");
+            QVERIFY(contrato(imovel(QString::fromUtf8(c.nome)), colunas));
+        }
+        InicioView v(nullptr);
+        const QString t = v.rotuloContratos()->text();
+        const QString reajustes = t.section(QStringLiteral("<br><br>"), 0, 0);
+        const QString terminam = t.section(QStringLiteral("<br><br>"), 1);
+        for (const Caso& c : casos) {
+            const QString nome = QString::fromUtf8(c.nome) + QStringLiteral(" <span");
+            QVERIFY2(reajustes.contains(nome) == c.reajusta, c.nome);
+            QVERIFY2(terminam.contains(nome) == c.termina, c.nome);
+        }
+        QCOMPARE(reajustes.count(QStringLiteral("(IGP-M)")), 4);
+        QCOMPARE(terminam.count(QStringLiteral("(termina em ")), 2);
+        // Os mesmos, na mesma ordem, que as regras acham em todos os ativos.
+        const auto doCard = [&hoje](const QList<Inicio::Contrato>& lista) {
+            QStringList r;
+            for (const Inicio::Contrato& c : lista)
+                if (Inicio::reajustaNoMes(c, hoje) || Inicio::terminaEmBreve(c, hoje))
+                    r << c.nome;
+            return r;
+        };
+        bool ok = false;
+        const QStringList lidos = doCard(Inicio::doCardDeContratos(hoje, &ok));
+        QVERIFY(ok);
+        QCOMPARE(lidos, doCard(Inicio::contratosAtivos()));
+        QCOMPARE(lidos.size(), 6);
+    }
+
+    // A conta do que há para gerar acompanha o banco: uma gravação desta
+    // conexão ou de outra muda o lembrete na visita seguinte.
+    void paraGerarSegueOBanco()
+    {
+        Apoio::Escritorio::Gravador g;
+        const Alugado a = aptoAlugado(g);
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        const auto lembrete = [] {
+            InicioView v(nullptr, kHoje);
+            return v.rotuloLembretes()->text().section(QStringLiteral("<br>"), 0, 0);
+        };
+        const QString um = QStringLiteral(
+            "📅 1 lançamento para gerar em <b>03/2025</b> (Lançamentos do mês → Gerar o mês).");
+        QCOMPARE(lembrete(), um);
+        QCOMPARE(lembrete(), um);
+        // O aluguel de março lançado por esta conexão: nada para gerar.
+        const qint64 aluguel = g.lancamento(a.contrato, a.inquilino, a.imovel,
+            QStringLiteral("2025-03"), 150000, QDate(2025, 3, 10));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY(!lembrete().startsWith(QStringLiteral("📅")));
+        // Cancelado por outra conexão ao mesmo arquivo: volta a haver um.
+        {
+            QSqlDatabase outra
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outra"));
+            outra.setDatabaseName(DbLocal::caminhoBanco());
+            QVERIFY(outra.open());
+            QSqlQuery q(outra);
+            QVERIFY(q.prepare(
+                QStringLiteral("UPDATE lancamentos SET situacao = 'cancelado' WHERE id = ?")));
+            q.addBindValue(aluguel);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+        QCOMPARE(lembrete(), um);
+        // Outro contrato: dois.
+        const qint64 casa = g.imovel(0, QStringLiteral("Casa 3"), a.dono);
+        g.contrato(casa, a.inquilino, 90000, QDate(2024, 6, 1));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY2(
+            lembrete().startsWith(QStringLiteral("📅 2 lançamentos para gerar em <b>03/2025</b>")),
+            qPrintable(lembrete()));
+    }
+
     void contratoSemImovel()
     {
         const qint64 id = 120000005;
@@ -461,10 +603,7 @@ private slots:
         // um chamado urgente, contrato sem garantia, visita hoje e uma atrasada,
         // contas vencidas e da semana, pedidos do portal.
         Apoio::Escritorio::Gravador g;
-        const qint64 dono = g.pessoa(QStringLiteral("Dono"));
-        const qint64 inquilino = g.pessoa(QStringLiteral("Inquilino"));
-        const qint64 apto = g.imovel(0, QStringLiteral("Apto 9"), dono);
-        g.contrato(apto, inquilino, 150000, QDate(2024, 1, 1));
+        const qint64 apto = aptoAlugado(g).imovel;
         QVERIFY2(g.ok(), qPrintable(g.erro()));
         QVERIFY(Apoio::sql(QStringLiteral("UPDATE cfg_app SET valor = '0' WHERE chave = "
                                           "'avisos_ativo'")));

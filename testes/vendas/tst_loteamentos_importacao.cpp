@@ -6,7 +6,9 @@
 #include "LoteamentosAcoes.h"
 #include "Modais.h"
 #include "Respostas.h"
+#include "RevisaoDesenhoModelo.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -14,9 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,17 +77,80 @@ class TstLoteamentosImportacao : public QObject
     }
 
     // O texto de cada coluna, uma linha da tabela por item, na ordem mostrada.
-    static QStringList coluna(QTableWidget* t, int c)
+    static QStringList coluna(QTableView* t, int c)
     {
         QStringList r;
-        for (int i = 0; i < t->rowCount(); ++i)
-            r << t->item(i, c)->text();
+        for (int i = 0; i < t->model()->rowCount(); ++i)
+            r << texto(t, i, c);
         return r;
     }
 
-    static QComboBox* lista(QTableWidget* t, int linha)
+    static QString texto(QTableView* t, int linha, int c, int papel = Qt::DisplayRole)
     {
-        return qobject_cast<QComboBox*>(t->cellWidget(linha, 3));
+        return t->model()->index(linha, c).data(papel).toString();
+    }
+
+    // A lista do contorno da linha, aberta como o usuário abre: a linha
+    // escolhida e F2. Espera a lista de contornos aparecer.
+    static QComboBox* abrirLista(QTableView* t, int linha)
+    {
+        t->setFocus();
+        t->setCurrentIndex(t->model()->index(linha, RevisaoDesenhoModelo::Quadra));
+        QTest::keyClick(t, Qt::Key_F2);
+        auto* e = t->findChild<QComboBox*>(QStringLiteral("escolhaContorno"));
+        if (!e || !QTest::qWaitFor([e] { return e->view()->isVisible(); }))
+            return nullptr;
+        return e;
+    }
+
+    // Fecha a lista aberta sem escolher (Esc) e espera o editor sair.
+    static bool fecharLista(QTableView* t, QComboBox* e)
+    {
+        QTest::keyClick(e->view(), Qt::Key_Escape);
+        return QTest::qWaitFor(
+            [t] { return !t->findChild<QComboBox*>(QStringLiteral("escolhaContorno")); });
+    }
+
+    // Escolhe `item` na lista aberta da linha pelo teclado (setas e Enter) e
+    // espera o editor fechar.
+    static bool escolher(QTableView* t, int linha, const QString& item)
+    {
+        QComboBox* e = abrirLista(t, linha);
+        if (!e)
+            return false;
+        const int alvo = e->findText(item);
+        if (alvo < 0)
+            return false;
+        QAbstractItemView* v = e->view();
+        const int passos = alvo - e->currentIndex();
+        for (int i = 0; i < std::abs(passos); ++i)
+            QTest::keyClick(v, passos > 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(v, Qt::Key_Return);
+        return QTest::qWaitFor(
+            [t] { return !t->findChild<QComboBox*>(QStringLiteral("escolhaContorno")); });
+    }
+
+    // Os textos da lista da linha, aberta e fechada sem escolher.
+    static QStringList itensDaLista(QTableView* t, int linha, QString* atual = nullptr)
+    {
+        QComboBox* e = abrirLista(t, linha);
+        if (!e)
+            return {};
+        QStringList r;
+        for (int i = 0; i < e->count(); ++i)
+            r << e->itemText(i);
+        if (atual)
+            *atual = e->currentText();
+        if (!fecharLista(t, e))
+            return {};
+        return r;
+    }
+
+    // O diálogo na tela, para a lista abrir como abre para o usuário.
+    static bool mostrar(QWidget* d)
+    {
+        d->show();
+        return QTest::qWaitForWindowExposed(d);
     }
 
 private slots:
@@ -325,7 +392,7 @@ private slots:
             [&](QWidget* w) {
                 arquivoMostrado = filho<QLabel>(w, "arquivo")->text();
                 resumo = filho<QLabel>(w, "resumo")->text();
-                linhas = filho<QTableWidget>(w, "tabela")->rowCount();
+                linhas = filho<QTableView>(w, "tabela")->model()->rowCount();
                 filho<QPushButton>(w, "gravar")->click();
             },
             nullptr, 5000, &ImportarDesenhoDialog::staticMetaObject);
@@ -397,18 +464,18 @@ private slots:
         QCOMPARE(eixos->currentText(), QStringLiteral("EIXO RUA  (1 linhas)"));
         QCOMPARE(eixos->count(), 3);
         QCOMPARE(filho<QSpinBox>(d.get(), "fusoUtm")->value(), 22);
-        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* t = filho<QTableView>(d.get(), "tabela");
         QCOMPARE(coluna(t, 1), (QStringList{"1", "2", "3"}));
         QCOMPARE(coluna(t, 2), (QStringList(3, "300,00 m²")));
         QCOMPARE(coluna(t, 7), (QStringList(3, "pelo número e a área")));
-        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("12,00 m"));
-        QCOMPARE(t->item(1, 6)->text(), QStringLiteral("12,00 m"));
+        QCOMPARE(texto(t, 1, 5), QStringLiteral("12,00 m"));
+        QCOMPARE(texto(t, 1, 6), QStringLiteral("12,00 m"));
         QVERIFY(filho<QPushButton>(d.get(), "gravar")->isEnabled());
 
         // Sem eixos: o traço, com o motivo na dica, e o resumo sem a linha da frente.
         eixos->setCurrentIndex(0);
-        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("—"));
-        QCOMPARE(t->item(1, 5)->toolTip(),
+        QCOMPARE(texto(t, 1, 5), QStringLiteral("—"));
+        QCOMPARE(texto(t, 1, 5, Qt::ToolTipRole),
             QStringLiteral("Preencha na ficha do lote: sem os eixos das ruas"));
         QVERIFY(!filho<QLabel>(d.get(), "resumo")->text().contains("Frente e fundos"));
     }
@@ -426,10 +493,10 @@ private slots:
                            "metros."));
         QCOMPARE(filho<QComboBox>(d.get(), "camadaLotes")->currentText(),
             QStringLiteral("LOTES  (3 contornos fechados)"));
-        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* t = filho<QTableView>(d.get(), "tabela");
         QCOMPARE(coluna(t, 4), (QStringList(3, "300,00 m²")));
         QCOMPARE(coluna(t, 7), (QStringList(3, "pelo número e a área")));
-        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("12,00 m"));
+        QCOMPARE(texto(t, 1, 5), QStringLiteral("12,00 m"));
         // Em metros, nenhum aviso.
         auto m = dialogo(ApoioImportacao::quadraEmUtm(3));
         QVERIFY(m);
@@ -473,7 +540,7 @@ private slots:
                            "\"explodir\") e salve de novo como DXF."));
         QCOMPARE(filho<QComboBox>(d.get(), "camadaLotes")->currentText(),
             QStringLiteral("LOTES  (3 contornos fechados)"));
-        QCOMPARE(coluna(filho<QTableWidget>(d.get(), "tabela"), 7),
+        QCOMPARE(coluna(filho<QTableView>(d.get(), "tabela"), 7),
             (QStringList(3, "pelo número e a área")));
     }
 
@@ -481,20 +548,20 @@ private slots:
     {
         auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
         QVERIFY(d);
-        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* t = filho<QTableView>(d.get(), "tabela");
         auto* resumo = filho<QLabel>(d.get(), "resumo");
         const QString antes = resumo->text();
         const QStringList como = coluna(t, 7);
-        QComboBox* l2 = lista(t, 1);
+        QSignalSpy refeita(t->model(), &QAbstractItemModel::modelReset);
         filho<QSpinBox>(d.get(), "fusoUtm")->setValue(23);
         filho<QComboBox>(d.get(), "camadaFundo")->setCurrentIndex(0);
         QCOMPARE(resumo->text(), antes);
         QCOMPARE(coluna(t, 7), como);
-        QCOMPARE(lista(t, 1), l2); // a tabela não foi refeita
+        QCOMPARE(refeita.count(), 0); // a tabela não foi refeita
         // A caixa da frente e dos fundos só muda o resumo.
         filho<QCheckBox>(d.get(), "frenteFundos")->setChecked(false);
         QVERIFY(resumo->text().contains("do meio da quadra (não serão gravados);"));
-        QCOMPARE(lista(t, 1), l2);
+        QCOMPARE(refeita.count(), 0);
     }
 
     void desenhoSemTextosSoPelaArea()
@@ -510,11 +577,12 @@ private slots:
         auto d = dialogo(e.texto());
         QVERIFY(d);
         QCOMPARE(filho<QComboBox>(d.get(), "camadaNumeros")->count(), 0);
-        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* t = filho<QTableView>(d.get(), "tabela");
         QCOMPARE(
             coluna(t, 7), QStringList(3, "⚠ só pela área (o número não está dentro do contorno)"));
         QCOMPARE(coluna(t, 4), (QStringList{"300,00 m²", "360,00 m²", "420,00 m²"}));
-        QCOMPARE(lista(t, 0)->itemText(1), QStringLiteral("sem número · 300,00 m²"));
+        QVERIFY(mostrar(d.get()));
+        QCOMPARE(itensDaLista(t, 0).value(1), QStringLiteral("sem número · 300,00 m²"));
         QVERIFY(
             filho<QLabel>(d.get(), "resumo")
                 ->text()
@@ -525,35 +593,90 @@ private slots:
     {
         auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
         QVERIFY(d);
-        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* t = filho<QTableView>(d.get(), "tabela");
         auto* gravar = filho<QPushButton>(d.get(), "gravar");
         auto* resumo = filho<QLabel>(d.get(), "resumo");
-        QComboBox* l2 = lista(t, 1);
-        QCOMPARE(l2->count(), 4);
-        QCOMPARE(l2->itemText(0), QStringLiteral("(nenhum)"));
-        QCOMPARE(l2->currentText(), QStringLiteral("nº 2 · 300,00 m²"));
+        QVERIFY(mostrar(d.get()));
+        QString atual;
+        const QStringList itens = itensDaLista(t, 1, &atual);
+        QCOMPARE(itens.size(), 4);
+        QCOMPARE(itens.value(0), QStringLiteral("(nenhum)"));
+        QCOMPARE(atual, QStringLiteral("nº 2 · 300,00 m²"));
+        QCOMPARE(texto(t, 1, 3), atual);
+        // Fechar a lista sem escolher não muda nada.
+        QCOMPARE(texto(t, 1, 7), QStringLiteral("pelo número e a área"));
         // O lote 2 com o contorno do lote 1: conflito, o botão desliga.
-        l2->setCurrentIndex(l2->findText(QStringLiteral("nº 1 · 300,00 m²")));
-        QCOMPARE(t->item(1, 7)->text(), QStringLiteral("escolhido à mão"));
+        QVERIFY(escolher(t, 1, QStringLiteral("nº 1 · 300,00 m²")));
+        QCOMPARE(texto(t, 1, 3), QStringLiteral("nº 1 · 300,00 m²"));
+        QCOMPARE(texto(t, 1, 7), QStringLiteral("escolhido à mão"));
         QVERIFY(resumo->text().contains(
             "<br>⚠ <b>1 contorno(s) escolhido(s) para mais de um lote.</b>"));
         QVERIFY(!gravar->isEnabled());
         // "(nenhum)" à mão: células vazias, sem conflito.
-        l2->setCurrentIndex(0);
-        QCOMPARE(t->item(1, 7)->text(), QStringLiteral("sem contorno (escolhido à mão)"));
-        QCOMPARE(t->item(1, 4)->text(), QString());
-        QCOMPARE(t->item(1, 5)->text(), QString());
+        QVERIFY(escolher(t, 1, QStringLiteral("(nenhum)")));
+        QCOMPARE(texto(t, 1, 3), QStringLiteral("(nenhum)"));
+        QCOMPARE(texto(t, 1, 7), QStringLiteral("sem contorno (escolhido à mão)"));
+        QCOMPARE(texto(t, 1, 4), QString());
+        QCOMPARE(texto(t, 1, 5), QString());
         QVERIFY(gravar->isEnabled());
         QVERIFY(resumo->text().startsWith(
             "<b>2 de 3 lotes</b> com o contorno do desenho. 1 sem contorno."));
         // Trocar os eixos refaz a tabela com a escolha: o lote 2 sobe, "não achado".
         filho<QComboBox>(d.get(), "camadaEixos")->setCurrentIndex(0);
         QCOMPARE(coluna(t, 1), (QStringList{"2", "1", "3"}));
-        QCOMPARE(t->item(0, 7)->text(), QStringLiteral("⚠ não achado no desenho"));
+        QCOMPARE(texto(t, 0, 7), QStringLiteral("⚠ não achado no desenho"));
         // Outro reconhecimento (a camada dos números) desfaz as escolhas à mão.
         d->reconhecer();
         QCOMPARE(coluna(t, 1), (QStringList{"1", "2", "3"}));
-        QCOMPARE(t->item(1, 7)->text(), QStringLiteral("pelo número e a área"));
+        QCOMPARE(texto(t, 1, 7), QStringLiteral("pelo número e a área"));
+    }
+
+    // A lista aberta por um clique na célula e escolhida pelo teclado: o que se
+    // escolhe é o que o desenho grava.
+    void escolhaPelaListaEhGravada()
+    {
+        auto d = dialogo(ApoioImportacao::quadraEmUtm(3));
+        QVERIFY(d);
+        QVERIFY(mostrar(d.get()));
+        auto* t = filho<QTableView>(d.get(), "tabela");
+        QCOMPARE(coluna(t, 1), (QStringList{"1", "2", "3"}));
+        QVERIFY(escolher(t, 2, QStringLiteral("(nenhum)")));
+        const QModelIndex celula = t->model()->index(0, RevisaoDesenhoModelo::ContornoDesenho);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(celula).center());
+        QComboBox* e = nullptr;
+        QTRY_VERIFY((e = t->findChild<QComboBox*>(QStringLiteral("escolhaContorno")))
+            && e->view()->isVisible());
+        QCOMPARE(e->currentText(), QStringLiteral("nº 1 · 300,00 m²"));
+        const int alvo = e->findText(QStringLiteral("nº 3 · 300,00 m²"));
+        QVERIFY(alvo > e->currentIndex());
+        for (int i = e->currentIndex(); i < alvo; ++i)
+            QTest::keyClick(e->view(), Qt::Key_Down);
+        QTest::keyClick(e->view(), Qt::Key_Return);
+        QTRY_VERIFY(!t->findChild<QComboBox*>(QStringLiteral("escolhaContorno")));
+        QCOMPARE(texto(t, 0, 3), QStringLiteral("nº 3 · 300,00 m²"));
+        QCOMPARE(texto(t, 0, 7), QStringLiteral("escolhido à mão"));
+        QVERIFY(filho<QLabel>(d.get(), "resumo")
+                    ->text()
+                    .startsWith("<b>2 de 3 lotes</b> com o contorno do desenho. 1 sem contorno."));
+
+        Respostas r;
+        filho<QPushButton>(d.get(), "gravar")->click();
+        QCOMPARE(r.pedidos.size(), 1);
+        QVERIFY(r.pedidos[0].texto.startsWith(QStringLiteral("✅ 2 lote(s) com o contorno")));
+        bool lido = false;
+        const Loteamentos::Desenho gravado = Loteamentos::carregarDesenho(m_grupo, &lido);
+        QVERIFY(lido);
+        const auto id = [](const char* lote) {
+            return Apoio::valor(
+                QStringLiteral("SELECT id FROM imoveis WHERE identificacao = 'Quadra A - Lote %1'")
+                    .arg(QLatin1String(lote)))
+                .toLongLong();
+        };
+        QCOMPARE(gravado.contornos.size(), 2);
+        QVERIFY(!gravado.contornos.contains(id("3")));
+        // O lote 1 ficou com o contorno do lote 3, 12 m à direita do lote 2.
+        QCOMPARE(gravado.contornos.value(id("1")).boundingRect().left(),
+            gravado.contornos.value(id("2")).boundingRect().left() + 12);
     }
 
     void cancelarNaoGravaEGravarDeNovoDepoisDoErro()
@@ -589,16 +712,18 @@ private slots:
                            "- Lote 2'"));
         auto d = dialogo(ApoioImportacao::quadraEmUtm(2));
         QVERIFY(d);
-        auto* t = filho<QTableWidget>(d.get(), "tabela");
+        auto* t = filho<QTableView>(d.get(), "tabela");
         const int l3 = int(coluna(t, 1).indexOf(QStringLiteral("3")));
         QVERIFY(l3 >= 0 && l3 < 2);
-        QCOMPARE(t->item(l3, 7)->text(),
+        QCOMPARE(texto(t, l3, 7),
             QStringLiteral("⚠ não achado no desenho: fica o contorno da importação anterior"));
-        QCOMPARE(lista(t, l3)->itemText(0), QStringLiteral("(nenhum: fica o de antes)"));
-        QCOMPARE(lista(t, l3 == 0 ? 1 : 0)->itemText(0), QStringLiteral("(nenhum)"));
+        QVERIFY(mostrar(d.get()));
+        QCOMPARE(itensDaLista(t, l3).value(0), QStringLiteral("(nenhum: fica o de antes)"));
+        QCOMPARE(texto(t, l3, 3), QStringLiteral("(nenhum: fica o de antes)"));
+        QCOMPARE(itensDaLista(t, l3 == 0 ? 1 : 0).value(0), QStringLiteral("(nenhum)"));
         const int l2 = int(coluna(t, 1).indexOf(QStringLiteral("2")));
-        QCOMPARE(t->item(l2, 2)->text(), QStringLiteral("—"));
-        QCOMPARE(lista(t, l2)->itemText(1), QStringLiteral("nº 2 · 300,00 m²"));
+        QCOMPARE(texto(t, l2, 2), QStringLiteral("—"));
+        QCOMPARE(itensDaLista(t, l2).value(1), QStringLiteral("nº 2 · 300,00 m²"));
     }
 
     void limparSemNada()
