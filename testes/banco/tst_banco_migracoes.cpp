@@ -84,7 +84,7 @@ class TstBancoMigracoes : public QObject
 private slots:
     void initTestCase()
     {
-        QCOMPARE(DbLocal::passosMigracao().size(), 21);
+        QCOMPARE(DbLocal::passosMigracao().size(), DbLocal::versaoEsquema - 1);
         int esperado = 2;
         for (const DbLocal::PassoMigracao& p : DbLocal::passosMigracao())
             QCOMPARE(p.versao, esperado++);
