@@ -171,7 +171,10 @@ bool deixarRodar(QProgressDialog* andamento, qint64 feitos, qint64 total)
     auto* barra = andamento->findChild<QProgressBar*>();
     barra->setRange(0, int(total));
     barra->setValue(int(feitos));
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    // Só a pintura e os cliques: respostas da rede e temporizadores (que gravam)
+    // ficam para depois do trabalho.
+    QCoreApplication::processEvents(
+        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
     return !andamento->wasCanceled();
 }
 

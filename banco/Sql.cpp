@@ -25,6 +25,7 @@ QString textoDoErroTecnico(const QString& tecnico)
     static const QList<QPair<const char*, const char*>> casos
         = {{"database is locked", "o banco de dados está ocupado com outra gravação"},
             {"database table is locked", "o banco de dados está ocupado com outra gravação"},
+            {"not authorized", "o banco de dados está ocupado com outra gravação"},
             {"database or disk is full", "o disco está cheio"},
             {"disk I/O error", "o disco não deixou ler ou gravar"},
             {"readonly database", "o banco de dados está aberto só para leitura"},
@@ -207,6 +208,39 @@ sqlite3* alca(const QSqlDatabase& db)
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
+}
+
+namespace {
+
+int soLer(void*, int acao, const char*, const char*, const char*, const char*)
+{
+    switch (acao) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_PRAGMA:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+} // namespace
+
+// Trocar o autorizador expira os comandos já preparados: eles se preparam de novo
+// (e passam por ele) na vez seguinte, inclusive os guardados por executarPreparado.
+SoLeitura::SoLeitura(const QSqlDatabase& db)
+    : m_alca(alca(db))
+{
+    if (m_alca)
+        sqlite3_set_authorizer(m_alca, soLer, nullptr);
+}
+
+SoLeitura::~SoLeitura()
+{
+    if (m_alca)
+        sqlite3_set_authorizer(m_alca, nullptr, nullptr);
 }
 
 namespace {

@@ -92,6 +92,22 @@ private:
 // O SQLite por trás de uma conexão; nulo quando ela não é do SQLite.
 sqlite3* alca(const QSqlDatabase& db);
 
+// Enquanto viva, a conexão só lê: todo comando que grave (ou abra uma transação)
+// é recusado pelo próprio SQLite, venha do Sql ou de um QSqlQuery. Para deixar a
+// janela rodar no meio de um trabalho longo com a transação aberta: o que um evento
+// gravasse nesse meio entraria nela e sumiria se o trabalho fosse desfeito.
+class SoLeitura
+{
+public:
+    explicit SoLeitura(const QSqlDatabase& db = QSqlDatabase::database());
+    ~SoLeitura();
+    SoLeitura(const SoLeitura&) = delete;
+    SoLeitura& operator=(const SoLeitura&) = delete;
+
+private:
+    sqlite3* m_alca;
+};
+
 // Os ids como uma lista JSON ("[1,2,3]"), para ligar num só valor e ler com
 // "IN (SELECT value FROM json_each(?))".
 QString idsJson(const QList<qint64>& ids);

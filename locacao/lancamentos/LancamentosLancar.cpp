@@ -125,11 +125,17 @@ int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& p
     const qint64 total = candidatos.size();
     const QString interrompido
         = QStringLiteral("A geração do mês foi interrompida: nada foi lançado.");
-    if (progresso && !progresso(0, total))
+    // A janela roda com a transação do mês aberta: o que um evento gravasse nesse
+    // meio entraria nela e sumiria num "Cancelar". Enquanto ela roda, só se lê.
+    const auto deixarRodar = [&](qint64 feitos) {
+        const Sql::SoLeitura soLeitura;
+        return progresso(feitos, total);
+    };
+    if (progresso && !deixarRodar(0))
         return falhar(erro, interrompido);
     qint64 feitos = 0;
     for (const Candidato& c : candidatos) {
-        if (progresso && feitos > 0 && feitos % parteDoLancamento == 0 && !progresso(feitos, total))
+        if (progresso && feitos > 0 && feitos % parteDoLancamento == 0 && !deixarRodar(feitos))
             return falhar(erro, interrompido);
         ++feitos;
         // Só a cota da própria unidade ganha linha de cotas: uma cobrança do
@@ -160,7 +166,7 @@ int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& p
         if (!inclusao.exec())
             return falhar(erro, Sql::textoDoErro(inclusao));
     }
-    if (progresso && !progresso(total, total))
+    if (progresso && !deixarRodar(total))
         return falhar(erro, interrompido);
     if (!transacao.confirmar())
         return falhar(erro, transacao.erro());

@@ -1,6 +1,8 @@
 #include "Apoio.h"
 #include "Lancamentos.h"
 #include "Recebimento.h"
+#include "Sql.h"
+#include "Transacao.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -342,6 +344,54 @@ private slots:
         QCOMPARE(
             texto("SELECT COUNT(*) FROM lancamentos") + '/' + texto("SELECT COUNT(*) FROM cotas"),
             antes);
+    }
+
+    // Enquanto a janela roda no meio do lançamento, o que um evento tentasse gravar
+    // (pelo Sql, por um QSqlQuery com um comando já preparado, numa transação) é
+    // recusado, e não entra na transação do mês; depois dela, grava-se de novo.
+    void lancarNaoDeixaOutrosGravaremNoMeio()
+    {
+        Apoio::BancoTeste banco;
+        QList<Candidato> lista;
+        QVERIFY(montarComLista(banco, &lista));
+        lista += listaGrande(1200 - int(lista.size()));
+        const qint64 antes = texto("SELECT COUNT(*) FROM lancamentos").toLongLong();
+        QSqlQuery preparada;
+        QVERIFY(preparada.prepare(
+            QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (?, 'Preparada')")));
+        QVERIFY(Sql::executarPreparado(
+            QStringLiteral("UPDATE pessoas SET nome = nome WHERE id = ?"), {-1}));
+        QStringList recusas;
+        int vezes = 0;
+        const auto tentar = [&](qint64 f, qint64) {
+            ++vezes;
+            QString e;
+            if (!Sql::executar(
+                    QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (?, 'Evento')"),
+                    {900000 + f}, &e))
+                recusas << QStringLiteral("sql");
+            if (!Sql::executarPreparado(
+                    QStringLiteral("UPDATE pessoas SET nome = nome WHERE id = ?"), {-1}))
+                recusas << QStringLiteral("preparado");
+            preparada.bindValue(0, 800000 + f);
+            if (!preparada.exec())
+                recusas << QStringLiteral("query");
+            Transacao parte(Transacao::Aninhada);
+            if (!parte.aberta())
+                recusas << QStringLiteral("transação");
+            return true;
+        };
+        QString erro;
+        QCOMPARE(Lancamentos::lancar(lista, &erro, tentar), int(lista.size()));
+        QCOMPARE(vezes, 4); // 0, 500, 1000 e 1200
+        QCOMPARE(recusas.size(), 4 * vezes);
+        QVERIFY(erro.isEmpty());
+        QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QString::number(antes + lista.size()));
+        QCOMPARE(texto("SELECT COUNT(*) FROM pessoas WHERE id >= 800000"), QStringLiteral("0"));
+        preparada.bindValue(0, 800001);
+        QVERIFY2(preparada.exec(), qPrintable(preparada.lastError().text()));
+        QVERIFY(
+            Sql::executar(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (900001, 'x')")));
     }
 
     void lancarTudo()
