@@ -2,6 +2,7 @@
 
 #include "CondominioConfig.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,6 +34,10 @@ QString competenciaAnterior(const QString& competencia);
 // Soma das despesas do grupo na competência (só as rateáveis, se pedido).
 qint64 totalDespesas(
     qint64 idGrupo, const QString& competencia, bool soRateaveis, bool* ok = nullptr);
+// As mesmas somas de todos os grupos com despesa na competência, numa
+// consulta; grupo sem despesa fica de fora (soma 0).
+QHash<qint64, qint64> totaisDespesas(
+    const QString& competencia, bool soRateaveis, bool* ok = nullptr);
 // A soma das despesas em centavos exatos, como expressão SQL sobre `valor`.
 QString sqlSomaDespesas();
 

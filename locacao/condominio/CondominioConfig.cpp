@@ -26,6 +26,22 @@ QString divisaoValida(const QString& d)
     return d == QLatin1String("igual") ? QStringLiteral("igual") : QStringLiteral("fracao");
 }
 
+const char* colunasConfig
+    = "modo, divisao, fundo_reserva_pct, multa_pct, juros_mes_pct, cota_padrao";
+
+// A configuração a partir da coluna `primeira`, na ordem de colunasConfig.
+Config lida(const Sql::Colunas& r, int primeira)
+{
+    Config c;
+    c.modo = modoValido(r.texto(primeira));
+    c.divisao = divisaoValida(r.texto(primeira + 1));
+    c.fundoReservaPct = percentual(r.real(primeira + 2));
+    c.multaPct = percentual(r.real(primeira + 3));
+    c.jurosMesPct = percentual(r.real(primeira + 4));
+    c.cotaPadrao = std::max<qint64>(0, Dinheiro::deSql(r.valor(primeira + 5)));
+    return c;
+}
+
 QString numero(double v)
 {
     return QString::number(v, 'f', 2);
@@ -36,24 +52,24 @@ QString numero(double v)
 Config config(qint64 idGrupo, bool* ok)
 {
     Config c;
-    bool leu = false;
-    const QList<QSqlRecord> linhas
-        = Sql::linhas(QStringLiteral("SELECT modo, divisao, fundo_reserva_pct, multa_pct, "
-                                     "juros_mes_pct, cota_padrao FROM condominio_config "
-                                     "WHERE id_grupo = ?"),
-            {idGrupo}, &leu);
+    const bool leu
+        = Sql::varrer(QStringLiteral("SELECT %1 FROM condominio_config WHERE id_grupo = ?")
+                          .arg(QLatin1String(colunasConfig)),
+            {idGrupo}, [&c](const Sql::Colunas& r) { c = lida(r, 0); });
     if (ok)
         *ok = leu;
-    if (!leu || linhas.isEmpty())
-        return c;
-    const QSqlRecord& r = linhas.first();
-    c.modo = modoValido(r.value(0).toString());
-    c.divisao = divisaoValida(r.value(1).toString());
-    c.fundoReservaPct = percentual(r.value(2).toDouble());
-    c.multaPct = percentual(r.value(3).toDouble());
-    c.jurosMesPct = percentual(r.value(4).toDouble());
-    c.cotaPadrao = std::max<qint64>(0, Dinheiro::deSql(r.value(5)));
-    return c;
+    return leu ? c : Config();
+}
+
+QHash<qint64, Config> configs(bool* ok)
+{
+    QHash<qint64, Config> todas;
+    const bool leu = Sql::varrer(QStringLiteral("SELECT id_grupo, %1 FROM condominio_config")
+                                     .arg(QLatin1String(colunasConfig)),
+        {}, [&todas](const Sql::Colunas& r) { todas.insert(r.inteiro(0), lida(r, 1)); });
+    if (ok)
+        *ok = leu;
+    return leu ? todas : QHash<qint64, Config>();
 }
 
 bool salvarConfig(qint64 idGrupo, const Config& c, QString* erro)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // Como o condomínio cobra as cotas: uma linha de condominio_config por grupo.
@@ -18,6 +19,10 @@ struct Config
 // A configuração do grupo; sem linha, os padrões. Se a leitura falhar, também
 // os padrões, e `ok` fica false: quem calcula com ela não pode seguir.
 Config config(qint64 idGrupo, bool* ok = nullptr);
+// As configurações gravadas de todos os grupos numa consulta (grupo sem linha
+// fica de fora: vale config() sem linha, os padrões). Vazio e `ok` false se a
+// leitura falhar.
+QHash<qint64, Config> configs(bool* ok = nullptr);
 // Grava (substitui) a configuração do grupo. false (e o motivo) se o comando falhou.
 bool salvarConfig(qint64 idGrupo, const Config& c, QString* erro = nullptr);
 // Apaga a configuração do grupo (na exclusão do grupo).

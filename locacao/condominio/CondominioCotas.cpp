@@ -75,6 +75,22 @@ qint64 totalDespesas(qint64 idGrupo, const QString& competencia, bool soRateavei
     return Sql::valor(sql, {idGrupo, competencia}, ok).toLongLong();
 }
 
+QHash<qint64, qint64> totaisDespesas(const QString& competencia, bool soRateaveis, bool* ok)
+{
+    QString sql
+        = QStringLiteral("SELECT id_grupo, %1 FROM condominio_despesas WHERE competencia = ?")
+              .arg(sqlSomaDespesas());
+    if (soRateaveis)
+        sql += QStringLiteral(" AND rateavel = 1");
+    sql += QStringLiteral(" GROUP BY id_grupo");
+    QHash<qint64, qint64> totais;
+    const bool leu = Sql::varrer(sql, {competencia},
+        [&totais](const Sql::Colunas& r) { totais.insert(r.inteiro(0), r.inteiro(1)); });
+    if (ok)
+        *ok = leu;
+    return leu ? totais : QHash<qint64, qint64>();
+}
+
 qint64 fracaoEmMilionesimos(const QVariant& valor)
 {
     bool lido = false;

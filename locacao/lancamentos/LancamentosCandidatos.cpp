@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QLocale>
 #include <QMap>
-#include <QSqlRecord>
+#include <QVariant>
+
+#include <algorithm>
 
 // A geração do mês em poucas consultas de conjunto: os contratos com o
 // locatário e o aluguel já lançado, as cobranças mensais com o que já saiu, e
@@ -82,40 +84,58 @@ bool contratos(
     const QString fim = ultimo.toString(Qt::ISODate);
     const QString mes = competenciaCurta(competencia);
 
-    bool ok = false;
-    const QList<QSqlRecord> linhas
-        = Sql::linhas(QString::fromLatin1(sqlContratos), {competencia, fim}, &ok, erro);
-    if (!ok)
+    // Leituras de uma passada só para a frente, das colunas usadas.
+    struct Cobranca
+    {
+        Encargo encargo;
+        bool lancada = false;
+    };
+    QHash<qint64, QList<Cobranca>> porContrato;
+    if (!Sql::varrer(
+            QString::fromLatin1(sqlEncargos).arg(Leitura::colunasEncargo()), {competencia, fim},
+            [&porContrato](const Sql::Colunas& r) {
+                porContrato[r.inteiro(0)].append({Leitura::encargo(r, 1), r.inteiro(8) != 0});
+            },
+            erro))
         return false;
-    const QList<QSqlRecord> cobrancas
-        = Sql::linhas(QString::fromLatin1(sqlEncargos).arg(Leitura::colunasEncargo()),
-            {competencia, fim}, &ok, erro);
-    if (!ok)
-        return false;
-    QHash<qint64, QList<int>> porContrato; // contrato -> linhas de `cobrancas`
-    for (int i = 0; i < cobrancas.size(); ++i)
-        porContrato[cobrancas.at(i).value(0).toLongLong()].append(i);
 
-    for (const QSqlRecord& r : linhas) {
-        const qint64 idContrato = r.value(0).toLongLong();
-        const qint64 pagador = r.value(6).toLongLong();
-        if (pagador < 1)
-            continue;
+    struct Linha
+    {
+        qint64 id = 0, idImovel = 0, pagador = 0;
+        QVariant aluguel;
+        int dia = 0;
+        QString inicio, forma;
+        bool lancado = false;
+    };
+    QList<Linha> linhas;
+    if (!Sql::varrer(
+            QString::fromLatin1(sqlContratos), {competencia, fim},
+            [&linhas](const Sql::Colunas& r) {
+                const qint64 pagador = r.inteiro(6);
+                if (pagador < 1)
+                    return;
+                linhas.append({r.inteiro(0), r.inteiro(1), pagador, r.valor(2),
+                    static_cast<int>(r.inteiro(3)), r.texto(4), r.texto(5), r.inteiro(7) != 0});
+            },
+            erro))
+        return false;
+
+    const QString antecipado = QStringLiteral("antecipado");
+    const QString vencido = QStringLiteral("vencido");
+    for (const Linha& r : linhas) {
         Candidato base;
         base.competencia = competencia;
-        base.idPessoa = pagador;
-        base.idImovel = r.value(1).toLongLong();
-        base.idContrato = idContrato;
-        base.vencimento = vencimento(competencia, r.value(3).toInt(),
-            r.value(5).toString() == QLatin1String("antecipado") ? QStringLiteral("antecipado")
-                                                                 : QStringLiteral("vencido"));
-        if (r.value(7).toInt() == 0) {
+        base.idPessoa = r.pagador;
+        base.idImovel = r.idImovel;
+        base.idContrato = r.id;
+        base.vencimento
+            = vencimento(competencia, r.dia, r.forma == antecipado ? antecipado : vencido);
+        if (!r.lancado) {
             Candidato c = base;
             c.tipo = QStringLiteral("aluguel");
-            c.valor = Dinheiro::deSql(r.value(2));
+            c.valor = Dinheiro::deSql(r.aluguel);
             c.descricao = QStringLiteral("Aluguel ") + mes;
-            const QDate inicio
-                = QDate::fromString(r.value(4).toString(), QStringLiteral("yyyy-MM-dd"));
+            const QDate inicio = QDate::fromString(r.inicio, QStringLiteral("yyyy-MM-dd"));
             if (inicio.isValid() && inicio > primeiro) {
                 const qint64 dias = inicio.daysTo(ultimo) + 1;
                 c.valor = Dinheiro::proporcional(c.valor, dias, primeiro.daysInMonth());
@@ -125,10 +145,12 @@ bool contratos(
             }
             lista->append(c);
         }
-        for (int i : porContrato.value(idContrato)) {
-            const QSqlRecord& linha = cobrancas.at(i);
-            const Encargo e = Leitura::encargo(linha, 1);
-            if (!e.cobraNoMes(competencia) || linha.value(8).toInt() != 0)
+        const auto cobrancas = porContrato.constFind(r.id);
+        if (cobrancas == porContrato.cend())
+            continue;
+        for (const Cobranca& cobranca : *cobrancas) {
+            const Encargo& e = cobranca.encargo;
+            if (cobranca.lancada || !e.cobraNoMes(competencia))
                 continue;
             Candidato c = base;
             c.tipo = e.tipo;
@@ -156,43 +178,51 @@ bool unidades(const QString& competencia, QList<Candidato>* lista, QString* erro
     const QString sql = QString::fromLatin1(sqlUnidades)
                             .arg(Condominio::sqlPagador(QStringLiteral("i.id"),
                                 QStringLiteral("COALESCE(c.id_responsavel, 0)")));
-    bool ok = false;
-    const QList<QSqlRecord> linhas = Sql::linhas(sql, {competencia, competencia}, &ok, erro);
-    if (!ok)
-        return false;
     QList<Unidade> todas;
-    todas.reserve(linhas.size());
-    for (const QSqlRecord& r : linhas) {
-        Unidade u;
-        u.idCota = r.value(0).toLongLong();
-        u.idImovel = r.value(1).toLongLong();
-        u.valorFixo = Dinheiro::deSql(r.value(3));
-        u.dia = r.value(4).toInt();
-        u.idGrupo = r.value(5).toLongLong();
-        u.fracao = Condominio::fracaoEmMilionesimos(r.value(6));
-        u.pagador = r.value(7).toLongLong();
-        u.cotaLancada = r.value(8).toInt() != 0;
-        u.fundoLancado = r.value(9).toInt() != 0;
-        todas.append(u);
-    }
+    if (!Sql::varrer(
+            sql, {competencia, competencia},
+            [&todas](const Sql::Colunas& r) {
+                Unidade u;
+                u.idCota = r.inteiro(0);
+                u.idImovel = r.inteiro(1);
+                u.valorFixo = Dinheiro::deSql(r.valor(3));
+                u.dia = static_cast<int>(r.inteiro(4));
+                u.idGrupo = r.inteiro(5);
+                u.fracao = Condominio::fracaoEmMilionesimos(r.valor(6));
+                u.pagador = r.inteiro(7);
+                u.cotaLancada = r.inteiro(8) != 0;
+                u.fundoLancado = r.inteiro(9) != 0;
+                todas.append(u);
+            },
+            erro))
+        return false;
+    if (todas.isEmpty())
+        return true;
 
     const QString anterior = Condominio::competenciaAnterior(competencia);
     const QString mes = competenciaCurta(competencia);
+    // As configurações e as despesas de todos os grupos, uma consulta cada.
+    bool ok = false;
+    const QHash<qint64, Condominio::Config> configs = Condominio::configs(&ok);
+    if (!ok)
+        return falhar(erro, QStringLiteral("não foi possível ler a configuração do condomínio"));
+    QHash<qint64, qint64> totais;
+    const bool temRateio = std::any_of(configs.cbegin(), configs.cend(),
+        [](const Condominio::Config& c) { return c.modo == QLatin1String("rateio"); });
+    if (temRateio) {
+        totais = Condominio::totaisDespesas(anterior, true, &ok);
+        if (!ok)
+            return falhar(erro, QStringLiteral("não foi possível somar as despesas do condomínio"));
+    }
     QHash<qint64, Grupo> grupos;
     for (int i = 0; i < todas.size(); ++i) {
         const Unidade& u = todas.at(i);
         if (!grupos.contains(u.idGrupo)) {
             Grupo g;
-            g.config = Condominio::config(u.idGrupo, &ok);
-            if (!ok)
-                return falhar(
-                    erro, QStringLiteral("não foi possível ler a configuração do condomínio"));
+            g.config = configs.value(u.idGrupo, Condominio::Config());
             g.cotaPadrao = g.config.cotaPadrao;
             if (g.config.modo == QLatin1String("rateio")) {
-                g.total = Condominio::totalDespesas(u.idGrupo, anterior, true, &ok);
-                if (!ok)
-                    return falhar(
-                        erro, QStringLiteral("não foi possível somar as despesas do condomínio"));
+                g.total = totais.value(u.idGrupo, 0);
                 if (g.total > 0) {
                     // As unidades do grupo estão juntas (ordem por grupo).
                     QList<Condominio::UnidadeRateio> cobradas;

@@ -57,6 +57,19 @@ Encargo encargo(const QSqlRecord& r, int primeira)
     return e;
 }
 
+Encargo encargo(const Sql::Colunas& r, int primeira)
+{
+    Encargo e;
+    e.id = r.inteiro(primeira);
+    e.tipo = r.texto(primeira + 1);
+    e.descricao = r.texto(primeira + 2);
+    e.valor = Dinheiro::deSql(r.valor(primeira + 3));
+    e.inicio = r.texto(primeira + 4);
+    e.parcelas = static_cast<int>(r.inteiro(primeira + 5));
+    e.repassar = r.inteiro(primeira + 6) != 0;
+    return e;
+}
+
 } // namespace Leitura
 
 QList<Encargo> encargosDoContrato(qint64 idContrato, bool* ok, QString* erro)

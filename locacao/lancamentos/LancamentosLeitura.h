@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lancamentos.h"
+#include "Sql.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -12,5 +13,6 @@ namespace Lancamentos::Leitura {
 QString colunasEncargo();
 // A cobrança a partir da coluna `primeira` da linha.
 Encargo encargo(const QSqlRecord& r, int primeira);
+Encargo encargo(const Sql::Colunas& r, int primeira);
 
 } // namespace Lancamentos::Leitura

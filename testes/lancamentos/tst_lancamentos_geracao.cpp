@@ -1,6 +1,8 @@
 #include "Apoio.h"
 #include "Lancamentos.h"
 #include "Recebimento.h"
+#include "Relogio.h"
+#include "RelogioDeTeste.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -242,6 +244,48 @@ private slots:
         QList<Candidato> denovo;
         QVERIFY(Lancamentos::candidatosDoMes("2025-03", &denovo, &erro));
         QVERIFY(denovo == lista);
+    }
+
+    // Um condomínio sem configuração gravada cobra pelos padrões (cota fixa,
+    // sem fundo): só a unidade de valor fixo. O mês vem do relógio da casa no
+    // seu último instante, e um contrato do último dia paga um dia.
+    void semConfiguracaoNoUltimoDiaDoMes()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montar());
+        QVERIFY(sql("INSERT INTO grupos (id, tipo, nome, ativo, dia_vencimento) "
+                    "VALUES (6, 'condominio', 'Ipê', 1, 20)"));
+        QVERIFY(sql("INSERT INTO imoveis (id, id_grupo, ativo, fracao_ideal) VALUES "
+                    "(600, 6, 1, 0.5), (601, 6, 1, 0.5), (106, 5, 1, 0)"));
+        QVERIFY(sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (601, 3)"));
+        QVERIFY(sql("INSERT INTO cotas (id, id_imovel, id_responsavel, valor_fixo, ativo) "
+                    "VALUES (80, 600, 4, '250.00', 1)"));
+        QVERIFY(sql("INSERT INTO contratos (id, id_imovel, inicio, valor_aluguel, dia_vencimento, "
+                    "forma_aluguel, situacao) VALUES (17, 106, '2025-03-31', '3100.00', 10, "
+                    "'vencido', 'ativo')"));
+        QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
+                    "VALUES (17, 2, 'locatario')"));
+
+        RelogioDeTeste::definir([] { return QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)); });
+        const QString mes = Relogio::hoje().toString(QStringLiteral("yyyy-MM"));
+        RelogioDeTeste::soltar();
+        QCOMPARE(mes, QStringLiteral("2025-03"));
+
+        QList<Candidato> lista;
+        QString erro;
+        QVERIFY2(Lancamentos::candidatosDoMes(mes, &lista, &erro), qPrintable(erro));
+        QList<Candidato> esperada = esperados();
+        // Os contratos vêm antes das unidades, em ordem de id; as unidades por grupo.
+        esperada.insert(5,
+            candidato("aluguel", 2, 106, 17, 0, 0, true, "Aluguel 03/2025 (proporcional: 1 dias)",
+                10000, QDate(2025, 4, 10), "contrato começou em 31/03/2025"));
+        esperada << candidato(
+            "condominio", 4, 600, 0, 80, 0, true, "Condomínio 03/2025", 25000, QDate(2025, 4, 20));
+        for (int i = 0; i < std::min(lista.size(), esperada.size()); ++i)
+            QCOMPARE(descrever(lista.at(i)), descrever(esperada.at(i)));
+        QCOMPARE(lista.size(), esperada.size());
+        QVERIFY(lista == esperada);
     }
 
     void parcelaForaDoMes()
