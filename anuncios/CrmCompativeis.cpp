@@ -30,6 +30,20 @@ bool foraDoValor(qint64 valor, qint64 minimo, qint64 maximo)
     return minimo > 0 && minimo * 9 > valor * 10;
 }
 
+// Cidades e bairros se repetem por milhares de imóveis: cada texto diferente é
+// normalizado uma vez.
+struct Normalizados
+{
+    QHash<QString, QString> vistos;
+    QString operator()(const QString& texto)
+    {
+        auto it = vistos.constFind(texto);
+        if (it == vistos.cend())
+            it = vistos.insert(texto, normalizar(texto));
+        return *it;
+    }
+};
+
 QString listaJson(const QStringList& valores)
 {
     return QString::fromUtf8(
@@ -54,13 +68,7 @@ bool lugaresGravados(const QString& cidade, const QSet<QString>& bairros, QStrin
                 : QStringLiteral("SELECT DISTINCT cidade, bairro FROM imoveis WHERE ativo = 1"),
             {}, erro))
         return false;
-    QHash<QString, QString> normalizados;
-    const auto normalizado = [&normalizados](const QString& texto) {
-        auto it = normalizados.constFind(texto);
-        if (it == normalizados.cend())
-            it = normalizados.insert(texto, normalizar(texto));
-        return *it;
-    };
+    Normalizados normalizado;
     QSet<QString> vistasCidades, vistosBairros;
     while (q.next()) {
         const QString primeiro = q.value(0).toString();
@@ -138,15 +146,7 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     QHash<QString, QString> rotulos;
     for (const auto& [codigo, rotulo] : Imoveis::tipos())
         rotulos.insert(codigo, rotulo);
-    // Cidades e bairros se repetem por milhares de imóveis: cada texto
-    // diferente é normalizado uma vez.
-    QHash<QString, QString> normalizados;
-    const auto normalizado = [&normalizados](const QString& texto) {
-        auto it = normalizados.constFind(texto);
-        if (it == normalizados.cend())
-            it = normalizados.insert(texto, normalizar(texto));
-        return *it;
-    };
+    Normalizados normalizado;
     QList<ImovelCompativel> lista;
     while (r.next()) {
         const qint64 id = r.value(0).toLongLong();

@@ -91,17 +91,27 @@ QString msgPontosDemais()
         .arg(maxPontos);
 }
 
-// Um inteiro de base 10 como o toInt do Qt (brancos em volta, sinal), sem o QLocale.
-bool lerInteiro(QStringView t, int* v)
+char16_t codigoDe(QChar c)
 {
-    t = t.trimmed();
-    const bool negativo = !t.isEmpty() && t.front() == u'-';
-    const qsizetype inicio = !t.isEmpty() && (t.front() == u'-' || t.front() == u'+') ? 1 : 0;
+    return c.unicode();
+}
+
+char16_t codigoDe(char c)
+{
+    return uchar(c);
+}
+
+// Um inteiro de base 10 como o toInt do Qt, de um texto já sem os brancos das pontas.
+template <typename Visao> bool lerInteiroAparado(Visao t, int* v)
+{
+    const bool negativo = !t.isEmpty() && codigoDe(t.front()) == u'-';
+    const qsizetype inicio
+        = !t.isEmpty() && (codigoDe(t.front()) == u'-' || codigoDe(t.front()) == u'+') ? 1 : 0;
     if (t.size() == inicio)
         return false;
     qint64 n = 0;
     for (qsizetype i = inicio; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
+        const char16_t c = codigoDe(t[i]);
         if (c < u'0' || c > u'9')
             return false;
         n = n * 10 + (c - u'0');
@@ -114,6 +124,12 @@ bool lerInteiro(QStringView t, int* v)
         return false;
     *v = int(n);
     return true;
+}
+
+// Com brancos em volta e sinal, sem o QLocale.
+bool lerInteiro(QStringView t, int* v)
+{
+    return lerInteiroAparado(t.trimmed(), v);
 }
 
 bool brancoAscii(char c)
@@ -149,27 +165,7 @@ bool lerInteiro(const Leitor& leitor, QByteArrayView v, int* n)
 {
     bool soAscii = true;
     const QByteArrayView t = aparadoAscii(v, &soAscii);
-    if (!soAscii)
-        return lerInteiro(leitor.texto(v), n);
-    const bool negativo = !t.isEmpty() && t.front() == '-';
-    const qsizetype inicio = !t.isEmpty() && (t.front() == '-' || t.front() == '+') ? 1 : 0;
-    if (t.size() == inicio)
-        return false;
-    qint64 valor = 0;
-    for (qsizetype i = inicio; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c < '0' || c > '9')
-            return false;
-        valor = valor * 10 + (c - '0');
-        if (valor > 2147483648LL)
-            return false;
-    }
-    if (negativo)
-        valor = -valor;
-    if (valor > 2147483647LL)
-        return false;
-    *n = int(valor);
-    return true;
+    return soAscii ? lerInteiroAparado(t, n) : lerInteiro(leitor.texto(v), n);
 }
 
 // O número direto dos bytes; o que não for ASCII curto vai pela regra de lerNumero.
