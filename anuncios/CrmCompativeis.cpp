@@ -30,6 +30,63 @@ bool foraDoValor(qint64 valor, qint64 minimo, qint64 maximo)
     return minimo > 0 && minimo * 9 > valor * 10;
 }
 
+// Cidades e bairros se repetem por milhares de imóveis: cada texto diferente é
+// normalizado uma vez.
+struct Normalizados
+{
+    QHash<QString, QString> vistos;
+    QString operator()(const QString& texto)
+    {
+        auto it = vistos.constFind(texto);
+        if (it == vistos.cend())
+            it = vistos.insert(texto, normalizar(texto));
+        return *it;
+    }
+};
+
+QString listaJson(const QStringList& valores)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(valores)).toJson(QJsonDocument::Compact));
+}
+
+// Os textos gravados das cidades e dos bairros dos imóveis ativos que, sem acento nem
+// caixa, são a cidade e os bairros do perfil: o banco compara os textos como estão
+// gravados e só traz os imóveis do lugar.
+bool lugaresGravados(const QString& cidade, const QSet<QString>& bairros, QStringList* cidades,
+    QStringList* bairrosGravados, QString* erro)
+{
+    if (cidade.isEmpty() && bairros.isEmpty())
+        return true;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    const QString coluna = cidade.isEmpty() ? QStringLiteral("bairro") : QStringLiteral("cidade");
+    if (!Sql::executar(q,
+            cidade.isEmpty() || bairros.isEmpty()
+                ? QStringLiteral("SELECT DISTINCT %1, NULL FROM imoveis WHERE ativo = 1")
+                      .arg(coluna)
+                : QStringLiteral("SELECT DISTINCT cidade, bairro FROM imoveis WHERE ativo = 1"),
+            {}, erro))
+        return false;
+    Normalizados normalizado;
+    QSet<QString> vistasCidades, vistosBairros;
+    while (q.next()) {
+        const QString primeiro = q.value(0).toString();
+        const QString bairro = cidade.isEmpty() ? primeiro : q.value(1).toString();
+        if (!cidade.isEmpty() && !vistasCidades.contains(primeiro)) {
+            vistasCidades.insert(primeiro);
+            if (normalizado(primeiro) == cidade)
+                *cidades << primeiro;
+        }
+        if (!bairros.isEmpty() && !vistosBairros.contains(bairro)) {
+            vistosBairros.insert(bairro);
+            if (bairros.contains(normalizado(bairro)))
+                *bairrosGravados << bairro;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
@@ -55,22 +112,29 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
             if (p.tipos.contains(Imoveis::tipoBase(codigo)) && !tipos.contains(codigo))
                 tipos << codigo;
     QString erro;
+    QStringList cidades, bairrosGravados;
+    if (!lugaresGravados(cidade, bairros, &cidades, &bairrosGravados, &erro)) {
+        if (ok)
+            *ok = false;
+        qWarning().noquote() << "[Crm] imóveis que combinam:" << erro;
+        return {};
+    }
     QSqlQuery r;
     r.setForwardOnly(true);
     const bool rodou = Sql::executar(r,
-        QStringLiteral("SELECT i.id, i.tipo, i.bairro, i.cidade, i.quartos, i.vagas, a.situacao, "
-                       "a.negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
-                       "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND "
-                       "cp.papel = 'locatario' JOIN pessoas p ON p.id = cp.id_pessoa WHERE "
-                       "c.situacao = 'ativo' AND c.id_imovel = i.id) FROM imoveis i LEFT "
-                       "JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND (? = 0 OR "
-                       "i.tipo IN (SELECT value FROM json_each(?))) AND (typeof(i.quartos) <> "
-                       "'integer' OR MAX(i.quartos, 0) >= ?) AND (typeof(i.vagas) <> 'integer' OR "
-                       "MAX(i.vagas, 0) >= ?)"),
-        {tipos.isEmpty() ? 0 : 1,
-            QString::fromUtf8(
-                QJsonDocument(QJsonArray::fromStringList(tipos)).toJson(QJsonDocument::Compact)),
-            p.quartos, p.vagas},
+        QStringLiteral(
+            "SELECT i.id, i.tipo, i.bairro, i.cidade, i.quartos, i.vagas, a.situacao, "
+            "a.negocio, a.valor_aluguel, a.valor_venda, a.url, EXISTS (SELECT 1 FROM "
+            "contratos c JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND "
+            "cp.papel = 'locatario' JOIN pessoas p ON p.id = cp.id_pessoa WHERE "
+            "c.situacao = 'ativo' AND c.id_imovel = i.id) FROM imoveis i LEFT "
+            "JOIN anuncios a ON a.id_imovel = i.id WHERE i.ativo = 1 AND (? = 0 OR "
+            "i.tipo IN (SELECT value FROM json_each(?))) AND (typeof(i.quartos) <> "
+            "'integer' OR MAX(i.quartos, 0) >= ?) AND (typeof(i.vagas) <> 'integer' OR "
+            "MAX(i.vagas, 0) >= ?) AND (? = 0 OR i.cidade IN (SELECT value FROM json_each(?))) "
+            "AND (? = 0 OR i.bairro IN (SELECT value FROM json_each(?)))"),
+        {tipos.isEmpty() ? 0 : 1, listaJson(tipos), p.quartos, p.vagas, cidade.isEmpty() ? 0 : 1,
+            listaJson(cidades), bairros.isEmpty() ? 0 : 1, listaJson(bairrosGravados)},
         &erro);
     if (ok)
         *ok = rodou;
@@ -82,15 +146,7 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     QHash<QString, QString> rotulos;
     for (const auto& [codigo, rotulo] : Imoveis::tipos())
         rotulos.insert(codigo, rotulo);
-    // Cidades e bairros se repetem por milhares de imóveis: cada texto
-    // diferente é normalizado uma vez.
-    QHash<QString, QString> normalizados;
-    const auto normalizado = [&normalizados](const QString& texto) {
-        auto it = normalizados.constFind(texto);
-        if (it == normalizados.cend())
-            it = normalizados.insert(texto, normalizar(texto));
-        return *it;
-    };
+    Normalizados normalizado;
     QList<ImovelCompativel> lista;
     while (r.next()) {
         const qint64 id = r.value(0).toLongLong();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,18 @@ void simplificar(QPolygonF& linha)
     pt[feitos++] = pt[n - 1];
     linha.resize(feitos);
 }
+
+// As linhas de fundo de um trecho já na tela e simplificadas, na ordem: as de dois
+// pontos viram segmentos, as outras ficam inteiras.
+struct TrechoDoFundo
+{
+    QList<QLineF> segmentos;
+    QList<QPolygonF> linhas;
+};
+
+// Acima disto, o fundo vai para a tela em trechos paralelos; cada trecho é uma
+// conta pura sobre as suas linhas e o desenho sai na mesma ordem.
+constexpr qsizetype linhasPorTrecho = 4000;
 
 } // namespace
 
@@ -191,29 +205,56 @@ void MapaLotesWidget::pintarFundo(QPainter& p, double a, double b) const
         const double w = width();
         const double h = height();
         const double e = m_escala;
-        QPolygonF tela;
         // Uma linha fora do widget não pinta nada: a caixa dela decide sem
         // transformar os pontos.
+        const auto transformar = [&](qsizetype de, qsizetype ate, TrechoDoFundo* trecho) {
+            QPolygonF tela;
+            for (qsizetype i = de; i < ate; ++i) {
+                const QRectF& r = m_caixasDoFundo.at(i);
+                if (!tocaNoWidget(a + r.left() * e, b - r.bottom() * e, a + r.right() * e,
+                        b - r.top() * e, w, h, 2))
+                    continue;
+                const QPolygonF& pontos = m_fundo.at(i);
+                tela.resize(pontos.size());
+                QPointF* t = tela.data();
+                for (const QPointF& ponto : pontos)
+                    *t++ = QPointF(a + ponto.x() * e, b - ponto.y() * e);
+                simplificar(tela);
+                if (tela.size() == 2)
+                    trecho->segmentos.append(QLineF(tela.at(0), tela.at(1)));
+                else
+                    trecho->linhas.append(tela);
+            }
+        };
+        const qsizetype total = m_fundo.size();
+        const qsizetype nucleos = std::max(1u, std::thread::hardware_concurrency());
+        const qsizetype partes = std::clamp<qsizetype>(
+            (total + linhasPorTrecho - 1) / linhasPorTrecho, 1, std::min<qsizetype>(nucleos, 8));
+        std::vector<TrechoDoFundo> trechos(static_cast<size_t>(partes));
+        {
+            std::vector<std::jthread> ajudantes;
+            for (qsizetype k = 1; k < partes; ++k)
+                ajudantes.emplace_back(transformar, total * k / partes, total * (k + 1) / partes,
+                    &trechos[static_cast<size_t>(k)]);
+            transformar(0, total / partes, &trechos[0]);
+        }
         q.setPen(caneta(corDoFundo, 1));
         q.setBrush(Qt::NoBrush);
+        for (const TrechoDoFundo& t : trechos)
+            for (const QPolygonF& linha : t.linhas)
+                q.drawPolyline(linha);
+        // As linhas de dois pontos são segmentos: vão todos juntos num drawLines
+        // só (a mesma cor, a ordem não muda o resultado).
         QList<QLineF> segmentos;
-        for (qsizetype i = 0; i < m_fundo.size(); ++i) {
-            const QRectF& r = m_caixasDoFundo.at(i);
-            if (!tocaNoWidget(a + r.left() * e, b - r.bottom() * e, a + r.right() * e,
-                    b - r.top() * e, w, h, 2))
-                continue;
-            const QPolygonF& pontos = m_fundo.at(i);
-            tela.resize(pontos.size());
-            QPointF* t = tela.data();
-            for (const QPointF& ponto : pontos)
-                *t++ = QPointF(a + ponto.x() * e, b - ponto.y() * e);
-            simplificar(tela);
-            // Uma linha de dois pontos é um segmento: vão todos juntos num
-            // drawLines só (a mesma cor, a ordem não muda o resultado).
-            if (tela.size() == 2)
-                segmentos.append(QLineF(tela.at(0), tela.at(1)));
-            else
-                q.drawPolyline(tela);
+        if (partes == 1) {
+            segmentos = std::move(trechos[0].segmentos);
+        } else {
+            qsizetype n = 0;
+            for (const TrechoDoFundo& t : trechos)
+                n += t.segmentos.size();
+            segmentos.reserve(n);
+            for (const TrechoDoFundo& t : trechos)
+                segmentos.append(t.segmentos);
         }
         q.drawLines(segmentos.constData(), static_cast<int>(segmentos.size()));
     }

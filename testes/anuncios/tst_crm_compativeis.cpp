@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Um imóvel com ou sem anúncio (situação vazia: sem), alugado ou vago.
@@ -139,6 +141,35 @@ private slots:
             QCOMPARE(c.url.isEmpty(), c.idImovel != 1 && c.idImovel != 6);
         }
         QCOMPARE(vistas, esperadas);
+    }
+
+    // A cidade e os bairros gravados de jeitos diferentes (acento, caixa, brancos)
+    // combinam com o perfil escrito de outro jeito; outra cidade ou outro bairro não.
+    void cidadeEBairroSemAcentoNemCaixa()
+    {
+        const QString apto = QStringLiteral("apartamento");
+        QVERIFY(imovel(11, apto, QStringLiteral("CENTRO"), QStringLiteral("FLORIANÓPOLIS"), 2));
+        QVERIFY(imovel(12, apto, QStringLiteral("Centro"), QStringLiteral("florianopolis"), 2));
+        QVERIFY(imovel(13, apto, QStringLiteral("Vila Nova"), QStringLiteral("Florianópolis "), 2));
+        QVERIFY(imovel(14, apto, QStringLiteral(" céntro"), QStringLiteral(" florianópolis"), 2));
+        QVERIFY(imovel(15, apto, QStringLiteral("centro"), QStringLiteral("Sao Jose"), 2));
+        QVERIFY(
+            imovel(16, apto, QStringLiteral("Centro Norte"), QStringLiteral("Florianópolis"), 2));
+        Crm::Interessado p;
+        p.negocio = QStringLiteral("aluguel");
+        p.cidade = QStringLiteral("  Florianopolis");
+        p.bairros = QStringLiteral("CÊNTRO");
+        bool ok = false;
+        QList<qint64> ids;
+        for (const auto& c : Crm::imoveisCompativeis(p, &ok))
+            ids << c.idImovel;
+        QVERIFY(ok);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{1, 2, 3, 4, 7, 10, 11, 12, 14}));
+        // Nenhum imóvel na cidade: nada, sem erro.
+        p.cidade = QStringLiteral("Palhoça");
+        QVERIFY(Crm::imoveisCompativeis(p, &ok).isEmpty());
+        QVERIFY(ok);
     }
 
     void cadaOfertaComOSeuValor()

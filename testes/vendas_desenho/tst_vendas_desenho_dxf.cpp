@@ -384,6 +384,43 @@ private slots:
         QCOMPARE(d.textos.first().texto, QStringLiteral("Praça Conceição"));
     }
 
+    // Brancos de fora do ASCII nas pontas dos códigos, números e nomes saem como os
+    // do ASCII; o BOM só conta no começo do arquivo.
+    void brancosDeForaDoAscii_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("esperado");
+        const auto dxf = [](const QByteArray& b, const QByteArray& inicio) {
+            return inicio + "0\nSECTION\n2\nENTITIES\n" + b + "0" + b + "\nLWPOLYLINE" + b + "\n8\n"
+                + b + "LOTES" + b + "\n70\n1" + b + "\n10\n" + b + "1.5" + b + "\n20\n+2e1\n10\n"
+                + b + "3\n20\n-4" + b + "\n10\n5\n20\n6\n0\nTEXT\n8\nN\n1\n" + b + "12" + b
+                + "\n10\n" + b + "7\n20\n8" + b + "\n0\nENDSEC\n0\nEOF\n";
+        };
+        const QString lido = "LOTES:3f:1.500,20.000 3.000,-4.000 5.000,6.000 | N'12'@7.000,8.000 "
+                             "| [LOTES,N]";
+        QTest::newRow("ASCII") << dxf(" \t", "") << lido;
+        QTest::newRow("NBSP em UTF-8") << dxf("\xC2\xA0", "") << lido;
+        QTest::newRow("NBSP em Latin-1") << dxf("\xA0", "") << lido;
+        QTest::newRow("espaço largo") << dxf("\xE2\x80\x83", "") << lido;
+        QTest::newRow("BOM no começo") << dxf("", "\xEF\xBB\xBF") << lido;
+        QTest::newRow("BOM no meio")
+            << dxf("\xEF\xBB\xBF", "") << QStringLiteral("O DXF está com um erro na linha 5.");
+        QTest::newRow("BOM no nome")
+            << dxf("", "").replace("LOTES", "\xEF\xBB\xBFL")
+            << QStringLiteral("\uFEFFL:3f:1.500,20.000 3.000,-4.000 5.000,6.000 | "
+                              "N'12'@7.000,8.000 | [N,\uFEFFL]");
+    }
+
+    void brancosDeForaDoAscii()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, esperado);
+        Dxf::Desenho d;
+        QString erro;
+        const bool ok = Dxf::lerBytes(bytes, &d, &erro);
+        QCOMPARE(ok ? resumo(d) : erro, esperado);
+    }
+
     void codigoRuimDizALinha()
     {
         QStringList linhas{"0", "SECTION", "2", "ENTITIES"};

@@ -166,10 +166,16 @@ QPolygonF expandirArcos(
     const qsizetype n = pontos.size();
     if (n < 2)
         return pontos;
+    const qsizetype segmentos = fechada ? n : n - 1;
+    // Sem bojo (o caso de quase todas as linhas), cada trecho é reto e a linha sai como
+    // veio: a fechada volta ao primeiro ponto, que não se repete.
+    const bool semBojo
+        = std::none_of(bojos.cbegin(), bojos.cend(), [](double b) { return std::abs(b) > 1e-9; });
+    if (semBojo && (limite < 0 || segmentos + 1 <= limite))
+        return pontos;
     QPolygonF saida;
     saida.reserve(n);
     saida.append(pontos[0]);
-    const qsizetype segmentos = fechada ? n : n - 1;
     for (qsizetype i = 0; i < segmentos; ++i) {
         const QPointF p = pontos[i];
         const QPointF q = pontos[(i + 1) % n];

@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QtMath>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Dxf {
 
@@ -88,17 +91,27 @@ QString msgPontosDemais()
         .arg(maxPontos);
 }
 
-// Um inteiro de base 10 como o toInt do Qt (brancos em volta, sinal), sem o QLocale.
-bool lerInteiro(QStringView t, int* v)
+char16_t codigoDe(QChar c)
 {
-    t = t.trimmed();
-    const bool negativo = !t.isEmpty() && t.front() == u'-';
-    const qsizetype inicio = !t.isEmpty() && (t.front() == u'-' || t.front() == u'+') ? 1 : 0;
+    return c.unicode();
+}
+
+char16_t codigoDe(char c)
+{
+    return uchar(c);
+}
+
+// Um inteiro de base 10 como o toInt do Qt, de um texto já sem os brancos das pontas.
+template <typename Visao> bool lerInteiroAparado(Visao t, int* v)
+{
+    const bool negativo = !t.isEmpty() && codigoDe(t.front()) == u'-';
+    const qsizetype inicio
+        = !t.isEmpty() && (codigoDe(t.front()) == u'-' || codigoDe(t.front()) == u'+') ? 1 : 0;
     if (t.size() == inicio)
         return false;
     qint64 n = 0;
     for (qsizetype i = inicio; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
+        const char16_t c = codigoDe(t[i]);
         if (c < u'0' || c > u'9')
             return false;
         n = n * 10 + (c - u'0');
@@ -113,11 +126,74 @@ bool lerInteiro(QStringView t, int* v)
     return true;
 }
 
+// Com brancos em volta e sinal, sem o QLocale.
+bool lerInteiro(QStringView t, int* v)
+{
+    return lerInteiroAparado(t.trimmed(), v);
+}
+
+bool brancoAscii(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Os brancos ASCII das pontas. Sobrou um byte acima de 127 numa ponta (um NBSP, um
+// espaço largo...): quem chama passa pelo QString, que sabe os brancos de fora do ASCII.
+QByteArrayView aparadoAscii(QByteArrayView v, bool* soAscii)
+{
+    while (!v.isEmpty() && brancoAscii(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && brancoAscii(v.back()))
+        v.chop(1);
+    *soAscii = v.isEmpty() || (uchar(v.front()) < 128 && uchar(v.back()) < 128);
+    return v;
+}
+
+// O valor sem os brancos das pontas, como o trimmed do QString.
+QByteArrayView aparado(const Leitor& leitor, QByteArrayView v, QByteArray* guarda)
+{
+    bool soAscii = true;
+    const QByteArrayView t = aparadoAscii(v, &soAscii);
+    if (soAscii)
+        return t;
+    const QString texto = leitor.texto(v).trimmed();
+    *guarda = leitor.latin1 ? texto.toLatin1() : texto.toUtf8();
+    return *guarda;
+}
+
+bool lerInteiro(const Leitor& leitor, QByteArrayView v, int* n)
+{
+    bool soAscii = true;
+    const QByteArrayView t = aparadoAscii(v, &soAscii);
+    return soAscii ? lerInteiroAparado(t, n) : lerInteiro(leitor.texto(v), n);
+}
+
+// O número direto dos bytes; o que não for ASCII curto vai pela regra de lerNumero.
+double lerNumero(const Leitor& leitor, QByteArrayView v)
+{
+    bool soAscii = true;
+    const QByteArrayView t = aparadoAscii(v, &soAscii);
+    if (!soAscii || t.isEmpty() || t.size() >= 64)
+        return DesenhoLotes::lerNumero(leitor.texto(v));
+    qsizetype i = t.front() == '+' ? 1 : 0; // o from_chars não aceita o '+'
+    if (i == 1 && (t.size() == 1 || t[1] == '-' || t[1] == '+'))
+        return 0;
+    for (qsizetype k = i; k < t.size(); ++k)
+        if (uchar(t[k]) >= 128)
+            return 0;
+    double n = 0;
+    const char* const fim = t.data() + t.size();
+    const auto [ate, erro] = std::from_chars(t.data() + i, fim, n);
+    // "inf" e "nan" o Qt lê, mas não são medida de nada.
+    return erro == std::errc() && ate == fim && std::isfinite(n) ? n : 0;
+}
+
 // Os valores de uma entidade por código; vale o último de cada código.
 struct Grupos
 {
-    explicit Grupos(const QList<Par>& daEntidade)
-        : pares(daEntidade)
+    Grupos(const Leitor& doLeitor, const QList<Par>& daEntidade)
+        : leitor(doLeitor)
+        , pares(daEntidade)
     {
     }
     const Par* ultimo(int codigo) const
@@ -130,7 +206,7 @@ struct Grupos
     double numero(int codigo, double seFaltar = 0) const
     {
         const Par* p = ultimo(codigo);
-        return p ? DesenhoLotes::lerNumero(p->valor) : seFaltar;
+        return p ? lerNumero(leitor, p->valor) : seFaltar;
     }
     int inteiro(int codigo) const
     {
@@ -138,13 +214,14 @@ struct Grupos
         if (!p)
             return 0;
         int v = 0;
-        return lerInteiro(p->valor, &v) ? v : 0;
+        return lerInteiro(leitor, p->valor, &v) ? v : 0;
     }
     QString texto(int codigo) const
     {
         const Par* p = ultimo(codigo);
-        return p ? p->valor : QString();
+        return p ? leitor.texto(p->valor) : QString();
     }
+    const Leitor& leitor;
     const QList<Par>& pares;
 };
 
@@ -184,16 +261,16 @@ QString limparMtext(QString t)
     return t;
 }
 
-void lerTexto(Leitor& leitor, const QString& tipo, const QList<Par>& pares, const QString& camada,
+void lerTexto(Leitor& leitor, QByteArrayView tipo, const QList<Par>& pares, const QString& camada,
     bool espelhado)
 {
-    const Grupos g(pares);
+    const Grupos g(leitor, pares);
     QString texto;
     for (const Par& p : pares)
         if (p.codigo == 3)
-            texto += p.valor;
+            texto += leitor.texto(p.valor);
     texto += g.texto(1);
-    const bool mtext = tipo == QLatin1String("MTEXT");
+    const bool mtext = tipo == "MTEXT";
     if (mtext)
         texto = limparMtext(texto);
     texto = texto.simplified();
@@ -212,22 +289,23 @@ void lerTexto(Leitor& leitor, const QString& tipo, const QList<Par>& pares, cons
     leitor.camadas.insert(camada);
 }
 
-// As linhas do texto uma a uma, vazias inclusive, sem montar a lista inteira.
+// As linhas dos bytes uma a uma, vazias inclusive, sem cópia.
 struct Linhas
 {
-    QStringView texto;
+    QByteArrayView texto;
     qsizetype pos = 0;
-    bool proxima(QStringView* linha)
+    bool proxima(QByteArrayView* linha)
     {
         if (pos > texto.size())
             return false;
-        const qsizetype fim = texto.indexOf(u'\n', pos);
-        if (fim < 0) {
-            *linha = texto.mid(pos);
+        const char* const ini = texto.data() + pos;
+        const auto* q = static_cast<const char*>(std::memchr(ini, '\n', texto.size() - pos));
+        if (!q) {
+            *linha = texto.sliced(pos);
             pos = texto.size() + 1;
         } else {
-            *linha = texto.mid(pos, fim - pos);
-            pos = fim + 1;
+            *linha = QByteArrayView(ini, q - ini);
+            pos += (q - ini) + 1;
         }
         return true;
     }
@@ -239,16 +317,16 @@ struct Blocos
 {
     QString nome; // o bloco aberto (entre BLOCK e ENDBLK)
     bool aberto = false;
-    QString tipo; // a entidade que está juntando grupos
+    QByteArray tipo; // a entidade que está juntando grupos
     QList<Par> pares;
     QSet<QString> comContornos;
     QHash<QString, QSet<QString>> inseridoPor; // quem põe cada bloco
     qsizetype insercoesNosBlocos = 0;
 
-    void concluirEntidade()
+    void concluirEntidade(const Leitor& leitor)
     {
-        const Grupos g(pares);
-        if (tipo == QLatin1String("BLOCK")) {
+        const Grupos g(leitor, pares);
+        if (tipo == "BLOCK") {
             nome = g.texto(2).trimmed();
             aberto = true;
         } else if (aberto && !nome.isEmpty()) {
@@ -257,16 +335,16 @@ struct Blocos
                 vertices += p.codigo == 10 ? 1 : 0;
             const bool fechada = (g.inteiro(70) & 1) != 0;
             // Só para o aviso: um arquivo hostil não faz as listas crescerem sem fim.
-            if ((tipo == QLatin1String("LWPOLYLINE") && fechada && vertices > 2)
-                || (tipo == QLatin1String("POLYLINE") && fechada)) {
+            if ((tipo == "LWPOLYLINE" && fechada && vertices > 2)
+                || (tipo == "POLYLINE" && fechada)) {
                 if (comContornos.size() < maxNomesDeBlocos)
                     comContornos.insert(nome);
-            } else if (tipo == QLatin1String("INSERT") && insercoesNosBlocos < maxNomesDeBlocos) {
+            } else if (tipo == "INSERT" && insercoesNosBlocos < maxNomesDeBlocos) {
                 ++insercoesNosBlocos;
                 inseridoPor[g.texto(2).trimmed()].insert(nome);
             }
         }
-        if (tipo == QLatin1String("ENDBLK"))
+        if (tipo == "ENDBLK")
             aberto = false;
         tipo.clear();
         pares.clear();
@@ -289,6 +367,18 @@ struct Blocos
 };
 
 } // namespace
+
+QString Leitor::texto(QByteArrayView bytes) const
+{
+    if (latin1)
+        return QString::fromLatin1(bytes);
+    // O fromUtf8 tira um BOM do começo; no meio do arquivo ele é um caractere.
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
 
 void Leitor::guardar(const QString& camadaDaLinha, QPolygonF pontosDaLinha, bool fechadaDaLinha)
 {
@@ -319,16 +409,25 @@ void Leitor::concluirPolilinha()
         guardar(camada, std::move(linha), fechada);
 }
 
-void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
+void lerEntidade(Leitor& leitor, QByteArrayView tipo, const QList<Par>& pares)
 {
-    const Grupos g(pares);
+    const Grupos g(leitor, pares);
     const Par* p8 = g.ultimo(8);
-    const QString camada = p8 ? p8->valor.trimmed() : QString();
+    QString camada;
+    if (p8) {
+        // As entidades vêm em fileira da mesma camada: um texto só para a fileira.
+        if (p8->valor != leitor.camadaBytes) {
+            leitor.camadaBytes = p8->valor.toByteArray();
+            leitor.camadaTexto = leitor.texto(p8->valor).trimmed();
+        }
+        camada = leitor.camadaTexto;
+    }
     const Par* p67 = g.ultimo(67);
-    const bool papel = p67 && p67->valor.trimmed() == QLatin1String("1");
+    QByteArray guarda;
+    const bool papel = p67 && aparado(leitor, p67->valor, &guarda) == "1";
     const bool espelhado = g.numero(230, 1.0) < 0;
 
-    if (tipo == QLatin1String("POLYLINE")) {
+    if (tipo == "POLYLINE") {
         leitor.concluirPolilinha();
         leitor.aberta = !papel;
         leitor.camada = camada;
@@ -337,7 +436,7 @@ void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
         leitor.bojos.clear();
         return;
     }
-    if (tipo == QLatin1String("VERTEX")) {
+    if (tipo == "VERTEX") {
         if (!leitor.aberta || (g.inteiro(70) & 16) != 0)
             return;
         leitor.pontos.append(QPointF(g.numero(10), g.numero(20)));
@@ -345,16 +444,16 @@ void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
         return;
     }
     leitor.concluirPolilinha();
-    if (tipo == QLatin1String("SEQEND") || papel)
+    if (tipo == "SEQEND" || papel)
         return;
-    if (tipo == QLatin1String("INSERT")) {
+    if (tipo == "INSERT") {
         const QString bloco = g.texto(2).trimmed();
         if (leitor.insercoes.size() < maxNomesDeBlocos || leitor.insercoes.contains(bloco))
             ++leitor.insercoes[bloco];
         return;
     }
 
-    if (tipo == QLatin1String("LWPOLYLINE")) {
+    if (tipo == "LWPOLYLINE") {
         const bool fechada = (g.inteiro(70) & 1) != 0;
         const double sinal = espelhado ? -1 : 1;
         QPolygonF pontos;
@@ -363,14 +462,14 @@ void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
         double x = 0;
         for (const Par& p : pares) {
             if (p.codigo == 10) {
-                x = DesenhoLotes::lerNumero(p.valor);
+                x = lerNumero(leitor, p.valor);
                 temX = true;
             } else if (p.codigo == 20 && temX) {
-                pontos.append(QPointF(sinal * x, DesenhoLotes::lerNumero(p.valor)));
+                pontos.append(QPointF(sinal * x, lerNumero(leitor, p.valor)));
                 bojos.append(0);
                 temX = false;
             } else if (p.codigo == 42 && !pontos.isEmpty()) {
-                bojos.last() = sinal * DesenhoLotes::lerNumero(p.valor);
+                bojos.last() = sinal * lerNumero(leitor, p.valor);
             }
         }
         bool demais = false;
@@ -380,11 +479,11 @@ void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
             leitor.excedeu = true;
         else
             leitor.guardar(camada, std::move(linha), fechada);
-    } else if (tipo == QLatin1String("LINE")) {
+    } else if (tipo == "LINE") {
         leitor.guardar(camada,
             QPolygonF({QPointF(g.numero(10), g.numero(20)), QPointF(g.numero(11), g.numero(21))}),
             false);
-    } else if (tipo == QLatin1String("ARC")) {
+    } else if (tipo == "ARC") {
         QPointF centro(g.numero(10), g.numero(20));
         double inicio = g.numero(50);
         double fim = g.numero(51);
@@ -395,7 +494,7 @@ void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares)
             fim = 180 - i0;
         }
         leitor.guardar(camada, pontosDoArco(centro, g.numero(40), inicio, fim), false);
-    } else if (tipo == QLatin1String("TEXT") || tipo == QLatin1String("MTEXT")) {
+    } else if (tipo == "TEXT" || tipo == "MTEXT") {
         lerTexto(leitor, tipo, pares, camada, espelhado);
     }
 }
@@ -413,31 +512,36 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
         return falhar(msgGrande());
     if (bytes.startsWith("AutoCAD Binary DXF"))
         return falhar(msgBinario);
-    QString texto = QString::fromUtf8(bytes);
-    if (texto.contains(QChar(0xFFFD)))
-        texto = QString::fromLatin1(bytes);
-    if (texto.count(u'\n') < 3 || !texto.contains(QLatin1String("SECTION"))
-        || !texto.contains(QLatin1String("ENTITIES")))
+    Leitor leitor;
+    // Um arquivo que não é UTF-8 válido (ou que já traz o caractere de troca) é Latin-1.
+    QByteArrayView texto(bytes);
+    leitor.latin1 = !texto.isValidUtf8() || texto.contains("\xEF\xBF\xBD");
+    if (!leitor.latin1 && texto.startsWith("\xEF\xBB\xBF"))
+        texto = texto.sliced(3);
+    qsizetype quebras = 0;
+    for (qsizetype i = texto.indexOf('\n'); i >= 0 && quebras < 3; i = texto.indexOf('\n', i + 1))
+        ++quebras;
+    if (quebras < 3 || !texto.contains("SECTION") || !texto.contains("ENTITIES"))
         return falhar(msgNaoDxf);
 
-    Leitor leitor;
     Blocos blocos;
     Linhas linhas{texto};
-    QString secao;
+    QByteArray secao;
     bool dentro = false;
     bool fimDoArquivo = false;
-    QString variavel; // a variável do HEADER cujo valor vem a seguir
+    QByteArray variavel; // a variável do HEADER cujo valor vem a seguir
     int unidade = 0; // $INSUNITS
-    QString tipo;
+    QByteArray tipo;
     QList<Par> pares;
     qint64 linha = 0;
-    QStringView codigoLinha, valorLinha;
+    QByteArrayView codigoLinha, valorLinha;
+    QByteArray guarda;
     while (linhas.proxima(&codigoLinha) && linhas.proxima(&valorLinha)) {
         int codigo = 0;
-        if (!lerInteiro(codigoLinha, &codigo))
+        if (!lerInteiro(leitor, codigoLinha, &codigo))
             return falhar(QStringLiteral("O DXF está com um erro na linha %1.").arg(linha + 1));
         linha += 2;
-        if (valorLinha.endsWith(u'\r'))
+        if (valorLinha.endsWith('\r'))
             valorLinha.chop(1);
         if (codigo == 0) {
             if (dentro) {
@@ -447,43 +551,43 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
                 if (leitor.textosDemais)
                     return falhar(msgTextosDemais());
             }
-            const QStringView v = valorLinha.trimmed();
-            if (secao == QLatin1String("BLOCKS")) {
-                blocos.concluirEntidade();
-                blocos.tipo = v.toString();
+            const QByteArrayView v = aparado(leitor, valorLinha, &guarda);
+            if (secao == "BLOCKS") {
+                blocos.concluirEntidade(leitor);
+                blocos.tipo = v.toByteArray();
             }
-            if (v == QLatin1String("SECTION") || v == QLatin1String("ENDSEC")) {
+            if (v == "SECTION" || v == "ENDSEC") {
                 secao.clear();
                 dentro = false;
-            } else if (v == QLatin1String("EOF")) {
+            } else if (v == "EOF") {
                 fimDoArquivo = true;
                 break;
             } else {
-                dentro = secao == QLatin1String("ENTITIES");
+                dentro = secao == "ENTITIES";
                 if (dentro) {
-                    tipo = v.toString();
+                    tipo = v.toByteArray();
                     pares.clear();
                 }
             }
         } else if (codigo == 2 && secao.isEmpty() && !dentro) {
-            secao = valorLinha.trimmed().toString();
-        } else if (secao == QLatin1String("HEADER")) {
+            secao = aparado(leitor, valorLinha, &guarda).toByteArray();
+        } else if (secao == "HEADER") {
             if (codigo == 9)
-                variavel = valorLinha.trimmed().toString();
-            else if (codigo == 70 && variavel == QLatin1String("$INSUNITS"))
-                lerInteiro(valorLinha, &unidade);
-        } else if (secao == QLatin1String("BLOCKS")) {
+                variavel = aparado(leitor, valorLinha, &guarda).toByteArray();
+            else if (codigo == 70 && variavel == "$INSUNITS")
+                lerInteiro(leitor, valorLinha, &unidade);
+        } else if (secao == "BLOCKS") {
             if (blocos.pares.size() >= maxParesPorEntidade)
                 return falhar(QStringLiteral("Uma entidade do DXF (antes da linha %1) tem "
                                              "grupos demais.")
                                   .arg(linha));
-            blocos.pares.append({codigo, valorLinha.toString()});
+            blocos.pares.append({codigo, valorLinha});
         } else if (dentro) {
             if (pares.size() >= maxParesPorEntidade)
                 return falhar(QStringLiteral("Uma entidade do DXF (antes da linha %1) tem "
                                              "grupos demais.")
                                   .arg(linha));
-            pares.append({codigo, valorLinha.toString()});
+            pares.append({codigo, valorLinha});
         }
     }
     // Um arquivo cortado não vira um desenho menor: sem o fim, nada vale.

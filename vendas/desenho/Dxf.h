@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -45,10 +46,12 @@ struct Desenho
     int blocosComContornos = 0;
 };
 
+// Um grupo: o código e o valor como está no arquivo (sem o '\r'), apontando para os
+// bytes lidos; vira texto só o que o desenho guarda.
 struct Par
 {
     int codigo = 0;
-    QString valor;
+    QByteArrayView valor;
 };
 
 struct Leitor
@@ -68,14 +71,20 @@ struct Leitor
     bool textosDemais = false;
     // Quantos INSERT do modelo põem cada bloco.
     QHash<QString, qint64> insercoes;
+    // O arquivo não era UTF-8 válido: os textos vêm em Latin-1.
+    bool latin1 = false;
+    // A última camada lida: as entidades seguidas da mesma camada dividem o texto.
+    QByteArray camadaBytes;
+    QString camadaTexto;
 
     void concluirPolilinha();
     void guardar(const QString& camada, QPolygonF pontos, bool fechada);
     qint64 pontosLivres() const { return maxPontos - pontosGuardados; }
+    QString texto(QByteArrayView bytes) const;
 };
 
 bool ler(const QString& arquivo, Desenho* desenho, QString* erro);
 bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro);
-void lerEntidade(Leitor& leitor, const QString& tipo, const QList<Par>& pares);
+void lerEntidade(Leitor& leitor, QByteArrayView tipo, const QList<Par>& pares);
 
 } // namespace Dxf
