@@ -159,9 +159,22 @@ struct Recepcao
     // `receber` e `concluir` rodam numa thread própria (sem a conexão padrão
     // do banco), com as partes passadas pela Fila.
     bool noTrabalho = false;
+    // Avisada na janela quando `concluir` começa, no trabalho.
+    AoConferir aoConferir;
 };
 
 std::function<void(const std::atomic<bool>& parar)> passoDeTeste;
+std::function<void(const std::atomic<bool>& parar)> passoDaConferencia;
+
+// No trabalho: avisa a janela de `contexto` que o último passo começou.
+void avisarConferencia(
+    QObject* contexto, const AoConferir& aoConferir, const std::atomic<bool>& parar)
+{
+    if (aoConferir)
+        QMetaObject::invokeMethod(contexto, aoConferir, Qt::QueuedConnection);
+    if (passoDaConferencia)
+        passoDaConferencia(parar);
+}
 std::function<void(qint64 naFila)> pausaDeTeste;
 
 // As partes do download entre a leitura (na janela) e quem as decifra (numa
@@ -239,8 +252,8 @@ private:
 // Na thread: decifra as partes da fila na ordem e, com o download inteiro e
 // conferido, conclui. O que sobra (o temporário) some com a recepção, antes
 // da resposta.
-QString decifrarDaFila(Fila& fila, Recepcao& recepcao, const std::function<void()>& retomar,
-    const std::atomic<bool>& parar)
+QString decifrarDaFila(QObject* contexto, Fila& fila, Recepcao& recepcao,
+    const std::function<void()>& retomar, const std::atomic<bool>& parar)
 {
     QByteArray parte;
     bool avisar = false;
@@ -253,8 +266,10 @@ QString decifrarDaFila(Fila& fila, Recepcao& recepcao, const std::function<void(
             retomar();
     }
     QString erro = fila.erro();
-    if (!parar && erro.isEmpty())
+    if (!parar && erro.isEmpty()) {
+        avisarConferencia(contexto, recepcao.aoConferir, parar);
         erro = recepcao.concluir();
+    }
     recepcao = Recepcao();
     return erro;
 }
@@ -342,9 +357,9 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
         };
         Interno::emSegundoPlano(
             rede,
-            [fila = estado->fila, recepcao = std::exchange(estado->recepcao, Recepcao()), retomar,
-                erro](const std::atomic<bool>& parar) mutable {
-                *erro = decifrarDaFila(*fila, recepcao, retomar, parar);
+            [rede, fila = estado->fila, recepcao = std::exchange(estado->recepcao, Recepcao()),
+                retomar, erro](const std::atomic<bool>& parar) mutable {
+                *erro = decifrarDaFila(rede, *fila, recepcao, retomar, parar);
             },
             [erro, responder] { responder(erro->isEmpty(), *erro); });
     }
@@ -482,7 +497,7 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
 void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
     const QByteArray& chave, int chaveiroVersao,
     std::function<void(qint64 recebidos, qint64 total)> progresso,
-    std::function<void(bool ok, const QString& erro)> aoTerminar)
+    std::function<void(bool ok, const QString& erro)> aoTerminar, AoConferir aoConferir)
 {
     limparTemporario();
     // Decifrado e descompactado enquanto chega: o arquivo cifrado não passa
@@ -501,6 +516,7 @@ void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QS
         return concluirPreparo(chave, token, chaveiroVersao, &erro) ? QString() : erro;
     };
     recepcao.noTrabalho = true;
+    recepcao.aoConferir = std::move(aoConferir);
     baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
 }
 
@@ -519,7 +535,7 @@ bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const 
 void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const QByteArray& chave,
     const QString& token, int chaveiroVersao,
     std::function<void(qint64 feito, qint64 total)> progresso,
-    std::function<void(bool ok, const QString& erro)> aoTerminar)
+    std::function<void(bool ok, const QString& erro)> aoTerminar, AoConferir aoConferir)
 {
     auto erro = std::make_shared<QString>();
     // O último número mandado: a janela não recebe um aviso por MiB lido.
@@ -535,6 +551,9 @@ void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const
                     QMetaObject::invokeMethod(
                         contexto, [progresso, feito, total] { progresso(feito, total); },
                         Qt::QueuedConnection);
+                // O último bloco lido: daqui ao fim, é o passo que confere.
+                if (feito >= total && !parar)
+                    avisarConferencia(contexto, aoConferir, parar);
                 return !parar.load();
             };
             limparTemporario();
@@ -560,6 +579,11 @@ void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const
 void definirPassoNaRestauracao(std::function<void(const std::atomic<bool>& parar)> passo)
 {
     passoDeTeste = std::move(passo);
+}
+
+void definirPassoNaConferencia(std::function<void(const std::atomic<bool>& parar)> passo)
+{
+    passoDaConferencia = std::move(passo);
 }
 
 void definirPausaDaRestauracao(std::function<void(qint64 naFila)> pausa)

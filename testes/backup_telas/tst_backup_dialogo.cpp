@@ -43,6 +43,8 @@ private slots:
         tzset();
     }
 
+    void cleanup() { BackupNuvem::definirPassoNaConferencia({}); }
+
     void situacoes_data()
     {
         QTest::addColumn<bool>("token");
@@ -282,6 +284,44 @@ private slots:
         QVERIFY(QFileInfo::exists(DbLocal::caminhoBanco() + ".restaurar"));
         QVERIFY(!QFileInfo::exists(
             QFileInfo(DbLocal::caminhoBanco()).absolutePath() + "/.backup-baixado.bin"));
+    }
+
+    // Com tudo recebido, o botão diz que a cópia está sendo conferida enquanto
+    // o último passo roda no trabalho, e a janela segue respondendo.
+    void restaurarMostraAConferencia()
+    {
+        ComputadorDeTeste c;
+        QVERIFY(ApoioBackup::criarCadastro());
+        const QString senha = QStringLiteral("senha de backup 1");
+        c.ligarEEnviar(senha);
+        auto trava = std::make_shared<ApoioBackup::Trava>();
+        BackupNuvem::definirPassoNaConferencia(ApoioBackup::Trava::passo(trava));
+        {
+            BackupNuvemDialog d;
+            auto* lista = d.findChild<QListWidget*>();
+            QTRY_VERIFY(
+                lista->count() == 1 && !lista->item(0)->data(Qt::UserRole).toString().isEmpty());
+            QPushButton* botao = botaoDe(&d, "Restaurar a versão selecionada");
+            Modais::quandoAbrir(
+                [senha](QWidget* w) {
+                    auto* e = static_cast<QInputDialog*>(w);
+                    e->setTextValue(senha);
+                    e->accept();
+                },
+                &d, 5000, &QInputDialog::staticMetaObject);
+            botao->click();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                botao->text(), QStringLiteral("Conferindo a cópia restaurada..."), 30000);
+            QVERIFY(trava->chegou);
+            QVERIFY(trava->emOutraThread);
+            QVERIFY(!botao->isEnabled());
+            QVERIFY(!QFileInfo::exists(DbLocal::caminhoBanco() + ".restaurar"));
+            QCOMPARE(c.reinicios, 0);
+            trava->liberar.release();
+            QTRY_COMPARE_WITH_TIMEOUT(c.reinicios, 1, 30000);
+            QCOMPARE(botao->text(), QStringLiteral("Restaurar a versão selecionada"));
+            QVERIFY(QFileInfo::exists(DbLocal::caminhoBanco() + ".restaurar"));
+        }
     }
 
     void restaurarSemVersaoNaoFazNada()
