@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QWaitCondition>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <unistd.h>
 
@@ -47,8 +48,15 @@ bool falhar(QString* erro, const QString& texto)
     return false;
 }
 
-// Lê o banco decifrado e põe nele os valores deste computador. Texto vazio: deu certo.
-QString conferirEAjustar(
+bool sincronizar(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+}
+
+// Põe no banco decifrado os valores deste computador, confere o arquivo
+// inteiro e o manda ao disco. Texto vazio: deu certo.
+QString ajustarEConferir(
     const QString& arquivo, const QByteArray& chave, const QString& token, int chaveiroVersao)
 {
     const QString nome = QStringLiteral("restauracao_backup");
@@ -59,22 +67,16 @@ QString conferirEAjustar(
         if (!db.open()) {
             erro = QStringLiteral("O banco restaurado não abriu: ") + db.lastError().text();
         } else {
-            QSqlQuery q(db);
-            // Um banco cortado ou danificado não fica esperando o próximo início.
-            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
-                erro = QStringLiteral("O banco restaurado não abriu: ") + q.lastError().text();
-            } else if (q.value(0).toString() != QLatin1String("ok")) {
-                erro = QStringLiteral("O banco restaurado está danificado (%1).")
-                           .arg(q.value(0).toString());
-            } else if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM meu_cadastro")) || !q.next()) {
-                erro = QStringLiteral("O arquivo restaurado não parece um banco do Vindara.");
-            } else {
-                q.finish();
-                // Um arquivo só, sem -wal ao lado, para a troca do início.
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-                // O arquivo ainda não tem o nome que o início procura: quem o
-                // põe no lugar sincroniza tudo de uma vez, depois daqui.
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            // Os valores vão antes da conferência, que assim lê o arquivo como
+            // ele fica, e a sincronização corre ao lado dela. Num banco
+            // danificado, a conferência é que dá o motivo.
+            // Um arquivo só, sem -wal ao lado, para a troca do início.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            // O arquivo ainda não tem o nome que o início procura: a
+            // sincronização de baixo grava tudo de uma vez.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            QString erroAjuste;
+            {
                 Transacao t(db);
                 QSqlQuery u(db);
                 bool ok = t.aberta();
@@ -92,20 +94,34 @@ QString conferirEAjustar(
                     ok = ok && u.exec();
                 }
                 if (!ok || !t.confirmar())
-                    erro = QStringLiteral("Não foi possível preparar o banco restaurado: ")
+                    erroAjuste = QStringLiteral("Não foi possível preparar o banco restaurado: ")
                         + (u.lastError().isValid() ? u.lastError().text() : t.erro());
             }
+            // Só com os valores gravados: senão a sincronização não vale.
+            std::future<bool> noDisco;
+            if (erroAjuste.isEmpty())
+                noDisco
+                    = std::async(std::launch::async, [arquivo] { return sincronizar(arquivo); });
+            QSqlQuery q(db);
+            // Um banco cortado ou danificado não fica esperando o próximo início.
+            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
+                erro = QStringLiteral("O banco restaurado não abriu: ") + q.lastError().text();
+            } else if (q.value(0).toString() != QLatin1String("ok")) {
+                erro = QStringLiteral("O banco restaurado está danificado (%1).")
+                           .arg(q.value(0).toString());
+            } else if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM meu_cadastro")) || !q.next()) {
+                erro = QStringLiteral("O arquivo restaurado não parece um banco do Vindara.");
+            } else if (!erroAjuste.isEmpty()) {
+                erro = erroAjuste;
+            }
+            q.finish();
+            if (noDisco.valid() && !noDisco.get() && erro.isEmpty())
+                erro = QStringLiteral("Não foi possível preparar o banco restaurado.");
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
     return erro;
-}
-
-bool sincronizar(const QString& arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
 }
 
 QString temporarioDaRestauracao()
@@ -119,21 +135,17 @@ void limparTemporario()
         QFile::remove(temporarioDaRestauracao() + QLatin1String(s));
 }
 
-// O banco já decifrado no temporário: conferido, ajustado, no disco e só
+// O banco já decifrado no temporário: ajustado, conferido, no disco e só
 // então posto como <banco>.restaurar.
 bool concluirPreparo(
     const QByteArray& chave, const QString& token, int chaveiroVersao, QString* erro)
 {
     const QString temporario = temporarioDaRestauracao();
     const QString destino = DbLocal::caminhoBanco() + QStringLiteral(".restaurar");
-    const QString texto = conferirEAjustar(temporario, chave, token, chaveiroVersao);
+    const QString texto = ajustarEConferir(temporario, chave, token, chaveiroVersao);
     if (!texto.isEmpty()) {
         limparTemporario();
         return falhar(erro, texto);
-    }
-    if (!sincronizar(temporario)) {
-        limparTemporario();
-        return falhar(erro, QStringLiteral("Não foi possível preparar o banco restaurado."));
     }
     Interno::pontoDeParada("antes_de_renomear");
     // rename() troca o .restaurar anterior de uma vez: não há um instante sem
