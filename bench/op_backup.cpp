@@ -94,10 +94,12 @@ bool iniciarSimulador(QString* erro)
     return false;
 }
 
+// Como a janela espera: dormindo até o próximo evento. (Com um prazo, o
+// processEvents não dorme e a espera gira, tomando um núcleo inteiro.)
 bool esperar(const std::function<bool()>& pronto)
 {
     while (!pronto())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return true;
 }
 
