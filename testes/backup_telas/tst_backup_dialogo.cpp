@@ -28,6 +28,17 @@ class TstBackupDialogo : public QObject
         QPushButton* b = botaoDe(&d, texto);
         return b && b->isVisibleTo(&d);
     }
+    // A próxima pergunta da senha de backup, respondida com `senha`.
+    static void digitarSenha(QWidget* d, const QString& senha)
+    {
+        Modais::quandoAbrir(
+            [senha](QWidget* w) {
+                auto* e = static_cast<QInputDialog*>(w);
+                e->setTextValue(senha);
+                e->accept();
+            },
+            d, 5000, &QInputDialog::staticMetaObject);
+    }
     static bool ligar(const QString& ultimoEnvio = QString())
     {
         return Sql::executar(
@@ -254,13 +265,7 @@ private slots:
         QCOMPARE(c.padroes.first(), 1); // o Enter no Não
 
         // Senha errada: para no chaveiro, antes do download.
-        Modais::quandoAbrir(
-            [](QWidget* w) {
-                auto* e = static_cast<QInputDialog*>(w);
-                e->setTextValue("errada errada");
-                e->accept();
-            },
-            &d, 5000, &QInputDialog::staticMetaObject);
+        digitarSenha(&d, "errada errada");
         botaoDe(&d, "Restaurar a versão selecionada")->click();
         QTRY_COMPARE(c.caixas.size(), 3);
         QVERIFY(c.caixas.last().startsWith("Restaurar backup: "));
@@ -268,13 +273,7 @@ private slots:
         QVERIFY(botaoDe(&d, "Restaurar a versão selecionada")->isEnabled());
 
         // A certa: baixa, prepara e reinicia.
-        Modais::quandoAbrir(
-            [senha](QWidget* w) {
-                auto* e = static_cast<QInputDialog*>(w);
-                e->setTextValue(senha);
-                e->accept();
-            },
-            &d, 5000, &QInputDialog::staticMetaObject);
+        digitarSenha(&d, senha);
         botaoDe(&d, "Restaurar a versão selecionada")->click();
         QTRY_COMPARE_WITH_TIMEOUT(c.reinicios, 1, 30000);
         QCOMPARE(c.caixas.last(),
@@ -302,13 +301,7 @@ private slots:
             QTRY_VERIFY(
                 lista->count() == 1 && !lista->item(0)->data(Qt::UserRole).toString().isEmpty());
             QPushButton* botao = botaoDe(&d, "Restaurar a versão selecionada");
-            Modais::quandoAbrir(
-                [senha](QWidget* w) {
-                    auto* e = static_cast<QInputDialog*>(w);
-                    e->setTextValue(senha);
-                    e->accept();
-                },
-                &d, 5000, &QInputDialog::staticMetaObject);
+            digitarSenha(&d, senha);
             botao->click();
             QTRY_COMPARE_WITH_TIMEOUT(
                 botao->text(), QStringLiteral("Conferindo a cópia restaurada..."), 30000);
