@@ -100,6 +100,10 @@ bool esperar(const std::function<bool()>& pronto)
 {
     while (!pronto())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // O que a resposta deixou para depois (o pedido apagado, a trava do envio
+    // solta) acontece antes da próxima vez, como na janela.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return true;
 }
 
