@@ -33,6 +33,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <functional>
 
 namespace PartidaTela {
@@ -58,7 +59,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
         app.installTranslator(&tradutor);
 }
 
-int abrirBancoEEntrar()
+int abrirBancoEEntrar(const Adiantamento& adiantar)
 {
     QString mensagem;
     bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
@@ -83,9 +84,11 @@ int abrirBancoEEntrar()
     bool conferido = false;
     bool trocou = false;
     // -1 para seguir; senão o código de saída.
-    auto esperarEAgir = [&conferencia, &conferido, &trocou] {
+    auto esperarEAgir = [&conferencia, &conferido, &trocou, &adiantar] {
         esperarConferencia(conferencia);
         conferido = true;
+        if (adiantar.descartar && conferencia.resultado() == DbLocal::Integridade::Danificado)
+            adiantar.descartar();
         const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
         return c == Conferencia::Seguir ? -1 : c == Conferencia::Sair ? 0 : 1;
     };
@@ -132,6 +135,10 @@ int abrirBancoEEntrar()
             return 0;
         if (conferido)
             break;
+        // A senha digitada de uma vez chega antes do fim da conferência: a
+        // janela principal se monta enquanto ela termina.
+        if (adiantar.montar && !conferencia.pronta())
+            adiantar.montar();
         if (const int saida = esperarEAgir(); saida >= 0)
             return saida;
         if (!trocou)
@@ -225,11 +232,36 @@ void responderCaixasNosTestes(QApplication& app)
     timer->start(100);
 }
 
-void sairAoMostrarNosTestes(QApplication& app)
+namespace {
+
+// Na primeira pintura da janela: o tique seguinte vem depois das filhas pintadas.
+class SaidaAoPintar : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (alvo == parent() && evento->type() == QEvent::Paint) {
+            alvo->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] {
+                std::fputs("janela pintada\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0); // sem fechar a janela
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void sairAoMostrarNosTestes(QWidget& janela)
 {
     if (qEnvironmentVariable("VINDARA_TESTE") == QLatin1String("1")
         && qEnvironmentVariable("VINDARA_TESTE_SAIR_AO_MOSTRAR") == QLatin1String("1"))
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); }); // sem fechar a janela
+        janela.installEventFilter(new SaidaAoPintar(&janela));
 }
 
 } // namespace PartidaTela

@@ -5,6 +5,7 @@
 #include "ConferenciaDoBanco.h"
 #include "DbLocal.h"
 #include "LoginDialog.h"
+#include "MainWindow.h"
 #include "PartidaTela.h"
 #include "Usuarios.h"
 
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -65,22 +67,44 @@ private slots:
         QTest::addColumn<int>("saida"); // de abrirBancoEEntrar; -1: segue à janela principal
         QTest::addColumn<QStringList>("passos");
         QTest::addColumn<int>("pessoas"); // no banco em uso depois; -1: não conferir
+        // Com a janela principal montada enquanto a conferência termina.
+        QTest::addColumn<bool>("adiantar");
 
         const QString danificado = QStringLiteral("caixa:Banco de dados danificado");
         QTest::newRow("banco bom")
             << false << false << QString() << -1
-            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050;
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050 << false;
         QTest::newRow("danificado, usar a cópia")
             << true << true << "Usar a cópia" << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado,
                    danificado, QStringLiteral("login")}
-            << 10000;
+            << 10000 << false;
         QTest::newRow("danificado, sair")
             << true << true << "Sair" << 0
-            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1;
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
+            << false;
         QTest::newRow("danificado sem cópia, abrir mesmo assim")
             << true << false << "Abrir mesmo assim" << -1
-            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1;
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
+            << false;
+        // A janela se monta com a conferência ainda presa, sem aparecer; num
+        // banco danificado ela sai antes da caixa e não volta a ser montada ali.
+        QTest::newRow("banco bom, janela adiantada")
+            << false << false << QString() << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
+                   QStringLiteral("conferindo")}
+            << 10050 << true;
+        QTest::newRow("danificado, usar a cópia, janela adiantada")
+            << true << true << "Usar a cópia" << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
+                   QStringLiteral("conferindo"), QStringLiteral("descartou"), danificado,
+                   danificado, QStringLiteral("login")}
+            << 10000 << true;
+        QTest::newRow("danificado, sair, janela adiantada")
+            << true << true << "Sair" << 0
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
+                   QStringLiteral("conferindo"), QStringLiteral("descartou"), danificado}
+            << -1 << true;
     }
 
     void respostaAntesDaJanelaPrincipal()
@@ -91,6 +115,7 @@ private slots:
         QFETCH(int, saida);
         QFETCH(QStringList, passos);
         QFETCH(int, pessoas);
+        QFETCH(bool, adiantar);
 
         Apoio::PastaTeste pasta;
         QVERIFY(prepararBanco(10000, comCopia));
@@ -116,6 +141,21 @@ private slots:
             textos << p.texto;
             return int(p.botoes.indexOf(botao));
         });
+        std::unique_ptr<MainWindow> janela;
+        PartidaTela::Adiantamento adiantamento;
+        if (adiantar) {
+            adiantamento.montar = [&] {
+                QVERIFY(!liberada);
+                janela = std::make_unique<MainWindow>(nullptr, MainWindow::Tarefas::Depois);
+                vistos << QStringLiteral("montou");
+            };
+            adiantamento.descartar = [&] {
+                QVERIFY(janela);
+                QVERIFY(!janela->isVisible());
+                janela.reset();
+                vistos << QStringLiteral("descartou");
+            };
+        }
         QTimer sonda;
         QObject::connect(&sonda, &QTimer::timeout, [&] {
             if (auto* login = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
@@ -136,8 +176,15 @@ private slots:
         });
         sonda.start(10);
 
-        QCOMPARE(PartidaTela::abrirBancoEEntrar(), saida);
+        QCOMPARE(PartidaTela::abrirBancoEEntrar(adiantamento), saida);
         sonda.stop();
+        // Montada no banco bom, ela espera quem a mostra; descartada, não volta.
+        QCOMPARE(bool(janela), adiantar && !danificar);
+        if (janela) {
+            QVERIFY(!janela->isVisible());
+            QCOMPARE(janela->nomeDaTela(), QStringLiteral("Início"));
+            janela.reset();
+        }
         QVERIFY(!presaDemais);
         QCOMPARE(vistos, passos);
         if (danificar) {
