@@ -9,6 +9,7 @@
 #include "DbLocal.h"
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
+#include "MenuLateralPainel.h"
 #include "MeuCadastro.h"
 #include "ModelosDocumento.h"
 #include "OrvalisNfse.h"
@@ -104,6 +105,9 @@ int abrirBancoEEntrar(const Adiantamento& adiantar)
         conferencia.iniciar(DbLocal::caminhoBanco());
     }
 
+    // Os ícones coloridos do menu se desenham enquanto o login espera a senha.
+    MenuLateralPainel::IconesAoFundo icones;
+
     CofreToken::configurar(QStringLiteral("Vindara"), DbLocal::pastaDados(),
         Partida::carregarTokenDoBanco, Partida::salvarTokenNoBanco);
     if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
@@ -150,6 +154,7 @@ int abrirBancoEEntrar(const Adiantamento& adiantar)
     }
     const QString login = AuthSistema::loginAtual();
     Atividades::entrou(login, login);
+    icones.guardar();
     return -1;
 }
 
