@@ -18,7 +18,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,24 +139,27 @@ class TstNfseTelaCertificado : public QObject
     {
         return Modais::botao(&t, QString::fromUtf8(texto));
     }
+    static QAbstractItemModel* notas(NfseView& t)
+    {
+        return t.findChild<QTableView*>(QStringLiteral("tabelaNotas"))->model();
+    }
     static int linha(NfseView& t, qint64 id)
     {
-        auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
-        for (int r = 0; r < tabela->rowCount(); ++r)
-            if (tabela->item(r, 1)->data(NfseView::PapelId).toLongLong() == id)
+        const QAbstractItemModel* m = notas(t);
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 1).data(NfseView::PapelId).toLongLong() == id)
                 return r;
         return -1;
     }
     static void marcar(NfseView& t, qint64 id)
     {
-        auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
-        tabela->item(linha(t, id), 0)->setCheckState(Qt::Checked);
+        QAbstractItemModel* m = notas(t);
+        m->setData(m->index(linha(t, id), 0), Qt::Checked, Qt::CheckStateRole);
     }
     static QString situacao(NfseView& t, qint64 id)
     {
-        auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
         const int r = linha(t, id);
-        return r < 0 ? QString() : tabela->item(r, 6)->text();
+        return r < 0 ? QString() : notas(t)->index(r, 6).data().toString();
     }
 
 private slots:
