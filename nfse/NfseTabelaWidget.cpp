@@ -476,11 +476,6 @@ QString NfseTabelaWidget::texto(int linha, int coluna) const
     return m_modelo->index(linha, coluna).data().toString();
 }
 
-qint64 NfseTabelaWidget::idDaLinha(int linha) const
-{
-    return linha >= 0 && linha < m_modelo->linhas() ? m_modelo->fileira(linha).id : 0;
-}
-
 int NfseTabelaWidget::linhaDoId(qint64 id) const
 {
     for (int r = 0; r < m_modelo->linhas(); ++r)

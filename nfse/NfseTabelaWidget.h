@@ -49,7 +49,6 @@ public:
     int linhas() const;
     // O texto que a célula mostra.
     QString texto(int linha, int coluna) const;
-    qint64 idDaLinha(int linha) const;
     // A linha do id, -1 quando não está na tabela.
     int linhaDoId(qint64 id) const;
     qint64 valorDaLinha(int linha) const;

@@ -9,6 +9,7 @@
 #include "NfseEmissor.h"
 #include "NfseView.h"
 #include "OrvalisNfse.h"
+#include "TabelaTeste.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -43,11 +44,7 @@ QTableView* tabela(QWidget& t)
 
 int linha(QWidget& t, qint64 id)
 {
-    const QAbstractItemModel* m = tabela(t)->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        if (m->index(r, 1).data(NfseView::PapelId).toLongLong() == id)
-            return r;
-    return -1;
+    return Apoio::linhaDoId(tabela(t), id);
 }
 
 void selecionar(QWidget& t, qint64 id)
@@ -57,7 +54,7 @@ void selecionar(QWidget& t, qint64 id)
 
 QString situacao(QWidget& t, qint64 id)
 {
-    return tabela(t)->model()->index(linha(t, id), 6).data().toString();
+    return Apoio::textoDaCelula(tabela(t), linha(t, id), 6);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "NfseView.h"
 #include "OrvalisNfse.h"
 #include "PortaoDaRede.h"
+#include "TabelaTeste.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -139,27 +140,20 @@ class TstNfseTelaCertificado : public QObject
     {
         return Modais::botao(&t, QString::fromUtf8(texto));
     }
-    static QAbstractItemModel* notas(NfseView& t)
+    static QTableView* tabela(NfseView& t)
     {
-        return t.findChild<QTableView*>(QStringLiteral("tabelaNotas"))->model();
+        return t.findChild<QTableView*>(QStringLiteral("tabelaNotas"));
     }
-    static int linha(NfseView& t, qint64 id)
-    {
-        const QAbstractItemModel* m = notas(t);
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->index(r, 1).data(NfseView::PapelId).toLongLong() == id)
-                return r;
-        return -1;
-    }
+    static int linha(NfseView& t, qint64 id) { return Apoio::linhaDoId(tabela(t), id); }
     static void marcar(NfseView& t, qint64 id)
     {
-        QAbstractItemModel* m = notas(t);
+        QAbstractItemModel* m = tabela(t)->model();
         m->setData(m->index(linha(t, id), 0), Qt::Checked, Qt::CheckStateRole);
     }
     static QString situacao(NfseView& t, qint64 id)
     {
         const int r = linha(t, id);
-        return r < 0 ? QString() : notas(t)->index(r, 6).data().toString();
+        return r < 0 ? QString() : Apoio::textoDaCelula(tabela(t), r, 6);
     }
 
 private slots:

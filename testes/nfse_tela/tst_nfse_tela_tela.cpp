@@ -7,6 +7,7 @@
 #include "Modais.h"
 #include "NfseCore.h"
 #include "NfseView.h"
+#include "TabelaTeste.h"
 #include "Temas.h"
 
 #include <QComboBox>
@@ -106,14 +107,8 @@ struct Tela
     QPushButton* botao(const QString& texto) { return Modais::botao(&tela, texto); }
     int linhas() const { return tabela->model()->rowCount(); }
     QModelIndex celula(int r, int c) const { return tabela->model()->index(r, c); }
-    QString texto(int r, int c) const { return celula(r, c).data().toString(); }
-    int linhaDaCota(qint64 id) const
-    {
-        for (int r = 0; r < linhas(); ++r)
-            if (celula(r, 1).data(NfseView::PapelId).toLongLong() == id)
-                return r;
-        return -1;
-    }
+    QString texto(int r, int c) const { return Apoio::textoDaCelula(tabela, r, c); }
+    int linhaDaCota(qint64 id) const { return Apoio::linhaDoId(tabela, id); }
     // A marca da linha: a caixa da célula da coluna 0, lida e mudada como a
     // pessoa a vê (ligada, com a dica, marcada).
     struct Marca
@@ -139,7 +134,7 @@ struct Tela
     {
         QStringList t;
         for (int c = 0; c < tabela->model()->columnCount(); ++c)
-            t << tabela->model()->headerData(c, Qt::Horizontal).toString();
+            t << Apoio::tituloDaColuna(tabela, c);
         return t;
     }
     // Os seis botões, na ordem do Configurar ao Emitir, como "1"/"0".
@@ -365,8 +360,8 @@ private slots:
         QCOMPARE(t.texto(r, 3), documento);
         QCOMPARE(t.texto(r, 4), cobrancas);
         QCOMPARE(t.texto(r, 5), valor);
-        QCOMPARE(t.celula(r, 5).data(Qt::TextAlignmentRole).toInt(),
-            int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(
+            Apoio::alinhamentoDaCelula(t.tabela, r, 5), int(Qt::AlignRight | Qt::AlignVCenter));
         const QModelIndex s = t.celula(r, 6);
         QCOMPARE(s.data().toString(), situacao);
         if (cor.isEmpty()) {
