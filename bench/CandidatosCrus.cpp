@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-
 namespace CandidatosCrus {
 
 QString sql()
