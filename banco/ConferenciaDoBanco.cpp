@@ -11,6 +11,12 @@ std::function<void(const std::atomic_bool& parar)>& parada()
     return p;
 }
 
+std::function<void()>& aoResponder()
+{
+    static std::function<void()> a;
+    return a;
+}
+
 } // namespace
 
 ConferenciaDoBanco::ConferenciaDoBanco(QObject* pai)
@@ -32,12 +38,18 @@ void ConferenciaDoBanco::definirParada(std::function<void(const std::atomic_bool
     parada() = std::move(p);
 }
 
+void ConferenciaDoBanco::definirAoResponder(std::function<void()> aviso)
+{
+    aoResponder() = std::move(aviso);
+}
+
 void ConferenciaDoBanco::iniciar(const QString& arquivo)
 {
     if (m_thread)
         return;
     const std::function<void(const std::atomic_bool& parar)> antes = parada();
-    m_thread = QThread::create([this, arquivo, antes] {
+    const std::function<void()> depois = aoResponder();
+    m_thread = QThread::create([this, arquivo, antes, depois] {
         if (antes)
             antes(m_parar);
         QString motivo;
@@ -45,6 +57,8 @@ void ConferenciaDoBanco::iniciar(const QString& arquivo)
         // O objeto só some depois de esta thread sair (o destrutor espera).
         QMetaObject::invokeMethod(
             this, [this, r, motivo] { receber(r, motivo); }, Qt::QueuedConnection);
+        if (depois)
+            depois();
     });
     m_thread->start(QThread::LowPriority);
 }

@@ -30,6 +30,9 @@ public:
     // Chamada na thread da conferência antes do quick_check, com o pedido de
     // parar (testes).
     static void definirParada(std::function<void(const std::atomic_bool& parar)> parada);
+    // Chamada na thread da conferência logo depois de a resposta ir para a fila
+    // de quem a criou (testes).
+    static void definirAoResponder(std::function<void()> aviso);
 
 Q_SIGNALS:
     void terminou();

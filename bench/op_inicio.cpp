@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "CandidatosCrus.h"
 #include "EscritorioSintetico.h"
 #include "Inicio.h"
 #include "InicioView.h"
@@ -228,6 +229,15 @@ bool preparar(const Bench::Parametros& p, QString* erro, bool comNotas)
                     .arg(b.contratos.size())
                     .arg(a.contratos.size());
         return false;
+    }
+    // Os candidatos dão as linhas da consulta crua, que busca quem paga um por
+    // um: no mês da tela e no seguinte, ainda sem nada lançado.
+    for (const QDate& mes : {hoje, hoje.addMonths(1)}) {
+        const QString competencia = mes.toString("yyyy-MM");
+        QList<Lancamentos::Candidato> candidatos;
+        if (!Lancamentos::candidatosDoMes(competencia, &candidatos, erro)
+            || !CandidatosCrus::conferir(competencia, candidatos, erro))
+            return false;
     }
     if (nomesUmPorUm() != todos) {
         *erro = QStringLiteral("os nomes da junção não são os de um imóvel por contrato");

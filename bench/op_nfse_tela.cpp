@@ -11,7 +11,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVariant>
 
 #include <algorithm>
@@ -21,7 +21,8 @@
 // (20.000 pessoas, 36 meses lançados): o condomínio de 600 unidades e a taxa de
 // administração com 5.000 repasses no mês. Duas bases para cada uma: a consulta
 // de conjunto com as mesmas linhas (id, valor e última nota) e só as linhas do
-// mês com a conferência de cada uma, sem a tabela.
+// mês com a conferência de cada uma, sem a tabela. E a troca da tabela grande
+// para a do condomínio, como quem escolhe outro emissor no combo.
 class MedidaNfseView
 {
 public:
@@ -33,6 +34,13 @@ public:
             t.selecionarChave(chave);
         else
             t.atualizar();
+    }
+    // Fora do tempo: a tela volta para a tabela grande, a da taxa de
+    // administração, sem montá-la de novo quando já está nela.
+    static void voltarPara(NfseView& t, qint64 chave)
+    {
+        if (t.chaveAtual() != chave)
+            t.selecionarChave(chave);
     }
 };
 
@@ -204,15 +212,17 @@ QStringList consultaAdministracao()
 QStringList daTela()
 {
     QStringList r;
-    auto* tabela = tela->findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
+    const QAbstractItemModel* m
+        = tela->findChild<QTableView*>(QStringLiteral("tabelaNotas"))->model();
     const QLocale local;
-    for (int i = 0; i < tabela->rowCount(); ++i) {
-        const QTableWidgetItem* item = tabela->item(i, 1);
-        const qint64 centavos = qRound64(local.toDouble(tabela->item(i, 5)->text().mid(3)) * 100);
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const QModelIndex item = m->index(i, 1);
+        const qint64 centavos
+            = qRound64(local.toDouble(m->index(i, 5).data().toString().mid(3)) * 100);
         r << QStringLiteral("%1 %2 %3")
-                 .arg(item->data(NfseView::PapelId).toLongLong())
+                 .arg(item.data(NfseView::PapelId).toLongLong())
                  .arg(centavos)
-                 .arg(item->data(NfseView::PapelNota).toLongLong());
+                 .arg(item.data(NfseView::PapelNota).toLongLong());
     }
     return r;
 }
@@ -263,11 +273,12 @@ void limpar()
     fecharPadrao();
 }
 
-Bench::Operacao medida(
-    const QString& nome, qint64 (*chave)(), std::function<void()> base, const QString& meta)
+Bench::Operacao medida(const QString& nome, qint64 (*chave)(), std::function<void()> base,
+    const QString& meta, std::function<void()> antes = {})
 {
     return {QStringLiteral("nfse tela: ") + nome, preparar,
-        [chave] { MedidaNfseView::montar(*tela, chave()); }, std::move(base), {}, limpar, meta};
+        [chave] { MedidaNfseView::montar(*tela, chave()); }, std::move(base), std::move(antes),
+        limpar, meta};
 }
 
 const QString metaConsulta = QStringLiteral("abaixo de 300 ms e até 10× a consulta");
@@ -279,6 +290,11 @@ const bool condominioConsulta = Bench::registrar(medida(
 const bool condominioLinhas = Bench::registrar(medida(
     QStringLiteral("tabela do condomínio de 600 unidades (contra as linhas)"),
     [] { return grupoGrande; }, [] { soAsLinhas(grupoGrande); }, metaLinhas));
+// Quem troca de emissor espera a tabela grande sair e a nova ficar pronta.
+const bool trocaParaCondominio = Bench::registrar(medida(
+    QStringLiteral("trocar da taxa de administração para o condomínio de 600 unidades"),
+    [] { return grupoGrande; }, [] { soAsLinhas(grupoGrande); }, metaLinhas,
+    [] { MedidaNfseView::voltarPara(*tela, 0); }));
 const bool administracaoConsulta = Bench::registrar(medida(
     QStringLiteral("tabela da taxa de administração (5.000 repasses)"), [] { return qint64(0); },
     [] { consultaAdministracao(); }, metaConsulta));

@@ -12,24 +12,58 @@
 // o de verdade, preenchido pelo modo de teste assim que o diálogo aparece: o
 // tempo inclui a conferência da senha (Argon2id), que a base não tem, e a espera
 // pela conferência do banco, que roda enquanto o login está na tela; a base
-// dela faz as mesmas duas conferências antes da janela vazia. Até a de login,
-// o diálogo é cancelado assim que aparece.
+// dela faz as mesmas duas conferências antes da janela vazia. O tempo vai até
+// a janela acabar de ser pintada ("janela pintada" na saída padrão, dos dois
+// programas); o encerramento do processo fica para fora, antes da medida
+// seguinte. Até a de login, o diálogo é cancelado assim que aparece, e o tempo
+// vai até o processo terminar.
 namespace {
 
-void rodar(const QString& programa, const QStringList& argumentos,
-    const QString& login = QStringLiteral("bench:senha-do-bench"))
+// O processo medido até a pintura, que termina fora do tempo.
+QProcess* terminando = nullptr;
+
+bool terminou(QProcess* p, const QString& programa)
 {
-    QProcess p;
+    const bool ok = p->waitForFinished(120000) && p->exitStatus() == QProcess::NormalExit
+        && p->exitCode() == 0;
+    if (!ok)
+        qWarning() << "[Bench] falhou:" << programa << p->exitCode() << p->errorString();
+    return ok;
+}
+
+void esperarOAnterior()
+{
+    if (!terminando)
+        return;
+    terminou(terminando, terminando->program());
+    delete terminando;
+    terminando = nullptr;
+}
+
+void rodar(const QString& programa, const QStringList& argumentos,
+    const QString& login = QStringLiteral("bench:senha-do-bench"), bool atePintar = false)
+{
+    esperarOAnterior();
+    auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
     env.insert(QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1"));
     env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), login);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationDirPath() + programa, argumentos);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        qWarning() << "[Bench] falhou:" << programa << p.exitCode() << p.errorString();
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationDirPath() + programa, argumentos);
+    if (!atePintar) {
+        terminou(p, programa);
+        delete p;
+        return;
+    }
+    QByteArray lido;
+    while (!lido.contains("janela pintada\n") && p->waitForReadyRead(120000))
+        lido += p->readAllStandardOutput();
+    if (!lido.contains("janela pintada\n"))
+        qWarning() << "[Bench] sem a janela pintada:" << programa;
+    terminando = p;
 }
 
 bool montar(const Bench::Parametros& p, QString* erro)
@@ -54,7 +88,8 @@ void janelaVaziaComLogin()
 {
     rodar(QStringLiteral("/../testes/shell/vindara-janela-vazia"),
         {DbLocal::caminhoBanco(), QStringLiteral("--login"), QStringLiteral("bench"),
-            QStringLiteral("senha-do-bench")});
+            QStringLiteral("senha-do-bench")},
+        QStringLiteral("bench:senha-do-bench"), true);
 }
 
 const bool login = Bench::registrar({
@@ -70,10 +105,12 @@ const bool login = Bench::registrar({
 const bool inicio = Bench::registrar({
     QStringLiteral("início até a janela principal"),
     montar,
-    [] { rodar(QStringLiteral("/../app/vindara"), {}); },
+    [] {
+        rodar(QStringLiteral("/../app/vindara"), {}, QStringLiteral("bench:senha-do-bench"), true);
+    },
     janelaVaziaComLogin,
-    {},
-    {},
+    esperarOAnterior,
+    esperarOAnterior,
     QStringLiteral("até 1,5× a base, que também confere a senha e o banco"),
 });
 

@@ -1,5 +1,7 @@
 #include "Pessoas.h"
 
+#include "Sql.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -172,6 +174,19 @@ QString filtroPorPapel(const QString& codigo, bool respeitarMarcacao)
 
 // ---- Descrição ----
 
+namespace {
+
+QString montarDescricao(const QString& nome, const QString& doc, const QString& tipoPessoa)
+{
+    if (doc.isEmpty())
+        return nome;
+    const QString rotulo
+        = tipoPessoa == QLatin1String("PJ") ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+    return QStringLiteral("%1 (%2 %3)").arg(nome, rotulo, doc);
+}
+
+} // namespace
+
 QString descricao(qint64 id)
 {
     QSqlQuery q;
@@ -180,13 +195,23 @@ QString descricao(qint64 id)
     q.addBindValue(id);
     if (!q.exec() || !q.next())
         return {};
-    const QString nome = q.value(0).toString();
-    const QString doc = q.value(1).toString();
-    if (doc.isEmpty())
-        return nome;
-    const QString rotulo = q.value(2).toString() == QLatin1String("PJ") ? QStringLiteral("CNPJ")
-                                                                        : QStringLiteral("CPF");
-    return QStringLiteral("%1 (%2 %3)").arg(nome, rotulo, doc);
+    return montarDescricao(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+}
+
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)
+{
+    QHash<qint64, QString> r;
+    const bool leu = Sql::varrer(
+        QStringLiteral("SELECT id, nome, cpf_cnpj, tipo_pessoa FROM pessoas "
+                       "WHERE id IN (SELECT value FROM json_each(?))"),
+        {Sql::idsJson(ids)},
+        [&r](const Sql::Colunas& c) {
+            r.insert(c.inteiro(0), montarDescricao(c.texto(1), c.texto(2), c.texto(3)));
+        },
+        erro);
+    if (ok)
+        *ok = leu;
+    return leu ? r : QHash<qint64, QString>();
 }
 
 } // namespace Pessoas

@@ -49,6 +49,9 @@ QString filtroPorPapel(const QString& codigo, bool respeitarMarcacao);
 
 // "Nome (CPF 000.000.000-00)" / "Nome (CNPJ ...)" / "Nome"; vazio se não existe.
 QString descricao(qint64 id);
+// id -> descricao() das pessoas dadas, numa consulta; `ok` false (e `erro`) se
+// não rodou.
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
 
 // Uma linha do diálogo de escolha.
 struct Escolha

@@ -5,6 +5,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "Relogio.h"
+#include "RotuloRico.h"
 #include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
@@ -82,7 +83,7 @@ InicioView::InicioView(QWidget* parent, const QDate& hoje)
     layout->setSpacing(12);
     layout->addWidget(rotuloTitulo(QStringLiteral("Início"), pagina));
 
-    avisoTeste = new QLabel(pagina);
+    avisoTeste = new RotuloRico(pagina);
     avisoTeste->setObjectName(QStringLiteral("avisoTeste"));
     avisoTeste->setTextFormat(Qt::RichText);
     avisoTeste->setWordWrap(true);
@@ -130,7 +131,7 @@ QWidget* InicioView::cartao(
         "color: palette(mid); font-weight: 600; background: transparent; border: none;"));
     l->addWidget(rotulo);
 
-    auto* c = new QLabel(card);
+    auto* c = new RotuloRico(card);
     c->setTextFormat(Qt::RichText);
     c->setWordWrap(true);
     c->setStyleSheet(QStringLiteral("background: transparent; border: none;"));

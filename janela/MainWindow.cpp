@@ -52,7 +52,7 @@ QTimer* repetir(QObject* dono, int intervaloMs, const std::function<void()>& tar
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent, Tarefas tarefas)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Vindara — versão de teste"));
@@ -82,7 +82,8 @@ MainWindow::MainWindow(QWidget* parent)
     aplicarTema(temaAtual);
     menu->atualizarCondominio();
     mostrarInicio();
-    iniciarTarefas();
+    if (tarefas == Tarefas::Iniciar)
+        iniciarTarefas();
 }
 
 void MainWindow::abrirNaTela()
@@ -172,6 +173,9 @@ void MainWindow::mostrarRecado(const QString& texto, int ms)
 
 void MainWindow::iniciarTarefas()
 {
+    if (tarefasIniciadas)
+        return;
+    tarefasIniciadas = true;
     Nfse::FilaEmail::instancia()->iniciar();
     rede = new QNetworkAccessManager(this);
 

@@ -23,13 +23,19 @@ class MeuCadastroView;
 class MainWindow : public QMainWindow
 {
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // Com `Tarefas::Depois`, a janela fica montada sem começar as tarefas
+    // periódicas (rede, e-mails, avisos, bloqueio): quem a montou chama
+    // iniciarTarefas() quando ela pode ir para a tela.
+    enum class Tarefas { Iniciar, Depois };
+    explicit MainWindow(QWidget* parent = nullptr, Tarefas tarefas = Tarefas::Iniciar);
     ~MainWindow() override;
 
     // --- Construção e barra de status (MainWindow.cpp) ---
     // Mostra a janela: maximizada numa tela de até 1366 de largura ou que não
     // caiba 1200 × 760; senão nesse tamanho, centrada.
     void abrirNaTela();
+    // Uma vez só; chamadas seguintes não fazem nada.
+    void iniciarTarefas();
     void atualizarIdSistema();
     void avisarPixRecebidos(int quantidade, bool algumaDeTeste, const QStringList& detalhes);
     static QColor misturarCores(const QColor& a, const QColor& b, double t);
@@ -66,7 +72,6 @@ private:
     void marcar(const QString& nome);
     void irParaSecaoConfiguracoes(const QString& secao);
     void montarBarraDeStatus();
-    void iniciarTarefas();
     QWidget* paginaEmConstrucao(const QString& nome);
     void ligarConfiguracoes(MeuCadastroView* cadastro);
 
@@ -84,4 +89,5 @@ private:
     QString nomeTelaAtual;
     QLabel* rotuloTamanho = nullptr;
     QTimer* timerTamanho = nullptr;
+    bool tarefasIniciadas = false;
 };

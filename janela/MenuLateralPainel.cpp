@@ -19,6 +19,9 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <future>
+#include <tuple>
+
 namespace {
 
 // Uma entrada do menu: item (nome, emoji, dica) ou cabeçalho de seção (só o título).
@@ -88,6 +91,39 @@ bool menuCompacto(const QWidget* w)
 {
     const QScreen* tela = w->screen();
     return tela && tela->availableGeometry().height() < 900;
+}
+
+// Os ícones desenhados ao fundo, com a fonte com que foram desenhados.
+struct Desenho
+{
+    QFont fonte;
+    QList<std::tuple<QString, int, QImage>> imagens;
+};
+
+std::future<Desenho>& desenhoAoFundo()
+{
+    static std::future<Desenho> desenho;
+    return desenho;
+}
+
+QHash<QPair<QString, int>, QIcon>& iconesFeitos()
+{
+    static QHash<QPair<QString, int>, QIcon> feitos;
+    return feitos;
+}
+
+// Espera o desenho ao fundo e guarda os ícones, se a fonte do programa ainda é
+// a daquele desenho.
+void guardarDesenhoAoFundo()
+{
+    std::future<Desenho>& desenho = desenhoAoFundo();
+    if (!desenho.valid())
+        return;
+    const Desenho d = desenho.get();
+    if (d.fonte != QFont())
+        return;
+    for (const auto& [emoji, tamanho, imagem] : d.imagens)
+        iconesFeitos().insert(qMakePair(emoji, tamanho), QIcon(QPixmap::fromImage(imagem)));
 }
 
 QString primeiraSecaoConfig()
@@ -553,20 +589,68 @@ void MenuLateralPainel::aplicarEstilo()
 
 QIcon MenuLateralPainel::iconeEmoji(const QString& emoji, int tamanho)
 {
-    // Desenhar um emoji colorido custa meio milissegundo; o menu refeito reaproveita.
-    static QHash<QPair<QString, int>, QIcon> feitos;
+    // Desenhar um emoji colorido custa quase um milissegundo; o menu refeito reaproveita.
+    guardarDesenhoAoFundo();
+    QHash<QPair<QString, int>, QIcon>& feitos = iconesFeitos();
     const auto chave = qMakePair(emoji, tamanho);
     if (const auto it = feitos.constFind(chave); it != feitos.constEnd())
         return *it;
-    QPixmap imagem(tamanho, tamanho);
+    return *feitos.insert(chave, QIcon(QPixmap::fromImage(desenharEmoji(emoji, tamanho, QFont()))));
+}
+
+QImage MenuLateralPainel::desenharEmoji(const QString& emoji, int tamanho, QFont fonte)
+{
+    QImage imagem(tamanho, tamanho, QImage::Format_ARGB32_Premultiplied);
     imagem.fill(Qt::transparent);
     QPainter p(&imagem);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont fonte = p.font();
     fonte.setPointSizeF(tamanho * 0.62);
     p.setFont(fonte);
     p.drawText(imagem.rect(), Qt::AlignCenter, emoji);
     p.end();
-    return *feitos.insert(chave, QIcon(imagem));
+    return imagem;
+}
+
+MenuLateralPainel::IconesAoFundo::IconesAoFundo()
+{
+    if (desenhoAoFundo().valid())
+        return;
+    // Os do menu na posição gravada: os itens e, na coluna, os assuntos das Configurações.
+    const QString posicao = posicaoGravada();
+    const bool horizontal = posicao == QLatin1String("cima") || posicao == QLatin1String("baixo");
+    QList<QPair<QString, int>> pedidos;
+    for (const Entrada& e : entradas)
+        if (!e.secao)
+            pedidos.append({QString::fromUtf8(e.emoji), horizontal ? 24 : 20});
+    if (!horizontal)
+        for (const auto& secao : MeuCadastroView::secoes())
+            pedidos.append({secao.icone, 16});
+    pedidos.removeIf([](const QPair<QString, int>& p) { return iconesFeitos().contains(p); });
+    if (pedidos.isEmpty())
+        return;
+    parar = std::make_shared<std::atomic_bool>(false);
+    desenhoAoFundo() = std::async(std::launch::async, [pedidos, parar = parar, fonte = QFont()] {
+        Desenho d{fonte, {}};
+        for (const auto& [emoji, tamanho] : pedidos) {
+            if (*parar)
+                break;
+            d.imagens.append({emoji, tamanho, desenharEmoji(emoji, tamanho, fonte)});
+        }
+        return d;
+    });
+}
+
+MenuLateralPainel::IconesAoFundo::~IconesAoFundo()
+{
+    std::future<Desenho>& desenho = desenhoAoFundo();
+    if (!parar || !desenho.valid())
+        return;
+    *parar = true;
+    desenho.get();
+}
+
+void MenuLateralPainel::IconesAoFundo::guardar()
+{
+    guardarDesenhoAoFundo();
 }

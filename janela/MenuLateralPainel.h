@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+
+#include <atomic>
+#include <memory>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -34,6 +39,25 @@ public:
     // Se o usuário abre o item do menu com este nome.
     static bool temAcesso(const QString& nome);
     static QIcon iconeEmoji(const QString& emoji, int tamanho);
+    // O desenho de um ícone do menu, igual em qualquer linha de execução.
+    static QImage desenharEmoji(const QString& emoji, int tamanho, QFont fonte);
+
+    // Enquanto vive (o login espera a senha), desenha numa linha de execução à
+    // parte os ícones que o menu da posição gravada vai pedir; iconeEmoji espera
+    // e usa o que ela desenhou. guardar() deixa tudo pronto para o menu montado
+    // depois; sem ele, o destrutor interrompe o desenho e o descarta. Só um por vez.
+    class IconesAoFundo
+    {
+    public:
+        IconesAoFundo();
+        ~IconesAoFundo();
+        IconesAoFundo(const IconesAoFundo&) = delete;
+        IconesAoFundo& operator=(const IconesAoFundo&) = delete;
+        void guardar();
+
+    private:
+        std::shared_ptr<std::atomic_bool> parar;
+    };
 
     // Refaz o menu inteiro na posição atual (a gravada, da primeira vez).
     void montar();

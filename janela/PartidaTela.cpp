@@ -9,6 +9,7 @@
 #include "DbLocal.h"
 #include "DocumentosVindara.h"
 #include "LoginDialog.h"
+#include "MenuLateralPainel.h"
 #include "MeuCadastro.h"
 #include "ModelosDocumento.h"
 #include "OrvalisNfse.h"
@@ -33,6 +34,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <functional>
 
 namespace PartidaTela {
@@ -58,7 +60,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
         app.installTranslator(&tradutor);
 }
 
-int abrirBancoEEntrar()
+int abrirBancoEEntrar(const Adiantamento& adiantar)
 {
     QString mensagem;
     bool restaurou = DbLocal::aplicarRestauracaoPendente(&mensagem);
@@ -83,9 +85,11 @@ int abrirBancoEEntrar()
     bool conferido = false;
     bool trocou = false;
     // -1 para seguir; senão o código de saída.
-    auto esperarEAgir = [&conferencia, &conferido, &trocou] {
+    auto esperarEAgir = [&conferencia, &conferido, &trocou, &adiantar] {
         esperarConferencia(conferencia);
         conferido = true;
+        if (adiantar.descartar && conferencia.resultado() == DbLocal::Integridade::Danificado)
+            adiantar.descartar();
         const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
         return c == Conferencia::Seguir ? -1 : c == Conferencia::Sair ? 0 : 1;
     };
@@ -100,6 +104,9 @@ int abrirBancoEEntrar()
     } else {
         conferencia.iniciar(DbLocal::caminhoBanco());
     }
+
+    // Os ícones coloridos do menu se desenham enquanto o login espera a senha.
+    MenuLateralPainel::IconesAoFundo icones;
 
     CofreToken::configurar(QStringLiteral("Vindara"), DbLocal::pastaDados(),
         Partida::carregarTokenDoBanco, Partida::salvarTokenNoBanco);
@@ -132,6 +139,10 @@ int abrirBancoEEntrar()
             return 0;
         if (conferido)
             break;
+        // A senha digitada de uma vez chega antes do fim da conferência: a
+        // janela principal se monta enquanto ela termina.
+        if (adiantar.montar && !conferencia.pronta())
+            adiantar.montar();
         if (const int saida = esperarEAgir(); saida >= 0)
             return saida;
         if (!trocou)
@@ -143,6 +154,7 @@ int abrirBancoEEntrar()
     }
     const QString login = AuthSistema::loginAtual();
     Atividades::entrou(login, login);
+    icones.guardar();
     return -1;
 }
 
@@ -225,11 +237,36 @@ void responderCaixasNosTestes(QApplication& app)
     timer->start(100);
 }
 
-void sairAoMostrarNosTestes(QApplication& app)
+namespace {
+
+// Na primeira pintura da janela: o tique seguinte vem depois das filhas pintadas.
+class SaidaAoPintar : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (alvo == parent() && evento->type() == QEvent::Paint) {
+            alvo->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] {
+                std::fputs("janela pintada\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0); // sem fechar a janela
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void sairAoMostrarNosTestes(QWidget& janela)
 {
     if (qEnvironmentVariable("VINDARA_TESTE") == QLatin1String("1")
         && qEnvironmentVariable("VINDARA_TESTE_SAIR_AO_MOSTRAR") == QLatin1String("1"))
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); }); // sem fechar a janela
+        janela.installEventFilter(new SaidaAoPintar(&janela));
 }
 
 } // namespace PartidaTela

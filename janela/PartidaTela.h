@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 class ConferenciaDoBanco;
 class QApplication;
 class QTranslator;
+class QWidget;
 
 // Os passos do início do programa que se veem, do QApplication pronto até a
 // janela principal: estilo, perguntas do banco, avisos da restauração e login.
@@ -10,9 +13,18 @@ namespace PartidaTela {
 
 // Nome, estilo, ícone, filtros de evento, fonte de emoji, idioma e traduções do Qt.
 void prepararAplicacao(QApplication& app, QTranslator& tradutor);
+// O que se adianta entre o login aceito e a resposta da conferência do banco,
+// quando ela ainda roda: `montar` prepara a janela principal sem mostrá-la nem
+// começar o que grava; `descartar` a desfaz quando o banco está danificado,
+// antes da caixa (depois dela a janela é montada de novo, no banco que ficar).
+struct Adiantamento
+{
+    std::function<void()> montar;
+    std::function<void()> descartar;
+};
 // Restauração pendente, banco, módulos e login. -1 para seguir até a janela
 // principal; senão o código de saída do processo.
-int abrirBancoEEntrar();
+int abrirBancoEEntrar(const Adiantamento& adiantar = {});
 // O banco danificado faz oferecer a cópia local boa mais nova.
 enum class Conferencia { Seguir, Sair, Falhou };
 // Confere o banco em uso agora, esperando com "Conferindo o banco…", e age.
@@ -28,7 +40,8 @@ Conferencia agirSobreAConferencia(const ConferenciaDoBanco& conferencia, bool* t
 // título e o texto, para os testes do início do programa não travarem.
 void responderCaixasNosTestes(QApplication& app);
 // Só com VINDARA_TESTE=1 e VINDARA_TESTE_SAIR_AO_MOSTRAR=1: termina assim que a
-// janela principal aparece (medida do tempo de início).
-void sairAoMostrarNosTestes(QApplication& app);
+// janela principal acaba de ser pintada, e escreve antes "janela pintada" na
+// saída padrão (a medida do tempo de início para ali, sem o encerramento).
+void sairAoMostrarNosTestes(QWidget& janela);
 
 } // namespace PartidaTela

@@ -5,7 +5,9 @@
 #include "DbLocal.h"
 #include "Partida.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -45,6 +47,11 @@ Conferencia conferirBancoAoAbrir()
 void esperarConferencia(ConferenciaDoBanco& conferencia)
 {
     if (conferencia.pronta() || !conferencia.iniciada())
+        return;
+    // A resposta pode já estar na fila, enquanto a janela principal se montava:
+    // sem ela, "Conferindo o banco…" piscaria à toa.
+    QCoreApplication::sendPostedEvents(&conferencia, QEvent::MetaCall);
+    if (conferencia.pronta())
         return;
     // Sem janela modal: nada a responder, só o que se vê enquanto espera.
     QProgressDialog espera(QStringLiteral("Conferindo o banco…"), QString(), 0, 0);

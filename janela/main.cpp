@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -14,12 +16,18 @@ int main(int argc, char** argv)
     PartidaTela::responderCaixasNosTestes(app);
     Partida::registrarExtensoes();
 
-    const int saida = PartidaTela::abrirBancoEEntrar();
+    std::unique_ptr<MainWindow> janela;
+    const auto montar = [&janela] {
+        janela = std::make_unique<MainWindow>(nullptr, MainWindow::Tarefas::Depois);
+    };
+    const int saida = PartidaTela::abrirBancoEEntrar({montar, [&janela] { janela.reset(); }});
     if (saida >= 0)
         return saida;
 
-    MainWindow janela;
-    janela.abrirNaTela();
-    PartidaTela::sairAoMostrarNosTestes(app);
+    if (!janela)
+        montar();
+    janela->iniciarTarefas();
+    PartidaTela::sairAoMostrarNosTestes(*janela);
+    janela->abrirNaTela();
     return app.exec();
 }

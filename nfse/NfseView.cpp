@@ -7,7 +7,6 @@
 
 #include "Caixas.h"
 #include "DanfseDialog.h"
-#include "Fmt.h"
 #include "Lancamentos.h"
 #include "Nfse.h"
 #include "NfseCore.h"
@@ -20,9 +19,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,13 +130,11 @@ NfseView::NfseView(QWidget* parent)
 
     connect(m_chaves, &QComboBox::currentIndexChanged, this, [this] { atualizar(); });
     connect(m_meses, &QComboBox::currentIndexChanged, this, [this] { atualizar(); });
-    connect(m_tabela, &QTableWidget::itemSelectionChanged, this, &NfseView::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() == 0)
-            atualizarBotoes();
-    });
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &NfseView::atualizarBotoes);
+    connect(m_tabela, &NfseTabelaWidget::marcasMudaram, this, &NfseView::atualizarBotoes);
     TeclaEnter::abrirComEnter(m_tabela);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, [this] { verNota(); });
+    connect(m_tabela, &QAbstractItemView::doubleClicked, this, [this] { verNota(); });
     connect(m_configurar, &QPushButton::clicked, this, &NfseView::configurar);
     connect(m_testar, &QPushButton::clicked, this, &NfseView::testarCertificado);
     connect(m_emitir, &QPushButton::clicked, this, &NfseView::emitir);
@@ -212,12 +207,12 @@ QString NfseView::deQuem() const
 
 void NfseView::atualizar()
 {
-    m_tabela->setRowCount(0);
+    m_tabela->limpar();
     const int indice = m_chaves->currentIndex();
     const qint64 chave = chaveAtual();
     const bool condominio = indice >= 0 && chave > 0;
     const bool aluguel = ehAluguelDoProprietario();
-    m_tabela->setHorizontalHeaderLabels(
+    m_tabela->definirTitulos(
         {QString(), condominio ? QStringLiteral("Unidade") : QStringLiteral("Imóveis"),
             condominio    ? QStringLiteral("Quem paga")
                 : aluguel ? QStringLiteral("Inquilino")
@@ -336,7 +331,7 @@ void NfseView::atualizarBotoes()
     const bool emitida = situacao == QLatin1String("emitida");
     m_configurar->setEnabled(livre && temChave);
     m_testar->setEnabled(pronta);
-    m_marcarTodas->setEnabled(pronta && m_tabela->rowCount() > 0);
+    m_marcarTodas->setEnabled(pronta && m_tabela->linhas() > 0);
     m_emitir->setEnabled(pronta && !m_tabela->marcadas().isEmpty());
     m_verNota->setEnabled(
         (emitida || situacao == QLatin1String("cancelada")) && !chaveAcesso.isEmpty());
@@ -345,14 +340,7 @@ void NfseView::atualizarBotoes()
 
 void NfseView::marcarTodas()
 {
-    {
-        const QSignalBlocker bloqueio(m_tabela);
-        for (int r = 0; r < m_tabela->rowCount(); ++r) {
-            QTableWidgetItem* marca = m_tabela->item(r, 0);
-            if (marca && marca->flags().testFlag(Qt::ItemIsEnabled))
-                marca->setCheckState(Qt::Checked);
-        }
-    }
+    m_tabela->marcarTodas();
     atualizarBotoes();
 }
 
@@ -387,9 +375,9 @@ void NfseView::emitir()
         return;
     }
     qint64 soma = 0;
-    for (int r = 0; r < m_tabela->rowCount(); ++r)
+    for (int r = 0; r < m_tabela->linhas(); ++r)
         if (m_tabela->marcada(r))
-            soma += Fmt::centavosDeReais(QLocale().toDouble(m_tabela->item(r, 5)->text().mid(3)));
+            soma += m_tabela->valorDaLinha(r);
     const QString pergunta
         = QStringLiteral("Notas de: %1\nMês: %2\nAmbiente: %3\n\n%4, total "
                          "%5.\n\nEmitir agora?")
@@ -420,16 +408,7 @@ void NfseView::aoProgresso(qint64 idCota, const QString& situacao, const QString
     if (m_chaves->currentIndex() < 0 || chaveAtual() != m_chaveEmissao
         || competenciaAtual() != m_competenciaEmissao)
         return;
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        const QTableWidgetItem* unidade = m_tabela->item(r, 1);
-        if (!unidade || unidade->data(PapelId).toLongLong() != idCota)
-            continue;
-        QTableWidgetItem* celula = m_tabela->item(r, 6);
-        NfseTabelaWidget::situacaoCelula(celula, situacao);
-        celula->setToolTip(mensagem);
-        m_tabela->scrollToItem(celula);
-        return;
-    }
+    m_tabela->mostrarSituacao(m_tabela->linhaDoId(idCota), situacao, mensagem);
 }
 
 void NfseView::resumoResultado(int emitidas, int comProblema)

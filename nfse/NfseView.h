@@ -41,7 +41,7 @@ public:
     void testarCertificado();
     bool podeSair() override;
 
-    // Papéis do item da coluna 1 da tabela.
+    // Papéis das células da tabela.
     using Papel = NfseTabelaWidget::Papel;
     using enum NfseTabelaWidget::Papel;
 

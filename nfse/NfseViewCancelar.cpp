@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 void NfseView::cancelar()
@@ -19,11 +18,8 @@ void NfseView::cancelar()
     const qint64 idNota = m_tabela->notaSelecionada(&situacao, nullptr);
     if (idNota <= 0 || situacao != QLatin1String("emitida"))
         return;
-    const int linha = m_tabela->currentRow();
-    const auto texto = [this, linha](int coluna) {
-        const QTableWidgetItem* item = m_tabela->item(linha, coluna);
-        return item ? item->text() : QString();
-    };
+    const int linha = m_tabela->currentIndex().row();
+    const auto texto = [this, linha](int coluna) { return m_tabela->texto(linha, coluna); };
     const QString deQuemE = ehAluguelDoProprietario() ? QStringLiteral("do inquilino ") + texto(2)
         : naoEhCondominio() ? QStringLiteral("do proprietário ") + texto(2)
                             : QStringLiteral("da unidade ") + texto(1);

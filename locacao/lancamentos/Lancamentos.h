@@ -47,6 +47,9 @@ struct Encargo
 };
 
 // --- Competência e vencimentos ---
+// A data "yyyy-MM-dd" como QDate::fromString com esse formato, sem passar pelo
+// leitor de formatos na forma de sempre (quatro, dois e dois algarismos).
+QDate dataDoBanco(const QString& texto);
 QString primeiroDia(const QString& competencia);
 // "MM/yyyy"; o texto como veio quando não é um mês.
 QString competenciaCurta(const QString& competencia);
@@ -57,6 +60,8 @@ int mesesEntre(const QString& de, const QString& ate);
 // Vencimento: "antecipado" no próprio mês, qualquer outra forma no seguinte;
 // o dia é limitado ao mês. Data nula quando a competência não é um mês.
 QDate vencimento(const QString& competencia, int dia, const QString& forma);
+// O mesmo a partir do primeiro dia da competência (nulo: data nula).
+QDate vencimento(const QDate& primeiroDoMes, int dia, const QString& forma);
 // Vencimento de cota de condomínio, conforme a configuração vencimento_mes.
 QDate vencimentoCota(const QString& competencia, int dia);
 bool cotaVenceNoMesSeguinte();

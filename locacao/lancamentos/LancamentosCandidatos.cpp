@@ -14,25 +14,34 @@
 
 #include <algorithm>
 
-// A geração do mês em poucas consultas de conjunto: os contratos com o
-// locatário e o aluguel já lançado, as cobranças mensais com o que já saiu, e
-// as unidades com quem paga e as cotas já lançadas. As regras linha a linha
-// (existe(), pagador(), ratear()) são as mesmas, escritas em SQL.
+// A geração do mês em poucas leituras de conjunto, cada uma de uma passada: os
+// locatários, os contratos com o aluguel já lançado, as cobranças mensais com
+// o que já saiu, as unidades com as cotas já lançadas e os donos principais de
+// quem não tem outro pagador. As regras linha a linha (existe(), pagador(),
+// ratear()) são as mesmas, em SQL e nas junções daqui.
 namespace Lancamentos {
 
 namespace {
 
-// Os contratos ativos já começados até o fim do mês; o primeiro locatário
-// gravado e se o aluguel do mês já está lançado.
+// Os locatários na ordem em que foram gravados. O primeiro de cada contrato
+// paga o aluguel, e o primeiro dos contratos ativos de um imóvel paga a cota
+// quando ela não tem responsável (o ">0" como em Condominio::sqlPagador).
+// Ler a tabela uma vez custa menos que uma busca ordenada por contrato e por
+// unidade; só os ids inteiros, os únicos que a junção por id encontraria.
+const char* sqlLocatarios
+    = "SELECT rowid, id_contrato, id_pessoa, id_pessoa > 0 FROM contrato_pessoas "
+      "WHERE papel = 'locatario' AND typeof(id_contrato) = 'integer' ORDER BY rowid";
+
+// Os contratos ativos, com o imóvel (se é um id inteiro), se já começaram até o
+// fim do mês e se o aluguel do mês já está lançado.
 const char* sqlContratos
-    = "SELECT c.id, c.id_imovel, c.valor_aluguel, c.dia_vencimento, c.inicio, c.forma_aluguel, "
-      "(SELECT cp.id_pessoa FROM contrato_pessoas cp WHERE cp.id_contrato = c.id "
-      " AND cp.papel = 'locatario' ORDER BY cp.rowid LIMIT 1), "
+    = "SELECT c.id, c.id_imovel, typeof(c.id_imovel) = 'integer', c.valor_aluguel, "
+      "c.dia_vencimento, c.inicio, c.forma_aluguel, c.inicio <= ?, "
       "EXISTS (SELECT 1 FROM lancamentos l WHERE l.id_contrato = c.id AND l.competencia = ? "
       " AND l.tipo = 'aluguel' AND l.situacao <> 'cancelado') "
-      "FROM contratos c WHERE c.situacao = 'ativo' AND c.inicio <= ? ORDER BY c.id";
+      "FROM contratos c WHERE c.situacao = 'ativo' ORDER BY c.id";
 
-// As cobranças mensais desses contratos e se já saíram no mês.
+// As cobranças mensais dos contratos já começados e se já saíram no mês.
 const char* sqlEncargos
     = "SELECT e.id_contrato, %1, "
       "EXISTS (SELECT 1 FROM lancamentos l WHERE l.id_encargo = e.id AND l.competencia = ? "
@@ -40,12 +49,14 @@ const char* sqlEncargos
       "FROM contrato_encargos e JOIN contratos c ON c.id = e.id_contrato "
       "WHERE c.situacao = 'ativo' AND c.inicio <= ? ORDER BY e.id_contrato, e.id";
 
-// As unidades ativas dos condomínios ativos, com cota ativa ou sem cota. A
-// cota da unidade é a linha de menor id, a mesma que a tela de cotas mostra e
-// grava: uma segunda linha não cobra de novo.
+// As unidades ativas dos condomínios ativos, com cota ativa ou sem cota, e o
+// responsável da cota quando há (nulo quando não). A cota da unidade é a linha
+// de menor id, a mesma que a tela de cotas mostra e grava: uma segunda linha
+// não cobra de novo.
 const char* sqlUnidades
-    = "SELECT COALESCE(c.id, 0), i.id, COALESCE(c.id_responsavel, 0), "
-      "COALESCE(c.valor_fixo, 0), g.dia_vencimento, g.id, i.fracao_ideal, %1, "
+    = "SELECT COALESCE(c.id, 0), i.id, "
+      "CASE WHEN COALESCE(c.id_responsavel, 0) > 0 THEN COALESCE(c.id_responsavel, 0) END, "
+      "COALESCE(c.valor_fixo, 0), g.dia_vencimento, g.id, i.fracao_ideal, "
       "c.id IS NOT NULL AND EXISTS (SELECT 1 FROM lancamentos l WHERE l.id_cota = c.id "
       " AND l.competencia = ? AND l.tipo = 'condominio' AND l.situacao <> 'cancelado'), "
       "c.id IS NOT NULL AND EXISTS (SELECT 1 FROM lancamentos l WHERE l.id_cota = c.id "
@@ -54,6 +65,21 @@ const char* sqlUnidades
       "LEFT JOIN cotas c ON c.id = (SELECT MIN(k.id) FROM cotas k WHERE k.id_imovel = i.id) "
       "WHERE i.ativo = 1 AND COALESCE(c.ativo, 1) = 1 AND g.ativo = 1 AND g.tipo = 'condominio' "
       "ORDER BY g.id, i.id";
+
+// Os donos das unidades dadas, o principal de cada uma primeiro (maior
+// percentual, depois menor id de pessoa).
+const char* sqlDonos
+    = "SELECT id_imovel, CASE WHEN id_pessoa > 0 THEN id_pessoa END FROM imovel_proprietarios "
+      "WHERE id_imovel IN (SELECT value FROM json_each(?)) "
+      "ORDER BY id_imovel, percentual DESC, id_pessoa";
+
+// O primeiro locatário gravado de um contrato ou dos contratos de um imóvel.
+struct Locatario
+{
+    qint64 ordem = 0; // rowid em contrato_pessoas
+    qint64 pessoa = 0;
+    bool positivo = false; // id_pessoa > 0: pode pagar a cota
+};
 
 struct Unidade
 {
@@ -77,8 +103,10 @@ bool falhar(QString* erro, const QString& texto)
     return false;
 }
 
-bool contratos(
-    const QString& competencia, const QDate& primeiro, QList<Candidato>* lista, QString* erro)
+// Os aluguéis e as cobranças do mês; de passagem, o primeiro locatário dos
+// contratos ativos de cada imóvel, para as cotas.
+bool contratos(const QString& competencia, const QDate& primeiro,
+    QHash<qint64, Locatario>* locatarioDoImovel, QList<Candidato>* lista, QString* erro)
 {
     const QDate ultimo = primeiro.addMonths(1).addDays(-1);
     const QString fim = ultimo.toString(Qt::ISODate);
@@ -99,6 +127,18 @@ bool contratos(
             erro))
         return false;
 
+    QHash<qint64, Locatario> primeiroDoContrato;
+    if (!Sql::varrer(
+            QString::fromLatin1(sqlLocatarios), {},
+            [&primeiroDoContrato](const Sql::Colunas& r) {
+                const qint64 contrato = r.inteiro(1);
+                if (!primeiroDoContrato.contains(contrato))
+                    primeiroDoContrato.insert(
+                        contrato, {r.inteiro(0), r.inteiro(2), r.inteiro(3) != 0});
+            },
+            erro))
+        return false;
+
     struct Linha
     {
         qint64 id = 0, idImovel = 0, pagador = 0;
@@ -109,13 +149,23 @@ bool contratos(
     };
     QList<Linha> linhas;
     if (!Sql::varrer(
-            QString::fromLatin1(sqlContratos), {competencia, fim},
-            [&linhas](const Sql::Colunas& r) {
-                const qint64 pagador = r.inteiro(6);
-                if (pagador < 1)
+            QString::fromLatin1(sqlContratos), {fim, competencia},
+            [&](const Sql::Colunas& r) {
+                const auto locatario = primeiroDoContrato.constFind(r.inteiro(0));
+                if (locatario == primeiroDoContrato.cend())
                     return;
-                linhas.append({r.inteiro(0), r.inteiro(1), pagador, r.valor(2),
-                    static_cast<int>(r.inteiro(3)), r.texto(4), r.texto(5), r.inteiro(7) != 0});
+                const qint64 imovel = r.inteiro(1);
+                if (r.inteiro(2) != 0) {
+                    const auto doImovel = locatarioDoImovel->find(imovel);
+                    if (doImovel == locatarioDoImovel->end())
+                        locatarioDoImovel->insert(imovel, *locatario);
+                    else if (locatario->ordem < doImovel->ordem)
+                        *doImovel = *locatario;
+                }
+                if (locatario->pessoa < 1 || r.inteiro(7) == 0)
+                    return;
+                linhas.append({r.inteiro(0), imovel, locatario->pessoa, r.valor(3),
+                    static_cast<int>(r.inteiro(4)), r.texto(5), r.texto(6), r.inteiro(8) != 0});
             },
             erro))
         return false;
@@ -128,14 +178,13 @@ bool contratos(
         base.idPessoa = r.pagador;
         base.idImovel = r.idImovel;
         base.idContrato = r.id;
-        base.vencimento
-            = vencimento(competencia, r.dia, r.forma == antecipado ? antecipado : vencido);
+        base.vencimento = vencimento(primeiro, r.dia, r.forma == antecipado ? antecipado : vencido);
         if (!r.lancado) {
             Candidato c = base;
             c.tipo = QStringLiteral("aluguel");
             c.valor = Dinheiro::deSql(r.aluguel);
             c.descricao = QStringLiteral("Aluguel ") + mes;
-            const QDate inicio = QDate::fromString(r.inicio, QStringLiteral("yyyy-MM-dd"));
+            const QDate inicio = dataDoBanco(r.inicio);
             if (inicio.isValid() && inicio > primeiro) {
                 const qint64 dias = inicio.daysTo(ultimo) + 1;
                 c.valor = Dinheiro::proporcional(c.valor, dias, primeiro.daysInMonth());
@@ -173,34 +222,75 @@ bool contratos(
     return true;
 }
 
-bool unidades(const QString& competencia, QList<Candidato>* lista, QString* erro)
+// Quem paga cada unidade: o responsável da cota, senão o primeiro locatário
+// dos contratos ativos, senão o dono principal (Condominio::pagador()).
+bool pagadores(QList<Unidade>* todas, const QList<bool>& comResponsavel,
+    const QHash<qint64, Locatario>& locatarioDoImovel, QString* erro)
 {
-    const QString sql = QString::fromLatin1(sqlUnidades)
-                            .arg(Condominio::sqlPagador(QStringLiteral("i.id"),
-                                QStringLiteral("COALESCE(c.id_responsavel, 0)")));
-    QList<Unidade> todas;
+    QList<int> soDono;
+    QList<qint64> imoveis;
+    for (int i = 0; i < todas->size(); ++i) {
+        Unidade& u = (*todas)[i];
+        if (comResponsavel.at(i))
+            continue;
+        const auto locatario = locatarioDoImovel.constFind(u.idImovel);
+        if (locatario != locatarioDoImovel.cend() && locatario->positivo) {
+            u.pagador = locatario->pessoa;
+        } else {
+            soDono.append(i);
+            imoveis.append(u.idImovel);
+        }
+    }
+    if (soDono.isEmpty())
+        return true;
+    QHash<qint64, qint64> dono;
     if (!Sql::varrer(
-            sql, {competencia, competencia},
-            [&todas](const Sql::Colunas& r) {
+            QString::fromLatin1(sqlDonos), {Sql::idsJson(imoveis)},
+            [&dono](const Sql::Colunas& r) {
+                const qint64 imovel = r.inteiro(0);
+                if (!dono.contains(imovel))
+                    dono.insert(imovel, r.inteiro(1));
+            },
+            erro))
+        return false;
+    for (const int i : std::as_const(soDono))
+        (*todas)[i].pagador = dono.value(todas->at(i).idImovel, 0);
+    return true;
+}
+
+bool unidades(const QString& competencia, const QDate& primeiro,
+    const QHash<qint64, Locatario>& locatarioDoImovel, QList<Candidato>* lista, QString* erro)
+{
+    QList<Unidade> todas;
+    QList<bool> comResponsavel;
+    if (!Sql::varrer(
+            QString::fromLatin1(sqlUnidades), {competencia, competencia},
+            [&todas, &comResponsavel](const Sql::Colunas& r) {
                 Unidade u;
                 u.idCota = r.inteiro(0);
                 u.idImovel = r.inteiro(1);
+                u.pagador = r.inteiro(2);
                 u.valorFixo = Dinheiro::deSql(r.valor(3));
                 u.dia = static_cast<int>(r.inteiro(4));
                 u.idGrupo = r.inteiro(5);
                 u.fracao = Condominio::fracaoEmMilionesimos(r.valor(6));
-                u.pagador = r.inteiro(7);
-                u.cotaLancada = r.inteiro(8) != 0;
-                u.fundoLancado = r.inteiro(9) != 0;
+                u.cotaLancada = r.inteiro(7) != 0;
+                u.fundoLancado = r.inteiro(8) != 0;
                 todas.append(u);
+                comResponsavel.append(!r.nulo(2));
             },
             erro))
         return false;
     if (todas.isEmpty())
         return true;
+    if (!pagadores(&todas, comResponsavel, locatarioDoImovel, erro))
+        return false;
 
     const QString anterior = Condominio::competenciaAnterior(competencia);
     const QString mes = competenciaCurta(competencia);
+    // Quando vencem as cotas: uma leitura da configuração para o mês inteiro.
+    const QString formaDaCota
+        = cotaVenceNoMesSeguinte() ? QStringLiteral("vencido") : QStringLiteral("antecipado");
     // As configurações e as despesas de todos os grupos, uma consulta cada.
     bool ok = false;
     const QHash<qint64, Condominio::Config> configs = Condominio::configs(&ok);
@@ -244,7 +334,7 @@ bool unidades(const QString& competencia, QList<Candidato>* lista, QString* erro
         c.idPessoa = u.pagador;
         c.idImovel = u.idImovel;
         c.idCota = u.idCota;
-        c.vencimento = vencimentoCota(competencia, u.dia);
+        c.vencimento = vencimento(primeiro, u.dia, formaDaCota);
         c.descricao = QStringLiteral("Condomínio ") + mes;
         if (g.config.modo == QLatin1String("rateio")) {
             c.valor = g.rateio.value(u.idImovel, 0);
@@ -278,11 +368,12 @@ bool candidatosDoMes(const QString& competencia, QList<Candidato>* candidatos, Q
     QList<Candidato> lista;
     if (candidatos)
         candidatos->clear();
-    const QDate primeiro
-        = QDate::fromString(primeiroDia(competencia), QStringLiteral("yyyy-MM-dd"));
+    const QDate primeiro = dataDoBanco(primeiroDia(competencia));
     if (!primeiro.isValid())
         return true;
-    if (!contratos(competencia, primeiro, &lista, erro) || !unidades(competencia, &lista, erro))
+    QHash<qint64, Locatario> locatarioDoImovel;
+    if (!contratos(competencia, primeiro, &locatarioDoImovel, &lista, erro)
+        || !unidades(competencia, primeiro, locatarioDoImovel, &lista, erro))
         return false;
     if (candidatos)
         *candidatos = lista;

@@ -12,10 +12,31 @@ namespace {
 
 QDate inicioDoMes(const QString& competencia)
 {
-    return QDate::fromString(primeiroDia(competencia), QStringLiteral("yyyy-MM-dd"));
+    return dataDoBanco(primeiroDia(competencia));
 }
 
 } // namespace
+
+QDate dataDoBanco(const QString& texto)
+{
+    // O leitor de formatos custa microssegundos por data, e a geração do mês lê
+    // dezenas de milhares. Outra forma qualquer vai a ele, que decide.
+    int partes[3] = {0, 0, 0};
+    bool deSempre = texto.size() == 10;
+    for (int i = 0; deSempre && i < 10; ++i) {
+        const char16_t c = texto.at(i).unicode();
+        if (i == 4 || i == 7) {
+            deSempre = c == u'-';
+        } else if (c >= u'0' && c <= u'9') {
+            int& parte = partes[i < 4 ? 0 : (i < 7 ? 1 : 2)];
+            parte = parte * 10 + (c - u'0');
+        } else {
+            deSempre = false;
+        }
+    }
+    return deSempre ? QDate(partes[0], partes[1], partes[2])
+                    : QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
+}
 
 QString primeiroDia(const QString& competencia)
 {
@@ -45,7 +66,12 @@ int mesesEntre(const QString& de, const QString& ate)
 
 QDate vencimento(const QString& competencia, int dia, const QString& forma)
 {
-    QDate mes = inicioDoMes(competencia);
+    return vencimento(inicioDoMes(competencia), dia, forma);
+}
+
+QDate vencimento(const QDate& primeiroDoMes, int dia, const QString& forma)
+{
+    QDate mes = primeiroDoMes;
     if (!mes.isValid())
         return {};
     if (forma != QLatin1String("antecipado"))

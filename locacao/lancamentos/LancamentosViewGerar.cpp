@@ -13,15 +13,39 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <memory>
+
+namespace {
+
+bool descricoesDaLista(const QList<Lancamentos::Candidato>& lista, QHash<qint64, QString>* nomes,
+    QHash<qint64, QString>* imoveis, QString* erro)
+{
+    QSet<qint64> pessoas, lugares;
+    for (const Lancamentos::Candidato& c : lista) {
+        pessoas.insert(c.idPessoa);
+        lugares.insert(c.idImovel);
+    }
+    bool ok = false;
+    *nomes = Pessoas::descricoes(pessoas.values(), &ok, erro);
+    if (!ok)
+        return false;
+    *imoveis = Imoveis::descricoes(lugares.values(), &ok);
+    if (!ok && erro)
+        *erro = QStringLiteral("a leitura dos imóveis falhou");
+    return ok;
+}
+
+} // namespace
 
 void LancamentosView::gerarMes()
 {
@@ -157,6 +181,12 @@ void LancamentosView::atualizarCandidatos()
     } else if (!Lancamentos::candidatosDoMes(g->competencia, &g->candidatos, &g->erro)) {
         g->candidatos.clear();
     }
+    // Quem paga e o imóvel da lista inteira, uma consulta cada.
+    QHash<qint64, QString> nomes, imoveis;
+    if (!g->candidatos.isEmpty() && !descricoesDaLista(g->candidatos, &nomes, &imoveis, &falha)) {
+        g->erro = QStringLiteral("não foi possível ler quem paga e os imóveis da lista: ") + falha;
+        g->candidatos.clear();
+    }
     const bool antes = g->tabela->blockSignals(true);
     g->tabela->setRowCount(0);
     g->tabela->setRowCount(int(g->candidatos.size()));
@@ -174,11 +204,11 @@ void LancamentosView::atualizarCandidatos()
     for (const Lancamentos::Candidato& c : g->candidatos) {
         if (andamento && linha % Lancamentos::parteDoLancamento == 0)
             Telas::deixarRodar(andamento.get(), linha, total);
-        auto* quem = new QTableWidgetItem(Pessoas::descricao(c.idPessoa));
+        auto* quem = new QTableWidgetItem(nomes.value(c.idPessoa));
         quem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         quem->setCheckState(Qt::Checked);
         g->tabela->setItem(linha, 0, quem);
-        g->tabela->setItem(linha, 1, new QTableWidgetItem(Imoveis::descricao(c.idImovel)));
+        g->tabela->setItem(linha, 1, new QTableWidgetItem(imoveis.value(c.idImovel)));
         auto* descricao = new QTableWidgetItem(c.descricao);
         if (!c.nota.isEmpty())
             descricao->setToolTip(c.nota);

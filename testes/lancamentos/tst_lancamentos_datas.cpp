@@ -124,6 +124,39 @@ private slots:
         QCOMPARE(obtido, esperado);
     }
 
+    // A leitura rápida das datas do banco dá o que o leitor de formatos daria,
+    // também no que não é data ou vem fora da forma de sempre.
+    void dataDoBanco_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QDate>("data");
+        QTest::newRow("comum") << "2025-03-21" << QDate(2025, 3, 21);
+        QTest::newRow("bissexto") << "2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("29 de fevereiro sem ser bissexto") << "2025-02-29" << QDate();
+        QTest::newRow("dia 31 de abril") << "2025-04-31" << QDate();
+        QTest::newRow("mês 13") << "2025-13-01" << QDate();
+        QTest::newRow("mês 00") << "2025-00-10" << QDate();
+        QTest::newRow("dia 00") << "2025-01-00" << QDate();
+        QTest::newRow("ano 0000") << "0000-01-01" << QDate();
+        QTest::newRow("ano 0001") << "0001-01-01" << QDate(1, 1, 1);
+        QTest::newRow("vazio") << "" << QDate();
+        QTest::newRow("sem zeros") << "2025-3-5" << QDate();
+        QTest::newRow("com hora") << "2025-03-21 10:00:00" << QDate();
+        QTest::newRow("barras") << "2025/03/21" << QDate();
+        QTest::newRow("espaço no fim") << "2025-03-2 " << QDate();
+        QTest::newRow("letra") << "2025-0a-21" << QDate();
+        QTest::newRow("algarismo árabe") << QStringLiteral("2025-03-2\u0661") << QDate();
+        QTest::newRow("sinal") << "+025-03-21" << QDate();
+    }
+    void dataDoBanco()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QDate, data);
+        QCOMPARE(Lancamentos::dataDoBanco(texto), data);
+        QCOMPARE(Lancamentos::dataDoBanco(texto),
+            QDate::fromString(texto, QStringLiteral("yyyy-MM-dd")));
+    }
+
     void definirVencimentoDaCota()
     {
         Apoio::BancoTeste banco;

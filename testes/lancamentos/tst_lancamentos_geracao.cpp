@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "Condominio.h"
 #include "Lancamentos.h"
 #include "Recebimento.h"
 #include "Relogio.h"
@@ -182,6 +183,73 @@ QList<Candidato> esperados()
     };
 }
 
+// Quem paga, caso a caso, num escritório de um condomínio "fixa" (1, cota de
+// 100,00, dia 10) e um "rateio" (2, dia 5, 10,00 de fevereiro por fração):
+//   contrato 30 (unidade 201, locatário 5); 31 (202: fiador 2, locatários 7 e 6
+//   gravados nessa ordem, aluguel de março cancelado); 32 (206, locatário 9,
+//   aluguel em aberto, cobrança "Taxa"); 33 (206, começa em abril, locatário 8
+//   gravado antes de todos); 34 (207, primeiro locatário gravado com pessoa 0,
+//   depois 5); 35 (205, encerrado, locatário 6).
+//   201 cota 70 com responsável 4 (condomínio de março cancelado); 202 sem
+//   cota; 203 donos 8 e 2 com 50 % e 9 com 30 %; 204 donos 3 (30 %) e 5 (70 %);
+//   205 dono 3; 207 dono 3; 208 cota 71 sem responsável e ninguém; 209 cota 72
+//   já lançada; 301 dono 4 e 302 sem ninguém, frações iguais.
+bool montarPagadores()
+{
+    bool ok = true;
+    for (int i = 1; i <= 9; ++i)
+        ok &= sql(
+            "INSERT INTO pessoas (id, nome) VALUES (?, ?)", {i, QStringLiteral("P%1").arg(i)});
+    ok &= sql("INSERT INTO grupos (id, tipo, nome, ativo, dia_vencimento) VALUES "
+              "(1, 'condominio', 'Aurora', 1, 10), (2, 'condominio', 'Bosque', 1, 5)");
+    ok &= sql("INSERT INTO condominio_config (id_grupo, modo, divisao, fundo_reserva_pct, "
+              "cota_padrao) VALUES (1, 'fixa', 'fracao', 0, '100.00'), "
+              "(2, 'rateio', 'fracao', 0, 0)");
+    for (int imovel : {201, 202, 203, 204, 205, 206, 207, 208, 209})
+        ok &= sql("INSERT INTO imoveis (id, id_grupo, ativo, fracao_ideal) VALUES (?, 1, 1, 0)",
+            {imovel});
+    ok &= sql("INSERT INTO imoveis (id, id_grupo, ativo, fracao_ideal) VALUES "
+              "(301, 2, 1, 0.5), (302, 2, 1, 0.5)");
+    // imóvel, pessoa, percentual
+    const QList<QVariantList> donos = {{201, 3, 100}, {203, 8, 50}, {203, 2, 50}, {203, 9, 30},
+        {204, 3, 30}, {204, 5, "70.00"}, {205, 3, 100}, {207, 3, 100}, {301, 4, 100}};
+    for (const QVariantList& d : donos)
+        ok &= sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) "
+                  "VALUES (?, ?, ?)",
+            d);
+    ok &= sql("INSERT INTO cotas (id, id_imovel, id_responsavel, valor_fixo, ativo) VALUES "
+              "(70, 201, 4, 0, 1), (71, 208, 0, 0, 1), (72, 209, 6, '250.00', 1)");
+    // contrato, imóvel, início, aluguel, situação
+    const QList<QVariantList> contratos = {{30, 201, "2024-01-01", "1000.00", "ativo"},
+        {31, 202, "2024-01-01", "1200.00", "ativo"}, {32, 206, "2024-06-01", "900.00", "ativo"},
+        {33, 206, "2025-04-02", "950.00", "ativo"}, {34, 207, "2024-01-01", "800.00", "ativo"},
+        {35, 205, "2023-01-01", "700.00", "encerrado"}};
+    for (const QVariantList& c : contratos)
+        ok &= sql("INSERT INTO contratos (id, id_imovel, inicio, valor_aluguel, dia_vencimento, "
+                  "forma_aluguel, situacao) VALUES (?, ?, ?, ?, 10, 'vencido', ?)",
+            c);
+    // Na ordem em que foram gravados, que não é a das chaves.
+    const QList<QVariantList> pessoas = {{33, 8, "locatario"}, {31, 2, "fiador"},
+        {31, 7, "locatario"}, {31, 6, "locatario"}, {30, 5, "locatario"}, {32, 9, "locatario"},
+        {34, 0, "locatario"}, {34, 5, "locatario"}, {35, 6, "locatario"}};
+    for (const QVariantList& p : pessoas)
+        ok &= sql(
+            "INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (?, ?, ?)", p);
+    ok &= sql("INSERT INTO contrato_encargos (id, id_contrato, tipo, descricao, valor, inicio, "
+              "parcelas, repassar) VALUES (40, 32, 'extra', 'Taxa', '50.00', '', 0, 1)");
+    // id, contrato, cota, tipo, situação
+    const QList<QVariantList> lancados
+        = {{900, 31, 0, "aluguel", "cancelado"}, {901, 32, 0, "aluguel", "aberto"},
+            {902, 0, 70, "condominio", "cancelado"}, {903, 0, 72, "condominio", "aberto"}};
+    for (const QVariantList& l : lancados)
+        ok &= sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_contrato, id_cota, "
+                  "tipo, situacao) VALUES (?, '2025-03', 1, ?, ?, ?, ?)",
+            l);
+    ok &= sql("INSERT INTO condominio_despesas (id_grupo, competencia, valor, rateavel) VALUES "
+              "(2, '2025-02', '10.00', 1)");
+    return ok;
+}
+
 QString contagens()
 {
     return texto("SELECT (SELECT COUNT(*) FROM lancamentos), (SELECT COUNT(*) FROM cotas), "
@@ -288,6 +356,53 @@ private slots:
         QVERIFY(lista == esperada);
     }
 
+    // O locatário que paga é o primeiro gravado, não o de menor id; a cota sem
+    // responsável vai ao primeiro locatário dos contratos ativos do imóvel
+    // (começados ou não), e sem ele ao dono de maior percentual (no empate, o
+    // de menor id). Um primeiro locatário sem pessoa não cede a vez ao
+    // segundo: o contrato não gera, e a cota vai ao dono.
+    void quemPagaCadaUm()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montarPagadores());
+        QList<Candidato> lista;
+        QString erro;
+        QVERIFY2(Lancamentos::candidatosDoMes("2025-03", &lista, &erro), qPrintable(erro));
+        const QDate abr10(2025, 4, 10);
+        const QString cota = QStringLiteral("Condomínio 03/2025");
+        const QList<Candidato> esperada = {
+            candidato("aluguel", 5, 201, 30, 0, 0, true, "Aluguel 03/2025", 100000, abr10),
+            candidato("aluguel", 7, 202, 31, 0, 0, true, "Aluguel 03/2025", 120000, abr10),
+            candidato("extra", 9, 206, 32, 0, 40, true, "Taxa 03/2025", 5000, abr10),
+            candidato("condominio", 4, 201, 0, 70, 0, true, cota, 10000, abr10),
+            candidato("condominio", 7, 202, 0, 0, 0, true, cota, 10000, abr10),
+            candidato("condominio", 2, 203, 0, 0, 0, true, cota, 10000, abr10),
+            candidato("condominio", 5, 204, 0, 0, 0, true, cota, 10000, abr10),
+            candidato("condominio", 3, 205, 0, 0, 0, true, cota, 10000, abr10),
+            candidato("condominio", 8, 206, 0, 0, 0, true, cota, 10000, abr10),
+            candidato("condominio", 3, 207, 0, 0, 0, true, cota, 10000, abr10),
+            candidato("condominio", 4, 301, 0, 0, 0, true, cota, 1000, QDate(2025, 4, 5),
+                "rateio das despesas de 02/2025 (total R$ 10,00)"),
+        };
+        for (int i = 0; i < std::min(lista.size(), esperada.size()); ++i)
+            QCOMPARE(descrever(lista.at(i)), descrever(esperada.at(i)));
+        QCOMPARE(lista.size(), esperada.size());
+
+        // A regra de uma unidade por vez dá os mesmos pagadores.
+        for (const Candidato& c : lista) {
+            if (c.tipo != QLatin1String("condominio"))
+                continue;
+            bool ok = false;
+            const qint64 responsavel = c.idCota > 0
+                ? Apoio::valor("SELECT id_responsavel FROM cotas WHERE id = ?", {c.idCota})
+                      .toLongLong()
+                : 0;
+            QCOMPARE(Condominio::pagador(c.idImovel, responsavel, &ok), c.idPessoa);
+            QVERIFY(ok);
+        }
+    }
+
     void parcelaForaDoMes()
     {
         Apoio::BancoTeste banco;
@@ -321,6 +436,7 @@ private slots:
         QTest::newRow("contrato_pessoas") << "DROP TABLE contrato_pessoas";
         QTest::newRow("contrato_encargos") << "DROP TABLE contrato_encargos";
         QTest::newRow("cotas") << "DROP TABLE cotas";
+        QTest::newRow("donos") << "DROP TABLE imovel_proprietarios";
         QTest::newRow("despesas") << "DROP TABLE condominio_despesas";
         QTest::newRow("lancamentos") << "ALTER TABLE lancamentos RENAME COLUMN id_encargo TO x";
     }

@@ -343,11 +343,28 @@ private slots:
             respostas.pedidos.first().texto.startsWith(QStringLiteral("Não há nada a lançar em ")));
     }
 
-    // Uma leitura que falhou não vira "nada a lançar".
+    // Uma leitura que falhou não vira "nada a lançar" nem uma lista sem nomes.
+    void gerarComLeituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("motivo");
+        const QString nomes
+            = QStringLiteral("não foi possível ler quem paga e os imóveis da lista");
+        QTest::newRow("cobranças") << "DROP TABLE contrato_encargos"
+                                   << "contrato_encargos";
+        QTest::newRow("quem paga") << "ALTER TABLE pessoas RENAME COLUMN cpf_cnpj TO doc" << nomes;
+        QTest::newRow("imóveis") << "ALTER TABLE imoveis RENAME COLUMN nr TO numero" << nomes;
+    }
     void gerarComLeituraQueFalha()
     {
+        QFETCH(QString, comando);
+        QFETCH(QString, motivo);
         Apoio::BancoTeste banco;
-        QVERIFY(sql("DROP TABLE contrato_encargos"));
+        Apoio::Escritorio::Gravador g;
+        g.contrato(g.imovel(0, QStringLiteral("Casa A"), g.pessoa(QStringLiteral("Olga"))),
+            g.pessoa(QStringLiteral("Tina")), 150000, QDate(2020, 1, 1));
+        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY(sql(comando));
         LancamentosView v(nullptr);
         Respostas respostas;
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
@@ -355,6 +372,8 @@ private slots:
         QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Critical);
         QVERIFY2(respostas.pedidos.first().texto.startsWith(
                      QStringLiteral("Não foi possível montar o mês:\n")),
+            qPrintable(respostas.pedidos.first().texto));
+        QVERIFY2(respostas.pedidos.first().texto.contains(motivo),
             qPrintable(respostas.pedidos.first().texto));
     }
 
@@ -371,15 +390,22 @@ private slots:
         g.contrato(g.imovel(0, QStringLiteral("Casa B"), dono), b, 220000, inicio);
         g.contrato(g.imovel(0, QStringLiteral("Casa C"), dono), c, 123456, inicio);
         QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY(sql("UPDATE pessoas SET cpf_cnpj = '12.345.678/0001-90', tipo_pessoa = 'PJ' "
+                    "WHERE id = ?",
+            {c}));
+        QVERIFY(sql("UPDATE imoveis SET endereco = 'Rua Um', nr = '10' "
+                    "WHERE identificacao = 'Casa B'"));
         LancamentosView v(nullptr);
         Respostas respostas;
         QString totais, totaisSemNada;
-        QStringList cortados;
+        QStringList cortados, quemEOnde;
         bool lancarSemNada = true;
         auto dialogo = Modais::quandoAbrir([&](QWidget* w) {
             auto* t = w->findChild<QTableWidget*>(QStringLiteral("candidatos"));
             auto* rotulo = w->findChild<QLabel*>(QStringLiteral("totais"));
             totais = rotulo->text();
+            for (int r = 0; r < t->rowCount(); ++r)
+                quemEOnde << t->item(r, 0)->text() + QLatin1Char('|') + t->item(r, 1)->text();
             // Cada valor cabe inteiro na coluna, sem "…".
             for (int r = 0; r < t->rowCount(); ++r)
                 if (t->fontMetrics().horizontalAdvance(t->item(r, 4)->text()) + 8
@@ -397,6 +423,9 @@ private slots:
         QVERIFY(dialogo->vista);
         QCOMPARE(dialogo->titulo, QStringLiteral("Gerar o mês"));
         QCOMPARE(totais, QStringLiteral("3 marcado(s), total <b>R$ 4.934,56</b>"));
+        QCOMPARE(quemEOnde,
+            (QStringList{"Tina|Casa A", "Teo|Casa B - Rua Um, 10",
+                "Tales (CNPJ 12.345.678/0001-90)|Casa C"}));
         QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('|'))));
         QCOMPARE(totaisSemNada, QStringLiteral("0 marcado(s), total <b>R$ 0,00</b>"));
         QVERIFY(!lancarSemNada);

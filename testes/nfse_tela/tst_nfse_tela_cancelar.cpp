@@ -9,6 +9,7 @@
 #include "NfseEmissor.h"
 #include "NfseView.h"
 #include "OrvalisNfse.h"
+#include "TabelaTeste.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -19,7 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,23 +37,24 @@ QString mesAtual()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
 }
 
+QTableView* tabela(QWidget& t)
+{
+    return t.findChild<QTableView*>(QStringLiteral("tabelaNotas"));
+}
+
 int linha(QWidget& t, qint64 id)
 {
-    auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
-    for (int r = 0; r < tabela->rowCount(); ++r)
-        if (tabela->item(r, 1)->data(NfseView::PapelId).toLongLong() == id)
-            return r;
-    return -1;
+    return Apoio::linhaDoId(tabela(t), id);
 }
 
 void selecionar(QWidget& t, qint64 id)
 {
-    t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"))->selectRow(linha(t, id));
+    tabela(t)->selectRow(linha(t, id));
 }
 
 QString situacao(QWidget& t, qint64 id)
 {
-    return t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"))->item(linha(t, id), 6)->text();
+    return Apoio::textoDaCelula(tabela(t), linha(t, id), 6);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "NfseView.h"
 #include "OrvalisNfse.h"
 #include "PortaoDaRede.h"
+#include "TabelaTeste.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -18,7 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,24 +140,20 @@ class TstNfseTelaCertificado : public QObject
     {
         return Modais::botao(&t, QString::fromUtf8(texto));
     }
-    static int linha(NfseView& t, qint64 id)
+    static QTableView* tabela(NfseView& t)
     {
-        auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
-        for (int r = 0; r < tabela->rowCount(); ++r)
-            if (tabela->item(r, 1)->data(NfseView::PapelId).toLongLong() == id)
-                return r;
-        return -1;
+        return t.findChild<QTableView*>(QStringLiteral("tabelaNotas"));
     }
+    static int linha(NfseView& t, qint64 id) { return Apoio::linhaDoId(tabela(t), id); }
     static void marcar(NfseView& t, qint64 id)
     {
-        auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
-        tabela->item(linha(t, id), 0)->setCheckState(Qt::Checked);
+        QAbstractItemModel* m = tabela(t)->model();
+        m->setData(m->index(linha(t, id), 0), Qt::Checked, Qt::CheckStateRole);
     }
     static QString situacao(NfseView& t, qint64 id)
     {
-        auto* tabela = t.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
         const int r = linha(t, id);
-        return r < 0 ? QString() : tabela->item(r, 6)->text();
+        return r < 0 ? QString() : Apoio::textoDaCelula(tabela(t), r, 6);
     }
 
 private slots:

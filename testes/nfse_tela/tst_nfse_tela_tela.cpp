@@ -7,6 +7,7 @@
 #include "Modais.h"
 #include "NfseCore.h"
 #include "NfseView.h"
+#include "TabelaTeste.h"
 #include "Temas.h"
 
 #include <QComboBox>
@@ -16,7 +17,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 
@@ -96,41 +99,42 @@ struct Tela
     NfseView tela{nullptr};
     QComboBox* chaves = tela.findChild<QComboBox*>(QStringLiteral("comboChaves"));
     QComboBox* meses = tela.findChild<QComboBox*>(QStringLiteral("comboMeses"));
-    QTableWidget* tabela = tela.findChild<QTableWidget*>(QStringLiteral("tabelaNotas"));
+    QTableView* tabela = tela.findChild<QTableView*>(QStringLiteral("tabelaNotas"));
     QLabel* resumo = tela.findChild<QLabel*>(QStringLiteral("rotuloResumo"));
     QLabel* explicacao = tela.findChild<QLabel*>(QStringLiteral("rotuloExplicacao"));
     QLabel* ambiente = tela.findChild<QLabel*>(QStringLiteral("rotuloAmbiente"));
 
     QPushButton* botao(const QString& texto) { return Modais::botao(&tela, texto); }
-    int linhaDaCota(qint64 id) const
-    {
-        for (int r = 0; r < tabela->rowCount(); ++r)
-            if (tabela->item(r, 1)->data(NfseView::PapelId).toLongLong() == id)
-                return r;
-        return -1;
-    }
-    // A marca da linha: a caixa do item da coluna 0, lida e mudada como a
+    int linhas() const { return tabela->model()->rowCount(); }
+    QModelIndex celula(int r, int c) const { return tabela->model()->index(r, c); }
+    QString texto(int r, int c) const { return Apoio::textoDaCelula(tabela, r, c); }
+    int linhaDaCota(qint64 id) const { return Apoio::linhaDoId(tabela, id); }
+    // A marca da linha: a caixa da célula da coluna 0, lida e mudada como a
     // pessoa a vê (ligada, com a dica, marcada).
     struct Marca
     {
-        QTableWidgetItem* item;
-        bool isEnabled() const { return item->flags().testFlag(Qt::ItemIsEnabled); }
-        QString toolTip() const { return item->toolTip(); }
-        bool isChecked() const { return item->checkState() == Qt::Checked; }
-        void setChecked(bool sim) const { item->setCheckState(sim ? Qt::Checked : Qt::Unchecked); }
+        QAbstractItemModel* modelo;
+        QModelIndex i;
+        bool isEnabled() const { return i.flags().testFlag(Qt::ItemIsEnabled); }
+        QString toolTip() const { return i.data(Qt::ToolTipRole).toString(); }
+        bool isChecked() const { return i.data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+        void setChecked(bool sim) const
+        {
+            modelo->setData(i, sim ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        }
     };
     Marca marca(int r) const
     {
-        QTableWidgetItem* item = tabela->item(r, 0);
-        if (!item || !item->flags().testFlag(Qt::ItemIsUserCheckable))
+        const QModelIndex i = celula(r, 0);
+        if (!i.isValid() || !i.flags().testFlag(Qt::ItemIsUserCheckable))
             qFatal("a linha %d não tem marca", r);
-        return {item};
+        return {tabela->model(), i};
     }
     QStringList titulos() const
     {
         QStringList t;
-        for (int c = 0; c < tabela->columnCount(); ++c)
-            t << tabela->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < tabela->model()->columnCount(); ++c)
+            t << Apoio::tituloDaColuna(tabela, c);
         return t;
     }
     // Os seis botões, na ordem do Configurar ao Emitir, como "1"/"0".
@@ -282,7 +286,7 @@ private slots:
             QVERIFY2(
                 lido(t.explicacao).startsWith(inicioExplicacao), qPrintable(lido(t.explicacao)));
         }
-        QCOMPARE(t.tabela->rowCount(), 0);
+        QCOMPARE(t.linhas(), 0);
         QCOMPARE(lido(t.resumo), semLinhas);
         QVERIFY(lido(t.ambiente).startsWith(QStringLiteral("Ambiente: TESTE")));
     }
@@ -350,30 +354,33 @@ private slots:
         QVERIFY(montar());
         Tela t;
         QVERIFY(t.tela.selecionarChave(5));
-        QCOMPARE(t.tabela->rowCount(), 6);
+        QCOMPARE(t.linhas(), 6);
         const int r = t.linhaDaCota(cota);
         QVERIFY(r >= 0);
-        QCOMPARE(t.tabela->item(r, 3)->text(), documento);
-        QCOMPARE(t.tabela->item(r, 4)->text(), cobrancas);
-        QCOMPARE(t.tabela->item(r, 5)->text(), valor);
-        QCOMPARE(t.tabela->item(r, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-        QTableWidgetItem* s = t.tabela->item(r, 6);
-        QCOMPARE(s->text(), situacao);
+        QCOMPARE(t.texto(r, 3), documento);
+        QCOMPARE(t.texto(r, 4), cobrancas);
+        QCOMPARE(t.texto(r, 5), valor);
+        QCOMPARE(
+            Apoio::alinhamentoDaCelula(t.tabela, r, 5), int(Qt::AlignRight | Qt::AlignVCenter));
+        const QModelIndex s = t.celula(r, 6);
+        QCOMPARE(s.data().toString(), situacao);
         if (cor.isEmpty()) {
-            QVERIFY(!s->data(Qt::ForegroundRole).isValid());
-            QVERIFY(!s->data(Qt::BackgroundRole).isValid());
+            QVERIFY(!s.data(Qt::ForegroundRole).isValid());
+            QVERIFY(!s.data(Qt::BackgroundRole).isValid());
         } else {
-            QCOMPARE(s->foreground().color(), Temas::legivel(QColor(cor)));
+            QCOMPARE(
+                s.data(Qt::ForegroundRole).value<QBrush>().color(), Temas::legivel(QColor(cor)));
         }
         QCOMPARE(t.marca(r).isEnabled(), marcavel);
         // A dica de quem tem problema é o problema do documento.
         const QString problema = t.marca(r).toolTip();
         if (dicaMarca == QLatin1String("*")) {
             QVERIFY(!problema.isEmpty());
-            QCOMPARE(s->toolTip(), QString(dicaSituacao).replace(QLatin1Char('*'), problema));
+            QCOMPARE(s.data(Qt::ToolTipRole).toString(),
+                QString(dicaSituacao).replace(QLatin1Char('*'), problema));
         } else {
             QCOMPARE(problema, dicaMarca);
-            QCOMPARE(s->toolTip(), dicaSituacao);
+            QCOMPARE(s.data(Qt::ToolTipRole).toString(), dicaSituacao);
         }
         QCOMPARE(lido(t.resumo),
             QStringLiteral("6 unidades, total R$ 2.254,50. Emitidas: 1 (R$ 330,00). 1 com dado "
@@ -439,6 +446,66 @@ private slots:
         QCOMPARE(t.habilitados().mid(3, 1), QStringLiteral("0"));
     }
 
+    // A caixa da coluna 0 clicada com o mouse: marca e desmarca a que pode ir;
+    // a já emitida não muda.
+    void marcaPeloClique()
+    {
+        QVERIFY(montar());
+        Tela t;
+        t.tela.resize(1200, 600);
+        t.tela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.tela));
+        QVERIFY(t.tela.selecionarChave(5));
+        const QString pronta = NfseCore::disponivel() ? QStringLiteral("1") : QStringLiteral("0");
+        const auto clicar = [&t](qint64 cota) {
+            const QModelIndex i = t.celula(t.linhaDaCota(cota), 0);
+            t.tabela->scrollTo(i);
+            QStyleOptionViewItem opcao;
+            opcao.initFrom(t.tabela);
+            opcao.rect = t.tabela->visualRect(i);
+            opcao.features = QStyleOptionViewItem::HasCheckIndicator;
+            const QRect caixa = t.tabela->style()->subElementRect(
+                QStyle::SE_ItemViewItemCheckIndicator, &opcao, t.tabela);
+            QTest::mouseClick(t.tabela->viewport(), Qt::LeftButton, {}, caixa.center());
+        };
+        clicar(103);
+        QVERIFY(t.marca(t.linhaDaCota(103)).isChecked());
+        QCOMPARE(t.habilitados().mid(3, 1), pronta);
+        clicar(103);
+        QVERIFY(!t.marca(t.linhaDaCota(103)).isChecked());
+        QCOMPARE(t.habilitados().mid(3, 1), QStringLiteral("0"));
+        clicar(101);
+        QVERIFY(!t.marca(t.linhaDaCota(101)).isChecked());
+        QCOMPARE(t.habilitados().mid(3, 1), QStringLiteral("0"));
+    }
+
+    // Trocar de emissor e voltar: as linhas são as do emissor, sem a marca nem
+    // a seleção de antes (emitir não leva marcas de outra tabela).
+    void trocarDeEmissorRecomeca()
+    {
+        QVERIFY(montar());
+        Tela t;
+        QVERIFY(t.tela.selecionarChave(5));
+        const QString pronta = NfseCore::disponivel() ? QStringLiteral("1") : QStringLiteral("0");
+        t.marca(t.linhaDaCota(103)).setChecked(true);
+        t.tabela->selectRow(t.linhaDaCota(101));
+        QCOMPARE(t.habilitados(),
+            QStringLiteral("1") + pronta + pronta + pronta + QStringLiteral("1") + pronta);
+
+        QVERIFY(t.tela.selecionarChave(7));
+        QCOMPARE(t.linhas(), 0);
+        QCOMPARE(t.habilitados(), QStringLiteral("1") + pronta + QStringLiteral("0000"));
+
+        QVERIFY(t.tela.selecionarChave(5));
+        QCOMPARE(t.linhas(), 6);
+        for (qint64 cota = 101; cota <= 106; ++cota)
+            QVERIFY(!t.marca(t.linhaDaCota(cota)).isChecked());
+        QVERIFY(!t.tabela->currentIndex().isValid());
+        QVERIFY(!t.tabela->selectionModel()->hasSelection());
+        QCOMPARE(t.habilitados(), QStringLiteral("1") + pronta + pronta + QStringLiteral("000"));
+        QCOMPARE(t.texto(t.linhaDaCota(105), 5), QStringLiteral("R$ 50,00"));
+    }
+
     void verNotaSoDaEmitidaOuCancelada()
     {
         QVERIFY(montar());
@@ -452,7 +519,7 @@ private slots:
             t.tabela->selectRow(r);
             auto caixa = Modais::quandoAbrir(
                 [](QWidget* w) { w->close(); }, nullptr, 5000, &DanfseDialog::staticMetaObject);
-            emit t.tabela->cellDoubleClicked(r, 2);
+            emit t.tabela->doubleClicked(t.celula(r, 2));
             QVERIFY2(caixa->vista == abre, qPrintable(QString::number(id)));
             Modais::cancelarTodos();
         }
@@ -494,7 +561,7 @@ private slots:
         t.tela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&t.tela));
         QVERIFY(t.tela.selecionarChave(5));
-        QCOMPARE(t.tabela->rowCount(), 6);
+        QCOMPARE(t.linhas(), 6);
         auto* vista = static_cast<QAbstractItemView*>(t.tabela);
         const int umaLinha = t.tabela->verticalHeader()->defaultSectionSize();
         const int longa = t.linhaDaCota(105);
@@ -503,7 +570,7 @@ private slots:
         const int entrelinha = t.tabela->fontMetrics().lineSpacing();
         QVERIFY(umaLinha < 2 * entrelinha); // a primeira linha quebrada não vale para todas
         const auto nadaCortado = [&] {
-            for (int r = 0; r < t.tabela->rowCount(); ++r) {
+            for (int r = 0; r < t.linhas(); ++r) {
                 const int precisa = vista->sizeHintForRow(r);
                 if (precisa > t.tabela->rowHeight(r)
                     || t.tabela->rowHeight(r) > std::max(precisa, umaLinha) + entrelinha)

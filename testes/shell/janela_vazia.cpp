@@ -1,10 +1,14 @@
 // Base da medida de início: um programa Qt Widgets cru que abre o mesmo banco
-// e mostra uma janela vazia, e termina assim que ela aparece. Com
+// e mostra uma janela vazia do tamanho da principal (maximizada onde ela o
+// seria), e termina assim que ela acaba de ser pintada, depois de escrever
+// "janela pintada" na saída padrão, como o programa faz no modo de medida. Com
 // `--login LOGIN SENHA`, antes da janela ele faz o que o usuário espera entre
 // o login e a janela principal quando digita a senha de uma vez: confere a
 // senha com o hash Argon2id guardado e, ao mesmo tempo, noutra conexão e noutra
 // linha de execução, o banco inteiro (quick_check).
 #include <QApplication>
+#include <QEvent>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -12,6 +16,7 @@
 
 #include <sodium.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -33,6 +38,28 @@ bool conferirBanco(const QString& caminho)
     QSqlDatabase::removeDatabase(QStringLiteral("c"));
     return ok;
 }
+
+// Termina no tique depois da primeira pintura.
+class Janela : public QWidget
+{
+protected:
+    bool event(QEvent* evento) override
+    {
+        const bool r = QWidget::event(evento);
+        if (evento->type() == QEvent::Paint && !pintada) {
+            pintada = true;
+            QTimer::singleShot(0, this, [] {
+                std::fputs("janela pintada\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return r;
+    }
+
+private:
+    bool pintada = false;
+};
 
 } // namespace
 
@@ -62,9 +89,12 @@ int main(int argc, char** argv)
         if (!senhaCerta || !bancoBom)
             return 3;
     }
-    QWidget janela;
+    Janela janela;
     janela.resize(1200, 760);
-    janela.show();
-    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    const QRect livre = janela.screen() ? janela.screen()->availableGeometry() : QRect();
+    if (livre.isValid() && (livre.width() <= 1366 || livre.height() < 760))
+        janela.showMaximized();
+    else
+        janela.show();
     return app.exec();
 }

@@ -5,12 +5,14 @@
 #include "ConferenciaDoBanco.h"
 #include "DbLocal.h"
 #include "LoginDialog.h"
+#include "MainWindow.h"
 #include "PartidaTela.h"
 #include "Usuarios.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -39,6 +43,30 @@ void entrarPeloDialogo(LoginDialog* dlg)
     dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 }
 
+// Chama `viu` a cada vez que "Conferindo o banco…" aparece, por breve que seja.
+class EsperaVista : public QObject
+{
+public:
+    explicit EsperaVista(std::function<void(QProgressDialog*)> viu)
+        : m_viu(std::move(viu))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Show
+            && alvo->objectName() == QLatin1String("conferindoOBanco"))
+            if (auto* espera = qobject_cast<QProgressDialog*>(alvo))
+                m_viu(espera);
+        return false;
+    }
+
+private:
+    std::function<void(QProgressDialog*)> m_viu;
+};
+
 } // namespace
 
 // A partida até a janela principal: o login aparece sem esperar a conferência
@@ -52,6 +80,7 @@ private slots:
     {
         Caixas::definirRespondedor({});
         ConferenciaDoBanco::definirParada({});
+        ConferenciaDoBanco::definirAoResponder({});
         Usuarios::sair();
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
@@ -65,22 +94,54 @@ private slots:
         QTest::addColumn<int>("saida"); // de abrirBancoEEntrar; -1: segue à janela principal
         QTest::addColumn<QStringList>("passos");
         QTest::addColumn<int>("pessoas"); // no banco em uso depois; -1: não conferir
+        // Com a janela principal montada enquanto a conferência termina.
+        QTest::addColumn<bool>("adiantar");
+        // A conferência, solta quando a janela começa a se montar, responde antes
+        // de ela ficar pronta.
+        QTest::addColumn<bool>("respondeNaMontagem");
 
         const QString danificado = QStringLiteral("caixa:Banco de dados danificado");
         QTest::newRow("banco bom")
             << false << false << QString() << -1
-            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050;
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050 << false
+            << false;
         QTest::newRow("danificado, usar a cópia")
             << true << true << "Usar a cópia" << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado,
                    danificado, QStringLiteral("login")}
-            << 10000;
+            << 10000 << false << false;
         QTest::newRow("danificado, sair")
             << true << true << "Sair" << 0
-            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1;
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
+            << false << false;
         QTest::newRow("danificado sem cópia, abrir mesmo assim")
             << true << false << "Abrir mesmo assim" << -1
-            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1;
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
+            << false << false;
+        // A janela se monta com a conferência ainda presa, sem aparecer; num
+        // banco danificado ela sai antes da caixa e não volta a ser montada ali.
+        QTest::newRow("banco bom, janela adiantada")
+            << false << false << QString() << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
+                   QStringLiteral("conferindo")}
+            << 10050 << true << false;
+        QTest::newRow("danificado, usar a cópia, janela adiantada")
+            << true << true << "Usar a cópia" << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
+                   QStringLiteral("conferindo"), QStringLiteral("descartou"), danificado,
+                   danificado, QStringLiteral("login")}
+            << 10000 << true << false;
+        QTest::newRow("danificado, sair, janela adiantada")
+            << true << true << "Sair" << 0
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
+                   QStringLiteral("conferindo"), QStringLiteral("descartou"), danificado}
+            << -1 << true << false;
+        // A resposta já na fila quando a janela fica pronta: "Conferindo o
+        // banco…" não pisca.
+        QTest::newRow("banco bom, resposta durante a montagem")
+            << false << false << QString() << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("montou")} << 10050 << true
+            << true;
     }
 
     void respostaAntesDaJanelaPrincipal()
@@ -91,6 +152,8 @@ private slots:
         QFETCH(int, saida);
         QFETCH(QStringList, passos);
         QFETCH(int, pessoas);
+        QFETCH(bool, adiantar);
+        QFETCH(bool, respondeNaMontagem);
 
         Apoio::PastaTeste pasta;
         QVERIFY(prepararBanco(10000, comCopia));
@@ -101,6 +164,8 @@ private slots:
         // A conferência fica presa até "Conferindo o banco…" aparecer: o login
         // que a esperasse nunca chegaria, e o prazo de guarda falharia o teste.
         std::atomic_bool liberada{false};
+        std::atomic_bool respondeu{false};
+        ConferenciaDoBanco::definirAoResponder([&respondeu] { respondeu = true; });
         std::atomic_bool presaDemais{false};
         ConferenciaDoBanco::definirParada([&liberada, &presaDemais](const std::atomic_bool& parar) {
             const QDeadlineTimer guarda(60000);
@@ -116,6 +181,28 @@ private slots:
             textos << p.texto;
             return int(p.botoes.indexOf(botao));
         });
+        std::unique_ptr<MainWindow> janela;
+        PartidaTela::Adiantamento adiantamento;
+        if (adiantar) {
+            adiantamento.montar = [&] {
+                QVERIFY(!liberada);
+                if (respondeNaMontagem) {
+                    liberada = true;
+                    const QDeadlineTimer guarda(60000);
+                    while (!respondeu && !guarda.hasExpired())
+                        QThread::yieldCurrentThread();
+                    QVERIFY(respondeu);
+                }
+                janela = std::make_unique<MainWindow>(nullptr, MainWindow::Tarefas::Depois);
+                vistos << QStringLiteral("montou");
+            };
+            adiantamento.descartar = [&] {
+                QVERIFY(janela);
+                QVERIFY(!janela->isVisible());
+                janela.reset();
+                vistos << QStringLiteral("descartou");
+            };
+        }
         QTimer sonda;
         QObject::connect(&sonda, &QTimer::timeout, [&] {
             if (auto* login = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
@@ -124,20 +211,23 @@ private slots:
                 vistos << QStringLiteral("login");
                 entrarPeloDialogo(login);
             }
-            const auto janelas = QApplication::topLevelWidgets();
-            for (QWidget* w : janelas)
-                if (auto* espera = qobject_cast<QProgressDialog*>(w); espera
-                    && espera->objectName() == QLatin1String("conferindoOBanco")
-                    && espera->isVisible() && !liberada) {
-                    QCOMPARE(espera->labelText(), QStringLiteral("Conferindo o banco…"));
-                    vistos << QStringLiteral("conferindo");
-                    liberada = true;
-                }
+        });
+        const EsperaVista espera([&](QProgressDialog* dialogo) {
+            QCOMPARE(dialogo->labelText(), QStringLiteral("Conferindo o banco…"));
+            vistos << QStringLiteral("conferindo");
+            liberada = true;
         });
         sonda.start(10);
 
-        QCOMPARE(PartidaTela::abrirBancoEEntrar(), saida);
+        QCOMPARE(PartidaTela::abrirBancoEEntrar(adiantamento), saida);
         sonda.stop();
+        // Montada no banco bom, ela espera quem a mostra; descartada, não volta.
+        QCOMPARE(bool(janela), adiantar && !danificar);
+        if (janela) {
+            QVERIFY(!janela->isVisible());
+            QCOMPARE(janela->nomeDaTela(), QStringLiteral("Início"));
+            janela.reset();
+        }
         QVERIFY(!presaDemais);
         QCOMPARE(vistos, passos);
         if (danificar) {
