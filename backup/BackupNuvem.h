@@ -79,13 +79,17 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     std::function<void(bool ok, const QString& erro)> aoTerminar);
 bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
     int chaveiroVersao, QString* erro);
+// O passo que vem depois do último byte recebido ou lido: a última parte, a
+// conferência do banco inteiro, os valores deste computador e a gravação no
+// disco. Chamada na thread da janela, depois do último progresso.
+using AoConferir = std::function<void()>;
 // O mesmo de prepararRestauracao numa thread própria, com o progresso (bytes
 // lidos do arquivo) e o resultado na thread de `contexto`. Destruir
 // `contexto` interrompe o trabalho, sem resposta e sem deixar temporário.
 void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const QByteArray& chave,
     const QString& token, int chaveiroVersao,
     std::function<void(qint64 feito, qint64 total)> progresso,
-    std::function<void(bool ok, const QString& erro)> aoTerminar);
+    std::function<void(bool ok, const QString& erro)> aoTerminar, AoConferir aoConferir = {});
 // baixarVersao e prepararRestauracao num passo só: o backup é decifrado e
 // descompactado enquanto chega, sem o arquivo cifrado no disco, numa thread
 // própria; o download espera quando ela fica para trás. Destruir `rede`
@@ -93,10 +97,13 @@ void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const
 void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
     const QByteArray& chave, int chaveiroVersao,
     std::function<void(qint64 recebidos, qint64 total)> progresso,
-    std::function<void(bool ok, const QString& erro)> aoTerminar);
+    std::function<void(bool ok, const QString& erro)> aoTerminar, AoConferir aoConferir = {});
 // Testes: chamada na thread do trabalho da restauração, antes da primeira
 // parte, com o pedido de parar (vazio: volta ao normal).
 void definirPassoNaRestauracao(std::function<void(const std::atomic<bool>& parar)> passo);
+// Testes: chamada na thread do trabalho da restauração logo depois do aviso
+// de AoConferir, antes da última parte (vazio: volta ao normal).
+void definirPassoNaConferencia(std::function<void(const std::atomic<bool>& parar)> passo);
 // Testes: chamada na janela quando o download para, com os bytes na fila.
 void definirPausaDaRestauracao(std::function<void(qint64 naFila)> pausa);
 void reiniciar();

@@ -31,6 +31,7 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Backup na nuvem");
 const QString kRestaurar = QStringLiteral("Restaurar backup");
+const QString kConferindo = QStringLiteral("Conferindo a cópia restaurada...");
 const QString kTrocar = QStringLiteral("Trocar plano");
 
 QString textoPreco(const QString& decimal)
@@ -464,6 +465,10 @@ void BackupNuvemDialog::restaurarSelecionada()
                             "Backup pronto para restaurar. O sistema vai reiniciar agora."),
                         Caixas::Formato::Simples);
                     BackupNuvem::reiniciar();
+                },
+                [eu] {
+                    if (eu)
+                        eu->botaoRestaurar->setText(kConferindo);
                 });
         },
         true);

@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QWaitCondition>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <unistd.h>
 
@@ -47,8 +48,15 @@ bool falhar(QString* erro, const QString& texto)
     return false;
 }
 
-// Lê o banco decifrado e põe nele os valores deste computador. Texto vazio: deu certo.
-QString conferirEAjustar(
+bool sincronizar(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+}
+
+// Põe no banco decifrado os valores deste computador, confere o arquivo
+// inteiro e o manda ao disco. Texto vazio: deu certo.
+QString ajustarEConferir(
     const QString& arquivo, const QByteArray& chave, const QString& token, int chaveiroVersao)
 {
     const QString nome = QStringLiteral("restauracao_backup");
@@ -59,22 +67,16 @@ QString conferirEAjustar(
         if (!db.open()) {
             erro = QStringLiteral("O banco restaurado não abriu: ") + db.lastError().text();
         } else {
-            QSqlQuery q(db);
-            // Um banco cortado ou danificado não fica esperando o próximo início.
-            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
-                erro = QStringLiteral("O banco restaurado não abriu: ") + q.lastError().text();
-            } else if (q.value(0).toString() != QLatin1String("ok")) {
-                erro = QStringLiteral("O banco restaurado está danificado (%1).")
-                           .arg(q.value(0).toString());
-            } else if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM meu_cadastro")) || !q.next()) {
-                erro = QStringLiteral("O arquivo restaurado não parece um banco do Vindara.");
-            } else {
-                q.finish();
-                // Um arquivo só, sem -wal ao lado, para a troca do início.
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-                // O arquivo ainda não tem o nome que o início procura: quem o
-                // põe no lugar sincroniza tudo de uma vez, depois daqui.
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            // Os valores vão antes da conferência, que assim lê o arquivo como
+            // ele fica, e a sincronização corre ao lado dela. Num banco
+            // danificado, a conferência é que dá o motivo.
+            // Um arquivo só, sem -wal ao lado, para a troca do início.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            // O arquivo ainda não tem o nome que o início procura: a
+            // sincronização de baixo grava tudo de uma vez.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            QString erroAjuste;
+            {
                 Transacao t(db);
                 QSqlQuery u(db);
                 bool ok = t.aberta();
@@ -92,20 +94,34 @@ QString conferirEAjustar(
                     ok = ok && u.exec();
                 }
                 if (!ok || !t.confirmar())
-                    erro = QStringLiteral("Não foi possível preparar o banco restaurado: ")
+                    erroAjuste = QStringLiteral("Não foi possível preparar o banco restaurado: ")
                         + (u.lastError().isValid() ? u.lastError().text() : t.erro());
             }
+            // Só com os valores gravados: senão a sincronização não vale.
+            std::future<bool> noDisco;
+            if (erroAjuste.isEmpty())
+                noDisco
+                    = std::async(std::launch::async, [arquivo] { return sincronizar(arquivo); });
+            QSqlQuery q(db);
+            // Um banco cortado ou danificado não fica esperando o próximo início.
+            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
+                erro = QStringLiteral("O banco restaurado não abriu: ") + q.lastError().text();
+            } else if (q.value(0).toString() != QLatin1String("ok")) {
+                erro = QStringLiteral("O banco restaurado está danificado (%1).")
+                           .arg(q.value(0).toString());
+            } else if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM meu_cadastro")) || !q.next()) {
+                erro = QStringLiteral("O arquivo restaurado não parece um banco do Vindara.");
+            } else if (!erroAjuste.isEmpty()) {
+                erro = erroAjuste;
+            }
+            q.finish();
+            if (noDisco.valid() && !noDisco.get() && erro.isEmpty())
+                erro = QStringLiteral("Não foi possível preparar o banco restaurado.");
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
     return erro;
-}
-
-bool sincronizar(const QString& arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
 }
 
 QString temporarioDaRestauracao()
@@ -119,21 +135,17 @@ void limparTemporario()
         QFile::remove(temporarioDaRestauracao() + QLatin1String(s));
 }
 
-// O banco já decifrado no temporário: conferido, ajustado, no disco e só
+// O banco já decifrado no temporário: ajustado, conferido, no disco e só
 // então posto como <banco>.restaurar.
 bool concluirPreparo(
     const QByteArray& chave, const QString& token, int chaveiroVersao, QString* erro)
 {
     const QString temporario = temporarioDaRestauracao();
     const QString destino = DbLocal::caminhoBanco() + QStringLiteral(".restaurar");
-    const QString texto = conferirEAjustar(temporario, chave, token, chaveiroVersao);
+    const QString texto = ajustarEConferir(temporario, chave, token, chaveiroVersao);
     if (!texto.isEmpty()) {
         limparTemporario();
         return falhar(erro, texto);
-    }
-    if (!sincronizar(temporario)) {
-        limparTemporario();
-        return falhar(erro, QStringLiteral("Não foi possível preparar o banco restaurado."));
     }
     Interno::pontoDeParada("antes_de_renomear");
     // rename() troca o .restaurar anterior de uma vez: não há um instante sem
@@ -159,9 +171,22 @@ struct Recepcao
     // `receber` e `concluir` rodam numa thread própria (sem a conexão padrão
     // do banco), com as partes passadas pela Fila.
     bool noTrabalho = false;
+    // Avisada na janela quando `concluir` começa, no trabalho.
+    AoConferir aoConferir;
 };
 
 std::function<void(const std::atomic<bool>& parar)> passoDeTeste;
+std::function<void(const std::atomic<bool>& parar)> passoDaConferencia;
+
+// No trabalho: avisa a janela de `contexto` que o último passo começou.
+void avisarConferencia(
+    QObject* contexto, const AoConferir& aoConferir, const std::atomic<bool>& parar)
+{
+    if (aoConferir)
+        QMetaObject::invokeMethod(contexto, aoConferir, Qt::QueuedConnection);
+    if (passoDaConferencia)
+        passoDaConferencia(parar);
+}
 std::function<void(qint64 naFila)> pausaDeTeste;
 
 // As partes do download entre a leitura (na janela) e quem as decifra (numa
@@ -239,8 +264,8 @@ private:
 // Na thread: decifra as partes da fila na ordem e, com o download inteiro e
 // conferido, conclui. O que sobra (o temporário) some com a recepção, antes
 // da resposta.
-QString decifrarDaFila(Fila& fila, Recepcao& recepcao, const std::function<void()>& retomar,
-    const std::atomic<bool>& parar)
+QString decifrarDaFila(QObject* contexto, Fila& fila, Recepcao& recepcao,
+    const std::function<void()>& retomar, const std::atomic<bool>& parar)
 {
     QByteArray parte;
     bool avisar = false;
@@ -253,8 +278,10 @@ QString decifrarDaFila(Fila& fila, Recepcao& recepcao, const std::function<void(
             retomar();
     }
     QString erro = fila.erro();
-    if (!parar && erro.isEmpty())
+    if (!parar && erro.isEmpty()) {
+        avisarConferencia(contexto, recepcao.aoConferir, parar);
         erro = recepcao.concluir();
+    }
     recepcao = Recepcao();
     return erro;
 }
@@ -342,9 +369,9 @@ void baixar(QNetworkAccessManager* rede, const QString& token, const QString& id
         };
         Interno::emSegundoPlano(
             rede,
-            [fila = estado->fila, recepcao = std::exchange(estado->recepcao, Recepcao()), retomar,
-                erro](const std::atomic<bool>& parar) mutable {
-                *erro = decifrarDaFila(*fila, recepcao, retomar, parar);
+            [rede, fila = estado->fila, recepcao = std::exchange(estado->recepcao, Recepcao()),
+                retomar, erro](const std::atomic<bool>& parar) mutable {
+                *erro = decifrarDaFila(rede, *fila, recepcao, retomar, parar);
             },
             [erro, responder] { responder(erro->isEmpty(), *erro); });
     }
@@ -482,7 +509,7 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
 void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QString& id,
     const QByteArray& chave, int chaveiroVersao,
     std::function<void(qint64 recebidos, qint64 total)> progresso,
-    std::function<void(bool ok, const QString& erro)> aoTerminar)
+    std::function<void(bool ok, const QString& erro)> aoTerminar, AoConferir aoConferir)
 {
     limparTemporario();
     // Decifrado e descompactado enquanto chega: o arquivo cifrado não passa
@@ -501,6 +528,7 @@ void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QS
         return concluirPreparo(chave, token, chaveiroVersao, &erro) ? QString() : erro;
     };
     recepcao.noTrabalho = true;
+    recepcao.aoConferir = std::move(aoConferir);
     baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
 }
 
@@ -519,7 +547,7 @@ bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const 
 void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const QByteArray& chave,
     const QString& token, int chaveiroVersao,
     std::function<void(qint64 feito, qint64 total)> progresso,
-    std::function<void(bool ok, const QString& erro)> aoTerminar)
+    std::function<void(bool ok, const QString& erro)> aoTerminar, AoConferir aoConferir)
 {
     auto erro = std::make_shared<QString>();
     // O último número mandado: a janela não recebe um aviso por MiB lido.
@@ -535,6 +563,9 @@ void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const
                     QMetaObject::invokeMethod(
                         contexto, [progresso, feito, total] { progresso(feito, total); },
                         Qt::QueuedConnection);
+                // O último bloco lido: daqui ao fim, é o passo que confere.
+                if (feito >= total && !parar)
+                    avisarConferencia(contexto, aoConferir, parar);
                 return !parar.load();
             };
             limparTemporario();
@@ -560,6 +591,11 @@ void prepararRestauracaoAoFundo(QObject* contexto, const QString& arquivo, const
 void definirPassoNaRestauracao(std::function<void(const std::atomic<bool>& parar)> passo)
 {
     passoDeTeste = std::move(passo);
+}
+
+void definirPassoNaConferencia(std::function<void(const std::atomic<bool>& parar)> passo)
+{
+    passoDaConferencia = std::move(passo);
 }
 
 void definirPausaDaRestauracao(std::function<void(qint64 naFila)> pausa)

@@ -228,6 +228,7 @@ void RecuperacaoDialog::restaurarEscolhida()
                 return;
             }
             eu->mostrarEstado(true, QStringLiteral("Baixando o backup..."));
+            eu->barra->setRange(0, 100);
             eu->barra->setValue(0);
             eu->barra->show();
             BackupNuvem::restaurarVersao(
@@ -254,6 +255,13 @@ void RecuperacaoDialog::restaurarEscolhida()
                             "que eram usados no computador antigo)."),
                         Caixas::Formato::Simples);
                     BackupNuvem::reiniciar();
+                },
+                [eu] {
+                    if (!eu)
+                        return;
+                    // Sem um número a mostrar: a barra só diz que continua.
+                    eu->barra->setRange(0, 0);
+                    eu->mostrarEstado(true, QStringLiteral("Conferindo a cópia restaurada..."));
                 });
         },
         false);

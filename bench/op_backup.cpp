@@ -5,6 +5,7 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "LinhaDoEscritorio.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -12,10 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cstdio>
 #include <memory>
 #include <sodium.h>
+#include <unistd.h>
 
 // O backup de um banco grande (--backup-mb, 1024 para o 1 GB da meta) pelo
 // simulador, que roda em outro processo para a memória dele não contar aqui.
@@ -27,7 +33,7 @@ struct Estado
     std::unique_ptr<QProcess> simulador;
     std::unique_ptr<QNetworkAccessManager> rede;
     QByteArray banco; // bytes da cópia do banco, para as bases
-    QByteArray cifrado; // o arquivo cifrado, para a base da volta
+    QByteArray cifrado; // o arquivo cifrado da base da ida
     QByteArray chave;
     qint64 inicioKb = 0;
 };
@@ -88,10 +94,16 @@ bool iniciarSimulador(QString* erro)
     return false;
 }
 
+// Como a janela espera: dormindo até o próximo evento. (Com um prazo, o
+// processEvents não dorme e a espera gira, tomando um núcleo inteiro.)
 bool esperar(const std::function<bool()>& pronto)
 {
     while (!pronto())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // O que a resposta deixou para depois (o pedido apagado, a trava do envio
+    // solta) acontece antes da próxima vez, como na janela.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return true;
 }
 
@@ -180,13 +192,62 @@ void baixarEPreparar()
     relatarPico("baixar e preparar");
 }
 
-// A base da volta: decifrar e descompactar na memória o mesmo arquivo.
+// A base da volta: o mesmo trabalho da restauração, um passo depois do outro
+// e do jeito mais direto: o corpo inteiro na memória, o resumo, decifrar e
+// descompactar, gravar, conferir o banco inteiro, os valores deste
+// computador, fsync e o nome.
 void baseVolta()
 {
     auto& e = estado();
-    const QByteArray banco = ApoioBackup::decifrarReferencia(e.cifrado, e.chave);
+    QNetworkRequest pedido(
+        QUrl(qEnvironmentVariable("VINDARA_API") + QStringLiteral("/v1/backup/versoes/v1")));
+    pedido.setRawHeader("Authorization", "Bearer " + ApoioBackup::tokenEscritorio.toUtf8());
+    QNetworkReply* r = e.rede->get(pedido);
+    esperar([r] { return r->isFinished(); });
+    const QByteArray corpo = r->readAll();
+    const QByteArray esperado = r->rawHeader("X-Backup-Sha256").trimmed().toLower();
+    r->deleteLater();
+    BackupCripto::Sha256 resumo;
+    resumo.adicionar(corpo);
+    if (resumo.hex().toLatin1() != esperado)
+        qWarning() << "[Bench] a base da volta baixou outro arquivo";
+    const QByteArray banco = ApoioBackup::decifrarReferencia(corpo, e.chave);
     if (banco.size() != e.banco.size())
         qWarning() << "[Bench] a base da volta não deu o banco";
+    const QString temporario = DbLocal::caminhoBanco() + QStringLiteral(".bench-volta");
+    if (!ApoioBackup::escrever(temporario, banco))
+        qWarning() << "[Bench] a base da volta não gravou";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench_volta");
+        db.setDatabaseName(temporario);
+        bool ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()
+            && q.value(0).toString() == QLatin1String("ok");
+        ok = ok && q.exec(QStringLiteral("SELECT COUNT(*) FROM meu_cadastro")) && q.next();
+        q.finish();
+        ok = ok && q.exec(QStringLiteral("PRAGMA journal_mode = DELETE"))
+            && q.exec(QStringLiteral("PRAGMA synchronous = OFF")) && db.transaction()
+            && q.prepare(LinhaDoEscritorio::sqlGravar(
+                QStringLiteral("backup_nuvem_ativo = 1, backup_chave_dados = ?, "
+                               "backup_chaveiro_versao = ?, backup_ultimo_hash = ''")));
+        q.addBindValue(QString::fromLatin1(e.chave.toBase64()));
+        q.addBindValue(1);
+        ok = ok && q.exec() && db.commit();
+        if (!ok)
+            qWarning() << "[Bench] a base da volta não conferiu o banco";
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_volta"));
+    QFile f(temporario);
+    if (!f.open(QIODevice::ReadOnly) || ::fsync(f.handle()) != 0)
+        qWarning() << "[Bench] a base da volta não sincronizou";
+    f.close();
+    if (std::rename(QFile::encodeName(temporario).constData(),
+            QFile::encodeName(DbLocal::caminhoBanco() + QStringLiteral(".restaurar")).constData())
+        != 0)
+        qWarning() << "[Bench] a base da volta não pôs o nome";
 }
 
 void limpar()
@@ -222,7 +283,18 @@ const bool volta = Bench::registrar({
         BackupNuvem::subir(estado().rede.get(), true,
             [&](BackupNuvem::ResultadoEnvio, const QString&) { fim = true; });
         esperar([&] { return fim; });
-        baseIda(); // o arquivo da base fica pronto fora da medida
+        // As duas deixam o mesmo .restaurar, byte a byte.
+        const QString restaurar = DbLocal::caminhoBanco() + QStringLiteral(".restaurar");
+        baixarEPreparar();
+        const QByteArray daOperacao = ApoioBackup::ler(restaurar);
+        QFile::remove(restaurar);
+        baseVolta();
+        const bool iguais = ApoioBackup::ler(restaurar) == daOperacao;
+        QFile::remove(restaurar);
+        if (!iguais || !daOperacao.startsWith("SQLite format 3")) {
+            *erro = QStringLiteral("a base da volta não deixou o mesmo banco da restauração");
+            return false;
+        }
         return true;
     },
     baixarEPreparar,
@@ -231,7 +303,8 @@ const bool volta = Bench::registrar({
     // novo no lugar de um .restaurar anterior apaga o anterior, outra conta.
     [] { QFile::remove(DbLocal::caminhoBanco() + QStringLiteral(".restaurar")); },
     limpar,
-    QStringLiteral("até 2× a base (secretstream + inflate na memória); pico abaixo de 64 MiB"),
+    QStringLiteral("até 2× a base (o mesmo trabalho passo a passo: download, resumo, decifrar, "
+                   "descompactar, quick_check, os valores, fsync e o nome); pico abaixo de 64 MiB"),
 });
 
 } // namespace

@@ -5,12 +5,18 @@
 #include "Sql.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QThread>
 #include <QVariant>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <sodium.h>
 
 // Apoio dos testes e medidas do backup: um leitor e um escritor do arquivo cifrado
@@ -96,6 +102,24 @@ inline QByteArray decifrarReferencia(const QByteArray& arquivo, const QByteArray
         return QByteArray();
     return qUncompress(claro);
 }
+
+// Segura um passo de um trabalho em segundo plano até o teste liberar (ou o
+// trabalho ser parado). Guardada por cópia no passo: ela vive enquanto ele.
+struct Trava
+{
+    QSemaphore liberar;
+    std::atomic<bool> chegou{false};
+    std::atomic<bool> emOutraThread{false};
+
+    static std::function<void(const std::atomic<bool>& parar)> passo(std::shared_ptr<Trava> t)
+    {
+        return [t](const std::atomic<bool>& parar) {
+            t->emOutraThread = QThread::currentThread() != qApp->thread();
+            t->chegou = true;
+            while (!parar && !t->liberar.tryAcquire(1, 50)) { }
+        };
+    }
+};
 
 // O cofre do token como no programa: o banco é o caminho de chegada.
 inline void configurarCofre(const QString& pastaDados)

@@ -57,6 +57,9 @@ struct Restauracao
     QString erro;
     QList<qint64> feitos;
     qint64 total = -1;
+    // Os avisos do último passo, com o progresso que já tinha chegado em cada um.
+    QList<qint64> feitosAoConferir;
+    bool conferirNaJanela = true;
 
     std::function<void(qint64, qint64)> progresso()
     {
@@ -71,6 +74,13 @@ struct Restauracao
             ok = o;
             erro = e;
             fim = true;
+        };
+    }
+    BackupNuvem::AoConferir aoConferir()
+    {
+        return [this] {
+            feitosAoConferir << (feitos.isEmpty() ? -1 : feitos.last());
+            conferirNaJanela = conferirNaJanela && QThread::currentThread() == qApp->thread();
         };
     }
 };
@@ -222,10 +232,10 @@ class TstBackupNuvem : public QObject
     {
         if (modo == QLatin1String("download"))
             BackupNuvem::restaurarVersao(qobject_cast<QNetworkAccessManager*>(contexto),
-                tokenEscritorio, "v1", chave, 7, r.progresso(), r.aoTerminar());
+                tokenEscritorio, "v1", chave, 7, r.progresso(), r.aoTerminar(), r.aoConferir());
         else
-            BackupNuvem::prepararRestauracaoAoFundo(
-                contexto, baixado, chave, tokenEscritorio, 7, r.progresso(), r.aoTerminar());
+            BackupNuvem::prepararRestauracaoAoFundo(contexto, baixado, chave, tokenEscritorio, 7,
+                r.progresso(), r.aoTerminar(), r.aoConferir());
     }
 
 private slots:
@@ -255,6 +265,7 @@ private slots:
         LeituraHttp::definirTetoDoPrazo(0);
         qunsetenv("VINDARA_TESTE_REDE");
         m_rede.reset();
+        BackupNuvem::definirPassoNaConferencia({});
         fecharComputador();
         m_sim.reset();
     }
@@ -1251,6 +1262,39 @@ private slots:
         QStringList depois = QDir(pastaDb()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         depois.removeOne(QFileInfo(restaurar).fileName());
         QCOMPARE(depois, antes);
+    }
+
+    // Depois do último byte, a janela fica sabendo do passo que confere: o
+    // aviso chega depois do último progresso, com o trabalho ainda preso nele
+    // (nenhum .restaurar ainda), e uma vez só.
+    void conferenciaAvisadaDepoisDoUltimoByte_data() { restauracaoDeixaAJanelaRodar_data(); }
+
+    void conferenciaAvisadaDepoisDoUltimoByte()
+    {
+        QFETCH(QString, modo);
+        QByteArray chave;
+        QString baixado;
+        QByteArray esperado;
+        QVERIFY(backupBaixado(&chave, &baixado, &esperado));
+        const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
+
+        auto trava = std::make_shared<ApoioBackup::Trava>();
+        BackupNuvem::definirPassoNaConferencia(ApoioBackup::Trava::passo(trava));
+        Restauracao r;
+        restaurarAoFundo(m_rede.get(), modo, baixado, chave, r);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.feitosAoConferir.isEmpty(), 30000);
+        QVERIFY(trava->chegou);
+        QVERIFY(trava->emOutraThread);
+        QVERIFY(r.conferirNaJanela);
+        QVERIFY(!r.fim);
+        QVERIFY(r.total > 0);
+        QCOMPARE(r.feitosAoConferir.first(), r.total);
+        QVERIFY(!QFileInfo::exists(restaurar));
+        trava->liberar.release();
+        QTRY_VERIFY_WITH_TIMEOUT(r.fim, 30000);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        QCOMPARE(r.feitosAoConferir.size(), 1);
+        QCOMPARE(ler(restaurar), esperado);
     }
 
     // O contexto destruído com o trabalho no meio: ele para, não responde,

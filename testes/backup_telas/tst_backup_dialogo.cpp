@@ -28,6 +28,17 @@ class TstBackupDialogo : public QObject
         QPushButton* b = botaoDe(&d, texto);
         return b && b->isVisibleTo(&d);
     }
+    // A próxima pergunta da senha de backup, respondida com `senha`.
+    static void digitarSenha(QWidget* d, const QString& senha)
+    {
+        Modais::quandoAbrir(
+            [senha](QWidget* w) {
+                auto* e = static_cast<QInputDialog*>(w);
+                e->setTextValue(senha);
+                e->accept();
+            },
+            d, 5000, &QInputDialog::staticMetaObject);
+    }
     static bool ligar(const QString& ultimoEnvio = QString())
     {
         return Sql::executar(
@@ -42,6 +53,8 @@ private slots:
         qputenv("TZ", "<-03>3");
         tzset();
     }
+
+    void cleanup() { BackupNuvem::definirPassoNaConferencia({}); }
 
     void situacoes_data()
     {
@@ -252,13 +265,7 @@ private slots:
         QCOMPARE(c.padroes.first(), 1); // o Enter no Não
 
         // Senha errada: para no chaveiro, antes do download.
-        Modais::quandoAbrir(
-            [](QWidget* w) {
-                auto* e = static_cast<QInputDialog*>(w);
-                e->setTextValue("errada errada");
-                e->accept();
-            },
-            &d, 5000, &QInputDialog::staticMetaObject);
+        digitarSenha(&d, "errada errada");
         botaoDe(&d, "Restaurar a versão selecionada")->click();
         QTRY_COMPARE(c.caixas.size(), 3);
         QVERIFY(c.caixas.last().startsWith("Restaurar backup: "));
@@ -266,13 +273,7 @@ private slots:
         QVERIFY(botaoDe(&d, "Restaurar a versão selecionada")->isEnabled());
 
         // A certa: baixa, prepara e reinicia.
-        Modais::quandoAbrir(
-            [senha](QWidget* w) {
-                auto* e = static_cast<QInputDialog*>(w);
-                e->setTextValue(senha);
-                e->accept();
-            },
-            &d, 5000, &QInputDialog::staticMetaObject);
+        digitarSenha(&d, senha);
         botaoDe(&d, "Restaurar a versão selecionada")->click();
         QTRY_COMPARE_WITH_TIMEOUT(c.reinicios, 1, 30000);
         QCOMPARE(c.caixas.last(),
@@ -282,6 +283,38 @@ private slots:
         QVERIFY(QFileInfo::exists(DbLocal::caminhoBanco() + ".restaurar"));
         QVERIFY(!QFileInfo::exists(
             QFileInfo(DbLocal::caminhoBanco()).absolutePath() + "/.backup-baixado.bin"));
+    }
+
+    // Com tudo recebido, o botão diz que a cópia está sendo conferida enquanto
+    // o último passo roda no trabalho, e a janela segue respondendo.
+    void restaurarMostraAConferencia()
+    {
+        ComputadorDeTeste c;
+        QVERIFY(ApoioBackup::criarCadastro());
+        const QString senha = QStringLiteral("senha de backup 1");
+        c.ligarEEnviar(senha);
+        auto trava = std::make_shared<ApoioBackup::Trava>();
+        BackupNuvem::definirPassoNaConferencia(ApoioBackup::Trava::passo(trava));
+        {
+            BackupNuvemDialog d;
+            auto* lista = d.findChild<QListWidget*>();
+            QTRY_VERIFY(
+                lista->count() == 1 && !lista->item(0)->data(Qt::UserRole).toString().isEmpty());
+            QPushButton* botao = botaoDe(&d, "Restaurar a versão selecionada");
+            digitarSenha(&d, senha);
+            botao->click();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                botao->text(), QStringLiteral("Conferindo a cópia restaurada..."), 30000);
+            QVERIFY(trava->chegou);
+            QVERIFY(trava->emOutraThread);
+            QVERIFY(!botao->isEnabled());
+            QVERIFY(!QFileInfo::exists(DbLocal::caminhoBanco() + ".restaurar"));
+            QCOMPARE(c.reinicios, 0);
+            trava->liberar.release();
+            QTRY_COMPARE_WITH_TIMEOUT(c.reinicios, 1, 30000);
+            QCOMPARE(botao->text(), QStringLiteral("Restaurar a versão selecionada"));
+            QVERIFY(QFileInfo::exists(DbLocal::caminhoBanco() + ".restaurar"));
+        }
     }
 
     void restaurarSemVersaoNaoFazNada()

@@ -21,6 +21,8 @@ class TstRecuperacaoDialogo : public QObject
     static QString estado(RecuperacaoDialog& d) { return d.findChild<QLabel*>("estado")->text(); }
 
 private slots:
+    void cleanup() { BackupNuvem::definirPassoNaConferencia({}); }
+
     void idConferidoAntesDeMandar()
     {
         ComputadorDeTeste c;
@@ -75,7 +77,18 @@ private slots:
         QVERIFY(d.findChild<QLineEdit*>("idSistema")->isReadOnly());
         QCOMPARE(d.findChild<QComboBox*>()->count(), 1);
 
+        // Tudo recebido, o último passo preso no trabalho: a janela diz que confere.
+        auto trava = std::make_shared<ApoioBackup::Trava>();
+        BackupNuvem::definirPassoNaConferencia(ApoioBackup::Trava::passo(trava));
         botaoDe(&d, "Restaurar o backup escolhido")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            estado(d), QStringLiteral("Conferindo a cópia restaurada..."), 30000);
+        QVERIFY(trava->emOutraThread);
+        auto* barra = d.findChild<QProgressBar*>();
+        QVERIFY(barra->isVisibleTo(&d));
+        QCOMPARE(barra->maximum(), 0);
+        QCOMPARE(c.reinicios, 0);
+        trava->liberar.release();
         QTRY_COMPARE_WITH_TIMEOUT(c.reinicios, 1, 30000);
         QCOMPARE(c.padroes.first(), 0); // a pergunta com o Enter no Sim
         QVERIFY(c.caixas.last().startsWith("Já possuo um ID: Backup pronto para restaurar."));
