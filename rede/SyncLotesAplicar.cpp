@@ -234,7 +234,7 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         if (k.isEmpty())
             continue;
         const QString condicao = condicoes.join(QLatin1String(" AND "));
-        const QString chaveTexto = compacto(k);
+        const QString chaveTexto = LinhaCapturada::textoDaChave(info.chaves, k);
         const bool aqui = existeLinha(
             QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tabela, condicao), valores);
 

@@ -57,10 +57,12 @@ bool alteradoDepois(
     const QVariant valorExtra = comBase
         ? QVariant(base)
         : QVariant(QDateTime::currentDateTime().addSecs(-900).toString(kFormatoData));
+    // Uma inclusão feita aqui ("*") pôs todas as colunas: o mesmo registro criado
+    // nos dois (uma foto, pelo conteúdo) perde aqui os valores de cada uma.
     return existeLinha(QStringLiteral("SELECT 1 FROM sync_mudancas m JOIN sync_lotes_enviados l "
                                       "ON l.lote_id = m.lote_id WHERE m.tabela = ? AND m.chave = "
-                                      "json(?) AND l.seq > 0 AND l.seq < ? AND %1 AND (',' || "
-                                      "m.mudaram || ',') LIKE ? LIMIT 1")
+                                      "json(?) AND l.seq > 0 AND l.seq < ? AND %1 AND (m.mudaram = "
+                                      "'*' OR (',' || m.mudaram || ',') LIKE ?) LIMIT 1")
                            .arg(extra),
         {tabela, chave, seq, valorExtra, QStringLiteral("%,") + coluna + QStringLiteral(",%")});
 }

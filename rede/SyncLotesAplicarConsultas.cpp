@@ -1,9 +1,9 @@
 #include "SyncLotesAplicarInterno.h"
 
+#include "LinhaCapturada.h"
 #include "Sql.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QSqlDatabase>
 
 // As consultas de um lote que se aplica: guardadas pelo texto enquanto ele dura.
@@ -90,11 +90,6 @@ bool existeLinha(const QString& sql, const QVariantList& valores)
     return achou;
 }
 
-QString compacto(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
 QString textoPlano(const QVariant& v)
 {
     return v.toString();
@@ -110,7 +105,7 @@ ChaveLocal chaveDaLinha(const QStringList& chaves, const QSqlQuery& q)
         partes << chaves.at(i) + QStringLiteral(" = ?");
         c.valores << v;
     }
-    c.texto = compacto(c.objeto);
+    c.texto = LinhaCapturada::textoDaChave(chaves, c.objeto);
     c.condicao = partes.join(QLatin1String(" AND "));
     return c;
 }

@@ -31,7 +31,6 @@ QSqlQuery* rodar(const QString& sql, const QVariantList& valores, QSqlQuery& loc
     QString* erro = nullptr);
 bool existeLinha(const QString& sql, const QVariantList& valores);
 
-QString compacto(const QJsonObject& o);
 QString textoPlano(const QVariant& v);
 
 // Chave, texto da chave, condição e valores de uma linha achada aqui.
