@@ -1,5 +1,6 @@
 #include "LinhaCapturada.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
 
@@ -30,6 +31,32 @@ QVariant valor(const QJsonValue& v)
     default:
         return QVariant(QMetaType::fromType<QString>());
     }
+}
+
+namespace {
+
+// Um valor escrito pelo próprio JSON (o texto entre os colchetes de uma lista).
+QString textoJson(const QJsonValue& v)
+{
+    const QByteArray lista = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(lista.mid(1, lista.size() - 2));
+}
+
+} // namespace
+
+QString textoDaChave(const QStringList& chaves, const QJsonObject& chave)
+{
+    QStringList nomes;
+    for (const QString& c : chaves)
+        if (chave.contains(c))
+            nomes << c;
+    for (auto it = chave.begin(); it != chave.end(); ++it)
+        if (!nomes.contains(it.key()))
+            nomes << it.key();
+    QStringList partes;
+    for (const QString& nome : std::as_const(nomes))
+        partes << textoJson(nome) + QLatin1Char(':') + textoJson(chave.value(nome));
+    return QLatin1Char('{') + partes.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 } // namespace LinhaCapturada

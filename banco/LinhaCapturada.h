@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A linha que os gatilhos guardam como json_object(...) (nas mudanças da rede e
@@ -16,5 +17,11 @@ QJsonObject objeto(const QString& texto);
 // números como double, verdadeiro/falso como 1/0, listas e objetos como texto
 // vazio e o nulo como um texto nulo (NULL no banco).
 QVariant valor(const QJsonValue& v);
+
+// O texto da chave como os gatilhos o escrevem em sync_mudancas.chave: as
+// colunas da chave na ordem da tabela (`chaves`), as que sobram (rowid) depois,
+// em ordem de nome. A mesma linha dá o mesmo texto em todo computador, e o
+// lado que recebe acha com ele as mudanças feitas aqui.
+QString textoDaChave(const QStringList& chaves, const QJsonObject& chave);
 
 } // namespace LinhaCapturada

@@ -313,6 +313,137 @@ private slots:
             QStringLiteral("Taxa B"));
     }
 
+    // Tabelas de chave de várias colunas, fora da ordem alfabética: o mesmo
+    // registro criado nos dois computadores (a foto pelo conteúdo, o par da
+    // vistoria de saída, o controle do aviso) e um registro já sincronizado
+    // alterado nos dois. Vale o de quem sincronizou depois (A), nos dois, e o
+    // conflito é dito dos dois lados.
+    void chavesCompostasTerminamIguais_data()
+    {
+        QTest::addColumn<QString>("existente"); // criado em A e sincronizado antes
+        QTest::addColumn<QString>("criadoEmA");
+        QTest::addColumn<QString>("criadoEmB"); // a mesma chave
+        QTest::addColumn<QString>("alteradoEmA");
+        QTest::addColumn<QString>("alteradoEmB");
+        QTest::addColumn<QString>("linhas"); // as duas linhas, para comparar
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QStringList>("fotos"); // arquivos iguais nos dois
+        QTest::addColumn<QStringList>("avisosEmA");
+        QTest::addColumn<QStringList>("avisosEmB");
+        QTest::newRow("vistoria_pares")
+            << "INSERT INTO vistoria_pares (id_vistoria, foto_entrada, resultado, valor_reparo) "
+               "VALUES (10000002, '00000000000000e1', 'igual', 0)"
+            << "INSERT INTO vistoria_pares (id_vistoria, foto_entrada, resultado, valor_reparo) "
+               "VALUES (10000002, '00000000000000e2', 'pior', 450)"
+            << "INSERT INTO vistoria_pares (id_vistoria, foto_entrada, resultado, valor_reparo) "
+               "VALUES (10000002, '00000000000000e2', 'igual', 0)"
+            << "UPDATE vistoria_pares SET resultado = 'pior', valor_reparo = 5 WHERE "
+               "foto_entrada = '00000000000000e1'"
+            << "UPDATE vistoria_pares SET resultado = 'pior', valor_reparo = 300 WHERE "
+               "foto_entrada = '00000000000000e1'"
+            << "SELECT group_concat(foto_entrada || ':' || resultado || ':' || valor_reparo, ' ') "
+               "FROM (SELECT * FROM vistoria_pares ORDER BY foto_entrada)"
+            << "00000000000000e1:pior:5 00000000000000e2:pior:450" << QStringList()
+            << QStringList{"valor reparo: ficou o seu \"5\"; o \"300\""}
+            << QStringList{"resultado: o seu \"igual\" foi trocado por \"pior\"",
+                   "valor reparo: o seu \"0\" foi trocado por \"450\"",
+                   "valor reparo: o seu \"300\" foi trocado por \"5\""};
+        QTest::newRow("anuncio_fotos")
+            << "INSERT INTO anuncio_fotos (id_imovel, id, ordem, capa) VALUES (10000001, "
+               "'00000000000000a1', 1, 1)"
+            << "INSERT INTO anuncio_fotos (id_imovel, id, ordem, capa) VALUES (10000001, "
+               "'00000000000000a2', 2, 0)"
+            << "INSERT INTO anuncio_fotos (id_imovel, id, ordem, capa) VALUES (10000001, "
+               "'00000000000000a2', 5, 0)"
+            << "UPDATE anuncio_fotos SET ordem = 3 WHERE id = '00000000000000a1'"
+            << "UPDATE anuncio_fotos SET ordem = 7 WHERE id = '00000000000000a1'"
+            << "SELECT group_concat(id || ':' || ordem || ':' || capa, ' ') FROM (SELECT * FROM "
+               "anuncio_fotos ORDER BY id)"
+            << "00000000000000a1:3:1 00000000000000a2:2:0"
+            << QStringList{"db/anuncios/10000001/00000000000000a1",
+                   "db/anuncios/10000001/00000000000000a2"}
+            << QStringList{"ordem: ficou o seu \"3\"; o \"7\""}
+            << QStringList{"ordem: o seu \"5\" foi trocado por \"2\"",
+                   "ordem: o seu \"7\" foi trocado por \"3\""};
+        QTest::newRow("vistoria_fotos")
+            << "INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) VALUES (10000002, "
+               "'00000000000000d1', 10000001, 1)"
+            << "INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) VALUES (10000002, "
+               "'00000000000000d2', 10000001, 2)"
+            << "INSERT INTO vistoria_fotos (id_vistoria, id, id_comodo, ordem) VALUES (10000002, "
+               "'00000000000000d2', 10000003, 2)"
+            << "UPDATE vistoria_fotos SET ordem = 4 WHERE id = '00000000000000d1'"
+            << "UPDATE vistoria_fotos SET ordem = 8 WHERE id = '00000000000000d1'"
+            << "SELECT group_concat(id || ':' || id_comodo || ':' || ordem, ' ') FROM (SELECT * "
+               "FROM vistoria_fotos ORDER BY id)"
+            << "00000000000000d1:10000001:4 00000000000000d2:10000001:2"
+            << QStringList{"db/vistorias/10000002/00000000000000d1",
+                   "db/vistorias/10000002/00000000000000d2"}
+            << QStringList{"ordem: ficou o seu \"4\"; o \"8\""}
+            << QStringList{"id comodo: o seu \"10000003\" foi trocado por \"10000001\"",
+                   "ordem: o seu \"8\" foi trocado por \"4\""};
+        QTest::newRow("avisos_controle")
+            << "INSERT INTO avisos_controle (tipo, referencia, competencia, ultimo_em) VALUES "
+               "('cobranca', '77', '2026-05', '2026-05-01 08:00:00')"
+            << "INSERT INTO avisos_controle (tipo, referencia, competencia, ultimo_em) VALUES "
+               "('cobranca', '78', '2026-05', '2026-05-02 08:00:00')"
+            << "INSERT INTO avisos_controle (tipo, referencia, competencia, ultimo_em) VALUES "
+               "('cobranca', '78', '2026-05', '2026-05-03 08:00:00')"
+            << "UPDATE avisos_controle SET ultimo_em = '2026-05-04 09:00:00' WHERE referencia = "
+               "'77'"
+            << "UPDATE avisos_controle SET ultimo_em = '2026-05-05 10:00:00' WHERE referencia = "
+               "'77'"
+            << "SELECT group_concat(referencia || ':' || ultimo_em, ' ') FROM (SELECT * FROM "
+               "avisos_controle ORDER BY referencia)"
+            << "77:2026-05-04 09:00:00 78:2026-05-02 08:00:00" << QStringList()
+            << QStringList{"ultimo em: ficou o seu \"2026-05-04 09:00:00\""}
+            << QStringList{"ultimo em: o seu \"2026-05-03 08:00:00\" foi trocado por "
+                           "\"2026-05-02 08:00:00\"",
+                   "ultimo em: o seu \"2026-05-05 10:00:00\" foi trocado por \"2026-05-04 "
+                   "09:00:00\""};
+    }
+    void chavesCompostasTerminamIguais()
+    {
+        QFETCH(QString, existente);
+        QFETCH(QString, criadoEmA);
+        QFETCH(QString, criadoEmB);
+        QFETCH(QString, alteradoEmA);
+        QFETCH(QString, alteradoEmB);
+        QFETCH(QString, linhas);
+        QFETCH(QString, esperado);
+        QFETCH(QStringList, fotos);
+        QFETCH(QStringList, avisosEmA);
+        QFETCH(QStringList, avisosEmB);
+        // A mesma foto tem o mesmo id e os mesmos bytes nos dois computadores.
+        for (const QString& f : fotos)
+            for (const QByteArray& sufixo : {QByteArray("-g.jpg"), QByteArray("-m.jpg")}) {
+                const QByteArray jpeg = "\xff\xd8\xff" + f.toUtf8() + sufixo;
+                QVERIFY(escrever(*A, f + sufixo, jpeg));
+                QVERIFY(escrever(*B, f + sufixo, jpeg));
+            }
+        QCOMPARE(A->pedir("sql " + existente), QStringLiteral("ok"));
+        passar(*A);
+        passar(*B);
+        QCOMPARE(A->pedir("sql " + criadoEmA), QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql " + criadoEmB), QStringLiteral("ok"));
+        QCOMPARE(A->pedir("sql " + alteradoEmA), QStringLiteral("ok"));
+        QCOMPARE(B->pedir("sql " + alteradoEmB), QStringLiteral("ok"));
+        passar(*B);
+        const QString emA = A->pedir("passada");
+        QVERIFY2(emA.startsWith("passada 1 Sincronizado."), qPrintable(emA));
+        for (const QString& aviso : avisosEmA)
+            QVERIFY2(emA.contains(aviso), qPrintable(emA));
+        const QString emB = B->pedir("passada");
+        QVERIFY2(emB.startsWith("passada 1 Sincronizado."), qPrintable(emB));
+        for (const QString& aviso : avisosEmB)
+            QVERIFY2(emB.contains(aviso), qPrintable(emB));
+        passar(*A);
+        passar(*B);
+        QCOMPARE(valor(A->banco(), linhas), esperado);
+        QCOMPARE(valor(B->banco(), linhas), esperado);
+        iguais();
+    }
+
     // As fotos e o PDF emitido em A chegam a B byte a byte; a foto apagada em A
     // some de B com os seus dois arquivos.
     void arquivosChegamIguais()

@@ -168,6 +168,75 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id = 77").toInt(), 0);
     }
 
+    // O mesmo registro criado aqui e lá, em tabelas cuja chave não está em
+    // ordem alfabética (e com texto que o JSON escapa): o daqui, ainda
+    // pendente, fica; o que chega é descartado.
+    void inclusaoPendenteDeChaveComposta_data()
+    {
+        QTest::addColumn<QString>("aqui");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QJsonObject>("chave");
+        QTest::addColumn<QJsonObject>("la");
+        QTest::addColumn<QString>("consulta");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("vistoria_pares")
+            << "INSERT INTO vistoria_pares (id_vistoria, foto_entrada, resultado) VALUES "
+               "(10000002, '00000000000000e1', 'pior')"
+            << "vistoria_pares"
+            << QJsonObject{{"id_vistoria", 10000002}, {"foto_entrada", "00000000000000e1"}}
+            << QJsonObject{{"id_vistoria", 10000002}, {"foto_entrada", "00000000000000e1"},
+                   {"resultado", "igual"}}
+            << "SELECT resultado FROM vistoria_pares"
+            << "pior";
+        QTest::newRow("anuncio_fotos")
+            << "INSERT INTO anuncio_fotos (id_imovel, id, capa) VALUES (10000001, "
+               "'00000000000000a1', 1)"
+            << "anuncio_fotos" << QJsonObject{{"id_imovel", 10000001}, {"id", "00000000000000a1"}}
+            << QJsonObject{{"id_imovel", 10000001}, {"id", "00000000000000a1"}, {"capa", 0}}
+            << "SELECT capa FROM anuncio_fotos"
+            << "1";
+        QTest::newRow("vistoria_fotos")
+            << "INSERT INTO vistoria_fotos (id_vistoria, id, ordem) VALUES (10000002, "
+               "'00000000000000d1', 4)"
+            << "vistoria_fotos"
+            << QJsonObject{{"id_vistoria", 10000002}, {"id", "00000000000000d1"}}
+            << QJsonObject{{"id_vistoria", 10000002}, {"id", "00000000000000d1"}, {"ordem", 8}}
+            << "SELECT ordem FROM vistoria_fotos"
+            << "4";
+        const QString referencia = QStringLiteral("ação \"7\" /\\ 1");
+        QTest::newRow("avisos_controle, texto escapado")
+            << "INSERT INTO avisos_controle (tipo, referencia, competencia, ultimo_em) VALUES "
+               "('cobranca', 'ação \"7\" /\\ 1', '2026-05', '2026-05-04 09:00:00')"
+            << "avisos_controle"
+            << QJsonObject{{"tipo", "cobranca"}, {"referencia", referencia},
+                   {"competencia", "2026-05"}}
+            << QJsonObject{{"tipo", "cobranca"}, {"referencia", referencia},
+                   {"competencia", "2026-05"}, {"ultimo_em", "2026-05-05 10:00:00"}}
+            << "SELECT ultimo_em FROM avisos_controle"
+            << "2026-05-04 09:00:00";
+    }
+    void inclusaoPendenteDeChaveComposta()
+    {
+        QFETCH(QString, aqui);
+        QFETCH(QString, tabela);
+        QFETCH(QJsonObject, chave);
+        QFETCH(QJsonObject, la);
+        QFETCH(QString, consulta);
+        QFETCH(QString, esperado);
+        capturar(aqui);
+        QVERIFY(aplicar({mud(tabela, "i", chave, la, 100)}, 120));
+        QCOMPARE(Apoio::texto(consulta), esperado);
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
+        // Enviado com o 110 (antes do que chega): o de lá vale e o conflito é dito.
+        enviarComSeq(110);
+        QVERIFY(aplicar({mud(tabela, "i", chave, la, 100)}, 121));
+        QVERIFY(Apoio::texto(consulta) != esperado);
+        const QStringList avisos = SyncLotes::tomarAvisos();
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(QStringLiteral("o seu \"%1\" foi trocado").arg(esperado)),
+            qPrintable(avisos.first()));
+    }
+
     void pendenteAquiFica()
     {
         capturar("UPDATE pessoas SET nome = 'Ana Aqui' WHERE id = 10000001");

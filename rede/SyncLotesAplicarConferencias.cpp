@@ -1,0 +1,169 @@
+#include "SyncLotes.h"
+#include "SyncLotesAplicarInterno.h"
+
+#include "LinhaCapturada.h"
+#include "Sql.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+
+// O que se confere depois da última mudança de um lote: CPF/CNPJ repetido e
+// ligações a registros apagados.
+namespace SyncLotes {
+
+void conferirCpfDuplicado(
+    const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos)
+{
+    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados numa consulta
+    // só: uma passada pela tabela, com os procurados num índice que o SQLite
+    // monta para o IN, por maior que seja o lote.
+    static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9]"));
+    QList<QPair<const Incluida*, QString>> chegados;
+    QSet<QString> vistos;
+    QJsonArray procurados;
+    for (const Incluida& inc : incluidas) {
+        if (inc.tabela != QLatin1String("pessoas"))
+            continue;
+        QString cpf = LinhaCapturada::valor(inc.linha.value(QStringLiteral("cpf_cnpj"))).toString();
+        cpf.remove(fora);
+        if (cpf.size() < 11)
+            continue;
+        chegados.append({&inc, cpf});
+        if (!vistos.contains(cpf)) {
+            vistos.insert(cpf);
+            procurados.append(cpf);
+        }
+    }
+    if (chegados.isEmpty())
+        return;
+    // Por documento, os que já estão aqui (id e nome), na ordem dos ids.
+    QHash<QString, QList<QPair<qint64, QString>>> aqui;
+    const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
+                                          "'-', ''), '/', ''), ' ', '')");
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    QString erro;
+    if (!Sql::executar(q,
+            QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (SELECT value FROM "
+                           "json_each(?)) ORDER BY id")
+                .arg(normal),
+            {QString::fromUtf8(QJsonDocument(procurados).toJson(QJsonDocument::Compact))}, &erro)) {
+        qWarning().noquote() << "[Rede] conferência de CPF/CNPJ repetido:" << erro;
+        avisos << QStringLiteral("Não foi possível conferir se as pessoas que vieram do %1 já "
+                                 "estavam cadastradas com o mesmo CPF/CNPJ: %2")
+                      .arg(remetente, erro);
+        return;
+    }
+    while (q.next())
+        aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
+    for (const auto& [inc, cpf] : std::as_const(chegados)) {
+        const auto achados = aqui.constFind(cpf);
+        if (achados == aqui.constEnd())
+            continue;
+        const qint64 id
+            = LinhaCapturada::valor(inc->linha.value(QStringLiteral("id"))).toLongLong();
+        for (const auto& [outro, nome] : *achados) {
+            if (outro == id)
+                continue;
+            avisos << QStringLiteral("Possível cadastro duplicado: \"%1\" (veio do %2) e \"%3\" "
+                                     "têm o mesmo CPF/CNPJ %4. Se for a mesma pessoa, confira em "
+                                     "Pessoas.")
+                          .arg(textoDoValor(
+                                   LinhaCapturada::valor(inc->linha.value(QStringLiteral("nome")))),
+                              remetente, textoDoValor(nome), cpf);
+            break;
+        }
+    }
+}
+
+void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& incluidas,
+    const QString& remetente, QStringList& avisos)
+{
+    for (const Apagado& a : apagados) {
+        qint64 total = 0;
+        for (const Referencia& r : referencias()) {
+            if (r.pai != a.tabela || r.junto != a.junto
+                || colunasDaTabela(r.tabela).colunas.isEmpty())
+                continue;
+            QSqlQuery local;
+            bool ok = false;
+            QSqlQuery* q = r.junto.isEmpty()
+                ? rodar(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(r.tabela, r.coluna),
+                    {a.id}, local, &ok)
+                : rodar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ?")
+                            .arg(r.tabela, r.coluna, r.junto),
+                    {a.id, a.valorJunto}, local, &ok);
+            if (ok && q->next())
+                total += q->value(0).toLongLong();
+            q->finish();
+        }
+        if (total > 0)
+            avisos << QStringLiteral("%1 foi apagado no %2, mas aqui há %3 registro(s) ligados a "
+                                     "ele (contratos, lançamentos...). Confira esses registros.")
+                          .arg(a.titulo, remetente)
+                          .arg(total);
+    }
+    for (const Incluida& inc : incluidas) {
+        for (const Referencia& r : referencias()) {
+            if (r.tabela != inc.tabela || colunasDaTabela(r.pai).colunas.isEmpty())
+                continue;
+            const QVariant id = LinhaCapturada::valor(inc.linha.value(r.coluna));
+            if (id.isNull() || id.toString().isEmpty() || id.toString() == QLatin1String("0"))
+                continue;
+            QSqlQuery local;
+            bool ok = false;
+            QSqlQuery* q = r.junto.isEmpty()
+                ? rodar(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(r.pai), {id}, local, &ok)
+                : rodar(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND %2 = ?").arg(r.pai, r.junto),
+                    {id, LinhaCapturada::valor(inc.linha.value(r.junto))}, local, &ok);
+            const bool achou = ok && q->next();
+            q->finish();
+            if (ok && !achou)
+                avisos << QStringLiteral("%1 que veio do %2 está ligado a um(a) %3 que foi "
+                                         "apagado(a) aqui. Confira.")
+                              .arg(tituloDaLinha(inc.tabela, inc.linha), remetente,
+                                  nomeDaTabela(r.pai).toLower());
+        }
+    }
+}
+
+const QList<Referencia>& referencias()
+{
+    static const QList<Referencia> lista{
+        {QStringLiteral("contratos"), QStringLiteral("id_imovel"), QStringLiteral("imoveis")},
+        {QStringLiteral("contrato_pessoas"), QStringLiteral("id_contrato"),
+            QStringLiteral("contratos")},
+        {QStringLiteral("contrato_pessoas"), QStringLiteral("id_pessoa"),
+            QStringLiteral("pessoas")},
+        {QStringLiteral("imovel_proprietarios"), QStringLiteral("id_imovel"),
+            QStringLiteral("imoveis")},
+        {QStringLiteral("imovel_proprietarios"), QStringLiteral("id_pessoa"),
+            QStringLiteral("pessoas")},
+        {QStringLiteral("lancamentos"), QStringLiteral("id_pessoa"), QStringLiteral("pessoas")},
+        {QStringLiteral("lancamentos"), QStringLiteral("id_imovel"), QStringLiteral("imoveis")},
+        {QStringLiteral("lancamentos"), QStringLiteral("id_contrato"), QStringLiteral("contratos")},
+        {QStringLiteral("cotas"), QStringLiteral("id_imovel"), QStringLiteral("imoveis")},
+        {QStringLiteral("crm_atividades"), QStringLiteral("id_interessado"),
+            QStringLiteral("crm_interessados")},
+        {QStringLiteral("chamado_andamento"), QStringLiteral("id_chamado"),
+            QStringLiteral("chamados")},
+        {QStringLiteral("vistoria_itens"), QStringLiteral("id_comodo"),
+            QStringLiteral("vistoria_comodos")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("foto_entrada"),
+            QStringLiteral("vistoria_fotos"), QStringLiteral("id_vistoria")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("foto_saida"),
+            QStringLiteral("vistoria_fotos"), QStringLiteral("id_vistoria")},
+        {QStringLiteral("venda_andamento"), QStringLiteral("id_venda"), QStringLiteral("vendas")},
+    };
+    return lista;
+}
+
+} // namespace SyncLotes

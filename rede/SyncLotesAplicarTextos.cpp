@@ -1,0 +1,129 @@
+#include "SyncLotes.h"
+#include "SyncLotesAplicarInterno.h"
+
+#include "LinhaCapturada.h"
+
+#include <QChar>
+#include <QHash>
+
+// Os textos das mensagens de conflito: valores, colunas, tabelas e títulos.
+namespace SyncLotes {
+
+QString textoDoValor(const QVariant& v)
+{
+    const QString t = v.toString().simplified();
+    if (t.isEmpty())
+        return QStringLiteral("(vazio)");
+    if (t.size() > 40)
+        return t.left(40) + QChar(0x2026);
+    return t;
+}
+
+QString nomeDaColuna(const QString& coluna)
+{
+    static const QHash<QString, QString> rotulos{
+        {QStringLiteral("email"), QStringLiteral("e-mail")},
+        {QStringLiteral("cpf_cnpj"), QStringLiteral("CPF/CNPJ")},
+        {QStringLiteral("uf"), QStringLiteral("UF")},
+        {QStringLiteral("cep"), QStringLiteral("CEP")},
+        {QStringLiteral("nr"), QStringLiteral("número")},
+        {QStringLiteral("valor_aluguel"), QStringLiteral("valor do aluguel")},
+        {QStringLiteral("obs"), QStringLiteral("observações")}};
+    const auto it = rotulos.constFind(coluna);
+    if (it != rotulos.constEnd())
+        return it.value();
+    QString r = coluna;
+    return r.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QString nomeDaTabela(const QString& tabela)
+{
+    static const QHash<QString, QString> rotulos{
+        {QStringLiteral("pessoas"), QStringLiteral("Pessoa")},
+        {QStringLiteral("imoveis"), QStringLiteral("Imóvel")},
+        {QStringLiteral("contratos"), QStringLiteral("Contrato")},
+        {QStringLiteral("lancamentos"), QStringLiteral("Lançamento")},
+        {QStringLiteral("grupos"), QStringLiteral("Prédio/condomínio")},
+        {QStringLiteral("cotas"), QStringLiteral("Cota")},
+        {QStringLiteral("condominio_despesas"), QStringLiteral("Despesa")},
+        {QStringLiteral("anuncios"), QStringLiteral("Anúncio")},
+        {QStringLiteral("vistorias"), QStringLiteral("Vistoria")},
+        {QStringLiteral("meu_cadastro"), QStringLiteral("Cadastro da imobiliária")},
+        {QStringLiteral("contrato_encargos"), QStringLiteral("Cobrança mensal do contrato")},
+        {QStringLiteral("chamados"), QStringLiteral("Chamado")},
+        {QStringLiteral("vendas"), QStringLiteral("Venda")},
+        {QStringLiteral("contrato_pessoas"), QStringLiteral("Pessoa do contrato")},
+        {QStringLiteral("imovel_proprietarios"), QStringLiteral("Proprietário do imóvel")},
+        {QStringLiteral("usuarios"), QStringLiteral("Usuário")},
+        {QStringLiteral("repasses"), QStringLiteral("Repasse")},
+        {QStringLiteral("contas_pagar"), QStringLiteral("Conta a pagar")},
+        {QStringLiteral("contas_pagar_puladas"), QStringLiteral("Mês pulado de conta recorrente")},
+        {QStringLiteral("itens_cobranca"), QStringLiteral("Item de cobrança")},
+        {QStringLiteral("contas_pagar_recorrentes"), QStringLiteral("Conta recorrente")},
+        {QStringLiteral("crm_interessados"), QStringLiteral("Interessado")},
+        {QStringLiteral("crm_atividades"), QStringLiteral("Atividade do interessado")},
+        {QStringLiteral("chamado_andamento"), QStringLiteral("Andamento do chamado")},
+        {QStringLiteral("chamados_portal"), QStringLiteral("Chamado do portal")},
+        {QStringLiteral("portal_acessos"), QStringLiteral("Acesso ao portal")},
+        {QStringLiteral("vistoria_comodos"), QStringLiteral("Cômodo da vistoria")},
+        {QStringLiteral("vistoria_itens"), QStringLiteral("Item da vistoria")},
+        {QStringLiteral("vistoria_fotos"), QStringLiteral("Foto da vistoria")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("Par de fotos da vistoria")},
+        {QStringLiteral("venda_andamento"), QStringLiteral("Andamento da venda")},
+        {QStringLiteral("anuncio_fotos"), QStringLiteral("Foto do anúncio")},
+        {QStringLiteral("lote_dados"), QStringLiteral("Lote")},
+        {QStringLiteral("lote_contorno"), QStringLiteral("Contorno do lote")},
+        {QStringLiteral("loteamento_planta"), QStringLiteral("Planta do loteamento")},
+        {QStringLiteral("loteamento_desenho"), QStringLiteral("Desenho do loteamento")},
+        {QStringLiteral("assinaturas"), QStringLiteral("Assinatura")},
+        {QStringLiteral("contrato_reajustes"), QStringLiteral("Reajuste do contrato")},
+        {QStringLiteral("repasse_descontos"), QStringLiteral("Desconto do repasse")},
+        {QStringLiteral("documentos_emitidos"), QStringLiteral("Documento")},
+        {QStringLiteral("documento_modelos"), QStringLiteral("Modelo de documento")},
+        {QStringLiteral("pessoa_papeis"), QStringLiteral("Papel da pessoa")},
+        {QStringLiteral("pessoa_foto"), QStringLiteral("Foto da pessoa")},
+        {QStringLiteral("pessoas_pagamento"), QStringLiteral("Pagamento da pessoa")},
+        {QStringLiteral("imovel_caracteristicas"), QStringLiteral("Característica do imóvel")},
+        {QStringLiteral("nfse_notas"), QStringLiteral("Nota fiscal")},
+        {QStringLiteral("contas_recebimento"), QStringLiteral("Conta de recebimento")},
+        {QStringLiteral("recebimento_cobrancas"), QStringLiteral("Cobrança do recebimento")},
+        {QStringLiteral("recebimento_pagamentos"), QStringLiteral("Pagamento recebido")}};
+    // Uma tabela sem rótulo não aparece com o nome de dentro do banco.
+    return rotulos.value(tabela, QStringLiteral("Registro"));
+}
+
+QString tituloDaLinha(const QString& tabela, const QJsonObject& linha)
+{
+    QString titulo = nomeDaTabela(tabela);
+    for (const char* coluna : {"nome", "descricao", "identificacao", "login", "titulo", "texto"}) {
+        const QVariant v = LinhaCapturada::valor(linha.value(QLatin1String(coluna)));
+        if (!v.isNull() && !v.toString().trimmed().isEmpty())
+            return titulo + QStringLiteral(" \"") + textoDoValor(v).left(60) + QLatin1Char('"');
+    }
+    return titulo;
+}
+
+QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,
+    const QVariantList& valores)
+{
+    QString titulo = nomeDaTabela(tabela);
+    static const QStringList colunasTitulo{QStringLiteral("nome"), QStringLiteral("descricao"),
+        QStringLiteral("identificacao"), QStringLiteral("login"), QStringLiteral("titulo"),
+        QStringLiteral("endereco")};
+    for (const QString& coluna : colunasTitulo) {
+        if (!info.colunas.contains(coluna))
+            continue;
+        QSqlQuery local;
+        bool ok = false;
+        QSqlQuery* q
+            = rodar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(coluna, tabela, condicao),
+                valores, local, &ok);
+        if (ok && q->next() && !q->value(0).toString().trimmed().isEmpty())
+            titulo += QStringLiteral(" \"") + textoDoValor(q->value(0)) + QLatin1Char('"');
+        q->finish();
+        break;
+    }
+    return titulo;
+}
+
+} // namespace SyncLotes
