@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -26,6 +27,37 @@ bool registrar(const Operacao& op)
 {
     operacoes().append(op);
     return true;
+}
+
+struct Parada::Dados
+{
+    QElapsedTimer relogio;
+    QTimer pulso;
+    qint64 ultima = 0; // ns
+    qint64 maior = 0;
+};
+
+Parada::Parada()
+    : d(new Dados)
+{
+    d->pulso.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&d->pulso, &QTimer::timeout, [this] {
+        const qint64 agora = d->relogio.nsecsElapsed();
+        d->maior = std::max(d->maior, agora - d->ultima);
+        d->ultima = agora;
+    });
+    d->pulso.start(5);
+    d->relogio.start();
+}
+
+Parada::~Parada()
+{
+    delete d;
+}
+
+double Parada::maiorMs() const
+{
+    return std::max(d->maior, d->relogio.nsecsElapsed() - d->ultima) / 1e6;
 }
 
 namespace {

@@ -46,6 +46,23 @@ struct Medida
     double primeira = 0;
 };
 
+// A tela parada: enquanto vive, um relógio de 5 ms na thread da GUI anota o
+// maior intervalo sem disparo (do início ao primeiro e do último ao fim
+// também). O que roda direto na GUI, sem voltar ao laço de eventos, conta
+// inteiro como parada; o trabalho que cede a vez ou vai para outra thread, não.
+class Parada
+{
+public:
+    Parada();
+    ~Parada();
+    Parada(const Parada&) = delete;
+    Parada& operator=(const Parada&) = delete;
+    double maiorMs() const; // até agora, em ms
+private:
+    struct Dados;
+    Dados* d;
+};
+
 // A medida de `vezes` execuções de f, com `antes` fora do tempo.
 Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
 // As medidas de `f` e de `base` rodadas alternadas, cada uma depois de `antes`.

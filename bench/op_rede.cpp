@@ -3,12 +3,15 @@
 #include "EscritorioSintetico.h"
 #include "SyncLotes.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <utility>
 
 // SyncLotes::aplicar de lotes já decifrados de 10.000 linhas: inclusões de
 // lançamentos e alterações de pessoas com 30 dias de registro de mudanças deste
@@ -112,12 +115,50 @@ bool preparar(const Bench::Parametros&, QString* erro)
     return true;
 }
 
+// A tela parada de cada vez que um lote se aplica (a primeira e a maior).
+struct Paradas
+{
+    double primeira = -1;
+    double maior = 0;
+};
+
+Paradas& paradas()
+{
+    static Paradas p;
+    return p;
+}
+
+// Como na passada: a janela roda entre as fatias do lote.
 void aplicar(const QByteArray& json)
 {
     QString erro;
-    if (!SyncLotes::aplicar(json, 100, &erro))
+    const Bench::Parada parada;
+    if (!SyncLotes::aplicar(json, 100, &erro, false, SyncLotes::deixarAJanelaRodar))
         qFatal("%s", qPrintable(erro));
     SyncLotes::tomarAvisos();
+    Paradas& p = paradas();
+    const double ms = parada.maiorMs();
+    if (p.primeira < 0)
+        p.primeira = ms;
+    p.maior = std::max(p.maior, ms);
+}
+
+// Diz a tela parada da medida e recomeça para a seguinte.
+void dizerParadas(const QString& nome)
+{
+    const Paradas p = std::exchange(paradas(), Paradas{});
+    qInfo().noquote() << QStringLiteral("[Bench] %1: tela parada até %2 ms (primeira %3 ms)%4")
+                             .arg(nome)
+                             .arg(p.maior, 0, 'f', 0)
+                             .arg(p.primeira, 0, 'f', 0)
+                             .arg(p.maior > 100 ? QStringLiteral(" — FORA DA META (100 ms)")
+                                                : QString());
+}
+
+void fechar(const QString& nome)
+{
+    dizerParadas(nome);
+    EscritorioSintetico::fecharPadrao();
 }
 
 void baseInsercoes()
@@ -258,8 +299,8 @@ const bool pessoasNovas = Bench::registrar({
     [] { aplicar(g_pessoasNovas); },
     basePessoasNovas,
     voltarPessoasNovas,
-    EscritorioSintetico::fecharPadrao,
-    QStringLiteral("até 3x a base"),
+    [] { fechar(QStringLiteral("primeira sincronização")); },
+    QStringLiteral("até 3x a base, também na primeira vez, e a tela parada no máximo 100 ms"),
 });
 
 const bool insercoes = Bench::registrar({
@@ -268,7 +309,7 @@ const bool insercoes = Bench::registrar({
     [] { aplicar(estado().insercoes); },
     baseInsercoes,
     voltar,
-    EscritorioSintetico::fecharPadrao,
+    [] { fechar(QStringLiteral("10.000 lançamentos novos")); },
     QStringLiteral("até 4x a base e abaixo de 3 s"),
 });
 
@@ -278,7 +319,7 @@ const bool alteracoes = Bench::registrar({
     [] { aplicar(estado().alteracoes); },
     baseAlteracoes,
     voltar,
-    EscritorioSintetico::fecharPadrao,
+    [] { fechar(QStringLiteral("10.000 alterações de pessoas")); },
     QStringLiteral("até 8x a base e abaixo de 3 s"),
 });
 

@@ -4,7 +4,9 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "PortaoDaRede.h"
 #include "RedeAba.h"
+#include "RedeNoPortao.h"
 #include "Sql.h"
 #include "SyncRede.h"
 
@@ -108,6 +110,13 @@ bool preparar(const Bench::Parametros&, QString* erro)
             {"em", inicio.addSecs(i * 3600).toString(Qt::ISODate)}};
     e.sim->estado().insert(prefixo + QStringLiteral("eventos"), eventos);
 
+    // Como na partida: a rede responde pelo portão, e este computador (o 1) está
+    // em rede; sem isso a aba nem pede os computadores.
+    RedeNoPortao::registrar();
+    if (!PortaoDaRede::emRede()) {
+        *erro = QStringLiteral("o portão não diz que este computador está em rede");
+        return false;
+    }
     e.rede = std::make_unique<QNetworkAccessManager>();
     e.aba = std::make_unique<RedeAba>(nullptr);
     auto* tabela = e.aba->findChild<QTableWidget*>(QStringLiteral("tabela"));
@@ -170,6 +179,8 @@ void limpar()
     e.aba.reset();
     e.rede.reset();
     e.sim.reset();
+    // As medidas seguintes voltam a um computador sozinho.
+    PortaoDaRede::definir({});
     CofreToken::definirToken(QString());
     EscritorioSintetico::fecharPadrao();
 }

@@ -14,6 +14,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstring>
+#include <memory>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -70,10 +73,31 @@ size_t qHash(const Linha& l, size_t semente = 0)
 struct Foto
 {
     QString base; // "db/<pasta>/<pai>/<id>", sem o fim
-    QString chaves[2]; // grande, pequena
-    QByteArray bytes[2]; // as mesmas, para os conjuntos lidos do banco
+    QByteArray bytes[2]; // as chaves, grande e pequena, como os conjuntos lidos do banco
     QString caminho(int lado) const { return base + QLatin1String(sufixos[lado]); }
 };
+
+// A chave de um caminho: o SHA-256, em hexadecimal minúsculo, de
+// "vindara-arquivo:" e o caminho. Pelo OpenSSL, que usa as instruções do
+// processador: a primeira passada calcula uma por arquivo de foto, às
+// centenas de milhares num escritório grande.
+QByteArray chaveEmBytes(const QByteArray& caminhoUtf8, const char* fim = "")
+{
+    static const QByteArray prefixo = QByteArrayLiteral("vindara-arquivo:");
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(
+        EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (!md || !ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1
+        || EVP_DigestUpdate(ctx.get(), prefixo.constData(), size_t(prefixo.size())) != 1
+        || EVP_DigestUpdate(ctx.get(), caminhoUtf8.constData(), size_t(caminhoUtf8.size())) != 1
+        || EVP_DigestUpdate(ctx.get(), fim, std::strlen(fim)) != 1
+        || EVP_DigestFinal_ex(ctx.get(), resumo, &tamanho) != 1 || tamanho != 32)
+        return QCryptographicHash::hash(prefixo + caminhoUtf8 + fim, QCryptographicHash::Sha256)
+            .toHex();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resumo), int(tamanho)).toHex();
+}
 
 const Foto& fotoDaLinha(int tabela, qint64 pai, const QString& id)
 {
@@ -83,52 +107,52 @@ const Foto& fotoDaLinha(int tabela, qint64 pai, const QString& id)
     if (it != cache.constEnd())
         return *it;
     Foto f;
-    f.base = QStringLiteral("db/%1/%2/%3")
-                 .arg(QLatin1String(tabelasDeFotos[tabela].pasta))
-                 .arg(pai)
-                 .arg(id);
-    for (int lado = 0; lado < 2; ++lado) {
-        f.chaves[lado] = SyncArquivos::chaveDoCaminho(f.caminho(lado));
-        f.bytes[lado] = f.chaves[lado].toLatin1();
-    }
-    return *cache.insert(l, f);
+    f.base = QLatin1String("db/") + QLatin1String(tabelasDeFotos[tabela].pasta) + QLatin1Char('/')
+        + QString::number(pai) + QLatin1Char('/') + id;
+    const QByteArray base = f.base.toUtf8();
+    for (int lado = 0; lado < 2; ++lado)
+        f.bytes[lado] = chaveEmBytes(base, sufixos[lado]);
+    return *cache.insert(l, std::move(f));
 }
 
 // Percorre as linhas de fotos na ordem do banco; `tomar` recebe cada foto e
 // cada lado (0 grande, 1 pequena) e devolve false para parar.
 void percorrerFotos(const std::function<bool(const Foto& foto, int lado)>& tomar)
 {
-    for (int t = 0; t < 2; ++t) {
+    bool parou = false;
+    for (int t = 0; t < 2 && !parou; ++t) {
         const TabelaDeFotos& tabela = tabelasDeFotos[t];
-        QSqlQuery q;
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT %1, id FROM %2")
-                        .arg(QLatin1String(tabela.pai), QLatin1String(tabela.tabela)))) {
-            qWarning().noquote() << "[SyncArquivos]" << q.lastError().text();
-            continue;
-        }
-        while (q.next()) {
-            const QVariant pai = q.value(0);
-            const QString id = q.value(1).toString();
-            const int tipo = pai.typeId();
-            const bool inteiro = tipo == QMetaType::LongLong || tipo == QMetaType::Int
-                || tipo == QMetaType::ULongLong || tipo == QMetaType::UInt;
-            if (!inteiro || pai.toLongLong() <= 0 || !SyncArquivos::idDeFotoValido(id)) {
-                avisarLinhaRecusada(QLatin1String(tabela.tabela), pai.toString(), id);
-                continue;
-            }
-            const Foto& foto = fotoDaLinha(t, pai.toLongLong(), id);
-            for (int lado = 0; lado < 2; ++lado)
-                if (!tomar(foto, lado))
+        QString erro;
+        const bool leu = Sql::varrer(
+            QStringLiteral("SELECT %1, id FROM %2")
+                .arg(QLatin1String(tabela.pai), QLatin1String(tabela.tabela)),
+            {},
+            [&](const Sql::Colunas& linha) {
+                if (parou)
+                    return; // o resto da consulta passa sem trabalho
+                const QVariant pai = linha.valor(0);
+                const QString id = linha.texto(1);
+                const int tipo = pai.typeId();
+                const bool inteiro = tipo == QMetaType::LongLong || tipo == QMetaType::Int
+                    || tipo == QMetaType::ULongLong || tipo == QMetaType::UInt;
+                if (!inteiro || pai.toLongLong() <= 0 || !SyncArquivos::idDeFotoValido(id)) {
+                    avisarLinhaRecusada(QLatin1String(tabela.tabela), pai.toString(), id);
                     return;
-        }
+                }
+                const Foto& foto = fotoDaLinha(t, pai.toLongLong(), id);
+                for (int lado = 0; lado < 2 && !parou; ++lado)
+                    parou = !tomar(foto, lado);
+            },
+            &erro);
+        if (!leu)
+            qWarning().noquote() << "[SyncArquivos]" << erro;
     }
 }
 
 SyncArquivos::Arquivo arquivoDaFoto(const Foto& foto, int lado)
 {
     SyncArquivos::Arquivo a;
-    a.chave = foto.chaves[lado];
+    a.chave = QString::fromLatin1(foto.bytes[lado]);
     a.caminho = foto.caminho(lado);
     return a;
 }
@@ -201,18 +225,20 @@ const QSet<QByteArray>& resolvidos()
             c.banco = banco;
         }
         if (ultimo > c.ultimo) {
-            QSqlQuery novos;
-            novos.setForwardOnly(true);
-            novos.prepare(QStringLiteral(
-                "SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok WHERE rowid > ? AND rowid <= ?"));
-            novos.addBindValue(c.ultimo);
-            novos.addBindValue(ultimo);
-            if (!novos.exec()) {
+            c.chaves.reserve(qsizetype(total));
+            QString erro;
+            if (!Sql::varrer(
+                    QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok "
+                                   "WHERE rowid > ? AND rowid <= ?"),
+                    {c.ultimo, ultimo},
+                    [&](const Sql::Colunas& linha) {
+                        c.chaves.insert(linha.valor(0).toByteArray());
+                    },
+                    &erro)) {
+                qWarning().noquote() << "[SyncArquivos] resolvidos:" << erro;
                 c = {};
                 return c.chaves;
             }
-            while (novos.next())
-                c.chaves.insert(novos.value(0).toByteArray());
             c.ultimo = ultimo;
             c.ultimaChave = ultimaChave;
         }
@@ -242,9 +268,7 @@ namespace SyncArquivos {
 
 QString chaveDoCaminho(const QString& caminho)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(
-        (QStringLiteral("vindara-arquivo:") + caminho).toUtf8(), QCryptographicHash::Sha256)
-                                   .toHex());
+    return QString::fromLatin1(chaveEmBytes(caminho.toUtf8()));
 }
 
 QString caminhoCompleto(const Arquivo& arquivo)

@@ -82,7 +82,17 @@ bool pularLote(qint64 seq);
 // --- Aplicação ---
 // `comoDeOutro`: um lote deste mesmo computador é aplicado como o de outro
 // (depois de uma foto que apagou daqui o que ele levava).
-bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro = false);
+//
+// `deixarRodar`, quando dado, é chamado a cada fatia de trabalho (uns 25 ms)
+// com a conexão só lendo: a janela pinta e atende, e o que um evento tentar
+// gravar nesse meio é recusado ("ocupado"). O lote continua numa transação
+// só: tudo ou nada.
+using DeixarRodar = std::function<void()>;
+bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro = false,
+    const DeixarRodar& deixarRodar = {});
+// A vez da janela durante um lote recebido: o laço de eventos sem os avisos de
+// soquete (pintura, cliques, temporizadores, respostas já chegadas).
+void deixarAJanelaRodar();
 QStringList tomarAvisos();
 bool inserirLinha(
     const QString& tabela, const InfoTabela& info, const QJsonObject& linha, QString* erro);

@@ -4,15 +4,23 @@
 #include "Atividades.h"
 #include "DbLocal.h"
 #include "LinhaCapturada.h"
+#include "Sql.h"
 #include "SyncArquivos.h"
 #include "Transacao.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <chrono>
+#include <future>
+#include <memory>
 
 // A aplicação de um lote recebido: cada mudança na ordem do lote, numa
 // transação; as regras de conflito estão em SyncLotesAplicarConflitos.cpp.
@@ -45,6 +53,96 @@ QString rotuloRemetente(const QJsonObject& lote)
         return QStringLiteral("computador \"%1\"").arg(nome);
     return QStringLiteral("computador %1")
         .arg(lote.value(QStringLiteral("computador")).toVariant().toLongLong());
+}
+
+// Espera o trabalho de outra thread com a janela rodando.
+template <typename T> T esperarRodando(std::future<T>& feito, const DeixarRodar& deixarRodar)
+{
+    while (feito.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        deixarRodar();
+    return feito.get();
+}
+
+// O JSON do lote. Um lote grande leva dezenas de ms para ser lido: com quem
+// rode, ele é lido noutra thread (nada do banco) e a janela segue.
+QJsonObject lerLote(const QByteArray& json, const DeixarRodar& deixarRodar)
+{
+    if (!deixarRodar)
+        return QJsonDocument::fromJson(json).object();
+    auto lido = std::async(
+        std::launch::async, [&json] { return QJsonDocument::fromJson(json).object(); });
+    return esperarRodando(lido, deixarRodar);
+}
+
+// O lote lido e as linhas que saíram dele. Num lote grande, soltar tudo leva
+// dezenas de ms: com quem rode, isso acontece noutra thread (nada aqui aponta
+// mais para elas).
+struct Pesados
+{
+    QJsonObject lote;
+    QJsonArray mudancas;
+    QList<Incluida> incluidas;
+};
+
+void soltar(std::unique_ptr<Pesados> pesados, const DeixarRodar& deixarRodar)
+{
+    if (!deixarRodar)
+        return;
+    auto solto = std::async(std::launch::async, [p = std::move(pesados)]() mutable { p.reset(); });
+    esperarRodando(solto, deixarRodar);
+}
+
+// O checkpoint do WAL (as páginas do lote copiadas para o banco, com fsync)
+// numa conexão própria, noutra thread, com a janela rodando. PASSIVE: não
+// espera nem trava quem lê ou grava. Se não der, o próximo COMMIT o faz.
+void checkpointAParte(const DeixarRodar& deixarRodar)
+{
+    const QString arquivo = QSqlDatabase::database().databaseName();
+    auto feito = std::async(std::launch::async, [arquivo] {
+        const QString nome = QStringLiteral("vindara_sync_checkpoint");
+        QString erro;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            db.setDatabaseName(arquivo);
+            if (!db.open()) {
+                erro = Sql::textoDoErro(db.lastError().text());
+            } else {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+                    erro = Sql::textoDoErro(q);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+        return erro;
+    });
+    if (const QString erro = esperarRodando(feito, deixarRodar); !erro.isEmpty())
+        qWarning().noquote() << "[SyncLotes] checkpoint depois do lote:" << erro;
+}
+
+// O COMMIT de um lote grande faria ali mesmo o checkpoint automático, na thread
+// da janela: com quem rode, ele fica desligado no COMMIT e vai para outra thread.
+bool confirmar(Transacao& t, const DeixarRodar& deixarRodar)
+{
+    if (!deixarRodar)
+        return t.confirmar();
+    bool lido = false;
+    QString erro;
+    const QVariant antes
+        = Sql::valor(QStringLiteral("PRAGMA wal_autocheckpoint"), {}, &lido, &erro);
+    const bool desligou
+        = lido && Sql::executar(QStringLiteral("PRAGMA wal_autocheckpoint = 0"), {}, &erro);
+    if (!desligou)
+        qWarning().noquote() << "[SyncLotes] checkpoint automático ficou ligado:" << erro;
+    const bool ok = t.confirmar();
+    if (desligou) {
+        if (!Sql::executar(
+                QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(antes.toInt()), {}, &erro))
+            qWarning().noquote() << "[SyncLotes] checkpoint automático não voltou:" << erro;
+        if (ok)
+            checkpointAParte(deixarRodar);
+    }
+    return ok;
 }
 
 } // namespace
@@ -149,9 +247,17 @@ bool aplicarApagamento(const Apagamento& m, qint64 seq, const QString& remetente
 
 } // namespace
 
-bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro)
+void deixarAJanelaRodar()
 {
-    const QJsonObject lote = QJsonDocument::fromJson(json).object();
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+}
+
+bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro,
+    const DeixarRodar& deixarRodar)
+{
+    auto pesados = std::make_unique<Pesados>();
+    pesados->lote = lerLote(json, deixarRodar);
+    const QJsonObject& lote = pesados->lote;
     if (lote.value(QStringLiteral("formato")).toVariant().toLongLong() != 1
         || !lote.value(QStringLiteral("formato")).isDouble()) {
         if (erro)
@@ -183,8 +289,9 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         return false;
     }
     CacheDoLote cacheDoLote;
+    const VezDaJanela vezDaJanela(deixarRodar);
     QStringList avisos;
-    QList<Incluida> incluidas;
+    QList<Incluida>& incluidas = pesados->incluidas;
     QList<Apagado> apagados;
     // Os arquivos das fotos apagadas: saem só depois do COMMIT.
     QStringList arquivosApagados;
@@ -208,8 +315,10 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     Atividades::pausar(true);
 
     const QStringList& sincronizadas = DbLocal::tabelasSincronizadas();
-    const QJsonArray mudancas = lote.value(QStringLiteral("mudancas")).toArray();
+    pesados->mudancas = lote.value(QStringLiteral("mudancas")).toArray();
+    const QJsonArray& mudancas = pesados->mudancas;
     for (const QJsonValue& valor : mudancas) {
+        VezDaJanela::ceder();
         parar(QStringLiteral("mudanca"));
         const QJsonObject m = valor.toObject();
         const QString tabela = m.value(QStringLiteral("t")).toString();
@@ -280,8 +389,11 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
         incluidas.append({tabela, linha});
     }
 
+    VezDaJanela::ceder();
     conferirCpfDuplicado(incluidas, remetente, avisos);
+    VezDaJanela::ceder();
     conferirLigacoes(apagados, incluidas, remetente, avisos);
+    VezDaJanela::ceder();
 
     QString erroMarca;
     if (!marcarLoteAplicado(deQuem, loteId, seq, &erroMarca))
@@ -291,12 +403,13 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     Atividades::pausar(false);
     parar(QStringLiteral("confirmar"));
     CacheDoLote::esvaziar();
-    if (!t.confirmar())
+    if (!confirmar(t, deixarRodar))
         return falhar(t.erro());
     for (const QString& f : std::as_const(arquivosApagados))
         QFile::remove(f);
     avisosPendentes() << avisos;
     limparFalha(seq);
+    soltar(std::move(pesados), deixarRodar);
     return true;
 }
 

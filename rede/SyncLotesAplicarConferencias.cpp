@@ -6,27 +6,31 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <limits>
 
 // O que se confere depois da última mudança de um lote: CPF/CNPJ repetido e
 // ligações a registros apagados.
 namespace SyncLotes {
 
+namespace {
+
+// Linhas de pessoas lidas por vez na procura de CPF/CNPJ repetido.
+constexpr int kParteDaVarredura = 4000;
+
+} // namespace
+
 void conferirCpfDuplicado(
     const QList<Incluida>& incluidas, const QString& remetente, QStringList& avisos)
 {
-    // Os CPF/CNPJ que chegaram, sem pontuação, e todos procurados numa consulta
-    // só: uma passada pela tabela, com os procurados num índice que o SQLite
-    // monta para o IN, por maior que seja o lote.
+    // Os CPF/CNPJ que chegaram, sem pontuação.
     static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9]"));
     QList<QPair<const Incluida*, QString>> chegados;
-    QSet<QString> vistos;
-    QJsonArray procurados;
+    QSet<QString> procurados;
     for (const Incluida& inc : incluidas) {
+        VezDaJanela::ceder();
         if (inc.tabela != QLatin1String("pessoas"))
             continue;
         QString cpf = LinhaCapturada::valor(inc.linha.value(QStringLiteral("cpf_cnpj"))).toString();
@@ -34,34 +38,47 @@ void conferirCpfDuplicado(
         if (cpf.size() < 11)
             continue;
         chegados.append({&inc, cpf});
-        if (!vistos.contains(cpf)) {
-            vistos.insert(cpf);
-            procurados.append(cpf);
-        }
+        procurados.insert(cpf);
     }
     if (chegados.isEmpty())
         return;
-    // Por documento, os que já estão aqui (id e nome), na ordem dos ids.
-    QHash<QString, QList<QPair<qint64, QString>>> aqui;
-    const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
-                                          "'-', ''), '/', ''), ' ', '')");
-    QSqlQuery q(QSqlDatabase::database());
-    q.setForwardOnly(true);
-    QString erro;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT %1, id, nome FROM pessoas WHERE %1 IN (SELECT value FROM "
-                           "json_each(?)) ORDER BY id")
-                .arg(normal),
-            {QString::fromUtf8(QJsonDocument(procurados).toJson(QJsonDocument::Compact))}, &erro)) {
+    auto naoConferiu = [&](const QString& erro) {
         qWarning().noquote() << "[Rede] conferência de CPF/CNPJ repetido:" << erro;
         avisos << QStringLiteral("Não foi possível conferir se as pessoas que vieram do %1 já "
                                  "estavam cadastradas com o mesmo CPF/CNPJ: %2")
                       .arg(remetente, erro);
-        return;
+    };
+    // Uma passada pela tabela em partes, na ordem dos ids, com a janela rodando
+    // entre elas; os procurados ficam aqui, e o nome só é lido dos achados.
+    // Por documento, os que já estão aqui (id e nome), na ordem dos ids.
+    const QString normal = QStringLiteral("replace(replace(replace(replace(cpf_cnpj, '.', ''), "
+                                          "'-', ''), '/', ''), ' ', '')");
+    const QString parte
+        = QStringLiteral("SELECT id, %1, nome FROM pessoas WHERE id > ? ORDER BY id LIMIT %2")
+              .arg(normal)
+              .arg(kParteDaVarredura);
+    QHash<QString, QList<QPair<qint64, QString>>> aqui;
+    qint64 depoisDe = std::numeric_limits<qint64>::min();
+    for (;;) {
+        int lidas = 0;
+        QString erro;
+        if (!Sql::varrer(
+                parte, {depoisDe},
+                [&](const Sql::Colunas& c) {
+                    ++lidas;
+                    depoisDe = c.inteiro(0);
+                    const QString cpf = c.texto(1);
+                    if (procurados.contains(cpf))
+                        aqui[cpf].append({depoisDe, c.texto(2)});
+                },
+                &erro))
+            return naoConferiu(erro);
+        if (lidas < kParteDaVarredura)
+            break;
+        VezDaJanela::ceder();
     }
-    while (q.next())
-        aqui[q.value(0).toString()].append({q.value(1).toLongLong(), q.value(2).toString()});
     for (const auto& [inc, cpf] : std::as_const(chegados)) {
+        VezDaJanela::ceder();
         const auto achados = aqui.constFind(cpf);
         if (achados == aqui.constEnd())
             continue;
@@ -85,6 +102,7 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
     const QString& remetente, QStringList& avisos)
 {
     for (const Apagado& a : apagados) {
+        VezDaJanela::ceder();
         qint64 total = 0;
         for (const Referencia& r : referencias()) {
             if (r.pai != a.tabela || r.junto != a.junto
@@ -110,6 +128,7 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                           .arg(total);
     }
     for (const Incluida& inc : incluidas) {
+        VezDaJanela::ceder();
         for (const Referencia& r : referencias()) {
             if (r.tabela != inc.tabela || colunasDaTabela(r.pai).colunas.isEmpty())
                 continue;

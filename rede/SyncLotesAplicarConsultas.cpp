@@ -3,6 +3,7 @@
 #include "LinhaCapturada.h"
 #include "Sql.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 
@@ -25,7 +26,44 @@ Cache& cache()
     return c;
 }
 
+constexpr qint64 kFatiaMs = 25;
+
+struct Vez
+{
+    DeixarRodar deixarRodar;
+    QElapsedTimer relogio;
+};
+
+Vez& vez()
+{
+    static Vez v;
+    return v;
+}
+
 } // namespace
+
+VezDaJanela::VezDaJanela(const DeixarRodar& deixarRodar)
+{
+    vez().deixarRodar = deixarRodar;
+    vez().relogio.start();
+}
+
+VezDaJanela::~VezDaJanela()
+{
+    vez().deixarRodar = {};
+}
+
+void VezDaJanela::ceder()
+{
+    Vez& v = vez();
+    if (!v.deixarRodar || v.relogio.elapsed() < kFatiaMs)
+        return;
+    {
+        const Sql::SoLeitura soLeitura;
+        v.deixarRodar();
+    }
+    v.relogio.start();
+}
 
 CacheDoLote::CacheDoLote()
 {

@@ -25,6 +25,19 @@ public:
     static void esvaziar();
 };
 
+// Enquanto um lote se aplica, a vez da janela entre as fatias de trabalho.
+class VezDaJanela
+{
+public:
+    explicit VezDaJanela(const DeixarRodar& deixarRodar);
+    ~VezDaJanela();
+    VezDaJanela(const VezDaJanela&) = delete;
+    VezDaJanela& operator=(const VezDaJanela&) = delete;
+    // Dá a vez quando a fatia passou; fora de um lote (ou sem quem rode), nada.
+    // Nunca no meio de uma consulta que ainda será lida.
+    static void ceder();
+};
+
 // Roda `sql` com os valores; com o cache ligado, a consulta preparada fica
 // guardada pelo texto. Devolve a consulta que rodou (a guardada ou `local`).
 QSqlQuery* rodar(const QString& sql, const QVariantList& valores, QSqlQuery& local, bool* ok,

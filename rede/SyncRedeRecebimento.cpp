@@ -214,8 +214,12 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                         if (textoLote.isEmpty())
                             return naoAbriu(textoDeNaoAbriu(seq, motivo));
                         QString erroLote;
-                        if (!SyncLotes::aplicar(textoLote, seq, &erroLote, comoDeOutro)) {
+                        // Um lote grande vai em fatias, com a janela rodando entre elas.
+                        if (!SyncLotes::aplicar(textoLote, seq, &erroLote, comoDeOutro,
+                                SyncLotes::deixarAJanelaRodar)) {
                             SyncLotes::registrarFalha(seq, erroLote);
+                            // As telas podem ter lido parte do lote desfeito entre as fatias.
+                            m_rede.avisarDadosRecebidos();
                             return falhar(QStringLiteral("Não consegui aplicar o lote %1: %2")
                                               .arg(seq)
                                               .arg(erroLote));

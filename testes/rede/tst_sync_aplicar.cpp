@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
 
@@ -588,6 +589,72 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM lancamentos WHERE id_cota <> ?", {fica}),
             QStringLiteral("0"));
         QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM cotas"), QStringLiteral("1"));
+    }
+
+    // Um lote grande vai em fatias: entre elas a janela roda, lê o que já
+    // entrou e não grava nada (recusado); no fim está tudo, numa transação só.
+    // A procura de CPF/CNPJ repetido passa por todas as partes da tabela.
+    void loteGrandeDeixaAJanelaRodar()
+    {
+        constexpr int n = 12000;
+        Apoio::sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (90000000, 'Última', "
+                   "'999.000.111-22')");
+        QJsonArray m;
+        for (int i = 0; i < n; ++i)
+            m.append(mud("pessoas", "i", id(30000000 + i),
+                {{"id", 30000000 + i}, {"nome", QStringLiteral("P%1").arg(i)},
+                    {"cpf_cnpj",
+                        i == n - 1 ? QStringLiteral("99900011122")
+                                   : QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'))}}));
+        int vezes = 0, noMeio = 0, gravouNoMeio = 0;
+        QString erro;
+        const bool ok = SyncLotes::aplicar(lote(m), 120, &erro, false, [&] {
+            ++vezes;
+            const int ja
+                = Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id >= 30000000 AND id < "
+                               "90000000")
+                      .toInt();
+            if (ja == 0 || ja == n)
+                return; // antes de abrir ou depois de confirmar o lote
+            ++noMeio;
+            QSqlQuery q;
+            if (q.exec("INSERT INTO cfg_app (chave, valor) VALUES ('no_meio', '1')"))
+                ++gravouNoMeio;
+        });
+        QVERIFY2(ok, qPrintable(erro));
+        QVERIFY(vezes > 0);
+        QVERIFY(noMeio > 0);
+        QCOMPARE(gravouNoMeio, 0);
+        QCOMPARE(Apoio::texto("SELECT COUNT(*) FROM cfg_app WHERE chave = 'no_meio'"),
+            QStringLiteral("0"));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id >= 30000000 AND id < 90000000")
+                     .toInt(),
+            n);
+        QCOMPARE(SyncLotes::ultimaSeq(), 120);
+        QCOMPARE(SyncLotes::tomarAvisos(),
+            QStringList{QStringLiteral("Possível cadastro duplicado: \"P%1\" (veio do computador "
+                                       "\"Balcão\") e \"Última\" têm o mesmo CPF/CNPJ "
+                                       "99900011122. Se for a mesma pessoa, confira em Pessoas.")
+                            .arg(n - 1)});
+        // Depois do lote a conexão grava de novo.
+        QVERIFY(Apoio::sql("INSERT INTO cfg_app (chave, valor) VALUES ('depois', '1')"));
+    }
+
+    // Em fatias, um lote que falha na última mudança continua sem deixar nada.
+    void loteGrandeEmFatiasQueFalhaNaoDeixaNada()
+    {
+        QJsonArray m;
+        for (int i = 0; i < 12000; ++i)
+            m.append(mud("pessoas", "i", id(30000000 + i), {{"id", 30000000 + i}, {"nome", "P"}}));
+        m.append(mud("pessoas", "u", {{"sem_coluna", 1}}, {{"nome", "x"}}));
+        int vezes = 0;
+        QString erro;
+        QVERIFY(!SyncLotes::aplicar(lote(m), 120, &erro, false, [&] { ++vezes; }));
+        QCOMPARE(erro, QStringLiteral("chave desconhecida em pessoas"));
+        QVERIFY(vezes > 0);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas WHERE id >= 30000000").toInt(), 0);
+        QCOMPARE(SyncLotes::ultimaSeq(), 100);
+        QVERIFY(SyncLotes::tomarAvisos().isEmpty());
     }
 
     void statementsRepetidosNumLoteGrande()

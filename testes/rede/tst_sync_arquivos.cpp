@@ -187,6 +187,26 @@ class TstSyncArquivos : public QObject
     }
 
 private slots:
+    // A chave de um arquivo é a mesma em todo computador: o SHA-256 de
+    // "vindara-arquivo:" e o caminho, em hexadecimal minúsculo.
+    void chaveDoCaminho_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::newRow("foto grande") << "db/anuncios/10000001/00000000000000a1-g.jpg";
+        QTest::newRow("foto pequena") << "db/vistorias/7/abcdef0123456789-m.jpg";
+        QTest::newRow("documento") << "documentos_emitidos/42";
+        QTest::newRow("acento") << "db/anúncios/1/x";
+    }
+    void chaveDoCaminho()
+    {
+        QFETCH(QString, caminho);
+        const QString esperada = QString::fromLatin1(QCryptographicHash::hash(
+            ("vindara-arquivo:" + caminho).toUtf8(), QCryptographicHash::Sha256)
+                                                         .toHex());
+        QCOMPARE(SyncArquivos::chaveDoCaminho(caminho), esperada);
+        QCOMPARE(SyncArquivos::chaveDoCaminho(caminho), esperada); // de novo, o mesmo contexto
+    }
+
     void initTestCase()
     {
         qputenv("VINDARA_TESTE", "1");
