@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
 #include <QUrl>
@@ -420,8 +419,13 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     if (en.tipo == QLatin1String("foto") && !e->fotosQueEntraram.contains(en.id)) {
         const QString caminho = caminhoFotoCampo(e->sessao.idVistoria, en.id);
         QDir().mkpath(Vistorias::pastaFotos(e->sessao.idVistoria));
-        QSaveFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
+        // Sem sincronizar com o disco: o arquivo só vale com a marca desta
+        // transação, que vem depois dele; uma queda antes dela faz a entrada
+        // inteira de novo e o arquivo é reescrito. (A espera do disco, uma
+        // por foto, era o maior custo da busca fora da própria foto.)
+        QFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size()
+            || !f.flush())
             return terminar(e, false,
                 QStringLiteral("Não consegui gravar a foto do celular em ")
                     + QDir::toNativeSeparators(caminho));
