@@ -43,8 +43,8 @@ bool codigoDePagador(const QString& quemPaga)
 // O contrato que recebe o lançamento: o do chamado se é do imóvel do chamado
 // e ainda ativo. Senão, o desconto do proprietário vai para o ativo do imóvel;
 // a cobrança ao inquilino de um contrato que terminou não: o de agora não
-// pediu o conserto, e `encerrado` diz por quê. Um contrato de outro imóvel nunca recebe o custo.
-// `lido` false quando o contrato não pôde ser lido.
+// pediu o conserto, e `encerrado` diz por quê. Um contrato de outro imóvel
+// nunca recebe o custo. `lido` false quando o contrato não pôde ser lido.
 qint64 contratoDoLancamento(const Chamado& c, bool inquilino, bool* encerrado, bool* lido)
 {
     *encerrado = false;
