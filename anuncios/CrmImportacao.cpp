@@ -5,6 +5,7 @@
 #include "ApiHttp.h"
 #include "CfgApp.h"
 #include "Dinheiro.h"
+#include "DoServico.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -24,6 +25,7 @@ namespace Crm {
 namespace {
 
 const QString chaveSeq = QStringLiteral("crm_site_seq");
+constexpr int kPorPagina = 100;
 
 // Uma busca corre por vez no programa todo (também depois que a tela fechou).
 bool g_importando = false;
@@ -32,6 +34,10 @@ struct Importacao
 {
     int novos = 0;
     int semId = 0; // sem identificação (ou uma que não cabe): não gravados
+    // Com o id de um interessado que já está aqui, vindos depois da posição
+    // guardada: outro pedido com o mesmo id, que fica de fora.
+    int repetidos = 0;
+    int foraDeOrdem = 0; // número de ordem além do que a página traz: não gravados
     int cortados = 0; // gravados com algum campo cortado ao tamanho da coluna
     FimImportacao aoTerminar;
 };
@@ -62,13 +68,16 @@ qint64 seqGuardada()
 // O tamanho de `id_servidor`.
 constexpr int kTamanhoDoId = 40;
 
-// O id do site como veio: o texto "7" fica "7" e o número 7 fica "#7", dois
+// O id do site pelo tipo e pelo valor: o texto "7" fica "7", o número 7 fica
+// "#7" e o texto "#7" fica "##7" (um texto que começa com "#" ganha outro), três
 // interessados diferentes. Vazio quando não há um id que caiba na coluna.
 QString textoDoId(const QJsonValue& v)
 {
     QString id;
     if (v.isString()) {
         id = v.toString().trimmed();
+        if (id.startsWith(QLatin1Char('#')))
+            id.prepend(QLatin1Char('#'));
     } else if (v.isDouble()) {
         const double d = v.toDouble();
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
@@ -233,9 +242,11 @@ bool gravarUm(const QJsonObject& e, const QString& id, bool* cortado, QString* e
 }
 
 // Os interessados novos da página, a primeira nota de cada um e a sequência,
-// numa transação. `maior` sai com a sequência gravada.
+// numa transação. `maior` entra com a posição pedida e sai com a gravada: só
+// os números que vieram nos interessados a movem, nunca o "ultima_seq" da resposta.
 bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QString* erro)
 {
+    const qint64 depois = *maior;
     // O índice que a procura pelo id do site usa; criado no primeiro uso. Sem ele
     // a procura só fica mais lenta: a falha não muda o que se grava.
     (void)Sql::executar(QStringLiteral("CREATE INDEX IF NOT EXISTS crm_interessados_servidor ON "
@@ -247,10 +258,20 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QSt
     }
     int daPagina = 0;
     int semId = 0;
+    int repetidos = 0;
+    int foraDeOrdem = 0;
     int cortados = 0;
     for (const QJsonValue& v : pagina.value(QStringLiteral("interessados")).toArray()) {
         const QJsonObject e = v.toObject();
         const QString id = textoDoId(e.value(QStringLiteral("id")));
+        const qint64 seq = DoServico::inteiro(e.value(QStringLiteral("seq")));
+        // Um salto além do que a página pode trazer não se grava nem vira a
+        // posição: esconderia todos os interessados de verdade depois dele.
+        if (seq > depois && !DoServico::seqPlausivel(seq, depois, kPorPagina)) {
+            qWarning() << "[Crm] interessado do site recusado pelo número de ordem:" << seq;
+            ++foraDeOrdem;
+            continue;
+        }
         if (id.isEmpty())
             ++semId;
         if (!id.isEmpty()) {
@@ -266,11 +287,14 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QSt
                     return false;
                 ++daPagina;
                 cortados += cortado ? 1 : 0;
+            } else if (seq > depois) {
+                // O que já passou da posição volta em silêncio (a confirmação
+                // se perdeu); um pedido novo com o id de outro é dito.
+                ++repetidos;
             }
         }
-        *maior = qMax(*maior, inteiro(e.value(QStringLiteral("seq"))));
+        *maior = qMax(*maior, seq);
     }
-    *maior = qMax(*maior, inteiro(pagina.value(QStringLiteral("ultima_seq"))));
     if (!CfgApp::gravar(chaveSeq, QString::number(*maior), erro))
         return false;
     if (!t.confirmar()) {
@@ -279,6 +303,8 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QSt
     }
     imp->novos += daPagina;
     imp->semId += semId;
+    imp->repetidos += repetidos;
+    imp->foraDeOrdem += foraDeOrdem;
     imp->cortados += cortados;
     return true;
 }
@@ -303,6 +329,14 @@ QString mensagemFinal(const Importacao& imp)
         m += QStringLiteral(" %1 chegaram sem identificação (ou com uma que não cabe) e não foram "
                             "gravados.")
                  .arg(imp.semId);
+    if (imp.repetidos > 0)
+        m += QStringLiteral(" %1 chegaram com a identificação de um interessado que já está aqui "
+                            "e ficaram de fora.")
+                 .arg(imp.repetidos);
+    if (imp.foraDeOrdem > 0)
+        m += QStringLiteral(" %1 chegaram com um número de ordem além do que a página traz e "
+                            "foram recusados.")
+                 .arg(imp.foraDeOrdem);
     if (imp.cortados > 0)
         m += QStringLiteral(" Em %1, algum campo veio maior que o espaço dele (ou fora dos "
                             "valores) e ficou cortado ou de fora.")
@@ -313,8 +347,8 @@ QString mensagemFinal(const Importacao& imp)
 void buscarPagina(const Ptr& imp)
 {
     ApiHttp::requisitar(rede(), "GET",
-        QStringLiteral("/v1/interessados?depois=%1&limite=100").arg(seqGuardada()), nullptr,
-        [imp](int status, const QJsonObject& resposta, const QString& erroTexto) {
+        QStringLiteral("/v1/interessados?depois=%1&limite=%2").arg(seqGuardada()).arg(kPorPagina),
+        nullptr, [imp](int status, const QJsonObject& resposta, const QString& erroTexto) {
             if (status != 200) {
                 terminar(imp, false, mensagemDeFalha(status, resposta, erroTexto));
                 return;

@@ -19,6 +19,13 @@ QList<Bench::Operacao>& operacoes()
     return lista;
 }
 
+// O primeiro motivo de falha da linha que está sendo medida.
+QString& falhaDaLinha()
+{
+    static QString f;
+    return f;
+}
+
 } // namespace
 
 namespace Bench {
@@ -58,6 +65,12 @@ Parada::~Parada()
 double Parada::maiorMs() const
 {
     return std::max(d->maior, d->relogio.nsecsElapsed() - d->ultima) / 1e6;
+}
+
+void falhar(const QString& motivo)
+{
+    if (falhaDaLinha().isEmpty())
+        falhaDaLinha() = motivo;
 }
 
 namespace {
@@ -201,12 +214,22 @@ int main(int argc, char** argv)
             ++falhas;
             continue;
         }
+        falhaDaLinha().clear();
         // Com base, a operação e a base rodam alternadas.
         const QPair<Bench::Medida, Bench::Medida> medidas = op.base
             ? Bench::medirAlternadas(op.medir, op.base, p.vezes, op.antesDeCada)
             : QPair<Bench::Medida, Bench::Medida>(
                 Bench::medir(op.medir, p.vezes, op.antesDeCada), {});
         const Bench::Medida& t = medidas.first;
+        // Uma chamada que não fez o trabalho mediria outra coisa: sem razão.
+        if (!falhaDaLinha().isEmpty()) {
+            out << op.nome << ": falhou: " << falhaDaLinha() << "\n";
+            out.flush();
+            ++falhas;
+            if (op.limpar)
+                op.limpar();
+            continue;
+        }
         out << QStringLiteral("%1: %2 ms (primeira %3 ms)")
                    .arg(op.nome)
                    .arg(t.mediana, 0, 'f', 2)

@@ -37,6 +37,10 @@ struct Operacao
 
 bool registrar(const Operacao& op);
 
+// Dito de dentro de `medir` (ou da base) quando a chamada não fez o seu
+// trabalho: a linha falha com o motivo e não imprime razão nenhuma.
+void falhar(const QString& motivo);
+
 // Uma medida em milissegundos: a mediana das vezes e a primeira vez (a que o
 // usuário espera depois de abrir o programa, com o que a operação guarda ainda
 // por fazer).

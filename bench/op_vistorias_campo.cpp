@@ -135,12 +135,16 @@ bool preparar(bool fotos, QString* erro)
     return true;
 }
 
-// Tudo como antes da busca: o registro no serviço, ultima_seq e as fotos.
+// Tudo como antes da busca: o registro no serviço, ultima_seq, as marcas do
+// que já entrou (sem elas a busca pula tudo e não mede nada) e as fotos.
 void recomecar()
 {
     sim->estado().insert(chaveDoEstado(), g_registro);
     if (!Sql::executar(QStringLiteral("UPDATE vistoria_campo SET ultima_seq = 0")))
         qWarning() << "[Bench] ultima_seq não voltou a 0";
+    if (!Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_aplicadas"))
+        || !Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_recusadas")))
+        qWarning() << "[Bench] as marcas do que já entrou não saíram";
     if (!Sql::executar(QStringLiteral("DELETE FROM vistoria_fotos")))
         qWarning() << "[Bench] fotos não apagadas";
     if (!Sql::executar(QStringLiteral("DELETE FROM vistoria_campo_fotos")))
@@ -156,7 +160,12 @@ void receber(int esperado, bool fotos)
     VistoriaCampo::receber(
         g_vistoria, [&](bool ok, const VistoriaCampo::Recebido& r, const QString& e) {
             if (!ok || (fotos ? r.fotos : r.itens) != esperado)
-                qWarning() << "[Bench] a busca do celular deu" << r.itens << r.fotos << e;
+                Bench::falhar(QStringLiteral("a busca do celular trouxe %1 itens e %2 fotos, "
+                                             "não %3 (%4)")
+                                  .arg(r.itens)
+                                  .arg(r.fotos)
+                                  .arg(esperado)
+                                  .arg(ok ? QStringLiteral("ok") : e));
             laco.quit();
         });
     laco.exec();

@@ -1,6 +1,7 @@
 #include "PessoasAbaPapeis.h"
 
 #include "Caixas.h"
+#include "LeitorImagem.h"
 #include "PessoasCamposTela.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -303,12 +303,17 @@ void PessoasAbaPapeis::mostrarCamposDoPapel()
 
 void PessoasAbaPapeis::mostrarFoto()
 {
-    QImage imagem;
-    if (!m_foto.isEmpty())
-        imagem.loadFromData(QByteArray::fromBase64(m_foto.toLatin1()), "JPEG");
+    // A foto guardada também passa pelo leitor com limite: ela pode ter vindo
+    // de outro computador do escritório.
+    const QImage imagem = m_foto.isEmpty()
+        ? QImage()
+        : LeitorImagem::lerBytes(
+            QByteArray::fromBase64(m_foto.toLatin1()), LeitorImagem::kFotoGuardada, false)
+              .imagem;
     if (imagem.isNull()) {
         m_imagemFoto->setPixmap(QPixmap());
-        m_imagemFoto->setText(QStringLiteral("sem foto"));
+        m_imagemFoto->setText(
+            m_foto.isEmpty() ? QStringLiteral("sem foto") : QStringLiteral("foto ilegível"));
     } else {
         m_imagemFoto->setText(QString());
         m_imagemFoto->setPixmap(QPixmap::fromImage(
@@ -336,12 +341,13 @@ void PessoasAbaPapeis::escolherFoto()
 
 bool PessoasAbaPapeis::usarFoto(const QString& arquivo)
 {
-    QImageReader leitor(arquivo);
-    leitor.setAutoTransform(true);
-    const QImage imagem = leitor.read();
+    const LeitorImagem::Lida lida = LeitorImagem::ler(arquivo, LeitorImagem::kFotoNova);
+    const QImage& imagem = lida.imagem;
     if (imagem.isNull()) {
         Caixas::alertar(this, QStringLiteral("Foto"),
-            QStringLiteral("Não consegui abrir esta imagem. Tente outra (JPG ou PNG)."));
+            lida.erro.isEmpty()
+                ? QStringLiteral("Não consegui abrir esta imagem. Tente outra (JPG ou PNG).")
+                : lida.erro);
         return false;
     }
     const int lado = std::min(imagem.width(), imagem.height());

@@ -97,7 +97,6 @@ QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
 // Se há algum acesso ao portal não revogado; `ok` false quando não leu.
 bool temAcessoAoPortal(bool* ok);
 ChamadoPortal portalDoChamado(qint64 idChamado);
-qint64 chamadoDoPortal(const QString& idPortal);
 // `ok` false quando a leitura falhou (e o chamado não pode ser dado como novo).
 qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
@@ -141,7 +140,8 @@ void receberDoPortal(FimEventos fim);
 bool buscando();
 // A categoria do chamado que veio do portal.
 QString categoriaDoPortal(const QString& texto);
-// Se o nome da foto serve de nome de arquivo e de pedaço do caminho.
+// Se o nome da foto serve de nome de arquivo e de pedaço do caminho, e se
+// guarda na lista do chamado (sem vírgula).
 bool nomeDeFotoValido(const QString& nome);
 
 // Uma página de eventos do portal como chegou, lida sem banco nem rede

@@ -1,6 +1,11 @@
 #include "ChamadosAbaPortal.h"
 #include "ChamadosPortal.h"
+#include "ContratosExtensoes.h"
 #include "Referencias.h"
+#include "Sql.h"
+
+#include <QLoggingCategory>
+#include <QSqlRecord>
 
 namespace Chamados {
 
@@ -22,6 +27,34 @@ void registrarNosCadastros()
     Referencias::registrarVerificacao(QStringLiteral("imovel"),
         {QStringLiteral("SELECT COUNT(*) FROM chamados WHERE id_imovel = ?"),
             QStringLiteral("tem chamado de conserto")});
+}
+
+void revogarAcessosDoContrato(qint64 idContrato)
+{
+    bool ok = false;
+    QString erro;
+    const auto linhas = Sql::linhas(QStringLiteral("SELECT id_acesso FROM portal_acessos WHERE "
+                                                   "id_contrato = ? AND papel = 'inquilino' AND "
+                                                   "revogado = 0"),
+        {idContrato}, &ok, &erro);
+    if (!ok) {
+        qWarning().noquote() << "[Chamados] acessos do contrato encerrado" << idContrato
+                             << "não lidos:" << erro;
+        return;
+    }
+    for (const QSqlRecord& l : linhas) {
+        const QString id = l.value(0).toString();
+        revogarAcesso(id, [id](bool revogado, const QString& mensagem) {
+            if (!revogado)
+                qWarning().noquote() << "[Chamados] acesso" << id
+                                     << "do contrato encerrado não revogado no portal:" << mensagem;
+        });
+    }
+}
+
+void registrarNosContratos()
+{
+    ContratosExtensoes::registrarAoEncerrar(QStringLiteral("portal"), &revogarAcessosDoContrato);
 }
 
 } // namespace Chamados

@@ -41,23 +41,29 @@ bool codigoDePagador(const QString& quemPaga)
 }
 
 // O contrato que recebe o lançamento: o do chamado se é do imóvel do chamado
-// e ainda ativo, senão o ativo do imóvel. Um contrato de outro imóvel nunca
-// recebe o custo.
-qint64 contratoDoLancamento(const Chamado& c)
+// e ainda ativo. Senão, o desconto do proprietário vai para o ativo do imóvel;
+// a cobrança ao inquilino de um contrato que terminou não: o de agora não
+// pediu o conserto, e `encerrado` diz por quê. Um contrato de outro imóvel
+// nunca recebe o custo. `lido` false quando o contrato não pôde ser lido.
+qint64 contratoDoLancamento(const Chamado& c, bool inquilino, bool* encerrado, bool* lido)
 {
+    *encerrado = false;
+    *lido = true;
     if (c.id_imovel <= 0)
         return 0;
     if (c.id_contrato > 0) {
-        bool ok = false;
-        const QString situacao
+        const QVariant situacao
             = Sql::valor(QStringLiteral("SELECT situacao FROM contratos WHERE id = ? AND "
                                         "id_imovel = ?"),
-                {c.id_contrato, c.id_imovel}, &ok)
-                  .toString();
-        if (!ok)
+                {c.id_contrato, c.id_imovel}, lido);
+        if (!*lido)
             return 0;
-        if (situacao == QLatin1String("ativo"))
+        if (situacao.toString() == QLatin1String("ativo"))
             return c.id_contrato;
+        if (inquilino && situacao.isValid()) {
+            *encerrado = true;
+            return 0;
+        }
     }
     return contratoAtivo(c.id_imovel);
 }
@@ -90,8 +96,21 @@ QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga,
     if (quemPaga == QLatin1String("imobiliaria"))
         return QStringLiteral("Custo de ") + Texto::dinheiro(custo)
             + QStringLiteral(" por conta da imobiliária: só fica registrado.");
-    const qint64 contrato = contratoDoLancamento(c);
     const bool inquilino = quemPaga == QLatin1String("inquilino");
+    bool encerrado = false;
+    bool lido = false;
+    const qint64 contrato = contratoDoLancamento(c, inquilino, &encerrado, &lido);
+    if (!lido) {
+        falhar(erro, QStringLiteral("Não consegui ler o contrato do chamado."));
+        return {};
+    }
+    if (encerrado) {
+        falhar(erro,
+            QStringLiteral("O contrato deste chamado não está mais ativo: o inquilino dele não é "
+                           "cobrado por aqui, e quem mora lá agora não pediu o conserto. Escolha "
+                           "quem paga: o proprietário ou a imobiliária."));
+        return {};
+    }
     if (contrato <= 0) {
         falhar(erro,
             inquilino
@@ -138,7 +157,12 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
         custo = 0;
 
     const QString competencia = competenciaDeAgora();
-    const qint64 contrato = contratoDoLancamento(c);
+    bool encerrado = false;
+    bool contratoLido = false;
+    const qint64 contrato = contratoDoLancamento(
+        c, quemPaga == QLatin1String("inquilino"), &encerrado, &contratoLido);
+    if (!contratoLido || encerrado)
+        return falhar(erro, QStringLiteral("Não consegui ler o contrato do chamado."));
     qint64 idLancamento = 0;
     qint64 idDesconto = 0;
     QString texto;

@@ -3,6 +3,8 @@
 
 #include "ApiHttp.h"
 #include "CfgApp.h"
+#include "DoServico.h"
+#include "LeitorImagem.h"
 #include "PortaoDaRede.h"
 #include "Relogio.h"
 #include "Sql.h"
@@ -21,6 +23,7 @@ namespace Chamados {
 namespace {
 
 const QString kSeq = QStringLiteral("portal_seq");
+constexpr int kPorPagina = 100;
 
 bool& ocupado()
 {
@@ -52,49 +55,71 @@ struct Origem
     qint64 pessoa = 0;
 };
 
+// Por que o acesso não dá mais nada: revogado, vencido ou de um contrato que
+// terminou (o que vale aqui, saiba o portal disso ou não). Vazio quando vale.
+QString acessoSemValor(bool revogado, const QString& expiraEm, const QString& situacaoContrato)
+{
+    if (revogado)
+        return QStringLiteral("o acesso foi revogado");
+    if (!expiraEm.isEmpty()) {
+        QDateTime ate = QDateTime::fromString(expiraEm, Qt::ISODateWithMs);
+        if (!ate.isValid())
+            ate = QDateTime::fromString(expiraEm, Qt::ISODate);
+        if (!ate.isValid())
+            return QStringLiteral("a validade do acesso não se lê");
+        if (ate <= Relogio::agora())
+            return QStringLiteral("o acesso venceu em %1")
+                .arg(ate.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    if (!situacaoContrato.isNull() && situacaoContrato != QLatin1String("ativo"))
+        return QStringLiteral("o contrato do acesso já terminou");
+    return {};
+}
+
 Origem origemDoChamado(const EventoDoPortal& ev, QString* motivo, bool* lido)
 {
     const qint64 pessoa = ev.idPessoa;
     const qint64 imovel = ev.idImovel;
     const qint64 contrato = ev.idContrato;
     const QString& acesso = ev.idAcesso;
-    const QString base = QStringLiteral("SELECT a.id_pessoa, c.id_imovel FROM portal_acessos a "
-                                        "JOIN contratos c ON c.id = a.id_contrato WHERE a.papel = "
-                                        "'inquilino' AND ");
+    const QString base = QStringLiteral("SELECT a.id_pessoa, c.id_imovel, a.id_contrato, "
+                                        "a.revogado, a.expira_em, c.situacao FROM portal_acessos "
+                                        "a JOIN contratos c ON c.id = a.id_contrato WHERE a.papel "
+                                        "= 'inquilino' AND ");
     const auto linhas = acesso.isEmpty()
-        ? Sql::linhas(base + QStringLiteral("a.id_pessoa = ? AND a.id_pessoa > 0"), {pessoa}, lido)
+        ? Sql::linhas(base
+                + QStringLiteral("a.id_pessoa = ? AND a.id_pessoa > 0 ORDER BY "
+                                 "a.criado_em DESC"),
+            {pessoa}, lido)
         : Sql::linhas(base + QStringLiteral("a.id_acesso = ?"), {acesso}, lido);
     if (!*lido)
         return {};
-    Origem o;
+    // O chamado fica com o contrato do acesso que o mandou; entre os acessos da
+    // pessoa, vale o primeiro que ainda dá direito.
+    QString semValor;
+    bool outroContrato = false;
     for (const QSqlRecord& l : linhas) {
         const qint64 p = l.value(0).toLongLong();
         const qint64 i = l.value(1).toLongLong();
-        if (p > 0 && i > 0 && (pessoa <= 0 || p == pessoa) && (imovel <= 0 || i == imovel)) {
-            o = {i, 0, p};
-            break;
+        const qint64 c = l.value(2).toLongLong();
+        if (p <= 0 || i <= 0 || (pessoa > 0 && p != pessoa) || (imovel > 0 && i != imovel))
+            continue;
+        if (contrato > 0 && c != contrato) {
+            outroContrato = true;
+            continue;
         }
+        const QString porque
+            = acessoSemValor(l.value(3).toInt() != 0, l.value(4).toString(), l.value(5).toString());
+        if (porque.isEmpty())
+            return {i, c, p};
+        if (semValor.isEmpty())
+            semValor = porque;
     }
-    if (o.imovel <= 0) {
-        *motivo = linhas.isEmpty() ? QStringLiteral("nenhum acesso de inquilino dado aqui")
-                                   : QStringLiteral("o imóvel ou a pessoa não são os do acesso");
-        return {};
-    }
-    if (contrato > 0) {
-        const qint64 doImovel = Sql::contar(
-            QStringLiteral("SELECT COUNT(*) FROM contratos WHERE id = ? AND id_imovel = ?"),
-            {contrato, o.imovel}, lido);
-        if (!*lido)
-            return {};
-        if (doImovel == 0) {
-            *motivo = QStringLiteral("o contrato não é deste imóvel");
-            return {};
-        }
-        o.contrato = contrato;
-    } else {
-        o.contrato = contratoAtivo(o.imovel);
-    }
-    return o;
+    *motivo = !semValor.isEmpty() ? semValor
+        : outroContrato           ? QStringLiteral("o contrato não é o do acesso")
+        : linhas.isEmpty()        ? QStringLiteral("nenhum acesso de inquilino dado aqui")
+                                  : QStringLiteral("o imóvel ou a pessoa não são os do acesso");
+    return {};
 }
 
 void terminar(const std::shared_ptr<Busca>& b, bool ok, const QString& texto)
@@ -137,6 +162,43 @@ bool criarChamado(const EventoDoPortal& ev, const Origem& origem, const QString&
     return ok;
 }
 
+// Quem responde pelo locador: um dono do imóvel do chamado, pela pessoa ou
+// pelo acesso de locador dela (que ainda vale). Vazio quando é um dono, com
+// `idPessoa`; senão o motivo. `lido` false quando a consulta falhou.
+QString quemResponde(const EventoDoPortal& ev, qint64 idChamado, qint64* idPessoa, bool* lido)
+{
+    *idPessoa = ev.idPessoa;
+    if (!ev.idAcesso.isEmpty()) {
+        const auto l = Sql::linhas(QStringLiteral("SELECT id_pessoa, revogado, expira_em FROM "
+                                                  "portal_acessos WHERE id_acesso = ? AND papel = "
+                                                  "'locador'"),
+            {ev.idAcesso}, lido);
+        if (!*lido)
+            return {};
+        if (l.isEmpty())
+            return QStringLiteral("nenhum acesso de locador dado aqui");
+        const qint64 doAcesso = l.first().value(0).toLongLong();
+        if (ev.idPessoa > 0 && ev.idPessoa != doAcesso)
+            return QStringLiteral("a pessoa não é a do acesso");
+        const QString porque = acessoSemValor(
+            l.first().value(1).toInt() != 0, l.first().value(2).toString(), QString());
+        if (!porque.isEmpty())
+            return porque;
+        *idPessoa = doAcesso;
+    }
+    if (*idPessoa <= 0) {
+        *lido = true;
+        return QStringLiteral("a resposta não diz quem é o locador");
+    }
+    const qint64 dono = Sql::contar(QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios p "
+                                                   "JOIN chamados c ON c.id_imovel = p.id_imovel "
+                                                   "WHERE c.id = ? AND p.id_pessoa = ?"),
+        {idChamado, *idPessoa}, lido);
+    if (!*lido)
+        return {};
+    return dono > 0 ? QString() : QStringLiteral("quem respondeu não é dono do imóvel");
+}
+
 // A resposta do locador entra só para um pedido que espera resposta: a mesma
 // resposta servida de novo não desfaz a que veio depois. Vazio quando entrou,
 // senão o motivo; `erro` na falha do banco.
@@ -144,8 +206,18 @@ QString responderAutorizacao(const EventoDoPortal& ev, qint64 idChamado, QString
 {
     const QString& resposta = ev.resposta;
     const QString& comentario = ev.comentario;
-    const qint64 idPessoa = ev.idPessoa;
+    if (resposta != QLatin1String("autorizo") && resposta != QLatin1String("nao_autorizo"))
+        return QStringLiteral("a resposta \"%1\" não é autorizo nem nao_autorizo")
+            .arg(resposta.left(40));
     bool ok = false;
+    qint64 idPessoa = 0;
+    const QString quem = quemResponde(ev, idChamado, &idPessoa, &ok);
+    if (!ok) {
+        *erro = QStringLiteral("a resposta do locador não pôde ser conferida.");
+        return {};
+    }
+    if (!quem.isEmpty())
+        return quem;
     const QString situacao
         = Sql::valor(QStringLiteral("SELECT autorizacao FROM chamados_portal WHERE id_chamado = ?"),
             {idChamado}, &ok, erro)
@@ -336,8 +408,10 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
 {
     const QString seq = CfgApp::ler(kSeq, QStringLiteral("0"));
     ApiHttp::requisitar(rede(), "GET",
-        QStringLiteral("/v1/portal/eventos?depois=%1&limite=100").arg(seq.toLongLong()), nullptr,
-        [busca](int status, const QJsonObject& r, const QString& erroRede) {
+        QStringLiteral("/v1/portal/eventos?depois=%1&limite=%2")
+            .arg(seq.toLongLong())
+            .arg(kPorPagina),
+        nullptr, [busca](int status, const QJsonObject& r, const QString& erroRede) {
             if (status != 200) {
                 terminar(busca, false, mensagemErro(status, r, erroRede));
                 return;
@@ -360,6 +434,13 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
                 }
                 if (seqEvento <= posicao)
                     continue;
+                // Um salto além do que a página pode trazer não vira a posição:
+                // guardado, esconderia todos os eventos de verdade depois dele.
+                if (!DoServico::seqPlausivel(seqEvento, inicio, kPorPagina)) {
+                    recusarEvento(busca, tipo, idPortal,
+                        QStringLiteral("número do evento além do que a página traz"));
+                    continue;
+                }
                 Transacao t(Transacao::Imediata);
                 if (!t.aberta()) {
                     falha = t.erro();
@@ -432,9 +513,15 @@ void baixarFotos(qint64 idChamado, QStringList nomes, std::function<void()> fim)
         [idChamado, nome, nomes, fim](
             int status, const QByteArray& corpo, const QJsonObject&, const QString&) {
             if (status == 200 && !corpo.isEmpty()) {
+                // Só uma imagem de verdade, no tamanho de uma foto, vira o arquivo.
+                const LeitorImagem::Lida lida
+                    = LeitorImagem::conferir(corpo, LeitorImagem::kFotoNova);
                 const QString pasta = pastaFotos(idChamado);
                 QSaveFile f(pasta + QLatin1Char('/') + nome + QStringLiteral(".jpg"));
-                if (!QDir().mkpath(pasta) || !f.open(QIODevice::WriteOnly)
+                if (lida.falha != LeitorImagem::Falha::Nenhuma)
+                    qWarning().noquote()
+                        << "[Chamados] foto do portal recusada:" << nome << lida.erro;
+                else if (!QDir().mkpath(pasta) || !f.open(QIODevice::WriteOnly)
                     || f.write(corpo) != corpo.size() || !f.commit())
                     qWarning().noquote() << "[Chamados] foto não gravada:" << nome;
             }

@@ -1,6 +1,8 @@
 // A página de eventos do portal lida sem banco nem rede. O alvo de entradas
-// estragadas (testes/chamados) compila este arquivo sozinho.
+// estragadas (testes/chamados) compila este arquivo só com o DoServico.
 #include "Chamados.h"
+
+#include "DoServico.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,18 +27,6 @@ qint64 numero(const QJsonValue& v)
     return ok && n >= 0 && n <= qint64(kMaiorInteiro) ? n : 0;
 }
 
-// O número do evento no feed: um inteiro do JSON de 1 a 2^53; 0 para o resto
-// (texto, fração, fora do intervalo).
-qint64 seqDoEvento(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (!(d >= 1 && d <= kMaiorInteiro) || std::floor(d) != d)
-        return 0;
-    return qint64(d);
-}
-
 QString textoDoId(const QJsonValue& v)
 {
     if (v.isDouble()) {
@@ -56,8 +46,8 @@ QString texto(const QJsonObject& o, const char* chave)
 
 bool nomeDeFotoValido(const QString& nome)
 {
-    return !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..")
-        && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
+    // A vírgula separa os nomes guardados no chamado.
+    return DoServico::nomeSimples(nome) && !nome.contains(QLatin1Char(','));
 }
 
 PaginaDoPortal lerPaginaDoPortal(const QJsonObject& resposta)
@@ -69,7 +59,7 @@ PaginaDoPortal lerPaginaDoPortal(const QJsonObject& resposta)
         EventoDoPortal ev;
         ev.tipo = texto(o, "tipo");
         ev.idPortal = textoDoId(o.value(QStringLiteral("id_chamado")));
-        ev.seq = seqDoEvento(o.value(QStringLiteral("seq")));
+        ev.seq = DoServico::inteiro(o.value(QStringLiteral("seq")));
         ev.apagado = o.value(QStringLiteral("apagado")).toBool();
         const QJsonArray fotos = o.value(QStringLiteral("fotos")).toArray();
         for (const QJsonValue& f : fotos)

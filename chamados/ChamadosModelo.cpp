@@ -275,12 +275,6 @@ ChamadoPortal portalDoChamado(qint64 idChamado)
     return p;
 }
 
-qint64 chamadoDoPortal(const QString& idPortal)
-{
-    bool ok = false;
-    return chamadoDoPortal(idPortal, &ok);
-}
-
 qint64 chamadoDoPortal(const QString& idPortal, bool* ok)
 {
     *ok = true;

@@ -36,6 +36,7 @@ void registrarExtensoes()
     RedeNoPortao::registrar();
     Nfse::registrarNosCadastros();
     Chamados::registrarNosCadastros();
+    Chamados::registrarNosContratos();
     Chamados::registrarLogin(&AuthSistema::loginAtual);
     Credito::registrarNosCadastros();
     DocumentosVindara::registrarNosCadastros();

@@ -108,10 +108,7 @@ bool recebendo();
 QString resumo(const Recebido& r);
 
 // Por dentro.
-// Um id que pode virar nome de arquivo: não vazio, até 60 caracteres, sem
-// "/", "\" nem caracteres de controle, nunca "." nem "..".
-bool nomeSimples(const QString& id);
-// Vazio quando o id não é um nome simples.
+// Vazio quando o id não é um nome simples (DoServico::nomeSimples).
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo);
 QString lerTexto(const QJsonObject& o, const QString& chave, int limite = 2000);
 // Um id deste banco: um número inteiro de 1 a 2^53; 0 fora disso.

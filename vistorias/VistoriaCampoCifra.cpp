@@ -56,7 +56,15 @@ QByteArray gerarChave()
 
 QString sha256Hex(const QByteArray& dados)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex());
+    // O do OpenSSL: o resumo portátil do Qt levava mais que a cifra nas fotos.
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (EVP_Digest(dados.constData(), size_t(dados.size()), resumo, &tamanho, EVP_sha256(), nullptr)
+        != 1)
+        return QString::fromLatin1(
+            QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(resumo), int(tamanho)).toHex());
 }
 
 QByteArray rotuloPacote()

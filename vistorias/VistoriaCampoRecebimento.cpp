@@ -5,6 +5,7 @@
 
 #include "ApiHttp.h"
 #include "Dinheiro.h"
+#include "DoServico.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
 #include <QUrl>
@@ -135,7 +135,8 @@ void proximo(const Estado& e, int indice)
 bool aBaixar(const Estado& e, int indice)
 {
     const Entrada& en = e->entradas.at(indice);
-    return en.seq > e->sessao.ultimaSeq && nomeSimples(en.id) && !e->aplicadas.contains(en.id);
+    return DoServico::seqPlausivel(en.seq, e->sessao.ultimaSeq, porPagina)
+        && DoServico::nomeSimples(en.id) && !e->aplicadas.contains(en.id);
 }
 
 qint64 resolverComodo(const Estado& e, const QJsonObject& o)
@@ -332,7 +333,7 @@ void aplicarDescricaoDeFoto(const Estado& e, const QJsonObject& o, QString* erro
 {
     const QString arquivo = o.value(QStringLiteral("arquivo")).toString();
     const qint64 idComodo = resolverComodo(e, o);
-    if (arquivo.isEmpty() || idComodo <= 0 || !nomeSimples(arquivo))
+    if (arquivo.isEmpty() || idComodo <= 0 || !DoServico::nomeSimples(arquivo))
         return;
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{16}$"));
     QString fotoEntrada = o.value(QStringLiteral("foto_entrada")).toString();
@@ -418,8 +419,13 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     if (en.tipo == QLatin1String("foto") && !e->fotosQueEntraram.contains(en.id)) {
         const QString caminho = caminhoFotoCampo(e->sessao.idVistoria, en.id);
         QDir().mkpath(Vistorias::pastaFotos(e->sessao.idVistoria));
-        QSaveFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
+        // Sem sincronizar com o disco: o arquivo só vale com a marca desta
+        // transação, que vem depois dele; uma queda antes dela faz a entrada
+        // inteira de novo e o arquivo é reescrito. (A espera do disco, uma
+        // por foto, era o maior custo da busca fora da própria foto.)
+        QFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size()
+            || !f.flush())
             return terminar(e, false,
                 QStringLiteral("Não consegui gravar a foto do celular em ")
                     + QDir::toNativeSeparators(caminho));
@@ -504,8 +510,16 @@ void processar(const Estado& e, int indice)
             ++e->contas.jaAplicados;
             return proximo(e, indice);
         }
+        // Um salto além do que a página pode trazer também não: guardado, o
+        // número esconderia tudo o que vem depois dele.
+        if (!DoServico::seqPlausivel(en.seq, e->sessao.ultimaSeq, porPagina)) {
+            recusar(e, en, QStringLiteral("número de ordem além do que a página traz"));
+            if (!e->falha.isEmpty())
+                return terminar(e, false, e->falha);
+            return processar(e, indice + 1);
+        }
         // Um id que não é um nome simples não vira caminho nem pedido.
-        if (!nomeSimples(en.id)) {
+        if (!DoServico::nomeSimples(en.id)) {
             recusar(e, en, QStringLiteral("nome de envio inválido"));
             return proximo(e, indice);
         }
@@ -581,7 +595,7 @@ void receberPagina(const Estado& e)
 
 QString caminhoFotoCampo(qint64 idVistoria, const QString& arquivo)
 {
-    if (!nomeSimples(arquivo))
+    if (!DoServico::nomeSimples(arquivo))
         return {};
     return QDir(Vistorias::pastaFotos(idVistoria))
         .filePath(QStringLiteral("campo-") + arquivo + QStringLiteral(".jpg"));

@@ -13,6 +13,7 @@ struct Registros
     QList<Acao> acoes;
     Nomeados<DebitosDaSaida> debitos;
     Nomeados<AposGravar> aposGravar;
+    Nomeados<AoEncerrar> aoEncerrar;
 };
 
 Registros& registros()
@@ -81,6 +82,20 @@ void aposGravar(QWidget* pai, qint64 idContrato, qint64 idImovel, bool novo)
     for (const auto& par : lista) {
         if (par.second)
             par.second(pai, idContrato, idImovel, novo);
+    }
+}
+
+void registrarAoEncerrar(const QString& nome, const AoEncerrar& a)
+{
+    trocarOuAcrescentar(registros().aoEncerrar, nome, a);
+}
+
+void aoEncerrar(qint64 idContrato)
+{
+    const Nomeados<AoEncerrar> lista = registros().aoEncerrar;
+    for (const auto& par : lista) {
+        if (par.second)
+            par.second(idContrato);
     }
 }
 

@@ -10,8 +10,8 @@ class QWidget;
 // O que os subsistemas de cima acrescentam aos contratos: ações sobre o
 // contrato escolhido (o documento, a vistoria), os débitos da saída que a
 // rescisão já traz (os reparos da vistoria) e o que fazer depois de gravar a
-// ficha (pausar o anúncio do imóvel). A partida preenche; os contratos só
-// chamam. As verificações da exclusão ficam em Referencias ("contrato").
+// ficha (pausar o anúncio do imóvel), e o que acaba com o contrato. A partida preenche; os
+// contratos só chamam. As verificações da exclusão ficam em Referencias ("contrato").
 namespace ContratosExtensoes {
 
 // Um botão sobre o contrato escolhido, na lista e, com `naFicha`, na ficha.
@@ -46,6 +46,12 @@ bool debitosDaSaida(qint64 idContrato, QList<Debito>* debitos, QString* erro);
 using AposGravar = std::function<void(QWidget* pai, qint64 idContrato, qint64 idImovel, bool novo)>;
 void registrarAposGravar(const QString& nome, const AposGravar& a);
 void aposGravar(QWidget* pai, qint64 idContrato, qint64 idImovel, bool novo);
+
+// Depois que o contrato foi encerrado (com acerto ou sem): o que dependia dele
+// estar ativo (o acesso do inquilino ao portal) acaba também.
+using AoEncerrar = std::function<void(qint64 idContrato)>;
+void registrarAoEncerrar(const QString& nome, const AoEncerrar& a);
+void aoEncerrar(qint64 idContrato);
 
 // Esquece tudo (testes).
 void limparRegistros();

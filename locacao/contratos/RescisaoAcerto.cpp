@@ -1,5 +1,6 @@
 #include "Rescisao.h"
 
+#include "ContratosExtensoes.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "ItensCobranca.h"
@@ -262,6 +263,7 @@ bool aplicar(const Acerto& a, QString* erro, bool* desatualizado)
         return falhar(erro, transacao.erro());
     qInfo() << "[Rescisao] contrato" << a.idContrato << "encerrado em"
             << a.saida.toString(Qt::ISODate) << "com acerto";
+    ContratosExtensoes::aoEncerrar(a.idContrato);
     return true;
 }
 
@@ -275,6 +277,8 @@ bool encerrar(qint64 idContrato, QDate saida, QString* erro)
     if (ok && linhas != 1)
         return falhar(
             erro, QStringLiteral("o contrato não está mais ativo (foi encerrado em outro lugar)."));
+    if (ok)
+        ContratosExtensoes::aoEncerrar(idContrato);
     return ok;
 }
 

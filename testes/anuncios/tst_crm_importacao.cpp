@@ -62,6 +62,15 @@ class TstCrmImportacao : public QObject
         Apoio::esperar([f] { return f->chegou; }, 30000);
         return *f;
     }
+    // Uma página servida pelo roteiro e a busca até o fim, que tem que dar certo.
+    Fim importarPagina(const QJsonObject& o)
+    {
+        m_sim->roteirizar(QStringLiteral("/v1/interessados"), pagina(o));
+        const Fim f = importar();
+        if (!f.ok)
+            qWarning().noquote() << f.mensagem;
+        return f;
+    }
     QList<Simulador::Pedido> pedidos(const QByteArray& metodo)
     {
         QList<Simulador::Pedido> r;
@@ -130,9 +139,19 @@ private slots:
             << QByteArray(R"({"interessados":[{"id":"a","seq":7,"nome":"A"},{"id":8,"seq":8,
                "nome":"B"},{"id":"c","seq":9,"nome":"C"}],"ultima_seq":9,"mais":false})")
             << QStringLiteral("9") << 3;
+        // Só o que veio move a posição: o "ultima_seq" da resposta não.
         QTest::newRow("vazia com 12")
             << QStringLiteral("3") << QByteArray(R"({"interessados":[],"ultima_seq":12})")
-            << QStringLiteral("12") << 0;
+            << QStringLiteral("3") << 0;
+        QTest::newRow("ultima_seq absurda")
+            << QStringLiteral("5") << QByteArray(R"({"interessados":[{"id":"a","seq":6,"nome":"A"}],
+               "ultima_seq":9.2e18})")
+            << QStringLiteral("6") << 1;
+        QTest::newRow("seq 2^53 não esconde o que vem depois")
+            << QString()
+            << QByteArray(R"({"interessados":[{"id":"s","seq":9007199254740992,"nome":"S"},
+               {"id":"t","seq":1,"nome":"T"}]})")
+            << QStringLiteral("1") << 1;
         QTest::newRow("nunca desce")
             << QStringLiteral("50")
             << QByteArray(R"({"interessados":[{"id":"x","seq":11,"nome":"X"}],"ultima_seq":10})")
@@ -249,10 +268,8 @@ private slots:
                 {"contato_preferido", "whatsapp'; DELETE FROM pessoas;--"}, {"mensagem", enorme}},
             QJsonObject{
                 {"id", "tel"}, {"seq", 6}, {"nome", "Tel"}, {"contato_preferido", "telefone"}}};
-        m_sim->roteirizar(QStringLiteral("/v1/interessados"),
-            pagina(QJsonObject{{"interessados", lista}, {"ultima_seq", 6}}));
-        const Fim f = importar();
-        QVERIFY2(f.ok, qPrintable(f.mensagem));
+        const Fim f = importarPagina(QJsonObject{{"interessados", lista}, {"ultima_seq", 6}});
+        QVERIFY(f.ok);
         QCOMPARE(f.novos, 4);
         QCOMPARE(f.mensagem,
             QStringLiteral("4 interessado(s) novo(s) do site. 2 chegaram sem identificação (ou "
@@ -273,6 +290,41 @@ private slots:
         QCOMPARE(porId.value(QStringLiteral("tel")).contatoPreferido, QStringLiteral("telefone"));
         QCOMPARE(contar(QStringLiteral("SELECT MAX(LENGTH(email)) FROM crm_interessados")), 0);
         QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("6"));
+    }
+
+    // O id pelo tipo e pelo valor: o número 7, o texto "#7" e o texto "7" são
+    // três. O que fica de fora (o id repetido, o número de ordem que salta) é
+    // contado no resumo, e o salto não vira a posição.
+    void idsPeloTipoEOQueFicaDeFora()
+    {
+        QJsonArray lista{QJsonObject{{"id", 7}, {"seq", 1}, {"nome", "Número"}},
+            QJsonObject{{"id", "#7"}, {"seq", 2}, {"nome", "Cerquilha"}},
+            QJsonObject{{"id", "7"}, {"seq", 3}, {"nome", "Texto"}},
+            QJsonObject{{"id", "n"}, {"seq", 4}, {"nome", "Primeiro"}},
+            QJsonObject{{"id", "n"}, {"seq", 5}, {"nome", "Outro com o mesmo id"}},
+            QJsonObject{{"id", "z"}, {"seq", 9007199254740992.0}, {"nome", "Salto"}}};
+        const Fim f = importarPagina(
+            QJsonObject{{"interessados", lista}, {"ultima_seq", 9007199254740992.0}});
+        QVERIFY(f.ok);
+        QCOMPARE(f.novos, 4);
+        QCOMPARE(f.mensagem,
+            QStringLiteral("4 interessado(s) novo(s) do site. 1 chegaram com a identificação de "
+                           "um interessado que já está aqui e ficaram de fora. 1 chegaram com um "
+                           "número de ordem além do que a página traz e foram recusados."));
+        QHash<QString, QString> porId;
+        for (const auto& i : Crm::listar(QString(), QString(), false))
+            porId.insert(i.idServidor, i.nome);
+        QCOMPARE(porId.value(QStringLiteral("#7")), QStringLiteral("Número"));
+        QCOMPARE(porId.value(QStringLiteral("##7")), QStringLiteral("Cerquilha"));
+        QCOMPARE(porId.value(QStringLiteral("7")), QStringLiteral("Texto"));
+        QCOMPARE(porId.value(QStringLiteral("n")), QStringLiteral("Primeiro"));
+        QCOMPARE(porId.size(), 4);
+        QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("5"));
+        QCOMPARE(QJsonDocument::fromJson(pedidos("POST").value(0).corpo)
+                     .object()
+                     .value("ate_seq")
+                     .toInteger(),
+            5);
     }
 
     void duasPaginas()

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 
@@ -26,6 +27,18 @@ inline QByteArray jpegQueDizTer(int largura, int altura)
     b[i + 6] = char(altura & 0xFF);
     b[i + 7] = char(largura >> 8);
     b[i + 8] = char(largura & 0xFF);
+    return b;
+}
+
+// Um JPEG pequeno de verdade, de uma cor só (o par honesto dos de cima).
+inline QByteArray jpegDe(const QColor& cor, int largura = 8, int altura = 6)
+{
+    QImage im(largura, altura, QImage::Format_RGB32);
+    im.fill(cor);
+    QByteArray b;
+    QBuffer buffer(&b);
+    buffer.open(QIODevice::WriteOnly);
+    im.save(&buffer, "JPEG", 90);
     return b;
 }
 

@@ -68,6 +68,14 @@ inline qint64 chamado(qint64 idImovel, qint64 idContrato = 0,
     return c.id;
 }
 
+// O chamado que veio do portal com este número; -1 quando a leitura falhou.
+inline qint64 doPortal(const QString& idPortal)
+{
+    bool ok = false;
+    const qint64 id = Chamados::chamadoDoPortal(idPortal, &ok);
+    return ok ? id : -1;
+}
+
 // O portal no simulador: token da API, endereço e nada de antes.
 inline void apontar(const Apoio::BancoTeste& banco, Simulador& sim)
 {

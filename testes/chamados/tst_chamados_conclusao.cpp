@@ -198,6 +198,33 @@ private slots:
             QStringLiteral("2025-02|5|Conserto (chamado nº %1): Telhado|99.99|conserto").arg(id));
     }
 
+    // Depois da mudança: o chamado do inquilino que saiu não vira cobrança para
+    // quem mora lá agora; a imobiliária escolhe outro pagador.
+    void inquilinoDeContratoQueTerminouNaoPaga()
+    {
+        QVERIFY(pessoa(12, QStringLiteral("Beto Novo")));
+        QVERIFY(contrato(5, 1, 11, QStringLiteral("2023-01-01"), 10, QStringLiteral("vencido"),
+            QStringLiteral("encerrado")));
+        QVERIFY(contrato(7, 1, 12, QStringLiteral("2024-06-01")));
+        const qint64 id = chamado(1, 5, QStringLiteral("Torneira"));
+        const QString motivo = QStringLiteral(
+            "O contrato deste chamado não está mais ativo: o inquilino dele não é cobrado por "
+            "aqui, e quem mora lá agora não pediu o conserto. Escolha quem paga: o proprietário "
+            "ou a imobiliária.");
+        QString erro;
+        QCOMPARE(Chamados::previaConclusao(
+                     Chamados::carregar(id), 50000, QStringLiteral("inquilino"), &erro),
+            QString());
+        QCOMPARE(erro, motivo);
+        erro.clear();
+        QVERIFY(!Chamados::concluir(id, {}, 50000, QStringLiteral("inquilino"), &erro));
+        QCOMPARE(erro, motivo);
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM lancamentos")).toInt(), 0);
+        QCOMPARE(Chamados::carregar(id).situacao, QStringLiteral("aberto"));
+        QVERIFY2(Chamados::concluir(id, {}, 50000, QStringLiteral("imobiliaria"), &erro),
+            qPrintable(erro));
+    }
+
     // Um chamado que aponta para o contrato de outro imóvel: a cobrança vai
     // para o contrato do imóvel do chamado, ou é recusada quando ele não tem.
     void contratoDeOutroImovelNaoRecebe_data()

@@ -1,7 +1,9 @@
 #include "ApoioChamados.h"
 
 #include "CfgApp.h"
+#include "ImagensHostis.h"
 #include "PortaoDaRede.h"
+#include "RelogioDeTeste.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +128,7 @@ private slots:
     }
     void cleanup()
     {
+        RelogioDeTeste::soltar();
         qunsetenv("VINDARA_TESTE_REDE");
         m_banco.reset();
     }
@@ -135,11 +138,10 @@ private slots:
         feed({novo(1, QStringLiteral("pc1")),
             novo(2, 900, {foto(QStringLiteral("f1")), foto(QStringLiteral("f2"))}),
             novo(3, QStringLiteral("pc3"), {}, QStringLiteral("porta emperrada"))});
+        const QByteArray um = ImagensHostis::jpegDe(QColor(200, 0, 0));
         m_sim->estado().insert(QStringLiteral("portal.fotos"),
-            QVariantMap{{QStringLiteral("f1"), QByteArray("\xff\xd8um")},
-                {QStringLiteral("f2"),
-                    QByteArray("\xff\xd8"
-                               "dois")}});
+            QVariantMap{{QStringLiteral("f1"), um},
+                {QStringLiteral("f2"), ImagensHostis::jpegDe(QColor(0, 0, 200))}});
         const Desfecho d = receber();
         QVERIFY2(d.ok, qPrintable(d.texto));
         QCOMPARE(d.novos, 3);
@@ -153,10 +155,10 @@ private slots:
         QCOMPARE(confirmados(), QList<qint64>{3});
         QCOMPARE(posicao(), qint64(3));
 
-        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("900"));
+        const qint64 id = ApoioChamados::doPortal(QStringLiteral("900"));
         QVERIFY(id > 0);
         const Chamados::Chamado c = Chamados::carregar(id);
-        QCOMPARE(c.id_contrato, qint64(5)); // o evento veio sem contrato: o ativo do imóvel
+        QCOMPARE(c.id_contrato, qint64(5)); // o evento veio sem contrato: o do acesso
         QCOMPARE(c.id_solicitante, qint64(11));
         QCOMPARE(c.prioridade, QStringLiteral("urgente"));
         QCOMPARE(c.categoria, QStringLiteral("hidraulica"));
@@ -173,9 +175,9 @@ private slots:
             QStringLiteral("Aberto pelo inquilino no portal, com 2 foto(s)."));
         QFile f1(Chamados::pastaFotos(id) + QStringLiteral("/f1.jpg"));
         QVERIFY(f1.open(QIODevice::ReadOnly));
-        QCOMPARE(f1.readAll(), QByteArray("\xff\xd8um"));
+        QCOMPARE(f1.readAll(), um);
         QVERIFY(QFile::exists(Chamados::pastaFotos(id) + QStringLiteral("/f2.jpg")));
-        const qint64 semFoto = Chamados::chamadoDoPortal(QStringLiteral("pc3"));
+        const qint64 semFoto = ApoioChamados::doPortal(QStringLiteral("pc3"));
         QCOMPARE(Chamados::carregar(semFoto).categoria, QStringLiteral("fechadura"));
         QCOMPARE(Chamados::andamento(semFoto).first().texto,
             QStringLiteral("Aberto pelo inquilino no portal."));
@@ -225,6 +227,13 @@ private slots:
             << qint64(0)
             << R"({"eventos":[{"seq":9.2e18,"tipo":"outro"},{"seq":4,"tipo":"outro"}]})"
             << qint64(4);
+        QTest::newRow("seq 2^53 e um evento de verdade depois")
+            << qint64(0)
+            << R"({"eventos":[{"seq":9007199254740992,"tipo":"outro"},{"seq":4,"tipo":"outro"}]})"
+            << qint64(4);
+        QTest::newRow("salto além da página")
+            << qint64(10) << R"({"eventos":[{"seq":5000000,"tipo":"outro"}],"ultima_seq":5000000})"
+            << qint64(10);
         QTest::newRow("seq negativa")
             << qint64(0) << R"({"eventos":[{"seq":-5,"tipo":"outro"}]})" << qint64(0);
         QTest::newRow("seq quebrada")
@@ -250,7 +259,7 @@ private slots:
     {
         feed({novo(1, QStringLiteral("pc1"))});
         QVERIFY(receber().ok);
-        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
+        const qint64 id = ApoioChamados::doPortal(QStringLiteral("pc1"));
         QVERIFY(id > 0);
         const auto pedir = [id] {
             return Apoio::sql(QStringLiteral("UPDATE chamados_portal SET autorizacao = 'pendente' "
@@ -267,10 +276,13 @@ private slots:
         QVERIFY(d.ok);
         QCOMPARE(d.texto, QStringLiteral("Nada novo no portal."));
         QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("autorizo"));
-        // O locador que não está em pessoas, num pedido novo.
+        // Pelo acesso de locador da dona, sem comentário, num pedido novo.
         QVERIFY(pedir());
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, papel, "
+                                          "id_pessoa) VALUES ('ac-dona', 'locador', 10)")));
+        QVERIFY(Apoio::sql(QStringLiteral("UPDATE pessoas SET nome = '' WHERE id = 10")));
         feed({evento(6, "autorizacao", "pc1",
-            {{"id_pessoa", 999}, {"resposta", "nao_autorizo"}, {"comentario", ""}})});
+            {{"id_acesso", "ac-dona"}, {"resposta", "nao_autorizo"}, {"comentario", ""}})});
         QVERIFY(receber().ok);
         QCOMPARE(notas(id),
             (QStringList{QStringLiteral("Aberto pelo inquilino no portal."),
@@ -309,7 +321,7 @@ private slots:
         QFETCH(int, recusados);
         feed({novo(1, QStringLiteral("pc1"))});
         QVERIFY(receber().ok);
-        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
+        const qint64 id = ApoioChamados::doPortal(QStringLiteral("pc1"));
         QVERIFY(Apoio::sql(QStringLiteral("UPDATE chamados_portal SET autorizacao = 'pendente' "
                                           "WHERE id_chamado = ?"),
             {id}));
@@ -343,7 +355,7 @@ private slots:
         QTest::newRow("imóvel que não existe")
             << QVariantMap{{"id_imovel", 99999999}} << "o imóvel ou a pessoa não são os do acesso";
         QTest::newRow("contrato de outro imóvel")
-            << QVariantMap{{"id_contrato", 6}} << "o contrato não é deste imóvel";
+            << QVariantMap{{"id_contrato", 6}} << "o contrato não é o do acesso";
         QTest::newRow("pessoa desconhecida")
             << QVariantMap{{"id_pessoa", 777}} << "nenhum acesso de inquilino dado aqui";
         QTest::newRow("acesso que não foi dado")
@@ -377,7 +389,7 @@ private slots:
         const Desfecho d = receber();
         QVERIFY2(d.ok, qPrintable(d.texto));
         QCOMPARE(posicao(), qint64(1));
-        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
+        const qint64 id = ApoioChamados::doPortal(QStringLiteral("pc1"));
         if (!motivo.isEmpty()) {
             QCOMPARE(d.novos, 0);
             QCOMPARE(id, qint64(0));
@@ -393,6 +405,138 @@ private slots:
         QCOMPARE(c.id_imovel, qint64(1));
         QCOMPARE(c.id_contrato, qint64(5));
         QCOMPARE(c.id_solicitante, qint64(11));
+    }
+
+    // Um acesso revogado, vencido ou de um contrato que terminou não dá nada,
+    // saiba o portal disso ou não: o evento é recusado e dito.
+    void acessoQueNaoValeNaoAbreChamado_data()
+    {
+        QTest::addColumn<QStringList>("mudancas");
+        QTest::addColumn<QString>("motivo"); // vazio: o chamado entra
+        QTest::newRow("revogado") << QStringList{"UPDATE portal_acessos SET revogado = 1"}
+                                  << "o acesso foi revogado";
+        QTest::newRow("vencido")
+            << QStringList{"UPDATE portal_acessos SET expira_em = '2020-06-15T12:00:00.000Z'"}
+            << "o acesso venceu em 15/06/2020";
+        QTest::newRow("validade ilegível")
+            << QStringList{"UPDATE portal_acessos SET expira_em = 'amanhã'"}
+            << "a validade do acesso não se lê";
+        QTest::newRow("ainda vale")
+            << QStringList{"UPDATE portal_acessos SET expira_em = '2025-06-15T12:00:00Z'"} << "";
+        // A mudança: o contrato 5 acabou e o 7, de outra pessoa, é o ativo do imóvel.
+        QTest::newRow("contrato do acesso terminou") << QStringList{
+            "UPDATE contratos SET situacao = 'encerrado' WHERE id = 5",
+            "INSERT INTO pessoas (id, nome) VALUES (12, 'Beto Novo')",
+            "INSERT INTO contratos (id, id_imovel, inicio, situacao) VALUES (7, 1, "
+            "'2025-01-01', 'ativo')",
+            "INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (7, 12, "
+            "'locatario')"} << "o contrato do acesso já terminou";
+    }
+    void acessoQueNaoValeNaoAbreChamado()
+    {
+        QFETCH(QStringList, mudancas);
+        QFETCH(QString, motivo);
+        RelogioDeTeste::fixar(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+        for (const QString& m : mudancas)
+            QVERIFY2(Apoio::sql(m), qPrintable(m));
+        // Com e sem o contrato no evento.
+        QVariantMap comContrato = novo(2, QStringLiteral("pc2"));
+        comContrato.insert(QStringLiteral("id_contrato"), 5);
+        feed({novo(1, QStringLiteral("pc1")), comContrato});
+        const Desfecho d = receber();
+        RelogioDeTeste::soltar();
+        QVERIFY2(d.ok, qPrintable(d.texto));
+        QCOMPARE(posicao(), qint64(2));
+        if (motivo.isEmpty()) {
+            QCOMPARE(d.novos, 2);
+            return;
+        }
+        QCOMPARE(d.novos, 0);
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM chamados")).toInt(), 0);
+        QCOMPARE(d.texto,
+            QStringLiteral("Nada novo no portal. Recusei 2 eventos do portal: chamado novo pc1 "
+                           "(%1); chamado novo pc2 (%1).")
+                .arg(motivo));
+    }
+
+    // O chamado fica com o contrato do acesso que o mandou, não com o contrato
+    // mais novo do imóvel.
+    void chamadoFicaComOContratoDoAcesso()
+    {
+        QVERIFY(pessoa(12, QStringLiteral("Beto Outro")));
+        QVERIFY(contrato(9, 1, 12, QStringLiteral("2025-01-01")));
+        feed({novo(1, QStringLiteral("pc1"))});
+        const Desfecho d = receber();
+        QVERIFY2(d.ok, qPrintable(d.texto));
+        QCOMPARE(d.novos, 1);
+        const Chamados::Chamado c
+            = Chamados::carregar(ApoioChamados::doPortal(QStringLiteral("pc1")));
+        QCOMPARE(c.id_contrato, qint64(5));
+        QCOMPARE(c.id_solicitante, qint64(11));
+    }
+
+    // A resposta do locador só vale de um dono do imóvel do chamado (pela
+    // pessoa ou pelo acesso de locador que ainda vale) e só como um dos dois
+    // valores; o resto é recusado e dito, e o pedido segue esperando.
+    void respostaSoDoDono_data()
+    {
+        QTest::addColumn<QVariantMap>("resposta");
+        QTest::addColumn<QString>("motivo"); // vazio: a resposta entra
+        QTest::newRow("a dona") << QVariantMap{{"id_pessoa", 10}, {"resposta", "autorizo"}} << "";
+        QTest::newRow("pelo acesso da dona")
+            << QVariantMap{{"id_acesso", "ac-dona"}, {"resposta", "nao_autorizo"}} << "";
+        QTest::newRow("a inquilina") << QVariantMap{{"id_pessoa", 11}, {"resposta", "autorizo"}}
+                                     << "quem respondeu não é dono do imóvel";
+        QTest::newRow("pessoa desconhecida") << QVariantMap{{"id_pessoa", 777},
+            {"resposta", "autorizo"}} << "quem respondeu não é dono do imóvel";
+        QTest::newRow("sem ninguém")
+            << QVariantMap{{"resposta", "autorizo"}} << "a resposta não diz quem é o locador";
+        QTest::newRow("talvez") << QVariantMap{{"id_pessoa", 10}, {"resposta", "talvez"}}
+                                << "a resposta \"talvez\" não é autorizo nem nao_autorizo";
+        QTest::newRow("vazia") << QVariantMap{{"id_pessoa", 10}, {"resposta", ""}}
+                               << "a resposta \"\" não é autorizo nem nao_autorizo";
+        QTest::newRow("acesso da dona revogado") << QVariantMap{{"id_acesso", "ac-dona-velho"},
+            {"resposta", "autorizo"}} << "o acesso foi revogado";
+        QTest::newRow("acesso de locador de outro imóvel") << QVariantMap{{"id_acesso", "ac-beto"},
+            {"resposta", "autorizo"}} << "quem respondeu não é dono do imóvel";
+        QTest::newRow("acesso da dona com outra pessoa") << QVariantMap{{"id_acesso", "ac-dona"},
+            {"id_pessoa", 11}, {"resposta", "autorizo"}} << "a pessoa não é a do acesso";
+        QTest::newRow("acesso da inquilina") << QVariantMap{{"id_acesso", "ac-carla"},
+            {"resposta", "autorizo"}} << "nenhum acesso de locador dado aqui";
+    }
+    void respostaSoDoDono()
+    {
+        QFETCH(QVariantMap, resposta);
+        QFETCH(QString, motivo);
+        QVERIFY(pessoa(12, QStringLiteral("Beto Dono de Outro")));
+        QVERIFY(imovel(3, QStringLiteral("Casa 3"), 12));
+        QVERIFY(Apoio::sql(QStringLiteral(
+            "INSERT INTO portal_acessos (id_acesso, papel, id_pessoa, revogado) VALUES ('ac-dona', "
+            "'locador', 10, 0), ('ac-dona-velho', 'locador', 10, 1), ('ac-beto', 'locador', 12, "
+            "0)")));
+        feed({novo(1, QStringLiteral("pc1"))});
+        QVERIFY(receber().ok);
+        const qint64 id = ApoioChamados::doPortal(QStringLiteral("pc1"));
+        QVERIFY(id > 0);
+        QVERIFY(Apoio::sql(QStringLiteral("UPDATE chamados_portal SET autorizacao = 'pendente' "
+                                          "WHERE id_chamado = ?"),
+            {id}));
+        feed({evento(2, "autorizacao", "pc1", resposta)});
+        const Desfecho d = receber();
+        QVERIFY2(d.ok, qPrintable(d.texto));
+        if (motivo.isEmpty()) {
+            QCOMPARE(d.texto, QStringLiteral("Nada novo no portal."));
+            QCOMPARE(Chamados::portalDoChamado(id).autorizacao, resposta.value("resposta"));
+            QCOMPARE(notas(id).size(), 2);
+            return;
+        }
+        QCOMPARE(d.texto,
+            QStringLiteral("Nada novo no portal. Recusei 1 evento do portal: resposta do locador "
+                           "pc1 (%1).")
+                .arg(motivo));
+        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("pendente"));
+        QCOMPARE(notas(id).size(), 1);
+        QCOMPARE(posicao(), qint64(2));
     }
 
     // O número do chamado que o JSON não guarda como inteiro exato (fração,
@@ -479,21 +623,27 @@ private slots:
 
     void nomesDeFotoInsegurosNuncaSaoPedidos()
     {
+        // Sete fotos mandadas: só as de nome que vira arquivo e cabe na lista
+        // (sem vírgula, sem controle, até 60 letras) ficam no chamado.
         feed({novo(1, QStringLiteral("pc1"),
             {foto(QStringLiteral("..")), foto(QStringLiteral("../../segredo")),
                 foto(QStringLiteral("a\\b")), foto(QString()), foto(QStringLiteral("boa")),
-                foto(QStringLiteral("sumiu"))})});
+                foto(QStringLiteral("sumiu")), foto(QString(300, QLatin1Char('n'))),
+                foto(QStringLiteral("uma,duas")), foto(QStringLiteral("linha\nquebrada")),
+                foto(QStringLiteral("gigante"))})});
+        // Um arquivo que diz ter 20000 × 20000 pixels não chega ao disco.
         m_sim->estado().insert(QStringLiteral("portal.fotos"),
-            QVariantMap{{QStringLiteral("boa"), QByteArray("\xff\xd8")}});
+            QVariantMap{{QStringLiteral("boa"), ImagensHostis::jpegDe(QColor(0, 200, 0))},
+                {QStringLiteral("gigante"), ImagensHostis::jpegQueDizTer(20000, 20000)}});
         const Desfecho d = receber();
         QVERIFY(d.ok);
-        QCOMPARE(m_sim->pedidosEm(QStringLiteral("/v1/portal/fotos/")).size(), 2);
-        const QString pasta
-            = Chamados::pastaFotos(Chamados::chamadoDoPortal(QStringLiteral("pc1")));
+        QCOMPARE(m_sim->pedidosEm(QStringLiteral("/v1/portal/fotos/")).size(), 3);
+        const QString pasta = Chamados::pastaFotos(ApoioChamados::doPortal(QStringLiteral("pc1")));
         QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("boa.jpg")});
         // Só os nomes que passaram ficam no chamado.
-        QCOMPARE(Chamados::portalDoChamado(Chamados::chamadoDoPortal(QStringLiteral("pc1"))).fotos,
-            (QStringList{QStringLiteral("boa"), QStringLiteral("sumiu")}));
+        QCOMPARE(Chamados::portalDoChamado(ApoioChamados::doPortal(QStringLiteral("pc1"))).fotos,
+            (QStringList{
+                QStringLiteral("boa"), QStringLiteral("sumiu"), QStringLiteral("gigante")}));
         QVERIFY(!QFile::exists(Chamados::pastaFotos(0) + QStringLiteral("/segredo.jpg")));
     }
 
@@ -518,7 +668,7 @@ private slots:
         d = receber();
         QVERIFY(d.ok);
         QCOMPARE(d.novos, 2);
-        QVERIFY(Chamados::chamadoDoPortal(QStringLiteral("pc2")) > 0);
+        QVERIFY(ApoioChamados::doPortal(QStringLiteral("pc2")) > 0);
         QCOMPARE(posicao(), qint64(3));
     }
 

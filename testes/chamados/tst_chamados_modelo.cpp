@@ -131,7 +131,7 @@ private slots:
     {
         const qint64 id = chamado(1);
         QCOMPARE(Chamados::portalDoChamado(id).id_portal, QString());
-        QCOMPARE(Chamados::chamadoDoPortal(QStringLiteral("p9")), qint64(0));
+        QCOMPARE(ApoioChamados::doPortal(QStringLiteral("p9")), qint64(0));
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO chamados_portal (id_chamado, id_portal, "
                                           "fotos, autorizacao) VALUES (?, 'p9', ',a,,b,', "
                                           "'pendente')"),
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(p.id_portal, QStringLiteral("p9"));
         QCOMPARE(p.fotos, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(p.autorizacao, QStringLiteral("pendente"));
-        QCOMPARE(Chamados::chamadoDoPortal(QStringLiteral("p9")), id);
+        QCOMPARE(ApoioChamados::doPortal(QStringLiteral("p9")), id);
         QVERIFY(Chamados::pastaFotos(id).endsWith(
             QStringLiteral("/db/chamados/") + QString::number(id)));
     }

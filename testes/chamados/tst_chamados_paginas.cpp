@@ -152,7 +152,7 @@ private slots:
         int novos = 0;
         QVERIFY(receber(&novos));
         QCOMPARE(novos, 1);
-        const qint64 id = Chamados::chamadoDoPortal(QStringLiteral("pc1"));
+        const qint64 id = ApoioChamados::doPortal(QStringLiteral("pc1"));
         QVERIFY(id > 0);
         const Chamados::Chamado c = Chamados::carregar(id);
         QCOMPARE(c.id_imovel, qint64(1));

@@ -1,6 +1,9 @@
 #include "ApoioChamados.h"
 
+#include "ChamadosPortal.h"
+#include "ContratosExtensoes.h"
 #include "Dinheiro.h"
+#include "Rescisao.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -258,6 +261,40 @@ private slots:
         QCOMPARE(ultimo().metodo, QByteArray("DELETE"));
         QCOMPARE(ultimo().caminhoCodificado, QStringLiteral("/v1/portal/acessos/a%2Fb"));
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT revogado FROM portal_acessos")), revogado);
+    }
+
+    // O contrato encerrado leva os acessos do inquilino dele: revogados no
+    // portal e aqui. O do locador e o de outro contrato ficam.
+    void encerrarOContratoRevogaOAcessoDoInquilino()
+    {
+        QVERIFY(pessoa(12, QStringLiteral("Beto Outro")));
+        QVERIFY(imovel(2, QStringLiteral("Casa 2"), 10));
+        QVERIFY(contrato(6, 2, 12));
+        QVERIFY(criar(QStringLiteral("inquilino"), 11, 5, QStringLiteral("nenhum")).ok);
+        QVERIFY(criar(QStringLiteral("inquilino"), 12, 6, QStringLiteral("nenhum")).ok);
+        QVERIFY(criar(QStringLiteral("locador"), 10, 0, QStringLiteral("nenhum")).ok);
+        m_sim->limparPedidos();
+        Chamados::registrarNosContratos();
+        QString erro;
+        const bool encerrou = Rescisao::encerrar(5, QDate(2025, 3, 31), &erro);
+        ContratosExtensoes::limparRegistros();
+        QVERIFY2(encerrou, qPrintable(erro));
+        const QString doContrato = Apoio::texto(
+            QStringLiteral("SELECT id_acesso FROM portal_acessos WHERE id_contrato = 5"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Apoio::texto(QStringLiteral("SELECT id_contrato, papel, revogado FROM portal_acessos "
+                                        "ORDER BY id_contrato, papel")),
+            QStringLiteral("0|locador|0\n5|inquilino|1\n6|inquilino|0"), 30000);
+        QCOMPARE(m_sim->pedidos().size(), 1);
+        QCOMPARE(ultimo().metodo, QByteArray("DELETE"));
+        QCOMPARE(ultimo().caminho, QStringLiteral("/v1/portal/acessos/") + doContrato);
+        QVERIFY(m_sim->estado()
+                    .value(QStringLiteral("portal.acessos"))
+                    .toMap()
+                    .value(doContrato)
+                    .toMap()
+                    .value(QStringLiteral("revogado"))
+                    .toBool());
     }
 
     void idInseguroNaoViraCaminho()

@@ -1,8 +1,8 @@
 #include "Apoio.h"
+#include "ImagensHostis.h"
 #include "LerPdf.h"
 #include "ModelosDocumento.h"
 
-#include <QBuffer>
 #include <QSet>
 #include <QtTest>
 
@@ -16,13 +16,7 @@ class TstModelosFiguras : public QObject
 
     static QByteArray jpeg(QColor cor, int w = 8, int h = 6)
     {
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(cor);
-        QByteArray bytes;
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        img.save(&b, "JPEG", 90);
-        return bytes;
+        return ImagensHostis::jpegDe(cor, w, h);
     }
 
 private slots:

@@ -2,6 +2,7 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Fmt.h"
+#include "ImagensHostis.h"
 #include "PessoasView.h"
 
 #include <QCheckBox>
@@ -65,6 +66,7 @@ private slots:
     void papeisManuais();
     void marcacaoManualDosAutomaticos();
     void fotoMantidaERemovida();
+    void fotoQueMenteNoCabecalho();
     void documentoRepetidoRespondidoNao();
     void pagamentoQueFalhaAvisaEGuardaAPessoa();
     void pessoaQueNaoGravaFicaEmEdicao();
@@ -355,6 +357,35 @@ void TestePessoasFicha::fotoMantidaERemovida()
     QCOMPARE(v.findChild<QLabel*>("imagemFoto")->text(), QStringLiteral("sem foto"));
     QVERIFY(v.salvar());
     QCOMPARE(contar(QStringLiteral("pessoa_foto"), QStringLiteral("id_pessoa = ?"), {id}), 0);
+}
+
+// A foto do corretor passa pelo leitor com limite: a guardada que diz ter
+// 6000 × 6000 pixels não se decodifica, e o arquivo escolhido de 20000 × 20000
+// é recusado com o tamanho dele.
+void TestePessoasFicha::fotoQueMenteNoCabecalho()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (6, 'Corretor')")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel) VALUES (6, "
+                               "'corretor')")));
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoa_foto (id_pessoa, foto_b64) VALUES (6, ?)"),
+        {QString::fromLatin1(ImagensHostis::jpegQueDizTer(6000, 6000).toBase64())}));
+    PessoasView v;
+    v.abrirPessoa(6, true);
+    const QLabel* imagem = v.findChild<QLabel*>("imagemFoto");
+    QVERIFY(imagem);
+    QCOMPARE(imagem->text(), QStringLiteral("foto ilegível"));
+    QVERIFY(imagem->pixmap().isNull());
+
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("enorme.jpg"));
+    QVERIFY(ImagensHostis::gravar(arquivo, ImagensHostis::jpegQueDizTer(20000, 20000)));
+    auto aviso = responder(QMessageBox::Ok);
+    QVERIFY(!v.usarFoto(arquivo));
+    QVERIFY(aviso->vista);
+    QVERIFY2(aviso->texto.startsWith(QStringLiteral("A imagem é grande demais (20000 × 20000")),
+        qPrintable(aviso->texto));
 }
 
 void TestePessoasFicha::documentoRepetidoRespondidoNao()

@@ -4,6 +4,7 @@
 // entrada termina logo, sem erro de memória; a página sai em ordem, no tamanho
 // pedido e só com números que valem; um envelope mexido nunca abre.
 #include "CorpusEstragado.h"
+#include "DoServico.h"
 #include "VistoriaCampo.h"
 
 #include <QJsonDocument>
@@ -30,7 +31,7 @@ const char* conferirJson(const QByteArray& d)
         if (i > 0 && entradas[i - 1].seq > entradas[i].seq)
             return "entradas fora de ordem";
         const QString& id = entradas[i].id;
-        if (VistoriaCampo::nomeSimples(id)
+        if (DoServico::nomeSimples(id)
             && (id.contains(QLatin1Char('/')) || id == QLatin1String("..") || id.size() > 60))
             return "id que sai da pasta";
     }

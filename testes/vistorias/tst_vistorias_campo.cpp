@@ -1023,6 +1023,13 @@ private slots:
         QTest::newRow("seq quebrada") << "novo" << QVariant(6.5) << invalido;
         QTest::newRow("seq em texto") << "novo" << QVariant(QStringLiteral("6")) << invalido;
         QTest::newRow("seq zero") << "novo" << QVariant(0) << invalido;
+        // Um id que ainda não entrou, servido bem na última posição: já passou,
+        // e a busca termina sem pedi-lo.
+        QTest::newRow("id novo na última seq") << "novo" << QVariant(4) << jaEntrou;
+        QTest::newRow("seq 2^53")
+            << "novo" << QVariant(9007199254740992.0)
+            << QStringLiteral("Nada novo do celular. 1 envio(s) não puderam ser lidos: \"i9\" "
+                              "(número de ordem além do que a página traz).");
     }
     void entradaServidaDeNovo()
     {
@@ -1351,6 +1358,35 @@ private slots:
         QVERIFY(g.ok);
         QCOMPARE(VistoriaCampo::resumo(g.r), QStringLiteral("Nada novo do celular."));
         QCOMPARE(m_sim->pedidos().size(), 1);
+    }
+
+    // Um envio com um número que salta para o fim do que o JSON guarda não vira
+    // a posição: o que o celular manda depois dele continua chegando.
+    void saltoNaoEscondeOQueVemDepois()
+    {
+        QVERIFY(abrirSessao(m_id));
+        auto cel = celular();
+        servir(9007199254740992.0, "salto",
+            Celular::fechar(cel->chave(), cel->rotulo("salto"),
+                json({{"tipo", "vistoria"}, {"chaves", "do salto"}})));
+        QCOMPARE(
+            cel->enviarJson(QStringLiteral("a1"), {{"tipo", "vistoria"}, {"chaves", "1"}}), 201);
+        Fim f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(Vistorias::carregar(m_id).chaves, QStringLiteral("1"));
+        QCOMPARE(VistoriaCampo::resumo(f.r),
+            QStringLiteral("Chegaram do celular: leituras/chaves/observações. 1 envio(s) não "
+                           "puderam ser lidos: \"salto\" (número de ordem além do que a página "
+                           "traz)."));
+        const qint64 depoisDaPrimeira = VistoriaCampo::carregarSessao(m_id).ultimaSeq;
+        QVERIFY(depoisDaPrimeira < 100);
+        QCOMPARE(
+            cel->enviarJson(QStringLiteral("a2"), {{"tipo", "vistoria"}, {"chaves", "2"}}), 201);
+        f = receber(m_id);
+        QVERIFY2(f.ok, qPrintable(f.erro));
+        QCOMPARE(Vistorias::carregar(m_id).chaves, QStringLiteral("2"));
+        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq > depoisDaPrimeira);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq < 100);
     }
 
     // Uma busca por vez no programa inteiro; sem sessão, esse aviso vem antes.
