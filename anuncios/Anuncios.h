@@ -96,9 +96,6 @@ QString caminhoFoto(qint64 idImovel, const QString& idFoto, bool grande);
 QList<Par> rotulosTipo();
 QList<Par> rotulosNegocio();
 QString textoPreco(const Anuncio& a);
-QString agora(); // "yyyy-MM-dd HH:mm:ss", hora local
-// Os algarismos decimais de qualquer escrita, como 0-9.
-QString soDigitos(const QString& texto);
 // O imóvel mudou: alterado_em do anúncio (o cadastro de imóveis chama).
 void marcarAlterado(qint64 idImovel);
 
@@ -184,8 +181,6 @@ void enviar(
 QString oQueFalta(const Anuncio& a, const Vitrine& v, const ImovelResumo& imovel);
 // O corpo do anúncio para o serviço, com a situação pedida.
 QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao);
-// O WhatsApp do corretor para o site ("55" e 10 ou 11 dígitos); vazio se não serve.
-QString whatsappDoCorretor(const QString& celular);
 // A foto do corretor para o site (JPEG de até 200 KiB); vazia sem foto marcada.
 QByteArray fotoDoCorretor(qint64 idCorretor);
 

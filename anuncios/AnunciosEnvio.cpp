@@ -8,7 +8,9 @@
 #include "Dinheiro.h"
 #include "Imoveis.h"
 #include "LeitorImagem.h"
+#include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QColor>
 #include <QCryptographicHash>
@@ -75,7 +77,7 @@ void garantirIbge(QNetworkAccessManager* rede, qint64 idImovel, std::function<vo
         pronto(guardado);
         return;
     }
-    const QString cep = soDigitos(lerImovel(idImovel).cep);
+    const QString cep = Texto::soDigitos(lerImovel(idImovel).cep);
     if (cep.size() != 8 || !rede) {
         pronto(QString());
         return;
@@ -266,7 +268,7 @@ void depoisDoIbge(const CadeiaPtr& c, const QString& ibge)
                 return;
             }
             planejar(c, carregar(c->idImovel), r);
-            c->enviadoEm = agora();
+            c->enviadoEm = Relogio::agoraTexto();
             passo(c);
         });
 }
@@ -325,16 +327,6 @@ void colocarDadosDoImovel(QJsonObject& o, qint64 idImovel)
 
 } // namespace
 
-QString whatsappDoCorretor(const QString& celular)
-{
-    QString d = soDigitos(celular);
-    if (d.size() == 10 || d.size() == 11)
-        d.prepend(QStringLiteral("55"));
-    if (d.startsWith(QLatin1String("55")) && (d.size() == 12 || d.size() == 13))
-        return d;
-    return QString();
-}
-
 QByteArray fotoDoCorretor(qint64 idCorretor)
 {
     if (idCorretor <= 0)
@@ -373,7 +365,7 @@ QString oQueFalta(const Anuncio& a, const Vitrine& v, const ImovelResumo& imovel
         falta.append(QStringLiteral("a cidade e a UF no cadastro do imóvel"));
     if (v.nome.trimmed().isEmpty())
         falta.append(QStringLiteral("o nome da imobiliária (Vitrine)"));
-    if (soDigitos(v.whatsapp).size() < 10)
+    if (Texto::soDigitos(v.whatsapp).size() < 10)
         falta.append(QStringLiteral("o WhatsApp de contato (Vitrine)"));
     for (const Foto& f : a.fotos) {
         const QString g = caminhoFoto(a.idImovel, f.id, true);
@@ -399,7 +391,7 @@ QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao)
                 {a.id_corretor})
             && q.next()) {
             corretorNome = q.value(0).toString().left(80);
-            corretorWhatsapp = whatsappDoCorretor(q.value(1).toString());
+            corretorWhatsapp = Texto::normalizarCelular(q.value(1).toString());
         }
     }
     QString endereco;

@@ -3,6 +3,7 @@
 #include "Anuncios.h"
 
 #include "LeitorImagem.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QBuffer>
@@ -165,7 +166,8 @@ QString importarFoto(qint64 idImovel, const QString& caminho, QString* erro, int
     int inseridas = 0;
     if (!Sql::executar(QStringLiteral("INSERT OR IGNORE INTO anuncio_fotos (id_imovel, id, ordem, "
                                       "capa, criado_em) VALUES (?, ?, ?, ?, ?)"),
-            {idImovel, id, quantas + 1, quantas == 0 ? 1 : 0, agora()}, &erroBanco, &inseridas))
+            {idImovel, id, quantas + 1, quantas == 0 ? 1 : 0, Relogio::agoraTexto()}, &erroBanco,
+            &inseridas))
         return falhar(erroBanco);
     if (inseridas == 0)
         return falhar(QStringLiteral("Esta foto já está no anúncio."));

@@ -214,7 +214,7 @@ bool salvar(const Anuncio& a, QString* erro)
     const QVariantList valores = {a.idImovel, a.titulo.trimmed(), a.descricao.trimmed(), a.tipo,
         a.finalidade, Dinheiro::paraSql(a.valor_aluguel), Dinheiro::paraSql(a.valor_condominio),
         Dinheiro::paraSql(a.valor_iptu), a.aceita_animais ? 1 : 0, a.mostrar_endereco ? 1 : 0,
-        a.codigo_ibge, agora(), a.negocio, Dinheiro::paraSql(a.valor_venda),
+        a.codigo_ibge, Relogio::agoraTexto(), a.negocio, Dinheiro::paraSql(a.valor_venda),
         a.pacote_venda.trimmed().left(120), a.id_corretor, a.corretor_creci.trimmed(),
         a.destaque ? 1 : 0};
     if (!Sql::executar(upsert, valores, erro))
@@ -371,30 +371,11 @@ QString textoPreco(const Anuncio& a)
     return partes.join(QStringLiteral(" \u00b7 "));
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString soDigitos(const QString& texto)
-{
-    // Os algarismos de outras escritas viram 0-9 antes da peneira comum.
-    QString ascii;
-    ascii.reserve(texto.size());
-    for (const QChar c : texto) {
-        if (c.category() == QChar::Number_DecimalDigit && c.digitValue() >= 0)
-            ascii.append(QChar(u'0' + c.digitValue()));
-        else
-            ascii.append(c);
-    }
-    return Texto::soDigitos(ascii);
-}
-
 void marcarAlterado(qint64 idImovel)
 {
     QString erro;
     if (!Sql::executar(QStringLiteral("UPDATE anuncios SET alterado_em = ? WHERE id_imovel = ?"),
-            {agora(), idImovel}, &erro))
+            {Relogio::agoraTexto(), idImovel}, &erro))
         qWarning() << "[Anuncios] não marcou o anúncio como alterado:" << idImovel << erro;
 }
 

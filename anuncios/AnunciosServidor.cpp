@@ -283,13 +283,8 @@ void baixarFotos(QNetworkAccessManager* rede, qint64 idImovel, Resposta callback
 
 QString mensagemErro(int status, const QString& codigo, const QString& erroRede)
 {
-    if (status == 0) {
-        QString m = QStringLiteral(
-            "Sem conexão com o servidor do Vindara. Confira a internet e tente de novo.");
-        if (!erroRede.isEmpty())
-            m += QStringLiteral("\n(") + erroRede + QLatin1Char(')');
-        return m;
-    }
+    if (status == 0)
+        return LeituraHttp::textoDaFalha(status, erroRede, QStringLiteral("o servidor do Vindara"));
     static const QStringList recusasDeFoto
         = {QStringLiteral("foto_com_metadados"), QStringLiteral("nao_e_jpeg"),
             QStringLiteral("foto_grande"), QStringLiteral("foto_id_diferente")};

@@ -8,6 +8,7 @@
 #include "LeitorImagem.h"
 #include "ModelosDocumento.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QColor>
@@ -191,7 +192,7 @@ void anotarVitrine(const QJsonObject& r)
 
 QJsonObject payloadVitrine(const Vitrine& v)
 {
-    QString whatsapp = soDigitos(v.whatsapp);
+    QString whatsapp = Texto::soDigitos(v.whatsapp);
     if (whatsapp.size() <= 11)
         whatsapp.prepend(QStringLiteral("55"));
     return QJsonObject{

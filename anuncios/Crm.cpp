@@ -3,6 +3,7 @@
 
 #include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QHash>
 
@@ -12,18 +13,6 @@ namespace Crm {
 
 namespace {
 const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-}
-
-QString soDigitos(const QString& texto)
-{
-    QString r;
-    // Só os algarismos decimais (de qualquer escrita, como estão): não os
-    // números romanos nem as frações, que também são "número" para o Unicode.
-    for (const QChar c : texto) {
-        if (c.isDigit())
-            r.append(c);
-    }
-    return r;
 }
 
 QString normalizar(const QString& texto)
@@ -36,11 +25,6 @@ QString normalizar(const QString& texto)
             r.append(c);
     }
     return r.toLower().simplified();
-}
-
-QString agora()
-{
-    return Relogio::agora().toString(formato);
 }
 
 QList<Par> etapas()

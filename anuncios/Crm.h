@@ -73,11 +73,8 @@ struct ItemAgenda : Atividade
 
 // --- Textos, horas e vocabulários (Crm.cpp) ---
 
-// Os algarismos decimais do texto, na ordem, como estão escritos.
-QString soDigitos(const QString& texto);
 // A chave de busca: sem acentos, minúsculas, espaços simplificados.
 QString normalizar(const QString& texto);
-QString agora(); // "yyyy-MM-dd HH:mm:ss", hora local
 // "yyyy-MM-dd HH:mm:ss" (vazio para nulo ou inválido).
 QString textoDataHora(const QDateTime& dataHora);
 // O inverso; vazio dá nulo, e o que não se lê nem como ISO dá inválido.

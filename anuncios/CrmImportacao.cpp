@@ -6,6 +6,7 @@
 #include "CfgApp.h"
 #include "Dinheiro.h"
 #include "DoServico.h"
+#include "LeituraHttp.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -312,7 +313,8 @@ bool gravarPagina(const QJsonObject& pagina, qint64* maior, Importacao* imp, QSt
 QString mensagemDeFalha(int status, const QJsonObject& resposta, const QString& erroTexto)
 {
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do Vindara.");
+        return LeituraHttp::textoDaFalha(
+            status, erroTexto, QStringLiteral("o servidor do Vindara"));
     if (status == 404)
         return QStringLiteral("O servidor ainda não tem os interessados do site.");
     const QJsonValue codigo = resposta.value(QStringLiteral("erro"));

@@ -4,7 +4,9 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Pessoas.h"
+#include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 #include "Usuarios.h"
 
@@ -54,7 +56,7 @@ QVariantList valores(const Interessado& i)
         texto(i.uf.trimmed().toUpper()), texto(i.bairros.trimmed()), Dinheiro::paraSql(i.valorMin),
         Dinheiro::paraSql(i.valorMax), i.quartos, i.vagas, texto(i.observacoes.trimmed()),
         texto(i.motivoPerda.trimmed().left(120)), texto(textoDataHora(i.consentimentoEm)),
-        texto(consentimento), texto(i.idServidor), agora()};
+        texto(consentimento), texto(i.idServidor), Relogio::agoraTexto()};
 }
 
 // O número sem o 55 do Brasil na frente (12 ou 13 dígitos).
@@ -69,9 +71,9 @@ QString nacional(const QString& digitos)
 // DDD, o mesmo DDD.
 bool mesmoCelular(const QString& doInteressado, const QString& daPessoa)
 {
-    const QString a = nacional(soDigitos(doInteressado));
-    const QString b = nacional(soDigitos(daPessoa));
-    if (soDigitos(doInteressado).size() <= 9 || !b.endsWith(a.right(9)))
+    const QString a = nacional(Texto::soDigitos(doInteressado));
+    const QString b = nacional(Texto::soDigitos(daPessoa));
+    if (Texto::soDigitos(doInteressado).size() <= 9 || !b.endsWith(a.right(9)))
         return false;
     if (a.size() >= 10 && b.size() >= 10)
         return a.left(2) == b.left(2);
@@ -268,7 +270,7 @@ bool excluir(qint64 id, QString* erro)
 QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbertos, bool* ok)
 {
     QString onde;
-    QVariantList valores{agora()};
+    QVariantList valores{Relogio::agoraTexto()};
     if (!etapa.isEmpty()) {
         onde = QStringLiteral(" WHERE i.etapa = ?");
         valores << etapa;
@@ -299,7 +301,7 @@ QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbe
     const int ultimo = colunas.indexOf(QStringLiteral("_ultimo"));
     const int proxima = colunas.indexOf(QStringLiteral("_proxima"));
     const QString chave = normalizar(busca);
-    const QString digitos = soDigitos(busca);
+    const QString digitos = Texto::soDigitos(busca);
     const auto valor = [&q](int i) { return q.value(i); };
     QList<Interessado> lista;
     while (q.next()) {
@@ -307,7 +309,7 @@ QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbe
         if (!chave.isEmpty()) {
             const bool acha = normalizar(i.nome).contains(chave)
                 || normalizar(i.email).contains(chave)
-                || (!digitos.isEmpty() && soDigitos(i.celular).contains(digitos))
+                || (!digitos.isEmpty() && Texto::soDigitos(i.celular).contains(digitos))
                 || normalizar(i.bairros).contains(chave);
             if (!acha)
                 continue;
@@ -389,7 +391,7 @@ qint64 inserirAtividade(const Atividade& a, QString* erro, bool subir)
     const qint64 id = DbLocal::novoId(QStringLiteral("crm_atividades"), &falha);
     if (id < 1)
         return falhar(falha.isEmpty() ? QStringLiteral("sem id para a atividade") : falha);
-    const QString quando = agora();
+    const QString quando = Relogio::agoraTexto();
     if (!Sql::executarPreparado(
             QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, "
                            "tipo, descricao, id_imovel, agendado_para, feito, "
@@ -460,7 +462,7 @@ QList<Atividade> historico(qint64 idInteressado)
 
 QString linkWhatsApp(const QString& celular, const QString& texto)
 {
-    QString numero = soDigitos(celular);
+    QString numero = Texto::soDigitos(celular);
     if (numero.size() == 10 || numero.size() == 11)
         numero.prepend(QStringLiteral("55"));
     QString base = qEnvironmentVariable("VINDARA_WHATSAPP_URL");

@@ -1,6 +1,6 @@
 #include "CampoValor.h"
 
-#include "Fmt.h"
+#include "Dinheiro.h"
 #include "Texto.h"
 
 #include <QAction>
@@ -69,7 +69,7 @@ void CampoValor::setCentavos(qint64 c)
 void CampoValor::setValor(double v)
 {
     const qint64 antigo = centavos;
-    setCentavos(v > 0 ? Fmt::centavosDeReais(v) : 0);
+    setCentavos(v > 0 ? Dinheiro::deReais(v) : 0);
     if (centavos != antigo)
         emit valueChanged(valor());
 }

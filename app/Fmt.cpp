@@ -264,40 +264,4 @@ QStringList listaHoras()
     return r;
 }
 
-// ---- Dinheiro ----
-
-QString lerDinheiro(const QString& texto, bool* ok)
-{
-    bool lido = false;
-    const double v = localeBr().toDouble(texto.trimmed(), &lido);
-    lido = lido && std::isfinite(v);
-    if (ok)
-        *ok = lido;
-    return lido ? Dinheiro::decimalDuasCasas(v) : QString();
-}
-
-QString textoDinheiro(const QString& texto, bool* ok)
-{
-    bool lido = false;
-    const double v = QLocale::c().toDouble(texto, &lido);
-    lido = lido && std::isfinite(v);
-    if (ok)
-        *ok = lido;
-    if (!lido)
-        return QString();
-
-    // Os centavos já arredondados, no texto de dinheiro de todo o programa.
-    bool cabe = false;
-    const qint64 centavos
-        = Dinheiro::decimalDuasCasas(v).remove(QLatin1Char('.')).toLongLong(&cabe);
-    if (!cabe)
-        return localeBr().toString(v, 'f', 2);
-    return Texto::reais(centavos);
-}
-
-qint64 centavosDeReais(double reais)
-{
-    return Dinheiro::deReais(reais);
-}
-
 } // namespace Fmt

@@ -43,16 +43,6 @@ int indiceDoDia(const QString& nome);
 QStringList listaHorarios();
 QStringList listaHoras();
 
-// ---- Dinheiro ----
-
-// "1.234,5" -> "1234.50"; vazio e *ok false quando não é um número pt_BR.
-QString lerDinheiro(const QString& texto, bool* ok = nullptr);
-// "1234.5" -> "1.234,50"; vazio e *ok false quando não é um decimal simples.
-QString textoDinheiro(const QString& texto, bool* ok = nullptr);
-// Reais em centavos, metade para longe do zero, pela forma decimal mais curta
-// do valor (12.345 vira 1235, não 1234); 0 para valores não finitos.
-qint64 centavosDeReais(double reais);
-
 // ---- Conferência de documentos e campos ----
 
 bool emailValido(const QString& texto);

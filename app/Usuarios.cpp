@@ -27,11 +27,6 @@ Usuario& corrente()
     return u;
 }
 
-QString agoraTexto()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 void escrever(QString* erro, const QString& texto)
 {
     if (erro)
@@ -218,7 +213,7 @@ void criarPrimeiroAdministrador()
     ins.addBindValue(login);
     ins.addBindValue(nome);
     ins.addBindValue(hash);
-    ins.addBindValue(agoraTexto());
+    ins.addBindValue(Relogio::agoraTexto());
     if (!ins.exec())
         qWarning() << "[Usuarios] primeiro administrador não criado:" << ins.lastError().text();
 }
@@ -383,7 +378,7 @@ bool salvar(Usuario& usuario, const QString& senha, QString* erro)
         q.addBindValue(usuario.ativo ? 1 : 0);
         q.addBindValue(usuario.publicar_anuncios ? 1 : 0);
         q.addBindValue(permissoes);
-        q.addBindValue(agoraTexto());
+        q.addBindValue(Relogio::agoraTexto());
     }
     if (!q.exec()) {
         escrever(erro, q.lastError().text());

@@ -37,8 +37,6 @@ void contatoDoEscritorio(QString& celular, QString& email);
 
 // O relógio dos avisos (hora do portão, datas do registro e das chaves): o da casa.
 QDateTime agora();
-// agora() como "yyyy-MM-dd HH:mm:ss".
-QString agoraTexto();
 
 // ---- Seleção dos avisos devidos (AvisosPendentes.cpp) ----
 
@@ -77,9 +75,6 @@ struct Registro
 
 QList<Pendente> pendentes(const QDate& hoje);
 bool lerContato(Pendente& p);
-// Só dígitos com o 55 do Brasil; "+" e os dígitos de um número de fora;
-// vazio quando não serve para o WhatsApp.
-QString normalizarCelular(const QString& celular);
 QString assunto(qint64 idImovel, const QString& assunto);
 // ultimo_em de avisos_controle; inválido quando não há linha.
 QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
@@ -96,7 +91,6 @@ void registrar(const Pendente& p, const QString& canal, bool sucesso, const QStr
     const QString& avisoId);
 // O texto de um pedido que não deu certo.
 QString textoDoErro(int status, const QJsonObject& resposta, const QString& erro);
-QString mensagemDoErro(int status, const QJsonObject& resposta, const QString& erro);
 QNetworkAccessManager* rede();
 
 // A rodada automática: a janela principal chama a cada 30 minutos. Sem

@@ -38,11 +38,6 @@ QDateTime agora()
     return Relogio::agora();
 }
 
-QString agoraTexto()
-{
-    return agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 Config configuracao()
 {
     Config c;

@@ -5,6 +5,8 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "LeituraHttp.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -159,7 +161,7 @@ void Executor::canal()
             // A marca de enviado e o fim das chaves juntos: sem a marca, as chaves
             // ficam, e a próxima rodada repete o pedido com elas (o serviço não
             // manda duas vezes).
-            const QString agoraTxt = agoraTexto();
+            const QString agoraTxt = Relogio::agoraTexto();
             Transacao t;
             QString erro;
             const bool gravou = t.aberta()
@@ -242,7 +244,8 @@ void Executor::canal()
         if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO avisos_enviando (chave, tipo, "
                                           "canal, referencia, competencia, criado_em) VALUES "
                                           "(?, ?, ?, ?, ?, ?)"),
-                {chave, atual.tipo, c, atual.referencia, atual.competencia, agoraTexto()}, &erro))
+                {chave, atual.tipo, c, atual.referencia, atual.competencia, Relogio::agoraTexto()},
+                &erro))
             qWarning().noquote() << "[Avisos] gravar a chave:" << erro;
     }
     envelope.insert(
@@ -332,7 +335,7 @@ void registrar(const Pendente& p, const QString& canal, bool sucesso, const QStr
             QStringLiteral("INSERT INTO avisos_log (id, data_hora, tipo, canal, "
                            "referencia, competencia, id_pessoa, destino, valor, sucesso, "
                            "detalhe, aviso_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, agoraTexto(), p.tipo, canal, p.referencia, p.competencia, p.idPessoa,
+            {id, Relogio::agoraTexto(), p.tipo, canal, p.referencia, p.competencia, p.idPessoa,
                 canal == QLatin1String("email") ? p.email : p.celular,
                 Dinheiro::paraSql(p.valorCentavos), sucesso ? 1 : 0, detalhe, avisoId},
             &erro))
@@ -342,7 +345,8 @@ void registrar(const Pendente& p, const QString& canal, bool sucesso, const QStr
 QString textoDoErro(int status, const QJsonObject& resposta, const QString& erroTexto)
 {
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor (") + erroTexto + QStringLiteral(").");
+        return LeituraHttp::textoDaFalha(
+            status, erroTexto, QStringLiteral("o servidor do Vindara"));
     const QString mensagem = resposta.value(QStringLiteral("mensagem")).toString().trimmed();
     if (!mensagem.isEmpty())
         return mensagem;
@@ -359,11 +363,6 @@ QString textoDoErro(int status, const QJsonObject& resposta, const QString& erro
     return QStringLiteral("O servidor recusou (código %1%2).")
         .arg(status)
         .arg(erro.isEmpty() ? QString() : QStringLiteral(", ") + erro);
-}
-
-QString mensagemDoErro(int status, const QJsonObject& resposta, const QString& erro)
-{
-    return textoDoErro(status, resposta, erro);
 }
 
 QNetworkAccessManager* rede()

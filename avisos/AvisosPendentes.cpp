@@ -86,7 +86,7 @@ void Interno::contatoDe(const Contato& c, Pendente& p)
 {
     p.nome = c.nome.trimmed();
     p.email = c.email.trimmed();
-    p.celular = normalizarCelular(c.celular);
+    p.celular = Texto::normalizarCelular(c.celular);
     p.avisarEmail = c.avisarEmail == 1 && p.email.contains(QLatin1Char('@'));
     p.avisarWhats = c.avisarWhats == 1 && !p.celular.isEmpty();
 }
@@ -153,11 +153,6 @@ bool lerContato(Pendente& p)
         return false;
     Interno::contatoDe(c, p);
     return true;
-}
-
-QString normalizarCelular(const QString& celular)
-{
-    return Texto::normalizarCelular(celular);
 }
 
 QString assunto(qint64 idImovel, const QString& assunto)

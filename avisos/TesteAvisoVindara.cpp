@@ -153,7 +153,7 @@ TesteAvisoDialog::Produto produto()
     };
     p.textoDoModelo = &textoDoModelo;
     p.campoData = [](QWidget* pai) -> QDateEdit* { return new CampoData(pai); };
-    p.textoDoErro = &Avisos::mensagemDoErro;
+    p.textoDoErro = &Avisos::textoDoErro;
     p.avisosDoPix = &avisoDoPix;
     return p;
 }

@@ -4,6 +4,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvemInterno.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
 #include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
@@ -247,7 +248,8 @@ QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& e
     const QString erro = resposta.value(QStringLiteral("erro")).toString();
     auto eh = [&erro](const char* codigo) { return erro == QLatin1String(codigo); };
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do Vindara (%1).").arg(erroDeRede);
+        return LeituraHttp::textoDaFalha(
+            status, erroDeRede, QStringLiteral("o servidor do Vindara"));
     if (status == 401)
         return QStringLiteral(
             "Este computador não está mais conectado a este cadastro (o ID pode ter sido "

@@ -2,6 +2,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
+#include "LeituraHttp.h"
 #include "PortaoDaRede.h"
 
 #include <QDateTime>
@@ -158,7 +159,8 @@ QString mensagemDeErroRecuperacao(
 {
     const QString erro = resposta.value(QStringLiteral("erro")).toString();
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do Vindara (%1).").arg(erroDeRede);
+        return LeituraHttp::textoDaFalha(
+            status, erroDeRede, QStringLiteral("o servidor do Vindara"));
     if (erro == QLatin1String("recuperacao_recusada"))
         return QStringLiteral(
             "Não foi possível recuperar: confira o ID Sistema e a senha de backup (ou a chave de "

@@ -7,6 +7,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Imoveis.h"
+#include "Relogio.h"
 #include "RotasInteressados.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -99,7 +100,7 @@ void listaCrua()
         "id_interessado, MAX(CASE WHEN feito = 1 THEN em END) AS ultimo, MIN(CASE WHEN feito = 0 "
         "AND agendado_para >= ? THEN agendado_para END) AS proxima FROM crm_atividades GROUP BY "
         "id_interessado) u ON u.id_interessado = i.id ORDER BY i.atualizado_em DESC, i.id DESC"));
-    q.addBindValue(Crm::agora());
+    q.addBindValue(Relogio::agoraTexto());
     q.exec();
     QList<Linha> linhas;
     while (q.next())
@@ -197,12 +198,12 @@ void vindaCrua()
             i.addBindValue(e.value(QStringLiteral("nome")).toString());
             i.addBindValue(e.value(QStringLiteral("celular")).toString());
             i.addBindValue(e.value(QStringLiteral("id")).toString());
-            i.addBindValue(Crm::agora());
-            i.addBindValue(Crm::agora());
+            i.addBindValue(Relogio::agoraTexto());
+            i.addBindValue(Relogio::agoraTexto());
             i.exec();
             a.addBindValue(DbLocal::novoId(QStringLiteral("crm_atividades")));
             a.addBindValue(id);
-            a.addBindValue(Crm::agora());
+            a.addBindValue(Relogio::agoraTexto());
             a.addBindValue(e.value(QStringLiteral("mensagem")).toString());
             a.exec();
         }

@@ -9,6 +9,7 @@
 #include "EscritorioSintetico.h"
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
+#include "Relogio.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -348,7 +349,7 @@ void gravarCru()
                                  "UPDATE SET fundo = excluded.fundo, origem = excluded.origem, "
                                  "alterado_em = excluded.alterado_em"));
     fundo.addBindValue(QStringLiteral("loteamento.dxf (camada LOTES)"));
-    fundo.addBindValue(Loteamentos::agora());
+    fundo.addBindValue(Relogio::agoraTexto());
     fundo.exec();
     db.commit();
 }

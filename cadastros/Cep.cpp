@@ -37,15 +37,10 @@ QString urlBase()
     return base;
 }
 
-QString digitos(const QString& cep)
-{
-    return Texto::soDigitos(cep);
-}
-
 void buscar(
     QNetworkAccessManager* rede, const QString& cep, std::function<void(const Resposta&)> retorno)
 {
-    const QString d = digitos(cep);
+    const QString d = Texto::soDigitos(cep);
     if (d.size() != 8 || !rede) {
         if (retorno)
             retorno({d.size() != 8 ? Situacao::NaoAchou : Situacao::SemServico, {}});

@@ -16,8 +16,6 @@ int limiteMs();
 void definirLimite(int ms);
 
 QString urlBase();
-// Só os dígitos do CEP.
-QString digitos(const QString& cep);
 enum class Situacao {
     Achou,
     // O serviço respondeu que não conhece o CEP ({"erro": true}), ou o CEP não

@@ -4,6 +4,7 @@
 #include "Cep.h"
 #include "Fmt.h"
 #include "FmtTela.h"
+#include "Texto.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -99,7 +100,7 @@ EnderecoWidget::EnderecoWidget(bool mostrarComplemento, QWidget* parent)
 void EnderecoWidget::buscarNosCampos(QWidget* dono, QNetworkAccessManager* rede,
     const CamposCep& campos, std::function<bool()> aoVoltar)
 {
-    if (Cep::digitos(campos.cep->text()).size() != 8) {
+    if (Texto::soDigitos(campos.cep->text()).size() != 8) {
         Caixas::informar(
             dono, QStringLiteral("CEP"), QStringLiteral("Digite o CEP completo (8 números)."));
         campos.cep->setFocus();
@@ -139,7 +140,7 @@ void EnderecoWidget::buscarComEnter(QLineEdit* cep, QPushButton* botao)
 
 void EnderecoWidget::buscarCep()
 {
-    m_buscando = Cep::digitos(m_cep->text()).size() == 8; // a busca vai sair
+    m_buscando = Texto::soDigitos(m_cep->text()).size() == 8; // a busca vai sair
     buscarNosCampos(
         this, m_rede, {m_cep, m_buscar, m_endereco, m_nr, m_bairro, m_cidade, m_uf}, [this] {
             m_buscando = false;

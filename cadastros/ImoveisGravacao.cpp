@@ -25,7 +25,7 @@ bool somaEmCentavos(const QList<Proprietario>& donos, qint64* soma)
     for (const Proprietario& p : donos) {
         if (!std::isfinite(p.percentual) || std::fabs(p.percentual) > 100)
             return false;
-        *soma += qRound64(p.percentual * 100);
+        *soma += Dinheiro::centesimos(p.percentual);
     }
     return true;
 }

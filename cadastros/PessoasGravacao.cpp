@@ -29,11 +29,6 @@ QVariant sql(const QString& texto)
     return QVariant(texto.isEmpty() ? QStringLiteral("") : texto);
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace
 
 const QStringList& colunasDePagamento()
@@ -203,7 +198,7 @@ Gravacao gravar(qint64 id, const Valores& valores)
             = QStringLiteral("INSERT INTO pessoas (id, %1, criado_em) VALUES (?, %2, ?)")
                   .arg(colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
         QVariantList todos;
-        todos << novo << dados << agora();
+        todos << novo << dados << Relogio::agoraTexto();
         if (!Sql::executar(comando, todos, &r.erroPessoa))
             return r;
         r.id = novo;
@@ -285,7 +280,8 @@ Gravacao gravar(qint64 id, const Valores& valores)
                            "excluded.mostrar_no_site, alterado_em = excluded.alterado_em WHERE "
                            "pessoa_foto.foto_b64 <> excluded.foto_b64 OR "
                            "pessoa_foto.mostrar_no_site <> excluded.mostrar_no_site"),
-            {r.id, foto, v.value(QStringLiteral("@foto_no_site")).toInt(), agora()}, &r.erroPapeis);
+            {r.id, foto, v.value(QStringLiteral("@foto_no_site")).toInt(), Relogio::agoraTexto()},
+            &r.erroPapeis);
     } else {
         (void)Sql::executar(
             QStringLiteral("DELETE FROM pessoa_foto WHERE id_pessoa = ?"), {r.id}, &r.erroPapeis);

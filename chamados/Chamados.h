@@ -130,8 +130,6 @@ void pedirAutorizacao(qint64 idChamado, qint64 idPessoaLocador, const QString& d
     Fim fim);
 QString mensagemErro(int status, const QJsonObject& resposta, const QString& erro);
 QString textoEntregaWhatsApp(const QJsonValue& valor);
-// O número do WhatsApp de um celular como cadastrado; vazio se não serve.
-QString whatsappDoCelular(const QString& celular);
 // O texto como um só pedaço do caminho (nada dele vira "/" nem "..").
 QString pedacoDoCaminho(const QString& texto);
 

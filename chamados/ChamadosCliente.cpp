@@ -4,6 +4,7 @@
 #include "ApiHttp.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "LeituraHttp.h"
 #include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
@@ -23,11 +24,6 @@ namespace {
 
 const QString kAceitouSemAnotar
     = QStringLiteral("O portal aceitou, mas não foi possível anotar aqui: ");
-
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 // O id do portal vem como texto ou número; o número fica no seu texto decimal.
 QString textoDoId(const QJsonValue& v)
@@ -82,14 +78,6 @@ QString enderecoDoPortal()
     return base;
 }
 
-QString whatsappDoCelular(const QString& celular)
-{
-    QString d = Texto::soDigitos(celular);
-    if (d.size() == 10 || d.size() == 11)
-        d.prepend(QStringLiteral("55"));
-    return d.size() < 12 ? QString() : d;
-}
-
 QString pedacoDoCaminho(const QString& texto)
 {
     if (texto.isEmpty() || texto == QLatin1String(".") || texto == QLatin1String(".."))
@@ -102,9 +90,7 @@ QString mensagemErro(int status, const QJsonObject& resposta, const QString& err
     const QJsonValue valorCodigo = resposta.value(QStringLiteral("erro"));
     const QString codigo = valorCodigo.isString() ? valorCodigo.toString() : QString();
     if (status == 0)
-        return erro.isEmpty()
-            ? QStringLiteral("Sem conexão com o servidor do Vindara.")
-            : QStringLiteral("Sem conexão com o servidor do Vindara. (%1)").arg(erro);
+        return LeituraHttp::textoDaFalha(status, erro, QStringLiteral("o servidor do Vindara"));
     if (codigo == QLatin1String("sem_acesso_locador"))
         return QStringLiteral("O proprietário ainda não tem acesso ao portal com este imóvel. Dê o "
                               "acesso a ele primeiro (Chamados → Portal...).");
@@ -175,7 +161,7 @@ void criarAcesso(const QString& papel, qint64 idPessoa, qint64 idContrato,
         return;
     }
     Pessoa p{linhas.first().value(0).toString(), linhas.first().value(1).toString().trimmed(),
-        whatsappDoCelular(linhas.first().value(2).toString())};
+        Texto::normalizarCelular(linhas.first().value(2).toString())};
 
     const bool inquilino = papel == QLatin1String("inquilino");
     const qint64 contrato = inquilino ? idContrato : 0;
@@ -258,7 +244,8 @@ void criarAcesso(const QString& papel, qint64 idPessoa, qint64 idContrato,
                                            "papel, id_pessoa, id_contrato, link, expira_em, "
                                            "criado_em, revogado) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
                             {idAcesso, papel, idPessoa, contrato, link,
-                                r.value(QStringLiteral("expira_em")).toString(), agora()},
+                                r.value(QStringLiteral("expira_em")).toString(),
+                                Relogio::agoraTexto()},
                             e);
                 },
                 &erroLocal);

@@ -68,11 +68,6 @@ qint64 contratoDoLancamento(const Chamado& c, bool inquilino, bool* encerrado, b
     return contratoAtivo(c.id_imovel);
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace
 
 QString descricaoConserto(const Chamado& c)
@@ -186,7 +181,7 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
         l.valor = custo;
         l.vencimento = Lancamentos::vencimento(
             competencia, dia.isNull() ? 10 : dia.toInt(), Lancamentos::formaAluguel(contrato));
-        if (!Lancamentos::incluirAberto(l, agora(), &texto, &idLancamento))
+        if (!Lancamentos::incluirAberto(l, Relogio::agoraTexto(), &texto, &idLancamento))
             return falhar(erro, texto);
     } else if (custo > 0 && quemPaga == QLatin1String("proprietario")) {
         if (!Repasses::incluirDesconto(competencia, contrato, QStringLiteral("conserto"),

@@ -31,11 +31,6 @@ bool& ocupado()
     return b;
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 // O estado de uma busca, dividido pelas respostas da corrente.
 struct Busca
 {
@@ -242,7 +237,7 @@ QString responderAutorizacao(const EventoDoPortal& ev, qint64 idChamado, QString
     Sql::executar(QStringLiteral("UPDATE chamados_portal SET autorizacao = ?, "
                                  "autorizacao_comentario = ?, autorizacao_em = ? WHERE "
                                  "id_chamado = ?"),
-        {resposta, comentario, agora(), idChamado}, erro)
+        {resposta, comentario, Relogio::agoraTexto(), idChamado}, erro)
         && anotar(idChamado,
             QStringLiteral("%1 %2 o conserto pelo portal%3")
                 .arg(nome,

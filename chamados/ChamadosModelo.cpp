@@ -30,11 +30,6 @@ QVariant dataSql(const QDate& d)
     return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace
 
 void registrarLogin(std::function<QString()> login)
@@ -100,7 +95,7 @@ bool salvar(Chamado& c, QString* erro)
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {c.id_imovel, c.id_contrato, c.id_solicitante, c.categoria, c.prioridade,
                     c.descricao.trimmed(), c.situacao, dataSql(c.agendado_para),
-                    c.prestador.trimmed(), id, dataSql(c.aberto_em), agora()},
+                    c.prestador.trimmed(), id, dataSql(c.aberto_em), Relogio::agoraTexto()},
                 erro))
             return false;
         c.id = id;
@@ -123,7 +118,7 @@ bool anotar(qint64 idChamado, const QString& texto, QString* erro)
         return false;
     return Sql::executar(QStringLiteral("INSERT INTO chamado_andamento (id, id_chamado, em, login, "
                                         "texto) VALUES (?, ?, ?, ?, ?)"),
-        {id, idChamado, agora(), loginAtual(), texto.trimmed().left(1000)}, erro);
+        {id, idChamado, Relogio::agoraTexto(), loginAtual(), texto.trimmed().left(1000)}, erro);
 }
 
 QList<NotaAndamento> andamento(qint64 idChamado)

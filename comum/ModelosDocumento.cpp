@@ -96,11 +96,6 @@ bool podeEditarModelos()
     return configuracao().podeEditarModelos && configuracao().podeEditarModelos();
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 void garantirTabela()
 {
     QSqlQuery q;
@@ -117,7 +112,7 @@ void criarModelo(const QString& nome, const QString& contexto, const QString& ht
     QSqlQuery q;
     q.prepare(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, criado_em, "
                              "atualizado_em) VALUES (?, ?, ?, ?, ?, ?)"));
-    const QString em = agora();
+    const QString em = Relogio::agoraTexto();
     // Nulo deixa o AUTOINCREMENT escolher; um id de fora do bloco não entra.
     const QVariant id = novoId(QStringLiteral("documento_modelos"));
     if (!id.isNull() && id.toLongLong() < 1) {

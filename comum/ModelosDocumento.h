@@ -76,7 +76,6 @@ QVariant novoId(const QString& tabela);
 QString rotuloContexto(const QString& contexto);
 QList<Campo> camposDoContexto(const QString& contexto);
 bool podeEditarModelos();
-QString agora();
 void garantirTabela();
 void criarModelo(const QString& nome, const QString& contexto, const QString& html);
 QList<Modelo> listar(const QString& contexto);

@@ -1,5 +1,6 @@
 // O armazém dos modelos (documento_modelos): o que o diálogo dos modelos lê e grava.
 #include "ModelosDocumento.h"
+#include "Relogio.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,7 +76,7 @@ bool gravarModelo(const Modelo& modelo, QString* erro)
     // Sem contextos: vazio, não NULL.
     q.addBindValue(modelo.contexto.isNull() ? QStringLiteral("") : modelo.contexto);
     q.addBindValue(modelo.html);
-    q.addBindValue(agora());
+    q.addBindValue(Relogio::agoraTexto());
     q.addBindValue(modelo.id);
     if (!q.exec()) {
         if (erro)
@@ -91,7 +92,8 @@ qint64 novoModelo(QString* erro)
     return inserir(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, "
                                   "criado_em, atualizado_em) VALUES (?, ?, ?, '', ?, ?)"),
         {QStringLiteral("Novo modelo"),
-            contextos.isEmpty() ? QStringLiteral("") : contextos.first(), agora(), agora()},
+            contextos.isEmpty() ? QStringLiteral("") : contextos.first(), Relogio::agoraTexto(),
+            Relogio::agoraTexto()},
         erro);
 }
 
@@ -100,7 +102,7 @@ qint64 duplicarModelo(qint64 idOrigem, QString* erro)
     return inserir(QStringLiteral("INSERT INTO documento_modelos (id, nome, contexto, html, "
                                   "criado_em, atualizado_em) SELECT ?, nome || ' (cópia)', "
                                   "contexto, html, ?, ? FROM documento_modelos WHERE id = ?"),
-        {agora(), agora(), idOrigem}, erro);
+        {Relogio::agoraTexto(), Relogio::agoraTexto(), idOrigem}, erro);
 }
 
 bool excluirModelo(qint64 id, QString* erro)

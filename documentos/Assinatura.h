@@ -34,8 +34,6 @@ bool gravarToken(const QString& texto);
 // Modo de teste: ligado quando nunca foi gravado.
 bool modoTeste();
 void gravarModoTeste(bool teste);
-// Agora, "yyyy-MM-dd HH:mm:ss".
-QString agora();
 // Esquece a cópia em memória da chave (testes).
 void esquecerToken();
 // Uma chave só desta execução, sem passar pelo cofre (testes).

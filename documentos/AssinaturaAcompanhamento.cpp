@@ -3,6 +3,7 @@
 
 #include "DbLocal.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -48,7 +49,7 @@ void anotarFalha(const Envio& e, const QString& mensagem)
     QString erro;
     if (!Sql::executarPreparado(
             QStringLiteral("UPDATE assinaturas SET conferido_em = ?, mensagem = ? WHERE id = ?"),
-            {agora(), mensagem, e.id}, &erro))
+            {Relogio::agoraTexto(), mensagem, e.id}, &erro))
         qWarning().noquote() << "[Assinatura] a falha do envio" << e.id
                              << "não foi anotada:" << erro;
 }
@@ -96,11 +97,11 @@ void baixarAssinado(
                            "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, "
                            "?)"),
             {idCopia, contexto, idRegistro, e.nome + QStringLiteral(" (assinado).pdf"),
-                qint64(pdf.size()), pdf, agora()})
+                qint64(pdf.size()), pdf, Relogio::agoraTexto()})
         && Sql::executar(QStringLiteral("UPDATE assinaturas SET situacao = 'assinado', "
                                         "id_documento_assinado = ?, assinado_em = ? WHERE id = ? "
                                         "AND situacao = 'aguardando'"),
-            {idCopia, agora(), e.id}, nullptr, &mudou)
+            {idCopia, Relogio::agoraTexto(), e.id}, nullptr, &mudou)
         && mudou == 1 && t.confirmar();
     // Outra conferência guardou antes (ou o banco falhou): esta cópia não fica.
     if (ok) {
@@ -181,11 +182,11 @@ void atualizarSituacao(
         ? Sql::executarPreparado(
             QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
                            "mensagem = '', situacao = 'recusado' WHERE id = ?"),
-            {qMin(e.total, assinados), agora(), e.id}, &erroAnotado)
+            {qMin(e.total, assinados), Relogio::agoraTexto(), e.id}, &erroAnotado)
         : Sql::executarPreparado(
             QStringLiteral("UPDATE assinaturas SET assinados = ?, conferido_em = ?, "
                            "mensagem = '' WHERE id = ?"),
-            {qMin(e.total, assinados), agora(), e.id}, &erroAnotado);
+            {qMin(e.total, assinados), Relogio::agoraTexto(), e.id}, &erroAnotado);
     if (!anotado)
         qWarning().noquote() << "[Assinatura] a conferência do envio" << e.id
                              << "não foi anotada:" << erroAnotado;

@@ -109,12 +109,9 @@ QString mensagemDeErro(int status, const QString& erroRede, const QJsonObject& c
         || juntas.contains(QLatin1String("token"), Qt::CaseInsensitive))
         return QStringLiteral("A Autentique não aceitou a chave (token). Confira em Documentos → "
                               "Assinatura digital.");
-    if (status != 0)
-        return juntas.isEmpty()
-            ? QStringLiteral("A Autentique respondeu com o código %1.").arg(status)
-            : QStringLiteral("A Autentique respondeu: ") + juntas;
-    return QStringLiteral("Sem resposta da Autentique: ") + erroRede
-        + QStringLiteral(". Confira a internet e tente de novo.");
+    if (status != 0 && !juntas.isEmpty())
+        return QStringLiteral("A Autentique respondeu: ") + juntas;
+    return LeituraHttp::textoDaFalha(status, erroRede, QStringLiteral("a Autentique"));
 }
 
 QString mensagemDeErro(QNetworkReply* resposta, const QJsonObject& corpo)

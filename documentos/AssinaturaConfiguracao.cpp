@@ -104,9 +104,4 @@ void gravarModoTeste(bool teste)
     configuracoes()->setValue(chaveTeste, teste);
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace Assinatura

@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "DocumentosEmissao.h"
 #include "LinhaDoEscritorio.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QHttpMultiPart>
@@ -216,7 +217,7 @@ void enviarDocumento(Cliente* cliente, qint64 idDocumento, const QList<Signatari
                                    "nome, signatarios, total, assinados, situacao, teste, "
                                    "enviado_em) VALUES (?, ?, ?, ?, ?, ?, 0, 'aguardando', ?, ?)"),
                     {idLinha, idDocumento, id, nome, QString::fromUtf8(signatariosJson), total,
-                        teste ? 1 : 0, agora()},
+                        teste ? 1 : 0, Relogio::agoraTexto()},
                     &erro)) {
                 pronto(false,
                     QStringLiteral("O documento foi para a Autentique, mas não deu para anotar "

@@ -7,6 +7,7 @@
 #include "Lancamentos.h"
 #include "ModelosDocumento.h"
 #include "PessoasExtensoes.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
 
@@ -83,8 +84,7 @@ bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeA
             QStringLiteral(
                 "INSERT INTO documentos_emitidos (id, contexto, id_registro, "
                 "nome_arquivo, tamanho, conteudo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf,
-                ModelosDocumento::agora()},
+            {id, contexto, idRegistro, nomeArquivo, qint64(pdf.size()), pdf, Relogio::agoraTexto()},
             erro))
         return false;
     if (idNovo)

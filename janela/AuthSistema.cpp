@@ -68,9 +68,9 @@ void configurarModuloAcesso()
     c.requisitar = [](QNetworkAccessManager* rede, const QString& caminho, const QJsonObject& corpo,
                        OrvalisAcesso::RespostaServidor resposta) {
         ApiHttp::requisitar(rede, "POST", caminho, &corpo,
-            [resposta](int status, const QJsonObject& obj, const QString&) {
+            [resposta](int status, const QJsonObject& obj, const QString& erro) {
                 if (resposta)
-                    resposta(status, obj);
+                    resposta(status, obj, erro);
             });
     };
     c.minutosBloqueio = &AuthSistema::minutosBloqueio;

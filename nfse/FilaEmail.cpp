@@ -40,11 +40,6 @@ qint64 agoraMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(formatoHora);
-}
-
 QString tipoNota(qint64 chave)
 {
     if (chave < -10)
@@ -96,8 +91,7 @@ QString textoDaResposta(
     if (status == 0 && cortada)
         return erroRede + QStringLiteral(" O envio é tentado de novo daqui a pouco.");
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do Vindara (") + erroRede
-            + QStringLiteral(").");
+        return LeituraHttp::textoDaFalha(status, erroRede, QStringLiteral("o servidor do Vindara"));
     const QString mensagem = o.value(QStringLiteral("mensagem")).toString().trimmed();
     if (!mensagem.isEmpty())
         return mensagem;
@@ -232,7 +226,8 @@ void FilaEmail::marcar(
 bool FilaEmail::marcarDoEnvio(qint64 idNota, const QString& chave, const QString& situacao,
     const QString& mensagem, const QString& avisoId)
 {
-    QVariantList valores{situacao, mensagem, situacao, agora(), avisoId, avisoId, idNota};
+    QVariantList valores{
+        situacao, mensagem, situacao, Relogio::agoraTexto(), avisoId, avisoId, idNota};
     if (!chave.isNull())
         valores << chave;
     int linhas = 0;

@@ -154,6 +154,8 @@ QString percentualNaTela(const QString& texto);
 // A alíquota do ISS que o leiaute aceita: de 0 a 9,99, com até duas casas
 // ("2", "2,5", "2.75"); vazia também (a nota não a informa).
 bool aliquotaIssValida(const QString& texto);
+// A regra do campo da alíquota, com o que foi escrito nele; vazio quando vale.
+QString problemaDaAliquotaIss(const QString& texto);
 
 QString descricaoPadraoCondominio();
 QString descricaoPadraoTaxaAdministracao();

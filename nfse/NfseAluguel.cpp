@@ -58,11 +58,11 @@ QList<Linha> Interno::alugueis(
             Linha nova;
             nova.idPessoa = idPessoa;
             nova.nome = q.value(2).toString();
-            nova.documento = OrvalisNfse::soDigitos(q.value(3).toString());
+            nova.documento = Texto::soDigitos(q.value(3).toString());
             nova.tipoDocumento = tipoDoDocumento(nova.documento);
             nova.cnpjAlfanumerico = ehCnpjAlfanumerico(q.value(3).toString());
             nova.idImovel = q.value(4).toLongLong();
-            nova.cep = OrvalisNfse::soDigitos(q.value(8).toString());
+            nova.cep = Texto::soDigitos(q.value(8).toString());
             nova.logradouro = q.value(9).toString();
             nova.numero = q.value(10).toString();
             nova.complemento = q.value(11).toString();

@@ -3,6 +3,7 @@
 #include "Nfse.h"
 #include "OrvalisNfse.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QRegularExpression>
@@ -39,6 +40,15 @@ bool aliquotaIssValida(const QString& texto)
     static const QRegularExpression aliquota(QStringLiteral("^[0-9]([.,][0-9]{1,2})?$"));
     const QString t = texto.trimmed();
     return t.isEmpty() || aliquota.match(t).hasMatch();
+}
+
+QString problemaDaAliquotaIss(const QString& texto)
+{
+    if (aliquotaIssValida(texto))
+        return QString();
+    return QStringLiteral("A alíquota do ISS vai de 0 a 9,99, com até duas casas depois da "
+                          "vírgula (ex.: 2 ou 2,5 ou 2,75). \"%1\" a nota nacional recusa.")
+        .arg(texto.trimmed().left(20));
 }
 
 namespace {
@@ -151,9 +161,8 @@ bool gravar(const Config& c, QString* erro)
                                       "certificado_arquivo, cod_municipio, serie, proximo_teste, "
                                       "proximo_producao, descricao_modelo, ctrib_nac, cst, "
                                       "c_class_trib) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {c.chave, c.ambiente, c.certificadoArquivo, OrvalisNfse::soDigitos(c.codMunicipio),
-                c.serie, c.proximoTeste, c.proximoProducao, modelo, c.cTribNac, c.cst,
-                c.cClassTrib},
+            {c.chave, c.ambiente, c.certificadoArquivo, Texto::soDigitos(c.codMunicipio), c.serie,
+                c.proximoTeste, c.proximoProducao, modelo, c.cTribNac, c.cst, c.cClassTrib},
             erro)) {
         qWarning().noquote() << "[Nfse] salvar a configuração:" << *erro;
         return false;

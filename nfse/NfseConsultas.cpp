@@ -3,7 +3,9 @@
 #include "Nfse.h"
 #include "NfseCore.h"
 #include "OrvalisNfse.h"
+#include "Relogio.h"
 #include "Sql.h"
+#include "Texto.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -15,7 +17,7 @@ namespace {
 // Um CNPJ tem 14 dígitos (com ou sem a máscara).
 bool ehCnpj(const QString& documento)
 {
-    return OrvalisNfse::soDigitos(documento).size() == 14;
+    return Texto::soDigitos(documento).size() == 14;
 }
 
 using AoCancelar = std::function<void(bool, const QString&)>;
@@ -32,8 +34,8 @@ void gravarCancelamento(qint64 idNota, const QString& codigo, const QString& mot
     if (!Sql::executar(QStringLiteral("UPDATE nfse_notas SET situacao = 'cancelada', "
                                       "cancelada_em = ?, cancelamento_motivo = ?, "
                                       "cancelamento_xml_gz_b64 = ? WHERE id = ?"),
-            {OrvalisNfse::agora(), OrvalisNfse::descreverMotivo(codigo, motivo), r.eventoXmlGZipB64,
-                idNota},
+            {Relogio::agoraTexto(), OrvalisNfse::descreverMotivo(codigo, motivo),
+                r.eventoXmlGZipB64, idNota},
             &erro)) {
         // Cancelada na Sefin, mas o sistema ainda a mostra emitida: quem pediu
         // tem de saber.

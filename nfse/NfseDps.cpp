@@ -103,7 +103,7 @@ Emitente emitenteDaChave(qint64 chave)
     if (rodou && q.next()) {
         e.achou = true;
         e.nome = q.value(0).toString();
-        e.documento = OrvalisNfse::soDigitos(q.value(1).toString());
+        e.documento = Texto::soDigitos(q.value(1).toString());
     }
     return e;
 }
@@ -216,7 +216,7 @@ QString Emissor::codigoNbs(const Linha& linha, const Config& config)
         if (algum && todosComerciais)
             codigo = config.nbsNres;
     }
-    return OrvalisNfse::soDigitos(codigo);
+    return Texto::soDigitos(codigo);
 }
 
 NfseCore::Dps Emissor::preencherDps(const Linha& linha, const Config& config,

@@ -4,6 +4,7 @@
 #include "Dinheiro.h"
 #include "FilaEmail.h"
 #include "OrvalisNfse.h"
+#include "Relogio.h"
 #include "Sql.h"
 
 #include <QPointer>
@@ -105,6 +106,15 @@ void Emissor::processarProxima()
         recusar(id, problemas);
         return;
     }
+    // Uma alíquota gravada antes de a tela conferir o campo vale pela mesma regra.
+    if (const QString p = problemaDaAliquotaIss(m_config.aliquotaIss);
+        m_config.tribIssqn == QLatin1String("1") && !p.isEmpty()) {
+        recusar(id,
+            p
+                + QStringLiteral(" Corrija a alíquota nas configurações da nota (\"Configurar a "
+                                 "nota...\", na tela da NFS-e) e emita de novo."));
+        return;
+    }
     const bool consultarAntes = linha.situacao == QLatin1String("pendente");
     const std::string& documento = m_certificado->documento;
 
@@ -153,7 +163,7 @@ void Emissor::processarProxima()
                                              "n_dps, situacao, criado_em) VALUES (?, ?, ?, ?, ?, "
                                              "?, ?, ?, ?, 'pendente', ?)"),
                 {idNota, m_chave, linha.idCota, linha.idPessoa, m_competencia, config.ambiente,
-                    Dinheiro::paraSql(linha.valor), config.serie, numero, OrvalisNfse::agora()},
+                    Dinheiro::paraSql(linha.valor), config.serie, numero, Relogio::agoraTexto()},
                 &erro)) {
             recusar(id, erroDoBanco(erro));
             return;
@@ -261,7 +271,7 @@ void Emissor::gravarResultado(qint64 idLinha, qint64 idNota, const QString& situ
         }
     }
     QString erro;
-    const QString agora = OrvalisNfse::agora();
+    const QString agora = Relogio::agoraTexto();
     if (!Sql::executar(
             QStringLiteral("UPDATE nfse_notas SET situacao = ?, mensagens = ?, chave_acesso = "
                            "CASE WHEN ? = '' THEN chave_acesso ELSE ? END, nfse_xml_gz_b64 = CASE "

@@ -217,10 +217,10 @@ QList<Linha> linhasDoCondominio(
         l.idPessoa = q.value(2).toLongLong();
         l.unidade = q.value(3).toString();
         l.nome = q.value(4).toString();
-        l.documento = OrvalisNfse::soDigitos(q.value(5).toString());
+        l.documento = Texto::soDigitos(q.value(5).toString());
         l.tipoDocumento = tipoDoDocumento(l.documento);
         l.cnpjAlfanumerico = ehCnpjAlfanumerico(q.value(5).toString());
-        l.cep = OrvalisNfse::soDigitos(q.value(6).toString());
+        l.cep = Texto::soDigitos(q.value(6).toString());
         l.logradouro = q.value(7).toString();
         l.numero = q.value(8).toString();
         l.complemento = q.value(9).toString();

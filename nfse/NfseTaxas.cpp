@@ -66,7 +66,7 @@ Linha& linhaDe(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao, qint64 i
     Linha l;
     l.idPessoa = idPessoa;
     l.nome = nome;
-    l.documento = OrvalisNfse::soDigitos(cpfCnpj);
+    l.documento = Texto::soDigitos(cpfCnpj);
     l.tipoDocumento = tipoDoDocumento(l.documento);
     l.cnpjAlfanumerico = ehCnpjAlfanumerico(cpfCnpj);
     posicao.insert(idPessoa, linhas.size());

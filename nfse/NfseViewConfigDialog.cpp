@@ -4,6 +4,7 @@
 #include "Cep.h"
 #include "NfseEmissores.h"
 #include "NfseView.h"
+#include "Texto.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,20 +60,9 @@ QWidget* lado(QWidget* pai, const QList<QWidget*>& widgets, bool esticar = true)
     return w;
 }
 
-// Os dígitos do texto (a máscara põe pontos e brancos, que não contam).
-QString digitos(const QString& texto)
-{
-    QString r;
-    for (QChar c : texto) {
-        if (c.isDigit())
-            r += c;
-    }
-    return r;
-}
-
 qsizetype nDigitos(const QLineEdit* e)
 {
-    return digitos(e->text()).size();
+    return Texto::soDigitos(e->text()).size();
 }
 
 QString comPonto(const QString& texto)
@@ -488,10 +478,9 @@ QString NfseViewConfigDialog::conferir() const
             return QStringLiteral("O NBS tem 9 dígitos (ex.: 1.1001.11.00); o CST, 3; a "
                                   "classificação, 6; o indicador da operação, 6.");
     }
-    if (m_comAliquota && !Nfse::aliquotaIssValida(m_aliquota->text()))
-        return QStringLiteral("A alíquota do ISS vai de 0 a 9,99, com até duas casas depois da "
-                              "vírgula (ex.: 2 ou 2,5 ou 2,75). \"%1\" a nota nacional recusa.")
-            .arg(m_aliquota->text().trimmed().left(20));
+    if (const QString p = Nfse::problemaDaAliquotaIss(m_aliquota->text());
+        m_comAliquota && !p.isEmpty())
+        return p;
     bool certo = m_cTribNac->text().trimmed().size() == 6;
     if (m_config.chave > 0)
         certo = certo && m_cst->text().trimmed().size() == 3
@@ -518,11 +507,11 @@ Nfse::Config NfseViewConfigDialog::registro(const Nfse::Config& agora) const
     c.cTribNac = m_cTribNac->text().trimmed();
     if (c.chave <= 0) {
         c.ibsCbs = m_ibsCbs->isChecked();
-        c.nbsRes = digitos(m_nbsRes->text());
-        c.nbsNres = digitos(m_nbsNres->text());
-        c.cstIbsCbs = digitos(m_cstIbsCbs->text());
-        c.cClassTribIbsCbs = digitos(m_classIbsCbs->text());
-        c.cIndOp = digitos(m_cIndOp->text());
+        c.nbsRes = Texto::soDigitos(m_nbsRes->text());
+        c.nbsNres = Texto::soDigitos(m_nbsNres->text());
+        c.cstIbsCbs = Texto::soDigitos(m_cstIbsCbs->text());
+        c.cClassTribIbsCbs = Texto::soDigitos(m_classIbsCbs->text());
+        c.cIndOp = Texto::soDigitos(m_cIndOp->text());
     } else {
         c.cst = m_cst->text().trimmed();
         c.cClassTrib = m_cClassTrib->text().trimmed();

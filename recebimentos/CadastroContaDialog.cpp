@@ -1,5 +1,6 @@
 #include "CadastroContaDialog.h"
 
+#include "ArquivoEscolhido.h"
 #include "Caixas.h"
 #include "Fmt.h"
 #include "OrvalisRecebimentos.h"
@@ -429,18 +430,23 @@ void CadastroContaDialog::enviar()
         m_token->setFocus();
         return;
     }
-    QFile arquivo(m_arquivo->text());
+    QByteArray pfx;
     if (certificado) {
-        if (m_arquivo->text().isEmpty() || !arquivo.open(QIODevice::ReadOnly)) {
+        if (m_arquivo->text().isEmpty()) {
             Caixas::alertar(this, QStringLiteral("Certificado"),
                 QStringLiteral("Escolha o arquivo .pfx do certificado."));
             return;
         }
-        if (arquivo.size() > maiorPfx) {
+        ArquivoEscolhido::Lido lido = ArquivoEscolhido::ler(
+            m_arquivo->text(), maiorPfx, QStringLiteral("um certificado .pfx"));
+        if (!lido.ok()) {
             Caixas::alertar(this, QStringLiteral("Certificado"),
-                QStringLiteral("Esse arquivo é grande demais para ser um certificado .pfx."));
+                lido.falha == ArquivoEscolhido::Falha::GrandeDemais
+                    ? lido.erro
+                    : QStringLiteral("Escolha o arquivo .pfx do certificado."));
             return;
         }
+        pfx = std::move(lido.bytes);
     }
     QString resumo = QStringLiteral("Conferir antes de enviar:\n\nBanco: %1\nChave PIX (%2): "
                                     "%3\nclient_id: %4")
@@ -452,11 +458,8 @@ void CadastroContaDialog::enviar()
     resumo += QStringLiteral("\n\nEstá tudo certo?");
     if (!Caixas::confirmar(this, QStringLiteral("Enviar a conta"), resumo, true))
         return;
-    QByteArray pfx;
     QString senha, tokenSandbox;
     if (certificado) {
-        pfx = arquivo.readAll();
-        arquivo.close();
         senha = m_senha->text();
         m_senha->clear();
     }

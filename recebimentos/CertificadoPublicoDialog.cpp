@@ -1,14 +1,16 @@
 #include "CertificadoPublicoDialog.h"
 
 #include "ApiHttp.h"
+#include "ArquivoEscolhido.h"
 #include "Caixas.h"
 #include "CofreToken.h"
+#include "LeituraHttp.h"
 #include "OrvalisRecebimentos.h"
 #include "Relogio.h"
 #include "Temas.h"
 
+#include <QBuffer>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -195,12 +197,20 @@ void CertificadoPublicoDialog::lerCertificado()
     m_publico.clear();
     reiniciarExtracao();
     m_extrair->setEnabled(false);
-    QFile arquivo(m_arquivo->text().trimmed());
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        Caixas::alertar(
-            this, titulo, QStringLiteral("Não foi possível abrir o arquivo escolhido."));
+    // Um certificado A1 (.pfx) tem poucos KB, com a cadeia inteira.
+    constexpr qint64 maiorPfx = 64 * 1024;
+    ArquivoEscolhido::Lido lido = ArquivoEscolhido::ler(
+        m_arquivo->text().trimmed(), maiorPfx, QStringLiteral("um certificado .pfx"));
+    if (!lido.ok()) {
+        Caixas::alertar(this, titulo,
+            lido.falha == ArquivoEscolhido::Falha::GrandeDemais
+                ? lido.erro
+                : QStringLiteral("Não foi possível abrir o arquivo escolhido."));
         return;
     }
+    QByteArray pfx = std::move(lido.bytes);
+    QBuffer arquivo(&pfx);
+    arquivo.open(QIODevice::ReadOnly);
     QByteArray senha = m_senha->text().toUtf8();
     QSslKey chave;
     QSslCertificate certificado;
@@ -213,6 +223,7 @@ void CertificadoPublicoDialog::lerCertificado()
     senha.clear();
     m_senha->clear();
     arquivo.close();
+    pfx.fill('\0');
     if (!importou || certificado.isNull()) {
         Caixas::alertar(this, titulo,
             QStringLiteral(
@@ -377,8 +388,7 @@ QString CertificadoPublicoDialog::textoDoErro(
     int status, const QJsonObject& r, const QString& erroRede)
 {
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do Vindara (") + erroRede
-            + QStringLiteral(").");
+        return LeituraHttp::textoDaFalha(status, erroRede, QStringLiteral("o servidor do Vindara"));
     const QString erro = r.value(QStringLiteral("erro")).toString();
     auto e = [&erro](const char* c) { return erro == QLatin1String(c); };
     if (e("certificado_vencido"))

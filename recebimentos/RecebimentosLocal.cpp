@@ -78,8 +78,8 @@ void gravarCobranca(Pedido p, OrvalisRecebimentos::Resultado r)
                            "link = ?, link_expira_em = ?, atualizado_em = ? WHERE "
                            "idempotencia = ?"),
             {id, status, RecebimentosJson::texto(r.json.value(QStringLiteral("link"))),
-                utcSemFracao(r.json.value(QStringLiteral("link_expira_em")).toString()), agora(),
-                p.idempotencia},
+                utcSemFracao(r.json.value(QStringLiteral("link_expira_em")).toString()),
+                Relogio::agoraTexto(), p.idempotencia},
             &erro))
         qWarning() << "[Recebimentos] gravar a cobrança:" << erro;
 
@@ -145,7 +145,7 @@ void cobrarIntencao(Pedido p)
         p.idempotencia = OrvalisRecebimentos::novaChaveIdempotencia();
         QString erro;
         const qint64 id = DbLocal::novoId(QStringLiteral("recebimento_cobrancas"), &erro);
-        const QString quando = agora();
+        const QString quando = Relogio::agoraTexto();
         if (id <= 0
             || !Sql::executar(QStringLiteral("INSERT INTO recebimento_cobrancas (id, referencia, "
                                              "competencia, valor_centavos, conta_id, ambiente, "
@@ -236,11 +236,6 @@ bool definirAmbiente(const QString& valor, QString* erro)
         erro);
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QString& competencia,
     qint64 centavos, OrvalisRecebimentos::Retorno retorno)
 {
@@ -293,7 +288,7 @@ bool marcarStatus(const QString& cobrancaId, const QString& status, QString* err
         return true;
     return Sql::executarPreparado(QStringLiteral("UPDATE recebimento_cobrancas SET status = ?, "
                                                  "atualizado_em = ? WHERE cobranca_id = ?"),
-        {RecebimentosJson::naoNulo(status), agora(), cobrancaId}, erro);
+        {RecebimentosJson::naoNulo(status), Relogio::agoraTexto(), cobrancaId}, erro);
 }
 
 void registrarNosLancamentos(AvisoJaPago avisarJaPago)

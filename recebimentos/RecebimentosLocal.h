@@ -18,8 +18,6 @@ namespace RecebimentosLocal {
 QString ambiente();
 // Grava "sandbox" só para exatamente "sandbox"; qualquer outro texto, "producao".
 bool definirAmbiente(const QString& ambiente, QString* erro = nullptr);
-// Hora local "yyyy-MM-dd HH:mm:ss".
-QString agora();
 
 // Pede (ou reaproveita) a cobrança PIX da referência ("C-<contrato>" ou
 // "U-<cota>") no mês. O retorno vem ok só com a cobrança ATIVA no serviço;

@@ -333,7 +333,7 @@ bool anotarPagamento(
             p.value(QStringLiteral("devolvido_centavos")).toInteger(),
             RecebimentosJson::texto(p.value(QStringLiteral("ambiente"))),
             RecebimentosJson::texto(p.value(QStringLiteral("pago_em"))), situacao,
-            RecebimentosJson::naoNulo(lancamentos), RecebimentosLocal::agora()},
+            RecebimentosJson::naoNulo(lancamentos), Relogio::agoraTexto()},
         &motivo);
     if (!ok)
         qWarning() << "[Recebimentos] anotar o pagamento:" << motivo;

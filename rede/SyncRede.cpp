@@ -2,6 +2,7 @@
 
 #include "AvisoDeDados.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
 #include "SyncArquivos.h"
@@ -156,8 +157,7 @@ ApiHttp::Cabecalhos SyncRede::comJson(ApiHttp::Cabecalhos cabecalhos)
 QString SyncRede::mensagemDoServidor(int status, const QJsonObject& json, const QString& erro)
 {
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do Vindara.")
-            + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')'));
+        return LeituraHttp::textoDaFalha(status, erro, QStringLiteral("o servidor do Vindara"));
     const QString e = json.value(QStringLiteral("erro")).toString();
     if (e == QLatin1String("computador_revogado"))
         return QStringLiteral("Este computador foi tirado da rede (revogado). Peça a quem "

@@ -127,8 +127,6 @@ QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids, bool* ok);
 // (id, nome) de todos os interessados do CRM, os em aberto primeiro; os
 // fechados ou perdidos com " (encerrado)".
 QList<QPair<qint64, QString>> listaInteressados(bool* ok = nullptr);
-// "yyyy-MM-dd HH:mm:ss", a hora local.
-QString agora();
 
 // ---- Gravação (o motivo da falha em `erro`, que não pode ser nulo) ----
 

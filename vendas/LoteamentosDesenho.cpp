@@ -2,6 +2,7 @@
 // fundo, guardado em lote_contorno e loteamento_desenho.
 #include "Loteamentos.h"
 
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -187,7 +188,7 @@ bool gravarDesenho(qint64 idGrupo, const QByteArray& json, int* comContorno,
                                       "UPDATE SET fundo = excluded.fundo, origem = "
                                       "excluded.origem, alterado_em = excluded.alterado_em"),
             {idGrupo, QString::fromUtf8(compacto(fundo.toArray())),
-                doc.value(QStringLiteral("origem")).toString(), agora()},
+                doc.value(QStringLiteral("origem")).toString(), Relogio::agoraTexto()},
             &erroBanco)) {
         *erro = QStringLiteral("Não foi possível gravar o desenho: ") + erroBanco;
         return false;

@@ -2,6 +2,7 @@
 // (DWG, DXF ou arquivo de contornos) e a limpeza do desenho importado.
 #include "LoteamentosAcoes.h"
 
+#include "ArquivoEscolhido.h"
 #include "Caixas.h"
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,6 +29,10 @@ const QString tituloPlanilha = QStringLiteral("Importar lotes");
 const QString tituloDesenho = QStringLiteral("Desenho dos lotes");
 const QString tituloDwg = QStringLiteral("Desenho dos lotes (DWG)");
 const QString tituloLimpar = QStringLiteral("Limpar o desenho");
+// Nenhuma planilha de lotes nem arquivo de contornos chega perto destes tamanhos
+// (100 mil lotes cabem em uns 15 MB de planilha).
+constexpr qint64 maiorPlanilha = 32LL * 1024 * 1024;
+constexpr qint64 maiorArquivoDeContornos = 64LL * 1024 * 1024;
 
 int& limite()
 {
@@ -57,16 +61,17 @@ QString detalheDaSaida(const QByteArray& saida)
 
 bool importarContornos(QWidget* pai, qint64 idGrupo, const QString& caminho)
 {
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        Caixas::alertar(pai, tituloDesenho, QStringLiteral("Não consegui abrir o arquivo."));
+    const ArquivoEscolhido::Lido lido = ArquivoEscolhido::ler(
+        caminho, maiorArquivoDeContornos, QStringLiteral("um arquivo de contornos"));
+    if (!lido.ok()) {
+        Caixas::alertar(pai, tituloDesenho, lido.erro);
         return false;
     }
-    const QByteArray bytes = arquivo.readAll();
+    const QByteArray& bytes = lido.bytes;
+    QString erro;
     int comContorno = 0;
     QStringList naoCadastrados;
     QStringList semContorno;
-    QString erro;
     if (!gravarDesenho(idGrupo, bytes, &comContorno, &naoCadastrados, &semContorno, &erro)) {
         Caixas::alertar(pai, tituloDesenho, erro);
         return false;
@@ -197,12 +202,13 @@ bool importarPlanilha(QWidget* parent, qint64 idGrupo)
             QDir::homePath(), QStringLiteral("Planilha CSV (*.csv *.txt)"));
     if (caminho.isEmpty())
         return false;
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        Caixas::alertar(parent, tituloPlanilha, QStringLiteral("Não consegui abrir o arquivo."));
+    const ArquivoEscolhido::Lido lido
+        = ArquivoEscolhido::ler(caminho, maiorPlanilha, QStringLiteral("uma planilha de lotes"));
+    if (!lido.ok()) {
+        Caixas::alertar(parent, tituloPlanilha, lido.erro);
         return false;
     }
-    const QByteArray bytes = arquivo.readAll();
+    const QByteArray& bytes = lido.bytes;
     QString texto = QString::fromUtf8(bytes);
     if (texto.contains(QChar::ReplacementCharacter))
         texto = QString::fromLatin1(bytes);

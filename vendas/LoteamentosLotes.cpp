@@ -63,11 +63,6 @@ bool loteAntes(const QString& a, const QString& b)
 
 } // namespace
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 bool ehLoteamento(qint64 idGrupo, bool* ok)
 {
     *ok = true;
@@ -340,7 +335,7 @@ bool gravarMatricula(qint64 idGrupo, const QString& matricula, QString* erro)
     return Sql::executar(QStringLiteral("INSERT INTO loteamento_planta (id_grupo, matricula, "
                                         "alterado_em) VALUES (?, ?, ?) ON CONFLICT(id_grupo) DO "
                                         "UPDATE SET matricula = excluded.matricula"),
-        {idGrupo, matricula, agora()}, erro);
+        {idGrupo, matricula, Relogio::agoraTexto()}, erro);
 }
 
 bool salvarLote(Lote& lote, QString* erro)

@@ -5,6 +5,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Sql.h"
+#include "Texto.h"
 #include "Transacao.h"
 
 #include <QHash>
@@ -64,17 +65,31 @@ private:
     QSqlQuery m_voltar;
 };
 
-// O número que não se lê com certeza, com a linha e a coluna (de 0).
-QString numeroIlegivel(int linha, int coluna, const QString& celula)
+// O maior preço que a ficha do lote guarda: R$ 999.999.999,99.
+constexpr double maiorPreco = 999999999.99;
+
+// "linha 3, coluna 7 (preço)": a célula de um problema (coluna de 0).
+QString celulaDa(int linha, int coluna)
 {
     static const char* const nomes[]
         = {"quadra", "lote", "área", "declividade", "frente", "fundos", "preço"};
-    return QStringLiteral("linha %1, coluna %2 (%3): não sei ler \"%4\" com certeza (escreva "
-                          "como 1.250,50 ou 1250,5)")
+    return QStringLiteral("linha %1, coluna %2 (%3)")
         .arg(linha)
         .arg(coluna + 1)
-        .arg(QString::fromUtf8(nomes[coluna]))
-        .arg(celula.left(30));
+        .arg(QString::fromUtf8(nomes[coluna]));
+}
+
+// O número que não se lê com certeza, com a linha e a coluna (de 0).
+QString numeroIlegivel(int linha, int coluna, const QString& celula)
+{
+    return celulaDa(linha, coluna)
+        + QStringLiteral(": não sei ler \"%1\" com certeza (escreva como 1.250,50 ou 1250,5)")
+              .arg(celula.left(30));
+}
+
+bool temAlgarismo(const QString& celula)
+{
+    return std::any_of(celula.cbegin(), celula.cend(), [](QChar ch) { return ch.isDigit(); });
 }
 
 QString chave(const QString& quadra, const QString& lote)
@@ -98,6 +113,13 @@ double lerNumero(const QString& texto, bool* legivel)
     limpo.remove(QChar(0x00A0));
     if (limpo.isEmpty() || limpo == QLatin1String("-"))
         return -1;
+    // Vírgula e três algarismos depois de um a três ("155,000", "1,080") tanto
+    // é decimal quanto milhar escrito à americana: não se lê com certeza.
+    static const QRegularExpression virgulaDeMilhar(QStringLiteral("^-?[1-9]\\d{0,2},\\d{3}$"));
+    if (virgulaDeMilhar.match(limpo).hasMatch()) {
+        *legivel = false;
+        return -1;
+    }
     static const QRegularExpression comVirgula(
         QStringLiteral("^(-?)(\\d{1,3}(?:\\.\\d{3})+|\\d+),(\\d+)$"));
     static const QRegularExpression milhares(QStringLiteral("^(-?)([1-9]\\d{0,2}(?:\\.\\d{3})+)$"));
@@ -176,12 +198,17 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
                   }) || c.at(2).isEmpty());
             if (cabecalho)
                 continue;
-            // Sem algarismo nenhum, não é um número; com algarismos, é um que não se lê.
-            const bool algarismos = std::any_of(
-                c.at(2).cbegin(), c.at(2).cend(), [](QChar ch) { return ch.isDigit(); });
-            problemas << (legivel || !algarismos
-                    ? QStringLiteral("linha %1: a área não é um número").arg(n)
-                    : numeroIlegivel(n, 2, c.at(2)));
+            // Sem algarismo nenhum, não é um número; com algarismos, é um que não
+            // se lê, ou zero ou negativo, que não é a área de um lote.
+            if (!temAlgarismo(c.at(2)))
+                problemas << QStringLiteral("linha %1: a área não é um número").arg(n);
+            else if (!legivel)
+                problemas << numeroIlegivel(n, 2, c.at(2));
+            else
+                problemas << celulaDa(n, 2)
+                        + QStringLiteral(": \"%1\" não é a área de um lote (tem de ser maior "
+                                         "que zero)")
+                              .arg(c.at(2).left(30));
             linhasComProblema.insert(n);
             continue;
         }
@@ -198,17 +225,28 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
         lote.quadra = quadra;
         lote.lote = numero;
         lote.areaTerrenoM2 = area;
-        // Uma célula opcional que não se lê com certeza não é gravada, e é dita.
+        // Uma célula opcional que não se lê com certeza, negativa ou (o preço)
+        // grande demais não é gravada, e é dita com a linha e a coluna.
         const auto numeroDa = [&](int coluna) {
             if (coluna >= c.size())
                 return -1.0;
             bool celulaLida = true;
             const double v = lerNumero(c.at(coluna), &celulaLida);
-            if (!celulaLida) {
-                problemas << numeroIlegivel(n, coluna, c.at(coluna));
-                linhasComProblema.insert(n);
-            }
-            return v;
+            QString problema;
+            if (!celulaLida)
+                problema = numeroIlegivel(n, coluna, c.at(coluna));
+            else if (v < 0 && temAlgarismo(c.at(coluna)))
+                problema = celulaDa(n, coluna)
+                    + QStringLiteral(": \"%1\" é negativo").arg(c.at(coluna).left(30));
+            else if (coluna == 6 && v > maiorPreco)
+                problema = celulaDa(n, coluna)
+                    + QStringLiteral(": \"%1\" passa do maior preço que o lote guarda (%2)")
+                          .arg(c.at(coluna).left(30), Texto::dinheiro(99999999999));
+            if (problema.isEmpty())
+                return v;
+            problemas << problema;
+            linhasComProblema.insert(n);
+            return -1.0;
         };
         if (const double v = numeroDa(3); v >= 0)
             lote.declividadePct = v;

@@ -2,6 +2,7 @@
 #include "Loteamentos.h"
 
 #include "LeitorImagem.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -75,7 +76,7 @@ bool gravarPlanta(qint64 idGrupo, const QImage& imagem, QString* erro)
                                       "excluded.imagem_b64, largura = excluded.largura, altura = "
                                       "excluded.altura, alterado_em = excluded.alterado_em"),
             {idGrupo, QString::fromLatin1(dados.toBase64()), copia.width(), copia.height(),
-                agora()},
+                Relogio::agoraTexto()},
             &erroBanco)) {
         *erro = QStringLiteral("Não foi possível gravar a planta: ") + erroBanco;
         return false;
@@ -160,7 +161,7 @@ bool apagarTudo(qint64 idGrupo, ResultadoLimpeza& resultado, QString* erro)
         QString erroBanco;
         if (!Sql::executar(QStringLiteral("UPDATE loteamento_planta SET imagem_b64 = '', largura = "
                                           "0, altura = 0, alterado_em = ? WHERE id_grupo = ?"),
-                {agora(), idGrupo}, &erroBanco)) {
+                {Relogio::agoraTexto(), idGrupo}, &erroBanco)) {
             *erro = QStringLiteral("Não foi possível apagar a planta: ") + erroBanco;
             return false;
         }

@@ -17,11 +17,6 @@ namespace {
 
 const QString formatoData = QStringLiteral("yyyy-MM-dd");
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 // A coluna da data de cada etapa: só estes nomes entram no SQL.
 QString colunaDaEtapa(const QString& etapa)
 {
@@ -114,7 +109,7 @@ bool salvar(Venda& venda, QString* erro)
         return false;
     }
     const QDate proposta = venda.propostaEm.isValid() ? venda.propostaEm : Relogio::hoje();
-    valores << id << proposta.toString(formatoData) << agora();
+    valores << id << proposta.toString(formatoData) << Relogio::agoraTexto();
     if (!Sql::executar(QStringLiteral("INSERT INTO vendas (id_imovel, id_comprador, valor, "
                                       "forma_pagamento, sinal_valor, comissao_pct, "
                                       "comissao_paga_por, id_corretor, corretor_pct, "
@@ -136,7 +131,8 @@ bool anotar(qint64 idVenda, const QString& texto, QString* erro)
     const bool feito = id > 0
         && Sql::executar(QStringLiteral("INSERT INTO venda_andamento (id, id_venda, em, login, "
                                         "texto) VALUES (?, ?, ?, ?, ?)"),
-            {id, idVenda, agora(), Usuarios::atual().login, texto.trimmed().left(1000)});
+            {id, idVenda, Relogio::agoraTexto(), Usuarios::atual().login,
+                texto.trimmed().left(1000)});
     if (!feito)
         escrever(erro, QStringLiteral("Não foi possível anotar."));
     return feito;

@@ -5,6 +5,8 @@
 #include "ApiHttp.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "LeituraHttp.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -166,8 +168,7 @@ QString mensagemErro(int status, const QJsonObject& resposta, const QString& err
 {
     const QString erro = resposta.value(QStringLiteral("erro")).toString();
     if (status == 0)
-        return QStringLiteral(
-            "Sem conexão com o servidor do Vindara. Confira a internet e tente de novo.");
+        return LeituraHttp::textoDaFalha(status, erroRede, QStringLiteral("o servidor do Vindara"));
     if (status == 404)
         return QStringLiteral(
             "Este link do celular não existe mais no servidor (venceu ou foi encerrado).");
@@ -267,7 +268,7 @@ void criar(qint64 idVistoria, int dias, const Resposta& resposta)
                                    "(?, ?, ?, ?, ?, ?, 0)"),
                     {idVistoria, codigo, noCofre ? QString() : b64, linkBase,
                         json.value(QStringLiteral("expira_em")).toVariant().toString(),
-                        Vistorias::agora()},
+                        Relogio::agoraTexto()},
                     &e)) {
                 if (noCofre)
                     CofreToken::apagarDoCofre(nomeApp, nomeNoCofre(idVistoria));

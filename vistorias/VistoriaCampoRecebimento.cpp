@@ -6,6 +6,7 @@
 #include "ApiHttp.h"
 #include "Dinheiro.h"
 #include "DoServico.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -117,7 +118,7 @@ void recusar(const Estado& e, const Entrada& en, const QString& motivo)
     if (!Sql::executar(QStringLiteral("INSERT OR REPLACE INTO vistoria_campo_recusadas (codigo, "
                                       "seq, id_entrada, motivo, recusada_em) VALUES (?, ?, ?, "
                                       "?, ?)"),
-            {e->sessao.codigo, en.seq, id, motivo, Vistorias::agora()}, &erro))
+            {e->sessao.codigo, en.seq, id, motivo, Relogio::agoraTexto()}, &erro))
         anotarFalha(
             e, QStringLiteral("o envio recusado \"%1\" não foi anotado (%2).").arg(id, erro));
 }
@@ -437,7 +438,7 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     if (erro.isEmpty() && e->falha.isEmpty()
         && !Sql::executar(QStringLiteral("INSERT INTO vistoria_campo_aplicadas (codigo, "
                                          "id_entrada, seq, aplicada_em) VALUES (?, ?, ?, ?)"),
-            {e->sessao.codigo, en.id, en.seq, Vistorias::agora()}, &erro))
+            {e->sessao.codigo, en.id, en.seq, Relogio::agoraTexto()}, &erro))
         erro = QStringLiteral("Não consegui gravar o que veio do celular: ") + erro;
     if (erro.isEmpty() && e->falha.isEmpty() && !t.confirmar())
         erro = QStringLiteral("Não consegui gravar o que veio do celular: ") + t.erro();

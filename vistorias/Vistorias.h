@@ -109,7 +109,6 @@ QStringList nomesComDocumento(const QString& sql, qint64 id);
 // <oque>: <motivo>" em `erro`, quando ela não rodou até o fim.
 bool percorrer(const QString& sql, qint64 id, const QString& oque,
     const std::function<void(const QSqlQuery&)>& linha, QString* erro);
-QString agora();
 
 // --- A criação (VistoriasCriacao.cpp) ---
 

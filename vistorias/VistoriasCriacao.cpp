@@ -154,7 +154,7 @@ qint64 criar(qint64 idContrato, const QString& tipo, QString* erro)
             QStringLiteral("INSERT INTO vistorias (id, id_contrato, tipo, data, id_base, "
                            "criado_em) VALUES (?, ?, ?, ?, ?, ?)"),
             {id, idContrato, tipo, Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")), base,
-                agora()},
+                Relogio::agoraTexto()},
             &e))
         return falhar(erro, e);
 

@@ -1,6 +1,7 @@
 // As fotos da vistoria: a entrada de uma imagem em par e a semelhança de duas.
 #include "Anuncios.h"
 #include "LeitorImagem.h"
+#include "Relogio.h"
 #include "Sql.h"
 #include "Vistorias.h"
 
@@ -55,7 +56,7 @@ QString adicionarFoto(qint64 idVistoria, qint64 idComodo, const QString& caminho
     int inseridas = 0;
     if (!Sql::executar(QStringLiteral("INSERT OR IGNORE INTO vistoria_fotos (id_vistoria, id, "
                                       "id_comodo, ordem, criado_em) VALUES (?, ?, ?, ?, ?)"),
-            {idVistoria, id, idComodo, ordem, agora()}, &erroBanco, &inseridas))
+            {idVistoria, id, idComodo, ordem, Relogio::agoraTexto()}, &erroBanco, &inseridas))
         return falhar(erroBanco);
     if (inseridas == 0)
         return falhar(QStringLiteral("Esta foto já está na vistoria."));

@@ -432,9 +432,4 @@ bool percorrer(const QString& sql, qint64 id, const QString& oque,
     return false;
 }
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace Vistorias

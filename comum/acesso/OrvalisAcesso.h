@@ -11,7 +11,9 @@ class QNetworkAccessManager;
 // chegam por este registro, preenchido uma vez na partida.
 namespace OrvalisAcesso {
 
-using RespostaServidor = std::function<void(int status, const QJsonObject& resposta)>;
+// `erro`: o que houve quando não veio resposta (status 0), como LeituraHttp::erro o diz.
+using RespostaServidor
+    = std::function<void(int status, const QJsonObject& resposta, const QString& erro)>;
 
 struct Configuracao
 {

@@ -1,6 +1,7 @@
 #include "SenhaDesktopDialog.h"
 
 #include "Caixas.h"
+#include "LeituraHttp.h"
 #include "OrvalisAcesso.h"
 #include "Tons.h"
 
@@ -225,21 +226,24 @@ int SenhaDesktopDialog::chamar(
         bool respondeu = false;
         int status = 0;
         QJsonObject objeto;
+        QString erro;
     };
     auto espera = std::make_shared<Espera>();
     QEventLoop laco;
     QPointer<QEventLoop> guarda(&laco);
-    c.requisitar(m_rede, caminho, corpo, [espera, guarda](int status, const QJsonObject& obj) {
-        // Resposta que chega depois do limite é descartada.
-        if (!espera->ativa)
-            return;
-        espera->ativa = false;
-        espera->respondeu = true;
-        espera->status = status;
-        espera->objeto = obj;
-        if (guarda)
-            guarda->quit();
-    });
+    c.requisitar(m_rede, caminho, corpo,
+        [espera, guarda](int status, const QJsonObject& obj, const QString& erro) {
+            // Resposta que chega depois do limite é descartada.
+            if (!espera->ativa)
+                return;
+            espera->ativa = false;
+            espera->respondeu = true;
+            espera->status = status;
+            espera->objeto = obj;
+            espera->erro = erro;
+            if (guarda)
+                guarda->quit();
+        });
     if (!espera->respondeu) {
         QTimer limite;
         limite.setSingleShot(true);
@@ -250,6 +254,8 @@ int SenhaDesktopDialog::chamar(
     espera->ativa = false;
     if (resposta)
         *resposta = espera->objeto;
+    // Sem resposta no prazo daqui, o pedido foi largado: é o prazo, não a rede.
+    m_erroDaRede = espera->respondeu ? espera->erro : LeituraHttp::textoPrazo(limiteEspera());
     return espera->respondeu ? espera->status : 0;
 }
 
@@ -405,7 +411,8 @@ QString SenhaDesktopDialog::mensagemDeErro(
     int status, const QJsonObject& resposta, const QString& padrao) const
 {
     if (status == 0)
-        return QStringLiteral("Sem resposta do servidor. Confira a internet e tente de novo.");
+        return LeituraHttp::textoDaFalha(
+            status, m_erroDaRede, QStringLiteral("o servidor do ") + configuracao().nomePrograma);
     const QString m = resposta.value(QStringLiteral("mensagem")).toString().trimmed();
     if (!m.isEmpty())
         return m;

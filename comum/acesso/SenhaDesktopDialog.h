@@ -52,6 +52,8 @@ private:
     QNetworkAccessManager* m_rede = nullptr;
     QString m_autorizacao;
     QString m_loginRedefinido;
+    // O que houve no último pedido sem resposta (status 0).
+    QString m_erroDaRede;
     bool m_ocupado = false;
     bool m_concluido = false;
 

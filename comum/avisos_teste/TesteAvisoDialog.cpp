@@ -214,18 +214,7 @@ void TesteAvisoDialog::agendarPrevia()
 
 QString TesteAvisoDialog::destinoWhatsApp(const QString& texto)
 {
-    QString digitos;
-    for (const QChar c : texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
-    const qsizetype n = digitos.size();
-    if (texto.trimmed().startsWith(QLatin1Char('+')))
-        return n >= 8 && n <= 15 ? QLatin1Char('+') + digitos : QString();
-    if (n < 10)
-        return {};
-    if (n <= 11)
-        digitos.prepend(QStringLiteral("55"));
-    return digitos.size() <= 15 ? digitos : QString();
+    return Texto::normalizarCelular(texto);
 }
 
 bool TesteAvisoDialog::lerCentavos(const QString& texto, qint64& centavos)

@@ -1,4 +1,6 @@
 #include "ConsultaCredito.h"
+#include "Dinheiro.h"
+#include "LeituraHttp.h"
 #include "Texto.h"
 
 #include <QJsonArray>
@@ -71,7 +73,7 @@ QString erroDaResposta(int status, const QJsonObject& topo)
         completa += QStringLiteral("\n\n(O SPC respondeu: \"") + mensagem.trimmed()
             + QStringLiteral("\")");
     if (status == 0)
-        return QStringLiteral("Sem conexão com o SPC. Confira a internet e tente de novo.");
+        return LeituraHttp::textoDaFalha(status, QString(), QStringLiteral("o SPC"));
     if (status == 401 || status == 403) {
         if (!completa.isEmpty())
             return completa;
@@ -311,7 +313,7 @@ bool centavosDe(const QJsonValue& v, qint64* centavos)
     const double d = v.toDouble() * 100.0;
     if (!std::isfinite(d) || d < 0 || d > double(kMaiorExato))
         return false;
-    *centavos = qRound64(d);
+    *centavos = Dinheiro::deReais(v.toDouble());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "LeituraHttp.h"
 
+#include "Texto.h"
+
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +14,10 @@ namespace {
 std::atomic<int> g_teto{0};
 
 const char kNome[] = "vindara_leitura_http";
+
+// O começo dos textos do corte, que textoDaFalha reconhece.
+const QString kTamanho = QStringLiteral("A resposta do servidor passou de ");
+const QString kPrazo = QStringLiteral("A resposta do servidor não terminou em ");
 
 // O estado da leitura mora num filho da resposta e morre com ela.
 class Leitor : public QObject
@@ -84,19 +90,6 @@ Leitor* leitorDe(const QNetworkReply* resposta)
         return nullptr;
     return static_cast<Leitor*>(
         resposta->findChild<QObject*>(QLatin1String(kNome), Qt::FindDirectChildrenOnly));
-}
-
-QString tamanhoLegivel(qint64 bytes)
-{
-    constexpr qint64 mega = qint64(1) << 20;
-    constexpr qint64 giga = qint64(1) << 30;
-    if (bytes >= giga && bytes % giga == 0)
-        return QStringLiteral("%1 GB").arg(bytes / giga);
-    if (bytes < 1024)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    if (bytes >= mega && bytes % mega == 0)
-        return QStringLiteral("%1 MB").arg(bytes / mega);
-    return QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
 } // namespace
@@ -186,8 +179,7 @@ QString erro(const QNetworkReply* resposta)
 
 QString textoTamanho(qint64 bytes)
 {
-    return QStringLiteral("A resposta do servidor passou de %1 e foi interrompida.")
-        .arg(tamanhoLegivel(bytes));
+    return kTamanho + Texto::tamanho(bytes) + QStringLiteral(" e foi interrompida.");
 }
 
 QString textoPrazo(int prazoMs)
@@ -196,8 +188,58 @@ QString textoPrazo(int prazoMs)
     const QString tempo = s % 3600 == 0 ? QStringLiteral("%1 h").arg(s / 3600)
         : s % 60 == 0                   ? QStringLiteral("%1 min").arg(s / 60)
                                         : QStringLiteral("%1 s").arg(s);
-    return QStringLiteral("A resposta do servidor não terminou em %1 e foi interrompida.")
-        .arg(tempo);
+    return kPrazo + tempo + QStringLiteral(" e foi interrompida.");
+}
+
+namespace {
+
+QString comMaiuscula(const QString& texto)
+{
+    return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
+}
+
+// O miolo do texto do corte: "64 MB" de "... passou de 64 MB e foi interrompida."
+QString miolo(const QString& erro, const QString& comeco)
+{
+    return erro.mid(comeco.size()).section(QStringLiteral(" e foi interrompida."), 0, 0);
+}
+
+} // namespace
+
+QString textoDaFalha(int status, const QString& erro, const QString& servico)
+{
+    const QString quem = comMaiuscula(servico);
+    if (status == 0) {
+        if (erro.startsWith(kTamanho))
+            return QStringLiteral("%1 mandou uma resposta grande demais (mais de %2), e ela foi "
+                                  "interrompida sem ser usada. Não é a internet: tente de novo "
+                                  "mais tarde e, se repetir, fale com o suporte.")
+                .arg(quem, miolo(erro, kTamanho));
+        if (erro.startsWith(kPrazo))
+            return QStringLiteral("%1 não respondeu em %2, e o pedido foi interrompido. Tente de "
+                                  "novo daqui a pouco.")
+                .arg(quem, miolo(erro, kPrazo));
+        return erro.isEmpty()
+            ? QStringLiteral("Sem conexão com %1. Confira a internet e tente de novo.").arg(servico)
+            : QStringLiteral("Sem conexão com %1 (%2). Confira a internet e tente de novo.")
+                  .arg(servico, erro);
+    }
+    if (status < 400)
+        return QStringLiteral("%1 respondeu de um jeito inesperado (código %2).")
+            .arg(quem)
+            .arg(status);
+    if (status == 401 || status == 403)
+        return QStringLiteral("%1 recusou o acesso (código %2).").arg(quem).arg(status);
+    if (status == 429)
+        return QStringLiteral("%1 pediu para esperar: recebeu pedidos demais (código 429). Tente "
+                              "de novo daqui a pouco.")
+            .arg(quem);
+    if (status >= 500)
+        return QStringLiteral("%1 está com problema agora (código %2). Tente de novo daqui a "
+                              "pouco.")
+            .arg(quem)
+            .arg(status);
+    return QStringLiteral("%1 recusou o pedido (código %2).").arg(quem).arg(status);
 }
 
 void definirTetoDoPrazo(int ms)

@@ -40,6 +40,14 @@ QString erro(const QNetworkReply* resposta);
 QString textoTamanho(qint64 bytes);
 QString textoPrazo(int prazoMs);
 
+// A falha de um pedido nas palavras do escritório, a única de todo o programa:
+// `status` e `erro` como status() e erro() os dão, e `servico` com o artigo
+// ("o servidor do Vindara", "a Sefin Nacional"). Sem status, diz se a
+// resposta veio grande demais, se não veio a tempo ou se não houve conexão;
+// com um status de erro, o que ele quer dizer. Cada serviço diz antes os
+// códigos que só ele tem.
+QString textoDaFalha(int status, const QString& erro, const QString& servico);
+
 // Nenhum prazo passa de `ms` (0: os prazos de cada chamada). Para os testes do prazo.
 void definirTetoDoPrazo(int ms);
 

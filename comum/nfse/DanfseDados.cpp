@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 namespace Danfse {
@@ -29,6 +30,27 @@ constexpr int maisCobrancas = 200;
 constexpr qsizetype maiorTexto = 4000;
 constexpr std::size_t maiorXml = 4 << 20;
 
+// Um elemento aberto: o tamanho do caminho antes dele e o que ele é para a
+// leitura das cobranças.
+struct Nivel
+{
+    qsizetype tamanho;
+    char tipo; // 'g' gCobranca; 't', 'd', 'v' os campos dela; 0 o resto
+};
+
+char tipoDoElemento(QStringView nome)
+{
+    if (nome == QLatin1String("gCobranca"))
+        return 'g';
+    if (nome == QLatin1String("tpCobranca"))
+        return 't';
+    if (nome == QLatin1String("xTpCobranca"))
+        return 'd';
+    if (nome == QLatin1String("vCobranca"))
+        return 'v';
+    return 0;
+}
+
 Leitura achatar(const QByteArray& xml)
 {
     Leitura l;
@@ -38,72 +60,81 @@ Leitura achatar(const QByteArray& xml)
     }
     QXmlStreamReader r(xml);
     int elementos = 0;
-    QStringList pilha;
-    // O caminho da pilha sem o elemento raiz, montado aos poucos ("infNFSe/nNFSe").
+    // Os elementos abertos, sem cópia dos nomes: o caminho da pilha sem o
+    // elemento raiz é montado aos poucos ("infNFSe/nNFSe").
+    QVarLengthArray<Nivel, maiorProfundidade> niveis;
     QString caminho;
-    QList<qsizetype> tamanhos;
+    caminho.reserve(128);
     int pular = 0;
     Cobranca atual;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
-            if (pular > 0 || r.name() == QLatin1String("Signature")) {
+            const QStringView nome = r.name();
+            if (pular > 0 || nome == QLatin1String("Signature")) {
                 ++pular;
                 break;
             }
-            if (++elementos > maisElementos || pilha.size() >= maiorProfundidade) {
+            if (++elementos > maisElementos || niveis.size() >= maiorProfundidade) {
                 l.problema = QStringLiteral("o arquivo tem elementos demais para uma nota");
                 return l;
             }
-            const QString nome = r.name().toString();
+            const char tipo = tipoDoElemento(nome);
             if (nome == QLatin1String("infNFSe"))
                 l.idNfse = r.attributes().value(QLatin1String("Id")).toString();
-            else if (nome == QLatin1String("gCobranca"))
+            else if (tipo == 'g')
                 atual = Cobranca();
-            tamanhos.append(caminho.size());
-            if (!pilha.isEmpty()) {
+            niveis.append({caminho.size(), tipo});
+            if (niveis.size() > 1) {
                 if (!caminho.isEmpty())
                     caminho += QLatin1Char('/');
                 caminho += nome;
             }
-            pilha.append(nome);
             break;
         }
         case QXmlStreamReader::EndElement:
             if (pular > 0) {
                 --pular;
-            } else if (!pilha.isEmpty()) {
-                if (pilha.last() == QLatin1String("gCobranca")) {
+            } else if (!niveis.isEmpty()) {
+                if (niveis.last().tipo == 'g') {
                     if (l.cobrancas.size() >= maisCobrancas) {
                         l.problema = QStringLiteral("o arquivo tem cobranças demais para uma nota");
                         return l;
                     }
                     l.cobrancas.append(atual);
                 }
-                pilha.removeLast();
-                caminho.truncate(tamanhos.takeLast());
+                caminho.truncate(niveis.last().tamanho);
+                niveis.removeLast();
             }
             break;
         case QXmlStreamReader::Characters: {
-            if (r.isWhitespace() || pular > 0 || pilha.size() <= 1)
+            if (r.isWhitespace() || pular > 0 || niveis.size() <= 1)
                 break;
             if (r.text().size() > maiorTexto) {
                 l.problema = QStringLiteral("um campo do arquivo é longo demais para uma nota");
                 return l;
             }
-            if (pilha.at(pilha.size() - 2) == QLatin1String("gCobranca")) {
+            if (niveis.at(niveis.size() - 2).tipo == 'g') {
                 const QString texto = r.text().toString().trimmed();
-                const QString& e = pilha.last();
-                if (e == QLatin1String("tpCobranca"))
+                switch (niveis.last().tipo) {
+                case 't':
                     atual.tipo = texto;
-                else if (e == QLatin1String("xTpCobranca"))
+                    break;
+                case 'd':
                     atual.descricao = texto;
-                else if (e == QLatin1String("vCobranca"))
+                    break;
+                case 'v':
                     atual.valor = texto.toDouble();
+                    break;
+                default:
+                    break;
+                }
                 break;
             }
-            if (!l.textos.contains(caminho))
-                l.textos.insert(caminho, r.text().trimmed().toString());
+            // O primeiro texto de cada caminho, com uma busca só.
+            QString& valor = l.textos[caminho];
+            if (valor.isNull())
+                valor = r.text().trimmed().toString();
             break;
         }
         default:
@@ -164,7 +195,8 @@ bool lerNota(const QString& guardada, Dados& dados, QString* erro, const NomeCob
             QStringLiteral("Não foi possível abrir a nota guardada: ")
                 + QString::fromStdString(falha));
 
-    Leitura l = achatar(QByteArray::fromStdString(xml));
+    // O XML é lido onde o gunzip o deixou, sem outra cópia.
+    Leitura l = achatar(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())));
     if (!l.problema.isEmpty())
         return falhar(erro,
             QStringLiteral("O arquivo guardado da nota não vale: ") + l.problema
@@ -244,22 +276,51 @@ bool conferirXml(const QString& guardada, const QString& chave, QString* erro)
     return true;
 }
 
+namespace {
+
+// Os `n` algarismos de `t` a partir de `i`, ou -1. À mão, e não pelo leitor de
+// formatos do Qt, que custa mais do que a nota inteira.
+int numeroEm(QStringView t, qsizetype i, qsizetype n)
+{
+    int r = 0;
+    for (qsizetype k = i; k < i + n; ++k) {
+        const char16_t c = t[k].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        r = r * 10 + (c - u'0');
+    }
+    return r;
+}
+
+// "yyyy-MM-dd" no começo do texto, uma data que existe.
+bool comecaComData(QStringView t)
+{
+    return t.size() >= 10 && t[4] == u'-' && t[7] == u'-'
+        && QDate(numeroEm(t, 0, 4), numeroEm(t, 5, 2), numeroEm(t, 8, 2)).isValid();
+}
+
+// "dd/MM/yyyy" de um texto que começa com uma data.
+QString dataDoTexto(const QString& texto)
+{
+    return texto.mid(8, 2) + QLatin1Char('/') + texto.mid(5, 2) + QLatin1Char('/') + texto.left(4);
+}
+
+} // namespace
+
 QString dataBr(const QString& texto)
 {
-    const QDate d = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : texto;
+    return comecaComData(texto) ? dataDoTexto(texto) : texto;
 }
 
 QString dataHoraBr(const QString& texto)
 {
-    if (texto.size() < 19)
+    if (texto.size() < 19 || !comecaComData(texto) || texto[10] != u'T' || texto[13] != u':'
+        || texto[16] != u':')
         return texto;
-    const QDateTime t
-        = QDateTime::fromString(texto.left(19), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (!t.isValid())
+    const int h = numeroEm(texto, 11, 2), m = numeroEm(texto, 14, 2), s = numeroEm(texto, 17, 2);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
         return texto;
-    return texto.mid(8, 2) + QLatin1Char('/') + texto.mid(5, 2) + QLatin1Char('/') + texto.left(4)
-        + QLatin1Char(' ') + texto.mid(11, 8);
+    return dataDoTexto(texto) + QLatin1Char(' ') + texto.mid(11, 8);
 }
 
 QString formatarDocumento(const QString& texto)

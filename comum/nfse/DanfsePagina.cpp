@@ -1,4 +1,5 @@
 #include "Danfse.h"
+#include "Dinheiro.h"
 #include "OrvalisNfse.h"
 #include "Texto.h"
 
@@ -73,7 +74,7 @@ QString textoIss(const Dados& d)
 QString dinheiro(double valor)
 {
     // Os valores da nota vêm do XML com duas casas: o centavo mais perto.
-    return Texto::dinheiro(std::isfinite(valor) ? std::llround(valor * 100) : 0);
+    return Texto::dinheiro(Dinheiro::deReais(valor));
 }
 
 QString linhaTabela(const QString& rotulo, const QString& valor)

@@ -76,10 +76,8 @@ inline constexpr bool recusadoNaConexao(int status)
 }
 QString mensagemErroHttp(int status, const QString& erroRede);
 QString mensagemErroHttp(const QNetworkReply* resposta, int status);
-QString agora();
 QString dataHoraComFuso(const QDateTime& momento = Relogio::agora());
 QString dataCompetencia(const QString& competencia, const QDate& hoje = Relogio::hoje());
-QString soDigitos(const QString& texto);
 QString soLetrasEDigitos(const QString& texto);
 QString formatarValor(double valor);
 QJsonValue campo(const QJsonObject& objeto, const QString& chave);

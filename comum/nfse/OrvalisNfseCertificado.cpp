@@ -1,13 +1,21 @@
 #include "OrvalisNfse.h"
 
+#include "ArquivoEscolhido.h"
+
 #include <QDate>
-#include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 
 #include <openssl/crypto.h>
 
 namespace OrvalisNfse {
+
+namespace {
+
+// Um certificado A1 (.pfx) tem poucos KB, com a cadeia inteira.
+constexpr qint64 maiorCertificado = 64 * 1024;
+
+} // namespace
 
 std::shared_ptr<NfseCore::Certificado> abrirCertificado(
     const QString& arquivo, const QString& senha, QString& erro)
@@ -17,14 +25,18 @@ std::shared_ptr<NfseCore::Certificado> abrirCertificado(
             + QLatin1Char('.');
         return nullptr;
     }
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
+    ArquivoEscolhido::Lido lido
+        = ArquivoEscolhido::ler(arquivo, maiorCertificado, QStringLiteral("um certificado .pfx"));
+    if (lido.falha == ArquivoEscolhido::Falha::GrandeDemais) {
+        erro = lido.erro;
+        return nullptr;
+    }
+    if (!lido.ok()) {
         erro = QStringLiteral("Não foi possível abrir o arquivo do certificado:\n") + arquivo
             + textos().dicaArquivo;
         return nullptr;
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
+    QByteArray bytes = std::move(lido.bytes);
 
     auto certificado = std::make_shared<NfseCore::Certificado>();
     // A senha em UTF-8 passa por duas cópias; as duas são apagadas logo depois.

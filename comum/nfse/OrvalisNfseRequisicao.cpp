@@ -3,6 +3,7 @@
 #include "Relogio.h"
 
 #include "LeituraHttp.h"
+#include "Texto.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -140,19 +141,12 @@ QString mensagemErroHttp(int status, const QString& erroRede)
                               "A1 ICP-Brasil válido ")
                    .arg(status)
             + textos().deQuemEmite;
-    if (status != 0)
-        return QStringLiteral("A Sefin respondeu com o código %1.").arg(status);
-    return QStringLiteral("Sem resposta da Sefin Nacional: ") + erroRede;
+    return LeituraHttp::textoDaFalha(status, erroRede, QStringLiteral("a Sefin Nacional"));
 }
 
 QString mensagemErroHttp(const QNetworkReply* resposta, int status)
 {
     return mensagemErroHttp(status, resposta ? LeituraHttp::erro(resposta) : QString());
-}
-
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString dataHoraComFuso(const QDateTime& momento)
@@ -174,16 +168,6 @@ QString dataCompetencia(const QString& competencia, const QDate& hoje)
     const QDate inicioDoMes(hoje.year(), hoje.month(), 1);
     const QDate r = d.isValid() && d < inicioDoMes ? d.addMonths(1).addDays(-1) : hoje;
     return r.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString soDigitos(const QString& texto)
-{
-    QString r;
-    for (const QChar c : texto)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c.unicode() > 0x7F && c.category() == QChar::Number_DecimalDigit))
-            r += c;
-    return r;
 }
 
 QString soLetrasEDigitos(const QString& texto)

@@ -1,4 +1,5 @@
 // Os textos para o usuário das falhas do serviço de recebimentos.
+#include "LeituraHttp.h"
 #include "OrvalisRecebimentos.h"
 
 #include <QDateTime>
@@ -171,8 +172,8 @@ QString textoDoCodigo(
 QString mensagemDoErro(int status, const QJsonObject& json, const QString& erroRede)
 {
     if (status == 0)
-        return QStringLiteral("Sem conexão com o servidor do ") + programa() + QStringLiteral(" (")
-            + erroRede + QStringLiteral(").");
+        return LeituraHttp::textoDaFalha(
+            status, erroRede, QStringLiteral("o servidor do ") + programa());
     const QString codigo = json.value(QStringLiteral("erro")).toString();
     const QString detalhes = json.value(QStringLiteral("detalhes")).toString();
     if (status == 401 || codigo == QLatin1String("token_ausente"))

@@ -23,6 +23,11 @@ QDate hoje()
     return agora().date();
 }
 
+QString agoraTexto()
+{
+    return agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QDateTime agoraUtc()
 {
     return ajuste() ? ajuste()().toUTC() : QDateTime::currentDateTimeUtc();

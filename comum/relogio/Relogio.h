@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 
 // A data e a hora da casa. Tudo o que decide pela data (vencimentos, multas,
 // meses, lembretes, prazos, agendas) pergunta aqui, nunca ao sistema: assim os
@@ -14,5 +15,7 @@ QDate hoje();
 QDateTime agora();
 // Agora, em UTC.
 QDateTime agoraUtc();
+// Agora, hora local, como o banco guarda os momentos: "yyyy-MM-dd HH:mm:ss".
+QString agoraTexto();
 
 } // namespace Relogio

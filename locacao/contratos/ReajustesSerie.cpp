@@ -107,8 +107,8 @@ void lerSerie(
     if (resposta->error() != QNetworkReply::NoError || LeituraHttp::status(resposta) == 0) {
         const QString erro = LeituraHttp::erro(resposta);
         qInfo().noquote() << "[Reajustes] série do" << indice << "falhou:" << erro;
-        retorno(
-            false, 0.0, QString(), QStringLiteral("Sem resposta do Banco Central (%1).").arg(erro));
+        retorno(false, 0.0, QString(),
+            LeituraHttp::textoDaFalha(0, erro, QStringLiteral("o Banco Central")));
         return;
     }
     const Acumulado a = acumular(LeituraHttp::corpo(resposta), indice, mes);

@@ -83,7 +83,6 @@ QString rotuloForma(const QString& codigo);
 QString rotuloCategoria(const QString& codigo);
 // O nome para mostrar; vazio sem a pessoa (ou na falha).
 QString nomePessoa(qint64 id);
-QString agora();
 // O contrato ativo mais novo (pelo início) do imóvel, a sugestão do formulário;
 // 0 sem nenhum (ou na falha).
 qint64 contratoAtivo(qint64 idImovel);

@@ -1,11 +1,11 @@
 #include "ContasPagar.h"
 
+#include "ArquivoEscolhido.h"
 #include "DbLocal.h"
 #include "Relogio.h"
 #include "Sql.h"
 #include "Transacao.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace ContasPagar {
@@ -18,15 +18,13 @@ bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
         return false;
     };
     const QFileInfo info(caminho);
-    if (info.size() > limiteComprovante)
-        return falhar(QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly))
+    const ArquivoEscolhido::Lido lido = ArquivoEscolhido::ler(
+        caminho, limiteComprovante, QStringLiteral("um comprovante (um PDF ou uma foto)"));
+    if (lido.falha == ArquivoEscolhido::Falha::GrandeDemais)
+        return falhar(lido.erro);
+    if (!lido.ok())
         return falhar(QStringLiteral("Não consegui abrir o arquivo."));
-    // Lê no máximo o limite e um byte: o arquivo pode ter crescido depois da conferência.
-    const QByteArray bytes = arquivo.read(limiteComprovante + 1);
-    if (bytes.size() > limiteComprovante)
-        return falhar(QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
+    const QByteArray& bytes = lido.bytes;
     bool lida = false;
     QString erroLido;
     const Conta c = carregar(idConta, &lida, &erroLido);
@@ -51,7 +49,7 @@ bool guardarComprovante(qint64 idConta, const QString& caminho, QString* erro)
             QStringLiteral("INSERT INTO documentos_emitidos (id, contexto, id_registro, "
                            "nome_arquivo, tamanho, conteudo, criado_em) "
                            "VALUES (?, 'conta_pagar', ?, ?, ?, ?, ?)"),
-            {idDoc, idConta, nome, qint64(bytes.size()), bytes, agora()}, &e))
+            {idDoc, idConta, nome, qint64(bytes.size()), bytes, Relogio::agoraTexto()}, &e))
         return falhar(QStringLiteral("Não consegui guardar o comprovante:\n") + e);
     // A conta aponta para o comprovante mais novo; os de antes ficam em Documentos.
     if (!Sql::executar(

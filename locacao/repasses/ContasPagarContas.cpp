@@ -83,8 +83,8 @@ bool acertarDesconto(Conta& c, QString* erro)
     if (!Sql::executar(
             QStringLiteral("INSERT INTO repasse_descontos (id, competencia, id_contrato, "
                            "descricao, valor, criado_em, tipo) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {id, Repasses::semNulo(mes), c.id_contrato, texto, Dinheiro::paraSql(c.valor), agora(),
-                tipo},
+            {id, Repasses::semNulo(mes), c.id_contrato, texto, Dinheiro::paraSql(c.valor),
+                Relogio::agoraTexto(), tipo},
             &e))
         return falhar(erro, e);
     c.id_desconto = id;
@@ -156,7 +156,7 @@ qint64 salvarNaTransacao(Conta c, QString* erro)
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 QVariantList{id} + comuns
                     + QVariantList{semNulo(c.chave_repasse), c.id_recorrente,
-                        semNulo(c.observacoes.trimmed()), agora()},
+                        semNulo(c.observacoes.trimmed()), Relogio::agoraTexto()},
                 &e)) {
             falhar(erro, e);
             return 0;
@@ -427,11 +427,6 @@ qint64 contratoAtivo(qint64 idImovel)
         qWarning().noquote() << "[ContasPagar] contrato do imóvel" << idImovel
                              << "não lido:" << erro;
     return id;
-}
-
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace ContasPagar

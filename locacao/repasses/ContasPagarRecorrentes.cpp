@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "PortaoDaRede.h"
+#include "Relogio.h"
 #include "Repasses.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -108,7 +109,7 @@ qint64 salvarRecorrente(Recorrente r, QString* erro)
                 QStringLiteral("INSERT INTO contas_pagar_recorrentes (id, descricao, "
                                "id_pessoa, categoria, valor, dia, id_imovel, desde, ate, "
                                "ativo, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                QVariantList{id} + valores + QVariantList{agora()}, erro))
+                QVariantList{id} + valores + QVariantList{Relogio::agoraTexto()}, erro))
             return 0;
         return id;
     }

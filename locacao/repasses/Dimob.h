@@ -73,8 +73,6 @@ QString valor(qint64 centavos, bool* ok = nullptr);
 bool acrescentarValor(QString& destino, qint64 centavos);
 // Só ASCII imprimível: sem os acentos, o resto vira branco, brancos juntados.
 QString semAcento(const QString& texto);
-// Os algarismos do texto, na ordem, como 0-9 (também os de outras escritas).
-QString digitos(const QString& texto);
 // CPF (11) ou CNPJ (14, também alfanumérico) com os dígitos certos.
 bool documentoValido(const QString& texto);
 

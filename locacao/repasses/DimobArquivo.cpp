@@ -254,10 +254,10 @@ bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora
         || cnpj.size() != 14)
         r.erros << QStringLiteral("A DIMOB é da pessoa jurídica: o Meu Cadastro precisa ser de "
                                   "pessoa jurídica, com o CNPJ.");
-    if (!Fmt::cpfValido(digitos(cpfResponsavel)))
+    if (!Fmt::cpfValido(Texto::soDigitos(cpfResponsavel)))
         r.erros << QStringLiteral(
             "Informe o CPF do responsável pela empresa perante a Receita (um CPF válido).");
-    if (retificadora && digitos(recibo).isEmpty())
+    if (retificadora && Texto::soDigitos(recibo).isEmpty())
         r.erros << QStringLiteral(
             "Na retificadora, informe o número do recibo da declaração que está sendo corrigida.");
     if (codigo.isEmpty() || uf.size() != 2)
@@ -271,11 +271,11 @@ bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora
     saida += QStringLiteral("DIMOB") + brancos(369) + crlf;
     saida += QStringLiteral("R01") + declarante.cnpjCampo + declarante.textoAno
         + (retificadora ? QStringLiteral("1") : QStringLiteral("0"))
-        + numero(retificadora ? digitos(recibo) : QString(), 10) + QStringLiteral("0")
+        + numero(retificadora ? Texto::soDigitos(recibo) : QString(), 10) + QStringLiteral("0")
         + QStringLiteral("00000000") + QStringLiteral("00")
         + texto(eu.value(QStringLiteral("nome")).toString(), 60)
-        + numero(digitos(cpfResponsavel), 11) + texto(enderecoDoEscritorio(eu), 120) + texto(uf, 2)
-        + numero(codigo, 4) + brancos(20) + brancos(10) + crlf;
+        + numero(Texto::soDigitos(cpfResponsavel), 11) + texto(enderecoDoEscritorio(eu), 120)
+        + texto(uf, 2) + numero(codigo, 4) + brancos(20) + brancos(10) + crlf;
     return true;
 }
 
@@ -355,7 +355,7 @@ void Registros::escreverContrato(qint64 idContrato, const std::array<qint64, 13>
     const auto [inicioValido, dataInicio] = dataDoInicio(c.inicio);
     if (!inicioValido)
         m_r.avisos << rotulo + QStringLiteral(": falta a data de início do contrato.");
-    const QString cep = digitos(c.cep);
+    const QString cep = Texto::soDigitos(c.cep);
     const QString codigoImovel = codigoMunicipio(c.cep, c.cidade, c.uf);
     const Pessoa inquilino = m_dados.inquilinos.value(idContrato);
     const QList<Pessoa> proprietarios = m_dados.donos.value(c.idImovel);

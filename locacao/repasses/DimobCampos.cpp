@@ -1,5 +1,6 @@
 #include "Dimob.h"
 #include "Fmt.h"
+#include "Texto.h"
 
 #include <QChar>
 
@@ -72,16 +73,6 @@ QString semAcento(const QString& texto)
         r += (c >= 32 && c <= 126) ? QChar(char16_t(c)) : QLatin1Char(' ');
     }
     return r.simplified();
-}
-
-QString digitos(const QString& texto)
-{
-    QString r;
-    for (const char32_t c : texto.toUcs4()) {
-        if (QChar::isDigit(c))
-            r += QChar(char16_t(u'0' + QChar::digitValue(c)));
-    }
-    return r;
 }
 
 bool documentoValido(const QString& texto)

@@ -1,4 +1,5 @@
 #include "Dimob.h"
+#include "Texto.h"
 
 #include <QDebug>
 #include <QFile>
@@ -132,7 +133,7 @@ void usarTabelaMunicipios(const QString& caminho)
 QString codigoMunicipio(const QString& cep, const QString& cidade, const QString& uf)
 {
     const Tabela& t = carregada();
-    const QString d = digitos(cep);
+    const QString d = Texto::soDigitos(cep);
     if (d.size() == 8) {
         const qint64 n = d.toLongLong();
         const auto depois = std::upper_bound(t.inicios.cbegin(), t.inicios.cend(), n);

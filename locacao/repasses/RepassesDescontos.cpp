@@ -1,3 +1,4 @@
+#include "Relogio.h"
 #include "Repasses.h"
 #include "RepassesLeitura.h"
 
@@ -51,7 +52,7 @@ bool incluirDesconto(const QString& competencia, qint64 idContrato, const QStrin
         QStringLiteral("INSERT INTO repasse_descontos (id, competencia, id_contrato, descricao, "
                        "valor, criado_em, tipo) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {id, competencia, idContrato, semNulo(descricao.trimmed().left(120)),
-            Dinheiro::paraSql(valor), Leitura::agora(),
+            Dinheiro::paraSql(valor), Relogio::agoraTexto(),
             rotuloTipoDesconto(tipo).isEmpty() ? QStringLiteral("outro") : tipo},
         erro);
     if (ok && idNovo)

@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Lancamentos.h"
+#include "LeituraHttp.h"
 #include "LinhaDoEscritorio.h"
 #include "ModelosDocumento.h"
 #include "Relogio.h"
@@ -70,10 +71,7 @@ QNetworkAccessManager* rede(QPointer<QNetworkAccessManager>& guardada)
 
 QString semConexao(const QString& erro)
 {
-    QString m = QStringLiteral("Sem conexão com o servidor do Vindara. Tente de novo.");
-    if (!erro.isEmpty())
-        m += QStringLiteral("\n(") + erro + QLatin1Char(')');
-    return m;
+    return LeituraHttp::textoDaFalha(0, erro, QStringLiteral("o servidor do Vindara"));
 }
 
 QString sufixoErro(const QString& erro)

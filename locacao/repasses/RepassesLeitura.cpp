@@ -8,11 +8,6 @@ namespace Repasses::Leitura {
 
 Q_LOGGING_CATEGORY(logRepasses, "vindara.repasses")
 
-QString agora()
-{
-    return Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 bool falhou(const QString& falha, bool* ok, QString* erro)
 {
     if (ok)

@@ -15,9 +15,6 @@ namespace Repasses::Leitura {
 
 Q_DECLARE_LOGGING_CATEGORY(logRepasses)
 
-// Agora, como se grava em criado_em.
-QString agora();
-
 struct Proprietario
 {
     qint64 idPessoa = 0;

@@ -1,3 +1,4 @@
+#include "Relogio.h"
 #include "Repasses.h"
 #include "RepassesLeitura.h"
 
@@ -44,7 +45,7 @@ bool marcarRepassado(const QString& competencia, const Linha& linha, const QDate
                 Dinheiro::paraSql(linha.baseTaxa), Dinheiro::decimalDuasCasas(linha.taxaPct),
                 Dinheiro::paraSql(linha.taxaValor), Dinheiro::paraSql(linha.descontos),
                 Dinheiro::paraSql(linha.valor), dataIso, semNulo(forma),
-                semNulo(observacao.trimmed()), Leitura::agora(),
+                semNulo(observacao.trimmed()), Relogio::agoraTexto(),
                 Dinheiro::paraSql(linha.intermediacao)},
             &e))
         return falhar(e);

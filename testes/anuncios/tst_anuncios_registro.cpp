@@ -1,5 +1,6 @@
 #include "Anuncios.h"
 #include "ApoioAnuncios.h"
+#include "Texto.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,7 +327,7 @@ private slots:
     void soDigitosDeQualquerEscrita()
     {
         QCOMPARE(
-            Anuncios::soDigitos(QStringLiteral("(48) 9\u0669\u0663-x1")), QStringLiteral("489931"));
+            Texto::soDigitos(QStringLiteral("(48) 9\u0669\u0663-x1")), QStringLiteral("489931"));
     }
 };
 

@@ -118,7 +118,9 @@ private slots:
                                       << "" << semConexao;
         QTest::newRow("sem resposta, com o motivo")
             << 0 << ""
-            << "Connection refused" << semConexao + "\n(Connection refused)";
+            << "Connection refused"
+            << "Sem conexão com o servidor do Vindara (Connection refused). Confira a internet e "
+               "tente de novo.";
         QTest::newRow("foto recusada") << 422 << "nao_e_jpeg"
                                        << ""
                                        << "O servidor recusou uma foto (nao_e_jpeg). Tire a foto "

@@ -360,8 +360,11 @@ private slots:
                              << QStringLiteral("O servidor ainda não tem os interessados do site.");
         QTest::newRow("500") << 500 << QByteArray(R"({"erro":"x"})") << false
                              << QStringLiteral("O servidor respondeu 500 (x).");
-        QTest::newRow("sem resposta") << 200 << QByteArray() << true
-                                      << QStringLiteral("Sem conexão com o servidor do Vindara.");
+        QTest::newRow("sem resposta")
+            << 200 << QByteArray() << true
+            << QStringLiteral("Sem conexão com o servidor do Vindara (Connection "
+                              "closed). Confira a internet e tente de "
+                              "novo.");
     }
     void falhas()
     {

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Crm.h"
+#include "Texto.h"
 #include "Usuarios.h"
 
 #include <QTest>
@@ -76,9 +77,9 @@ private slots:
         QTest::newRow("telefone") << QStringLiteral("(11) 98765-4321")
                                   << QStringLiteral("(11) 98765-4321")
                                   << QStringLiteral("11987654321");
-        // Algarismos árabe-índicos ficam como estão; o romano Ⅻ não é algarismo.
+        // Algarismos árabe-índicos viram 0-9; o romano Ⅻ não é algarismo.
         QTest::newRow("outras escritas")
-            << QStringLiteral("٣4Ⅻ") << QStringLiteral("٣4ⅻ") << QStringLiteral("٣4");
+            << QStringLiteral("٣4Ⅻ") << QStringLiteral("٣4ⅻ") << QStringLiteral("34");
     }
     void textos()
     {
@@ -86,7 +87,7 @@ private slots:
         QFETCH(QString, chave);
         QFETCH(QString, digitos);
         QCOMPARE(Crm::normalizar(entrada), chave);
-        QCOMPARE(Crm::soDigitos(entrada), digitos);
+        QCOMPARE(Texto::soDigitos(entrada), digitos);
     }
 
     void vocabularios()

@@ -7,6 +7,7 @@
 #include "CrmView.h"
 #include "Modais.h"
 #include "Navegador.h"
+#include "Relogio.h"
 #include "Respostas.h"
 #include "Temas.h"
 #include "Texto.h"
@@ -177,7 +178,7 @@ private slots:
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, "
                                           "tipo, agendado_para, feito) VALUES (1, ?, ?, 'visita', "
                                           "?, 0)"),
-            {id, Crm::agora(), Crm::textoDataHora(quando)}));
+            {id, Relogio::agoraTexto(), Crm::textoDataHora(quando)}));
         CrmView tela(nullptr);
         QTableWidgetItem* c = filho<QTableWidget>(&tela, "tabela")->item(0, 5);
         QCOMPARE(c->text(), quando.toString(QStringLiteral("dd/MM 'às' HH'h'mm")));
@@ -563,7 +564,7 @@ private slots:
         const qint64 id = lead(QStringLiteral("Etapa"), etapa);
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, "
                                           "tipo, feito) VALUES (1, ?, ?, 'nota', 1)"),
-            {id, Crm::agora()}));
+            {id, Relogio::agoraTexto()}));
         CrmFicha ficha(nullptr);
         ficha.show();
         ficha.abrir(id, false);
@@ -590,8 +591,9 @@ private slots:
                                           "tipo, agendado_para, feito, id_imovel, descricao) "
                                           "VALUES (1, ?, ?, 'visita', ?, 0, 3, 'levar chave'), (2, "
                                           "?, ?, 'visita', ?, 0, 3, '')"),
-            {id, Crm::agora(), Crm::textoDataHora(QDateTime::currentDateTime().addDays(2)), id,
-                Crm::agora(), Crm::textoDataHora(QDateTime::currentDateTime().addDays(-2))}));
+            {id, Relogio::agoraTexto(), Crm::textoDataHora(QDateTime::currentDateTime().addDays(2)),
+                id, Relogio::agoraTexto(),
+                Crm::textoDataHora(QDateTime::currentDateTime().addDays(-2))}));
         CrmFicha ficha(nullptr);
         ficha.abrir(id, false);
         auto* h = filho<QTableWidget>(&ficha, "historico");

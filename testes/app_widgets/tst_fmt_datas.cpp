@@ -24,12 +24,6 @@ private slots:
     void validarDiaMes();
     void diasDaSemana();
     void listas();
-    void lerDinheiro_data();
-    void lerDinheiro();
-    void textoDinheiro_data();
-    void textoDinheiro();
-    void centavosDeReais_data();
-    void centavosDeReais();
 };
 
 void TstFmtDatas::datas_data()
@@ -256,102 +250,6 @@ void TstFmtDatas::listas()
     QCOMPARE(horas.first(), QString("00h15"));
     QCOMPARE(horas.at(18), QString("04h45"));
     QCOMPARE(horas.last(), QString("05h00"));
-}
-
-void TstFmtDatas::lerDinheiro_data()
-{
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QString>("esperado");
-    QTest::addColumn<bool>("ok");
-
-    // clang-format off
-    QTest::newRow("milhar com espaços") << "  1.234,56 " << "1234.56" << true;
-    QTest::newRow("uma casa") << "1.234,5" << "1234.50" << true;
-    QTest::newRow("sem milhar") << "1234,5" << "1234.50" << true;
-    QTest::newRow("inteiro") << "10" << "10.00" << true;
-    QTest::newRow("milhões") << "1.234.567,89" << "1234567.89" << true;
-    QTest::newRow("negativo") << "-1.234,56" << "-1234.56" << true;
-    QTest::newRow("meio centavo sobe") << "1,005" << "1.01" << true;
-    QTest::newRow("meio centavo binário") << "2,675" << "2.68" << true;
-    QTest::newRow("meio centavo negativo") << "-0,125" << "-0.13" << true;
-    QTest::newRow("abaixo do meio") << "0,004" << "0.00" << true;
-    QTest::newRow("negativo vira zero") << "-0,004" << "0.00" << true;
-    QTest::newRow("vai um") << "9,995" << "10.00" << true;
-    QTest::newRow("letras") << "abc" << QString() << false;
-    QTest::newRow("com R$") << "R$ 10,00" << QString() << false;
-    QTest::newRow("vazio") << "" << QString() << false;
-    // clang-format on
-}
-
-void TstFmtDatas::lerDinheiro()
-{
-    QFETCH(QString, texto);
-    QFETCH(QString, esperado);
-    QFETCH(bool, ok);
-    bool lido = !ok;
-    const QString r = Fmt::lerDinheiro(texto, &lido);
-    QCOMPARE(r, esperado);
-    QCOMPARE(r.isNull(), esperado.isNull());
-    QCOMPARE(lido, ok);
-    QCOMPARE(Fmt::lerDinheiro(texto), esperado);
-}
-
-void TstFmtDatas::textoDinheiro_data()
-{
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QString>("esperado");
-    QTest::addColumn<bool>("ok");
-
-    // clang-format off
-    QTest::newRow("exemplo") << "1234.5" << "1.234,50" << true;
-    QTest::newRow("zero") << "0" << "0,00" << true;
-    QTest::newRow("centavos") << "0.05" << "0,05" << true;
-    QTest::newRow("milhões") << "1234567.89" << "1.234.567,89" << true;
-    QTest::newRow("negativo") << "-1234567.895" << "-1.234.567,90" << true;
-    QTest::newRow("meio centavo") << "1.005" << "1,01" << true;
-    QTest::newRow("meio centavo binário") << "2.675" << "2,68" << true;
-    QTest::newRow("negativo vira zero") << "-0.001" << "0,00" << true;
-    QTest::newRow("bilhão") << "999999999.99" << "999.999.999,99" << true;
-    QTest::newRow("letras") << "abc" << QString() << false;
-    QTest::newRow("vazio") << "" << QString() << false;
-    QTest::newRow("infinito") << "inf" << QString() << false;
-    // clang-format on
-}
-
-void TstFmtDatas::textoDinheiro()
-{
-    QFETCH(QString, texto);
-    QFETCH(QString, esperado);
-    QFETCH(bool, ok);
-    bool lido = !ok;
-    const QString r = Fmt::textoDinheiro(texto, &lido);
-    QCOMPARE(r, esperado);
-    QCOMPARE(r.isNull(), esperado.isNull());
-    QCOMPARE(lido, ok);
-}
-
-void TstFmtDatas::centavosDeReais_data()
-{
-    QTest::addColumn<double>("reais");
-    QTest::addColumn<qint64>("centavos");
-
-    // clang-format off
-    QTest::newRow("12.345") << 12.345 << qint64(1235);
-    QTest::newRow("0.005") << 0.005 << qint64(1);
-    QTest::newRow("0.004") << 0.004 << qint64(0);
-    QTest::newRow("1.005") << 1.005 << qint64(101);
-    QTest::newRow("0.1 + 0.2") << (0.1 + 0.2) << qint64(30);
-    QTest::newRow("negativo") << -2.675 << qint64(-268);
-    QTest::newRow("grande") << 999999999.99 << qint64(99999999999);
-    QTest::newRow("zero") << 0.0 << qint64(0);
-    // clang-format on
-}
-
-void TstFmtDatas::centavosDeReais()
-{
-    QFETCH(double, reais);
-    QFETCH(qint64, centavos);
-    QCOMPARE(Fmt::centavosDeReais(reais), centavos);
 }
 
 QTEST_GUILESS_MAIN(TstFmtDatas)

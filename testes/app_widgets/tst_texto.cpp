@@ -13,6 +13,8 @@ class TesteTexto : public QObject
 private slots:
     void soDigitos_data();
     void soDigitos();
+    void celularDoWhatsapp_data();
+    void celularDoWhatsapp();
     void dinheiro_data();
     void dinheiro();
     void dinheiroNaoDependeDoLocal();
@@ -29,8 +31,11 @@ void TesteTexto::soDigitos_data()
     QTest::newRow("celular") << QStringLiteral("(11) 9 8765-4321") << QStringLiteral("11987654321");
     QTest::newRow("vazio") << QString() << QString();
     QTest::newRow("sem algarismos") << QStringLiteral("sem número") << QString();
-    // Só de 0 a 9: algarismos de outras escritas não contam.
-    QTest::newRow("outras escritas") << QStringLiteral("١٢٣ １２ 4") << QStringLiteral("4");
+    // Algarismos de outras escritas viram o seu 0-9; romanos e expoentes não são algarismos.
+    QTest::newRow("outras escritas") << QStringLiteral("١٢٣ １２ 4") << QStringLiteral("123124");
+    QTest::newRow("romano e expoente") << QStringLiteral("Ⅻ 2² ½") << QStringLiteral("2");
+    QTest::newRow("fora do plano básico")
+        << QStringLiteral("\U0001D7D9\U0001D7DA-3") << QStringLiteral("123");
 }
 
 void TesteTexto::soDigitos()
@@ -38,6 +43,41 @@ void TesteTexto::soDigitos()
     QFETCH(QString, texto);
     QFETCH(QString, esperado);
     QCOMPARE(Texto::soDigitos(texto), esperado);
+}
+
+// Avisos, anúncios e chamados levam o mesmo número ao WhatsApp.
+void TesteTexto::celularDoWhatsapp_data()
+{
+    QTest::addColumn<QString>("celular");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("DDD e 9 dígitos")
+        << QStringLiteral("(11) 98765-4321") << QStringLiteral("5511987654321");
+    QTest::newRow("fixo com DDD") << QStringLiteral("11 3456-7890")
+                                  << QStringLiteral("551134567890");
+    QTest::newRow("com 55 sem +") << QStringLiteral("55 48 99999 0000")
+                                  << QStringLiteral("5548999990000");
+    QTest::newRow("+55") << QStringLiteral("+55 11 98765-4321") << QStringLiteral("5511987654321");
+    QTest::newRow("+55 curto") << QStringLiteral("+55 11 8765-432") << QString();
+    QTest::newRow("sem DDD") << QStringLiteral("98765-4321") << QString();
+    QTest::newRow("Estados Unidos")
+        << QStringLiteral("+1 415 555 0100") << QStringLiteral("14155550100");
+    QTest::newRow("Portugal") << QStringLiteral("+351 912 345 678")
+                              << QStringLiteral("351912345678");
+    QTest::newRow("Argentina") << QStringLiteral("+54 9 11 2345-6789")
+                               << QStringLiteral("5491123456789");
+    QTest::newRow("de fora sem +")
+        << QStringLiteral("351 912 345 678") << QStringLiteral("351912345678");
+    QTest::newRow("+ e 7") << QStringLiteral("+1234567") << QString();
+    QTest::newRow("+ e 16") << QStringLiteral("+1234567890123456") << QString();
+    QTest::newRow("16 sem +") << QStringLiteral("1234567890123456") << QString();
+    QTest::newRow("vazio") << QString() << QString();
+}
+
+void TesteTexto::celularDoWhatsapp()
+{
+    QFETCH(QString, celular);
+    QFETCH(QString, numero);
+    QCOMPARE(Texto::normalizarCelular(celular), numero);
 }
 
 void TesteTexto::dinheiro_data()

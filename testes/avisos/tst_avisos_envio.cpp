@@ -223,8 +223,8 @@ private slots:
             << "O servidor recusou (código 409, "
                "chave_em_processamento). Tenta de novo depois."
             << true;
-        QTest::newRow("sem resposta")
-            << 0 << QByteArray() << true << false << "Sem conexão com o servidor (" << true;
+        QTest::newRow("sem resposta") << 0 << QByteArray() << true << false
+                                      << "Sem conexão com o servidor do Vindara (" << true;
         QTest::newRow("repetido com PIX")
             << 200 << QByteArray("{\"ok\":true,\"repetido\":true,\"pix\":{},\"aviso_id\":42}")
             << false << true << "(já tinha saído) com o PIX" << false;
@@ -582,7 +582,8 @@ private slots:
         QTest::addColumn<QString>("erro");
         QTest::addColumn<QString>("texto");
         QTest::newRow("sem conexão") << 0 << QByteArray("{\"mensagem\":\"m\"}") << "tempo esgotado"
-                                     << "Sem conexão com o servidor (tempo esgotado).";
+                                     << "Sem conexão com o servidor do Vindara (tempo esgotado). "
+                                        "Confira a internet e tente de novo.";
         QTest::newRow("mensagem") << 400
                                   << QByteArray(
                                          "{\"mensagem\":\"  Olhe a ficha. \",\"erro\":\"x\"}")
@@ -609,7 +610,6 @@ private slots:
         QFETCH(QString, erro);
         const QJsonObject r = QJsonDocument::fromJson(resposta).object();
         QTEST(Avisos::textoDoErro(status, r, erro), "texto");
-        QCOMPARE(Avisos::mensagemDoErro(status, r, erro), Avisos::textoDoErro(status, r, erro));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Avisos.h"
 #include "RelogioDeTeste.h"
 #include "TesteAvisoDialog.h"
+#include "Texto.h"
 
 #include <QTest>
 
@@ -209,49 +210,21 @@ private slots:
         QVERIFY(!Avisos::lerContato(p));
     }
 
-    // Uma tabela para os dois: o celular dos avisos e o destino do teste dos avisos.
-    void normalizarCelular_data()
+    // O envio de teste leva o celular pela mesma regra dos avisos.
+    void destinoDoTeste_data()
     {
         QTest::addColumn<QString>("digitado");
-        QTest::addColumn<QString>("normalizado");
-        QTest::addColumn<QString>("doTeste");
-        QTest::newRow("DDD e 9 dígitos") << "(48) 99999-0000"
-                                         << "5548999990000"
-                                         << "5548999990000";
-        QTest::newRow("DDD e 8 dígitos") << "48 3333-0000"
-                                         << "554833330000"
-                                         << "554833330000";
-        QTest::newRow("+55 e 11") << "+55 (48) 99999-0000"
-                                  << "5548999990000"
-                                  << "+5548999990000";
-        QTest::newRow("+ de fora, 11") << "+1 415 555 0100"
-                                       << "+14155550100"
-                                       << "+14155550100";
-        QTest::newRow("+ e 4") << "+1234"
-                               << ""
-                               << "";
-        QTest::newRow("+ e 7") << "+1234567"
-                               << ""
-                               << "";
-        QTest::newRow("9 sem +") << "999990000"
-                                 << ""
-                                 << "";
-        QTest::newRow("15 sem +") << "123456789012345"
-                                  << "123456789012345"
-                                  << "123456789012345";
-        QTest::newRow("16 sem +") << "1234567890123456"
-                                  << "1234567890123456"
-                                  << "";
-        QTest::newRow("vazio") << ""
-                               << ""
-                               << "";
+        QTest::newRow("DDD e 9 dígitos") << "(48) 99999-0000";
+        QTest::newRow("+55 e 11") << "+55 (48) 99999-0000";
+        QTest::newRow("+ de fora, 11") << "+1 415 555 0100";
+        QTest::newRow("+ e 7") << "+1234567";
+        QTest::newRow("16 sem +") << "1234567890123456";
     }
 
-    void normalizarCelular()
+    void destinoDoTeste()
     {
         QFETCH(QString, digitado);
-        QTEST(Avisos::normalizarCelular(digitado), "normalizado");
-        QTEST(TesteAvisoDialog::destinoWhatsApp(digitado), "doTeste");
+        QCOMPARE(TesteAvisoDialog::destinoWhatsApp(digitado), Texto::normalizarCelular(digitado));
     }
 
     void pendenteDe_data()

@@ -445,7 +445,8 @@ private slots:
         QTest::addColumn<QString>("erro");
         QTest::addColumn<QString>("texto");
         QTest::newRow("sem resposta") << 0 << ""
-                                      << "Sem conexão com o servidor do Vindara (caiu).";
+                                      << "Sem conexão com o servidor do Vindara (caiu). Confira a "
+                                         "internet e tente de novo.";
         QTest::newRow("401")
             << 401 << "consultorio_inativo"
             << "Este computador não está mais conectado a este cadastro (o ID pode ter sido "
@@ -1147,7 +1148,8 @@ private slots:
         QTest::newRow("outro") << 503 << QJsonObject{{"erro", "servidor_sem_espaco"}}
                                << "O servidor está temporariamente sem espaço. Tente mais tarde.";
         QTest::newRow("sem resposta")
-            << 0 << QJsonObject() << "Sem conexão com o servidor do Vindara (x).";
+            << 0 << QJsonObject()
+            << "Sem conexão com o servidor do Vindara (x). Confira a internet e tente de novo.";
     }
 
     void textosDaRecuperacao()

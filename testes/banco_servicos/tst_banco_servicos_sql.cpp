@@ -362,6 +362,13 @@ void TesteSql::dinheiroDeReais_data()
     QTest::newRow("inteiro") << 12.0 << qint64(1200);
     QTest::newRow("1,005 sobe") << 1.005 << qint64(101);
     QTest::newRow("12,345 sobe") << 12.345 << qint64(1235);
+    // Valores cujo double fica logo abaixo do meio centavo: a conta em double
+    // (0,285 × 100 = 28,4999...) daria um centavo a menos.
+    QTest::newRow("0,285 sobe") << 0.285 << qint64(29);
+    QTest::newRow("2,675 sobe") << 2.675 << qint64(268);
+    QTest::newRow("-2,675 para longe do zero") << -2.675 << qint64(-268);
+    QTest::newRow("0,1 + 0,2") << (0.1 + 0.2) << qint64(30);
+    QTest::newRow("grande") << 999999999.99 << qint64(99999999999);
     QTest::newRow("negativo para longe do zero") << -0.125 << qint64(-13);
     QTest::newRow("0,004 é zero") << 0.004 << qint64(0);
     QTest::newRow("-0,004 é zero") << -0.004 << qint64(0);

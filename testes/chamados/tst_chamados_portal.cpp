@@ -101,28 +101,6 @@ private slots:
     }
     void cleanup() { m_banco.reset(); }
 
-    void whatsappDoCelular_data()
-    {
-        QTest::addColumn<QString>("celular");
-        QTest::addColumn<QString>("numero");
-        QTest::newRow("com DDD") << "(11) 98765-4321"
-                                 << "5511987654321";
-        QTest::newRow("fixo com DDD") << "11 3456-7890"
-                                      << "551134567890";
-        QTest::newRow("9 dígitos") << "98765-4321"
-                                   << "";
-        QTest::newRow("com +55") << "+55 11 98765-4321"
-                                 << "5511987654321";
-        QTest::newRow("vazio") << ""
-                               << "";
-    }
-    void whatsappDoCelular()
-    {
-        QFETCH(QString, celular);
-        QFETCH(QString, numero);
-        QCOMPARE(Chamados::whatsappDoCelular(celular), numero);
-    }
-
     void acessoDoInquilinoTrocaOAnterior()
     {
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, papel, "
@@ -451,7 +429,7 @@ private slots:
         d = esperar([id](Chamados::Fim fim) { Chamados::enviarAndamento(id, QString(), fim); });
         m_sim->limparRoteiro();
         QVERIFY(!d.ok);
-        QVERIFY2(d.mensagem.startsWith(QStringLiteral("Sem conexão com o servidor do Vindara. (")),
+        QVERIFY2(d.mensagem.startsWith(QStringLiteral("Sem conexão com o servidor do Vindara (")),
             qPrintable(d.mensagem));
         QCOMPARE(
             Apoio::valor(QStringLiteral("SELECT ultima_situacao FROM chamados_portal")).toString(),
@@ -467,10 +445,12 @@ private slots:
         QTest::newRow("sem conexão")
             << 0 << "{}"
             << "Connection refused"
-            << "Sem conexão com o servidor do Vindara. (Connection refused)";
+            << "Sem conexão com o servidor do Vindara (Connection refused). Confira a internet e "
+               "tente de novo.";
         QTest::newRow("sem conexão, sem texto") << 0 << "{}"
                                                 << ""
-                                                << "Sem conexão com o servidor do Vindara.";
+                                                << "Sem conexão com o servidor do Vindara. "
+                                                   "Confira a internet e tente de novo.";
         QTest::newRow("código antes do status") << 404 << R"({"erro":"ja_respondida"})"
                                                 << ""
                                                 << "O locador já respondeu este pedido.";

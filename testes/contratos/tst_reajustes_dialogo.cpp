@@ -267,7 +267,7 @@ void TesteReajustesDialogo::tresFalhasEscapadas()
     QVERIFY2(t.contains(Temas::legivelNoHtml("<br><span style='color:#d64545'>")), qPrintable(t));
     QCOMPARE(t.count("<br>"), 3);
     QCOMPARE(t.count("O Banco Central ainda não tem 12 meses do"), 2);
-    QCOMPARE(t.count("Sem resposta do Banco Central ("), 1);
+    QCOMPARE(t.count("Sem conexão com o Banco Central ("), 1);
     // O corpo da resposta de erro não entra na nota.
     QVERIFY(!t.contains("<erro>"));
     QCOMPARE(d.caixa("IPCA")->value(), 1.5);

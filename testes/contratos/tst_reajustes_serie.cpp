@@ -198,9 +198,9 @@ void TesteReajustesSerie::erroDoServidor()
     QVERIFY(!r->ok);
     QCOMPARE(r->percentual, 0.0);
     QCOMPARE(r->periodo, QString());
-    QVERIFY2(
-        r->erro.startsWith(QStringLiteral("Sem resposta do Banco Central (")), qPrintable(r->erro));
-    QVERIFY(r->erro.endsWith(QStringLiteral(").")));
+    QVERIFY2(r->erro.startsWith(QStringLiteral("Sem conexão com o Banco Central (")),
+        qPrintable(r->erro));
+    QVERIFY(r->erro.endsWith(QStringLiteral("). Confira a internet e tente de novo.")));
 }
 
 void TesteReajustesSerie::servicoMudoDesisteNoLimite()
@@ -212,8 +212,8 @@ void TesteReajustesSerie::servicoMudoDesisteNoLimite()
     const auto r = buscar("INPC", QDate(2024, 5, 1));
     QCOMPARE(r->chamadas, 1);
     QVERIFY(!r->ok);
-    QVERIFY2(
-        r->erro.startsWith(QStringLiteral("Sem resposta do Banco Central (")), qPrintable(r->erro));
+    QVERIFY2(r->erro.startsWith(QStringLiteral("Sem conexão com o Banco Central (")),
+        qPrintable(r->erro));
     QCOMPARE(sim->pedidosEm("/bcb").size(), 1);
 }
 

@@ -410,6 +410,9 @@ void TesteCreditoResposta::centavos_data()
     QTest::addColumn<qint64>("centavos");
     QTest::newRow("reais e centavos") << QJsonValue(1234.5) << true << qint64(123450);
     QTest::newRow("arredonda o double") << QJsonValue(0.1 + 0.2) << true << qint64(30);
+    // O double fica logo abaixo do meio centavo: a conta × 100 daria um a menos.
+    QTest::newRow("0,285") << QJsonValue(0.285) << true << qint64(29);
+    QTest::newRow("1,005") << QJsonValue(1.005) << true << qint64(101);
     QTest::newRow("zero") << QJsonValue(0) << true << qint64(0);
     QTest::newRow("o maior exato")
         << QJsonValue(90071992547409.92) << true << qint64(9007199254740992);

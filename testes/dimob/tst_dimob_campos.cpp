@@ -1,4 +1,5 @@
 #include "Dimob.h"
+#include "Texto.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -140,7 +141,7 @@ private slots:
     {
         QFETCH(QString, texto);
         QFETCH(QString, esperado);
-        QCOMPARE(Dimob::digitos(texto), esperado);
+        QCOMPARE(Texto::soDigitos(texto), esperado);
     }
 
     void documentoValido_data()

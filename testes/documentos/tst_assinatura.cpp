@@ -121,10 +121,11 @@ private slots:
         QTest::newRow("dois erros com 200")
             << 200 << "" << QStringList{"a", "b"} << "A Autentique respondeu: a; b";
         QTest::newRow("500 sem erros")
-            << 500 << "" << QStringList() << "A Autentique respondeu com o código 500.";
+            << 500 << "" << QStringList()
+            << "A Autentique está com problema agora (código 500). Tente de novo daqui a pouco.";
         QTest::newRow("sem resposta")
             << 0 << "Connection refused" << QStringList()
-            << "Sem resposta da Autentique: Connection refused. Confira a internet e tente de "
+            << "Sem conexão com a Autentique (Connection refused). Confira a internet e tente de "
                "novo.";
     }
 
@@ -260,8 +261,9 @@ private slots:
         QTest::newRow("recusada") << "outra" << 0 << false
                                   << "A Autentique não aceitou a chave (token). Confira em "
                                      "Documentos → Assinatura digital.";
-        QTest::newRow("500") << "chave-de-teste" << 1 << false
-                             << "A Autentique respondeu com o código 500.";
+        QTest::newRow("500")
+            << "chave-de-teste" << 1 << false
+            << "A Autentique está com problema agora (código 500). Tente de novo daqui a pouco.";
     }
 
     void conferirConta()

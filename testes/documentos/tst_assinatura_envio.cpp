@@ -290,8 +290,9 @@ private slots:
         QTest::newRow("chave recusada") << "chave"
                                         << "A Autentique não aceitou a chave (token). "
                                            "Confira em Documentos → Assinatura digital.";
-        QTest::newRow("500") << "500"
-                             << "A Autentique respondeu com o código 500.";
+        QTest::newRow("500")
+            << "500"
+            << "A Autentique está com problema agora (código 500). Tente de novo daqui a pouco.";
         QTest::newRow("dados e erros") << "dados"
                                        << "A Autentique respondeu: sem id";
         QTest::newRow("sem conteúdo")
@@ -329,7 +330,7 @@ private slots:
         QVERIFY(f.chegou);
         QVERIFY(!f.ok);
         if (mensagem.isEmpty())
-            QVERIFY2(f.mensagem.startsWith(QStringLiteral("Sem resposta da Autentique: ")),
+            QVERIFY2(f.mensagem.startsWith(QStringLiteral("Sem conexão com a Autentique (")),
                 qPrintable(f.mensagem));
         else
             QCOMPARE(f.mensagem, mensagem);

@@ -1,5 +1,7 @@
 #include "Apoio.h"
 #include "OrvalisNfse.h"
+#include "Relogio.h"
+#include "Texto.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,10 +74,15 @@ private slots:
         const QString cert = QStringLiteral("A Sefin não aceitou o certificado (código %1). Use o "
                                             "certificado A1 ICP-Brasil válido de quem emite a nota "
                                             "(o condomínio ou a imobiliária).");
-        QTest::newRow("sem resposta") << 0 << "Sem resposta da Sefin Nacional: Connection refused";
+        QTest::newRow("sem resposta") << 0
+                                      << "Sem conexão com a Sefin Nacional (Connection refused). "
+                                         "Confira a internet e tente de novo.";
         for (int s : {401, 403, 495, 496})
             QTest::newRow(qPrintable(QString::number(s))) << s << cert.arg(s);
-        QTest::newRow("500") << 500 << "A Sefin respondeu com o código 500.";
+        QTest::newRow("500") << 500
+                             << "A Sefin Nacional está com problema agora (código 500). Tente de "
+                                "novo daqui a pouco.";
+        QTest::newRow("422") << 422 << "A Sefin Nacional recusou o pedido (código 422).";
     }
 
     void mensagens()
@@ -89,8 +96,9 @@ private slots:
         if (status != 0)
             QCOMPARE(mensagemErroHttp(nullptr, status), esperado);
         else
-            QCOMPARE(
-                mensagemErroHttp(nullptr, 0), QStringLiteral("Sem resposta da Sefin Nacional: "));
+            QCOMPARE(mensagemErroHttp(nullptr, 0),
+                QStringLiteral("Sem conexão com a Sefin Nacional. Confira a internet e tente de "
+                               "novo."));
     }
 
     void valores_data()
@@ -150,17 +158,18 @@ private slots:
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))
                     .match(dataHoraComFuso())
                     .hasMatch());
-        QCOMPARE(agora().size(), 19);
+        QCOMPARE(Relogio::agoraTexto().size(), 19);
     }
 
     void filtros()
     {
-        QCOMPARE(soDigitos(QStringLiteral("12.345.678/0001-95")), QStringLiteral("12345678000195"));
-        // Dígitos arábico-índicos ficam como estão; o núcleo os deixaria de fora.
+        QCOMPARE(Texto::soDigitos(QStringLiteral("12.345.678/0001-95")),
+            QStringLiteral("12345678000195"));
+        // Dígitos arábico-índicos viram 0-9 antes de chegar ao núcleo, que só conhece 0-9.
         const QString arabe = QStringLiteral("1\u0663-2");
-        QCOMPARE(soDigitos(arabe), QStringLiteral("1\u06632"));
-        QCOMPARE(
-            QString::fromStdString(NfseCore::soDigitos(arabe.toStdString())), QStringLiteral("12"));
+        QCOMPARE(Texto::soDigitos(arabe), QStringLiteral("132"));
+        QCOMPARE(QString::fromStdString(NfseCore::soDigitos(Texto::soDigitos(arabe).toStdString())),
+            QStringLiteral("132"));
         QCOMPARE(soLetrasEDigitos(QStringLiteral("12.abc.345/01de-35 ç")),
             QStringLiteral("12ABC34501DE35Ç"));
     }
@@ -257,8 +266,8 @@ private slots:
             = QStringLiteral("3509502 2 11222333000181 000000000000012 2603 123456789");
         QCOMPARE(linkConsultaPublica(chave),
             QStringLiteral("https://consulta.exemplo/ConsultaPublica/?tpc=1&chave=")
-                + soDigitos(chave));
-        QCOMPARE(soDigitos(chave).size(), 50);
+                + Texto::soDigitos(chave));
+        QCOMPARE(Texto::soDigitos(chave).size(), 50);
         QCOMPARE(linkConsultaPublica(QString()),
             QStringLiteral("https://consulta.exemplo/ConsultaPublica/?tpc=1&chave="));
     }

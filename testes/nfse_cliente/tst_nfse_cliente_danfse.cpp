@@ -639,6 +639,9 @@ private slots:
     {
         QCOMPARE(Danfse::dinheiro(1234.5), QStringLiteral("R$ 1.234,50"));
         QCOMPARE(Danfse::dinheiro(-1234.5), QStringLiteral("R$ -1.234,50"));
+        // O double de 0,285 e de 1,005 fica logo abaixo do meio centavo.
+        QCOMPARE(Danfse::dinheiro(0.285), QStringLiteral("R$ 0,29"));
+        QCOMPARE(Danfse::dinheiro(1.005), QStringLiteral("R$ 1,01"));
         QCOMPARE(Danfse::linhaTabela(QStringLiteral("Nome"), QStringLiteral("   ")), QString());
         QCOMPARE(Danfse::linhaTabela(QStringLiteral("A&B"), QStringLiteral(" x ")),
             QStringLiteral("<tr><td width=\"30%\"><span "

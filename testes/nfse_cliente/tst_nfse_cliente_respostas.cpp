@@ -107,10 +107,11 @@ private slots:
         QTest::newRow("201 com chave enorme") << 201 << comChave(QString(200000, QLatin1Char('9')))
                                               << "pendente" << semChave + pendenteFim << ""
                                               << "" << false;
-        QTest::newRow("200 sem chave, corpo vazio") << 200 << QByteArray() << "rejeitada"
-                                                    << "A Sefin respondeu com o código 200."
-                                                    << ""
-                                                    << "" << false;
+        QTest::newRow("200 sem chave, corpo vazio")
+            << 200 << QByteArray() << "rejeitada"
+            << "A Sefin Nacional respondeu de um jeito inesperado (código 200)."
+            << ""
+            << "" << false;
         QTest::newRow("400 com lista")
             << 400
             << QByteArray(
@@ -136,17 +137,25 @@ private slots:
             << ""
             << "" << true;
         QTest::newRow("429") << 429 << QByteArray() << "pendente"
-                             << "A Sefin respondeu com o código 429." + pendenteFim << ""
+                             << "A Sefin Nacional pediu para esperar: recebeu pedidos demais "
+                                "(código 429). Tente de novo "
+                                "daqui a pouco."
+                + pendenteFim << ""
                              << "" << false;
         QTest::newRow("502 com E999")
             << 502 << QByteArray(R"({"erros":[{"codigo":"X","descricao":"Erro E999 interno"}]})")
             << "pendente"
-            << "A Sefin respondeu com o código 502.\nResposta: X - Erro E999 interno" + pendenteFim
+            << "A Sefin Nacional está com problema agora (código 502). Tente de novo daqui a "
+               "pouco.\nResposta: X - Erro E999 interno"
+                + pendenteFim
             << ""
             << "" << false;
         QTest::newRow("500 com E999")
             << 500 << QByteArray(R"({"erros":[{"codigo":"E999"}]})") << "pendente"
-            << "A Sefin respondeu com o código 500.\nResposta: E999 -" + pendenteFim << ""
+            << "A Sefin Nacional está com problema agora (código 500). Tente de novo daqui a "
+               "pouco.\nResposta: E999 -"
+                + pendenteFim
+            << ""
             << "" << false;
         QTest::newRow("503 com outro código")
             << 503 << QByteArray(R"({"erros":[{"codigo":"E0001","descricao":"Série"}]})")
@@ -156,15 +165,17 @@ private slots:
             << "" << false;
         QTest::newRow("503 com página HTML")
             << 503 << QByteArray("<html>\n<body>  Em manutenção </body></html>") << "pendente"
-            << "A Sefin respondeu com o código 503.\nResposta: <html> <body> Em manutenção "
+            << "A Sefin Nacional está com problema agora (código 503). Tente de novo daqui a "
+               "pouco.\nResposta: <html> <body> Em manutenção "
                "</body></html>"
                 + pendenteFim
             << ""
             << "" << false;
-        QTest::newRow("sem resposta")
-            << 0 << QByteArray() << "pendente"
-            << "Sem resposta da Sefin Nacional: Operation canceled" + pendenteFim << ""
-            << "" << false;
+        QTest::newRow("sem resposta") << 0 << QByteArray() << "pendente"
+                                      << "Sem conexão com a Sefin Nacional (Operation canceled). "
+                                         "Confira a internet e tente de novo."
+                + pendenteFim << ""
+                                      << "" << false;
         QTest::newRow("403 corpo vazio")
             << 403 << QByteArray() << "rejeitada"
             << "A Sefin não aceitou o certificado (código 403). Use o certificado A1 ICP-Brasil "
@@ -267,12 +278,13 @@ private slots:
                "saber se a nota foi gerada.\nTente de novo daqui a pouco.";
         QTest::newRow("404 manda") << 404 << QByteArray() << true << ""
                                    << "";
-        QTest::newRow("200 sem chave")
-            << 200 << QByteArray("{}") << false << "pendente"
-            << "A Sefin respondeu com o código 200.\nTente de novo daqui a pouco.";
-        QTest::newRow("sem resposta")
-            << 0 << QByteArray() << false << "pendente"
-            << "Sem resposta da Sefin Nacional: Operation canceled\nTente de novo daqui a pouco.";
+        QTest::newRow("200 sem chave") << 200 << QByteArray("{}") << false << "pendente"
+                                       << "A Sefin Nacional respondeu de um jeito inesperado "
+                                          "(código 200).\nTente de novo daqui a pouco.";
+        QTest::newRow("sem resposta") << 0 << QByteArray() << false << "pendente"
+                                      << "Sem conexão com a Sefin Nacional (Operation canceled). "
+                                         "Confira a internet e tente de "
+                                         "novo.\nTente de novo daqui a pouco.";
     }
 
     void consulta()
@@ -339,12 +351,13 @@ private slots:
                   "ICP-Brasil válido de quem emite a nota.";
         QTest::newRow("500 HTML")
             << 500 << QByteArray("<html> <b>Erro</b>\n</html>") << false << false << false
-            << "A Sefin respondeu com o código 500.\nResposta: <html> <b>Erro</b> </html>\nTente "
+            << "A Sefin Nacional está com problema agora (código 500). Tente de novo daqui a "
+               "pouco.\nResposta: <html> <b>Erro</b> </html>\nTente "
                "de novo daqui a pouco.";
-        QTest::newRow("sem resposta")
-            << 0 << QByteArray() << false << false << false
-            << "Sem resposta da Sefin Nacional: Operation canceled\nTente "
-               "de novo daqui a pouco.";
+        QTest::newRow("sem resposta") << 0 << QByteArray() << false << false << false
+                                      << "Sem conexão com a Sefin Nacional (Operation canceled). "
+                                         "Confira a internet e tente de "
+                                         "novo.\nTente de novo daqui a pouco.";
     }
 
     void cancelamento()

@@ -4,6 +4,7 @@
 #include "DpsTeste.h"
 #include "LeituraHttp.h"
 #include "OrvalisNfse.h"
+#include "Texto.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -197,14 +198,16 @@ private slots:
         QTest::addColumn<int>("falha");
         QTest::addColumn<int>("tetoMs");
         QTest::addColumn<QString>("erro");
+        // A resposta veio, grande demais: não é falta de internet.
         const QString grande = QStringLiteral(
-            "Sem resposta da Sefin Nacional: A resposta do servidor passou de 8 MB e foi "
-            "interrompida.");
+            "A Sefin Nacional mandou uma resposta grande demais (mais de 8 MB), e ela foi "
+            "interrompida sem ser usada. Não é a internet: tente de novo mais tarde e, se "
+            "repetir, fale com o suporte.");
         QTest::newRow("tamanho enorme") << int(Simulador::Falha::TamanhoEnorme) << 0 << grande;
         QTest::newRow("gotejamento")
             << int(Simulador::Falha::Gotejamento) << 600
-            << QStringLiteral("Sem resposta da Sefin Nacional: A resposta do servidor não "
-                              "terminou em 1 s e foi interrompida.");
+            << QStringLiteral("A Sefin Nacional não respondeu em 1 s, e o pedido foi "
+                              "interrompido. Tente de novo daqui a pouco.");
     }
     void respostasHostis()
     {
@@ -261,7 +264,7 @@ private slots:
         QCOMPARE(r.situacao, QStringLiteral("emitida"));
         QCOMPARE(r.mensagem, QStringLiteral("Emitida."));
         QCOMPARE(r.chaveAcesso.size(), 50);
-        QCOMPARE(soDigitos(r.chaveAcesso), r.chaveAcesso);
+        QCOMPARE(Texto::soDigitos(r.chaveAcesso), r.chaveAcesso);
         QVERIFY(!r.numeroJaUsado);
         QCOMPARE(construcoes, 1);
         std::string nota;
@@ -425,7 +428,7 @@ private slots:
         m_sim->roteirizar(caminho + QStringLiteral("/dps/"), sem);
         const Saida c = emitirEEsperar(honorarios(++m_numero), true, &construcoes);
         QCOMPARE(c.resposta.situacao, QStringLiteral("pendente"));
-        QVERIFY2(c.resposta.mensagem.startsWith(QStringLiteral("Sem resposta da Sefin Nacional: ")),
+        QVERIFY2(c.resposta.mensagem.startsWith(QStringLiteral("Sem conexão com a Sefin Nacional")),
             qPrintable(c.resposta.mensagem));
         QVERIFY(c.resposta.mensagem.endsWith(QStringLiteral("\nTente de novo daqui a pouco.")));
         QCOMPARE(construcoes, 0);
@@ -454,23 +457,27 @@ private slots:
                              << 0 << "rejeitada"
                              << "E9 - x";
         QTest::newRow("429") << 429 << QByteArray() << 0 << "pendente"
-                             << "A Sefin respondeu com o código 429.";
-        QTest::newRow("500 E999") << 500
-                                  << QByteArray(
-                                         R"({"erros":[{"codigo":"E999","descricao":"interno"}]})")
-                                  << 0 << "pendente"
-                                  << "A Sefin respondeu com o código 500.\nResposta: E999 - interno"
+                             << "A Sefin Nacional pediu para esperar: recebeu pedidos demais "
+                                "(código 429). Tente de novo "
+                                "daqui a pouco.";
+        QTest::newRow("500 E999")
+            << 500 << QByteArray(R"({"erros":[{"codigo":"E999","descricao":"interno"}]})") << 0
+            << "pendente"
+            << "A Sefin Nacional está com problema agora (código 500). Tente de novo daqui a "
+               "pouco.\nResposta: E999 - interno"
                 + pendente;
         QTest::newRow("502 E999") << 502 << QByteArray(R"({"erros":[{"codigo":"E999"}]})") << 0
                                   << "pendente"
-                                  << "A Sefin respondeu com o código 502.";
+                                  << "A Sefin Nacional está com problema agora (código 502). Tente "
+                                     "de novo daqui a pouco.";
         QTest::newRow("503 outro código")
             << 503 << QByteArray(R"({"erros":[{"codigo":"E0001","descricao":"série"}]})") << 0
             << "rejeitada"
             << "E0001 - série";
         QTest::newRow("503 HTML")
             << 503 << QByteArray("<html><body>manutenção</body></html>") << 0 << "pendente"
-            << "A Sefin respondeu com o código 503.\nResposta: <html><body>manutenção</body></html>"
+            << "A Sefin Nacional está com problema agora (código 503). Tente de novo daqui a "
+               "pouco.\nResposta: <html><body>manutenção</body></html>"
                 + pendente;
         for (int st : {401, 403, 495, 496})
             QTest::newRow(qPrintable(QStringLiteral("%1 vazio").arg(st)))
@@ -480,10 +487,10 @@ private slots:
                                        << "{}";
         QTest::newRow("sem resposta")
             << 0 << QByteArray() << int(Simulador::Falha::SemResposta) << "pendente"
-            << "Sem resposta da Sefin Nacional: ";
+            << "Sem conexão com a Sefin Nacional";
         QTest::newRow("conexão derrubada")
             << 0 << QByteArray() << int(Simulador::Falha::DerrubarConexao) << "pendente"
-            << "Sem resposta da Sefin Nacional: ";
+            << "Sem conexão com a Sefin Nacional";
     }
 
     void roteirizadas()
@@ -689,7 +696,7 @@ private slots:
         QVERIFY(Apoio::esperar([&s] { return s.chamadas > 0; }, 30000));
         QVERIFY(!s.ok);
         QVERIFY(s.xml.isEmpty());
-        QCOMPARE(s.erro, QStringLiteral("A Sefin respondeu com o código 404."));
+        QCOMPARE(s.erro, QStringLiteral("A Sefin Nacional recusou o pedido (código 404)."));
 
         // 200 sem a nota.
         s.chamadas = 0;
@@ -697,7 +704,8 @@ private slots:
         buscarNota(m_cert, QStringLiteral("2"), chave, retorno, nullptr);
         QVERIFY(Apoio::esperar([&s] { return s.chamadas > 0; }, 30000));
         QVERIFY(!s.ok);
-        QCOMPARE(s.erro, QStringLiteral("A Sefin respondeu com o código 200."));
+        QCOMPARE(s.erro,
+            QStringLiteral("A Sefin Nacional respondeu de um jeito inesperado (código 200)."));
 
         // Chave sem os 50 dígitos: nenhuma requisição.
         m_sim->limparPedidos();
@@ -721,8 +729,10 @@ private slots:
         QTest::newRow("200") << 200 << false << true << "A Sefin Nacional aceitou o certificado.";
         QTest::newRow("403") << 403 << false << false
                              << "A Sefin não aceitou o certificado (código 403).";
-        QTest::newRow("500") << 500 << false << false << "A Sefin respondeu com o código 500.";
-        QTest::newRow("sem resposta") << 0 << true << false << "Sem resposta da Sefin Nacional: ";
+        QTest::newRow("500") << 500 << false << false
+                             << "A Sefin Nacional está com problema agora (código 500). Tente de "
+                                "novo daqui a pouco.";
+        QTest::newRow("sem resposta") << 0 << true << false << "Sem conexão com a Sefin Nacional";
     }
 
     void testeDoCertificado()

@@ -223,6 +223,16 @@ private slots:
         OrvalisNfse::configurar(OrvalisNfse::Textos());
         QCOMPARE(OrvalisNfse::textos().programa, QStringLiteral("programa"));
 
+        // Um arquivo de 3 GB (esparso) é recusado antes de ser lido, com o tamanho.
+        QFile grande(m_pasta.filePath(QStringLiteral("grande.pfx")));
+        QVERIFY(grande.open(QIODevice::WriteOnly));
+        QVERIFY(grande.resize(qint64(3) << 30));
+        grande.close();
+        QVERIFY(!OrvalisNfse::abrirCertificado(grande.fileName(), QStringLiteral("x"), erro));
+        QCOMPARE(erro,
+            QStringLiteral("O arquivo escolhido tem 3 GB, e um certificado .pfx não passa de "
+                           "64 KB: ele não foi lido. Confira se escolheu o arquivo certo."));
+
         // Sucesso não mexe no texto de erro.
         Pedido p;
         const QString pfx = criar(p);

@@ -6,6 +6,7 @@
 #include "Lancamentos.h"
 #include "Nfse.h"
 #include "OrvalisNfse.h"
+#include "Texto.h"
 #include "Transacao.h"
 #include "Vendas.h"
 
@@ -232,9 +233,9 @@ QList<Nfse::Linha> condominioPorLinha(qint64 grupo, const QString& mes, const QS
         l.idPessoa = q.value(2).toLongLong();
         l.unidade = q.value(3).toString();
         l.nome = q.value(4).toString();
-        l.documento = OrvalisNfse::soDigitos(q.value(5).toString());
+        l.documento = Texto::soDigitos(q.value(5).toString());
         l.tipoDocumento = l.documento.size() == 14 ? "CNPJ" : "CPF";
-        l.cep = OrvalisNfse::soDigitos(q.value(6).toString());
+        l.cep = Texto::soDigitos(q.value(6).toString());
         l.logradouro = q.value(7).toString();
         l.numero = q.value(8).toString();
         l.complemento = q.value(9).toString();
@@ -307,7 +308,7 @@ QList<Nfse::Linha> taxasPorLinha(qint64 chave, const QString& mes, const QString
             Nfse::Linha l;
             l.idPessoa = pessoa;
             l.nome = nome;
-            l.documento = OrvalisNfse::soDigitos(doc);
+            l.documento = Texto::soDigitos(doc);
             l.tipoDocumento = l.documento.size() == 14 ? "CNPJ" : "CPF";
             pos.insert(pessoa, r.size());
             r << l;

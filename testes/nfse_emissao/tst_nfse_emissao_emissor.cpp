@@ -339,19 +339,53 @@ private slots:
 
     void esquemaQuebradoVoltaComOsErros()
     {
-        // 12 passa na conferência local, mas o leiaute só aceita um algarismo
-        // antes da vírgula na alíquota.
+        // 123 % de tributos do Simples passa na conferência local, mas o leiaute
+        // só aceita dois algarismos antes da vírgula.
         Nfse::Config c = Nfse::carregarConfig(0);
-        c.aliquotaIss = QStringLiteral("12");
+        c.opSimpNac = QStringLiteral("3");
+        c.regApTribSN = QStringLiteral("1");
+        c.pTotTribSN = QStringLiteral("123");
         QVERIFY(Nfse::salvarConfig(c));
         const QList<Evento> e = emitir(0, {10});
         QCOMPARE(situacoes(e), QStringLiteral("10 enviando, 10 rejeitada"));
         // O código, o texto e o campo, como o serviço os escreve; nada da ferramenta.
         QCOMPARE(e.last().mensagem,
-            QStringLiteral(
-                "E1235 - Falha na validação do documento contra o esquema XML. (campo pAliq)"));
+            QStringLiteral("E1235 - Falha na validação do documento contra o esquema XML. (campo "
+                           "pTotTribSN)"));
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("rejeitada"));
         QCOMPARE(valor("SELECT mensagens FROM nfse_notas").toString(), e.last().mensagem);
+    }
+
+    // Uma alíquota gravada antes de a tela conferir o campo ("12", "2,555") é
+    // conferida quando é lida: a nota não sai, nada vai à Sefin, e a mensagem
+    // diz a regra do campo e onde corrigir.
+    void aliquotaGravadaForaDaRegra_data()
+    {
+        QTest::addColumn<QString>("gravada");
+        QTest::newRow("dois algarismos") << "12";
+        QTest::newRow("três casas") << "2.555";
+        QTest::newRow("letras") << "dois";
+    }
+    void aliquotaGravadaForaDaRegra()
+    {
+        QFETCH(QString, gravada);
+        // Gravada como vinha, sem a conferência da tela.
+        Nfse::Config c = Nfse::carregarConfig(0);
+        c.aliquotaIss = gravada;
+        QVERIFY(Nfse::salvarConfig(c));
+        QCOMPARE(valor("SELECT aliquota_iss FROM nfse_prestador WHERE id_grupo = 0").toString(),
+            gravada);
+        QCOMPARE(Nfse::carregarConfig(0).tribIssqn, QStringLiteral("1"));
+        const QList<Evento> e = emitir(0, {10});
+        QCOMPARE(situacoes(e), QStringLiteral("10 rejeitada"));
+        QCOMPARE(e.last().mensagem,
+            QStringLiteral("A alíquota do ISS vai de 0 a 9,99, com até duas casas depois da "
+                           "vírgula (ex.: 2 ou 2,5 ou 2,75). \"%1\" a nota nacional recusa. "
+                           "Corrija a alíquota nas configurações da nota (\"Configurar a "
+                           "nota...\", na tela da NFS-e) e emita de novo.")
+                .arg(gravada));
+        QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
+        QCOMPARE(valor("SELECT COUNT(*) FROM nfse_notas").toInt(), 0);
     }
 
     // Uma alíquota de uma casa vai com as duas que o leiaute pede.

@@ -262,7 +262,9 @@ private slots:
             botao("Enviar")->click();
             QCOMPARE(m_caixas,
                 QStringList{
-                    "Certificado|Esse arquivo é grande demais para ser um certificado .pfx."});
+                    "Certificado|O arquivo escolhido tem 65.537 bytes, e um certificado .pfx "
+                    "não passa de 65.536 bytes: ele não foi lido. Confira se escolheu o arquivo "
+                    "certo."});
         }
         QCOMPARE(sim().pedidosEm(prefixoContas).size(), enviado ? 1 : 0);
     }

@@ -228,8 +228,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("erro");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("sem resposta") << 0 << ""
-                                      << "Sem conexão com o servidor do Vindara (recusada).";
+        QTest::newRow("sem resposta")
+            << 0 << ""
+            << "Sem conexão com o servidor do Vindara (recusada). Confira a "
+               "internet e tente de novo.";
         QTest::newRow("autoridade")
             << 422 << "certificado_de_autoridade"
             << "Este arquivo é de uma autoridade certificadora, não o seu certificado. Escolha o "

@@ -68,7 +68,8 @@ private slots:
         QVERIFY(r.erro.isEmpty());
         QCOMPARE(r.mensagem,
             QStringLiteral(
-                "Sem conexão com o servidor do programa (recebimentos sem configurar)."));
+                "Sem conexão com o servidor do programa (recebimentos sem configurar). Confira a "
+                "internet e tente de novo."));
     }
 
     void resultado_data()
@@ -216,7 +217,8 @@ private slots:
             QTest::newRow(nome) << status << QString::fromUtf8(resposta) << texto;
         };
         linha("sem resposta", 0, R"({"erro":"payload_invalido"})",
-            "Sem conexão com o servidor do Vindara (Connection refused).");
+            "Sem conexão com o servidor do Vindara (Connection refused). Confira a internet e "
+            "tente de novo.");
         linha("401 com código da tabela", 401, R"({"erro":"cobranca_paga"})",
             "Sem acesso ao serviço do Vindara: o token da API não está neste computador ou foi "
             "recusado. O token vem do cadastro no fornecedor.");

@@ -248,7 +248,7 @@ private slots:
                 QCOMPARE(r.status, 0);
                 QCOMPARE(r.mensagem,
                     QStringLiteral("Sem conexão com o servidor do programa (recebimentos sem "
-                                   "configurar)."));
+                                   "configurar). Confira a internet e tente de novo."));
             });
         QVERIFY(chegou);
     }

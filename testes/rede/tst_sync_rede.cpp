@@ -227,10 +227,12 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::newRow("sem resposta") << 0 << ""
                                       << "tempo esgotado"
-                                      << "Sem conexão com o servidor do Vindara. (tempo esgotado)";
+                                      << "Sem conexão com o servidor do Vindara (tempo esgotado). "
+                                         "Confira a internet e tente de novo.";
         QTest::newRow("sem resposta, sem texto") << 0 << ""
                                                  << ""
-                                                 << "Sem conexão com o servidor do Vindara.";
+                                                 << "Sem conexão com o servidor do Vindara. "
+                                                    "Confira a internet e tente de novo.";
         QTest::newRow("401 revogado vale o código")
             << 401 << "computador_revogado"
             << ""

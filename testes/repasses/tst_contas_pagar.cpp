@@ -488,8 +488,10 @@ private slots:
                     .arg(tamanho));
             QVERIFY(ContasPagar::carregar(c.id).id_doc_comprovante > 0);
         } else {
-            QCOMPARE(
-                erro, QStringLiteral("O arquivo tem mais de 5 MB. Use um PDF ou uma foto menor."));
+            QCOMPARE(erro,
+                QStringLiteral("O arquivo escolhido tem 5.242.881 bytes, e um comprovante (um PDF "
+                               "ou uma foto) não passa de 5.242.880 bytes: ele não foi lido. "
+                               "Confira se escolheu o arquivo certo."));
             QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
         }
         QVERIFY(!ContasPagar::guardarComprovante(c.id, caminho + ".nao", &erro));

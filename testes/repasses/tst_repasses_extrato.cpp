@@ -121,37 +121,6 @@ private slots:
         m_banco.reset();
     }
 
-    void celularParaOWhatsapp_data()
-    {
-        QTest::addColumn<QString>("digitado");
-        QTest::addColumn<QString>("normalizado");
-        QTest::newRow("11 dígitos") << "(48) 99999-0000"
-                                    << "5548999990000";
-        QTest::newRow("10 dígitos") << "48 3222-1111"
-                                    << "554832221111";
-        QTest::newRow("com 55") << "55 48 99999 0000"
-                                << "5548999990000";
-        QTest::newRow("curto") << "99999-000"
-                               << "";
-        QTest::newRow("+55") << "+55 48 99999-0000"
-                             << "5548999990000";
-        QTest::newRow("+ de fora") << "+1 415 555 0100"
-                                   << "+14155550100";
-        QTest::newRow("+ curto") << "+123"
-                                 << "";
-        QTest::newRow("+ longo") << "+1234567890123456"
-                                 << "";
-        QTest::newRow("vazio") << ""
-                               << "";
-    }
-
-    void celularParaOWhatsapp()
-    {
-        QFETCH(QString, digitado);
-        QFETCH(QString, normalizado);
-        QCOMPARE(Avisos::normalizarCelular(digitado), normalizado);
-    }
-
     void extratoComDoisImoveis()
     {
         mes();
@@ -363,10 +332,10 @@ private slots:
                              << "O servidor não aceitou (500).";
         QTest::newRow("resposta cortada")
             << 200 << QByteArray() << int(Simulador::Falha::RespostaQuebrada) << false
-            << "Sem conexão com o servidor do Vindara. Tente de novo.";
+            << "Sem conexão com o servidor do Vindara";
         QTest::newRow("conexão derrubada")
             << 200 << QByteArray() << int(Simulador::Falha::DerrubarConexao) << false
-            << "Sem conexão com o servidor do Vindara. Tente de novo.";
+            << "Sem conexão com o servidor do Vindara";
     }
 
     void respostasDoEmail()
@@ -385,8 +354,8 @@ private slots:
         const Email r = email(10, "2025-03");
         QCOMPARE(r.ok, ok);
         if (derrubar) {
-            QVERIFY2(r.mensagem.startsWith(mensagem + "\n("), qPrintable(r.mensagem));
-            QVERIFY(r.mensagem.endsWith(')'));
+            QVERIFY2(r.mensagem.startsWith(mensagem + " ("), qPrintable(r.mensagem));
+            QVERIFY(r.mensagem.endsWith(QStringLiteral("). Confira a internet e tente de novo.")));
         } else {
             QCOMPARE(r.mensagem, mensagem);
         }

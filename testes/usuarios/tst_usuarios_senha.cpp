@@ -354,9 +354,30 @@ private Q_SLOTS:
         });
         QVERIFY(!SenhaDesktopDialog::executar(nullptr));
         QCOMPARE(pag, 0);
+        // O pedido foi largado pelo prazo daqui: não é a internet.
         QCOMPARE(mensagem,
-            QStringLiteral("Sem resposta do servidor. Confira a internet e tente de novo."));
+            QStringLiteral("O servidor do Vindara não respondeu em 2 s, e o pedido foi "
+                           "interrompido. Tente de novo daqui a pouco."));
         QVERIFY(ocupadoRecusouCancelar);
+    }
+
+    // Uma resposta que veio, mas grande demais, é dita assim, não como falta de internet.
+    void respostaGrandeDemais()
+    {
+        Simulador::Resposta enorme;
+        enorme.falha = Simulador::Falha::TamanhoEnorme;
+        m_sim->roteirizar(kSolicitar, enorme);
+        QString mensagem;
+        quando(dialogoSenha, [&](QWidget* d) {
+            clicar(d, QStringLiteral("Enviar o código"));
+            mensagem = erro(d);
+            clicar(d, QStringLiteral("Cancelar"));
+        });
+        SenhaDesktopDialog::executar(nullptr);
+        QCOMPARE(mensagem,
+            QStringLiteral("O servidor do Vindara mandou uma resposta grande demais (mais de "
+                           "64 MB), e ela foi interrompida sem ser usada. Não é a internet: tente "
+                           "de novo mais tarde e, se repetir, fale com o suporte."));
     }
 
     void servidorSemRedefinicao()

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -267,6 +268,19 @@ private slots:
         QTest::newRow("área com unidade")
             << "300 m2"
             << "1000" << -1.0 << qint64(0) << ilegivel.arg(3).arg(QStringLiteral("área"), "300 m2");
+        QTest::newRow("preço com vírgula e três")
+            << "300"
+            << "155,000" << 300.0 << qint64(0)
+            << ilegivel.arg(7).arg(QStringLiteral("preço"), "155,000");
+        QTest::newRow("preço negativo")
+            << "300"
+            << "-155.000" << 300.0 << qint64(0)
+            << QStringLiteral("linha 2, coluna 7 (preço): \"-155.000\" é negativo");
+        QTest::newRow("preço absurdo")
+            << "300"
+            << "R$ 9.999.999.999.999,00" << 300.0 << qint64(0)
+            << QStringLiteral("linha 2, coluna 7 (preço): \"R$ 9.999.999.999.999,00\" passa do "
+                              "maior preço que o lote guarda (R$ 999.999.999,99)");
     }
 
     void planilhaComNumerosDoEscritorio()
@@ -315,6 +329,47 @@ private slots:
         Modais::escolherArquivo(QString());
         QVERIFY(!LoteamentosAcoes::importarPlanilha(nullptr, m_grupo));
         QCOMPARE(r.pedidos.size(), 2);
+    }
+
+    // Um arquivo maior do que qualquer planilha ou arquivo de contornos é recusado
+    // antes de ser lido, com o tamanho dele. O arquivo é esparso: não ocupa o disco.
+    void arquivoGrandeDemais_data()
+    {
+        QTest::addColumn<bool>("planilha");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("planilha") << true << "lotes.csv"
+                                  << "O arquivo escolhido tem 1 GB, e uma planilha de lotes não "
+                                     "passa de 32 MB: ele não foi lido. Confira se escolheu o "
+                                     "arquivo certo.";
+        QTest::newRow("contornos") << false << "contornos.json"
+                                   << "O arquivo escolhido tem 1 GB, e um arquivo de contornos não "
+                                      "passa de 64 MB: ele não foi lido. Confira se escolheu o "
+                                      "arquivo certo.";
+        QTest::newRow("desenho DXF")
+            << false << "quadra.dxf"
+            << "O arquivo escolhido tem 1 GB, e o desenho de um loteamento "
+               "não passa de 100 MB: ele não foi lido. Confira se escolheu "
+               "o arquivo certo.";
+    }
+    void arquivoGrandeDemais()
+    {
+        QFETCH(bool, planilha);
+        QFETCH(QString, nome);
+        QFETCH(QString, esperado);
+        QFile f(m_pasta->filePath(nome));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(1) << 30));
+        f.close();
+        Respostas r;
+        r.fila = {1, 0};
+        Modais::escolherArquivo(f.fileName());
+        QVERIFY(!(planilha ? LoteamentosAcoes::importarPlanilha(nullptr, m_grupo)
+                           : LoteamentosAcoes::importarDesenho(nullptr, m_grupo)));
+        QCOMPARE(r.pedidos.size(), 1);
+        QCOMPARE(r.pedidos.first().icone, QMessageBox::Warning);
+        QCOMPARE(r.pedidos.first().texto, esperado);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis").toInt(), 3);
     }
 
     void arquivoDeContornos_data()

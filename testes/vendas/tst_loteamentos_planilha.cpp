@@ -41,7 +41,12 @@ private slots:
         QTest::newRow("ponto com dois") << "360.75" << 360.75 << true;
         QTest::newRow("ponto com quatro") << "12.3456" << 12.3456 << true;
         QTest::newRow("vírgula decimal") << "260,5" << 260.5 << true;
-        QTest::newRow("vírgula com três") << "1,080" << 1.08 << true;
+        // Vírgula e três algarismos também é o milhar à americana: não se sabe qual é.
+        QTest::newRow("vírgula com três") << "1,080" << -1.0 << false;
+        QTest::newRow("preço com vírgula e três") << "155,000" << -1.0 << false;
+        QTest::newRow("zero vírgula três") << "0,500" << 0.5 << true;
+        QTest::newRow("milhar e vírgula com três") << "1.250,500" << 1250.5 << true;
+        QTest::newRow("quatro antes da vírgula") << "1234,567" << 1234.567 << true;
         QTest::newRow("inteiro") << "300" << 300.0 << true;
         QTest::newRow("porcento") << " 12% " << 12.0 << true;
         QTest::newRow("negativo") << "-3,5" << -3.5 << true;
@@ -142,6 +147,77 @@ private slots:
         for (int n = 3; n <= 11; ++n)
             esperado << QStringLiteral("linha %1: a área não é um número").arg(n);
         QCOMPARE(mensagem, esperado.join('\n'));
+    }
+
+    // Cada número que não vai para a ficha é uma linha de problema com a linha e a
+    // coluna; o resto da linha entra.
+    void numerosQueNaoEntram_data()
+    {
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<QString>("problema");
+        QTest::addColumn<QString>("gravado");
+        QTest::newRow("preço absurdo")
+            << "A;1;300;;12;25;R$ 99.999.999.999.999,00"
+            << "linha 1, coluna 7 (preço): \"R$ 99.999.999.999.999,00\" passa do maior "
+               "preço que o lote guarda (R$ 999.999.999,99)"
+            << "300||12|25|0|disponivel";
+        QTest::newRow("preço com vírgula e três")
+            << "A;1;300;;12;25;155,000"
+            << "linha 1, coluna 7 (preço): não sei ler \"155,000\" com certeza (escreva como "
+               "1.250,50 ou 1250,5)"
+            << "300||12|25|0|disponivel";
+        QTest::newRow("preço negativo") << "A;1;300;;12;25;-45.000,00"
+                                        << "linha 1, coluna 7 (preço): \"-45.000,00\" é negativo"
+                                        << "300||12|25|0|disponivel";
+        QTest::newRow("declividade negativa") << "A;1;300;-8%;12;25;45.000"
+                                              << "linha 1, coluna 4 (declividade): \"-8%\" é "
+                                                 "negativo"
+                                              << "300||12|25|45000|disponivel";
+        QTest::newRow("frente negativa") << "A;1;300;5;-12;25"
+                                         << "linha 1, coluna 5 (frente): \"-12\" é negativo"
+                                         << "300|5|0|25|0|disponivel";
+    }
+    void numerosQueNaoEntram()
+    {
+        QFETCH(QString, linha);
+        QFETCH(QString, problema);
+        QFETCH(QString, gravado);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        const qint64 g = loteamento();
+        int novos = 0, atualizados = 0;
+        QString mensagem;
+        QVERIFY(Loteamentos::lerPlanilha(g, linha, 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 1);
+        QCOMPARE(mensagem, QStringLiteral("1 linha(s) com problema:\n") + problema);
+        QCOMPARE(lote(g, "A", "1"), gravado);
+    }
+
+    // Um lote de área zero não existe: a linha é um problema e nada é gravado.
+    void areaZeroNaoEntra_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::newRow("0,00") << "0,00";
+        QTest::newRow("0") << "0";
+        QTest::newRow("negativa") << "-300,5";
+    }
+    void areaZeroNaoEntra()
+    {
+        QFETCH(QString, area);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        const qint64 g = loteamento();
+        int novos = 0, atualizados = 0;
+        QString mensagem;
+        QVERIFY(Loteamentos::lerPlanilha(
+            g, QStringLiteral("A;1;300\nA;2;%1").arg(area), 0, &novos, &atualizados, &mensagem));
+        QCOMPARE(novos, 1);
+        QCOMPARE(mensagem,
+            QStringLiteral("1 linha(s) com problema:\nlinha 2, coluna 3 (área): \"%1\" não é a "
+                           "área de um lote (tem de ser maior que zero)")
+                .arg(area));
+        QCOMPARE(lote(g, "A", "2"), QString());
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM imoveis WHERE id_grupo = ?", {g}).toInt(), 1);
     }
 
     void linhaQueFalhaNaoDeixaMetade()

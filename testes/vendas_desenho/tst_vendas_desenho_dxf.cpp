@@ -594,6 +594,83 @@ private slots:
         QTest::newRow("pés") << 2 << 12 / 0.3048 << "pés";
         QTest::newRow("metros") << 6 << 12.0 << "";
         QTest::newRow("sem unidade") << 0 << 12.0 << "";
+        QTest::newRow("polegadas") << 1 << 12 / 0.0254 << "polegadas";
+        QTest::newRow("milhas") << 3 << 12 / 1609.344 << "milhas";
+        QTest::newRow("quilômetros") << 7 << 0.012 << "quilômetros";
+        QTest::newRow("micropolegadas") << 8 << 12 / 0.0254e-6 << "micropolegadas";
+        QTest::newRow("milésimos de polegada") << 9 << 12 / 0.0254e-3 << "milésimos de polegada";
+        QTest::newRow("jardas") << 10 << 12 / 0.9144 << "jardas";
+        QTest::newRow("angstroms") << 11 << 12e10 << "angstroms";
+        QTest::newRow("nanômetros") << 12 << 12e9 << "nanômetros";
+        QTest::newRow("mícrons") << 13 << 12e6 << "mícrons";
+        QTest::newRow("decímetros") << 14 << 120.0 << "decímetros";
+        QTest::newRow("decâmetros") << 15 << 1.2 << "decâmetros";
+        QTest::newRow("hectômetros") << 16 << 0.12 << "hectômetros";
+        QTest::newRow("gigâmetros") << 17 << 12e-9 << "gigâmetros";
+        QTest::newRow("unidades astronômicas")
+            << 18 << 12 / 149597870700.0 << "unidades astronômicas";
+        QTest::newRow("anos-luz") << 19 << 12 / 9460730472580800.0 << "anos-luz";
+        QTest::newRow("parsecs") << 20 << 12 / 3.0856775814913673e16 << "parsecs";
+        QTest::newRow("pés de agrimensura")
+            << 21 << 12 * 3937 / 1200.0 << "pés de agrimensura dos EUA";
+        QTest::newRow("polegadas de agrimensura")
+            << 22 << 12 * 3937 / 100.0 << "polegadas de agrimensura dos EUA";
+        QTest::newRow("jardas de agrimensura")
+            << 23 << 12 * 3937 / 3600.0 << "jardas de agrimensura dos EUA";
+        QTest::newRow("milhas de agrimensura")
+            << 24 << 12 * 3937 / 6336000.0 << "milhas de agrimensura dos EUA";
+    }
+
+    // Um lote de 360 m² desenhado em jardas tem 360 m², não 430,56.
+    void areaEmJardas()
+    {
+        const double lado = std::sqrt(360.0) / 0.9144;
+        const QByteArray bytes = EscritorDxf()
+                                     .unidade(10)
+                                     .lwpolilinha("LOTES",
+                                         QPolygonF({QPointF(0, 0), QPointF(lado, 0),
+                                             QPointF(lado, lado), QPointF(0, lado)}),
+                                         true)
+                                     .bytes();
+        Dxf::Desenho d;
+        QString erro;
+        QVERIFY2(Dxf::lerBytes(bytes, &d, &erro), qPrintable(erro));
+        QCOMPARE(d.polilinhas.size(), 1);
+        const QPolygonF& p = d.polilinhas.first().pontos;
+        double dobro = 0;
+        for (qsizetype i = 0; i < p.size(); ++i)
+            dobro += p[i].x() * p[(i + 1) % p.size()].y() - p[(i + 1) % p.size()].x() * p[i].y();
+        QVERIFY2(
+            std::fabs(std::fabs(dobro) / 2 - 360.0) < 1e-6, qPrintable(QString::number(dobro / 2)));
+    }
+
+    // Um código fora da tabela não é tomado por metros: o desenho não é lido, e a mensagem diz por
+    // quê.
+    void unidadeQueNaoSeLe_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("25") << 25;
+        QTest::newRow("99") << 99;
+        QTest::newRow("-1") << -1;
+    }
+    void unidadeQueNaoSeLe()
+    {
+        QFETCH(int, codigo);
+        const QByteArray bytes
+            = EscritorDxf()
+                  .unidade(codigo)
+                  .lwpolilinha(
+                      "LOTES", QPolygonF({QPointF(0, 0), QPointF(12, 0), QPointF(12, 12)}), true)
+                  .bytes();
+        Dxf::Desenho d;
+        QString erro;
+        QVERIFY(!Dxf::lerBytes(bytes, &d, &erro));
+        QCOMPARE(erro,
+            QStringLiteral("O desenho diz que está numa unidade que o Vindara não lê ($INSUNITS "
+                           "%1). No programa do topógrafo, ponha a unidade do desenho em metros e "
+                           "salve de novo como DXF.")
+                .arg(codigo));
+        QVERIFY(d.polilinhas.isEmpty());
     }
 
     void unidades()

@@ -396,8 +396,8 @@ private slots:
         QTest::addColumn<QString>("texto");
         const QJsonObject demais{{"erro", "sessoes_demais"}};
         QTest::newRow("sem resposta") << 0 << demais << "Connection refused"
-                                      << "Sem conexão com o servidor do Vindara. Confira a "
-                                         "internet e tente de novo.";
+                                      << "Sem conexão com o servidor do Vindara (Connection "
+                                         "refused). Confira a internet e tente de novo.";
         QTest::newRow("404") << 404 << demais << ""
                              << "Este link do celular não existe mais no servidor (venceu ou foi "
                                 "encerrado).";

@@ -1,8 +1,8 @@
 #include "Dxf.h"
 
+#include "ArquivoEscolhido.h"
 #include "DesenhoLotes.h"
 
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace Dxf {
 
@@ -56,32 +57,48 @@ QString msgSoBlocos(int insercoes)
         .arg(insercoes);
 }
 
-// Quantos metros tem a unidade de $INSUNITS, com o seu nome; 0 para as que
-// ficam como estão (sem unidade ou metros).
-double metrosDaUnidade(int codigo, QString* nome)
+// As unidades de $INSUNITS (0 a 24), com quantos metros tem cada uma; 0 para
+// as que ficam como estão (sem unidade e metros).
+struct Unidade
 {
-    switch (codigo) {
-    case 1:
-        *nome = QStringLiteral("polegadas");
-        return 0.0254;
-    case 2:
-        *nome = QStringLiteral("pés");
-        return 0.3048;
-    case 4:
-        *nome = QStringLiteral("milímetros");
-        return 0.001;
-    case 5:
-        *nome = QStringLiteral("centímetros");
-        return 0.01;
-    case 7:
-        *nome = QStringLiteral("quilômetros");
-        return 1000;
-    case 14:
-        *nome = QStringLiteral("decímetros");
-        return 0.1;
-    default:
-        return 0;
-    }
+    double metros;
+    const char* nome;
+};
+constexpr Unidade unidades[] = {
+    {0, ""}, // sem unidade
+    {0.0254, "polegadas"},
+    {0.3048, "pés"},
+    {1609.344, "milhas"},
+    {0.001, "milímetros"},
+    {0.01, "centímetros"},
+    {0, ""}, // metros
+    {1000, "quilômetros"},
+    {0.0254e-6, "micropolegadas"},
+    {0.0254e-3, "milésimos de polegada"},
+    {0.9144, "jardas"},
+    {1e-10, "angstroms"},
+    {1e-9, "nanômetros"},
+    {1e-6, "mícrons"},
+    {0.1, "decímetros"},
+    {10, "decâmetros"},
+    {100, "hectômetros"},
+    {1e9, "gigâmetros"},
+    {149597870700.0, "unidades astronômicas"},
+    {9460730472580800.0, "anos-luz"},
+    {3.0856775814913673e16, "parsecs"},
+    {1200.0 / 3937, "pés de agrimensura dos EUA"},
+    {100.0 / 3937, "polegadas de agrimensura dos EUA"},
+    {3600.0 / 3937, "jardas de agrimensura dos EUA"},
+    {6336000.0 / 3937, "milhas de agrimensura dos EUA"},
+};
+constexpr int maiorCodigoDeUnidade = int(std::size(unidades)) - 1;
+
+QString msgUnidade(int codigo)
+{
+    return QStringLiteral("O desenho diz que está numa unidade que o Vindara não lê ($INSUNITS "
+                          "%1). No programa do topógrafo, ponha a unidade do desenho em metros e "
+                          "salve de novo como DXF.")
+        .arg(codigo);
 }
 
 QString msgPontosDemais()
@@ -601,8 +618,10 @@ bool lerBytes(const QByteArray& bytes, Desenho* desenho, QString* erro)
         if (blocos.comContornos.contains(it.key()))
             leitor.desenho.blocosComContornos += int(it.value()); // no máximo uns milhões (100 MB)
     // Em outra unidade, tudo para metros antes de qualquer conta.
-    if (const double escala = metrosDaUnidade(unidade, &leitor.desenho.unidadeConvertida);
-        escala > 0) {
+    if (unidade < 0 || unidade > maiorCodigoDeUnidade)
+        return falhar(msgUnidade(unidade));
+    leitor.desenho.unidadeConvertida = QString::fromUtf8(unidades[unidade].nome);
+    if (const double escala = unidades[unidade].metros; escala > 0) {
         for (Polilinha& p : leitor.desenho.polilinhas)
             for (QPointF& q : p.pontos)
                 q *= escala;
@@ -626,19 +645,16 @@ bool ler(const QString& arquivo, Desenho* desenho, QString* erro)
 {
     if (desenho)
         *desenho = Desenho();
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const ArquivoEscolhido::Lido lido
+        = ArquivoEscolhido::ler(arquivo, maxBytes, QStringLiteral("o desenho de um loteamento"));
+    if (!lido.ok()) {
         if (erro)
-            *erro = QStringLiteral("Não consegui abrir o arquivo.");
+            *erro = lido.falha == ArquivoEscolhido::Falha::GrandeDemais
+                ? lido.erro
+                : QStringLiteral("Não consegui abrir o arquivo.");
         return false;
     }
-    if (f.size() > maxBytes) {
-        if (erro)
-            *erro = msgGrande();
-        return false;
-    }
-    // Um arquivo que cresce enquanto é lido também para no limite.
-    return lerBytes(f.read(maxBytes + 1), desenho, erro);
+    return lerBytes(lido.bytes, desenho, erro);
 }
 
 } // namespace Dxf
