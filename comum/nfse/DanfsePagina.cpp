@@ -1,6 +1,7 @@
 #include "Danfse.h"
 #include "OrvalisNfse.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -73,7 +74,7 @@ QString textoIss(const Dados& d)
 QString dinheiro(double valor)
 {
     // Os valores da nota vêm do XML com duas casas: o centavo mais perto.
-    return Texto::dinheiro(std::isfinite(valor) ? std::llround(valor * 100) : 0);
+    return Texto::dinheiroNoDocumento(std::isfinite(valor) ? std::llround(valor * 100) : 0);
 }
 
 QString linhaTabela(const QString& rotulo, const QString& valor)
