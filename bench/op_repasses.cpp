@@ -116,6 +116,14 @@ int baseDoMes(qint64 soContrato)
     return n;
 }
 
+// Cada vez lê o banco como a primeira depois de abrir o programa: sem as
+// páginas que a anterior (a operação ou a base) deixou na memória da conexão.
+void esvaziarCache()
+{
+    if (!Sql::executar(QStringLiteral("PRAGMA shrink_memory")))
+        qWarning() << "[Bench] o cache do banco não esvaziou";
+}
+
 QString linhasDiferentes(int operacao, int base)
 {
     return operacao == base ? QString()
@@ -133,7 +141,7 @@ const bool mes = Bench::registrar({
     [](const Bench::Parametros& p, QString* erro) { return preparar(p, erro, false, false); },
     [] { Repasses::calcularMes(competencia); },
     [] { baseDoMes(0); },
-    {},
+    esvaziarCache,
     limpar,
     QStringLiteral("abaixo de 500 ms e até 5× a base"),
     [] { return linhasDiferentes(int(Repasses::calcularMes(competencia).size()), baseDoMes(0)); },
