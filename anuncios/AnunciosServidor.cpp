@@ -122,13 +122,14 @@ bool gravarEstado(const QJsonObject& resposta, QString* erro)
         return false;
     }
     QSqlQuery q;
-    // Linha que já está igual nem se escreve (nem vira mudança para a rede).
+    // Linha que já está igual nem se escreve (nem vira mudança para a rede). Um
+    // UPDATE simples pela chave, com os valores outra vez na condição: o UPDATE
+    // ... FROM de uma subconsulta custava bem mais a cada linha.
     if (!q.prepare(QStringLiteral(
-            "UPDATE anuncios SET codigo = n.c, url = n.u, situacao_servidor = n.s, no_portal = "
-            "n.p, motivo_fora_do_portal = n.m FROM (SELECT ? AS c, ? AS u, ? AS s, ? AS p, ? AS "
-            "m, ? AS i) AS n WHERE id_imovel = n.i AND (codigo IS NOT n.c OR url IS NOT n.u OR "
-            "situacao_servidor IS NOT n.s OR no_portal IS NOT n.p OR motivo_fora_do_portal IS "
-            "NOT n.m)"))) {
+            "UPDATE anuncios SET codigo = ?, url = ?, situacao_servidor = ?, no_portal = ?, "
+            "motivo_fora_do_portal = ? WHERE id_imovel = ? AND (codigo IS NOT ? OR url IS NOT ? "
+            "OR situacao_servidor IS NOT ? OR no_portal IS NOT ? OR motivo_fora_do_portal IS "
+            "NOT ?)"))) {
         if (erro)
             *erro = Sql::textoDoErro(q);
         return false;
@@ -140,12 +141,14 @@ bool gravarEstado(const QJsonObject& resposta, QString* erro)
             ? o.value(QStringLiteral("retirado_motivo")).toString()
             : o.value(QStringLiteral("motivo_fora_do_portal")).toString();
         const QJsonValue id = o.value(QStringLiteral("id_local"));
-        q.addBindValue(o.value(QStringLiteral("codigo")).toString());
-        q.addBindValue(o.value(QStringLiteral("url")).toString());
-        q.addBindValue(situacao);
-        q.addBindValue(o.value(QStringLiteral("no_portal")).toBool() ? 1 : 0);
-        q.addBindValue(motivo);
+        const QVariantList novos{o.value(QStringLiteral("codigo")).toString(),
+            o.value(QStringLiteral("url")).toString(), situacao,
+            o.value(QStringLiteral("no_portal")).toBool() ? 1 : 0, motivo};
+        for (const QVariant& v : novos)
+            q.addBindValue(v);
         q.addBindValue(id.isString() ? id.toString().toLongLong() : qint64(id.toDouble()));
+        for (const QVariant& v : novos)
+            q.addBindValue(v);
         if (!q.exec()) {
             if (erro)
                 *erro = Sql::textoDoErro(q);

@@ -244,6 +244,13 @@ int main(int argc, char** argv)
         }
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";
+        if (op.discordancia) {
+            const QString diferenca = op.discordancia();
+            if (!diferenca.isEmpty()) {
+                out << "  FALHOU: a operação e a base discordam: " << diferenca;
+                ++falhas;
+            }
+        }
         out << "\n";
         out.flush();
         if (op.limpar)

@@ -33,6 +33,9 @@ struct Operacao
     std::function<void()> antesDeCada; // fora do tempo medido (ex.: fechar o banco)
     std::function<void()> limpar;
     QString meta; // texto da meta, impresso ao lado
+    // Confere que a operação e a base deram o mesmo (vazio: deram); o que
+    // disser a diferença faz a medida falhar.
+    std::function<QString()> discordancia = {};
 };
 
 bool registrar(const Operacao& op);

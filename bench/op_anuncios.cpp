@@ -1,4 +1,5 @@
 #include "Anuncios.h"
+#include "ApiHttp.h"
 #include "Apoio.h"
 #include "Bench.h"
 #include "CfgApp.h"
@@ -45,6 +46,9 @@ bool abrirComSimulador(QString* erro)
         erro);
 }
 
+void cru(const QByteArray& verbo, const QString& caminho, const QByteArray& corpo,
+    const QByteArray& tipo);
+
 // O imóvel com código do IBGE, a vitrine e 20 fotos de cores diferentes.
 bool prepararPublicacao(const Bench::Parametros&, QString* erro)
 {
@@ -73,13 +77,22 @@ bool prepararPublicacao(const Bench::Parametros&, QString* erro)
         if (!im.save(caminho) || Anuncios::importarFoto(kImovel, caminho, erro).isEmpty())
             return false;
     }
+    // No programa, a rede e o id da instalação já estão de pé muito antes da
+    // primeira publicação (os avisos, a sincronização): aqui também.
+    ApiHttp::idInstalacao();
+    cru("GET", QStringLiteral("/v1/anuncios"), {}, {});
+    sim->limparPedidos();
     return true;
 }
 
+// Cada vez do começo, como a primeira: o site sem as fotos e as conexões com
+// ele fechadas, para a operação e para a base (quem vai na frente não abre as
+// conexões para o outro).
 void esquecerFotosNoSite()
 {
     sim->estado().remove(QStringLiteral("anuncios.fotos"));
     sim->estado().remove(QStringLiteral("anuncios.lista"));
+    rede->clearConnectionCache();
 }
 
 void publicar()

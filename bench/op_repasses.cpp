@@ -116,6 +116,20 @@ int baseDoMes(qint64 soContrato)
     return n;
 }
 
+// Cada vez lê o banco como a primeira depois de abrir o programa: sem as
+// páginas que a anterior (a operação ou a base) deixou na memória da conexão.
+void esvaziarCache()
+{
+    if (!Sql::executar(QStringLiteral("PRAGMA shrink_memory")))
+        qWarning() << "[Bench] o cache do banco não esvaziou";
+}
+
+QString linhasDiferentes(int operacao, int base)
+{
+    return operacao == base ? QString()
+                            : QStringLiteral("%1 linhas contra %2 da base").arg(operacao).arg(base);
+}
+
 void limpar()
 {
     tela.reset();
@@ -125,18 +139,12 @@ void limpar()
 const bool mes = Bench::registrar({
     QStringLiteral("repasses: calcularMes"),
     [](const Bench::Parametros& p, QString* erro) { return preparar(p, erro, false, false); },
-    [] {
-        const int n = int(Repasses::calcularMes(competencia).size());
-        static bool avisado = false;
-        if (!avisado && n != baseDoMes(0))
-            qWarning() << "[Bench] calcularMes e a base deram linhas diferentes:" << n
-                       << baseDoMes(0);
-        avisado = true;
-    },
+    [] { Repasses::calcularMes(competencia); },
     [] { baseDoMes(0); },
-    {},
+    esvaziarCache,
     limpar,
     QStringLiteral("abaixo de 500 ms e até 5× a base"),
+    [] { return linhasDiferentes(int(Repasses::calcularMes(competencia).size()), baseDoMes(0)); },
 });
 
 const bool recarga = Bench::registrar({
@@ -147,6 +155,7 @@ const bool recarga = Bench::registrar({
     {},
     limpar,
     QStringLiteral("um cálculo por recarga; abaixo de 500 ms e até 5× a base"),
+    [] { return linhasDiferentes(int(tela->linhas().size()), baseDoMes(0)); },
 });
 
 const bool pagar = Bench::registrar({

@@ -190,9 +190,15 @@ QString tirarAusentes(QString html)
 
 } // namespace
 
-QString preencher(const QString& html, const Valores& valores)
+QString preencher(const QString& modelo, const Valores& valores)
 {
     static const QRegularExpression campo(QStringLiteral("\\{([a-z_]+)\\}"));
+    // O "R$ " que o modelo escreve antes de um valor não pode ficar no fim da
+    // linha, longe do número.
+    static const QRegularExpression reais(
+        QStringLiteral("R\\$(?:\\s|&nbsp;|\\x{00A0})+(?=\\{[a-z_]+\\})"));
+    QString html = modelo;
+    html.replace(reais, QStringLiteral("R$&nbsp;"));
     const QStringList& chavesHtml = configuracao().chavesHtml;
     QString r;
     r.reserve(html.size() + html.size() / 4);

@@ -80,8 +80,10 @@ QString inicioDeRelatorio(const QString& tamanhoDoCorpo)
         + QStringLiteral(
             "; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: 11.5pt; margin-top: 14px; "
             "margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { padding: 2px 6px; }th "
-            "{ background: #e8e8e8; text-align: left; }.v { text-align: right; }.total td { "
-            "font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; }</style>")
+            "{ background: #e8e8e8; text-align: left; }.v { text-align: right; white-space: "
+            "nowrap; "
+            "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
+            "}</style>")
         + QStringLiteral("<table width='100%'><tr>") + celulaDoLogotipo();
 }
 

@@ -26,9 +26,17 @@ bool documentoCompleto(const QString& d)
     return d.size() == 11 || d.size() == 14;
 }
 
-bool configurada(const ConsultaCredito::Config& c)
+// O que falta na configuração para consultar esta pessoa (vazio: nada). Cada
+// consulta usa só o produto do seu tipo: o de CPF ou o de CNPJ.
+QString faltaNaConfiguracao(
+    const ConsultaCredito::Config& c, const ConsultaCreditoTelas::Alvo& alvo)
 {
-    return !c.operador.isEmpty() && !c.produto_pf.isEmpty() && !c.produto_pj.isEmpty();
+    if (c.operador.isEmpty())
+        return QStringLiteral("o código do operador");
+    const bool pj = alvo.tipo == QLatin1String("J");
+    if ((pj ? c.produto_pj : c.produto_pf).isEmpty())
+        return pj ? QStringLiteral("o produto para CNPJ") : QStringLiteral("o produto para CPF");
+    return {};
 }
 
 QString quemConsulta()
@@ -152,9 +160,11 @@ void AbaCredito::recarregar()
         "ações judiciais do CPF/CNPJ. Só com a <b>autorização da pessoa</b>; cada consulta é "
         "cobrada pela CDL.");
     const QString nota = QStringLiteral("<br><span style='color:%1'>%2</span>");
-    if (!configurada(config))
+    const QString falta = faltaNaConfiguracao(config, alvo);
+    if (!falta.isEmpty())
         info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
-            QStringLiteral("Falta configurar: Configurações → Consulta de crédito (SPC)."));
+            QStringLiteral("Falta configurar %1: Configurações → Consulta de crédito (SPC).")
+                .arg(falta));
     else if (config.ambiente != QLatin1String("producao"))
         info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
             QStringLiteral("Ambiente de <b>teste</b> (treinamento do SPC)."));
@@ -173,14 +183,16 @@ void AbaCredito::recarregar()
 void AbaCredito::consultar()
 {
     const ConsultaCredito::Config config = Credito::carregarConfigCredito();
-    if (!configurada(config)) {
+    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
+    const QString falta = faltaNaConfiguracao(config, alvo);
+    if (!falta.isEmpty()) {
         Caixas::informar(this, kTitulo,
             QStringLiteral("Falta configurar a consulta: em Configurações → Consulta de crédito "
-                           "(SPC), preencha o código do operador da CDL e os produtos."),
+                           "(SPC), preencha %1.")
+                .arg(falta),
             Caixas::Formato::Simples);
         return;
     }
-    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
     if (!documentoCompleto(alvo.documento)) {
         Caixas::informar(this, kTitulo,
             QStringLiteral("Esta pessoa não tem CPF ou CNPJ completo no cadastro. Preencha na aba "

@@ -11,6 +11,7 @@
 #include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QDate>
 #include <QLocale>
@@ -102,11 +103,12 @@ void pessoa(ModelosDocumento::Valores& v, qint64 id)
             const qint64 c = Pecas::centavos(abertos.value(QStringLiteral("valor")));
             total += c;
             // O mês volta como veio quando não é um mês: também é texto do banco.
-            linhas << QStringLiteral("• %1 (%2), vencimento %3: R$ %4")
+            linhas << QStringLiteral("• %1 (%2), vencimento %3: %4")
                           .arg(descricaoDoLancamento(abertos).toHtmlEscaped(),
                               Lancamentos::competenciaCurta(texto(abertos, "competencia"))
                                   .toHtmlEscaped(),
-                              dataCurta(texto(abertos, "vencimento")), Texto::reais(c));
+                              dataCurta(texto(abertos, "vencimento")),
+                              Texto::dinheiroNoDocumento(c));
         }
     }
     v.insert(QStringLiteral("pessoa_debitos_total"), Texto::reais(total));

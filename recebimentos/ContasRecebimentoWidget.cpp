@@ -5,6 +5,9 @@
 #include "Colunas.h"
 #include "ContaRecebimentoDialog.h"
 #include "ContasRecebimento.h"
+#include "OrvalisRecebimentos.h"
+#include "RecebimentosJson.h"
+#include "RecebimentosLocal.h"
 #include "TeclaEnter.h"
 #include "Temas.h"
 
@@ -12,7 +15,10 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -22,17 +28,31 @@ namespace {
 const QString dicaBaixa = QStringLiteral(
     "Ligar esta conta no banco (PIX com baixa automática), ver a situação ou desligar");
 
-QString situacao(const ContasRecebimento::Conta& c)
+} // namespace
+
+// A baixa automática ligada diz o que o serviço diz da conta, com o mesmo texto
+// da janela da baixa automática.
+QString ContasRecebimentoWidget::situacao(const ContasRecebimento::Conta& c) const
 {
     if (!c.ativo)
         return QStringLiteral("desativada");
     QString s = c.padrao ? QStringLiteral("⭐ padrão") : QStringLiteral("ativa");
-    if (c.tipo == QLatin1String("automatica"))
-        s += c.contaServidor.isEmpty()
-            ? QStringLiteral(" · baixa automática ainda não ligada")
-            : QStringLiteral(" · ✔ baixa automática ligada (nº %1)").arg(c.contaServidor);
-    return s;
+    if (c.tipo != QLatin1String("automatica"))
+        return s;
+    if (c.contaServidor.isEmpty())
+        return s + QStringLiteral(" · baixa automática ainda não ligada");
+    s += QStringLiteral(" · baixa automática (nº %1): ").arg(c.contaServidor);
+    if (!m_consultou)
+        return s + QStringLiteral("consultando o servidor...");
+    if (!m_erroConsulta.isEmpty())
+        return s + QStringLiteral("não consegui consultar a situação agora");
+    const auto achada = m_noServidor.constFind(c.contaServidor);
+    if (achada == m_noServidor.cend())
+        return s + QStringLiteral("o servidor não a encontrou neste ambiente");
+    return s + BaixaAutomaticaDialog::textoDaSituacao(achada.value());
 }
+
+namespace {
 
 QString chave(const ContasRecebimento::Conta& c)
 {
@@ -111,8 +131,43 @@ ContasRecebimentoWidget::ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent
     recarregar();
 }
 
+void ContasRecebimentoWidget::consultarServidor()
+{
+    bool ligada = false;
+    for (const ContasRecebimento::Conta& c : ContasRecebimento::contasDoGrupo(m_idGrupo, false))
+        ligada = ligada || (c.tipo == QLatin1String("automatica") && !c.contaServidor.isEmpty());
+    if (!ligada)
+        return;
+    if (!m_rede)
+        m_rede = new QNetworkAccessManager(this);
+    m_consultou = false;
+    QPointer<ContasRecebimentoWidget> eu(this);
+    OrvalisRecebimentos::listarContas(
+        m_rede, RecebimentosLocal::ambiente(), [eu](const OrvalisRecebimentos::Resultado& r) {
+            if (!eu)
+                return;
+            eu->m_noServidor.clear();
+            eu->m_erroConsulta = r.ok ? QString() : r.mensagem;
+            for (const QJsonValue& v : r.json.value(QStringLiteral("contas")).toArray())
+                eu->m_noServidor.insert(
+                    RecebimentosJson::texto(v.toObject().value(QStringLiteral("conta_id"))),
+                    v.toObject());
+            eu->m_consultou = true;
+            eu->mostrarSituacoes();
+        });
+}
+
+void ContasRecebimentoWidget::mostrarSituacoes()
+{
+    for (int r = 0; r < m_tabela->rowCount(); ++r)
+        if (QTableWidgetItem* item = m_tabela->item(r, 0); item && m_tabela->item(r, 3))
+            m_tabela->item(r, 3)->setText(
+                situacao(ContasRecebimento::conta(item->data(Qt::UserRole).toLongLong())));
+}
+
 void ContasRecebimentoWidget::recarregar()
 {
+    consultarServidor();
     m_tabela->clearContents();
     m_tabela->setRowCount(0);
     for (const ContasRecebimento::Conta& c : ContasRecebimento::contasDoGrupo(m_idGrupo, false)) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QJsonObject>
 #include <QWidget>
 
+#include "ContasRecebimento.h"
+
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
 class QTableWidget;
 
@@ -31,6 +36,11 @@ private slots:
 private:
     void alterar();
     void abrirBaixaAutomatica();
+    QString situacao(const ContasRecebimento::Conta& c) const;
+    // A situação das contas ligadas, pedida ao serviço: a mesma que a janela
+    // da baixa automática mostra.
+    void consultarServidor();
+    void mostrarSituacoes();
 
     qint64 m_idGrupo = 0;
     QTableWidget* m_tabela = nullptr;
@@ -40,4 +50,8 @@ private:
     QPushButton* m_tornarPadrao = nullptr;
     QPushButton* m_ativar = nullptr;
     QPushButton* m_baixa = nullptr;
+    QNetworkAccessManager* m_rede = nullptr;
+    QHash<QString, QJsonObject> m_noServidor;
+    QString m_erroConsulta;
+    bool m_consultou = false;
 };

@@ -209,6 +209,12 @@ RedeAba::RedeAba(QWidget* pai)
         carregarComputadores();
 }
 
+void RedeAba::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    atualizar();
+}
+
 void RedeAba::ajustarLargura(QPushButton* botao)
 {
     Telas::ajustarLargura(botao);

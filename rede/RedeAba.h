@@ -21,6 +21,11 @@ class RedeAba : public QWidget
 public:
     explicit RedeAba(QWidget* pai);
 
+protected:
+    // O backup se liga em outra página das configurações: ao voltar, o que
+    // falta para ligar a rede é lido de novo.
+    void showEvent(QShowEvent* e) override;
+
 private:
     void atualizar();
     void carregarComputadores();

@@ -8,6 +8,9 @@
 // A API pede o token (Bearer) e o cabeçalho X-Instalacao. As falhas (códigos
 // de erro, 503, 500, sem resposta, conexão derrubada) vêm dos roteiros.
 //
+// Um acesso novo manda o link pelo canal pedido (enviar_link: email, whatsapp,
+// os_dois) à caixa de e-mail do simulador.
+//
 // Estado em Simulador::estado():
 //   "portal.acessos"     id_acesso -> {papel, id_pessoa, id_contrato, nome, imoveis, revogado}
 //   "portal.chamados"    id_portal -> {id_imovel, descricao, situacao, agendado_para, mensagens}
@@ -131,6 +134,28 @@ QString aviso(const QString& enviar)
     return enviar.contains(QLatin1String("whatsapp")) || enviar == QLatin1String("os_dois")
         ? QStringLiteral("enviado")
         : QString();
+}
+
+// O link do acesso vai para a caixa de e-mail do simulador pelo canal pedido,
+// como o portal de verdade manda ao inquilino ou ao proprietário.
+void entregarLink(Simulador& s, const QJsonObject& c, const QString& link)
+{
+    const QString enviar = c.value(QStringLiteral("enviar_link")).toString();
+    const QString portal = c.value(QStringLiteral("papel")).toString() == QLatin1String("inquilino")
+        ? QStringLiteral("portal do inquilino")
+        : QStringLiteral("portal do proprietário");
+    const QString texto = QStringLiteral("Olá, %1.\n\nO seu acesso ao %2 da imobiliária:\n\n%3"
+                                         "\n\nO link é pessoal: quem o tiver entra no portal.")
+                              .arg(c.value(QStringLiteral("nome")).toString(), portal, link);
+    const QString assunto = QStringLiteral("O seu acesso ao ") + portal;
+    const QString email = c.value(QStringLiteral("email")).toString();
+    const QString whatsapp = c.value(QStringLiteral("whatsapp")).toString();
+    if ((enviar == QLatin1String("email") || enviar == QLatin1String("os_dois"))
+        && !email.isEmpty())
+        s.entregarEmail(email, assunto, texto);
+    if ((enviar.contains(QLatin1String("whatsapp")) || enviar == QLatin1String("os_dois"))
+        && !whatsapp.isEmpty())
+        s.entregarEmail(QStringLiteral("WhatsApp ") + whatsapp, assunto, texto);
 }
 
 QString html(const QString& texto)
@@ -295,8 +320,9 @@ const bool registrado = Simulador::registrarServico(QStringLiteral("portal"), []
                         c.value(QStringLiteral("imoveis")).toArray().toVariantList()},
                     {QStringLiteral("revogado"), false}});
             e.insert(kAcessos, acessos);
-            QVariantMap resp{
-                {QStringLiteral("link"), sim->url() + QStringLiteral("/portal/a/") + id},
+            const QString link = sim->url() + QStringLiteral("/portal/a/") + id;
+            entregarLink(*sim, c, link);
+            QVariantMap resp{{QStringLiteral("link"), link},
                 {QStringLiteral("expira_em"),
                     QDateTime::currentDateTimeUtc().addMonths(12).toString(Qt::ISODateWithMs)},
                 {QStringLiteral("aviso"),

@@ -42,8 +42,16 @@
 // GET /bancos: a lista de "recebimentos/bancos" (padrão: três bancos de
 //   exemplo: um nos dois ambientes, um só no teste e sem certificado, um
 //   indisponível). POST /contas/<id>/confirmar {codigo}: {status:
-//   "aguardando_equipe"}; código errado: 400 codigo_incorreto com
-//   tentativas_restantes, e depois de 3 erros 429 muitas_tentativas.
+//   "aguardando_equipe"} (o ambiente e o apelido vêm do POST /contas); código errado: 400
+//   codigo_incorreto com tentativas_restantes, e depois de 3 erros 429 muitas_tentativas.
+// O código certo põe a conta em GET /contas como "aguardando_equipe" e manda à
+//   caixa o e-mail da equipe com o link GET /recebimentos/equipe/liberar/<id>;
+//   a conta é liberada (status "ativa", e-mail "Conta de recebimento liberada")
+//   por esse link ou sozinha depois de "recebimentos/espera_equipe_ms" (padrão
+//   20000; negativo: só pelo link).
+// A página de quem paga, /pagar-pix (sem token): cola-se o copia-e-cola (achado
+//   pelo TXID ou pelo link da cobrança) ou escolhe-se a cobrança ATIVA, e ela é
+//   paga como em POST /simulado/pagar.
 // Ambiente dos pagamentos: "recebimentos/contas" (conta_id -> "sandbox");
 // sem entrada, "producao". Os pagamentos ficam em "recebimentos/pagamentos", em
 // ordem de registro; os testes podem pôr outros ali.
@@ -54,7 +62,11 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSslCertificate>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +85,8 @@ const QString chChaves = QStringLiteral("recebimentos/chaves");
 const QString chPagamentos = QStringLiteral("recebimentos/pagamentos");
 const QString chSequencia = QStringLiteral("recebimentos/sequencia");
 const QString chRelogio = QStringLiteral("recebimentos/relogio");
+const QString chContasCadastradas = QStringLiteral("recebimentos/contas_cadastradas");
+const QString chContasPedidas = QStringLiteral("recebimentos/contas_pedidas");
 constexpr int paginaMaxima = 500;
 
 Resposta erro(int status, const QString& codigo)
@@ -392,6 +406,76 @@ bool pedeCertificado(Simulador& s, const QString& banco)
     return true;
 }
 
+// A conta na lista do serviço (substitui a de mesmo id).
+void guardarConta(Simulador& s, const QVariantMap& conta)
+{
+    QVariantList contas = s.estado().value(chContasCadastradas).toList();
+    const QString id = conta.value(QStringLiteral("conta_id")).toString();
+    contas.erase(std::remove_if(contas.begin(), contas.end(),
+                     [&](const QVariant& v) {
+                         return v.toMap().value(QStringLiteral("conta_id")).toString() == id;
+                     }),
+        contas.end());
+    contas << conta;
+    s.estado().insert(chContasCadastradas, contas);
+}
+
+QVariantMap contaCadastrada(Simulador& s, const QString& id)
+{
+    for (const QVariant& v : s.estado().value(chContasCadastradas).toList())
+        if (v.toMap().value(QStringLiteral("conta_id")).toString() == id)
+            return v.toMap();
+    return {};
+}
+
+// A equipe libera a conta: ativa, e o e-mail de liberada vai para a caixa.
+// Falso quando a conta não está esperando.
+bool liberarConta(Simulador& s, const QString& id)
+{
+    QVariantMap conta = contaCadastrada(s, id);
+    if (conta.value(QStringLiteral("status")).toString() != QLatin1String("aguardando_equipe"))
+        return false;
+    conta.insert(QStringLiteral("status"), QStringLiteral("ativa"));
+    guardarConta(s, conta);
+    s.entregarEmail(QStringLiteral("financeiro@exemplo.com.br"),
+        QStringLiteral("Conta de recebimento liberada"),
+        QStringLiteral("A equipe liberou a conta de recebimento %1 (%2).\n\nDaqui em diante, "
+                       "cada PIX pago numa cobrança desta conta entra sozinho em Cobranças, no "
+                       "Vindara.\n\nPara pagar uma cobrança de teste, como o inquilino: %3")
+            .arg(id, conta.value(QStringLiteral("apelido")).toString(),
+                s.url() + QStringLiteral("/pagar-pix")));
+    return true;
+}
+
+// O código certo põe a conta na lista, à espera da equipe, que a libera
+// sozinha depois de "recebimentos/espera_equipe_ms" (padrão: 20 s) ou pelo
+// link do e-mail da equipe na caixa.
+void aguardarEquipe(Simulador& s, const QString& id)
+{
+    QVariantMap conta = s.estado().value(chContasPedidas).toMap().value(id).toMap();
+    conta.insert(QStringLiteral("conta_id"), id);
+    conta.insert(QStringLiteral("status"), QStringLiteral("aguardando_equipe"));
+    guardarConta(s, conta);
+    QVariantMap ambientes = s.estado().value(QStringLiteral("recebimentos/contas")).toMap();
+    ambientes.insert(id, conta.value(QStringLiteral("ambiente")));
+    s.estado().insert(QStringLiteral("recebimentos/contas"), ambientes);
+    const QString liberar = s.url() + QStringLiteral("/recebimentos/equipe/liberar/") + id;
+    s.entregarEmail(QStringLiteral("equipe@vindara.simulado"),
+        QStringLiteral("Conta %1 para analisar").arg(id),
+        QStringLiteral("A conta de recebimento %1 espera a análise da equipe. Ela é liberada "
+                       "sozinha em alguns segundos; para liberar agora, abra:\n\n%2")
+            .arg(id, liberar));
+    const int espera
+        = s.estado().value(QStringLiteral("recebimentos/espera_equipe_ms"), 20000).toInt();
+    if (espera >= 0) {
+        QPointer<Simulador> sim(&s);
+        QTimer::singleShot(espera, &s, [sim, id] {
+            if (sim)
+                liberarConta(*sim, id);
+        });
+    }
+}
+
 Resposta confirmarCodigo(Simulador& s, const Pedido& p, const QString& conta)
 {
     const QString chave = QStringLiteral("recebimentos/codigo/") + conta;
@@ -402,6 +486,7 @@ Resposta confirmarCodigo(Simulador& s, const Pedido& p, const QString& conta)
         = QJsonDocument::fromJson(p.corpo).object().value(QStringLiteral("codigo")).toString();
     if (codigo == s.estado().value(chave).toString()) {
         s.estado().remove(chave);
+        aguardarEquipe(s, conta);
         return Resposta::json({{QStringLiteral("status"), QStringLiteral("aguardando_equipe")}});
     }
     const int erros = s.estado().value(chaveErros).toInt() + 1;
@@ -449,6 +534,17 @@ Resposta conta(Simulador& s, const Pedido& p, const QString& id)
             return erro(422, falha);
     }
     const QString conta = id.isEmpty() ? novoId(s, "conta-") : id;
+    QVariantMap pedidas = s.estado().value(chContasPedidas).toMap();
+    pedidas.insert(conta,
+        QVariantMap{
+            {QStringLiteral("ambiente"),
+                corpo.value(QStringLiteral("ambiente")).toString(QStringLiteral("producao"))},
+            {QStringLiteral("apelido"), corpo.value(QStringLiteral("apelido")).toString()},
+            {QStringLiteral("banco"), corpo.value(QStringLiteral("banco")).toString()},
+            {QStringLiteral("chave_pix"), corpo.value(QStringLiteral("chave_pix")).toString()},
+            {QStringLiteral("titular"), certificado.value(QStringLiteral("titular"))},
+            {QStringLiteral("dias_para_vencer"), 365}});
+    s.estado().insert(chContasPedidas, pedidas);
     const QString codigo
         = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
     s.estado().insert(QStringLiteral("recebimentos/codigo/") + conta, codigo);
@@ -462,6 +558,103 @@ Resposta conta(Simulador& s, const Pedido& p, const QString& id)
             {QStringLiteral("codigo_enviado_para"), QStringLiteral("f***@exemplo.com.br")},
             {QStringLiteral("certificado"), certificado}},
         id.isEmpty() ? 201 : 200);
+}
+
+// --- A página de quem paga (/pagar-pix) ---
+
+QString reais(qint64 centavos)
+{
+    return QStringLiteral("R$ %1,%2")
+        .arg(centavos / 100)
+        .arg(centavos % 100, 2, 10, QLatin1Char('0'));
+}
+
+// O TXID de um copia-e-cola: como o programa o faz (a referência, "M", a
+// competência, só letras e algarismos, até 25).
+QString txidDaCobranca(const QVariantMap& c)
+{
+    const QVariantMap ref = c.value(QStringLiteral("referencia")).toMap();
+    QString t;
+    for (const QChar ch : ref.value(QStringLiteral("id_paciente")).toString() + QLatin1Char('M')
+            + ref.value(QStringLiteral("competencia")).toString())
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')))
+            t += ch;
+    return t.left(25);
+}
+
+// A cobrança em aberto do copia-e-cola colado (pelo TXID ou pelo link), ou vazio.
+QString cobrancaDoCodigo(Simulador& s, const QString& colado)
+{
+    const QString codigo = colado.simplified().remove(QLatin1Char(' '));
+    static const QRegularExpression link(QStringLiteral("/c/([0-9]+)"));
+    const QString doLink = link.match(codigo).captured(1);
+    const QVariantMap todas = s.estado().value(chCobrancas).toMap();
+    for (auto it = todas.cbegin(); it != todas.cend(); ++it) {
+        const QVariantMap c = it.value().toMap();
+        if (c.value("status").toString() != QLatin1String("ATIVA"))
+            continue;
+        // O TXID vai no campo 05 do 62: "05", o tamanho em dois algarismos e ele.
+        const QString txid = txidDaCobranca(c);
+        const QString campo
+            = QStringLiteral("05%1").arg(txid.size(), 2, 10, QLatin1Char('0')) + txid;
+        if (it.key() == doLink || (!txid.isEmpty() && codigo.contains(campo)))
+            return it.key();
+    }
+    return {};
+}
+
+Resposta paginaDePagar(Simulador& s, const QString& aviso = QString(), int status = 200)
+{
+    QString corpo = QStringLiteral("<p>Como o inquilino no app do banco: cole o copia-e-cola do "
+                                   "aviso, ou escolha a cobrança em aberto, e pague.</p>");
+    if (!aviso.isEmpty())
+        corpo += QStringLiteral("<p id=\"aviso\"><b>%1</b></p>").arg(aviso.toHtmlEscaped());
+    corpo += QStringLiteral("<form method=\"post\" action=\"/pagar-pix\"><textarea "
+                            "name=\"codigo\" rows=\"4\" cols=\"60\" placeholder=\"PIX copia e "
+                            "cola\"></textarea><br><button>Pagar</button></form><h2>Cobranças "
+                            "em aberto</h2>");
+    int abertas = 0;
+    const QVariantMap todas = s.estado().value(chCobrancas).toMap();
+    for (auto it = todas.cbegin(); it != todas.cend(); ++it) {
+        const QVariantMap c = it.value().toMap();
+        if (c.value("status").toString() != QLatin1String("ATIVA"))
+            continue;
+        ++abertas;
+        const QVariantMap ref = c.value(QStringLiteral("referencia")).toMap();
+        corpo += QStringLiteral("<form method=\"post\" action=\"/pagar-pix\" "
+                                "class=\"cobranca\"><input type=\"hidden\" name=\"cobranca\" "
+                                "value=\"%1\">%2 · %3 · %4 <button>Pagar</button></form>")
+                     .arg(it.key().toHtmlEscaped(),
+                         ref.value(QStringLiteral("id_paciente")).toString().toHtmlEscaped(),
+                         ref.value(QStringLiteral("competencia")).toString().toHtmlEscaped(),
+                         reais(c.value("valor_centavos").toLongLong()));
+    }
+    if (abertas == 0)
+        corpo += QStringLiteral("<p>Nenhuma cobrança em aberto.</p>");
+    return Resposta::pagina(QStringLiteral("Pagar um PIX (simulador)"), corpo, status);
+}
+
+Resposta pagarPelaPagina(Simulador& s, const Pedido& p)
+{
+    const QUrlQuery q(QString::fromUtf8(QByteArray(p.corpo).replace('+', ' ')));
+    QString id = q.queryItemValue(QStringLiteral("cobranca"), QUrl::FullyDecoded);
+    if (id.isEmpty())
+        id = cobrancaDoCodigo(s, q.queryItemValue(QStringLiteral("codigo"), QUrl::FullyDecoded));
+    if (id.isEmpty())
+        return paginaDePagar(s,
+            QStringLiteral("Nenhuma cobrança em aberto tem este código: confira se a conta tem "
+                           "a baixa automática e se o PIX ainda vale."),
+            404);
+    const Resposta r = pagar(s, id);
+    if (r.status != 200)
+        return paginaDePagar(
+            s, QStringLiteral("O banco recusou: a cobrança não está mais em aberto."), 409);
+    return paginaDePagar(s,
+        QStringLiteral("Pago: %1 da cobrança %2. O Vindara vê o pagamento na próxima busca e ele "
+                       "entra sozinho em Cobranças.")
+            .arg(reais(cobranca(s, id).value(QStringLiteral("valor_centavos")).toLongLong()), id));
 }
 
 const bool registrado = Simulador::registrarServico(
@@ -590,6 +783,20 @@ const bool registrado = Simulador::registrarServico(
             autenticado([sim](const Pedido& p, const QStringList& c) {
                 return devolver(*sim, c.value(0), p);
             }));
+        // Páginas de pessoas (sem token): quem paga e a equipe que libera a conta.
+        s.rota("GET", QStringLiteral("/pagar-pix/?"),
+            [sim](const Pedido&, const QStringList&) { return paginaDePagar(*sim); });
+        s.rota("POST", QStringLiteral("/pagar-pix/?"),
+            [sim](const Pedido& p, const QStringList&) { return pagarPelaPagina(*sim, p); });
+        s.rota("GET", QStringLiteral("/recebimentos/equipe/liberar/([^/]+)"),
+            [sim](const Pedido&, const QStringList& c) {
+                if (!liberarConta(*sim, c.value(0)))
+                    return Resposta::pagina(QStringLiteral("Conta de recebimento"),
+                        QStringLiteral("<p>Esta conta não está esperando a equipe.</p>"), 409);
+                return Resposta::pagina(QStringLiteral("Conta de recebimento"),
+                    QStringLiteral("<p>Conta %1 liberada. O e-mail de liberada está na caixa.</p>")
+                        .arg(c.value(0).toHtmlEscaped()));
+            });
         s.rota("GET", QStringLiteral("/v1/recebimentos/pagamentos"),
             autenticado(
                 [sim](const Pedido& p, const QStringList&) { return pagamentos(*sim, p); }));

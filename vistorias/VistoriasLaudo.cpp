@@ -6,6 +6,7 @@
 #include "ModelosDocumento.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 #include "Transacao.h"
 #include "Vistorias.h"
 
@@ -31,7 +32,8 @@ const char* const estiloBase
     = "<style>body { font-size: 10pt; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: 11.5pt; "
       "margin-top: 12px; margin-bottom: 4px; border-bottom: 1px solid #999; }td, th { padding: 2px "
       "5px; vertical-align: top; }th { background: #e8e8e8; text-align: left; }.v { text-align: "
-      "right; }.cinza { color: #666; }.pior { color: #b00020; font-weight: bold; }";
+      "right; white-space: nowrap; }.cinza { color: #666; }.pior { color: #b00020; font-weight: "
+      "bold; }";
 
 QString esc(const QString& t)
 {
@@ -46,9 +48,7 @@ QString comQuebras(const QString& t)
 // O valor do reparo numa célula, sem quebrar entre o "R$" e o número.
 QString reparoNaCelula(qint64 centavos)
 {
-    return centavos > 0
-        ? Texto::dinheiro(centavos).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
-        : QString();
+    return centavos > 0 ? Texto::dinheiroNoDocumento(centavos) : QString();
 }
 
 QString data(const QDate& d)
@@ -224,7 +224,7 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
             h += QStringLiteral("<p>%1 item(ns) pior(es) que na entrada ou com reparo. Total dos "
                                 "reparos: <b>%2</b>.</p>")
                      .arg(d.size())
-                     .arg(Texto::dinheiro(total));
+                     .arg(Texto::dinheiroNoDocumento(total));
         }
     }
     if (!v.observacoes.isEmpty())
@@ -325,7 +325,8 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
         h += QStringLiteral("</table>");
     }
     if (c.totalReparos > 0)
-        h += QStringLiteral("<p><b>Total dos reparos: ") + Texto::dinheiro(c.totalReparos)
+        h += QStringLiteral("<p><b>Total dos reparos: ")
+            + Texto::dinheiroNoDocumento(c.totalReparos)
             + QStringLiteral("</b> (vai para o acerto da rescisão).</p>");
     const bool diferente = c.mudaram || c.itensPiores || c.semAvaliar || c.semFotoSaida;
     h += QStringLiteral("<p align='justify'>As partes declaram que conferiram as fotos e os itens "

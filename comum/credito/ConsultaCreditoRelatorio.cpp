@@ -1,5 +1,6 @@
 #include "ConsultaCredito.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 #include "Tons.h"
 
 #include <QRegularExpression>
@@ -109,7 +110,7 @@ QString relatorioHtml(const Resultado& r, const Consulta& c, const QString& nome
         }
         QString cabeca = esc(s.titulo) + QStringLiteral(": ") + QString::number(s.quantidade);
         if (s.centavosTotal > 0)
-            cabeca += QStringLiteral(" · total ") + Texto::dinheiro(s.centavosTotal);
+            cabeca += QStringLiteral(" · total ") + Texto::dinheiroNoDocumento(s.centavosTotal);
         h += QStringLiteral("<h3 style='color:%1;margin-bottom:2px'>%2</h3>")
                  .arg(s.destaque ? QStringLiteral("#d64545") : QStringLiteral("#808080"), cabeca);
         if (!s.linhas.isEmpty()) {

@@ -67,8 +67,6 @@ Configuracao::Configuracao(const Armazem& armazem, const QString& texto, QWidget
                        "treinamento, 325 funciona)"));
     m_produtoPj = campo(this, "produtoPj", 100, QStringLiteral("[0-9]{0,6}"),
         QStringLiteral("O código do produto do SPC para consultar CNPJ (pode ser o mesmo do CPF)"));
-    m_produtoPf->setPlaceholderText(QStringLiteral("ex.: 325"));
-    m_produtoPj->setPlaceholderText(QStringLiteral("ex.: 325"));
     m_ambiente = new QComboBox(this);
     m_ambiente->setObjectName(QStringLiteral("ambiente"));
     for (const QString& a : {QStringLiteral("treinamento"), QStringLiteral("producao")})
@@ -176,10 +174,10 @@ bool Configuracao::salvar()
     c.produto_pj = m_produtoPj->text().trimmed();
     c.ambiente = m_ambiente->currentData().toString();
     if (c.ambiente == QLatin1String("producao")
-        && (c.operador.isEmpty() || c.produto_pf.isEmpty() || c.produto_pj.isEmpty())) {
+        && (c.operador.isEmpty() || (c.produto_pf.isEmpty() && c.produto_pj.isEmpty()))) {
         Caixas::alertar(this, kTitulo,
-            QStringLiteral(
-                "Para usar a produção, preencha o código do operador e os dois produtos."),
+            QStringLiteral("Para usar a produção, preencha o código do operador e o produto de "
+                           "cada tipo que você vai consultar (CPF, CNPJ ou os dois)."),
             Caixas::Formato::Simples);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "Dinheiro.h"
 #include "OrvalisNfse.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -74,7 +75,7 @@ QString textoIss(const Dados& d)
 QString dinheiro(double valor)
 {
     // Os valores da nota vêm do XML com duas casas: o centavo mais perto.
-    return Texto::dinheiro(Dinheiro::deReais(valor));
+    return Texto::dinheiroNoDocumento(Dinheiro::deReais(valor));
 }
 
 QString linhaTabela(const QString& rotulo, const QString& valor)

@@ -1,4 +1,5 @@
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 namespace Texto {
 
@@ -28,6 +29,11 @@ QString reais(qint64 centavos)
 QString dinheiro(qint64 centavos)
 {
     return QStringLiteral("R$ ") + reais(centavos);
+}
+
+QString dinheiroNoDocumento(qint64 centavos)
+{
+    return QStringLiteral("R$") + QChar(QChar::Nbsp) + reais(centavos);
 }
 
 } // namespace Texto

@@ -7,6 +7,7 @@
 #include "ModelosDocumento.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -32,13 +33,13 @@ QStringList escapados(const QStringList& textos)
 QString linha(const QString& descricao, qint64 valor)
 {
     return QStringLiteral("<tr><td>") + descricao + QStringLiteral("</td><td class='v'>")
-        + Texto::dinheiro(valor) + QStringLiteral("</td></tr>");
+        + Texto::dinheiroNoDocumento(valor) + QStringLiteral("</td></tr>");
 }
 
 QString total(const QString& rotulo, qint64 valor)
 {
     return QStringLiteral("<tr class='total'><td>") + rotulo + QStringLiteral("</td><td class='v'>")
-        + Texto::dinheiro(valor) + QStringLiteral("</td></tr></table>");
+        + Texto::dinheiroNoDocumento(valor) + QStringLiteral("</td></tr></table>");
 }
 
 const QString kCabecalhoTabela
@@ -156,12 +157,12 @@ QString termoHtml(const Acerto& a, QString* erro)
     const qint64 saldo = a.saldo();
     h += QStringLiteral("<h3>Saldo</h3><p><b>");
     if (saldo > 0) {
-        h += QStringLiteral("A pagar pelo(a) locatário(a): ") + Texto::dinheiro(saldo)
+        h += QStringLiteral("A pagar pelo(a) locatário(a): ") + Texto::dinheiroNoDocumento(saldo)
             + QStringLiteral("</b>");
         if (a.vencimento.isValid())
             h += QStringLiteral(", até ") + textoData(a.vencimento) + QLatin1Char('.');
     } else if (saldo < 0) {
-        h += QStringLiteral("A devolver ao(à) locatário(a): ") + Texto::dinheiro(-saldo)
+        h += QStringLiteral("A devolver ao(à) locatário(a): ") + Texto::dinheiroNoDocumento(-saldo)
             + QStringLiteral("</b>.");
     } else {
         h += QStringLiteral("Sem saldo: as contas estão acertadas.</b>");

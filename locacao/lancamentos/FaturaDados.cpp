@@ -12,6 +12,7 @@
 #include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -47,9 +48,9 @@ QString somarLinhas(const QList<QSqlRecord>& conta, Pronta& p)
                       .toString(QStringLiteral("dd/MM/yyyy"))
                                       : QString();
         linhas += QStringLiteral("<tr><td>") + esc(item) + QStringLiteral("</td><td>")
-            + esc(descricao) + QStringLiteral("</td><td align='right'>")
-            + Texto::dinheiro(valor).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
-            + QStringLiteral("</td><td>") + situacao + QStringLiteral("</td></tr>");
+            + esc(descricao) + QStringLiteral("</td><td align='right' style='white-space:nowrap'>")
+            + Texto::dinheiroNoDocumento(valor) + QStringLiteral("</td><td>") + situacao
+            + QStringLiteral("</td></tr>");
     }
     return linhas;
 }
@@ -182,8 +183,8 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     html += QStringLiteral("<table width='100%'><tr><th width='22%'>Item</th><th>Descrição</th><th "
                            "width='16%' align='right'>Valor</th><th width='18%'></th></tr>")
         + linhas + QStringLiteral("</table>");
-    html += QStringLiteral("<p align='right'>Total do mês: ") + Texto::dinheiro(p.total)
-        + QStringLiteral("<br><span class='total'>A pagar: ") + Texto::dinheiro(p.aPagar)
+    html += QStringLiteral("<p align='right'>Total do mês: ") + Texto::dinheiroNoDocumento(p.total)
+        + QStringLiteral("<br><span class='total'>A pagar: ") + Texto::dinheiroNoDocumento(p.aPagar)
         + QStringLiteral("</span></p>");
     html += pagamento(p, escritorio);
 

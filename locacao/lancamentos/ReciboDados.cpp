@@ -2,6 +2,7 @@
 #include "Recibo.h"
 #include "Relogio.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include "Cobranca.h"
 #include "Dinheiro.h"
@@ -119,7 +120,7 @@ QString notaDeAtraso(qint64 valor, qint64 valorPago)
     if (valorPago - valor < 1)
         return {};
     return QStringLiteral("<br>Valor original %1 + multa e juros por atraso %2.")
-        .arg(Texto::dinheiro(valor), Texto::dinheiro(valorPago - valor));
+        .arg(Texto::dinheiroNoDocumento(valor), Texto::dinheiroNoDocumento(valorPago - valor));
 }
 
 QString nomeDoArquivo(const QString& pagador, const QString& competencia)
@@ -201,8 +202,9 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
             "acima.</p><p style='text-align:right'>%8%9</p><br><br><br><p "
             "style='text-align:center'>_______________________________________________<br><b>%"
             "10</b><br>%11</p></div>")
-              .arg(Texto::dinheiro(pago), esc(pagador), Extenso::valor(pago), esc(referencia),
-                  dataPaga, Cobranca::rotuloForma(l.value(8).toString()), notaDeAtraso(valor, pago),
+              .arg(Texto::dinheiroNoDocumento(pago), esc(pagador), Extenso::valor(pago),
+                  esc(referencia), dataPaga, Cobranca::rotuloForma(l.value(8).toString()),
+                  notaDeAtraso(valor, pago),
                   cidade.isEmpty() ? QString() : esc(cidade) + QStringLiteral(", "), porExtenso,
                   esc(quem.nome), esc(quem.documento));
     if (pronto) {

@@ -5,6 +5,7 @@
 #include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 #include "Transacao.h"
 
 #include <QDateTime>
@@ -32,7 +33,8 @@ QString nomeDoMes(int mes)
 
 QString celula(qint64 centavos)
 {
-    return QStringLiteral("<td class='v'>") + Texto::dinheiro(centavos) + QStringLiteral("</td>");
+    return QStringLiteral("<td class='v'>") + Texto::dinheiroNoDocumento(centavos)
+        + QStringLiteral("</td>");
 }
 
 } // namespace
@@ -118,8 +120,8 @@ QString informeHtml(
         h += QStringLiteral("</p><table width='100%'><tr><th>Mês do pagamento</th><th "
                             "class='v'>Aluguel</th>");
         if (proprietario)
-            h += QStringLiteral("<th class='v' style='white-space:nowrap'>Taxas de administração "
-                                "e intermediação</th><th class='v'>Líquido</th>");
+            h += QStringLiteral("<th class='v'>Taxas de administração<br>e intermediação</th><th "
+                                "class='v'>Líquido</th>");
         h += QStringLiteral("</tr>");
         for (const Mes& m : c.meses) {
             h += QStringLiteral("<tr><td>") + nomeDoMes(m.mes) + QStringLiteral("</td>")

@@ -90,6 +90,11 @@ struct Comissao
 };
 
 inline const QString semProprietario = QStringLiteral("(imóvel sem proprietário cadastrado)");
+// O dono do imóvel que não está no cadastro de pessoas.
+inline QString semCadastro(qint64 idPessoa)
+{
+    return QStringLiteral("(proprietário nº %1 fora do cadastro de pessoas)").arg(idPessoa);
+}
 
 // --- As linhas do mês (RepassesLinhas.cpp; a leitura em RepassesMes.cpp) ---
 // As linhas do mês, por proprietário e imóvel. Uma leitura que falha dá *ok

@@ -10,6 +10,7 @@
 #include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -172,28 +173,29 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
         for (const Entrada& e : l.entradas)
             h += QStringLiteral("<tr><td>") + esc(ModelosDocumento::dataCurta(e.pagoEm))
                 + QStringLiteral("</td><td>") + esc(e.texto) + QStringLiteral("</td><td class='v'>")
-                + Texto::dinheiro(e.valor) + QStringLiteral("</td></tr>");
+                + Texto::dinheiroNoDocumento(e.valor) + QStringLiteral("</td></tr>");
         if (l.entradas.isEmpty())
             h += QStringLiteral(
                 "<tr><td colspan='3' class='cinza'>Nada recebido neste mês.</td></tr>");
         h += QStringLiteral("<tr class='total'><td colspan='2'>Total recebido</td><td class='v'>")
-            + Texto::dinheiro(l.recebido) + QStringLiteral("</td></tr>");
+            + Texto::dinheiroNoDocumento(l.recebido) + QStringLiteral("</td></tr>");
         if (l.taxaValor > 0)
             h += QStringLiteral("<tr><td colspan='2'>(−) Taxa de administração: %1% sobre %2</td>"
                                 "<td class='v'>%3</td></tr>")
                      .arg(Texto::percentual(l.taxaPct, Texto::Percentual::DuasCasasDoLocal),
-                         Texto::dinheiro(l.baseTaxa), Texto::dinheiro(l.taxaValor));
+                         Texto::dinheiroNoDocumento(l.baseTaxa),
+                         Texto::dinheiroNoDocumento(l.taxaValor));
         if (l.intermediacao > 0)
             h += QStringLiteral("<tr><td colspan='2'>(−) Taxa de intermediação (1º aluguel do "
                                 "contrato)</td><td class='v'>")
-                + Texto::dinheiro(l.intermediacao) + QStringLiteral("</td></tr>");
+                + Texto::dinheiroNoDocumento(l.intermediacao) + QStringLiteral("</td></tr>");
         for (const auto& d : l.itensDesconto)
             h += QStringLiteral("<tr><td colspan='2'>(−) ") + esc(d.first)
-                + QStringLiteral("</td><td class='v'>") + Texto::dinheiro(d.second)
+                + QStringLiteral("</td><td class='v'>") + Texto::dinheiroNoDocumento(d.second)
                 + QStringLiteral("</td></tr>");
         h += QStringLiteral(
                  "<tr class='total'><td colspan='2'>Líquido a repassar</td><td class='v'>")
-            + Texto::dinheiro(l.valor) + QStringLiteral("</td></tr>");
+            + Texto::dinheiroNoDocumento(l.valor) + QStringLiteral("</td></tr>");
         if (l.idRepasse > 0) {
             h += QStringLiteral("<tr><td colspan='3' class='cinza'>Repassado em ")
                 + esc(ModelosDocumento::dataCurta(l.repassadoEm));
@@ -209,7 +211,7 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
         h += QStringLiteral(
                  "<h3>Total do mês</h3><table width='100%'><tr class='total'><td>Líquido "
                  "a repassar (todos os imóveis)</td><td class='v'>")
-            + Texto::dinheiro(total) + QStringLiteral("</td></tr></table>");
+            + Texto::dinheiroNoDocumento(total) + QStringLiteral("</td></tr></table>");
     else if (linhas.isEmpty())
         h += QStringLiteral("<p>Nenhum recebimento neste mês.</p>");
     h += QStringLiteral("<p class='cinza' style='margin-top:18px'>Emitido em ")

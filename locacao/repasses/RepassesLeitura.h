@@ -21,6 +21,9 @@ struct Proprietario
     QString nome;
     double percentual = 100;
     qint64 centesimos = 10000; // Dinheiro::centesimos(percentual), tirado uma vez
+    // Dono que não está no cadastro de pessoas: a parte dele aparece, sem a
+    // quem repassar, até o cadastro do imóvel ser corrigido.
+    bool semCadastro = false;
 };
 
 // A parte de um valor em centésimos de ponto: parte() sem converter o

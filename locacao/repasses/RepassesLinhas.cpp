@@ -23,7 +23,8 @@ Linha linhaDe(const ContratoMes& c, const Proprietario& p, const Mes& m,
 {
     Linha l;
     l.idContrato = c.idContrato;
-    l.idPessoa = p.idPessoa;
+    // Sem cadastro, não há a quem repassar: a linha fica como a do imóvel sem dono.
+    l.idPessoa = p.semCadastro ? 0 : p.idPessoa;
     l.proprietario = p.nome;
     l.imovel = c.imovel;
     l.inquilino = c.inquilino;

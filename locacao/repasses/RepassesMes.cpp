@@ -248,8 +248,8 @@ QSet<qint64> LeituraDoMes::completarContratos()
     return imoveis;
 }
 
-// Os donos dos imóveis do mês e os inquilinos dos contratos; os nomes de
-// todos numa leitura só, na ordem dos ids (perto uns dos outros no banco).
+// Os donos dos imóveis do mês e os inquilinos dos contratos, cada um com o
+// nome na mesma leitura (a chave da pessoa, sem uma lista de ids à parte).
 void LeituraDoMes::lerPessoas(const QSet<qint64>& imoveis)
 {
     struct Dono
@@ -258,11 +258,10 @@ void LeituraDoMes::lerPessoas(const QSet<qint64>& imoveis)
         Proprietario p;
     };
     QList<Dono> donos;
-    QList<QPair<qint64, qint64>> inquilinos; // contrato e pessoa
-    QSet<qint64> pessoas;
-    varrer(QStringLiteral("SELECT id_imovel, id_pessoa, percentual FROM imovel_proprietarios")
+    varrer(QStringLiteral("SELECT ip.id_imovel, ip.id_pessoa, ip.percentual, p.id, p.nome FROM "
+                          "imovel_proprietarios ip LEFT JOIN pessoas p ON p.id = ip.id_pessoa")
             + (m_um ? QStringLiteral(
-                   " WHERE id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
+                   " WHERE ip.id_imovel = (SELECT id_imovel FROM contratos WHERE id = ?)")
                     : QString()),
         m_soEste, m_falha, [&](const Sql::Colunas& r) {
             const qint64 imovel = r.inteiro(0);
@@ -273,51 +272,37 @@ void LeituraDoMes::lerPessoas(const QSet<qint64>& imoveis)
             d.p.idPessoa = r.inteiro(1);
             d.p.percentual = percentualDoDono(r.real(2));
             d.p.centesimos = m_centesimos(d.p.percentual);
-            pessoas.insert(d.p.idPessoa);
+            // Quem não está mais no cadastro de pessoas fica com a sua parte
+            // numa linha que diz isso: o dinheiro dele não some do mês.
+            d.p.semCadastro = r.nulo(3);
+            d.p.nome = d.p.semCadastro ? semCadastro(d.p.idPessoa) : r.texto(4);
             donos << d;
         });
-    varrer(QStringLiteral("SELECT id_contrato, id_pessoa FROM contrato_pessoas WHERE papel = "
-                          "'locatario'")
-            + (m_um ? QStringLiteral(" AND id_contrato = ?") : QString()),
+    // O inquilino: o primeiro nome não vazio na ordem do banco.
+    varrer(QStringLiteral("SELECT cp.id_contrato, p.nome FROM contrato_pessoas cp JOIN pessoas p "
+                          "ON p.id = cp.id_pessoa WHERE cp.papel = 'locatario'")
+            + (m_um ? QStringLiteral(" AND cp.id_contrato = ?") : QString()),
         m_soEste, m_falha, [&](const Sql::Colunas& r) {
             const qint64 idContrato = r.inteiro(0);
-            if (!m_mes.porContrato.contains(idContrato) || !m_dados.contains(idContrato))
+            if (!m_dados.contains(idContrato))
                 return;
-            inquilinos.append({idContrato, r.inteiro(1)});
-            pessoas.insert(inquilinos.last().second);
+            const auto c = m_mes.porContrato.find(idContrato);
+            if (c == m_mes.porContrato.end())
+                return;
+            const QString nome = r.texto(1);
+            if (!nome.isEmpty() && (c->inquilino.isEmpty() || antesNoBanco(nome, c->inquilino)))
+                c->inquilino = nome;
         });
-    QList<qint64> ids(pessoas.cbegin(), pessoas.cend());
-    std::sort(ids.begin(), ids.end());
-    QHash<qint64, QString> nomes;
-    nomes.reserve(ids.size());
-    varrer(QStringLiteral("SELECT id, nome FROM pessoas WHERE id IN (SELECT value FROM "
-                          "json_each(?))"),
-        {Sql::idsJson(ids)}, m_falha,
-        [&](const Sql::Colunas& r) { nomes.insert(r.inteiro(0), r.texto(1)); });
     if (!m_falha.isEmpty())
         return;
 
-    // O inquilino: o primeiro nome não vazio na ordem do banco.
-    for (const auto& [idContrato, pessoa] : std::as_const(inquilinos)) {
-        const auto nome = nomes.constFind(pessoa);
-        if (nome == nomes.cend() || nome->isEmpty())
-            continue;
-        QString& inquilino = m_mes.porContrato[idContrato].inquilino;
-        if (inquilino.isEmpty() || antesNoBanco(*nome, inquilino))
-            inquilino = *nome;
-    }
     // Os donos de cada imóvel pelo nome, na ordem do banco; os de mesmo nome
-    // pelo id. Quem não está mais no cadastro de pessoas fica fora.
+    // pelo id.
     std::sort(donos.begin(), donos.end(), [](const Dono& a, const Dono& b) {
         return a.idImovel != b.idImovel ? a.idImovel < b.idImovel : a.p.idPessoa < b.p.idPessoa;
     });
-    for (Dono& d : donos) {
-        const auto nome = nomes.constFind(d.p.idPessoa);
-        if (nome == nomes.cend())
-            continue;
-        d.p.nome = *nome;
+    for (Dono& d : donos)
         m_mes.donos[d.idImovel] << d.p;
-    }
     for (QList<Proprietario>& lista : m_mes.donos)
         std::stable_sort(
             lista.begin(), lista.end(), [](const Proprietario& a, const Proprietario& b) {

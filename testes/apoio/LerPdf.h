@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,25 @@ inline QStringList objetosDeImagem(
             ids << c.at(10);
     }
     return ids;
+}
+
+// Os valores em dinheiro do texto do `pdftotext -layout`, na ordem de leitura,
+// cada um inteiro numa linha ("R$ 1.600,00"); um "R$" que ficou longe do número
+// entra como "R$ ?", para a comparação mostrar onde quebrou.
+inline QStringList valoresEmLinha(const QString& texto)
+{
+    static const QRegularExpression valor(
+        QStringLiteral("R\\$(?:[ \\x{00A0}]?(-?[0-9.]+,[0-9]{2}))?"));
+    QStringList r;
+    for (const QString& linha : texto.split(QLatin1Char('\n'))) {
+        auto it = valor.globalMatch(linha);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            r << QStringLiteral("R$ ")
+                    + (m.captured(1).isEmpty() ? QStringLiteral("?") : m.captured(1));
+        }
+    }
+    return r;
 }
 
 } // namespace LerPdf

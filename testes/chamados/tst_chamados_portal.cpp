@@ -163,6 +163,40 @@ private slots:
             QStringLiteral("7001|locador|0"));
     }
 
+    // O link que o programa diz mandado chega à caixa de e-mail, pelo canal escolhido.
+    void linkMandadoChegaNaCaixa_data()
+    {
+        QTest::addColumn<QString>("papel");
+        QTest::addColumn<QString>("enviar");
+        QTest::addColumn<QString>("para");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("proprietário por e-mail") << "locador"
+                                                 << "email"
+                                                 << "ana@exemplo.com"
+                                                 << "✅ Acesso criado e o link mandado por e-mail.";
+        QTest::newRow("proprietário pelo WhatsApp") << "locador"
+                                                    << "whatsapp"
+                                                    << "WhatsApp 5511987654321"
+                                                    << "✅ Acesso criado.\n📱 O WhatsApp saiu.";
+    }
+    void linkMandadoChegaNaCaixa()
+    {
+        QFETCH(QString, papel);
+        QFETCH(QString, enviar);
+        QFETCH(QString, para);
+        QFETCH(QString, mensagem);
+        const qsizetype antes = m_sim->caixaDeEmail().size();
+        const Desfecho d = criar(papel, 10, 5, enviar);
+        QVERIFY2(d.ok, qPrintable(d.mensagem));
+        QCOMPARE(d.mensagem, mensagem);
+        const QList<Simulador::Email> caixa = m_sim->caixaDeEmail();
+        QCOMPARE(caixa.size(), antes + 1);
+        QCOMPARE(caixa.last().para, para);
+        QCOMPARE(caixa.last().assunto, QStringLiteral("O seu acesso ao portal do proprietário"));
+        QVERIFY2(caixa.last().texto.contains(d.link), qPrintable(caixa.last().texto));
+        QVERIFY(caixa.last().texto.startsWith(QStringLiteral("Olá, Ana Dona.")));
+    }
+
     void recusasAntesDoPedido_data()
     {
         QTest::addColumn<QString>("papel");

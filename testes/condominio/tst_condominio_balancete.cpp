@@ -8,6 +8,7 @@
 #include "Modais.h"
 #include "ModelosDocumento.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,20 +101,20 @@ private slots:
         // Antes de março: 100,00 de cota e 40,00 de despesa, em fevereiro. Março:
         // entradas 102,50 + 10,00 + 100,00 = 212,50; saídas 100,00.
         QTest::newRow("sem saldo inicial") << "" << qint64(0) << "2025-03"
-                                           << "R$ 60,00"
-                                           << "R$ 172,50" << true;
+                                           << "R$\u00a060,00"
+                                           << "R$\u00a0172,50" << true;
         QTest::newRow("no próprio mês") << "2025-03" << qint64(50000) << "2025-03"
-                                        << "R$ 500,00"
-                                        << "R$ 612,50" << false;
+                                        << "R$\u00a0500,00"
+                                        << "R$\u00a0612,50" << false;
         QTest::newRow("três meses antes") << "2024-12" << qint64(50000) << "2025-03"
-                                          << "R$ 560,00"
-                                          << "R$ 672,50" << false;
+                                          << "R$\u00a0560,00"
+                                          << "R$\u00a0672,50" << false;
         QTest::newRow("relatório antes do início") << "2025-04" << qint64(50000) << "2025-03"
-                                                   << "R$ 500,00"
-                                                   << "R$ 612,50" << false;
+                                                   << "R$\u00a0500,00"
+                                                   << "R$\u00a0612,50" << false;
         QTest::newRow("fevereiro, antes do início") << "2025-03" << qint64(0) << "2025-02"
-                                                    << "R$ 0,00"
-                                                    << "R$ 60,00" << false;
+                                                    << "R$\u00a00,00"
+                                                    << "R$\u00a060,00" << false;
     }
     void saldoAnterior()
     {
@@ -138,7 +139,7 @@ private slots:
         QVERIFY(Condominio::definirSaldoInicial(1, {0, QStringLiteral("2025-03")}, nullptr));
         QCOMPARE(linha(Condominio::balancete(1, QStringLiteral("2025-03")),
                      QStringLiteral("Saldo final")),
-            QStringLiteral("R$ -337,50"));
+            QStringLiteral("R$\u00a0-337,50"));
     }
 
     void entradas_data()
@@ -147,7 +148,7 @@ private slots:
         QTest::addColumn<QString>("multas");
         QTest::addColumn<qint64>("total");
         QTest::newRow("102,50 sobre 100") << "102.50"
-                                          << "R$ 2,50" << qint64(10250);
+                                          << "R$\u00a02,50" << qint64(10250);
         QTest::newRow("100,003 sobre 100") << "100.003"
                                            << "" << qint64(10000);
         QTest::newRow("90 sobre 100 conta 100") << "90.00"
@@ -173,9 +174,11 @@ private slots:
         QCOMPARE(r.total, total);
         QCOMPARE(r.porTipo.value(QStringLiteral("condominio")), qint64(10000));
         const QString html = Condominio::balancete(1, QStringLiteral("2025-03"));
-        QCOMPARE(linha(html, QStringLiteral("Cotas condominiais")), QStringLiteral("R$ 100,00"));
+        QCOMPARE(
+            linha(html, QStringLiteral("Cotas condominiais")), QStringLiteral("R$\u00a0100,00"));
         QCOMPARE(linha(html, QStringLiteral("Multas e juros recebidos")), multas);
-        QCOMPARE(linha(html, QStringLiteral("Total das entradas")), Texto::dinheiro(total));
+        QCOMPARE(
+            linha(html, QStringLiteral("Total das entradas")), Texto::dinheiroNoDocumento(total));
     }
 
     void partesDoRelatorio()
@@ -187,8 +190,8 @@ private slots:
         const int obras = html.indexOf(QStringLiteral("<tr><td>obras</td><td class='v'>"));
         QVERIFY(agua > 0 && agua < limpeza && limpeza < obras);
         // Atraso só pela unidade, com os meses em ordem.
-        QVERIFY(html.contains(QStringLiteral(
-            "<tr><td>Apto 201</td><td>01/2025, 03/2025</td><td class='v'>R$ 200,00</td></tr>")));
+        QVERIFY(html.contains(QStringLiteral("<tr><td>Apto 201</td><td>01/2025, 03/2025</td><td "
+                                             "class='v'>R$\u00a0200,00</td></tr>")));
         QVERIFY(!html.contains(QStringLiteral("Carla")));
         // Os textos do banco vão escapados.
         QVERIFY(html.contains(QStringLiteral("Residencial Ipê &amp; &lt;Cia&gt;")));
@@ -200,7 +203,7 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("Síndico(a)")));
         QVERIFY(!html.contains(QStringLiteral("_____")));
         // Fundo de reserva: 0% mas com fundo pago, a seção sai.
-        QCOMPARE(linha(html, QStringLiteral("Arrecadado no mês")), QStringLiteral("R$ 10,00"));
+        QCOMPARE(linha(html, QStringLiteral("Arrecadado no mês")), QStringLiteral("R$\u00a010,00"));
     }
 
     void mesSemMovimento()

@@ -132,12 +132,13 @@ void TesteRescisaoTermo::escapaOQueVemDoBanco()
                        "&amp; Filhos<br>"));
     QVERIFY(!h.contains("<Alves>"));
     QVERIFY(h.contains(": 2,5 aluguéis, proporcional a 538 de 914 dias que faltavam (prazo até "
-                       "09/09/2026)</td><td class='v'>R$ 2.207,33</td>"));
+                       "09/09/2026)</td><td class='v'>R$\u00a02.207,33</td>"));
     // Linhas de zero ficam fora; o saldo a pagar leva a data.
     QVERIFY(!h.contains("Limpeza"));
     QVERIFY(!h.contains("Benfeitoria"));
-    QVERIFY(h.contains("<h3>Saldo</h3><p><b>A pagar pelo(a) locatário(a): R$ 2.475,07</b>, até "
-                       "25/03/2025.</p>"));
+    QVERIFY(
+        h.contains("<h3>Saldo</h3><p><b>A pagar pelo(a) locatário(a): R$\u00a02.475,07</b>, até "
+                   "25/03/2025.</p>"));
     QVERIFY(h.contains("<p align='right'>Florianópolis, 20 de março de 2025.</p>"));
     QVERIFY(h.contains("Contrato de locação nº 200, iniciado em 10/03/2024</span>"));
     QVERIFY(!h.contains("<img"));
@@ -167,13 +168,13 @@ void TesteRescisaoTermo::soCreditosSemDataNemLinhasOpcionais()
     QVERIFY(
         h.contains("<h3>Débitos do(a) locatário(a)</h3><table width='100%'><tr><th>Descrição</th>"
                    "<th class='v'>Valor</th></tr><tr class='total'><td>Total dos "
-                   "débitos</td><td class='v'>R$ 0,00</td></tr></table>"));
+                   "débitos</td><td class='v'>R$\u00a00,00</td></tr></table>"));
     QVERIFY(h.contains("<tr><td>Aluguel de 03/2025 já pago: 11 dias não usados</td><td "
-                       "class='v'>R$ 532,26</td></tr>"));
+                       "class='v'>R$\u00a0532,26</td></tr>"));
     QVERIFY(!h.contains("Quase nada"));
-    QVERIFY(h.contains("<tr class='total'><td>Total dos créditos</td><td class='v'>R$ "
+    QVERIFY(h.contains("<tr class='total'><td>Total dos créditos</td><td class='v'>R$\u00a0"
                        "3.532,26</td></tr></table>"));
-    QVERIFY(h.contains("<p><b>A devolver ao(à) locatário(a): R$ 3.532,26</b>.</p>"));
+    QVERIFY(h.contains("<p><b>A devolver ao(à) locatário(a): R$\u00a03.532,26</b>.</p>"));
     QVERIFY(!h.contains(", até"));
     QVERIFY(h.contains("<p align='right'>20 de março de 2025.</p>"));
 }

@@ -154,6 +154,8 @@ private slots:
 
     void abaPorNivel();
     void abaSemConfiguracaoOuDocumento();
+    void abaPedeSoOProdutoDoTipo_data();
+    void abaPedeSoOProdutoDoTipo();
     void abaConsultaEAbre();
 };
 
@@ -194,6 +196,9 @@ void TesteCreditoTelas::configuracaoEdita()
 
     // Validadores: 7 dígitos e símbolos não entram; 30 letras e dígitos, sim.
     pf->clear();
+    // Vazio, o campo parece vazio: nenhum exemplo cinza que se leia como valor.
+    QCOMPARE(pf->placeholderText(), QString());
+    QCOMPARE(filho<QLineEdit>(&w, "produtoPj")->placeholderText(), QString());
     QTest::keyClicks(pf, QStringLiteral("1234567"));
     QCOMPARE(pf->text(), QStringLiteral("123456"));
     QTest::keyClicks(operador, QStringLiteral("ab-1"));
@@ -223,24 +228,32 @@ void TesteCreditoTelas::configuracaoEdita()
 void TesteCreditoTelas::configuracaoSalva_data()
 {
     QTest::addColumn<QString>("ambiente");
+    QTest::addColumn<QString>("pf");
     QTest::addColumn<QString>("pj");
     QTest::addColumn<bool>("falhar");
     QTest::addColumn<int>("salvos");
     QTest::addColumn<QString>("caixa");
-    QTest::newRow("produção sem o CNPJ")
+    QTest::newRow("produção sem produto")
         << "producao"
+        << ""
         << "" << false << 0
-        << "Consulta de crédito: Para usar a produção, preencha o código do operador e os dois "
-           "produtos.";
+        << "Consulta de crédito: Para usar a produção, preencha o código do operador e o "
+           "produto de cada tipo que você vai consultar (CPF, CNPJ ou os dois).";
     QTest::newRow("treinamento vazio") << "treinamento"
+                                       << ""
                                        << "" << false << 1 << "";
     const QString pergunta = QStringLiteral(
         "Produção: No ambiente de PRODUÇÃO as consultas são de verdade e cobradas pela "
         "CDL.\n\nPassar para produção?");
+    QTest::newRow("produção só com o CPF") << "producao"
+                                           << "325"
+                                           << "" << false << 1 << pergunta;
     QTest::newRow("produção completa") << "producao"
+                                       << "325"
                                        << "326" << false << 1 << pergunta;
     QTest::newRow("o banco recusa")
         << "producao"
+        << "325"
         << "326" << true << 0
         << pergunta + "\nConsulta de crédito: Não foi possível salvar:\ndisco cheio";
 }
@@ -248,6 +261,7 @@ void TesteCreditoTelas::configuracaoSalva_data()
 void TesteCreditoTelas::configuracaoSalva()
 {
     QFETCH(QString, ambiente);
+    QFETCH(QString, pf);
     QFETCH(QString, pj);
     QFETCH(bool, falhar);
     QFETCH(int, salvos);
@@ -264,7 +278,7 @@ void TesteCreditoTelas::configuracaoSalva()
     combo->setCurrentIndex(combo->findData(ambiente));
     if (ambiente == QLatin1String("producao")) {
         filho<QLineEdit>(&w, "operador")->setText(QStringLiteral(" 100200 "));
-        filho<QLineEdit>(&w, "produtoPf")->setText(QStringLiteral("325"));
+        filho<QLineEdit>(&w, "produtoPf")->setText(pf);
     }
     filho<QLineEdit>(&w, "produtoPj")->setText(pj);
     QVERIFY(botao(&w, "Salvar")->isEnabled());
@@ -275,7 +289,7 @@ void TesteCreditoTelas::configuracaoSalva()
     QCOMPARE(filho<QLineEdit>(&w, "operador")->isReadOnly(), salvou);
     if (salvou && ambiente == QLatin1String("producao")) {
         QCOMPARE(a.guardada.operador, QStringLiteral("100200"));
-        QCOMPARE(a.guardada.produto_pj, QStringLiteral("326"));
+        QCOMPARE(a.guardada.produto_pj, pj);
     }
     if (salvou)
         QCOMPARE(a.guardada.ambiente, ambiente);
@@ -843,8 +857,8 @@ void TesteCreditoTelas::abaSemConfiguracaoOuDocumento()
     AbaCredito aba(nullptr);
     aba.setPessoa(1);
     const QString info = filho<QLabel>(&aba, "infoCredito")->text();
-    QVERIFY(info.contains(
-        QStringLiteral("Falta configurar: Configurações → Consulta de crédito (SPC).")));
+    QVERIFY(info.contains(QStringLiteral(
+        "Falta configurar o código do operador: Configurações → Consulta de crédito (SPC).")));
     QVERIFY(
         info.contains(QStringLiteral("Esta pessoa ainda não tem CPF/CNPJ completo no cadastro.")));
     QVERIFY(botao(&aba, "Consultar crédito (SPC)...")->isEnabled());
@@ -853,8 +867,7 @@ void TesteCreditoTelas::abaSemConfiguracaoOuDocumento()
         botao(&aba, "Consultar crédito (SPC)...")->click();
         QCOMPARE(caixas.textos(),
             QStringLiteral("Consulta de crédito: Falta configurar a consulta: em Configurações → "
-                           "Consulta de crédito (SPC), preencha o código do operador da CDL e os "
-                           "produtos."));
+                           "Consulta de crédito (SPC), preencha o código do operador."));
     }
     QVERIFY(Credito::salvarConfigCredito({QStringLiteral("900100"), QStringLiteral("325"),
         QStringLiteral("325"), QStringLiteral("treinamento")}));
@@ -868,6 +881,75 @@ void TesteCreditoTelas::abaSemConfiguracaoOuDocumento()
         QStringLiteral("Consulta de crédito: Esta pessoa não tem CPF ou CNPJ completo no cadastro. "
                        "Preencha na aba Dados e salve antes de consultar."));
     QVERIFY(!dialogo("consultaCredito"));
+}
+
+// Cada tipo de consulta pede só o seu produto: o operador de treinamento que só
+// tem o de CPF consulta um CPF, e o CNPJ diz o que falta.
+void TesteCreditoTelas::abaPedeSoOProdutoDoTipo_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("pf");
+    QTest::addColumn<QString>("pj");
+    QTest::addColumn<QString>("falta");
+    QTest::newRow("CPF só com o produto de CPF") << "529.982.247-25"
+                                                 << "325"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("CNPJ só com o produto de CNPJ") << "11.222.333/0001-81"
+                                                   << ""
+                                                   << "326"
+                                                   << "";
+    QTest::newRow("CNPJ só com o produto de CPF") << "11.222.333/0001-81"
+                                                  << "325"
+                                                  << ""
+                                                  << "o produto para CNPJ";
+    QTest::newRow("CPF só com o produto de CNPJ") << "529.982.247-25"
+                                                  << ""
+                                                  << "326"
+                                                  << "o produto para CPF";
+}
+
+void TesteCreditoTelas::abaPedeSoOProdutoDoTipo()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, pf);
+    QFETCH(QString, pj);
+    QFETCH(QString, falta);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (1, 'Ana', ?)"),
+        {documento}));
+    QVERIFY(Credito::salvarConfigCredito(
+        {QStringLiteral("900100"), pf, pj, QStringLiteral("treinamento")}));
+    usuario({{"credito", 2}});
+    AbaCredito aba(nullptr);
+    aba.setPessoa(1);
+    const QString info = filho<QLabel>(&aba, "infoCredito")->text();
+    QCOMPARE(info.contains(QStringLiteral("Falta configurar")), !falta.isEmpty());
+    auto abriu = std::make_shared<bool>(false);
+    Modais::quandoAbrir(
+        [abriu](QWidget* d) {
+            *abriu = d->objectName() == QLatin1String("consultaCredito");
+            if (QPushButton* cancelar = botao(d, "Cancelar"))
+                cancelar->click();
+            else
+                d->close();
+        },
+        nullptr, 3000);
+    CaixasVistas caixas;
+    botao(&aba, "Consultar crédito (SPC)...")->click();
+    Modais::cancelarTodos();
+    if (falta.isEmpty()) {
+        QVERIFY(*abriu);
+        QCOMPARE(caixas.textos(), QString());
+    } else {
+        QVERIFY(info.contains(QStringLiteral("Falta configurar ") + falta));
+        QVERIFY(!*abriu);
+        QCOMPARE(caixas.textos(),
+            QStringLiteral("Consulta de crédito: Falta configurar a consulta: em Configurações → "
+                           "Consulta de crédito (SPC), preencha %1.")
+                .arg(falta));
+    }
 }
 
 void TesteCreditoTelas::abaConsultaEAbre()

@@ -244,7 +244,7 @@ private slots:
         linha("lista escapada", "pessoa", 1, "pessoa_debitos_lista", QString());
         linha("aluga", "pessoa", 1, "pessoa_contrato_inicio", "01/01/2024");
         linha("mês que não é mês, escapado", "pessoa", 3, "pessoa_debitos_lista",
-            "• Vistoria extra (&lt;x&gt;), vencimento 10/06/2025: R$ 5,00");
+            "• Vistoria extra (&lt;x&gt;), vencimento 10/06/2025: R$\u00a05,00");
         linha("PJ", "pessoa", 3, "pessoa_qualificacao",
             "<b>Construtora &lt;Alfa&gt; &amp; Cia</b>, CNPJ 12.ABC.345/01DE-35, com sede em Av. "
             "B &amp; C, 200 - Centro - Londrina/PR");
@@ -291,8 +291,8 @@ private slots:
         QCOMPARE(v.contains(chave), presente);
         if (QByteArray(QTest::currentDataTag()) == "lista escapada")
             valor = QStringLiteral("• Aluguel &lt;abril&gt; &amp; taxa (04/2025), vencimento "
-                                   "10/04/2025: R$ 19,99<br>• %1 (05/2025), vencimento "
-                                   "10/05/2025: R$ 1.000,00")
+                                   "10/04/2025: R$\u00a019,99<br>• %1 (05/2025), vencimento "
+                                   "10/05/2025: R$\u00a01.000,00")
                         .arg(ItensCobranca::nome(QStringLiteral("aluguel")).toHtmlEscaped());
         QCOMPARE(v.value(chave), valor);
     }

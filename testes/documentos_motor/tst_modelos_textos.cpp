@@ -125,6 +125,11 @@ private slots:
             << "<td>{a}{b_c}</td>" << V{{"a", "1"}, {"b_c", "2"}} << "<td>12</td>";
         QTest::newRow("sem segunda passada") << "{a} {b}" << V{{"a", "{b}"}, {"b", "B"}} << "{b} B";
         QTest::newRow("chave com caixa") << "{nome}" << V{{"Nome", "Ana"}} << "[preencher]";
+        // O "R$ " do modelo não fica no fim de uma linha, longe do valor.
+        QTest::newRow("reais unidos ao valor")
+            << "<b>R$ {valor}</b>, R$\n{valor} e R$&nbsp;{valor}; R$ 5 fica"
+            << V{{"valor", "1.600,00"}}
+            << "<b>R$&nbsp;1.600,00</b>, R$&nbsp;1.600,00 e R$&nbsp;1.600,00; R$ 5 fica";
     }
     void preencher()
     {

@@ -2,6 +2,7 @@
 #include "EscritorioInforme.h"
 #include "InformeIr.h"
 #include "InformeIrTela.h"
+#include "LerPdf.h"
 #include "ModelosDocumento.h"
 #include "Texto.h"
 
@@ -130,7 +131,7 @@ private slots:
         QVERIFY2(h.contains(linha), qPrintable(h));
         QVERIFY(h.contains(QStringLiteral("<b>&lt;i&gt;Zé &amp; Cia&lt;/i&gt;</b>")));
         QVERIFY(h.contains(QStringLiteral("<h3>Sala &lt;1&gt;</h3>")));
-        QVERIFY(h.contains(QStringLiteral("<tr><td></td><td class='v'>R$ 1,00</td>")));
+        QVERIFY(h.contains(QStringLiteral("<tr><td></td><td class='v'>R$\u00a01,00</td>")));
         QVERIFY(!h.contains(QStringLiteral("Total do ano")));
     }
 
@@ -159,6 +160,65 @@ private slots:
         QCOMPARE(Texto::dinheiro(123456), QStringLiteral("R$ 1.234,56"));
         QCOMPARE(Texto::dinheiro(5), QStringLiteral("R$ 0,05"));
         QCOMPARE(Texto::dinheiro(-100), QStringLiteral("R$ -1,00"));
+    }
+
+    // Aluguéis de R$ 1.600,00 a R$ 4.100,00 e totais do ano acima de R$ 30.000,00:
+    // cada valor volta do PDF inteiro numa linha, na ordem da tabela.
+    void valorNuncaQuebraNoPdf_data()
+    {
+        QTest::addColumn<bool>("proprietario");
+        QTest::newRow("proprietário") << true;
+        QTest::newRow("inquilino") << false;
+    }
+    void valorNuncaQuebraNoPdf()
+    {
+        EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));
+        QFETCH(bool, proprietario);
+        InformeIr::Pessoa p;
+        p.id = 1;
+        p.nome = QStringLiteral("Ana Souza");
+        p.cpfCnpj = QStringLiteral("529.982.247-25");
+        QStringList esperados;
+        auto valor = [&](qint64 centavos) { esperados << Texto::dinheiro(centavos); };
+        for (qint64 id : {1, 2}) {
+            InformeIr::Contrato& c = p.contrato(id);
+            c.imovel = QStringLiteral("Casa %1").arg(id);
+            c.contraparte = QStringLiteral("Bruno Lima");
+            for (int mes = 1; mes <= 12; ++mes) {
+                const qint64 aluguel = id == 1 ? 160000 + (mes - 1) * 250000 / 11 : 263456;
+                const qint64 taxa = proprietario ? aluguel / 10 + (mes == 1 ? aluguel : 0) : 0;
+                c.somarMes(mes, aluguel, taxa, proprietario && mes == 1 ? aluguel : 0);
+                valor(aluguel);
+                if (proprietario) {
+                    valor(taxa);
+                    valor(aluguel - taxa);
+                    if (mes == 1)
+                        valor(aluguel);
+                }
+            }
+            valor(c.totalAluguel());
+            QVERIFY(c.totalAluguel() > 3000000);
+            if (proprietario) {
+                valor(c.totalTaxa());
+                valor(c.totalAluguel() - c.totalTaxa());
+            }
+            p.totalAluguel += c.totalAluguel();
+            p.totalTaxa += c.totalTaxa();
+        }
+        valor(p.totalAluguel);
+        if (proprietario) {
+            valor(p.totalTaxa);
+            valor(p.totalAluguel - p.totalTaxa);
+        }
+        const QByteArray pdf = ModelosDocumento::htmlParaPdf(
+            InformeIr::informeHtml(p, 2024, proprietario, QDate(2025, 2, 15)));
+        QVERIFY(!pdf.isEmpty());
+        QTemporaryDir pasta;
+        QString erro;
+        const QString texto = LerPdf::poppler(pasta.path(), QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout")}, pdf, {QStringLiteral("-")}, &erro);
+        QVERIFY2(!texto.isEmpty(), qPrintable(erro));
+        QCOMPARE(LerPdf::valoresEmLinha(texto), esperados);
     }
 
     void pdfGuardadoEAberto()

@@ -97,15 +97,17 @@ private slots:
         QCOMPARE(pedidos.first().referencia, QStringLiteral("C-7"));
         QCOMPARE(pedidos.first().competencia, QStringLiteral("2025-03"));
         QCOMPARE(pedidos.first().centavos, qint64(12000));
-        QVERIFY(p.html.contains(QStringLiteral("<tr><td>Aluguel</td><td>Aluguel</td><td "
-                                               "align='right'>R$&nbsp;1.500,00</td><td>pago em "
-                                               "08/04/2025</td></tr>")));
+        QVERIFY(p.html.contains(QStringLiteral(
+            "<tr><td>Aluguel</td><td>Aluguel</td><td "
+            "align='right' style='white-space:nowrap'>R$\u00a01.500,00</td><td>pago em "
+            "08/04/2025</td></tr>")));
         // Sem descrição, o nome do item nas duas células.
-        QVERIFY(p.html.contains(QStringLiteral("<tr><td>IPTU</td><td>IPTU</td><td "
-                                               "align='right'>R$&nbsp;120,00</td><td></td></tr>")));
+        QVERIFY(p.html.contains(QStringLiteral(
+            "<tr><td>IPTU</td><td>IPTU</td><td "
+            "align='right' style='white-space:nowrap'>R$\u00a0120,00</td><td></td></tr>")));
         QVERIFY(!p.html.contains(QStringLiteral("Cancelado")));
-        QVERIFY(p.html.contains(QStringLiteral("Total do mês: R$ 1.620,00<br><span "
-                                               "class='total'>A pagar: R$ 120,00</span>")));
+        QVERIFY(p.html.contains(QStringLiteral("Total do mês: R$\u00a01.620,00<br><span "
+                                               "class='total'>A pagar: R$\u00a0120,00</span>")));
         QVERIFY(p.html.contains(QStringLiteral("<b>Para:</b> Carla &lt;&amp;&gt; (CPF "
                                                "123.456.789-00)")));
         QVERIFY(p.html.contains(QStringLiteral("<br><b>Contrato de locação nº</b> 7<br>")));
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(Fatura::montar(100, &p), Fatura::Montagem::Pronta);
         QCOMPARE(p.aPagar, qint64(0));
         QVERIFY(pedidos.isEmpty());
-        QVERIFY(p.html.contains(QStringLiteral("A pagar: R$ 0,00")));
+        QVERIFY(p.html.contains(QStringLiteral("A pagar: R$\u00a00,00")));
         QVERIFY(p.html.contains(QStringLiteral("<p><b>✔ Este mês está pago.</b></p>")));
         QVERIFY(!p.html.contains(QStringLiteral("Pague com PIX")));
         QVERIFY(p.html.contains(QStringLiteral("<b>Vencimento:</b> —</p>")));

@@ -123,10 +123,10 @@ private slots:
         QTest::newRow("menos que o valor") << qint64(100000) << qint64(60000) << QString();
         QTest::newRow("um centavo a mais")
             << qint64(100000) << qint64(100001)
-            << "<br>Valor original R$ 1.000,00 + multa e juros por atraso R$ 0,01.";
+            << "<br>Valor original R$\u00a01.000,00 + multa e juros por atraso R$\u00a00,01.";
         QTest::newRow("20 a mais")
             << qint64(100000) << qint64(102000)
-            << "<br>Valor original R$ 1.000,00 + multa e juros por atraso R$ 20,00.";
+            << "<br>Valor original R$\u00a01.000,00 + multa e juros por atraso R$\u00a020,00.";
     }
     void nota()
     {
@@ -205,13 +205,14 @@ private slots:
         Recibo::Pronto p;
         QCOMPARE(Recibo::montar(50, &p), Recibo::Montagem::Pronto);
         QVERIFY2(p.html.contains(QStringLiteral("Recebi(emos) de <b>Maria %10 &lt;b&gt;&amp; (CPF "
-                                                "123.456.789-00)</b> a importância de <b>R$ "
+                                                "123.456.789-00)</b> a importância de <b>R$\u00a0"
                                                 "1.020,00</b> (mil e vinte reais)")),
             qPrintable(p.html));
         QVERIFY(
             p.html.contains(QStringLiteral("referente a Aluguel &lt;i&gt;&amp; %11, do imóvel ")));
-        QVERIFY(p.html.contains(QStringLiteral("paga em 12/04/2025 por PIX.<br>Valor original R$ "
-                                               "1.000,00 + multa e juros por atraso R$ 20,00.")));
+        QVERIFY(
+            p.html.contains(QStringLiteral("paga em 12/04/2025 por PIX.<br>Valor original R$\u00a0"
+                                           "1.000,00 + multa e juros por atraso R$\u00a020,00.")));
         QVERIFY(p.html.contains(QStringLiteral("<b>Ana e Bruno &lt;&amp;&gt;</b><br>CPF "
                                                "111.111.111-11</p>")));
         QVERIFY(p.html.contains(QStringLiteral(">Curitiba, 12 de abril de 2025</p>")));

@@ -415,13 +415,13 @@ private slots:
         QCOMPARE(h.contains(QStringLiteral("<b>IMÓVEL</b>")), !tributavel);
         QCOMPARE(h.contains(QStringLiteral("<b>COBRANÇAS DO CONDOMÍNIO</b>")), !tributavel);
         QCOMPARE(h.contains(QStringLiteral(">Vencimento</span>")), !tributavel);
-        QCOMPARE(h.contains(QStringLiteral("<td>Alíquota 2,00% - R$ 10,00</td>")), tributavel);
+        QCOMPARE(h.contains(QStringLiteral("<td>Alíquota 2,00% - R$\u00a010,00</td>")), tributavel);
         QCOMPARE(h.contains(QStringLiteral("<td>Não incide (operações condominiais)</td>")),
             !tributavel);
         QVERIFY(h.contains(QStringLiteral("<td>17.12.01 - Administração de imóveis</td>")));
-        QVERIFY(h.contains(QStringLiteral("<td>R$ 1.234,50</td>")));
+        QVERIFY(h.contains(QStringLiteral("<td>R$\u00a01.234,50</td>")));
         QVERIFY(h.contains(QStringLiteral("<td>CST 410, classificação 410012</td>")));
-        QVERIFY(h.contains(QStringLiteral("<b>VALOR LÍQUIDO</b></td><td><b>R$ 1.234,50</b>")));
+        QVERIFY(h.contains(QStringLiteral("<b>VALOR LÍQUIDO</b></td><td><b>R$\u00a01.234,50</b>")));
         QVERIFY(h.contains(QStringLiteral("Taxa de março<br>Contrato 12")));
         QVERIFY(h.contains(QStringLiteral(
             "<img src=\"orvalis-nfse://qrcode.png\" width=\"110\" height=\"110\">")));
@@ -475,7 +475,7 @@ private slots:
         QTest::addColumn<QString>("aliquota");
         QTest::addColumn<double>("iss");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("com ISS") << "2.00" << 10.0 << "Alíquota 2,00% - R$ 10,00";
+        QTest::newRow("com ISS") << "2.00" << 10.0 << "Alíquota 2,00% - R$\u00a010,00";
         QTest::newRow("ISS quase zero") << "2.00" << 0.004 << "Alíquota 2,00%";
         QTest::newRow("sem alíquota") << "" << 0.0 << "Tributável";
     }
@@ -503,7 +503,7 @@ private slots:
         QVERIFY(h.contains(QStringLiteral("Consulte a autenticidade em")));
         QVERIFY(h.contains(QStringLiteral("<b>IMÓVEL</b>")));
         QVERIFY(h.contains(QStringLiteral(">Vencimento</span></td><td align=\"right\"></td>")));
-        QVERIFY(h.contains(QStringLiteral("<td>R$ 0,00</td>")));
+        QVERIFY(h.contains(QStringLiteral("<td>R$\u00a00,00</td>")));
         QVERIFY(h.contains(QStringLiteral("chave=</p>")));
         QTextDocument doc;
         doc.setHtml(h);
@@ -637,11 +637,11 @@ private slots:
 
     void dinheiroELinha()
     {
-        QCOMPARE(Danfse::dinheiro(1234.5), QStringLiteral("R$ 1.234,50"));
-        QCOMPARE(Danfse::dinheiro(-1234.5), QStringLiteral("R$ -1.234,50"));
+        QCOMPARE(Danfse::dinheiro(1234.5), QStringLiteral("R$\u00a01.234,50"));
+        QCOMPARE(Danfse::dinheiro(-1234.5), QStringLiteral("R$\u00a0-1.234,50"));
         // O double de 0,285 e de 1,005 fica logo abaixo do meio centavo.
-        QCOMPARE(Danfse::dinheiro(0.285), QStringLiteral("R$ 0,29"));
-        QCOMPARE(Danfse::dinheiro(1.005), QStringLiteral("R$ 1,01"));
+        QCOMPARE(Danfse::dinheiro(0.285), QStringLiteral("R$\u00a00,29"));
+        QCOMPARE(Danfse::dinheiro(1.005), QStringLiteral("R$\u00a01,01"));
         QCOMPARE(Danfse::linhaTabela(QStringLiteral("Nome"), QStringLiteral("   ")), QString());
         QCOMPARE(Danfse::linhaTabela(QStringLiteral("A&B"), QStringLiteral(" x ")),
             QStringLiteral("<tr><td width=\"30%\"><span "

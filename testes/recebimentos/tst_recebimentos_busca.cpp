@@ -2,6 +2,8 @@
 #include "ApoioBusca.h"
 #include "ApoioRecebimentos.h"
 #include "CfgApp.h"
+#include "ContasRecebimento.h"
+#include "Paginas.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
 
@@ -45,6 +47,22 @@ class TesteBusca : public QObject
     }
     QVariantList pagamentos() { return sim().estado().value("recebimentos/pagamentos").toList(); }
 
+    // O aluguel de março do contrato 12 (R$ 1.000,00) e a cobrança dele no
+    // serviço; o id da cobrança, ou vazio.
+    QString cobrarAluguel()
+    {
+        if (!lancamento(20, "2026-03", "aluguel", 100000, "2026-03-10"))
+            return {};
+        bool pronto = false;
+        QString id;
+        RecebimentosLocal::cobrar(
+            m_rede.get(), "C-12", "2026-03", 100000, [&](const OrvalisRecebimentos::Resultado& r) {
+                id = r.json.value("cobranca_id").toString();
+                pronto = true;
+            });
+        return Apoio::esperar([&] { return pronto; }) ? id : QString();
+    }
+
 private slots:
     void init()
     {
@@ -82,17 +100,9 @@ private slots:
     // Do pedido da cobrança ao lançamento pago, pelo simulador.
     void cobrarPagarEBaixar()
     {
-        QVERIFY(lancamento(20, "2026-03", "aluguel", 100000, "2026-03-10"));
-        bool pronto = false;
-        QString id;
-        RecebimentosLocal::cobrar(
-            m_rede.get(), "C-12", "2026-03", 100000, [&](const OrvalisRecebimentos::Resultado& r) {
-                id = r.json.value("cobranca_id").toString();
-                pronto = true;
-            });
-        QVERIFY(Apoio::esperar([&] { return pronto; }));
+        const QString id = cobrarAluguel();
         QVERIFY(!id.isEmpty());
-        pronto = false;
+        bool pronto = false;
         OrvalisRecebimentos::simularPagamento(
             m_rede.get(), id, [&](const OrvalisRecebimentos::Resultado& r) { pronto = r.ok; });
         QVERIFY(Apoio::esperar([&] { return pronto; }));
@@ -107,6 +117,40 @@ private slots:
         QCOMPARE(m_baixas->size(), 1);
         QCOMPARE(m_baixas->first().at(0).toInt(), 1);
         QVERIFY(!CfgApp::ler("recebimentos_desde").isEmpty());
+    }
+
+    // Quem paga, na página do simulador: cola o copia-e-cola do aviso ou escolhe
+    // a cobrança em aberto; na busca seguinte o pagamento entra sozinho.
+    void pagaPelaPaginaDeQuemPaga_data()
+    {
+        QTest::addColumn<bool>("colando");
+        QTest::newRow("cola o copia-e-cola") << true;
+        QTest::newRow("escolhe a cobrança") << false;
+    }
+    void pagaPelaPaginaDeQuemPaga()
+    {
+        QFETCH(bool, colando);
+        const QString id = cobrarAluguel();
+        QVERIFY(!id.isEmpty());
+        const Apoio::Pagina aberta = Apoio::abrirPagina(sim().url() + "/pagar-pix");
+        QCOMPARE(aberta.status, 200);
+        QVERIFY2(aberta.html.contains("value=\"" + id + "\""), qPrintable(aberta.html));
+        const QString codigo = ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000);
+        QVERIFY(!codigo.isEmpty());
+        const Apoio::Pagina paga = Apoio::mandarFormulario(sim().url() + "/pagar-pix",
+            {colando ? qMakePair(QStringLiteral("codigo"), codigo)
+                     : qMakePair(QStringLiteral("cobranca"), id)});
+        QCOMPARE(paga.status, 200);
+        QVERIFY2(paga.html.contains("Pago: R$ 1000,00 da cobrança " + id), qPrintable(paga.html));
+        QVERIFY(passar(m_rede.get()));
+        QCOMPARE(Apoio::texto("SELECT situacao, forma_pagamento FROM lancamentos WHERE id = 20"),
+            QStringLiteral("pago|pix_auto"));
+        QCOMPARE(m_baixas->size(), 1);
+        // Paga uma vez só: a página não acha mais a cobrança em aberto.
+        QCOMPARE(Apoio::mandarFormulario(
+                     sim().url() + "/pagar-pix", {qMakePair(QStringLiteral("codigo"), codigo)})
+                     .status,
+            404);
     }
 
     void resumoComMultaEJuros()

@@ -1,10 +1,13 @@
 #include "Apoio.h"
 #include "ApoioRecebimentos.h"
+#include "BaixaAutomaticaDialog.h"
 #include "CadastroContaDialog.h"
 #include "Caixas.h"
 #include "CertificadoA1.h"
+#include "ContasRecebimentoWidget.h"
 #include "Paginas.h"
 #include "PessoasAbaPagar.h"
+#include "RecebimentosLocal.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace ApoioRecebimentos;
@@ -81,6 +85,22 @@ class TesteCadastro : public QObject
         botao("Enviar")->click();
         return Apoio::esperar(
             [this] { return botao("Enviar") != nullptr && !situacao().startsWith("Conferindo"); });
+    }
+
+    // A tabela das contas e a janela da baixa automática dizem a mesma situação
+    // da conta no servidor.
+    void conferirSituacao(const QString& conta, const QString& status)
+    {
+        const QString texto = BaixaAutomaticaDialog::textoDaSituacao(
+            QJsonObject{{QStringLiteral("status"), status}});
+        ContasRecebimentoWidget tabela(0, nullptr);
+        QTRY_COMPARE(tabela.findChild<QTableWidget*>("contas")->item(0, 3)->text(),
+            QStringLiteral("⭐ padrão · baixa automática (nº %1): ").arg(conta) + texto);
+        BaixaAutomaticaDialog janela(1, nullptr);
+        QTRY_VERIFY(janela.findChild<QLabel*>("situacao")
+                        ->text()
+                        .startsWith(QStringLiteral("<b>") + texto.toHtmlEscaped()
+                            + QStringLiteral("</b>")));
     }
 
 private slots:
@@ -355,6 +375,54 @@ private slots:
         QVERIFY(Apoio::esperar([this] { return !m_d->isVisible(); }));
         QCOMPARE(m_d->result(), int(QDialog::Accepted));
         QVERIFY(m_caixas.last().startsWith("Conta enviada|"));
+    }
+
+    // Depois do código, a conta fica em análise no servidor, e a tabela das
+    // contas e a janela da baixa automática dizem o mesmo; a equipe a libera
+    // pelo link da caixa de e-mail ou sozinha, e o e-mail de liberada chega.
+    void analiseDaEquipeAteLiberar_data()
+    {
+        QTest::addColumn<bool>("peloLink");
+        QTest::newRow("pelo link do e-mail") << true;
+        QTest::newRow("sozinha depois da espera") << false;
+    }
+    void analiseDaEquipeAteLiberar()
+    {
+        QFETCH(bool, peloLink);
+        sim().estado().insert("recebimentos/espera_equipe_ms", peloLink ? -1 : 300);
+        QVERIFY(RecebimentosLocal::definirAmbiente(QStringLiteral("producao")));
+        QVERIFY(abrir());
+        preencher(m_pfx);
+        QVERIFY(enviarEsperar());
+        QVERIFY(Apoio::esperar([this] { return situacao().startsWith("✅"); }));
+        const QString conta = m_d->contaServidor();
+        campo<QLineEdit>("codigo")->setText(
+            sim().estado().value("recebimentos/codigo/" + conta).toString());
+        botao("Confirmar")->click();
+        QVERIFY(Apoio::esperar([this] { return !m_d->isVisible(); }));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO contas_recebimento (id, id_grupo, nome, "
+                                          "tipo, pix_tipo, pix_chave, conta_servidor, padrao, "
+                                          "ativo) VALUES (1, 0, 'Banco', 'automatica', 'email', "
+                                          "'a@b.com.br', ?, 1, 1)"),
+            {conta}));
+
+        if (peloLink) {
+            conferirSituacao(conta, QStringLiteral("aguardando_equipe"));
+            if (QTest::currentTestFailed())
+                return;
+            const QList<Apoio::EmailLido> caixa = Apoio::lerCaixaDeEmail(sim().url());
+            QCOMPARE(caixa.first().assunto, QStringLiteral("Conta %1 para analisar").arg(conta));
+            const auto link = QRegularExpression(QStringLiteral("(http://\\S+/liberar/\\S+)"))
+                                  .match(caixa.first().texto);
+            QVERIFY2(link.hasMatch(), qPrintable(caixa.first().texto));
+            QCOMPARE(Apoio::abrirPagina(link.captured(1)).status, 200);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Apoio::lerCaixaDeEmail(sim().url()).isEmpty()
+                && Apoio::lerCaixaDeEmail(sim().url()).first().assunto
+                    == QStringLiteral("Conta de recebimento liberada"),
+            10000);
+        QVERIFY(Apoio::lerCaixaDeEmail(sim().url()).first().texto.contains(conta));
+        conferirSituacao(conta, QStringLiteral("ativa"));
     }
 
     void soOCodigo()

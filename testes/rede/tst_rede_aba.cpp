@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -264,6 +265,30 @@ private slots:
             QCOMPARE(botao(aba, "botaoResponsavel")->isEnabled(), responsavel != 1);
             QVERIFY(!botao(aba, "botaoTirar")->isEnabled());
         }
+    }
+
+    // O backup ligado em outra página das configurações, na mesma sessão: ao
+    // voltar à página da rede, "Ligar a rede" já vale, sem reabrir o programa.
+    void ligarSegueOBackup()
+    {
+        ligarBackup(false);
+        QStackedWidget paginas;
+        auto* aba = new RedeAba(&paginas);
+        auto* seguranca = new QWidget(&paginas);
+        paginas.addWidget(aba);
+        paginas.addWidget(seguranca);
+        paginas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&paginas));
+        QVERIFY(!botao(*aba, "botaoLigar")->isEnabled());
+        paginas.setCurrentWidget(seguranca);
+        ligarBackup(true);
+        paginas.setCurrentWidget(aba);
+        QTRY_VERIFY(botao(*aba, "botaoLigar")->isEnabled());
+        QCOMPARE(situacao(*aba), QStringLiteral("Este computador ainda não está em rede."));
+        paginas.setCurrentWidget(seguranca);
+        ligarBackup(false);
+        paginas.setCurrentWidget(aba);
+        QTRY_VERIFY(!botao(*aba, "botaoLigar")->isEnabled());
     }
 
     // A seleção: a própria linha não sai da rede nem recebe a responsabilidade;

@@ -111,17 +111,18 @@ private slots:
                            "(5, 40, 'fiador')"));
         QVERIFY(dono(1, 11, "50"));
         QVERIFY(dono(1, 10, "50"));
-        QVERIFY(dono(1, 99, "50")); // sem cadastro em pessoas
+        QVERIFY(dono(1, 99, "50")); // sem cadastro em pessoas: a parte dele fica à parte
         QVERIFY(lancamento(5, "aluguel", "2025-03", "800.00", "2025-03-10"));
 
         const QList<Repasses::Linha> linhas = Repasses::calcularMes("2025-03");
-        QCOMPARE(linhas.size(), 2);
-        QCOMPARE(linhas[0].proprietario, QStringLiteral("Ana Souza"));
-        QCOMPARE(linhas[1].proprietario, QStringLiteral("Bruno Lima"));
+        QCOMPARE(linhas.size(), 3);
+        QCOMPARE(linhas[0].proprietario, Repasses::semCadastro(99));
+        QCOMPARE(linhas[1].proprietario, QStringLiteral("Ana Souza"));
+        QCOMPARE(linhas[2].proprietario, QStringLiteral("Bruno Lima"));
         for (const Repasses::Linha& l : linhas)
             QCOMPARE(l.inquilino, inquilino);
         const QList<Repasses::Linha> doContrato = Repasses::linhasDoContrato("2025-03", 5);
-        QCOMPARE(doContrato.size(), 2);
+        QCOMPARE(doContrato.size(), 3);
         QCOMPARE(doContrato[0].inquilino, inquilino);
         QCOMPARE(Repasses::calcularContrato(5, "2025-03").inquilino, inquilino);
     }
@@ -264,6 +265,31 @@ private slots:
         QVERIFY(!Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 1), "pix", "", &erro));
         QCOMPARE(erro,
             QStringLiteral("O imóvel não tem proprietário cadastrado (Imóveis → Proprietários)."));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasses").toInt(), 0);
+    }
+
+    // Metade do imóvel é de quem saiu do cadastro de pessoas: a parte dele fica
+    // no mês, numa linha que não se repassa, e a soma do mês é o recebido.
+    void donoForaDoCadastroFicaNoMes()
+    {
+        QVERIFY(dono(1, 10, "50"));
+        QVERIFY(dono(1, 99, "50"));
+        QVERIFY(contrato(5, 1, "10"));
+        QVERIFY(lancamento(5, "aluguel", "2025-03", "1000.00", "2025-03-05"));
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        QCOMPARE(l.size(), 2);
+        qint64 recebido = 0;
+        for (const Repasses::Linha& x : l)
+            recebido += x.recebido;
+        QCOMPARE(recebido, qint64(100000));
+        const Repasses::Linha* fora = linhaDe(l, 5, 0);
+        QVERIFY(fora);
+        QCOMPARE(fora->proprietario, Repasses::semCadastro(99));
+        QCOMPARE(fora->percentual, 50.0);
+        QCOMPARE(fora->recebido, qint64(50000));
+        QCOMPARE(Repasses::linhasDoContrato("2025-03", 5).size(), 2);
+        QString erro;
+        QVERIFY(!Repasses::marcarRepassado("2025-03", *fora, QDate(2025, 4, 1), "pix", "", &erro));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasses").toInt(), 0);
     }
 

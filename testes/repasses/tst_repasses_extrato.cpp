@@ -130,16 +130,16 @@ private slots:
         QVERIFY(h.contains("Administração: Imobiliária Boa · 12.345.678/0001-99</span>"));
         QVERIFY(h.contains("Inquilino(a): Inês &lt;Inquilina&gt; · a sua parte: 50,00%</p>"));
         QVERIFY(h.contains("<td>05/03/2025</td>"));
-        QVERIFY(h.contains("(−) Taxa de administração: 10,00% sobre R$ 500,00</td>"
-                           "<td class='v'>R$ 50,00</td>"));
+        QVERIFY(h.contains("(−) Taxa de administração: 10,00% sobre R$\u00a0500,00</td>"
+                           "<td class='v'>R$\u00a050,00</td>"));
         QVERIFY(h.contains("Repassado em 02/04/2025 · PIX · nota 7</td>"));
         // O imóvel 2 não recebeu nada e tem um desconto.
         QVERIFY(h.contains("<h3>Sala 2</h3><table"));
         QVERIFY(h.contains("Nada recebido neste mês."));
-        QVERIFY(h.contains("(−) Cano &lt;cozinha&gt;</td><td class='v'>R$ 20,00</td>"));
-        QVERIFY(h.contains("Líquido a repassar</td><td class='v'>R$ -20,00</td>"));
+        QVERIFY(h.contains("(−) Cano &lt;cozinha&gt;</td><td class='v'>R$\u00a020,00</td>"));
+        QVERIFY(h.contains("Líquido a repassar</td><td class='v'>R$\u00a0-20,00</td>"));
         QVERIFY(h.contains("<h3>Total do mês</h3>"));
-        QVERIFY(h.contains("(todos os imóveis)</td><td class='v'>R$ 430,00</td>"));
+        QVERIFY(h.contains("(todos os imóveis)</td><td class='v'>R$\u00a0430,00</td>"));
 
         const QString bruno = Repasses::extratoHtml(11, "2025-03");
         QVERIFY(!bruno.contains("Total do mês"));

@@ -226,12 +226,12 @@ private slots:
         QVERIFY(
             h.contains(QStringLiteral("<tr><td>Piso</td><td>Bom</td><td class='pior'>Ruim</td><td>"
                                       "riscos &lt; 1 cm &amp; manchas</td><td "
-                                      "class='v'>R$&nbsp;1.234,50</td></tr>")));
+                                      "class='v'>R$\u00a01.234,50</td></tr>")));
         QVERIFY(h.contains(QStringLiteral("<tr><td>Teto</td><td>Bom</td><td>—</td>")));
         QVERIFY(h.contains(QStringLiteral("<td>Regular</td><td class='pior'>Não tem</td>")));
         QVERIFY(h.contains(QStringLiteral("<b>Locatário(a):</b> <br><b>Imóvel:</b> ")));
         QVERIFY(h.contains(QStringLiteral("<h3>Resumo da saída</h3><p>2 item(ns) pior(es) que na "
-                                          "entrada ou com reparo. Total dos reparos: <b>R$ "
+                                          "entrada ou com reparo. Total dos reparos: <b>R$\u00a0"
                                           "1.234,50</b>.</p>")));
         QVERIFY(h.contains(QStringLiteral(", comparado com a vistoria de entrada.</p>")));
 
@@ -334,12 +334,12 @@ private slots:
         QVERIFY(h.contains(QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>")));
         QVERIFY(h.contains(QStringLiteral("entrada em 02/01/2024 · saída em 05/03/2024")));
         QVERIFY(h.contains(QStringLiteral("<span class='pior'>Mudou</span><br>furo &lt; 2 cm &amp; "
-                                          "sujeira<br>Reparo: R$&nbsp;1.250,00</td>")));
+                                          "sujeira<br>Reparo: R$\u00a01.250,00</td>")));
         QVERIFY(
             h.contains(QStringLiteral("<td>2<br><span class='cinza'>Sala</span></td><td><img")));
         QVERIFY(h.contains(QStringLiteral("<td><span class='cinza'>(sem foto)</span></td><td><span "
                                           "class='cinza'>Não avaliado</span>")));
-        QVERIFY(h.contains(QStringLiteral("<p><b>Total dos reparos: R$ 1.250,00</b>")));
+        QVERIFY(h.contains(QStringLiteral("<p><b>Total dos reparos: R$\u00a01.250,00</b>")));
         QVERIFY(
             h.contains(QStringLiteral("com as diferenças e os reparos descritos neste laudo.")));
         QVERIFY(h.contains(QStringLiteral("<p>Nenhum item pior que na vistoria de entrada.</p>")));

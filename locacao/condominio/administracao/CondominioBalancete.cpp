@@ -10,6 +10,7 @@
 #include "Relogio.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 #include "Transacao.h"
 
 #include <QCollator>
@@ -74,7 +75,8 @@ struct Leitura
 QString linhaValor(const QString& rotulo, qint64 valor, bool total = false)
 {
     return QStringLiteral("<tr%1><td>%2</td><td class='v'>%3</td></tr>")
-        .arg(total ? QStringLiteral(" class='total'") : QString(), rotulo, Texto::dinheiro(valor));
+        .arg(total ? QStringLiteral(" class='total'") : QString(), rotulo,
+            Texto::dinheiroNoDocumento(valor));
 }
 
 } // namespace
@@ -229,7 +231,7 @@ QString saidas(qint64 idGrupo, const Periodo& p, qint64 total, Leitura& leitura)
                        esc(d.value(0).toString()),
                        esc(ModelosDocumento::juntar(
                            {d.value(1).toString(), d.value(2).toString()}, QStringLiteral(" · "))),
-                       Texto::dinheiro(valor));
+                       Texto::dinheiroNoDocumento(valor));
     }
     QStringList categorias = porCategoria.keys();
     QCollator ordem(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -294,10 +296,10 @@ QString contasAPagar(qint64 idGrupo, const Periodo& p, Leitura& leitura)
                  .arg(esc(ModelosDocumento::dataCurta(d.value(2).toString())),
                      esc(ModelosDocumento::juntar(
                          {d.value(0).toString(), d.value(1).toString()}, QStringLiteral(" · "))),
-                     Texto::dinheiro(valor));
+                     Texto::dinheiroNoDocumento(valor));
     }
     h += QStringLiteral("<tr class='total'><td colspan='2'>Total a pagar</td><td class='v'>")
-        + Texto::dinheiro(total) + QStringLiteral("</td></tr></table>");
+        + Texto::dinheiroNoDocumento(total) + QStringLiteral("</td></tr></table>");
     return h;
 }
 
@@ -335,9 +337,9 @@ QString unidadesEmAtraso(qint64 idGrupo, const Periodo& p, Leitura& leitura)
     for (const QString& u : std::as_const(unidades))
         h += QStringLiteral("<tr><td>%1</td><td>%2</td><td class='v'>%3</td></tr>")
                  .arg(esc(u), esc(meses.value(u).join(QStringLiteral(", "))),
-                     Texto::dinheiro(valores.value(u)));
+                     Texto::dinheiroNoDocumento(valores.value(u)));
     h += QStringLiteral("<tr class='total'><td colspan='2'>Total em atraso</td><td class='v'>")
-        + Texto::dinheiro(total) + QStringLiteral("</td></tr></table>");
+        + Texto::dinheiroNoDocumento(total) + QStringLiteral("</td></tr></table>");
     return h;
 }
 
