@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -28,12 +30,72 @@ bool registrar(const Operacao& op)
     return true;
 }
 
+struct Parada::Dados
+{
+    QElapsedTimer relogio;
+    QTimer pulso;
+    qint64 ultima = 0; // ns
+    qint64 maior = 0;
+};
+
+Parada::Parada()
+    : d(new Dados)
+{
+    d->pulso.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&d->pulso, &QTimer::timeout, [this] {
+        const qint64 agora = d->relogio.nsecsElapsed();
+        d->maior = std::max(d->maior, agora - d->ultima);
+        d->ultima = agora;
+    });
+    d->pulso.start(5);
+    d->relogio.start();
+}
+
+Parada::~Parada()
+{
+    delete d;
+}
+
+double Parada::maiorMs() const
+{
+    return std::max(d->maior, d->relogio.nsecsElapsed() - d->ultima) / 1e6;
+}
+
+Chamada medirParada(const std::function<void()>& f)
+{
+    Parada parada;
+    QElapsedTimer t;
+    t.start();
+    f();
+    Chamada c;
+    c.ms = t.nsecsElapsed() / 1e6;
+    c.paradaMs = parada.maiorMs();
+    return c;
+}
+
+bool esperar(const std::function<bool()>& pronto, int prazoMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pronto()) {
+        if (t.elapsed() > prazoMs)
+            return false;
+        QEventLoop laco;
+        QTimer::singleShot(1, &laco, &QEventLoop::quit);
+        laco.exec();
+    }
+    return true;
+}
+
 namespace {
 
-Medida resumir(QList<double> tempos)
+Medida resumir(QList<double> tempos, const QList<double>& paradas = {})
 {
     Medida m;
     m.primeira = tempos.value(0);
+    m.paradaPrimeira = paradas.value(0);
+    for (double p : paradas)
+        m.paradaMaior = std::max(m.paradaMaior, p);
     std::sort(tempos.begin(), tempos.end());
     m.mediana = tempos.value(tempos.size() / 2);
     return m;
@@ -43,22 +105,21 @@ Medida resumir(QList<double> tempos)
 
 Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes)
 {
-    QList<double> tempos;
+    QList<double> tempos, paradas;
     for (int i = 0; i < std::max(1, vezes); ++i) {
         if (antes)
             antes();
-        QElapsedTimer t;
-        t.start();
-        f();
-        tempos.append(t.nsecsElapsed() / 1e6);
+        const Chamada c = medirParada(f);
+        tempos.append(c.ms);
+        paradas.append(c.paradaMs);
     }
-    return resumir(tempos);
+    return resumir(tempos, paradas);
 }
 
 QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
     const std::function<void()>& base, int vezes, const std::function<void()>& antes)
 {
-    QList<double> tempos[2];
+    QList<double> tempos[2], paradas;
     for (int i = 0; i < std::max(1, vezes); ++i)
         // Uma vez cada um na frente: a carga da máquina e o que um deixa no
         // cache caem igual sobre os dois.
@@ -66,12 +127,12 @@ QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
             const int qual = (i + k) % 2;
             if (antes)
                 antes();
-            QElapsedTimer t;
-            t.start();
-            (qual == 0 ? f : base)();
-            tempos[qual].append(t.nsecsElapsed() / 1e6);
+            const Chamada c = medirParada(qual == 0 ? f : base);
+            tempos[qual].append(c.ms);
+            if (qual == 0)
+                paradas.append(c.paradaMs);
         }
-    return {resumir(tempos[0]), resumir(tempos[1])};
+    return {resumir(tempos[0], paradas), resumir(tempos[1])};
 }
 
 } // namespace Bench
@@ -187,8 +248,23 @@ int main(int argc, char** argv)
                        .arg(b.mediana > 0 ? t.mediana / b.mediana : 0, 0, 'f', 2)
                        .arg(b.primeira > 0 ? t.primeira / b.primeira : 0, 0, 'f', 2);
         }
+        // As metas que o próprio bench julga: a tela parada e a primeira vez.
+        QStringList fora;
+        if (op.paradaMaxMs > 0) {
+            out << QStringLiteral("; tela parada até %1 ms (primeira %2 ms)")
+                       .arg(t.paradaMaior, 0, 'f', 0)
+                       .arg(t.paradaPrimeira, 0, 'f', 0);
+            if (t.paradaMaior > op.paradaMaxMs)
+                fora << QStringLiteral("parada acima de %1 ms").arg(op.paradaMaxMs);
+        }
+        if (op.primeiraMaxMs > 0 && t.primeira > op.primeiraMaxMs)
+            fora << QStringLiteral("primeira acima de %1 ms").arg(op.primeiraMaxMs);
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";
+        if (!fora.isEmpty()) {
+            out << "  FORA DA META: " << fora.join(QStringLiteral(", "));
+            ++falhas;
+        }
         out << "\n";
         out.flush();
         if (op.limpar)

@@ -33,6 +33,10 @@ struct Operacao
     std::function<void()> antesDeCada; // fora do tempo medido (ex.: fechar o banco)
     std::function<void()> limpar;
     QString meta; // texto da meta, impresso ao lado
+    // Metas julgadas pelo main (0: sem meta): a maior parada da tela em
+    // qualquer vez e o tempo da primeira vez, em ms. Fora delas, a medida falha.
+    double paradaMaxMs = 0;
+    double primeiraMaxMs = 0;
 };
 
 bool registrar(const Operacao& op);
@@ -44,7 +48,37 @@ struct Medida
 {
     double mediana = 0;
     double primeira = 0;
+    double paradaPrimeira = 0; // a maior parada da tela na primeira vez
+    double paradaMaior = 0; // e em todas as vezes
 };
+
+// A tela parada: enquanto vive, um relógio de 5 ms na thread da GUI anota o
+// maior intervalo sem disparo (do início ao primeiro e do último ao fim
+// também). O que roda direto na GUI, sem voltar ao laço de eventos, conta
+// inteiro como parada; o trabalho que cede a vez ou vai para outra thread, não.
+class Parada
+{
+public:
+    Parada();
+    ~Parada();
+    Parada(const Parada&) = delete;
+    Parada& operator=(const Parada&) = delete;
+    double maiorMs() const; // até agora, em ms
+private:
+    struct Dados;
+    Dados* d;
+};
+
+// O tempo de f e a maior parada da tela durante ela, em ms.
+struct Chamada
+{
+    double ms = 0;
+    double paradaMs = 0;
+};
+Chamada medirParada(const std::function<void()>& f);
+
+// Roda o laço de eventos até `pronto()` ou o prazo (ms); diz se ficou pronto.
+bool esperar(const std::function<bool()>& pronto, int prazoMs = 600000);
 
 // A medida de `vezes` execuções de f, com `antes` fora do tempo.
 Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
