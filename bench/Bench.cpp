@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QTextStream>
 #include <QTimer>
@@ -73,12 +74,41 @@ void falhar(const QString& motivo)
         falhaDaLinha() = motivo;
 }
 
+Chamada medirParada(const std::function<void()>& f)
+{
+    Parada parada;
+    QElapsedTimer t;
+    t.start();
+    f();
+    Chamada c;
+    c.ms = t.nsecsElapsed() / 1e6;
+    c.paradaMs = parada.maiorMs();
+    return c;
+}
+
+bool esperar(const std::function<bool()>& pronto, int prazoMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pronto()) {
+        if (t.elapsed() > prazoMs)
+            return false;
+        QEventLoop laco;
+        QTimer::singleShot(1, &laco, &QEventLoop::quit);
+        laco.exec();
+    }
+    return true;
+}
+
 namespace {
 
-Medida resumir(QList<double> tempos)
+Medida resumir(QList<double> tempos, const QList<double>& paradas = {})
 {
     Medida m;
     m.primeira = tempos.value(0);
+    m.paradaPrimeira = paradas.value(0);
+    for (double p : paradas)
+        m.paradaMaior = std::max(m.paradaMaior, p);
     std::sort(tempos.begin(), tempos.end());
     m.mediana = tempos.value(tempos.size() / 2);
     return m;
@@ -88,22 +118,21 @@ Medida resumir(QList<double> tempos)
 
 Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes)
 {
-    QList<double> tempos;
+    QList<double> tempos, paradas;
     for (int i = 0; i < std::max(1, vezes); ++i) {
         if (antes)
             antes();
-        QElapsedTimer t;
-        t.start();
-        f();
-        tempos.append(t.nsecsElapsed() / 1e6);
+        const Chamada c = medirParada(f);
+        tempos.append(c.ms);
+        paradas.append(c.paradaMs);
     }
-    return resumir(tempos);
+    return resumir(tempos, paradas);
 }
 
 QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
     const std::function<void()>& base, int vezes, const std::function<void()>& antes)
 {
-    QList<double> tempos[2];
+    QList<double> tempos[2], paradas;
     for (int i = 0; i < std::max(1, vezes); ++i)
         // Uma vez cada um na frente: a carga da máquina e o que um deixa no
         // cache caem igual sobre os dois.
@@ -111,12 +140,12 @@ QPair<Medida, Medida> medirAlternadas(const std::function<void()>& f,
             const int qual = (i + k) % 2;
             if (antes)
                 antes();
-            QElapsedTimer t;
-            t.start();
-            (qual == 0 ? f : base)();
-            tempos[qual].append(t.nsecsElapsed() / 1e6);
+            const Chamada c = medirParada(qual == 0 ? f : base);
+            tempos[qual].append(c.ms);
+            if (qual == 0)
+                paradas.append(c.paradaMs);
         }
-    return {resumir(tempos[0]), resumir(tempos[1])};
+    return {resumir(tempos[0], paradas), resumir(tempos[1])};
 }
 
 } // namespace Bench
@@ -242,6 +271,17 @@ int main(int argc, char** argv)
                        .arg(b.mediana > 0 ? t.mediana / b.mediana : 0, 0, 'f', 2)
                        .arg(b.primeira > 0 ? t.primeira / b.primeira : 0, 0, 'f', 2);
         }
+        // As metas que o próprio bench julga: a tela parada e a primeira vez.
+        QStringList fora;
+        if (op.paradaMaxMs > 0) {
+            out << QStringLiteral("; tela parada até %1 ms (primeira %2 ms)")
+                       .arg(t.paradaMaior, 0, 'f', 0)
+                       .arg(t.paradaPrimeira, 0, 'f', 0);
+            if (t.paradaMaior > op.paradaMaxMs)
+                fora << QStringLiteral("parada acima de %1 ms").arg(op.paradaMaxMs);
+        }
+        if (op.primeiraMaxMs > 0 && t.primeira > op.primeiraMaxMs)
+            fora << QStringLiteral("primeira acima de %1 ms").arg(op.primeiraMaxMs);
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";
         if (op.discordancia) {
@@ -250,6 +290,10 @@ int main(int argc, char** argv)
                 out << "  FALHOU: a operação e a base discordam: " << diferenca;
                 ++falhas;
             }
+        }
+        if (!fora.isEmpty()) {
+            out << "  FORA DA META: " << fora.join(QStringLiteral(", "));
+            ++falhas;
         }
         out << "\n";
         out.flush();

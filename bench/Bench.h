@@ -36,6 +36,10 @@ struct Operacao
     // Confere que a operação e a base deram o mesmo (vazio: deram); o que
     // disser a diferença faz a medida falhar.
     std::function<QString()> discordancia = {};
+    // Metas julgadas pelo main (0: sem meta): a maior parada da tela em
+    // qualquer vez e o tempo da primeira vez, em ms. Fora delas, a medida falha.
+    double paradaMaxMs = 0;
+    double primeiraMaxMs = 0;
 };
 
 bool registrar(const Operacao& op);
@@ -51,6 +55,8 @@ struct Medida
 {
     double mediana = 0;
     double primeira = 0;
+    double paradaPrimeira = 0; // a maior parada da tela na primeira vez
+    double paradaMaior = 0; // e em todas as vezes
 };
 
 // A tela parada: enquanto vive, um relógio de 5 ms na thread da GUI anota o
@@ -69,6 +75,17 @@ private:
     struct Dados;
     Dados* d;
 };
+
+// O tempo de f e a maior parada da tela durante ela, em ms.
+struct Chamada
+{
+    double ms = 0;
+    double paradaMs = 0;
+};
+Chamada medirParada(const std::function<void()>& f);
+
+// Roda o laço de eventos até `pronto()` ou o prazo (ms); diz se ficou pronto.
+bool esperar(const std::function<bool()>& pronto, int prazoMs = 600000);
 
 // A medida de `vezes` execuções de f, com `antes` fora do tempo.
 Medida medir(const std::function<void()>& f, int vezes, const std::function<void()>& antes = {});
