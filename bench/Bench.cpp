@@ -28,6 +28,26 @@ bool registrar(const Operacao& op)
     return true;
 }
 
+Parada::Parada()
+{
+    m_tempo.start();
+    m_relogio.setTimerType(Qt::PreciseTimer);
+    m_relogio.setInterval(5);
+    QObject::connect(&m_relogio, &QTimer::timeout, [this] {
+        const qint64 agora = m_tempo.nsecsElapsed();
+        m_maior = std::max(m_maior, agora - m_ultimo);
+        m_ultimo = agora;
+    });
+    m_relogio.start();
+}
+
+double Parada::terminar()
+{
+    m_relogio.stop();
+    m_maior = std::max(m_maior, m_tempo.nsecsElapsed() - m_ultimo);
+    return m_maior / 1e6;
+}
+
 namespace {
 
 Medida resumir(QList<double> tempos)
@@ -169,11 +189,19 @@ int main(int argc, char** argv)
             ++falhas;
             continue;
         }
+        // A maior parada da janela em cada vez, com a primeira à parte.
+        QList<double> paradas;
+        std::function<void()> medir = op.medir;
+        if (op.parada)
+            medir = [&paradas, f = op.medir] {
+                Bench::Parada parada;
+                f();
+                paradas.append(parada.terminar());
+            };
         // Com base, a operação e a base rodam alternadas.
         const QPair<Bench::Medida, Bench::Medida> medidas = op.base
-            ? Bench::medirAlternadas(op.medir, op.base, p.vezes, op.antesDeCada)
-            : QPair<Bench::Medida, Bench::Medida>(
-                Bench::medir(op.medir, p.vezes, op.antesDeCada), {});
+            ? Bench::medirAlternadas(medir, op.base, p.vezes, op.antesDeCada)
+            : QPair<Bench::Medida, Bench::Medida>(Bench::medir(medir, p.vezes, op.antesDeCada), {});
         const Bench::Medida& t = medidas.first;
         out << QStringLiteral("%1: %2 ms (primeira %3 ms)")
                    .arg(op.nome)
@@ -187,6 +215,10 @@ int main(int argc, char** argv)
                        .arg(b.mediana > 0 ? t.mediana / b.mediana : 0, 0, 'f', 2)
                        .arg(b.primeira > 0 ? t.primeira / b.primeira : 0, 0, 'f', 2);
         }
+        if (!paradas.isEmpty())
+            out << QStringLiteral("; janela parada até %1 ms (primeira %2 ms)")
+                       .arg(*std::max_element(paradas.cbegin(), paradas.cend()), 0, 'f', 0)
+                       .arg(paradas.first(), 0, 'f', 0);
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";
         out << "\n";

@@ -2,8 +2,10 @@
 
 #include "EscritorioSintetico.h"
 
+#include <QElapsedTimer>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 // Medidas do vindara-bench. Cada arquivo op_*.cpp registra suas operações com
@@ -33,6 +35,25 @@ struct Operacao
     std::function<void()> antesDeCada; // fora do tempo medido (ex.: fechar o banco)
     std::function<void()> limpar;
     QString meta; // texto da meta, impresso ao lado
+    // Também a maior parada da janela em cada vez (Parada), impressa ao lado.
+    bool parada = false;
+};
+
+// O tempo em que a janela não pintaria nem atenderia um clique: um relógio de
+// 5 ms na thread dela anota o maior intervalo sem toque, do começo ao fim da
+// medida. Uma chamada que não volta ao laço de eventos fica parada inteira.
+class Parada
+{
+public:
+    Parada();
+    // A maior parada até agora, em milissegundos.
+    double terminar();
+
+private:
+    QTimer m_relogio;
+    QElapsedTimer m_tempo;
+    qint64 m_ultimo = 0;
+    qint64 m_maior = 0;
 };
 
 bool registrar(const Operacao& op);
