@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -529,12 +530,34 @@ bool abrirSemGravar(QString* erro)
     const QString caminho = caminhoBanco();
     bool existia = QFileInfo::exists(caminho);
 
-    if (!pastaGravavel(QFileInfo(caminho).absolutePath(), erro))
+    // O banco que já existe abre enquanto a sonda da pasta espera o disco (o
+    // fsync dela leva o tempo de um commit do sistema de arquivos) e as sobras
+    // saem; um banco novo só nasce numa pasta que aceita gravação e limpa.
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    auto prepararPasta = [pasta, caminho] {
+        QString motivo;
+        if (!pastaGravavel(pasta, &motivo))
+            return motivo;
+        // Cópias em claro que um processo derrubado deixou ao lado do banco (e
+        // a da troca pela cópia boa com o nome de antes).
+        CopiaSegura::limparTemporarios(pasta);
+        QFile::remove(caminho + QStringLiteral(".restaurar.copiando"));
+        return QString();
+    };
+    std::future<QString> sonda;
+    if (existia)
+        sonda = std::async(std::launch::async, prepararPasta);
+    else if (const QString motivo = prepararPasta(); !motivo.isEmpty()) {
+        if (erro)
+            *erro = motivo;
         return false;
-    // Cópias em claro que um processo derrubado deixou ao lado do banco (e a
-    // da troca pela cópia boa com o nome de antes).
-    CopiaSegura::limparTemporarios(QFileInfo(caminho).absolutePath());
-    QFile::remove(caminho + QStringLiteral(".restaurar.copiando"));
+    }
+    auto pastaRecusou = [&sonda, erro] {
+        const QString motivo = sonda.valid() ? sonda.get() : QString();
+        if (!motivo.isEmpty() && erro)
+            *erro = motivo;
+        return !motivo.isEmpty();
+    };
     if (!existia) {
         const int criado = criarBancoNovo(caminho, erro);
         if (criado < 0)
@@ -560,6 +583,8 @@ bool abrirSemGravar(QString* erro)
         if (!versaoDoCabecalho(caminho, &lida) && !lerVersaoSoLeitura(caminho, &lida, erro))
             return false;
         if (lida > versaoEsquema) {
+            if (pastaRecusou())
+                return false;
             if (erro)
                 *erro = textoMaisNovo().arg(lida).arg(versaoEsquema);
             // Aberta só para leitura, para quem chama ainda ver a versão.
@@ -582,6 +607,12 @@ bool abrirSemGravar(QString* erro)
     // arquivo antes de a conferência dele responder.
     executarIgnorando(db, QStringLiteral("PRAGMA query_only = 1"));
     darOpcoes(db, false);
+    if (pastaRecusou()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return false;
+    }
     abertura().existia = existia;
     abertura().concluida = false;
     return true;
