@@ -54,7 +54,6 @@ QList<Falha> falhasPendentes(int dias)
     // A última tentativa de cada cobrança, mês, pessoa e canal: nenhuma linha
     // depois (ou na mesma hora com id maior). Os dois índices deixam a busca
     // nas falhas da janela e uma procura por linha.
-    Interno::garantirIndices();
     struct Linha
     {
         Registro registro;
@@ -164,34 +163,6 @@ QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias)
             r.detalhe};
     }
     return lista;
-}
-
-// Os índices das falhas e da lista do dia, criados na primeira busca de cada
-// banco. Um CREATE INDEX IF NOT EXISTS abre uma escrita mesmo quando o índice
-// já existe: antes, uma leitura confere se falta algum. O dos lançamentos é
-// parcial: só as linhas em aberto, na ordem dos grupos, com o que a lista lê.
-void Interno::garantirIndices()
-{
-    static const QStringList criar = {
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS avisos_log_falhas ON avisos_log(sucesso, data_hora)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS avisos_log_item ON avisos_log("
-                       "referencia, competencia, id_pessoa, canal, data_hora)"),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS lanc_aberto_grupo ON lancamentos(situacao, id_pessoa, "
-            "id_contrato, id_cota, competencia, vencimento, valor, id_imovel) "
-            "WHERE situacao = 'aberto'"),
-    };
-    bool ok = false;
-    const qint64 existentes = Sql::contar(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                       "('avisos_log_falhas', 'avisos_log_item', 'lanc_aberto_grupo')"),
-        {}, &ok);
-    if (ok && existentes == criar.size())
-        return;
-    // Sem um índice a busca só fica mais lenta; ele é tentado de novo na próxima.
-    for (const QString& sql : criar)
-        (void)Sql::executar(sql);
 }
 
 } // namespace Avisos

@@ -21,7 +21,6 @@ void contatoDe(const Contato& c, Pendente& p);
 bool lerContato(qint64 idPessoa, Contato& c);
 // "yyyy-MM-dd HH:mm:ss" de `horas` horas atrás.
 QString horasAtras(int horas);
-void garantirIndices();
 
 // O que está em aberto de uma cobrança, mês e pessoa.
 struct Aberto

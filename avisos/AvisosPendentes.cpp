@@ -97,7 +97,6 @@ QList<Pendente> pendentes(const QDate& hoje)
     QList<Pendente> lista;
     if (cfg.diasLembrete <= 0 && cfg.diasCobranca <= 0)
         return lista;
-    Interno::garantirIndices();
     QSqlQuery r;
     r.setForwardOnly(true);
     if (!Sql::executar(r, kSqlPendentes))

@@ -79,6 +79,11 @@ void baixarVersao(QNetworkAccessManager* rede, const QString& token, const QStri
     std::function<void(bool ok, const QString& erro)> aoTerminar);
 bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
     int chaveiroVersao, QString* erro);
+// A restauração preparada é de antes de este computador entrar na rede do
+// escritório: com ela, ele sai da rede (DbLocal::textoAntesDaRede diz o que isso quer dizer).
+bool restauracaoTiraDaRede();
+// Desfaz a restauração preparada e ainda não aplicada.
+void descartarRestauracao();
 // O passo que vem depois do último byte recebido ou lido: a última parte, a
 // conferência do banco inteiro, os valores deste computador e a gravação no
 // disco. Chamada na thread da janela, depois do último progresso.

@@ -4,6 +4,7 @@
 #include "BackupNuvem.h"
 #include "Caixas.h"
 #include "CofreToken.h"
+#include "DbLocal.h"
 #include "Dinheiro.h"
 #include "PortaoDaRede.h"
 #include "Texto.h"
@@ -458,6 +459,14 @@ void BackupNuvemDialog::restaurarSelecionada()
                         if (!erroRestauracao.isEmpty())
                             Caixas::alertar(
                                 eu, kRestaurar, erroRestauracao, Caixas::Formato::Simples);
+                        return;
+                    }
+                    if (BackupNuvem::restauracaoTiraDaRede()
+                        && !Caixas::confirmar(eu, kRestaurar,
+                            DbLocal::textoAntesDaRede()
+                                + QStringLiteral("\n\nRestaurar esta cópia mesmo assim?"),
+                            false, Caixas::Formato::Simples)) {
+                        BackupNuvem::descartarRestauracao();
                         return;
                     }
                     Caixas::informar(eu, kRestaurar,

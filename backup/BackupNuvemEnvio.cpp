@@ -3,10 +3,12 @@
 #include "BackupNuvem.h"
 #include "BackupNuvemInterno.h"
 #include "CopiaSegura.h"
+#include "DbLocal.h"
 #include "Descritor.h"
 #include "LinhaDoEscritorio.h"
 #include "PortaoDaRede.h"
 #include "Relogio.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -304,6 +306,37 @@ struct Envio
     }
 };
 
+// Na thread do trabalho, numa conexão só dela: a cópia consistente do banco.
+// A janela segue enquanto ela corre, e as gravações dela não esperam por esta
+// leitura (WAL). false com o motivo em `e.erro`.
+bool copiar(Envio& e, const QString& banco)
+{
+    const QString nome = QStringLiteral("backup_copia-%1").arg(quintptr(&e), 0, 16);
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(banco);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            erro = Sql::textoDoErro(db.lastError().text());
+        } else {
+            // O caminho vai ligado, não colado no texto do comando.
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("VACUUM INTO ?"));
+            q.addBindValue(e.copia);
+            if (!q.exec())
+                erro = Sql::textoDoErro(q);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (erro.isEmpty())
+        return true;
+    e.erro = QStringLiteral("Não foi possível copiar o banco: ") + erro;
+    e.apagarCopia();
+    return false;
+}
+
 // Na thread do trabalho: impressão e, se mudou (ou forçado), o arquivo cifrado.
 void imprimirECifrar(Envio& e, const std::atomic<bool>& parar)
 {
@@ -432,26 +465,17 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
     e->ultimoHash = campo("backup_ultimo_hash");
     e->aviso = std::make_unique<Aviso>(rede, std::move(progresso));
 
-    {
-        // A cópia usa a conexão padrão, por isso fica nesta thread. O caminho
-        // vai ligado, não colado no texto do comando.
-        QSqlQuery q(QSqlDatabase::database());
-        q.prepare(QStringLiteral("VACUUM INTO ?"));
-        q.addBindValue(e->copia);
-        if (!q.exec()) {
-            const QString erroBanco = q.lastError().text();
-            e->apagarCopia();
-            responder(ResultadoEnvio::Falhou,
-                QStringLiteral("Não foi possível copiar o banco: ") + erroBanco);
-            return;
-        }
-    }
-    Interno::pontoDeParada("copia_do_envio_feita");
     e->aviso->mandar(0);
 
     QPointer<QNetworkAccessManager> dono(rede);
     Interno::emSegundoPlano(
-        rede, [e](const std::atomic<bool>& parar) { imprimirECifrar(*e, parar); },
+        rede,
+        [e, banco = DbLocal::caminhoBanco()](const std::atomic<bool>& parar) {
+            if (!copiar(*e, banco))
+                return;
+            Interno::pontoDeParada("copia_do_envio_feita");
+            imprimirECifrar(*e, parar);
+        },
         [dono, token, e, trava, responder] {
             if (e->pulado) {
                 responder(

@@ -532,6 +532,17 @@ void restaurarVersao(QNetworkAccessManager* rede, const QString& token, const QS
     baixar(rede, token, id, std::move(recepcao), std::move(progresso), std::move(aoTerminar));
 }
 
+bool restauracaoTiraDaRede()
+{
+    return DbLocal::copiaDeAntesDaRede(
+        DbLocal::caminhoBanco() + QStringLiteral(".restaurar"), DbLocal::caminhoBanco());
+}
+
+void descartarRestauracao()
+{
+    QFile::remove(DbLocal::caminhoBanco() + QStringLiteral(".restaurar"));
+}
+
 bool prepararRestauracao(const QString& arquivo, const QByteArray& chave, const QString& token,
     int chaveiroVersao, QString* erro)
 {

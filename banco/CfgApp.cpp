@@ -1,5 +1,7 @@
 #include "CfgApp.h"
 
+#include "Sql.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,7 +39,7 @@ bool gravar(const QString& chave, const QString& valor, QString* erro)
     q.addBindValue(valor.isNull() ? QStringLiteral("") : valor);
     if (!q.exec()) {
         if (erro)
-            *erro = q.lastError().text();
+            *erro = Sql::textoDoErro(q);
         return false;
     }
     return true;

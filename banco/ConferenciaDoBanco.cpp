@@ -1,5 +1,6 @@
 #include "ConferenciaDoBanco.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QThread>
 
@@ -29,7 +30,11 @@ ConferenciaDoBanco::~ConferenciaDoBanco()
     if (!m_thread)
         return;
     m_parar = true;
-    m_thread->wait();
+    // O quick_check é um passo só: o corte vai à conexão dele até a thread sair
+    // (um corte que chega antes de o passo começar se perde).
+    do
+        m_interrupcao.interromper();
+    while (!m_thread->wait(QDeadlineTimer(10)));
     delete m_thread;
 }
 
@@ -53,7 +58,8 @@ void ConferenciaDoBanco::iniciar(const QString& arquivo)
         if (antes)
             antes(m_parar);
         QString motivo;
-        const DbLocal::Integridade r = DbLocal::conferirIntegridade(arquivo, &m_parar, &motivo);
+        const DbLocal::Integridade r
+            = DbLocal::conferirIntegridade(arquivo, &m_parar, &motivo, &m_interrupcao);
         // O objeto só some depois de esta thread sair (o destrutor espera).
         QMetaObject::invokeMethod(
             this, [this, r, motivo] { receber(r, motivo); }, Qt::QueuedConnection);

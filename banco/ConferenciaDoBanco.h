@@ -11,7 +11,7 @@ class QThread;
 
 // O quick_check do banco numa thread própria, com a sua conexão só de leitura,
 // enquanto a janela segue: `terminou` chega na thread de quem a criou. Destruída
-// antes do fim, pede para parar e espera a thread sair.
+// antes do fim, corta o quick_check no meio e espera a thread sair.
 class ConferenciaDoBanco : public QObject
 {
     Q_OBJECT
@@ -42,6 +42,7 @@ private:
 
     QThread* m_thread = nullptr;
     std::atomic_bool m_parar{false};
+    DbLocal::InterrupcaoDaConferencia m_interrupcao;
     bool m_pronta = false;
     DbLocal::Integridade m_resultado = DbLocal::Integridade::NaoConferido;
     QString m_motivo;

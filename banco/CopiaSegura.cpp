@@ -1,5 +1,6 @@
 #include "CopiaSegura.h"
 #include "Descritor.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -168,7 +169,7 @@ bool gravar(QSqlDatabase& db, const QString& destino, QString* erro)
         q.prepare(QStringLiteral("VACUUM INTO ?"));
         q.addBindValue(temporario);
         if (!q.exec())
-            return desistir(q.lastError().text());
+            return desistir(Sql::textoDoErro(q));
     }
     if (::fsync(trava.fd()) != 0)
         return desistir(textoErrno());

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,11 +40,20 @@ QString pastaDoExecutavel()
     return QCoreApplication::applicationDirPath();
 }
 
-void darOpcoes(QSqlDatabase& db)
+// O modo do diário grava no cabeçalho de um banco que não está em WAL: só
+// com `gravando`.
+void darOpcoes(QSqlDatabase& db, bool gravando)
 {
     QSqlQuery q(db);
     for (const QString& sql : DbLocal::opcoesDaConexao())
-        q.exec(sql);
+        if (gravando == sql.startsWith(QLatin1String("PRAGMA journal_mode")))
+            q.exec(sql);
+}
+
+QString textoMaisNovo()
+{
+    return QStringLiteral("Este banco de dados é de uma versão mais nova do Vindara (banco v%1, "
+                          "sistema v%2).\n\nAtualize o Vindara para abrir este banco.");
 }
 
 void executarIgnorando(QSqlDatabase& db, const QString& sql)
@@ -490,21 +500,64 @@ bool conferirPastaDados(QString* erro)
     return true;
 }
 
+namespace {
+
+// O que abrirSemGravar achou e concluirAbertura usa.
+struct Abertura
+{
+    bool existia = false;
+    bool concluida = true;
+};
+
+Abertura& abertura()
+{
+    static Abertura a;
+    return a;
+}
+
+} // namespace
+
 bool abrir(QString* erro, const QList<PassoMigracao>& passos)
 {
+    return abrirSemGravar(erro) && concluirAbertura(erro, passos);
+}
+
+bool abrirSemGravar(QString* erro)
+{
+    abertura() = Abertura{};
     if (!conferirPastaDados(erro))
         return false;
     const QString caminho = caminhoBanco();
     bool existia = QFileInfo::exists(caminho);
 
-    const QString textoMaisNovo
-        = QStringLiteral("Este banco de dados é de uma versão mais nova do Vindara (banco v%1, "
-                         "sistema v%2).\n\nAtualize o Vindara para abrir este banco.");
-
-    if (!pastaGravavel(QFileInfo(caminho).absolutePath(), erro))
+    // O banco que já existe abre enquanto a sonda da pasta espera o disco (o
+    // fsync dela leva o tempo de um commit do sistema de arquivos) e as sobras
+    // saem; um banco novo só nasce numa pasta que aceita gravação e limpa.
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    auto prepararPasta = [pasta, caminho] {
+        QString motivo;
+        if (!pastaGravavel(pasta, &motivo))
+            return motivo;
+        // Cópias em claro que um processo derrubado deixou ao lado do banco (e
+        // a da troca pela cópia boa com o nome de antes).
+        CopiaSegura::limparTemporarios(pasta);
+        QFile::remove(caminho + QStringLiteral(".restaurar.copiando"));
+        return QString();
+    };
+    std::future<QString> sonda;
+    if (existia)
+        sonda = std::async(std::launch::async, prepararPasta);
+    else if (const QString motivo = prepararPasta(); !motivo.isEmpty()) {
+        if (erro)
+            *erro = motivo;
         return false;
-    // Cópias em claro que um processo derrubado deixou ao lado do banco.
-    CopiaSegura::limparTemporarios(QFileInfo(caminho).absolutePath());
+    }
+    auto pastaRecusou = [&sonda, erro] {
+        const QString motivo = sonda.valid() ? sonda.get() : QString();
+        if (!motivo.isEmpty() && erro)
+            *erro = motivo;
+        return !motivo.isEmpty();
+    };
     if (!existia) {
         const int criado = criarBancoNovo(caminho, erro);
         if (criado < 0)
@@ -530,8 +583,10 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         if (!versaoDoCabecalho(caminho, &lida) && !lerVersaoSoLeitura(caminho, &lida, erro))
             return false;
         if (lida > versaoEsquema) {
+            if (pastaRecusou())
+                return false;
             if (erro)
-                *erro = textoMaisNovo.arg(lida).arg(versaoEsquema);
+                *erro = textoMaisNovo().arg(lida).arg(versaoEsquema);
             // Aberta só para leitura, para quem chama ainda ver a versão.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
             db.setDatabaseName(caminho);
@@ -548,15 +603,53 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
             *erro = db.lastError().text();
         return false;
     }
-    if (existia)
-        executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // Até concluirAbertura, a conexão só lê: nem um passo esquecido grava no
+    // arquivo antes de a conferência dele responder.
+    executarIgnorando(db, QStringLiteral("PRAGMA query_only = 1"));
+    darOpcoes(db, false);
+    if (pastaRecusou()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return false;
+    }
+    abertura().existia = existia;
+    abertura().concluida = false;
+    return true;
+}
 
-    darOpcoes(db);
+bool aberturaEmDia()
+{
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    return db.isOpen() && versao(db) == versaoEsquema && instalacaoEmDia(db);
+}
+
+bool concluirAbertura(QString* erro)
+{
+    return concluirAbertura(erro, passosMigracao());
+}
+
+bool concluirAbertura(QString* erro, const QList<PassoMigracao>& passos)
+{
+    if (abertura().concluida)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    if (!db.isOpen()) {
+        if (erro)
+            *erro = QStringLiteral("o banco de dados não está aberto");
+        return false;
+    }
+    const bool existia = abertura().existia;
+    executarIgnorando(db, QStringLiteral("PRAGMA query_only = 0"));
+    darOpcoes(db, true);
     // Outra janela aberta junto pode estar migrando o mesmo banco: cada passo
     // dela segura a trava de escrita, e numa máquina ocupada passa de 5 s.
     if (existia)
         executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 60000"));
-    if (!criarTabelas(db, erro))
+    // Com a instalação em dia, o esquema é o que a última abertura completa
+    // deixou: as tabelas já estão todas lá.
+    const bool emDia = existia && versao(db) == versaoEsquema && instalacaoEmDia(db);
+    if (!emDia && !criarTabelas(db, erro))
         return false;
 
     int v = versao(db);
@@ -568,7 +661,7 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
             v = marcarVersaoUm(db);
         if (v > versaoEsquema) {
             if (erro)
-                *erro = textoMaisNovo.arg(v).arg(versaoEsquema);
+                *erro = textoMaisNovo().arg(v).arg(versaoEsquema);
             return false;
         }
         if (v < versaoEsquema) {
@@ -579,7 +672,10 @@ bool abrir(QString* erro, const QList<PassoMigracao>& passos)
         }
         executarIgnorando(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
     }
-    return instalarACadaInicio(db, erro);
+    if (!instalarACadaInicio(db, erro))
+        return false;
+    abertura().concluida = true;
+    return true;
 }
 
 } // namespace DbLocal

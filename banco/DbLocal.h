@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <mutex>
+
+struct sqlite3;
 
 // O banco SQLite local: onde fica, abertura, esquema e migrações, ids por
 // computador e captura de mudanças para a rede do escritório.
@@ -42,6 +45,16 @@ bool conferirPastaDados(QString* erro);
 bool abrir(QString* erro);
 // O mesmo, com outra lista de passos (testes).
 bool abrir(QString* erro, const QList<PassoMigracao>& passos);
+// abrir() em dois tempos, para a partida: abrirSemGravar abre a conexão padrão
+// só para ler (nada grava no arquivo, nem o modo do diário); concluirAbertura,
+// depois de a conferência do banco responder, cria, migra e instala o de cada
+// início. Uma vez concluída, concluirAbertura não faz nada até a próxima abertura.
+bool abrirSemGravar(QString* erro);
+bool concluirAbertura(QString* erro);
+bool concluirAbertura(QString* erro, const QList<PassoMigracao>& passos);
+// Aberta sem gravar, a conexão já lê o esquema desta versão, com as instalações
+// de cada início em dia: o login pode ler antes de concluirAbertura.
+bool aberturaEmDia();
 // O SHA-256 das fontes do banco, gerado na compilação (banco/CMakeLists.txt).
 const char* assinaturaDasFontes();
 int versao(QSqlDatabase& db);
@@ -49,7 +62,7 @@ bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
-inline constexpr int versaoEsquema = 23;
+inline constexpr int versaoEsquema = 24;
 
 bool criarTabelas(QSqlDatabase& db, QString* erro);
 // Cria uma tabela da lista do esquema, com os seus índices, se ainda não
@@ -65,7 +78,7 @@ struct PassoMigracao
     QString descricao;
     std::function<bool(QSqlDatabase& db, QString* erro)> operacao;
 };
-// Os 21 passos, da versão 2 à 22, em ordem.
+// Os passos, da versão 2 à versaoEsquema, em ordem.
 const QList<PassoMigracao>& passosMigracao();
 
 bool migrarV2(QSqlDatabase& db, QString* erro);
@@ -89,6 +102,8 @@ bool migrarV19(QSqlDatabase& db, QString* erro);
 bool migrarV20(QSqlDatabase& db, QString* erro);
 bool migrarV21(QSqlDatabase& db, QString* erro);
 bool migrarV22(QSqlDatabase& db, QString* erro);
+bool migrarV23(QSqlDatabase& db, QString* erro);
+bool migrarV24(QSqlDatabase& db, QString* erro);
 
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);
@@ -99,11 +114,27 @@ QString sqlIndiceChaveNome();
 // --- Conferência ao abrir (Integridade.cpp) ---
 // NaoConferido: pediram para parar ou o arquivo não abriu para a conferência.
 enum class Integridade { Bom, Danificado, NaoConferido };
+// Corta de outra thread a conferência em andamento: o quick_check roda como um
+// passo só, que o pedido de parar entre as instruções não alcança, e só
+// sqlite3_interrupt na conexão dele corta.
+class InterrupcaoDaConferencia
+{
+public:
+    // De qualquer thread; sem conexão em uso, não faz nada.
+    void interromper();
+    // Da thread da conferência: a conexão que interromper() corta (nula: nenhuma).
+    void usar(sqlite3* alca);
+
+private:
+    std::mutex m_trava;
+    sqlite3* m_alca = nullptr;
+};
 // O quick_check do arquivo inteiro, numa conexão própria só de leitura (roda
 // em qualquer thread); para só quando `parar` (pode ser nulo) vira true.
 // `motivo` traz o que o SQLite achou. Arquivo que não existe é Bom.
-Integridade conferirIntegridade(
-    const QString& arquivo, const std::atomic_bool* parar, QString* motivo);
+// Com `interrupcao`, quem a tem corta também o quick_check (e pede `parar` antes).
+Integridade conferirIntegridade(const QString& arquivo, const std::atomic_bool* parar,
+    QString* motivo, InterrupcaoDaConferencia* interrupcao = nullptr);
 // A cópia local boa mais nova (db-backup), vazio se nenhuma passa na conferência.
 QString copiaBoaMaisNova();
 // Deixa uma cópia inteira de `copia` como restauração pendente, para a troca
@@ -121,6 +152,13 @@ bool aplicarRestauracaoPendente(QString* texto);
 // esquecerAvisoDaTroca() (o programa pode cair antes); vazio se nenhum.
 QString avisoDaTroca();
 void esquecerAvisoDaTroca();
+// A cópia `copia` é de antes de o computador do banco `emUso` entrar na rede do
+// escritório (ele está nela, a cópia não): restaurada, ele sai da rede. false
+// também quando um dos dois não pôde ser lido.
+bool copiaDeAntesDaRede(const QString& copia, const QString& emUso);
+// O que isso quer dizer, para perguntar antes de restaurar; e, depois, como voltar.
+QString textoAntesDaRede();
+QString textoSaiuDaRede();
 // O mesmo, com a hora que dá nome à pasta antes-da-restauracao-... (testes).
 bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora);
 // Pausa entre as 40 tentativas de apagar/mover um arquivo (250 ms; testes).

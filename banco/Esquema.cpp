@@ -363,6 +363,9 @@ const QList<EntradaEsquema>& listaDeCriacao()
          "CREATE INDEX IF NOT EXISTS lanc_pago_valor ON lancamentos(situacao, pago_em, valor_pago)",
          "CREATE INDEX IF NOT EXISTS lanc_contrato_tipo ON lancamentos(id_contrato, competencia, "
          "tipo, situacao)",
+         "CREATE INDEX IF NOT EXISTS lanc_aberto_grupo ON lancamentos(situacao, id_pessoa, "
+         "id_contrato, id_cota, competencia, vencimento, valor, id_imovel) WHERE situacao = "
+         "'aberto'",
      }},
     {"nfse_config",
      R"(CREATE TABLE IF NOT EXISTS nfse_config (
@@ -441,6 +444,9 @@ const QList<EntradaEsquema>& listaDeCriacao()
     ))",
      {
          "CREATE INDEX IF NOT EXISTS avisos_log_data ON avisos_log(data_hora)",
+         "CREATE INDEX IF NOT EXISTS avisos_log_falhas ON avisos_log(sucesso, data_hora)",
+         "CREATE INDEX IF NOT EXISTS avisos_log_item ON avisos_log(referencia, competencia, "
+         "id_pessoa, canal, data_hora)",
      }},
     {"avisos_controle",
      R"(CREATE TABLE IF NOT EXISTS avisos_controle (

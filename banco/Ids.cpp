@@ -170,7 +170,7 @@ bool ligarCaptura(bool ligar, QString* erro)
     q.addBindValue(ligar ? QStringLiteral("1") : QStringLiteral("0"));
     if (!q.exec()) {
         if (erro)
-            *erro = q.lastError().text();
+            *erro = Sql::textoDoErro(q);
         return false;
     }
     if (q.numRowsAffected() != 1) {

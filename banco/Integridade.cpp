@@ -3,6 +3,7 @@
 #include "Sql.h"
 
 #include "CopiaSegura.h"
+#include "Descritor.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,8 +32,21 @@ int pediramParar(void* parar)
 
 namespace DbLocal {
 
-Integridade conferirIntegridade(
-    const QString& arquivo, const std::atomic_bool* parar, QString* motivo)
+void InterrupcaoDaConferencia::interromper()
+{
+    const std::lock_guard<std::mutex> trava(m_trava);
+    if (m_alca)
+        sqlite3_interrupt(m_alca);
+}
+
+void InterrupcaoDaConferencia::usar(sqlite3* alca)
+{
+    const std::lock_guard<std::mutex> trava(m_trava);
+    m_alca = alca;
+}
+
+Integridade conferirIntegridade(const QString& arquivo, const std::atomic_bool* parar,
+    QString* motivo, InterrupcaoDaConferencia* interrupcao)
 {
     if (motivo)
         motivo->clear();
@@ -55,6 +69,8 @@ Integridade conferirIntegridade(
             if (parar)
                 sqlite3_progress_handler(
                     alca, 1000, pediramParar, const_cast<std::atomic_bool*>(parar));
+            if (interrupcao)
+                interrupcao->usar(alca);
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("PRAGMA quick_check(20)"))) {
@@ -78,8 +94,16 @@ Integridade conferirIntegridade(
                     texto = achados.mid(0, 3).join(QStringLiteral("; "));
                 }
             }
+            if (interrupcao)
+                interrupcao->usar(nullptr);
             if (parar)
                 sqlite3_progress_handler(alca, 0, nullptr, nullptr);
+            // Cortado no meio, o que o quick_check deixou de ver não é dano, e o
+            // "ok" de um passo cortado não vale.
+            if (parar && *parar && r != Integridade::NaoConferido) {
+                r = Integridade::NaoConferido;
+                texto = QStringLiteral("interrupted");
+            }
         }
         db.close();
     }
@@ -104,21 +128,25 @@ QString copiaBoaMaisNova()
 bool prepararCopiaParaTroca(const QString& copia, QString* erro)
 {
     const QString pendente = caminhoBanco() + QStringLiteral(".restaurar");
-    const QString temporario = pendente + QStringLiteral(".copiando");
-    QFile::remove(temporario);
-    // Inteira ou nada: a troca só vê o .restaurar depois de copiado.
-    if (!CopiaSegura::criarPrivado(temporario, erro))
+    // Inteira ou nada: a troca só vê o .restaurar depois de copiado. O
+    // temporário é o das cópias, travado enquanto se escreve: se o processo
+    // cai no meio, a limpeza do próximo início leva a cópia em claro.
+    QString temporario;
+    int fd = -1;
+    if (!CopiaSegura::criarTemporario(pendente, &temporario, &fd, erro))
         return false;
+    const Descritor trava(fd);
     QFile de(copia);
-    QFile para(temporario);
-    bool ok = de.open(QIODevice::ReadOnly) && para.open(QIODevice::WriteOnly);
+    QFile para;
+    bool ok = de.open(QIODevice::ReadOnly)
+        && para.open(trava.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     while (ok && !de.atEnd()) {
         const QByteArray bloco = de.read(1 << 20);
         ok = !bloco.isEmpty() && para.write(bloco) == bloco.size();
     }
     ok = ok && para.flush();
     if (ok)
-        ok = ::fsync(para.handle()) == 0;
+        ok = ::fsync(trava.fd()) == 0;
     const QString falha = !de.errorString().isEmpty() && de.error() != QFile::NoError
         ? de.errorString()
         : para.errorString();

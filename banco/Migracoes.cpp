@@ -303,6 +303,22 @@ bool migrarV23(QSqlDatabase& db, QString* erro)
         erro);
 }
 
+// As falhas dos avisos, a última tentativa de cada item e os lançamentos em
+// aberto na ordem dos grupos da lista do dia (só as linhas em aberto, com o que
+// a lista lê): sem eles a primeira busca dos avisos em cada banco os criava.
+bool migrarV24(QSqlDatabase& db, QString* erro)
+{
+    return executar(db,
+        {{QStringLiteral(
+             "CREATE INDEX IF NOT EXISTS avisos_log_falhas ON avisos_log(sucesso, data_hora)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS avisos_log_item ON avisos_log("
+                            "referencia, competencia, id_pessoa, canal, data_hora)")},
+            {QStringLiteral("CREATE INDEX IF NOT EXISTS lanc_aberto_grupo ON lancamentos("
+                            "situacao, id_pessoa, id_contrato, id_cota, competencia, vencimento, "
+                            "valor, id_imovel) WHERE situacao = 'aberto'")}},
+        erro);
+}
+
 const QList<PassoMigracao>& passosMigracao()
 {
     static const QList<PassoMigracao> passos = {
@@ -329,6 +345,7 @@ const QList<PassoMigracao>& passosMigracao()
         {21, QStringLiteral("ordem dos nomes das pessoas"), migrarV21},
         {22, QStringLiteral("testemunhas nos modelos prontos de locação"), migrarV22},
         {23, QStringLiteral("índices das contas da tela de início"), migrarV23},
+        {24, QStringLiteral("índices da busca dos avisos"), migrarV24},
     };
     return passos;
 }

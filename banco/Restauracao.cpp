@@ -146,16 +146,49 @@ void guardarAviso(const QString& texto)
     DbLocal::tornarArquivoPrivado(arquivoDoAviso());
 }
 
-QString textoDeSucesso(bool vazio, const QString& pasta)
+QString textoDeSucesso(bool vazio, const QString& pasta, bool saiuDaRede)
 {
+    const QString rede
+        = saiuDaRede ? QStringLiteral("\n\n") + DbLocal::textoSaiuDaRede() : QString();
     // Só se nomeia a pasta que existe e guarda mesmo o banco de antes.
     const QString guardado
         = pasta + QLatin1Char('/') + QFileInfo(DbLocal::caminhoBanco()).fileName();
     if (vazio || !QFileInfo::exists(guardado))
-        return QStringLiteral("Backup restaurado com sucesso.");
+        return QStringLiteral("Backup restaurado com sucesso.") + rede;
     return QStringLiteral("Backup restaurado com sucesso.\n\nO banco que estava em uso foi "
                           "guardado em:\n")
-        + pasta;
+        + pasta + rede;
+}
+
+// O número deste computador na rede gravado em `arquivo` (0: fora da rede, também
+// num banco de antes dela); false quando o arquivo não pôde ser lido.
+bool computadorNoArquivo(const QString& arquivo, qint64* n)
+{
+    const QString nome = QStringLiteral("computador_do_arquivo");
+    bool lido = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(arquivo);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery t(db);
+            lido = t.exec(QStringLiteral(
+                       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                       "'sync_estado'"))
+                && t.next();
+            *n = 0;
+            if (lido && t.value(0).toInt() > 0) {
+                QSqlQuery q(db);
+                lido = q.exec(
+                    QStringLiteral("SELECT valor FROM sync_estado WHERE chave = 'computador'"));
+                if (lido && q.next())
+                    *n = q.value(0).toLongLong();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return lido;
 }
 
 } // namespace
@@ -208,9 +241,13 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
             // O restaurado já tinha tomado o lugar: falta só a anotação. Um
             // .restaurar que apareceu depois fica para o próximo início.
             tornarArquivoPrivado(banco);
-            guardarAviso(textoDeSucesso(a.vazio, a.pasta));
+            const QString sucesso = textoDeSucesso(a.vazio, a.pasta,
+                !a.vazio
+                    && copiaDeAntesDaRede(
+                        banco, a.pasta + QLatin1Char('/') + QFileInfo(banco).fileName()));
+            guardarAviso(sucesso);
             QFile::remove(anotacao);
-            return responder(textoDeSucesso(a.vazio, a.pasta), true);
+            return responder(sucesso, true);
         } else {
             if (!a.vazio && !devolver(banco, a.pasta))
                 return responder(
@@ -252,6 +289,7 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
     }
 
     const bool vazio = bancoVazio(banco);
+    const bool saiDaRede = !vazio && copiaDeAntesDaRede(pendente, banco);
     const QString nomeBanco = QFileInfo(banco).fileName();
     const QString pasta = QDir::cleanPath(QFileInfo(banco).absolutePath()
         + QStringLiteral("/../db-backup/antes-da-restauracao-")
@@ -303,9 +341,36 @@ bool aplicarRestauracaoPendente(QString* texto, const QDateTime& agora)
     }
     parada(QStringLiteral("trocado"));
     tornarArquivoPrivado(banco);
-    guardarAviso(textoDeSucesso(vazio, pasta));
+    const QString sucesso = textoDeSucesso(vazio, pasta, saiDaRede);
+    guardarAviso(sucesso);
     QFile::remove(anotacao);
-    return responder(textoDeSucesso(vazio, pasta), true);
+    return responder(sucesso, true);
+}
+
+bool copiaDeAntesDaRede(const QString& copia, const QString& emUso)
+{
+    qint64 daCopia = 0;
+    qint64 doEmUso = 0;
+    return QFileInfo::exists(emUso) && computadorNoArquivo(emUso, &doEmUso) && doEmUso > 0
+        && computadorNoArquivo(copia, &daCopia) && daCopia <= 0;
+}
+
+QString textoAntesDaRede()
+{
+    return QStringLiteral(
+        "Esta cópia é de antes de este computador entrar na rede do escritório. Com ela, ele "
+        "sai da rede: o que os outros computadores gravarem não chega mais aqui, e o que for "
+        "feito aqui não vai para eles, até ele entrar na rede de novo (e então os dados dele "
+        "passam a ser os da rede).");
+}
+
+QString textoSaiuDaRede()
+{
+    return QStringLiteral(
+        "A cópia restaurada é de antes de este computador entrar na rede do escritório: ele "
+        "saiu da rede. Para voltar, abra Configurações → Usuários e rede e clique em \"Entrar "
+        "numa rede\"; um computador da rede aprova o pedido com um código de 6 números, e os "
+        "dados deste computador passam a ser os da rede.");
 }
 
 QString avisoDaTroca()

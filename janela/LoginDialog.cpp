@@ -21,6 +21,12 @@
 
 namespace {
 
+std::function<bool()>& antesDeGravar()
+{
+    static std::function<bool()> f;
+    return f;
+}
+
 QLineEdit* campoSenha(QWidget* pai)
 {
     auto* c = new QLineEdit(pai);
@@ -183,6 +189,8 @@ void LoginDialog::aceitar()
         refazer(m_confirmacao);
         return;
     }
+    if (!liberarEscrita())
+        return;
     QString destino = login;
     if (m_modo == AlterarLoginESenha) {
         const QString atual = AuthSistema::loginAtual();
@@ -219,8 +227,23 @@ void LoginDialog::esqueciSenha()
     OrvalisAcesso::SenhaDesktopDialog::executar(this);
 }
 
+void LoginDialog::definirAntesDeGravar(std::function<bool()> liberar)
+{
+    antesDeGravar() = std::move(liberar);
+}
+
+bool LoginDialog::liberarEscrita()
+{
+    if (!antesDeGravar() || antesDeGravar()())
+        return true;
+    reject();
+    return false;
+}
+
 void LoginDialog::recuperarDados()
 {
+    if (!liberarEscrita())
+        return;
     RecuperacaoDialog dlg(0, this);
     dlg.exec();
     // Uma restauração feita: o programa já está reiniciando em outro processo.
@@ -230,6 +253,8 @@ void LoginDialog::recuperarDados()
 
 void LoginDialog::entrarNaRede()
 {
+    if (!liberarEscrita())
+        return;
     EntrarRedeDialog dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 
@@ -24,11 +26,17 @@ public:
     static bool entrar(QWidget* parent);
     // Pela tela de configurações: true quando o login e a senha mudaram.
     static bool alterarLoginESenha(QWidget* parent);
+    // Chamada antes de o diálogo gravar no banco (criar o acesso, recuperar um
+    // backup, entrar na rede): na partida, espera a conferência do banco.
+    // false: nada se grava e o diálogo fecha como recusado. Vazia: grava direto.
+    static void definirAntesDeGravar(std::function<bool()> liberar);
 
 public Q_SLOTS:
     void aceitar();
 
 private:
+    // false quando não se pode gravar: o diálogo já fechou.
+    bool liberarEscrita();
     void refazer(QLineEdit* campo);
     void esqueciSenha();
     void recuperarDados();

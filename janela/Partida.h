@@ -23,6 +23,7 @@ struct BancoAoAbrir
     QString motivo;
     QString copia;
     QString quando;
+    bool antesDaRede = false; // a cópia é de antes de este computador entrar na rede
 };
 BancoAoAbrir avaliarConferencia(DbLocal::Integridade r, const QString& motivo);
 // Fecha a conexão padrão, se aberta, e troca o banco pela cópia pela troca

@@ -18,9 +18,11 @@ BancoAoAbrir avaliarConferencia(DbLocal::Integridade r, const QString& motivo)
     qWarning().noquote() << "[Partida] banco danificado:" << b.motivo;
     b.danificado = true;
     b.copia = DbLocal::copiaBoaMaisNova();
-    if (!b.copia.isEmpty())
+    if (!b.copia.isEmpty()) {
         b.quando
             = QFileInfo(b.copia).lastModified().toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm"));
+        b.antesDaRede = DbLocal::copiaDeAntesDaRede(b.copia, DbLocal::caminhoBanco());
+    }
     return b;
 }
 

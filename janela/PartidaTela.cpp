@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
@@ -80,29 +81,55 @@ int abrirBancoEEntrar(const Adiantamento& adiantar)
         return 1;
     };
     // A conferência do arquivo inteiro roda na sua thread enquanto o login
-    // espera a senha; a resposta vale antes da janela principal.
+    // espera a senha; a resposta vale antes da janela principal. Até ela dizer
+    // que o arquivo está bom, a conexão só lê: nada grava nele.
     ConferenciaDoBanco conferencia;
     bool conferido = false;
     bool trocou = false;
+    bool aberto = false;
+    QString erro;
+    QString erroAoConcluir;
+    // A cópia boa posta no lugar abre de novo; senão a conexão aberta só para
+    // ler passa a gravar (migra e instala o de cada início).
+    auto concluir = [&] {
+        if (trocou)
+            return DbLocal::abrir(&erro);
+        return DbLocal::concluirAbertura(&erro);
+    };
     // -1 para seguir; senão o código de saída.
-    auto esperarEAgir = [&conferencia, &conferido, &trocou, &adiantar] {
-        esperarConferencia(conferencia);
+    auto esperarEAgir = [&] {
+        if (!esperarConferencia(conferencia))
+            return 0;
         conferido = true;
         if (adiantar.descartar && conferencia.resultado() == DbLocal::Integridade::Danificado)
             adiantar.descartar();
         const Conferencia c = agirSobreAConferencia(conferencia, &trocou);
         return c == Conferencia::Seguir ? -1 : c == Conferencia::Sair ? 0 : 1;
     };
-    QString erro;
-    if (!DbLocal::abrir(&erro)) {
+    // A resposta boa durante o login já libera a escrita (uma senha a refazer
+    // com os custos de agora, o login que cria o acesso).
+    QObject::connect(&conferencia, &ConferenciaDoBanco::terminou, &conferencia, [&] {
+        if (aberto && conferencia.resultado() != DbLocal::Integridade::Danificado
+            && !DbLocal::concluirAbertura(&erroAoConcluir))
+            qWarning().noquote() << "[Partida] abertura do banco:" << erroAoConcluir;
+    });
+    if (!DbLocal::abrirSemGravar(&erro)) {
         // Um arquivo danificado pode ser o motivo: a conferência responde primeiro.
         conferencia.iniciar(DbLocal::caminhoBanco());
         if (const int saida = esperarEAgir(); saida >= 0)
             return saida;
-        if (!trocou || !DbLocal::abrir(&erro))
+        if (!trocou || !concluir())
             return naoAbriu(erro);
     } else {
         conferencia.iniciar(DbLocal::caminhoBanco());
+        // Um banco a migrar ou a instalar grava antes de o login poder lê-lo.
+        if (!DbLocal::aberturaEmDia()) {
+            if (const int saida = esperarEAgir(); saida >= 0)
+                return saida;
+            if (!concluir())
+                return naoAbriu(erro);
+        }
+        aberto = true;
     }
 
     // Os ícones coloridos do menu se desenham enquanto o login espera a senha.
@@ -110,18 +137,7 @@ int abrirBancoEEntrar(const Adiantamento& adiantar)
 
     CofreToken::configurar(QStringLiteral("Vindara"), DbLocal::pastaDados(),
         Partida::carregarTokenDoBanco, Partida::salvarTokenNoBanco);
-    if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
-        qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
     RecebimentosVindara::configurar();
-    DocumentosVindara::configurar();
-    // Um arquivo que nenhum programa deste computador abre é dito, com o lugar dele.
-    ModelosDocumento::Config documentos = ModelosDocumento::config();
-    documentos.abrirArquivo = [](const QString& caminho) {
-        AbrirArquivo::abrir(
-            QApplication::activeWindow(), QStringLiteral("Abrir o arquivo"), caminho);
-        return true;
-    };
-    ModelosDocumento::configurar(documentos);
     if (restaurou) {
         Caixas::informar(nullptr, QStringLiteral("Restauração do backup"),
             mensagem
@@ -134,24 +150,66 @@ int abrirBancoEEntrar(const Adiantamento& adiantar)
     AuthSistema::configurarModuloAcesso();
     OrvalisNfse::configurar(Partida::textosNfse(Versao::texto()));
 
+    // O login que vai gravar espera a resposta; com o banco danificado, ele
+    // fecha e a caixa vem antes de qualquer escrita.
+    bool danificadoNoLogin = false;
+    LoginDialog::definirAntesDeGravar([&] {
+        if (!conferido) {
+            // Sair durante a espera é desistir do login.
+            if (!esperarConferencia(conferencia))
+                return false;
+            if (conferencia.resultado() == DbLocal::Integridade::Danificado) {
+                danificadoNoLogin = true;
+                return false;
+            }
+        }
+        return erroAoConcluir.isEmpty();
+    });
+    const auto semGancho = qScopeGuard([] { LoginDialog::definirAntesDeGravar({}); });
     for (;;) {
-        if (!LoginDialog::entrar(nullptr))
+        danificadoNoLogin = false;
+        const bool entrou = LoginDialog::entrar(nullptr);
+        if (!erroAoConcluir.isEmpty())
+            return naoAbriu(erroAoConcluir);
+        // Desistir do login sai logo, sem caixa e sem ter gravado nada.
+        if (!entrou && !danificadoNoLogin)
             return 0;
-        if (conferido)
+        if (entrou && conferido)
             break;
         // A senha digitada de uma vez chega antes do fim da conferência: a
         // janela principal se monta enquanto ela termina.
-        if (adiantar.montar && !conferencia.pronta())
+        if (entrou && adiantar.montar && !conferencia.pronta())
             adiantar.montar();
         if (const int saida = esperarEAgir(); saida >= 0)
             return saida;
-        if (!trocou)
-            break;
-        // A cópia tem os usuários e as senhas da época dela: entra-se de novo.
-        Usuarios::sair();
-        if (!DbLocal::abrir(&erro))
+        // O login recusou gravar no banco danificado: ele volta, no banco que ficou.
+        const bool deNovo = trocou || !entrou;
+        if (trocou) {
+            // A cópia tem os usuários e as senhas da época dela: entra-se de novo.
+            Usuarios::sair();
+        }
+        if (!concluir())
             return naoAbriu(erro);
+        trocou = false;
+        if (!deNovo)
+            break;
     }
+    if (!DbLocal::concluirAbertura(&erro))
+        return naoAbriu(erro);
+
+    // O que cada início grava, só agora que o arquivo foi conferido.
+    Usuarios::criarPrimeiroAdministrador();
+    if (!MeuCadastro::receberEscritorioDoSimulador(&erro))
+        qWarning().noquote() << "[Partida] escritório de teste do simulador:" << erro;
+    DocumentosVindara::configurar();
+    // Um arquivo que nenhum programa deste computador abre é dito, com o lugar dele.
+    ModelosDocumento::Config documentos = ModelosDocumento::config();
+    documentos.abrirArquivo = [](const QString& caminho) {
+        AbrirArquivo::abrir(
+            QApplication::activeWindow(), QStringLiteral("Abrir o arquivo"), caminho);
+        return true;
+    };
+    ModelosDocumento::configurar(documentos);
     const QString login = AuthSistema::loginAtual();
     Atividades::entrou(login, login);
     icones.guardar();

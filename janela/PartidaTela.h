@@ -29,8 +29,9 @@ int abrirBancoEEntrar(const Adiantamento& adiantar = {});
 enum class Conferencia { Seguir, Sair, Falhou };
 // Confere o banco em uso agora, esperando com "Conferindo o banco…", e age.
 Conferencia conferirBancoAoAbrir();
-// Espera a conferência já iniciada terminar; enquanto isso, "Conferindo o banco…".
-void esperarConferencia(ConferenciaDoBanco& conferencia);
+// Espera a conferência já iniciada terminar; enquanto isso, "Conferindo o banco…"
+// com "Sair". false quando a pessoa saiu antes da resposta.
+bool esperarConferencia(ConferenciaDoBanco& conferencia);
 // Age sobre a resposta de uma conferência pronta: a caixa do banco danificado e
 // a cópia boa. `trocou` diz se o banco passou a ser a cópia (fechado: quem
 // chama o abre de novo).

@@ -40,30 +40,34 @@ Conferencia conferirBancoAoAbrir()
 {
     ConferenciaDoBanco conferencia;
     conferencia.iniciar(DbLocal::caminhoBanco());
-    esperarConferencia(conferencia);
+    if (!esperarConferencia(conferencia))
+        return Conferencia::Sair;
     return agirSobreAConferencia(conferencia, nullptr);
 }
 
-void esperarConferencia(ConferenciaDoBanco& conferencia)
+bool esperarConferencia(ConferenciaDoBanco& conferencia)
 {
     if (conferencia.pronta() || !conferencia.iniciada())
-        return;
+        return true;
     // A resposta pode já estar na fila, enquanto a janela principal se montava:
     // sem ela, "Conferindo o banco…" piscaria à toa.
     QCoreApplication::sendPostedEvents(&conferencia, QEvent::MetaCall);
     if (conferencia.pronta())
-        return;
-    // Sem janela modal: nada a responder, só o que se vê enquanto espera.
-    QProgressDialog espera(QStringLiteral("Conferindo o banco…"), QString(), 0, 0);
+        return true;
+    // Sem janela modal: nada a responder, só o que se vê enquanto espera. Sair
+    // não espera o fim (quem sai destrói a conferência, que para na hora).
+    QProgressDialog espera(QStringLiteral("Conferindo o banco…"), QStringLiteral("Sair"), 0, 0);
     espera.setObjectName(QStringLiteral("conferindoOBanco"));
     espera.setWindowTitle(QStringLiteral("Vindara"));
     espera.setWindowModality(Qt::NonModal);
     espera.setMinimumDuration(0);
     QEventLoop laco;
     QObject::connect(&conferencia, &ConferenciaDoBanco::terminou, &laco, &QEventLoop::quit);
+    QObject::connect(&espera, &QProgressDialog::canceled, &laco, &QEventLoop::quit);
     espera.show();
     if (!conferencia.pronta())
         laco.exec();
+    return conferencia.pronta();
 }
 
 Conferencia agirSobreAConferencia(const ConferenciaDoBanco& conferencia, bool* trocou)
@@ -80,11 +84,13 @@ Conferencia agirSobreAConferencia(const ConferenciaDoBanco& conferencia, bool* t
     Caixas::Pedido p;
     p.icone = QMessageBox::Warning;
     p.titulo = titulo;
-    p.texto = QStringLiteral("O banco de dados deste computador está danificado (%1).\n\nA cópia "
-                             "boa mais recente é de %2:\n%3\n\nUsar essa cópia? O que foi gravado "
-                             "depois dela não volta; o banco danificado fica guardado na pasta "
-                             "dos backups.")
-                  .arg(b.motivo, b.quando, QDir::toNativeSeparators(b.copia));
+    p.texto
+        = QStringLiteral("O banco de dados deste computador está danificado (%1).\n\nA cópia "
+                         "boa mais recente é de %2:\n%3\n\n%4Usar essa cópia? O que foi "
+                         "gravado depois dela não volta; o banco danificado fica guardado na "
+                         "pasta dos backups.")
+              .arg(b.motivo, b.quando, QDir::toNativeSeparators(b.copia),
+                  b.antesDaRede ? DbLocal::textoAntesDaRede() + QStringLiteral("\n\n") : QString());
     p.botoes = {QStringLiteral("Usar a cópia"), QStringLiteral("Sair")};
     p.padrao = 0;
     p.escape = 1;

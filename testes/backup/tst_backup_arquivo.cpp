@@ -63,6 +63,7 @@ const QString txtCorrompido
 const QString txtIncompleto = QStringLiteral("O backup está incompleto.");
 const QString txtNaoEh = QStringLiteral("O arquivo não é um backup do Vindara.");
 const QString txtChave = QStringLiteral("Chave de backup inválida.");
+const QString txtDescompactar = QStringLiteral("Não foi possível descompactar o backup.");
 
 } // namespace
 
@@ -261,6 +262,9 @@ private slots:
         QTest::newRow("chave de 16 bytes") << "chave16" << txtChave;
         QTest::newRow("banco SQLite sem cifra") << "sqlite" << txtNaoEh;
         QTest::newRow("mais curto que o cabeçalho") << "curto" << txtNaoEh;
+        // Cifrados direito, com a marca final, sobre um zlib que para antes do fim.
+        QTest::newRow("zlib cortado no meio") << "zlibMeio" << txtDescompactar;
+        QTest::newRow("zlib sem a soma do fim") << "zlibSemSoma" << txtDescompactar;
     }
 
     void adulterados()
@@ -307,6 +311,12 @@ private slots:
             b = ler(origem);
         else if (caso == "curto")
             b = b.left(20);
+        else if (caso == "zlibMeio" || caso == "zlibSemSoma") {
+            const QByteArray zlib = qCompress(ler(origem), 9);
+            QVERIFY(zlib.size() > 2 * 65536);
+            b = ApoioBackup::cifrarReferencia(
+                zlib.left(caso == "zlibMeio" ? zlib.size() / 2 : zlib.size() - 4), m_chave);
+        }
         QVERIFY(escrever(bin, b));
 
         const QByteArray vivoAntes = ler(vivo);
@@ -315,6 +325,11 @@ private slots:
         QVERIFY(!BackupCripto::decifrarArquivo(bin, caminho("destino.db"), chave, &erro));
         QCOMPARE(erro, texto);
         QCOMPARE(ler(caminho("destino.db")), QByteArray("destino anterior"));
+        if (caso.startsWith(QLatin1String("zlib"))) {
+            QString resumo;
+            QVERIFY(!BackupCripto::conferirArquivo(bin, chave, &resumo, &erro));
+            QCOMPARE(erro, texto);
+        }
 
         // Aos pedaços (da rede), a mesma recusa com o mesmo texto, e nada fica.
         QTemporaryDir pasta;

@@ -316,6 +316,39 @@ private slots:
     }
 
     // Uma segunda abertura de um banco migrado não copia nem migra de novo.
+    // Aberto sem gravar (a partida, antes de a conferência responder), nem uma
+    // gravação pedida chega ao arquivo; concluída a abertura, grava.
+    void abertoSemGravarNaoMexeNoArquivo()
+    {
+        Apoio::PastaTeste pasta;
+        QVERIFY(Apoio::bancoComPessoas(10));
+        const QString banco = DbLocal::caminhoBanco();
+        QFile f(banco);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        QString erro;
+        QVERIFY2(DbLocal::abrirSemGravar(&erro), qPrintable(erro));
+        QVERIFY(DbLocal::aberturaEmDia());
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM pessoas")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 10);
+        q.finish();
+        QVERIFY(!q.exec(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (99, 'Zé')")));
+        QVERIFY(!q.exec(QStringLiteral("PRAGMA user_version = 1")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == antes);
+        f.close();
+        QCOMPARE(QFileInfo(banco + QStringLiteral("-wal")).size(), 0);
+
+        QVERIFY2(DbLocal::concluirAbertura(&erro), qPrintable(erro));
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (99, 'Zé')")),
+            qPrintable(q.lastError().text()));
+        QCOMPARE(DbLocal::versaoAtual(), DbLocal::versaoEsquema);
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+
     void reabrirNaoMigraDeNovo()
     {
         Apoio::PastaTeste pasta;

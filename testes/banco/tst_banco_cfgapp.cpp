@@ -1,8 +1,10 @@
 #include "Apoio.h"
 #include "CfgApp.h"
+#include "DbLocal.h"
 
 #include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 class TstBancoCfgApp : public QObject
 {
@@ -17,6 +19,31 @@ private slots:
         QVERIFY(!CfgApp::gravar(QStringLiteral("tema"), QStringLiteral("escuro"), &erro));
         QCOMPARE(erro, QStringLiteral("Banco de dados não está aberto."));
         QCOMPARE(CfgApp::tema(), QString());
+    }
+
+    // Uma gravação recusada pelo banco diz o motivo em português antes do
+    // texto do SQLite.
+    void gravacaoRecusadaDizOMotivo_data()
+    {
+        QTest::addColumn<int>("qual");
+        QTest::newRow("CfgApp::gravar") << 0;
+        QTest::newRow("DbLocal::ligarCaptura") << 1;
+    }
+
+    void gravacaoRecusadaDizOMotivo()
+    {
+        QFETCH(int, qual);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("PRAGMA query_only = 1")));
+        QString erro;
+        const bool gravou = qual == 0
+            ? CfgApp::gravar(QStringLiteral("tema"), QStringLiteral("escuro"), &erro)
+            : DbLocal::ligarCaptura(true, &erro);
+        QVERIFY(!gravou);
+        QVERIFY2(erro.startsWith(QStringLiteral("o banco de dados está aberto só para leitura (")),
+            qPrintable(erro));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("PRAGMA query_only = 0")));
     }
 
     void lerEGravar()

@@ -135,7 +135,7 @@ private slots:
         int indices = 0;
         for (const TabelaEsperada& t : esperado)
             indices += t.indices.size();
-        QCOMPARE(indices, 61);
+        QCOMPARE(indices, 64);
 
         // Só o esquema que criarTabelas escreve: as instalações de cada início
         // (registro de atividades, captura) mexem em índices e gatilhos seus.

@@ -4,6 +4,7 @@
 #include "PaginasDoBanco.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace {
 
@@ -21,6 +23,119 @@ QStringList copias()
 {
     return QDir(DbLocal::pastaBackup()).entryList({QStringLiteral("db-*.db")}, QDir::Files);
 }
+
+// Um disco lento para a conferência: enquanto existe, cada leitura de página
+// de um arquivo aberto pelo SQLite leva 2 ms a mais (um VFS padrão que chama o
+// de sempre). Assim o quick_check de um banco pequeno dura segundos.
+class DiscoLento
+{
+public:
+    DiscoLento()
+    {
+        m_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_base;
+        m_vfs.zName = "disco_lento";
+        m_vfs.szOsFile = int(sizeof(Arquivo)) + m_base->szOsFile;
+        m_vfs.pAppData = this;
+        m_vfs.xOpen = &DiscoLento::abrir;
+        instancia() = this;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~DiscoLento()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_base, 1);
+        instancia() = nullptr;
+    }
+
+    // Quantas leituras de página já passaram por aqui.
+    static int leituras() { return leiturasFeitas(); }
+
+private:
+    static std::atomic_int& leiturasFeitas()
+    {
+        static std::atomic_int n{0};
+        return n;
+    }
+    struct Arquivo
+    {
+        sqlite3_file cabeca;
+        sqlite3_file* real;
+    };
+    static DiscoLento*& instancia()
+    {
+        static DiscoLento* d = nullptr;
+        return d;
+    }
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Arquivo*>(f)->real; }
+
+    static int abrir(sqlite3_vfs* vfs, const char* nome, sqlite3_file* f, int flags, int* saida)
+    {
+        auto* eu = static_cast<DiscoLento*>(vfs->pAppData);
+        auto* a = reinterpret_cast<Arquivo*>(f);
+        a->real = reinterpret_cast<sqlite3_file*>(a + 1);
+        const int rc = eu->m_base->xOpen(eu->m_base, nome, a->real, flags, saida);
+        a->cabeca.pMethods = rc == SQLITE_OK && a->real->pMethods ? &metodos() : nullptr;
+        return rc;
+    }
+
+    static const sqlite3_io_methods& metodos()
+    {
+        static const sqlite3_io_methods m = [] {
+            sqlite3_io_methods r{};
+            r.iVersion = 3;
+            r.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
+            r.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
+                ++leiturasFeitas();
+                QThread::usleep(2000);
+                return real(f)->pMethods->xRead(real(f), p, n, o);
+            };
+            r.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+                return real(f)->pMethods->xWrite(real(f), p, n, o);
+            };
+            r.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
+                return real(f)->pMethods->xTruncate(real(f), n);
+            };
+            r.xSync = [](sqlite3_file* f, int fl) { return real(f)->pMethods->xSync(real(f), fl); };
+            r.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
+                return real(f)->pMethods->xFileSize(real(f), n);
+            };
+            r.xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+            r.xUnlock
+                = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+            r.xCheckReservedLock = [](sqlite3_file* f, int* reservado) {
+                return real(f)->pMethods->xCheckReservedLock(real(f), reservado);
+            };
+            r.xFileControl = [](sqlite3_file* f, int op, void* p) {
+                return real(f)->pMethods->xFileControl(real(f), op, p);
+            };
+            r.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+            r.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return real(f)->pMethods->xDeviceCharacteristics(real(f));
+            };
+            r.xShmMap = [](sqlite3_file* f, int i, int n, int e, void volatile** p) {
+                return real(f)->pMethods->xShmMap(real(f), i, n, e, p);
+            };
+            r.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+                return real(f)->pMethods->xShmLock(real(f), o, n, fl);
+            };
+            r.xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
+            r.xShmUnmap
+                = [](sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); };
+            // Sem mmap: toda página passa pela leitura lenta.
+            r.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** p) {
+                *p = nullptr;
+                return SQLITE_OK;
+            };
+            r.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
+            return r;
+        }();
+        return m;
+    }
+
+    sqlite3_vfs* m_base = nullptr;
+    sqlite3_vfs m_vfs{};
+};
 
 } // namespace
 
@@ -122,6 +237,96 @@ private slots:
         ConferenciaDoBanco::definirParada({});
         QCoreApplication::processEvents();
         QCOMPARE(respostas, 0);
+    }
+
+    // O quick_check roda como um passo só: quem sai no meio dele (o login
+    // cancelado) não espera o arquivo inteiro, e a resposta não diz danificado.
+    void saidaNoMeioDoQuickCheckNaoEspera()
+    {
+        Apoio::PastaTeste pasta;
+        QVERIFY(Apoio::bancoComPessoas(40000));
+        // Mais de 1.000 páginas a 2 ms: o arquivo inteiro levaria segundos.
+        QVERIFY(QFileInfo(DbLocal::caminhoBanco()).size() > 1000 * 4096);
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^\\[DbLocal\\] conferência do banco parada")));
+        QElapsedTimer saida;
+        {
+            const DiscoLento lento;
+            const int antes = DiscoLento::leituras();
+            ConferenciaDoBanco c;
+            c.iniciar(DbLocal::caminhoBanco());
+            // Já dentro do quick_check: o esquema lido e as árvores sendo percorridas.
+            QTRY_VERIFY_WITH_TIMEOUT(DiscoLento::leituras() - antes > 100, 60000);
+            saida.start();
+        }
+        QVERIFY2(saida.elapsed() < 500, qPrintable(QString::number(saida.elapsed())));
+    }
+
+    // Um processo derrubado no meio da troca pela cópia boa deixa a cópia em
+    // claro ao lado do banco: o próximo início a apaga.
+    void sobraDaTrocaSaiNoProximoInicio_data()
+    {
+        QTest::addColumn<QString>("sobra");
+        QTest::newRow("com o nome de antes") << QStringLiteral("vindara.db.restaurar.copiando");
+    }
+
+    void sobraDaTrocaSaiNoProximoInicio()
+    {
+        QFETCH(QString, sobra);
+        Apoio::PastaTeste pasta;
+        QVERIFY(Apoio::bancoComPessoas(10));
+        const QString arquivo
+            = QFileInfo(DbLocal::caminhoBanco()).absolutePath() + QLatin1Char('/') + sobra;
+        QVERIFY(QFile::copy(DbLocal::caminhoBanco(), arquivo));
+        QString erro;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        QVERIFY(!QFileInfo::exists(arquivo));
+        QVERIFY(!QFileInfo::exists(DbLocal::caminhoBanco() + QStringLiteral(".restaurar")));
+    }
+
+    // Restaurar num computador da rede uma cópia de antes de ele entrar: dito
+    // antes (copiaDeAntesDaRede) e, depois da troca, como voltar.
+    void copiaDeAntesDaRede_data()
+    {
+        QTest::addColumn<int>("emUso"); // o número do computador no banco em uso
+        QTest::addColumn<int>("naCopia");
+        QTest::addColumn<bool>("sai");
+        QTest::newRow("cópia de antes de entrar") << 3 << 0 << true;
+        QTest::newRow("cópia da rede") << 3 << 3 << false;
+        QTest::newRow("fora da rede") << 0 << 0 << false;
+    }
+
+    void copiaDeAntesDaRede()
+    {
+        QFETCH(int, emUso);
+        QFETCH(int, naCopia);
+        QFETCH(bool, sai);
+        Apoio::PastaTeste pasta;
+        auto computador = [](int n) {
+            QSqlQuery q;
+            return q.exec(QStringLiteral("UPDATE sync_estado SET valor = '%1' WHERE chave = "
+                                         "'computador'")
+                              .arg(n));
+        };
+        QString erro;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana'), (2, 'Bia')")));
+        QVERIFY(computador(naCopia));
+        const QString copia = pasta.raiz() + QStringLiteral("/copia.db");
+        QVERIFY(QSqlQuery().exec(QStringLiteral("VACUUM INTO '%1'").arg(copia)));
+        QVERIFY(computador(emUso));
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+
+        QCOMPARE(DbLocal::copiaDeAntesDaRede(copia, DbLocal::caminhoBanco()), sai);
+        QVERIFY(QFile::copy(copia, DbLocal::caminhoBanco() + QStringLiteral(".restaurar")));
+        QString texto;
+        QVERIFY2(DbLocal::aplicarRestauracaoPendente(&texto), qPrintable(texto));
+        QCOMPARE(texto.endsWith(DbLocal::textoSaiuDaRede()), sai);
+        QCOMPARE(DbLocal::avisoDaTroca(), texto);
     }
 
     // A cópia danificada mais nova é pulada; a troca guarda o banco danificado

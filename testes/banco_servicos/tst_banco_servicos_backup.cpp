@@ -169,8 +169,12 @@ void TesteBackup::falhaGuardaACopiaAnterior()
         QVERIFY(limite.ligado());
         QVERIFY(!DbBackup::executar(em(4, 7, 18, 0), &erro));
     }
-    QVERIFY2(erro.startsWith("Falha ao gerar backup: "), qPrintable(erro));
-    QVERIFY(erro.size() > QString("Falha ao gerar backup: ").size());
+    // O motivo em português antes do texto do SQLite.
+    QVERIFY2(QRegularExpression("^Falha ao gerar backup: o disco (está cheio|não deixou ler ou "
+                                "gravar) \\(")
+                 .match(erro)
+                 .hasMatch(),
+        qPrintable(erro));
     QVERIFY(copias(pasta).contains("db-07-14h05.db"));
     QVERIFY(!copias(pasta).contains("db-07-18h00.db"));
     QCOMPARE(pessoasNaCopia(pasta + "/db-07-14h05.db"), 1);

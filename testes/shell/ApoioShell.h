@@ -3,6 +3,9 @@
 #include "DbLocal.h"
 #include "Usuarios.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -41,6 +44,19 @@ inline bool prepararBancoComLogin()
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     return ok;
+}
+
+// O arquivo do banco como está no disco: o resumo do arquivo principal e o
+// tamanho do -wal (onde uma gravação cai antes de chegar a ele).
+inline QByteArray estadoDoBanco(const QString& banco)
+{
+    QFile f(banco);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    const QFileInfo wal(banco + QStringLiteral("-wal"));
+    return h.result().toHex() + ' ' + QByteArray::number(wal.exists() ? wal.size() : 0);
 }
 
 } // namespace ApoioShell

@@ -10,9 +10,13 @@
 #include "Usuarios.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -26,11 +30,27 @@
 
 namespace {
 
-// Banco com o login de acesso "ana" ainda sem senha e `pessoas` pessoas; com
-// `copia`, a cópia local boa antes das últimas 50.
-bool prepararBanco(int pessoas, bool copia)
+// Banco com o login de acesso "ana" e `pessoas` pessoas; com `copia`, a cópia
+// local boa antes das últimas 50. Com `senha`, ana já entra com "segredo-1" (o
+// login só lê); sem, o login cria o acesso (grava).
+bool prepararBanco(int pessoas, bool copia, bool senha)
 {
-    return ApoioShell::prepararBancoComLogin() && Apoio::bancoComPessoas(pessoas, copia, 50);
+    if (!ApoioShell::prepararBancoComLogin())
+        return false;
+    if (senha) {
+        bool ok = false;
+        {
+            QString erro;
+            ok = DbLocal::abrir(&erro)
+                && AuthSistema::definirLoginESenha(
+                    QStringLiteral("ana"), QStringLiteral("segredo-1"), &erro);
+            QSqlDatabase::database().close();
+        }
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        if (!ok)
+            return false;
+    }
+    return Apoio::bancoComPessoas(pessoas, copia, 50);
 }
 
 // Preenche o login pelos campos e confirma, como a pessoa faria.
@@ -99,49 +119,66 @@ private slots:
         // A conferência, solta quando a janela começa a se montar, responde antes
         // de ela ficar pronta.
         QTest::addColumn<bool>("respondeNaMontagem");
+        // Sem senha, o login cria o acesso: grava, e por isso espera a resposta.
+        QTest::addColumn<bool>("senha");
 
         const QString danificado = QStringLiteral("caixa:Banco de dados danificado");
         QTest::newRow("banco bom")
             << false << false << QString() << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050 << false
-            << false;
+            << false << true;
         QTest::newRow("danificado, usar a cópia")
             << true << true << "Usar a cópia" << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado,
                    danificado, QStringLiteral("login")}
-            << 10000 << false << false;
+            << 10000 << false << false << true;
         QTest::newRow("danificado, sair")
             << true << true << "Sair" << 0
             << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
-            << false << false;
+            << false << false << true;
         QTest::newRow("danificado sem cópia, abrir mesmo assim")
             << true << false << "Abrir mesmo assim" << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
-            << false << false;
+            << false << false << true;
         // A janela se monta com a conferência ainda presa, sem aparecer; num
         // banco danificado ela sai antes da caixa e não volta a ser montada ali.
         QTest::newRow("banco bom, janela adiantada")
             << false << false << QString() << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
                    QStringLiteral("conferindo")}
-            << 10050 << true << false;
+            << 10050 << true << false << true;
         QTest::newRow("danificado, usar a cópia, janela adiantada")
             << true << true << "Usar a cópia" << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
                    QStringLiteral("conferindo"), QStringLiteral("descartou"), danificado,
                    danificado, QStringLiteral("login")}
-            << 10000 << true << false;
+            << 10000 << true << false << true;
         QTest::newRow("danificado, sair, janela adiantada")
             << true << true << "Sair" << 0
             << QStringList{QStringLiteral("login"), QStringLiteral("montou"),
                    QStringLiteral("conferindo"), QStringLiteral("descartou"), danificado}
-            << -1 << true << false;
+            << -1 << true << false << true;
         // A resposta já na fila quando a janela fica pronta: "Conferindo o
         // banco…" não pisca.
         QTest::newRow("banco bom, resposta durante a montagem")
             << false << false << QString() << -1
             << QStringList{QStringLiteral("login"), QStringLiteral("montou")} << 10050 << true
-            << true;
+            << true << true;
+        // O login que grava espera a resposta: num banco danificado, ele fecha e a
+        // caixa vem antes; depois dela, ele volta no banco que ficou.
+        QTest::newRow("danificado, criar o acesso, sair")
+            << true << true << "Sair" << 0
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado} << -1
+            << false << false << false;
+        QTest::newRow("danificado, criar o acesso, abrir mesmo assim")
+            << true << false << "Abrir mesmo assim" << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo"), danificado,
+                   QStringLiteral("login")}
+            << -1 << false << false << false;
+        QTest::newRow("banco bom, criar o acesso")
+            << false << false << QString() << -1
+            << QStringList{QStringLiteral("login"), QStringLiteral("conferindo")} << 10050 << false
+            << false << false;
     }
 
     void respostaAntesDaJanelaPrincipal()
@@ -154,12 +191,15 @@ private slots:
         QFETCH(int, pessoas);
         QFETCH(bool, adiantar);
         QFETCH(bool, respondeNaMontagem);
+        QFETCH(bool, senha);
 
         Apoio::PastaTeste pasta;
-        QVERIFY(prepararBanco(10000, comCopia));
+        QVERIFY(prepararBanco(10000, comCopia, senha));
         QString erro;
         if (danificar)
             QVERIFY2(Apoio::danificarBanco(DbLocal::caminhoBanco(), 200, &erro), qPrintable(erro));
+        const QByteArray antes = ApoioShell::estadoDoBanco(DbLocal::caminhoBanco());
+        QByteArray naCaixa;
 
         // A conferência fica presa até "Conferindo o banco…" aparecer: o login
         // que a esperasse nunca chegaria, e o prazo de guarda falharia o teste.
@@ -177,6 +217,8 @@ private slots:
         QStringList vistos;
         QStringList textos;
         Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+            if (naCaixa.isEmpty())
+                naCaixa = ApoioShell::estadoDoBanco(DbLocal::caminhoBanco());
             vistos << QStringLiteral("caixa:") + p.titulo;
             textos << p.texto;
             return int(p.botoes.indexOf(botao));
@@ -230,6 +272,9 @@ private slots:
         }
         QVERIFY(!presaDemais);
         QCOMPARE(vistos, passos);
+        // Até a caixa do banco danificado, nada foi gravado nele.
+        if (danificar)
+            QCOMPARE(naCaixa, antes);
         if (danificar) {
             QVERIFY2(textos.first().startsWith(
                          QStringLiteral("O banco de dados deste computador está danificado (")),
@@ -245,6 +290,49 @@ private slots:
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         if (pessoas >= 0)
             QCOMPARE(Apoio::pessoasNoArquivo(DbLocal::caminhoBanco()), pessoas);
+    }
+
+    // "Sair" enquanto a conferência ainda roda deixa o programa sem esperar o
+    // fim dela e sem ter gravado nada no banco.
+    void sairNaEsperaNaoGrava()
+    {
+        Apoio::PastaTeste pasta;
+        QVERIFY(prepararBanco(100, false, true));
+        const QByteArray antes = ApoioShell::estadoDoBanco(DbLocal::caminhoBanco());
+        // Presa até quem a criou pedir para parar: só a saída a solta.
+        ConferenciaDoBanco::definirParada([](const std::atomic_bool& parar) {
+            const QDeadlineTimer guarda(60000);
+            while (!parar && !guarda.hasExpired())
+                QThread::yieldCurrentThread();
+        });
+        int caixas = 0;
+        Caixas::definirRespondedor([&](const Caixas::Pedido&) {
+            ++caixas;
+            return 0;
+        });
+        QTimer sonda;
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            if (auto* login = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+                login && !login->property("respondido").toBool()) {
+                login->setProperty("respondido", true);
+                entrarPeloDialogo(login);
+            }
+        });
+        QElapsedTimer desdeOSair;
+        const EsperaVista espera([&](QProgressDialog* dialogo) {
+            QTimer::singleShot(0, dialogo, [dialogo, &desdeOSair] {
+                desdeOSair.start();
+                if (auto* sair = dialogo->findChild<QPushButton*>())
+                    sair->click();
+            });
+        });
+        sonda.start(10);
+        QCOMPARE(PartidaTela::abrirBancoEEntrar(), 0);
+        sonda.stop();
+        QVERIFY(desdeOSair.isValid());
+        QVERIFY2(desdeOSair.elapsed() < 1000, qPrintable(QString::number(desdeOSair.elapsed())));
+        QCOMPARE(caixas, 0);
+        QCOMPARE(ApoioShell::estadoDoBanco(DbLocal::caminhoBanco()), antes);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Partida.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -59,6 +60,16 @@ int numero(const QString& sql)
     return n;
 }
 
+// Zera 2 MiB do meio do arquivo (fechado): o cabeçalho e o esquema ficam, o
+// banco abre e só a conferência do arquivo inteiro acha o dano.
+bool zerarOMeio(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadWrite) || f.size() < 6 * (1 << 20))
+        return false;
+    return f.seek((f.size() / 2) & ~qint64(4095)) && f.write(QByteArray(2 << 20, '\0')) == 2 << 20;
+}
+
 } // namespace
 
 class TestePartida : public QObject
@@ -102,6 +113,40 @@ private slots:
         QCOMPARE(numero(QStringLiteral("SELECT COUNT(*) FROM atividades")), 0);
         QCOMPARE(
             numero(QStringLiteral("SELECT COUNT(*) FROM atividade_sessao WHERE ativo = 1")), 0);
+    }
+
+    // Um banco danificado no meio não recebe nada antes de a conferência
+    // responder: com o login cancelado, sai sem caixa; com o login seguindo,
+    // a caixa vem antes de qualquer escrita (e "Sair" o deixa como estava).
+    void bancoZeradoNoMeioFicaComoEstava_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("caixa");
+        QTest::newRow("login cancelado") << "cancelar" << false;
+        QTest::newRow("login seguindo") << "ana:segredo-1" << true;
+    }
+
+    void bancoZeradoNoMeioFicaComoEstava()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, caixa);
+        Apoio::PastaTeste pasta;
+        QVERIFY(ApoioShell::prepararBancoComLogin());
+        QVERIFY(Apoio::bancoComPessoas(60000));
+        const QString banco = DbLocal::caminhoBanco();
+        QVERIFY(zerarOMeio(banco));
+        const QByteArray antes = ApoioShell::estadoDoBanco(banco);
+        const qint64 tamanho = QFileInfo(banco).size();
+
+        const Saida s = rodarPrograma({{QStringLiteral("VINDARA_TESTE_LOGIN"), login}});
+        QVERIFY2(s.codigo == 0, qPrintable(s.erros));
+        QVERIFY2(
+            s.erros.contains(QStringLiteral("[Partida] caixa: Banco de dados danificado")) == caixa,
+            qPrintable(s.erros));
+        QVERIFY2(
+            s.erros.contains(QStringLiteral("[Partida] caixa:")) == caixa, qPrintable(s.erros));
+        QCOMPARE(QFileInfo(banco).size(), tamanho);
+        QCOMPARE(ApoioShell::estadoDoBanco(banco), antes);
     }
 
     void entradaRegistradaAoAbrirAJanela()
