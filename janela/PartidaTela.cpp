@@ -45,6 +45,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As cores do tema padrão já no login e no primeiro acesso (dicas legíveis).
     QApplication::setPalette(Temas::paleta(Temas::padrao()));
+    app.setStyleSheet(Temas::folha(Temas::padrao()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/images/app_icon.png")));
 
     app.installEventFilter(new RodaDoMouse(&app));
