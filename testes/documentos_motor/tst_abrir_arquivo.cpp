@@ -64,6 +64,32 @@ private slots:
         QCOMPARE(p.botoes, QStringList({"OK", "Abrir a pasta"}));
     }
 
+    // "Abrir a pasta" da caixa: sem gerenciador de arquivos, diz qual é a pasta.
+    void abrirAPastaSemGerenciadorDizQual_data() { semLeitorDizOnde_data(); }
+    void abrirAPastaSemGerenciadorDizQual()
+    {
+        QFETCH(QString, programa);
+        QFETCH(bool, avisa);
+        EXIGIR_FERRAMENTA(QStringLiteral("true"));
+        AbrirArquivo::definirPrograma(programa);
+        m_resposta = 1; // "Abrir a pasta"
+        QWidget pai;
+        Caixas::alertarArquivo(&pai, QStringLiteral("Recibo"), QStringLiteral("Não abriu."),
+            QStringLiteral("/tmp/pasta de teste/Recibo 12.pdf"));
+        if (!avisa) {
+            QTRY_COMPARE(QCoreApplication::instance()->findChildren<QProcess*>().size(), 0);
+            QCOMPARE(m_caixas.size(), 1);
+            return;
+        }
+        QTRY_COMPARE(m_caixas.size(), 2);
+        const Caixas::Pedido& p = m_caixas.last();
+        QCOMPARE(p.titulo, QStringLiteral("Recibo"));
+        QCOMPARE(p.texto,
+            QStringLiteral("Nenhum gerenciador de arquivos deste computador abriu a pasta.\nA "
+                           "pasta é: /tmp/pasta de teste"));
+        QCOMPARE(p.botoes, QStringList({"OK"}));
+    }
+
     // Uma pasta de documentos que ainda não existe é criada antes do diálogo.
     void pastaDeDocumentosPassaAExistir()
     {
