@@ -761,6 +761,7 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
 {
     for (const Apagado& a : apagados) {
         qint64 total = 0;
+        QStringList ligados;
         for (const Referencia& r : referencias()) {
             if (r.pai != a.tabela || r.junto != a.junto
                 || colunasDaTabela(r.tabela).colunas.isEmpty())
@@ -774,15 +775,22 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                 : rodar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ?")
                             .arg(r.tabela, r.coluna, r.junto),
                     {a.id, a.valorJunto}, local, &ok);
-            if (ok && q->next())
-                total += q->value(0).toLongLong();
+            const qint64 n = ok && q->next() ? q->value(0).toLongLong() : 0;
             q->finish();
+            total += n;
+            if (n > 0 && !ligados.contains(nomeNoPlural(r.tabela)))
+                ligados << nomeNoPlural(r.tabela);
         }
+        const bool ela = nomeFeminino(a.tabela);
         if (total > 0)
-            avisos << QStringLiteral("%1 foi apagado no %2, mas aqui há %3 registro(s) ligados a "
-                                     "ele (contratos, lançamentos...). Confira esses registros.")
-                          .arg(a.titulo, remetente)
-                          .arg(total);
+            avisos << QStringLiteral("%1 foi %2 no %3, mas aqui há %4 registro(s) ligados a %5 "
+                                     "(%6). Confira esses registros.")
+                          .arg(a.titulo,
+                              ela ? QStringLiteral("apagada") : QStringLiteral("apagado"),
+                              remetente)
+                          .arg(total)
+                          .arg(ela ? QStringLiteral("ela") : QStringLiteral("ele"),
+                              ligados.join(QStringLiteral(", ")));
     }
     for (const Incluida& inc : incluidas) {
         for (const Referencia& r : referencias()) {
@@ -801,11 +809,15 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                     {id, LinhaCapturada::valor(inc.linha.value(r.junto))}, local, &ok);
             const bool achou = ok && q->next();
             q->finish();
+            const bool filha = nomeFeminino(inc.tabela), pai = nomeFeminino(r.pai);
             if (ok && !achou)
-                avisos << QStringLiteral("%1 que veio do %2 está ligado a um(a) %3 que foi "
-                                         "apagado(a) aqui. Confira.")
+                avisos << QStringLiteral("%1 que veio do %2 está %3 a %4 %5 que foi %6 aqui. "
+                                         "Confira.")
                               .arg(tituloDaLinha(inc.tabela, inc.linha), remetente,
-                                  nomeDaTabela(r.pai).toLower());
+                                  filha ? QStringLiteral("ligada") : QStringLiteral("ligado"),
+                                  pai ? QStringLiteral("uma") : QStringLiteral("um"),
+                                  nomeDaTabela(r.pai).toLower(),
+                                  pai ? QStringLiteral("apagada") : QStringLiteral("apagado"));
         }
     }
 }
@@ -923,6 +935,37 @@ QString nomeDaTabela(const QString& tabela)
     return rotulos.value(tabela, QStringLiteral("Registro"));
 }
 
+bool nomeFeminino(const QString& tabela)
+{
+    static const QSet<QString> femininos{QStringLiteral("pessoas"), QStringLiteral("cotas"),
+        QStringLiteral("condominio_despesas"), QStringLiteral("vistorias"),
+        QStringLiteral("contrato_encargos"), QStringLiteral("vendas"),
+        QStringLiteral("contrato_pessoas"), QStringLiteral("contas_pagar"),
+        QStringLiteral("contas_pagar_recorrentes"), QStringLiteral("crm_atividades"),
+        QStringLiteral("vistoria_fotos"), QStringLiteral("anuncio_fotos"),
+        QStringLiteral("loteamento_planta"), QStringLiteral("assinaturas"),
+        QStringLiteral("pessoa_foto"), QStringLiteral("imovel_caracteristicas"),
+        QStringLiteral("nfse_notas"), QStringLiteral("contas_recebimento"),
+        QStringLiteral("recebimento_cobrancas")};
+    return femininos.contains(tabela);
+}
+
+QString nomeNoPlural(const QString& tabela)
+{
+    static const QHash<QString, QString> plurais{
+        {QStringLiteral("contratos"), QStringLiteral("contratos")},
+        {QStringLiteral("contrato_pessoas"), QStringLiteral("pessoas de contratos")},
+        {QStringLiteral("imovel_proprietarios"), QStringLiteral("proprietários")},
+        {QStringLiteral("lancamentos"), QStringLiteral("lançamentos")},
+        {QStringLiteral("cotas"), QStringLiteral("cotas de condomínio")},
+        {QStringLiteral("crm_atividades"), QStringLiteral("atividades")},
+        {QStringLiteral("chamado_andamento"), QStringLiteral("andamentos do chamado")},
+        {QStringLiteral("vistoria_itens"), QStringLiteral("itens do cômodo")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("pares de fotos")},
+        {QStringLiteral("venda_andamento"), QStringLiteral("andamentos da venda")}};
+    return plurais.value(tabela, nomeDaTabela(tabela).toLower());
+}
+
 QString tituloDaLinha(const QString& tabela, const QJsonObject& linha)
 {
     QString titulo = nomeDaTabela(tabela);
@@ -952,7 +995,19 @@ QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QS
         if (ok && q->next() && !q->value(0).toString().trimmed().isEmpty())
             titulo += QStringLiteral(" \"") + textoDoValor(q->value(0)) + QLatin1Char('"');
         q->finish();
-        break;
+        return titulo;
+    }
+    // Sem coluna de título (uma venda): o imóvel dela.
+    if (info.colunas.contains(QStringLiteral("id_imovel"))) {
+        QSqlQuery local;
+        bool ok = false;
+        QSqlQuery* q = rodar(QStringLiteral("SELECT i.identificacao FROM imoveis i WHERE i.id = "
+                                            "(SELECT id_imovel FROM %1 WHERE %2)")
+                                 .arg(tabela, condicao),
+            valores, local, &ok);
+        if (ok && q->next() && !q->value(0).toString().trimmed().isEmpty())
+            titulo += QStringLiteral(" de \"") + textoDoValor(q->value(0)) + QLatin1Char('"');
+        q->finish();
     }
     return titulo;
 }
