@@ -59,6 +59,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (Partida::carregarTraducao(tradutor, Partida::pastasDeTraducao()))
         app.installTranslator(&tradutor);
+    app.installTranslator(Partida::textosQueFaltamNoQt(&app));
 }
 
 int abrirBancoEEntrar(const Adiantamento& adiantar)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -81,9 +82,33 @@ void abrirPasta(QWidget* pai, const QString& titulo, const QString& pasta)
     });
 }
 
+namespace {
+
+// Se as pastas do usuário (xdg-user-dirs) dizem qual é a de documentos.
+bool pastasDoUsuarioDizem()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    QFile f(config + QStringLiteral("/user-dirs.dirs"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    while (!f.atEnd())
+        if (f.readLine().trimmed().startsWith("XDG_DOCUMENTS_DIR="))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString pastaDeDocumentos()
 {
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Sem o nome que o usuário deu à pasta, o Qt propõe "Documents": o programa
+    // fala português, e a pasta é a "Documentos" (a menos que já exista só a outra).
+    const QDir casa = QDir::home();
+    if (!pastasDoUsuarioDizem() && !casa.exists(QStringLiteral("Documents")))
+        documentos = casa.filePath(QStringLiteral("Documentos"));
     if (!documentos.isEmpty() && QDir().mkpath(documentos))
         return documentos;
     return QDir::homePath();
