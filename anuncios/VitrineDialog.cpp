@@ -54,7 +54,7 @@ VitrineDialog::VitrineDialog(QWidget* pai)
     escolherLogo->setObjectName(QStringLiteral("escolherLogotipo"));
     escolherLogo->setToolTip(QStringLiteral(
         "Uma imagem (PNG ou JPG) com a sua logomarca: vai no topo da vitrine e no cabeçalho dos "
-        "documentos (é a mesma do Meu Cadastro)"));
+        "documentos (é a mesma da Imobiliária, em Configurações)"));
     auto* tirar = new QPushButton(QStringLiteral("Tirar"), this);
     tirar->setObjectName(QStringLiteral("tirarLogotipo"));
     linhaLogo->addWidget(logo);

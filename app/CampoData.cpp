@@ -16,6 +16,14 @@ bool digito(const QKeyEvent* e)
         && e->text().at(0).unicode() < 128;
 }
 
+// Uma tecla que só modifica a seguinte (o Shift dos dois-pontos, o AltGr da barra).
+bool soModificador(int tecla)
+{
+    return tecla == Qt::Key_Shift || tecla == Qt::Key_Control || tecla == Qt::Key_Alt
+        || tecla == Qt::Key_AltGr || tecla == Qt::Key_Meta || tecla == Qt::Key_CapsLock
+        || tecla == Qt::Key_NumLock;
+}
+
 } // namespace
 
 CampoData::CampoData(QWidget* parent)
@@ -118,6 +126,11 @@ bool CampoData::focusNextPrevChild(bool proximo)
 
 void CampoData::keyPressEvent(QKeyEvent* evento)
 {
+    // Só o Shift (dos dois-pontos), o Ctrl, o Alt: a digitação segue de onde estava.
+    if (soModificador(evento->key())) {
+        QDateEdit::keyPressEvent(evento);
+        return;
+    }
     if (digito(evento)) {
         if (m_digitos.size() >= 8)
             recomecar();

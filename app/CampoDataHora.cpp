@@ -37,6 +37,14 @@ bool ehSeparador(int tecla)
         || tecla == Qt::Key_Colon || tecla == Qt::Key_Space;
 }
 
+// Uma tecla que só modifica a seguinte (o Shift dos dois-pontos, o AltGr da barra).
+bool soModificador(int tecla)
+{
+    return tecla == Qt::Key_Shift || tecla == Qt::Key_Control || tecla == Qt::Key_Alt
+        || tecla == Qt::Key_AltGr || tecla == Qt::Key_Meta || tecla == Qt::Key_CapsLock
+        || tecla == Qt::Key_NumLock;
+}
+
 } // namespace
 
 CampoDataHora::CampoDataHora(QWidget* parent)
@@ -161,6 +169,11 @@ bool CampoDataHora::focusNextPrevChild(bool proximo)
 
 void CampoDataHora::keyPressEvent(QKeyEvent* evento)
 {
+    // Só o Shift (dos dois-pontos), o Ctrl, o Alt: a digitação segue de onde estava.
+    if (soModificador(evento->key())) {
+        QDateTimeEdit::keyPressEvent(evento);
+        return;
+    }
     if (ehDigito(evento)) {
         if (m_digitos.size() >= kTotal)
             recomecar();

@@ -301,6 +301,8 @@ void encolherAteCaber(QTableView* tabela, const QList<int>& encolhiveis)
 }
 
 // Refaz o aperto quando a tabela muda de tamanho (a janela abriu, maximizou).
+// O que ele tirou de cada coluna volta quando sobra lugar: numa tabela que
+// cresceu, os nomes aparecem inteiros, e não a última coluna esticada.
 class Aperto : public QObject
 {
 public:
@@ -310,9 +312,39 @@ public:
         , m_encolhiveis(std::move(encolhiveis))
     {
         tabela->viewport()->installEventFilter(this);
+        // A pessoa que arrasta uma coluna escolhe a largura dela.
+        connect(tabela->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int coluna, int, int) {
+                if (!m_apertando)
+                    m_natural.remove(coluna);
+            });
     }
 
-    void apertar() { encolherAteCaber(m_tabela, m_encolhiveis); }
+    void apertar()
+    {
+        QHeaderView* h = m_tabela->horizontalHeader();
+        m_apertando = true;
+        for (auto it = m_natural.cbegin(); it != m_natural.cend(); ++it)
+            if (h->sectionSize(it.key()) < it.value())
+                h->resizeSection(it.key(), it.value());
+        QHash<int, int> antes;
+        for (int c : std::as_const(m_encolhiveis))
+            antes.insert(c, h->sectionSize(c));
+        encolherAteCaber(m_tabela, m_encolhiveis);
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+            if (h->sectionSize(it.key()) < it.value())
+                m_natural.insert(it.key(), std::max(m_natural.value(it.key()), it.value()));
+            else
+                m_natural.remove(it.key());
+        }
+        m_apertando = false;
+    }
+
+    // A largura a lembrar: a de antes do aperto, não a apertada.
+    int larguraParaGuardar(int coluna) const
+    {
+        return m_natural.value(coluna, m_tabela->columnWidth(coluna));
+    }
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override
@@ -325,7 +357,14 @@ protected:
 private:
     QTableView* m_tabela;
     QList<int> m_encolhiveis;
+    QHash<int, int> m_natural; // coluna estreitada aqui -> a largura que tinha
+    bool m_apertando = false;
 };
+
+Aperto* apertoDa(QTableView* tabela)
+{
+    return static_cast<Aperto*>(tabela->property(kAperto).value<QObject*>());
+}
 
 } // namespace
 
@@ -334,7 +373,7 @@ void caberNaLargura(QTableView* tabela, const QList<int>& encolhiveis)
     if (!tabela)
         return;
     // Um aperto por tabela, guardado nela.
-    auto* aperto = static_cast<Aperto*>(tabela->property(kAperto).value<QObject*>());
+    Aperto* aperto = apertoDa(tabela);
     if (!aperto) {
         aperto = new Aperto(tabela, encolhiveis);
         tabela->setProperty(kAperto, QVariant::fromValue<QObject*>(aperto));
@@ -347,8 +386,9 @@ void salvarLarguras(QTableView* tabela, const QString& chaveLarguras)
     if (!tabela || !tabela->model())
         return;
     QVariantList larguras;
+    const Aperto* aperto = apertoDa(tabela);
     for (int c = 0; c < tabela->model()->columnCount(); ++c)
-        larguras << tabela->columnWidth(c);
+        larguras << (aperto ? aperto->larguraParaGuardar(c) : tabela->columnWidth(c));
     QSettings().setValue(chaveLarguras, larguras);
 }
 

@@ -43,7 +43,8 @@ inline constexpr int papelTextosDistintos = Qt::UserRole + 0x5c0;
 // Quando as colunas passam da largura da tabela, estreita as `encolhiveis`
 // (nomes, descrições: o texto longo termina em "…" e vai inteiro na dica), cada
 // uma até 12 caracteres ou o título, para as de valor e de situação aparecerem sem
-// rolar de lado. Refeito a cada mudança de tamanho da tabela.
+// rolar de lado. Refeito a cada mudança de tamanho da tabela: com lugar de
+// sobra, o que elas cederam volta (e é essa largura que se lembra).
 void caberNaLargura(QTableView* tabela, const QList<int>& encolhiveis);
 
 // A chave de configuração para os títulos atuais da tabela.

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace Fmt {
@@ -178,13 +179,67 @@ void mascaraCrp(QLineEdit* campo)
     aplicarModelo(campo, 9, QStringLiteral("##/#######"));
 }
 
+namespace {
+
+const char* const kAntesDaTecla = "mascaraAntesDaTecla";
+
+// Guarda o texto de antes de cada tecla: a máscara da data sabe se a pessoa
+// digitou sobre uma data inteira.
+class AntesDaTecla : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::KeyPress)
+            if (auto* campo = qobject_cast<QLineEdit*>(alvo))
+                campo->setProperty(kAntesDaTecla, campo->text());
+        return false;
+    }
+};
+
+} // namespace
+
+void ligarMascaraData(QLineEdit* campo)
+{
+    campo->installEventFilter(new AntesDaTecla(campo));
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo] { mascaraData(campo); });
+}
+
 void mascaraData(QLineEdit* campo)
 {
-    const QString d = digitosDe(campo->text(), 8);
+    const QString texto = campo->text();
+    QString d = digitosDe(texto);
+    qsizetype antesDoCursor = digitosDe(texto.left(campo->cursorPosition())).size();
+    const bool sobreUmaData = digitosDe(campo->property(kAntesDaTecla).toString()).size() == 8;
+    if (d.size() > 8 && sobreUmaData) {
+        // Digitando sobre uma data inteira: o dígito novo toma o lugar do que
+        // vinha depois dele; depois do fim dela, começa outra.
+        const qsizetype novos = d.size() - 8;
+        if (antesDoCursor - novos >= 8) {
+            d = d.mid(antesDoCursor - novos, novos);
+            antesDoCursor = novos;
+        } else {
+            d.remove(antesDoCursor, std::min(novos, d.size() - antesDoCursor));
+        }
+        antesDoCursor = std::min(antesDoCursor, qsizetype(8));
+    }
+    d.truncate(8);
+    antesDoCursor = std::min(antesDoCursor, d.size());
     QString t = preencher(QStringLiteral("##/##/####"), d);
     if (d.size() == 2 || d.size() == 4)
         t += QLatin1Char('/');
+    // O cursor fica depois dos mesmos dígitos e pula a barra que vem a seguir.
+    qsizetype pos = 0;
+    for (qsizetype vistos = 0; pos < t.size() && vistos < antesDoCursor; ++pos)
+        if (t.at(pos).isDigit())
+            ++vistos;
+    while (pos < t.size() && !t.at(pos).isDigit())
+        ++pos;
     escrever(campo, t);
+    campo->setCursorPosition(int(pos));
 }
 
 void mascaraDiaMes(QLineEdit* campo)

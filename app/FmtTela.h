@@ -12,6 +12,9 @@ void mascaraCpf(QLineEdit* campo);
 void mascaraCep(QLineEdit* campo);
 void mascaraCrp(QLineEdit* campo);
 void mascaraData(QLineEdit* campo);
+// A máscara da data ligada ao campo, com a digitação sobre uma data inteira
+// trocando os dígitos (e, depois do fim dela, começando outra).
+void ligarMascaraData(QLineEdit* campo);
 void mascaraDiaMes(QLineEdit* campo);
 void mascaraDinheiro(QLineEdit* campo, int maximoDigitos);
 void mascaraMilhar(QLineEdit* campo, int maximoDigitos);

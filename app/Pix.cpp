@@ -128,6 +128,19 @@ TipoChave tipoDoCodigo(const QString& codigo)
     return TipoChave::Cpf;
 }
 
+QString chaveParaMostrar(TipoChave tipo, const QString& chave)
+{
+    if (tipo == TipoChave::Cpf) {
+        const QString d = Texto::soDigitos(chave);
+        if (d.size() == 11)
+            return d.left(3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3)
+                + QLatin1Char('-') + d.mid(9, 2);
+    }
+    if (tipo == TipoChave::Cnpj && Fmt::soLetrasENumeros(chave).size() == 14)
+        return Fmt::cnpjMascarado(chave);
+    return chave;
+}
+
 QString normalizarChave(TipoChave tipo, const QString& chave, QString* mensagem)
 {
     return normalizarChave(int(tipo), chave, mensagem);

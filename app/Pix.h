@@ -28,6 +28,10 @@ TipoChave tipoDoCodigo(const QString& codigo);
 QString normalizarChave(TipoChave tipo, const QString& chave, QString* mensagem);
 QString normalizarChave(int tipo, const QString& chave, QString* mensagem);
 
+// A chave como se mostra à pessoa: CPF e CNPJ com pontos, barra e traço; as
+// outras como vieram.
+QString chaveParaMostrar(TipoChave tipo, const QString& chave);
+
 // Maior valor que cabe no campo de valor do código (9999999999.99).
 inline constexpr qint64 kMaiorValorEmCentavos = 999'999'999'999;
 

@@ -161,6 +161,10 @@ std::unique_ptr<QProgressDialog> andamento(
     // Uma barra própria: o setValue do diálogo modal roda o laço inteiro,
     // também as respostas da rede.
     d->setBar(new QProgressBar(d.get()));
+    // O QProgressDialog se mostra sozinho depois da duração mínima, mesmo
+    // escondido no fim do trabalho (cobriria o aviso de pronto): aqui ele só
+    // aparece com show(), de quem chama.
+    d->reset();
     return d;
 }
 

@@ -64,7 +64,8 @@ LinhaDoMes linhaDoMes(QHBoxLayout* linha, QWidget* pai, bool comDicas);
 QDialogButtonBox* botoesDoDialogo(QDialog* dialogo, const QString& aceitar);
 
 // O andamento de um trabalho feito em partes na thread da janela (objectName
-// "andamento", modal na janela de `pai`, com "Cancelar"); aparece com show().
+// "andamento", modal na janela de `pai`, com "Cancelar"); aparece só com
+// show() e, escondido, não volta sozinho.
 std::unique_ptr<QProgressDialog> andamento(
     QWidget* pai, const QString& titulo, const QString& texto);
 // Uma parte feita: a barra anda e a janela pinta e responde, enquanto as

@@ -16,14 +16,51 @@ struct Tema
     QHash<QString, QString> cores;
 };
 
-// O botão como o Fusion, o estilo do programa, o pinta: clareado conforme o
-// quanto é escuro, com um quarto a menos de saturação, e no meio do degradê
-// (onde fica a letra) ainda um pouco mais claro.
-QColor botaoPintado(const QColor& c)
+// A face de um botão como o Fusion, o estilo do programa, a parte: clareada
+// conforme o quanto é escura, com um quarto a menos de saturação.
+QColor faceDoFusion(const QColor& c)
 {
     QColor b = c.lighter(100 + std::max(1, (180 - qGray(c.rgb())) / 6));
     b.setHsv(b.hsvHue(), int(b.hsvSaturation() * 0.75), b.value());
-    return QColor(b.lighter(112).rgb());
+    return b;
+}
+
+// O botão como o Fusion o pinta: no meio do degradê (onde fica a letra) ainda
+// um pouco mais claro que a face.
+QColor botaoPintado(const QColor& c)
+{
+    return QColor(faceDoFusion(c).lighter(112).rgb());
+}
+
+// O chão da página de uma aba, que o Fusion pinta a partir do papel Button.
+QColor painelPintado(const QColor& c)
+{
+    return QColor(faceDoFusion(c).lighter(104).rgb());
+}
+
+// O papel Button que faz o Fusion pintar as páginas das abas (e os cabeçalhos,
+// as abas, os botões de ferramenta) no chão `chao`: a letra da janela e as
+// cores legíveis nela valem também ali.
+QColor botaoDoPainel(const QColor& chao)
+{
+    QColor b(chao.rgb());
+    QColor melhor = b;
+    int erroMelhor = 1 << 30;
+    for (int i = 0; i < 64; ++i) {
+        const QColor p = painelPintado(b);
+        const int dr = chao.red() - p.red(), dg = chao.green() - p.green(),
+                  db = chao.blue() - p.blue();
+        const int erro = dr * dr + dg * dg + db * db;
+        if (erro < erroMelhor) {
+            erroMelhor = erro;
+            melhor = b;
+        }
+        if (erro == 0)
+            break;
+        b.setRgb(std::clamp(b.red() + dr, 0, 255), std::clamp(b.green() + dg, 0, 255),
+            std::clamp(b.blue() + db, 0, 255));
+    }
+    return melhor;
 }
 
 // A linha escolhida de uma lista: o Fusion a pinta num degradê leve em volta da cor.
@@ -188,10 +225,12 @@ QPalette paleta(const QString& id)
     const QColor texto(cor(id, QStringLiteral("texto")));
     const QColor fundo(cor(id, QStringLiteral("fundo_principal")));
     const QColor fundoWidget(cor(id, QStringLiteral("fundo_widget")));
-    const QColor botao(cor(id, QStringLiteral("botao_primario")));
     const QColor letraBotao(cor(id, QStringLiteral("botao_primario_letra")));
     const QColor link(cor(id, QStringLiteral("link")));
     const QColor suave = textoSuave(id);
+    // O papel Button pinta também as páginas das abas: fica no chão da janela,
+    // com a letra do texto. A cor do botão principal vai na folha de estilo.
+    const QColor painel = botaoDoPainel(fundo);
 
     QPalette p;
     p.setColor(QPalette::Window, fundo);
@@ -199,25 +238,46 @@ QPalette paleta(const QString& id)
     p.setColor(QPalette::Base, fundoWidget);
     p.setColor(QPalette::AlternateBase, fundo);
     p.setColor(QPalette::Text, texto);
-    p.setColor(QPalette::Button, botao);
-    p.setColor(QPalette::ButtonText, letraBotao);
+    p.setColor(QPalette::Button, painel);
+    p.setColor(QPalette::ButtonText, texto);
     p.setColor(QPalette::Highlight, QColor(cor(id, QStringLiteral("botao_secundario"))));
     p.setColor(QPalette::HighlightedText, letraBotao);
     p.setColor(QPalette::PlaceholderText, suave);
     p.setColor(QPalette::Link, link);
     p.setColor(QPalette::LinkVisited, link);
-    const QColor botaoApagado = misturar(botao, fundo, 0.35);
-    p.setColor(QPalette::Disabled, QPalette::Button, botaoApagado);
-    // A letra apagada fica clara, mas ainda lê sobre o botão apagado.
-    p.setColor(QPalette::Disabled, QPalette::ButtonText,
-        legivelSobre(misturar(letraBotao, fundo, 0.45), botaoPintado(botaoApagado)));
     // Apagado, mas legível: o texto suave já lê a 4,5:1 nos dois fundos.
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, suave);
     p.setColor(QPalette::Disabled, QPalette::Text, suave);
     p.setColor(QPalette::Disabled, QPalette::WindowText, suave);
     p.setColor(QPalette::Mid, suave);
     p.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#2b2b2b")));
     p.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#f0f0f0")));
     return p;
+}
+
+QString folha(const QString& id)
+{
+    const QColor texto(cor(id, QStringLiteral("texto")));
+    const QColor fundo(cor(id, QStringLiteral("fundo_principal")));
+    const QColor botao(cor(id, QStringLiteral("botao_primario")));
+    const QColor letraBotao(cor(id, QStringLiteral("botao_primario_letra")));
+    const QColor botaoApagado(misturar(botao, fundo, 0.35).rgb());
+    // A letra apagada fica clara, mas ainda lê sobre o botão apagado.
+    const QColor letraApagada
+        = legivelSobre(misturar(letraBotao, fundo, 0.45), botaoPintado(botaoApagado));
+    // Sem borda própria o Fusion continua desenhando o botão, só que nestas
+    // cores; o botão chato (a barra de status, os títulos do menu) fica sem
+    // fundo e lê na cor do texto.
+    return QStringLiteral(
+        "QPushButton { background-color: %2; color: %3; }"
+        "QPushButton:disabled { background-color: %4; color: %5; }"
+        "QPushButton:flat { background-color: transparent; color: %6; }"
+        "QComboBox { background: palette(base); color: palette(text); }"
+        "QComboBox:disabled { background: palette(window); color: %1; }"
+        "QToolTip { background-color: #2b2b2b; color: #f0f0f0; border: 1px solid #555555; "
+        "padding: 4px; }")
+        .arg(textoSuave(id).name(), botao.name(), letraBotao.name(), botaoApagado.name(),
+            letraApagada.name(), texto.name());
 }
 
 } // namespace Temas

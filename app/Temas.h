@@ -34,5 +34,8 @@ using Tons::tomNome;
 QColor textoSuave(const QString& tema);
 // A paleta do tema inteira, como a janela aplica.
 QPalette paleta(const QString& tema);
+// A folha de estilo do programa no tema: o botão principal na cor do tema, as
+// caixas de escolha e as dicas. Vai junto com a paleta.
+QString folha(const QString& tema);
 
 } // namespace Temas

@@ -417,7 +417,7 @@ const QList<Tela>& telas()
         {QStringLiteral("informe_ir"), QStringLiteral("Informe para o IR (e DIMOB)")},
         {QStringLiteral("credito"), QStringLiteral("Consulta de crédito (SPC)")},
         {QStringLiteral("configuracoes"),
-            QStringLiteral("Configurações (Meu Cadastro, avisos, contas...)")},
+            QStringLiteral("Configurações (Imobiliária, avisos, contas...)")},
     };
     return lista;
 }

@@ -253,7 +253,7 @@ QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& e
     if (status == 401)
         return QStringLiteral(
             "Este computador não está mais conectado a este cadastro (o ID pode ter sido "
-            "recuperado em outro computador). Verifique em \"Meu Cadastro\".");
+            "recuperado em outro computador). Verifique em Configurações → Imobiliária.");
     if (eh("consultorio_inativo"))
         return QStringLiteral("Este cadastro está inativo no servidor.");
     if (eh("limite_diario_envios"))

@@ -138,7 +138,7 @@ void PessoasAbaDados::conectar()
         emit mudou();
     });
     connect(m_documento, &QLineEdit::textEdited, this, &PessoasAbaDados::mascararDocumento);
-    connect(m_nascimento, &QLineEdit::textEdited, this, [this] { Fmt::mascaraData(m_nascimento); });
+    Fmt::ligarMascaraData(m_nascimento);
     connect(m_cep, &QLineEdit::textEdited, this, [this] { Fmt::mascaraCep(m_cep); });
     connect(m_telefone, &QLineEdit::textEdited, this, [this] { Fmt::mascaraTelefone(m_telefone); });
     connect(m_celular, &QLineEdit::textEdited, this, [this] { Fmt::mascaraTelefone(m_celular); });

@@ -1,5 +1,6 @@
 #include "ChamadoFicha.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CampoData.h"
 #include "DbLocal.h"
@@ -15,7 +16,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -445,5 +445,6 @@ QBoxLayout* ChamadoFicha::barraDeBotoes()
 
 void ChamadoFicha::abrirFotos()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Chamados::pastaFotos(m_chamado.id)));
+    AbrirArquivo::abrirPasta(
+        this, QStringLiteral("Fotos do chamado"), Chamados::pastaFotos(m_chamado.id));
 }

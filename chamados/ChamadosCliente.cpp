@@ -103,8 +103,9 @@ QString mensagemErro(int status, const QJsonObject& resposta, const QString& err
         return QStringLiteral(
             "O limite de acessos ao portal foi atingido. Revogue os que não são mais usados.");
     if (codigo == QLatin1String("email_nao_confirmado"))
-        return QStringLiteral("Confirme antes o e-mail do Meu Cadastro (o portal sai pelo servidor "
-                              "do Vindara).");
+        return QStringLiteral(
+            "Confirme antes o e-mail da Imobiliária, em Configurações (o portal sai pelo servidor "
+            "do Vindara).");
     if (status == 503 || codigo == QLatin1String("portal_nao_configurado"))
         return QStringLiteral("O portal ainda não está pronto no servidor (falta instalar o "
                               "endereço %1).")
@@ -319,13 +320,9 @@ void enviarAndamento(qint64 idChamado, const QString& mensagem, Fim fim)
             ? QStringLiteral("aguardando_locador")
             : QStringLiteral("em_analise");
     QJsonObject corpo{{QStringLiteral("situacao"), situacao}, {QStringLiteral("avisar"), true}};
-    if (situacao == QLatin1String("agendado") && c.agendado_para.isValid()) {
-        const int deslocamento = Relogio::agora().offsetFromUtc();
-        corpo.insert(QStringLiteral("agendado_para"),
-            QDateTime(c.agendado_para, QTime(9, 0))
-                .toOffsetFromUtc(deslocamento)
-                .toString(Qt::ISODate));
-    }
+    // O chamado marca só o dia: sem hora inventada, o portal mostra só a data.
+    if (situacao == QLatin1String("agendado") && c.agendado_para.isValid())
+        corpo.insert(QStringLiteral("agendado_para"), c.agendado_para.toString(Qt::ISODate));
     if (!mensagem.isEmpty())
         corpo.insert(QStringLiteral("mensagem"), mensagem.left(300));
     ApiHttp::requisitar(rede(), "PUT", QStringLiteral("/v1/portal/chamados/") + pedaco, &corpo,

@@ -232,7 +232,7 @@ void ModelosDocumentoDialog::inserirLogomarca()
         const int r = Caixas::mostrar(this,
             {QMessageBox::Question, QStringLiteral("Logomarca"),
                 QStringLiteral("Qual imagem colocar no modelo?"),
-                {QStringLiteral("O logotipo do Meu Cadastro"), QStringLiteral("Outra imagem..."),
+                {QStringLiteral("O logotipo da Imobiliária"), QStringLiteral("Outra imagem..."),
                     QStringLiteral("Cancelar")},
                 {}, 0, 2});
         if (r == 1)

@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Meu Cadastro");
+const QString kTitulo = QStringLiteral("Imobiliária");
 constexpr int kSecaoCredito = 5; // em secoes()
 
 QGroupBox* grupoCom(const QString& titulo, QWidget* conteudo, QWidget* pai)

@@ -1,5 +1,6 @@
 #include "SobreDialog.h"
 
+#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "DbLocal.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +142,7 @@ void SobreDialog::abrirPasta()
 {
     const QString pasta = pastaLicencas();
     if (QDir(pasta).exists()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pasta));
+        AbrirArquivo::abrirPasta(this, QStringLiteral("Licenças"), pasta);
         return;
     }
     Caixas::informar(this, QStringLiteral("Licenças"),

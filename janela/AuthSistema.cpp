@@ -56,7 +56,7 @@ void configurarModuloAcesso()
     OrvalisAcesso::Configuracao c;
     c.nomePrograma = QStringLiteral("Vindara");
     c.textoSuporte = QStringLiteral("Fale com o suporte: ") + kEmailSuporte + QStringLiteral(".");
-    c.origemDoEmail = QStringLiteral("do seu Meu Cadastro");
+    c.origemDoEmail = QStringLiteral("cadastrado em Configurações → Imobiliária");
     c.loginAtual = &AuthSistema::loginAtual;
     c.conferirLoginESenha = [](const QString& l, const QString& s, QString* e) {
         return AuthSistema::conferirLoginESenha(l, s, e);

@@ -180,6 +180,8 @@ void LoginDialog::aceitar()
     }
     if (const QString curta = OrvalisUsuarios::conferirSenhaNova(senha); !curta.isEmpty()) {
         Caixas::alertar(this, QStringLiteral("Senha curta"), curta);
+        // A confirmação era da senha recusada: vazia, a nova é digitada nela inteira.
+        m_confirmacao->clear();
         refazer(m_senha);
         return;
     }

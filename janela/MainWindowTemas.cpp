@@ -26,7 +26,6 @@ void MainWindow::aplicarTema(const QString& id)
 {
     const QColor texto(Temas::cor(id, QStringLiteral("texto")));
     const QColor fundoWidget(Temas::cor(id, QStringLiteral("fundo_widget")));
-    const QColor apagado = Temas::textoSuave(id);
     const QPalette p = Temas::paleta(id);
     QApplication::setPalette(p);
 
@@ -43,12 +42,7 @@ void MainWindow::aplicarTema(const QString& id)
     temaAtual = id;
     menu->aplicarTema(id);
 
-    qApp->setStyleSheet(
-        QStringLiteral("QComboBox { background: palette(base); color: palette(text); "
-                       "}QComboBox:disabled { background: palette(window); color: %1; }QToolTip { "
-                       "background-color: #2b2b2b; color: #f0f0f0; border: 1px solid #555555; "
-                       "padding: 4px; }")
-            .arg(apagado.name()));
+    qApp->setStyleSheet(Temas::folha(id));
 
     // Os botões chatos da barra de status leem na cor do texto. Depois da folha
     // de estilo: ao repolir, ela devolveria à barra a paleta do tema anterior.

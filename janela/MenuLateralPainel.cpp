@@ -70,7 +70,7 @@ constexpr Entrada entradas[] = {
         "Os aluguéis do ano para o Imposto de Renda: o informe de rendimentos dos proprietários e "
         "o "
         "comprovante dos inquilinos"},
-    {false, "Configurações", "⚙️", "Meu Cadastro, tema, modelos de documentos, sobre"},
+    {false, "Configurações", "⚙️", "Imobiliária, tema, modelos de documentos, sobre"},
     {false, "Sair", "🚪", ""},
 };
 
@@ -283,8 +283,8 @@ void MenuLateralPainel::montarCabecalhoDeSecao(
         b->setFlat(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setStyleSheet(
-            QStringLiteral("QPushButton { color: palette(mid); border: none; text-align: "
-                           "left; padding: %1 0 "
+            QStringLiteral("QPushButton { color: palette(mid); border: none; background: "
+                           "transparent; text-align: left; padding: %1 0 "
                            "%2 10px; }QPushButton:hover { color: palette(text); }")
                 .arg(menuCompacto(janela) ? QStringLiteral("2px") : QStringLiteral("6px"),
                     menuCompacto(janela) ? QStringLiteral("0") : QStringLiteral("2px")));
@@ -487,8 +487,12 @@ void MenuLateralPainel::alternarSecao(const QString& secao)
 {
     // Dobrada só enquanto as Configurações estão abertas: abrir e fechar não fica gravado.
     if (dobrandoParaConfig() && !secoesFechadas.contains(secao)) {
-        if (!secoesAbertasComConfig.remove(secao))
+        // Uma parte aberta por vez junto com as Configurações: numa tela baixa,
+        // duas delas empurram o Sobre e o Sair para fora da vista.
+        if (!secoesAbertasComConfig.remove(secao)) {
+            secoesAbertasComConfig.clear();
             secoesAbertasComConfig.insert(secao);
+        }
         atualizarVisibilidade();
         return;
     }
@@ -576,14 +580,17 @@ void MenuLateralPainel::aplicarEstilo()
         }
         areaMenu->setFixedWidth(std::max(210, maior));
     }
+    // Numa tela baixa os assuntos ficam mais juntos: com uma parte do menu aberta
+    // junto, o Sobre e o Sair ainda cabem.
+    const QString vertical = menuCompacto(janela) ? QStringLiteral("3px") : QStringLiteral("5px");
     for (QAbstractButton* b : botoesSecoesConfig) {
         b->setStyleSheet(QStringLiteral(
-            "QPushButton { border: none; text-align: left; padding: 5px 10px 5px 30px; "
+            "QPushButton { border: none; text-align: left; padding: %2 10px %2 30px; "
             "border-radius: 8px;  color: %1; background: transparent; font-size: 13px; "
             "}QPushButton:hover { background-color: rgba(128, 128, 128, 0.2); "
             "}QPushButton:checked { background-color: rgba(128, 128, 128, 0.32); "
             "font-weight: 600; }")
-                             .arg(cor));
+                             .arg(cor, vertical));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "Vistorias.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSqlQuery>
@@ -77,6 +78,35 @@ bool carregarTraducao(QTranslator& tradutor, const QStringList& pastas)
         }
     }
     return false;
+}
+
+namespace {
+
+class TextosQueFaltam : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* contexto, const char* texto, const char* /*desambiguacao*/,
+        int /*n*/) const override
+    {
+        if (qstrcmp(contexto, "QAbstractFileIconProvider") != 0)
+            return QString();
+        static const QHash<QByteArray, QString> textos{{"Folder", QStringLiteral("Pasta")},
+            {"File Folder", QStringLiteral("Pasta")}, {"File", QStringLiteral("Arquivo")},
+            {"%1 File", QStringLiteral("Arquivo %1")}, {"Drive", QStringLiteral("Unidade")},
+            {"Alias", QStringLiteral("Atalho")}, {"Shortcut", QStringLiteral("Atalho")}};
+        return textos.value(QByteArray(texto));
+    }
+};
+
+} // namespace
+
+QTranslator* textosQueFaltamNoQt(QObject* dono)
+{
+    return new TextosQueFaltam(dono);
 }
 
 OrvalisNfse::Textos textosNfse(const QString& versao)

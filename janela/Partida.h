@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QObject;
 class QTranslator;
 
 // O que o início do programa prepara sem janela: os registros dos subsistemas,
@@ -33,6 +34,10 @@ BancoAoAbrir avaliarConferencia(DbLocal::Integridade r, const QString& motivo);
 bool usarCopia(const QString& copia, QString* guardado, QString* erro);
 
 bool carregarTraducao(QTranslator& tradutor, const QStringList& pastas);
+// Os textos do Qt que a tradução dele em português não tem (o tipo "Folder" e
+// "File" da lista de arquivos do diálogo): instalado depois dela, responde só
+// esses.
+QTranslator* textosQueFaltamNoQt(QObject* dono);
 QStringList pastasDeTraducao();
 OrvalisNfse::Textos textosNfse(const QString& versao);
 QString carregarTokenDoBanco();

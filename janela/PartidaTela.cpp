@@ -46,6 +46,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As cores do tema padrão já no login e no primeiro acesso (dicas legíveis).
     QApplication::setPalette(Temas::paleta(Temas::padrao()));
+    app.setStyleSheet(Temas::folha(Temas::padrao()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/images/app_icon.png")));
 
     app.installEventFilter(new RodaDoMouse(&app));
@@ -59,6 +60,7 @@ void prepararAplicacao(QApplication& app, QTranslator& tradutor)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (Partida::carregarTraducao(tradutor, Partida::pastasDeTraducao()))
         app.installTranslator(&tradutor);
+    app.installTranslator(Partida::textosQueFaltamNoQt(&app));
 }
 
 int abrirBancoEEntrar(const Adiantamento& adiantar)

@@ -159,11 +159,10 @@ QString conferirCertificado(const NfseCore::Certificado& certificado, qint64 cha
     }
     if (chave <= 0) {
         if (!e.achou || e.documento.isEmpty())
-            return QStringLiteral(
-                "O Meu Cadastro está sem CNPJ/CPF (Configurações → Imobiliária).");
+            return QStringLiteral("A Imobiliária está sem CNPJ/CPF (Configurações → Imobiliária).");
         if (doCertificado != e.documento)
             return QStringLiteral("Este certificado é de outro CNPJ/CPF (") + deCertificado
-                + QStringLiteral("), não o da imobiliária no Meu Cadastro (") + doCadastro
+                + QStringLiteral("), não o da Imobiliária em Configurações (") + doCadastro
                 + QStringLiteral(").");
         return QString();
     }

@@ -131,7 +131,8 @@ QString NfseViewConfigDialog::explicacaoDoEmissor(const Quem& q)
     if (q.escritorio)
         return QStringLiteral(
             "Os dados da NFS-e da imobiliária (a taxa de administração, código 17.12.01, com "
-            "ISS). O CNPJ/CPF é o do Meu Cadastro. Confira o regime tributário e a alíquota do "
+            "ISS). O CNPJ/CPF é o da Imobiliária (em Configurações). Confira o regime tributário e "
+            "a alíquota do "
             "ISS com a contabilidade antes da primeira nota de produção.");
     return QStringLiteral(
         "Os dados da NFS-e deste condomínio. Os códigos de tributação vêm prontos para "
@@ -164,7 +165,7 @@ void NfseViewConfigDialog::montarEmissor(const Quem& q)
     m_municipio = campo(this, config.codMunicipio, QStringLiteral("9999999;_"), 110);
     m_municipio->setObjectName(QStringLiteral("municipio"));
     auto* buscar = new QPushButton(q.dono ? QStringLiteral("Buscar pelo CEP do proprietário")
-            : q.escritorio                ? QStringLiteral("Buscar pelo CEP do Meu Cadastro")
+            : q.escritorio                ? QStringLiteral("Buscar pelo CEP da Imobiliária")
                                           : QStringLiteral("Buscar pelo CEP do condomínio"),
         this);
     buscar->setObjectName(QStringLiteral("buscarMunicipio"));
@@ -436,7 +437,7 @@ void NfseViewConfigDialog::buscarMunicipio()
                 ? QStringLiteral("O proprietário está sem CEP no cadastro (Pessoas).")
                 : tipo == Nfse::TipoChave::Condominio
                 ? QStringLiteral("O condomínio está sem CEP no cadastro.")
-                : QStringLiteral("O Meu Cadastro está sem CEP."));
+                : QStringLiteral("A Imobiliária (em Configurações) está sem CEP."));
         return;
     }
     m_resultadoBusca->setText(QStringLiteral("Buscando..."));

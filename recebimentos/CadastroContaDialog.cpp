@@ -62,7 +62,8 @@ CadastroContaDialog::CadastroContaDialog(QNetworkAccessManager* rede, const QStr
     montarTela(soCodigo);
     if (!tipoChave.isEmpty() && m_tipoChave->findData(tipoChave) >= 0)
         m_tipoChave->setCurrentIndex(m_tipoChave->findData(tipoChave));
-    m_chave->setText(chavePix);
+    m_chave->setText(
+        Pix::chaveParaMostrar(Pix::tipoDoCodigo(m_tipoChave->currentData().toString()), chavePix));
 }
 
 void CadastroContaDialog::mostrarLinha(QWidget* campo, bool visivel)
@@ -382,7 +383,7 @@ void CadastroContaDialog::conferirCampos()
     m_falta->setText(falta.isEmpty()
             ? QString()
             : QStringLiteral("Falta: ") + falta.join(QStringLiteral(", ")) + QLatin1Char('.'));
-    m_falta->setVisible(!falta.isEmpty());
+    m_falta->setVisible(!falta.isEmpty() && !m_dadosAceitos);
 }
 
 void CadastroContaDialog::escolherCertificado()
@@ -450,7 +451,10 @@ void CadastroContaDialog::enviar()
     }
     QString resumo = QStringLiteral("Conferir antes de enviar:\n\nBanco: %1\nChave PIX (%2): "
                                     "%3\nclient_id: %4")
-                         .arg(m_banco->currentText(), m_tipoChave->currentText(), chave, clientId);
+                         .arg(m_banco->currentText(), m_tipoChave->currentText(),
+                             Pix::chaveParaMostrar(
+                                 Pix::tipoDoCodigo(m_tipoChave->currentData().toString()), chave),
+                             clientId);
     if (certificado)
         resumo += QStringLiteral("\nCertificado: ") + QFileInfo(m_arquivo->text()).fileName();
     if (token)
@@ -480,9 +484,11 @@ void CadastroContaDialog::enviar()
                 return;
             eu->m_enviando = false;
             eu->m_enviar->setText(QStringLiteral("Enviar"));
-            if (r.ok)
+            if (r.ok) {
                 eu->m_contaServidor
                     = RecebimentosJson::texto(r.json.value(QStringLiteral("conta_id")));
+                eu->m_dadosAceitos = true;
+            }
             // Quem pediu para fechar durante o envio fecha agora, já com o id.
             if (eu->m_fecharAoResponder) {
                 eu->QDialog::reject();

@@ -58,6 +58,8 @@ private:
     QString m_apelido;
     bool m_temBanco = false;
     bool m_enviando = false;
+    // Os dados do passo 1 já foram aceitos: a senha e o token, limpos, não "faltam".
+    bool m_dadosAceitos = false;
     bool m_fecharAoResponder = false;
 
     QWidget* m_corpo = nullptr;

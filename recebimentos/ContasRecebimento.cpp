@@ -22,18 +22,6 @@ Conta primeira(const QString& sql, const QVariantList& valores)
     return lerConta(q);
 }
 
-QString chaveFormatada(const QString& tipo, const QString& chave)
-{
-    if (tipo == QLatin1String("cpf") && chave.size() == 11)
-        return chave.left(3) + QLatin1Char('.') + chave.mid(3, 3) + QLatin1Char('.')
-            + chave.mid(6, 3) + QLatin1Char('-') + chave.mid(9, 2);
-    if (tipo == QLatin1String("cnpj") && chave.size() == 14)
-        return chave.left(2) + QLatin1Char('.') + chave.mid(2, 3) + QLatin1Char('.')
-            + chave.mid(5, 3) + QLatin1Char('/') + chave.mid(8, 4) + QLatin1Char('-')
-            + chave.mid(12, 2);
-    return chave;
-}
-
 } // namespace
 
 qint64 numeroDaReferencia(const QString& referencia)
@@ -163,7 +151,7 @@ QString resumo(const Conta& c)
         : c.nome + QStringLiteral(" (") + nomeTipo(c.tipo) + QLatin1Char(')');
     if (c.tipo != QLatin1String("caixa") && !c.pixChave.isEmpty())
         texto += QStringLiteral(" · ") + Pix::rotuloTipo(Pix::tipoDoCodigo(c.pixTipo))
-            + QLatin1Char(' ') + chaveFormatada(c.pixTipo, c.pixChave);
+            + QLatin1Char(' ') + Pix::chaveParaMostrar(Pix::tipoDoCodigo(c.pixTipo), c.pixChave);
     return texto;
 }
 

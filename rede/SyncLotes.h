@@ -138,6 +138,10 @@ QString valorLivre(const QString& tabela, const QString& coluna, const QString& 
 QString textoDoValor(const QVariant& v);
 QString nomeDaColuna(const QString& coluna);
 QString nomeDaTabela(const QString& tabela);
+// Se o nome da tabela é feminino ("a venda", "a pessoa"), para a concordância.
+bool nomeFeminino(const QString& tabela);
+// Os registros da tabela no plural, em minúsculas ("atividades", "itens do cômodo").
+QString nomeNoPlural(const QString& tabela);
 // O rótulo da tabela e, quando a linha tem, o nome ou a descrição dela entre aspas.
 QString tituloDaLinha(const QString& tabela, const QJsonObject& linha);
 QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QString& condicao,

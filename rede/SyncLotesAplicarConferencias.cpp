@@ -104,6 +104,7 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
     for (const Apagado& a : apagados) {
         VezDaJanela::ceder();
         qint64 total = 0;
+        QStringList ligados;
         for (const Referencia& r : referencias()) {
             if (r.pai != a.tabela || r.junto != a.junto
                 || colunasDaTabela(r.tabela).colunas.isEmpty())
@@ -117,15 +118,22 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                 : rodar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ?")
                             .arg(r.tabela, r.coluna, r.junto),
                     {a.id, a.valorJunto}, local, &ok);
-            if (ok && q->next())
-                total += q->value(0).toLongLong();
+            const qint64 n = ok && q->next() ? q->value(0).toLongLong() : 0;
             q->finish();
+            total += n;
+            if (n > 0 && !ligados.contains(nomeNoPlural(r.tabela)))
+                ligados << nomeNoPlural(r.tabela);
         }
+        const bool ela = nomeFeminino(a.tabela);
         if (total > 0)
-            avisos << QStringLiteral("%1 foi apagado no %2, mas aqui há %3 registro(s) ligados a "
-                                     "ele (contratos, lançamentos...). Confira esses registros.")
-                          .arg(a.titulo, remetente)
-                          .arg(total);
+            avisos << QStringLiteral("%1 foi %2 no %3, mas aqui há %4 registro(s) ligados a %5 "
+                                     "(%6). Confira esses registros.")
+                          .arg(a.titulo,
+                              ela ? QStringLiteral("apagada") : QStringLiteral("apagado"),
+                              remetente)
+                          .arg(total)
+                          .arg(ela ? QStringLiteral("ela") : QStringLiteral("ele"),
+                              ligados.join(QStringLiteral(", ")));
     }
     for (const Incluida& inc : incluidas) {
         VezDaJanela::ceder();
@@ -145,11 +153,15 @@ void conferirLigacoes(const QList<Apagado>& apagados, const QList<Incluida>& inc
                     {id, LinhaCapturada::valor(inc.linha.value(r.junto))}, local, &ok);
             const bool achou = ok && q->next();
             q->finish();
+            const bool filha = nomeFeminino(inc.tabela), pai = nomeFeminino(r.pai);
             if (ok && !achou)
-                avisos << QStringLiteral("%1 que veio do %2 está ligado a um(a) %3 que foi "
-                                         "apagado(a) aqui. Confira.")
+                avisos << QStringLiteral("%1 que veio do %2 está %3 a %4 %5 que foi %6 aqui. "
+                                         "Confira.")
                               .arg(tituloDaLinha(inc.tabela, inc.linha), remetente,
-                                  nomeDaTabela(r.pai).toLower());
+                                  filha ? QStringLiteral("ligada") : QStringLiteral("ligado"),
+                                  pai ? QStringLiteral("uma") : QStringLiteral("um"),
+                                  nomeDaTabela(r.pai).toLower(),
+                                  pai ? QStringLiteral("apagada") : QStringLiteral("apagado"));
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QSet>
 
 // Os textos das mensagens de conflito: valores, colunas, tabelas e títulos.
 namespace SyncLotes {
@@ -92,6 +93,37 @@ QString nomeDaTabela(const QString& tabela)
     return rotulos.value(tabela, QStringLiteral("Registro"));
 }
 
+bool nomeFeminino(const QString& tabela)
+{
+    static const QSet<QString> femininos{QStringLiteral("pessoas"), QStringLiteral("cotas"),
+        QStringLiteral("condominio_despesas"), QStringLiteral("vistorias"),
+        QStringLiteral("contrato_encargos"), QStringLiteral("vendas"),
+        QStringLiteral("contrato_pessoas"), QStringLiteral("contas_pagar"),
+        QStringLiteral("contas_pagar_recorrentes"), QStringLiteral("crm_atividades"),
+        QStringLiteral("vistoria_fotos"), QStringLiteral("anuncio_fotos"),
+        QStringLiteral("loteamento_planta"), QStringLiteral("assinaturas"),
+        QStringLiteral("pessoa_foto"), QStringLiteral("imovel_caracteristicas"),
+        QStringLiteral("nfse_notas"), QStringLiteral("contas_recebimento"),
+        QStringLiteral("recebimento_cobrancas")};
+    return femininos.contains(tabela);
+}
+
+QString nomeNoPlural(const QString& tabela)
+{
+    static const QHash<QString, QString> plurais{
+        {QStringLiteral("contratos"), QStringLiteral("contratos")},
+        {QStringLiteral("contrato_pessoas"), QStringLiteral("pessoas de contratos")},
+        {QStringLiteral("imovel_proprietarios"), QStringLiteral("proprietários")},
+        {QStringLiteral("lancamentos"), QStringLiteral("lançamentos")},
+        {QStringLiteral("cotas"), QStringLiteral("cotas de condomínio")},
+        {QStringLiteral("crm_atividades"), QStringLiteral("atividades")},
+        {QStringLiteral("chamado_andamento"), QStringLiteral("andamentos do chamado")},
+        {QStringLiteral("vistoria_itens"), QStringLiteral("itens do cômodo")},
+        {QStringLiteral("vistoria_pares"), QStringLiteral("pares de fotos")},
+        {QStringLiteral("venda_andamento"), QStringLiteral("andamentos da venda")}};
+    return plurais.value(tabela, nomeDaTabela(tabela).toLower());
+}
+
 QString tituloDaLinha(const QString& tabela, const QJsonObject& linha)
 {
     QString titulo = nomeDaTabela(tabela);
@@ -121,7 +153,19 @@ QString tituloDoRegistro(const QString& tabela, const InfoTabela& info, const QS
         if (ok && q->next() && !q->value(0).toString().trimmed().isEmpty())
             titulo += QStringLiteral(" \"") + textoDoValor(q->value(0)) + QLatin1Char('"');
         q->finish();
-        break;
+        return titulo;
+    }
+    // Sem coluna de título (uma venda): o imóvel dela.
+    if (info.colunas.contains(QStringLiteral("id_imovel"))) {
+        QSqlQuery local;
+        bool ok = false;
+        QSqlQuery* q = rodar(QStringLiteral("SELECT i.identificacao FROM imoveis i WHERE i.id = "
+                                            "(SELECT id_imovel FROM %1 WHERE %2)")
+                                 .arg(tabela, condicao),
+            valores, local, &ok);
+        if (ok && q->next() && !q->value(0).toString().trimmed().isEmpty())
+            titulo += QStringLiteral(" de \"") + textoDoValor(q->value(0)) + QLatin1Char('"');
+        q->finish();
     }
     return titulo;
 }

@@ -195,8 +195,17 @@ Resposta paginaDoConvite(Simulador& s, const QString& doc, int n, const QString&
     const QString estado = quem.value(QStringLiteral("estado")).toString();
     QString corpo = QStringLiteral("<p>Documento: <b id=\"documento\">%1</b></p>")
                         .arg(d.value(QStringLiteral("name")).toString().toHtmlEscaped());
-    if (!nome.isEmpty())
-        corpo += QStringLiteral("<p>Para: %1</p>").arg(nome.toHtmlEscaped());
+    // Quem assina, pelo nome e pelo contato por onde o convite chegou (o convite
+    // por e-mail vai sem nome: então, pelo e-mail), para a pessoa conferir que o
+    // link é o dela.
+    const QString email = quem.value(QStringLiteral("email")).toString();
+    const QString contato = email.isEmpty()
+        ? QStringLiteral("WhatsApp ") + quem.value(QStringLiteral("phone")).toString()
+        : email;
+    corpo += nome.isEmpty() ? QStringLiteral("<p>Quem assina: <b id=\"signatario\">%1</b></p>")
+                                  .arg(contato.toHtmlEscaped())
+                            : QStringLiteral("<p>Quem assina: <b id=\"signatario\">%1</b> (%2)</p>")
+                                  .arg(nome.toHtmlEscaped(), contato.toHtmlEscaped());
     if (!aviso.isEmpty())
         corpo += QStringLiteral("<p id=\"aviso\"><b>%1</b></p>").arg(aviso.toHtmlEscaped());
     if (estado == QLatin1String("assinado"))

@@ -340,6 +340,15 @@ const codigo = decodeURIComponent(base.split('/').pop());
 const enc = new TextEncoder();
 let chave = null, pacote = null;
 
+// Os motivos da página vêm em português; os do navegador (atob, fetch, JSON), em
+// inglês e sem sentido para quem está na vistoria, viram um motivo nosso.
+class Aviso extends Error {}
+function motivo(e) {
+  if (e instanceof Aviso) return e.message;
+  if (e instanceof TypeError && /fetch|network|rede/i.test(e.message || ''))
+    return 'sem conexão com a imobiliária (confira a internet do celular)';
+  return 'o link veio estragado (peça o link de novo à imobiliária)';
+}
 function situacao(t) { document.getElementById('situacao').textContent = t; }
 // "2026-12-27" -> "27/12/2026"; com hora, "27/12/2026 09:00" (a hora daqui).
 function dataLegivel(s) {
@@ -365,7 +374,12 @@ function el(tag, props, ...filhos) {
 function deBase64Url(s) {
   s = s.replace(/-/g, '+').replace(/_/g, '/');
   while (s.length % 4) s += '=';
-  return Uint8Array.from(atob(s), c => c.charCodeAt(0));
+  let bruta;
+  try { bruta = atob(s); } catch (e) {
+    throw new Aviso('a chave do link veio estragada (a parte depois do #); peça o link de ' +
+                    'novo à imobiliária');
+  }
+  return Uint8Array.from(bruta, c => c.charCodeAt(0));
 }
 function novoId() {
   return Array.from(crypto.getRandomValues(new Uint8Array(12)),
@@ -373,14 +387,14 @@ function novoId() {
 }
 async function abrir(envelope, rotulo) {
   const b = new Uint8Array(envelope);
-  if (b.length < 29 || b[0] !== 1) throw new Error('o pacote veio estragado (envelope inválido)');
+  if (b.length < 29 || b[0] !== 1) throw new Aviso('o pacote veio estragado (envelope inválido)');
   let t;
   try {
     t = await crypto.subtle.decrypt(
       {name: 'AES-GCM', iv: b.slice(1, 13), additionalData: enc.encode(rotulo), tagLength: 128},
       chave, b.slice(13));
   } catch (e) {
-    throw new Error('a chave do link não abre esta vistoria (o link foi cortado ou é de ' +
+    throw new Aviso('a chave do link não abre esta vistoria (o link foi cortado ou é de ' +
                     'outra vistoria; peça o link de novo à imobiliária)');
   }
   return new Uint8Array(t);
@@ -398,7 +412,7 @@ async function enviar(tipo, bytes) {
   const envelope = await fechar(bytes, PREFIXO + '|' + codigo + '|' + id);
   const r = await fetch(base + '/envios?id=' + id + '&tipo=' + tipo,
     {method: 'POST', headers: {'Content-Type': 'application/octet-stream'}, body: envelope});
-  if (!r.ok) throw new Error('o servidor respondeu ' + r.status);
+  if (!r.ok) throw new Aviso('o servidor respondeu ' + r.status);
   return id;
 }
 async function mandar(objeto, aviso) {
@@ -406,7 +420,7 @@ async function mandar(objeto, aviso) {
     await enviar('dados', enc.encode(JSON.stringify(objeto)));
     situacao('✅ ' + aviso);
     return true;
-  } catch (e) { situacao('Não foi: ' + e.message + '. Tente de novo.'); return false; }
+  } catch (e) { situacao('Não foi: ' + motivo(e) + '. Tente de novo.'); return false; }
 }
 async function reduzir(arquivo) {
   try {
@@ -428,7 +442,7 @@ function botaoDeFoto(texto, comodo, fotoEntrada) {
       const arquivo = await enviar('foto', await reduzir(entrada.files[0]));
       await mandar({tipo: 'foto', arquivo, id_comodo: comodo.id, comodo_nome: comodo.nome,
                     foto_entrada: fotoEntrada || ''}, 'Foto mandada.');
-    } catch (e) { situacao('A foto não foi: ' + e.message + '. Tente de novo.'); }
+    } catch (e) { situacao('A foto não foi: ' + motivo(e) + '. Tente de novo.'); }
     entrada.value = '';
   };
   return el('span', {}, entrada, el('button', {textContent: texto, onclick: () => entrada.click()}));
@@ -518,15 +532,14 @@ function mostrarComodoNovo() {
 async function iniciar() {
   try {
     const bruta = deBase64Url(location.hash.slice(1));
-    if (bruta.length !== 32) throw new Error('o link veio sem a chave (a parte depois do #)');
+    if (bruta.length !== 32) throw new Aviso('o link veio sem a chave (a parte depois do #)');
     chave = await crypto.subtle.importKey('raw', bruta, 'AES-GCM', false, ['encrypt', 'decrypt']);
     const r = await fetch(base + '/pacote', {cache: 'no-store'});
-    if (!r.ok) throw new Error('o servidor respondeu ' + r.status);
+    if (!r.ok) throw new Aviso('o servidor respondeu ' + r.status);
     const texto = await abrir(await r.arrayBuffer(), PREFIXO + '|pacote');
     pacote = JSON.parse(new TextDecoder().decode(texto));
   } catch (e) {
-    situacao('Não consegui abrir a vistoria: ' + (e.message || e.name || 'erro sem descrição') +
-             '.');
+    situacao('Não consegui abrir a vistoria: ' + motivo(e) + '.');
     return;
   }
   situacao('Vistoria aberta. Cada mudança vai na hora para a imobiliária.');

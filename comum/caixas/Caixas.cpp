@@ -1,13 +1,13 @@
 #include "Caixas.h"
 
+#include "AbrirArquivo.h"
+
 #include <QCheckBox>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QUrl>
 
 namespace Caixas {
 
@@ -143,7 +143,7 @@ void alertarArquivo(QWidget* pai, const QString& titulo, const QString& texto,
     p.formato = formato;
     const int r = mostrar(pai, p);
     if (r == 1)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(caminho).absolutePath()));
+        AbrirArquivo::abrirPasta(pai, titulo, QFileInfo(caminho).absolutePath());
 }
 
 bool confirmar(

@@ -30,7 +30,7 @@ void gerar(QWidget* pai, qint64 idLancamento)
     case Recibo::Montagem::SemEmitente:
         Caixas::informar(pai, QStringLiteral("Recibo"),
             QStringLiteral("Falta quem dá o recibo: cadastre o proprietário do imóvel (em "
-                           "Imóveis) ou o seu nome no Meu Cadastro."));
+                           "Imóveis) ou o seu nome em Configurações → Imobiliária."));
         return;
     case Recibo::Montagem::Pronto:
         break;

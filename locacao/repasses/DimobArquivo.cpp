@@ -238,11 +238,12 @@ bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora
                                                  "complemento, bairro, cep, cidade, uf")),
         {}, &ok, &erro);
     if (!ok) {
-        r.erros << QStringLiteral("Não foi possível ler o Meu Cadastro: ") + erro;
+        r.erros << QStringLiteral("Não foi possível ler os dados da Imobiliária: ") + erro;
         return false;
     }
     if (cadastro.isEmpty()) {
-        r.erros << QStringLiteral("Preencha o Meu Cadastro (Configurações).");
+        r.erros << QStringLiteral(
+            "Preencha os dados da Imobiliária (Configurações → Imobiliária).");
         return false;
     }
     const QSqlRecord& eu = cadastro.first();
@@ -252,8 +253,8 @@ bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora
         eu.value(QStringLiteral("cidade")).toString(), uf);
     if (eu.value(QStringLiteral("tipo_pessoa")).toString() != QStringLiteral("PJ")
         || cnpj.size() != 14)
-        r.erros << QStringLiteral("A DIMOB é da pessoa jurídica: o Meu Cadastro precisa ser de "
-                                  "pessoa jurídica, com o CNPJ.");
+        r.erros << QStringLiteral("A DIMOB é da pessoa jurídica: a Imobiliária (em Configurações) "
+                                  "precisa ser de pessoa jurídica, com o CNPJ.");
     if (!Fmt::cpfValido(Texto::soDigitos(cpfResponsavel)))
         r.erros << QStringLiteral(
             "Informe o CPF do responsável pela empresa perante a Receita (um CPF válido).");
@@ -261,7 +262,7 @@ bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora
         r.erros << QStringLiteral(
             "Na retificadora, informe o número do recibo da declaração que está sendo corrigida.");
     if (codigo.isEmpty() || uf.size() != 2)
-        r.erros << QStringLiteral("Confira o CEP, a cidade e a UF do Meu Cadastro (o município "
+        r.erros << QStringLiteral("Confira o CEP, a cidade e a UF da Imobiliária (o município "
                                   "não foi achado na tabela da Receita).");
     if (!r.erros.isEmpty())
         return false;

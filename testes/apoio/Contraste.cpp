@@ -2,8 +2,14 @@
 
 #include "Temas.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -32,19 +38,10 @@ QRgb maisFrequente(const QImage& imagem, int de, int ate)
     return cor;
 }
 
-} // namespace
-
-Medida pintado(QWidget* w, const QRect& parte)
+// O fundo (a cor mais frequente) e a letra (o pixel mais afastado dele) da imagem.
+Medida medir(const QImage& imagem)
 {
     Medida m;
-    // Com folha de estilo, do pai: um fundo translúcido (a tinta de uma caixa)
-    // aparece sobre o que está embaixo dele, como a pessoa vê.
-    QWidget* base
-        = w->testAttribute(Qt::WA_StyledBackground) && !w->isWindow() ? w->parentWidget() : w;
-    const QRect local = parte.isValid() ? parte : w->rect();
-    const QImage imagem = base->grab(QRect(w->mapTo(base, local.topLeft()), local.size()))
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
     if (imagem.isNull())
         return m;
     m.fundo = QColor(maisFrequente(imagem, 0, imagem.height()));
@@ -60,6 +57,79 @@ Medida pintado(QWidget* w, const QRect& parte)
         }
     }
     return m;
+}
+
+// Onde o texto de `w` é pintado, no próprio widget; vazio se ele não tem texto.
+QRect ondeOTexto(QWidget* w, QString* texto)
+{
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        *texto = l->text();
+        if (l->text().trimmed().isEmpty())
+            return {};
+        return l->contentsRect();
+    }
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    const bool caixa = qobject_cast<QCheckBox*>(w);
+    if (!b || (!caixa && !qobject_cast<QRadioButton*>(w)) || b->text().trimmed().isEmpty())
+        return {};
+    *texto = b->text();
+    QStyleOptionButton opcao;
+    opcao.initFrom(b);
+    opcao.text = b->text();
+    return b->style()->subElementRect(
+        caixa ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opcao, b);
+}
+
+} // namespace
+
+QStringList abaixoDoMinimo(QWidget* raiz, QSet<const QWidget*>* vistos)
+{
+    QWidget* janela = raiz->window();
+    const QImage imagem = janela->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList r;
+    QList<QWidget*> todos = raiz->findChildren<QWidget*>();
+    todos.prepend(raiz);
+    for (QWidget* w : todos) {
+        if (!w->isVisible() || (vistos && vistos->contains(w)))
+            continue;
+        QString texto;
+        const QRect parte = ondeOTexto(w, &texto);
+        // Só o pedaço à vista: o resto está rolado para fora ou coberto pelo pai.
+        const QRect aVista = parte & w->visibleRegion().boundingRect();
+        if (aVista.isEmpty())
+            continue;
+        const QRect naJanela
+            = QRect(w->mapTo(janela, aVista.topLeft()), aVista.size()) & imagem.rect();
+        const Medida m = medir(imagem.copy(naJanela));
+        // Sem tinta nenhuma num pedaço cortado: a letra está na parte de fora.
+        if (m.razao == 1.0 && aVista != parte)
+            continue;
+        if (vistos)
+            vistos->insert(w);
+        if (m.razao >= 4.5)
+            continue;
+        r << QStringLiteral("%1 \"%2\"%3: %4 sobre %5 = %6:1")
+                 .arg(QString::fromLatin1(w->metaObject()->className()),
+                     texto.left(60).simplified(),
+                     w->isEnabled() ? QString() : QStringLiteral(" (apagado)"), m.texto.name(),
+                     m.fundo.name())
+                 .arg(m.razao, 0, 'f', 2);
+    }
+    return r;
+}
+
+Medida pintado(QWidget* w, const QRect& parte)
+{
+    Medida m;
+    // Com folha de estilo, do pai: um fundo translúcido (a tinta de uma caixa)
+    // aparece sobre o que está embaixo dele, como a pessoa vê.
+    QWidget* base
+        = w->testAttribute(Qt::WA_StyledBackground) && !w->isWindow() ? w->parentWidget() : w;
+    const QRect local = parte.isValid() ? parte : w->rect();
+    const QImage imagem = base->grab(QRect(w->mapTo(base, local.topLeft()), local.size()))
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return imagem.isNull() ? m : medir(imagem);
 }
 
 QRect ultimaLinha(QWidget* w)

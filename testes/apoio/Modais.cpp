@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -203,6 +204,34 @@ QWidget* janela(const QString& nomeOuTitulo)
         if (w->isVisible() && (w->objectName() == nomeOuTitulo || w->windowTitle() == nomeOuTitulo))
             return w;
     return nullptr;
+}
+
+bool ficaPorCima(QWidget* janela, int ms, QString* outra)
+{
+    // O laço roda o tempo todo: temporizadores (a duração mínima de um
+    // andamento, por exemplo) disparam como para a pessoa.
+    QEventLoop laco;
+    QTimer fim;
+    fim.setSingleShot(true);
+    QObject::connect(&fim, &QTimer::timeout, &laco, &QEventLoop::quit);
+    QTimer olho;
+    bool sozinha = true;
+    QObject::connect(&olho, &QTimer::timeout, &laco, [&] {
+        QWidget* ativa = QApplication::activeModalWidget();
+        if (ativa == janela)
+            return;
+        sozinha = false;
+        if (outra)
+            *outra = ativa ? QStringLiteral("%1 \"%2\"")
+                                 .arg(QString::fromLatin1(ativa->metaObject()->className()),
+                                     ativa->windowTitle())
+                           : QStringLiteral("nenhuma");
+        laco.quit();
+    });
+    olho.start(20);
+    fim.start(ms);
+    laco.exec();
+    return sozinha;
 }
 
 QMessageBox* caixaAberta()

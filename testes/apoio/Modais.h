@@ -60,6 +60,9 @@ void responderCaixa(
 
 // A janela de nível mais alto visível com esse objectName, ou com esse título.
 QWidget* janela(const QString& nomeOuTitulo);
+// Roda o laço de eventos por `ms` e diz se `janela` seguiu a modal ativa o
+// tempo todo; senão, `outra` diz qual tomou o lugar dela (ou "nenhuma").
+bool ficaPorCima(QWidget* janela, int ms, QString* outra = nullptr);
 // A caixa de mensagem modal ativa, se houver.
 QMessageBox* caixaAberta();
 // O botão de `w` com o texto dado (também os de dentro de widgets filhos).

@@ -1,6 +1,8 @@
 // O campo de data pelo teclado: dígitos em ordem, Backspace, data impossível.
 #include "CampoData.h"
 
+#include "FocoComoAPessoa.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -63,6 +65,47 @@ private slots:
         }
         QCOMPARE(data->date(), esperada);
         QCOMPARE(numero->value(), 0);
+    }
+
+    // Como a pessoa digita: um clique no texto (no começo ou depois da data) ou o
+    // texto todo marcado, e a data inteira de uma vez, com ou sem barras; e uma
+    // segunda data digitada logo depois da primeira.
+    void digitadaPorCima_data()
+    {
+        QTest::addColumn<QString>("onde"); // "começo", "fim", "tudo marcado", "Tab"
+        QTest::addColumn<QStringList>("digitadas");
+        QTest::addColumn<QDate>("esperada");
+        const QDate d(1975, 3, 5);
+        for (const char* onde : {"começo", "fim", "tudo marcado", "Tab"}) {
+            const QString o = QString::fromUtf8(onde);
+            QTest::newRow(qPrintable(o + QStringLiteral(", só dígitos")))
+                << o << QStringList{"05031975"} << d;
+            QTest::newRow(qPrintable(o + QStringLiteral(", com barras")))
+                << o << QStringList{"05/03/1975"} << d;
+            QTest::newRow(qPrintable(o + QStringLiteral(", uma depois da outra")))
+                << o << QStringList{"01/01/2020", "05031975"} << d;
+        }
+    }
+
+    void digitadaPorCima()
+    {
+        QFETCH(QString, onde);
+        QFETCH(QStringList, digitadas);
+        QFETCH(QDate, esperada);
+        QWidget janela;
+        auto* lay = new QHBoxLayout(&janela);
+        auto* antes = new QLineEdit;
+        auto* data = new CampoData(QDate(1980, 12, 28));
+        lay->addWidget(antes);
+        lay->addWidget(data);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        focarComoAPessoa(data, antes, onde);
+        QTRY_VERIFY(data->hasFocus());
+        for (const QString& d : digitadas)
+            QTest::keyClicks(data, d);
+        QCOMPARE(data->date(), esperada);
+        QCOMPARE(data->text(), esperada.toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     void setasSeguemValendo()

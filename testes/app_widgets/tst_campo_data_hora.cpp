@@ -2,6 +2,8 @@
 // no meio e no fim, ano de dois dígitos, hora impossível.
 #include "CampoDataHora.h"
 
+#include "FocoComoAPessoa.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -72,6 +74,56 @@ private slots:
         QCOMPARE(campo->dateTime(), esperada);
         QTRY_COMPARE(depois->hasFocus(), saiu);
         QCOMPARE(depois->value(), 0);
+    }
+
+    // Como a pessoa digita na agenda: um clique no texto (no começo ou depois da
+    // data) ou o texto todo marcado, e a data e a hora de uma vez, com ou sem
+    // separadores; e uma segunda digitada logo depois da primeira.
+    void digitadaPorCima_data()
+    {
+        QTest::addColumn<QString>("onde"); // "começo", "fim", "tudo marcado", "Tab"
+        QTest::addColumn<QStringList>("digitadas");
+        QTest::addColumn<QDateTime>("esperada");
+        const QDateTime d(QDate(2026, 12, 28), QTime(15, 45));
+        for (const char* onde : {"começo", "fim", "tudo marcado", "Tab"}) {
+            const QString o = QString::fromUtf8(onde);
+            QTest::newRow(qPrintable(o + QStringLiteral(", só dígitos")))
+                << o << QStringList{"281220261545"} << d;
+            QTest::newRow(qPrintable(o + QStringLiteral(", com separadores")))
+                << o << QStringList{"28/12/2026 15:45"} << d;
+            QTest::newRow(qPrintable(o + QStringLiteral(", uma depois da outra")))
+                << o << QStringList{"01/01/2027 08:00", "28/12/2026 15:45"} << d;
+        }
+    }
+
+    void digitadaPorCima()
+    {
+        QFETCH(QString, onde);
+        QFETCH(QStringList, digitadas);
+        QFETCH(QDateTime, esperada);
+        QWidget janela;
+        auto* lay = new QHBoxLayout(&janela);
+        auto* antes = new QLineEdit;
+        auto* campo = new CampoDataHora(QDateTime(QDate(2026, 12, 29), QTime(10, 0)));
+        lay->addWidget(antes);
+        lay->addWidget(campo);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        focarComoAPessoa(campo, antes, onde);
+        QTRY_VERIFY(campo->hasFocus());
+        // Como no teclado: os dois-pontos vêm com o Shift apertado antes.
+        for (const QString& d : digitadas)
+            for (const QChar c : d) {
+                if (c == u':') {
+                    QTest::keyPress(campo, Qt::Key_Shift);
+                    QTest::keyClick(campo, Qt::Key_Colon, Qt::ShiftModifier);
+                    QTest::keyRelease(campo, Qt::Key_Shift, Qt::ShiftModifier);
+                } else {
+                    QTest::keyClicks(campo, QString(c));
+                }
+            }
+        QCOMPARE(campo->dateTime(), esperada);
+        QCOMPARE(campo->text(), esperada.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     }
 
     void formatoECalendario()

@@ -69,6 +69,8 @@ private slots:
     void depoisDeProntoNaoMuda();
     void ajustarAoCarregar();
     void ajustarSemColunasNaoFazNada();
+    void apertoDevolveQuandoCresce_data();
+    void apertoDevolveQuandoCresce();
 
 private:
     std::unique_ptr<Apoio::PastaTeste> m_pasta;
@@ -266,6 +268,42 @@ void TstColunas::ajustarSemColunasNaoFazNada()
     QVERIFY(!v.property("colunasAgendadas").isValid());
     QVERIFY(!v.property("colunasProntas").isValid());
     QCOMPARE(v.columnWidth(0), 50);
+}
+
+void TstColunas::apertoDevolveQuandoCresce_data()
+{
+    QTest::addColumn<int>("estreita"); // a largura da janela ao abrir
+    QTest::newRow("abre estreita e cresce") << 260;
+    QTest::newRow("abre já larga") << 900;
+}
+
+// Nome e imóvel cedem numa tabela estreita; quando ela cresce, voltam inteiros
+// (não é a última coluna, esticada, que fica com o lugar), e o que se lembra é a
+// largura inteira.
+void TstColunas::apertoDevolveQuandoCresce()
+{
+    QFETCH(int, estreita);
+    QTableView v;
+    v.horizontalHeader()->setStretchLastSection(true);
+    auto* m = modelo(&v, {"Quem paga", "Imóvel", "Valor"}, 3);
+    for (int r = 0; r < 3; ++r)
+        m->setItem(r, 1, new QStandardItem(QStringLiteral("Apartamento 1201 do Edifício Aurora")));
+    v.setModel(m);
+    v.resize(estreita, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    Colunas::restaurar(&v);
+    const QList<int> inteiras = {v.columnWidth(0), v.columnWidth(1)};
+    Colunas::caberNaLargura(&v, {0, 1});
+    if (estreita < 400) {
+        QVERIFY(v.columnWidth(0) < inteiras.at(0));
+        QVERIFY(v.columnWidth(1) < inteiras.at(1));
+    }
+    v.resize(1200, 200);
+    QTRY_COMPARE(v.columnWidth(0), inteiras.at(0));
+    QTRY_COMPARE(v.columnWidth(1), inteiras.at(1));
+    Colunas::salvarLarguras(&v, Colunas::chave(&v));
+    QCOMPARE(guardadas(Colunas::chave(&v)).mid(0, 2), inteiras);
 }
 
 QTEST_MAIN(TstColunas)

@@ -4,7 +4,8 @@
 // num diálogo e na página de uma aba, os apagados e cada tom de situação; o
 // botão principal, a linha escolhida de uma lista, os rótulos das caixas
 // tingidas; e as telas de comum/: a senha esquecida, o bloqueio, a consulta de
-// crédito e o seu relatório.
+// crédito e o seu relatório. Com a paleta e a folha de estilo do tema, como a
+// janela aplica.
 #include "BloqueioInatividadeTela.h"
 #include "ConsultaCreditoTelas.h"
 #include "Contraste.h"
@@ -94,6 +95,7 @@ private slots:
     {
         Modais::cancelarTodos();
         QApplication::setPalette(QApplication::style()->standardPalette());
+        qApp->setStyleSheet(QString());
     }
 
     void pintado_data()
@@ -111,6 +113,7 @@ private slots:
         QFETCH(QString, tema);
         QFETCH(QString, cor);
         QApplication::setPalette(Temas::paleta(tema));
+        qApp->setStyleSheet(Temas::folha(tema));
         QWidget janela;
         auto* v = new QVBoxLayout(&janela);
         auto* grupo = new QGroupBox(QStringLiteral("Grupo"));
@@ -179,6 +182,7 @@ private slots:
         QFETCH(QString, onde);
         QFETCH(QString, oque);
         QApplication::setPalette(Temas::paleta(tema));
+        qApp->setStyleSheet(Temas::folha(tema));
         const QHash<QString, Temas::Tom> tons = {{QStringLiteral("verde"), Temas::Tom::Verde},
             {QStringLiteral("âmbar"), Temas::Tom::Ambar},
             {QStringLiteral("vermelho"), Temas::Tom::Vermelho},
@@ -278,6 +282,7 @@ private slots:
         QFETCH(QString, tema);
         QFETCH(QString, oque);
         QApplication::setPalette(Temas::paleta(tema));
+        qApp->setStyleSheet(Temas::folha(tema));
         QDialog dialogo;
         auto* v = new QVBoxLayout(&dialogo);
         QWidget* medido = nullptr;
@@ -365,6 +370,7 @@ private slots:
         QFETCH(QString, tema);
         QFETCH(QString, oque);
         QApplication::setPalette(Temas::paleta(tema));
+        qApp->setStyleSheet(Temas::folha(tema));
         Contraste::Medida m;
         QString onde;
         if (oque == QLatin1String("erro da senha esquecida")) {

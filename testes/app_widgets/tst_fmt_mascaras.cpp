@@ -120,6 +120,8 @@ private slots:
     void mascaraRespeitaBloqueioAnterior();
     void digitandoNoMeio();
     void apagandoABarraDaData();
+    void dataDigitadaPorCima_data();
+    void dataDigitadaPorCima();
     void marcas_data();
     void marcas();
     void avisoCnpjAoSair();
@@ -243,8 +245,50 @@ void TstFmtMascaras::apagandoABarraDaData()
     QCOMPARE(campo.text(), QString("12/"));
     QTest::keyClick(&campo, Qt::Key_Backspace);
     QCOMPARE(campo.text(), QString("12/"));
-    QTest::keyClicks(&campo, "0320251");
+    QTest::keyClicks(&campo, "032025");
     QCOMPARE(campo.text(), QString("12/03/2025"));
+}
+
+void TstFmtMascaras::dataDigitadaPorCima_data()
+{
+    QTest::addColumn<QString>("onde"); // onde o cursor está: "começo", "meio", "fim", "tudo"
+    QTest::addColumn<QStringList>("digitadas");
+    QTest::addColumn<QString>("esperada");
+    for (const char* onde : {"começo", "fim", "tudo"}) {
+        const QString o = QString::fromUtf8(onde);
+        QTest::newRow(qPrintable(o + ", só dígitos"))
+            << o << QStringList{"05031975"} << "05/03/1975";
+        QTest::newRow(qPrintable(o + ", com barras"))
+            << o << QStringList{"05/03/1975"} << "05/03/1975";
+        QTest::newRow(qPrintable(o + ", uma depois da outra"))
+            << o << QStringList{"01/01/2020", "05031975"} << "05/03/1975";
+    }
+    QTest::newRow("meio, o ano") << "meio" << QStringList{"1975"} << "28/12/1975";
+}
+
+// Sobre uma data inteira (como a que a ficha carrega), o que se digita
+// substitui o que está lá, em vez de empurrar os dígitos.
+void TstFmtMascaras::dataDigitadaPorCima()
+{
+    QFETCH(QString, onde);
+    QFETCH(QStringList, digitadas);
+    QFETCH(QString, esperada);
+    QLineEdit campo;
+    Fmt::ligarMascaraData(&campo);
+    campo.setText(QStringLiteral("28/12/1980"));
+    campo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&campo));
+    if (onde == QLatin1String("começo"))
+        campo.setCursorPosition(0);
+    else if (onde == QLatin1String("meio"))
+        campo.setCursorPosition(6);
+    else if (onde == QLatin1String("tudo"))
+        campo.selectAll();
+    else
+        campo.setCursorPosition(int(campo.text().size()));
+    for (const QString& d : digitadas)
+        QTest::keyClicks(&campo, d);
+    QCOMPARE(campo.text(), esperada);
 }
 
 void TstFmtMascaras::marcas_data()

@@ -450,7 +450,7 @@ private slots:
         QTest::newRow("401")
             << 401 << "consultorio_inativo"
             << "Este computador não está mais conectado a este cadastro (o ID pode ter sido "
-               "recuperado em outro computador). Verifique em \"Meu Cadastro\".";
+               "recuperado em outro computador). Verifique em Configurações → Imobiliária.";
         QTest::newRow("inativo") << 403 << "consultorio_inativo"
                                  << "Este cadastro está inativo no servidor.";
         QTest::newRow("limite diário")

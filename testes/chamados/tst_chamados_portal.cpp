@@ -343,7 +343,7 @@ private slots:
                                           << ""
                                           << "2025-03-14"
                                           << "agendado"
-                                          << "2025-03-14T09:00:00-03:00";
+                                          << "2025-03-14";
         QTest::newRow("concluído") << "concluido"
                                    << "pendente"
                                    << ""
@@ -563,7 +563,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // O dia agendado vai com o fuso do computador: fixo aqui, -03:00.
+    // Os horários do portal com o fuso fixo daqui, -03:00.
     qputenv("TZ", "America/Sao_Paulo");
     QCoreApplication app(argc, argv);
     TstChamadosPortal t;

@@ -194,13 +194,14 @@ private slots:
         QTest::addColumn<QString>("recibo");
         QTest::addColumn<QStringList>("erros");
         const QString cpf = EscritorioDimob::cpfResponsavel;
-        const QString pj = QStringLiteral("A DIMOB é da pessoa jurídica: o Meu Cadastro precisa "
-                                          "ser de pessoa jurídica, com o CNPJ.");
+        const QString pj
+            = QStringLiteral("A DIMOB é da pessoa jurídica: a Imobiliária (em "
+                             "Configurações) precisa ser de pessoa jurídica, com o CNPJ.");
         const QString cpfRuim = QStringLiteral(
             "Informe o CPF do responsável pela empresa perante a Receita (um CPF válido).");
         const QString recibo = QStringLiteral(
             "Na retificadora, informe o número do recibo da declaração que está sendo corrigida.");
-        const QString municipio = QStringLiteral("Confira o CEP, a cidade e a UF do Meu Cadastro "
+        const QString municipio = QStringLiteral("Confira o CEP, a cidade e a UF da Imobiliária "
                                                  "(o município não foi achado na tabela da "
                                                  "Receita).");
         QTest::newRow("pessoa física") << QStringList{"UPDATE meu_cadastro SET tipo_pessoa = 'PF'"}
@@ -222,9 +223,9 @@ private slots:
         QTest::newRow("todos juntos")
             << QStringList{"UPDATE meu_cadastro SET tipo_pessoa = 'PF', cep = '', cidade = ''"}
             << "1" << true << "" << QStringList{pj, cpfRuim, recibo, municipio};
-        QTest::newRow("sem Meu Cadastro")
+        QTest::newRow("sem os dados da imobiliária")
             << QStringList{"DELETE FROM meu_cadastro"} << "" << true << ""
-            << QStringList{"Preencha o Meu Cadastro (Configurações)."};
+            << QStringList{"Preencha os dados da Imobiliária (Configurações → Imobiliária)."};
     }
     void erros()
     {

@@ -494,9 +494,14 @@ private slots:
         QCOMPARE(links.keys(), QStringList({"WhatsApp +5541999998888", "ana@x.com.br"}));
         const QStringList ordem{
             links.value("ana@x.com.br"), links.value("WhatsApp +5541999998888")};
+        const QStringList quem{QStringLiteral("<b id=\"signatario\">ana@x.com.br</b></p>"),
+            QStringLiteral("<b id=\"signatario\">Bruno</b> (WhatsApp +5541999998888)")};
         for (int i = 0; i < acoes.size(); ++i) {
             Apoio::Pagina pagina = Apoio::abrirPagina(ordem.at(i));
             QCOMPARE(pagina.status, 200);
+            // A página diz quem está assinando.
+            QVERIFY2(pagina.html.contains(QStringLiteral("Quem assina: ") + quem.at(i)),
+                qPrintable(pagina.html));
             QVERIFY(pagina.html.contains("Contrato &quot;Silva&quot; final"));
             QVERIFY(pagina.html.contains("Aguardando a sua assinatura."));
             if (acoes.at(i).isEmpty())

@@ -529,7 +529,7 @@ private slots:
         QVERIFY(abrir());
         editar();
         editor()->moveCursor(QTextCursor::Start);
-        auto qual = clicarTexto(QStringLiteral("O logotipo do Meu Cadastro"));
+        auto qual = clicarTexto(QStringLiteral("O logotipo da Imobiliária"));
         auto tamanho = Modais::quandoAbrir([](QWidget* w) {
             auto* d = qobject_cast<QInputDialog*>(w);
             QVERIFY(d);
@@ -560,7 +560,7 @@ private slots:
         ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>Texto</p>");
         QVERIFY(abrir());
         editar();
-        auto qual = clicarTexto(QStringLiteral("O logotipo do Meu Cadastro"));
+        auto qual = clicarTexto(QStringLiteral("O logotipo da Imobiliária"));
         auto tamanho = Modais::escolher(QString());
         m_dlg->findChild<QToolButton*>("inserirLogomarca")->click();
         QVERIFY(tamanho->vista);

@@ -262,7 +262,7 @@ private slots:
         campo(&tela, "nome")->setText(QStringLiteral("Nova"));
         s.resposta = [resposta](const Caixas::Pedido&) { return resposta; };
         QCOMPARE(tela.podeSair(), sai);
-        QCOMPARE(s.caixas, QStringList{"Meu Cadastro: A ficha tem mudanças que não foram salvas."});
+        QCOMPARE(s.caixas, QStringList{"Imobiliária: A ficha tem mudanças que não foram salvas."});
         QCOMPARE(Apoio::valor("SELECT nome FROM meu_cadastro").toString(), gravado);
         QCOMPARE(tela.estaEditando(), editando);
         QCOMPARE(campo(&tela, "nome")->text(),

@@ -124,7 +124,7 @@ private slots:
         endereco->campoUf()->setText(uf);
 
         QVERIFY(!tela.salvar());
-        QCOMPARE(s.caixas, QStringList{QStringLiteral("Meu Cadastro: ") + mensagem});
+        QCOMPARE(s.caixas, QStringList{QStringLiteral("Imobiliária: ") + mensagem});
         QWidget* esperado
             = foco == QLatin1String("uf") ? endereco->campoUf() : campo(&tela, qPrintable(foco));
         QTRY_VERIFY(esperado->hasFocus());
@@ -296,8 +296,8 @@ private slots:
         campo<QSpinBox>(&tela, "minutosBloqueio")->setValue(25);
         QVERIFY(!tela.salvar());
         QCOMPARE(s.caixas.size(), 1);
-        QVERIFY(s.caixas.first().startsWith(
-            QStringLiteral("Meu Cadastro: Não foi possível gravar:\n")));
+        QVERIFY(
+            s.caixas.first().startsWith(QStringLiteral("Imobiliária: Não foi possível gravar:\n")));
         QVERIFY(s.caixas.first().contains(QStringLiteral("disco cheio")));
         QVERIFY(tela.estaEditando());
         QCOMPARE(campo(&tela, "nome")->text(), QStringLiteral("Novo"));

@@ -348,9 +348,10 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::newRow("em aberto")
             << "aberto" << false << "O recibo só sai de um lançamento já recebido.";
-        QTest::newRow("sem quem dê") << "pago" << true
-                                     << "Falta quem dá o recibo: cadastre o proprietário do imóvel "
-                                        "(em Imóveis) ou o seu nome no Meu Cadastro.";
+        QTest::newRow("sem quem dê")
+            << "pago" << true
+            << "Falta quem dá o recibo: cadastre o proprietário do imóvel "
+               "(em Imóveis) ou o seu nome em Configurações → Imobiliária.";
     }
     void mensagens()
     {

@@ -78,6 +78,18 @@ bool montar()
         && lancar(7, antes, 6, 0, "extra", "Antes", "1.00", "0", dia(0), "aberto");
 }
 
+// Um contrato ativo (Casa A, da Olga, com a Tina), de um ano atrás: um aluguel a gerar.
+bool umContratoDaOlga()
+{
+    Apoio::Escritorio::Gravador g;
+    const qint64 dono = g.pessoa(QStringLiteral("Olga"));
+    g.contrato(g.imovel(0, QStringLiteral("Casa A"), dono), g.pessoa(QStringLiteral("Tina")),
+        150000, QDate::currentDate().addYears(-1));
+    if (!g.ok())
+        qWarning().noquote() << g.erro();
+    return g.ok();
+}
+
 using Apoio::idsDaTabela;
 using Apoio::linhaDoId;
 
@@ -449,6 +461,34 @@ private slots:
         QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("2"));
     }
 
+    // O aviso de pronto fica sozinho: o andamento (que nem apareceu, a lista é
+    // pequena) não volta depois da duração mínima para cobri-lo.
+    void avisoDeProntoNaoFicaCoberto()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(umContratoDaOlga());
+        LancamentosView v(nullptr);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QString pronto, outra;
+        bool sozinha = false;
+        Modais::quando([] { return Modais::janela(QStringLiteral("Gerar o mês")); },
+            [&](QWidget* w) {
+                Modais::quando([] { return static_cast<QWidget*>(Modais::caixaAberta()); },
+                    [&](QWidget* caixa) {
+                        pronto = static_cast<QMessageBox*>(caixa)->text();
+                        sozinha = Modais::ficaPorCima(caixa, 5000, &outra);
+                        caixa->close();
+                    });
+                QTest::mouseClick(botao(w, QStringLiteral("Lançar os marcados")), Qt::LeftButton);
+            });
+        QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
+        QTRY_VERIFY(!pronto.isEmpty());
+        QVERIFY2(
+            pronto.startsWith(QStringLiteral("✅ 1 lançamento(s) feito(s)")), qPrintable(pronto));
+        QVERIFY2(sozinha, qPrintable(QStringLiteral("por cima do aviso: ") + outra));
+    }
+
     void gerarMuitosMostraOAndamento_data()
     {
         QTest::addColumn<bool>("cancelar");
@@ -531,11 +571,7 @@ private slots:
     void gerarTrocaCotasECancela()
     {
         Apoio::BancoTeste banco;
-        Apoio::Escritorio::Gravador g;
-        const qint64 dono = g.pessoa(QStringLiteral("Olga"));
-        g.contrato(g.imovel(0, QStringLiteral("Casa A"), dono), g.pessoa(QStringLiteral("Tina")),
-            150000, QDate::currentDate().addYears(-1));
-        QVERIFY2(g.ok(), qPrintable(g.erro()));
+        QVERIFY(umContratoDaOlga());
         Lancamentos::definirCotaVenceNoMesSeguinte(true);
         LancamentosView v(nullptr);
         bool marcadaDeNovo = false;

@@ -229,8 +229,8 @@ private slots:
         QTest::newRow("intermediação, mesmo CNPJ") << "cnpj" << qint64(-1) << "";
         QTest::newRow("imobiliária, outro CNPJ")
             << "outro" << qint64(0)
-            << "Este certificado é de outro CNPJ/CPF (12.345.678/0001-95), não o da imobiliária no "
-               "Meu Cadastro (11.222.333/0001-81).";
+            << "Este certificado é de outro CNPJ/CPF (12.345.678/0001-95), não o da Imobiliária em "
+               "Configurações (11.222.333/0001-81).";
         QTest::newRow("condomínio, mesmo CNPJ") << "cnpj" << qint64(5) << "";
         QTest::newRow("condomínio, outro CNPJ")
             << "outro" << qint64(5)
@@ -270,7 +270,7 @@ private slots:
         if (chave <= 0 && chave >= -10) {
             QVERIFY(sql("UPDATE meu_cadastro SET cpf_cnpj = '-'"));
             QCOMPARE(Nfse::conferirCertificado(*m_cnpj, chave),
-                QStringLiteral("O Meu Cadastro está sem CNPJ/CPF (Configurações → Imobiliária)."));
+                QStringLiteral("A Imobiliária está sem CNPJ/CPF (Configurações → Imobiliária)."));
         }
     }
 

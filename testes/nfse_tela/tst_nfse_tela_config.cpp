@@ -427,7 +427,7 @@ private slots:
         QTest::newRow("proprietário") << qint64(-70) << "4205407"
                                       << "Florianópolis/SC";
         QTest::newRow("imobiliária sem CEP") << qint64(0) << "3509502"
-                                             << "O Meu Cadastro está sem CEP.";
+                                             << "A Imobiliária (em Configurações) está sem CEP.";
     }
 
     void buscaDoMunicipio()

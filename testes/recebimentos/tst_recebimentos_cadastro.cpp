@@ -55,11 +55,12 @@ class TesteCadastro : public QObject
     QString falta() { return campo<QLabel>("falta")->text(); }
 
     bool abrir(const QString& ambiente = QStringLiteral("producao"),
-        const QString& conta = QString(), bool soCodigo = false)
+        const QString& conta = QString(), bool soCodigo = false,
+        const QString& chave = QStringLiteral("a@b.com.br"),
+        const QString& tipo = QStringLiteral("email"))
     {
         m_d = std::make_unique<CadastroContaDialog>(&m_rede, ambiente, conta, false,
-            QStringLiteral("Aluguéis - Banco"), QStringLiteral("a@b.com.br"),
-            QStringLiteral("email"), soCodigo, nullptr);
+            QStringLiteral("Aluguéis - Banco"), chave, tipo, soCodigo, nullptr);
         m_d->show();
         if (soCodigo)
             return true;
@@ -303,6 +304,35 @@ private slots:
         QCOMPARE(sim().pedidos().size(), 1); // só a lista dos bancos
     }
 
+    // A chave de CPF ou CNPJ aparece com pontos, barra e traço, no campo e no resumo.
+    void chaveDeDocumentoFormatada_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("gravada");
+        QTest::addColumn<QString>("mostrada");
+        QTest::newRow("CNPJ") << "cnpj"
+                              << "11222333000181"
+                              << "11.222.333/0001-81";
+        QTest::newRow("CPF") << "cpf"
+                             << "52998224725"
+                             << "529.982.247-25";
+    }
+
+    void chaveDeDocumentoFormatada()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, gravada);
+        QFETCH(QString, mostrada);
+        QVERIFY(abrir(QStringLiteral("producao"), QString(), false, gravada, tipo));
+        QCOMPARE(campo<QLineEdit>("chave")->text(), mostrada);
+        preencher(m_pfx);
+        m_resposta = 1;
+        botao("Enviar")->click();
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.first().contains(QStringLiteral("): ") + mostrada + QLatin1Char('\n')),
+            qPrintable(m_caixas.first()));
+    }
+
     void senhaErrada()
     {
         QVERIFY(abrir());
@@ -324,6 +354,8 @@ private slots:
         QVERIFY(Apoio::esperar([this] { return situacao().startsWith("✅"); }));
         const QString conta = m_d->contaServidor();
         QVERIFY(conta.startsWith("conta-"));
+        // A senha e o token foram limpos depois de aceitos: nada "falta".
+        QVERIFY2(campo<QLabel>("falta")->isHidden(), qPrintable(falta()));
         QVERIFY(
             m_d->findChild<QGroupBox*>() && !m_d->findChildren<QGroupBox*>().first()->isEnabled());
         QVERIFY(campo<QLabel>("textoCodigo")

@@ -468,13 +468,14 @@ private slots:
         QCOMPARE(SyncLotes::tomarAvisos(),
             (QStringList{
                 QStringLiteral("Imóvel \"Rua B\" foi apagado no computador \"Balcão\", mas "
-                               "aqui há 1 registro(s) ligados a ele (contratos, "
-                               "lançamentos...). Confira esses registros."),
+                               "aqui há 1 registro(s) ligados a ele (contratos). Confira esses "
+                               "registros."),
                 QStringLiteral("Imóvel \"Rua A\" foi apagado no computador \"Balcão\", mas "
-                               "aqui há 3 registro(s) ligados a ele (contratos, "
-                               "lançamentos...). Confira esses registros."),
-                QStringLiteral("Contrato que veio do computador \"Balcão\" está ligado a um(a) "
-                               "imóvel que foi apagado(a) aqui. Confira.")}));
+                               "aqui há 3 registro(s) ligados a ele (lançamentos, cotas de "
+                               "condomínio). Confira "
+                               "esses registros."),
+                QStringLiteral("Contrato que veio do computador \"Balcão\" está ligado a um "
+                               "imóvel que foi apagado aqui. Confira.")}));
     }
 
     // Apagados e incluídos cruzados nos subsistemas novos: o conflito é dito
@@ -489,26 +490,26 @@ private slots:
             << ""
             << R"({"t":"crm_atividades","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
                R"("id_interessado":7,"descricao":"Ligar amanhã"}})"
-            << "Atividade do interessado \"Ligar amanhã\" que veio do %1 está ligado a um(a) "
-               "interessado que foi apagado(a) aqui. Confira.";
+            << "Atividade do interessado \"Ligar amanhã\" que veio do %1 está ligada a um "
+               "interessado que foi apagado aqui. Confira.";
         QTest::newRow("interessado apagado lá, com atividades aqui")
             << "INSERT INTO crm_interessados (id, nome) VALUES (7, 'João');INSERT INTO "
                "crm_atividades (id, id_interessado, descricao) VALUES (1, 7, 'Visita')"
             << R"({"t":"crm_interessados","o":"d","k":{"id":7},"b":0})"
             << "Interessado \"João\" foi apagado no %1, mas aqui há 1 registro(s) ligados a ele "
-               "(contratos, lançamentos...). Confira esses registros.";
+               "(atividades). Confira esses registros.";
         QTest::newRow("andamento de um chamado apagado aqui")
             << ""
             << R"({"t":"chamado_andamento","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
                R"("id_chamado":9,"texto":"Técnico a caminho"}})"
-            << "Andamento do chamado \"Técnico a caminho\" que veio do %1 está ligado a um(a) "
-               "chamado que foi apagado(a) aqui. Confira.";
+            << "Andamento do chamado \"Técnico a caminho\" que veio do %1 está ligado a um "
+               "chamado que foi apagado aqui. Confira.";
         QTest::newRow("cômodo apagado lá, com itens aqui")
             << "INSERT INTO vistoria_comodos (id, id_vistoria, nome) VALUES (4, 3, 'Sala');INSERT "
                "INTO vistoria_itens (id, id_comodo, nome) VALUES (1, 4, 'Piso')"
             << R"({"t":"vistoria_comodos","o":"d","k":{"id":4},"b":0})"
             << "Cômodo da vistoria \"Sala\" foi apagado no %1, mas aqui há 1 registro(s) ligados "
-               "a ele (contratos, lançamentos...). Confira esses registros.";
+               "a ele (itens do cômodo). Confira esses registros.";
         QTest::newRow("foto apagada lá, com o par aqui")
             << QStringLiteral("INSERT INTO vistoria_fotos (id_vistoria, id) VALUES (3, '%1');"
                               "INSERT INTO vistoria_pares (id_vistoria, foto_entrada) VALUES (3, "
@@ -517,22 +518,29 @@ private slots:
             << QStringLiteral(R"({"t":"vistoria_fotos","o":"d","k":{"id_vistoria":3,"id":"%1"},)"
                               R"("b":0})")
                    .arg(foto)
-            << "Foto da vistoria foi apagado no %1, mas aqui há 1 registro(s) ligados a ele "
-               "(contratos, lançamentos...). Confira esses registros.";
+            << "Foto da vistoria foi apagada no %1, mas aqui há 1 registro(s) ligados a ela "
+               "(pares de fotos). Confira esses registros.";
         QTest::newRow("par de uma foto apagada aqui")
             << ""
             << QStringLiteral(R"({"t":"vistoria_pares","o":"i","k":{"id_vistoria":3,)"
                               R"("foto_entrada":"%1"},"b":0,"c":{"id_vistoria":3,)"
                               R"("foto_entrada":"%1","foto_saida":""}})")
                    .arg(foto)
-            << "Par de fotos da vistoria que veio do %1 está ligado a um(a) foto da vistoria que "
-               "foi apagado(a) aqui. Confira.";
+            << "Par de fotos da vistoria que veio do %1 está ligado a uma foto da vistoria que "
+               "foi apagada aqui. Confira.";
         QTest::newRow("andamento de uma venda apagada aqui")
             << ""
             << R"({"t":"venda_andamento","o":"i","k":{"id":20000001},"b":0,"c":{"id":20000001,)"
                R"("id_venda":5,"texto":"Escritura marcada"}})"
-            << "Andamento da venda \"Escritura marcada\" que veio do %1 está ligado a um(a) "
-               "venda que foi apagado(a) aqui. Confira.";
+            << "Andamento da venda \"Escritura marcada\" que veio do %1 está ligado a uma "
+               "venda que foi apagada aqui. Confira.";
+        QTest::newRow("venda apagada lá, com andamentos aqui")
+            << "INSERT INTO imoveis (id, identificacao) VALUES (8, 'Casa 8');INSERT INTO vendas "
+               "(id, id_imovel) VALUES (5, 8);INSERT INTO venda_andamento (id, id_venda, texto) "
+               "VALUES (1, 5, 'Proposta')"
+            << R"({"t":"vendas","o":"d","k":{"id":5},"b":0})"
+            << "Venda de \"Casa 8\" foi apagada no %1, mas aqui há 1 registro(s) ligados a ela "
+               "(andamentos da venda). Confira esses registros.";
     }
     void ligacoesNovas()
     {

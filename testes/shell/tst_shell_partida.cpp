@@ -3,9 +3,13 @@
 #include "DbLocal.h"
 #include "Partida.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
+#include <QMap>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTranslator>
@@ -189,6 +193,41 @@ private slots:
         QVERIFY(!Partida::carregarTraducao(t3, {vazia.path()}));
         QCOMPARE(Partida::pastasDeTraducao().first(),
             QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    }
+
+    // A lista de arquivos do diálogo diz o tipo em português: "Pasta", e o do PDF
+    // como o banco de tipos do sistema o chama no idioma do programa.
+    void tipoNaListaDeArquivos()
+    {
+        const QLocale antes;
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QTranslator doQt;
+        QVERIFY(
+            Partida::carregarTraducao(doQt, {QLibraryInfo::path(QLibraryInfo::TranslationsPath)}));
+        QCoreApplication::installTranslator(&doQt);
+        QTranslator* faltam = Partida::textosQueFaltamNoQt(this);
+        QCoreApplication::installTranslator(faltam);
+        QTemporaryDir pasta;
+        QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("Recibos")));
+        QFile pdf(pasta.path() + QStringLiteral("/recibo.pdf"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.close();
+        QFileSystemModel modelo;
+        QSignalSpy carregou(&modelo, &QFileSystemModel::directoryLoaded);
+        const QModelIndex raiz = modelo.setRootPath(pasta.path());
+        QTRY_COMPARE(modelo.rowCount(raiz), 2);
+        QMap<QString, QString> tipos;
+        for (int r = 0; r < 2; ++r)
+            tipos.insert(modelo.index(r, 0, raiz).data().toString(),
+                modelo.index(r, 2, raiz).data().toString());
+        // O resto continua vindo da tradução do Qt.
+        const QString salvar = QCoreApplication::translate("QFileDialog", "Save As");
+        QCoreApplication::removeTranslator(faltam);
+        QCoreApplication::removeTranslator(&doQt);
+        QCOMPARE(tipos.value(QStringLiteral("Recibos")), QStringLiteral("Pasta"));
+        QLocale::setDefault(antes);
+        QCOMPARE(tipos.value(QStringLiteral("recibo.pdf")), QStringLiteral("Documento PDF"));
+        QCOMPARE(salvar, QStringLiteral("Salvar como"));
     }
 
     void textosDaNota_data()

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MenuLateralPainel.h"
 #include "Modais.h"
+#include "TelaDoNotebook.h"
 #include "Temas.h"
 
 #include <QAbstractItemView>
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -38,6 +41,13 @@ class TesteTela1366 : public QObject
     std::unique_ptr<Apoio::BancoTeste> banco;
 
     static QRect tela() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // O botão aparece inteiro na área do menu, como ela está rolada agora.
+    static bool aVistaNoMenu(QScrollArea* menu, QWidget* b)
+    {
+        const QRect noMenu(b->mapTo(menu->viewport(), QPoint(0, 0)), b->size());
+        return b->isVisible() && menu->viewport()->rect().contains(noMenu);
+    }
 
     // O Sair do menu aparece inteiro, sem rolar.
     static bool sairAVista(QScrollArea* menu)
@@ -202,6 +212,50 @@ private slots:
         QCOMPARE(CfgApp::ler(QStringLiteral("menu_secoes_fechadas")), QString());
     }
 
+    // Com as Configurações abertas, abrir de novo Cadastros e depois Dia a dia
+    // deixa o Sobre (o último assunto) e o Sair à vista no menu: uma parte aberta
+    // por vez, a última escolhida.
+    void sobreESairComTudoAberto()
+    {
+        ApoioShell::entrarComo({}, true, true);
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        QScrollArea* menu = w.menuLateral()->area();
+        auto botaoDoMenu = [menu](const std::function<bool(const QString&)>& qual) {
+            for (QPushButton* b : menu->findChildren<QPushButton*>())
+                if (b->isVisible() && qual(b->text()))
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        QPushButton* configuracoes = botaoDoMenu(
+            [](const QString& t) { return t.startsWith(QStringLiteral("Configurações")); });
+        QVERIFY(configuracoes);
+        QTest::mouseClick(configuracoes, Qt::LeftButton);
+        QTRY_VERIFY(!w.menuLateral()->botoesDasSecoesConfig().isEmpty()
+            && w.menuLateral()->botoesDasSecoesConfig().last()->isVisible());
+        for (const QString& secao : {QStringLiteral("Cadastros"), QStringLiteral("Dia a dia")}) {
+            QPushButton* cabecalho
+                = botaoDoMenu([&secao](const QString& t) { return t.endsWith(secao); });
+            QVERIFY2(cabecalho, qPrintable(secao));
+            if (cabecalho->text().startsWith(QStringLiteral("▸")))
+                QTest::mouseClick(cabecalho, Qt::LeftButton);
+            QTRY_VERIFY(cabecalho->text().startsWith(QStringLiteral("▾")));
+        }
+        QVERIFY(Apoio::esvaziarFila());
+        fotografar(&w, QStringLiteral("menu-tudo-aberto"));
+        bool achouLancamentos = false;
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Lançamentos do mês"))
+                achouLancamentos = aVistaNoMenu(menu, b);
+        QVERIFY(achouLancamentos);
+        QAbstractButton* sobre = w.menuLateral()->botoesDasSecoesConfig().last();
+        QCOMPARE(sobre->text(), QStringLiteral("Sobre"));
+        QVERIFY(aVistaNoMenu(menu, sobre));
+        QVERIFY(sairAVista(menu));
+    }
+
     // Nenhuma tela rola de lado para um administrador, nos dois temas: só as
     // tabelas largas rolam dentro de si.
     void telasSemRolarDeLado_data() { osDoisTemas(); }
@@ -269,11 +323,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A tela do notebook do escritório, no lugar dos 800 × 600 do offscreen.
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TELA_1366);
-    QApplication app(argc, argv);
-    TesteTela1366 t;
-    return QTest::qExec(&t, argc, argv);
+    return TelaDoNotebook::rodar<TesteTela1366>(argc, argv, TELA_1366);
 }
 
 #include "tst_shell_tela1366.moc"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
 #include <QtTest>
 
 #include <optional>
@@ -46,8 +47,15 @@ private slots:
             QCOMPARE(p.color(QPalette::Active, QPalette::Window), cor("fundo_principal"));
             QCOMPARE(p.color(QPalette::Inactive, QPalette::WindowText), cor("texto"));
             QCOMPARE(p.color(QPalette::Active, QPalette::Base), cor("fundo_widget"));
-            QCOMPARE(p.color(QPalette::Active, QPalette::Button), cor("botao_primario"));
-            QCOMPARE(p.color(QPalette::Active, QPalette::ButtonText), cor("botao_primario_letra"));
+            // O papel Button pinta as páginas das abas: fica no chão da janela, com a
+            // letra do texto. O botão de verdade leva a cor principal do tema.
+            QCOMPARE(p.color(QPalette::Active, QPalette::ButtonText), cor("texto"));
+            QPushButton botao(QStringLiteral("Salvar"), w.findChild<QFrame*>("areaConteudo"));
+            botao.ensurePolished();
+            QCOMPARE(
+                botao.palette().color(QPalette::Active, QPalette::Button), cor("botao_primario"));
+            QCOMPARE(botao.palette().color(QPalette::Active, QPalette::ButtonText),
+                cor("botao_primario_letra"));
             QCOMPARE(p.color(QPalette::Active, QPalette::Highlight), cor("botao_secundario"));
             QCOMPARE(p.color(QPalette::Active, QPalette::Link), cor("link"));
             // O texto apagado é o suave do tema: lê a 4,5:1 nos dois fundos.

@@ -225,6 +225,39 @@ private Q_SLOTS:
         Caixas::definirRespondedor({});
     }
 
+    // A senha curta recusada leva junto a confirmação: a nova, digitada nos dois
+    // campos (o da confirmação com um clique, sem marcar nada), entra de primeira.
+    void senhaCurtaLimpaAConfirmacao()
+    {
+        QStringList caixas;
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.titulo;
+            return 0;
+        });
+        quando(dialogoLogin, [&](QWidget* d) {
+            QLineEdit* login = campo(d, QStringLiteral("Login:"));
+            QLineEdit* senha = campo(d, QStringLiteral("Senha:"));
+            QLineEdit* confirmar = campo(d, QStringLiteral("Confirmar senha:"));
+            QTRY_COMPARE(d->focusWidget(), login);
+            QTest::keyClicks(login, QStringLiteral("chefe"));
+            QTest::keyClick(login, Qt::Key_Tab);
+            QTest::keyClicks(senha, QStringLiteral("1234567"));
+            QTest::keyClick(senha, Qt::Key_Tab);
+            QTest::keyClicks(confirmar, QStringLiteral("1234567"));
+            QTest::keyClick(confirmar, Qt::Key_Return);
+            QTRY_COMPARE(d->focusWidget(), senha);
+            QTest::keyClicks(senha, QStringLiteral("senha-s1"));
+            QTest::mouseClick(confirmar, Qt::LeftButton);
+            QTRY_COMPARE(d->focusWidget(), confirmar);
+            QTest::keyClicks(confirmar, QStringLiteral("senha-s1"));
+            QTest::keyClick(confirmar, Qt::Key_Return);
+        });
+        QVERIFY(LoginDialog::entrar(nullptr));
+        QCOMPARE(caixas, QStringList{QStringLiteral("Senha curta")});
+        QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("senha-s1")));
+        Caixas::definirRespondedor({});
+    }
+
     void cancelarNaoEntra()
     {
         QVERIFY(

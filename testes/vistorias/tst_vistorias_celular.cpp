@@ -1,7 +1,9 @@
+#include "Apoio.h"
 #include "ApoioVistorias.h"
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "Navegador.h"
+#include "Paginas.h"
 #include "Simulador.h"
 #include "Usuarios.h"
 #include "VistoriaCampo.h"
@@ -148,6 +150,51 @@ private slots:
         botao(&j, "Copiar o link")->click();
         QCOMPARE(QApplication::clipboard()->text(), link);
         QCOMPARE(botao(&j, "✅ Copiado") != nullptr, true);
+    }
+
+    // A página do celular, rodada de verdade (no node): um link com a chave
+    // estragada diz em português o que houve, sem a exceção crua do navegador.
+    void paginaComAChaveEstragada_data()
+    {
+        QTest::addColumn<QString>("chave"); // o que vai depois do "#"
+        QTest::addColumn<QString>("situacao");
+        const QString comeco = QStringLiteral("Não consegui abrir a vistoria: ");
+        QTest::newRow("caracteres que não são da chave") << "@@!!%%"
+                                                         << comeco
+                + "a chave do link veio estragada (a parte depois do #); peça o link de novo à "
+                  "imobiliária.";
+        QTest::newRow("cortada") << "AAAA"
+                                 << comeco + "o link veio sem a chave (a parte depois do #).";
+    }
+    void paginaComAChaveEstragada()
+    {
+        QFETCH(QString, chave);
+        QFETCH(QString, situacao);
+        EXIGIR_FERRAMENTA(QStringLiteral("node"));
+        VistoriaDialog d(nullptr, m_id);
+        VistoriaCelularDialog j(&d, m_id);
+        botao(&j, "Criar o link do celular")->click();
+        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        const QString link = VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id));
+        const QUrl url(link);
+        const Apoio::Pagina pagina = Apoio::abrirPagina(link.section(QLatin1Char('#'), 0, 0));
+        QCOMPARE(pagina.status, 200);
+        const qsizetype inicio = pagina.html.indexOf(QStringLiteral("<script>")) + 8;
+        const qsizetype fim = pagina.html.indexOf(QStringLiteral("</script>"));
+        QVERIFY(inicio > 8 && fim > inicio);
+        // O mínimo do navegador que a página usa até abrir o pacote.
+        const QString roteiro
+            = QStringLiteral("const situacoes = [];\n"
+                             "globalThis.location = {pathname: %1, hash: %2};\n"
+                             "globalThis.document = {getElementById: () => ({set textContent(t) "
+                             "{ situacoes.push(t); }})};\n"
+                             "process.on('beforeExit', () => console.log(situacoes.at(-1)));\n")
+                  .arg(QStringLiteral("'%1'").arg(url.path()), QStringLiteral("'#%1'").arg(chave))
+            + pagina.html.mid(inicio, fim - inicio);
+        QProcess node;
+        node.start(QStringLiteral("node"), {QStringLiteral("-e"), roteiro});
+        QVERIFY(node.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(node.readAllStandardOutput()).trimmed(), situacao);
     }
 
     void abertoComEnviosEsperando()
