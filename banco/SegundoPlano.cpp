@@ -38,9 +38,11 @@ constexpr int esperaPadraoMs = 5000;
 // gravação da janela sai depois dele, não falha.
 int esperarOTrabalho(void* rodando, int vez)
 {
-    if (!static_cast<std::atomic_bool*>(rodando)->load())
-        return vez * 5 < esperaPadraoMs;
-    if (vez == 0) {
+    const bool doTrabalho = static_cast<std::atomic_bool*>(rodando)->load();
+    // Sem o trabalho (outro processo com a trava), o prazo de sempre.
+    if (!doTrabalho && vez * 5 >= esperaPadraoMs)
+        return 0;
+    if (doTrabalho && vez == 0) {
         ++esperas;
         qInfo() << "[Banco] uma gravação da janela espera o trabalho em segundo plano terminar";
     }
