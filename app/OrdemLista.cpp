@@ -58,14 +58,17 @@ bool alternar(QHeaderView* cabecalho, const QString& prefixo, int colunas, int c
     return true;
 }
 
+QCollator novoColador()
+{
+    QCollator x(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    x.setCaseSensitivity(Qt::CaseInsensitive);
+    x.setNumericMode(true);
+    return x;
+}
+
 const QCollator& colador()
 {
-    static const QCollator c = [] {
-        QCollator x(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        x.setCaseSensitivity(Qt::CaseInsensitive);
-        x.setNumericMode(true);
-        return x;
-    }();
+    static const QCollator c = novoColador();
     return c;
 }
 

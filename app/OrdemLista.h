@@ -34,5 +34,7 @@ bool vemAntes(bool vazioA, bool vazioB, bool decrescente, Comparar comparar)
 
 // Comparação de textos das listas: pt-BR, sem caixa, números pela grandeza.
 const QCollator& colador();
+// Um colador novo, igual a esse, para ordenar numa thread de trabalho.
+QCollator novoColador();
 
 } // namespace OrdemLista

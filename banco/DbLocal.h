@@ -62,7 +62,7 @@ bool definirVersao(QSqlDatabase& db, int n);
 int versaoAtual();
 
 // --- Esquema e migrações ---
-inline constexpr int versaoEsquema = 24;
+inline constexpr int versaoEsquema = 25;
 
 bool criarTabelas(QSqlDatabase& db, QString* erro);
 // Cria uma tabela da lista do esquema, com os seus índices, se ainda não
@@ -104,12 +104,20 @@ bool migrarV21(QSqlDatabase& db, QString* erro);
 bool migrarV22(QSqlDatabase& db, QString* erro);
 bool migrarV23(QSqlDatabase& db, QString* erro);
 bool migrarV24(QSqlDatabase& db, QString* erro);
+bool migrarV25(QSqlDatabase& db, QString* erro);
 
 // Termos de ORDER BY que ordenam `coluna` sem caixa, acentos nem espaços em volta.
 QString chaveOrdenacao(const QString& coluna);
 // O índice das pessoas na chave de ordenação do nome: a lista e a escolha de
 // pessoas leem o nome já na ordem, sem calcular a chave de cada linha.
 QString sqlIndiceChaveNome();
+// A busca das pessoas: os campos que a busca olha de cada uma, e os algarismos
+// do CPF/CNPJ e do celular, em pessoas_busca, mantidos pelos gatilhos destes
+// comandos: cada tecla lê essa tabela estreita, sem limpar pontuação nem ler as
+// linhas largas de 100.000 pessoas. Sem a tabela, só os gatilhos.
+QStringList sqlGatilhosBuscaPessoas();
+// Refaz pessoas_busca de todas as pessoas.
+QString sqlPreencherBuscaPessoas();
 
 // --- Conferência ao abrir (Integridade.cpp) ---
 // NaoConferido: pediram para parar ou o arquivo não abriu para a conferência.

@@ -90,6 +90,17 @@ const QList<EntradaEsquema>& listaDeCriacao()
          "CREATE INDEX IF NOT EXISTS pessoas_cpf_cnpj ON pessoas(cpf_cnpj)",
          DbLocal::sqlIndiceChaveNome(),
      }},
+    {"pessoas_busca",
+     R"(CREATE TABLE IF NOT EXISTS pessoas_busca (
+        id_pessoa INTEGER PRIMARY KEY,
+        nome VARCHAR,
+        cpf_cnpj VARCHAR,
+        email VARCHAR,
+        cidade VARCHAR,
+        cpf_digitos TEXT,
+        celular_digitos TEXT
+    ))",
+     DbLocal::sqlGatilhosBuscaPessoas() + QStringList{DbLocal::sqlPreencherBuscaPessoas()}},
     {"grupos",
      R"(CREATE TABLE IF NOT EXISTS grupos (
         id INTEGER PRIMARY KEY AUTOINCREMENT,

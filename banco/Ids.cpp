@@ -12,9 +12,10 @@
 // Ids por computador e o estado da rede do escritório (sync_estado).
 namespace {
 
+// A padrão ou, numa thread de trabalho, a dela.
 QSqlDatabase conexaoPadrao()
 {
-    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    return Sql::conexao();
 }
 
 // Só nomes de tabela do próprio programa chegam aqui; isto só barra engano.

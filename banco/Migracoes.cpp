@@ -4,10 +4,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-// Passos de migração 2 a 21 e 23 (o 22, dos modelos de documento, em MigracoesModelos.cpp). As
-// tabelas que faltam já foram criadas na forma final antes destes passos (o 20 cria a sua também,
-// para valer sozinho); eles só acrescentam colunas, criam índices e arrumam dados antigos. Cada
-// passo de coluna pode rodar de novo sem efeito.
+// Passos de migração 2 a 21 e 23 a 25 (o 22, dos modelos de documento, em MigracoesModelos.cpp). As
+// tabelas que faltam já foram criadas na forma final antes destes passos (o 20 e o 25 criam a sua
+// também, para valer sozinhos); eles só acrescentam colunas, criam índices e arrumam dados antigos.
+// Cada passo de coluna pode rodar de novo sem efeito.
 namespace {
 
 struct ColunaNova
@@ -319,6 +319,25 @@ bool migrarV24(QSqlDatabase& db, QString* erro)
         erro);
 }
 
+// Os algarismos do CPF/CNPJ e do celular de cada pessoa para a busca. A tabela
+// costuma ter vindo com as que faltavam; criada aqui, o passo vale sozinho.
+bool migrarV25(QSqlDatabase& db, QString* erro)
+{
+    if (!criarTabelaSeFaltar(db, QStringLiteral("pessoas_busca"), erro))
+        return false;
+    QList<QString> comandos = sqlGatilhosBuscaPessoas();
+    comandos << sqlPreencherBuscaPessoas();
+    QString falha;
+    for (const QString& sql : comandos) {
+        if (!executarSql(db, sql, &falha)) {
+            if (erro)
+                *erro = falha;
+            return false;
+        }
+    }
+    return true;
+}
+
 const QList<PassoMigracao>& passosMigracao()
 {
     static const QList<PassoMigracao> passos = {
@@ -346,6 +365,7 @@ const QList<PassoMigracao>& passosMigracao()
         {22, QStringLiteral("testemunhas nos modelos prontos de locação"), migrarV22},
         {23, QStringLiteral("índices das contas da tela de início"), migrarV23},
         {24, QStringLiteral("índices da busca dos avisos"), migrarV24},
+        {25, QStringLiteral("busca das pessoas pelos algarismos"), migrarV25},
     };
     return passos;
 }

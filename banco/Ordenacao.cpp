@@ -89,4 +89,54 @@ QString sqlIndiceChaveNome()
         + chaveOrdenacao(QStringLiteral("nome")) + QLatin1Char(')');
 }
 
+namespace {
+
+// Os algarismos de um CPF/CNPJ ou celular como a busca os compara: sem
+// pontos, traços, barras, parênteses e espaços.
+QString semPontuacao(const QString& coluna, const char* const (&tirar)[4])
+{
+    QString s = QStringLiteral("COALESCE(") + coluna + QStringLiteral(", '')");
+    for (const char* c : tirar)
+        s = QStringLiteral("REPLACE(%1, '%2', '')").arg(s, QLatin1String(c));
+    return s;
+}
+
+const QString colunasDaBusca
+    = QStringLiteral("id_pessoa, nome, cpf_cnpj, email, cidade, cpf_digitos, celular_digitos");
+
+QString valoresDaBusca(const QString& linha)
+{
+    static const char* const doDocumento[4] = {".", "-", "/", " "};
+    static const char* const doCelular[4] = {"(", ")", "-", " "};
+    QString s = linha + QStringLiteral("id");
+    for (const char* c : {"nome", "cpf_cnpj", "email", "cidade"})
+        s += QStringLiteral(", ") + linha + QLatin1String(c);
+    return s + QStringLiteral(", ") + semPontuacao(linha + QStringLiteral("cpf_cnpj"), doDocumento)
+        + QStringLiteral(", ") + semPontuacao(linha + QStringLiteral("celular"), doCelular);
+}
+
+} // namespace
+
+QStringList sqlGatilhosBuscaPessoas()
+{
+    const QString incluir = QStringLiteral("INSERT OR REPLACE INTO pessoas_busca (")
+        + colunasDaBusca + QStringLiteral(") VALUES (");
+    return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS pessoas_busca_incluir AFTER INSERT ON "
+                           "pessoas BEGIN ")
+            + incluir + valoresDaBusca(QStringLiteral("NEW.")) + QStringLiteral("); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS pessoas_busca_alterar AFTER UPDATE OF id, "
+                       "nome, cpf_cnpj, email, cidade, celular ON pessoas BEGIN DELETE FROM "
+                       "pessoas_busca WHERE "
+                       "id_pessoa = OLD.id; ")
+            + incluir + valoresDaBusca(QStringLiteral("NEW.")) + QStringLiteral("); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS pessoas_busca_apagar AFTER DELETE ON pessoas "
+                       "BEGIN DELETE FROM pessoas_busca WHERE id_pessoa = OLD.id; END")};
+}
+
+QString sqlPreencherBuscaPessoas()
+{
+    return QStringLiteral("INSERT OR REPLACE INTO pessoas_busca (") + colunasDaBusca
+        + QStringLiteral(") SELECT ") + valoresDaBusca(QString()) + QStringLiteral(" FROM pessoas");
+}
+
 } // namespace DbLocal

@@ -56,7 +56,7 @@ QHash<qint64, QString> motivosPorId(const QList<Verificacao>& verificacoes, bool
     for (const Verificacao& v : verificacoes) {
         if (v.conjunto.isEmpty())
             continue;
-        QSqlQuery q;
+        QSqlQuery q(Sql::conexao());
         q.setForwardOnly(true);
         if (!Sql::executar(q, v.conjunto, {}, erro)) {
             if (ok)

@@ -15,6 +15,10 @@ namespace Sql {
 
 namespace {
 
+// A conexão da thread de trabalho (vazio: a padrão) e os comandos guardados dela.
+thread_local QString conexaoDaThread;
+thread_local QHash<QString, QSqlQuery>* comandosDaThread = nullptr;
+
 QString textoDoErroTecnico(const QString& tecnico)
 {
     const QString texto = tecnico.trimmed();
@@ -52,19 +56,53 @@ void falha(const QSqlQuery& q, QString* erro)
 
 } // namespace
 
+namespace {
+
+// Como QSqlDatabase::database: `abrir` abre a conexão que estiver fechada.
+QSqlDatabase daThread(bool abrir)
+{
+    return QSqlDatabase::database(conexaoDaThread.isEmpty()
+            ? QString::fromLatin1(QSqlDatabase::defaultConnection)
+            : conexaoDaThread,
+        abrir);
+}
+
+} // namespace
+
+QSqlDatabase conexao()
+{
+    return daThread(true);
+}
+
+ConexaoDaThread::ConexaoDaThread(const QSqlDatabase& db)
+    : m_anterior(conexaoDaThread)
+{
+    conexaoDaThread = db.connectionName();
+    delete comandosDaThread;
+    comandosDaThread = new QHash<QString, QSqlQuery>;
+}
+
+ConexaoDaThread::~ConexaoDaThread()
+{
+    delete comandosDaThread;
+    comandosDaThread = nullptr;
+    conexaoDaThread = m_anterior;
+}
+
 // Um cache por texto de SQL para a conexão padrão; outro banco aberto (outro
-// driver) descarta os guardados.
+// driver) descarta os guardados. Numa thread de trabalho, o da conexão dela.
 QSqlQuery* preparada(const QString& sql, bool renovar, QString* erro)
 {
     static QPointer<QSqlDriver> driver;
-    static QHash<QString, QSqlQuery> comandos;
-    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    static QHash<QString, QSqlQuery> daPadrao;
+    QSqlDatabase db = daThread(false);
     if (!db.isOpen()) {
         if (erro)
             *erro = QStringLiteral("o banco não está aberto");
         return nullptr;
     }
-    if (driver.isNull() || driver != db.driver()) {
+    QHash<QString, QSqlQuery>& comandos = comandosDaThread ? *comandosDaThread : daPadrao;
+    if (!comandosDaThread && (driver.isNull() || driver != db.driver())) {
         comandos.clear();
         driver = db.driver();
     }
@@ -292,7 +330,7 @@ bool varrer(const QString& sql, const QVariantList& valores,
                 = texto.trimmed().isEmpty() ? QStringLiteral("erro desconhecido do banco") : texto;
         return false;
     };
-    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    QSqlDatabase db = daThread(false);
     sqlite3* banco = db.isOpen() ? alca(db) : nullptr;
     if (!banco)
         return recusar(QStringLiteral("o banco não está aberto"));
@@ -363,7 +401,7 @@ bool executar(
 
 bool executar(const QString& sql, const QVariantList& valores, QString* erro, int* linhas)
 {
-    return executar(QSqlDatabase::database(), sql, valores, erro, linhas);
+    return executar(conexao(), sql, valores, erro, linhas);
 }
 
 QVariant valor(
@@ -381,7 +419,7 @@ QVariant valor(
 
 QVariant valor(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
-    return valor(QSqlDatabase::database(), sql, valores, ok, erro);
+    return valor(conexao(), sql, valores, ok, erro);
 }
 
 qint64 contar(
@@ -396,7 +434,7 @@ qint64 contar(
 
 qint64 contar(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
-    return contar(QSqlDatabase::database(), sql, valores, ok, erro);
+    return contar(conexao(), sql, valores, ok, erro);
 }
 
 QList<QSqlRecord> linhas(
@@ -422,7 +460,7 @@ QList<QSqlRecord> linhas(
 
 QList<QSqlRecord> linhas(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
 {
-    return linhas(QSqlDatabase::database(), sql, valores, ok, erro);
+    return linhas(conexao(), sql, valores, ok, erro);
 }
 
 QString idsJson(const QList<qint64>& ids)

@@ -15,8 +15,28 @@ struct sqlite3_stmt;
 
 // As formas repetidas de falar com o banco: rodar com valores ligados, ler um
 // valor, contar e ler linhas. Todas ligam os valores na ordem dos `?` e põem o
-// texto do banco em `erro` quando falham; sem conexão dada, usam a padrão.
+// texto do banco em `erro` quando falham; sem conexão dada, usam a desta
+// thread (conexao()).
 namespace Sql {
+
+// A conexão desta thread: a de um ConexaoDaThread vivo nela (uma thread de
+// trabalho) ou, sem ele, a padrão. Quem lê ou grava "na conexão padrão" e pode
+// rodar numa thread de trabalho pede esta.
+QSqlDatabase conexao();
+
+// Enquanto vive, `db` (aberta nesta thread) é a conexao() desta thread, com os
+// seus próprios comandos guardados (preparada). Destruído antes de fechá-la.
+class ConexaoDaThread
+{
+public:
+    explicit ConexaoDaThread(const QSqlDatabase& db);
+    ~ConexaoDaThread();
+    ConexaoDaThread(const ConexaoDaThread&) = delete;
+    ConexaoDaThread& operator=(const ConexaoDaThread&) = delete;
+
+private:
+    QString m_anterior;
+};
 
 // Prepara e roda `sql` em `q`, que fica posicionada antes da primeira linha.
 [[nodiscard]] bool executar(
@@ -99,7 +119,7 @@ sqlite3* alca(const QSqlDatabase& db);
 class SoLeitura
 {
 public:
-    explicit SoLeitura(const QSqlDatabase& db = QSqlDatabase::database());
+    explicit SoLeitura(const QSqlDatabase& db = conexao());
     ~SoLeitura();
     SoLeitura(const SoLeitura&) = delete;
     SoLeitura& operator=(const SoLeitura&) = delete;

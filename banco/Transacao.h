@@ -10,7 +10,7 @@
 #include <atomic>
 #include <utility>
 
-// Transação numa conexão (sem argumento, a padrão): volta atrás no destrutor
+// Transação numa conexão (sem argumento, a desta thread: Sql::conexao()): volta atrás no destrutor
 // se não foi confirmada. No modo Imediata começa com BEGIN IMMEDIATE, que já
 // reserva a escrita: outro processo que quer escrever espera ou falha ali, e
 // não no meio do trabalho. No modo Aninhada é um SAVEPOINT: dentro da
@@ -20,7 +20,7 @@ class Transacao
 public:
     enum Modo { Adiada, Imediata, Aninhada };
 
-    explicit Transacao(QSqlDatabase db = QSqlDatabase::database(), Modo modo = Adiada)
+    explicit Transacao(QSqlDatabase db = Sql::conexao(), Modo modo = Adiada)
         : m_db(std::move(db))
     {
         if (modo == Adiada) {
@@ -41,7 +41,7 @@ public:
         }
     }
     explicit Transacao(Modo modo)
-        : Transacao(QSqlDatabase::database(), modo)
+        : Transacao(Sql::conexao(), modo)
     {
     }
     ~Transacao() { desfazer(); }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QList>
 #include <QTextStream>
 #include <QTimer>
@@ -84,6 +85,17 @@ Chamada medirParada(const std::function<void()>& f)
     c.ms = t.nsecsElapsed() / 1e6;
     c.paradaMs = parada.maiorMs();
     return c;
+}
+
+qint64 memoriaKb(const char* campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 bool esperar(const std::function<bool()>& pronto, int prazoMs)
@@ -282,6 +294,14 @@ int main(int argc, char** argv)
         }
         if (op.primeiraMaxMs > 0 && t.primeira > op.primeiraMaxMs)
             fora << QStringLiteral("primeira acima de %1 ms").arg(op.primeiraMaxMs);
+        if (op.julgar) {
+            QString medido;
+            const QString falta = op.julgar(&medido);
+            if (!medido.isEmpty())
+                out << "; " << medido;
+            if (!falta.isEmpty())
+                fora << falta;
+        }
         if (!op.meta.isEmpty())
             out << "  (meta: " << op.meta << ")";
         if (op.discordancia) {

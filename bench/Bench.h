@@ -40,6 +40,9 @@ struct Operacao
     // qualquer vez e o tempo da primeira vez, em ms. Fora delas, a medida falha.
     double paradaMaxMs = 0;
     double primeiraMaxMs = 0;
+    // Depois das medidas: o que a linha mediu além do tempo e o que ficou fora
+    // da meta (vazio: dentro); pode ficar vazia.
+    std::function<QString(QString* medido)> julgar = {};
 };
 
 bool registrar(const Operacao& op);
@@ -83,6 +86,9 @@ struct Chamada
     double paradaMs = 0;
 };
 Chamada medirParada(const std::function<void()>& f);
+
+// Um campo de /proc/self/status em KB ("VmRSS:" agora, "VmHWM:" o pico); -1 sem ele.
+qint64 memoriaKb(const char* campo);
 
 // Roda o laço de eventos até `pronto()` ou o prazo (ms); diz se ficou pronto.
 bool esperar(const std::function<bool()>& pronto, int prazoMs = 600000);

@@ -44,16 +44,7 @@ Estado& estado()
     return e;
 }
 
-qint64 kbDe(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(campo))
-            return linha.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using Bench::memoriaKb;
 
 // Zera o pico de memória do processo e anota o uso atual.
 void marcarInicio()
@@ -61,12 +52,12 @@ void marcarInicio()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-    estado().inicioKb = kbDe("VmRSS:");
+    estado().inicioKb = memoriaKb("VmRSS:");
 }
 
 void relatarPico(const char* oque)
 {
-    const qint64 pico = kbDe("VmHWM:");
+    const qint64 pico = memoriaKb("VmHWM:");
     qInfo().noquote() << QStringLiteral("[Bench] %1: pico de memória %2 MiB acima do início")
                              .arg(QLatin1String(oque))
                              .arg(double(pico - estado().inicioKb) / 1024.0, 0, 'f', 1);

@@ -1,10 +1,13 @@
 #include "Bench.h"
+#include "CfgApp.h"
 #include "Dimob.h"
+#include "DimobDialog.h"
 #include "EscritorioSintetico.h"
 #include "InformeIr.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -127,6 +130,26 @@ const bool dimob = Bench::registrar({
     {},
     fecharPadrao,
     QStringLiteral("abaixo de 1 s com a máquina carregada e até 3× a consulta agrupada"),
+});
+
+// O diálogo como o usuário o espera: abrir já confere o ano, com o andamento
+// e o "Cancelar" à vista, a tela parada no máximo 100 ms, e o resumo pronto.
+const bool dimobNoDialogo = Bench::registrar({
+    QStringLiteral("dimob: abrir o diálogo e conferir o ano"),
+    [](const Bench::Parametros& p, QString* erro) {
+        return preparar(p, erro) && CfgApp::gravar(Dimob::chaveCpfResponsavel, cpf, erro);
+    },
+    [] {
+        DimobDialog dialogo(nullptr, ano);
+        if (dialogo.resultado().conteudo.isEmpty())
+            qWarning() << "[Bench] o diálogo da DIMOB não gerou o arquivo:"
+                       << dialogo.findChild<QPlainTextEdit*>()->toPlainText().left(200);
+    },
+    [] { linhasCruas(sqlDimob()); },
+    {},
+    fecharPadrao,
+    QStringLiteral("a tela parada no máximo 100 ms"),
+    100,
 });
 
 const bool informeDonos = Bench::registrar({

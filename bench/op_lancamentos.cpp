@@ -135,6 +135,24 @@ const bool lancamento = Bench::registrar({
     QStringLiteral("até 3× o laço de INSERT preparado"),
 });
 
+// Como na tela: o mês numa thread com a sua conexão, até o COMMIT, e a janela
+// rodando; a tela parada no máximo 100 ms.
+const bool lancamentoNaTela = Bench::registrar({
+    QStringLiteral("lancamentos: lançar o mês novo como a tela (até o COMMIT)"),
+    preparar,
+    [] {
+        QString erro;
+        if (Lancamentos::lancarEmSegundoPlano(lista, &erro, [](qint64, qint64) { return true; })
+            != lista.size())
+            qWarning() << "[Bench] lancar na tela falhou:" << erro;
+    },
+    insercaoCrua,
+    desfazerMes,
+    limpar,
+    QStringLiteral("até 3× o laço de INSERT preparado e a tela parada no máximo 100 ms"),
+    100,
+});
+
 const bool mes = Bench::registrar({
     QStringLiteral("lancamentos: gerar o mês (candidatos e lançar)"),
     preparar,

@@ -16,15 +16,14 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 
-// Medidas do cadastro de pessoas num escritório de 20.000 pessoas (8.000 imóveis,
-// 5.000 contratos): refazer a lista de pessoas (o trabalho de cada tecla da
-// busca), abrir uma pessoa e a busca do diálogo de escolha, cada uma contra uma
+// Medidas do cadastro de pessoas no escritório do --pessoas (100.000 por padrão):
+// refazer a lista de pessoas, uma tecla da busca como o usuário a espera (a
+// lista mostrando as linhas da busca, com a tela parada no máximo 100 ms),
+// abrir uma pessoa e a busca do diálogo de escolha, cada uma contra uma
 // consulta crua que devolve as mesmas linhas.
 namespace {
 
 using EscritorioSintetico::fecharPadrao;
-
-constexpr int kPessoas = 20000;
 
 PessoasListaView* lista = nullptr;
 QTableWidget* tabelaEscolha = nullptr;
@@ -43,9 +42,7 @@ bool executar(const QString& sql, QString* erro)
 // que a lista tenha de tudo nas colunas e nos vínculos.
 bool montar(const Bench::Parametros& p, QString* erro)
 {
-    Bench::Parametros q = p;
-    q.pessoas = kPessoas;
-    if (!EscritorioSintetico::abrirEMontar(q, erro))
+    if (!EscritorioSintetico::abrirEMontar(p, erro))
         return false;
     Transacao transacao;
     const bool ok
@@ -161,7 +158,7 @@ void limparLista()
 }
 
 const bool listaInteira = Bench::registrar({
-    QStringLiteral("pessoas: refazer a lista de pessoas (20.000, sem busca)"),
+    QStringLiteral("pessoas: refazer a lista de pessoas (sem busca)"),
     [](const Bench::Parametros& p, QString* erro) { return prepararLista(p, erro, QString()); },
     [] { lista->atualizar(); },
     [] { consultaDaLista(QString()); },
@@ -180,6 +177,38 @@ const bool listaComBusca = Bench::registrar({
     {},
     limparLista,
     QStringLiteral("abaixo de 150 ms e até 5× a base: a mesma consulta com os vínculos por junção"),
+});
+
+// Uma tecla da busca como o usuário a espera: de "so" para "sou" (a tecla
+// anterior fora do tempo), a lista mostrando as pessoas de "sou", a tela parada
+// no máximo 100 ms e a tecla respondida em menos de 150 ms.
+int linhasDaBusca = 0;
+
+QLineEdit* campoDaBusca()
+{
+    return lista->findChild<QLineEdit*>(QStringLiteral("buscaPessoas"));
+}
+
+const bool umaTecla = Bench::registrar({
+    QStringLiteral("pessoas: uma tecla da busca na lista (\"so\" → \"sou\")"),
+    [](const Bench::Parametros& p, QString* erro) {
+        if (!prepararLista(p, erro, QStringLiteral("sou")))
+            return false;
+        linhasDaBusca = lista->modelo()->rowCount();
+        return true;
+    },
+    [] {
+        campoDaBusca()->setText(QStringLiteral("sou"));
+        if (lista->modelo()->rowCount() != linhasDaBusca)
+            qWarning() << "[Bench] a tecla mostrou" << lista->modelo()->rowCount()
+                       << "pessoas, a base" << linhasDaBusca;
+    },
+    [] { consultaDaLista(QStringLiteral("sou")); },
+    [] { campoDaBusca()->setText(QStringLiteral("so")); },
+    limparLista,
+    QStringLiteral("abaixo de 150 ms e a tela parada no máximo 100 ms"),
+    100,
+    150,
 });
 
 // Abrir uma pessoa como a lista abre: a ficha embutida, carregada.

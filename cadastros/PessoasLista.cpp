@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "Pessoas.h"
+#include "Sql.h"
 #include "Texto.h"
 
 #include <QSqlQuery>
@@ -20,6 +21,7 @@ QString cidadeUf(const QString& cidade, const QString& uf)
 
 QString sql(const Filtro& filtro)
 {
+    const QString busca = filtro.busca.trimmed();
     QString s = QStringLiteral(
         "SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo FROM pessoas WHERE 1 = 1");
     if (!filtro.inativas)
@@ -27,16 +29,19 @@ QString sql(const Filtro& filtro)
     const QString condicao = Pessoas::filtroPorPapel(filtro.papel, true);
     if (!condicao.isEmpty())
         s += QStringLiteral(" AND ") + condicao;
-    if (!filtro.busca.trimmed().isEmpty()) {
-        s += QStringLiteral(
-            " AND (nome LIKE ? OR cpf_cnpj LIKE ? OR "
-            "REPLACE(REPLACE(REPLACE(REPLACE(cpf_cnpj,'.',''),'-',''),'/',''),' ','') LIKE ? OR "
-            "REPLACE(REPLACE(REPLACE(REPLACE(celular,'(',''),')',''),'-',''),' ','') LIKE ? OR "
-            "email LIKE ?");
+    if (!busca.isEmpty()) {
+        // Os campos da busca (e os algarismos do CPF/CNPJ e do celular, quando a
+        // busca tem algum) vêm da tabela estreita pessoas_busca.
+        s += QStringLiteral(" AND id IN (SELECT id_pessoa FROM pessoas_busca WHERE nome LIKE ? "
+                            "OR cpf_cnpj LIKE ? OR email LIKE ?");
+        if (!Texto::soDigitos(busca).isEmpty())
+            s += QStringLiteral(" OR cpf_digitos LIKE ? OR celular_digitos LIKE ?");
         if (filtro.buscarCidade)
             s += QStringLiteral(" OR cidade LIKE ?");
         s += QLatin1Char(')');
     }
+    if (!filtro.naOrdem)
+        return s;
     // A chave já termina no nome como está; o id desempata os nomes iguais.
     s += QStringLiteral(" ORDER BY ") + DbLocal::chaveOrdenacao(QStringLiteral("nome"))
         + QStringLiteral(", id");
@@ -50,10 +55,11 @@ QVariantList valores(const Filtro& filtro)
         return {};
     const QString texto = QLatin1Char('%') + busca + QLatin1Char('%');
     const QString digitos = Texto::soDigitos(busca);
-    // Sem dígitos, um caractere que nenhum número guardado tem.
-    const QString padraoDigitos = digitos.isEmpty() ? QString(QChar(0x0001))
-                                                    : QLatin1Char('%') + digitos + QLatin1Char('%');
-    QVariantList v = {texto, texto, padraoDigitos, padraoDigitos, texto};
+    QVariantList v = {texto, texto, texto};
+    if (!digitos.isEmpty()) {
+        const QString padraoDigitos = QLatin1Char('%') + digitos + QLatin1Char('%');
+        v << padraoDigitos << padraoDigitos;
+    }
     if (filtro.buscarCidade)
         v << texto;
     return v;
@@ -62,7 +68,7 @@ QVariantList valores(const Filtro& filtro)
 QList<Linha> consultar(const Filtro& filtro, bool* ok)
 {
     QList<Linha> linhas;
-    QSqlQuery q;
+    QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
     bool certo = q.prepare(sql(filtro));
     if (certo) {

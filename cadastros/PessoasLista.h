@@ -16,6 +16,9 @@ struct Filtro
     QString papel; // código de Pessoas::opcoesFiltroPapel
     bool inativas = false; // também as inativas
     bool buscarCidade = false; // a busca olha também a cidade
+    // false: sem ORDER BY, na ordem do arquivo, para quem já sabe a ordem (a
+    // tecla da busca): sem ler a tabela pelo índice do nome, linha a linha.
+    bool naOrdem = true;
 };
 
 struct Linha

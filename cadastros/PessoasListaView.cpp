@@ -8,6 +8,7 @@
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
+#include "SegundoPlano.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
 #include "Texto.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -41,6 +44,61 @@ QPushButton* botao(const QString& texto, const QString& dica, QWidget* pai)
     if (!dica.isEmpty())
         b->setToolTip(dica);
     return b;
+}
+
+// O texto pelo qual a coluna ordena.
+QString chaveDaColuna(const PessoasListaView::Linha& l, int coluna)
+{
+    switch (coluna) {
+    case 1:
+        return Texto::soDigitos(l.cpf_cnpj);
+    case 2:
+        return Texto::soDigitos(l.celular);
+    case 3:
+        return l.email.trimmed();
+    case 4:
+        return l.cidade;
+    case 5:
+        return l.vinculos.trimmed();
+    default:
+        return l.nome.trimmed();
+    }
+}
+
+// Na ordem da coluna (compararLinhas), com as chaves do colador calculadas uma
+// vez; o colador é de quem ordena (um por thread).
+void ordenar(
+    QList<PessoasListaView::Linha>& linhas, int coluna, bool desc, const QCollator& colador)
+{
+    struct Chave
+    {
+        qsizetype linha;
+        bool vazia;
+        QCollatorSortKey chave;
+        QCollatorSortKey nome;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(static_cast<size_t>(linhas.size()));
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QString k = chaveDaColuna(linhas.at(i), coluna);
+        const QString& nome = linhas.at(i).nome;
+        QCollatorSortKey chaveNome = colador.sortKey(nome);
+        // Pelo nome (o mais comum), a chave da coluna é a do nome quando ele não tem espaços nas
+        // pontas.
+        QCollatorSortKey chave = k == nome ? chaveNome : colador.sortKey(k);
+        chaves.push_back({i, k.isEmpty(), std::move(chave), std::move(chaveNome)});
+    }
+    std::stable_sort(chaves.begin(), chaves.end(), [desc](const Chave& a, const Chave& b) {
+        return OrdemLista::vemAntes(a.vazia, b.vazia, desc, [&] {
+            const int c = a.chave.compare(b.chave);
+            return c != 0 ? c : a.nome.compare(b.nome);
+        });
+    });
+    QList<PessoasListaView::Linha> ordenadas;
+    ordenadas.reserve(linhas.size());
+    for (const Chave& c : chaves)
+        ordenadas.append(std::move(linhas[c.linha]));
+    linhas = std::move(ordenadas);
 }
 
 } // namespace
@@ -132,7 +190,7 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     botoes->addStretch();
     layout->addLayout(botoes);
 
-    connect(m_busca, &QLineEdit::textChanged, this, &PessoasListaView::atualizar);
+    connect(m_busca, &QLineEdit::textChanged, this, &PessoasListaView::buscar);
     connect(m_mostrarInativas, &QCheckBox::toggled, this, &PessoasListaView::atualizar);
     connect(m_filtroPapel, &QComboBox::currentIndexChanged, this, &PessoasListaView::atualizar);
     connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -157,29 +215,149 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     atualizar();
 }
 
-void PessoasListaView::atualizar()
+PessoasLista::Filtro PessoasListaView::filtroAtual() const
 {
-    const qint64 lembrado = idSelecionado();
     PessoasLista::Filtro filtro;
     filtro.busca = m_busca->text().trimmed();
     filtro.papel = m_filtroPapel->currentData().toString();
     filtro.inativas = m_mostrarInativas->isChecked();
     filtro.buscarCidade = true;
-    const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro);
+    return filtro;
+}
 
-    // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma por linha.
-    const QHash<qint64, QString> vinculos
-        = achadas.isEmpty() ? QHash<qint64, QString>() : Pessoas::vinculosDeTodos();
-    m_falhaMotivos.clear();
-    m_motivos = achadas.isEmpty() ? QHash<qint64, QString>()
-                                  : Pessoas::motivosParaNaoExcluir(&m_falhaMotivos);
+void PessoasListaView::atualizar()
+{
+    pedir(true);
+}
 
+void PessoasListaView::buscar()
+{
+    pedir(!m_pronta);
+}
+
+void PessoasListaView::pedir(bool inteira)
+{
+    if (m_ocupada) {
+        m_pedido = true;
+        m_pedidoInteira = m_pedidoInteira || inteira;
+        return;
+    }
+    m_ocupada = true;
+    bool vezInteira = inteira;
+    for (;;) {
+        m_pedido = false;
+        m_pedidoInteira = false;
+        const Vez v = vezInteira ? refazerInteira() : refazerBusca();
+        if (v == Vez::Morta)
+            return;
+        if (v == Vez::Inteira) {
+            vezInteira = true;
+            continue;
+        }
+        if (!m_pedido)
+            break;
+        vezInteira = m_pedidoInteira || !m_pronta;
+    }
+    m_ocupada = false;
+}
+
+PessoasListaView::Vez PessoasListaView::refazerInteira()
+{
+    const qint64 lembrado = idSelecionado();
+    PessoasLista::Filtro filtro = filtroAtual();
+    const QString busca = filtro.busca;
+    // A ordem de todas as do filtro, para as teclas da busca que vierem.
+    filtro.busca.clear();
+    const int coluna = m_colunaOrdem;
+    const bool decrescente = m_decrescente;
+    bool ok = false;
     QList<Linha> linhas;
-    linhas.reserve(achadas.size());
-    for (const PessoasLista::Linha& a : achadas)
-        linhas.append({a, vinculos.value(a.id)});
-    ordenar(linhas);
+    QHash<qint64, QString> vinculos, motivos;
+    QString falhaMotivos, erro;
+    QSet<qint64> achadas;
+    const QPointer<PessoasListaView> viva(this);
+    const bool rodou = SegundoPlano::executar(
+        [&] {
+            const QList<PessoasLista::Linha> todas = PessoasLista::consultar(filtro, &ok);
+            // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma
+            // por linha.
+            if (!todas.isEmpty()) {
+                vinculos = Pessoas::vinculosDeTodos();
+                motivos = Pessoas::motivosParaNaoExcluir(&falhaMotivos);
+            }
+            linhas.reserve(todas.size());
+            for (const PessoasLista::Linha& a : todas)
+                linhas.append({a, vinculos.value(a.id)});
+            ordenar(linhas, coluna, decrescente, OrdemLista::novoColador());
+            if (!busca.isEmpty()) {
+                filtro.busca = busca;
+                filtro.naOrdem = false;
+                for (const PessoasLista::Linha& a : PessoasLista::consultar(filtro))
+                    achadas.insert(a.id);
+            }
+        },
+        {}, &erro);
+    if (!viva)
+        return Vez::Morta;
+    if (!rodou) {
+        ok = false;
+        linhas.clear();
+    }
+    m_vinculos = std::move(vinculos);
+    m_motivos = std::move(motivos);
+    m_falhaMotivos = rodou ? falhaMotivos : erro;
+    m_posicao.clear();
+    m_posicao.reserve(linhas.size());
+    for (int i = 0; i < linhas.size(); ++i)
+        m_posicao.insert(linhas.at(i).id, i);
+    // Com a ordem de outra coluna pedida no meio, ela vale para a próxima vez.
+    m_pronta = ok && coluna == m_colunaOrdem && decrescente == m_decrescente;
+    if (m_pedido)
+        return Vez::Feita;
+    if (!busca.isEmpty())
+        linhas.removeIf([&achadas](const Linha& l) { return !achadas.contains(l.id); });
+    mostrar(std::move(linhas), lembrado);
+    return Vez::Feita;
+}
 
+PessoasListaView::Vez PessoasListaView::refazerBusca()
+{
+    const qint64 lembrado = idSelecionado();
+    PessoasLista::Filtro filtro = filtroAtual();
+    filtro.naOrdem = false;
+    bool ok = false;
+    QList<PessoasLista::Linha> achadas;
+    QString erro;
+    const QPointer<PessoasListaView> viva(this);
+    if (!SegundoPlano::executar([&] { achadas = PessoasLista::consultar(filtro, &ok); }, {}, &erro))
+        ok = false;
+    if (!viva)
+        return Vez::Morta;
+    if (m_pedido)
+        return Vez::Feita;
+    // Na ordem da última atualização: a posição de cada uma, sem o colador.
+    std::vector<std::pair<int, qsizetype>> ordem;
+    ordem.reserve(static_cast<size_t>(achadas.size()));
+    for (qsizetype i = 0; i < achadas.size(); ++i) {
+        const auto p = m_posicao.constFind(achadas.at(i).id);
+        // Uma pessoa que a última atualização não viu: os dados mudaram.
+        if (p == m_posicao.cend())
+            return Vez::Inteira;
+        ordem.emplace_back(*p, i);
+    }
+    std::sort(ordem.begin(), ordem.end());
+    QList<Linha> linhas;
+    if (ok) {
+        linhas.reserve(achadas.size());
+        for (const auto& [posicao, i] : ordem)
+            linhas.append({achadas.at(i), m_vinculos.value(achadas.at(i).id)});
+    }
+    mostrar(std::move(linhas), lembrado);
+    return Vez::Feita;
+}
+
+void PessoasListaView::mostrar(QList<Linha> linhas, qint64 lembrado)
+{
     const QSignalBlocker bloqueio(m_tabela->selectionModel());
     m_modelo->trocar(std::move(linhas));
     Colunas::restaurar(m_tabela);
@@ -198,69 +376,15 @@ void PessoasListaView::atualizar()
     atualizarBotoes();
 }
 
-QString PessoasListaView::chaveDaColuna(const Linha& l) const
-{
-    switch (m_colunaOrdem) {
-    case 1:
-        return Texto::soDigitos(l.cpf_cnpj);
-    case 2:
-        return Texto::soDigitos(l.celular);
-    case 3:
-        return l.email.trimmed();
-    case 4:
-        return l.cidade;
-    case 5:
-        return l.vinculos.trimmed();
-    default:
-        return l.nome.trimmed();
-    }
-}
-
 bool PessoasListaView::compararLinhas(const Linha& a, const Linha& b) const
 {
-    const QString ka = chaveDaColuna(a);
-    const QString kb = chaveDaColuna(b);
+    const QString ka = chaveDaColuna(a, m_colunaOrdem);
+    const QString kb = chaveDaColuna(b, m_colunaOrdem);
     return OrdemLista::vemAntes(ka.isEmpty(), kb.isEmpty(), m_decrescente, [&] {
         const QCollator& colador = OrdemLista::colador();
         const int c = colador.compare(ka, kb);
         return c != 0 ? c : colador.compare(a.nome, b.nome);
     });
-}
-
-void PessoasListaView::ordenar(QList<Linha>& linhas) const
-{
-    // Mesma ordem de compararLinhas, com as chaves do colador calculadas uma vez.
-    struct Chave
-    {
-        qsizetype linha;
-        bool vazia;
-        QCollatorSortKey chave;
-        QCollatorSortKey nome;
-    };
-    std::vector<Chave> chaves;
-    chaves.reserve(static_cast<size_t>(linhas.size()));
-    const QCollator& colador = OrdemLista::colador();
-    for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QString k = chaveDaColuna(linhas.at(i));
-        const QString& nome = linhas.at(i).nome;
-        QCollatorSortKey chaveNome = colador.sortKey(nome);
-        // Pelo nome (o mais comum), a chave da coluna é a do nome quando ele não tem espaços nas
-        // pontas.
-        QCollatorSortKey chave = k == nome ? chaveNome : colador.sortKey(k);
-        chaves.push_back({i, k.isEmpty(), std::move(chave), std::move(chaveNome)});
-    }
-    const bool desc = m_decrescente;
-    std::stable_sort(chaves.begin(), chaves.end(), [desc](const Chave& a, const Chave& b) {
-        return OrdemLista::vemAntes(a.vazia, b.vazia, desc, [&] {
-            const int c = a.chave.compare(b.chave);
-            return c != 0 ? c : a.nome.compare(b.nome);
-        });
-    });
-    QList<Linha> ordenadas;
-    ordenadas.reserve(linhas.size());
-    for (const Chave& c : chaves)
-        ordenadas.append(std::move(linhas[c.linha]));
-    linhas = std::move(ordenadas);
 }
 
 void PessoasListaView::atualizarBotoes()

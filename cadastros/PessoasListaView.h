@@ -49,12 +49,25 @@ public:
     PessoasListaModelo* modelo() const { return m_modelo; }
 
 public slots:
+    // Refaz a lista inteira do banco: as pessoas, os vínculos, os motivos para
+    // não excluir e a ordem de todas as do filtro.
     void atualizar();
     void atualizarBotoes();
 
 private:
-    QString chaveDaColuna(const Linha& l) const;
-    void ordenar(QList<Linha>& linhas) const;
+    enum class Vez { Feita, Inteira, Morta };
+    PessoasLista::Filtro filtroAtual() const;
+    // Uma tecla da busca: só as pessoas que casam vêm do banco; os vínculos, os
+    // motivos e a ordem são os da última atualizar() (que também roda quando
+    // os dados mudam). Sem eles, atualizar().
+    void buscar();
+    // Cada vez lê numa thread com a sua conexão, a janela rodando; um pedido
+    // que chega no meio fica para o fim dela, com o que estiver nos filtros.
+    void pedir(bool inteira);
+    Vez refazerInteira();
+    Vez refazerBusca();
+    // Põe as linhas na tabela, com a seleção lembrada.
+    void mostrar(QList<Linha> linhas, qint64 lembrado);
 
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;
@@ -73,4 +86,12 @@ private:
     // Motivos para não excluir de quem está na lista, da última atualização.
     QHash<qint64, QString> m_motivos;
     QString m_falhaMotivos;
+    // Da última atualizar(): os vínculos e a posição de cada pessoa do filtro
+    // (sem a busca) na ordem da tabela.
+    QHash<qint64, QString> m_vinculos;
+    QHash<qint64, int> m_posicao;
+    bool m_pronta = false;
+    bool m_ocupada = false;
+    bool m_pedido = false;
+    bool m_pedidoInteira = false;
 };

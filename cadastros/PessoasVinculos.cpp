@@ -1,5 +1,6 @@
 // Resumo dos vínculos de uma pessoa, um a um (ficha) ou de todas de uma vez (listas).
 #include "Pessoas.h"
+#include "Sql.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -90,7 +91,7 @@ QString resumo(const Dados& d)
 // Roda a consulta por conjunto e entrega cada linha; falha = nada.
 template <typename F> void paraCada(const QString& sql, F&& f)
 {
-    QSqlQuery q;
+    QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
     if (!q.exec(sql))
         return;

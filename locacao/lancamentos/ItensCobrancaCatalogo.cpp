@@ -21,9 +21,10 @@ struct Copia
     QDateTime carregadaEm;
 };
 
+// Uma por thread: a geração numa thread de trabalho lê o catálogo na conexão dela.
 Copia& copia()
 {
-    static Copia c;
+    static thread_local Copia c;
     return c;
 }
 
@@ -108,7 +109,7 @@ ItemCobranca lerLinha(const QSqlQuery& q)
 
 QList<ItemCobranca> listar(bool soAtivos)
 {
-    QSqlQuery q;
+    QSqlQuery q(Sql::conexao());
     QList<ItemCobranca> r;
     if (!Sql::executar(q,
             QStringLiteral("SELECT %1 FROM itens_cobranca %2 ORDER BY ordem, %3")
@@ -122,7 +123,7 @@ QList<ItemCobranca> listar(bool soAtivos)
 
 ItemCobranca porCodigo(const QString& codigo)
 {
-    QSqlQuery q;
+    QSqlQuery q(Sql::conexao());
     if (!Sql::executar(q,
             QStringLiteral("SELECT %1 FROM itens_cobranca WHERE codigo = ?").arg(colunas), {codigo})
         || !q.next())

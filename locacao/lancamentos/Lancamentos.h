@@ -101,6 +101,12 @@ inline constexpr qint64 parteDoLancamento = 500;
 // confere de novo, dentro dela, que nenhum já foi lançado. Devolve quantos
 // gravou, 0 para a lista vazia, -1 com o motivo em `erro`.
 int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& progresso = {});
+// O mesmo numa thread com a sua conexão, inteiro até o COMMIT, enquanto a
+// thread de quem chama roda o laço de eventos: `andamento` recebe ali feitos e
+// total a cada 50 ms e no fim (false desiste). O que a conexão padrão gravar
+// nesse tempo espera o fim.
+int lancarEmSegundoPlano(
+    const QList<Candidato>& candidatos, QString* erro, const Progresso& andamento);
 
 // --- Escritas da rescisão, na transação de quem chama (LancamentosRescisao.cpp) ---
 // Inclui um lançamento em aberto com a hora de criação dada; o id novo vai

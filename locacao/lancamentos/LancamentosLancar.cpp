@@ -4,6 +4,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Relogio.h"
+#include "SegundoPlano.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -28,6 +29,8 @@ class Conferencia
 {
 public:
     Conferencia()
+        : m_encargo(Sql::conexao())
+        , m_coluna{QSqlQuery(Sql::conexao()), QSqlQuery(Sql::conexao())}
     {
         m_encargo.prepare(
             QStringLiteral("SELECT id FROM lancamentos WHERE id_encargo = ? AND competencia = ? "
@@ -115,7 +118,7 @@ int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& p
     if (id < 1)
         return falhar(erro, texto);
     Conferencia conferencia;
-    QSqlQuery inclusao;
+    QSqlQuery inclusao(Sql::conexao());
     if (!inclusao.prepare(QStringLiteral(
             "INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_contrato, id_cota, "
             "tipo, descricao, valor, vencimento, situacao, criado_em, id_encargo, repassar) "
@@ -171,6 +174,23 @@ int lancar(const QList<Candidato>& candidatos, QString* erro, const Progresso& p
     if (!transacao.confirmar())
         return falhar(erro, transacao.erro());
     return int(candidatos.size());
+}
+
+int lancarEmSegundoPlano(
+    const QList<Candidato>& candidatos, QString* erro, const Progresso& andamento)
+{
+    int n = -1;
+    QString motivo;
+    const bool rodou = SegundoPlano::executar(
+        [&](SegundoPlano::Andamento& a) {
+            n = lancar(candidatos, &motivo, [&a](qint64 feitos, qint64 total) {
+                return SegundoPlano::andar(a, feitos, total);
+            });
+        },
+        andamento, &motivo);
+    if (erro && (!rodou || n < 0))
+        *erro = motivo;
+    return rodou ? n : -1;
 }
 
 } // namespace Lancamentos

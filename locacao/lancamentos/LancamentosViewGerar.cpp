@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,18 +139,25 @@ void LancamentosView::gerarMes()
     if (resposta != QDialog::Accepted)
         return;
     QString erro;
-    // Uma lista grande vai em partes, com o andamento à vista e a janela
-    // pintando; "Cancelar" desfaz tudo.
+    // O mês grava numa thread com a sua conexão, numa transação só (até o
+    // COMMIT): a janela pinta e atende o "Cancelar", que desfaz tudo. Uma lista
+    // grande mostra o andamento.
     const auto andamento = Telas::andamento(this, titulo,
-        QStringLiteral("Lançando %1 lançamento(s) de %2...").arg(marcados.size()).arg(mes));
-    const bool grande = marcados.size() >= 2 * Lancamentos::parteDoLancamento;
-    if (grande)
+        QStringLiteral("Lançando %1 lançamento(s) de %2...\nO que mais for gravado neste tempo "
+                       "espera o fim.")
+            .arg(marcados.size())
+            .arg(mes));
+    auto* barra = andamento->findChild<QProgressBar*>();
+    if (marcados.size() >= 2 * Lancamentos::parteDoLancamento)
         andamento->show();
-    const int n = Lancamentos::lancar(marcados, &erro,
-        grande ? Lancamentos::Progresso([&andamento](qint64 feitos, qint64 total) {
-            return Telas::deixarRodar(andamento.get(), feitos, total);
-        })
-               : Lancamentos::Progresso());
+    const int n = Lancamentos::lancarEmSegundoPlano(
+        marcados, &erro, [&andamento, barra](qint64 feitos, qint64 total) {
+            if (andamento->isVisible() && total > 0) {
+                barra->setRange(0, int(total));
+                barra->setValue(int(feitos));
+            }
+            return !andamento->wasCanceled();
+        });
     const bool cancelou = andamento->wasCanceled();
     andamento->hide();
     if (n < 0 && cancelou) {

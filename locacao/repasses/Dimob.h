@@ -50,6 +50,12 @@ inline const QString chaveCpfResponsavel = QStringLiteral("dimob_cpf_responsavel
 // --- O arquivo (DimobArquivo.cpp) ---
 Resultado gerarArquivo(int ano, const QString& cpfResponsavel, bool retificadora,
     const QString& recibo, const Progresso& progresso = {});
+// O mesmo numa thread com a sua conexão, enquanto a thread de quem chama roda
+// o laço de eventos: `andamento` recebe ali feitos e total a cada 50 ms e no
+// fim (false desiste: o resultado sai interrompido, também se a thread já
+// tinha acabado).
+Resultado gerarEmSegundoPlano(int ano, const QString& cpfResponsavel, bool retificadora,
+    const QString& recibo, const Progresso& andamento);
 // A parte de um valor em centavos por um percentual (duas casas), metade para
 // longe do zero: a parte do proprietário e a taxa de administração.
 qint64 parte(qint64 centavos, double percentual);

@@ -7,6 +7,7 @@
 #include "InformeIrSql.h"
 #include "LinhaDoEscritorio.h"
 #include "Repasses.h"
+#include "SegundoPlano.h"
 #include "Sql.h"
 #include "Texto.h"
 
@@ -95,7 +96,7 @@ bool lerAno(int ano, Ano* a, QString* erro, const std::function<bool()>& seguir,
     if (!seguir())
         return !(*parou = true);
 
-    QSqlQuery q;
+    QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
     const QString idsContratos = InformeIr::idsEmJson(valores.keys());
     if (!Sql::executar(q,
@@ -504,6 +505,38 @@ Resultado gerarArquivo(int ano, const QString& cpfResponsavel, bool retificadora
     saida += QStringLiteral("T9") + brancos(100) + crlf;
     if (r.erros.isEmpty())
         r.conteudo = saida.toLatin1();
+    return r;
+}
+
+Resultado gerarEmSegundoPlano(int ano, const QString& cpfResponsavel, bool retificadora,
+    const QString& recibo, const Progresso& andamento)
+{
+    // A tabela dos municípios carregada aqui, antes da thread que a consulta.
+    municipios();
+    Resultado r;
+    bool desistiu = false;
+    QString erro;
+    const bool rodou = SegundoPlano::executar(
+        [&](SegundoPlano::Andamento& a) {
+            r = gerarArquivo(
+                ano, cpfResponsavel, retificadora, recibo, [&a](qint64 feitos, qint64 total) {
+                    return SegundoPlano::andar(a, feitos, total);
+                });
+        },
+        [&](qint64 feitos, qint64 total) {
+            desistiu = desistiu || (andamento && !andamento(feitos, total));
+            return !desistiu;
+        },
+        &erro);
+    if (!rodou) {
+        Resultado f;
+        f.erros << QStringLiteral("Não foi possível ler o banco: ") + erro;
+        return f;
+    }
+    if (desistiu && !r.interrompida) {
+        r = {};
+        r.interrompida = true;
+    }
     return r;
 }
 

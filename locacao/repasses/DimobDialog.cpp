@@ -11,12 +11,14 @@
 #include <QDate>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -26,8 +28,10 @@
 namespace {
 
 const QString titulo = QStringLiteral("DIMOB");
-// A partir de quantos contratos no ano o andamento aparece.
+// A partir de quantos contratos no ano o andamento aparece, ou de quanto tempo
+// de leitura (quando ainda não se sabe quantos são).
 constexpr qint64 contratosComAndamento = 2 * Dimob::parteDosContratos;
+constexpr qint64 leituraComAndamentoMs = 400;
 
 QString textoResumo(const Dimob::Resultado& r, int ano)
 {
@@ -133,17 +137,30 @@ void DimobDialog::conferir()
     if (m_conferindo)
         return;
     m_conferindo = true;
-    // Um ano de muitos contratos mostra o andamento, com a janela pintando e
-    // "Cancelar".
-    const auto andamento = Telas::andamento(
-        this, titulo, QStringLiteral("Conferindo a DIMOB de %1...").arg(m_ano->value()));
-    m_resultado = Dimob::gerarArquivo(m_ano->value(), m_cpf->text(), m_retificadora->isChecked(),
-        m_recibo->text(), [&andamento](qint64 feitos, qint64 total) {
+    // A geração roda numa thread com a sua conexão: a janela pinta e atende o
+    // "Cancelar" também durante as leituras do ano. Um ano de muitos contratos
+    // (ou de leitura demorada) mostra o andamento.
+    const int ano = m_ano->value();
+    const QString cpf = m_cpf->text();
+    const bool retificadora = m_retificadora->isChecked();
+    const QString recibo = m_recibo->text();
+    const auto andamento
+        = Telas::andamento(this, titulo, QStringLiteral("Conferindo a DIMOB de %1...").arg(ano));
+    auto* barra = andamento->findChild<QProgressBar*>();
+    QElapsedTimer relogio;
+    relogio.start();
+    m_resultado = Dimob::gerarEmSegundoPlano(
+        ano, cpf, retificadora, recibo, [&](qint64 feitos, qint64 total) {
             if (andamento->wasCanceled())
                 return false;
-            if (!andamento->isVisible() && total >= contratosComAndamento)
+            if (!andamento->isVisible()
+                && (total >= contratosComAndamento || relogio.elapsed() >= leituraComAndamentoMs))
                 andamento->show();
-            return !andamento->isVisible() || Telas::deixarRodar(andamento.get(), feitos, total);
+            if (andamento->isVisible() && total > 0) {
+                barra->setRange(0, int(total));
+                barra->setValue(int(std::min(feitos, total)));
+            }
+            return true;
         });
     andamento->hide();
     m_conferindo = false;

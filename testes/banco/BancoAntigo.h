@@ -92,6 +92,7 @@ inline const QList<Acrescimo>& tabelasMigradas()
 {
     static const QList<Acrescimo> lista = {
         {20, "contas_pagar_puladas", ""},
+        {25, "pessoas_busca", ""},
     };
     return lista;
 }
@@ -135,6 +136,25 @@ inline bool executar(QSqlDatabase& db, const QString& sql, QString* erro = nullp
     return false;
 }
 
+// Os gatilhos de outras tabelas que gravam em `tabela`, tirados com ela: um
+// banco antigo não os tinha.
+inline bool semGatilhosQueGravam(QSqlDatabase& db, const QString& tabela, QString* erro)
+{
+    QSqlQuery q(db);
+    QStringList nomes;
+    q.prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND sql LIKE ?"));
+    q.addBindValue(QStringLiteral("% ") + tabela + QStringLiteral(" %"));
+    if (!q.exec())
+        return executar(db, QStringLiteral("SELECT erro"), erro);
+    while (q.next())
+        nomes << q.value(0).toString();
+    for (const QString& n : std::as_const(nomes))
+        if (!executar(db, QStringLiteral("DROP TRIGGER ") + n, erro))
+            return false;
+    return true;
+}
+
 inline void fecharConexaoPadrao()
 {
     {
@@ -166,7 +186,8 @@ inline bool montar(const QString& caminho, int versao, QString* erro,
         for (const Acrescimo& t : tabelasMigradas()) {
             if (ok && t.versao > versao)
                 ok = executar(
-                    db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.tabela)), erro);
+                         db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.tabela)), erro)
+                    && semGatilhosQueGravam(db, QLatin1String(t.tabela), erro);
         }
         for (const Acrescimo& i : indicesMigrados()) {
             if (ok && i.versao > versao)

@@ -131,7 +131,7 @@ private slots:
         QString erro;
         const QList<TabelaEsperada> esperado = lerEsperado(&erro);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        QCOMPARE(esperado.size(), 65);
+        QCOMPARE(esperado.size(), 66);
         int indices = 0;
         for (const TabelaEsperada& t : esperado)
             indices += t.indices.size();
@@ -313,8 +313,9 @@ private slots:
             db.setDatabaseName(pasta.raiz() + QStringLiteral("/existente.db"));
             QVERIFY(db.open());
             QVERIFY(BancoAntigo::executar(db,
-                QStringLiteral("CREATE TABLE pessoas (id INTEGER PRIMARY KEY, "
-                               "nome TEXT)")));
+                QStringLiteral(
+                    "CREATE TABLE pessoas (id INTEGER PRIMARY KEY, "
+                    "nome TEXT, cpf_cnpj TEXT, celular TEXT, email TEXT, cidade TEXT)")));
             QVERIFY(BancoAntigo::executar(db,
                 QStringLiteral("CREATE TABLE itens_cobranca (id INTEGER PRIMARY "
                                "KEY, codigo TEXT, nome TEXT)")));
@@ -323,13 +324,13 @@ private slots:
                                "'Meu item')")));
             QString erro;
             QVERIFY2(DbLocal::criarTabelas(db, &erro), qPrintable(erro));
-            QCOMPARE(tabelasDe(db).size(), 65 + 1); // + sqlite_sequence
+            QCOMPARE(tabelasDe(db).size(), 66 + 1); // + sqlite_sequence
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(pessoas)")));
             int colunas = 0;
             while (q.next())
                 ++colunas;
-            QCOMPARE(colunas, 2);
+            QCOMPARE(colunas, 6);
             QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
                                           "'pessoas_nome'")));
             QVERIFY(q.next());

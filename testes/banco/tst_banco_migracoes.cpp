@@ -309,6 +309,48 @@ private slots:
         QSqlDatabase::removeDatabase(nome);
     }
 
+    // O passo 25 enche a tabela da busca das pessoas de um banco v24: os
+    // campos da busca e os algarismos do CPF/CNPJ e do celular, sem a
+    // pontuação; dali em diante os gatilhos a acompanham.
+    void passo25EncheABuscaDasPessoas()
+    {
+        Apoio::PastaTeste pasta;
+        QString erro;
+        const QString caminho = DbLocal::caminhoBanco();
+        QVERIFY2(BancoAntigo::montar(caminho, 24, &erro,
+                     [](QSqlDatabase& db) {
+                         return BancoAntigo::executar(db,
+                             QStringLiteral(
+                                 "INSERT INTO pessoas (id, nome, cpf_cnpj, celular, email, "
+                                 "cidade) VALUES (7, 'Ana', '123.456.789-09', '(49) 98888-1234', "
+                                 "'a@x', 'Xaxim'), (8, 'Bia', NULL, '', '', '')"));
+                     }),
+            qPrintable(erro));
+        const BancoAntigo::FecharAoSair fechar;
+        QVERIFY2(DbLocal::abrir(&erro), qPrintable(erro));
+        QSqlDatabase db = QSqlDatabase::database();
+        const QString busca = QStringLiteral(
+            "SELECT id_pessoa || '|' || nome || '|' || COALESCE(cpf_cnpj, '-') || '|' || email || "
+            "'|' || cidade || '|' || cpf_digitos || '|' || celular_digitos FROM pessoas_busca "
+            "ORDER BY id_pessoa");
+        QCOMPARE(linhas(db, busca),
+            (QStringList{QStringLiteral("7|Ana|123.456.789-09|a@x|Xaxim|12345678909|49988881234"),
+                QStringLiteral("8|Bia|-||||")}));
+        // Mudada, nova e apagada depois: a busca acompanha.
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE pessoas SET celular = '(11) 2222-3333' WHERE id = 7")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM pessoas WHERE id = 8")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (9, 'Caio', "
+                                      "'11.222.333/0001-81')")));
+        QCOMPARE(linhas(db,
+                     QStringLiteral("SELECT id_pessoa || '|' || cpf_digitos || '|' || "
+                                    "celular_digitos FROM pessoas_busca ORDER BY id_pessoa")),
+            (QStringList{
+                QStringLiteral("7|12345678909|1122223333"), QStringLiteral("9|11222333000181|")}));
+        q.finish();
+    }
+
     void adicionarColunaSeFaltar()
     {
         Apoio::BancoTeste banco;

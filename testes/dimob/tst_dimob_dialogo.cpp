@@ -3,6 +3,7 @@
 #include "DimobDialog.h"
 #include "EscritorioDimob.h"
 #include "Modais.h"
+#include "SegundoPlano.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -75,19 +77,32 @@ private slots:
     void muitosContratosMostramOAndamento_data()
     {
         QTest::addColumn<bool>("cancelar");
-        QTest::newRow("até o fim") << false;
-        QTest::newRow("cancelado") << true;
+        QTest::addColumn<bool>("salvando");
+        QTest::newRow("até o fim") << false << false;
+        QTest::newRow("cancelado") << true << false;
+        QTest::newRow("cancelado ao salvar") << true << true;
     }
 
-    // O andamento aparece e a janela roda no meio da geração: o temporizador
-    // de zero da janela dispara a cada parte e lê a barra, que só sobe. Com
-    // "Cancelar", nada a salvar, até conferir de novo.
+    // A geração roda numa thread com a sua conexão; com ela parada logo depois
+    // das leituras do ano, o andamento aparece e a janela pinta, e a barra só
+    // sobe. Com "Cancelar", nada a salvar nem gravado (nem o arquivo, nem o
+    // CPF) até conferir de novo.
     void muitosContratosMostramOAndamento()
     {
         QFETCH(bool, cancelar);
+        QFETCH(bool, salvando);
         QString erro;
         QVERIFY2(EscritorioDimob::acrescentarContratos(1200, &erro), qPrintable(erro));
-        QVERIFY(CfgApp::gravar(Dimob::chaveCpfResponsavel, EscritorioDimob::cpfResponsavel));
+        if (!salvando)
+            QVERIFY(CfgApp::gravar(Dimob::chaveCpfResponsavel, EscritorioDimob::cpfResponsavel));
+        std::atomic_bool segurar{!salvando}, liberar{false};
+        SegundoPlano::definirAoAndar([&](const SegundoPlano::Andamento& a) {
+            if (!segurar || a.total <= Dimob::passosDaLeitura)
+                return;
+            segurar = false;
+            while (!liberar || (cancelar && !a.parar))
+                QThread::msleep(1);
+        });
         QList<int> valores;
         // Fora da pilha do teste: o último temporizador pode disparar depois dele.
         auto acabou = std::make_shared<bool>(false);
@@ -95,28 +110,45 @@ private slots:
             if (*acabou)
                 return;
             QWidget* andamento = Modais::janela(QStringLiteral("andamento"));
-            if (andamento) {
+            if (andamento && andamento->isVisible() && !liberar) {
                 valores << andamento->findChild<QProgressBar*>()->value();
-                if (cancelar && valores.size() == 3) {
-                    QTest::mouseClick(Modais::botao(andamento, "Cancelar"), Qt::LeftButton);
-                    return;
+                if (valores.size() == 3) {
+                    if (cancelar)
+                        QTest::mouseClick(Modais::botao(andamento, "Cancelar"), Qt::LeftButton);
+                    liberar = true;
                 }
             }
             QTimer::singleShot(0, this, observar);
         };
-        QTimer::singleShot(0, this, observar);
+        if (!salvando)
+            QTimer::singleShot(0, this, observar);
         QVERIFY(abrir());
+        if (salvando) {
+            // Conferido sem CPF: o "Salvar" confere de novo, com ele digitado.
+            cpf()->setText(EscritorioDimob::cpfResponsavel);
+            segurar = true;
+            QTimer::singleShot(0, this, observar);
+            m_dlg->salvarArquivo();
+        }
         *acabou = true;
-        QVERIFY2(valores.size() >= (cancelar ? 3 : 4), qPrintable(QString::number(valores.size())));
+        liberar = true;
+        SegundoPlano::definirAoAndar({});
+        QCOMPARE(valores.size(), 3);
         QVERIFY(std::is_sorted(valores.cbegin(), valores.cend()));
+        // A barra com a leitura do ano feita, antes do primeiro contrato.
+        QCOMPARE(valores.first(), int(Dimob::passosDaLeitura));
         if (cancelar) {
             QCOMPARE(resumo(),
                 QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo."));
             QVERIFY(!salvar()->isEnabled());
             QVERIFY(m_dlg->resultado().conteudo.isEmpty());
+            // Nada gravado: nem o CPF, nem um arquivo, nem a pergunta do nome.
+            QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel, "nada"),
+                salvando ? QStringLiteral("nada") : EscritorioDimob::cpfResponsavel);
+            QVERIFY(Modais::caixaAberta() == nullptr);
+            QVERIFY(m_caixas->vistas.isEmpty());
+            QVERIFY(QDir(m_tmp->path()).isEmpty());
             QTest::mouseClick(Modais::botao(m_dlg.get(), "Conferir"), Qt::LeftButton);
-        } else {
-            QCOMPARE(valores.last(), int(Dimob::passosDaLeitura + 1202));
         }
         QVERIFY2(resumo().startsWith(QStringLiteral("✅ 1203 locações no arquivo de 2024.")),
             qPrintable(resumo()));

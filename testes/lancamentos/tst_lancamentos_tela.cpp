@@ -9,6 +9,7 @@
 #include "PortaoDaRede.h"
 #include "RelogioDeTeste.h"
 #include "Respostas.h"
+#include "SegundoPlano.h"
 #include "TabelaTeste.h"
 #include "Temas.h"
 #include "Transacao.h"
@@ -29,6 +30,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -496,9 +498,10 @@ private slots:
         QTest::newRow("cancelado") << true;
     }
 
-    // Mil aluguéis enchem a lista e vão para o banco em partes: a cada uma o
-    // temporizador de zero da janela dispara, lê a barra e as linhas já
-    // gravadas na transação aberta. Com "Cancelar", nada fica lançado.
+    // Mil aluguéis enchem a lista aos poucos e vão para o banco numa thread com
+    // a sua conexão, numa transação só: com a thread parada no meio (500 de
+    // 1000), a janela pinta, a barra mostra 500 e a conexão da janela não vê
+    // nenhum lançamento. Com "Cancelar" ali, nada fica lançado.
     void gerarMuitosMostraOAndamento()
     {
         QFETCH(bool, cancelar);
@@ -515,8 +518,18 @@ private slots:
         }
         LancamentosView v(nullptr);
         Respostas respostas;
-        QList<int> valores;
-        QStringList linhas;
+        QList<int> daLista;
+        std::atomic_bool noMeio{false}, visto{false};
+        // Cancelado, a thread só segue depois de a janela pedir para parar.
+        SegundoPlano::definirAoAndar([&](const SegundoPlano::Andamento& a) {
+            if (a.feitos != 500)
+                return;
+            noMeio = true;
+            while (!visto || (cancelar && !a.parar))
+                QThread::msleep(1);
+        });
+        int barraNoMeio = -1;
+        QString vistosNoMeio;
         // Fora da pilha do teste: o último temporizador pode disparar depois dele.
         auto acabou = std::make_shared<bool>(false);
         std::function<void()> observar = [&, acabou] {
@@ -524,11 +537,15 @@ private slots:
                 return;
             QWidget* andamento = v.findChild<QWidget*>(QStringLiteral("andamento"));
             if (andamento && andamento->isVisible()) {
-                valores << andamento->findChild<QProgressBar*>()->value();
-                linhas << texto("SELECT COUNT(*) FROM lancamentos");
-                if (cancelar && valores.size() == 4) {
-                    QTest::mouseClick(botao(andamento, "Cancelar"), Qt::LeftButton);
-                    return;
+                const int valor = andamento->findChild<QProgressBar*>()->value();
+                if (!noMeio && daLista.size() < 2)
+                    daLista << valor;
+                if (noMeio && !visto && valor == 500) {
+                    barraNoMeio = valor;
+                    vistosNoMeio = texto("SELECT COUNT(*) FROM lancamentos");
+                    if (cancelar)
+                        QTest::mouseClick(botao(andamento, "Cancelar"), Qt::LeftButton);
+                    visto = true;
                 }
             }
             QTimer::singleShot(0, &v, observar);
@@ -548,18 +565,19 @@ private slots:
         QTimer::singleShot(0, &v, observar);
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
         *acabou = true;
+        visto = true;
+        SegundoPlano::definirAoAndar({});
         QVERIFY(vista);
         QCOMPARE(respostas.pedidos.size(), 1);
-        // A lista: 0 e 500 de 1000; o lançamento: 0, 500 e 1000.
+        // A lista enche em partes: 0 e 500 de 1000.
+        QCOMPARE(daLista, (QList<int>{0, 500}));
+        QCOMPARE(barraNoMeio, 500);
+        QCOMPARE(vistosNoMeio, QStringLiteral("0"));
         if (cancelar) {
-            QCOMPARE(valores, (QList<int>{0, 500, 0, 500}));
-            QCOMPARE(linhas, (QStringList{"0", "0", "0", "500"}));
             QCOMPARE(respostas.pedidos.first().texto,
                 QStringLiteral("A geração do mês foi interrompida: nada foi lançado."));
             QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
         } else {
-            QCOMPARE(valores, (QList<int>{0, 500, 0, 500, 1000}));
-            QCOMPARE(linhas, (QStringList{"0", "0", "0", "500", "1000"}));
             QVERIFY2(respostas.pedidos.first().texto.startsWith(
                          QStringLiteral("✅ 1000 lançamento(s) feito(s) em ")),
                 qPrintable(respostas.pedidos.first().texto));

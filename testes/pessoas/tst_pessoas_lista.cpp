@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using ApoioPessoas::botao;
@@ -45,6 +48,61 @@ QStringList coluna(PessoasListaView& l, int c)
 QString contagem(PessoasListaView& l)
 {
     return l.findChild<QLabel*>("contagemPessoas")->text();
+}
+
+// Os nomes que a busca deve mostrar, pela regra escrita à parte: cada campo
+// com o texto, o CPF/CNPJ e o celular também só pelos algarismos; na ordem de
+// uma lista aberta agora com o mesmo texto.
+QStringList esperados(const QString& busca)
+{
+    const QString texto = busca.trimmed();
+    QString digitos;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            digitos += c;
+    QStringList nomes;
+    QSqlQuery q;
+    q.prepare(QStringLiteral(
+        "SELECT nome FROM pessoas WHERE ativo = 1 AND (? = '' OR instr(nome, ?) OR "
+        "instr(lower(nome), "
+        "lower(?)) OR instr(lower(cpf_cnpj), lower(?)) OR instr(lower(email), lower(?)) OR "
+        "instr(lower(cidade), lower(?)) OR (? <> '' AND (instr(REPLACE(REPLACE(REPLACE(REPLACE("
+        "cpf_cnpj, '.', ''), '-', ''), '/', ''), ' ', ''), ?) OR instr(REPLACE(REPLACE(REPLACE("
+        "REPLACE(celular, '(', ''), ')', ''), '-', ''), ' ', ''), ?))))"));
+    for (const QString& v : {texto, texto, texto, texto, texto, texto, digitos, digitos, digitos})
+        q.addBindValue(v);
+    if (!q.exec())
+        return {QStringLiteral("erro: ") + q.lastError().text()};
+    while (q.next())
+        nomes << q.value(0).toString();
+    PessoasListaView aberta(nullptr);
+    aberta.findChild<QLineEdit*>("buscaPessoas")->setText(texto);
+    QStringList naOrdem = coluna(aberta, 0);
+    QStringList a = naOrdem, b = nomes;
+    a.sort();
+    b.sort();
+    return a == b ? naOrdem : QStringList{QStringLiteral("a regra achou: ") + nomes.join(", ")};
+}
+
+// 60 pessoas de nomes, documentos, celulares e cidades variados.
+bool povoarMuitas()
+{
+    const QStringList nomes = {"Ana", "Sousa", "Lima", "Souza", "Álvaro", "Érica", "joão", "MARIA"};
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj, celular, email, cidade, "
+                             "ativo) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 1; i <= 60; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(nomes.at(i % 8) + QLatin1Char(' ') + nomes.at((i * 3) % 8));
+        q.addBindValue(QStringLiteral("%1.%2.789-%3").arg(100 + i).arg(400 + i).arg(i % 100));
+        q.addBindValue(QStringLiteral("(49) 9%1-%2").arg(8800 + i).arg(1000 + i * 7));
+        q.addBindValue(QStringLiteral("p%1@%2.com").arg(i).arg(i % 2 ? "x" : "y"));
+        q.addBindValue(i % 3 ? QStringLiteral("Chapecó") : QStringLiteral("Xaxim"));
+        q.addBindValue(i % 11 ? 1 : 0);
+        if (!q.exec())
+            return false;
+    }
+    return true;
 }
 
 bool povoar()
@@ -81,6 +139,9 @@ private slots:
     void colunasEContagem();
     void busca_data();
     void busca();
+    void cadaTeclaRespondida_data();
+    void cadaTeclaRespondida();
+    void teclasNoMeioDaBusca();
     void ordemPorDocumento();
     void ordemPorEmailLembrada();
     void inativas();
@@ -151,6 +212,78 @@ void TestePessoasLista::busca()
     PessoasListaView l(nullptr);
     QTest::keyClicks(l.findChild<QLineEdit*>("buscaPessoas"), busca);
     QCOMPARE(coluna(l, 0), nomes);
+}
+
+void TestePessoasLista::cadaTeclaRespondida_data()
+{
+    QTest::addColumn<QString>("teclas"); // "\b" apaga
+    QTest::newRow("nome") << "sou";
+    QTest::newRow("nome com acento") << "Álv";
+    QTest::newRow("documento pelos algarismos") << "1054";
+    QTest::newRow("documento como guardado") << "105.4";
+    QTest::newRow("celular pelos algarismos") << "4998";
+    QTest::newRow("e-mail") << "@y.c";
+    QTest::newRow("cidade") << "xax";
+    QTest::newRow("apagando") << "lima\\b\\b\\b";
+}
+
+// Cada tecla responde com as pessoas da regra, na ordem da lista aberta com
+// o mesmo texto; também depois de uma mudança feita por fora (como a rede).
+void TestePessoasLista::cadaTeclaRespondida()
+{
+    QFETCH(QString, teclas);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoarMuitas());
+    PessoasListaView l(nullptr);
+    auto* campo = l.findChild<QLineEdit*>("buscaPessoas");
+    for (int i = 0; i < teclas.size(); ++i) {
+        if (teclas.mid(i, 2) == QLatin1String("\\b")) {
+            QTest::keyClick(campo, Qt::Key_Backspace);
+            ++i;
+        } else {
+            const QChar c = teclas.at(i);
+            if (c.unicode() < 128)
+                QTest::keyClick(campo, c.toLatin1());
+            else
+                campo->insert(QString(c)); // como a tecla de um acento
+        }
+        QCOMPARE(coluna(l, 0), esperados(campo->text()));
+    }
+    QVERIFY(!coluna(l, 0).isEmpty());
+    // Por fora, o primeiro da lista ganha outro celular e um nome novo entra.
+    const qint64 id = celula(l, 0, 0).data(Qt::UserRole).toLongLong();
+    QVERIFY(sql(
+        QStringLiteral("UPDATE pessoas SET celular = '(11) 97777-0000' WHERE id = %1").arg(id)));
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome, celular) VALUES (99, 'Zeca', "
+                               "'(11) 97777-0001')")));
+    campo->setText(QStringLiteral("977770"));
+    QCOMPARE(coluna(l, 0), esperados(campo->text()));
+    QCOMPARE(coluna(l, 0).size(), 2);
+}
+
+// Teclas que chegam enquanto a busca da anterior roda: a lista termina
+// respondendo ao texto do campo, com todas elas.
+void TestePessoasLista::teclasNoMeioDaBusca()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoarMuitas());
+    PessoasListaView l(nullptr);
+    auto* campo = l.findChild<QLineEdit*>("buscaPessoas");
+    int teclas = 0;
+    std::function<void()> digitar = [&] {
+        if (teclas >= 3)
+            return;
+        QTest::keyClick(campo, "ima"[teclas++]);
+        QTimer::singleShot(0, &l, digitar);
+    };
+    QTimer::singleShot(0, &l, digitar);
+    QTest::keyClick(campo, 'l');
+    QTRY_COMPARE(teclas, 3);
+    QCOMPARE(campo->text(), QStringLiteral("lima"));
+    QTRY_COMPARE(coluna(l, 0), esperados(QStringLiteral("lima")));
+    QVERIFY(!coluna(l, 0).isEmpty());
 }
 
 void TestePessoasLista::ordemPorDocumento()
