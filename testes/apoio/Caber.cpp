@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
+#include <limits>
+
 namespace Caber {
 
 namespace {
@@ -132,6 +135,55 @@ bool colunaDeValorOuSituacao(const QString& titulo)
         if (titulo.startsWith(n))
             return true;
     return false;
+}
+
+QStringList cortadasComSobra(QWidget* raiz)
+{
+    QStringList r;
+    for (QTableView* t : raiz->findChildren<QTableView*>()) {
+        if (!t->isVisible() || !t->model())
+            continue;
+        QHeaderView* h = t->horizontalHeader();
+        const QAbstractItemModel* m = t->model();
+        int sobra = 0;
+        QStringList cortadas;
+        int menorFalta = std::numeric_limits<int>::max();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+            int maior = h->sectionSizeHint(c);
+            QString maisComprido;
+            for (int l = 0; l < std::min(m->rowCount(), 200); ++l) {
+                const QString texto = m->index(l, c).data().toString();
+                // Com a margem da célula, sem contar como corte um ou dois pixels.
+                const int precisa = t->fontMetrics().horizontalAdvance(texto) + 4;
+                if (!texto.isEmpty() && precisa > maior) {
+                    maior = precisa;
+                    maisComprido = texto;
+                }
+            }
+            const int tem = h->sectionSize(c);
+            // Numa tabela que quebra linha, o texto cabe se cabe nas linhas da célula.
+            const int linhas = t->wordWrap() && m->rowCount() > 0
+                ? std::max(1, t->rowHeight(0) / t->fontMetrics().lineSpacing())
+                : 1;
+            const bool cabeQuebrando = linhas > 1 && maior <= linhas * (tem - 8) * 8 / 10;
+            if (maior > tem && !maisComprido.isEmpty() && !cabeQuebrando) {
+                cortadas << QStringLiteral("%1/%2: \"%3\" (%4 > %5)")
+                                .arg(nomeDe(t), titulo, maisComprido)
+                                .arg(maior)
+                                .arg(tem);
+                menorFalta = std::min(menorFalta, maior - tem);
+            } else {
+                sobra += tem - maior;
+            }
+        }
+        if (!cortadas.isEmpty() && sobra >= menorFalta)
+            for (const QString& c : std::as_const(cortadas))
+                r << QStringLiteral("%1, com %2 px sobrando nas outras colunas").arg(c).arg(sobra);
+    }
+    return r;
 }
 
 QStringList colunasCortadas(QWidget* raiz, const std::function<bool(const QString&)>& conta)

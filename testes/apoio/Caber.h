@@ -26,6 +26,9 @@ QStringList rotulosCortados(QWidget* janela);
 // Nas tabelas visíveis sob `raiz`, as colunas cujo título `conta` aceita: o texto
 // mais comprido de cada uma cabe inteiro e a coluna aparece sem rolar de lado.
 QStringList colunasCortadas(QWidget* raiz, const std::function<bool(const QString&)>& conta);
+// Nas tabelas visíveis sob `raiz`, as colunas com texto cortado ("…") enquanto
+// as outras têm lugar de sobra que daria para mostrá-lo inteiro.
+QStringList cortadasComSobra(QWidget* raiz);
 // As áreas de rolagem sob `raiz` (fora das tabelas) que rolam de lado.
 QStringList rolamDeLado(QWidget* raiz);
 // Os títulos das colunas de dinheiro e de situação, que nunca saem cortadas.

@@ -293,6 +293,59 @@ private slots:
         QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
     }
 
+    // Nomes e imóveis compridos: "Gerar o mês", Repasses e Chamados não cortam
+    // uma coluna de texto enquanto outra tem lugar de sobra para mostrá-la inteira.
+    void nadaCortadoAoLadoDeLugarSobrando()
+    {
+        ApoioShell::entrarComo({}, true, true);
+        const QDate hoje = QDate::currentDate();
+        QVERIFY(Apoio::sql(QStringLiteral(
+            "UPDATE pessoas SET nome = nome || ' de Albuquerque Cavalcanti Figueiredo'")));
+        QVERIFY(Apoio::sql(QStringLiteral(
+            "UPDATE imoveis SET identificacao = identificacao || ' - Rua Doutor Francisco de "
+            "Paula Rodrigues Alves, 1234'")));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("INSERT INTO chamados (id_imovel, aberto_em, descricao, situacao, "
+                           "agendado_para) SELECT id, ?, 'Vazamento no banheiro', 'agendado', ? "
+                           "FROM imoveis"),
+            {hoje.toString(Qt::ISODate), hoje.addDays(2).toString(Qt::ISODate)}));
+        // O aluguel do mês, recebido: vai para os repasses.
+        QVERIFY(Apoio::sql(QStringLiteral("UPDATE lancamentos SET situacao = 'pago', pago_em = "
+                                          "vencimento, valor_pago = valor, forma_pagamento = "
+                                          "'pix' WHERE competencia = ?"),
+            {hoje.toString(QStringLiteral("yyyy-MM"))}));
+        MainWindow w;
+        w.abrirNaTela();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        QStringList problemas;
+        for (const QString& nome : {QStringLiteral("Repasses"), QStringLiteral("Chamados")}) {
+            w.irPara(nome);
+            QVERIFY(Apoio::esvaziarFila());
+            QWidget* mostrada = w.telaMostrada();
+            QVERIFY(mostrada);
+            mostrada->setObjectName(nome);
+            fotografar(&w, QStringLiteral("sobra-") + nome);
+            problemas << Caber::cortadasComSobra(mostrada);
+        }
+        w.irPara(QStringLiteral("Lançamentos do mês"));
+        bool visto = false;
+        Modais::quando([] { return Modais::janela(QStringLiteral("Gerar o mês")); },
+            [&](QWidget* d) {
+                QVERIFY(Apoio::esvaziarFila());
+                d->setObjectName(QStringLiteral("Gerar o mês"));
+                fotografar(d, QStringLiteral("sobra-gerar"));
+                problemas << Caber::cortadasComSobra(d);
+                visto = true;
+                d->close();
+            });
+        QPushButton* gerar = Modais::botao(w.telaMostrada(), QStringLiteral("Gerar o mês..."));
+        QVERIFY(gerar);
+        QTest::mouseClick(gerar, Qt::LeftButton);
+        QTRY_VERIFY(visto);
+        QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
+    }
+
     void nenhumaTelaAlargaNemCortaValores()
     {
         MainWindow w;
