@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
 #include <QUrl>
@@ -420,13 +421,10 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     if (en.tipo == QLatin1String("foto") && !e->fotosQueEntraram.contains(en.id)) {
         const QString caminho = caminhoFotoCampo(e->sessao.idVistoria, en.id);
         QDir().mkpath(Vistorias::pastaFotos(e->sessao.idVistoria));
-        // Sem sincronizar com o disco: o arquivo só vale com a marca desta
-        // transação, que vem depois dele; uma queda antes dela faz a entrada
-        // inteira de novo e o arquivo é reescrito. (A espera do disco, uma
-        // por foto, era o maior custo da busca fora da própria foto.)
-        QFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size()
-            || !f.flush())
+        // No disco antes da marca desta transação: confirmada a entrada, o
+        // celular não a manda de novo, e a foto não pode ficar só na memória.
+        QSaveFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
             return terminar(e, false,
                 QStringLiteral("Não consegui gravar a foto do celular em ")
                     + QDir::toNativeSeparators(caminho));
