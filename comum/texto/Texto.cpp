@@ -42,9 +42,8 @@ QString normalizarCelular(const QString& s)
 
 QString tamanho(qint64 bytes)
 {
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     if (bytes < 1024)
-        return br.toString(bytes) + QStringLiteral(" bytes");
+        return QStringLiteral("%1 bytes").arg(bytes);
     static const char* const unidades[] = {"KB", "MB", "GB", "TB"};
     qint64 unidade = 1024;
     int i = 0;
@@ -56,6 +55,7 @@ QString tamanho(qint64 bytes)
     if (bytes % unidade == 0)
         return QStringLiteral("%1 %2").arg(bytes / unidade).arg(nome);
     const double v = double(bytes) / double(unidade);
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     if (v < 9.95)
         return br.toString(v, 'f', 1) + QLatin1Char(' ') + nome;
     return QString::number(qRound64(v)) + QLatin1Char(' ') + nome;

@@ -33,8 +33,9 @@ void TstFmtValidacao::conferir_data()
     QTest::newRow("cpf 10 dígitos") << "cpf" << "1234567890" << false;
     QTest::newRow("cpf 12 dígitos") << "cpf" << "123456789091" << false;
     QTest::newRow("cpf vazio") << "cpf" << "" << false;
-    // Dígitos de outras escritas não contam.
-    QTest::newRow("cpf dígito árabe") << "cpf" << "1234567890\u0669" << false;
+    // Um dígito de outra escrita é o mesmo dígito (o ٩ é 9), como em todo "só dígitos".
+    QTest::newRow("cpf dígito árabe") << "cpf" << "1234567890\u0669" << true;
+    QTest::newRow("cpf dígito árabe errado") << "cpf" << "1234567890\u0668" << false;
 
     QTest::newRow("cnpj numérico") << "cnpj" << "11.222.333/0001-81" << true;
     QTest::newRow("cnpj numérico sem pontos") << "cnpj" << "11222333000181" << true;
