@@ -33,13 +33,13 @@ struct Operacao
     std::function<void()> antesDeCada; // fora do tempo medido (ex.: fechar o banco)
     std::function<void()> limpar;
     QString meta; // texto da meta, impresso ao lado
-    // Confere que a operação e a base deram o mesmo (vazio: deram); o que
-    // disser a diferença faz a medida falhar.
-    std::function<QString()> discordancia = {};
     // Metas julgadas pelo main (0: sem meta): a maior parada da tela em
     // qualquer vez e o tempo da primeira vez, em ms. Fora delas, a medida falha.
     double paradaMaxMs = 0;
     double primeiraMaxMs = 0;
+    // Confere que a operação e a base deram o mesmo (vazio: deram); o que
+    // disser a diferença faz a medida falhar.
+    std::function<QString()> discordancia = {};
     // Depois das medidas: o que a linha mediu além do tempo e o que ficou fora
     // da meta (vazio: dentro); pode ficar vazia.
     std::function<QString(QString* medido)> julgar = {};

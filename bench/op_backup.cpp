@@ -295,7 +295,7 @@ const bool ida = Bench::registrar({
     QStringLiteral("até 2× a base (o mesmo trabalho passo a passo: a cópia, a impressão, zlib 9 "
                    "e secretstream, a conferência, o resumo, o POST e a anotação), também a "
                    "primeira vez; pico abaixo de 256 MiB; a janela nunca parada mais de 100 ms"),
-    true,
+    100,
 });
 
 const bool volta = Bench::registrar({
