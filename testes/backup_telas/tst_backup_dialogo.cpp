@@ -285,6 +285,48 @@ private slots:
             QFileInfo(DbLocal::caminhoBanco()).absolutePath() + "/.backup-baixado.bin"));
     }
 
+    // Uma cópia de antes de este computador entrar na rede: antes de
+    // reiniciar, o que isso quer dizer; "Não" desfaz a restauração preparada.
+    void restaurarCopiaDeAntesDaRede_data()
+    {
+        QTest::addColumn<bool>("sim");
+        QTest::newRow("restaurar mesmo assim") << true;
+        QTest::newRow("desistir") << false;
+    }
+
+    void restaurarCopiaDeAntesDaRede()
+    {
+        QFETCH(bool, sim);
+        ComputadorDeTeste c;
+        QVERIFY(ApoioBackup::criarCadastro());
+        const QString senha = QStringLiteral("senha de backup 1");
+        c.ligarEEnviar(senha);
+        // Depois do backup, este computador entrou na rede.
+        QVERIFY(Sql::executar(
+            QStringLiteral("UPDATE sync_estado SET valor = '2' WHERE chave = 'computador'")));
+        const QString pergunta = "Restaurar backup: " + DbLocal::textoAntesDaRede()
+            + "\n\nRestaurar esta cópia mesmo assim?";
+        c.resposta = [sim, pergunta](const Caixas::Pedido& p) {
+            return !sim && "Restaurar backup: " + p.texto == pergunta ? 1 : 0;
+        };
+        BackupNuvemDialog d;
+        auto* lista = d.findChild<QListWidget*>();
+        QTRY_VERIFY(
+            lista->count() == 1 && !lista->item(0)->data(Qt::UserRole).toString().isEmpty());
+        digitarSenha(&d, senha);
+        botaoDe(&d, "Restaurar a versão selecionada")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(c.caixas.contains(pergunta), 30000);
+        const QString restaurar = DbLocal::caminhoBanco() + ".restaurar";
+        if (sim) {
+            QTRY_COMPARE(c.reinicios, 1);
+            QVERIFY(QFileInfo::exists(restaurar));
+        } else {
+            QCOMPARE(c.caixas.last(), pergunta);
+            QCOMPARE(c.reinicios, 0);
+            QVERIFY(!QFileInfo::exists(restaurar));
+        }
+    }
+
     // Com tudo recebido, o botão diz que a cópia está sendo conferida enquanto
     // o último passo roda no trabalho, e a janela segue respondendo.
     void restaurarMostraAConferencia()
