@@ -454,11 +454,17 @@ void aguardarEquipe(Simulador& s, const QString& id)
 {
     QVariantMap conta = s.estado().value(chContasPedidas).toMap().value(id).toMap();
     conta.insert(QStringLiteral("conta_id"), id);
-    conta.insert(QStringLiteral("status"), QStringLiteral("aguardando_equipe"));
+    // A troca do certificado de uma conta já liberada não volta para a análise.
+    const bool jaLiberada = contaCadastrada(s, id).value(QStringLiteral("status")).toString()
+        == QLatin1String("ativa");
+    conta.insert(QStringLiteral("status"),
+        jaLiberada ? QStringLiteral("ativa") : QStringLiteral("aguardando_equipe"));
     guardarConta(s, conta);
     QVariantMap ambientes = s.estado().value(QStringLiteral("recebimentos/contas")).toMap();
     ambientes.insert(id, conta.value(QStringLiteral("ambiente")));
     s.estado().insert(QStringLiteral("recebimentos/contas"), ambientes);
+    if (jaLiberada)
+        return;
     const QString liberar = s.url() + QStringLiteral("/recebimentos/equipe/liberar/") + id;
     s.entregarEmail(QStringLiteral("equipe@vindara.simulado"),
         QStringLiteral("Conta %1 para analisar").arg(id),
@@ -535,10 +541,15 @@ Resposta conta(Simulador& s, const Pedido& p, const QString& id)
     }
     const QString conta = id.isEmpty() ? novoId(s, "conta-") : id;
     QVariantMap pedidas = s.estado().value(chContasPedidas).toMap();
+    // A troca (PUT) não manda o ambiente: fica o da conta.
+    QVariantMap anterior = pedidas.value(conta).toMap();
+    if (anterior.isEmpty())
+        anterior = contaCadastrada(s, conta);
+    const QString ambiente = corpo.contains(QStringLiteral("ambiente"))
+        ? corpo.value(QStringLiteral("ambiente")).toString()
+        : anterior.value(QStringLiteral("ambiente"), QStringLiteral("producao")).toString();
     pedidas.insert(conta,
-        QVariantMap{
-            {QStringLiteral("ambiente"),
-                corpo.value(QStringLiteral("ambiente")).toString(QStringLiteral("producao"))},
+        QVariantMap{{QStringLiteral("ambiente"), ambiente},
             {QStringLiteral("apelido"), corpo.value(QStringLiteral("apelido")).toString()},
             {QStringLiteral("banco"), corpo.value(QStringLiteral("banco")).toString()},
             {QStringLiteral("chave_pix"), corpo.value(QStringLiteral("chave_pix")).toString()},

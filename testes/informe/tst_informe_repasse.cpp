@@ -6,6 +6,7 @@
 #include "Repasses.h"
 #include "Sql.h"
 #include "Texto.h"
+#include "TextoDocumento.h"
 
 #include <QSqlRecord>
 #include <QtTest>
@@ -98,11 +99,11 @@ private slots:
         QCOMPARE(meses.at(1).intermediacao, qint64(0));
         const QString html
             = InformeIr::informeHtml(informe.first(), 2024, true, QDate(2025, 2, 1), &erro);
-        QVERIFY(html.contains(QStringLiteral("Taxas de administração e intermediação</th>")));
+        QVERIFY(html.contains(QStringLiteral("Taxas de administração<br>e intermediação</th>")));
         QVERIFY2(html.contains(QStringLiteral(
                                    "<tr><td class='cinza'>&nbsp;&nbsp;dos quais "
                                    "intermediação (retida em novembro)</td><td></td><td class='v'>")
-                     + Texto::dinheiro(intermediacaoPorMes.at(0))),
+                     + Texto::dinheiroNoDocumento(intermediacaoPorMes.at(0))),
             qPrintable(html));
         QCOMPARE(html.count(QStringLiteral("dos quais intermediação")), 1);
 
