@@ -52,6 +52,10 @@ CASOS = {
     # O nullptr no lugar do ok, com e sem a conexão na frente; no do erro pode.
     "ok_nulo": ([], [("cadastros/Leitura.cpp:11", "ok nulo"), ("cadastros/Leitura.cpp:12", "ok nulo"),
                      ("cadastros/Leitura.cpp:13", "ok nulo")]),
+    # As opções -I e -L do compilador com uma pasta de fora.
+    "opcao_para_fora": ([], [("janela/opcoes.cmake:1", "caminho para fora"),
+                             ("janela/opcoes.cmake:2", "caminho para fora"),
+                             ("janela/opcoes.cmake:3", "caminho para fora")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:4", "caminho para fora"),
@@ -93,10 +97,22 @@ PLANTADOS_FORA = {
 }
 
 
+# As opções do compilador coladas na pasta; a do sistema vale.
+PLANTADAS_OPCOES = {
+    "janela/opcoes.cmake":
+        'add_compile_options(-I%s)\n'
+        'target_link_options(janela PRIVATE "-L%s")\n'
+        'set(CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS} -I%s/inc -DNADA")\n'
+        'add_compile_options(-I/usr/include/vindara)\n'
+        % ("/" + "home/x", "/" + "var/tmp/x", "/" + "home/x"),
+}
+NA_HORA = {"caminho_para_fora": PLANTADOS_FORA, "opcao_para_fora": PLANTADAS_OPCOES}
+
+
 def montar(arvores, caso, destino, clang_format):
     shutil.copytree(os.path.join(arvores, "base"), destino, dirs_exist_ok=True)
-    if caso == "caminho_para_fora":
-        for rel, texto in PLANTADOS_FORA.items():
+    if caso in NA_HORA:
+        for rel, texto in NA_HORA[caso].items():
             escrever(destino, rel, texto)
     elif caso != "base":
         shutil.copytree(os.path.join(arvores, caso), destino, dirs_exist_ok=True)
