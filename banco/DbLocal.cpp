@@ -39,17 +39,21 @@ QString pastaDoExecutavel()
     return QCoreApplication::applicationDirPath();
 }
 
+// As opções só mudam a velocidade e a espera da trava: sem uma, o banco abre
+// igual, e o registro diz qual faltou.
 void darOpcoes(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     for (const QString& sql : DbLocal::opcoesDaConexao())
-        q.exec(sql);
+        if (!q.exec(sql))
+            qWarning().noquote() << "[DbLocal]" << sql << "não rodou:" << Sql::textoDoErro(q);
 }
 
 void executarIgnorando(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
-    q.exec(sql);
+    if (!q.exec(sql))
+        qWarning().noquote() << "[DbLocal]" << sql << "não rodou:" << Sql::textoDoErro(q);
 }
 
 // Cópia de segurança antes de migrar, em db-backup, só para o usuário.
