@@ -46,9 +46,9 @@ QStringList listaHoras();
 // ---- Dinheiro ----
 
 // "1.234,5" -> "1234.50"; vazio e *ok false quando não é um número pt_BR.
-QString lerDinheiro(const QString& texto, bool* ok = nullptr);
+QString lerDinheiro(const QString& texto, bool* ok);
 // "1234.5" -> "1.234,50"; vazio e *ok false quando não é um decimal simples.
-QString textoDinheiro(const QString& texto, bool* ok = nullptr);
+QString textoDinheiro(const QString& texto, bool* ok);
 // Reais em centavos, metade para longe do zero, pela forma decimal mais curta
 // do valor (12.345 vira 1235, não 1234); 0 para valores não finitos.
 qint64 centavosDeReais(double reais);

@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "ContasPagar.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 #include "RepassesView.h"
 #include "Sql.h"
@@ -126,7 +127,7 @@ const bool mes = Bench::registrar({
     QStringLiteral("repasses: calcularMes"),
     [](const Bench::Parametros& p, QString* erro) { return preparar(p, erro, false, false); },
     [] {
-        const int n = int(Repasses::calcularMes(competencia).size());
+        const int n = int(Repasses::calcularMes(competencia, OkExigido()).size());
         static bool avisado = false;
         if (!avisado && n != baseDoMes(0))
             qWarning() << "[Bench] calcularMes e a base deram linhas diferentes:" << n

@@ -165,7 +165,8 @@ void PessoasListaView::atualizar()
     filtro.papel = m_filtroPapel->currentData().toString();
     filtro.inativas = m_mostrarInativas->isChecked();
     filtro.buscarCidade = true;
-    const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro);
+    bool leu = false;
+    const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro, &leu);
 
     // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma por linha.
     const QHash<qint64, QString> vinculos
@@ -191,8 +192,9 @@ void PessoasListaView::atualizar()
         std::min(m_tabela->columnWidth(3),
             std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
     const int n = m_modelo->rowCount();
-    m_contagem->setText(QStringLiteral("%1 %2").arg(n).arg(
-        n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
+    m_contagem->setText(!leu ? QStringLiteral("Não foi possível ler as pessoas.")
+                             : QStringLiteral("%1 %2").arg(n).arg(
+                                 n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
     if (lembrado > 0)
         selecionarId(lembrado);
     atualizarBotoes();

@@ -293,7 +293,6 @@ void TstFmtDatas::lerDinheiro()
     QCOMPARE(r, esperado);
     QCOMPARE(r.isNull(), esperado.isNull());
     QCOMPARE(lido, ok);
-    QCOMPARE(Fmt::lerDinheiro(texto), esperado);
 }
 
 void TstFmtDatas::textoDinheiro_data()
