@@ -211,7 +211,7 @@ struct LinhaDaLista
 };
 // Os anúncios de imóveis cadastrados, o mudado por último primeiro, em poucas
 // consultas para a lista toda. `ok` false (e o texto em `erro`): não serve.
-QList<LinhaDaLista> linhasDaLista(bool* ok = nullptr, QString* erro = nullptr);
+QList<LinhaDaLista> linhasDaLista(bool* ok, QString* erro = nullptr);
 // A busca (já sem os espaços das pontas) na descrição, no título ou no código,
 // sem diferenciar maiúsculas; vazia casa com tudo.
 bool casaComBusca(const LinhaDaLista& linha, const QString& busca);

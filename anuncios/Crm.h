@@ -110,8 +110,7 @@ bool excluir(qint64 id, QString* erro = nullptr);
 // Os interessados da etapa (vazia: qualquer; soAbertos: só as abertas) que a
 // busca acha (nome, e-mail, dígitos do celular, bairros), o mais mexido
 // primeiro, com o último contato e a próxima atividade. Vazia se a consulta falhar.
-QList<Interessado> listar(
-    const QString& etapa, const QString& busca, bool soAbertos, bool* ok = nullptr);
+QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbertos, bool* ok);
 // A pessoa do cadastro que é o interessado: a ligada, uma com o mesmo celular
 // ou e-mail, ou uma nova. 0 na falha, e então nada fica gravado.
 qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro = nullptr);
@@ -166,7 +165,7 @@ struct ImovelCompativel
 
 // As ofertas que servem ao perfil, as que mais combinam primeiro e, entre
 // iguais, a mais barata. Vazia se a consulta falhar.
-QList<ImovelCompativel> imoveisCompativeis(const Interessado& interessado, bool* ok = nullptr);
+QList<ImovelCompativel> imoveisCompativeis(const Interessado& interessado, bool* ok);
 // A mensagem do WhatsApp com as ofertas na ordem dada.
 QString mensagemImoveis(const Interessado& interessado, const QList<ImovelCompativel>& itens);
 

@@ -59,7 +59,10 @@ void CrmAbaCompativeis::carregar(qint64 id, const Crm::Interessado& registro)
         explicacao->setText(QStringLiteral("Salve o interessado primeiro."));
         return;
     }
-    compativeis = Crm::imoveisCompativeis(registro);
+    bool leu = false;
+    compativeis = Crm::imoveisCompativeis(registro, &leu);
+    if (!leu)
+        explicacao->setText(QStringLiteral("Não foi possível ler os imóveis compatíveis."));
     tabela->setRowCount(int(compativeis.size()));
     for (int r = 0; r < compativeis.size(); ++r) {
         const Crm::ImovelCompativel& c = compativeis.at(r);

@@ -51,7 +51,9 @@ void CrmAbaHistorico::carregar(qint64 idInteressado)
     for (const Crm::Atividade& a : lista)
         if (a.idImovel > 0)
             imoveis << a.idImovel;
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+    bool leuImoveis = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
+    const QString naoLido = leuImoveis ? QString() : Imoveis::descricaoNaoLida();
     const QDateTime agora = Relogio::agora();
     tabela->setRowCount(int(lista.size()));
     for (int r = 0; r < lista.size(); ++r) {
@@ -63,7 +65,7 @@ void CrmAbaHistorico::carregar(qint64 idInteressado)
         tabela->setItem(r, 1, Telas::celula(Crm::nomeDoTipoAtividade(a.tipo)));
         QString descricao = a.descricao;
         if (a.idImovel > 0) {
-            descricao = descricoes.value(a.idImovel)
+            descricao = descricoes.value(a.idImovel, naoLido)
                 + (a.descricao.isEmpty() ? QString() : QStringLiteral(" — ") + a.descricao);
         }
         tabela->setItem(r, 2, Telas::celula(descricao));

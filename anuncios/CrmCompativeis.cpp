@@ -206,7 +206,13 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     ids.reserve(lista.size());
     for (const ImovelCompativel& c : lista)
         ids << c.idImovel;
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(ids);
+    bool leuImoveis = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(ids, &leuImoveis);
+    if (!leuImoveis) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
     for (ImovelCompativel& c : lista)
         c.descricao = descricoes.value(c.idImovel);
 

@@ -138,8 +138,9 @@ void CrmView::atualizar(qint64 idSelecionar)
 {
     const QString codigo = filtro->currentData().toString();
     const bool abertos = codigo == QLatin1String("#abertos");
+    bool leu = false;
     const QList<Crm::Interessado> lista
-        = Crm::listar(abertos ? QString() : codigo, busca->text(), abertos);
+        = Crm::listar(abertos ? QString() : codigo, busca->text(), abertos, &leu);
 
     const bool bloqueado = tabela->blockSignals(true);
     tabela->clearSelection();
@@ -178,8 +179,9 @@ void CrmView::atualizar(qint64 idSelecionar)
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     if (linhaEscolhida >= 0)
         tabela->selectRow(linhaEscolhida);
-    contagem->setText(lista.size() == 1 ? QStringLiteral("1 interessado")
-                                        : QStringLiteral("%1 interessados").arg(lista.size()));
+    contagem->setText(!leu      ? QStringLiteral("Não foi possível ler os interessados.")
+            : lista.size() == 1 ? QStringLiteral("1 interessado")
+                                : QStringLiteral("%1 interessados").arg(lista.size()));
     atualizarBotoes();
     tabela->blockSignals(bloqueado);
 }

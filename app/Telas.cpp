@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
 
@@ -116,6 +117,18 @@ QTableWidgetItem* celula(const QString& texto, bool direita)
     if (direita)
         i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return i;
+}
+
+void naoLida(QTableWidget* tabela, const QString& texto)
+{
+    tabela->clearSpans();
+    tabela->setRowCount(0);
+    tabela->setRowCount(1);
+    auto* i = new QTableWidgetItem(texto);
+    i->setFlags(Qt::ItemIsEnabled);
+    tabela->setItem(0, 0, i);
+    if (tabela->columnCount() > 1)
+        tabela->setSpan(0, 0, 1, tabela->columnCount());
 }
 
 LinhaDoMes linhaDoMes(QHBoxLayout* linha, QWidget* pai, bool comDicas)

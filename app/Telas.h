@@ -14,6 +14,7 @@ class QLabel;
 class QProgressDialog;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
 class QWidget;
@@ -49,6 +50,8 @@ void caber(QTableView* tabela, int coluna, const QString& texto);
 qint64 idDaLinha(const QTableView* tabela);
 // Célula só de leitura; `direita` para dinheiro e percentuais.
 QTableWidgetItem* celula(const QString& texto, bool direita = false);
+// A tabela com uma linha só, que não se escolhe, dizendo o que não foi lido.
+void naoLida(QTableWidget* tabela, const QString& texto);
 
 // As setas de mês e o rótulo do mês entre elas, postos em `linha`.
 struct LinhaDoMes

@@ -78,7 +78,7 @@ bool lerContato(Pendente& p);
 QString assunto(qint64 idImovel, const QString& assunto);
 // ultimo_em de avisos_controle; inválido quando não há linha.
 QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
-    bool* ok = nullptr, QString* erro = nullptr);
+    bool* ok, QString* erro = nullptr);
 // O aviso da linha do registro como sairia hoje (pelo canal da linha).
 bool pendenteDe(const Registro& r, Pendente& p, QString& erro);
 

@@ -114,7 +114,9 @@ QList<Falha> falhasPendentes(int dias)
             a);
         imoveis << a.imovel;
     }
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+    bool leuImoveis = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
+    const QString naoLido = leuImoveis ? QString() : Imoveis::descricaoNaoLida();
 
     for (const Linha& l : std::as_const(linhas)) {
         Falha f;
@@ -129,7 +131,7 @@ QList<Falha> falhasPendentes(int dias)
                     + QString::number(id) + QLatin1Char('|') + x.competencia + QLatin1Char('|')
                     + QString::number(x.idPessoa));
             f.podeMandar = Interno::montarPendente(x, a, l.temPessoa ? &l.contato : nullptr,
-                descricoes.value(a.imovel), f.pendente, motivo);
+                descricoes.value(a.imovel, naoLido), f.pendente, motivo);
         }
         if (!f.podeMandar)
             f.motivo = motivo;

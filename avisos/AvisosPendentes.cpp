@@ -137,7 +137,13 @@ QList<Pendente> pendentes(const QDate& hoje)
         p.valorCentavos = Dinheiro::deSql(r.value(5));
         lista.append(p);
     }
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+    bool leuImoveis = false;
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
+    // Sem o imóvel, o aviso sairia com um assunto que não é o dele: nada sai.
+    if (!leuImoveis) {
+        qWarning().noquote() << "[Avisos] não foi possível ler os imóveis dos avisos";
+        return {};
+    }
     for (qsizetype i = 0; i < lista.size(); ++i) {
         const QString d = descricoes.value(imoveis[i]);
         lista[i].imovel = d.isEmpty() ? assunto(0, lista[i].assunto) : d;

@@ -7,6 +7,7 @@
 #include "Transacao.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -211,6 +212,13 @@ QJsonArray proprietariosGuardados(const QJsonValue& v)
     return lista;
 }
 
+// O registro de atividades não para o trabalho de ninguém; o que não entrou nele
+// fica dito no log.
+void avisarFalha(const QSqlQuery& q, const char* oque)
+{
+    qWarning().noquote() << "[Atividades]" << oque << "-" << Sql::textoDoErro(q);
+}
+
 } // namespace
 
 namespace Atividades {
@@ -265,7 +273,8 @@ void entrou(const QString& login, const QString& computador)
         "UPDATE atividade_sessao SET login = ?, computador = ?, ativo = 1 WHERE id = 1"));
     q.addBindValue(login);
     q.addBindValue(computador);
-    q.exec();
+    if (!q.exec())
+        avisarFalha(q, "a sessão não foi marcada");
     registrar(QStringLiteral("entrou"));
 }
 
@@ -273,7 +282,8 @@ void saiu()
 {
     registrar(QStringLiteral("saiu"));
     QSqlQuery q(conexaoPadrao());
-    q.exec(QStringLiteral("UPDATE atividade_sessao SET ativo = 0 WHERE id = 1"));
+    if (!q.exec(QStringLiteral("UPDATE atividade_sessao SET ativo = 0 WHERE id = 1")))
+        avisarFalha(q, "a saída não foi marcada");
 }
 
 void pausar(bool pausa)
@@ -281,7 +291,8 @@ void pausar(bool pausa)
     QSqlQuery q(conexaoPadrao());
     q.prepare(QStringLiteral("UPDATE atividade_sessao SET ativo = ? WHERE id = 1 AND login <> ''"));
     q.addBindValue(pausa ? 0 : 1);
-    q.exec();
+    if (!q.exec())
+        avisarFalha(q, "a pausa não foi marcada");
 }
 
 void registrar(const QString& acao)
@@ -293,7 +304,8 @@ void registrar(const QString& acao)
                        "WHERE id = 1 AND login <> ''"));
     q.addBindValue(Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     q.addBindValue(acao);
-    q.exec();
+    if (!q.exec())
+        avisarFalha(q, "a atividade não foi registrada");
 }
 
 bool existe(const QString& tabela, qint64 id)
@@ -515,7 +527,8 @@ bool restaurar(const QString& id, QString* mensagem)
     completa.addBindValue(tabela);
     completa.addBindValue(registro);
     completa.addBindValue(rotulo);
-    completa.exec();
+    if (!completa.exec())
+        avisarFalha(completa, "a linha da restauração ficou sem o registro");
 
     if (!rotulo.isEmpty())
         return responder(QStringLiteral("\"%1\" está de volta.").arg(rotulo), true);

@@ -40,14 +40,15 @@ QString pastaDoExecutavel()
     return QCoreApplication::applicationDirPath();
 }
 
-// O modo do diário grava no cabeçalho de um banco que não está em WAL: só
-// com `gravando`.
+// As opções só mudam a velocidade e a espera da trava: sem uma, o banco abre
+// igual, e o registro diz qual faltou. O modo do diário grava no cabeçalho de
+// um banco que não está em WAL: só com `gravando`.
 void darOpcoes(QSqlDatabase& db, bool gravando)
 {
     QSqlQuery q(db);
     for (const QString& sql : DbLocal::opcoesDaConexao())
-        if (gravando == sql.startsWith(QLatin1String("PRAGMA journal_mode")))
-            q.exec(sql);
+        if (gravando == sql.startsWith(QLatin1String("PRAGMA journal_mode")) && !q.exec(sql))
+            qWarning().noquote() << "[DbLocal]" << sql << "não rodou:" << Sql::textoDoErro(q);
 }
 
 QString textoMaisNovo()
@@ -59,7 +60,8 @@ QString textoMaisNovo()
 void executarIgnorando(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
-    q.exec(sql);
+    if (!q.exec(sql))
+        qWarning().noquote() << "[DbLocal]" << sql << "não rodou:" << Sql::textoDoErro(q);
 }
 
 // Cópia de segurança antes de migrar, em db-backup, só para o usuário.

@@ -137,7 +137,14 @@ bool executarPreparado(const QString& sql, const QVariantList& valores, QString*
     return ok;
 }
 
-QVariant valorPreparado(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+Ok::Ok(bool* ok)
+    : m_ok(ok)
+{
+    if (!ok)
+        qFatal("[Sql] leitura sem ok: quem pede a leitura tem de ler se ela rodou");
+}
+
+QVariant valorPreparado(const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     QSqlQuery* q = preparada(sql, false, erro);
     bool rodou = q != nullptr;
@@ -152,8 +159,7 @@ QVariant valorPreparado(const QString& sql, const QVariantList& valores, bool* o
             v = q->value(0);
         q->finish();
     }
-    if (ok)
-        *ok = rodou;
+    ok = rodou;
     return v;
 }
 
@@ -405,60 +411,56 @@ bool executar(const QString& sql, const QVariantList& valores, QString* erro, in
 }
 
 QVariant valor(
-    QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool rodou = executar(q, sql, valores, erro);
-    if (ok)
-        *ok = rodou;
+    ok = rodou;
     if (!rodou || !q.next())
         return {};
     return q.value(0);
 }
 
-QVariant valor(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+QVariant valor(const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     return valor(conexao(), sql, valores, ok, erro);
 }
 
 qint64 contar(
-    QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     bool rodou = false;
     const QVariant v = valor(db, sql, valores, &rodou, erro);
-    if (ok)
-        *ok = rodou;
+    ok = rodou;
     return rodou ? v.toLongLong() : -1;
 }
 
-qint64 contar(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+qint64 contar(const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     return contar(conexao(), sql, valores, ok, erro);
 }
 
 QList<QSqlRecord> linhas(
-    QSqlDatabase db, const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+    QSqlDatabase db, const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool rodou = executar(q, sql, valores, erro);
-    if (ok)
-        *ok = rodou;
+    ok = rodou;
     QList<QSqlRecord> r;
     while (rodou && q.next())
         r.append(q.record());
     // Um erro no meio da leitura não pode passar por lista completa.
     if (rodou && q.lastError().type() != QSqlError::NoError) {
         falha(q, erro);
-        if (ok)
-            *ok = false;
+        ok = false;
         return {};
     }
     return r;
 }
 
-QList<QSqlRecord> linhas(const QString& sql, const QVariantList& valores, bool* ok, QString* erro)
+QList<QSqlRecord> linhas(const QString& sql, const QVariantList& valores, Ok ok, QString* erro)
 {
     return linhas(conexao(), sql, valores, ok, erro);
 }

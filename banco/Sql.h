@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstddef>
 #include <functional>
 
 struct sqlite3;
@@ -38,6 +39,20 @@ private:
     QString m_anterior;
 };
 
+// Onde uma leitura diz se rodou. Nunca nulo: um nullptr escrito não compila, e
+// um ponteiro nulo para o programa na hora, em vez de a falha passar calada.
+class Ok
+{
+public:
+    Ok(bool* ok); // NOLINT: vem de &ok sem cerimônia
+    Ok(std::nullptr_t) = delete;
+    void operator=(bool rodou) const { *m_ok = rodou; }
+    bool valor() const { return *m_ok; }
+
+private:
+    bool* m_ok;
+};
+
 // Prepara e roda `sql` em `q`, que fica posicionada antes da primeira linha.
 [[nodiscard]] bool executar(
     QSqlQuery& q, const QString& sql, const QVariantList& valores = {}, QString* erro = nullptr);
@@ -50,21 +65,21 @@ private:
 // A primeira coluna da primeira linha (nulo se não veio linha). `ok` diz se a
 // consulta rodou; sem linha também é ok.
 [[nodiscard]] QVariant valor(QSqlDatabase db, const QString& sql, const QVariantList& valores,
-    bool* ok, QString* erro = nullptr);
+    Ok ok, QString* erro = nullptr);
 [[nodiscard]] QVariant valor(
-    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+    const QString& sql, const QVariantList& valores, Ok ok, QString* erro = nullptr);
 
 // Um COUNT(*) (ou outro inteiro): 0 sem linha; -1 e ok = false se não rodou.
-[[nodiscard]] qint64 contar(QSqlDatabase db, const QString& sql, const QVariantList& valores,
-    bool* ok, QString* erro = nullptr);
+[[nodiscard]] qint64 contar(QSqlDatabase db, const QString& sql, const QVariantList& valores, Ok ok,
+    QString* erro = nullptr);
 [[nodiscard]] qint64 contar(
-    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+    const QString& sql, const QVariantList& valores, Ok ok, QString* erro = nullptr);
 
 // Todas as linhas, cada uma com os nomes das colunas.
 [[nodiscard]] QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql,
-    const QVariantList& valores, bool* ok, QString* erro = nullptr);
+    const QVariantList& valores, Ok ok, QString* erro = nullptr);
 [[nodiscard]] QList<QSqlRecord> linhas(
-    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+    const QString& sql, const QVariantList& valores, Ok ok, QString* erro = nullptr);
 
 // Como executar e valor na conexão padrão, mas o comando fica preparado (um
 // por texto de SQL e conexão) para a vez seguinte: para quem roda o mesmo
@@ -75,7 +90,7 @@ QSqlQuery* preparada(const QString& sql, bool renovar = false, QString* erro = n
 [[nodiscard]] bool executarPreparado(const QString& sql, const QVariantList& valores = {},
     QString* erro = nullptr, int* linhas = nullptr);
 [[nodiscard]] QVariant valorPreparado(
-    const QString& sql, const QVariantList& valores, bool* ok, QString* erro = nullptr);
+    const QString& sql, const QVariantList& valores, Ok ok, QString* erro = nullptr);
 // Roda o comando guardado e entrega cada linha a `linha`, sem copiar registros:
 // para leituras de centenas de linhas que se repetem. false quando não rodou.
 [[nodiscard]] bool percorrerPreparado(const QString& sql, const QVariantList& valores,

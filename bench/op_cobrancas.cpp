@@ -3,6 +3,7 @@
 #include "CobrancasView.h"
 #include "EscritorioSintetico.h"
 #include "LancamentosView.h"
+#include "OkExigido.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -155,7 +156,9 @@ const bool cobrancasDoMes = Bench::registrar({
 const bool leituraDoMes = Bench::registrar({
     QStringLiteral("cobranças: leitura do mês (lógica)"),
     preparar,
-    [] { CobrancasLista::carregar(false, mesAberto, ultimoDia(), QDate::currentDate()); },
+    [] {
+        CobrancasLista::carregar(false, mesAberto, ultimoDia(), QDate::currentDate(), OkExigido());
+    },
     [] { abertosCrus(mesAberto, ultimoDia()); },
     {},
     limpar,

@@ -5,6 +5,7 @@
 #include "CotasView.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -278,7 +279,7 @@ const bool leitura = Bench::registrar({
     QStringLiteral("condominio: leitura das unidades da tela de cotas (600)"),
     preparar,
     [] {
-        if (Condominio::unidadesDoGrupo(grupo).size() != unidades)
+        if (Condominio::unidadesDoGrupo(grupo, OkExigido()).size() != unidades)
             qWarning() << "[Bench] leitura das unidades falhou";
     },
     [] { unidadesCruas(); },

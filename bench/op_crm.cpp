@@ -7,6 +7,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Imoveis.h"
+#include "OkExigido.h"
 #include "Relogio.h"
 #include "RotasInteressados.h"
 #include "Sql.h"
@@ -114,7 +115,7 @@ const bool lista = Bench::registrar({
     QStringLiteral("interessados: listar 10.000 com 60.000 atividades"),
     prepararLista,
     [] {
-        const auto l = Crm::listar(QString(), QString(), false);
+        const auto l = Crm::listar(QString(), QString(), false, OkExigido());
         if (l.size() != 10000 || !l.first().proximaAtividade.isValid())
             qWarning() << "[Bench] a lista deu" << l.size() << "interessados";
     },
@@ -365,7 +366,7 @@ bool prepararEConferirImoveis(const Bench::Parametros& p, QString* erro)
         return false;
     const QList<QPair<qint64, QString>> crua = ofertasCruas();
     QList<QPair<qint64, QString>> programa;
-    for (const Crm::ImovelCompativel& c : Crm::imoveisCompativeis(perfil()))
+    for (const Crm::ImovelCompativel& c : Crm::imoveisCompativeis(perfil(), OkExigido()))
         programa.append({c.idImovel, c.negocio});
     std::sort(programa.begin(), programa.end());
     if (crua != programa || crua.size() < 100) {
@@ -381,7 +382,7 @@ bool prepararEConferirImoveis(const Bench::Parametros& p, QString* erro)
 const bool combinam = Bench::registrar({
     QStringLiteral("interessados: imóveis que combinam entre 8.000"),
     prepararEConferirImoveis,
-    [] { Crm::imoveisCompativeis(perfil()); },
+    [] { Crm::imoveisCompativeis(perfil(), OkExigido()); },
     [] { ofertasCruas(); },
     {},
     [] { EscritorioSintetico::fecharPadrao(); },

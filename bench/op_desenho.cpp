@@ -9,6 +9,7 @@
 #include "EscritorioSintetico.h"
 #include "ImportarDesenhoDialog.h"
 #include "Loteamentos.h"
+#include "OkExigido.h"
 #include "Relogio.h"
 
 #include <QApplication>
@@ -288,7 +289,7 @@ bool prepararGravacao(const Bench::Parametros& p, QString* erro)
     if (!prepararLoteamento(p, erro))
         return false;
     QList<DesenhoLotes::LoteCadastrado> lotes;
-    for (const Loteamentos::Lote& l : Loteamentos::lotes(1))
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(1, OkExigido()))
         lotes.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
     DesenhoLotes::ordenarLotes(lotes);
     const DesenhoLotes::Reconhecimento r = DesenhoLotes::reconhecerLotes(
@@ -372,7 +373,7 @@ void abrirRevisao()
 void revisaoCrua()
 {
     QList<DesenhoLotes::LoteCadastrado> lotes;
-    for (const Loteamentos::Lote& l : Loteamentos::lotes(1))
+    for (const Loteamentos::Lote& l : Loteamentos::lotes(1, OkExigido()))
         lotes.append({l.idImovel, l.quadra, l.lote, l.areaTerrenoM2});
     DesenhoLotes::ordenarLotes(lotes);
     bool lido = false;

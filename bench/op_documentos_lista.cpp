@@ -3,6 +3,7 @@
 #include "DocumentosView.h"
 #include "DocumentosVindara.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -135,7 +136,7 @@ const bool contratos = Bench::registrar({
     QStringLiteral("documentos: escolha de contrato (5.000 contratos)"),
     preparar,
     [] {
-        if (DocumentosVindara::contratosParaEscolha().size() < 5000)
+        if (DocumentosVindara::contratosParaEscolha(OkExigido()).size() < 5000)
             qWarning() << "[Bench] faltaram contratos na escolha";
     },
     consultaDosContratos,

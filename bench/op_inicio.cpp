@@ -4,6 +4,7 @@
 #include "Inicio.h"
 #include "InicioView.h"
 #include "Lancamentos.h"
+#include "OkExigido.h"
 #include "Usuarios.h"
 
 #include <QDate>
@@ -161,10 +162,10 @@ Numeros daTela()
     n.lancado = m.lancado;
     n.aberto = m.emAberto;
     n.recebido = m.recebido;
-    for (const Inicio::Contrato& c : Inicio::doCardDeContratos(hoje))
+    for (const Inicio::Contrato& c : Inicio::doCardDeContratos(hoje, OkExigido()))
         n.contratos << c.nome;
-    n.semGarantia = Inicio::semGarantia();
-    n.visitas = Inicio::visitasAtrasadas(hoje);
+    n.semGarantia = Inicio::semGarantia(OkExigido());
+    n.visitas = Inicio::visitasAtrasadas(hoje, OkExigido());
     const Inicio::Contas c = Inicio::contasAPagar(hoje);
     n.contas = c.vencidas + c.proximas;
     QList<Lancamentos::Candidato> candidatos;
@@ -219,7 +220,7 @@ bool preparar(const Bench::Parametros& p, QString* erro, bool comNotas)
     const Numeros a = crus();
     const Numeros b = daTela();
     QStringList todos;
-    for (const Inicio::Contrato& c : Inicio::contratosAtivos())
+    for (const Inicio::Contrato& c : Inicio::contratosAtivos(OkExigido()))
         todos << c.nome;
     if (!(a == b) || a.atrasados == 0 || a.proximos == 0 || todos.isEmpty()) {
         *erro = QStringLiteral("a tela e a consulta crua não dão os mesmos números (%1/%2 "

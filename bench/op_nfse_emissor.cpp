@@ -4,6 +4,7 @@
 #include "EscritorioSintetico.h"
 #include "Nfse.h"
 #include "NfseEmissor.h"
+#include "OkExigido.h"
 #include "OrvalisNfse.h"
 #include "Transacao.h"
 
@@ -96,7 +97,7 @@ bool preparar(int unidades, QString* erro)
     }
     if (!erro->isEmpty() || !tr.confirmar())
         return false;
-    const QList<Nfse::Linha> todas = Nfse::linhasDoMes(5, mes, QStringLiteral("2"));
+    const QList<Nfse::Linha> todas = Nfse::linhasDoMes(5, mes, QStringLiteral("2"), OkExigido());
     for (int i = 0; i < notasPorMedida && i < todas.size(); ++i) {
         estado->cotas << todas.at(i).idCota;
         estado->linhas << todas.at(i);

@@ -2,6 +2,7 @@
 #include "Dinheiro.h"
 #include "EscritorioSintetico.h"
 #include "Nfse.h"
+#include "OkExigido.h"
 #include "Transacao.h"
 
 #include <QDebug>
@@ -249,7 +250,8 @@ int pendentesDosCondominios()
             "SELECT id FROM grupos WHERE tipo = 'condominio' AND ativo = 1 ORDER BY id")))
         return -1;
     while (q.next()) {
-        for (const Nfse::Linha& l : Nfse::linhasDoMes(q.value(0).toLongLong(), mes, ambiente))
+        for (const Nfse::Linha& l :
+            Nfse::linhasDoMes(q.value(0).toLongLong(), mes, ambiente, OkExigido()))
             n += l.situacao != QLatin1String("emitida");
     }
     return n;
@@ -280,7 +282,7 @@ int pendentesDaBase()
 QStringList doEmissor(qint64 chave, int colunas)
 {
     QStringList r;
-    for (const Nfse::Linha& l : Nfse::linhasDoMes(chave, mes, ambiente)) {
+    for (const Nfse::Linha& l : Nfse::linhasDoMes(chave, mes, ambiente, OkExigido())) {
         QStringList c{QString::number(chave > 0 ? l.idCota : l.idPessoa), QString::number(l.valor),
             QString::number(l.idNota)};
         if (colunas == 4)
@@ -337,7 +339,8 @@ Bench::Operacao medida(
     const QString& nome, qint64 (*chave)(), std::function<void()> base, const QString& meta)
 {
     return {QStringLiteral("nfse: ") + nome, preparar,
-        [chave] { Nfse::linhasDoMes(chave(), mes, ambiente); }, std::move(base), {}, limpar, meta};
+        [chave] { Nfse::linhasDoMes(chave(), mes, ambiente, OkExigido()); }, std::move(base), {},
+        limpar, meta};
 }
 
 const bool condominio = Bench::registrar(medida(

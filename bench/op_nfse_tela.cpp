@@ -3,6 +3,7 @@
 #include "EscritorioSintetico.h"
 #include "Nfse.h"
 #include "NfseView.h"
+#include "OkExigido.h"
 #include "Transacao.h"
 
 #include <QComboBox>
@@ -230,7 +231,7 @@ QStringList daTela()
 void soAsLinhas(qint64 chave)
 {
     int problemas = 0;
-    for (const Nfse::Linha& l : Nfse::linhasDoMes(chave, mesCorrente(), ambiente))
+    for (const Nfse::Linha& l : Nfse::linhasDoMes(chave, mesCorrente(), ambiente, OkExigido()))
         problemas += !Nfse::validarLinha(l).isEmpty();
     Q_UNUSED(problemas);
 }

@@ -6,6 +6,7 @@
 #include "EscritorioSintetico.h"
 #include "Loteamentos.h"
 #include "LoteamentosView.h"
+#include "OkExigido.h"
 
 #include <QTableWidget>
 
@@ -64,7 +65,7 @@ bool preparar(const Bench::Parametros&, QString* erro)
     tela = new LoteamentosView;
     tela->fixarLoteamento(grupo);
     const int linhas = tela->findChild<QTableWidget*>(QStringLiteral("tabelaLotes"))->rowCount();
-    const qsizetype lidos = Loteamentos::lotes(grupo).size();
+    const qsizetype lidos = Loteamentos::lotes(grupo, OkExigido()).size();
     if (linhas != totalLotes || lidos != totalLotes) {
         *erro = QStringLiteral("a tela mostra %1 lotes, Loteamentos::lotes %2")
                     .arg(linhas)
@@ -77,7 +78,7 @@ bool preparar(const Bench::Parametros&, QString* erro)
 const bool registrada = Bench::registrar(
     {QStringLiteral("loteamentos: LoteamentosView::atualizarLotes (800 lotes, 300 vendas)"),
         preparar, [] { tela->atualizarLotes(primeiroLote + 401); },
-        [] { Loteamentos::lotes(grupo); }, {},
+        [] { Loteamentos::lotes(grupo, OkExigido()); }, {},
         [] {
             delete tela;
             tela = nullptr;

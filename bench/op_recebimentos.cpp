@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "RecebimentosSync.h"
 #include "Sql.h"
 
@@ -52,8 +53,8 @@ bool prepararBaixa(const Bench::Parametros& p, QString* erro)
     }
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
-    qint64 id
-        = Sql::valor(QStringLiteral("SELECT MAX(id) FROM lancamentos"), {}, nullptr).toLongLong();
+    qint64 id = Sql::valor(QStringLiteral("SELECT MAX(id) FROM lancamentos"), {}, OkExigido())
+                    .toLongLong();
     int n = 0;
     while (q.next()) {
         const qint64 contrato = q.value(0).toLongLong();

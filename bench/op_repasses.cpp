@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "ContasPagar.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 #include "RepassesView.h"
 #include "Sql.h"
@@ -139,7 +140,7 @@ void limpar()
 const bool mes = Bench::registrar({
     QStringLiteral("repasses: calcularMes"),
     [](const Bench::Parametros& p, QString* erro) { return preparar(p, erro, false, false); },
-    [] { Repasses::calcularMes(competencia); },
+    [] { Repasses::calcularMes(competencia, OkExigido()); },
     [] { baseDoMes(0); },
     esvaziarCache,
     limpar,

@@ -6,6 +6,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Loteamentos.h"
+#include "OkExigido.h"
 #include "VendasView.h"
 
 #include <QComboBox>
@@ -161,7 +162,7 @@ bool prepararLotes(const Bench::Parametros&, QString* erro)
 {
     if (!montar(erro))
         return false;
-    const qsizetype n = Loteamentos::lotes(grupoLotes).size();
+    const qsizetype n = Loteamentos::lotes(grupoLotes, OkExigido()).size();
     if (n != totalLotes || lotesCrus() != totalLotes) {
         *erro = QStringLiteral("lotes: %1, cru: %2").arg(n).arg(lotesCrus());
         return false;
@@ -228,10 +229,10 @@ const bool registradas
               },
               QStringLiteral("< 150 ms e até 5× a consulta crua")})
     && Bench::registrar({QStringLiteral("vendas: Loteamentos::lotes (800 lotes, 300 vendas)"),
-        prepararLotes, [] { Loteamentos::lotes(grupoLotes); }, lotesCrus, {},
+        prepararLotes, [] { Loteamentos::lotes(grupoLotes, OkExigido()); }, lotesCrus, {},
         EscritorioSintetico::fecharPadrao, QStringLiteral("< 30 ms")})
     && Bench::registrar({QStringLiteral("vendas: Loteamentos::lotesSemVinculo (800 lotes)"),
-        prepararLotes, [] { Loteamentos::lotesSemVinculo(grupoLotes); }, lotesCrus, {},
+        prepararLotes, [] { Loteamentos::lotesSemVinculo(grupoLotes, OkExigido()); }, lotesCrus, {},
         EscritorioSintetico::fecharPadrao, QStringLiteral("< 100 ms")})
     && Bench::registrar({QStringLiteral("vendas: Loteamentos::lerPlanilha (800 linhas)"),
         [](const Bench::Parametros&, QString* erro) { return montar(erro); }, lerPlanilha,

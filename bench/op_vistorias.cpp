@@ -2,6 +2,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Sql.h"
 #include "Transacao.h"
 #include "Vistorias.h"
@@ -113,8 +114,8 @@ bool montar(QString* erro)
                                "VALUES (?, ?, ?, 1)"),
                 {g_saida, QStringLiteral("%1").arg(c.id, 16, 16, QLatin1Char('0')), c.id}, erro))
             return false;
-    const QStringList fotos
-        = Vistorias::fotosDoComodo(g_entrada, Vistorias::comodos(g_entrada).first().id);
+    const QStringList fotos = Vistorias::fotosDoComodo(
+        g_entrada, Vistorias::comodos(g_entrada).first().id, OkExigido());
     g_a = Vistorias::caminhoFoto(g_entrada, fotos.value(0), false);
     g_b = Vistorias::caminhoFoto(g_entrada, fotos.value(1), false);
     return true;
@@ -220,7 +221,7 @@ bool montarLaudo(QString* erro)
     // 200 fotos num cômodo da entrada, todas lendo o arquivo de verdade.
     const qint64 idc = Vistorias::comodos(g_entrada).first().id;
     const QString origem = Vistorias::caminhoFoto(
-        g_entrada, Vistorias::fotosDoComodo(g_entrada, idc).value(0), false);
+        g_entrada, Vistorias::fotosDoComodo(g_entrada, idc, OkExigido()).value(0), false);
     for (int f = 0; f < 196; ++f) {
         const QString id = QStringLiteral("f%1").arg(f, 15, 16, QLatin1Char('0'));
         if (!QFile::copy(origem, Vistorias::caminhoFoto(g_entrada, id, false)))

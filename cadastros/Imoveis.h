@@ -54,7 +54,9 @@ QString nomeDeCaracteristica(const QString& texto);
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
 // id -> descricao() dos imóveis dados, numa consulta; `ok` false se não rodou.
-QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok = nullptr);
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok);
+// O que uma lista mostra no lugar do imóvel quando descricoes() falhou.
+QString descricaoNaoLida();
 // A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para
 // quem lê muitos imóveis numa consulta só.
 QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,
@@ -96,12 +98,11 @@ struct Resumo
 // Todos os imóveis (só os ativos, se pedido), numa consulta só; com
 // `pelaChave`, na ordem da chave de ordenação da identificação.
 // `ok` false (e o texto do banco em `erro`): a lista não serve.
-QList<Resumo> resumos(
-    bool soAtivos, bool pelaChave = true, bool* ok = nullptr, QString* erro = nullptr);
+QList<Resumo> resumos(bool soAtivos, bool pelaChave, bool* ok, QString* erro = nullptr);
 // id do imóvel -> "Alugado para ..." (só os alugados). Uma consulta.
-QHash<qint64, QString> locacoes(bool* ok = nullptr, QString* erro = nullptr);
+QHash<qint64, QString> locacoes(bool* ok, QString* erro = nullptr);
 // id do imóvel -> nomes dos proprietários, maior parte primeiro, "A, B, C".
-QHash<qint64, QString> nomesDosProprietarios(bool* ok = nullptr, QString* erro = nullptr);
+QHash<qint64, QString> nomesDosProprietarios(bool* ok, QString* erro = nullptr);
 
 // Um grupo como as listas o mostram.
 struct GrupoResumido

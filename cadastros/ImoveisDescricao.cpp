@@ -87,6 +87,11 @@ QString descricao(qint64 id)
 }
 
 // Os ids vão num só valor ligado, lidos por json_each.
+QString descricaoNaoLida()
+{
+    return QStringLiteral("(não foi possível ler o imóvel)");
+}
+
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok)
 {
     QSqlQuery q;

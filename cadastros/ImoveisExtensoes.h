@@ -114,7 +114,8 @@ struct SituacaoDoLote
 };
 struct Lotes
 {
-    std::function<QList<QPair<qint64, QString>>(qint64 idGrupo)> doGrupo;
+    // `ok` false: os lotes não foram lidos.
+    std::function<QList<QPair<qint64, QString>>(qint64 idGrupo, bool* ok)> doGrupo;
     std::function<SituacaoDoLote(const QString& codigo)> descrever;
     bool registrados() const { return doGrupo && descrever; }
 };

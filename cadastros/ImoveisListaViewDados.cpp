@@ -161,7 +161,16 @@ bool ImoveisListaView::lerDados(QString* erro)
         g.endereco = enderecoDoGrupo(r);
         g.ativo = r.ativo;
         if (g.tipo == QLatin1String("loteamento") && lotes.registrados()) {
-            const QList<QPair<qint64, QString>> doGrupo = lotes.doGrupo(g.id);
+            bool leuLotes = false;
+            const QList<QPair<qint64, QString>> doGrupo = lotes.doGrupo(g.id, &leuLotes);
+            if (!leuLotes) {
+                if (erro)
+                    *erro = QStringLiteral("Não foi possível ler os lotes do loteamento %1.")
+                                .arg(g.nome);
+                m_grupos.clear();
+                m_lista.clear();
+                return false;
+            }
             for (int i = 0; i < doGrupo.size(); ++i) {
                 const QString& codigo = doGrupo[i].second;
                 g.lotes.append(doGrupo[i].first);

@@ -64,7 +64,7 @@ struct Escolha
 };
 // A consulta do diálogo de escolha; *ok false quando a consulta falha.
 QList<Escolha> buscarParaEscolha(
-    const QString& busca, qint64 excluir, const QString& papel, bool* ok = nullptr);
+    const QString& busca, qint64 excluir, const QString& papel, bool* ok);
 
 // ---- Vínculos ----
 

@@ -4,6 +4,7 @@
 #include "Colunas.h"
 #include "EscolhaDialog.h"
 #include "Pessoas.h"
+#include "Telas.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,7 +14,15 @@ namespace Pessoas {
 void preencherEscolha(QTableWidget* tabela, const QString& busca, qint64 excluir,
     const QString& papel, QPushButton* botaoEscolher)
 {
-    const QList<Escolha> linhas = buscarParaEscolha(busca, excluir, papel);
+    bool leu = false;
+    const QList<Escolha> linhas = buscarParaEscolha(busca, excluir, papel, &leu);
+    if (botaoEscolher)
+        botaoEscolher->setEnabled(false);
+    if (!leu) {
+        Telas::naoLida(tabela, QStringLiteral("Não foi possível ler as pessoas."));
+        return;
+    }
+    tabela->clearSpans();
     tabela->setRowCount(0);
     tabela->setRowCount(static_cast<int>(linhas.size()));
     for (int i = 0; i < linhas.size(); ++i) {

@@ -36,7 +36,7 @@ struct Linha
 QString sql(const Filtro& filtro);
 QVariantList valores(const Filtro& filtro);
 // Roda a consulta; *ok false (e lista vazia) quando falha.
-QList<Linha> consultar(const Filtro& filtro, bool* ok = nullptr);
+QList<Linha> consultar(const Filtro& filtro, bool* ok);
 
 // A cidade sem espaços nas pontas e "/" + UF quando há UF.
 QString cidadeUf(const QString& cidade, const QString& uf);

@@ -292,8 +292,12 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
             if (!busca.isEmpty()) {
                 filtro.busca = busca;
                 filtro.naOrdem = false;
-                for (const PessoasLista::Linha& a : PessoasLista::consultar(filtro))
+                bool buscou = false;
+                const QList<PessoasLista::Linha> daBusca = PessoasLista::consultar(filtro, &buscou);
+                for (const PessoasLista::Linha& a : daBusca)
                     achadas.insert(a.id);
+                // A busca que não rodou não mostra uma lista menor como se fosse a achada.
+                ok = ok && buscou;
             }
         },
         {}, &erro);
@@ -316,7 +320,7 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
         return Vez::Feita;
     if (!busca.isEmpty())
         linhas.removeIf([&achadas](const Linha& l) { return !achadas.contains(l.id); });
-    mostrar(std::move(linhas), lembrado);
+    mostrar(std::move(linhas), lembrado, ok);
     return Vez::Feita;
 }
 
@@ -352,11 +356,11 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
         for (const auto& [posicao, i] : ordem)
             linhas.append({achadas.at(i), m_vinculos.value(achadas.at(i).id)});
     }
-    mostrar(std::move(linhas), lembrado);
+    mostrar(std::move(linhas), lembrado, ok);
     return Vez::Feita;
 }
 
-void PessoasListaView::mostrar(QList<Linha> linhas, qint64 lembrado)
+void PessoasListaView::mostrar(QList<Linha> linhas, qint64 lembrado, bool leu)
 {
     const QSignalBlocker bloqueio(m_tabela->selectionModel());
     m_modelo->trocar(std::move(linhas));
@@ -369,8 +373,9 @@ void PessoasListaView::mostrar(QList<Linha> linhas, qint64 lembrado)
         std::min(m_tabela->columnWidth(3),
             std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
     const int n = m_modelo->rowCount();
-    m_contagem->setText(QStringLiteral("%1 %2").arg(n).arg(
-        n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
+    m_contagem->setText(!leu ? QStringLiteral("Não foi possível ler as pessoas.")
+                             : QStringLiteral("%1 %2").arg(n).arg(
+                                 n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
     if (lembrado > 0)
         selecionarId(lembrado);
     atualizarBotoes();

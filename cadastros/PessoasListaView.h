@@ -67,7 +67,8 @@ private:
     Vez refazerInteira();
     Vez refazerBusca();
     // Põe as linhas na tabela, com a seleção lembrada.
-    void mostrar(QList<Linha> linhas, qint64 lembrado);
+    // Sem `leu`, a contagem diz que as pessoas não foram lidas.
+    void mostrar(QList<Linha> linhas, qint64 lembrado, bool leu);
 
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;

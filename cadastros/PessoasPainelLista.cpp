@@ -4,6 +4,7 @@
 #include "Pessoas.h"
 #include "PessoasCamposTela.h"
 #include "PessoasLista.h"
+#include "Telas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,7 +78,15 @@ void PessoasPainelLista::preencher(qint64 idSelecionar)
     filtro.busca = m_busca->text().trimmed();
     filtro.papel = m_filtroPapel->currentData().toString();
     filtro.inativas = m_mostrarInativas->isChecked();
-    const QList<PessoasLista::Linha> linhas = PessoasLista::consultar(filtro);
+    bool leu = false;
+    const QList<PessoasLista::Linha> linhas = PessoasLista::consultar(filtro, &leu);
+    if (!leu) {
+        const QSignalBlocker bloqueio(m_tabela);
+        m_tabela->setSortingEnabled(false);
+        Telas::naoLida(m_tabela, QStringLiteral("Não foi possível ler as pessoas."));
+        return;
+    }
+    m_tabela->clearSpans();
     const QHash<qint64, QString> vinculos
         = linhas.isEmpty() ? QHash<qint64, QString>() : Pessoas::vinculosDeTodos();
     const QColor cinza = palette().color(QPalette::Disabled, QPalette::Text);

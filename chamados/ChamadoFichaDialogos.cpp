@@ -146,7 +146,13 @@ void ChamadoFicha::pedirAutorizacao()
     if (!podeMudar())
         return;
     const qint64 id = m_chamado.id;
-    const auto donos = Chamados::proprietariosDoImovel(m_chamado.id_imovel);
+    bool leu = false;
+    const auto donos = Chamados::proprietariosDoImovel(m_chamado.id_imovel, &leu);
+    if (!leu) {
+        Caixas::informar(this, QStringLiteral("Autorização"),
+            QStringLiteral("Não foi possível ler os proprietários do imóvel; nada foi pedido."));
+        return;
+    }
     if (donos.isEmpty()) {
         Caixas::informar(this, QStringLiteral("Autorização"),
             QStringLiteral("O imóvel não tem proprietário cadastrado (Imóveis)."));

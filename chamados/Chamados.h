@@ -100,7 +100,7 @@ ChamadoPortal portalDoChamado(qint64 idChamado);
 // `ok` false quando a leitura falhou (e o chamado não pode ser dado como novo).
 qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).
-QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok = nullptr);
+QList<QPair<qint64, QString>> proprietariosDoImovel(qint64 idImovel, bool* ok);
 
 QString descricaoConserto(const Chamado& chamado);
 // A frase do que a conclusão vai fazer; vazio (com o motivo) se seria recusada.

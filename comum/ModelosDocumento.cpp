@@ -99,7 +99,11 @@ bool podeEditarModelos()
 void garantirTabela()
 {
     QSqlQuery q;
-    q.exec(QLatin1String(sqlCriarTabela));
+    if (!q.exec(QLatin1String(sqlCriarTabela))) {
+        qWarning().noquote() << "[Modelos] a tabela dos modelos não foi criada:"
+                             << q.lastError().text();
+        return;
+    }
     if (q.exec(QStringLiteral("SELECT COUNT(*) FROM documento_modelos")) && q.next()
         && q.value(0).toLongLong() > 0)
         return;

@@ -22,7 +22,7 @@ qint64 gravarConsulta(
 ConsultaCredito::Consulta consultaPorId(qint64 id, QByteArray* resposta = nullptr);
 // Da mais nova à mais velha (no mesmo instante, o id maior primeiro); `ok`
 // false se a leitura falhou.
-QList<ConsultaCredito::Consulta> consultasDaPessoa(qint64 idPessoa, bool* ok = nullptr);
+QList<ConsultaCredito::Consulta> consultasDaPessoa(qint64 idPessoa, bool* ok);
 ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa);
 
 // A resposta como fica na coluna: qCompress nível 9 e Base64; e a volta

@@ -53,7 +53,7 @@ struct Situacao
 // assinada; o estado vazio quando não há ou a leitura falha.
 Situacao situacaoDoDocumento(qint64 idDocumento);
 // O mesmo para todos os documentos de uma vez: só os que têm envio entram.
-QHash<qint64, Situacao> situacoesDosDocumentos(bool* ok = nullptr);
+QHash<qint64, Situacao> situacoesDosDocumentos(bool* ok);
 // "✅ Assinado", "❌ Recusado", "⚠ Erro", "⏳ Aguardando 2 de 3"; com " (teste)".
 QString textoSituacao(const Situacao& s);
 // Algum envio ainda aguarda assinaturas? Falso também se a leitura falhar: a

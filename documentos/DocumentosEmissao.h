@@ -41,8 +41,7 @@ QString rotuloLancamento(qint64 idLancamento);
 
 // Os documentos do contexto (todos, com `contexto` vazio), do maior id para o
 // menor, sem o conteúdo. `ok` false (e `erro`) quando a leitura falha.
-QList<DocumentoEmitido> listar(
-    const QString& contexto, bool* ok = nullptr, QString* erro = nullptr);
+QList<DocumentoEmitido> listar(const QString& contexto, bool* ok, QString* erro = nullptr);
 // Um documento com o conteúdo; id 0 quando não existe ou a leitura falha.
 DocumentoEmitido carregar(qint64 idDocumento, QString* erro = nullptr);
 // Apaga só a linha do documento (as assinaturas e a cópia assinada ficam).
@@ -57,12 +56,12 @@ struct Candidato
 
 // Todos os contratos, os ativos primeiro e depois do maior id: rótulo, início
 // (dd/MM/yyyy) e situação.
-QList<Candidato> contratosParaEscolha(bool* ok = nullptr);
+QList<Candidato> contratosParaEscolha(bool* ok);
 // Os `limite` lançamentos pagos mais recentes: quem pagou, o quê, mês, valor
 // pago e data do pagamento.
-QList<Candidato> lancamentosPagosParaEscolha(int limite = 300, bool* ok = nullptr);
+QList<Candidato> lancamentosPagosParaEscolha(int limite, bool* ok);
 // Os condomínios ativos por nome: nome e cidade.
-QList<Candidato> condominiosParaEscolha(bool* ok = nullptr);
+QList<Candidato> condominiosParaEscolha(bool* ok);
 
 // Um contexto que um subsistema de cima põe nos documentos (a venda): o
 // rótulo, a entrada do menu "Emitir um documento" com a sua escolha, a
@@ -88,7 +87,7 @@ QList<Contexto> contextosRegistrados();
 // O da chave; chave vazia quando não há.
 Contexto contextoRegistrado(const QString& chave);
 // Os candidatos da escolha do contexto registrado; vazio sem o registro.
-QList<Candidato> candidatos(const QString& contexto, bool* ok = nullptr);
+QList<Candidato> candidatos(const QString& contexto, bool* ok);
 // Esquece os contextos registrados (testes).
 void limparContextos();
 

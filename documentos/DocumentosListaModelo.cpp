@@ -52,11 +52,16 @@ QColor corDaSituacao(const QString& situacao)
 
 } // namespace
 
-void DocumentosListaModelo::carregar(const QString& contexto)
+QString DocumentosListaModelo::carregar(const QString& contexto)
 {
-    // Uma falha na lista deixa a tabela vazia; nos estados, a coluna vazia.
-    const QList<DocumentosVindara::DocumentoEmitido> docs = DocumentosVindara::listar(contexto);
-    const QHash<qint64, Assinatura::Situacao> situacoes = Assinatura::situacoesDosDocumentos();
+    // Uma falha na lista deixa a tabela vazia; nos estados, a coluna vazia; e
+    // cada uma é dita.
+    bool leuDocumentos = false;
+    bool leuSituacoes = false;
+    const QList<DocumentosVindara::DocumentoEmitido> docs
+        = DocumentosVindara::listar(contexto, &leuDocumentos);
+    const QHash<qint64, Assinatura::Situacao> situacoes
+        = Assinatura::situacoesDosDocumentos(&leuSituacoes);
     QHash<QString, QString> rotulos;
     beginResetModel();
     m_linhas.clear();
@@ -77,6 +82,11 @@ void DocumentosListaModelo::carregar(const QString& contexto)
         m_linhas.append(l);
     }
     endResetModel();
+    if (!leuDocumentos)
+        return QStringLiteral("Não foi possível ler os documentos emitidos.");
+    if (!leuSituacoes)
+        return QStringLiteral("Não foi possível ler a situação das assinaturas.");
+    return {};
 }
 
 qint64 DocumentosListaModelo::idDaLinha(int linha) const

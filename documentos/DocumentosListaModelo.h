@@ -15,8 +15,9 @@ class DocumentosListaModelo : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Relê os documentos do contexto (todos, com `contexto` vazio).
-    void carregar(const QString& contexto);
+    // Relê os documentos do contexto (todos, com `contexto` vazio). Devolve o que
+    // não pôde ler (vazio quando leu tudo).
+    QString carregar(const QString& contexto);
     qint64 idDaLinha(int linha) const;
 
     int rowCount(const QModelIndex& pai = {}) const override;

@@ -117,6 +117,11 @@ DocumentosView::DocumentosView(QWidget* parent)
     tabela->verticalHeader()->hide();
     tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     raiz->addWidget(tabela, 1);
+    naoLido = new QLabel(this);
+    naoLido->setObjectName(QStringLiteral("naoLido"));
+    naoLido->setWordWrap(true);
+    naoLido->hide();
+    raiz->addWidget(naoLido);
 
     auto* baixo = new QHBoxLayout;
     botaoAbrir = new QPushButton(QStringLiteral("Abrir / imprimir"), this);
@@ -164,7 +169,9 @@ DocumentosView::DocumentosView(QWidget* parent)
 
 void DocumentosView::carregar()
 {
-    modelo->carregar(filtro->currentData().toString());
+    const QString falha = modelo->carregar(filtro->currentData().toString());
+    naoLido->setText(falha);
+    naoLido->setVisible(!falha.isEmpty());
     for (int c : {0, 2, 3})
         Colunas::ajustarPelosMaisCompridos(tabela, c);
     atualizarBotoes();

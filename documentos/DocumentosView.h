@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class DocumentosListaModelo;
 class QTableView;
@@ -53,6 +54,7 @@ private:
     QComboBox* filtro = nullptr;
     DocumentosListaModelo* modelo = nullptr;
     QTableView* tabela = nullptr;
+    QLabel* naoLido = nullptr; // o que a lista não conseguiu ler
     QPushButton* botaoAbrir = nullptr;
     QPushButton* botaoSalvarCopia = nullptr;
     QPushButton* botaoExcluir = nullptr;

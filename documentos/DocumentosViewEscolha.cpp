@@ -17,6 +17,19 @@
 // As escolhas do menu "Emitir um documento": cada uma lista os registros de um
 // contexto, e o escolhido vai para a emissão com o seu rótulo.
 
+namespace {
+
+// Sem a lista, a escolha diria "nenhum": diz que não leu.
+bool lida(bool ok, QWidget* parent, const QString& titulo)
+{
+    if (!ok)
+        Caixas::informar(parent, titulo,
+            QStringLiteral("Não foi possível ler a lista para escolher. Tente de novo."));
+    return ok;
+}
+
+} // namespace
+
 qint64 DocumentosView::escolherRegistro(QWidget* parent, const QString& titulo,
     const QString& instrucao, const QStringList& cabecalhos, const QList<Linha>& linhas)
 {
@@ -76,10 +89,13 @@ qint64 DocumentosView::escolherRegistro(QWidget* parent, const QString& titulo,
 
 qint64 DocumentosView::escolherContrato(QWidget* parent)
 {
-    const qint64 id = escolherRegistro(parent, QStringLiteral("Documento de um contrato"),
-        QStringLiteral("Escolha o contrato:"),
-        {QStringLiteral("Contrato"), QStringLiteral("Início"), QStringLiteral("Situação")},
-        DocumentosVindara::contratosParaEscolha());
+    const QString titulo = QStringLiteral("Documento de um contrato");
+    bool leu = false;
+    const QList<Linha> linhas = DocumentosVindara::contratosParaEscolha(&leu);
+    if (!lida(leu, parent, titulo))
+        return 0;
+    const qint64 id = escolherRegistro(parent, titulo, QStringLiteral("Escolha o contrato:"),
+        {QStringLiteral("Contrato"), QStringLiteral("Início"), QStringLiteral("Situação")}, linhas);
     if (id > 0)
         DocumentosVindara::emitir(
             parent, QStringLiteral("contrato"), id, DocumentosVindara::rotuloContrato(id));
@@ -88,11 +104,16 @@ qint64 DocumentosView::escolherContrato(QWidget* parent)
 
 qint64 DocumentosView::escolherLancamentoPago(QWidget* parent)
 {
-    const qint64 id = escolherRegistro(parent, QStringLiteral("Documento de um lançamento pago"),
+    const QString titulo = QStringLiteral("Documento de um lançamento pago");
+    bool leu = false;
+    const QList<Linha> linhas = DocumentosVindara::lancamentosPagosParaEscolha(300, &leu);
+    if (!lida(leu, parent, titulo))
+        return 0;
+    const qint64 id = escolherRegistro(parent, titulo,
         QStringLiteral("Escolha o lançamento pago (para o recibo, por exemplo):"),
         {QStringLiteral("Quem pagou"), QStringLiteral("O quê"), QStringLiteral("Mês"),
             QStringLiteral("Valor pago"), QStringLiteral("Pago em")},
-        DocumentosVindara::lancamentosPagosParaEscolha(300));
+        linhas);
     if (id > 0)
         DocumentosVindara::emitir(
             parent, QStringLiteral("lancamento"), id, DocumentosVindara::rotuloLancamento(id));
@@ -114,7 +135,10 @@ qint64 DocumentosView::escolherPessoa(QWidget* parent)
 qint64 DocumentosView::escolherCondominio(QWidget* parent)
 {
     const QString titulo = QStringLiteral("Documento de um condomínio");
-    const QList<Linha> linhas = DocumentosVindara::condominiosParaEscolha();
+    bool leu = false;
+    const QList<Linha> linhas = DocumentosVindara::condominiosParaEscolha(&leu);
+    if (!lida(leu, parent, titulo))
+        return 0;
     if (linhas.isEmpty()) {
         Caixas::informar(
             parent, titulo, QStringLiteral("Nenhum condomínio cadastrado (em Imóveis)."));
@@ -140,7 +164,10 @@ qint64 DocumentosView::escolherRegistrado(QWidget* parent, const QString& contex
     const DocumentosVindara::Contexto c = DocumentosVindara::contextoRegistrado(contexto);
     if (c.chave.isEmpty())
         return 0;
-    const QList<Linha> linhas = DocumentosVindara::candidatos(contexto);
+    bool leu = false;
+    const QList<Linha> linhas = DocumentosVindara::candidatos(contexto, &leu);
+    if (!lida(leu, parent, c.titulo))
+        return 0;
     if (linhas.isEmpty()) {
         Caixas::informar(parent, c.titulo, c.nenhum);
         return 0;

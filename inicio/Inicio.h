@@ -65,13 +65,13 @@ struct Contrato
     QString garantiaVence; // texto, como está
 };
 // Os contratos ativos, na ordem do banco.
-QList<Contrato> contratosAtivos(bool* ok = nullptr);
+QList<Contrato> contratosAtivos(bool* ok);
 // Os que podem reajustar no mês de `hoje` ou terminar até hoje + 60 dias, pela
 // ordem do id: os do card, que cada um ainda confere com reajustaNoMes e
 // terminaEmBreve. Nenhum que passe nelas fica de fora.
-QList<Contrato> doCardDeContratos(const QDate& hoje, bool* ok = nullptr);
+QList<Contrato> doCardDeContratos(const QDate& hoje, bool* ok);
 // Só os de seguro-fiança ou título com a data do vencimento preenchida.
-QList<Contrato> comGarantiaComData(bool* ok = nullptr);
+QList<Contrato> comGarantiaComData(bool* ok);
 
 // O mês do reajuste: mes_reajuste quando > 0, senão o mês do início válido, senão 0.
 int mesDoReajuste(const Contrato& c);
@@ -83,10 +83,10 @@ bool terminaEmBreve(const Contrato& c, const QDate& hoje);
 // Seguro-fiança ou título com data válida até hoje + 45 dias (vencidos também).
 bool garantiaParaRenovar(const Contrato& c, const QDate& hoje, QDate* vence);
 // Contratos ativos sem garantia.
-int semGarantia(bool* ok = nullptr);
+int semGarantia(bool* ok);
 
 // Visitas (atividades) não feitas marcadas antes de hoje às 00:00:00.
-int visitasAtrasadas(const QDate& hoje, bool* ok = nullptr);
+int visitasAtrasadas(const QDate& hoje, bool* ok);
 
 struct Contas
 {
@@ -108,7 +108,7 @@ struct Portal
 Portal pedidosDoPortal();
 
 // Os condomínios ativos (ids de grupos), para as notas do mês.
-QList<qint64> condominiosAtivos(bool* ok = nullptr);
+QList<qint64> condominiosAtivos(bool* ok);
 
 // ---- Lembretes (InicioLembretes.cpp) ----
 

@@ -33,6 +33,12 @@ QString plural(int n)
     return n == 1 ? QString() : QStringLiteral("s");
 }
 
+// O lembrete que diz o que não foi lido, no lugar do que ele contaria.
+QString naoLido(const QString& oque)
+{
+    return QStringLiteral("⚠️ Não foi possível ler %1.").arg(oque);
+}
+
 // Quantos lançamentos o mês tem para gerar. Contar é montar os candidatos de
 // todos os contratos e condomínios, então a conta fica guardada enquanto o banco
 // é o mesmo: a mesma conexão, sem linha mudada por ela (total_changes), sem
@@ -103,12 +109,20 @@ void dasNotas(const QString& competencia, QStringList* r)
     if (Usuarios::nivel(QStringLiteral("nfse")) < 2 || !NfseCore::disponivel())
         return;
     int total = 0;
-    for (const qint64 grupo : condominiosAtivos()) {
+    bool leu = false;
+    const QList<qint64> grupos = condominiosAtivos(&leu);
+    for (const qint64 grupo : grupos) {
+        if (!leu)
+            break;
         const Nfse::Config config = Nfse::carregarConfig(grupo);
-        for (const Nfse::Linha& l : Nfse::linhasDoMes(grupo, competencia, config.ambiente)) {
+        for (const Nfse::Linha& l : Nfse::linhasDoMes(grupo, competencia, config.ambiente, &leu)) {
             if (l.situacao != QLatin1String("emitida"))
                 ++total;
         }
+    }
+    if (!leu) {
+        *r << naoLido(QStringLiteral("as notas fiscais do condomínio"));
+        return;
     }
     if (total > 0)
         *r << QStringLiteral("🧾 %1 do condomínio sem nota fiscal em %2 (Nota fiscal).")
@@ -148,7 +162,11 @@ void dasGarantias(const QDate& hoje, QStringList* r)
     };
     QList<Vencendo> vencendo;
     QList<qint64> imoveis;
-    for (const Contrato& c : comGarantiaComData()) {
+    bool leuGarantias = false;
+    const QList<Contrato> comData = comGarantiaComData(&leuGarantias);
+    if (!leuGarantias)
+        *r << naoLido(QStringLiteral("as garantias dos contratos"));
+    for (const Contrato& c : comData) {
         QDate vence;
         if (!garantiaParaRenovar(c, hoje, &vence))
             continue;
@@ -170,8 +188,11 @@ void dasGarantias(const QDate& hoje, QStringList* r)
                       deQuem, v.vence < hoje ? QStringLiteral("venceu") : QStringLiteral("vence"),
                       v.vence.toString(QStringLiteral("dd/MM/yyyy")));
     }
-    const int sem = semGarantia();
-    if (sem >= 1)
+    bool leuSem = false;
+    const int sem = semGarantia(&leuSem);
+    if (!leuSem)
+        *r << naoLido(QStringLiteral("os contratos sem garantia"));
+    else if (sem >= 1)
         *r << QStringLiteral("🛡️ %1 sem garantia (Contratos).")
                   .arg(contagem(
                       sem, QStringLiteral("contrato ativo"), QStringLiteral("contratos ativos")));
@@ -189,12 +210,14 @@ void dosInteressados(const QDate& hoje, QStringList* r)
         for (qsizetype i = 0; i < std::min<qsizetype>(kLinhas, agenda.size()); ++i)
             if (agenda[i].idImovel > 0)
                 imoveis << agenda[i].idImovel;
-        const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis);
+        bool leuImoveis = false;
+        const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
+        const QString semImovel = leuImoveis ? QString() : Imoveis::descricaoNaoLida();
         QStringList linhas;
         for (qsizetype i = 0; i < std::min<qsizetype>(kLinhas, agenda.size()); ++i) {
             const Crm::ItemAgenda& a = agenda[i];
             const QString imovel = a.idImovel > 0
-                ? QStringLiteral(" · ") + esc(descricoes.value(a.idImovel))
+                ? QStringLiteral(" · ") + esc(descricoes.value(a.idImovel, semImovel))
                 : QString();
             linhas << QStringLiteral("%1 %2 · <b>%3</b>%4")
                           .arg(a.agendadoPara.date() == hoje ? QStringLiteral("hoje")
@@ -207,8 +230,11 @@ void dosInteressados(const QDate& hoje, QStringList* r)
                            QStringLiteral("visitas marcadas")),
                       linhas.join(QStringLiteral("; ")));
     }
-    const int atrasadas = visitasAtrasadas(hoje);
-    if (atrasadas >= 1)
+    bool leuVisitas = false;
+    const int atrasadas = visitasAtrasadas(hoje, &leuVisitas);
+    if (!leuVisitas)
+        *r << naoLido(QStringLiteral("as visitas atrasadas"));
+    else if (atrasadas >= 1)
         *r << QStringLiteral("🎯 %1 de antes de hoje sem marcar como feita (Interessados).")
                   .arg(contagem(atrasadas, QStringLiteral("visita"), QStringLiteral("visitas")));
 }

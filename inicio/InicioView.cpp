@@ -214,7 +214,12 @@ QString InicioView::textoContratos() const
 {
     QStringList reajustes;
     QStringList terminam;
-    for (const Inicio::Contrato& c : Inicio::doCardDeContratos(m_hoje)) {
+    bool leu = false;
+    const QList<Inicio::Contrato> contratos = Inicio::doCardDeContratos(m_hoje, &leu);
+    if (!leu)
+        return Temas::legivelNoHtml(QStringLiteral(
+            "<span style='color:#d64545'>Não foi possível ler os contratos.</span>"));
+    for (const Inicio::Contrato& c : contratos) {
         const QString nome
             = c.nomeAchado ? c.nome : QStringLiteral("contrato %1").arg(DbLocal::textoId(c.id));
         if (Inicio::reajustaNoMes(c, m_hoje))

@@ -5,6 +5,7 @@
 #include "CfgApp.h"
 #include "OrvalisAcesso.h"
 #include "OrvalisUsuarios.h"
+#include "Sql.h"
 #include "Usuarios.h"
 
 #include <QDebug>
@@ -80,7 +81,9 @@ void configurarModuloAcesso()
 void garantirRegistro()
 {
     QSqlQuery q;
-    q.exec(QStringLiteral("INSERT OR IGNORE INTO cfg_acesso (id) VALUES (1)"));
+    // Sem a linha, a leitura e a gravação do acesso que vêm depois falham e dizem.
+    if (!q.exec(QStringLiteral("INSERT OR IGNORE INTO cfg_acesso (id) VALUES (1)")))
+        qWarning().noquote() << "[Acesso] a linha do acesso não foi criada:" << Sql::textoDoErro(q);
 }
 
 bool acessoCriado()

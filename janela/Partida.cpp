@@ -19,11 +19,13 @@
 #include "PixJaPagoBox.h"
 #include "RecebimentosLocal.h"
 #include "RedeNoPortao.h"
+#include "Sql.h"
 #include "UsuariosAba.h"
 #include "Vendas.h"
 #include "Vistorias.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -131,9 +133,17 @@ QString carregarTokenDoBanco()
 void salvarTokenNoBanco(const QString& token)
 {
     QSqlQuery q;
-    q.prepare(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")));
+    // Quem guardou confere lendo de volta; aqui fica o porquê de não ter ficado
+    // (ou de a cópia do banco não ter saído depois de o cofre aceitar).
+    if (!q.prepare(LinhaDoEscritorio::sqlGravar(QStringLiteral("token_api = ?")))) {
+        qWarning().noquote() << "[Partida] o token não foi gravado no banco:"
+                             << Sql::textoDoErro(q);
+        return;
+    }
     q.addBindValue(token);
-    q.exec();
+    if (!q.exec())
+        qWarning().noquote() << "[Partida] o token não foi gravado no banco:"
+                             << Sql::textoDoErro(q);
 }
 
 } // namespace Partida

@@ -91,18 +91,20 @@ QString tipoDoDocumento(const QString& documento);
 bool ehCnpjAlfanumerico(const QString& cadastro);
 
 // As notas do mês de um emissor, cada uma com a sua última linha guardada no
-// `ambiente` dado. Só lê.
-QList<Linha> linhasDoMes(qint64 chave, const QString& competencia, const QString& ambiente);
+// `ambiente` dado. Só lê; `ok` false: uma das leituras falhou e a lista não serve.
+QList<Linha> linhasDoMes(
+    qint64 chave, const QString& competencia, const QString& ambiente, bool* ok);
 // Chaves 0 (administração) e -1 (intermediação, com as comissões de venda).
 QList<Linha> linhasTaxasDaImobiliaria(
-    qint64 chave, const QString& competencia, const QString& ambiente);
+    qint64 chave, const QString& competencia, const QString& ambiente, bool* ok);
 // Aluguéis pagos no mês nos imóveis do proprietário da chave, um por pagador.
 QList<Linha> linhasAluguelDoProprietario(
-    qint64 chave, const QString& competencia, const QString& ambiente);
+    qint64 chave, const QString& competencia, const QString& ambiente, bool* ok);
 // Só a linha do id (a cota, ou o tomador), igual à que ela tem na lista do mês,
-// lida sem montar o mês todo. false quando o id não tem linha no mês.
+// lida sem montar o mês todo. false quando o id não tem linha no mês, ou
+// (com `ok` false) quando a leitura falhou.
 bool linhaDoMes(qint64 chave, const QString& competencia, const QString& ambiente, qint64 idLinha,
-    Linha* linha);
+    Linha* linha, bool* ok);
 // O que falta para a linha ir à Sefin, um problema por linha; vazio se pode ir.
 QString validarLinha(const Linha& linha);
 

@@ -13,14 +13,15 @@
 namespace Nfse {
 
 QList<Linha> linhasAluguelDoProprietario(
-    qint64 chave, const QString& competencia, const QString& ambiente)
+    qint64 chave, const QString& competencia, const QString& ambiente, bool* ok)
 {
-    return Interno::alugueis(chave, competencia, ambiente, 0);
+    return Interno::alugueis(chave, competencia, ambiente, 0, ok);
 }
 
 QList<Linha> Interno::alugueis(
-    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa)
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa, bool* ok)
 {
+    *ok = false;
     QList<Linha> linhas;
     const qint64 dono = idProprietario(chave);
     QSqlQuery q;
@@ -117,7 +118,9 @@ QList<Linha> Interno::alugueis(
             linhas.removeAt(i);
     }
 
-    Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente, soPessoa);
+    if (!Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente, soPessoa))
+        return {};
+    *ok = true;
     return linhas;
 }
 

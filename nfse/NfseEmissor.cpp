@@ -84,10 +84,13 @@ void Emissor::processarProxima()
 
     // Só a linha do id, refeita do banco: a nota não monta o mês todo.
     Linha linha;
-    if (!linhaDoMes(m_chave, m_competencia, m_config.ambiente, id, &linha)) {
+    bool leu = false;
+    if (!linhaDoMes(m_chave, m_competencia, m_config.ambiente, id, &linha, &leu)) {
         recusar(id,
-            m_chave > 0 ? QStringLiteral("Nada a cobrar desta unidade neste mês.")
-                        : QStringLiteral("Sem valor a cobrar neste mês."));
+            !leu ? QStringLiteral("Não foi possível ler a cobrança e a nota desta linha; nada foi "
+                                  "enviado.")
+                : m_chave > 0 ? QStringLiteral("Nada a cobrar desta unidade neste mês.")
+                              : QStringLiteral("Sem valor a cobrar neste mês."));
         return;
     }
     if (linha.situacao == QLatin1String("emitida")) {

@@ -27,15 +27,16 @@ struct NotaGuardada
 QHash<qint64, NotaGuardada> ultimasNotas(QSqlQuery& q);
 void aplicarNota(Linha& linha, const NotaGuardada& nota);
 // Linhas da imobiliária e do proprietário: a última nota de cada tomador na
-// chave, mês e ambiente, numa leitura só.
-void aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave, const QString& competencia,
-    const QString& ambiente, qint64 soPessoa = 0);
+// chave, mês e ambiente, numa leitura só. false: as notas não foram lidas.
+[[nodiscard]] bool aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave,
+    const QString& competencia, const QString& ambiente, qint64 soPessoa = 0);
 // Os construtores das chaves da imobiliária e do proprietário; `soPessoa` > 0
 // lê só a linha desse tomador (o mesmo resultado que ela tem na lista do mês).
+// `ok` false: uma das leituras falhou e a lista não serve.
 QList<Linha> taxas(
-    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa);
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa, bool* ok);
 QList<Linha> alugueis(
-    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa);
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa, bool* ok);
 
 // O percentual (DECIMAL(6,2)) em centésimos; 0, negativo ou nulo contam 100 %.
 qint64 percentualCentesimos(const QVariant& valor);

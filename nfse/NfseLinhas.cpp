@@ -48,11 +48,11 @@ void aplicarNota(Linha& linha, const NotaGuardada& nota)
     linha.valorNota = nota.valor;
 }
 
-void aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave, const QString& competencia,
+bool aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave, const QString& competencia,
     const QString& ambiente, qint64 soPessoa)
 {
     if (linhas.isEmpty())
-        return;
+        return true;
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id_pessoa, id, situacao, chave_acesso, mensagens, n_dps, valor "
@@ -61,13 +61,14 @@ void aplicarNotasDoTomador(QList<Linha>& linhas, qint64 chave, const QString& co
                 + (soPessoa > 0 ? QStringLiteral(" AND id_pessoa = ?") : QString()),
             soPessoa > 0 ? QVariantList{chave, competencia, ambiente, soPessoa}
                          : QVariantList{chave, competencia, ambiente}))
-        return;
+        return false;
     const auto notas = ultimasNotas(q);
     for (Linha& l : linhas) {
         const auto nota = notas.constFind(l.idPessoa);
         if (nota != notas.cend())
             aplicarNota(l, *nota);
     }
+    return true;
 }
 
 qint64 percentualCentesimos(const QVariant& valor)
@@ -180,8 +181,9 @@ void somarLancamento(Linha& linha, const Lancamento& l)
 // As linhas do condomínio: três leituras (cotas, lançamentos do mês e notas)
 // para o grupo todo, em vez de duas por cota.
 QList<Linha> linhasDoCondominio(
-    qint64 grupo, const QString& competencia, const QString& ambiente, qint64 soCota)
+    qint64 grupo, const QString& competencia, const QString& ambiente, qint64 soCota, bool* ok)
 {
+    *ok = false;
     // Uma cota só (a emissão, nota a nota): o mesmo filtro nas três leituras.
     const QString filtro = soCota > 0 ? QStringLiteral(" AND c.id = ?") : QString();
     auto com = [soCota](QVariantList v) {
@@ -208,7 +210,7 @@ QList<Linha> linhasDoCondominio(
                         QStringLiteral("i.id"), QStringLiteral("c.id_responsavel")))
                 + filtro + QStringLiteral(" ORDER BY i.identificacao"),
             com({grupo})))
-        return linhas;
+        return {};
     QList<Linha> cotas;
     while (q.next()) {
         Linha l;
@@ -228,8 +230,10 @@ QList<Linha> linhasDoCondominio(
         l.inscricaoImobiliaria = q.value(11).toString();
         cotas.append(l);
     }
-    if (cotas.isEmpty())
+    if (cotas.isEmpty()) {
+        *ok = true;
         return linhas;
+    }
 
     QHash<qint64, QList<Lancamento>> lancamentos;
     QSqlQuery ql;
@@ -240,7 +244,7 @@ QList<Linha> linhasDoCondominio(
                                  "i.id_grupo = ? AND l.situacao <> 'cancelado'")
                 + filtro + QStringLiteral(" ORDER BY l.id"),
             com({competencia, grupo})))
-        return linhas;
+        return {};
     while (ql.next()) {
         Lancamento l;
         l.id = ql.value(1).toLongLong();
@@ -253,7 +257,8 @@ QList<Linha> linhasDoCondominio(
 
     QHash<qint64, NotaGuardada> notas;
     QSqlQuery qn;
-    if (Sql::executar(qn,
+    // Sem as notas, uma já emitida pareceria por emitir.
+    if (!Sql::executar(qn,
             QStringLiteral("SELECT n.id_cota, n.id, n.situacao, n.chave_acesso, n.mensagens, "
                            "n.n_dps, n.valor")
                 + cotasDoGrupo
@@ -261,7 +266,8 @@ QList<Linha> linhasDoCondominio(
                                  "n.competencia = ? AND n.ambiente = ?")
                 + filtro,
             com({grupo, competencia, ambiente})))
-        notas = Interno::ultimasNotas(qn);
+        return {};
+    notas = Interno::ultimasNotas(qn);
 
     for (Linha& l : cotas) {
         for (const Lancamento& lanc : lancamentos.value(l.idCota))
@@ -273,6 +279,7 @@ QList<Linha> linhasDoCondominio(
             Interno::aplicarNota(l, *nota);
         linhas.append(l);
     }
+    *ok = true;
     return linhas;
 }
 
@@ -295,25 +302,26 @@ QString problemaDoDocumento(const Linha& linha)
 
 } // namespace
 
-QList<Linha> linhasDoMes(qint64 chave, const QString& competencia, const QString& ambiente)
+QList<Linha> linhasDoMes(
+    qint64 chave, const QString& competencia, const QString& ambiente, bool* ok)
 {
     if (chave < -10)
-        return linhasAluguelDoProprietario(chave, competencia, ambiente);
+        return linhasAluguelDoProprietario(chave, competencia, ambiente, ok);
     if (chave <= 0)
-        return linhasTaxasDaImobiliaria(chave, competencia, ambiente);
-    return linhasDoCondominio(chave, competencia, ambiente, 0);
+        return linhasTaxasDaImobiliaria(chave, competencia, ambiente, ok);
+    return linhasDoCondominio(chave, competencia, ambiente, 0, ok);
 }
 
-bool linhaDoMes(
-    qint64 chave, const QString& competencia, const QString& ambiente, qint64 idLinha, Linha* linha)
+bool linhaDoMes(qint64 chave, const QString& competencia, const QString& ambiente, qint64 idLinha,
+    Linha* linha, bool* ok)
 {
     QList<Linha> linhas;
     if (chave < -10)
-        linhas = Interno::alugueis(chave, competencia, ambiente, idLinha);
+        linhas = Interno::alugueis(chave, competencia, ambiente, idLinha, ok);
     else if (chave <= 0)
-        linhas = Interno::taxas(chave, competencia, ambiente, idLinha);
+        linhas = Interno::taxas(chave, competencia, ambiente, idLinha, ok);
     else
-        linhas = linhasDoCondominio(chave, competencia, ambiente, idLinha);
+        linhas = linhasDoCondominio(chave, competencia, ambiente, idLinha, ok);
     for (const Linha& l : linhas) {
         if (idDaLinha(l) == idLinha) {
             *linha = l;

@@ -26,11 +26,13 @@ struct Aluguel
 // Os aluguéis pagos no mês dos contratos com repasse, numa leitura só,
 // por contrato em ordem de competência e id. O "+" deixa a busca pelo índice
 // do pagamento (poucos no mês) em vez de todos os meses de cada contrato.
-QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia, qint64 soPessoa)
+QHash<qint64, QList<Aluguel>> alugueisDosRepasses(
+    const QString& competencia, qint64 soPessoa, bool* ok)
 {
     QHash<qint64, QList<Aluguel>> porContrato;
     const QDate primeiro
         = QDate::fromString(competencia + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    *ok = primeiro.isValid();
     if (!primeiro.isValid())
         return porContrato;
     const QString de = primeiro.toString(QStringLiteral("yyyy-MM-dd"));
@@ -44,8 +46,10 @@ QHash<qint64, QList<Aluguel>> alugueisDosRepasses(const QString& competencia, qi
                 + (soPessoa > 0 ? QStringLiteral(" AND id_pessoa = ?") : QString())
                 + QStringLiteral(") ORDER BY competencia, id"),
             soPessoa > 0 ? QVariantList{de, ate, competencia, soPessoa}
-                         : QVariantList{de, ate, competencia}))
+                         : QVariantList{de, ate, competencia})) {
+        *ok = false;
         return porContrato;
+    }
     while (q.next()) {
         Aluguel a;
         a.tipo = q.value(1).toString();
@@ -74,15 +78,16 @@ Linha& linhaDe(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao, qint64 i
     return linhas.last();
 }
 
-// As comissões de venda recebidas no mês, na linha de quem as paga.
-void somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
+// As comissões de venda recebidas no mês, na linha de quem as paga. false: uma
+// leitura falhou.
+bool somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
     const QString& competencia, qint64 soPessoa)
 {
     bool ok = false;
     const QList<ComissoesDeVenda::Recebida> recebidas
         = ComissoesDeVenda::recebidasNoMes(competencia, &ok);
     if (!ok)
-        return;
+        return false;
     for (const ComissoesDeVenda::Recebida& venda : recebidas) {
         const qint64 pagador = venda.idPagador;
         const qint64 comissao = venda.valor;
@@ -91,9 +96,10 @@ void somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
         QString nome, cpfCnpj;
         if (!posicao.contains(pagador)) {
             QSqlQuery p;
-            if (Sql::executar(
-                    p, QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {pagador})
-                && p.next()) {
+            if (!Sql::executar(p, QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"),
+                    {pagador}))
+                return false;
+            if (p.next()) {
                 nome = p.value(0).toString();
                 cpfCnpj = p.value(1).toString();
             }
@@ -104,19 +110,21 @@ void somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
         l.valor += comissao;
         Interno::acrescentarUnidade(l.unidade, imovel);
     }
+    return true;
 }
 
 } // namespace
 
 QList<Linha> linhasTaxasDaImobiliaria(
-    qint64 chave, const QString& competencia, const QString& ambiente)
+    qint64 chave, const QString& competencia, const QString& ambiente, bool* ok)
 {
-    return Interno::taxas(chave, competencia, ambiente, 0);
+    return Interno::taxas(chave, competencia, ambiente, 0, ok);
 }
 
 QList<Linha> Interno::taxas(
-    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa)
+    qint64 chave, const QString& competencia, const QString& ambiente, qint64 soPessoa, bool* ok)
 {
+    *ok = false;
     QList<Linha> linhas;
     const bool intermediacao = chave == -1;
     // O nome da coluna vem só destas duas constantes.
@@ -137,9 +145,12 @@ QList<Linha> Interno::taxas(
             soPessoa > 0 ? QVariantList{competencia, soPessoa} : QVariantList{competencia}))
         return linhas;
 
+    bool leuAlugueis = true;
     const QHash<qint64, QList<Aluguel>> alugueis = intermediacao
         ? QHash<qint64, QList<Aluguel>>()
-        : alugueisDosRepasses(competencia, soPessoa);
+        : alugueisDosRepasses(competencia, soPessoa, &leuAlugueis);
+    if (!leuAlugueis)
+        return {};
     const QString semImovel = intermediacao ? QStringLiteral("Taxa de intermediação")
                                             : QStringLiteral("Taxa de administração");
     QHash<qint64, qsizetype> posicao;
@@ -176,10 +187,11 @@ QList<Linha> Interno::taxas(
         }
         Interno::acrescentarUnidade(l.unidade, imovel);
     }
-    if (intermediacao)
-        somarVendas(linhas, posicao, competencia, soPessoa);
-
-    Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente, soPessoa);
+    if (intermediacao && !somarVendas(linhas, posicao, competencia, soPessoa))
+        return {};
+    if (!Interno::aplicarNotasDoTomador(linhas, chave, competencia, ambiente, soPessoa))
+        return {};
+    *ok = true;
     return linhas;
 }
 

@@ -289,10 +289,15 @@ void NfseView::atualizar()
                              "a nota</b>.</span>"),
         m_ambiente->palette()));
 
-    const QList<Nfse::Linha> linhas = Nfse::linhasDoMes(chave, competenciaAtual(), config.ambiente);
+    bool leu = false;
+    const QList<Nfse::Linha> linhas
+        = Nfse::linhasDoMes(chave, competenciaAtual(), config.ambiente, &leu);
     const NfseTabelaWidget::Totais t = m_tabela->preencher(linhas);
 
-    if (linhas.isEmpty()) {
+    if (!leu) {
+        m_resumo->setText(QStringLiteral("Não foi possível ler as cobranças e as notas deste mês. "
+                                         "Tente de novo; se continuar, feche e abra o programa."));
+    } else if (linhas.isEmpty()) {
         m_resumo->setText(aluguel ? QStringLiteral("Nenhum aluguel dos imóveis deste proprietário "
                                                    "recebido neste mês (Cobranças).")
                 : naoEhCondominio()

@@ -191,7 +191,10 @@ ImportarDesenhoDialog::ImportarDesenhoDialog(QWidget* pai, qint64 idGrupo_, cons
     for (auto it = anterior.contornos.cbegin(); it != anterior.contornos.cend(); ++it)
         comContornoAnterior.insert(it.key());
 
-    setWindowTitle(QStringLiteral("Desenho dos lotes - ") + Loteamentos::carregar(idGrupo).nome);
+    bool lido = false;
+    const QString nome = Loteamentos::carregar(idGrupo, &lido).nome;
+    setWindowTitle(QStringLiteral("Desenho dos lotes - ")
+        + (lido ? nome : QStringLiteral("(não foi possível ler o nome)")));
 
     auto* caixa = new QVBoxLayout(this);
     auto* explicacao = new QLabel(

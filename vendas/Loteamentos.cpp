@@ -33,7 +33,10 @@ bool temDesenhoOuPlanta(qint64 idGrupo)
         != 0;
     if (ok && algo)
         return true;
-    return !lotesSemVinculo(idGrupo).isEmpty();
+    // Na dúvida (a leitura falhou), conta que tem: quem pergunta não apaga.
+    bool leu = false;
+    const bool livres = !lotesSemVinculo(idGrupo, &leu).isEmpty();
+    return !ok || !leu || livres;
 }
 
 QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids, bool* ok)

@@ -90,20 +90,21 @@ struct ResultadoLimpeza
 // Se o grupo é um loteamento; `ok` falso quando não deu para ler.
 bool ehLoteamento(qint64 idGrupo, bool* ok);
 // Os loteamentos em uso, pelo nome (sem caixa nem acentos).
-QList<Loteamento> listar(bool* ok = nullptr);
-// O loteamento em uso com esse id; vazio (id 0) quando não há.
-Loteamento carregar(qint64 idGrupo);
+QList<Loteamento> listar(bool* ok);
+// O loteamento em uso com esse id; vazio (id 0) quando não há, ou (com `ok`
+// false) quando a leitura falhou.
+Loteamento carregar(qint64 idGrupo, bool* ok);
 // Os imóveis ativos do grupo, com os dados de lote e a venda atual, na ordem
 // de compararLotes. Uma consulta só. `*ok` false quando a leitura falha.
-QList<Lote> lotes(qint64 idGrupo, bool* ok = nullptr);
+QList<Lote> lotes(qint64 idGrupo, bool* ok);
 // O imóvel com esse id (de qualquer grupo, ativo ou não); um lote novo quando
 // não há.
-Lote carregarLote(qint64 idImovel, bool* ok = nullptr);
+Lote carregarLote(qint64 idImovel, bool* ok);
 // O lote da linha atual da consulta de lotes (as colunas na ordem de lá).
 Lote loteDaConsulta(const QSqlQuery& consulta);
 // Os lotes que podem ser apagados: livres ("disponivel" ou "indisponivel"),
 // sem venda, sem interessado e sem nenhum registro ligado. Na ordem dos lotes.
-QList<qint64> lotesSemVinculo(qint64 idGrupo, bool* ok = nullptr);
+QList<qint64> lotesSemVinculo(qint64 idGrupo, bool* ok);
 
 const QList<Situacao>& situacoes();
 // A situação desse código; a primeira ("disponivel") para outro texto.
@@ -126,7 +127,7 @@ QString nomeInteressado(qint64 id, bool* ok);
 QHash<qint64, QString> nomesInteressados(const QList<qint64>& ids, bool* ok);
 // (id, nome) de todos os interessados do CRM, os em aberto primeiro; os
 // fechados ou perdidos com " (encerrado)".
-QList<QPair<qint64, QString>> listaInteressados(bool* ok = nullptr);
+QList<QPair<qint64, QString>> listaInteressados(bool* ok);
 
 // ---- Gravação (o motivo da falha em `erro`, que não pode ser nulo) ----
 

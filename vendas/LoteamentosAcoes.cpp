@@ -33,10 +33,11 @@ bool limparTudo(QWidget* parent, qint64 idGrupo)
     if (idGrupo <= 0 || !podeAlterar(parent))
         return false;
     const QString titulo = QStringLiteral("Limpar tudo");
-    const Loteamento loteamento = carregar(idGrupo);
+    bool loteamentoLido = false;
+    const Loteamento loteamento = carregar(idGrupo, &loteamentoLido);
     bool desenhoLido = false;
     const qsizetype n = carregarDesenho(idGrupo, &desenhoLido).contornos.size();
-    if (!desenhoLido) {
+    if (!desenhoLido || !loteamentoLido) {
         Caixas::alertar(parent, titulo,
             QStringLiteral("Não foi possível ler o desenho do loteamento; nada foi apagado. Tente "
                            "de novo."));
@@ -109,7 +110,10 @@ void abrirPlanta(QWidget* parent, qint64 idGrupo)
 {
     QDialog janela(parent);
     janela.setObjectName(QStringLiteral("janelaPlanta"));
-    janela.setWindowTitle(QStringLiteral("Planta e lotes - ") + carregar(idGrupo).nome);
+    bool lido = false;
+    const QString nome = carregar(idGrupo, &lido).nome;
+    janela.setWindowTitle(QStringLiteral("Planta e lotes - ")
+        + (lido ? nome : QStringLiteral("(não foi possível ler o nome)")));
     const QScreen* monitor
         = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect area = monitor ? monitor->availableGeometry() : QRect(0, 0, 1280, 720);

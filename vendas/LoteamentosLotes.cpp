@@ -101,9 +101,9 @@ QList<Loteamento> listar(bool* ok)
     return r;
 }
 
-Loteamento carregar(qint64 idGrupo)
+Loteamento carregar(qint64 idGrupo, bool* ok)
 {
-    for (const Loteamento& l : listar())
+    for (const Loteamento& l : listar(ok))
         if (l.id == idGrupo)
             return l;
     return {};

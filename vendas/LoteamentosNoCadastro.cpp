@@ -25,9 +25,9 @@ void registrarNosCadastros()
                 return gravarMatricula(id, v.value(QStringLiteral("#matricula")), erro);
             }});
     ImoveisExtensoes::registrarAberturaDoImovel(&LoteamentosAcoes::abrirDoCadastro);
-    ImoveisExtensoes::registrarLotes({[](qint64 idGrupo) {
+    ImoveisExtensoes::registrarLotes({[](qint64 idGrupo, bool* ok) {
                                           QList<QPair<qint64, QString>> r;
-                                          for (const Lote& l : lotes(idGrupo))
+                                          for (const Lote& l : lotes(idGrupo, ok))
                                               r.append({l.idImovel, situacaoDoLote(l)});
                                           return r;
                                       },

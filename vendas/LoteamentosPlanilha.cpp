@@ -45,11 +45,8 @@ public:
     }
     bool abrir(QString* erro) { return rodar(m_abrir, erro); }
     bool confirmar(QString* erro) { return rodar(m_soltar, erro); }
-    void desfazer()
-    {
-        m_voltar.exec();
-        m_soltar.exec();
-    }
+    // false: a linha pode ter ficado pela metade na transação, que não serve mais.
+    bool desfazer(QString* erro) { return rodar(m_voltar, erro) && rodar(m_soltar, erro); }
 
 private:
     static bool rodar(QSqlQuery& q, QString* erro)
@@ -275,7 +272,17 @@ bool lerPlanilha(qint64 idGrupo, const QString& texto, qint64 idProprietario, in
                 {lote.idImovel, idProprietario}, &erro);
         feito = feito && ponto.confirmar(&erro);
         if (!feito) {
-            ponto.desfazer();
+            QString erroDesfazer;
+            if (!ponto.desfazer(&erroDesfazer)) {
+                *novos = 0;
+                *atualizados = 0;
+                *mensagem = QStringLiteral("Linha %1: %2\nNão foi possível desfazer a linha, e "
+                                           "nenhum lote foi gravado: ")
+                                .arg(n)
+                                .arg(erro)
+                    + erroDesfazer;
+                return false;
+            }
             problemas << QStringLiteral("linha %1: %2").arg(n).arg(erro);
             linhasComProblema.insert(n);
             continue;

@@ -101,7 +101,12 @@ private:
                 "Salve o loteamento primeiro; depois, ponha os lotes e a planta aqui."));
             return;
         }
-        const QList<Lote> todos = lotes(e.idGrupo);
+        bool leuLotes = false;
+        const QList<Lote> todos = lotes(e.idGrupo, &leuLotes);
+        if (!leuLotes) {
+            m_resumo->setText(QStringLiteral("Não foi possível ler os lotes do loteamento."));
+            return;
+        }
         if (todos.isEmpty()) {
             m_resumo->setText(QStringLiteral(
                 "Nenhum lote ainda: \"Importar lotes...\" (da planilha) ou \"Cadastrar um lote "
@@ -121,7 +126,8 @@ private:
                          .arg(s.cor.name())
                          .arg(porSituacao.value(s.codigo))
                          .arg(s.rotulo.toLower());
-        const bool planta = Loteamentos::carregar(e.idGrupo).temPlanta;
+        bool leuPlanta = false;
+        const bool planta = Loteamentos::carregar(e.idGrupo, &leuPlanta).temPlanta;
         bool desenhoLido = false;
         const Desenho desenho = carregarDesenho(e.idGrupo, &desenhoLido);
         int comContorno = 0;
@@ -132,8 +138,9 @@ private:
         QString t = QStringLiteral("<b>%1 lotes</b>: %2<br>Planta: %3%4")
                         .arg(total)
                         .arg(pecas.join(QStringLiteral(" · ")),
-                            planta ? QStringLiteral("sim")
-                                   : QStringLiteral("ainda não (\"Planta e lotes...\")"),
+                            !leuPlanta   ? QStringLiteral("não foi possível ler")
+                                : planta ? QStringLiteral("sim")
+                                         : QStringLiteral("ainda não (\"Planta e lotes...\")"),
                             planta ? QStringLiteral(" · %1 de %2 lotes marcados nela")
                                          .arg(marcados)
                                          .arg(total)
@@ -170,12 +177,15 @@ private:
                                                       "abra de novo."));
             return;
         }
-        const qsizetype n = lotes(m_id).size();
-        const qsizetype livres = lotesSemVinculo(m_id).size();
+        bool lotesLidos = false;
+        bool livresLidos = false;
+        const qsizetype n = lotes(m_id, &lotesLidos).size();
+        const qsizetype livres = lotesSemVinculo(m_id, &livresLidos).size();
         bool desenhoLido = false;
         const bool contorno = !carregarDesenho(m_id, &desenhoLido).contornos.isEmpty();
 
-        m_importar->setEnabled(n == 0 || livres == 0);
+        // Sem saber se há lotes, importar a planilha por cima não é oferecido.
+        m_importar->setEnabled(lotesLidos && livresLidos && (n == 0 || livres == 0));
         m_importar->setToolTip(livres > 0
                 ? QStringLiteral("O loteamento já tem lotes. Para importar a planilha de novo, "
                                  "use \"Limpar tudo...\" (ou \"Limpar o desenho...\" marcando "

@@ -41,7 +41,7 @@ struct Venda
     QDate dataDaEtapa(const QString& etapa) const;
     // Quem paga a comissão: o comprador quando ele paga; senão o proprietário
     // de maior parte do imóvel. 0 quando não há.
-    qint64 idPagadorComissao(bool* ok = nullptr, QString* erro = nullptr) const;
+    qint64 idPagadorComissao(bool* ok, QString* erro = nullptr) const;
     // A comissão da imobiliária (comissaoPct do valor) e a parte do corretor
     // (corretorPct dela; 0 sem corretor), em centavos, pela regra única abaixo.
     qint64 comissao() const;
@@ -63,7 +63,7 @@ qint64 comissaoDe(qint64 centavos, double pct);
 
 // A venda gravada; registro padrão (id 0) quando não existe. `*ok` false (e
 // `erro`) quando a leitura falha.
-Venda carregar(qint64 id, bool* ok = nullptr, QString* erro = nullptr);
+Venda carregar(qint64 id, bool* ok, QString* erro = nullptr);
 // As colunas de vendas na ordem em que daLinha as lê, cada uma com `prefixo`
 // ("v.") na frente, para o SELECT de quem lista vendas.
 QString colunas(const QString& prefixo);
@@ -81,7 +81,7 @@ bool salvar(Venda& venda, QString* erro);
 bool anotar(qint64 idVenda, const QString& texto, QString* erro = nullptr);
 // O andamento da venda, da anotação mais antiga à mais nova. `*ok` false
 // quando a leitura falha.
-QList<Anotacao> andamento(qint64 idVenda, bool* ok = nullptr, QString* erro = nullptr);
+QList<Anotacao> andamento(qint64 idVenda, bool* ok, QString* erro = nullptr);
 // Põe a venda na `etapa` em `data` (nula: hoje) e anota, numa transação.
 bool avancarEtapa(qint64 idVenda, const QString& etapa, const QDate& data, QString* erro);
 // Data válida: a comissão recebida nesse dia; nula: desfaz o recebimento. Anota.

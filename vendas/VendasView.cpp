@@ -199,7 +199,14 @@ void VendasView::abrirFicha(qint64 idVenda, qint64 idImovel)
         ficha->carregar(idVenda);
     } else {
         // Um lote vem com o preço dele; outro imóvel, com R$ 0,00 para digitar.
-        ficha->novaVenda(idImovel, Loteamentos::carregarLote(idImovel).valor);
+        bool leu = false;
+        const Loteamentos::Lote lote = Loteamentos::carregarLote(idImovel, &leu);
+        if (!leu) {
+            Caixas::informar(this, QStringLiteral("Nova venda"),
+                QStringLiteral("Não foi possível ler o lote; a venda não foi aberta."));
+            return;
+        }
+        ficha->novaVenda(idImovel, lote.valor);
     }
     dialogo.setWindowTitle(ficha->titulo());
     dialogo.ajustarAoConteudo(true);

@@ -106,9 +106,14 @@ QByteArray montarPacote(qint64 idVistoria, QString* erro)
                 o.insert(QStringLiteral("estado_entrada"), naEntrada.value({c.nome, i.nome}));
             itens.append(o);
         }
+        const int fotos = int(Vistorias::fotosDoComodo(idVistoria, c.id, &lido).size());
+        if (!lido) {
+            if (erro)
+                *erro = QStringLiteral("Não foi possível ler as fotos do cômodo %1.").arg(c.nome);
+            return {};
+        }
         QJsonObject comodo{{QStringLiteral("id"), c.id}, {QStringLiteral("nome"), c.nome},
-            {QStringLiteral("fotos"), int(Vistorias::fotosDoComodo(idVistoria, c.id).size())},
-            {QStringLiteral("itens"), itens}};
+            {QStringLiteral("fotos"), fotos}, {QStringLiteral("itens"), itens}};
         if (comBase && paresPorComodo.contains(c.id)) {
             QJsonArray pontos;
             for (const Vistorias::Par& p : paresPorComodo.values(c.id))

@@ -53,8 +53,8 @@ QPlainTextEdit* texto(QWidget* pai, const char* nome, const QString& dica)
 
 VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     : QDialog(parent)
-    , m_v(Vistorias::carregar(idVistoria))
-    , m_nivel(Usuarios::nivel(QStringLiteral("contratos")))
+    , m_v(Vistorias::carregar(idVistoria, &m_lida, &m_erroLeitura))
+    , m_nivel(m_lida ? Usuarios::nivel(QStringLiteral("contratos")) : 0)
 {
     m_comparar = m_v.tipo == QLatin1String("saida") && m_v.id_base > 0;
     bool imovelLido = false;
@@ -87,6 +87,8 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     preencherComodos(0);
     aplicarTrava();
     atualizarCelular();
+    if (!m_lida)
+        m_aviso->setText(m_erroLeitura.toHtmlEscaped());
     // A marca só se liga depois de preenchida, para a carga não concluir nada.
     connect(m_concluida, &QCheckBox::toggled, this, &VistoriaDialog::concluir);
     if (VistoriaCampo::carregarSessao(m_v.id).existe)
@@ -231,7 +233,13 @@ void VistoriaDialog::reject()
 
 void VistoriaDialog::recarregarCabecalho()
 {
-    const Vistorias::Vistoria v = Vistorias::carregar(m_v.id);
+    bool lida = false;
+    QString erro;
+    const Vistorias::Vistoria v = Vistorias::carregar(m_v.id, &lida, &erro);
+    if (!lida) {
+        m_aviso->setText(erro.toHtmlEscaped());
+        return;
+    }
     if (v.id <= 0)
         return;
     // Só troca o campo que ainda mostra o que se gravou por último: o que se
@@ -298,8 +306,11 @@ void VistoriaDialog::atualizarAssinaturaComparativo()
         return;
     }
     QString dica;
+    bool lida = false;
+    QString erro;
+    const Vistorias::Vistoria v = Vistorias::carregar(m_v.id, &lida, &erro);
     m_assinatura->setText(
-        VistoriasTela::rotuloAssinatura(Vistorias::carregar(m_v.id).id_doc_comparativo, &dica));
+        lida ? VistoriasTela::rotuloAssinatura(v.id_doc_comparativo, &dica) : erro);
     m_assinatura->setToolTip(dica);
 }
 

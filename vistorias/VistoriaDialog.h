@@ -76,6 +76,8 @@ private:
     void laudo();
     void assinarLaudo();
 
+    bool m_lida = false; // sem a vistoria lida, nada se muda aqui
+    QString m_erroLeitura;
     Vistorias::Vistoria m_v;
     // A saída com base: a tabela tem "Na entrada" e "Reparo (R$)".
     bool m_comparar = false;

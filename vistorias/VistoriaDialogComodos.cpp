@@ -182,9 +182,12 @@ void VistoriaDialog::preencherComodos(qint64 idComodo)
         m_comodos->clear();
         int atual = 0;
         for (const Vistorias::Comodo& c : Vistorias::comodos(m_v.id)) {
-            const int fotos = Vistorias::fotosDoComodo(m_v.id, c.id).size();
-            auto* i = new QListWidgetItem(
-                fotos > 0 ? QStringLiteral("%1  📷 %2").arg(c.nome).arg(fotos) : c.nome, m_comodos);
+            bool leu = false;
+            const int fotos = int(Vistorias::fotosDoComodo(m_v.id, c.id, &leu).size());
+            auto* i = new QListWidgetItem(!leu ? QStringLiteral("%1  (fotos não lidas)").arg(c.nome)
+                    : fotos > 0 ? QStringLiteral("%1  📷 %2").arg(c.nome).arg(fotos)
+                                : c.nome,
+                m_comodos);
             i->setData(Qt::UserRole, c.id);
             i->setData(Qt::UserRole + 1, c.nome);
             if (c.id == idComodo)
@@ -200,7 +203,14 @@ void VistoriaDialog::preencherComodos(qint64 idComodo)
 void VistoriaDialog::preencherFotos()
 {
     m_fotos->clear();
-    for (const QString& f : Vistorias::fotosDoComodo(m_v.id, comodoAtual())) {
+    bool leu = false;
+    const QStringList fotos = Vistorias::fotosDoComodo(m_v.id, comodoAtual(), &leu);
+    if (!leu) {
+        auto* i = new QListWidgetItem(QStringLiteral("Não foi possível ler as fotos."), m_fotos);
+        i->setFlags(Qt::NoItemFlags);
+        return;
+    }
+    for (const QString& f : fotos) {
         auto* i = new QListWidgetItem(m_fotos);
         // Da miniatura, nunca da grande: a grande só abre com dois cliques.
         const QString caminho = Vistorias::caminhoFoto(m_v.id, f, false);
@@ -381,7 +391,9 @@ void VistoriaDialog::tirarComodo()
             QStringLiteral("Tirar o cômodo \"%1\" da vistoria, com os itens e as fotos dele?")
                 .arg(nomeComodoAtual())))
         return;
-    Vistorias::excluirComodo(id);
+    QString erro;
+    if (!Vistorias::excluirComodo(id, &erro))
+        Caixas::alertar(this, QStringLiteral("Tirar"), erro);
     preencherComodos(0);
 }
 

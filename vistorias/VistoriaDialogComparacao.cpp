@@ -10,6 +10,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,17 @@
 namespace {
 
 const QString titulo = QStringLiteral("Entrada × Saída");
+
+// A entrada em que a saída se baseia; 0 (nada a comparar) quando não foi lida.
+qint64 entradaDa(qint64 idSaida)
+{
+    bool lida = false;
+    QString erro;
+    const Vistorias::Vistoria saida = Vistorias::carregar(idSaida, &lida, &erro);
+    if (!lida)
+        qWarning().noquote() << "[Vistorias]" << erro;
+    return lida ? saida.id_base : 0;
+}
 
 using VistoriasTela::botao;
 
@@ -83,7 +95,7 @@ void ComparacaoDialog::montarFotos(QWidget* direita, QVBoxLayout* painel)
 ComparacaoDialog::ComparacaoDialog(QWidget* parent, qint64 idSaida, bool concluida)
     : QDialog(parent)
     , m_idSaida(idSaida)
-    , m_idEntrada(Vistorias::carregar(idSaida).id_base)
+    , m_idEntrada(entradaDa(idSaida))
     , m_concluida(concluida)
 {
     setWindowTitle(titulo);
@@ -350,7 +362,14 @@ void ComparacaoDialog::trocarFotoDaSaida()
             QStringLiteral("Na saída não há um cômodo chamado \"%1\".").arg(p.comodo));
         return;
     }
-    const QStringList fotos = Vistorias::fotosDoComodo(m_idSaida, p.id_comodo_saida);
+    bool leu = false;
+    const QStringList fotos = Vistorias::fotosDoComodo(m_idSaida, p.id_comodo_saida, &leu);
+    if (!leu) {
+        Caixas::informar(this, trocar,
+            QStringLiteral("Não foi possível ler as fotos do cômodo \"%1\" na saída.")
+                .arg(p.comodo));
+        return;
+    }
     if (fotos.isEmpty()) {
         Caixas::informar(this, trocar,
             QStringLiteral("O cômodo \"%1\" ainda não tem fotos na saída.").arg(p.comodo));
@@ -422,8 +441,11 @@ void ComparacaoDialog::atualizarResumoComparacao()
     const Vistorias::Comparacao c = Vistorias::comparar(m_idSaida, &ok, &erro);
     m_resumo->setText(QStringLiteral("<b>")
         + (ok ? Vistorias::resumoComparacao(c) : erro).toHtmlEscaped() + QStringLiteral("</b>"));
+    bool lida = false;
+    QString erroSaida;
+    const Vistorias::Vistoria saida = Vistorias::carregar(m_idSaida, &lida, &erroSaida);
     m_aprovacao->setText(
-        VistoriasTela::rotuloAprovacao(Vistorias::carregar(m_idSaida).id_doc_comparativo));
+        lida ? VistoriasTela::rotuloAprovacao(saida.id_doc_comparativo) : erroSaida);
 }
 
 void ComparacaoDialog::gerarLaudoComparativo()

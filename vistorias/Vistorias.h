@@ -54,10 +54,8 @@ struct Comodo
     QList<Item> itens;
 };
 
-// O registro padrão (id 0, "entrada") quando não existe ou a leitura falha.
-Vistoria carregar(qint64 idVistoria);
-// O mesmo, com `ok` falso (e o motivo em `erro`) quando a leitura falha; uma
-// vistoria que não existe é o registro padrão, lido.
+// A vistoria; `ok` falso (e o motivo em `erro`) quando a leitura falha; uma
+// vistoria que não existe é o registro padrão (id 0, "entrada"), lido.
 Vistoria carregar(qint64 idVistoria, bool* ok, QString* erro);
 // As do contrato, da mais antiga para a mais nova (sem data primeiro).
 // `ok` falso quando a leitura falha (a lista vem vazia, nunca mais curta).
@@ -78,7 +76,8 @@ bool renomearComodo(qint64 idComodo, const QString& nome);
 // -1 sobe, +1 desce; true quando mudou de lugar (os cômodos ficam 1..n).
 bool moverComodo(qint64 idComodo, int passo);
 // O cômodo com os itens e as fotos (linhas e arquivos), numa transação.
-bool excluirComodo(qint64 idComodo);
+// false (e o motivo em `erro`): nada saiu, nem os arquivos das fotos.
+bool excluirComodo(qint64 idComodo, QString* erro);
 
 // O id do item novo no fim do cômodo; 0 na falha.
 qint64 adicionarItem(qint64 idComodo, const QString& nome);
@@ -91,7 +90,8 @@ bool idFotoValido(const QString& idFoto);
 QString pastaFotos(qint64 idVistoria);
 // Vazio quando o id não é um id de foto.
 QString caminhoFoto(qint64 idVistoria, const QString& idFoto, bool grande);
-QStringList fotosDoComodo(qint64 idVistoria, qint64 idComodo);
+// `ok` falso: a leitura falhou e a lista não serve.
+QStringList fotosDoComodo(qint64 idVistoria, qint64 idComodo, bool* ok);
 bool excluirFoto(qint64 idVistoria, const QString& idFoto);
 bool definirFotoBase(qint64 idVistoria, const QString& idFoto, const QString& idFotoBase);
 

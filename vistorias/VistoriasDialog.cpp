@@ -160,6 +160,13 @@ void VistoriasDialog::abrir(qint64 idVistoria)
     if (idVistoria <= 0)
         return;
     {
+        bool lida = false;
+        QString erro;
+        (void)Vistorias::carregar(idVistoria, &lida, &erro);
+        if (!lida) {
+            Caixas::alertar(this, QStringLiteral("Vistoria"), erro);
+            return;
+        }
         VistoriaDialog d(this, idVistoria);
         d.exec();
     }

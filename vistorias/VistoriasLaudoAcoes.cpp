@@ -60,8 +60,13 @@ qint64 emitir(QWidget* pai, const Vistorias::Vistoria& v, bool comparativo, cons
 
 qint64 emitirLaudo(QWidget* pai, qint64 idVistoria)
 {
-    const Vistorias::Vistoria v = Vistorias::carregar(idVistoria);
     QString erro;
+    bool lida = false;
+    const Vistorias::Vistoria v = Vistorias::carregar(idVistoria, &lida, &erro);
+    if (!lida) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
     ModelosDocumento::Figuras fotos;
     const QString html = Vistorias::laudoHtml(idVistoria, &erro, &fotos);
     if (html.isEmpty()) {
@@ -74,8 +79,13 @@ qint64 emitirLaudo(QWidget* pai, qint64 idVistoria)
 
 qint64 emitirLaudoComparativo(QWidget* pai, qint64 idSaida)
 {
-    const Vistorias::Vistoria s = Vistorias::carregar(idSaida);
     QString erro;
+    bool lida = false;
+    const Vistorias::Vistoria s = Vistorias::carregar(idSaida, &lida, &erro);
+    if (!lida) {
+        Caixas::alertar(pai, QStringLiteral("Vistoria"), erro);
+        return 0;
+    }
     ModelosDocumento::Figuras fotos;
     const QString html = Vistorias::laudoComparativoHtml(idSaida, &erro, &fotos);
     if (html.isEmpty()) {

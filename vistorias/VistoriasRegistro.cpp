@@ -71,13 +71,6 @@ QStringList colunaTexto(const QString& sql, const QVariantList& valores, bool* o
 
 } // namespace
 
-Vistoria carregar(qint64 idVistoria)
-{
-    bool ok = false;
-    QString erro;
-    return carregar(idVistoria, &ok, &erro);
-}
-
 Vistoria carregar(qint64 idVistoria, bool* ok, QString* erro)
 {
     QString e;
@@ -218,26 +211,43 @@ bool moverComodo(qint64 idComodo, int passo)
     return t.confirmar();
 }
 
-bool excluirComodo(qint64 idComodo)
+bool excluirComodo(qint64 idComodo, QString* erro)
 {
     Transacao t;
-    if (!t.aberta())
+    if (!t.aberta()) {
+        *erro = QStringLiteral("Não foi possível começar a gravação: ") + t.erro();
         return false;
+    }
     bool ok = false;
-    const qint64 idVistoria = Sql::valor(
-        QStringLiteral("SELECT id_vistoria FROM vistoria_comodos WHERE id = ?"), {idComodo}, &ok)
-                                  .toLongLong();
-    if (!ok)
+    QString e;
+    const qint64 idVistoria
+        = Sql::valor(QStringLiteral("SELECT id_vistoria FROM vistoria_comodos WHERE id = ?"),
+            {idComodo}, &ok, &e)
+              .toLongLong();
+    if (!ok) {
+        *erro = QStringLiteral("Não foi possível ler o cômodo; nada foi tirado: ") + e;
         return false;
-    const QStringList fotos = fotosDoComodo(idVistoria, idComodo);
+    }
+    // Sem a lista das fotos, os arquivos delas ficariam no disco: nada sai.
+    const QStringList fotos = fotosDoComodo(idVistoria, idComodo, &ok);
+    if (!ok) {
+        *erro = QStringLiteral("Não foi possível ler as fotos do cômodo; nada foi tirado.");
+        return false;
+    }
     if (!Sql::executar(
             QStringLiteral("DELETE FROM vistoria_fotos WHERE id_vistoria = ? AND id_comodo = ?"),
-            {idVistoria, idComodo})
+            {idVistoria, idComodo}, &e)
         || !Sql::executar(
-            QStringLiteral("DELETE FROM vistoria_itens WHERE id_comodo = ?"), {idComodo})
-        || !Sql::executar(QStringLiteral("DELETE FROM vistoria_comodos WHERE id = ?"), {idComodo})
-        || !t.confirmar())
+            QStringLiteral("DELETE FROM vistoria_itens WHERE id_comodo = ?"), {idComodo}, &e)
+        || !Sql::executar(
+            QStringLiteral("DELETE FROM vistoria_comodos WHERE id = ?"), {idComodo}, &e)) {
+        *erro = QStringLiteral("Não foi possível tirar o cômodo: ") + e;
         return false;
+    }
+    if (!t.confirmar()) {
+        *erro = QStringLiteral("Não foi possível tirar o cômodo: ") + t.erro();
+        return false;
+    }
     removerArquivos(idVistoria, fotos, false);
     return true;
 }
@@ -295,12 +305,11 @@ QString caminhoFoto(qint64 idVistoria, const QString& idFoto, bool grande)
         + (grande ? QStringLiteral("-g.jpg") : QStringLiteral("-m.jpg"));
 }
 
-QStringList fotosDoComodo(qint64 idVistoria, qint64 idComodo)
+QStringList fotosDoComodo(qint64 idVistoria, qint64 idComodo, bool* ok)
 {
-    bool ok = false;
     return colunaTexto(QStringLiteral("SELECT id FROM vistoria_fotos WHERE id_vistoria = ? AND "
                                       "id_comodo = ? ORDER BY ordem, criado_em"),
-        {idVistoria, idComodo}, &ok);
+        {idVistoria, idComodo}, ok);
 }
 
 bool excluirFoto(qint64 idVistoria, const QString& idFoto)

@@ -21,10 +21,10 @@ qint64 fundoReserva(qint64 cota, double percentual);
 // Quem paga a cota da unidade: o responsável quando acima de 0; senão o
 // primeiro locatário gravado de um contrato ativo do imóvel; senão o dono de
 // maior percentual (no empate, o de menor id); senão 0.
-qint64 pagador(qint64 idImovel, qint64 idResponsavel, bool* ok = nullptr);
+qint64 pagador(qint64 idImovel, qint64 idResponsavel, bool* ok);
 // Quem paga pela regra, sem responsável escolhido: o inquilino ou o dono; 0
 // quando ninguém (ou a consulta falhou, com `ok` false).
-qint64 pagadorPadrao(qint64 idImovel, bool* ok = nullptr);
+qint64 pagadorPadrao(qint64 idImovel, bool* ok);
 // A mesma regra como expressão SQL, sobre as colunas dadas (nomes do próprio
 // programa): serve às consultas que leem muitas unidades de uma vez.
 QString sqlPagador(const QString& colunaImovel, const QString& colunaResponsavel);
@@ -32,12 +32,10 @@ QString sqlPagador(const QString& colunaImovel, const QString& colunaResponsavel
 // "yyyy-MM" do mês anterior; vazio quando o texto não é um mês.
 QString competenciaAnterior(const QString& competencia);
 // Soma das despesas do grupo na competência (só as rateáveis, se pedido).
-qint64 totalDespesas(
-    qint64 idGrupo, const QString& competencia, bool soRateaveis, bool* ok = nullptr);
+qint64 totalDespesas(qint64 idGrupo, const QString& competencia, bool soRateaveis, bool* ok);
 // As mesmas somas de todos os grupos com despesa na competência, numa
 // consulta; grupo sem despesa fica de fora (soma 0).
-QHash<qint64, qint64> totaisDespesas(
-    const QString& competencia, bool soRateaveis, bool* ok = nullptr);
+QHash<qint64, qint64> totaisDespesas(const QString& competencia, bool soRateaveis, bool* ok);
 // A soma das despesas em centavos exatos, como expressão SQL sobre `valor`.
 QString sqlSomaDespesas();
 

@@ -30,6 +30,10 @@ QDoubleSpinBox* percentual(double maximo, const QString& sufixo, int largura, co
     return s;
 }
 
+const QString textoNaoLida = QStringLiteral(
+    "Não foi possível ler a cobrança das cotas deste condomínio (multa, juros, cota). Feche a "
+    "ficha e abra de novo; nada desta aba é gravado assim.");
+
 } // namespace
 
 CondominioCobrancaPainel::CondominioCobrancaPainel(QWidget* pai)
@@ -102,7 +106,10 @@ CondominioCobrancaPainel::CondominioCobrancaPainel(QWidget* pai)
 }
 void CondominioCobrancaPainel::carregar(qint64 idGrupo, const QMap<QString, QString>& grupo)
 {
-    const Condominio::Config c = idGrupo > 0 ? Condominio::config(idGrupo) : Condominio::Config();
+    bool leu = true;
+    const Condominio::Config c
+        = idGrupo > 0 ? Condominio::config(idGrupo, &leu) : Condominio::Config();
+    m_naoLida = !leu;
     const QList<QObject*> campos
         = {m_vencimento, m_modo, m_divisao, m_cota, m_fundo, m_multa, m_juros};
     QList<bool> antes;
@@ -126,9 +133,13 @@ void CondominioCobrancaPainel::atualizar(const ImoveisExtensoes::EstadoDoGrupo& 
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_vencimento, m_modo, m_divisao, m_cota, m_fundo, m_multa, m_juros})
-        w->setEnabled(!e.travado);
+        w->setEnabled(!e.travado && !m_naoLida);
     if (e.tipo != condominio)
         return;
+    if (m_naoLida) {
+        m_resumo->setText(textoNaoLida);
+        return;
+    }
     QString cobranca;
     if (m_modo->currentData().toString() != QLatin1String("rateio"))
         cobranca = QStringLiteral("Cada unidade paga a <b>cota padrão</b>, a menos que tenha um "
@@ -164,6 +175,11 @@ QMap<QString, QString> CondominioCobrancaPainel::valores(const QString& tipo) co
 }
 bool CondominioCobrancaPainel::conferir(const QMap<QString, QString>& valores)
 {
+    // Os campos com os padrões gravariam por cima do que não foi lido.
+    if (m_naoLida && valores.contains(QStringLiteral("@multa"))) {
+        Caixas::informar(this, QStringLiteral("Imóveis"), textoNaoLida);
+        return false;
+    }
     if (!valores.contains(QStringLiteral("@multa")))
         return true;
     const double multa = valores.value(QStringLiteral("@multa")).toDouble();

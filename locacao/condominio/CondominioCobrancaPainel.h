@@ -35,4 +35,5 @@ private:
     QDoubleSpinBox* m_juros = nullptr;
     QSpinBox* m_vencimento = nullptr;
     QLabel* m_resumo = nullptr;
+    bool m_naoLida = false; // a cobrança gravada não foi lida: nada a mostrar nem gravar
 };

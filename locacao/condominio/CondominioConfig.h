@@ -18,11 +18,11 @@ struct Config
 
 // A configuração do grupo; sem linha, os padrões. Se a leitura falhar, também
 // os padrões, e `ok` fica false: quem calcula com ela não pode seguir.
-Config config(qint64 idGrupo, bool* ok = nullptr);
+Config config(qint64 idGrupo, bool* ok);
 // As configurações gravadas de todos os grupos numa consulta (grupo sem linha
 // fica de fora: vale config() sem linha, os padrões). Vazio e `ok` false se a
 // leitura falhar.
-QHash<qint64, Config> configs(bool* ok = nullptr);
+QHash<qint64, Config> configs(bool* ok);
 // Grava (substitui) a configuração do grupo. false (e o motivo) se o comando falhou.
 bool salvarConfig(qint64 idGrupo, const Config& c, QString* erro = nullptr);
 // Apaga a configuração do grupo (na exclusão do grupo).

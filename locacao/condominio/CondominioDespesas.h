@@ -28,13 +28,13 @@ struct Despesa
 };
 
 // Os condomínios ativos (id, nome), em ordem de nome sem caixa nem acentos.
-QList<QPair<qint64, QString>> condominiosAtivos(bool* ok = nullptr, QString* erro = nullptr);
+QList<QPair<qint64, QString>> condominiosAtivos(bool* ok, QString* erro = nullptr);
 
 // As despesas do grupo na competência, por vencimento (o vazio primeiro) e id.
 QList<Despesa> despesasDoMes(
-    qint64 idGrupo, const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+    qint64 idGrupo, const QString& competencia, bool* ok, QString* erro = nullptr);
 // A despesa `id`; `achou` false quando não existe (apagada em outro computador).
-Despesa despesa(qint64 id, bool* achou, bool* ok = nullptr, QString* erro = nullptr);
+Despesa despesa(qint64 id, bool* achou, bool* ok, QString* erro = nullptr);
 // Grava a despesa: nova (id 0, ganha id de DbLocal::novoId e criado_em agora)
 // ou a existente, sem mudar grupo, competência nem criado_em. Os textos vão
 // aparados. false com o motivo do banco em `erro`; uma despesa que não existe
@@ -48,6 +48,6 @@ bool excluirDespesa(qint64 id, QString* erro);
 
 // Há cota de condomínio (não cancelada) do grupo lançada na competência? O
 // fundo de reserva e os outros tipos não contam.
-bool cotasJaLancadas(qint64 idGrupo, const QString& competencia, bool* ok = nullptr);
+bool cotasJaLancadas(qint64 idGrupo, const QString& competencia, bool* ok);
 
 } // namespace Condominio

@@ -17,7 +17,7 @@ struct DadosDoCondominio
     int diaVencimento = 0;
     QString cnpj;
 };
-DadosDoCondominio dadosDoCondominio(qint64 idGrupo, bool* ok = nullptr, QString* erro = nullptr);
+DadosDoCondominio dadosDoCondominio(qint64 idGrupo, bool* ok, QString* erro = nullptr);
 
 // Uma pessoa que pode pagar a cota da unidade: dono ou inquilino de contrato ativo.
 struct PessoaDaUnidade
@@ -49,7 +49,7 @@ struct UnidadeCota
 
 // As unidades ativas do grupo na ordem da identificação (sem caixa nem
 // acentos); de cada uma, a linha de cotas de menor id. Três consultas.
-QList<UnidadeCota> unidadesDoGrupo(qint64 idGrupo, bool* ok = nullptr, QString* erro = nullptr);
+QList<UnidadeCota> unidadesDoGrupo(qint64 idGrupo, bool* ok, QString* erro = nullptr);
 
 // O valor digitado na "Cota do mês" da unidade, numa transação com a criação da
 // linha de cotas: 0 ou menos = não paga (o valor próprio fica); no rateio, só

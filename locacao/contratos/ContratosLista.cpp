@@ -46,7 +46,11 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
         l.locatarios = nomes.value(l.id);
 
     QHash<qint64, QString> descricoes;
-    for (const Imoveis::Resumo& r : Imoveis::resumos(false, false))
+    bool leuImoveis = false;
+    const QList<Imoveis::Resumo> imoveis = Imoveis::resumos(false, false, &leuImoveis, erro);
+    if (!leuImoveis)
+        return {};
+    for (const Imoveis::Resumo& r : imoveis)
         descricoes.insert(r.id, r.descricao);
     for (Linha& l : lista)
         l.imovel = descricoes.value(l.idImovel);

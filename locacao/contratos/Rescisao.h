@@ -83,10 +83,9 @@ qint64 imovelDoContrato(qint64 idContrato);
 // Roda `sql` (nome e CPF/CNPJ nas duas primeiras colunas) com `id` e dá
 // "nome (documento)", ou só o nome, por linha; `ok` falso (e o motivo em
 // `erro`) quando a leitura falhou.
-QStringList nomesComDocumento(
-    const QString& sql, qint64 id, bool* ok = nullptr, QString* erro = nullptr);
+QStringList nomesComDocumento(const QString& sql, qint64 id, bool* ok, QString* erro = nullptr);
 // Os locatários do contrato, na ordem gravada (o principal primeiro).
-QStringList locatarios(qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+QStringList locatarios(qint64 idContrato, bool* ok, QString* erro = nullptr);
 
 // O HTML do "Termo de rescisão e acerto de contas" (RescisaoTermo.cpp); vazio,
 // com o motivo em `erro`, quando uma leitura falhou (nada de termo pela metade).

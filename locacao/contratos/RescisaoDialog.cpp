@@ -131,7 +131,10 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
 
 void RescisaoDialog::montarDatas(QWidget* conteudo, QVBoxLayout* v, qint64 idImovel)
 {
-    QStringList nomes = Rescisao::locatarios(m_acerto.idContrato);
+    bool leuNomes = false;
+    QStringList nomes = Rescisao::locatarios(m_acerto.idContrato, &leuNomes);
+    if (!leuNomes)
+        nomes = {QStringLiteral("(não foi possível ler os locatários)")};
     auto* intro = explicacao(conteudo);
     intro->setObjectName(QStringLiteral("introducao"));
     intro->setText(QStringLiteral("Encerrar o contrato de <b>%1</b> com <b>%2</b>.<br>O Vindara "
@@ -461,9 +464,11 @@ void RescisaoDialog::guardarEAbrirTermo()
             QStringLiteral("Não foi possível gerar o PDF do termo."));
         return;
     }
-    const QStringList nomes = Rescisao::locatarios(m_acerto.idContrato);
+    // O nome só dá nome ao arquivo: sem ele, o arquivo fica com o do contrato.
+    bool leuNomes = false;
+    const QStringList nomes = Rescisao::locatarios(m_acerto.idContrato, &leuNomes);
     const QString nome
-        = nomes.isEmpty() ? QStringLiteral("locatario") : semDocumento(nomes.first());
+        = !leuNomes || nomes.isEmpty() ? QStringLiteral("locatario") : semDocumento(nomes.first());
     const QString arquivo
         = ModelosDocumento::nomeDeArquivo(QStringLiteral("Rescisao contrato %1 - %2.pdf")
                                               .arg(DbLocal::textoId(m_acerto.idContrato), nome));

@@ -29,7 +29,7 @@ bool percentuais(
     qint64 idContrato, qint64 idCota, double* multa, double* juros, QString* erro = nullptr);
 // Multa uma vez e juros simples por dia (mês de 30 dias) do lançamento na data.
 // Uma leitura que falha dá *ok false e um Atraso vazio, nunca o valor sem multa.
-Atraso atraso(qint64 idLancamento, const QDate& data, bool* ok = nullptr, QString* erro = nullptr);
+Atraso atraso(qint64 idLancamento, const QDate& data, bool* ok, QString* erro = nullptr);
 // O mesmo cálculo sobre valores já lidos: valor em centavos, vencimento (nulo ou
 // inválido: não vence) e os percentuais de percentuais().
 Atraso atrasoDe(

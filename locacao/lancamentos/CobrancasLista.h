@@ -27,7 +27,7 @@ struct Linha
 // intervalo). A multa e os juros saem das linhas lidas, com os percentuais lidos
 // uma vez por contrato e por condomínio. `ok` false: a consulta falhou.
 QList<Linha> carregar(bool recebidos, const QDate& de, const QDate& ate, const QDate& hoje,
-    bool* ok = nullptr, QString* erro = nullptr);
+    bool* ok, QString* erro = nullptr);
 // Se a linha aparece na busca: nome ou imóvel, sem diferença de caixa.
 bool casa(const Linha& l, const QString& busca);
 

@@ -39,11 +39,22 @@ QList<Linha> carregar(
             + QStringLiteral("WHERE l.situacao = 'aberto' AND l.vencimento >= ? AND l.vencimento "
                              "<= ? ORDER BY l.vencimento, ")
             + DbLocal::chaveOrdenacao(QStringLiteral("p.nome"));
-    const bool rodou = Sql::executar(q, sql, intervalo, erro);
+    QString tecnico;
+    const bool rodou = Sql::executar(q, sql, intervalo, &tecnico);
     if (ok)
         *ok = rodou;
-    if (!rodou)
+    if (!rodou) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler as cobranças: ") + tecnico;
         return r;
+    }
+    auto falhou = [ok, erro](const QString& texto) {
+        if (ok)
+            *ok = false;
+        if (erro)
+            *erro = texto;
+        return QList<Linha>();
+    };
     QHash<qint64, Condominio::Config> condominios;
     QHash<QString, QDate> datas; // muitos vencem no mesmo dia: lê cada data uma vez
     QSet<qint64> imoveis;
@@ -69,8 +80,15 @@ QList<Linha> carregar(
             } else if (q.value(9).toLongLong() > 0) {
                 const qint64 grupo = q.value(12).toLongLong();
                 auto it = condominios.find(grupo);
-                if (it == condominios.end())
-                    it = condominios.insert(grupo, Condominio::config(grupo));
+                if (it == condominios.end()) {
+                    bool leu = false;
+                    const Condominio::Config c = Condominio::config(grupo, &leu);
+                    // Sem a multa e os juros do condomínio, nenhum valor do dia sai.
+                    if (!leu)
+                        return falhou(QStringLiteral("Não foi possível ler a multa e os juros do "
+                                                     "condomínio."));
+                    it = condominios.insert(grupo, c);
+                }
                 multa = it->multaPct;
                 juros = it->jurosMesPct;
             }
@@ -85,7 +103,11 @@ QList<Linha> carregar(
         idsImovel << idImovel;
         r << l;
     }
-    const QHash<qint64, QString> textos = LancamentosLista::descricoesDosImoveis(imoveis);
+    bool leuImoveis = false;
+    const QHash<qint64, QString> textos
+        = LancamentosLista::descricoesDosImoveis(imoveis, &leuImoveis);
+    if (!leuImoveis)
+        return falhou(QStringLiteral("Não foi possível ler os imóveis das cobranças."));
     for (qsizetype i = 0; i < r.size(); ++i)
         if (idsImovel.at(i) > 0)
             r[i].imovel = textos.value(idsImovel.at(i));

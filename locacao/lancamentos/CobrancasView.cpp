@@ -187,9 +187,12 @@ void CobrancasView::carregar()
     CobrancasLista::Anteriores ant;
     if (aberto && mes && CobrancasLista::anteriores(m_mes, m_hoje, &ant))
         m_anteriores = CobrancasLista::linhaAnteriores(ant);
-    m_modelo->trocar(
-        CobrancasLista::carregar(!aberto, mes ? m_mes : QDate(), mes ? ultimo : QDate(), m_hoje),
+    bool leu = false;
+    QString erro;
+    m_modelo->trocar(CobrancasLista::carregar(!aberto, mes ? m_mes : QDate(),
+                         mes ? ultimo : QDate(), m_hoje, &leu, &erro),
         aberto, m_hoje);
+    m_naoLido = leu ? QString() : erro;
     m_tabela->setColumnHidden(4, !aberto);
     Colunas::restaurar(m_tabela);
     // Os maiores valores de cada coluna de dinheiro cabem sem corte.
@@ -242,10 +245,12 @@ void CobrancasView::filtrar()
         seguintes = CobrancasLista::linhaSeguintes(seg);
         m_mesSeguinte = seg.primeiroMes;
     }
-    m_resumo->setText(Temas::legivelNoHtml(aberto
-            ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados) + m_anteriores
-                + seguintes
-            : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma)));
+    m_resumo->setText(!m_naoLido.isEmpty()
+            ? m_naoLido.toHtmlEscaped()
+            : Temas::legivelNoHtml(aberto
+                    ? CobrancasLista::resumoAbertos(n, mes, soma, atrasados, somaAtrasados)
+                        + m_anteriores + seguintes
+                    : CobrancasLista::resumoRecebidos(n, m_rotuloMes->text(), soma)));
     atualizarBotoes();
 }
 

@@ -53,6 +53,7 @@ private:
     QTableView* m_tabela;
     CobrancasListaModelo* m_modelo;
     QLabel* m_resumo;
+    QString m_naoLido; // o que a última leitura não conseguiu ler
     QLabel* m_andamentoPix;
     QPushButton* m_receber;
     QPushButton* m_recibo;

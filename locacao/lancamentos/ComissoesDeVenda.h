@@ -24,7 +24,6 @@ struct Recebida
 using Fonte = std::function<QList<Recebida>(const QString& competencia, bool* ok, QString* erro)>;
 void registrar(Fonte fonte);
 // Lista vazia e `*ok` true quando nenhuma fonte foi registrada.
-QList<Recebida> recebidasNoMes(
-    const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+QList<Recebida> recebidasNoMes(const QString& competencia, bool* ok, QString* erro = nullptr);
 
 } // namespace ComissoesDeVenda

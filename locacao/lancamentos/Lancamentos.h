@@ -74,14 +74,14 @@ QString formaAluguel(qint64 idContrato);
 // Se há lançamento não cancelado com `coluna` ("id_contrato" ou "id_cota") =
 // id, na competência e no tipo. Outra coluna ou consulta que não rodou dá false
 // com `ok` false.
-bool existe(const QString& coluna, qint64 id, const QString& competencia, const QString& tipo,
-    bool* ok = nullptr);
+bool existe(
+    const QString& coluna, qint64 id, const QString& competencia, const QString& tipo, bool* ok);
 
 // --- Cobranças mensais do contrato ---
 // "enquanto durar o contrato" ou "10 parcelas, até 12/2025".
 QString descricaoParcelas(const Encargo& encargo);
 // As cobranças do contrato em ordem de id; vazia se a leitura falhar (`ok`).
-QList<Encargo> encargosDoContrato(qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+QList<Encargo> encargosDoContrato(qint64 idContrato, bool* ok, QString* erro = nullptr);
 // Deixa as cobranças do contrato iguais à lista, na transação de quem chama.
 bool salvarEncargos(qint64 idContrato, const QList<Encargo>& lista, QString* erro);
 

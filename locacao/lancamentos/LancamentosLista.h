@@ -46,9 +46,10 @@ Resumo resumir(const QList<Linha>& linhas, const QDate& hoje);
 QString textoResumo(const QString& competencia, const Resumo& r);
 
 // As linhas da competência, por quem paga (sem caixa nem acento) e vencimento.
-QList<Linha> doMes(const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro = nullptr);
 // id do imóvel -> descrição, numa consulta só (vazio para ids que não existem).
-QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids);
+// `ok` false: a leitura falhou.
+QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids, bool* ok);
 
 // Só um lançamento em aberto muda: 1 quando mudou, 0 quando já não estava em
 // aberto, -1 com o erro do banco.

@@ -112,12 +112,13 @@ QString textoResumo(const QString& competencia, const Resumo& r)
             Texto::dinheiro(r.aberto), atraso);
 }
 
-QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids)
+QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids, bool* ok)
 {
+    *ok = true;
     if (ids.isEmpty())
         return {};
     // Uma consulta só para os imóveis das linhas, em vez de uma por linha.
-    return Imoveis::descricoes(QList<qint64>(ids.cbegin(), ids.cend()));
+    return Imoveis::descricoes(QList<qint64>(ids.cbegin(), ids.cend()), ok);
 }
 
 QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro)
@@ -151,7 +152,15 @@ QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro)
             imoveis.insert(l.idImovel);
         r << l;
     }
-    const QHash<qint64, QString> textos = descricoesDosImoveis(imoveis);
+    bool leuImoveis = false;
+    const QHash<qint64, QString> textos = descricoesDosImoveis(imoveis, &leuImoveis);
+    if (!leuImoveis) {
+        if (ok)
+            *ok = false;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler os imóveis dos lançamentos.");
+        return {};
+    }
     for (Linha& l : r)
         if (l.idImovel > 0)
             l.imovel = textos.value(l.idImovel);

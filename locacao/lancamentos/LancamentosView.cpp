@@ -126,7 +126,9 @@ void LancamentosView::carregar()
 {
     const QString competencia = competenciaAtual();
     const QDate hoje = Relogio::hoje();
-    m_modelo->trocar(LancamentosLista::doMes(competencia), hoje,
+    bool leu = false;
+    QString erro;
+    m_modelo->trocar(LancamentosLista::doMes(competencia, &leu, &erro), hoje,
         palette().color(QPalette::Disabled, QPalette::Text));
     const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();
     Colunas::restaurar(m_tabela);
@@ -134,9 +136,11 @@ void LancamentosView::carregar()
     for (const LancamentosLista::Linha& l : linhas)
         maior = std::max(maior, l.valor);
     Telas::caber(m_tabela, 5, Texto::dinheiro(maior));
-    m_resumo->setText(Temas::legivelNoHtml(
-        LancamentosLista::textoResumo(competencia, LancamentosLista::resumir(linhas, hoje)),
-        m_resumo->palette()));
+    m_resumo->setText(!leu ? QStringLiteral("Não foi possível ler os lançamentos do mês: %1")
+                                 .arg(erro.toHtmlEscaped())
+                           : Temas::legivelNoHtml(LancamentosLista::textoResumo(competencia,
+                                                      LancamentosLista::resumir(linhas, hoje)),
+                               m_resumo->palette()));
     atualizarBotoes();
 }
 

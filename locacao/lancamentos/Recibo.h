@@ -18,7 +18,7 @@ struct Emitente
 // O condomínio da cota; senão os proprietários do imóvel (maior parte
 // primeiro); senão o escritório. Uma leitura que falha dá ninguém, `ok` falso
 // e o motivo em `erro`.
-Emitente emitente(qint64 idImovel, qint64 idCota, bool* ok = nullptr, QString* erro = nullptr);
+Emitente emitente(qint64 idImovel, qint64 idCota, bool* ok, QString* erro = nullptr);
 
 // "data:image/png;base64,…" do QR Code do texto (4 px por módulo, margem de 16
 // px); vazio quando o texto não cabe num QR Code.

@@ -67,14 +67,14 @@ qint64 salvar(Conta conta, QString* erro = nullptr);
 qint64 salvarNaTransacao(Conta c, QString* erro = nullptr);
 // A conta pelo id (id 0: não existe); `ok` falso, com o motivo em `erro`, se
 // a leitura falhou.
-Conta carregar(qint64 id, bool* ok = nullptr, QString* erro = nullptr);
+Conta carregar(qint64 id, bool* ok, QString* erro = nullptr);
 // Uma linha das contas lida com o nome do favorecido e o tipo do desconto.
 Conta lerConta(const QSqlRecord& linha);
 bool excluir(qint64 id, QString* erro = nullptr);
 // "apagar", "pagas" ou qualquer outro texto (todas); datas inválidas e
 // categoria vazia não filtram.
 QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
-    const QString& categoria, bool* ok = nullptr, QString* erro = nullptr);
+    const QString& categoria, bool* ok, QString* erro = nullptr);
 // Os dados de pagamento da pessoa, para mostrar; vazio sem eles (ou na falha).
 QString dadosParaPagar(qint64 idPessoa, QString* chavePix = nullptr);
 const QList<Par>& formas();
@@ -97,7 +97,7 @@ int criarDosRepasses(const QString& competencia, QString* erro = nullptr);
 // --- Recorrentes (ContasPagarRecorrentes.cpp) ---
 int gerarRecorrentes(const QDate& mes);
 // Todas as recorrentes; vazia, com `ok` falso e o motivo em `erro`, se a leitura falhou.
-QList<Recorrente> recorrentes(bool* ok = nullptr, QString* erro = nullptr);
+QList<Recorrente> recorrentes(bool* ok, QString* erro = nullptr);
 qint64 salvarRecorrente(Recorrente r, QString* erro = nullptr);
 bool excluirRecorrente(qint64 id, QString* erro = nullptr);
 

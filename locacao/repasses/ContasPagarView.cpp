@@ -159,8 +159,10 @@ void ContasPagarView::carregar()
     m_rotuloMes->setText(
         Lancamentos::competenciaPorExtenso(mes.toString(QStringLiteral("yyyy-MM"))));
     const QString situacao = m_situacao->currentData().toString();
-    contas = ContasPagar::listar(
-        situacao, mes, mes.addMonths(1).addDays(-1), m_categoria->currentData().toString());
+    bool leu = false;
+    QString erro;
+    contas = ContasPagar::listar(situacao, mes, mes.addMonths(1).addDays(-1),
+        m_categoria->currentData().toString(), &leu, &erro);
     const QDate hoje = Relogio::hoje();
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(contas.size());
@@ -215,8 +217,10 @@ void ContasPagarView::carregar()
     }
     if (situacao != QLatin1String("apagar"))
         pedacos << QStringLiteral("Pago: <b>") + Texto::dinheiro(pago) + QStringLiteral("</b>");
-    m_totais->setText(
-        QStringLiteral("%1 conta(s) · ").arg(contas.size()) + pedacos.join(QStringLiteral(" · ")));
+    m_totais->setText(!leu
+            ? QStringLiteral("Não foi possível ler as contas a pagar: %1").arg(erro.toHtmlEscaped())
+            : QStringLiteral("%1 conta(s) · ").arg(contas.size())
+                + pedacos.join(QStringLiteral(" · ")));
     atualizarBotoes();
 }
 

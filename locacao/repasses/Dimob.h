@@ -73,7 +73,7 @@ QString documento(const QString& texto);
 // Dinheiro em 14: os centavos completados com "0"; negativo vira zeros. Um
 // valor que não cabe nos 14 algarismos é recusado: vazio e *ok false.
 inline constexpr qint64 maiorValor = 99'999'999'999'999;
-QString valor(qint64 centavos, bool* ok = nullptr);
+QString valor(qint64 centavos, bool* ok);
 // O mesmo campo escrito no fim de `destino`, sem texto à parte; false, e nada
 // escrito, quando não cabe.
 bool acrescentarValor(QString& destino, qint64 centavos);

@@ -281,6 +281,14 @@ bool escreverCabecalho(int ano, const QString& cpfResponsavel, bool retificadora
     return true;
 }
 
+QString zero()
+{
+    bool cabe = false;
+    const QString campo = valor(0, &cabe);
+    Q_ASSERT(cabe);
+    return campo;
+}
+
 // Os registros R02 dos contratos do ano, um por proprietário, escritos direto
 // no fim do arquivo, sem textos de passagem; os avisos de cada contrato.
 class Registros
@@ -315,7 +323,8 @@ private:
     const Declarante& m_declarante;
     Resultado& m_r;
     QString& m_saida;
-    const QString m_zero = valor(0);
+    // Zero sempre cabe no campo.
+    const QString m_zero = zero();
     const QString m_brancos10 = brancos(10), m_brancos20 = brancos(20);
     QHash<QString, qint64> m_numerosUsados; // número no arquivo -> primeiro contrato
     int m_sequencia = 0;

@@ -20,7 +20,6 @@ struct Movimento
 
 // As linhas do mês de `mes`, por data; no mesmo dia o real antes do previsto.
 // Vazia, com `ok` falso e o motivo em `erro`, quando uma leitura falhou.
-QList<Movimento> movimentos(
-    const QDate& mes, bool comPrevisto, bool* ok = nullptr, QString* erro = nullptr);
+QList<Movimento> movimentos(const QDate& mes, bool comPrevisto, bool* ok, QString* erro = nullptr);
 
 } // namespace FluxoCaixa

@@ -99,13 +99,13 @@ inline QString semCadastro(qint64 idPessoa)
 // --- As linhas do mês (RepassesLinhas.cpp; a leitura em RepassesMes.cpp) ---
 // As linhas do mês, por proprietário e imóvel. Uma leitura que falha dá *ok
 // false, lista vazia e o texto em `erro`, nunca um mês com linhas a menos.
-QList<Linha> calcularMes(const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+QList<Linha> calcularMes(const QString& competencia, bool* ok, QString* erro = nullptr);
 // Só as linhas de um contrato no mês (a mesma conta de calcularMes).
 QList<Linha> linhasDoContrato(
-    const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+    const QString& competencia, qint64 idContrato, bool* ok, QString* erro = nullptr);
 // Na falha, um ContratoMes vazio (idContrato 0).
 ContratoMes calcularContrato(
-    qint64 idContrato, const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+    qint64 idContrato, const QString& competencia, bool* ok, QString* erro = nullptr);
 
 // --- O que os repasses do ano retêm (RepassesAno.cpp) ---
 // Contrato, proprietário e mês de recebimento (1 a 12) do que o repasse reteve.
@@ -127,8 +127,7 @@ using Retido = QHash<ChaveRetido, qint64>;
 // ano inteiro de uma vez. Vazio (e *ok false) quando uma leitura falha.
 // `intermediacoes`, quando dado, recebe a parte de cada valor que é a
 // intermediação (só as que não são zero).
-Retido retidoNoAno(
-    int ano, bool* ok = nullptr, QString* erro = nullptr, Retido* intermediacoes = nullptr);
+Retido retidoNoAno(int ano, bool* ok, QString* erro = nullptr, Retido* intermediacoes = nullptr);
 // Os aluguéis e multas pagos no ano (InformeIr::filtroDoAno), em centavos, por
 // contrato e mês do pagamento (1 a 12; 0 quando a data não dá mês): a
 // SUM(valor_pago) de cada par.
@@ -139,7 +138,7 @@ Retido retidoERecebidoNoAno(int ano, RecebidoNoAno* recebido, bool* ok, QString*
 
 // --- Os descontos do mês (RepassesDescontos.cpp) ---
 QList<Desconto> descontos(
-    const QString& competencia, qint64 idContrato, bool* ok = nullptr, QString* erro = nullptr);
+    const QString& competencia, qint64 idContrato, bool* ok, QString* erro = nullptr);
 // O id novo vai para `idNovo`, quando dado.
 bool incluirDesconto(const QString& competencia, qint64 idContrato, const QString& tipo,
     const QString& descricao, qint64 valor, QString* erro = nullptr, qint64* idNovo = nullptr);
@@ -198,7 +197,6 @@ inline constexpr qint64 limiteAnexo = 2 * 1024 * 1024;
 
 // --- Comissões (RepassesComissoes.cpp) ---
 // As comissões do mês; vazia, com `ok` falso e o motivo em `erro`, se uma leitura falhou.
-QList<Comissao> comissoesCorretores(
-    const QString& competencia, bool* ok = nullptr, QString* erro = nullptr);
+QList<Comissao> comissoesCorretores(const QString& competencia, bool* ok, QString* erro = nullptr);
 
 } // namespace Repasses

@@ -117,7 +117,13 @@ void encherDescontos(
     QTableWidget* tabela, const QString& comp, qint64 idContrato, qint64 intermediacao)
 {
     tabela->setRowCount(0);
-    const QList<Repasses::Desconto> lista = Repasses::descontos(comp, idContrato);
+    bool leu = false;
+    const QList<Repasses::Desconto> lista = Repasses::descontos(comp, idContrato, &leu);
+    if (!leu) {
+        Telas::naoLida(tabela, QStringLiteral("Não foi possível ler os descontos do repasse."));
+        return;
+    }
+    tabela->clearSpans();
     tabela->setRowCount(int(lista.size()) + (intermediacao > 0 ? 1 : 0));
     for (int i = 0; i < lista.size(); ++i) {
         auto* c = celula(lista[i].descricao);

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Crm.h"
+#include "OkExigido.h"
 
 #include <QTest>
 
@@ -178,7 +179,7 @@ private slots:
         p.negocio = QStringLiteral("ambos");
         p.bairros = QStringLiteral("Centro");
         p.tipos = {QStringLiteral("casa")};
-        const auto lista = Crm::imoveisCompativeis(p);
+        const auto lista = Crm::imoveisCompativeis(p, OkExigido());
         QCOMPARE(lista.size(), 2);
         QCOMPARE(lista[0].valor, qint64(150000));
         QCOMPARE(lista[1].valor, qint64(40000000));

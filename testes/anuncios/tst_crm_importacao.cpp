@@ -1,6 +1,7 @@
 #include "ApoioAnuncios.h"
 #include "CfgApp.h"
 #include "Crm.h"
+#include "OkExigido.h"
 #include "RotasInteressados.h"
 
 #include <QJsonArray>
@@ -220,7 +221,7 @@ private slots:
         QCOMPARE(f.novos, 2);
         QCOMPARE(f.mensagem, QStringLiteral("2 interessado(s) novo(s) do site."));
         QHash<QString, Crm::Interessado> porId;
-        for (const auto& i : Crm::listar(QString(), QString(), false))
+        for (const auto& i : Crm::listar(QString(), QString(), false, OkExigido()))
             porId.insert(i.idServidor, i);
         const Crm::Interessado a = porId.value(QStringLiteral("p1"));
         QCOMPARE(a.nome, QStringLiteral("Ana Souza"));
@@ -277,7 +278,7 @@ private slots:
                            "maior que o espaço dele (ou fora dos valores) e ficou cortado ou de "
                            "fora."));
         QHash<QString, Crm::Interessado> porId;
-        for (const auto& i : Crm::listar(QString(), QString(), false))
+        for (const auto& i : Crm::listar(QString(), QString(), false, OkExigido()))
             porId.insert(i.idServidor, i);
         QCOMPARE(porId.value(QStringLiteral("#7")).nome, QStringLiteral("Número"));
         QCOMPARE(porId.value(QStringLiteral("7")).nome, QStringLiteral("Texto"));
@@ -464,7 +465,7 @@ private slots:
 
         const Fim f = importar();
         QCOMPARE(f.novos, 1);
-        const auto lista = Crm::listar(QString(), QString(), false);
+        const auto lista = Crm::listar(QString(), QString(), false, OkExigido());
         QCOMPARE(lista.size(), 1);
         QCOMPARE(lista[0].nome, QStringLiteral("Carla Dias"));
         QCOMPARE(lista[0].celular, QStringLiteral("(48) 98888-7777"));

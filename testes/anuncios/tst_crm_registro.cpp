@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Crm.h"
+#include "OkExigido.h"
 #include "Texto.h"
 #include "Usuarios.h"
 
@@ -263,7 +264,7 @@ private slots:
         QVERIFY(atividade(a, em(-1), em(-1), 0, QStringLiteral("visita"))); // atrasada
         QVERIFY(atividade(b, em(-5), em(-2), 0, QStringLiteral("visita")));
         QHash<qint64, Crm::Interessado> porId;
-        for (const auto& i : Crm::listar(QString(), QString(), false))
+        for (const auto& i : Crm::listar(QString(), QString(), false, OkExigido()))
             porId.insert(i.id, i);
         QCOMPARE(porId.size(), 3);
         QCOMPARE(Crm::textoDataHora(porId[a].ultimoContato), em(-1));

@@ -3,6 +3,7 @@
 #include "BackupCripto.h"
 #include "BackupNuvem.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "Sql.h"
 
 #include <QCryptographicHash>
@@ -366,7 +367,7 @@ private slots:
             const auto linhas = Sql::linhas(db,
                 "SELECT token_api, backup_nuvem_ativo, backup_chave_dados, "
                 "backup_chaveiro_versao, backup_ultimo_hash, nome FROM meu_cadastro",
-                {}, nullptr);
+                {}, OkExigido());
             QCOMPARE(linhas.size(), 1);
             QCOMPARE(linhas[0].value(0).toString(), QStringLiteral("tk_novo"));
             QCOMPARE(linhas[0].value(1).toInt(), 1);
@@ -385,7 +386,7 @@ private slots:
         QVERIFY(db2.open());
         QCOMPARE(
             Sql::valor(db2, "SELECT token_api || '/' || backup_chaveiro_versao FROM meu_cadastro",
-                {}, nullptr)
+                {}, OkExigido())
                 .toString(),
             QStringLiteral("tk_antigo/6"));
         db2.close();

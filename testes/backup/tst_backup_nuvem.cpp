@@ -6,6 +6,7 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "LeituraHttp.h"
+#include "OkExigido.h"
 #include "PortaoDaRede.h"
 #include "Sql.h"
 
@@ -1204,15 +1205,15 @@ private slots:
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restaurado");
             db.setDatabaseName(restaurar);
             QVERIFY(db.open());
-            QCOMPARE(Sql::valor(db, "SELECT texto FROM marca", {}, nullptr).toString(),
+            QCOMPARE(Sql::valor(db, "SELECT texto FROM marca", {}, OkExigido()).toString(),
                 QStringLiteral("do backup"));
             QCOMPARE(Sql::valor(db,
                          "SELECT token_api || '/' || backup_chaveiro_versao || '/' || "
                          "backup_nuvem_ativo || '/' || backup_ultimo_hash FROM meu_cadastro",
-                         {}, nullptr)
+                         {}, OkExigido())
                          .toString(),
                 tokenEscritorio + QStringLiteral("/7/1/"));
-            QCOMPARE(Sql::valor(db, "PRAGMA journal_mode", {}, nullptr).toString(),
+            QCOMPARE(Sql::valor(db, "PRAGMA journal_mode", {}, OkExigido()).toString(),
                 QStringLiteral("delete"));
             db.close();
         }
@@ -1380,7 +1381,7 @@ private slots:
         db.setDatabaseName(DbLocal::caminhoBanco() + ".restaurar");
         QVERIFY(db.open());
         QCOMPARE(
-            Sql::valor(db, "SELECT length(x) FROM volume", {}, nullptr).toLongLong(), 14000000);
+            Sql::valor(db, "SELECT length(x) FROM volume", {}, OkExigido()).toLongLong(), 14000000);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("restaurado");

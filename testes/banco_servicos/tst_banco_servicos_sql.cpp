@@ -3,6 +3,7 @@
 #include "Apoio.h"
 #include "DbLocal.h"
 #include "Dinheiro.h"
+#include "OkExigido.h"
 #include "Referencias.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -10,6 +11,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <type_traits>
+
+// O ok das leituras não aceita um nullptr escrito: a chamada nem compila.
+static_assert(!std::is_convertible_v<std::nullptr_t, Sql::Ok>);
+static_assert(std::is_convertible_v<bool*, Sql::Ok>);
 
 class TesteSql : public QObject
 {
@@ -116,7 +123,7 @@ void TesteSql::linhasEValor()
     QVERIFY(ok);
     QCOMPARE(Sql::contar(QStringLiteral("SELECT id FROM t WHERE id = ?"), {99}, &ok), 0);
     QVERIFY(ok);
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 3);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, OkExigido()), 3);
 }
 
 void TesteSql::primeiroImpedimento()
@@ -236,7 +243,7 @@ void TesteSql::imediataReservaAEscrita()
             QVERIFY2(d.aberta(), qPrintable(d.erro()));
             QVERIFY(Sql::executar(outra, QStringLiteral("INSERT INTO t (id) VALUES (2)")));
         }
-        QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 1);
+        QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, OkExigido()), 1);
         outra.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("outra"));
@@ -268,12 +275,12 @@ void TesteSql::aninhadaDesfazSoASuaParte()
     }
     QCOMPARE(Sql::valor(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t ORDER BY "
                                        "id)"),
-                 {}, nullptr)
+                 {}, OkExigido())
                  .toString(),
         QStringLiteral("1,2"));
     // Confirmar a parte não confirma a transação de fora.
     t.desfazer();
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 0);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, OkExigido()), 0);
 }
 
 void TesteSql::aninhadaSozinhaEAtransacao()
@@ -283,13 +290,13 @@ void TesteSql::aninhadaSozinhaEAtransacao()
         QVERIFY2(t.aberta(), qPrintable(t.erro()));
         QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
     }
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 0);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, OkExigido()), 0);
     {
         Transacao t(Transacao::Aninhada);
         QVERIFY(Sql::executar(QStringLiteral("INSERT INTO t (id) VALUES (1)")));
         QVERIFY2(t.confirmar(), qPrintable(t.erro()));
     }
-    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, nullptr), 1);
+    QCOMPARE(Sql::contar(QStringLiteral("SELECT COUNT(*) FROM t"), {}, OkExigido()), 1);
     // Nada ficou aberto: uma transação comum começa.
     Transacao depois;
     QVERIFY2(depois.aberta(), qPrintable(depois.erro()));
@@ -421,16 +428,16 @@ void TesteSql::dinheiroTextoDecimal()
         QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
             {Dinheiro::paraSql(c)}));
         QCOMPARE(
-            Dinheiro::deSql(Sql::valor(QStringLiteral("SELECT valor FROM t"), {}, nullptr)), c);
+            Dinheiro::deSql(Sql::valor(QStringLiteral("SELECT valor FROM t"), {}, OkExigido())), c);
     }
     // A coluna guarda o texto como número: REAL com centavos, inteiro sem eles.
     QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
         {Dinheiro::paraSql(123456)}));
-    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, nullptr).toString(),
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, OkExigido()).toString(),
         QStringLiteral("real"));
     QVERIFY(Sql::executar(QStringLiteral("INSERT OR REPLACE INTO t (id, valor) VALUES (1, ?)"),
         {Dinheiro::paraSql(123400)}));
-    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, nullptr).toString(),
+    QCOMPARE(Sql::valor(QStringLiteral("SELECT typeof(valor) FROM t"), {}, OkExigido()).toString(),
         QStringLiteral("integer"));
 }
 

@@ -16,7 +16,10 @@ import sys
 # As pastas do sistema (com as do /usr unificado: /bin, /lib...).
 SISTEMA = tuple("/%s/" % p for p in ("usr", "etc", "opt", "proc", "dev", "sys", "bin", "sbin",
                                      "lib", "lib64"))
-CAMINHO = re.compile(r"(?<![\w.}\-/:$)\]*>@%])/[A-Za-z_][\w.+\-]*(?:/[\w.+\-]*)*")
+# A barra que não vem depois de um nome (nem de variável, URL...); colada numa
+# opção -I ou -L do compilador, também é caminho.
+CAMINHO = re.compile(r"(?:(?<![\w.}\-/:$)\]*>@%])|(?<=^-[IL])|(?<=[^\w\-]-[IL]))"
+                     r"/[A-Za-z_][\w.+\-]*(?:/[\w.+\-]*)*")
 
 
 def gerados(build):

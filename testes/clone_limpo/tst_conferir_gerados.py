@@ -42,6 +42,15 @@ PLANTADOS = {
     "clone vizinho de mesmo prefixo": (
         "build.ninja", "build a: phony {clone}-velho/a\n",
         "build.ninja:3: caminho fora do clone: {clone}-velho/a"),
+    "opção -I para a pasta pessoal": (
+        "build.ninja", "  FLAGS = -DVINDARA -I{incluir} -I{clone}/comum\n",
+        "build.ninja:3: caminho fora do clone: {incluir}"),
+    "opção -L para a temporária": (
+        "build.ninja", "  LINK_FLAGS = -L{ligar} -lx\n",
+        "build.ninja:3: caminho fora do clone: {ligar}"),
+    "opção -I no cache": (
+        "CMakeCache.txt", "CMAKE_CXX_FLAGS:STRING=-I{incluir}\n",
+        "CMakeCache.txt:5: caminho fora do clone: {incluir}"),
     "teste que roda fora": (
         "CTestTestfile.cmake",
         "set_tests_properties(tst_xml PROPERTIES WORKING_DIRECTORY \"{lado}\")\n",
@@ -59,7 +68,7 @@ def montar(raiz, extra=None):
         f.write("#!/usr/bin/env sh\n")
     os.chmod(programa, 0o755)
     valores = {"clone": clone, "lado": os.path.join(raiz, "shared"),
-               "casa": "/" + "home/quem"}
+               "casa": "/" + "home/quem", "incluir": "/" + "home/x", "ligar": "/" + "var/tmp/x"}
     for nome, texto in LIMPO.items():
         with open(os.path.join(build, nome), "w", encoding="utf-8") as f:
             f.write(texto.format(**valores))

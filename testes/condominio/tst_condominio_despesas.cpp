@@ -5,6 +5,7 @@
 #include "Condominio.h"
 #include "DespesasView.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PermissoesTela.h"
 #include "Temas.h"
 #include "Usuarios.h"
@@ -226,7 +227,7 @@ private slots:
             {mesSeguinte()}));
         despesa(QStringLiteral("Água"), QStringLiteral("7.00"), QString());
         DespesasView v;
-        QCOMPARE(v.cotasJaLancadas(), lancadas);
+        QCOMPARE(v.cotasJaLancadas(OkExigido()), lancadas);
         const QString resumo = v.findChild<QLabel*>("resumo")->text();
         QVERIFY2(resumo.contains(QStringLiteral("<br>Rateio: <b>R$ 7,00</b>")), qPrintable(resumo));
         QCOMPARE(resumo.contains(QStringLiteral("já foram lançadas")), lancadas);

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Condominio.h"
+#include "OkExigido.h"
 #include "Texto.h"
 
 #include <QTest>
@@ -71,7 +72,7 @@ private slots:
                                           "cota_padrao) VALUES (7, ?, ?, %1)")
                                .arg(numeros),
             {modo, divisao}));
-        const Condominio::Config c = Condominio::config(7);
+        const Condominio::Config c = Condominio::config(7, OkExigido());
         QCOMPARE(c.modo, modoLido);
         QCOMPARE(c.divisao, divisaoLida);
         QCOMPARE(QStringLiteral("%1|%2|%3|%4")
@@ -102,7 +103,7 @@ private slots:
         QVERIFY(Condominio::salvarConfig(3, c));
         QCOMPARE(Apoio::texto("SELECT modo, divisao, cota_padrao, COUNT(*) FROM condominio_config"),
             QStringLiteral("rateio|igual|123.45|1"));
-        QCOMPARE(Condominio::config(3).cotaPadrao, qint64(12345));
+        QCOMPARE(Condominio::config(3, OkExigido()).cotaPadrao, qint64(12345));
     }
 
     void pagador_data()
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(Condominio::pagador(imovel, responsavel, &ok), esperado);
         QVERIFY(ok);
         if (responsavel == 0)
-            QCOMPARE(Condominio::pagadorPadrao(imovel), esperado);
+            QCOMPARE(Condominio::pagadorPadrao(imovel, OkExigido()), esperado);
     }
 
     void fundoReserva_data()

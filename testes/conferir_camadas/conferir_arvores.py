@@ -52,6 +52,21 @@ CASOS = {
     # O nullptr no lugar do ok, com e sem a conexão na frente; no do erro pode.
     "ok_nulo": ([], [("cadastros/Leitura.cpp:11", "ok nulo"), ("cadastros/Leitura.cpp:12", "ok nulo"),
                      ("cadastros/Leitura.cpp:13", "ok nulo")]),
+    # O ok com padrão, com nullptr e NULL; sem padrão, noutro ponteiro, num
+    # comentário ou num texto não conta; o da tabela de exceções passa.
+    "ok_com_padrao": ([], [("cadastros/Leitor.h:8", "ok com padrão"),
+                           ("cadastros/Leitor.h:9", "ok com padrão"),
+                           ("cadastros/Leitor.cpp:5", "ok com padrão")]),
+    "excecao_de_ok_que_nao_vale": ([], [("banco/Dinheiro.h", "exceção que já não vale")]),
+    # O exec() de um QSqlQuery jogado fora, também por ponteiro, por referência,
+    # no corpo de um if e o execBatch(); o de uma caixa, o (void), a condição e
+    # o valor guardado passam.
+    "exec_descartado": ([], [("cadastros/Gravar.cpp:%d" % n, "exec descartado")
+                             for n in (7, 11, 13, 19)]),
+    # As opções -I e -L do compilador com uma pasta de fora.
+    "opcao_para_fora": ([], [("janela/opcoes.cmake:1", "caminho para fora"),
+                             ("janela/opcoes.cmake:2", "caminho para fora"),
+                             ("janela/opcoes.cmake:3", "caminho para fora")]),
     "caminho_para_fora": ([], [("testes/nfse/CMakeLists.txt:1", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:3", "caminho para fora"),
                                ("testes/nfse/CMakeLists.txt:4", "caminho para fora"),
@@ -66,7 +81,8 @@ FALHA = re.compile(r"^(\S+?): (inclusão para cima|inclusão com \.\./|ligação
                    r"ciclo de bibliotecas|cabeçalho repetido|fora do formato|"
                    r"caminho para fora|pasta sem camada|relógio de teste fora dos testes|"
                    r"leitura sem limite|caixa ou widget na lógica|SQL na tela|"
-                   r"exceção que já não vale|resultado do Sql descartado|ok nulo): ")
+                   r"exceção que já não vale|resultado do Sql descartado|ok nulo|ok com padrão|"
+                   r"exec descartado): ")
 
 
 # Os caminhos para fora são escritos na hora, para que nenhum arquivo guardado
@@ -93,10 +109,22 @@ PLANTADOS_FORA = {
 }
 
 
+# As opções do compilador coladas na pasta; a do sistema vale.
+PLANTADAS_OPCOES = {
+    "janela/opcoes.cmake":
+        'add_compile_options(-I%s)\n'
+        'target_link_options(janela PRIVATE "-L%s")\n'
+        'set(CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS} -I%s/inc -DNADA")\n'
+        'add_compile_options(-I/usr/include/vindara)\n'
+        % ("/" + "home/x", "/" + "var/tmp/x", "/" + "home/x"),
+}
+NA_HORA = {"caminho_para_fora": PLANTADOS_FORA, "opcao_para_fora": PLANTADAS_OPCOES}
+
+
 def montar(arvores, caso, destino, clang_format):
     shutil.copytree(os.path.join(arvores, "base"), destino, dirs_exist_ok=True)
-    if caso == "caminho_para_fora":
-        for rel, texto in PLANTADOS_FORA.items():
+    if caso in NA_HORA:
+        for rel, texto in NA_HORA[caso].items():
             escrever(destino, rel, texto)
     elif caso != "base":
         shutil.copytree(os.path.join(arvores, caso), destino, dirs_exist_ok=True)
@@ -214,7 +242,8 @@ def main():
         raiz = os.path.join(tmp, "arvore")
         montar(arvores, "base", raiz, clang_format)
         ausentes = [(rel, "exceção que já não vale")
-                    for tabela in (conf.WIDGETS_NA_LOGICA, conf.SQL_NAS_TELAS) for rel in tabela]
+                    for tabela in (conf.WIDGETS_NA_LOGICA, conf.SQL_NAS_TELAS, conf.OK_COM_PADRAO)
+                    for rel in tabela]
         erros += not conferir("excecoes_ausentes", script, raiz, [], ausentes, parcial=False)
     for caso, pasta_janela, plantados, esperadas in casos_da_escada(conf):
         with tempfile.TemporaryDirectory() as tmp:

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Escritorio.h"
+#include "OkExigido.h"
 #include "Rescisao.h"
 #include "Texto.h"
 
@@ -558,7 +559,7 @@ void TesteRescisaoAcerto::textos()
     QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (?, ?, "
                 "'locatario'), (?, ?, 'fiador')",
         {esc.contratos[0], esc.pessoas[0], esc.contratos[0], esc.pessoas[1]}));
-    QCOMPARE(Rescisao::locatarios(esc.contratos[0]),
+    QCOMPARE(Rescisao::locatarios(esc.contratos[0], OkExigido()),
         (QStringList{"Carla Dias (123.456.789-09)", "Ana Souza"}));
 }
 

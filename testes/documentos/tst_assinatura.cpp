@@ -2,6 +2,7 @@
 #include "Assinatura.h"
 #include "AssinaturaConfigDialog.h"
 #include "Modais.h"
+#include "OkExigido.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(copia.situacao, QStringLiteral("assinado"));
         QVERIFY(copia.teste);
         QCOMPARE(Assinatura::situacaoDoDocumento(12).id, 0);
-        const auto todas = Assinatura::situacoesDosDocumentos();
+        const auto todas = Assinatura::situacoesDosDocumentos(OkExigido());
         QCOMPARE(todas.size(), 2);
         QCOMPARE(todas.value(10).id, 2);
         QCOMPARE(todas.value(11).id, 2);

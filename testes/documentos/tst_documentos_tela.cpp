@@ -10,6 +10,7 @@
 #include "Modais.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "Usuarios.h"
 #include "Vendas.h"
@@ -393,7 +394,7 @@ private slots:
                            "vencimento, situacao) VALUES (5000, '2030-01', 1, 'aluguel', 10, "
                            "'2030-01-10', 'aberto')"));
         QVERIFY(Apoio::sql("COMMIT"));
-        const auto lista = DocumentosVindara::lancamentosPagosParaEscolha(300);
+        const auto lista = DocumentosVindara::lancamentosPagosParaEscolha(300, OkExigido());
         QCOMPARE(lista.size(), 300);
         QCOMPARE(lista.first().id, 1300);
         QCOMPARE(lista.last().id, 1001);
@@ -414,11 +415,11 @@ private slots:
 
     void descricaoEmBrancoMostraOItem()
     {
-        const auto lista = DocumentosVindara::lancamentosPagosParaEscolha(300);
+        const auto lista = DocumentosVindara::lancamentosPagosParaEscolha(300, OkExigido());
         // 105 (sem pessoa, descrição "Avulso") e 101, pelo pagamento mais recente.
         QCOMPARE(lista.size(), 2);
         QVERIFY(Apoio::sql("UPDATE lancamentos SET descricao = ' ' WHERE id = 101"));
-        for (const auto& l : DocumentosVindara::lancamentosPagosParaEscolha(300))
+        for (const auto& l : DocumentosVindara::lancamentosPagosParaEscolha(300, OkExigido()))
             if (l.id == 101)
                 QCOMPARE(l.celulas.at(1), ItensCobranca::nome(QStringLiteral("condominio")));
     }
@@ -453,7 +454,7 @@ private slots:
 
     void vendasEmAndamentoPrimeiro()
     {
-        const auto lista = DocumentosVindara::candidatos(QStringLiteral("venda"));
+        const auto lista = DocumentosVindara::candidatos(QStringLiteral("venda"), OkExigido());
         QList<qint64> ids;
         for (const auto& l : lista)
             ids << l.id;
@@ -476,7 +477,8 @@ private slots:
     {
         DocumentosVindara::limparContextos();
         const QStringList contextos = DocumentosVindara::contextos();
-        const bool semCandidatos = DocumentosVindara::candidatos(QStringLiteral("venda")).isEmpty();
+        const bool semCandidatos
+            = DocumentosVindara::candidatos(QStringLiteral("venda"), OkExigido()).isEmpty();
         {
             DocumentosView tela(nullptr);
             QVERIFY(entrada(tela, QStringLiteral("Para um condomínio")));

@@ -3,6 +3,7 @@
 #include "Apoio.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
+#include "OkExigido.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -108,7 +109,7 @@ void TesteDescricao::descricaoEEndereco()
     QCOMPARE(Imoveis::descricao(id), descricao);
     QCOMPARE(Imoveis::enderecoCompleto(id), endereco);
     // A leitura de todos de uma vez usa as mesmas regras.
-    const QList<Imoveis::Resumo> todos = Imoveis::resumos(false);
+    const QList<Imoveis::Resumo> todos = Imoveis::resumos(false, true, OkExigido());
     QCOMPARE(todos.size(), 1);
     QCOMPARE(todos.first().descricao, descricao);
     QCOMPARE(todos.first().enderecoCompleto, endereco);
@@ -172,7 +173,7 @@ void TesteDescricao::proprietariosEmOrdem()
     QCOMPARE(Imoveis::proprietarios(a), QStringLiteral("Ana, Bia e Caio"));
     QCOMPARE(Imoveis::proprietarios(b), QStringLiteral("Bia e Caio"));
     QCOMPARE(Imoveis::proprietarios(c), QString());
-    const QHash<qint64, QString> todos = Imoveis::nomesDosProprietarios();
+    const QHash<qint64, QString> todos = Imoveis::nomesDosProprietarios(OkExigido());
     QCOMPARE(todos.value(a), QStringLiteral("Ana, Bia, Caio"));
     QCOMPARE(todos.value(b), QStringLiteral("Bia, Caio"));
     QVERIFY(!todos.contains(c));
@@ -201,7 +202,7 @@ void TesteDescricao::locacao()
                        .arg(ana)));
     QCOMPARE(Imoveis::situacaoLocacao(alugado), QStringLiteral("Alugado para Ana e Caio"));
     QCOMPARE(Imoveis::situacaoLocacao(encerrado), QStringLiteral("Disponível"));
-    const QHash<qint64, QString> todos = Imoveis::locacoes();
+    const QHash<qint64, QString> todos = Imoveis::locacoes(OkExigido());
     QCOMPARE(todos.value(alugado), QStringLiteral("Alugado para Ana e Caio"));
     QVERIFY(!todos.contains(encerrado));
 }

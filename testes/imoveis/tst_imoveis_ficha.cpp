@@ -144,6 +144,8 @@ private slots:
     void condominioViraPredioPelaFicha();
     void vencimentoGuardadoForaDaFaixa();
     void loteamentoNovoPelaFicha();
+    void loteamentoSemLerOsLotes_data();
+    void loteamentoSemLerOsLotes();
     void resumoDaNotaEscapaOMunicipio();
     void excluirComMotivoExplica();
     void excluirPerguntaEApaga();
@@ -527,6 +529,32 @@ void TesteFicha::loteamentoNovoPelaFicha()
                  .toInt(),
         1);
     QVERIFY(t.achar<QLabel>("resumoLotes")->text().startsWith(QStringLiteral("Nenhum lote ainda")));
+}
+
+// Os lotes que não foram lidos não viram "Nenhum lote ainda".
+void TesteFicha::loteamentoSemLerOsLotes_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("dados dos lotes") << "lote_dados";
+    QTest::newRow("vendas") << "vendas";
+}
+
+void TesteFicha::loteamentoSemLerOsLotes()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Tela t;
+    t.v.novoGrupo();
+    auto* tipo = t.achar<QComboBox>("tipoGrupo");
+    tipo->setCurrentIndex(tipo->findData(QStringLiteral("loteamento")));
+    t.achar<QLineEdit>("nomeGrupo")->setText(QStringLiteral("Loteamento Pirâmides"));
+    QVERIFY(t.v.salvar());
+    const qint64 id = t.v.idMostrado();
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    t.v.carregarGrupo(id);
+    QTRY_COMPARE(t.achar<QLabel>("resumoLotes")->text(),
+        QStringLiteral("Não foi possível ler os lotes do loteamento."));
 }
 
 void TesteFicha::resumoDaNotaEscapaOMunicipio()

@@ -7,6 +7,7 @@
 #include "Imoveis.h"
 #include "ImoveisExtensoes.h"
 #include "Loteamentos.h"
+#include "OkExigido.h"
 #include "Sql.h"
 
 #include <QSqlError>
@@ -411,13 +412,13 @@ void TesteGravacao::cobrancaDoCondominio()
     const Imoveis::GravacaoGrupo g = gravar(0, v, &id);
     QVERIFY(g.gravou());
     QVERIFY(!g.falhouParte(cobranca));
-    const Condominio::Config c = Condominio::config(id);
+    const Condominio::Config c = Condominio::config(id, OkExigido());
     QCOMPARE(c.modo, QStringLiteral("rateio"));
     QCOMPARE(c.divisao, QStringLiteral("igual"));
     QCOMPARE(c.cotaPadrao, qint64(35025));
     QCOMPARE(c.fundoReservaPct, 10.0);
     // Sem linha: os padrões.
-    const Condominio::Config padrao = Condominio::config(id + 77);
+    const Condominio::Config padrao = Condominio::config(id + 77, OkExigido());
     QCOMPARE(padrao.modo, QStringLiteral("fixa"));
     QCOMPARE(padrao.multaPct, 2.0);
     QCOMPARE(padrao.jurosMesPct, 1.0);

@@ -3,6 +3,7 @@
 #include "Dimob.h"
 #include "Dinheiro.h"
 #include "InformeIr.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 #include "Sql.h"
 #include "Texto.h"
@@ -72,7 +73,7 @@ private slots:
         QList<qint64> retidoPorMes;
         QList<qint64> intermediacaoPorMes;
         for (const QString& mes : {QStringLiteral("2024-11"), QStringLiteral("2024-12")}) {
-            const QList<Repasses::Linha> linhas = Repasses::calcularMes(mes);
+            const QList<Repasses::Linha> linhas = Repasses::calcularMes(mes, OkExigido());
             QCOMPARE(linhas.size(), 1);
             retidoPorMes << linhas.first().taxaValor + linhas.first().intermediacao;
             intermediacaoPorMes << linhas.first().intermediacao;
@@ -194,7 +195,8 @@ private slots:
         for (int mes = 1; mes <= 12; ++mes) {
             const QByteArray meses = r02.mid(190 + (mes - 1) * 42, 28);
             QCOMPARE(meses,
-                (Dimob::valor(agrupado.value(5)[mes]) + Dimob::valor(sozinho.value({5, 10, mes})))
+                (Dimob::valor(agrupado.value(5)[mes], OkExigido())
+                    + Dimob::valor(sozinho.value({5, 10, mes}), OkExigido()))
                     .toLatin1());
         }
     }

@@ -5,6 +5,7 @@
 #include "Imoveis.h"
 #include "Inicio.h"
 #include "InicioView.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 #include "Temas.h"
 #include "Usuarios.h"
@@ -457,7 +458,7 @@ private slots:
         bool ok = false;
         const QStringList lidos = doCard(Inicio::doCardDeContratos(hoje, &ok));
         QVERIFY(ok);
-        QCOMPARE(lidos, doCard(Inicio::contratosAtivos()));
+        QCOMPARE(lidos, doCard(Inicio::contratosAtivos(OkExigido())));
         QCOMPARE(lidos.size(), 6);
     }
 

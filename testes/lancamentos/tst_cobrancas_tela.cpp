@@ -123,6 +123,47 @@ private slots:
         Usuarios::sair();
     }
 
+    // Uma leitura que falha não vira lista vazia nem multa e juros padrão: o
+    // resumo diz o que não foi lido e nenhum valor do dia aparece.
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("multa e juros do condomínio")
+            << "condominio_config"
+            << "Não foi possível ler a multa e os juros do condomínio.";
+        QTest::newRow("lançamentos") << "lancamentos"
+                                     << "Não foi possível ler as cobranças: ";
+        QTest::newRow("contratos") << "contratos"
+                                   << "Não foi possível ler as cobranças: ";
+    }
+    void leituraQueFalha()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, dito);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        // A cota 30 do condomínio 20 (multa 10 %, juros 5 %), vencida há 5 dias.
+        QVERIFY(sql("INSERT INTO grupos (id, nome, tipo) VALUES (20, 'Edifício Sol', "
+                    "'condominio')"));
+        QVERIFY(sql("INSERT INTO imoveis (id, identificacao, id_grupo) VALUES (21, 'Apto 1', 20)"));
+        QVERIFY(sql("INSERT INTO cotas (id, id_imovel, id_responsavel) VALUES (30, 21, 1)"));
+        QVERIFY(sql("INSERT INTO condominio_config (id_grupo, multa_pct, juros_mes_pct) VALUES "
+                    "(20, 10, 5)"));
+        QVERIFY(
+            sql("INSERT INTO lancamentos (id, competencia, id_pessoa, id_imovel, id_cota, tipo, "
+                "descricao, valor, vencimento, situacao) VALUES (40, ?, 1, 21, 30, "
+                "'condominio', 'Cota', '1000.00', ?, 'aberto')",
+                {mes(), dia(-5)}));
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        Tela t;
+        t.todos->setChecked(true);
+        QTRY_VERIFY(t.resumo->text().contains(dito));
+        QCOMPARE(t.tabela->model()->rowCount(), 0);
+        QVERIFY(!t.resumo->text().contains(QStringLiteral("R$")));
+        QVERIFY(!t.resumo->text().contains(QStringLiteral("em aberto")));
+    }
+
     void linhasDeTodosEmAberto()
     {
         Apoio::BancoTeste banco;

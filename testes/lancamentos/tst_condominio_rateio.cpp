@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Condominio.h"
 #include "Dinheiro.h"
+#include "OkExigido.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -205,8 +206,8 @@ private slots:
         bool ok = false;
         QCOMPARE(Condominio::totalDespesas(1, "2025-02", true, &ok), qint64(30));
         QVERIFY(ok);
-        QCOMPARE(Condominio::totalDespesas(1, "2025-02", false), qint64(530));
-        QCOMPARE(Condominio::totalDespesas(1, "2025-04", false), qint64(0));
+        QCOMPARE(Condominio::totalDespesas(1, "2025-02", false, OkExigido()), qint64(530));
+        QCOMPARE(Condominio::totalDespesas(1, "2025-04", false, OkExigido()), qint64(0));
         QVERIFY(sql("DROP TABLE condominio_despesas"));
         QCOMPARE(Condominio::totalDespesas(1, "2025-02", true, &ok), qint64(0));
         QVERIFY(!ok);

@@ -2,6 +2,7 @@
 #include "CfgApp.h"
 #include "Cobranca.h"
 #include "CobrancasLista.h"
+#include "OkExigido.h"
 
 #include <QJsonDocument>
 #include <QSqlError>
@@ -84,7 +85,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montar());
-        const Cobranca::Atraso a = Cobranca::atraso(lancamento, dia);
+        const Cobranca::Atraso a = Cobranca::atraso(lancamento, dia, OkExigido());
         QCOMPARE(a.dias, dias);
         QCOMPARE(a.multa, multa);
         QCOMPARE(a.juros, juros);

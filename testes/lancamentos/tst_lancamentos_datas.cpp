@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "CfgApp.h"
 #include "Lancamentos.h"
+#include "OkExigido.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -203,11 +204,11 @@ private slots:
                        "(4, '2025-03', 1, 0, 7, 'condominio', 'aberto')"));
         bool ok = false;
         QVERIFY(Lancamentos::existe("id_contrato", 7, "2025-03", "aluguel", &ok) && ok);
-        QVERIFY(Lancamentos::existe("id_contrato", 7, "2025-04", "aluguel"));
+        QVERIFY(Lancamentos::existe("id_contrato", 7, "2025-04", "aluguel", OkExigido()));
         QVERIFY(!Lancamentos::existe("id_contrato", 7, "2025-05", "aluguel", &ok));
         QVERIFY(ok);
-        QVERIFY(!Lancamentos::existe("id_contrato", 7, "2025-03", "condominio"));
-        QVERIFY(Lancamentos::existe("id_cota", 7, "2025-03", "condominio"));
+        QVERIFY(!Lancamentos::existe("id_contrato", 7, "2025-03", "condominio", OkExigido()));
+        QVERIFY(Lancamentos::existe("id_cota", 7, "2025-03", "condominio", OkExigido()));
         // Só as duas colunas do programa vão para o texto do SQL.
         QVERIFY(!Lancamentos::existe("1 = 1 OR id_contrato", 7, "2025-03", "aluguel", &ok));
         QVERIFY(!ok);
@@ -236,7 +237,7 @@ private slots:
         QVERIFY(QSqlDatabase::database().transaction());
         QVERIFY2(Lancamentos::salvarEncargos(1, {mantida, nova}, &erro), qPrintable(erro));
         QVERIFY(QSqlDatabase::database().commit());
-        const QList<Lancamentos::Encargo> lidas = Lancamentos::encargosDoContrato(1);
+        const QList<Lancamentos::Encargo> lidas = Lancamentos::encargosDoContrato(1, OkExigido());
         QCOMPARE(lidas.size(), 2);
         QCOMPARE(lidas[0].id, qint64(6));
         QCOMPARE(lidas[0].descricao, QStringLiteral("Água  da rua"));
@@ -249,8 +250,8 @@ private slots:
         QCOMPARE(lidas[1].inicio, QString());
         // A lista vazia apaga as do contrato e não mexe nas de outro.
         QVERIFY(Lancamentos::salvarEncargos(1, {}, &erro));
-        QVERIFY(Lancamentos::encargosDoContrato(1).isEmpty());
-        QCOMPARE(Lancamentos::encargosDoContrato(2).size(), 1);
+        QVERIFY(Lancamentos::encargosDoContrato(1, OkExigido()).isEmpty());
+        QCOMPARE(Lancamentos::encargosDoContrato(2, OkExigido()).size(), 1);
         // Sem conseguir ler as atuais, não grava nada.
         QVERIFY(q.exec("DROP TABLE contrato_encargos"));
         QVERIFY(!Lancamentos::salvarEncargos(2, {nova}, &erro));

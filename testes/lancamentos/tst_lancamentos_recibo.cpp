@@ -3,6 +3,7 @@
 #include "Imoveis.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Programa.h"
 #include "Recibo.h"
 #include "ReciboTela.h"
@@ -99,7 +100,7 @@ private slots:
         QVERIFY(montar());
         if (semEscritorio)
             QVERIFY(sql("DELETE FROM meu_cadastro"));
-        const Recibo::Emitente e = Recibo::emitente(imovel, cota);
+        const Recibo::Emitente e = Recibo::emitente(imovel, cota, OkExigido());
         QCOMPARE(e.nome, nome);
         QCOMPARE(e.documento, documento);
     }
@@ -110,7 +111,7 @@ private slots:
         QVERIFY(montar());
         QVERIFY(sql("UPDATE pessoas SET cpf_cnpj = '11.222.333/0001-44', tipo_pessoa = 'PJ' WHERE "
                     "id = 2"));
-        QCOMPARE(Recibo::emitente(10, 0).documento,
+        QCOMPARE(Recibo::emitente(10, 0, OkExigido()).documento,
             QStringLiteral("CPF 111.111.111-11, CNPJ 11.222.333/0001-44"));
     }
 

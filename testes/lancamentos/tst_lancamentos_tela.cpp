@@ -174,6 +174,31 @@ private slots:
                 resumo->palette()));
     }
 
+    // Sem ler o mês (ou os imóveis dele), o resumo diz que não leu, em vez de
+    // "Nada lançado".
+    void mesQueNaoFoiLido_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("lançamentos") << "lancamentos";
+        QTest::newRow("pessoas") << "pessoas";
+        QTest::newRow("imóveis") << "imoveis";
+    }
+    void mesQueNaoFoiLido()
+    {
+        QFETCH(QString, tabela);
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        LancamentosView v(nullptr);
+        auto* resumo = v.findChild<QLabel*>(QStringLiteral("resumo"));
+        QVERIFY2(resumo->text().startsWith(
+                     QStringLiteral("Não foi possível ler os lançamentos do mês: ")),
+            qPrintable(resumo->text()));
+        QVERIFY(!resumo->text().contains(QStringLiteral("Nada lançado")));
+        QVERIFY(!resumo->text().contains(QStringLiteral("R$")));
+        QCOMPARE(v.findChild<QTableView*>(QStringLiteral("tabela"))->model()->rowCount(), 0);
+    }
+
     void mesSemNadaESoCancelados()
     {
         Apoio::BancoTeste banco;

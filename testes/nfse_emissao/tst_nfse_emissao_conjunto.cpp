@@ -5,6 +5,7 @@
 #include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "Nfse.h"
+#include "OkExigido.h"
 #include "OrvalisNfse.h"
 #include "Texto.h"
 #include "Transacao.h"
@@ -365,8 +366,8 @@ QList<Nfse::Linha> taxasPorLinha(qint64 chave, const QString& mes, const QString
         v.addBindValue(mes + "-%");
         v.exec();
         while (v.next()) {
-            const Vendas::Venda venda = Vendas::carregar(v.value(0).toLongLong());
-            const qint64 pagador = venda.idPagadorComissao();
+            const Vendas::Venda venda = Vendas::carregar(v.value(0).toLongLong(), OkExigido());
+            const qint64 pagador = venda.idPagadorComissao(OkExigido());
             const qint64 comissao
                 = Dinheiro::deReais(venda.valor / 100.0 * venda.comissaoPct / 100.0);
             if (pagador <= 0 || comissao < 1)
@@ -391,7 +392,7 @@ QList<Nfse::Linha> taxasPorLinha(qint64 chave, const QString& mes, const QString
 QList<Nfse::Linha> alugueisPorLinha(qint64 chave, const QString& mes, const QString& ambiente)
 {
     // A consulta dos aluguéis já é uma só; por linha, só a nota de cada pagador.
-    QList<Nfse::Linha> r = Nfse::linhasAluguelDoProprietario(chave, mes, ambiente);
+    QList<Nfse::Linha> r = Nfse::linhasAluguelDoProprietario(chave, mes, ambiente, OkExigido());
     for (Nfse::Linha& l : r) {
         l.idNota = 0;
         l.situacao.clear();
@@ -459,7 +460,7 @@ private slots:
         QFETCH(qint64, chave);
         QFETCH(QString, mes);
         QFETCH(QString, ambiente);
-        const QList<Nfse::Linha> conjunto = Nfse::linhasDoMes(chave, mes, ambiente);
+        const QList<Nfse::Linha> conjunto = Nfse::linhasDoMes(chave, mes, ambiente, OkExigido());
         const QList<Nfse::Linha> porLinha = chave > 0 ? condominioPorLinha(chave, mes, ambiente)
             : chave < -10                             ? alugueisPorLinha(chave, mes, ambiente)
                                                       : taxasPorLinha(chave, mes, ambiente);
@@ -468,11 +469,12 @@ private slots:
         // A linha de um id só, lida sozinha, é a mesma da lista do mês.
         for (const Nfse::Linha& l : conjunto) {
             Nfse::Linha sozinha;
-            QVERIFY(Nfse::linhaDoMes(chave, mes, ambiente, Nfse::idDaLinha(l), &sozinha));
+            QVERIFY(
+                Nfse::linhaDoMes(chave, mes, ambiente, Nfse::idDaLinha(l), &sozinha, OkExigido()));
             QVERIFY2(sozinha == l, qPrintable(QString::number(Nfse::idDaLinha(l))));
         }
         Nfse::Linha nenhuma;
-        QVERIFY(!Nfse::linhaDoMes(chave, mes, ambiente, 99999, &nenhuma));
+        QVERIFY(!Nfse::linhaDoMes(chave, mes, ambiente, 99999, &nenhuma, OkExigido()));
     }
 
     // O escritório gerado tem de tudo: senão a comparação não prova nada.
@@ -480,7 +482,8 @@ private slots:
     {
         int linhas = 0, comNota = 0, detalhes = 0, vendas = 0;
         for (qint64 chave : {qint64(5), qint64(0), qint64(-1), qint64(-11), qint64(-12)}) {
-            for (const Nfse::Linha& l : Nfse::linhasDoMes(chave, meses[1], QStringLiteral("2"))) {
+            for (const Nfse::Linha& l :
+                Nfse::linhasDoMes(chave, meses[1], QStringLiteral("2"), OkExigido())) {
                 ++linhas;
                 comNota += l.idNota > 0;
                 detalhes += l.detalhes.size();

@@ -2,6 +2,7 @@
 #include "Condominio.h"
 #include "Dinheiro.h"
 #include "Nfse.h"
+#include "OkExigido.h"
 
 #include "Vendas.h"
 
@@ -343,7 +344,8 @@ private slots:
         QVERIFY(montarCondominio());
         for (const QString& comando : preparo)
             QVERIFY2(sql(comando), qPrintable(comando));
-        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), ambiente);
+        const QList<Nfse::Linha> lidas
+            = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), ambiente, OkExigido());
         QCOMPARE(resumos(lidas, resumoCota), linhas);
         QCOMPARE(::problemas(lidas), problemas);
         for (const Nfse::Linha& l : lidas) {
@@ -379,7 +381,8 @@ private slots:
         QVERIFY(montarCondominio());
         QVERIFY(sql(QStringLiteral("UPDATE pessoas SET cpf_cnpj = '%1' WHERE id = 2").arg(cnpj)));
         QVERIFY(sql(lanc(1, 102, "condominio", "", "300", "2026-03-10")));
-        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
+        const QList<Nfse::Linha> lidas
+            = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2", OkExigido());
         QCOMPARE(lidas.size(), 1);
         QCOMPARE(Nfse::validarLinha(lidas.first()), problema);
     }
@@ -397,7 +400,8 @@ private slots:
         QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (60, 4, "
                     "'locatario')"));
         QVERIFY(sql(lanc(1, 103, "condominio", "", "300", "2026-03-10")));
-        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2");
+        const QList<Nfse::Linha> lidas
+            = Nfse::linhasDoMes(5, QStringLiteral("2026-03"), "2", OkExigido());
         QCOMPARE(lidas.size(), 1);
         bool ok = false;
         QCOMPARE(lidas.first().idPessoa, Condominio::pagador(53, 0, &ok));
@@ -491,10 +495,10 @@ private slots:
         const QString mes = QTest::currentDataTag() == QByteArray("mês sem repasses")
             ? QStringLiteral("2026-05")
             : QStringLiteral("2026-03");
-        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(chave, mes, ambiente);
+        const QList<Nfse::Linha> lidas = Nfse::linhasDoMes(chave, mes, ambiente, OkExigido());
         QCOMPARE(resumos(lidas, resumo), linhas);
         // -10 e acima não são chave de proprietário: o dono 0 não tem imóvel.
-        QVERIFY(Nfse::linhasAluguelDoProprietario(-10, mes, ambiente).isEmpty());
+        QVERIFY(Nfse::linhasAluguelDoProprietario(-10, mes, ambiente, OkExigido()).isEmpty());
         for (const Nfse::Linha& l : lidas) {
             QCOMPARE(l.idCota, qint64(0));
             QVERIFY(l.vencimento.isNull());

@@ -291,6 +291,37 @@ private slots:
         QVERIFY(lido(t.ambiente).startsWith(QStringLiteral("Ambiente: TESTE")));
     }
 
+    // Uma leitura do mês que falha não vira "nenhuma cobrança": o resumo diz que
+    // não leu, e a tabela fica vazia.
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<qint64>("chave");
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("cotas do condomínio") << qint64(5) << "cotas";
+        QTest::newRow("lançamentos do condomínio") << qint64(5) << "lancamentos";
+        QTest::newRow("notas do condomínio") << qint64(5) << "nfse_notas";
+        QTest::newRow("repasses da administração") << qint64(0) << "repasses";
+        QTest::newRow("pessoas da administração") << qint64(0) << "pessoas";
+        QTest::newRow("repasses da intermediação") << qint64(-1) << "repasses";
+    }
+
+    void leituraQueFalha()
+    {
+        QFETCH(qint64, chave);
+        QFETCH(QString, tabela);
+        QVERIFY(montar());
+        Tela t;
+        t.tela.show();
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        // Outra chave e volta: a tela relê o mês.
+        QVERIFY(t.tela.selecionarChave(chave == 7 ? 5 : 7));
+        QVERIFY(t.tela.selecionarChave(chave));
+        QTRY_COMPARE(lido(t.resumo),
+            QStringLiteral("Não foi possível ler as cobranças e as notas deste mês. Tente de novo; "
+                           "se continuar, feche e abra o programa."));
+        QCOMPARE(t.linhas(), 0);
+    }
+
     void linhas_data()
     {
         QTest::addColumn<qint64>("cota");

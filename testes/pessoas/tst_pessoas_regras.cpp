@@ -2,6 +2,7 @@
 #include "Apoio.h"
 #include "ApoioPessoas.h"
 #include "Escritorio.h"
+#include "OkExigido.h"
 #include "Pessoas.h"
 
 #include <QDate>
@@ -335,11 +336,12 @@ void TestePessoasRegras::escolhaComPapelVemPrimeiro()
                                "'corretor'), (2, 'corretor')")));
     QStringList ordem;
     for (const Pessoas::Escolha& e :
-        Pessoas::buscarParaEscolha(QString(), 0, QStringLiteral("corretor")))
+        Pessoas::buscarParaEscolha(QString(), 0, QStringLiteral("corretor"), OkExigido()))
         ordem << e.nome + (e.temPapel ? QStringLiteral("*") : QString());
     QCOMPARE(ordem, QStringList({"bruno*", "Carla*", "Ana", "Ângela"}));
     ordem.clear();
-    for (const Pessoas::Escolha& e : Pessoas::buscarParaEscolha(QString(), 0, QString()))
+    for (const Pessoas::Escolha& e :
+        Pessoas::buscarParaEscolha(QString(), 0, QString(), OkExigido()))
         ordem << e.nome;
     QCOMPARE(ordem, QStringList({"Ana", "Ângela", "bruno", "Carla"}));
 }

@@ -3,6 +3,7 @@
 #include "CfgApp.h"
 #include "ContasPagar.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 
 #include <QFile>
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT competencia, id_contrato, descricao, valor, tipo "
                               "FROM repasse_descontos"),
             QStringLiteral("2025-04|5|Conserto do chuveiro|150|iptu"));
-        c = ContasPagar::carregar(c.id);
+        c = ContasPagar::carregar(c.id, OkExigido());
         QCOMPARE(c.tipoDesconto, QStringLiteral("iptu"));
         QVERIFY(c.id_desconto > 0);
 
@@ -127,7 +128,7 @@ private slots:
         QVERIFY2(ContasPagar::salvar(c, &erro) == c.id, qPrintable(erro));
         QCOMPARE(
             Apoio::valor("SELECT COUNT(*) FROM repasse_descontos").toInt(), temDesconto ? 1 : 0);
-        QCOMPARE(ContasPagar::carregar(c.id).id_desconto > 0, temDesconto);
+        QCOMPARE(ContasPagar::carregar(c.id, OkExigido()).id_desconto > 0, temDesconto);
     }
 
     void descontoApagadoNoutroLugarVoltaETextoPadrao()
@@ -142,11 +143,11 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT competencia, descricao, tipo FROM repasse_descontos"),
             QStringLiteral("2025-02|Conserto|conserto"));
         QVERIFY(Apoio::sql("DELETE FROM repasse_descontos"));
-        c = ContasPagar::carregar(c.id);
+        c = ContasPagar::carregar(c.id, OkExigido());
         QVERIFY(ContasPagar::salvar(c) > 0);
         const qint64 novo = Apoio::valor("SELECT id FROM repasse_descontos").toLongLong();
         QVERIFY(novo > 0);
-        QCOMPARE(ContasPagar::carregar(c.id).id_desconto, novo);
+        QCOMPARE(ContasPagar::carregar(c.id, OkExigido()).id_desconto, novo);
     }
 
     void salvarQueFalhaNaoDeixaDesconto()
@@ -287,7 +288,7 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT desde IS NULL, ate IS NULL, desde, ate FROM "
                               "contas_pagar_recorrentes WHERE descricao = 'Antiga'"),
             QStringLiteral("0|0||"));
-        const QList<ContasPagar::Recorrente> lista = ContasPagar::recorrentes();
+        const QList<ContasPagar::Recorrente> lista = ContasPagar::recorrentes(OkExigido());
         QCOMPARE(lista.size(), 2);
         QCOMPARE(lista[0].descricao, QStringLiteral("Aluguel do escritório"));
         QCOMPARE(lista[0].dia, 28);
@@ -432,13 +433,13 @@ private slots:
             return n.join(", ");
         };
         const QDate fim = mes.addMonths(1).addDays(-1);
-        QCOMPARE(nomes(ContasPagar::listar("apagar", mes, fim, QString())),
+        QCOMPARE(nomes(ContasPagar::listar("apagar", mes, fim, QString(), OkExigido())),
             QStringLiteral("sem vencimento, vencida antes, do mês"));
-        QCOMPARE(nomes(ContasPagar::listar("pagas", mes, fim, QString())),
+        QCOMPARE(nomes(ContasPagar::listar("pagas", mes, fim, QString(), OkExigido())),
             QStringLiteral("paga depois, paga antes"));
-        QCOMPARE(nomes(ContasPagar::listar("todas", mes, fim, QString())),
+        QCOMPARE(nomes(ContasPagar::listar("todas", mes, fim, QString(), OkExigido())),
             QStringLiteral("paga antes, paga depois, do mês"));
-        QCOMPARE(ContasPagar::listar("todas", QDate(), QDate(), "repasse").size(), 0);
+        QCOMPARE(ContasPagar::listar("todas", QDate(), QDate(), "repasse", OkExigido()).size(), 0);
     }
 
     void dadosParaPagar()
@@ -486,7 +487,7 @@ private slots:
                          {c.id}),
                 QStringLiteral("conta_pagar|1|Comprovante - Luz 03-2025 - 05-03-2025.pdf|%1")
                     .arg(tamanho));
-            QVERIFY(ContasPagar::carregar(c.id).id_doc_comprovante > 0);
+            QVERIFY(ContasPagar::carregar(c.id, OkExigido()).id_doc_comprovante > 0);
         } else {
             QCOMPARE(erro,
                 QStringLiteral("O arquivo escolhido tem 5.242.881 bytes, e um comprovante (um PDF "

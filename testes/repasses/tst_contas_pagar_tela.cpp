@@ -7,6 +7,7 @@
 #include "FluxoCaixa.h"
 #include "FluxoCaixaView.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
@@ -84,7 +85,7 @@ private slots:
                            "('Vencida antes', ?, '10.00'), ('Do dia 1', ?, '20.00')",
             {mes.addDays(-3).toString("yyyy-MM-dd"), data(1)}));
 
-        const QList<FluxoCaixa::Movimento> m = FluxoCaixa::movimentos(mes, true);
+        const QList<FluxoCaixa::Movimento> m = FluxoCaixa::movimentos(mes, true, OkExigido());
         QStringList linhas;
         for (const FluxoCaixa::Movimento& x : m)
             linhas << QStringLiteral("%1 %2 %3 %4")
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(linhas,
             QStringList({"1 (a pagar) Do dia 1 0 2000", "2 Luz - Pagador 0 3000",
                 "5 Recebido -  8000 0", "5 (a receber) Aberto - Pagador 6000 0"}));
-        QCOMPARE(FluxoCaixa::movimentos(mes, false).size(), 2);
+        QCOMPARE(FluxoCaixa::movimentos(mes, false, OkExigido()).size(), 2);
 
         FluxoCaixaView v(nullptr);
         auto* resumo = v.findChild<QLabel*>("resumo");
@@ -350,7 +351,7 @@ private slots:
             Modais::botao(ficha, "Salvar")->click();
         });
         v.editarConta(c.id);
-        const ContasPagar::Conta depois = ContasPagar::carregar(c.id);
+        const ContasPagar::Conta depois = ContasPagar::carregar(c.id, OkExigido());
         QCOMPARE(depois.id_imovel, qint64(2));
         QCOMPARE(depois.id_contrato, novoTemContrato ? qint64(6) : qint64(0));
         QCOMPARE(depois.descontar_repasse, novoTemContrato);

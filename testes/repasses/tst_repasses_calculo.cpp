@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 #include "Texto.h"
 
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(lancamento(5, "iptu", "2025-03", "100.00", "2025-03-11", "IPTU 3/10"));
         QVERIFY(Repasses::incluirDesconto("2025-03", 5, "conserto", "Chuveiro", 5000));
 
-        const QList<Repasses::Linha> linhas = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> linhas = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(linhas.size(), 2);
         // Ordem pelo nome do proprietário.
         QCOMPARE(linhas[0].proprietario, QStringLiteral("Ana Souza"));
@@ -114,17 +115,18 @@ private slots:
         QVERIFY(dono(1, 99, "50")); // sem cadastro em pessoas: a parte dele fica à parte
         QVERIFY(lancamento(5, "aluguel", "2025-03", "800.00", "2025-03-10"));
 
-        const QList<Repasses::Linha> linhas = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> linhas = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(linhas.size(), 3);
         QCOMPARE(linhas[0].proprietario, Repasses::semCadastro(99));
         QCOMPARE(linhas[1].proprietario, QStringLiteral("Ana Souza"));
         QCOMPARE(linhas[2].proprietario, QStringLiteral("Bruno Lima"));
         for (const Repasses::Linha& l : linhas)
             QCOMPARE(l.inquilino, inquilino);
-        const QList<Repasses::Linha> doContrato = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> doContrato
+            = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         QCOMPARE(doContrato.size(), 3);
         QCOMPARE(doContrato[0].inquilino, inquilino);
-        QCOMPARE(Repasses::calcularContrato(5, "2025-03").inquilino, inquilino);
+        QCOMPARE(Repasses::calcularContrato(5, "2025-03", OkExigido()).inquilino, inquilino);
     }
 
     void intermediacaoNoPrimeiroAluguel_data()
@@ -144,7 +146,7 @@ private slots:
         QVERIFY(lancamento(5, "aluguel", "2025-03", "900.00", pagoEm));
         QVERIFY(lancamento(5, "aluguel", "2025-04", "900.00", "2025-04-05"));
 
-        const QList<Repasses::Linha> marco = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> marco = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(marco.size(), 1);
         QCOMPARE(marco[0].recebido, qint64(90000));
         QCOMPARE(marco[0].baseTaxa, qint64(0));
@@ -152,7 +154,7 @@ private slots:
         QCOMPARE(marco[0].intermediacao, qint64(45000));
         QCOMPARE(marco[0].valor, qint64(45000));
 
-        const QList<Repasses::Linha> abril = Repasses::calcularMes("2025-04");
+        const QList<Repasses::Linha> abril = Repasses::calcularMes("2025-04", OkExigido());
         QCOMPARE(abril.size(), 1);
         QCOMPARE(abril[0].baseTaxa, qint64(90000));
         QCOMPARE(abril[0].taxaValor, qint64(9000));
@@ -167,11 +169,11 @@ private slots:
         QVERIFY(lancamento(5, "aluguel", "2025-03", "400.00", "2025-03-28"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "500.00", "2025-04-02"));
 
-        const QList<Repasses::Linha> marco = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> marco = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(marco.size(), 1);
         QCOMPARE(marco[0].intermediacao, qint64(45000));
         QCOMPARE(marco[0].taxaValor, qint64(0));
-        const QList<Repasses::Linha> abril = Repasses::calcularMes("2025-04");
+        const QList<Repasses::Linha> abril = Repasses::calcularMes("2025-04", OkExigido());
         QCOMPARE(abril.size(), 1);
         QCOMPARE(abril[0].intermediacao, qint64(0));
         QCOMPARE(abril[0].baseTaxa, qint64(0)); // a segunda parte também fica fora da base
@@ -183,7 +185,7 @@ private slots:
         QVERIFY(dono(1, 10, "100"));
         QVERIFY(contrato(5, 1, "10", "0.004"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "900.00", "2025-03-05"));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].intermediacao, qint64(0));
         QCOMPARE(l[0].taxaValor, qint64(9000));
@@ -217,7 +219,7 @@ private slots:
         QVERIFY(contrato(5, 1, "10"));
         // A competência do lançamento não importa: vale a data do pagamento.
         QVERIFY(lancamento(5, "aluguel", "2025-01", "100.00", pagoEm));
-        QCOMPARE(Repasses::calcularMes(competencia).size(), entra ? 1 : 0);
+        QCOMPARE(Repasses::calcularMes(competencia, OkExigido()).size(), entra ? 1 : 0);
     }
 
     void soLancamentosPagosERepassaveis()
@@ -228,7 +230,7 @@ private slots:
         QVERIFY(
             lancamento(5, "multa", "2025-03", "7.00", "2025-03-05", "", 0)); // fica no escritório
         QVERIFY(lancamento(5, "aluguel", "2025-04", "100.00", "")); // aberto
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].recebido, qint64(10000));
         QCOMPARE(l[0].entradas.size(), 1);
@@ -242,7 +244,7 @@ private slots:
         QVERIFY(dono(1, 11, "50"));
         QVERIFY(contrato(5, 1, "10"));
         QVERIFY(Repasses::incluirDesconto("2025-03", 5, "iptu", "IPTU 03/2025", 12001));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 2);
         for (const Repasses::Linha& x : l) {
             QCOMPARE(x.recebido, qint64(0));
@@ -256,7 +258,7 @@ private slots:
     {
         QVERIFY(contrato(5, 1, "10"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "100.00", "2025-03-05"));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].idPessoa, qint64(0));
         QCOMPARE(l[0].proprietario, Repasses::semProprietario);
@@ -299,7 +301,7 @@ private slots:
         QVERIFY(dono(1, 11, "50"));
         QVERIFY(contrato(5, 1, "0"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "100.01", "2025-03-05"));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 2);
         QCOMPARE(l[0].recebido, qint64(5001));
         QCOMPARE(l[1].recebido, qint64(5001));
@@ -310,7 +312,7 @@ private slots:
         QVERIFY(dono(1, 10, "0"));
         QVERIFY(contrato(5, 1, "10"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "100.00", "2025-03-05"));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].percentual, 100.0);
         QCOMPARE(l[0].recebido, qint64(10000));
@@ -322,7 +324,7 @@ private slots:
         QVERIFY(contrato(5, 1, "10"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "1000.00", "2025-03-05"));
         QVERIFY(Repasses::incluirDesconto("2025-03", 5, "outro", "Tarifa", 1000));
-        QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].valor, qint64(89000));
         QString erro;
@@ -330,9 +332,9 @@ private slots:
                      "2025-03", l[0], QDate(2025, 4, 2), "pix", "  comprovante 9  ", &erro),
             qPrintable(erro));
 
-        const qint64 idDesconto = Repasses::descontos("2025-03", 5).first().id;
+        const qint64 idDesconto = Repasses::descontos("2025-03", 5, OkExigido()).first().id;
         QVERIFY(Repasses::excluirDesconto(idDesconto));
-        l = Repasses::calcularMes("2025-03");
+        l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QVERIFY(l[0].idRepasse > 0);
         QCOMPARE(l[0].valor, qint64(89000));
@@ -345,13 +347,13 @@ private slots:
 
         // Um contrato só com repasse gravado continua no mês.
         QVERIFY(Apoio::sql("DELETE FROM lancamentos"));
-        l = Repasses::calcularMes("2025-03");
+        l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].valor, qint64(89000));
         QCOMPARE(l[0].valorCalculado, qint64(0));
 
         QVERIFY(Repasses::desfazer(l[0].idRepasse, &erro));
-        QVERIFY(Repasses::calcularMes("2025-03").isEmpty());
+        QVERIFY(Repasses::calcularMes("2025-03", OkExigido()).isEmpty());
     }
 
     // Uma leitura do mês que falha não vira um mês com linhas a menos (sem o
@@ -400,9 +402,9 @@ private slots:
         QVERIFY(contrato(6, 2, "10"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "1000.00", "2025-03-05"));
         QVERIFY(lancamento(6, "aluguel", "2025-03", "700.00", "2025-03-06"));
-        const QList<Repasses::Linha> mes = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> mes = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(mes.size(), 3);
-        const QList<Repasses::Linha> so5 = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> so5 = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         QCOMPARE(so5.size(), 2);
         for (const Repasses::Linha& l : so5) {
             const Repasses::Linha* m = linhaDe(mes, 5, l.idPessoa);
@@ -412,7 +414,7 @@ private slots:
             QCOMPARE(l.imovel, m->imovel);
             QCOMPARE(l.inquilino, m->inquilino);
         }
-        const Repasses::ContratoMes c = Repasses::calcularContrato(5, "2025-03");
+        const Repasses::ContratoMes c = Repasses::calcularContrato(5, "2025-03", OkExigido());
         QCOMPARE(c.recebido, qint64(100000));
         QCOMPARE(c.intermediacao, qint64(30000));
         QCOMPARE(c.baseTaxa, qint64(0));
@@ -424,15 +426,15 @@ private slots:
         QVERIFY(contrato(5, 1, "10"));
         const QString longo = QStringLiteral("  ") + QString(150, QLatin1Char('x'));
         QVERIFY(Repasses::incluirDesconto("2025-03", 5, "boleto", longo, 1));
-        const QList<Repasses::Desconto> d = Repasses::descontos("2025-03", 5);
+        const QList<Repasses::Desconto> d = Repasses::descontos("2025-03", 5, OkExigido());
         QCOMPARE(d.size(), 1);
         QCOMPARE(d[0].descricao, QString(120, QLatin1Char('x')));
         QCOMPARE(d[0].tipo, QStringLiteral("outro"));
         QVERIFY(Apoio::sql("UPDATE repasse_descontos SET tipo = ''"));
-        QCOMPARE(Repasses::descontos("2025-03", 5)[0].tipo, QStringLiteral("outro"));
+        QCOMPARE(Repasses::descontos("2025-03", 5, OkExigido())[0].tipo, QStringLiteral("outro"));
         QVERIFY(Repasses::excluirDesconto(d[0].id));
         QVERIFY(Repasses::excluirDesconto(d[0].id)); // já não existe: tudo bem
-        QVERIFY(Repasses::descontos("2025-03", 5).isEmpty());
+        QVERIFY(Repasses::descontos("2025-03", 5, OkExigido()).isEmpty());
     }
 
     void rotulosEAjudantes()
@@ -477,7 +479,7 @@ private slots:
                        "?, ?)",
                 {pagoAntes, pagoAntes.isEmpty() ? "0" : "123.00",
                     pagoAntes.isEmpty() ? "" : "boleto"}));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QString erro;
         QVERIFY2(Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 2), "pix", "", &erro),
             qPrintable(erro));
@@ -491,7 +493,7 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT repassado_em, forma, valor FROM repasses"),
             QStringLiteral("2025-04-02|pix|900"));
 
-        const qint64 id = Repasses::calcularMes("2025-03")[0].idRepasse;
+        const qint64 id = Repasses::calcularMes("2025-03", OkExigido())[0].idRepasse;
         QVERIFY2(Repasses::desfazer(id, &erro), qPrintable(erro));
         QCOMPARE(Apoio::texto("SELECT pago_em, valor_pago, forma FROM contas_pagar"),
             QStringLiteral("|0|"));
@@ -507,7 +509,7 @@ private slots:
                            "VALUES (1, 'Repasse', '2025-03|5|10', '900.00')"));
         QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE UPDATE ON contas_pagar "
                            "BEGIN SELECT RAISE(ABORT, 'conta travada'); END"));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QString erro;
         QVERIFY(!Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 2), "pix", "", &erro));
         QVERIFY2(erro.contains("conta travada"), qPrintable(erro));
@@ -519,7 +521,7 @@ private slots:
         QVERIFY(Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 2), "pix", "", &erro));
         QVERIFY(Apoio::sql("CREATE TRIGGER trava BEFORE UPDATE ON contas_pagar "
                            "BEGIN SELECT RAISE(ABORT, 'conta travada'); END"));
-        const qint64 id = Repasses::calcularMes("2025-03")[0].idRepasse;
+        const qint64 id = Repasses::calcularMes("2025-03", OkExigido())[0].idRepasse;
         QVERIFY(!Repasses::desfazer(id, &erro));
         QVERIFY2(erro.contains("conta travada"), qPrintable(erro));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasses").toInt(), 1);

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
 #include "ComissoesDeVenda.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 #include "Vendas.h"
 
@@ -42,7 +43,7 @@ private slots:
         QVERIFY(contrato(6, 2, "10", "300.00")); // sem corretor: sem linha
         QVERIFY(lancamento(5, "aluguel", "2025-03", "900.00", "2025-03-05"));
         QVERIFY(lancamento(6, "aluguel", "2025-03", "900.00", "2025-03-05"));
-        QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03");
+        QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03", OkExigido());
         QCOMPARE(c.size(), 1);
         QCOMPARE(c[0].idCorretor, qint64(30));
         QCOMPARE(c[0].corretor, QStringLiteral("Zeca Corretor"));
@@ -53,13 +54,13 @@ private slots:
         QVERIFY(!c[0].repasseFeito);
 
         // Feito só quando os dois proprietários repassaram.
-        const QList<Repasses::Linha> linhas = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> linhas = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         QCOMPARE(linhas.size(), 2);
         QVERIFY(Repasses::marcarRepassado("2025-03", linhas[0], QDate(2025, 4, 1), "pix", ""));
-        QVERIFY(!Repasses::comissoesCorretores("2025-03")[0].repasseFeito);
+        QVERIFY(!Repasses::comissoesCorretores("2025-03", OkExigido())[0].repasseFeito);
         QVERIFY(Repasses::marcarRepassado("2025-03", linhas[1], QDate(2025, 4, 1), "pix", ""));
-        QVERIFY(Repasses::comissoesCorretores("2025-03")[0].repasseFeito);
-        QVERIFY(Repasses::comissoesCorretores("2025-04").isEmpty());
+        QVERIFY(Repasses::comissoesCorretores("2025-03", OkExigido())[0].repasseFeito);
+        QVERIFY(Repasses::comissoesCorretores("2025-04", OkExigido()).isEmpty());
     }
 
     void vendas()
@@ -72,7 +73,7 @@ private slots:
             "(3, 2, '100000.00', '6', 31, '50', '2025-04-02', 'concluida'), "
             "(4, 2, '100000.00', '6', 31, '50', '', 'concluida'), "
             "(5, 1, '200000.00', '5', 31, '10', '2025-03-09', 'escritura')"));
-        const QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03");
+        const QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03", OkExigido());
         QCOMPARE(c.size(), 2);
         // Pelo nome do corretor, sem diferença de maiúsculas.
         QCOMPARE(c[0].corretor, QStringLiteral("alice corretora"));
@@ -95,12 +96,12 @@ private slots:
             "comissao_recebida_em, etapa) VALUES "
             "(1, 2, '300000.00', '6', 30, '25', '2025-03-20', 'concluida')"));
         ComissoesDeVenda::registrar({});
-        const QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03");
+        const QList<Repasses::Comissao> c = Repasses::comissoesCorretores("2025-03", OkExigido());
         Vendas::registrarExtensoes();
         QCOMPARE(c.size(), 1);
         QCOMPARE(c[0].descricao, QStringLiteral("Casa 1"));
         QCOMPARE(c[0].valor, qint64(18000));
-        QCOMPARE(Repasses::comissoesCorretores("2025-03").size(), 2);
+        QCOMPARE(Repasses::comissoesCorretores("2025-03", OkExigido()).size(), 2);
     }
 };
 

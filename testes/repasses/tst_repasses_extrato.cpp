@@ -3,6 +3,7 @@
 #include "Avisos.h"
 #include "Caixas.h"
 #include "CofreToken.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 
 #include <QJsonDocument>
@@ -84,7 +85,7 @@ class TstRepassesExtrato : public QObject
         QVERIFY(contrato(6, 2, "10"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "1000.00", "2025-03-05"));
         QVERIFY(Repasses::incluirDesconto("2025-03", 6, "conserto", "Cano <cozinha>", 2000));
-        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         for (const Repasses::Linha& x : l)
             if (x.idPessoa == 10)
                 QVERIFY(Repasses::marcarRepassado(

@@ -4,6 +4,7 @@
 #include "CampoValor.h"
 #include "CofreToken.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Repasses.h"
 #include "RepassesView.h"
 #include "Temas.h"
@@ -223,7 +224,7 @@ private slots:
             QStringLiteral("<b>A repassar:</b> R$ 900,00 (2 repasses) &nbsp;·&nbsp; <b>Já "
                            "repassado:</b> R$ 0,00 &nbsp;·&nbsp; <b>Taxas de administração do "
                            "mês:</b> R$ 150,00"));
-        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         QVERIFY(Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 2), "pix", ""));
         v.carregar();
         QVERIFY(totais->text().contains("R$ 450,00 (1 repasse) &nbsp;"));
@@ -258,7 +259,7 @@ private slots:
 
     void descontosTravadosPeloOutroDono()
     {
-        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         QVERIFY(Repasses::marcarRepassado("2025-03", l[0], QDate(2025, 4, 2), "pix", ""));
         RepassesView v(nullptr);
         mes(v);
@@ -330,7 +331,7 @@ private slots:
     void avisarJuntaOsDoisResultados()
     {
         QVERIFY(Apoio::sql("UPDATE pessoas SET avisar_whats = 0 WHERE id = 10"));
-        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         for (const Repasses::Linha& x : l)
             if (x.idPessoa == 10)
                 QVERIFY(Repasses::marcarRepassado("2025-03", x, QDate(2025, 4, 2), "pix", ""));
@@ -346,7 +347,7 @@ private slots:
 
     void telaFechadaAntesDaRespostaNaoMandaNemMostra()
     {
-        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5);
+        const QList<Repasses::Linha> l = Repasses::linhasDoContrato("2025-03", 5, OkExigido());
         for (const Repasses::Linha& x : l)
             if (x.idPessoa == 10)
                 QVERIFY(Repasses::marcarRepassado("2025-03", x, QDate(2025, 4, 2), "pix", ""));

@@ -7,6 +7,7 @@
 #include "Loteamentos.h"
 #include "LoteamentosAcoes.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "Usuarios.h"
 #include "Vendas.h"
@@ -116,7 +117,7 @@ private slots:
         const qint64 id = lote("A", "1", [&](Loteamentos::Lote& l) { l.situacao = situacao; });
         if (comVenda)
             ApoioLoteamentos::venda(900, id, QStringLiteral("sinal"));
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), false);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), false);
         QTEST(ficha.findChild<QDateEdit*>("reservadoAte")->isVisibleTo(&ficha), "reserva");
         QTEST(ficha.findChild<QComboBox*>("interessado")->isVisibleTo(&ficha), "pessoa");
         QTEST(ficha.findChild<QLabel*>("rotuloPessoa")->text(), "rotulo");
@@ -143,7 +144,7 @@ private slots:
 
     void mudarSituacaoMostraAsLinhas()
     {
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(lote("A", "1")), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(lote("A", "1"), OkExigido()), true);
         auto* s = ficha.findChild<QComboBox*>("situacao");
         escolher(s, QStringLiteral("reservado"));
         QVERIFY(ficha.findChild<QDateEdit*>("reservadoAte")->isVisibleTo(&ficha));
@@ -162,19 +163,19 @@ private slots:
     void declividadeZeroNaoSeSabe()
     {
         const qint64 id = lote("A", "1");
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         auto* d = ficha.findChild<QDoubleSpinBox*>("declividade");
         QCOMPARE(d->text(), QStringLiteral("—"));
         d->setValue(12.5);
         ficha.salvar();
         QVERIFY(ficha.alterado());
-        QCOMPARE(Loteamentos::carregarLote(id).declividadePct, 12.5);
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).declividadePct, 12.5);
 
-        FichaLote outra(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote outra(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         outra.findChild<QDoubleSpinBox*>("declividade")->setValue(0);
         outra.salvar();
         QVERIFY(outra.alterado());
-        QCOMPARE(Loteamentos::carregarLote(id).declividadePct, -1.0);
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).declividadePct, -1.0);
         QCOMPARE(outra.lote().declividadePct, -1.0);
     }
 
@@ -200,7 +201,7 @@ private slots:
         const qint64 id = lote("A", "1", [&](Loteamentos::Lote& l) { l.situacao = situacao; });
         if (comVenda)
             ApoioLoteamentos::venda(901, id, QStringLiteral("proposta"));
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         ficha.findChild<QDoubleSpinBox*>("area")->setValue(area);
         ficha.findChild<QLineEdit*>("caracteristicas")->setText(QStringLiteral("esquina"));
         ficha.salvar();
@@ -208,7 +209,8 @@ private slots:
             QVERIFY(m_c->vistas.isEmpty());
             QVERIFY(ficha.alterado());
             QCOMPARE(ficha.result(), int(QDialog::Accepted));
-            QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QStringLiteral("esquina"));
+            QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).caracteristicas,
+                QStringLiteral("esquina"));
             return;
         }
         QCOMPARE(m_c->vistas.size(), 1);
@@ -216,7 +218,7 @@ private slots:
         QCOMPARE(m_c->vistas.first().texto, mensagem);
         QVERIFY(!ficha.alterado());
         QVERIFY(ficha.editando());
-        QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QString());
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).caracteristicas, QString());
     }
 
     void duplicados_data()
@@ -249,22 +251,22 @@ private slots:
         lote("A", "12");
         lote("A", "1");
         const qint64 id = lote("B", "7");
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         ficha.findChild<QLineEdit*>("quadra")->setText(quadra);
         ficha.findChild<QLineEdit*>("numeroLote")->setText(numero);
         ficha.salvar();
         if (outro.isEmpty()) {
             QVERIFY(m_c->vistas.isEmpty());
             QVERIFY(ficha.alterado());
-            QCOMPARE(Loteamentos::lotes(m_g).size(), 3);
+            QCOMPARE(Loteamentos::lotes(m_g, OkExigido()).size(), 3);
             return;
         }
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().texto,
             QStringLiteral("Já existe este lote (%1) no loteamento.").arg(outro));
         QVERIFY(!ficha.alterado());
-        QCOMPARE(Loteamentos::carregarLote(id).quadra, QStringLiteral("B"));
-        QCOMPARE(Loteamentos::lotes(m_g).size(), 3);
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).quadra, QStringLiteral("B"));
+        QCOMPARE(Loteamentos::lotes(m_g, OkExigido()).size(), 3);
     }
 
     void retratoVeCadaMudanca_data()
@@ -287,7 +289,7 @@ private slots:
             l.areaTerrenoM2 = 12345.60;
             l.frenteM = 12.30;
         });
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), false);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), false);
         m_c->vistas.clear();
         Modais::botao(&ficha, "Alterar")->click();
         QVERIFY(ficha.editando());
@@ -330,7 +332,7 @@ private slots:
 
     void fecharSemMudancaNaoPergunta()
     {
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(lote("A", "1")), false);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(lote("A", "1"), OkExigido()), false);
         ficha.show();
         Modais::botao(&ficha, "Fechar")->click();
         QVERIFY(m_c->vistas.isEmpty());
@@ -347,7 +349,7 @@ private slots:
             l.reservadoAte = reserva;
             l.idInteressado = 50;
         });
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), false);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), false);
         Modais::botao(&ficha, "Alterar")->click();
         QVERIFY(!Modais::botao(&ficha, "Cancelar")->isHidden());
         auto* data = ficha.findChild<QDateEdit*>("reservadoAte");
@@ -403,7 +405,7 @@ private slots:
         const qint64 id = lote("A", "1");
         QVERIFY(Apoio::sql("CREATE TRIGGER recusa BEFORE UPDATE ON lote_dados BEGIN SELECT "
                            "RAISE(ABORT, 'disco cheio'); END"));
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         ficha.findChild<QLineEdit*>("caracteristicas")->setText(QStringLiteral("esquina"));
         ficha.salvar();
         QCOMPARE(m_c->vistas.size(), 1);
@@ -415,7 +417,7 @@ private slots:
         QVERIFY(ficha.editando());
         QVERIFY(!ficha.alterado());
         QCOMPARE(ficha.findChild<QLineEdit*>("caracteristicas")->text(), QStringLiteral("esquina"));
-        QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QString());
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).caracteristicas, QString());
     }
 
     void leiturasQueFalham()
@@ -433,11 +435,11 @@ private slots:
         // Sem a lista dos interessados, a pessoa do lote continua escolhida.
         QVERIFY(Apoio::sql("ALTER TABLE crm_interessados RENAME TO crm_fora"));
         {
-            FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+            FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
             QCOMPARE(ficha.findChild<QComboBox*>("interessado")->currentData().toLongLong(), 50);
             ficha.salvar();
             QVERIFY(ficha.alterado());
-            QCOMPARE(Loteamentos::carregarLote(id).idInteressado, 50);
+            QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).idInteressado, 50);
         }
         QVERIFY(Apoio::sql("ALTER TABLE crm_fora RENAME TO crm_interessados"));
 
@@ -453,7 +455,7 @@ private slots:
             QStringLiteral("Não foi possível ler os lotes do loteamento; nada foi apagado. Tente "
                            "de novo."));
         QVERIFY(Apoio::sql("ALTER TABLE lote_fora RENAME TO lote_dados"));
-        QCOMPARE(Loteamentos::lotes(m_g).size(), 2);
+        QCOMPARE(Loteamentos::lotes(m_g, OkExigido()).size(), 2);
     }
 
     // O desenho que não se lê: "Limpar tudo" para antes de perguntar, e os lotes
@@ -495,7 +497,7 @@ private slots:
         QCOMPARE(m_c->vistas.first().texto,
             QStringLiteral("O seu usuário pode só ver os imóveis (e os loteamentos)."));
         // Pedir para editar abre só para ver, sem aviso; "Alterar" recusa.
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         QVERIFY(!ficha.editando());
         QCOMPARE(m_c->vistas.size(), 1);
         Modais::botao(&ficha, "Alterar")->click();
@@ -527,7 +529,7 @@ private slots:
         if (comVenda)
             ApoioLoteamentos::venda(902, id, QStringLiteral("contrato"));
         Usuarios::definirAtual(usuario(2, nivel));
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), false);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), false);
         QPushButton* b = Modais::botao(&ficha, comVenda ? "Abrir a venda" : "Nova venda");
         QVERIFY(b);
         QCOMPARE(b->isEnabled(), ligado);
@@ -573,7 +575,7 @@ private slots:
             l.situacao = QStringLiteral("aguardando");
             l.idInteressado = 60;
         });
-        FichaLote ficha(nullptr, Loteamentos::carregarLote(id), true);
+        FichaLote ficha(nullptr, Loteamentos::carregarLote(id, OkExigido()), true);
         auto* pessoa = ficha.findChild<QComboBox*>("interessado");
         QCOMPARE(pessoa->currentData().toLongLong(), 60);
 
@@ -607,7 +609,7 @@ private slots:
         QVERIFY(lido);
         QVERIFY(Modais::botao(&ficha, "Salvar")->isEnabled());
         ficha.salvar();
-        QCOMPARE(Loteamentos::carregarLote(id).idInteressado, novo);
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).idInteressado, novo);
     }
 
     // ---- Limpar tudo e as conferências ----
@@ -622,7 +624,7 @@ private slots:
         ApoioLoteamentos::venda(910, ids.at(0), QStringLiteral("proposta"));
         ApoioLoteamentos::venda(911, ids.at(1), QStringLiteral("concluida"));
         for (int i = 2; i < 6; ++i) {
-            Loteamentos::Lote l = Loteamentos::carregarLote(ids.at(i));
+            Loteamentos::Lote l = Loteamentos::carregarLote(ids.at(i), OkExigido());
             l.situacao = i == 2 ? QStringLiteral("reservado") : QStringLiteral("aguardando");
             l.reservadoAte = QDate::currentDate().addDays(3);
             l.idInteressado = 70;
@@ -640,7 +642,7 @@ private slots:
                            "CNPJ e a matrícula (aba Dados), e os 6 lote(s) com venda, reserva, "
                            "interessado ou outro registro ligado (o histórico não pode ficar sem "
                            "eles).\n\nIsso não tem volta."));
-        QCOMPARE(Loteamentos::lotes(m_g).size(), 10);
+        QCOMPARE(Loteamentos::lotes(m_g, OkExigido()).size(), 10);
 
         m_c->resposta = 0;
         QVERIFY(LoteamentosAcoes::limparTudo(nullptr, m_g));
@@ -648,7 +650,7 @@ private slots:
             QStringLiteral("✅ Pronto: 4 lote(s) apagado(s).\n\nFicaram 6 lote(s) com venda ou "
                            "registro ligado.\n\nAgora: \"Importar lotes...\", \"Importar o "
                            "desenho...\" e a planta em \"Planta e lotes...\"."));
-        QCOMPARE(Loteamentos::lotes(m_g).size(), 6);
+        QCOMPARE(Loteamentos::lotes(m_g, OkExigido()).size(), 6);
     }
 
     void limparTudoSoMarcas()
@@ -664,7 +666,7 @@ private slots:
             qPrintable(m_c->vistas.first().texto));
         QVERIFY(m_c->vistas.last().texto.startsWith(
             "✅ Pronto: as marcas na planta apagadas.\n\nFicaram 1 lote(s) com venda"));
-        QVERIFY(!Loteamentos::carregarLote(id).marcado());
+        QVERIFY(!Loteamentos::carregarLote(id, OkExigido()).marcado());
     }
 
     void limparTudoSemNada()
@@ -683,7 +685,7 @@ private slots:
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().texto,
             QStringLiteral("O seu usuário pode só ver os imóveis (e os loteamentos)."));
-        QCOMPARE(Loteamentos::lotes(m_g).size(), 2);
+        QCOMPARE(Loteamentos::lotes(m_g, OkExigido()).size(), 2);
     }
 
     void temDesenhoOuPlanta_data()

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Loteamentos.h"
+#include "OkExigido.h"
 #include "Vendas.h"
 
 #include <QRandomGenerator>
@@ -170,7 +171,7 @@ private slots:
         const qint64 g = Loteamentos::criar(QStringLiteral("  Jardim   das Flores "),
             QStringLiteral("Lages"), QStringLiteral(" sc"), QStringLiteral(" 123 "), &erro);
         QVERIFY2(g > 0, qPrintable(erro));
-        const Loteamentos::Loteamento t = Loteamentos::carregar(g);
+        const Loteamentos::Loteamento t = Loteamentos::carregar(g, OkExigido());
         QCOMPARE(t.nome, QStringLiteral("Jardim das Flores"));
         QCOMPARE(t.uf, QStringLiteral("SC"));
         QCOMPARE(t.matricula, QStringLiteral("123"));
@@ -206,7 +207,7 @@ private slots:
         l.mapaX = 0.9;
         l.situacao = QStringLiteral("reservado");
         QVERIFY(Loteamentos::gravarLote(l, &erro));
-        const Loteamentos::Lote lido = Loteamentos::carregarLote(l.idImovel);
+        const Loteamentos::Lote lido = Loteamentos::carregarLote(l.idImovel, OkExigido());
         QCOMPARE(lido.mapaX, 0.5);
         QCOMPARE(lido.mapaY, 0.6);
         QCOMPARE(lido.reservadoAte, QDate(2026, 9, 1));
@@ -311,9 +312,9 @@ private slots:
             nomes << QStringLiteral("%1:%2").arg(l.nome).arg(l.totalLotes);
         QVERIFY(ok);
         QCOMPARE(nomes, QStringList({"águas claras:2", "Zona Sul:0"}));
-        QCOMPARE(Loteamentos::carregar(4).id, qint64(0));
-        QCOMPARE(Loteamentos::carregar(3).id, qint64(0));
-        QVERIFY(!Loteamentos::carregar(1).temPlanta);
+        QCOMPARE(Loteamentos::carregar(4, OkExigido()).id, qint64(0));
+        QCOMPARE(Loteamentos::carregar(3, OkExigido()).id, qint64(0));
+        QVERIFY(!Loteamentos::carregar(1, OkExigido()).temPlanta);
         const Loteamentos::Lote nenhum = Loteamentos::carregarLote(999, &ok);
         QVERIFY(ok);
         QCOMPARE(nenhum.idImovel, qint64(0));
@@ -329,7 +330,7 @@ private slots:
                            "(1, 'Zé', 'fechado'), (2, 'ana', 'novo'), (3, 'Álvaro', 'perdido'), "
                            "(4, 'Bia', 'visita')"));
         QStringList r;
-        for (const auto& p : Loteamentos::listaInteressados())
+        for (const auto& p : Loteamentos::listaInteressados(OkExigido()))
             r << p.second;
         QCOMPARE(r, QStringList({"ana", "Bia", "Álvaro (encerrado)", "Zé (encerrado)"}));
         bool lido = false;

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Loteamentos.h"
+#include "OkExigido.h"
 #include "Vendas.h"
 
 #include <QPainter>
@@ -55,8 +56,8 @@ private slots:
         QVERIFY(!lida.hasAlphaChannel());
         QCOMPARE(lida.size().width(), medidas(g).section('|', 0, 0).toInt());
         // A matrícula continua.
-        QCOMPARE(Loteamentos::carregar(g).matricula, QStringLiteral("77"));
-        QVERIFY(Loteamentos::carregar(g).temPlanta);
+        QCOMPARE(Loteamentos::carregar(g, OkExigido()).matricula, QStringLiteral("77"));
+        QVERIFY(Loteamentos::carregar(g, OkExigido()).temPlanta);
     }
 
     void ruidoCaiParaTresMil()
@@ -101,7 +102,7 @@ private slots:
             Apoio::texto("SELECT mapa_x, mapa_y IS NULL FROM lote_dados WHERE id_imovel = ?", {b}),
             QStringLiteral("0.4|1"));
         QVERIFY(Loteamentos::marcarNaPlanta(b, -1, -1, &erro));
-        QVERIFY(!Loteamentos::carregarLote(b).marcado());
+        QVERIFY(!Loteamentos::carregarLote(b, OkExigido()).marcado());
         // Um imóvel ainda sem dados de lote ganha a linha com a marca.
         QVERIFY(Apoio::sql("INSERT INTO imoveis (id, id_grupo, ativo) VALUES (900, ?, 1)", {g}));
         QVERIFY(Loteamentos::marcarNaPlanta(900, 0.2, 0.1, &erro));
@@ -113,7 +114,7 @@ private slots:
         for (int volta = 1; volta <= 4; ++volta) {
             QVERIFY2(Loteamentos::girarMarcas(g, &erro), qPrintable(erro));
             if (volta == 1) {
-                const Loteamentos::Lote l = Loteamentos::carregarLote(900);
+                const Loteamentos::Lote l = Loteamentos::carregarLote(900, OkExigido());
                 QCOMPARE(l.mapaX, 0.9);
                 QCOMPARE(l.mapaY, 0.2);
                 QCOMPARE(medidas(g), QStringLiteral("200|400"));
@@ -123,9 +124,9 @@ private slots:
                 QVERIFY(qGray(girada.pixel(5, 5)) > 170);
             }
         }
-        QVERIFY(qAbs(Loteamentos::carregarLote(900).mapaX - 0.2) < 1e-9);
-        QVERIFY(qAbs(Loteamentos::carregarLote(900).mapaY - 0.1) < 1e-9);
-        QVERIFY(!Loteamentos::carregarLote(b).marcado());
+        QVERIFY(qAbs(Loteamentos::carregarLote(900, OkExigido()).mapaX - 0.2) < 1e-9);
+        QVERIFY(qAbs(Loteamentos::carregarLote(900, OkExigido()).mapaY - 0.1) < 1e-9);
+        QVERIFY(!Loteamentos::carregarLote(b, OkExigido()).marcado());
         QCOMPARE(medidas(g), QStringLiteral("400|200"));
     }
 
@@ -155,11 +156,11 @@ private slots:
         QCOMPARE(r.lotesRestantes, 2);
         QCOMPARE(r.contornosApagados, 1);
         QVERIFY(!r.plantaApagada); // não havia planta
-        const QList<Loteamentos::Lote> ficaram = Loteamentos::lotes(g);
+        const QList<Loteamentos::Lote> ficaram = Loteamentos::lotes(g, OkExigido());
         QCOMPARE(ficaram.size(), 2);
         for (const Loteamentos::Lote& l : ficaram)
             QVERIFY(!l.marcado());
-        QCOMPARE(Loteamentos::carregar(g).matricula, QStringLiteral("M-1"));
+        QCOMPARE(Loteamentos::carregar(g, OkExigido()).matricula, QStringLiteral("M-1"));
 
         QImage imagem(100, 100, QImage::Format_RGB32);
         imagem.fill(Qt::gray);

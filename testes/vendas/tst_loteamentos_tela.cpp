@@ -11,6 +11,7 @@
 #include "LoteamentosView.h"
 #include "MapaLotesWidget.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "Texto.h"
 #include "Usuarios.h"
@@ -503,12 +504,12 @@ private slots:
         const QPoint onde = mapa->marcaNaTela(0.5, 0.4).toPoint();
         const QPointF esperado = mapa->fracaoNaPlanta(onde);
         QTest::mouseClick(mapa, Qt::LeftButton, {}, onde);
-        const Loteamentos::Lote marcado = Loteamentos::carregarLote(a3);
+        const Loteamentos::Lote marcado = Loteamentos::carregarLote(a3, OkExigido());
         QVERIFY(qAbs(marcado.mapaX - esperado.x()) < 1e-9);
         QVERIFY(qAbs(marcado.mapaY - esperado.y()) < 1e-9);
         // Um clique fora da imagem não marca nada.
         QTest::mouseClick(mapa, Qt::LeftButton, {}, mapa->marcaNaTela(1.2, 0.5).toPoint());
-        QCOMPARE(Loteamentos::carregarLote(a3).mapaX, marcado.mapaX);
+        QCOMPARE(Loteamentos::carregarLote(a3, OkExigido()).mapaX, marcado.mapaX);
         // Esc no mapa sai do modo de marcar; fora dele a tecla segue para a janela.
         QTest::keyClick(mapa, Qt::Key_Escape);
         QVERIFY(!v.modoMarcar());
@@ -663,7 +664,7 @@ private slots:
         // Sem planta e sem desenho: nada, sem aviso.
         Modais::botao(&v, "Girar a planta")->click();
         QVERIFY(m_c->vistas.isEmpty());
-        QCOMPARE(Loteamentos::carregarLote(id).mapaX, 0.25);
+        QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).mapaX, 0.25);
 
         planta(m_g, QSize(400, 300));
         v.carregarLoteamentos(m_g);
@@ -817,7 +818,8 @@ private slots:
         QVERIFY(ficha->vista);
         QVERIFY(editando);
         QVERIFY(mudou);
-        QCOMPARE(Loteamentos::carregarLote(id).caracteristicas, QStringLiteral("plano"));
+        QCOMPARE(
+            Loteamentos::carregarLote(id, OkExigido()).caracteristicas, QStringLiteral("plano"));
         // Um lote novo do grupo abre a ficha nova; fechada, nada mudou.
         auto nova = Modais::quandoAbrir([](QWidget* w) { Modais::botao(w, "Fechar")->click(); },
             nullptr, 5000, &FichaLote::staticMetaObject);
@@ -857,7 +859,7 @@ private slots:
         QCOMPARE(m_c->vistas.size(), 2);
         QCOMPARE(m_c->vistas.first().titulo, QStringLiteral("Limpar tudo"));
         QVERIFY(m_c->vistas.last().texto.startsWith("✅ Pronto: 1 lote(s) apagado(s)."));
-        QVERIFY(Loteamentos::carregarLote(id).idImovel == 0);
+        QVERIFY(Loteamentos::carregarLote(id, OkExigido()).idImovel == 0);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "OkExigido.h"
 #include "Vendas.h"
 
 #include <QTest>
@@ -79,7 +80,7 @@ private slots:
         Vendas::Venda antiga = nova();
         antiga.propostaEm = QDate(2026, 2, 3);
         QVERIFY(Vendas::salvar(antiga, &erro));
-        QCOMPARE(Vendas::carregar(antiga.id).propostaEm, QDate(2026, 2, 3));
+        QCOMPARE(Vendas::carregar(antiga.id, OkExigido()).propostaEm, QDate(2026, 2, 3));
 
         // Mudar nunca toca a etapa, as datas nem a comissão recebida.
         QVERIFY(Apoio::sql("UPDATE vendas SET etapa = 'sinal', sinal_em = '2026-03-01', "
@@ -93,7 +94,7 @@ private slots:
         mudada.idCorretor = 9;
         mudada.corretorPct = 25;
         QVERIFY2(Vendas::salvar(mudada, &erro), qPrintable(erro));
-        const Vendas::Venda lida = Vendas::carregar(v.id);
+        const Vendas::Venda lida = Vendas::carregar(v.id, OkExigido());
         QCOMPARE(lida.valor, qint64(31000050));
         QCOMPARE(lida.corretorPct, 25.0);
         QCOMPARE(lida.etapa, QStringLiteral("sinal"));
@@ -124,20 +125,20 @@ private slots:
             qPrintable(erro));
         // Pular etapas o modelo aceita (quem segura a ordem é a ficha).
         QVERIFY(Vendas::avancarEtapa(v.id, QStringLiteral("concluida"), {}, &erro));
-        const Vendas::Venda lida = Vendas::carregar(v.id);
+        const Vendas::Venda lida = Vendas::carregar(v.id, OkExigido());
         QCOMPARE(lida.etapa, QStringLiteral("concluida"));
         QCOMPARE(lida.aceitaEm, QDate(2026, 5, 6));
         QCOMPARE(lida.concluidaEm, QDate::currentDate());
 
         QVERIFY(Vendas::marcarComissaoRecebida(v.id, QDate(2026, 6, 7), &erro));
-        QCOMPARE(Vendas::carregar(v.id).comissaoRecebidaEm, QDate(2026, 6, 7));
+        QCOMPARE(Vendas::carregar(v.id, OkExigido()).comissaoRecebidaEm, QDate(2026, 6, 7));
         QVERIFY(Vendas::marcarComissaoRecebida(v.id, QDate(), &erro));
-        QVERIFY(!Vendas::carregar(v.id).comissaoRecebidaEm.isValid());
+        QVERIFY(!Vendas::carregar(v.id, OkExigido()).comissaoRecebidaEm.isValid());
         QVERIFY(Apoio::valor("SELECT comissao_recebida_em IS NULL FROM vendas WHERE id = ?", {v.id})
                     .toBool());
 
         QVERIFY(Vendas::anotar(v.id, QStringLiteral("  ") + QString(1500, QLatin1Char('x'))));
-        const QList<Vendas::Anotacao> notas = Vendas::andamento(v.id);
+        const QList<Vendas::Anotacao> notas = Vendas::andamento(v.id, OkExigido());
         QStringList textos;
         for (const Vendas::Anotacao& a : notas)
             textos << a.texto.left(40);
@@ -168,7 +169,7 @@ private slots:
         QVERIFY(!Vendas::avancarEtapa(v.id, QStringLiteral("aceita"), {}, &erro));
         QVERIFY(!erro.isEmpty());
         QVERIFY(!Vendas::marcarComissaoRecebida(v.id, QDate(2026, 1, 2), &erro));
-        const Vendas::Venda lida = Vendas::carregar(v.id);
+        const Vendas::Venda lida = Vendas::carregar(v.id, OkExigido());
         QCOMPARE(lida.etapa, QStringLiteral("proposta"));
         QVERIFY(!lida.aceitaEm.isValid());
         QVERIFY(!lida.comissaoRecebidaEm.isValid());
@@ -211,11 +212,11 @@ private slots:
         Vendas::Venda v = nova();
         v.idComprador = 44;
         v.comissaoPagaPor = QStringLiteral("comprador");
-        QCOMPARE(v.idPagadorComissao(), qint64(44));
+        QCOMPARE(v.idPagadorComissao(OkExigido()), qint64(44));
         v.comissaoPagaPor = QStringLiteral("vendedor");
-        QVERIFY(QList<qint64>({30, 31}).contains(v.idPagadorComissao()));
+        QVERIFY(QList<qint64>({30, 31}).contains(v.idPagadorComissao(OkExigido())));
         v.idImovel = 8;
-        QCOMPARE(v.idPagadorComissao(), qint64(40));
+        QCOMPARE(v.idPagadorComissao(OkExigido()), qint64(40));
         v.idImovel = 9; // sem dono
         bool ok = false;
         QCOMPARE(v.idPagadorComissao(&ok), qint64(0));

@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "OkExigido.h"
 #include "Vendas.h"
 
 #include <QTest>
@@ -36,17 +37,17 @@ private slots:
         QVERIFY(v.dataDaEtapa("nao_existe").isNull());
         // Só "comprador" faz o comprador pagar; o resto é o vendedor.
         QCOMPARE(v.comissaoPagaPor, QStringLiteral("vendedor"));
-        QCOMPARE(v.idPagadorComissao(), qint64(31)); // a maior parte do imóvel
+        QCOMPARE(v.idPagadorComissao(OkExigido()), qint64(31)); // a maior parte do imóvel
 
         Vendas::Venda doComprador = v;
         doComprador.comissaoPagaPor = QStringLiteral("comprador");
-        QCOMPARE(doComprador.idPagadorComissao(), qint64(44));
+        QCOMPARE(doComprador.idPagadorComissao(OkExigido()), qint64(44));
 
         const Vendas::Venda nenhuma = Vendas::carregar(99, &ok);
         QVERIFY(ok);
         QCOMPARE(nenhuma.id, qint64(0));
         QCOMPARE(nenhuma.valor, qint64(0));
-        QCOMPARE(nenhuma.idPagadorComissao(), qint64(0));
+        QCOMPARE(nenhuma.idPagadorComissao(OkExigido()), qint64(0));
     }
 
     void descricaoComEsemImovel()

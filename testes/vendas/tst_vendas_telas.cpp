@@ -5,6 +5,7 @@
 #include "Imoveis.h"
 #include "Loteamentos.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Usuarios.h"
 #include "VendaFicha.h"
 #include "Vendas.h"
@@ -144,7 +145,7 @@ private slots:
                 "Documento...", "Anotar...", "Alterar"}));
         QCOMPARE(
             botao(&ficha, "Avançar")->text(), QStringLiteral("Avançar para: Proposta aceita..."));
-        QCOMPARE(Vendas::andamento(ficha.venda().id).first().texto,
+        QCOMPARE(Vendas::andamento(ficha.venda().id, OkExigido()).first().texto,
             QStringLiteral("Venda registrada (proposta)."));
 
         ficha.carregar(venda(QStringLiteral("desistencia")));
@@ -171,7 +172,7 @@ private slots:
         QCOMPARE(m_caixas.size(), 1);
         QCOMPARE(m_caixas.last().texto,
             QStringLiteral("Escolha antes o comprador (Alterar → Escolher comprador)."));
-        QCOMPARE(Vendas::carregar(semComprador).etapa, QStringLiteral("proposta"));
+        QCOMPARE(Vendas::carregar(semComprador, OkExigido()).etapa, QStringLiteral("proposta"));
 
         const qint64 id = venda(QStringLiteral("escritura"));
         ficha.carregar(id);
@@ -179,7 +180,7 @@ private slots:
         auto cancelada = responderData({});
         botao(&ficha, "Avançar")->click();
         QVERIFY(cancelada->vista);
-        QCOMPARE(Vendas::carregar(id).etapa, QStringLiteral("escritura"));
+        QCOMPARE(Vendas::carregar(id, OkExigido()).etapa, QStringLiteral("escritura"));
         QCOMPARE(notas(id), 0);
         QCOMPARE(mudou.count(), 0);
 
@@ -187,7 +188,7 @@ private slots:
         botao(&ficha, "Avançar")->click();
         QVERIFY(aceita->vista);
         QCOMPARE(aceita->titulo, QStringLiteral("Concluída"));
-        const Vendas::Venda v = Vendas::carregar(id);
+        const Vendas::Venda v = Vendas::carregar(id, OkExigido());
         QCOMPARE(v.etapa, QStringLiteral("concluida"));
         QCOMPARE(v.concluidaEm, QDate(2026, 7, 8));
         QCOMPARE(mudou.count(), 1);
@@ -209,7 +210,7 @@ private slots:
         botao(&ficha, "Desfazer a comissão recebida")->click();
         QCOMPARE(m_caixas.last().texto, QStringLiteral("Desfazer o recebimento da comissão?"));
         QCOMPARE(notas(id), 0);
-        const Vendas::Venda v = Vendas::carregar(id);
+        const Vendas::Venda v = Vendas::carregar(id, OkExigido());
         QCOMPARE(v.etapa, QStringLiteral("sinal"));
         QCOMPARE(v.comissaoRecebidaEm, QDate(2026, 3, 3));
 
@@ -217,7 +218,7 @@ private slots:
         auto branca = responderTexto(QStringLiteral("   "), true);
         botao(&ficha, "Registrar desistência...")->click();
         QVERIFY(branca->vista);
-        QCOMPARE(Vendas::carregar(id).etapa, QStringLiteral("desistencia"));
+        QCOMPARE(Vendas::carregar(id, OkExigido()).etapa, QStringLiteral("desistencia"));
         QCOMPARE(notas(id), 1);
         QCOMPARE(ligados(&ficha), QStringList({"Documento...", "Anotar...", "Alterar"}));
     }
@@ -263,7 +264,7 @@ private slots:
         QVERIFY(ficha.podeSair());
         QCOMPARE(
             m_caixas.last().texto, QStringLiteral("A ficha tem mudanças que não foram salvas."));
-        QCOMPARE(Vendas::carregar(id).observacoes, QString());
+        QCOMPARE(Vendas::carregar(id, OkExigido()).observacoes, QString());
         m_resposta = 2; // Cancelar
         QVERIFY(!ficha.podeSair());
         botao(&ficha, "Cancelar")->click();
@@ -306,8 +307,8 @@ private slots:
         ficha.findChild<QDoubleSpinBox*>("corretorPct")->setValue(25);
         QCOMPARE(resumo->text(), QStringLiteral("= R$ 60,00 (corretor: R$ 15,00)"));
         QVERIFY(ficha.salvar());
-        QCOMPARE(Vendas::carregar(id).idCorretor, qint64(6));
-        QCOMPARE(Vendas::carregar(id).comissaoDoCorretor(), qint64(1500));
+        QCOMPARE(Vendas::carregar(id, OkExigido()).idCorretor, qint64(6));
+        QCOMPARE(Vendas::carregar(id, OkExigido()).comissaoDoCorretor(), qint64(1500));
         botao(&ficha, "Alterar")->click();
         botao(&ficha, "Sem corretor")->click();
         QCOMPARE(resumo->text(), QStringLiteral("= R$ 60,00"));

@@ -2,6 +2,7 @@
 #include "ApoioVistorias.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "Simulador.h"
 #include "VistoriaCampo.h"
 #include "Vistorias.h"
@@ -844,10 +845,10 @@ private slots:
         QCOMPARE(VistoriaCampo::resumo(f.r),
             QStringLiteral("Chegaram do celular: 2 itens, 1 foto, 1 cômodo novo, "
                            "leituras/chaves/observações."));
-        const Vistorias::Vistoria v = Vistorias::carregar(m_id);
+        const Vistorias::Vistoria v = Vistorias::carregar(m_id, OkExigido(), nullptr);
         QCOMPARE(v.leitura_agua, QStringLiteral("123"));
         QCOMPARE(v.chaves, QString());
-        QCOMPARE(Vistorias::fotosDoComodo(m_id, sala).size(), 1);
+        QCOMPARE(Vistorias::fotosDoComodo(m_id, sala, OkExigido()).size(), 1);
         const auto comodos = Vistorias::comodos(m_id);
         QCOMPARE(comodos.last().nome, QStringLiteral("Varanda"));
         QCOMPARE(comodos.last().itens.size(), 1);
@@ -985,7 +986,9 @@ private slots:
         QCOMPARE(Vistorias::comodos(outra).first().itens.first().estado, QString());
 
         // Estado vazio limpa; o cômodo provisório apagado no editor volta como novo.
-        QVERIFY(Vistorias::excluirComodo(comodos.at(antes).id));
+        QString erroComodo;
+        QVERIFY2(
+            Vistorias::excluirComodo(comodos.at(antes).id, &erroComodo), qPrintable(erroComodo));
         QCOMPARE(cel->enviarJson("f1",
                      {{"tipo", "item"}, {"id_comodo", sala}, {"id_item", item.id}, {"estado", ""}}),
             201);
@@ -1282,7 +1285,7 @@ private slots:
         QCOMPARE(f.r.naoLidos, 1);
         QCOMPARE(f.r.fotos, 0);
         QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 2);
-        QVERIFY(Vistorias::fotosDoComodo(m_id, sala).isEmpty());
+        QVERIFY(Vistorias::fotosDoComodo(m_id, sala, OkExigido()).isEmpty());
         for (const Simulador::Pedido& p : m_sim->pedidos())
             QVERIFY2(!p.caminhoCodificado.contains(QStringLiteral("..")),
                 qPrintable(p.caminhoCodificado));
@@ -1304,12 +1307,12 @@ private slots:
         QVERIFY(!f.ok);
         QVERIFY2(f.erro.startsWith(QStringLiteral("O servidor respondeu 503")), qPrintable(f.erro));
         QVERIFY(f.r.cabecalho);
-        QCOMPARE(Vistorias::carregar(m_id).chaves, QStringLiteral("3"));
+        QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).chaves, QStringLiteral("3"));
         QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
         QCOMPARE(estadoDaSessao().value("lancamentos").toList().size(), 2);
         f = receber(m_id);
         QVERIFY(f.ok);
-        QCOMPARE(Vistorias::carregar(m_id).leitura_gas, QStringLiteral("9"));
+        QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).leitura_gas, QStringLiteral("9"));
         QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 2);
     }
 
@@ -1345,7 +1348,8 @@ private slots:
         m_sim->limparPedidos();
         const Fim f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
-        QCOMPARE(Vistorias::carregar(m_id).observacoes, QStringLiteral("volta 4"));
+        QCOMPARE(
+            Vistorias::carregar(m_id, OkExigido(), nullptr).observacoes, QStringLiteral("volta 4"));
         QStringList depois;
         for (const Simulador::Pedido& p : m_sim->pedidos())
             if (p.caminho.endsWith(QLatin1String("/lancamentos")))
@@ -1452,7 +1456,7 @@ private slots:
         f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(f.r.fotos, 1);
-        QCOMPARE(Vistorias::fotosDoComodo(m_id, sala), QStringList{id});
+        QCOMPARE(Vistorias::fotosDoComodo(m_id, sala, OkExigido()), QStringList{id});
         QVERIFY(!QFile::exists(VistoriaCampo::caminhoFotoCampo(m_id, QStringLiteral("f"))));
     }
 

@@ -1,5 +1,6 @@
 #include "ApoioVistorias.h"
 #include "CofreToken.h"
+#include "OkExigido.h"
 #include "Simulador.h"
 #include "VistoriaCampo.h"
 #include "Vistorias.h"
@@ -80,7 +81,7 @@ private slots:
             });
         QTRY_VERIFY_WITH_TIMEOUT(fim, 30000);
         QVERIFY2(ok, qPrintable(erro));
-        QCOMPARE(Vistorias::carregar(id).leitura_luz, QStringLiteral("4521"));
+        QCOMPARE(Vistorias::carregar(id, OkExigido(), nullptr).leitura_luz, QStringLiteral("4521"));
 
         VistoriaCampo::limpar(s.codigo, id);
         QVERIFY(!VistoriaCampo::carregarSessao(id).existe);

@@ -1,4 +1,5 @@
 #include "ApoioVistorias.h"
+#include "OkExigido.h"
 #include "Vistorias.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ private slots:
         const qint64 id = Vistorias::criar(5, QStringLiteral("entrada"), &erro);
         QVERIFY2(id > 0, qPrintable(erro));
         QCOMPARE(nomesDosComodos(id), comodos);
-        const Vistorias::Vistoria v = Vistorias::carregar(id);
+        const Vistorias::Vistoria v = Vistorias::carregar(id, OkExigido(), nullptr);
         QCOMPARE(v.tipo, QStringLiteral("entrada"));
         QCOMPARE(v.data, QDate::currentDate());
         QCOMPARE(v.id_base, 0);
@@ -136,12 +137,16 @@ private slots:
         QVERIFY(sql("INSERT INTO vistorias (id, id_contrato, tipo, data) VALUES (10, 5, 'entrada', "
                     "'2024-01-10'), (11, 5, 'intermediaria', '2024-06-01'), (12, 5, 'entrada', "
                     "'2024-01-10'), (13, 5, 'entrada', '2023-12-01')"));
-        QCOMPARE(Vistorias::carregar(Vistorias::criar(5, "saida")).id_base, 12);
-        QCOMPARE(Vistorias::carregar(Vistorias::criar(5, "intermediaria")).id_base, 0);
+        QCOMPARE(
+            Vistorias::carregar(Vistorias::criar(5, "saida"), OkExigido(), nullptr).id_base, 12);
+        QCOMPARE(
+            Vistorias::carregar(Vistorias::criar(5, "intermediaria"), OkExigido(), nullptr).id_base,
+            0);
         QVERIFY(sql("DELETE FROM vistorias WHERE id > 13"));
         QVERIFY(sql("UPDATE vistorias SET tipo = 'intermediaria'"));
         QVERIFY(sql("UPDATE vistorias SET data = '2025-01-01' WHERE id = 11"));
-        QCOMPARE(Vistorias::carregar(Vistorias::criar(5, "saida")).id_base, 11);
+        QCOMPARE(
+            Vistorias::carregar(Vistorias::criar(5, "saida"), OkExigido(), nullptr).id_base, 11);
     }
 
     void copiaDaBase()
@@ -149,7 +154,7 @@ private slots:
         QVERIFY(ApoioVistorias::contrato(5, 50));
         const qint64 entrada = Vistorias::criar(5, QStringLiteral("entrada"));
         QVERIFY(entrada > 0);
-        Vistorias::Vistoria cab = Vistorias::carregar(entrada);
+        Vistorias::Vistoria cab = Vistorias::carregar(entrada, OkExigido(), nullptr);
         cab.vistoriador = QStringLiteral("  Ana  ");
         cab.leitura_agua = QStringLiteral("123");
         QVERIFY(Vistorias::salvar(cab));
@@ -162,11 +167,12 @@ private slots:
 
         const qint64 saida = Vistorias::criar(5, QStringLiteral("saida"));
         QVERIFY(saida > 0);
-        const Vistorias::Vistoria s = Vistorias::carregar(saida);
+        const Vistorias::Vistoria s = Vistorias::carregar(saida, OkExigido(), nullptr);
         QCOMPARE(s.id_base, entrada);
         QVERIFY(s.vistoriador.isEmpty());
         QVERIFY(s.leitura_agua.isEmpty());
-        QCOMPARE(Vistorias::carregar(entrada).vistoriador, QStringLiteral("Ana"));
+        QCOMPARE(
+            Vistorias::carregar(entrada, OkExigido(), nullptr).vistoriador, QStringLiteral("Ana"));
         QCOMPARE(nomesDosComodos(saida), nomesDosComodos(entrada));
         const Vistorias::Item copia = Vistorias::comodos(saida).first().itens.first();
         QCOMPARE(copia.nome, QStringLiteral("Piso"));
@@ -382,12 +388,12 @@ private slots:
             ids << v.id;
         QVERIFY(lidas);
         QCOMPARE(ids, (QList<qint64>{2, 1, 3}));
-        const Vistorias::Vistoria nada = Vistorias::carregar(99);
+        const Vistorias::Vistoria nada = Vistorias::carregar(99, OkExigido(), nullptr);
         QCOMPARE(nada.id, 0);
         QCOMPARE(nada.tipo, QStringLiteral("entrada"));
         QVERIFY(nada.data.isNull());
-        Vistorias::Vistoria v = Vistorias::carregar(1);
-        QVERIFY(!Vistorias::carregar(3).data.isValid());
+        Vistorias::Vistoria v = Vistorias::carregar(1, OkExigido(), nullptr);
+        QVERIFY(!Vistorias::carregar(3, OkExigido(), nullptr).data.isValid());
         v.data = QDate();
         v.concluida = true;
         v.chaves = QStringLiteral(" 2 da porta\n1 do portão ");

@@ -2,6 +2,7 @@
 #include "Caixas.h"
 #include "CampoValor.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "VistoriaDialog.h"
 #include "VistoriaDialogComparacao.h"
@@ -154,7 +155,7 @@ private slots:
         QFETCH(QString, tipo);
         QVERIFY(sql("INSERT INTO contratos (id, id_imovel) VALUES (6, 50)"));
         const qint64 id = Vistorias::criar(6, tipo);
-        QCOMPARE(Vistorias::carregar(id).id_base, 0);
+        QCOMPARE(Vistorias::carregar(id, OkExigido(), nullptr).id_base, 0);
         QVERIFY(
             sql("UPDATE vistoria_itens SET valor_reparo = 99 WHERE id_comodo IN (SELECT id FROM "
                 "vistoria_comodos WHERE id_vistoria = ?)",
@@ -329,7 +330,7 @@ private slots:
         QCOMPARE(m_caixas.size(), 1);
         QCOMPARE(m_caixas.first().icone, QMessageBox::Information);
         QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 1);
-        QVERIFY(Vistorias::carregar(saida).id_doc_comparativo > 0);
+        QVERIFY(Vistorias::carregar(saida, OkExigido(), nullptr).id_doc_comparativo > 0);
     }
 
     void rotulosDaAssinatura()

@@ -3,6 +3,7 @@
 #include "CampoValor.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "VistoriaDialog.h"
 #include "VistoriaDialogComparacao.h"
 
@@ -114,7 +115,7 @@ private slots:
         if (semBase) {
             QVERIFY(sql("INSERT INTO contratos (id, id_imovel) VALUES (6, 50)"));
             saida = Vistorias::criar(6, QStringLiteral("saida"));
-            QCOMPARE(Vistorias::carregar(saida).id_base, 0);
+            QCOMPARE(Vistorias::carregar(saida, OkExigido(), nullptr).id_base, 0);
         } else {
             saida = Vistorias::criar(5, QStringLiteral("saida"));
         }

@@ -1,4 +1,5 @@
 #include "ApoioVistorias.h"
+#include "OkExigido.h"
 #include "Vistorias.h"
 
 #include <QFile>
@@ -123,7 +124,7 @@ private slots:
         const QString outra
             = Vistorias::adicionarFoto(1, 10, gravar(ApoioVistorias::imagem(3), "o.png"), &erro);
         QVERIFY2(!outra.isEmpty(), qPrintable(erro));
-        QCOMPARE(Vistorias::fotosDoComodo(1, 10), (QStringList{id, outra}));
+        QCOMPARE(Vistorias::fotosDoComodo(1, 10, OkExigido()), (QStringList{id, outra}));
         QVERIFY(Vistorias::excluirFoto(1, outra));
         QVERIFY(!QFile::exists(Vistorias::caminhoFoto(1, outra, true)));
         const QString terceira
@@ -152,6 +153,37 @@ private slots:
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_fotos").toInt(), 0);
     }
 
+    // Sem ler as fotos do cômodo, nada sai: nem as linhas, nem os arquivos, e o
+    // motivo é dito. A leitura das fotos falha sem que o DELETE falhe (a coluna
+    // da ordem some).
+    void excluirComodoSemLer_data()
+    {
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("fotos") << "ALTER TABLE vistoria_fotos RENAME COLUMN criado_em TO fora"
+                               << "Não foi possível ler as fotos do cômodo; nada foi tirado.";
+        QTest::newRow("cômodo") << "ALTER TABLE vistoria_comodos RENAME TO vistoria_comodos_fora"
+                                << "Não foi possível ler o cômodo; nada foi tirado: ";
+    }
+    void excluirComodoSemLer()
+    {
+        QFETCH(QString, estrago);
+        QFETCH(QString, motivo);
+        QVERIFY(sql("INSERT INTO vistoria_comodos (id, id_vistoria, ordem, nome) VALUES (10, 1, 1, "
+                    "'Sala')"));
+        QVERIFY(Vistorias::adicionarItem(10, QStringLiteral("Piso")) > 0);
+        const QString id
+            = Vistorias::adicionarFoto(1, 10, gravar(ApoioVistorias::imagem(5), "s.png"));
+        QVERIFY(!id.isEmpty());
+        QVERIFY(sql(estrago));
+        QString erro;
+        QVERIFY(!Vistorias::excluirComodo(10, &erro));
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
+        QVERIFY(QFile::exists(Vistorias::caminhoFoto(1, id, false)));
+        QVERIFY(QFile::exists(Vistorias::caminhoFoto(1, id, true)));
+        QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_fotos").toInt(), 1);
+    }
+
     // O cômodo sai com os itens, as linhas das fotos e os arquivos.
     void excluirComodo()
     {
@@ -161,7 +193,8 @@ private slots:
         const QString id
             = Vistorias::adicionarFoto(1, 10, gravar(ApoioVistorias::imagem(5), "s.png"));
         QVERIFY(!id.isEmpty());
-        QVERIFY(Vistorias::excluirComodo(10));
+        QString erro;
+        QVERIFY2(Vistorias::excluirComodo(10, &erro), qPrintable(erro));
         QCOMPARE(valor("SELECT (SELECT COUNT(*) FROM vistoria_fotos) + (SELECT COUNT(*) FROM "
                        "vistoria_itens) + (SELECT COUNT(*) FROM vistoria_comodos)")
                      .toInt(),

@@ -2,6 +2,7 @@
 #include "Caixas.h"
 #include "LerPdf.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "VistoriaCampo.h"
 #include "Vistorias.h"
 #include "VistoriasLaudoAcoes.h"
@@ -170,7 +171,7 @@ private slots:
 
     void entradaSemComparacao()
     {
-        Vistorias::Vistoria v = Vistorias::carregar(m_entrada);
+        Vistorias::Vistoria v = Vistorias::carregar(m_entrada, OkExigido(), nullptr);
         v.leitura_agua = QStringLiteral("123");
         v.leitura_gas = QStringLiteral("45");
         v.chaves = QStringLiteral("2 da porta\n1 do portão");
@@ -311,7 +312,7 @@ private slots:
         QCOMPARE(comparativo(m_saida).count(QStringLiteral("<img ")), 200);
         const qint64 doc = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
         QVERIFY2(doc > 0, m_caixas.isEmpty() ? "" : qPrintable(m_caixas.first().texto));
-        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, doc);
+        QCOMPARE(Vistorias::carregar(m_saida, OkExigido(), nullptr).id_doc_comparativo, doc);
         const QStringList ids = imagensDoPdf(doc);
         QCOMPARE(ids.size(), 200);
         QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 200);
@@ -361,7 +362,7 @@ private slots:
         const qint64 a = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
         const qint64 b = VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida);
         QVERIFY(a > 0 && b > a);
-        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, b);
+        QCOMPARE(Vistorias::carregar(m_saida, OkExigido(), nullptr).id_doc_comparativo, b);
         QCOMPARE(valor("SELECT nome_arquivo FROM documentos_emitidos WHERE id = ?", {b}).toString(),
             QStringLiteral("Laudo comparativo - entrada x saída - contrato 57 - 05-03-2024.pdf"));
         const QString t = textoDoPdf(b);
@@ -376,7 +377,7 @@ private slots:
         const int docs = valor("SELECT COUNT(*) FROM documentos_emitidos").toInt();
         QCOMPARE(VistoriasLaudoAcoes::emitirLaudoComparativo(nullptr, m_saida), 0);
         QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), docs);
-        QCOMPARE(Vistorias::carregar(m_saida).id_doc_comparativo, b);
+        QCOMPARE(Vistorias::carregar(m_saida, OkExigido(), nullptr).id_doc_comparativo, b);
         QCOMPARE(m_caixas.size(), 1);
         QVERIFY(m_caixas.first().texto.startsWith(
             QStringLiteral("Não foi possível guardar o laudo em Documentos:\n")));

@@ -29,9 +29,8 @@ SaldoInicial saldoInicial(qint64 idGrupo);
 bool definirSaldoInicial(qint64 idGrupo, const SaldoInicial& saldo, QString* erro);
 
 // Datas "yyyy-MM-dd", as duas incluídas. `ok` false quando a consulta falhou.
-qint64 despesasPagas(qint64 idGrupo, const QString& de, const QString& ate, bool* ok = nullptr);
-Recebimentos recebimentos(
-    qint64 idGrupo, const QString& de, const QString& ate, bool* ok = nullptr);
+qint64 despesasPagas(qint64 idGrupo, const QString& de, const QString& ate, bool* ok);
+Recebimentos recebimentos(qint64 idGrupo, const QString& de, const QString& ate, bool* ok);
 
 // O balancete da competência em HTML. Vazio, com o motivo em `erro`, quando o
 // condomínio não existe ou uma das leituras falhou: um balancete com partes

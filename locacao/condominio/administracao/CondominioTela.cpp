@@ -27,7 +27,12 @@ QComboBox* listaDeCondominios(QHBoxLayout* fileira, int largura, QLabel** rotulo
 
 void encherCondominios(QComboBox* lista)
 {
-    for (const auto& [id, nome] : Condominio::condominiosAtivos())
+    bool leu = false;
+    const auto condominios = Condominio::condominiosAtivos(&leu);
+    // Sem a lista, a tela não mostra condomínio nenhum, e diz por quê.
+    if (!leu)
+        lista->addItem(QStringLiteral("(não foi possível ler os condomínios)"), qint64(0));
+    for (const auto& [id, nome] : condominios)
         lista->addItem(nome, id);
 }
 

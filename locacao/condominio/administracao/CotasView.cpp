@@ -489,9 +489,11 @@ void CotasView::carregar()
         m_total->blockSignals(calado);
     }
     m_comoCobrar->setText(mostrarComoCobrar());
-    const Condominio::Config cfg = Condominio::config(grupo);
+    bool leuConfig = false;
+    const Condominio::Config cfg = Condominio::config(grupo, &leuConfig);
     m_rateio = cfg.modo == QLatin1String("rateio");
-    m_calcular->setVisible(!m_rateio);
+    // Sem saber como o condomínio cobra, não há cota a calcular.
+    m_calcular->setVisible(leuConfig && !m_rateio);
 
     QString erro;
     const QList<Condominio::UnidadeCota> unidades = Condominio::unidadesDoGrupo(grupo, &ok, &erro);
@@ -535,7 +537,11 @@ void CotasView::carregar()
 QString CotasView::mostrarComoCobrar() const
 {
     const qint64 grupo = idGrupo();
-    const Condominio::Config c = Condominio::config(grupo);
+    bool leu = false;
+    const Condominio::Config c = Condominio::config(grupo, &leu);
+    if (!leu)
+        return QStringLiteral("Não foi possível ler como este condomínio cobra as cotas (modo, "
+                              "multa e juros).");
     QString t;
     if (c.modo != QLatin1String("rateio")) {
         t = QStringLiteral("Cada unidade paga a <b>cota padrão</b>, a menos que tenha um valor "
@@ -544,13 +550,16 @@ QString CotasView::mostrarComoCobrar() const
     } else {
         const QDate hoje = Relogio::hoje();
         const QString mes = competencia(hoje);
+        bool leuDespesas = false;
+        const qint64 total = Condominio::totalDespesas(grupo, mes, true, &leuDespesas);
+        const QString totalDoMes
+            = leuDespesas ? Texto::dinheiro(total) : QStringLiteral("não foi possível ler");
         t = QStringLiteral("A cota de cada mês é o total das <b>despesas rateáveis do mês "
                            "anterior</b> (menu Despesas do condomínio), dividido %1. Ex.: as "
                            "despesas de %2 (até agora <b>%3</b>) viram as cotas de %4.")
                 .arg(c.divisao == QLatin1String("igual") ? QStringLiteral("em partes iguais")
                                                          : QStringLiteral("pela fração ideal"),
-                    Lancamentos::competenciaCurta(mes),
-                    Texto::dinheiro(Condominio::totalDespesas(grupo, mes, true)),
+                    Lancamentos::competenciaCurta(mes), totalDoMes,
                     Lancamentos::competenciaCurta(competencia(hoje.addMonths(1))));
     }
     if (c.fundoReservaPct > 0)

@@ -279,30 +279,37 @@ void DespesasView::carregar()
                                           : Temas::tomNome(Temas::Tom::Verde),
                          Texto::dinheiro(total - pago));
     }
-    const Condominio::Config c = Condominio::config(grupo);
+    bool leuConfig = false;
+    const Condominio::Config c = Condominio::config(grupo, &leuConfig);
     const QString seguinte = mesPorExtenso(m_mesMostrado.addMonths(1));
-    if (c.modo != QLatin1String("rateio")) {
+    bool leuCotas = true;
+    if (!leuConfig) {
+        resumo += QStringLiteral("<br>Não foi possível ler como este condomínio cobra as cotas.");
+    } else if (c.modo != QLatin1String("rateio")) {
         resumo += QStringLiteral("<br>Cota fixa: as despesas servem para a prestação de contas (o "
                                  "rateio se escolhe em Cotas de condomínio → Como cobrar).");
     } else {
         resumo += QStringLiteral("<br>Rateio: <b>%1</b> (as que entram no rateio) viram as cotas "
                                  "de <b>%2</b>.")
                       .arg(Texto::dinheiro(rateavel), seguinte);
-        if (cotasJaLancadas())
+        if (cotasJaLancadas(&leuCotas))
             resumo += Temas::legivelNoHtml(
                 QStringLiteral(" <span style='color:#b08900'>As cotas de %1 já foram "
                                "lançadas: mudar estas despesas não muda as cotas (cancele e "
                                "gere de novo em Lançamentos do mês, se precisar).</span>"))
                           .arg(seguinte);
     }
+    if (!leuCotas)
+        resumo += QStringLiteral(" Não foi possível ler se as cotas de %1 já foram lançadas.")
+                      .arg(seguinte);
     m_resumo->setText(resumo);
     atualizarBotoes();
 }
 
-bool DespesasView::cotasJaLancadas() const
+bool DespesasView::cotasJaLancadas(bool* ok) const
 {
     return Condominio::cotasJaLancadas(
-        idGrupo(), m_mesMostrado.addMonths(1).toString(QStringLiteral("yyyy-MM")));
+        idGrupo(), m_mesMostrado.addMonths(1).toString(QStringLiteral("yyyy-MM")), ok);
 }
 
 void DespesasView::atualizarBotoes()
@@ -342,7 +349,13 @@ void DespesasView::editarDespesa(qint64 id)
     Condominio::Despesa base;
     if (id > 0) {
         bool achou = false;
-        base = Condominio::despesa(id, &achou);
+        bool leu = false;
+        base = Condominio::despesa(id, &achou, &leu);
+        if (!leu) {
+            Caixas::informar(this, QStringLiteral("Despesa"),
+                QStringLiteral("Não foi possível ler a despesa. Tente de novo."));
+            return;
+        }
         if (!achou)
             return;
     } else {

@@ -33,7 +33,7 @@ public:
     void pagar();
     void excluir();
     // As cotas do mês seguinte já foram lançadas (e não canceladas)?
-    bool cotasJaLancadas() const;
+    bool cotasJaLancadas(bool* ok) const;
 
 private:
     void gerarBalancete();

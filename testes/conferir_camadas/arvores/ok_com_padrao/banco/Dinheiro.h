@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QVariant>
+
+namespace Dinheiro {
+
+qint64 deSql(const QVariant& v, bool* ok = nullptr);
+
+} // namespace Dinheiro
