@@ -106,8 +106,11 @@ bool executar(
             abriu = db.open();
             if (abriu) {
                 QSqlQuery q(db);
+                // As opções só mudam a velocidade e a espera da trava.
                 for (const QString& sql : DbLocal::opcoesDaConexao())
-                    q.exec(sql);
+                    if (!q.exec(sql))
+                        qWarning().noquote()
+                            << "[SegundoPlano]" << sql << "não rodou:" << Sql::textoDoErro(q);
                 q.finish();
                 const Sql::ConexaoDaThread daThread(db);
                 trabalho();
