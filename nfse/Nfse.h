@@ -192,8 +192,8 @@ QString limparTexto(const QString& texto, bool manterLinhas, int maximo);
 // ---- Consultas ----
 
 // (id, nome) de quem é dono de algum imóvel e tem CNPJ (14 dígitos), por nome
-// sem caixa nem acento.
-QList<QPair<qint64, QString>> proprietariosComCnpj();
+// sem caixa nem acento. `ok` false se a leitura falhar.
+QList<QPair<qint64, QString>> proprietariosComCnpj(bool* ok);
 // A pessoa está entre eles? Uma linha, em vez da lista de todos os donos.
 bool proprietarioComCnpj(qint64 idPessoa);
 

@@ -115,14 +115,15 @@ void cancelarNota(qint64 idNota, std::shared_ptr<NfseCore::Certificado> certific
         nullptr);
 }
 
-QList<QPair<qint64, QString>> proprietariosComCnpj()
+QList<QPair<qint64, QString>> proprietariosComCnpj(bool* ok)
 {
     QList<QPair<qint64, QString>> lista;
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT DISTINCT p.id, p.nome, p.cpf_cnpj FROM pessoas p JOIN "
-                           "imovel_proprietarios ip ON ip.id_pessoa = p.id ORDER BY ")
-                + DbLocal::chaveOrdenacao(QStringLiteral("p.nome"))))
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT DISTINCT p.id, p.nome, p.cpf_cnpj FROM pessoas p JOIN "
+                       "imovel_proprietarios ip ON ip.id_pessoa = p.id ORDER BY ")
+            + DbLocal::chaveOrdenacao(QStringLiteral("p.nome")));
+    if (!*ok)
         return lista;
     while (q.next()) {
         if (ehCnpj(q.value(2).toString()))

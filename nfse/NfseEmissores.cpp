@@ -9,15 +9,16 @@
 
 namespace NfseEmissores {
 
-QList<QPair<qint64, QString>> condominiosAtivos()
+QList<QPair<qint64, QString>> condominiosAtivos(bool* ok)
 {
     QList<QPair<qint64, QString>> lista;
     QSqlQuery q;
     QString erro;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT id, nome FROM grupos WHERE tipo = 'condominio' AND ativo = 1 "
-                           "ORDER BY nome"),
-            {}, &erro)) {
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT id, nome FROM grupos WHERE tipo = 'condominio' AND ativo = 1 "
+                       "ORDER BY nome"),
+        {}, &erro);
+    if (!*ok) {
         qWarning().noquote() << "[Nfse] ler os condomínios:" << erro;
         return lista;
     }

@@ -8,8 +8,8 @@
 // lista de emissores e o CEP de quem emite. Só lê; conexão padrão.
 namespace NfseEmissores {
 
-// (id, nome) dos condomínios ativos, por nome; vazia se a leitura falhar.
-QList<QPair<qint64, QString>> condominiosAtivos();
+// (id, nome) dos condomínios ativos, por nome; `ok` false se a leitura falhar.
+QList<QPair<qint64, QString>> condominiosAtivos(bool* ok);
 // O CEP (aparado) de quem emite pela chave: o proprietário, o Meu Cadastro
 // (0 e -1) ou o condomínio; vazio quando não há.
 QString cepDoEmissor(qint64 chave);

@@ -155,11 +155,16 @@ void NfseView::carregarChaves()
     {
         const QSignalBlocker bloqueio(m_chaves);
         m_chaves->clear();
-        for (const auto& [id, nome] : NfseEmissores::condominiosAtivos())
+        bool condominiosLidos = false;
+        bool donosLidos = false;
+        const auto condominios = NfseEmissores::condominiosAtivos(&condominiosLidos);
+        const auto donos = Nfse::proprietariosComCnpj(&donosLidos);
+        m_emissoresLidos = condominiosLidos && donosLidos;
+        for (const auto& [id, nome] : condominios)
             m_chaves->addItem(nome, id);
         m_chaves->addItem(QStringLiteral("Imobiliária: taxa de administração"), qint64(0));
         m_chaves->addItem(QStringLiteral("Imobiliária: intermediação"), qint64(-1));
-        for (const auto& [id, nome] : Nfse::proprietariosComCnpj())
+        for (const auto& [id, nome] : donos)
             m_chaves->addItem(QStringLiteral("Aluguel: ") + nome, Nfse::chaveDaPessoa(id));
     }
     atualizar();
@@ -297,6 +302,9 @@ void NfseView::atualizar()
     if (!leu) {
         m_resumo->setText(QStringLiteral("Não foi possível ler as cobranças e as notas deste mês. "
                                          "Tente de novo; se continuar, feche e abra o programa."));
+    } else if (!m_emissoresLidos && linhas.isEmpty()) {
+        m_resumo->setText(QStringLiteral("Não foi possível ler a lista dos condomínios e dos "
+                                         "proprietários que emitem nota. Feche e abra a tela."));
     } else if (linhas.isEmpty()) {
         m_resumo->setText(aluguel ? QStringLiteral("Nenhum aluguel dos imóveis deste proprietário "
                                                    "recebido neste mês (Cobranças).")

@@ -80,6 +80,7 @@ private:
     QLabel* m_explicacao = nullptr;
     NfseTabelaWidget* m_tabela = nullptr;
     QLabel* m_resumo = nullptr;
+    bool m_emissoresLidos = true; // a lista dos condomínios e proprietários foi lida
     QPushButton* m_configurar = nullptr;
     QPushButton* m_marcarTodas = nullptr;
     QPushButton* m_testar = nullptr;

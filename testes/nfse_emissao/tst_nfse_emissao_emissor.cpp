@@ -2,6 +2,7 @@
 #include "CertificadoA1.h"
 #include "Nfse.h"
 #include "NfseEmissor.h"
+#include "OkExigido.h"
 #include "OrvalisNfse.h"
 
 #include <QDir>
@@ -574,7 +575,7 @@ private slots:
                     "(52, 60), (51, 61), (52, 62), (53, 63)"));
         QList<QPair<qint64, QString>> esperado{
             {61, QStringLiteral("alberto Dias")}, {60, QStringLiteral("Álvaro Lima")}};
-        QCOMPARE(Nfse::proprietariosComCnpj(), esperado);
+        QCOMPARE(Nfse::proprietariosComCnpj(OkExigido()), esperado);
         QVERIFY(Nfse::proprietarioComCnpj(60));
         QVERIFY(!Nfse::proprietarioComCnpj(62));
         QVERIFY(!Nfse::proprietarioComCnpj(64));

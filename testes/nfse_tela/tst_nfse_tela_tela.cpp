@@ -297,28 +297,35 @@ private slots:
     {
         QTest::addColumn<qint64>("chave");
         QTest::addColumn<QString>("tabela");
-        QTest::newRow("cotas do condomínio") << qint64(5) << "cotas";
-        QTest::newRow("lançamentos do condomínio") << qint64(5) << "lancamentos";
-        QTest::newRow("notas do condomínio") << qint64(5) << "nfse_notas";
-        QTest::newRow("repasses da administração") << qint64(0) << "repasses";
-        QTest::newRow("pessoas da administração") << qint64(0) << "pessoas";
-        QTest::newRow("repasses da intermediação") << qint64(-1) << "repasses";
+        QTest::addColumn<QString>("dito");
+        const QString mes
+            = QStringLiteral("Não foi possível ler as cobranças e as notas deste mês. Tente de "
+                             "novo; se continuar, feche e abra o programa.");
+        QTest::newRow("cotas do condomínio") << qint64(5) << "cotas" << mes;
+        QTest::newRow("lançamentos do condomínio") << qint64(5) << "lancamentos" << mes;
+        QTest::newRow("notas do condomínio") << qint64(5) << "nfse_notas" << mes;
+        QTest::newRow("repasses da administração") << qint64(0) << "repasses" << mes;
+        QTest::newRow("pessoas da administração") << qint64(0) << "pessoas" << mes;
+        QTest::newRow("repasses da intermediação") << qint64(-1) << "repasses" << mes;
+        QTest::newRow("proprietários que emitem")
+            << qint64(0) << "imovel_proprietarios"
+            << "Não foi possível ler a lista dos condomínios e dos proprietários que emitem nota. "
+               "Feche e abra a tela.";
     }
 
     void leituraQueFalha()
     {
         QFETCH(qint64, chave);
         QFETCH(QString, tabela);
+        QFETCH(QString, dito);
         QVERIFY(montar());
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
         Tela t;
         t.tela.show();
-        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
         // Outra chave e volta: a tela relê o mês.
         QVERIFY(t.tela.selecionarChave(chave == 7 ? 5 : 7));
         QVERIFY(t.tela.selecionarChave(chave));
-        QTRY_COMPARE(lido(t.resumo),
-            QStringLiteral("Não foi possível ler as cobranças e as notas deste mês. Tente de novo; "
-                           "se continuar, feche e abra o programa."));
+        QTRY_COMPARE(lido(t.resumo), dito);
         QCOMPARE(t.linhas(), 0);
     }
 
