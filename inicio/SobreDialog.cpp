@@ -1,6 +1,5 @@
 #include "SobreDialog.h"
 
-#include "AbrirArquivo.h"
 #include "Caixas.h"
 #include "CfgApp.h"
 #include "DbLocal.h"
@@ -9,6 +8,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +142,7 @@ void SobreDialog::abrirPasta()
 {
     const QString pasta = pastaLicencas();
     if (QDir(pasta).exists()) {
-        AbrirArquivo::abrirPasta(this, QStringLiteral("Licenças"), pasta);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(pasta));
         return;
     }
     Caixas::informar(this, QStringLiteral("Licenças"),
