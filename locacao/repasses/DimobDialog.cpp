@@ -8,6 +8,7 @@
 #include "Telas.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QDir>
@@ -33,14 +34,14 @@ const QString titulo = QStringLiteral("DIMOB");
 constexpr qint64 contratosComAndamento = 2 * Dimob::parteDosContratos;
 constexpr qint64 leituraComAndamentoMs = 400;
 
-QString textoResumo(const Dimob::Resultado& r, int ano)
+QStringList linhasDoResumo(const Dimob::Resultado& r, int ano)
 {
     QStringList linhas;
     if (!r.erros.isEmpty()) {
         linhas << QStringLiteral("❌ Falta isto para gerar o arquivo:");
         for (const QString& e : r.erros)
             linhas << QStringLiteral("  • ") + e;
-        return linhas.join(QLatin1Char('\n'));
+        return linhas;
     }
     const QString quantas = r.locacoes == 1 ? QStringLiteral("1 locação")
                                             : QStringLiteral("%1 locações").arg(r.locacoes);
@@ -53,7 +54,20 @@ QString textoResumo(const Dimob::Resultado& r, int ano)
         for (const QString& a : r.avisos)
             linhas << QStringLiteral("  • ") + a;
     }
-    return linhas.join(QLatin1Char('\n'));
+    return linhas;
+}
+
+// Muitos avisos (um ano de milhares de contratos) entram no resumo em partes,
+// com a janela pintando entre elas.
+void mostrarResumo(QPlainTextEdit* resumo, const QStringList& linhas)
+{
+    constexpr qsizetype parte = 500;
+    resumo->clear();
+    for (qsizetype i = 0; i < linhas.size(); i += parte) {
+        if (i > 0)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        resumo->appendPlainText(linhas.mid(i, parte).join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace
@@ -164,9 +178,10 @@ void DimobDialog::conferir()
         });
     andamento->hide();
     m_conferindo = false;
-    m_resumo->setPlainText(m_resultado.interrompida
-            ? QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo.")
-            : textoResumo(m_resultado, m_ano->value()));
+    mostrarResumo(m_resumo,
+        m_resultado.interrompida ? QStringList{QStringLiteral(
+            "Conferência interrompida: confira de novo para gerar o arquivo.")}
+                                 : linhasDoResumo(m_resultado, m_ano->value()));
     m_salvar->setEnabled(m_resultado.erros.isEmpty() && !m_resultado.interrompida);
 }
 

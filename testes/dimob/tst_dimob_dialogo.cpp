@@ -110,7 +110,9 @@ private slots:
             if (*acabou)
                 return;
             QWidget* andamento = Modais::janela(QStringLiteral("andamento"));
-            if (andamento && andamento->isVisible() && !liberar) {
+            // Com a thread segura depois das leituras (o andamento pode já ter
+            // aparecido durante elas, numa máquina carregada).
+            if (andamento && andamento->isVisible() && !segurar && !liberar) {
                 valores << andamento->findChild<QProgressBar*>()->value();
                 if (valores.size() == 3) {
                     if (cancelar)
