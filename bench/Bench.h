@@ -37,12 +37,12 @@ struct Operacao
     // qualquer vez e o tempo da primeira vez, em ms. Fora delas, a medida falha.
     double paradaMaxMs = 0;
     double primeiraMaxMs = 0;
-    // Confere que a operação e a base deram o mesmo (vazio: deram); o que
-    // disser a diferença faz a medida falhar.
-    std::function<QString()> discordancia = {};
     // Depois das medidas: o que a linha mediu além do tempo e o que ficou fora
     // da meta (vazio: dentro); pode ficar vazia.
     std::function<QString(QString* medido)> julgar = {};
+    // Confere que a operação e a base deram o mesmo (vazio: deram); o que
+    // disser a diferença faz a medida falhar.
+    std::function<QString()> discordancia = {};
 };
 
 bool registrar(const Operacao& op);

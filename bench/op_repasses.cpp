@@ -145,7 +145,13 @@ const bool mes = Bench::registrar({
     esvaziarCache,
     limpar,
     QStringLiteral("abaixo de 500 ms e até 5× a base"),
-    [] { return linhasDiferentes(int(Repasses::calcularMes(competencia).size()), baseDoMes(0)); },
+    0,
+    0,
+    {},
+    [] {
+        return linhasDiferentes(
+            int(Repasses::calcularMes(competencia, OkExigido()).size()), baseDoMes(0));
+    },
 });
 
 const bool recarga = Bench::registrar({
@@ -156,6 +162,9 @@ const bool recarga = Bench::registrar({
     {},
     limpar,
     QStringLiteral("um cálculo por recarga; abaixo de 500 ms e até 5× a base"),
+    0,
+    0,
+    {},
     [] { return linhasDiferentes(int(tela->linhas().size()), baseDoMes(0)); },
 });
 

@@ -313,7 +313,7 @@ private slots:
                            "um interessado que já está aqui e ficaram de fora. 1 chegaram com um "
                            "número de ordem além do que a página traz e foram recusados."));
         QHash<QString, QString> porId;
-        for (const auto& i : Crm::listar(QString(), QString(), false))
+        for (const auto& i : Crm::listar(QString(), QString(), false, OkExigido()))
             porId.insert(i.idServidor, i.nome);
         QCOMPARE(porId.value(QStringLiteral("#7")), QStringLiteral("Número"));
         QCOMPARE(porId.value(QStringLiteral("##7")), QStringLiteral("Cerquilha"));
