@@ -145,42 +145,6 @@ bool confirmar(Transacao& t, const DeixarRodar& deixarRodar)
     return ok;
 }
 
-// Um lote grande suja mais páginas do que o COMMIT escreveria de uma vez sem
-// parar a janela (o cache do banco guarda dezenas de MB). Com quem rode, o
-// cache fica menor durante o lote: as páginas sujas vão saindo para o WAL ao
-// longo dele, entre as fatias (sem o COMMIT, nada delas vale).
-class CacheMenorNoLote
-{
-public:
-    explicit CacheMenorNoLote(const DeixarRodar& deixarRodar)
-    {
-        if (!deixarRodar)
-            return;
-        bool lido = false;
-        QString erro;
-        m_antes = Sql::valor(QStringLiteral("PRAGMA cache_size"), {}, &lido, &erro);
-        m_trocado = lido
-            && Sql::executar(QStringLiteral("PRAGMA cache_size = %1").arg(kCacheKib), {}, &erro);
-        if (!m_trocado)
-            qWarning().noquote() << "[SyncLotes] cache do lote ficou o mesmo:" << erro;
-    }
-    ~CacheMenorNoLote()
-    {
-        QString erro;
-        if (m_trocado
-            && !Sql::executar(
-                QStringLiteral("PRAGMA cache_size = %1").arg(m_antes.toLongLong()), {}, &erro))
-            qWarning().noquote() << "[SyncLotes] cache do banco não voltou:" << erro;
-    }
-    CacheMenorNoLote(const CacheMenorNoLote&) = delete;
-    CacheMenorNoLote& operator=(const CacheMenorNoLote&) = delete;
-
-private:
-    static constexpr int kCacheKib = -4000; // negativo: em KiB
-    QVariant m_antes;
-    bool m_trocado = false;
-};
-
 } // namespace
 
 void definirParada(std::function<void(const QString& passo)> p)
@@ -326,7 +290,6 @@ bool aplicar(const QByteArray& json, qint64 seq, QString* erro, bool comoDeOutro
     }
     CacheDoLote cacheDoLote;
     const VezDaJanela vezDaJanela(deixarRodar);
-    const CacheMenorNoLote cacheMenor(deixarRodar);
     QStringList avisos;
     QList<Incluida>& incluidas = pesados->incluidas;
     QList<Apagado> apagados;

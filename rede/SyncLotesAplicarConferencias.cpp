@@ -28,7 +28,12 @@ void conferirCpfDuplicado(
     // Os CPF/CNPJ que chegaram, sem pontuação.
     static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9]"));
     QList<QPair<const Incluida*, QString>> chegados;
-    QSet<QString> procurados;
+    // Quantas das que chegaram têm cada documento, e os ids delas: uma pessoa
+    // que chegou só é lembrada na varredura se outra chegou com o mesmo
+    // documento (ela mesma não conta), e o lote grande não monta uma lista por
+    // pessoa.
+    QHash<QString, int> procurados;
+    QSet<qint64> chegaram;
     for (const Incluida& inc : incluidas) {
         VezDaJanela::ceder();
         if (inc.tabela != QLatin1String("pessoas"))
@@ -38,7 +43,8 @@ void conferirCpfDuplicado(
         if (cpf.size() < 11)
             continue;
         chegados.append({&inc, cpf});
-        procurados.insert(cpf);
+        ++procurados[cpf];
+        chegaram.insert(LinhaCapturada::valor(inc.linha.value(QStringLiteral("id"))).toLongLong());
     }
     if (chegados.isEmpty())
         return;
@@ -68,8 +74,11 @@ void conferirCpfDuplicado(
                     ++lidas;
                     depoisDe = c.inteiro(0);
                     const QString cpf = c.texto(1);
-                    if (procurados.contains(cpf))
-                        aqui[cpf].append({depoisDe, c.texto(2)});
+                    const auto vezes = procurados.constFind(cpf);
+                    if (vezes == procurados.constEnd()
+                        || (*vezes == 1 && chegaram.contains(depoisDe)))
+                        return;
+                    aqui[cpf].append({depoisDe, c.texto(2)});
                 },
                 &erro))
             return naoConferiu(erro);
