@@ -278,7 +278,7 @@ private slots:
         QVERIFY(dono(1, 99, "50"));
         QVERIFY(contrato(5, 1, "10"));
         QVERIFY(lancamento(5, "aluguel", "2025-03", "1000.00", "2025-03-05"));
-        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03");
+        const QList<Repasses::Linha> l = Repasses::calcularMes("2025-03", OkExigido());
         QCOMPARE(l.size(), 2);
         qint64 recebido = 0;
         for (const Repasses::Linha& x : l)
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(fora->proprietario, Repasses::semCadastro(99));
         QCOMPARE(fora->percentual, 50.0);
         QCOMPARE(fora->recebido, qint64(50000));
-        QCOMPARE(Repasses::linhasDoContrato("2025-03", 5).size(), 2);
+        QCOMPARE(Repasses::linhasDoContrato("2025-03", 5, OkExigido()).size(), 2);
         QString erro;
         QVERIFY(!Repasses::marcarRepassado("2025-03", *fora, QDate(2025, 4, 1), "pix", "", &erro));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM repasses").toInt(), 0);

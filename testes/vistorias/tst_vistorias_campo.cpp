@@ -1377,7 +1377,7 @@ private slots:
             cel->enviarJson(QStringLiteral("a1"), {{"tipo", "vistoria"}, {"chaves", "1"}}), 201);
         Fim f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
-        QCOMPARE(Vistorias::carregar(m_id).chaves, QStringLiteral("1"));
+        QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).chaves, QStringLiteral("1"));
         QCOMPARE(VistoriaCampo::resumo(f.r),
             QStringLiteral("Chegaram do celular: leituras/chaves/observações. 1 envio(s) não "
                            "puderam ser lidos: \"salto\" (número de ordem além do que a página "
@@ -1388,7 +1388,7 @@ private slots:
             cel->enviarJson(QStringLiteral("a2"), {{"tipo", "vistoria"}, {"chaves", "2"}}), 201);
         f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
-        QCOMPARE(Vistorias::carregar(m_id).chaves, QStringLiteral("2"));
+        QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).chaves, QStringLiteral("2"));
         QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq > depoisDaPrimeira);
         QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq < 100);
     }
