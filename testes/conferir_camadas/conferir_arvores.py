@@ -57,7 +57,7 @@ CASOS = {
     "ok_com_padrao": ([], [("cadastros/Leitor.h:8", "ok com padrão"),
                            ("cadastros/Leitor.h:9", "ok com padrão"),
                            ("cadastros/Leitor.cpp:5", "ok com padrão")]),
-    "excecao_de_ok_que_nao_vale": ([], [("banco/Dinheiro.h", "exceção que já não vale")]),
+    "excecao_de_ok_que_nao_vale": ([], [("comum/texto/Dinheiro.h", "exceção que já não vale")]),
     # O exec() de um QSqlQuery jogado fora, também por ponteiro, por referência,
     # no corpo de um if e o execBatch(); o de uma caixa, o (void), a condição e
     # o valor guardado passam.
