@@ -112,8 +112,11 @@ private slots:
             QWidget* andamento = Modais::janela(QStringLiteral("andamento"));
             // Com a thread segura depois das leituras (o andamento pode já ter
             // aparecido durante elas, numa máquina carregada).
-            if (andamento && andamento->isVisible() && !segurar && !liberar) {
-                valores << andamento->findChild<QProgressBar*>()->value();
+            // A barra anda pelo que a thread disse por último: espera ela chegar lá.
+            const QProgressBar* barra = andamento ? andamento->findChild<QProgressBar*>() : nullptr;
+            if (barra && andamento->isVisible() && !segurar && !liberar
+                && (valores.size() > 0 || barra->value() >= int(Dimob::passosDaLeitura))) {
+                valores << barra->value();
                 if (valores.size() == 3) {
                     if (cancelar)
                         QTest::mouseClick(Modais::botao(andamento, "Cancelar"), Qt::LeftButton);
