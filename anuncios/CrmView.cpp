@@ -94,10 +94,18 @@ CrmView::CrmView(QWidget* parent)
         QStringLiteral("Traz os interessados dos formulários do site (Anúncios → Vitrine... → "
                        "Formulários no site)"),
         this);
-    for (QPushButton* b : {novo, exibir, alterar, agendar, cadastrar, apagar, buscarSite})
+    // Em duas fileiras: as sete numa só alargavam a tela além da janela de um
+    // notebook, e os últimos botões ficavam fora da vista.
+    for (QPushButton* b : {novo, exibir, alterar, agendar})
         botoes->addWidget(b);
     botoes->addStretch();
     v->addLayout(botoes);
+    auto* botoes2 = new QHBoxLayout;
+    botoes2->addStretch();
+    for (QPushButton* b : {cadastrar, apagar, buscarSite})
+        botoes2->addWidget(b);
+    botoes2->addStretch();
+    v->addLayout(botoes2);
 
     // Quem só vê não muda nada; apagar pede o nível 3.
     const bool podeMudar = nivel >= 2;

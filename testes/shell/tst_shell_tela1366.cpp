@@ -14,8 +14,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFont>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +35,14 @@ const QStringList kTelas = {QStringLiteral("Imóveis"), QStringLiteral("Pessoas"
     QStringLiteral("Nota fiscal"), QStringLiteral("Documentos"),
     QStringLiteral("Informe para o IR"), QStringLiteral("Configurações")};
 
+// As telas do menu que um administrador abre.
+QStringList todasAsTelas()
+{
+    return kTelas
+        + QStringList{QStringLiteral("Interessados"), QStringLiteral("Vendas"),
+            QStringLiteral("Chamados"), QStringLiteral("Anúncios")};
+}
+
 } // namespace
 
 class TesteTela1366 : public QObject
@@ -47,6 +58,13 @@ class TesteTela1366 : public QObject
     {
         const QRect noMenu(b->mapTo(menu->viewport(), QPoint(0, 0)), b->size());
         return b->isVisible() && menu->viewport()->rect().contains(noMenu);
+    }
+
+    // A janela aberta na tela, exposta e já maximizada.
+    static bool abrirMaximizada(MainWindow* w)
+    {
+        w->abrirNaTela();
+        return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor([w] { return w->isMaximized(); });
     }
 
     // O Sair do menu aparece inteiro, sem rolar.
@@ -132,9 +150,7 @@ private slots:
     void abreMaximizadaEOMenuCabe()
     {
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(abrirMaximizada(&w));
         QVERIFY2(w.frameGeometry().width() <= tela().width(),
             qPrintable(QString::number(w.frameGeometry().width())));
         QVERIFY(w.frameGeometry().height() <= tela().height());
@@ -171,9 +187,7 @@ private slots:
     {
         QFETCH(QString, tema);
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(abrirMaximizada(&w));
         w.aplicarTema(tema);
         QScrollArea* menu = w.menuLateral()->area();
         QPushButton* configuracoes = nullptr;
@@ -219,9 +233,7 @@ private slots:
     {
         ApoioShell::entrarComo({}, true, true);
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(abrirMaximizada(&w));
         QScrollArea* menu = w.menuLateral()->area();
         auto botaoDoMenu = [menu](const std::function<bool(const QString&)>& qual) {
             for (QPushButton* b : menu->findChildren<QPushButton*>())
@@ -265,14 +277,10 @@ private slots:
         QFETCH(QString, tema);
         ApoioShell::entrarComo({}, true, true);
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(abrirMaximizada(&w));
         w.aplicarTema(tema);
         QStringList problemas;
-        for (const QString& nome : kTelas
-                + QStringList{QStringLiteral("Interessados"), QStringLiteral("Vendas"),
-                    QStringLiteral("Chamados"), QStringLiteral("Anúncios")}) {
+        for (const QString& nome : todasAsTelas()) {
             w.irPara(nome);
             QWidget* mostrada = w.telaMostrada();
             if (!mostrada) {
@@ -289,6 +297,91 @@ private slots:
                                  .arg(nome)
                                  .arg(mostrada->minimumSizeHint().width())
                                  .arg(mostrada->width());
+        }
+        QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
+    }
+
+    // Cada tela do menu cabe na largura que a área dela oferece, também com a
+    // barra de rolagem do menu à vista: o mínimo da tela (e o da fileira de
+    // botões) nunca passa da vista, senão a página inteira rola de lado.
+    void telaCabeNaArea_data()
+    {
+        QTest::addColumn<QString>("tela");
+        QTest::addColumn<bool>("menuRolando");
+        QTest::addColumn<int>("pontos");
+        for (const QString& nome : todasAsTelas()) {
+            QTest::addRow("%s", qPrintable(nome)) << nome << false << 0;
+            QTest::addRow("%s (menu rolando)", qPrintable(nome)) << nome << true << 0;
+            // Uma letra maior, de 12 pt, como a área de trabalho pode dar, com o menu rolando.
+            QTest::addRow("%s (letra de 12 pt, menu rolando)", qPrintable(nome))
+                << nome << true << 12;
+        }
+    }
+
+    void telaCabeNaArea()
+    {
+        QFETCH(QString, tela);
+        QFETCH(bool, menuRolando);
+        QFETCH(int, pontos);
+        ApoioShell::entrarComo({}, true, true);
+        MainWindow w;
+        QVERIFY(abrirMaximizada(&w));
+        QScrollArea* menu = w.menuLateral()->area();
+        QVERIFY(menu);
+        if (menuRolando)
+            menu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        const QFont antes = QApplication::font();
+        const auto voltar = qScopeGuard([&antes] { QApplication::setFont(antes); });
+        if (pontos > 0) {
+            QFont maior = antes;
+            maior.setPointSize(pontos);
+            QApplication::setFont(maior);
+        }
+        w.irPara(tela);
+        QVERIFY(Apoio::esvaziarFila());
+        QWidget* mostrada = w.telaMostrada();
+        QVERIFY(mostrada);
+        QTRY_VERIFY(mostrada->isVisible());
+        if (menuRolando)
+            QTRY_VERIFY(menu->verticalScrollBar()->isVisible());
+        auto* rolagem = qobject_cast<QScrollArea*>(mostrada->parentWidget()->parentWidget());
+        QVERIFY(rolagem);
+        // A vista sem a barra vertical da própria área: é o que sobra quando ela rola.
+        const int oferece = rolagem->maximumViewportSize().width()
+            - (rolagem->verticalScrollBar()->isVisible()
+                    ? rolagem->verticalScrollBar()->sizeHint().width()
+                    : 0);
+        QStringList problemas;
+        const int pede = mostrada->minimumSizeHint().width();
+        if (pede > oferece)
+            problemas << QStringLiteral("a tela pede %1 px, a área tem %2 (%3 a mais)")
+                             .arg(pede)
+                             .arg(oferece)
+                             .arg(pede - oferece);
+        if (pede > oferece && mostrada->layout())
+            for (int i = 0; i < mostrada->layout()->count(); ++i) {
+                QLayoutItem* item = mostrada->layout()->itemAt(i);
+                const int largura = item->minimumSize().width();
+                if (largura > oferece - 40)
+                    problemas << QStringLiteral("  a peça %1 (%2) pede %3 px")
+                                     .arg(i)
+                                     .arg(item->widget() ? item->widget()->metaObject()->className()
+                                                         : "fileira")
+                                     .arg(largura);
+            }
+        for (QLayout* l : mostrada->findChildren<QLayout*>()) {
+            auto* fileira = qobject_cast<QHBoxLayout*>(l);
+            if (!fileira || fileira->count() < 3)
+                continue;
+            int botoes = 0;
+            for (int i = 0; i < fileira->count(); ++i)
+                if (qobject_cast<QPushButton*>(fileira->itemAt(i)->widget()))
+                    ++botoes;
+            if (botoes >= 3 && fileira->minimumSize().width() > oferece)
+                problemas << QStringLiteral("a fileira de %1 botões pede %2 px, a área tem %3")
+                                 .arg(botoes)
+                                 .arg(fileira->minimumSize().width())
+                                 .arg(oferece);
         }
         QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
     }
@@ -315,9 +408,7 @@ private slots:
                                           "'pix' WHERE competencia = ?"),
             {hoje.toString(QStringLiteral("yyyy-MM"))}));
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(abrirMaximizada(&w));
         QStringList problemas;
         for (const QString& nome : {QStringLiteral("Repasses"), QStringLiteral("Chamados")}) {
             w.irPara(nome);
@@ -349,9 +440,7 @@ private slots:
     void nenhumaTelaAlargaNemCortaValores()
     {
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(abrirMaximizada(&w));
         QStringList problemas;
         for (const QString& nome : kTelas) {
             w.irPara(nome);
