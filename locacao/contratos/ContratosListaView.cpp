@@ -4,17 +4,15 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "ContratosExtensoes.h"
+#include "ContratosListaModelo.h"
 #include "ContratosTela.h"
 #include "ContratosView.h"
 #include "DbLocal.h"
 #include "FichaDialog.h"
-#include "Fmt.h"
 #include "PermissoesTela.h"
 #include "ReajustesDialog.h"
 #include "Relogio.h"
 #include "TeclaEnter.h"
-#include "Temas.h"
-#include "Texto.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -24,34 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-// Item que ordena pelo número que guarda (Nº e Aluguel), não pelo texto.
-class ItemNumero : public QTableWidgetItem
-{
-public:
-    ItemNumero(const QString& texto, double numero)
-        : QTableWidgetItem(texto)
-        , valor(numero)
-    {
-    }
-    bool operator<(const QTableWidgetItem& outro) const override
-    {
-        if (const auto* n = dynamic_cast<const ItemNumero*>(&outro))
-            return valor < n->valor;
-        return QTableWidgetItem::operator<(outro);
-    }
-    double valor;
-};
-
-const QColor kCinza(QStringLiteral("#888888"));
-const QColor kVerde(QStringLiteral("#2f9e44"));
-const QColor kLaranja(QStringLiteral("#e67700"));
-
-} // namespace
 
 ContratosListaView::ContratosListaView(QWidget* parent)
     : TelaBase(parent)
@@ -73,11 +45,10 @@ ContratosListaView::ContratosListaView(QWidget* parent)
     filtros->addWidget(m_encerrados);
     v->addLayout(filtros);
 
-    m_tabela = new QTableWidget(0, 7, this);
+    m_tabela = new QTableView(this);
     m_tabela->setObjectName(QStringLiteral("tabelaContratos"));
-    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Nº"), QStringLiteral("Imóvel"),
-        QStringLiteral("Locatário(s)"), QStringLiteral("Aluguel"), QStringLiteral("Vence"),
-        QStringLiteral("Vigência"), QStringLiteral("Situação")});
+    m_modelo = new ContratosListaModelo(this);
+    m_tabela->setModel(m_modelo);
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -136,10 +107,10 @@ ContratosListaView::ContratosListaView(QWidget* parent)
 
     connect(m_busca, &QLineEdit::textChanged, this, &ContratosListaView::filtrar);
     connect(m_encerrados, &QCheckBox::toggled, this, &ContratosListaView::carregar);
-    connect(
-        m_tabela, &QTableWidget::itemSelectionChanged, this, &ContratosListaView::atualizarBotoes);
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ContratosListaView::atualizarBotoes);
     TeclaEnter::abrirComEnter(m_tabela);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, m_exibir, &QPushButton::click);
+    connect(m_tabela, &QTableView::doubleClicked, m_exibir, &QPushButton::click);
     connect(m_novo, &QPushButton::clicked, this, [this] { abrirContrato(0, true); });
     connect(m_exibir, &QPushButton::clicked, this, [this] {
         if (const qint64 id = idSelecionado())
@@ -175,41 +146,15 @@ void ContratosListaView::filtrar()
     const qint64 escolhido = idSelecionado();
     const QString busca = m_busca->text().trimmed();
     const QDate hoje = Relogio::hoje();
-    const QSignalBlocker b(m_tabela);
-    m_tabela->setSortingEnabled(false);
-    m_tabela->setRowCount(0);
-    m_tabela->setRowCount(int(m_linhas.size()));
-    int r = 0;
-    for (const Contratos::Linha& l : m_linhas) {
-        if (!Contratos::casa(l, busca))
-            continue;
-        auto* numero = new ItemNumero(DbLocal::textoId(l.id), double(l.id));
-        numero->setData(Qt::UserRole, l.id);
-        numero->setData(Qt::UserRole + 1, l.ativo);
-        numero->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* aluguel = new ItemNumero(Texto::dinheiro(l.aluguel), double(l.aluguel));
-        aluguel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const QString situacao = Contratos::situacao(l.ativo, l.fim, hoje);
-        auto* celulaSituacao = new QTableWidgetItem(situacao);
-        QTableWidgetItem* celulas[]
-            = {numero, new QTableWidgetItem(l.imovel), new QTableWidgetItem(l.locatarios), aluguel,
-                new QTableWidgetItem(QStringLiteral("dia %1").arg(l.diaVencimento)),
-                new QTableWidgetItem(
-                    Fmt::dataBr(l.inicio) + QStringLiteral(" a ") + Fmt::dataBr(l.fim)),
-                celulaSituacao};
-        if (situacao == QLatin1String("ativo"))
-            celulaSituacao->setForeground(Temas::legivel(kVerde));
-        else if (situacao == QLatin1String("prazo vencido"))
-            celulaSituacao->setForeground(Temas::legivel(kLaranja));
-        for (int c = 0; c < 7; ++c) {
-            if (!l.ativo)
-                celulas[c]->setForeground(Temas::legivel(kCinza));
-            m_tabela->setItem(r, c, celulas[c]);
-        }
-        ++r;
+    QList<Contratos::Linha> vistas;
+    for (const Contratos::Linha& l : m_linhas)
+        if (Contratos::casa(l, busca))
+            vistas.append(l);
+    const int r = int(vistas.size());
+    {
+        const QSignalBlocker b(m_tabela->selectionModel());
+        m_modelo->trocar(std::move(vistas), hoje);
     }
-    m_tabela->setRowCount(r);
-    m_tabela->setSortingEnabled(true);
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_contagem->setText(QStringLiteral("%1 %2").arg(r).arg(
@@ -276,27 +221,25 @@ void ContratosListaView::abrirContrato(qint64 idContrato, bool liberado)
 
 qint64 ContratosListaView::idSelecionado() const
 {
-    const int r = m_tabela->currentRow();
-    if (r < 0 || m_tabela->selectedItems().isEmpty())
+    const QModelIndex atual = m_tabela->currentIndex();
+    if (!atual.isValid() || !m_tabela->selectionModel()->hasSelection())
         return 0;
-    const QTableWidgetItem* item = m_tabela->item(r, 0);
-    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+    return m_modelo->index(atual.row(), 0).data(Qt::UserRole).toLongLong();
 }
 
 bool ContratosListaView::ativoSelecionado() const
 {
-    const int r = m_tabela->currentRow();
-    const QTableWidgetItem* item = r < 0 ? nullptr : m_tabela->item(r, 0);
-    return item && item->data(Qt::UserRole + 1).toBool();
+    const QModelIndex atual = m_tabela->currentIndex();
+    return atual.isValid() && m_modelo->index(atual.row(), 0).data(Qt::UserRole + 1).toBool();
 }
 
 void ContratosListaView::selecionarId(qint64 id)
 {
-    for (int r = 0; r < m_tabela->rowCount(); ++r) {
-        QTableWidgetItem* item = m_tabela->item(r, 0);
-        if (item && item->data(Qt::UserRole).toLongLong() == id) {
+    const QList<Contratos::Linha>& linhas = m_modelo->linhas();
+    for (int r = 0; r < linhas.size(); ++r) {
+        if (linhas.at(r).id == id) {
             m_tabela->selectRow(r);
-            m_tabela->scrollToItem(item);
+            m_tabela->scrollTo(m_modelo->index(r, 0));
             return;
         }
     }

@@ -5,12 +5,13 @@
 
 #include <functional>
 
+class ContratosListaModelo;
 class ContratosView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 // A tela "Contratos": a lista dos contratos com a busca, os encerrados e os
 // botões que abrem a ficha (num FichaDialog), encerram, reabrem, excluem,
@@ -43,7 +44,8 @@ private:
     QList<Contratos::Linha> m_linhas;
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_encerrados = nullptr;
-    QTableWidget* m_tabela = nullptr;
+    QTableView* m_tabela = nullptr;
+    ContratosListaModelo* m_modelo = nullptr;
     QLabel* m_contagem = nullptr;
     QPushButton* m_novo = nullptr;
     QPushButton* m_exibir = nullptr;

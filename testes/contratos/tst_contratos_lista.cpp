@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -36,6 +36,7 @@ private slots:
     void busca();
     void ordemPorNumero();
     void encerradosCinzaEPrazoVencido();
+    void escolhidoSegueAOrdemEAtualizacao();
     void botoesDoEscolhido();
     void exclusaoImpedida_data();
     void exclusaoImpedida();
@@ -47,9 +48,18 @@ private slots:
 private:
     // Um contrato com id dado, no Casa 2 (de Bruno), com Carla.
     void contrato(qint64 id, qint64 aluguelCentavos, const QString& fim = "2999-12-31");
-    QTableWidget* tabela(ContratosListaView& l)
+    QTableView* tabela(ContratosListaView& l)
     {
-        return l.findChild<QTableWidget*>("tabelaContratos");
+        return l.findChild<QTableView*>("tabelaContratos");
+    }
+    static QString celula(QTableView* t, int r, int c)
+    {
+        return t->model()->index(r, c).data().toString();
+    }
+    static QColor cor(QTableView* t, int r, int c)
+    {
+        const QVariant v = t->model()->index(r, c).data(Qt::ForegroundRole);
+        return v.typeId() == QMetaType::QBrush ? v.value<QBrush>().color() : v.value<QColor>();
     }
     QList<qint64> ids(ContratosListaView& l);
 
@@ -95,9 +105,9 @@ void TesteLista::contrato(qint64 id, qint64 aluguelCentavos, const QString& fim)
 QList<qint64> TesteLista::ids(ContratosListaView& l)
 {
     QList<qint64> r;
-    QTableWidget* t = tabela(l);
-    for (int i = 0; i < t->rowCount(); ++i)
-        r << t->item(i, 0)->data(Qt::UserRole).toLongLong();
+    const QAbstractItemModel* m = tabela(l)->model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        r << m->index(i, 0).data(Qt::UserRole).toLongLong();
     return r;
 }
 
@@ -118,7 +128,7 @@ void TesteLista::busca()
     contrato(120, 100000);
     contrato(10000005, 100000);
     ContratosListaView l(nullptr);
-    QCOMPARE(tabela(l)->rowCount(), 6);
+    QCOMPARE(tabela(l)->model()->rowCount(), 6);
     QTest::keyClicks(l.findChild<QLineEdit*>("buscaContratos"), texto);
     QList<qint64> vistos = ids(l);
     std::sort(vistos.begin(), vistos.end());
@@ -134,20 +144,20 @@ void TesteLista::ordemPorNumero()
     contrato(10, 99900);
     contrato(2000, 1000000);
     ContratosListaView l(nullptr);
-    QTableWidget* t = tabela(l);
-    t->sortItems(0, Qt::AscendingOrder);
+    QTableView* t = tabela(l);
+    t->sortByColumn(0, Qt::AscendingOrder);
     QList<qint64> vistos = ids(l);
     QList<qint64> esperados = vistos;
     std::sort(esperados.begin(), esperados.end());
     QCOMPARE(vistos, esperados);
     QVERIFY(vistos.indexOf(10) < vistos.indexOf(2000));
     // Pelo valor: R$ 999,00 antes de R$ 1.234,56, e R$ 10.000,00 por último.
-    t->sortItems(3, Qt::AscendingOrder);
+    t->sortByColumn(3, Qt::AscendingOrder);
     vistos = ids(l);
     QCOMPARE(vistos.first(), 10);
     QCOMPARE(vistos.last(), 2000);
     // Em reais, qualquer que seja o local da máquina.
-    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("R$ 999,00"));
+    QCOMPARE(celula(t, 0, 3), QStringLiteral("R$ 999,00"));
 }
 
 void TesteLista::encerradosCinzaEPrazoVencido()
@@ -155,24 +165,24 @@ void TesteLista::encerradosCinzaEPrazoVencido()
     contrato(50, 100000); // fim no futuro
     QVERIFY(sql("UPDATE contratos SET situacao = 'encerrado' WHERE id = ?", {esc.contratos[1]}));
     ContratosListaView l(nullptr);
-    QTableWidget* t = tabela(l);
+    QTableView* t = tabela(l);
     QVERIFY(!ids(l).contains(esc.contratos[1]));
     l.findChild<QCheckBox*>()->setChecked(true);
     QVERIFY(ids(l).contains(esc.contratos[1]));
-    for (int r = 0; r < t->rowCount(); ++r) {
-        const qint64 id = t->item(r, 0)->data(Qt::UserRole).toLongLong();
-        const QString situacao = t->item(r, 6)->text();
+    for (int r = 0; r < t->model()->rowCount(); ++r) {
+        const qint64 id = t->model()->index(r, 0).data(Qt::UserRole).toLongLong();
+        const QString situacao = celula(t, r, 6);
         if (id == esc.contratos[1]) {
             QCOMPARE(situacao, "encerrado");
             for (int c = 0; c < 7; ++c)
-                QCOMPARE(t->item(r, c)->foreground().color(), Temas::tom(Temas::Tom::Cinza));
+                QCOMPARE(cor(t, r, c), Temas::tom(Temas::Tom::Cinza));
         } else if (id == 50) {
             QCOMPARE(situacao, "ativo");
-            QCOMPARE(t->item(r, 6)->foreground().color(), Temas::tom(Temas::Tom::Verde));
+            QCOMPARE(cor(t, r, 6), Temas::tom(Temas::Tom::Verde));
         } else {
             // Os do escritório pequeno não têm fim gravado: contam como vencidos.
             QCOMPARE(situacao, "prazo vencido");
-            QCOMPARE(t->item(r, 6)->foreground().color(), Temas::tom(Temas::Tom::Laranja));
+            QCOMPARE(cor(t, r, 6), Temas::tom(Temas::Tom::Laranja));
         }
     }
 }
@@ -194,6 +204,30 @@ void TesteLista::botoesDoEscolhido()
     l.selecionarId(esc.contratos[0]);
     QCOMPARE(estado(&l, "Alterar"), "v+");
     QCOMPARE(estado(&l, "Encerrar contrato"), "v+");
+}
+
+// O escolhido acompanha a linha quando a ordem muda e volta depois de reler.
+void TesteLista::escolhidoSegueAOrdemEAtualizacao()
+{
+    contrato(10, 99900);
+    contrato(2000, 1000000);
+    ContratosListaView l(nullptr);
+    QTableView* t = tabela(l);
+    l.selecionarId(10);
+    QCOMPARE(l.idSelecionado(), 10);
+    for (const Qt::SortOrder ordem : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        t->sortByColumn(0, ordem);
+        const QList<qint64> vistos = ids(l);
+        QCOMPARE(vistos.indexOf(10) < vistos.indexOf(2000), ordem == Qt::AscendingOrder);
+        QCOMPARE(l.idSelecionado(), 10);
+        QCOMPARE(t->currentIndex().row(), vistos.indexOf(10));
+    }
+    t->sortByColumn(3, Qt::DescendingOrder);
+    l.carregar();
+    QCOMPARE(ids(l).first(), 2000);
+    QCOMPARE(l.idSelecionado(), 10);
+    QCOMPARE(t->currentIndex().row(), ids(l).indexOf(10));
+    QCOMPARE(estado(&l, "Exibir"), "v+");
 }
 
 void TesteLista::exclusaoImpedida_data()
