@@ -1,5 +1,6 @@
 #include "Bench.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "Reajustes.h"
 
 #include <QDebug>
@@ -24,7 +25,7 @@ bool preparar(const Bench::Parametros& p, QString* erro)
         *erro = QStringLiteral("mes_reajuste do escritório sintético");
         return false;
     }
-    const qsizetype n = Reajustes::contratosDoMes(kMes).size();
+    const qsizetype n = Reajustes::contratosDoMes(kMes, OkExigido()).size();
     qInfo() << "[Bench] reajustes de maio de 2025:" << n << "contratos";
     // A base tem de devolver as mesmas linhas.
     if (n == 0 || consultaCrua() != n) {
@@ -65,7 +66,7 @@ int consultaCrua()
 const bool doMes = Bench::registrar({
     QStringLiteral("reajustes: contratos do mês (5.000 contratos, ~400 no mês)"),
     preparar,
-    [] { Q_UNUSED(Reajustes::contratosDoMes(kMes)); },
+    [] { Q_UNUSED(Reajustes::contratosDoMes(kMes, OkExigido())); },
     [] { consultaCrua(); },
     {},
     EscritorioSintetico::fecharPadrao,

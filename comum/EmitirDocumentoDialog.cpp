@@ -106,7 +106,12 @@ void EmitirDocumentoDialog::carregarModelos(qint64 idSelecionar)
 {
     const QSignalBlocker bloqueio(m_modelos);
     m_modelos->clear();
-    for (const ModelosDocumento::Modelo& m : ModelosDocumento::listar(m_contexto))
+    const QList<ModelosDocumento::Modelo> modelos = ModelosDocumento::listar(m_contexto, &m_lidos);
+    if (!m_lidos) {
+        naoLidos();
+        return;
+    }
+    for (const ModelosDocumento::Modelo& m : modelos)
         m_modelos->addItem(m.nome, m.id);
     int i = m_modelos->findData(idSelecionar);
     // Sem modelo lembrado, abre no que o registro pede (o da finalidade do
@@ -123,6 +128,15 @@ void EmitirDocumentoDialog::carregarModelos(qint64 idSelecionar)
     atualizarPrevia();
 }
 
+void EmitirDocumentoDialog::naoLidos()
+{
+    m_gerar->setEnabled(false);
+    m_abrir->setEnabled(false);
+    m_salvarCopia->setEnabled(false);
+    m_previa->setPlainText(QStringLiteral("Não foi possível ler os modelos de documento de ")
+        + ModelosDocumento::rotuloContexto(m_contexto).toLower() + QLatin1Char('.'));
+}
+
 void EmitirDocumentoDialog::atualizarPrevia()
 {
     m_ultimoPdf.clear();
@@ -133,13 +147,23 @@ void EmitirDocumentoDialog::atualizarPrevia()
 
     const qint64 id = m_modelos->currentIndex() >= 0 ? m_modelos->currentData().toLongLong() : 0;
     m_gerar->setEnabled(id > 0);
+    if (id <= 0 && !m_lidos) {
+        naoLidos();
+        return;
+    }
     if (id <= 0) {
         m_previa->setPlainText(QStringLiteral("Nenhum modelo de documento de ")
             + ModelosDocumento::rotuloContexto(m_contexto).toLower()
             + QStringLiteral(". Use \"Editar modelos...\" para criar um."));
         return;
     }
-    for (const ModelosDocumento::Modelo& m : ModelosDocumento::listar(m_contexto)) {
+    bool lidos = false;
+    const QList<ModelosDocumento::Modelo> modelos = ModelosDocumento::listar(m_contexto, &lidos);
+    if (!lidos) {
+        naoLidos();
+        return;
+    }
+    for (const ModelosDocumento::Modelo& m : modelos) {
         if (m.id != id)
             continue;
         const auto& valores = ModelosDocumento::config().valores;

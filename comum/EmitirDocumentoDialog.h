@@ -26,6 +26,8 @@ public:
 private:
     void carregarModelos(qint64 idSelecionar);
     void atualizarPrevia();
+    // Os modelos não foram lidos: a prévia diz isso e nada se gera.
+    void naoLidos();
     void editarModelos();
     void gerar();
     void abrir();
@@ -40,6 +42,7 @@ private:
     QString m_ultimoNome;
 
     QComboBox* m_modelos = nullptr;
+    bool m_lidos = false; // os modelos do contexto foram lidos
     QTextEdit* m_previa = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_editarModelos = nullptr;

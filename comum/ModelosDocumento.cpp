@@ -134,8 +134,9 @@ void criarModelo(const QString& nome, const QString& contexto, const QString& ht
                    << q.lastError().text();
 }
 
-QList<Modelo> listar(const QString& contexto)
+QList<Modelo> listar(const QString& contexto, bool* ok)
 {
+    *ok = false;
     QSqlQuery q;
     if (contexto.isEmpty()) {
         q.prepare(
@@ -146,11 +147,14 @@ QList<Modelo> listar(const QString& contexto)
         q.addBindValue(contexto);
     }
     QList<Modelo> lista;
-    if (!q.exec())
+    if (!q.exec()) {
+        qWarning() << "[ModelosDocumento] modelos:" << q.lastError().text();
         return lista;
+    }
     while (q.next())
         lista.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
             q.value(3).toString()});
+    *ok = true;
     return lista;
 }
 

@@ -78,7 +78,9 @@ QList<Campo> camposDoContexto(const QString& contexto);
 bool podeEditarModelos();
 void garantirTabela();
 void criarModelo(const QString& nome, const QString& contexto, const QString& html);
-QList<Modelo> listar(const QString& contexto);
+// Os modelos do contexto (todos com ele vazio), por nome; `ok` false (e a lista
+// vazia) se a leitura falhou.
+QList<Modelo> listar(const QString& contexto, bool* ok);
 // O diálogo dos modelos: ler, gravar (nome, contexto e html do `id`), criar um
 // vazio ("Novo modelo"), duplicar (" (cópia)") e excluir. Os que criam devolvem
 // o id novo, 0 com o motivo em `erro`.

@@ -212,7 +212,16 @@ void ModelosDocumentoDialog::recarregarLista(qint64 id)
     m_carregando = true;
     m_lista->clear();
     int linha = 0;
-    const QList<ModelosDocumento::Modelo> modelos = ModelosDocumento::listar(QString());
+    bool lidos = false;
+    const QList<ModelosDocumento::Modelo> modelos = ModelosDocumento::listar(QString(), &lidos);
+    if (!lidos) {
+        auto* item
+            = new QListWidgetItem(QStringLiteral("Não foi possível ler os modelos."), m_lista);
+        item->setFlags(Qt::ItemIsEnabled);
+        m_carregando = false;
+        carregar(0);
+        return;
+    }
     for (const ModelosDocumento::Modelo& m : modelos) {
         auto* item = new QListWidgetItem(textoDaLista(m.nome, m.contexto), m_lista);
         item->setData(papelId, m.id);

@@ -215,8 +215,8 @@ struct ResumoNota
 };
 
 // Todas as linhas do emissor (do mês, ou de todos com `competencia` vazia), a
-// mais nova primeiro; vazia se a leitura falhar.
-QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia);
+// mais nova primeiro; `ok` false (e a lista vazia) se a leitura falhar.
+QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia, bool* ok);
 
 // Cancela na Sefin uma nota emitida e guarda o evento na linha. `aoResponder`
 // roda uma vez: já, nas recusas daqui; senão com a resposta da Sefin, também

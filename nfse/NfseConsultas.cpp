@@ -52,8 +52,9 @@ void gravarCancelamento(qint64 idNota, const QString& codigo, const QString& mot
 
 } // namespace
 
-QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia)
+QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia, bool* ok)
 {
+    *ok = false;
     QList<ResumoNota> lista;
     // Um texto nulo iria como NULL, e NULL não é o '' de "todos os meses".
     const QString mes = competencia.isEmpty() ? QStringLiteral("") : competencia;
@@ -65,8 +66,10 @@ QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia)
                            "LEFT JOIN imoveis i ON i.id = c.id_imovel LEFT JOIN pessoas p ON p.id "
                            "= n.id_pessoa WHERE n.id_grupo = ? AND (? = '' OR n.competencia = ?) "
                            "ORDER BY n.id DESC"),
-            {chave, mes, mes}))
+            {chave, mes, mes})) {
+        qWarning() << "[Nfse] notas do emissor" << chave << ":" << Sql::textoDoErro(q);
         return lista;
+    }
     while (q.next()) {
         ResumoNota r;
         r.id = q.value(0).toLongLong();
@@ -83,6 +86,7 @@ QList<ResumoNota> notasDoGrupo(qint64 chave, const QString& competencia)
         r.mensagens = q.value(11).toString();
         lista.append(r);
     }
+    *ok = true;
     return lista;
 }
 

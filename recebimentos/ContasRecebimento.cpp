@@ -72,17 +72,21 @@ Conta contaPadrao(qint64 idGrupo)
         {idGrupo});
 }
 
-QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas)
+QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas, bool* ok)
 {
+    *ok = false;
     QList<Conta> lista;
     QSqlQuery q;
     const QString sql = sqlConta + QStringLiteral("id_grupo = ?")
         + (somenteAtivas ? QStringLiteral(" AND ativo = 1") : QString())
         + QStringLiteral(" ORDER BY padrao DESC, id");
-    if (!Sql::executar(q, sql, {idGrupo}))
+    if (!Sql::executar(q, sql, {idGrupo})) {
+        qWarning() << "[Recebimentos] contas do grupo" << idGrupo << ":" << Sql::textoDoErro(q);
         return lista;
+    }
     while (q.next())
         lista << lerConta(q);
+    *ok = true;
     return lista;
 }
 

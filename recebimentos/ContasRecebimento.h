@@ -34,7 +34,9 @@ QString nomeTipo(const QString& tipo);
 Conta conta(qint64 id);
 // A padrão ativa do grupo (ou a ativa de menor id); vazia quando não há.
 Conta contaPadrao(qint64 idGrupo);
-QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas);
+// As contas do grupo, a padrão primeiro; `ok` false (e a lista vazia) se a
+// leitura falhou.
+QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas, bool* ok);
 // A conta que recebe a cobrança "C-<contrato>" (o escritório) ou "U-<cota>"
 // (o condomínio da unidade).
 Conta contaDaReferencia(const QString& referencia);

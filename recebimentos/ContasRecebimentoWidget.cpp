@@ -9,6 +9,7 @@
 #include "RecebimentosJson.h"
 #include "RecebimentosLocal.h"
 #include "TeclaEnter.h"
+#include "Telas.h"
 #include "Temas.h"
 
 #include <QBrush>
@@ -133,10 +134,14 @@ ContasRecebimentoWidget::ContasRecebimentoWidget(qint64 idGrupo, QWidget* parent
 
 void ContasRecebimentoWidget::consultarServidor()
 {
+    bool lidas = false;
+    const QList<ContasRecebimento::Conta> contas
+        = ContasRecebimento::contasDoGrupo(m_idGrupo, false, &lidas);
     bool ligada = false;
-    for (const ContasRecebimento::Conta& c : ContasRecebimento::contasDoGrupo(m_idGrupo, false))
+    for (const ContasRecebimento::Conta& c : contas)
         ligada = ligada || (c.tipo == QLatin1String("automatica") && !c.contaServidor.isEmpty());
-    if (!ligada)
+    // Sem as contas não há o que consultar; a tabela diz que não as leu.
+    if (!lidas || !ligada)
         return;
     if (!m_rede)
         m_rede = new QNetworkAccessManager(this);
@@ -168,9 +173,20 @@ void ContasRecebimentoWidget::mostrarSituacoes()
 void ContasRecebimentoWidget::recarregar()
 {
     consultarServidor();
+    bool lidas = false;
+    const QList<ContasRecebimento::Conta> contas
+        = ContasRecebimento::contasDoGrupo(m_idGrupo, false, &lidas);
+    if (!lidas) {
+        Telas::naoLida(m_tabela, QStringLiteral("Não foi possível ler as contas de recebimento."));
+        m_padrao->setText(QStringLiteral("Não foi possível ler a conta das cobranças."));
+        m_tabela->setCurrentCell(-1, -1);
+        atualizarBotoes();
+        return;
+    }
+    m_tabela->clearSpans();
     m_tabela->clearContents();
     m_tabela->setRowCount(0);
-    for (const ContasRecebimento::Conta& c : ContasRecebimento::contasDoGrupo(m_idGrupo, false)) {
+    for (const ContasRecebimento::Conta& c : contas) {
         const int r = m_tabela->rowCount();
         m_tabela->insertRow(r);
         auto* conta

@@ -103,8 +103,9 @@ QList<QPair<QString, QString>> estados();
 QString rotuloEstado(const QString& estado);
 int notaEstado(const QString& estado);
 QStringList numerados(const QString& nome, int n);
-// "nome (documento)" por linha da consulta de um `?`; vazia na falha.
-QStringList nomesComDocumento(const QString& sql, qint64 id);
+// "nome (documento)" por linha da consulta de um `?`; `ok` false (e a lista
+// vazia) na falha.
+QStringList nomesComDocumento(const QString& sql, qint64 id, bool* ok);
 // Cada linha da consulta guardada de um `?`; false, com "Não consegui ler
 // <oque>: <motivo>" em `erro`, quando ela não rodou até o fim.
 bool percorrer(const QString& sql, qint64 id, const QString& oque,

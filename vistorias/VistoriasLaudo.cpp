@@ -66,11 +66,19 @@ QString abrirCabecalho()
     return h;
 }
 
-QString partes(qint64 idContrato, qint64 idImovel)
+// Vazio, com o motivo em `erro`, se locadores ou locatários não foram lidos.
+QString partes(qint64 idContrato, qint64 idImovel, QString* erro)
 {
-    const QStringList locadores = nomesComDocumento(QString::fromLatin1(sqlLocadores), idImovel);
-    const QStringList locatarios
-        = nomesComDocumento(QString::fromLatin1(sqlLocatarios), idContrato);
+    bool lidos = false;
+    const QStringList locadores
+        = nomesComDocumento(QString::fromLatin1(sqlLocadores), idImovel, &lidos);
+    const QStringList locatarios = lidos
+        ? nomesComDocumento(QString::fromLatin1(sqlLocatarios), idContrato, &lidos)
+        : QStringList();
+    if (!lidos) {
+        *erro = QStringLiteral("Não foi possível ler os locadores e locatários para o laudo.");
+        return {};
+    }
     QString h = QStringLiteral("<p>");
     if (!locadores.isEmpty())
         h += QStringLiteral("<b>Locador(a):</b> ") + esc(locadores.join(QStringLiteral("; ")))
@@ -127,7 +135,10 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
         + QStringLiteral("</h2><span class='cinza'>Contrato de locação nº ")
         + DbLocal::textoId(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
         + QStringLiteral("</span></td></tr></table>");
-    h += partes(v.id_contrato, idImovel);
+    const QString quem = partes(v.id_contrato, idImovel, erro);
+    if (quem.isEmpty())
+        return {};
+    h += quem;
     if (!v.vistoriador.isEmpty())
         h += QStringLiteral("<br><b>Vistoria feita por:</b> ") + esc(v.vistoriador);
     if (!v.acompanhante.isEmpty())
@@ -265,7 +276,10 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
         + DbLocal::textoId(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)
         + QStringLiteral(" · saída em ") + data(s.data)
         + QStringLiteral("</span></td></tr></table>");
-    h += partes(s.id_contrato, idImovel) + QStringLiteral("</p>");
+    const QString quem = partes(s.id_contrato, idImovel, erro);
+    if (quem.isEmpty())
+        return {};
+    h += quem + QStringLiteral("</p>");
 
     // As contagens, os pontos e os itens lidos antes de escrever qualquer parte:
     // uma leitura que falha não vira um laudo sem diferenças.

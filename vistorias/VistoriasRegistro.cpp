@@ -418,16 +418,15 @@ QStringList numerados(const QString& nome, int n)
     return r;
 }
 
-QStringList nomesComDocumento(const QString& sql, qint64 id)
+QStringList nomesComDocumento(const QString& sql, qint64 id, bool* ok)
 {
-    bool ok = false;
     QStringList r;
-    for (const QSqlRecord& l : Sql::linhas(sql, {id}, &ok)) {
+    for (const QSqlRecord& l : Sql::linhas(sql, {id}, ok)) {
         const QString doc = l.value(1).toString();
         r << (doc.isEmpty() ? l.value(0).toString()
                             : QStringLiteral("%1 (%2)").arg(l.value(0).toString(), doc));
     }
-    return ok ? r : QStringList();
+    return *ok ? r : QStringList();
 }
 
 bool percorrer(const QString& sql, qint64 id, const QString& oque,

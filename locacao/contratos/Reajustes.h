@@ -37,9 +37,9 @@ bool temSerie(const QString& indice);
 qint64 novoAluguel(qint64 aluguel, double percentual);
 
 // Os contratos ativos que fazem aniversário no mês de `mes`, com 12 meses ou
-// mais e sem reajuste nos últimos 10 meses, em ordem de id. Só lê; uma
-// consulta que não roda dá uma lista menor ou vazia.
-QList<Candidato> contratosDoMes(const QDate& mes);
+// mais e sem reajuste nos últimos 10 meses, em ordem de id. Só lê; `ok` false
+// (e a lista vazia) se alguma consulta não rodou.
+QList<Candidato> contratosDoMes(const QDate& mes, bool* ok);
 
 // --- Série do Banco Central (ReajustesSerie.cpp) ---
 // (sucesso, percentual acumulado, período "MM/yyyy a MM/yyyy", erro)

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Relogio.h"
+#include "Telas.h"
 #include "Temas.h"
 #include "Texto.h"
 
@@ -160,7 +161,14 @@ void ReajustesDialog::irParaMes(const QDate& mes)
 void ReajustesDialog::carregar()
 {
     m_rotuloMes->setText(Reajustes::mesPorExtenso(m_mes));
-    m_candidatos = Reajustes::contratosDoMes(m_mes);
+    m_candidatos = Reajustes::contratosDoMes(m_mes, &m_lido);
+    if (!m_lido) {
+        // Sem a lista não há o que reajustar: nada se aplica.
+        Telas::naoLida(m_tabela, QStringLiteral("Não foi possível ler os contratos do mês."));
+        recalcular();
+        return;
+    }
+    m_tabela->clearSpans();
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(int(m_candidatos.size()));
     for (int i = 0; i < m_candidatos.size(); ++i) {
@@ -216,7 +224,10 @@ void ReajustesDialog::recalcular()
     }
 
     QString nota;
-    if (m_tabela->rowCount() == 0)
+    if (!m_lido)
+        nota = QStringLiteral("Não foi possível ler os contratos de %1; nada foi reajustado.")
+                   .arg(Reajustes::mesPorExtenso(m_mes));
+    else if (m_tabela->rowCount() == 0)
         nota = QStringLiteral("Nenhum contrato faz aniversário em %1 (ou já foi reajustado).")
                    .arg(Reajustes::mesPorExtenso(m_mes));
     else if (falta)
@@ -234,7 +245,7 @@ void ReajustesDialog::recalcular()
     }
     m_nota->setText(nota);
 
-    m_aplicar->setEnabled(!linhas.isEmpty());
+    m_aplicar->setEnabled(m_lido && !linhas.isEmpty());
     m_aplicar->setText(linhas.size() == 1
             ? QStringLiteral("Aplicar o marcado")
             : QStringLiteral("Aplicar os %1 marcados").arg(linhas.size()));

@@ -43,6 +43,7 @@ private:
 
     QDate m_mes;
     QList<Reajustes::Candidato> m_candidatos;
+    bool m_lido = false; // os contratos do mês foram lidos
     QMap<QString, QDoubleSpinBox*> m_caixas;
     QMap<QString, QString> m_origem;
     QNetworkAccessManager* m_rede = nullptr;

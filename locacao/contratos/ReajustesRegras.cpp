@@ -38,10 +38,13 @@ qint64 novoAluguel(qint64 aluguel, double percentual)
     return Dinheiro::proporcional(aluguel, 1000000 + decimos, 1000000);
 }
 
-QList<Candidato> contratosDoMes(const QDate& mes)
+QList<Candidato> contratosDoMes(const QDate& mes, bool* ok)
 {
-    if (!mes.isValid())
+    *ok = false;
+    if (!mes.isValid()) {
+        *ok = true;
         return {};
+    }
     const QDate primeiro(mes.year(), mes.month(), 1);
     const QDate ultimo = primeiro.addMonths(1).addDays(-1);
     QSqlQuery q;
@@ -78,22 +81,24 @@ QList<Candidato> contratosDoMes(const QDate& mes)
         imoveis << q.value(1).toLongLong();
         lista << c;
     }
-    if (lista.isEmpty())
+    if (lista.isEmpty()) {
+        *ok = true;
         return lista;
+    }
 
     // Os locatários e as descrições dos imóveis dos candidatos, uma consulta cada.
     QList<qint64> contratos;
     for (const Candidato& c : lista)
         contratos << c.idContrato;
-    bool ok = false;
+    bool lido = false;
     QString erro;
-    const QHash<qint64, QString> nomes = Contratos::locatariosDe(contratos, &ok, &erro);
-    if (!ok) {
+    const QHash<qint64, QString> nomes = Contratos::locatariosDe(contratos, &lido, &erro);
+    if (!lido) {
         qWarning() << "[Reajustes] locatários dos contratos do mês:" << erro;
         return {};
     }
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &ok);
-    if (!ok) {
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &lido);
+    if (!lido) {
         qWarning() << "[Reajustes] imóveis dos contratos do mês";
         return {};
     }
@@ -101,6 +106,7 @@ QList<Candidato> contratosDoMes(const QDate& mes)
         lista[i].locatarios = nomes.value(lista[i].idContrato);
         lista[i].imovel = descricoes.value(imoveis.at(i));
     }
+    *ok = true;
     return lista;
 }
 

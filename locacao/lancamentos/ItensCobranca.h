@@ -36,8 +36,8 @@ QList<QPair<QString, QString>> ativos();
 // A cópia em memória: relida quando tem 21 s ou mais, ou está vazia.
 const QList<ItemCobranca>& cache();
 
-// Direto no banco, sem a cópia.
-QList<ItemCobranca> listar(bool soAtivos);
+// Direto no banco, sem a cópia; `ok` false (e a lista vazia) se a leitura falhou.
+QList<ItemCobranca> listar(bool soAtivos, bool* ok);
 ItemCobranca porCodigo(const QString& codigo);
 bool emUso(const QString& codigo);
 // A linha atual de uma consulta com id, codigo, nome, fica_com_proprietario,

@@ -56,8 +56,10 @@ const QList<ItemCobranca>& cache()
     const QDateTime t = Relogio::agora();
     if (c.carregadaEm.isValid() && c.carregadaEm.secsTo(t) <= 20 && !c.itens.isEmpty())
         return c.itens;
-    c.itens = listar(false);
-    c.carregadaEm = t;
+    bool lido = false;
+    c.itens = listar(false, &lido);
+    // Uma leitura que falha não fica guardada: a próxima chamada lê de novo.
+    c.carregadaEm = lido ? t : QDateTime();
     return c.itens;
 }
 
@@ -107,17 +109,21 @@ ItemCobranca lerLinha(const QSqlQuery& q)
     return i;
 }
 
-QList<ItemCobranca> listar(bool soAtivos)
+QList<ItemCobranca> listar(bool soAtivos, bool* ok)
 {
+    *ok = false;
     QSqlQuery q(Sql::conexao());
     QList<ItemCobranca> r;
     if (!Sql::executar(q,
             QStringLiteral("SELECT %1 FROM itens_cobranca %2 ORDER BY ordem, %3")
                 .arg(colunas, soAtivos ? QStringLiteral("WHERE ativo = 1") : QString(),
-                    DbLocal::chaveOrdenacao(QStringLiteral("nome")))))
+                    DbLocal::chaveOrdenacao(QStringLiteral("nome"))))) {
+        qWarning() << "[Itens] catálogo:" << Sql::textoDoErro(q);
         return r;
+    }
     while (q.next())
         r.append(lerLinha(q));
+    *ok = true;
     return r;
 }
 

@@ -87,7 +87,16 @@ ItensCobrancaPainel::ItensCobrancaPainel(QWidget* parent)
 void ItensCobrancaPainel::carregar()
 {
     const int atual = m_tabela->currentRow();
-    m_itens = ItensCobranca::listar(false);
+    bool lidos = false;
+    m_itens = ItensCobranca::listar(false, &lidos);
+    if (!lidos) {
+        // Sem o catálogo lido, nada se inclui nem se muda.
+        Telas::naoLida(m_tabela, QStringLiteral("Não foi possível ler os itens de cobrança."));
+        atualizarBotoes();
+        m_novo->setEnabled(false);
+        return;
+    }
+    m_tabela->clearSpans();
     const bool antes = m_tabela->blockSignals(true);
     m_tabela->setRowCount(int(m_itens.size()));
     for (int r = 0; r < m_itens.size(); ++r) {

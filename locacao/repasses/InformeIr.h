@@ -67,8 +67,9 @@ struct Proprietario
 // Os registros do ano, por proprietário ou por inquilino, em ordem de nome.
 // Uma consulta que falha dá lista vazia com o texto do banco em `erro`.
 QList<Pessoa> calcularAno(int ano, bool proprietarios, QString* erro = nullptr);
-// Os donos do imóvel; uma parte que não passa de 0 vale o imóvel todo.
-QList<Proprietario> proprietarios(qint64 idImovel);
+// Os donos do imóvel; uma parte que não passa de 0 vale o imóvel todo. `ok`
+// false (e a lista vazia) se a leitura falhou.
+QList<Proprietario> proprietarios(qint64 idImovel, bool* ok);
 // Nome e documento, guardados até a próxima conta do ano; id negativo esvazia.
 DadosPessoa dadosPessoa(qint64 id);
 

@@ -87,17 +87,21 @@ Contrato& Pessoa::contrato(qint64 idContrato)
     return contratos.last();
 }
 
-QList<Proprietario> proprietarios(qint64 idImovel)
+QList<Proprietario> proprietarios(qint64 idImovel, bool* ok)
 {
+    *ok = false;
     QList<Proprietario> r;
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id_pessoa, percentual FROM imovel_proprietarios WHERE "
                            "id_imovel = ? ORDER BY id_pessoa"),
-            {idImovel}))
+            {idImovel})) {
+        qWarning() << "[InformeIr] donos do imóvel" << idImovel << ":" << Sql::textoDoErro(q);
         return r;
+    }
     while (q.next())
         r << proprietarioDaLinha(q.value(0), q.value(1));
+    *ok = true;
     return r;
 }
 

@@ -29,6 +29,8 @@ private slots:
     void cleanup();
     void listaDoMesEMarcas();
     void mesSemCandidatos();
+    void leituraQueFalha_data();
+    void leituraQueFalha();
     void buscaPreencheEEdicaoTiraDaOrigem();
     void respostaDepoisDeMudarOMesCai();
     void buscaAcimaDe100Fica100();
@@ -171,6 +173,29 @@ void TesteReajustesDialogo::mesSemCandidatos()
     QVERIFY(!aplicar(d)->isEnabled());
     // O percentual digitado fica.
     QCOMPARE(d.caixa("IPCA")->value(), 2.5);
+}
+
+void TesteReajustesDialogo::leituraQueFalha_data()
+{
+    QTest::addColumn<QString>("lida");
+    QTest::newRow("contratos") << "contratos";
+    QTest::newRow("locatários") << "contrato_pessoas";
+}
+
+void TesteReajustesDialogo::leituraQueFalha()
+{
+    QFETCH(QString, lida);
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(lida)));
+    ReajustesDialog d(nullptr);
+    QTableWidget* t = tabela(d);
+    QCOMPARE(t->rowCount(), 1);
+    QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Não foi possível ler os contratos do mês."));
+    // Um percentual digitado não traz a falta de volta como "nenhum contrato".
+    d.caixa("IPCA")->setValue(2.5);
+    QCOMPARE(nota(d)->text(),
+        QStringLiteral("Não foi possível ler os contratos de %1; nada foi reajustado.")
+            .arg(Reajustes::mesPorExtenso(mes)));
+    QVERIFY(!aplicar(d)->isEnabled());
 }
 
 void TesteReajustesDialogo::buscaPreencheEEdicaoTiraDaOrigem()

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Escritorio.h"
 #include "Imoveis.h"
+#include "OkExigido.h"
 #include "Reajustes.h"
 #include "Texto.h"
 
@@ -23,6 +24,8 @@ private slots:
     void contratosDoMes_data();
     void contratosDoMes();
     void candidatoTrazImovelLocatariosEAluguel();
+    void leituraQueFalha_data();
+    void leituraQueFalha();
     void indices();
     void novoAluguel_data();
     void novoAluguel();
@@ -129,7 +132,7 @@ void TesteReajustesRegras::contratosDoMes()
     QFETCH(bool, candidato);
     contrato(inicio, mesReajuste, ultimo, indice);
     QList<qint64> ids;
-    for (const Reajustes::Candidato& c : Reajustes::contratosDoMes(mes))
+    for (const Reajustes::Candidato& c : Reajustes::contratosDoMes(mes, OkExigido()))
         ids << c.idContrato;
     QCOMPARE(ids, candidato ? QList<qint64>{100} : QList<qint64>{});
 }
@@ -142,7 +145,8 @@ void TesteReajustesRegras::candidatoTrazImovelLocatariosEAluguel()
                 "situacao) VALUES (101, ?, '2023-05-01', 'IPCA', 900, 'encerrado'), (102, ?, "
                 "'2023-05-01', 'IPCA', 800.5, 'ativo')",
         {esc.imoveis[0], esc.imoveis[1]}));
-    const QList<Reajustes::Candidato> lista = Reajustes::contratosDoMes(QDate(2024, 5, 1));
+    const QList<Reajustes::Candidato> lista
+        = Reajustes::contratosDoMes(QDate(2024, 5, 1), OkExigido());
     QCOMPARE(lista.size(), 2);
     QCOMPARE(lista[0].idContrato, 100);
     QCOMPARE(lista[0].imovel, Imoveis::descricao(esc.imoveis[3]));
@@ -153,6 +157,25 @@ void TesteReajustesRegras::candidatoTrazImovelLocatariosEAluguel()
     QCOMPARE(lista[1].idContrato, 102);
     QCOMPARE(lista[1].locatarios, QString());
     QCOMPARE(lista[1].aluguel, 80050);
+}
+
+void TesteReajustesRegras::leituraQueFalha_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("contratos") << "contratos";
+    QTest::newRow("locatários") << "contrato_pessoas";
+    QTest::newRow("imóveis") << "imoveis";
+}
+
+void TesteReajustesRegras::leituraQueFalha()
+{
+    QFETCH(QString, tabela);
+    contrato("2023-05-20", 0, "", "IGP-M");
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    bool ok = true;
+    const QList<Reajustes::Candidato> lista = Reajustes::contratosDoMes(QDate(2024, 5, 1), &ok);
+    QVERIFY(!ok);
+    QVERIFY(lista.isEmpty());
 }
 
 void TesteReajustesRegras::indices()
@@ -258,7 +281,7 @@ void TesteReajustesRegras::aplicarGravaContratoEHistorico()
                    "length(criado_em) FROM contrato_reajustes"),
         QStringLiteral("100|2024-05-03|IGP-M|4.5679|05/2023 a 04/2024|1000.00|1045.68|19"));
     // Reajustado agora, sai da lista do mês.
-    QVERIFY(Reajustes::contratosDoMes(QDate(2024, 5, 1)).isEmpty());
+    QVERIFY(Reajustes::contratosDoMes(QDate(2024, 5, 1), OkExigido()).isEmpty());
 }
 
 void TesteReajustesRegras::aplicarComZeroGravaOHistorico()

@@ -1,4 +1,5 @@
 #include "BaseModelos.h"
+#include "OkExigido.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -56,7 +57,7 @@ private slots:
         ModelosDocumento::criarModelo(
             QStringLiteral("A"), QStringLiteral("pessoa"), QStringLiteral("<p>a</p>"));
         ModelosDocumento::criarModelo(QStringLiteral("B"), QStringLiteral("pessoa"), QString());
-        const auto lista = ModelosDocumento::listar(QString());
+        const auto lista = ModelosDocumento::listar(QString(), OkExigido());
         QCOMPARE(lista.size(), 2);
         QCOMPARE(lista.at(0).id, 1);
         QCOMPARE(lista.at(1).id, 2);
@@ -92,7 +93,9 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression("erro ao criar o modelo padrão.*\"Recibo\""));
         ModelosDocumento::criarModelo(QStringLiteral("Recibo"), QStringLiteral("pessoa"), "x");
-        QVERIFY(ModelosDocumento::listar(QString()).isEmpty());
+        bool ok = true;
+        QVERIFY(ModelosDocumento::listar(QString(), &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     void garantirTabelaChamaOInstaladorSoComTabelaVazia()
@@ -120,13 +123,13 @@ private slots:
         ModelosDocumento::criarModelo("Aviso", "contrato", "");
         ModelosDocumento::criarModelo("Declaração", "pessoa", "");
         ModelosDocumento::criarModelo("Recibo", "pessoa", "");
-        QCOMPARE(nomes(ModelosDocumento::listar(QString())),
+        QCOMPARE(nomes(ModelosDocumento::listar(QString(), OkExigido())),
             QStringList({"Aviso/contrato", "Declaração/pessoa", "Recibo/pessoa", "Recibo/pessoa"}));
-        QCOMPARE(nomes(ModelosDocumento::listar("pessoa")),
+        QCOMPARE(nomes(ModelosDocumento::listar("pessoa", OkExigido())),
             QStringList({"Declaração/pessoa", "Recibo/pessoa", "Recibo/pessoa"}));
-        QVERIFY(ModelosDocumento::listar("venda").isEmpty());
+        QVERIFY(ModelosDocumento::listar("venda", OkExigido()).isEmpty());
         // Um contexto vindo de fora vai como parâmetro, nunca no texto do SQL.
-        QVERIFY(ModelosDocumento::listar("x' OR '1'='1").isEmpty());
+        QVERIFY(ModelosDocumento::listar("x' OR '1'='1", OkExigido()).isEmpty());
     }
 
     void logotipoGravaNaPrimeiraLinha()

@@ -4,6 +4,7 @@
 #include "LerPdf.h"
 #include "Modais.h"
 #include "ModelosDocumentoDialog.h"
+#include "OkExigido.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -124,6 +125,19 @@ private slots:
             botao("Gerar PDF")->toolTip(), QStringLiteral("Gera o PDF e guarda em Documentos"));
     }
 
+    // Sem os modelos lidos, a prévia não diz "nenhum modelo".
+    void leituraQueFalha()
+    {
+        ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>x</p>");
+        // A tabela que falta é criada de novo ao abrir: falha a coluna.
+        QVERIFY(Apoio::sql("ALTER TABLE documento_modelos RENAME COLUMN html TO html_fora"));
+        QVERIFY(abrir(QStringLiteral("pessoa"), QStringLiteral("Ana")));
+        QCOMPARE(modelos()->count(), 0);
+        QCOMPARE(previa()->toPlainText(),
+            QStringLiteral("Não foi possível ler os modelos de documento de pessoa."));
+        QVERIFY(!botao("Gerar PDF")->isEnabled());
+    }
+
     void abreNoDocumentoDoRegistro()
     {
         ModelosDocumento::criarModelo("Comunicado de reajuste", "contrato", "<p>Reajuste</p>");
@@ -208,7 +222,7 @@ private slots:
         QVERIFY(Apoio::esvaziarFila());
         QVERIFY(!nenhuma->vista);
         // O modelo guardado não muda.
-        QCOMPARE(ModelosDocumento::listar("pessoa").at(0).html, modelo);
+        QCOMPARE(ModelosDocumento::listar("pessoa", OkExigido()).at(0).html, modelo);
 
         // Gerar de novo guarda outro documento.
         botao("Gerar PDF")->click();

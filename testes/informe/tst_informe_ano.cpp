@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "EscritorioInforme.h"
 #include "InformeIr.h"
+#include "OkExigido.h"
 
 #include <QtTest>
 
@@ -174,15 +175,20 @@ private slots:
 
     void proprietarios()
     {
-        const QList<InformeIr::Proprietario> p = InformeIr::proprietarios(101);
+        const QList<InformeIr::Proprietario> p = InformeIr::proprietarios(101, OkExigido());
         QCOMPARE(p.size(), 2);
         QCOMPARE(p.at(0).idPessoa, qint64(1));
         QCOMPARE(p.at(0).percentual, 50.0);
-        QCOMPARE(InformeIr::proprietarios(102).at(0).percentual, 100.0);
+        QCOMPARE(InformeIr::proprietarios(102, OkExigido()).at(0).percentual, 100.0);
         QVERIFY(
             Apoio::sql("UPDATE imovel_proprietarios SET percentual = NULL WHERE id_imovel = 103"));
-        QCOMPARE(InformeIr::proprietarios(103).at(0).percentual, 100.0);
-        QVERIFY(InformeIr::proprietarios(999).isEmpty());
+        QCOMPARE(InformeIr::proprietarios(103, OkExigido()).at(0).percentual, 100.0);
+        QVERIFY(InformeIr::proprietarios(999, OkExigido()).isEmpty());
+        // Uma leitura que falha não é um imóvel sem donos.
+        QVERIFY(Apoio::sql("ALTER TABLE imovel_proprietarios RENAME TO imovel_proprietarios_fora"));
+        bool ok = true;
+        QVERIFY(InformeIr::proprietarios(101, &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     void somarMes()

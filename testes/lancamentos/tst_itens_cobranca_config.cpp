@@ -75,6 +75,20 @@ private slots:
         QVERIFY(!g.alterar->isEnabled() && !g.terceiro->isEnabled());
     }
 
+    // Sem o catálogo lido, a tabela não diz "nenhum item" nem deixa incluir.
+    void leituraQueFalha()
+    {
+        Apoio::BancoTeste banco;
+        usuario(2);
+        QVERIFY(Apoio::sql("ALTER TABLE itens_cobranca RENAME TO itens_cobranca_fora"));
+        Pagina g;
+        QCOMPARE(g.tabela->rowCount(), 1);
+        QCOMPARE(g.tabela->item(0, 0)->text(),
+            QStringLiteral("Não foi possível ler os itens de cobrança."));
+        QVERIFY(!g.novo->isEnabled());
+        QVERIFY(!g.alterar->isEnabled() && !g.terceiro->isEnabled());
+    }
+
     void niveis_data()
     {
         QTest::addColumn<int>("nivel");

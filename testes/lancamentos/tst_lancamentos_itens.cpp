@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ItensCobranca.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 
 #include <QSqlQuery>
@@ -40,7 +41,7 @@ private slots:
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         // Os 13 itens do sistema: código, nome, fica com o dono, soma na nota, base da taxa.
         QStringList itens;
-        for (const ItemCobranca& i : ItensCobranca::listar(false))
+        for (const ItemCobranca& i : ItensCobranca::listar(false, OkExigido()))
             itens << QStringLiteral("%1 %2 %3%4%5%6")
                          .arg(i.id)
                          .arg(i.codigo + ":" + i.nome)
@@ -121,19 +122,19 @@ private slots:
         QVERIFY(banco.aberto());
         ItemCobranca item;
         if (id > 0) {
-            for (const ItemCobranca& i : ItensCobranca::listar(false))
+            for (const ItemCobranca& i : ItensCobranca::listar(false, OkExigido()))
                 if (i.id == id)
                     item = i;
         }
         item.nome = nome;
         item.ativo = ativo;
-        const QList<ItemCobranca> antes = ItensCobranca::listar(false);
+        const QList<ItemCobranca> antes = ItensCobranca::listar(false, OkExigido());
         QString motivo;
         const bool ok = ItensCobranca::salvar(item, &motivo);
         QCOMPARE(motivo, erro);
         QCOMPARE(ok, erro.isEmpty());
         if (!ok) {
-            QCOMPARE(ItensCobranca::listar(false), antes);
+            QCOMPARE(ItensCobranca::listar(false, OkExigido()), antes);
             return;
         }
         const ItemCobranca lido = ItensCobranca::porCodigo(item.codigo);
@@ -164,7 +165,7 @@ private slots:
             QString erro;
             QVERIFY2(ItensCobranca::salvar(i, &erro), qPrintable(erro));
         }
-        const QList<ItemCobranca> todos = ItensCobranca::listar(false);
+        const QList<ItemCobranca> todos = ItensCobranca::listar(false, OkExigido());
         QCOMPARE(todos.size(), 16);
         QCOMPARE(todos.at(0).codigo, QStringLiteral("aluguel"));
         QCOMPARE(todos.at(12).codigo, QStringLiteral("extra"));
@@ -185,7 +186,7 @@ private slots:
         QString erro;
         QVERIFY(ItensCobranca::salvar(agua, &erro));
         // O banco já tem o novo; a cópia ainda não.
-        QVERIFY(nomes(ItensCobranca::listar(false)).contains("agua:Água e esgoto"));
+        QVERIFY(nomes(ItensCobranca::listar(false, OkExigido())).contains("agua:Água e esgoto"));
         relogio = relogio.addSecs(20).addMSecs(999);
         QCOMPARE(ItensCobranca::nome("agua"), QStringLiteral("Água"));
         QVERIFY(nomes(ItensCobranca::cache()).contains("agua:Água,"));

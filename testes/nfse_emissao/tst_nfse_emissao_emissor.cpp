@@ -548,7 +548,7 @@ private slots:
                     "ambiente, situacao, valor) VALUES (900, 5, 103, 3, '2026-02', '1', "
                     "'rejeitada', 12.5)"));
         QStringList linhas;
-        for (const Nfse::ResumoNota& r : Nfse::notasDoGrupo(5, QString()))
+        for (const Nfse::ResumoNota& r : Nfse::notasDoGrupo(5, QString(), OkExigido()))
             linhas << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                           .arg(QString::number(r.idCota), r.competencia, r.ambiente, r.unidade,
                               r.pagador, QString::number(r.valor), r.situacao, r.nDps);
@@ -556,13 +556,18 @@ private slots:
             QStringList({"103 2026-02 1 Casa 3 Érica Nunes 1250 rejeitada ",
                 "102 2026-03 2 Casa 2 Carla Dias 31000 emitida 8",
                 "101 2026-03 2 Casa 1 Diego Alves 33000 emitida 7"}));
-        QCOMPARE(Nfse::notasDoGrupo(5, QStringLiteral("2026-02")).size(), 1);
-        const QList<Nfse::ResumoNota> taxa = Nfse::notasDoGrupo(0, mes);
+        QCOMPARE(Nfse::notasDoGrupo(5, QStringLiteral("2026-02"), OkExigido()).size(), 1);
+        const QList<Nfse::ResumoNota> taxa = Nfse::notasDoGrupo(0, mes, OkExigido());
         QCOMPARE(taxa.size(), 1);
         QCOMPARE(taxa.first().unidade, QString());
         QCOMPARE(taxa.first().pagador, QStringLiteral("Ana Souza"));
         QCOMPARE(taxa.first().chaveAcesso.size(), 50);
         QVERIFY(!taxa.first().emitidaEm.isEmpty());
+        // Uma leitura que falha não é um emissor sem notas.
+        QVERIFY(sql("ALTER TABLE nfse_notas RENAME TO nfse_notas_fora"));
+        bool ok = true;
+        QVERIFY(Nfse::notasDoGrupo(5, QString(), &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     void proprietariosComCnpj()

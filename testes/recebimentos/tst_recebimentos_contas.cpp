@@ -1,9 +1,13 @@
 #include "Apoio.h"
 #include "ApoioRecebimentos.h"
 #include "ContasRecebimento.h"
+#include "ContasRecebimentoWidget.h"
+#include "OkExigido.h"
 #include "Pix.h"
 
+#include <QLabel>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace ContasRecebimento;
@@ -108,9 +112,27 @@ private slots:
         QCOMPARE(contaPadrao(0).id, qint64(0));
         QCOMPARE(ContasRecebimento::resumo(contaPadrao(0)),
             QStringLiteral("nenhuma conta: as cobranças vão sem PIX"));
-        QCOMPARE(contasDoGrupo(0, false).size(), 3);
-        QCOMPARE(contasDoGrupo(0, true).size(), 0);
+        QCOMPARE(contasDoGrupo(0, false, OkExigido()).size(), 3);
+        QCOMPARE(contasDoGrupo(0, true, OkExigido()).size(), 0);
         QCOMPARE(ContasRecebimento::conta(9).id, qint64(9)); // desligada, mas existe
+    }
+
+    // Sem ler as contas, a tabela não diz "nenhuma conta".
+    void leituraQueFalha()
+    {
+        QVERIFY(conta(4, 0, "pix", "a@x.com", 1));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE contas_recebimento RENAME TO "
+                                          "contas_recebimento_fora")));
+        bool ok = true;
+        QVERIFY(contasDoGrupo(0, false, &ok).isEmpty());
+        QVERIFY(!ok);
+        ContasRecebimentoWidget w(0, nullptr);
+        auto* t = w.findChild<QTableWidget*>("contas");
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(t->item(0, 0)->text(),
+            QStringLiteral("Não foi possível ler as contas de recebimento."));
+        const QString padrao = w.findChild<QLabel*>("padrao")->text();
+        QCOMPARE(padrao, QStringLiteral("Não foi possível ler a conta das cobranças."));
     }
 
     void contaDaReferencia_data()
@@ -205,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TesteContas)
+QTEST_MAIN(TesteContas)
 #include "tst_recebimentos_contas.moc"

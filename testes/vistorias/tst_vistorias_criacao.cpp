@@ -426,9 +426,9 @@ private slots:
                            "90.071.992.547.409,93."));
         QVERIFY(sql("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (1, 'Ana', '529.982.247-25'), "
                     "(2, 'Bia', '')"));
-        QCOMPARE(
-            Vistorias::nomesComDocumento(
-                QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id >= ? ORDER BY id"), 1),
+        QCOMPARE(Vistorias::nomesComDocumento(
+                     QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id >= ? ORDER BY id"),
+                     1, OkExigido()),
             (QStringList{"Ana (529.982.247-25)", "Bia"}));
     }
 };

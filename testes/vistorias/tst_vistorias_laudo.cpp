@@ -212,6 +212,24 @@ private slots:
         QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
     }
 
+    // Sem locadores ou locatários lidos, o laudo não sai sem as partes.
+    void partesQueNaoSeLeem_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("locadores") << "imovel_proprietarios";
+        QTest::newRow("locatários") << "contrato_pessoas";
+    }
+    void partesQueNaoSeLeem()
+    {
+        QFETCH(QString, tabela);
+        QVERIFY(!laudo(m_entrada).isEmpty());
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        QString erro;
+        QVERIFY(Vistorias::laudoHtml(m_entrada, &erro).isEmpty());
+        QCOMPARE(
+            erro, QStringLiteral("Não foi possível ler os locadores e locatários para o laudo."));
+    }
+
     void saidaComparativa()
     {
         QVERIFY(estado(
