@@ -136,6 +136,8 @@ bool atualizarCampo(const QString& tabela, const QString& condicao, const QVaria
     const QString& coluna, const QString& valor);
 QString valorLivre(const QString& tabela, const QString& coluna, const QString& valor);
 QString textoDoValor(const QVariant& v);
+// O valor de uma coluna como aparece num aviso; o das colunas sigilosas não aparece.
+QString textoDoValorDaColuna(const QString& coluna, const QVariant& v);
 QString nomeDaColuna(const QString& coluna);
 QString nomeDaTabela(const QString& tabela);
 // Se o nome da tabela é feminino ("a venda", "a pessoa"), para a concordância.

@@ -130,8 +130,9 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
             avisos << QStringLiteral("%1 — %2: ficou o seu \"%3\"; o \"%4\" posto no %5 foi "
                                      "descartado (as duas alterações foram feitas sem uma ver a "
                                      "outra).")
-                          .arg(titulo, nomeDaColuna(mantidas.at(i)), textoDoValor(aqui),
-                              textoDoValor(novosMantidos.at(i)), remetente);
+                          .arg(titulo, nomeDaColuna(mantidas.at(i)),
+                              textoDoValorDaColuna(mantidas.at(i), aqui),
+                              textoDoValorDaColuna(mantidas.at(i), novosMantidos.at(i)), remetente);
     }
     if (sets.isEmpty())
         return true;
@@ -140,8 +141,9 @@ bool aplicarAtualizacao(const QString& tabela, const InfoTabela& info, const QJs
             && alteradoDepois(tabela, chaveTexto, escritas.at(i), base, seq))
             avisos << QStringLiteral("%1 — %2: o seu \"%3\" foi trocado por \"%4\" (alterado "
                                      "também no %5, que sincronizou depois).")
-                          .arg(titulo, nomeDaColuna(escritas.at(i)), textoDoValor(atual(i)),
-                              textoDoValor(valoresSet.at(i)), remetente);
+                          .arg(titulo, nomeDaColuna(escritas.at(i)),
+                              textoDoValorDaColuna(escritas.at(i), atual(i)),
+                              textoDoValorDaColuna(escritas.at(i), valoresSet.at(i)), remetente);
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(tabela, sets.join(QLatin1String(", ")), condicao);

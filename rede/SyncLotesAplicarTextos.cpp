@@ -1,6 +1,7 @@
 #include "SyncLotes.h"
 #include "SyncLotesAplicarInterno.h"
 
+#include "Atividades.h"
 #include "LinhaCapturada.h"
 
 #include <QChar>
@@ -20,21 +21,17 @@ QString textoDoValor(const QVariant& v)
     return t;
 }
 
+QString textoDoValorDaColuna(const QString& coluna, const QVariant& v)
+{
+    // A senha, mesmo em hash, nunca aparece num aviso.
+    if (coluna == QLatin1String("senha_hash"))
+        return QStringLiteral("(sigiloso)");
+    return textoDoValor(v);
+}
+
 QString nomeDaColuna(const QString& coluna)
 {
-    static const QHash<QString, QString> rotulos{
-        {QStringLiteral("email"), QStringLiteral("e-mail")},
-        {QStringLiteral("cpf_cnpj"), QStringLiteral("CPF/CNPJ")},
-        {QStringLiteral("uf"), QStringLiteral("UF")},
-        {QStringLiteral("cep"), QStringLiteral("CEP")},
-        {QStringLiteral("nr"), QStringLiteral("número")},
-        {QStringLiteral("valor_aluguel"), QStringLiteral("valor do aluguel")},
-        {QStringLiteral("obs"), QStringLiteral("observações")}};
-    const auto it = rotulos.constFind(coluna);
-    if (it != rotulos.constEnd())
-        return it.value();
-    QString r = coluna;
-    return r.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return Atividades::rotuloColuna(coluna);
 }
 
 QString nomeDaTabela(const QString& tabela)

@@ -284,6 +284,36 @@ private slots:
             QVERIFY(avisos.isEmpty());
     }
 
+    void senhaNaoApareceNoAviso_data()
+    {
+        QTest::addColumn<bool>("enviadoAntes");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("pendente aqui fica")
+            << false
+            << QStringLiteral("senha: ficou o seu \"(sigiloso)\"; o \"(sigiloso)\" posto no");
+        QTest::newRow("enviado, o de lá vale")
+            << true << QStringLiteral("senha: o seu \"(sigiloso)\" foi trocado por \"(sigiloso)\"");
+    }
+    void senhaNaoApareceNoAviso()
+    {
+        QFETCH(bool, enviadoAntes);
+        QFETCH(QString, esperado);
+        QVERIFY(
+            Apoio::sql("INSERT INTO usuarios (id, login, nome, senha_hash) VALUES "
+                       "(10000005, 'ana', 'Ana', '$argon2id$v=19$m=65536,t=2,p=1$ZGVmYXVsdA')"));
+        capturar("UPDATE usuarios SET senha_hash = '$argon2id$v=19$m=65536,t=2,p=1$QUFBQUFB' "
+                 "WHERE id = 10000005");
+        if (enviadoAntes)
+            enviarComSeq(110);
+        QVERIFY(aplicar({mud("usuarios", "u", id(10000005),
+                            {{"senha_hash", "$argon2id$v=19$m=65536,t=2,p=1$QkJCQkJC"}}, 100)},
+            120));
+        const QStringList avisos = SyncLotes::tomarAvisos();
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(esperado), qPrintable(avisos.first()));
+        QVERIFY2(!avisos.first().contains(QStringLiteral("argon2")), qPrintable(avisos.first()));
+    }
+
     void ultrapassadoSemBaseAntigo()
     {
         capturar("UPDATE pessoas SET nome = 'Ana A' WHERE id = 10000001");

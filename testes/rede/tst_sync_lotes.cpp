@@ -395,6 +395,9 @@ private slots:
     {
         QCOMPARE(SyncLotes::nomeDaColuna("valor_condominio"), QStringLiteral("valor condominio"));
         QCOMPARE(SyncLotes::nomeDaColuna("cpf_cnpj"), QStringLiteral("CPF/CNPJ"));
+        // O mesmo rótulo do histórico de atividades.
+        QCOMPARE(SyncLotes::nomeDaColuna("rg_ie"), QStringLiteral("RG"));
+        QCOMPARE(SyncLotes::nomeDaColuna("pix_chave"), QStringLiteral("chave PIX"));
         QCOMPARE(SyncLotes::nomeDaTabela("vistoria_fotos"), QStringLiteral("Foto da vistoria"));
         QCOMPARE(SyncLotes::nomeDaTabela("lote_dados"), QStringLiteral("Lote"));
         // Uma tabela sem rótulo não aparece com o nome de dentro do banco.
