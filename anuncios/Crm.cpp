@@ -142,17 +142,16 @@ QDateTime lerDataHora(const QString& valor)
     return lido;
 }
 
-QList<ItemAgenda> agenda(const QDateTime& de, const QDateTime& ate)
+QList<ItemAgenda> agenda(const QDateTime& de, const QDateTime& ate, bool* ok)
 {
-    bool ok = false;
     QString erro;
     const auto linhas = Sql::linhas(
         QStringLiteral("SELECT a.id, a.id_interessado, a.tipo, a.descricao, a.id_imovel, "
                        "a.agendado_para, i.nome FROM crm_atividades a JOIN crm_interessados i "
                        "ON i.id = a.id_interessado WHERE a.feito = 0 AND a.agendado_para <> '' "
                        "AND a.agendado_para BETWEEN ? AND ? ORDER BY a.agendado_para"),
-        {textoDataHora(de), textoDataHora(ate)}, &ok, &erro);
-    if (!ok) {
+        {textoDataHora(de), textoDataHora(ate)}, ok, &erro);
+    if (!*ok) {
         qWarning().noquote() << "[Crm] agenda:" << erro;
         return {};
     }

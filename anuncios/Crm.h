@@ -124,11 +124,11 @@ qint64 inserirAtividade(const Atividade& atividade, QString* erro = nullptr, boo
 bool marcarFeito(qint64 idAtividade, bool feito);
 bool excluirAtividade(qint64 idAtividade);
 // As atividades do interessado, a mais recente primeiro (a hora marcada vale
-// quando há).
-QList<Atividade> historico(qint64 idInteressado);
+// quando há); `ok` false (e a lista vazia) se a leitura falhou.
+QList<Atividade> historico(qint64 idInteressado, bool* ok);
 // As atividades abertas marcadas entre `de` e `ate` (inclusive), de todos os
-// interessados, pela hora marcada; vazia se a consulta falhar.
-QList<ItemAgenda> agenda(const QDateTime& de, const QDateTime& ate);
+// interessados, pela hora marcada; `ok` false (e a lista vazia) se a leitura falhou.
+QList<ItemAgenda> agenda(const QDateTime& de, const QDateTime& ate, bool* ok);
 
 // O endereço do WhatsApp (VINDARA_WHATSAPP_URL) que abre a conversa com o
 // número e o texto já escrito.

@@ -46,7 +46,13 @@ void CrmAbaHistorico::carregar(qint64 idInteressado)
     tabela->setRowCount(0);
     if (idInteressado <= 0)
         return;
-    const QList<Crm::Atividade> lista = Crm::historico(idInteressado);
+    bool lidas = false;
+    const QList<Crm::Atividade> lista = Crm::historico(idInteressado, &lidas);
+    if (!lidas) {
+        Telas::naoLida(tabela, QStringLiteral("Não foi possível ler o histórico do interessado."));
+        return;
+    }
+    tabela->clearSpans();
     QList<qint64> imoveis;
     for (const Crm::Atividade& a : lista)
         if (a.idImovel > 0)

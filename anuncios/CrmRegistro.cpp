@@ -440,16 +440,15 @@ bool excluirAtividade(qint64 idAtividade)
     return Sql::executar(QStringLiteral("DELETE FROM crm_atividades WHERE id = ?"), {idAtividade});
 }
 
-QList<Atividade> historico(qint64 idInteressado)
+QList<Atividade> historico(qint64 idInteressado, bool* ok)
 {
-    bool ok = false;
     QString falha;
     const auto linhas = Sql::linhas(
         QStringLiteral("SELECT id, id_interessado, em, tipo, descricao, id_imovel, agendado_para, "
                        "feito, login FROM crm_atividades WHERE id_interessado = ? ORDER BY "
                        "COALESCE(NULLIF(agendado_para, ''), em) DESC, id DESC"),
-        {idInteressado}, &ok, &falha);
-    if (!ok) {
+        {idInteressado}, ok, &falha);
+    if (!*ok) {
         qWarning().noquote() << "[Crm] historico:" << falha;
         return {};
     }

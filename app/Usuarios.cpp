@@ -444,15 +444,19 @@ QString telaDoMenu(const QString& nomeMenu)
     return mapa.value(nomeMenu);
 }
 
-QList<Usuario> listar()
+QList<Usuario> listar(bool* ok)
 {
+    *ok = false;
     QList<Usuario> lista;
     QSqlQuery q;
     if (!q.exec(QStringLiteral("SELECT %1 FROM usuarios ORDER BY ativo DESC, %2")
-                    .arg(kColunas, DbLocal::chaveOrdenacao(QStringLiteral("nome")))))
+                    .arg(kColunas, DbLocal::chaveOrdenacao(QStringLiteral("nome"))))) {
+        qWarning().noquote() << "[Usuarios] lista não lida:" << q.lastError().text();
         return lista;
+    }
     while (q.next())
         lista.append(lerUsuario(q, 0));
+    *ok = true;
     return lista;
 }
 

@@ -59,7 +59,9 @@ bool salvar(Usuario& usuario, const QString& senha, QString* erro = nullptr);
 
 const QList<Tela>& telas();
 QString telaDoMenu(const QString& nomeMenu);
-QList<Usuario> listar();
+// Todos os usuários, os ativos primeiro; `ok` false (e a lista vazia) se a
+// leitura falhou.
+QList<Usuario> listar(bool* ok);
 
 // Registro a partir das colunas na ordem fixa (a partir de `primeira`).
 Usuario lerUsuario(const QSqlQuery& q, int primeira = 0);

@@ -73,7 +73,9 @@ struct Registro
     qint64 idPessoa = 0;
 };
 
-QList<Pendente> pendentes(const QDate& hoje);
+// Os avisos que estão na vez em `hoje`; `ok` false (e a lista vazia) se
+// alguma leitura falhou: nada sai de uma lista pela metade.
+QList<Pendente> pendentes(const QDate& hoje, bool* ok);
 bool lerContato(Pendente& p);
 QString assunto(qint64 idImovel, const QString& assunto);
 // ultimo_em de avisos_controle; inválido quando não há linha.
@@ -116,9 +118,13 @@ struct FalhaResumida
     QString detalhe;
 };
 
-QList<Registro> historico(int limite);
-// As falhas dos últimos `dias` que nenhuma tentativa depois resolveu.
-QList<Falha> falhasPendentes(int dias);
-QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias);
+// As últimas `limite` linhas do registro; `ok` false (e vazia) se a leitura falhou.
+QList<Registro> historico(int limite, bool* ok);
+// As falhas dos últimos `dias` que nenhuma tentativa depois resolveu; `ok`
+// false (e vazia) se o registro ou o que está em aberto não foi lido.
+QList<Falha> falhasPendentes(int dias, bool* ok);
+// As falhas que dá para mandar de novo e que os avisos do dia não cobrem; `ok`
+// como em falhasPendentes.
+QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias, bool* ok);
 
 } // namespace Avisos

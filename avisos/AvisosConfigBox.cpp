@@ -172,10 +172,13 @@ void AvisosConfigBox::confirmarLigar(bool ligado)
         emit mudou();
         return;
     }
-    const int n = int(Avisos::pendentes(Avisos::agora().date()).size());
+    bool lidos = false;
+    const int n = int(Avisos::pendentes(Avisos::agora().date(), &lidos).size());
     QString texto = QStringLiteral("Com os avisos ligados, o Vindara manda sozinho os lembretes e "
                                    "as cobranças aos inquilinos e condôminos.");
-    if (n > 0)
+    if (!lidos)
+        texto += QStringLiteral("\n\nNão foi possível ler os avisos que sairiam hoje.");
+    else if (n > 0)
         texto += QStringLiteral("\n\nHoje ")
             + (n == 1 ? QStringLiteral("sairia ") : QStringLiteral("sairiam ")) + QString::number(n)
             + QLatin1Char(' ') + (n == 1 ? QStringLiteral("aviso") : QStringLiteral("avisos"))

@@ -384,8 +384,11 @@ void rodar(AoTerminar aoTerminar, bool ignorarHorario)
     if (!Sql::executar(QStringLiteral("DELETE FROM avisos_enviando WHERE criado_em < ?"),
             {Interno::horasAtras(24)}, &erroLimpeza))
         qWarning().noquote() << "[Avisos] as marcas de envio antigas ficaram:" << erroLimpeza;
-    const QList<Pendente> lista = pendentes(agora().date());
-    if (lista.isEmpty()) {
+    bool lidos = false;
+    const QList<Pendente> lista = pendentes(agora().date(), &lidos);
+    if (!lidos)
+        qWarning().noquote() << "[Avisos] a rodada parou: os avisos devidos não foram lidos";
+    if (!lidos || lista.isEmpty()) {
         if (aoTerminar)
             aoTerminar(0, 0);
         return;

@@ -34,23 +34,29 @@ const QString kColunas = QStringLiteral(
 
 } // namespace
 
-QList<Registro> historico(int limite)
+QList<Registro> historico(int limite, bool* ok)
 {
+    *ok = false;
     QSqlQuery r;
     r.setForwardOnly(true);
     QList<Registro> lista;
-    if (Sql::executar(r,
+    if (!Sql::executar(r,
             QStringLiteral("SELECT ") + kColunas
                 + QStringLiteral(" FROM avisos_log a LEFT JOIN pessoas p ON p.id = a.id_pessoa "
                                  "ORDER BY a.id DESC LIMIT ?"),
-            {limite}))
-        while (r.next())
-            lista << registroDe(r);
+            {limite})) {
+        qWarning().noquote() << "[Avisos] histórico não lido:" << Sql::textoDoErro(r);
+        return lista;
+    }
+    while (r.next())
+        lista << registroDe(r);
+    *ok = true;
     return lista;
 }
 
-QList<Falha> falhasPendentes(int dias)
+QList<Falha> falhasPendentes(int dias, bool* ok)
 {
+    *ok = false;
     // A última tentativa de cada cobrança, mês, pessoa e canal: nenhuma linha
     // depois (ou na mesma hora com id maior). Os dois índices deixam a busca
     // nas falhas da janela e uma procura por linha.
@@ -63,7 +69,7 @@ QList<Falha> falhasPendentes(int dias)
     QList<Linha> linhas;
     QSqlQuery r;
     r.setForwardOnly(true);
-    const bool ok = Sql::executar(r,
+    const bool lidas = Sql::executar(r,
         QStringLiteral(
             "SELECT a.data_hora, a.tipo, a.canal, a.referencia, a.competencia, p.nome, a.destino, "
             "a.detalhe, a.valor, a.sucesso, a.id_pessoa, p.nome AS contato, p.email, p.celular, "
@@ -74,11 +80,17 @@ QList<Falha> falhasPendentes(int dias)
             "AND (b.data_hora > a.data_hora OR (b.data_hora = a.data_hora AND b.id > a.id))) "
             "ORDER BY a.data_hora DESC, a.id DESC"),
         {agora().addDays(-dias).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
-    while (ok && r.next())
-        linhas << Linha{registroDe(r), !r.value(16).isNull(), Interno::contatoDaConsulta(r, 11)};
     QList<Falha> lista;
-    if (linhas.isEmpty())
+    if (!lidas) {
+        qWarning().noquote() << "[Avisos] falhas não lidas:" << Sql::textoDoErro(r);
         return lista;
+    }
+    while (r.next())
+        linhas << Linha{registroDe(r), !r.value(16).isNull(), Interno::contatoDaConsulta(r, 11)};
+    if (linhas.isEmpty()) {
+        *ok = true;
+        return lista;
+    }
 
     // O que está em aberto de cada pessoa das falhas (contratos e cotas) numa
     // consulta só, e os imóveis em outra.
@@ -107,7 +119,13 @@ QList<Falha> falhasPendentes(int dias)
             "ON l.id_pessoa = j.id AND l.situacao = 'aberto' WHERE l.id_cota > 0 "
             "GROUP BY l.id_cota, l.competencia, l.id_pessoa"),
         {json});
-    while (rodou && g.next()) {
+    // Sem o que está em aberto, cada falha pareceria paga: nenhuma é dada.
+    if (!rodou) {
+        qWarning().noquote() << "[Avisos] o que está em aberto das falhas não foi lido:"
+                             << Sql::textoDoErro(g);
+        return lista;
+    }
+    while (g.next()) {
         const Interno::Aberto a = Interno::abertoDe(g, 3);
         abertos.insert(g.value(0).toString() + QLatin1Char('|') + g.value(1).toString()
                 + QLatin1Char('|') + g.value(2).toString(),
@@ -137,13 +155,14 @@ QList<Falha> falhasPendentes(int dias)
             f.motivo = motivo;
         lista << f;
     }
+    *ok = true;
     return lista;
 }
 
-QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias)
+QList<FalhaResumida> resumoFalhas(const QList<Pendente>& doDia, int dias, bool* ok)
 {
     QList<FalhaResumida> lista;
-    const QList<Falha> falhas = falhasPendentes(dias);
+    const QList<Falha> falhas = falhasPendentes(dias, ok);
     for (const Falha& f : falhas) {
         if (!f.podeMandar)
             continue;

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Telas.h"
 #include "Temas.h"
 #include "Texto.h"
 
@@ -119,9 +120,18 @@ bool AvisosHistoricoDialog::soFalhas() const
 
 void AvisosHistoricoDialog::carregarLista()
 {
-    falhas = Avisos::falhasPendentes(30);
-    caixaFalhas->setText(QStringLiteral("Só os que falharam (%1)").arg(falhas.size()));
+    bool falhasLidas = false;
+    falhas = Avisos::falhasPendentes(30, &falhasLidas);
+    caixaFalhas->setText(falhasLidas ? QStringLiteral("Só os que falharam (%1)").arg(falhas.size())
+                                     : QStringLiteral("Só os que falharam (não lidos)"));
     registros.clear();
+    const QSignalBlocker b(tabela);
+    tabela->clearSpans();
+    if (soFalhas() && !falhasLidas) {
+        descricao->setText(QStringLiteral("Não foi possível ler os avisos que falharam."));
+        Telas::naoLida(tabela, descricao->text());
+        return;
+    }
     if (soFalhas()) {
         for (const Avisos::Falha& f : std::as_const(falhas))
             registros << f.registro;
@@ -131,13 +141,18 @@ void AvisosHistoricoDialog::carregarLista()
                     "Os avisos que falharam nos últimos 30 dias. Marque os que devem ir "
                     "de novo e clique em <b>Mandar os selecionados</b>."));
     } else {
-        registros = Avisos::historico(500);
+        bool lidos = false;
+        registros = Avisos::historico(500, &lidos);
+        if (!lidos) {
+            descricao->setText(QStringLiteral("Não foi possível ler os avisos mandados."));
+            Telas::naoLida(tabela, descricao->text());
+            return;
+        }
         descricao->setText(registros.isEmpty()
                 ? QStringLiteral("Nenhum aviso foi mandado ainda.")
                 : QStringLiteral("Os últimos avisos (os mais novos primeiro). A pessoa diz que não "
                                  "recebeu? Escolha a linha e clique em <b>Mandar de novo</b>."));
     }
-    const QSignalBlocker b(tabela);
     tabela->clearContents();
     tabela->setRowCount(int(registros.size()));
     for (int i = 0; i < registros.size(); ++i) {

@@ -91,16 +91,22 @@ void Interno::contatoDe(const Contato& c, Pendente& p)
     p.avisarWhats = c.avisarWhats == 1 && !p.celular.isEmpty();
 }
 
-QList<Pendente> pendentes(const QDate& hoje)
+QList<Pendente> pendentes(const QDate& hoje, bool* ok)
 {
+    *ok = false;
     const Config cfg = configuracao();
     QList<Pendente> lista;
-    if (cfg.diasLembrete <= 0 && cfg.diasCobranca <= 0)
+    if (cfg.diasLembrete <= 0 && cfg.diasCobranca <= 0) {
+        *ok = true;
         return lista;
+    }
     QSqlQuery r;
     r.setForwardOnly(true);
-    if (!Sql::executar(r, kSqlPendentes))
+    if (!Sql::executar(r, kSqlPendentes)) {
+        qWarning().noquote() << "[Avisos] as cobranças em aberto não foram lidas:"
+                             << Sql::textoDoErro(r);
         return lista;
+    }
     QList<qint64> imoveis; // o imóvel de cada aviso, descrito de uma vez no fim
     while (r.next()) {
         const QDate venc = QDate::fromString(r.value(4).toString(), Qt::ISODate);
@@ -148,6 +154,7 @@ QList<Pendente> pendentes(const QDate& hoje)
         const QString d = descricoes.value(imoveis[i]);
         lista[i].imovel = d.isEmpty() ? assunto(0, lista[i].assunto) : d;
     }
+    *ok = true;
     return lista;
 }
 

@@ -5,9 +5,11 @@
 #include "Caixas.h"
 #include "Colunas.h"
 #include "Lancamentos.h"
+#include "Telas.h"
 #include "Texto.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -59,9 +61,13 @@ QString canais(const Avisos::Pendente& p)
 DialogoPendentes::DialogoPendentes(QWidget* pai)
     : QDialog(pai)
 {
-    lista = Avisos::pendentes(Avisos::agora().date());
+    bool pendentesLidos = false;
+    lista = Avisos::pendentes(Avisos::agora().date(), &pendentesLidos);
     n = lista.size();
-    falhas = Avisos::resumoFalhas(lista, 30);
+    // Sem os da vez, não se sabe quais falhas eles já cobrem: nenhuma vai.
+    bool falhasLidas = false;
+    if (pendentesLidos)
+        falhas = Avisos::resumoFalhas(lista, 30, &falhasLidas);
     for (const Avisos::FalhaResumida& f : falhas)
         lista << f.pendente;
     motivo = Avisos::motivoBloqueio(true);
@@ -72,7 +78,14 @@ DialogoPendentes::DialogoPendentes(QWidget* pai)
     auto* topo = new QLabel(this);
     topo->setObjectName(QStringLiteral("topo"));
     topo->setWordWrap(true);
-    if (lista.isEmpty()) {
+    const QString falhasNaoLidas
+        = QStringLiteral("Não foi possível ler os avisos que falharam antes.");
+    if (!pendentesLidos) {
+        topo->setText(QStringLiteral("Não foi possível ler os avisos que sairiam agora."));
+    } else if (lista.isEmpty() && !falhasLidas) {
+        topo->setText(
+            QStringLiteral("Hoje não há lembrete nem cobrança a mandar. ") + falhasNaoLidas);
+    } else if (lista.isEmpty()) {
         topo->setText(QStringLiteral(
             "Hoje não há lembrete nem cobrança a mandar, e nenhum aviso ficou sem sair."));
     } else {
@@ -85,8 +98,9 @@ DialogoPendentes::DialogoPendentes(QWidget* pai)
                           QStringLiteral("avisos falharam antes"))
                     + QStringLiteral(" (\"falhou em\"; vão com o valor em aberto e o contato da "
                                      "ficha de hoje)");
-        topo->setText(partes.join(QStringLiteral("; "))
-            + QStringLiteral(". Desmarque quem não deve receber:"));
+        topo->setText(partes.join(QStringLiteral("; ")) + QStringLiteral(". ")
+            + (falhasLidas ? QString() : falhasNaoLidas + QLatin1Char(' '))
+            + QStringLiteral("Desmarque quem não deve receber:"));
     }
     layout->addWidget(topo);
     caixaTodos = new QCheckBox(QStringLiteral("Marcar todos"), this);
@@ -135,6 +149,8 @@ DialogoPendentes::DialogoPendentes(QWidget* pai)
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tabela->setItem(i, 7, valor);
     }
+    if (!pendentesLidos)
+        Telas::naoLida(tabela, topo->text());
     Colunas::restaurar(tabela);
     layout->addWidget(tabela, 1);
 
@@ -269,8 +285,22 @@ void conferirFalhasDoDia(QWidget* pai)
     if (ajustes.value(QStringLiteral("avisos/checagem_dia")).toString() == hoje)
         return;
     ajustes.setValue(QStringLiteral("avisos/checagem_dia"), hoje);
-    const QList<Pendente> lista = pendentes(agora().date());
-    const QList<FalhaResumida> falhas = resumoFalhas(lista, 30);
+    bool pendentesLidos = false;
+    const QList<Pendente> lista = pendentes(agora().date(), &pendentesLidos);
+    bool falhasLidas = false;
+    const QList<FalhaResumida> falhas
+        = pendentesLidos ? resumoFalhas(lista, 30, &falhasLidas) : QList<FalhaResumida>();
+    // Sem a lista lida, o silêncio diria que tudo saiu: diz o que não foi lido.
+    if (!pendentesLidos || !falhasLidas) {
+        qWarning().noquote() << "[Avisos] a conferência do dia parou: os avisos não foram lidos";
+        Caixas::avisar(pai, QMessageBox::Warning,
+            QStringLiteral("Avisos aos inquilinos e condôminos"),
+            !pendentesLidos
+                ? QStringLiteral("Não foi possível ler os avisos de hoje para conferir o que "
+                                 "não saiu.")
+                : QStringLiteral("Não foi possível ler os avisos que falharam antes."));
+        return;
+    }
     QStringList partes;
     if (!lista.isEmpty())
         partes << (lista.size() == 1

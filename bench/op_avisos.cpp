@@ -1,6 +1,7 @@
 #include "Avisos.h"
 #include "Bench.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 #include "Sql.h"
 #include "Transacao.h"
@@ -131,7 +132,7 @@ const bool pendentes = Bench::registrar({
     QStringLiteral("avisos: pendentes"),
     preparar,
     [] {
-        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje, OkExigido());
         static bool conferido = false;
         if (!conferido) {
             conferido = true;
@@ -154,7 +155,7 @@ const bool falhas = Bench::registrar({
     preparar,
     [] {
         static bool contado = false;
-        const QList<Avisos::Falha> f = Avisos::falhasPendentes(30);
+        const QList<Avisos::Falha> f = Avisos::falhasPendentes(30, OkExigido());
         if (!contado) {
             contado = true;
             qInfo() << "[Bench] falhas dos últimos 30 dias:" << f.size();

@@ -203,8 +203,11 @@ void dosInteressados(const QDate& hoje, QStringList* r)
     if (Usuarios::nivel(QStringLiteral("crm")) < 1)
         return;
     constexpr int kLinhas = 5;
+    bool leuAgenda = false;
     const QList<Crm::ItemAgenda> agenda = Crm::agenda(
-        QDateTime(hoje, QTime(0, 0, 0)), QDateTime(hoje.addDays(1), QTime(23, 59, 59)));
+        QDateTime(hoje, QTime(0, 0, 0)), QDateTime(hoje.addDays(1), QTime(23, 59, 59)), &leuAgenda);
+    if (!leuAgenda)
+        *r << naoLido(QStringLiteral("as visitas marcadas"));
     if (!agenda.isEmpty()) {
         QList<qint64> imoveis;
         for (qsizetype i = 0; i < std::min<qsizetype>(kLinhas, agenda.size()); ++i)

@@ -129,7 +129,14 @@ void UsuariosAba::atualizarLista()
         return;
     const qint64 selecionado = idSelecionado();
     m_tabela->setRowCount(0);
-    const QList<Usuarios::Usuario> lista = Usuarios::listar();
+    bool lidos = false;
+    const QList<Usuarios::Usuario> lista = Usuarios::listar(&lidos);
+    if (!lidos) {
+        Telas::naoLida(m_tabela, QStringLiteral("Não foi possível ler os usuários."));
+        atualizarBotoes();
+        return;
+    }
+    m_tabela->clearSpans();
     m_tabela->setRowCount(static_cast<int>(lista.size()));
     int linhaSelecionada = -1;
     for (int i = 0; i < lista.size(); ++i) {

@@ -303,7 +303,8 @@ void RedeAba::preencherComputadores(bool ok, const QJsonArray& computadores, con
         return;
     }
     tabela->setRowCount(0);
-    const QList<Usuarios::Usuario> usuarios = Usuarios::listar();
+    bool usuariosLidos = false;
+    const QList<Usuarios::Usuario> usuarios = Usuarios::listar(&usuariosLidos);
     const qint64 eu = DbLocal::computador();
     const QDateTime agora = Relogio::agoraUtc();
     for (const QJsonValue& v : computadores) {
@@ -314,7 +315,9 @@ void RedeAba::preencherComputadores(bool ok, const QJsonArray& computadores, con
         const QDateTime visto = lerDataHora(c.value(QStringLiteral("ultimo_contato_em")));
         // Uma hora adiantada (relógio do outro computador) também conta como on-line.
         const bool online = !revogado && visto.isValid() && visto.secsTo(agora) < kOnlineSegundos;
-        QString quem;
+        // Sem os usuários, a coluna não fica em branco como se ninguém usasse o computador.
+        QString quem
+            = usuariosLidos ? QString() : QStringLiteral("(não foi possível ler os usuários)");
         for (const Usuarios::Usuario& u : usuarios) {
             if (u.login == nome) {
                 quem = u.nome;

@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(a.consentimentoEm,
             QDateTime(QDate(2026, 3, 4), QTime(13, 20, 30), Qt::UTC).toLocalTime());
         QCOMPARE(a.consentimentoTexto, Crm::consentimentoDoSite);
-        QCOMPARE(Crm::historico(a.id).value(0).descricao,
+        QCOMPARE(Crm::historico(a.id, OkExigido()).value(0).descricao,
             QStringLiteral("Pelo site: \"Procuro um imóvel\".\nMensagem: Tem pátio?"));
 
         const Crm::Interessado b = porId.value(QStringLiteral("p2"));
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(b.bairros, QStringLiteral("Trindade"));
         QCOMPARE(b.cidade, QStringLiteral("Florianópolis"));
         QCOMPARE(b.uf, QStringLiteral("SC"));
-        const auto h = Crm::historico(b.id);
+        const auto h = Crm::historico(b.id, OkExigido());
         QCOMPARE(h.value(0).descricao, QStringLiteral("Pelo site: \"Tenho interesse\" no AB12."));
         QCOMPARE(h.value(0).idImovel, qint64(5));
         QVERIFY(h.value(0).feito);
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(g.email, QString());
         QCOMPARE(g.celular.size(), 25);
         QCOMPARE(g.contatoPreferido, QString());
-        QCOMPARE(Crm::historico(g.id).value(0).descricao.size(), 4000);
+        QCOMPARE(Crm::historico(g.id, OkExigido()).value(0).descricao.size(), 4000);
         QCOMPARE(porId.value(QStringLiteral("tel")).contatoPreferido, QStringLiteral("telefone"));
         QCOMPARE(contar(QStringLiteral("SELECT MAX(LENGTH(email)) FROM crm_interessados")), 0);
         QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("6"));
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(lista[0].celular, QStringLiteral("(48) 98888-7777"));
         QVERIFY(lista[0].consentimentoEm.isValid());
         QVERIFY(lista[0].consentimentoTexto.contains(QLatin1String("LGPD")));
-        QCOMPARE(Crm::historico(lista[0].id).value(0).descricao,
+        QCOMPARE(Crm::historico(lista[0].id, OkExigido()).value(0).descricao,
             QStringLiteral("Pelo site: \"Tenho interesse\" no ZX9.\nMensagem: Aceita pet?"));
 
         // E a conversa do WhatsApp mostra o número e o texto.

@@ -290,7 +290,7 @@ private slots:
         QString erro;
         const qint64 id = Crm::registrarAtividade(a, &erro);
         QVERIFY2(id > 0, qPrintable(erro));
-        const auto h = Crm::historico(lead);
+        const auto h = Crm::historico(lead, OkExigido());
         QCOMPARE(h.size(), 1);
         QCOMPARE(h[0].descricao, QStringLiteral("ligou"));
         QCOMPARE(h[0].login, QStringLiteral("ana"));
@@ -305,7 +305,7 @@ private slots:
                            "crm_interessados BEGIN SELECT RAISE(ABORT, 'travado'); END")));
         QCOMPARE(Crm::registrarAtividade(a, &erro), qint64(0));
         QVERIFY2(erro.contains(QLatin1String("travado")), qPrintable(erro));
-        QCOMPARE(Crm::historico(lead).size(), 1);
+        QCOMPARE(Crm::historico(lead, OkExigido()).size(), 1);
     }
 
     void marcarEApagarAtividade()
@@ -317,11 +317,11 @@ private slots:
         a.agendadoPara = QDateTime::currentDateTime().addDays(1);
         const qint64 id = Crm::registrarAtividade(a);
         QVERIFY(Crm::marcarFeito(id, true));
-        QVERIFY(Crm::historico(lead).at(0).feito);
+        QVERIFY(Crm::historico(lead, OkExigido()).at(0).feito);
         QVERIFY(Crm::marcarFeito(id, false));
-        QVERIFY(!Crm::historico(lead).at(0).feito);
+        QVERIFY(!Crm::historico(lead, OkExigido()).at(0).feito);
         QVERIFY(Crm::excluirAtividade(id));
-        QVERIFY(Crm::historico(lead).isEmpty());
+        QVERIFY(Crm::historico(lead, OkExigido()).isEmpty());
     }
 
     void historicoPelaHoraMarcada()
@@ -332,7 +332,7 @@ private slots:
             lead, em(-2), em(7), 0, QStringLiteral("visita"))); // visita na semana que vem
         QVERIFY(atividade(lead, em(-3), QString(), 1)); // nota antiga
         QVERIFY(atividade(lead, em(-3), QString(), 1)); // mesma hora: o id maior antes
-        const auto h = Crm::historico(lead);
+        const auto h = Crm::historico(lead, OkExigido());
         QCOMPARE(h.size(), 4);
         QCOMPARE(h[0].tipo, QStringLiteral("visita"));
         QVERIFY(!h[0].feito);
@@ -352,7 +352,7 @@ private slots:
         QVERIFY(atividade(lead, em(0), t(ate.addSecs(1)), 0));
         QVERIFY(atividade(lead, em(0), t(de.addDays(1)), 1)); // feita
         QVERIFY(atividade(777777, em(0), t(de.addDays(2)), 0)); // sem interessado
-        const auto itens = Crm::agenda(de, ate);
+        const auto itens = Crm::agenda(de, ate, OkExigido());
         QCOMPARE(itens.size(), 2);
         QCOMPARE(itens[0].tipo, QStringLiteral("ligacao"));
         QCOMPARE(itens[0].agendadoPara, de);
@@ -372,12 +372,12 @@ private slots:
         QString erro;
         QVERIFY(!Crm::excluir(lead, &erro));
         QVERIFY(erro.contains(QLatin1String("travado")));
-        QCOMPARE(Crm::historico(lead).size(), 1);
+        QCOMPARE(Crm::historico(lead, OkExigido()).size(), 1);
         QVERIFY(Apoio::sql(QStringLiteral("DROP TRIGGER trava")));
         QVERIFY(Crm::excluir(lead, &erro));
         QCOMPARE(Crm::carregar(lead).id, qint64(0));
-        QVERIFY(Crm::historico(lead).isEmpty());
-        QCOMPARE(Crm::historico(outro).size(), 1);
+        QVERIFY(Crm::historico(lead, OkExigido()).isEmpty());
+        QCOMPARE(Crm::historico(outro, OkExigido()).size(), 1);
     }
 
     void linkWhatsApp_data()

@@ -7,6 +7,7 @@
 #include "CrmView.h"
 #include "Modais.h"
 #include "Navegador.h"
+#include "OkExigido.h"
 #include "Relogio.h"
 #include "Respostas.h"
 #include "Temas.h"
@@ -292,7 +293,7 @@ private slots:
             nullptr, 5000, &CrmAtividadeDialog::staticMetaObject);
         botao(&tela, "Agendar visita...")->click();
         QCOMPARE(Crm::carregar(id).etapa, QStringLiteral("visita"));
-        const auto h = Crm::historico(id);
+        const auto h = Crm::historico(id, OkExigido());
         QCOMPARE(h.size(), 1);
         QCOMPARE(h[0].agendadoPara, QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
         QVERIFY(!h[0].feito);
@@ -582,6 +583,30 @@ private slots:
         QVERIFY(filho<QLineEdit>(&ficha, "nome")->isReadOnly());
     }
 
+    // Sem o histórico lido, a aba não fica vazia como se nada tivesse havido:
+    // diz que não leu, e não há registro a marcar nem a apagar.
+    void historicoQueNaoFoiLido()
+    {
+        const qint64 id = lead(QStringLiteral("Sem histórico"));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, "
+                                          "tipo, feito) VALUES (1, ?, ?, 'nota', 0)"),
+            {id, Relogio::agoraTexto()}));
+        QVERIFY(Apoio::sql("ALTER TABLE crm_atividades RENAME TO crm_atividades_fora"));
+        CrmFicha ficha(nullptr);
+        ficha.abrir(id, false);
+        auto* h = filho<QTableWidget>(&ficha, "historico");
+        QCOMPARE(h->rowCount(), 1);
+        QCOMPARE(h->item(0, 0)->text(),
+            QStringLiteral("Não foi possível ler o histórico do interessado."));
+        Respostas caixas;
+        h->setCurrentCell(0, 0);
+        ficha.marcarFeito();
+        ficha.apagarAtividade();
+        QVERIFY(caixas.textos().isEmpty());
+        QCOMPARE(h->item(0, 0)->text(),
+            QStringLiteral("Não foi possível ler o histórico do interessado."));
+    }
+
     void marcadoEFeito()
     {
         const qint64 id = lead(QStringLiteral("Cores"));
@@ -648,7 +673,7 @@ private slots:
                                   .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
         QCOMPARE(texto.count(QStringLiteral("• ")), 8);
         QVERIFY(texto.startsWith(QStringLiteral("Olá, Zé!")));
-        QCOMPARE(Crm::historico(id).value(0).descricao,
+        QCOMPARE(Crm::historico(id, OkExigido()).value(0).descricao,
             QStringLiteral("Mandei 8 imóvel(is) pelo WhatsApp"));
 
         // As linhas 2 e 5, escolhidas em qualquer ordem, vão na ordem da lista.

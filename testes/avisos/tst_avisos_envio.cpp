@@ -4,6 +4,7 @@
 #include "Avisos.h"
 #include "AvisosPix.h"
 #include "CofreToken.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 #include "Simulador.h"
 
@@ -166,7 +167,7 @@ private slots:
         // Sem a marca, o aviso continua na lista; mandado de novo à mão, vai com a mesma chave.
         QVERIFY(Apoio::sql("DROP TRIGGER recusar_controle"));
         m_sim->limparPedidos();
-        const QList<Avisos::Pendente> lista = Avisos::pendentes(kHoje);
+        const QList<Avisos::Pendente> lista = Avisos::pendentes(kHoje, OkExigido());
         QCOMPARE(lista.size(), 1);
         enviar(lista);
         const QList<Simulador::Pedido> p = m_sim->pedidosEm("/v1/avisos/");
@@ -376,7 +377,7 @@ private slots:
                 {m_agora.addSecs(-25 * 3600).toString("yyyy-MM-dd HH:mm:ss")}));
         m_sim->roteirizar(QStringLiteral("/v1/avisos/email"),
             Simulador::Resposta::texto(QByteArray(), 503, "application/json"));
-        QCOMPARE(enviar(Avisos::pendentes(kHoje)).falhas, 1);
+        QCOMPARE(enviar(Avisos::pendentes(kHoje, OkExigido())).falhas, 1);
         const QString chave = corpo(m_sim->pedidos().first())["chave_envio"].toString();
         QVERIFY(chave != QLatin1String("velha"));
         QCOMPARE(Apoio::texto("SELECT chave FROM avisos_enviando"), chave);
@@ -455,11 +456,11 @@ private slots:
         QVERIFY(m_sim->pedidos().isEmpty());
         // À mão, às 22h, sai.
         m_agora = QDateTime(kHoje, QTime(22, 0));
-        QCOMPARE(enviar(Avisos::pendentes(kHoje)).enviados, 1);
+        QCOMPARE(enviar(Avisos::pendentes(kHoje, OkExigido())).enviados, 1);
         // Uma rodada saindo recusa a outra, na hora.
         QVERIFY(Apoio::sql("DELETE FROM avisos_controle"));
         Rodada primeira;
-        Avisos::enviar(Avisos::pendentes(kHoje), [&primeira](int e, int f) {
+        Avisos::enviar(Avisos::pendentes(kHoje, OkExigido()), [&primeira](int e, int f) {
             primeira.chegou = true;
             primeira.enviados = e;
             primeira.falhas = f;
@@ -477,6 +478,31 @@ private slots:
         QVERIFY(Apoio::esperar([&primeira] { return primeira.chegou; }, 20000));
         QCOMPARE(primeira.enviados, 1);
         QVERIFY(!Avisos::rodando());
+    }
+
+    // Uma leitura que falha não vira uma rodada sem nada a mandar: a rodada
+    // para, diz no log e nenhum pedido sai.
+    void rodadaSemLeitura_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("lançamentos") << "lancamentos";
+        QTest::newRow("marcas de envio") << "avisos_controle";
+        QTest::newRow("imóveis") << "imoveis";
+    }
+    void rodadaSemLeitura()
+    {
+        QFETCH(QString, tabela);
+        QVERIFY(pessoa(1, "Ana", "ana@x.com", "(48) 99999-0000"));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(2), "100.00"));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral(
+                "^\\[Avisos\\] a rodada parou: os avisos devidos não foram lidos$")));
+        const Rodada r = rodar();
+        QVERIFY(r.chegou);
+        QCOMPARE(r.enviados, 0);
+        QCOMPARE(r.falhas, 0);
+        QVERIFY(m_sim->pedidosEm("/v1/avisos/").isEmpty());
     }
 
     void semToken()

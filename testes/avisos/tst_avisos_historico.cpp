@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 
 #include <QTest>
@@ -60,7 +61,7 @@ private slots:
         QVERIFY(linha(1, "2026-03-01 10:00:00", "email", 1));
         QVERIFY(linha(2, "2026-03-02 10:00:00", "whatsapp", 0, "C-5", 99));
         QVERIFY(linha(3, "2026-03-03 10:00:00", "email", 0));
-        const QList<Avisos::Registro> h = Avisos::historico(2);
+        const QList<Avisos::Registro> h = Avisos::historico(2, OkExigido());
         QCOMPARE(h.size(), 2);
         QCOMPARE(h[0].detalhe, QStringLiteral("linha 3"));
         QCOMPARE(h[0].nome, QStringLiteral("Ana"));
@@ -95,7 +96,7 @@ private slots:
             const QStringList c = l.split(QLatin1Char('|'));
             QVERIFY(linha(c[0].toLongLong(), c[1], c[2], c[3].toInt()));
         }
-        const QList<Avisos::Falha> f = Avisos::falhasPendentes(30);
+        const QList<Avisos::Falha> f = Avisos::falhasPendentes(30, OkExigido());
         QTEST(ids(f), "falhas");
         for (const Avisos::Falha& x : f)
             QVERIFY(x.podeMandar);
@@ -105,13 +106,13 @@ private slots:
     {
         QVERIFY(linha(1, "2026-03-05 10:00:00", "email", 0));
         QVERIFY(Apoio::sql("UPDATE lancamentos SET situacao = 'pago'"));
-        const QList<Avisos::Falha> f = Avisos::falhasPendentes(30);
+        const QList<Avisos::Falha> f = Avisos::falhasPendentes(30, OkExigido());
         QCOMPARE(f.size(), 1);
         QVERIFY(!f[0].podeMandar);
         QCOMPARE(f[0].motivo,
             QStringLiteral(
                 "Esta cobrança já foi paga (ou não está mais em aberto): não há o que mandar."));
-        QVERIFY(Avisos::resumoFalhas({}, 30).isEmpty());
+        QVERIFY(Avisos::resumoFalhas({}, 30, OkExigido()).isEmpty());
     }
 
     void resumoTiraOQueJaVaiHoje()
@@ -123,13 +124,13 @@ private slots:
         hoje.competencia = "2026-02";
         hoje.idPessoa = 1;
         hoje.avisarWhats = true;
-        const QList<Avisos::FalhaResumida> r = Avisos::resumoFalhas({hoje}, 30);
+        const QList<Avisos::FalhaResumida> r = Avisos::resumoFalhas({hoje}, 30, OkExigido());
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].detalhe, QStringLiteral("linha 1"));
         QCOMPARE(r[0].quando, QStringLiteral("05/03/2026 10h00"));
         QVERIFY(r[0].pendente.avisarEmail);
         QCOMPARE(r[0].pendente.tipo, QStringLiteral("cobranca"));
-        QCOMPARE(Avisos::resumoFalhas({}, 30).size(), 2);
+        QCOMPARE(Avisos::resumoFalhas({}, 30, OkExigido()).size(), 2);
     }
 };
 

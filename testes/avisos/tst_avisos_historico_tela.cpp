@@ -141,6 +141,43 @@ private slots:
         QCOMPARE(m_sim->pedidosEm("/v1/avisos/whatsapp").size(), 1);
     }
 
+    // Uma leitura que falha não vira "Nenhum aviso…" nem falha "já paga": a
+    // lista diz o que não foi lido e não há o que marcar.
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<bool>("soFalhas");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("registro, todos")
+            << "avisos_log" << false << "Não foi possível ler os avisos mandados.";
+        QTest::newRow("registro, só as falhas")
+            << "avisos_log" << true << "Não foi possível ler os avisos que falharam.";
+        QTest::newRow("o que está em aberto, só as falhas")
+            << "lancamentos" << true << "Não foi possível ler os avisos que falharam.";
+    }
+    void leituraQueFalha()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(bool, soFalhas);
+        QFETCH(QString, dito);
+        QVERIFY(linha(1, "cobranca", "email", "C-5", "ana@x.com"));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        abrir([&](QWidget* d) {
+            auto* so = filho<QCheckBox>(d, "soFalhas");
+            QCOMPARE(so->text(), QStringLiteral("Só os que falharam (não lidos)"));
+            if (soFalhas)
+                so->click();
+            QCOMPARE(filho<QLabel>(d, "descricao")->text(), dito);
+            auto* t = filho<QTableWidget>(d, "tabela");
+            QCOMPARE(t->rowCount(), 1);
+            QCOMPARE(t->item(0, 0)->text(), dito);
+            QVERIFY(!(t->item(0, 2) && (t->item(0, 2)->flags() & Qt::ItemIsUserCheckable)));
+            t->selectRow(0);
+            QVERIFY(!filho<QPushButton>(d, "mandarDeNovo")->isEnabled());
+            QVERIFY(!filho<QPushButton>(d, "mandarSelecionados")->isEnabled());
+        });
+    }
+
     void soAsFalhas()
     {
         QVERIFY(linha(1, "cobranca", "email", "C-5", "ana@x.com"));

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 #include "TesteAvisoDialog.h"
 #include "Texto.h"
@@ -80,7 +81,7 @@ private slots:
             : kHoje.addDays(-controleDiasAtras).toString("yyyy-MM-dd");
         if (!controleTipo.isEmpty())
             QVERIFY(controle(controleTipo, "C-5", "2026-03", data + controleHora));
-        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje, OkExigido());
         if (tipo.isEmpty()) {
             QVERIFY(l.isEmpty());
             return;
@@ -101,13 +102,13 @@ private slots:
         QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje.addDays(1), "10.00"));
         QVERIFY(lancamento(1, 6, 0, "2026-02", kHoje.addDays(-3), "10.00"));
         QVERIFY(ligar(0, 7));
-        QCOMPARE(Avisos::pendentes(kHoje).size(), 1);
-        QCOMPARE(Avisos::pendentes(kHoje).first().tipo, QStringLiteral("cobranca"));
+        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).size(), 1);
+        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).first().tipo, QStringLiteral("cobranca"));
         QVERIFY(ligar(3, 0));
-        QCOMPARE(Avisos::pendentes(kHoje).size(), 1);
-        QCOMPARE(Avisos::pendentes(kHoje).first().tipo, QStringLiteral("lembrete"));
+        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).size(), 1);
+        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).first().tipo, QStringLiteral("lembrete"));
         QVERIFY(ligar(0, 0));
-        QVERIFY(Avisos::pendentes(kHoje).isEmpty());
+        QVERIFY(Avisos::pendentes(kHoje, OkExigido()).isEmpty());
     }
 
     void somaComOVencimentoMaisCedo()
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(lancamento(1, 5, 0, "2026-03", QDate(2026, 3, 15), "1000.00"));
         QVERIFY(lancamento(1, 5, 0, "2026-03", QDate(2026, 3, 12), "150.00"));
         QVERIFY(lancamento(1, 5, 0, "2026-03", QDate(2026, 3, 11), "99.00", 0, "pago"));
-        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje, OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].valorCentavos, 115000);
         QCOMPARE(l[0].vencimento, QDate(2026, 3, 12));
@@ -137,9 +138,9 @@ private slots:
         QFETCH(bool, fica);
         QVERIFY(ligar());
         QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, valor));
-        QCOMPARE(Avisos::pendentes(kHoje).size(), fica ? 1 : 0);
+        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).size(), fica ? 1 : 0);
         if (fica)
-            QCOMPARE(Avisos::pendentes(kHoje).first().valorCentavos, 1);
+            QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).first().valorCentavos, 1);
     }
 
     void cotaVenceOContrato()
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(ligar());
         QVERIFY(lancamento(1, 5, 9, "2026-03", kHoje, "300.00"));
         QVERIFY(lancamento(1, 0, 0, "2026-03", kHoje, "300.00")); // sem contrato nem cota
-        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje, OkExigido());
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].referencia, QStringLiteral("U-9"));
         QCOMPARE(l[0].assunto, QStringLiteral("condominio"));
@@ -160,8 +161,11 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
         QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "300.00", 4));
-        QCOMPARE(Avisos::pendentes(kHoje).first().imovel, Avisos::assunto(4, "aluguel"));
-        QVERIFY(Avisos::pendentes(kHoje).first().imovel.contains(QStringLiteral("Sala 3")));
+        QCOMPARE(
+            Avisos::pendentes(kHoje, OkExigido()).first().imovel, Avisos::assunto(4, "aluguel"));
+        QVERIFY(Avisos::pendentes(kHoje, OkExigido())
+                    .first()
+                    .imovel.contains(QStringLiteral("Sala 3")));
         QCOMPARE(Avisos::assunto(77, "aluguel"), QStringLiteral("Aluguel"));
     }
 
@@ -197,7 +201,7 @@ private slots:
         QVERIFY(ligar());
         QVERIFY(pessoa(2, "Bia", email, celular, avisarEmail, avisarWhats));
         QVERIFY(lancamento(2, 5, 0, "2026-03", kHoje, "300.00"));
-        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje);
+        const QList<Avisos::Pendente> l = Avisos::pendentes(kHoje, OkExigido());
         QCOMPARE(l.size(), temAviso ? 1 : 0);
         if (temAviso) {
             QTEST(l[0].avisarEmail, "porEmail");

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -248,6 +249,68 @@ private slots:
             qPrintable(m_perguntas[0]));
     }
 
+    // Uma leitura que falha não vira "nada a mandar": a lista do que sai e a
+    // conferência do dia dizem o que não foi lido.
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("topo");
+        QTest::addColumn<int>("linhas");
+        QTest::addColumn<QString>("conferencia");
+        QTest::newRow("lançamentos")
+            << "lancamentos"
+            << "Não foi possível ler os avisos que sairiam agora." << 0
+            << "Não foi possível ler os avisos de hoje para conferir o que não saiu.";
+        QTest::newRow("registro dos avisos")
+            << "avisos_log"
+            << "1 aviso está na vez. Não foi possível ler os avisos que falharam antes. "
+               "Desmarque quem não deve receber:"
+            << 1 << "Não foi possível ler os avisos que falharam antes.";
+    }
+    void leituraQueFalha()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, topo);
+        QFETCH(int, linhas);
+        QFETCH(QString, conferencia);
+        QVERIFY(ligar());
+        QVERIFY(pessoa(1, "Ana", "a@x.com", "", 1, 0));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "10.00"));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        // Lido dentro da caixa e conferido depois de fechá-la.
+        bool visto = false;
+        QString lido, primeira;
+        int naTabela = -1, marcas = -1;
+        bool mandar = true;
+        Modais::quandoAbrir([&](QWidget* d) {
+            visto = true;
+            lido = filho<QLabel>(d, "topo")->text();
+            auto* t = filho<QTableWidget>(d, "tabela");
+            naTabela = t->rowCount();
+            if (t->item(0, 0))
+                primeira = t->item(0, 0)->text();
+            else
+                marcas = int(marcasDaTabela(d).size());
+            mandar = filho<QPushButton>(d, "mandar")->isEnabled();
+            static_cast<QDialog*>(d)->reject();
+        });
+        AvisosView::abrirPendentes(nullptr);
+        QVERIFY(visto);
+        QCOMPARE(lido, topo);
+        if (linhas == 0) {
+            QCOMPARE(naTabela, 1);
+            QCOMPARE(primeira, topo);
+        } else {
+            QCOMPARE(marcas, linhas);
+        }
+        QCOMPARE(mandar, linhas > 0);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral(
+                "^\\[Avisos\\] a conferência do dia parou: os avisos não foram lidos$")));
+        Avisos::conferirFalhasDoDia(nullptr);
+        QCOMPARE(m_perguntas, QStringList{conferencia});
+    }
+
     void caixaCarregaSemMudou()
     {
         AvisosConfigBox caixa(nullptr);
@@ -277,15 +340,23 @@ private slots:
     void ligarPergunta_data()
     {
         QTest::addColumn<int>("naVez");
+        QTest::addColumn<QString>("fora"); // a tabela que não se lê
         QTest::addColumn<QString>("trecho");
-        QTest::newRow("nenhum") << 0 << "\n\nHoje não há nada a mandar.";
-        QTest::newRow("um") << 1 << "\n\nHoje sairia 1 aviso. Use";
-        QTest::newRow("dois") << 2 << "\n\nHoje sairiam 2 avisos. Use";
+        QTest::newRow("nenhum") << 0 << ""
+                                << "\n\nHoje não há nada a mandar.";
+        QTest::newRow("um") << 1 << ""
+                            << "\n\nHoje sairia 1 aviso. Use";
+        QTest::newRow("dois") << 2 << ""
+                              << "\n\nHoje sairiam 2 avisos. Use";
+        QTest::newRow("lançamentos não lidos")
+            << 1 << "lancamentos"
+            << "\n\nNão foi possível ler os avisos que sairiam hoje.";
     }
 
     void ligarPergunta()
     {
         QFETCH(int, naVez);
+        QFETCH(QString, fora);
         QFETCH(QString, trecho);
         QVERIFY(Apoio::sql("INSERT OR REPLACE INTO cfg_app (chave, valor) VALUES "
                            "('avisos_dias_lembrete', '3')"));
@@ -293,6 +364,8 @@ private slots:
             QVERIFY(pessoa(i, "P", "p@x.com", "", 1, 0));
             QVERIFY(lancamento(i, 10 + i, 0, "2026-03", kHoje, "10.00"));
         }
+        if (!fora.isEmpty())
+            QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(fora)));
         AvisosConfigBox caixa(nullptr);
         caixa.setSomenteLeitura(false);
         QSignalSpy mudou(&caixa, &AvisosConfigBox::mudou);

@@ -734,6 +734,19 @@ private slots:
         QVERIFY(!t.contains(QStringLiteral("<br>")));
     }
 
+    // Sem as visitas lidas, o lembrete diz que não as leu em vez de calar.
+    void visitasQueNaoForamLidas()
+    {
+        visita(interessado(QStringLiteral("Ana")), QDateTime(kHoje, QTime(14, 30)));
+        QVERIFY(Apoio::sql("ALTER TABLE crm_interessados RENAME TO crm_interessados_fora"));
+        Usuarios::definirAtual(usuario({{"crm", 1}}));
+        InicioView v(nullptr, kHoje);
+        const QString t = v.rotuloLembretes()->text();
+        QVERIFY2(t.contains(QStringLiteral("⚠️ Não foi possível ler as visitas marcadas.")),
+            qPrintable(t));
+        QVERIFY(!t.contains(QStringLiteral("Tudo em dia.")));
+    }
+
     // Os cards com nomes e valores só para quem abre a tela do link.
     void cardsPelaTela_data()
     {

@@ -332,32 +332,36 @@ private slots:
         QTest::addColumn<QString>("estado");
         QTest::addColumn<QString>("quem");
         QTest::addColumn<bool>("dataLida");
+        QTest::addColumn<bool>("usuariosLidos");
 
         const QString s119 = m_agora.addSecs(-119).toString(Qt::ISODate);
         QTest::newRow("119 s") << "Balcão" << s119 << false << "● On-line"
-                               << "" << true;
+                               << "" << true << true;
         QTest::newRow("120 s") << "Balcão" << m_agora.addSecs(-120).toString(Qt::ISODate) << false
                                << "○ Off-line"
-                               << "" << true;
+                               << "" << true << true;
         QTest::newRow("no futuro")
             << "Balcão" << m_agora.addSecs(300).toString(Qt::ISODate) << false << "● On-line"
-            << "" << true;
+            << "" << true << true;
         QTest::newRow("com milissegundos")
             << "Balcão" << m_agora.addMSecs(-119500).toString(Qt::ISODateWithMs) << false
             << "● On-line"
-            << "" << true;
+            << "" << true << true;
         QTest::newRow("tirado da rede, visto agora")
             << "Balcão" << m_agora.toString(Qt::ISODate) << true << "○ Off-line"
-            << "" << true;
+            << "" << true << true;
         QTest::newRow("contato que não é data") << "Balcão"
                                                 << "ontem" << false << "○ Off-line"
-                                                << "" << false;
+                                                << "" << false << true;
         QTest::newRow("login de um usuário") << "ana" << s119 << false << "● On-line"
-                                             << "Ana Souza" << true;
+                                             << "Ana Souza" << true << true;
         QTest::newRow("login com outra caixa") << "Ana" << s119 << false << "● On-line"
-                                               << "" << true;
+                                               << "" << true << true;
         QTest::newRow("login que ninguém tem") << "zeca" << s119 << false << "● On-line"
-                                               << "" << true;
+                                               << "" << true << true;
+        QTest::newRow("usuários que não foram lidos")
+            << "ana" << s119 << false << "● On-line"
+            << "(não foi possível ler os usuários)" << true << false;
     }
     void colunas()
     {
@@ -367,7 +371,10 @@ private slots:
         QFETCH(QString, estado);
         QFETCH(QString, quem);
         QFETCH(bool, dataLida);
+        QFETCH(bool, usuariosLidos);
         ligarRede(1);
+        if (!usuariosLidos)
+            QVERIFY(Apoio::sql("ALTER TABLE usuarios RENAME TO usuarios_fora"));
         auto& e = m_sim->estado();
         e.insert(this->estado("computadores"),
             QVariantMap{{ApiHttp::idInstalacao(), 1}, {"inst-outro", 2}});

@@ -90,6 +90,24 @@ private Q_SLOTS:
         QVERIFY(botao(&aba, QStringLiteral("Novo usuário"))->width() >= 120);
     }
 
+    // Sem a lista lida, a tabela não fica vazia como se não houvesse usuários:
+    // diz que não leu, e não há linha a escolher.
+    void leituraQueFalha()
+    {
+        criar(QStringLiteral("chefe"), true, true, QStringLiteral("Chefe"));
+        QVERIFY(Usuarios::entrar(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE usuarios RENAME TO usuarios_fora")));
+        UsuariosAba aba;
+        QTableWidget* t = tabela(&aba);
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Não foi possível ler os usuários."));
+        t->selectRow(0);
+        QCOMPARE(aba.idSelecionado(), 0);
+        for (const char* b : {"Exibir", "Alterar", "Histórico...", "Desativar"})
+            QVERIFY(!botao(&aba, QString::fromUtf8(b))->isEnabled());
+    }
+
     void botoesSeguemASelecao()
     {
         criar(QStringLiteral("chefe"), true, true, QStringLiteral("Chefe"));

@@ -1,6 +1,7 @@
 #include "ApoioUsuarios.h"
 #include "FichaDialog.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "UsuarioFicha.h"
 #include "Usuarios.h"
 
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(campo(f, "login")->text(), QStringLiteral("maria"));
         QVERIFY(botao(f, QStringLiteral("Alterar"))->isVisibleTo(f));
         QVERIFY(Usuarios::conferirSenha(QStringLiteral("maria"), QStringLiteral("senha-s1")));
-        const QList<Usuarios::Usuario> todos = Usuarios::listar();
+        const QList<Usuarios::Usuario> todos = Usuarios::listar(OkExigido());
         Usuarios::Usuario maria;
         for (const auto& u : todos)
             if (u.login == QLatin1String("maria"))

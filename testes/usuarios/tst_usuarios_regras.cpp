@@ -2,6 +2,7 @@
 #include "AuthSistema.h"
 #include "CfgApp.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "OrvalisUsuarios.h"
 #include "Usuarios.h"
 
@@ -476,7 +477,7 @@ private Q_SLOTS:
         inserir(QStringLiteral("c"), false, true, QStringLiteral("Carlos"));
         inserir(QStringLiteral("d"), false, false, QStringLiteral("Davi"));
         QStringList nomes;
-        for (const Usuarios::Usuario& u : Usuarios::listar())
+        for (const Usuarios::Usuario& u : Usuarios::listar(OkExigido()))
             nomes << u.nome;
         QCOMPARE(nomes, QStringList({"Ângela", "bruna", "Carlos", "Álvaro", "Davi"}));
         QVERIFY(Usuarios::carregar(987654).id == 0);
