@@ -132,6 +132,10 @@ void ChamadosView::recarregar()
         m_tabela->selectRow(linha);
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // A situação e o custo inteiros a cada carga: a largura medida (ou lembrada)
+    // quando só havia "Aberto" cortaria "Agendado para 30/12". Quem cede é o imóvel.
+    Colunas::caberInteiras(m_tabela, {5, 6});
+    Colunas::caberNaLargura(m_tabela, {2});
     m_contadores->setText(ChamadosLista::textoContadores(Chamados::contarAbertos()));
     atualizarBotoes();
 }

@@ -94,6 +94,9 @@ CobrancasView::CobrancasView(QWidget* parent)
     m_resumo = new QLabel(this);
     m_resumo->setObjectName(QStringLiteral("resumo"));
     m_resumo->setTextFormat(Qt::RichText);
+    // O resumo cresce com os dados (valores, meses, o aviso do mês seguinte):
+    // quebra a linha em vez de alargar a tela.
+    m_resumo->setWordWrap(true);
     m_resumo->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(m_resumo, &QLabel::linkActivated, this, [this](const QString& link) {
         if (link == QLatin1String("todos")) {

@@ -72,6 +72,8 @@ LancamentosView::LancamentosView(QWidget* parent)
     m_resumo = new QLabel(this);
     m_resumo->setObjectName(QStringLiteral("resumo"));
     m_resumo->setTextFormat(Qt::RichText);
+    // Os totais do mês crescem com o escritório: quebram a linha em vez de alargar a tela.
+    m_resumo->setWordWrap(true);
     layout->addWidget(m_resumo);
 
     auto* botoes = new QHBoxLayout;
@@ -136,6 +138,9 @@ void LancamentosView::carregar()
     for (const LancamentosLista::Linha& l : linhas)
         maior = std::max(maior, l.valor);
     Telas::caber(m_tabela, 5, Texto::dinheiro(maior));
+    // Valor e situação inteiros; com a letra maior, quem cede são os nomes.
+    Colunas::caberInteiras(m_tabela, {5, 6});
+    Colunas::caberNaLargura(m_tabela, {0, 1});
     m_resumo->setText(!leu ? QStringLiteral("Não foi possível ler os lançamentos do mês: %1")
                                  .arg(erro.toHtmlEscaped())
                            : Temas::legivelNoHtml(LancamentosLista::textoResumo(competencia,

@@ -227,6 +227,26 @@ QStringList colunasCortadas(QWidget* raiz, const std::function<bool(const QStrin
     return r;
 }
 
+int larguraOferecida(QWidget* tela)
+{
+    auto* rolagem = tela && tela->parentWidget()
+        ? qobject_cast<QScrollArea*>(tela->parentWidget()->parentWidget())
+        : nullptr;
+    if (!rolagem)
+        return -1;
+    return rolagem->maximumViewportSize().width()
+        - (rolagem->verticalScrollBar()->isVisible()
+                ? rolagem->verticalScrollBar()->sizeHint().width()
+                : 0);
+}
+
+void fotografar(QWidget* w, const QString& nome)
+{
+    const QString pasta = qEnvironmentVariable("VINDARA_FOTOS");
+    if (!pasta.isEmpty())
+        w->grab().save(pasta + QLatin1Char('/') + nome + QStringLiteral(".png"));
+}
+
 QStringList rolamDeLado(QWidget* raiz)
 {
     QStringList r;

@@ -33,5 +33,10 @@ QStringList cortadasComSobra(QWidget* raiz);
 QStringList rolamDeLado(QWidget* raiz);
 // Os títulos das colunas de dinheiro e de situação, que nunca saem cortadas.
 bool colunaDeValorOuSituacao(const QString& titulo);
+// A largura que a área de rolagem da janela dá à `tela` mostrada nela, sem a
+// barra vertical da própria área (é o que sobra quando ela rola); -1 fora de uma.
+int larguraOferecida(QWidget* tela);
+// Com VINDARA_FOTOS (uma pasta), guarda a imagem de `w` como `nome`.png para revisar a olho.
+void fotografar(QWidget* w, const QString& nome);
 
 } // namespace Caber

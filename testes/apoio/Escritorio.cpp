@@ -175,4 +175,19 @@ bool montarPequeno(Pequeno* e, QString* erro)
     return true;
 }
 
+bool alongarNomes(QString* erro)
+{
+    QSqlQuery q;
+    for (const QString& comando :
+        {QStringLiteral(
+             "UPDATE pessoas SET nome = nome || ' de Albuquerque Cavalcanti Figueiredo'"),
+            QStringLiteral("UPDATE imoveis SET identificacao = identificacao || ' - Rua Doutor "
+                           "Francisco de Paula Rodrigues Alves, 1234'")})
+        if (!q.exec(comando)) {
+            *erro = q.lastError().text();
+            return false;
+        }
+    return true;
+}
+
 } // namespace Apoio::Escritorio

@@ -73,4 +73,9 @@ struct Pequeno
 
 bool montarPequeno(Pequeno* escritorio, QString* erro);
 
+// Nomes e endereços compridos em todas as pessoas e imóveis (na conexão padrão),
+// como os de um escritório de verdade: "… de Albuquerque Cavalcanti Figueiredo",
+// "… - Rua Doutor Francisco de Paula Rodrigues Alves, 1234".
+bool alongarNomes(QString* erro);
+
 } // namespace Apoio::Escritorio

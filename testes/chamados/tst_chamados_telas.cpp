@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "AcessoPortalDialog.h"
+#include "Caber.h"
 #include "CampoData.h"
 #include "CampoValor.h"
 #include "ChamadoFicha.h"
@@ -373,6 +374,47 @@ private slots:
         QFETCH(qint64, contagem);
         QFETCH(QString, texto);
         QCOMPARE(ChamadosLista::textoContadores(contagem), texto);
+    }
+
+    // A visita agendada depois que a lista já se mediu (na mesma tela ou numa
+    // aberta de novo, com as larguras lembradas) aparece inteira: a situação
+    // nunca sai cortada ("Agend… para …") ao lado do problema esticado.
+    void situacaoAgendadaDepoisDaMedida_data()
+    {
+        QTest::addColumn<bool>("abrirDeNovo");
+        QTest::newRow("na mesma tela") << false;
+        QTest::newRow("numa tela aberta de novo") << true;
+    }
+    void situacaoAgendadaDepoisDaMedida()
+    {
+        QFETCH(bool, abrirDeNovo);
+        const qint64 id = chamado(1, 5, QStringLiteral("Torneira pingando"));
+        chamado(2, 0, QStringLiteral("Vazamento no banheiro"));
+        auto primeira = std::make_unique<ChamadosView>(nullptr);
+        primeira->resize(1100, 600);
+        primeira->show();
+        QVERIFY(QTest::qWaitForWindowExposed(primeira.get()));
+        QVERIFY(Apoio::esvaziarFila());
+        QVERIFY(Apoio::sql(QStringLiteral("UPDATE chamados SET situacao = 'agendado', "
+                                          "agendado_para = '2026-12-30' WHERE id = ?"),
+            {id}));
+        if (abrirDeNovo)
+            primeira = std::make_unique<ChamadosView>(nullptr);
+        ChamadosView* v = primeira.get();
+        v->recarregar();
+        v->resize(1100, 600);
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v));
+        QVERIFY(Apoio::esvaziarFila());
+        auto* tabela = v->findChild<QTableView*>();
+        QCOMPARE(tabela->model()
+                     ->match(tabela->model()->index(0, 5), Qt::DisplayRole,
+                         QStringLiteral("Agendado para 30/12"))
+                     .size(),
+            1);
+        const QStringList cortadas = Caber::colunasCortadas(v, &Caber::colunaDeValorOuSituacao)
+            + Caber::cortadasComSobra(v);
+        QVERIFY2(cortadas.isEmpty(), qPrintable(cortadas.join(QLatin1Char('\n'))));
     }
 
     void listaPeloFiltroEContadores()

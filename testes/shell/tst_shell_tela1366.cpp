@@ -79,14 +79,6 @@ class TesteTela1366 : public QObject
         return false;
     }
 
-    // Com VINDARA_FOTOS (uma pasta), guarda a imagem da janela para revisar a olho.
-    static void fotografar(QWidget* w, const QString& nome)
-    {
-        const QString pasta = qEnvironmentVariable("VINDARA_FOTOS");
-        if (!pasta.isEmpty())
-            w->grab().save(pasta + QLatin1Char('/') + nome + QStringLiteral(".png"));
-    }
-
     static QStringList cortes(QWidget* raiz)
     {
         QStringList r;
@@ -198,7 +190,7 @@ private slots:
         QTest::mouseClick(configuracoes, Qt::LeftButton);
         QTRY_VERIFY(!w.menuLateral()->botoesDasSecoesConfig().isEmpty()
             && w.menuLateral()->botoesDasSecoesConfig().first()->isVisible());
-        fotografar(&w, QStringLiteral("menu-configuracoes-") + tema);
+        Caber::fotografar(&w, QStringLiteral("menu-configuracoes-") + tema);
         QTRY_COMPARE(menu->verticalScrollBar()->maximum(), 0);
         QStringList cortados;
         for (QPushButton* b : menu->findChildren<QPushButton*>()) {
@@ -256,7 +248,7 @@ private slots:
             QTRY_VERIFY(cabecalho->text().startsWith(QStringLiteral("▾")));
         }
         QVERIFY(Apoio::esvaziarFila());
-        fotografar(&w, QStringLiteral("menu-tudo-aberto"));
+        Caber::fotografar(&w, QStringLiteral("menu-tudo-aberto"));
         bool achouLancamentos = false;
         for (QPushButton* b : menu->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Lançamentos do mês"))
@@ -289,7 +281,7 @@ private slots:
             }
             QTRY_VERIFY(mostrada->isVisible());
             mostrada->setObjectName(nome);
-            fotografar(&w, QStringLiteral("tela-%1-%2").arg(nome, tema));
+            Caber::fotografar(&w, QStringLiteral("tela-%1-%2").arg(nome, tema));
             for (const QString& p : Caber::rolamDeLado(&w) + Caber::foraDaTela())
                 problemas << nome + QStringLiteral(": ") + p;
             if (mostrada->minimumSizeHint().width() > mostrada->width())
@@ -344,13 +336,8 @@ private slots:
         QTRY_VERIFY(mostrada->isVisible());
         if (menuRolando)
             QTRY_VERIFY(menu->verticalScrollBar()->isVisible());
-        auto* rolagem = qobject_cast<QScrollArea*>(mostrada->parentWidget()->parentWidget());
-        QVERIFY(rolagem);
-        // A vista sem a barra vertical da própria área: é o que sobra quando ela rola.
-        const int oferece = rolagem->maximumViewportSize().width()
-            - (rolagem->verticalScrollBar()->isVisible()
-                    ? rolagem->verticalScrollBar()->sizeHint().width()
-                    : 0);
+        const int oferece = Caber::larguraOferecida(mostrada);
+        QVERIFY(oferece > 0);
         QStringList problemas;
         const int pede = mostrada->minimumSizeHint().width();
         if (pede > oferece)
@@ -392,11 +379,8 @@ private slots:
     {
         ApoioShell::entrarComo({}, true, true);
         const QDate hoje = QDate::currentDate();
-        QVERIFY(Apoio::sql(QStringLiteral(
-            "UPDATE pessoas SET nome = nome || ' de Albuquerque Cavalcanti Figueiredo'")));
-        QVERIFY(Apoio::sql(QStringLiteral(
-            "UPDATE imoveis SET identificacao = identificacao || ' - Rua Doutor Francisco de "
-            "Paula Rodrigues Alves, 1234'")));
+        QString erro;
+        QVERIFY2(Apoio::Escritorio::alongarNomes(&erro), qPrintable(erro));
         QVERIFY(Apoio::sql(
             QStringLiteral("INSERT INTO chamados (id_imovel, aberto_em, descricao, situacao, "
                            "agendado_para) SELECT id, ?, 'Vazamento no banheiro', 'agendado', ? "
@@ -416,7 +400,7 @@ private slots:
             QWidget* mostrada = w.telaMostrada();
             QVERIFY(mostrada);
             mostrada->setObjectName(nome);
-            fotografar(&w, QStringLiteral("sobra-") + nome);
+            Caber::fotografar(&w, QStringLiteral("sobra-") + nome);
             problemas << Caber::cortadasComSobra(mostrada);
         }
         w.irPara(QStringLiteral("Lançamentos do mês"));
@@ -425,7 +409,7 @@ private slots:
             [&](QWidget* d) {
                 QVERIFY(Apoio::esvaziarFila());
                 d->setObjectName(QStringLiteral("Gerar o mês"));
-                fotografar(d, QStringLiteral("sobra-gerar"));
+                Caber::fotografar(d, QStringLiteral("sobra-gerar"));
                 problemas << Caber::cortadasComSobra(d);
                 visto = true;
                 d->close();
