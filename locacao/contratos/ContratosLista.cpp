@@ -31,8 +31,8 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
         l.idImovel = q.value(1).toLongLong();
         l.aluguel = Dinheiro::deSql(q.value(2));
         l.diaVencimento = q.value(3).toInt();
-        l.inicio = q.value(4).toString();
-        l.fim = q.value(5).toString();
+        l.inicio = QDate::fromString(q.value(4).toString(), Qt::ISODate);
+        l.fim = QDate::fromString(q.value(5).toString(), Qt::ISODate);
         l.ativo = q.value(6).toString() == QLatin1String("ativo");
         lista << l;
     }
