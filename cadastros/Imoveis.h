@@ -53,8 +53,9 @@ QString nomeDeCaracteristica(const QString& texto);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
-// id -> descricao() dos imóveis dados, numa consulta; `ok` false se não rodou.
-QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok);
+// id -> descricao() dos imóveis dados, numa consulta; `ok` false (e o texto
+// do banco em `erro`) se não rodou.
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
 // O que uma lista mostra no lugar do imóvel quando descricoes() falhou.
 QString descricaoNaoLida();
 // A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para

@@ -92,7 +92,7 @@ QString descricaoNaoLida()
     return QStringLiteral("(não foi possível ler o imóvel)");
 }
 
-QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok)
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)
 {
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -101,7 +101,7 @@ QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok)
             "SELECT i.id, i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM imoveis "
             "i LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id IN (SELECT value "
             "FROM json_each(?))"),
-        {Sql::idsJson(ids)});
+        {Sql::idsJson(ids)}, erro);
     if (ok)
         *ok = rodou;
     QHash<qint64, QString> r;
