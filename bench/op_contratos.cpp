@@ -5,7 +5,7 @@
 #include <QDebug>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 
 // A tela de contratos no escritório grande (5.000 contratos): refazer a lista
 // (ler os contratos, os locatários e os imóveis por conjunto e encher a
@@ -115,7 +115,7 @@ const bool escolher = Bench::registrar({
             qWarning() << "[Bench] contagens falharam";
     },
     // Sem escolha antes de cada medida, para que a troca aconteça de fato.
-    [] { lista->findChild<QTableWidget*>(QStringLiteral("tabelaContratos"))->clearSelection(); },
+    [] { lista->findChild<QTableView*>(QStringLiteral("tabelaContratos"))->clearSelection(); },
     limpar,
     QStringLiteral("abaixo de 10 ms"),
 });

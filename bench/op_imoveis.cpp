@@ -202,7 +202,7 @@ bool prepararLista(const Bench::Parametros& p, QString* erro, const QString& bus
         return false;
     lista = new ImoveisListaView;
     lista->findChild<QLineEdit*>(QStringLiteral("buscaImoveis"))->setText(busca);
-    return mesmasLinhas(lista->tabela()->rowCount(), consultaCrua(busca), erro);
+    return mesmasLinhas(lista->tabela()->model()->rowCount(), consultaCrua(busca), erro);
 }
 
 void limparLista()

@@ -1,7 +1,7 @@
 #include "Bench.h"
 #include "ContratosListaView.h"
 #include "EscritorioSintetico.h"
-#include "ImoveisView.h"
+#include "ImoveisListaView.h"
 #include "PessoasListaView.h"
 
 #include <QAbstractItemModel>
@@ -12,7 +12,7 @@
 
 // A memória das listas grandes no escritório do --pessoas, --imoveis e
 // --contratos: as telas de pessoas, contratos e imóveis abertas uma vez cada,
-// como o usuário as abre, e o que cada uma passou a ocupar por linha mostrada;
+// como o menu as abre, e o que cada uma passou a ocupar por linha mostrada;
 // o pico do processo ao fim. Meta: cada lista abaixo de 1 KB por linha.
 namespace {
 
@@ -59,7 +59,7 @@ const bool memoria = Bench::registrar({
     [] {
         listas = {medirTela<PessoasListaView>(QStringLiteral("pessoas")),
             medirTela<ContratosListaView>(QStringLiteral("contratos")),
-            medirTela<ImoveisView>(QStringLiteral("imóveis"))};
+            medirTela<ImoveisListaView>(QStringLiteral("imóveis"))};
     },
     {},
     {},

@@ -53,8 +53,9 @@ QString nomeDeCaracteristica(const QString& texto);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
 QString descricao(qint64 id);
-// id -> descricao() dos imóveis dados, numa consulta; `ok` false se não rodou.
-QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok);
+// id -> descricao() dos imóveis dados, numa consulta; `ok` false (e o texto
+// do banco em `erro`) se não rodou.
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
 // O que uma lista mostra no lugar do imóvel quando descricoes() falhou.
 QString descricaoNaoLida();
 // A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para
@@ -99,6 +100,21 @@ struct Resumo
 // `pelaChave`, na ordem da chave de ordenação da identificação.
 // `ok` false (e o texto do banco em `erro`): a lista não serve.
 QList<Resumo> resumos(bool soAtivos, bool pelaChave, bool* ok, QString* erro = nullptr);
+// Um imóvel como a lista do menu o guarda: só o que ela mostra e busca.
+struct ItemDaLista
+{
+    qint64 id = 0;
+    qint64 idGrupo = 0;
+    QString nome; // identificação, ou o nome do tipo quando vazia
+    QString tipo; // o código; um texto só para os do mesmo tipo
+    QString matricula;
+    QString enderecoCompleto;
+    bool ativo = true; // ativo = 1
+    bool semIdentificacao = false; // a coluna identificação vazia
+};
+// Todos os imóveis, ativos ou não, numa consulta só, na ordem do banco.
+// `ok` false (e o texto do banco em `erro`): a lista não serve.
+QList<ItemDaLista> itensDaLista(bool* ok, QString* erro = nullptr);
 // id do imóvel -> "Alugado para ..." (só os alugados). Uma consulta.
 QHash<qint64, QString> locacoes(bool* ok, QString* erro = nullptr);
 // id do imóvel -> nomes dos proprietários, maior parte primeiro, "A, B, C".

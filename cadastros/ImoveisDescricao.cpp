@@ -92,7 +92,7 @@ QString descricaoNaoLida()
     return QStringLiteral("(não foi possível ler o imóvel)");
 }
 
-QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok)
+QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)
 {
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -101,7 +101,7 @@ QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok)
             "SELECT i.id, i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM imoveis "
             "i LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id IN (SELECT value "
             "FROM json_each(?))"),
-        {Sql::idsJson(ids)});
+        {Sql::idsJson(ids)}, erro);
     if (ok)
         *ok = rodou;
     QHash<qint64, QString> r;
@@ -239,6 +239,46 @@ QList<Resumo> resumos(bool soAtivos, bool pelaChave, bool* ok, QString* erro)
                 {v(13), v(14), v(15), v(16), v(17), v(18), QString()});
         r.append(x);
     }
+    return r;
+}
+
+QList<ItemDaLista> itensDaLista(bool* ok, QString* erro)
+{
+    QList<ItemDaLista> r;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT i.id, i.id_grupo, i.identificacao, i.tipo, i.matricula, i.ativo, "
+                       "i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, g.endereco, "
+                       "g.nr, g.complemento, g.bairro, g.cidade, g.uf "
+                       "FROM imoveis i LEFT JOIN grupos g ON g.id = i.id_grupo"),
+        {}, erro);
+    if (!*ok)
+        return r;
+    // Os tipos se repetem: cada código (e o seu nome) guardado uma vez só.
+    QHash<QString, std::pair<QString, QString>> tipos;
+    while (q.next()) {
+        auto v = [&q](int c) { return q.value(c).toString(); };
+        ItemDaLista x;
+        x.id = q.value(0).toLongLong();
+        x.idGrupo = q.value(1).toLongLong();
+        const QString tipo = v(3);
+        auto t = tipos.find(tipo);
+        if (t == tipos.end())
+            t = tipos.insert(tipo, {tipo, nomeDoTipo(tipo)});
+        x.tipo = t->first;
+        x.nome = v(2);
+        x.semIdentificacao = x.nome.isEmpty();
+        if (x.semIdentificacao)
+            x.nome = t->second;
+        x.matricula = v(4);
+        x.ativo = q.value(5).toInt() == 1;
+        x.enderecoCompleto
+            = montarEnderecoCompleto({v(6), v(7), v(8), v(9), v(10), v(11), QString()},
+                {v(12), v(13), v(14), v(15), v(16), v(17), QString()});
+        r.append(std::move(x));
+    }
+    r.squeeze();
     return r;
 }
 

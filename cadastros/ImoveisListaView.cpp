@@ -2,9 +2,11 @@
 
 #include "AvisoDeDados.h"
 
+#include "Caixas.h"
 #include "Colunas.h"
 #include "FichaDialog.h"
 #include "ImoveisExtensoes.h"
+#include "ImoveisListaModelo.h"
 #include "ImoveisView.h"
 #include "OrdemLista.h"
 #include "PermissoesTela.h"
@@ -21,7 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -30,7 +32,7 @@ namespace {
 const QString chaveAbertos = QStringLiteral("imoveis/grupos_abertos");
 const QString chaveFechados = QStringLiteral("imoveis/grupos_fechados");
 const QString prefixoOrdem = QStringLiteral("imoveis");
-constexpr int colunasLista = 6;
+constexpr int colunasLista = ImoveisListaModelo::colunas;
 constexpr int kLimiteColuna = 40;
 
 QSet<qint64> lerIds(const QString& chave)
@@ -105,11 +107,10 @@ void ImoveisListaView::montar()
     m_abertos = lerIds(chaveAbertos);
     m_fechados = lerIds(chaveFechados);
 
-    m_tabela = new QTableWidget(0, 6);
+    m_tabela = new QTableView;
     m_tabela->setObjectName(QStringLiteral("tabelaImoveis"));
-    m_tabela->setHorizontalHeaderLabels({QStringLiteral("Imóvel"), QStringLiteral("Tipo"),
-        QStringLiteral("Prédio / condomínio"), QStringLiteral("Endereço"),
-        QStringLiteral("Proprietário(s)"), QStringLiteral("Situação")});
+    m_modelo = new ImoveisListaModelo(this);
+    m_tabela->setModel(m_modelo);
     m_tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -121,6 +122,7 @@ void ImoveisListaView::montar()
         m_tabela->horizontalHeader(), prefixoOrdem, colunasLista, &m_colunaOrdem, &m_decrescente);
     connect(m_tabela->horizontalHeader(), &QHeaderView::sectionClicked, this,
         &ImoveisListaView::ordenarPorColuna);
+    m_modelo->sort(m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
     v->addWidget(m_tabela, 1);
     m_contagem = new QLabel;
     m_contagem->setObjectName(QStringLiteral("contagemImoveis"));
@@ -146,11 +148,11 @@ void ImoveisListaView::montar()
 
     connect(m_busca, &QLineEdit::textChanged, this, &ImoveisListaView::filtrar);
     connect(m_inativos, &QCheckBox::toggled, this, &ImoveisListaView::atualizar);
-    connect(
-        m_tabela, &QTableWidget::itemSelectionChanged, this, &ImoveisListaView::atualizarBotoes);
-    connect(m_tabela, &QTableWidget::cellClicked, this, &ImoveisListaView::cliqueNaCelula);
+    connect(m_tabela->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ImoveisListaView::atualizarBotoes);
+    connect(m_tabela, &QTableView::clicked, this, &ImoveisListaView::cliqueNaCelula);
     TeclaEnter::abrirComEnter(m_tabela);
-    connect(m_tabela, &QTableWidget::cellDoubleClicked, this, &ImoveisListaView::duploClique);
+    connect(m_tabela, &QTableView::doubleClicked, this, &ImoveisListaView::duploClique);
     connect(m_novoImovel, &QPushButton::clicked, this,
         [this] { abrirFicha(false, 0, true, selecionado().idGrupo); });
     connect(m_novoGrupo, &QPushButton::clicked, this, [this] { abrirFicha(true, 0, true, 0); });
@@ -170,24 +172,23 @@ void ImoveisListaView::montar()
     connect(fecharTodos, &QPushButton::clicked, this, [this] { abrirOuFecharTodos(false); });
 }
 
-void ImoveisListaView::cliqueNaCelula(int linha, int coluna)
+void ImoveisListaView::cliqueNaCelula(const QModelIndex& indice)
 {
-    const QTableWidgetItem* item = m_tabela->item(linha, 0);
-    if (coluna != 0 || !item || !item->data(Qt::UserRole).toBool()
-        || !cliqueNaSetinha(m_tabela, linha))
+    if (indice.column() != 0 || !indice.data(ImoveisListaModelo::PapelGrupo).toBool()
+        || !cliqueNaSetinha(m_tabela, indice.row()))
         return;
-    const qint64 id = item->data(Qt::UserRole + 1).toLongLong();
-    definirGrupoAberto(id, !grupoAberto(id, item->data(Qt::UserRole + 4).toBool()));
+    const qint64 id = indice.data(ImoveisListaModelo::PapelId).toLongLong();
+    definirGrupoAberto(id, !grupoAberto(id, indice.data(ImoveisListaModelo::PapelLote).toBool()));
 }
 
-void ImoveisListaView::duploClique(int linha, int coluna)
+void ImoveisListaView::duploClique(const QModelIndex& indice)
 {
-    if (coluna == 0 && cliqueNaSetinha(m_tabela, linha))
+    if (indice.column() == 0 && cliqueNaSetinha(m_tabela, indice.row()))
         return;
     m_exibir->click();
 }
 
-bool ImoveisListaView::cliqueNaSetinha(QTableWidget* tabela, int linha)
+bool ImoveisListaView::cliqueNaSetinha(QTableView* tabela, int linha)
 {
     const QPoint p = tabela->viewport()->mapFromGlobal(QCursor::pos());
     const QRect celula = tabela->visualRect(tabela->model()->index(linha, 0));
@@ -197,28 +198,24 @@ bool ImoveisListaView::cliqueNaSetinha(QTableWidget* tabela, int linha)
 ImoveisListaView::Selecao ImoveisListaView::selecionado() const
 {
     Selecao s;
-    const int linha = m_tabela->currentRow();
-    const QTableWidgetItem* item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
-    if (!item)
+    const QModelIndex atual = m_tabela->currentIndex();
+    if (!atual.isValid())
         return s;
-    s.ehGrupo = item->data(Qt::UserRole).toBool();
-    s.id = item->data(Qt::UserRole + 1).toLongLong();
-    s.idGrupo = item->data(Qt::UserRole + 2).toLongLong();
-    s.ativo = item->data(Qt::UserRole + 3).toBool();
+    const QModelIndex i = atual.siblingAtColumn(0);
+    s.ehGrupo = i.data(ImoveisListaModelo::PapelGrupo).toBool();
+    s.id = i.data(ImoveisListaModelo::PapelId).toLongLong();
+    s.idGrupo = i.data(ImoveisListaModelo::PapelIdGrupo).toLongLong();
+    s.ativo = i.data(ImoveisListaModelo::PapelAtivo).toBool();
     return s;
 }
 
 void ImoveisListaView::selecionar(bool ehGrupo, qint64 id)
 {
-    for (int i = 0; i < m_tabela->rowCount(); ++i) {
-        const QTableWidgetItem* item = m_tabela->item(i, 0);
-        if (item && item->data(Qt::UserRole).toBool() == ehGrupo
-            && item->data(Qt::UserRole + 1).toLongLong() == id) {
-            m_tabela->selectRow(i);
-            m_tabela->scrollToItem(item);
-            return;
-        }
-    }
+    const int r = m_modelo->linhaDe(ehGrupo, id);
+    if (r < 0)
+        return;
+    m_tabela->selectRow(r);
+    m_tabela->scrollTo(m_modelo->index(r, 0));
 }
 
 void ImoveisListaView::atualizarBotoes()
@@ -280,13 +277,14 @@ void ImoveisListaView::definirGrupoAberto(qint64 id, bool abrir)
     }
     salvarGruposAbertos();
     const Selecao s = selecionado();
-    atualizar();
+    filtrar();
     selecionar(s.ehGrupo, s.id);
 }
 
 void ImoveisListaView::abrirOuFecharTodos(bool abrir)
 {
-    for (const auto& g : std::as_const(m_gruposLidos)) {
+    const QList<QPair<qint64, bool>> grupos = m_modelo->gruposMontados();
+    for (const auto& g : grupos) {
         if (abrir) {
             m_abertos.insert(g.first);
             m_fechados.remove(g.first);
@@ -295,15 +293,18 @@ void ImoveisListaView::abrirOuFecharTodos(bool abrir)
             m_abertos.remove(g.first);
         }
     }
-    if (!m_gruposLidos.isEmpty())
-        definirGrupoAberto(m_gruposLidos.first().first, abrir);
+    if (!grupos.isEmpty())
+        definirGrupoAberto(grupos.first().first, abrir);
 }
 
 void ImoveisListaView::ordenarPorColuna(int coluna)
 {
     if (OrdemLista::alternar(m_tabela->horizontalHeader(), prefixoOrdem, colunasLista, coluna,
-            &m_colunaOrdem, &m_decrescente))
-        atualizar();
+            &m_colunaOrdem, &m_decrescente)) {
+        m_modelo->sort(m_colunaOrdem, m_decrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
+        if (m_tabela->currentIndex().isValid())
+            m_tabela->scrollTo(m_tabela->currentIndex());
+    }
 }
 
 void ImoveisListaView::abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 idGrupo)
@@ -315,8 +316,7 @@ void ImoveisListaView::abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 i
             atualizar();
         return;
     }
-    auto* ficha = new ImoveisView;
-    ficha->modoEmbutido();
+    auto* ficha = new ImoveisView(nullptr, ImoveisView::Modo::Embutida);
     FichaDialog dialogo(this, ficha, QSize(900, 720));
     PermissoesTela::aplicar(ficha, QStringLiteral("imoveis"));
     if (aoCriarFicha)
@@ -351,7 +351,7 @@ void ImoveisListaView::comFichaEscondida(
     if (s.id <= 0)
         return;
     // Uma ficha escondida faz o trabalho: as perguntas e regras ficam num lugar só.
-    auto* ficha = new ImoveisView(this);
+    auto* ficha = new ImoveisView(this, ImoveisView::Modo::Embutida);
     ficha->hide();
     if (aoCriarFicha)
         aoCriarFicha(ficha);
@@ -373,4 +373,51 @@ void ImoveisListaView::excluirSelecionado()
 {
     comFichaEscondida(
         [](ImoveisView* ficha, const Selecao& s) { ficha->excluirRegistro(s.ehGrupo, s.id); });
+}
+
+void ImoveisListaView::atualizar()
+{
+    QString erro;
+    const bool leu = m_modelo->ler(&erro);
+    montarTabela();
+    if (!leu)
+        Caixas::alertar(this, QStringLiteral("Imóveis"),
+            QStringLiteral("Não foi possível ler a lista de imóveis:\n") + erro);
+}
+
+void ImoveisListaView::filtrar()
+{
+    if (!m_modelo->lido()) {
+        atualizar();
+        return;
+    }
+    montarTabela();
+}
+
+void ImoveisListaView::montarTabela()
+{
+    const Selecao antes = selecionado();
+    {
+        const QSignalBlocker b(m_tabela->selectionModel());
+        ImoveisListaModelo::Filtro f;
+        f.busca = m_busca->text().trimmed();
+        f.inativos = m_inativos->isChecked();
+        f.aberto = [this](qint64 id, bool loteamento) { return grupoAberto(id, loteamento); };
+        m_modelo->montar(f);
+    }
+    Colunas::restaurar(m_tabela);
+    m_tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    const int imoveis = m_modelo->imoveisMostrados();
+    const int grupos = m_modelo->gruposMostrados();
+    m_contagem->setText(
+        QStringLiteral("%1 %2 · %3 %4")
+            .arg(imoveis)
+            .arg(imoveis == 1 ? QStringLiteral("imóvel") : QStringLiteral("imóveis"))
+            .arg(grupos)
+            .arg(grupos == 1 ? QStringLiteral("prédio/condomínio")
+                             : QStringLiteral("prédios/condomínios")));
+    if (antes.id > 0)
+        selecionar(antes.ehGrupo, antes.id);
+    atualizarBotoes();
+    emit listaMudou();
 }

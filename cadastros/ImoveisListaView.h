@@ -3,47 +3,29 @@
 #include "Imoveis.h"
 #include "TelaBase.h"
 
-#include <QColor>
-#include <QHash>
-#include <QList>
 #include <QSet>
 #include <functional>
 
+class ImoveisListaModelo;
 class ImoveisView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QModelIndex;
+class QTableView;
 
 // A lista de imóveis do menu: cada prédio, condomínio e loteamento numa linha
 // em negrito com a setinha, seus imóveis embaixo quando aberto, e no fim os
 // imóveis avulsos. Busca, ordenação por coluna, ficha, inativar e excluir.
 //
 // ImoveisListaView.cpp: montagem, ações e preferências.
-// ImoveisListaViewDados.cpp: a leitura, a ordenação e o preenchimento.
+// ImoveisListaModelo: a leitura, as linhas, a ordenação e as células.
 class ImoveisListaView : public TelaBase
 {
     Q_OBJECT
 
 public:
-    struct Linha
-    {
-        bool ehGrupo = false;
-        qint64 id = 0;
-        qint64 idGrupo = 0;
-        bool ativo = true;
-        bool lote = false;
-        bool aberto = false;
-        int ordem = -1;
-        QString identificacao;
-        QString tipo;
-        QString grupo;
-        QString endereco;
-        QString proprietarios;
-        QString situacao;
-        QColor cor;
-    };
     struct Selecao
     {
         bool ehGrupo = false;
@@ -59,10 +41,6 @@ public:
     // Refaz a tabela com a busca atual sobre o que a última atualização leu
     // (cada tecla da busca); sem leitura ainda, é o mesmo que atualizar.
     void filtrar();
-    bool montarLinhaImovel(
-        qint64 id, qint64 idGrupo, const QString& nomeGrupo, bool grupoCasou, Linha& linha);
-    void inserirLinhaImovel(const Linha& linha);
-    bool compararLinhas(const Linha& a, const Linha& b) const;
     Selecao selecionado() const;
     void selecionar(bool ehGrupo, qint64 id);
     void atualizarBotoes();
@@ -70,12 +48,13 @@ public:
     void definirGrupoAberto(qint64 id, bool abrir);
     void abrirOuFecharTodos(bool abrir);
     void ordenarPorColuna(int coluna);
-    static bool cliqueNaSetinha(QTableWidget* tabela, int linha);
+    static bool cliqueNaSetinha(QTableView* tabela, int linha);
     void abrirFicha(bool ehGrupo, qint64 id, bool editar, qint64 idGrupo);
     void inativarSelecionado();
     void excluirSelecionado();
 
-    QTableWidget* tabela() const { return m_tabela; }
+    QTableView* tabela() const { return m_tabela; }
+    ImoveisListaModelo* modelo() const { return m_modelo; }
     int colunaOrdem() const { return m_colunaOrdem; }
     bool decrescente() const { return m_decrescente; }
 
@@ -88,19 +67,17 @@ signals:
 
 private:
     void montar();
-    void cliqueNaCelula(int linha, int coluna);
-    void duploClique(int linha, int coluna);
+    void cliqueNaCelula(const QModelIndex& indice);
+    void duploClique(const QModelIndex& indice);
     void salvarGruposAbertos() const;
-    void inserirLinhaGrupo(const Linha& linha);
     void comFichaEscondida(const std::function<void(ImoveisView*, const Selecao&)>& acao);
-    // false (e o motivo em `erro`) quando uma consulta falhou: a lista fica vazia.
-    bool lerDados(QString* erro);
+    // Refaz as linhas com a busca e os grupos abertos, mantendo o escolhido.
     void montarTabela();
-    void ordenar(QList<Linha>& linhas) const;
 
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_inativos = nullptr;
-    QTableWidget* m_tabela = nullptr;
+    QTableView* m_tabela = nullptr;
+    ImoveisListaModelo* m_modelo = nullptr;
     QLabel* m_contagem = nullptr;
     QPushButton* m_novoImovel = nullptr;
     QPushButton* m_novoGrupo = nullptr;
@@ -111,30 +88,6 @@ private:
 
     QSet<qint64> m_abertos;
     QSet<qint64> m_fechados;
-    QList<QPair<qint64, bool>> m_gruposLidos;
     int m_colunaOrdem = 0;
     bool m_decrescente = false;
-
-    // O que a última atualização leu, por conjunto (uma consulta por tabela).
-    struct GrupoLido
-    {
-        qint64 id = 0;
-        QString tipo;
-        QString nome;
-        QString endereco;
-        bool ativo = true;
-        QList<qint64> lotes; // loteamento: os lotes ativos, na ordem dos lotes
-        int disponiveis = 0;
-    };
-    bool m_dadosLidos = false;
-    QList<Imoveis::Resumo> m_lista;
-    QHash<qint64, qsizetype> m_indice;
-    QHash<qint64, QString> m_donos;
-    QHash<qint64, QString> m_alugados;
-    QHash<qint64, int> m_posicaoDoLote;
-    QHash<qint64, QString> m_situacaoDoLote;
-    QList<GrupoLido> m_grupos; // pela chave do nome
-    QList<QPair<qint64, bool>> m_avulsos; // (id, ativo) pela chave da identificação
-    QString m_buscaAtual;
-    int m_contaImoveis = 0;
 };

@@ -36,7 +36,7 @@ QScrollArea* rolagem(QWidget* conteudo)
 
 } // namespace
 
-ImoveisView::ImoveisView(QWidget* parent)
+ImoveisView::ImoveisView(QWidget* parent, Modo modo)
     : TelaBase(parent)
 {
     escolherPessoa = [](QWidget* pai, const QString& titulo) {
@@ -44,6 +44,8 @@ ImoveisView::ImoveisView(QWidget* parent)
     };
 
     montarTela();
+    if (modo == Modo::Embutida)
+        modoEmbutido();
     atualizarLista();
     mostrarVazio();
 }
@@ -295,6 +297,8 @@ void ImoveisView::modoEmbutido()
     m_excluir->hide();
     m_layout->setContentsMargins(6, 6, 6, 6);
     m_embutido = true;
+    // A árvore escondida não guarda a lista inteira.
+    m_arvore->clear();
 }
 
 QBoxLayout* ImoveisView::barraDeBotoes()

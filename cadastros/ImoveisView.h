@@ -32,7 +32,10 @@ class ImoveisView : public TelaBase
 public:
     enum Tipo { Nada = 0, Imovel = 1, Grupo = 2 };
 
-    explicit ImoveisView(QWidget* parent = nullptr);
+    // Embutida (a ficha num diálogo, ou escondida para uma ação), a árvore
+    // não aparece e não é montada.
+    enum class Modo { Tela, Embutida };
+    explicit ImoveisView(QWidget* parent = nullptr, Modo modo = Modo::Tela);
 
     void modoEmbutido();
     void abrirImovel(qint64 id, bool editar);
@@ -62,7 +65,8 @@ public:
     bool temMudancas() const;
     // O que a ficha mostrada gravaria (para saber se mudou).
     QMap<QString, QString> valoresDaFicha() const;
-    // A árvore à esquerda; a consulta que falha é dita, não vira lista curta.
+    // A árvore à esquerda (nada na embutida); a consulta que falha é dita,
+    // não vira lista curta.
     void atualizarLista();
 
     int tipoMostrado() const { return m_tipoRegistro; }

@@ -13,6 +13,8 @@
 
 void ImoveisView::atualizarLista()
 {
+    if (m_embutido)
+        return;
     const QString busca = m_busca->text().trimmed();
     const bool inativos = m_mostrarInativos->isChecked();
     auto casa

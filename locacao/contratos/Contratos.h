@@ -37,6 +37,7 @@ QDate fim(const QDate& inicio, int meses);
 qint64 comissaoDoCorretor(qint64 intermediacao, double pct);
 // "encerrado", "prazo vencido" (fim antes de hoje, vazio ou ilegível) ou "ativo".
 QString situacao(bool ativo, const QString& fimIso, const QDate& hoje);
+QString situacao(bool ativo, const QDate& fim, const QDate& hoje);
 // "id|tipo|descrição|valor|início|parcelas|repassar" de cada cobrança, por ";".
 QString textoDosEncargos(const QList<Lancamentos::Encargo>& encargos);
 // As 21 colunas que a ficha grava, em ordem de nome.
@@ -89,7 +90,7 @@ struct Linha
     QString locatarios; // nomes em ordem alfabética, " e "
     qint64 aluguel = 0; // centavos
     int diaVencimento = 0;
-    QString inicio, fim; // yyyy-MM-dd
+    QDate inicio, fim; // inválida quando a coluna não é uma data
     bool ativo = true;
 };
 // Os contratos (só os ativos, se pedido), em ordem de início decrescente, com

@@ -5,6 +5,7 @@
 #include "Imoveis.h"
 #include "Sql.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -31,8 +32,8 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
         l.idImovel = q.value(1).toLongLong();
         l.aluguel = Dinheiro::deSql(q.value(2));
         l.diaVencimento = q.value(3).toInt();
-        l.inicio = q.value(4).toString();
-        l.fim = q.value(5).toString();
+        l.inicio = QDate::fromString(q.value(4).toString(), Qt::ISODate);
+        l.fim = QDate::fromString(q.value(5).toString(), Qt::ISODate);
         l.ativo = q.value(6).toString() == QLatin1String("ativo");
         lista << l;
     }
@@ -45,13 +46,18 @@ QList<Linha> linhas(bool comEncerrados, bool* ok, QString* erro)
     for (Linha& l : lista)
         l.locatarios = nomes.value(l.id);
 
-    QHash<qint64, QString> descricoes;
+    // Só as descrições dos imóveis com contrato, cada uma lida uma vez.
+    QSet<qint64> vistos;
+    QList<qint64> idsImoveis;
+    for (const Linha& l : std::as_const(lista))
+        if (!vistos.contains(l.idImovel)) {
+            vistos.insert(l.idImovel);
+            idsImoveis.append(l.idImovel);
+        }
     bool leuImoveis = false;
-    const QList<Imoveis::Resumo> imoveis = Imoveis::resumos(false, false, &leuImoveis, erro);
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(idsImoveis, &leuImoveis, erro);
     if (!leuImoveis)
         return {};
-    for (const Imoveis::Resumo& r : imoveis)
-        descricoes.insert(r.id, r.descricao);
     for (Linha& l : lista)
         l.imovel = descricoes.value(l.idImovel);
     *ok = true;

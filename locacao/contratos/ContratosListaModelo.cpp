@@ -8,6 +8,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -21,18 +22,45 @@ const QColor kLaranja(QStringLiteral("#e67700"));
 
 } // namespace
 
-void ContratosListaModelo::trocar(QList<Contratos::Linha> linhas, const QDate& hoje)
+void ContratosListaModelo::trocar(
+    QList<Contratos::Linha> todas, const QString& busca, const QDate& hoje)
 {
     beginResetModel();
-    m_linhas = std::move(linhas);
+    m_todas = std::move(todas);
     m_hoje = hoje;
-    ordenar();
+    escolherVistas(busca);
     endResetModel();
+}
+
+void ContratosListaModelo::filtrar(const QString& busca, const QDate& hoje)
+{
+    beginResetModel();
+    m_hoje = hoje;
+    escolherVistas(busca);
+    endResetModel();
+}
+
+void ContratosListaModelo::escolherVistas(const QString& busca)
+{
+    m_vistas.clear();
+    for (int i = 0; i < m_todas.size(); ++i)
+        if (Contratos::casa(m_todas.at(i), busca))
+            m_vistas.append(i);
+    m_vistas.squeeze();
+    ordenar();
+}
+
+int ContratosListaModelo::linhaDoId(qint64 id) const
+{
+    for (int r = 0; r < m_vistas.size(); ++r)
+        if (linha(r).id == id)
+            return r;
+    return -1;
 }
 
 int ContratosListaModelo::rowCount(const QModelIndex& pai) const
 {
-    return pai.isValid() ? 0 : static_cast<int>(m_linhas.size());
+    return pai.isValid() ? 0 : static_cast<int>(m_vistas.size());
 }
 
 int ContratosListaModelo::columnCount(const QModelIndex& pai) const
@@ -54,7 +82,8 @@ QString ContratosListaModelo::texto(const Contratos::Linha& l, int coluna) const
     case 4:
         return QStringLiteral("dia %1").arg(l.diaVencimento);
     case 5:
-        return Fmt::dataBr(l.inicio) + QStringLiteral(" a ") + Fmt::dataBr(l.fim);
+        return Fmt::dataBr(l.inicio.toString(Qt::ISODate)) + QStringLiteral(" a ")
+            + Fmt::dataBr(l.fim.toString(Qt::ISODate));
     case 6:
         return Contratos::situacao(l.ativo, l.fim, m_hoje);
     default:
@@ -64,9 +93,9 @@ QString ContratosListaModelo::texto(const Contratos::Linha& l, int coluna) const
 
 QVariant ContratosListaModelo::data(const QModelIndex& indice, int papel) const
 {
-    if (!indice.isValid() || indice.row() >= m_linhas.size())
+    if (!indice.isValid() || indice.row() >= m_vistas.size())
         return {};
-    const Contratos::Linha& l = m_linhas.at(indice.row());
+    const Contratos::Linha& l = linha(indice.row());
     const int c = indice.column();
     switch (papel) {
     case Qt::DisplayRole:
@@ -110,43 +139,65 @@ void ContratosListaModelo::sort(int coluna, Qt::SortOrder ordem)
     const QModelIndexList antes = persistentIndexList();
     QList<qint64> ids;
     for (const QModelIndex& i : antes)
-        ids << m_linhas.at(i.row()).id;
+        ids << linha(i.row()).id;
     ordenar();
     QModelIndexList depois;
-    for (qsizetype k = 0; k < antes.size(); ++k) {
-        const auto achado = std::find_if(m_linhas.cbegin(), m_linhas.cend(),
-            [&](const Contratos::Linha& l) { return l.id == ids.at(k); });
-        depois << index(int(achado - m_linhas.cbegin()), antes.at(k).column());
-    }
+    for (qsizetype k = 0; k < antes.size(); ++k)
+        depois << index(linhaDoId(ids.at(k)), antes.at(k).column());
     changePersistentIndexList(antes, depois);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-// Como a tabela de itens fazia: Nº e Aluguel pelo número, o resto pelo texto,
-// estável, e o decrescente é o crescente de trás para a frente nos empates.
+// Estável, e o decrescente é o crescente de trás para a frente nos empates:
+// Nº, Aluguel e Vence pelo número, Vigência pelo início e depois pelo fim
+// (a data sem valor antes das outras), o resto pelo texto.
 void ContratosListaModelo::ordenar()
 {
     if (m_coluna < 0 || m_coluna >= kTitulos.size())
         return;
     const int c = m_coluna;
     const bool desc = m_ordem == Qt::DescendingOrder;
-    const bool numero = c == 0 || c == 3;
-    if (numero) {
-        std::stable_sort(m_linhas.begin(), m_linhas.end(),
-            [c, desc](const Contratos::Linha& a, const Contratos::Linha& b) {
-                const qint64 x = c == 0 ? a.id : a.aluguel;
-                const qint64 y = c == 0 ? b.id : b.aluguel;
-                return desc ? y < x : x < y;
-            });
+    const auto estavel = [this, desc](auto chave) {
+        std::stable_sort(m_vistas.begin(), m_vistas.end(), [&](int a, int b) {
+            const auto& x = chave(m_todas.at(a));
+            const auto& y = chave(m_todas.at(b));
+            return desc ? y < x : x < y;
+        });
+    };
+    switch (c) {
+    case 0:
+        estavel([](const Contratos::Linha& l) { return l.id; });
         return;
+    case 3:
+        estavel([](const Contratos::Linha& l) { return l.aluguel; });
+        return;
+    case 4:
+        estavel([](const Contratos::Linha& l) { return l.diaVencimento; });
+        return;
+    case 5:
+        estavel([](const Contratos::Linha& l) {
+            constexpr qint64 semData = std::numeric_limits<qint64>::min();
+            return std::pair(l.inicio.isValid() ? l.inicio.toJulianDay() : semData,
+                l.fim.isValid() ? l.fim.toJulianDay() : semData);
+        });
+        return;
+    case 1:
+        estavel([](const Contratos::Linha& l) -> const QString& { return l.imovel; });
+        return;
+    case 2:
+        estavel([](const Contratos::Linha& l) -> const QString& { return l.locatarios; });
+        return;
+    default:
+        break;
     }
-    QList<std::pair<QString, Contratos::Linha>> pares;
-    pares.reserve(m_linhas.size());
-    for (const Contratos::Linha& l : m_linhas)
-        pares.append({texto(l, c), l});
+    // A situação sai de uma regra: calculada uma vez por linha mostrada.
+    QList<std::pair<QString, int>> pares;
+    pares.reserve(m_vistas.size());
+    for (int i : std::as_const(m_vistas))
+        pares.append({texto(m_todas.at(i), c), i});
     std::stable_sort(pares.begin(), pares.end(), [desc](const auto& a, const auto& b) {
         return desc ? b.first < a.first : a.first < b.first;
     });
     for (qsizetype i = 0; i < pares.size(); ++i)
-        m_linhas[i] = pares.at(i).second;
+        m_vistas[i] = pares.at(i).second;
 }

@@ -134,27 +134,27 @@ void ContratosListaView::carregar()
 {
     bool ok = false;
     QString erro;
-    m_linhas = Contratos::linhas(m_encerrados->isChecked(), &ok, &erro);
+    QList<Contratos::Linha> linhas = Contratos::linhas(m_encerrados->isChecked(), &ok, &erro);
     if (!ok)
         Caixas::alertar(this, QStringLiteral("Contratos"),
             QStringLiteral("Não foi possível ler a lista de contratos:\n") + erro);
-    filtrar();
+    mostrar(
+        [&] { m_modelo->trocar(std::move(linhas), m_busca->text().trimmed(), Relogio::hoje()); });
 }
 
 void ContratosListaView::filtrar()
 {
+    mostrar([this] { m_modelo->filtrar(m_busca->text().trimmed(), Relogio::hoje()); });
+}
+
+void ContratosListaView::mostrar(const std::function<void()>& trocar)
+{
     const qint64 escolhido = idSelecionado();
-    const QString busca = m_busca->text().trimmed();
-    const QDate hoje = Relogio::hoje();
-    QList<Contratos::Linha> vistas;
-    for (const Contratos::Linha& l : m_linhas)
-        if (Contratos::casa(l, busca))
-            vistas.append(l);
-    const int r = int(vistas.size());
     {
         const QSignalBlocker b(m_tabela->selectionModel());
-        m_modelo->trocar(std::move(vistas), hoje);
+        trocar();
     }
+    const int r = m_modelo->rowCount();
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_contagem->setText(QStringLiteral("%1 %2").arg(r).arg(
@@ -235,14 +235,11 @@ bool ContratosListaView::ativoSelecionado() const
 
 void ContratosListaView::selecionarId(qint64 id)
 {
-    const QList<Contratos::Linha>& linhas = m_modelo->linhas();
-    for (int r = 0; r < linhas.size(); ++r) {
-        if (linhas.at(r).id == id) {
-            m_tabela->selectRow(r);
-            m_tabela->scrollTo(m_modelo->index(r, 0));
-            return;
-        }
-    }
+    const int r = m_modelo->linhaDoId(id);
+    if (r < 0)
+        return;
+    m_tabela->selectRow(r);
+    m_tabela->scrollTo(m_modelo->index(r, 0));
 }
 
 void ContratosListaView::encerrarOuReabrir()

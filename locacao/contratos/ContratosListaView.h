@@ -40,8 +40,9 @@ public:
 private:
     void encerrarOuReabrir();
     void excluirSelecionado();
+    // Troca o que o modelo mostra e refaz colunas, contagem e escolhido.
+    void mostrar(const std::function<void()>& trocar);
 
-    QList<Contratos::Linha> m_linhas;
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_encerrados = nullptr;
     QTableView* m_tabela = nullptr;

@@ -63,10 +63,14 @@ qint64 comissaoDoCorretor(qint64 intermediacao, double pct)
 
 QString situacao(bool ativo, const QString& fimIso, const QDate& hoje)
 {
+    return situacao(ativo, QDate::fromString(fimIso, Qt::ISODate), hoje);
+}
+
+QString situacao(bool ativo, const QDate& fim, const QDate& hoje)
+{
     if (!ativo)
         return QStringLiteral("encerrado");
-    const QDate f = QDate::fromString(fimIso, Qt::ISODate);
-    return !f.isValid() || f < hoje ? QStringLiteral("prazo vencido") : QStringLiteral("ativo");
+    return !fim.isValid() || fim < hoje ? QStringLiteral("prazo vencido") : QStringLiteral("ativo");
 }
 
 QString textoDosEncargos(const QList<Lancamentos::Encargo>& encargos)

@@ -79,8 +79,8 @@ void ContratosView::carregarLista(qint64 idSelecionar)
         m_lista->setItem(r, 2, aluguel);
         m_lista->setItem(r, 3, new QTableWidgetItem(QStringLiteral("dia %1").arg(l.diaVencimento)));
         m_lista->setItem(r, 4,
-            new QTableWidgetItem(
-                Fmt::dataBr(l.inicio) + QStringLiteral(" a ") + Fmt::dataBr(l.fim)));
+            new QTableWidgetItem(Fmt::dataBr(l.inicio.toString(Qt::ISODate)) + QStringLiteral(" a ")
+                + Fmt::dataBr(l.fim.toString(Qt::ISODate))));
         m_lista->setItem(r, 5, new QTableWidgetItem(Contratos::situacao(l.ativo, l.fim, hoje)));
     }
     m_lista->setSortingEnabled(true);

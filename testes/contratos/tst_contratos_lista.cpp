@@ -35,6 +35,8 @@ private slots:
     void busca_data();
     void busca();
     void ordemPorNumero();
+    void ordemPelosValores_data();
+    void ordemPelosValores();
     void encerradosCinzaEPrazoVencido();
     void escolhidoSegueAOrdemEAtualizacao();
     void botoesDoEscolhido();
@@ -158,6 +160,41 @@ void TesteLista::ordemPorNumero()
     QCOMPARE(vistos.last(), 2000);
     // Em reais, qualquer que seja o local da máquina.
     QCOMPARE(celula(t, 0, 3), QStringLiteral("R$ 999,00"));
+}
+
+// Vence pelo dia (5 antes de 10) e Vigência pelas datas (2024 antes de
+// 2025), não pelo texto, nos dois sentidos.
+void TesteLista::ordemPelosValores_data()
+{
+    QTest::addColumn<int>("coluna");
+    QTest::addColumn<Qt::SortOrder>("ordem");
+    QTest::newRow("vence, crescente") << 4 << Qt::AscendingOrder;
+    QTest::newRow("vence, decrescente") << 4 << Qt::DescendingOrder;
+    QTest::newRow("vigência, crescente") << 5 << Qt::AscendingOrder;
+    QTest::newRow("vigência, decrescente") << 5 << Qt::DescendingOrder;
+}
+
+void TesteLista::ordemPelosValores()
+{
+    QFETCH(int, coluna);
+    QFETCH(Qt::SortOrder, ordem);
+    // 70 começa antes e vence no dia 5; 80 começa depois e vence no dia 10.
+    for (const auto& [id, dia, inicio] : {std::tuple(70, 5, QStringLiteral("2024-01-15")),
+             std::tuple(80, 10, QStringLiteral("2025-03-01"))}) {
+        QVERIFY(sql("INSERT INTO contratos (id, id_imovel, inicio, fim, valor_aluguel, "
+                    "dia_vencimento) VALUES (?, ?, ?, '2999-12-31', 1000, ?)",
+            {id, esc.imoveis[3], inicio, dia}));
+        QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa) VALUES (?, ?)",
+            {id, esc.pessoas[2]}));
+    }
+    ContratosListaView l(nullptr);
+    QTableView* t = tabela(l);
+    t->sortByColumn(coluna, ordem);
+    const QList<qint64> vistos = ids(l);
+    const int r70 = int(vistos.indexOf(70));
+    QCOMPARE(celula(t, r70, 4), "dia 5");
+    QCOMPARE(celula(t, r70, 5), "15/01/2024 a 31/12/2999");
+    QCOMPARE(r70 < vistos.indexOf(80), ordem == Qt::AscendingOrder);
 }
 
 void TesteLista::encerradosCinzaEPrazoVencido()

@@ -8,7 +8,6 @@
 
 #include <QAbstractItemModel>
 #include <QTableView>
-#include <QTableWidget>
 #include <QtTest>
 
 class TesteRede : public QObject
@@ -23,7 +22,7 @@ private Q_SLOTS:
         PessoasListaView pessoas(nullptr);
         ImoveisListaView imoveis(nullptr);
         QCOMPARE(pessoas.tabela()->model()->rowCount(), 0);
-        QCOMPARE(imoveis.tabela()->rowCount(), 0);
+        QCOMPARE(imoveis.tabela()->model()->rowCount(), 0);
 
         // Como se um lote de outro computador tivesse chegado.
         {
@@ -36,7 +35,7 @@ private Q_SLOTS:
 
         Q_EMIT SyncRede::instancia()->dadosRecebidos();
         QTRY_COMPARE(pessoas.tabela()->model()->rowCount(), 1);
-        QTRY_COMPARE(imoveis.tabela()->rowCount(), 1);
+        QTRY_COMPARE(imoveis.tabela()->model()->rowCount(), 1);
     }
 };
 

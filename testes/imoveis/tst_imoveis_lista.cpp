@@ -17,19 +17,25 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
 
 using Apoio::sql;
 
-QStringList coluna(QTableWidget* t, int c)
+QString celula(QTableView* t, int r, int c)
+{
+    return t->model()->index(r, c).data().toString();
+}
+
+QStringList coluna(QTableView* t, int c)
 {
     QStringList r;
-    for (int i = 0; i < t->rowCount(); ++i)
-        r << (t->item(i, c) ? t->item(i, c)->text() : QString());
+    for (int i = 0; i < t->model()->rowCount(); ++i)
+        r << celula(t, i, c);
     return r;
 }
 
@@ -41,10 +47,10 @@ QPushButton* botao(QWidget* tela, const QString& texto)
     return nullptr;
 }
 
-int linhaDe(QTableWidget* t, const QString& texto)
+int linhaDe(QTableView* t, const QString& texto)
 {
-    for (int i = 0; i < t->rowCount(); ++i)
-        if (t->item(i, 0) && t->item(i, 0)->text().trimmed() == texto)
+    for (int i = 0; i < t->model()->rowCount(); ++i)
+        if (celula(t, i, 0).trimmed() == texto)
             return i;
     return -1;
 }
@@ -77,6 +83,17 @@ bool montar(Escritorio& e)
         && sql(
             QStringLiteral("INSERT INTO lote_dados (id_imovel, quadra, lote) VALUES (?, 'A', '1')"),
             {e.lote1});
+}
+
+// O mesmo e mais dois avulsos: Box 2 (de Caio) e Box 10 (de Ana).
+bool montarComBoxes(Escritorio& e)
+{
+    if (!montar(e))
+        return false;
+    Apoio::Escritorio::Gravador g;
+    g.imovel(0, QStringLiteral("Box 2"), e.caio);
+    g.imovel(0, QStringLiteral("Box 10"), e.ana);
+    return g.ok();
 }
 
 // Ao abrir a ficha no diálogo: olha os botões da tela embutida e fecha.
@@ -122,8 +139,10 @@ private slots:
     void setinhaAbreEFecha();
     void buscaAbreTodosOsGrupos();
     void ordenacaoGuardadaEVaziosNoFim();
+    void escolhidoSegueAOrdemEAtualizacao();
     void inativarPelaLista();
     void excluirComMotivoFicaApagado();
+    void fichaDaListaSemArvore();
     void direitosPorNivel_data();
     void direitosPorNivel();
     void listaQueNaoLeDiz_data();
@@ -135,7 +154,7 @@ void TesteLista::bancoVazio()
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
     ImoveisListaView lista;
-    QCOMPARE(lista.tabela()->rowCount(), 0);
+    QCOMPARE(lista.tabela()->model()->rowCount(), 0);
     QCOMPARE(lista.findChild<QLabel*>(QStringLiteral("contagemImoveis"))->text(),
         QStringLiteral("0 imóveis · 0 prédios/condomínios"));
     QVERIFY(!botao(&lista, QStringLiteral("Exibir"))->isEnabled());
@@ -153,17 +172,16 @@ void TesteLista::contagensNoSingularENoPlural()
     auto* contagem = lista.findChild<QLabel*>(QStringLiteral("contagemImoveis"));
     // O lote do loteamento fechado não entra na conta.
     QCOMPARE(contagem->text(), QStringLiteral("4 imóveis · 3 prédios/condomínios"));
-    QTableWidget* t = lista.tabela();
-    QCOMPARE(t->item(linhaDe(t, QStringLiteral("▾ Edifício Sol")), 5)->text(),
-        QStringLiteral("2 unidades"));
-    QCOMPARE(t->item(linhaDe(t, QStringLiteral("▾ Residencial Ipê")), 5)->text(),
-        QStringLiteral("1 unidade"));
-    QCOMPARE(t->item(linhaDe(t, QStringLiteral("▸ Loteamento Pirâmides")), 5)->text(),
-        QStringLiteral("1 lote · 1 disponível"));
-    QCOMPARE(t->item(linhaDe(t, QStringLiteral("Casa 10")), 5)->text(),
-        QStringLiteral("Alugado para Caio"));
+    QTableView* t = lista.tabela();
     QCOMPARE(
-        t->item(linhaDe(t, QStringLiteral("Galpão")), 5)->text(), QStringLiteral("Disponível"));
+        celula(t, linhaDe(t, QStringLiteral("▾ Edifício Sol")), 5), QStringLiteral("2 unidades"));
+    QCOMPARE(
+        celula(t, linhaDe(t, QStringLiteral("▾ Residencial Ipê")), 5), QStringLiteral("1 unidade"));
+    QCOMPARE(celula(t, linhaDe(t, QStringLiteral("▸ Loteamento Pirâmides")), 5),
+        QStringLiteral("1 lote · 1 disponível"));
+    QCOMPARE(
+        celula(t, linhaDe(t, QStringLiteral("Casa 10")), 5), QStringLiteral("Alugado para Caio"));
+    QCOMPARE(celula(t, linhaDe(t, QStringLiteral("Galpão")), 5), QStringLiteral("Disponível"));
     // Só um grupo e um imóvel: singular.
     lista.findChild<QLineEdit*>(QStringLiteral("buscaImoveis"))->setText(QStringLiteral("casa"));
     QCOMPARE(contagem->text(), QStringLiteral("1 imóvel · 1 prédio/condomínio"));
@@ -180,7 +198,7 @@ void TesteLista::aberturaPadraoEGuardada()
         ImoveisListaView lista;
         QVERIFY(lista.grupoAberto(e.sol, false));
         QVERIFY(!lista.grupoAberto(e.pira, true));
-        QTableWidget* t = lista.tabela();
+        QTableView* t = lista.tabela();
         QVERIFY(linhaDe(t, QStringLiteral("Apto 1")) >= 0);
         QCOMPARE(linhaDe(t, QStringLiteral("Lote 1")), -1);
         lista.definirGrupoAberto(e.sol, false);
@@ -195,7 +213,7 @@ void TesteLista::aberturaPadraoEGuardada()
         QString::number(e.pira));
     // Outra vez a tela: lembra.
     ImoveisListaView lista;
-    QTableWidget* t = lista.tabela();
+    QTableView* t = lista.tabela();
     QCOMPARE(linhaDe(t, QStringLiteral("Apto 1")), -1);
     QVERIFY(linhaDe(t, QStringLiteral("Lote 1")) >= 0);
     // Fechar todos, abrir todos.
@@ -217,7 +235,7 @@ void TesteLista::setinhaAbreEFecha()
     lista.resize(900, 500);
     lista.show();
     QVERIFY(QTest::qWaitForWindowExposed(&lista));
-    QTableWidget* t = lista.tabela();
+    QTableView* t = lista.tabela();
     const int linha = linhaDe(t, QStringLiteral("▾ Edifício Sol"));
     const QRect celula = t->visualRect(t->model()->index(linha, 0));
     const QPoint naSetinha(celula.left() + 8, celula.center().y());
@@ -245,7 +263,7 @@ void TesteLista::buscaAbreTodosOsGrupos()
     QVERIFY(montar(e));
     ImoveisListaView lista;
     lista.definirGrupoAberto(e.sol, false);
-    QTableWidget* t = lista.tabela();
+    QTableView* t = lista.tabela();
     auto* busca = lista.findChild<QLineEdit*>(QStringLiteral("buscaImoveis"));
     // Pelo dono: acha o apto dentro do prédio fechado, que aparece aberto.
     busca->setText(QStringLiteral("ANA"));
@@ -260,7 +278,7 @@ void TesteLista::buscaAbreTodosOsGrupos()
         (QStringList{QStringLiteral("▾ Loteamento Pirâmides"), QStringLiteral("      Lote 1")}));
     // Acento conta: "piramides" não acha.
     busca->setText(QStringLiteral("piramides"));
-    QCOMPARE(t->rowCount(), 0);
+    QCOMPARE(t->model()->rowCount(), 0);
     busca->clear();
     QCOMPARE(linhaDe(t, QStringLiteral("Apto 1")), -1); // fechado de novo
 }
@@ -270,10 +288,7 @@ void TesteLista::ordenacaoGuardadaEVaziosNoFim()
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
     Escritorio e;
-    QVERIFY(montar(e));
-    Apoio::Escritorio::Gravador g;
-    g.imovel(0, QStringLiteral("Box 2"), e.caio);
-    g.imovel(0, QStringLiteral("Box 10"), e.ana);
+    QVERIFY(montarComBoxes(e));
     {
         ImoveisListaView lista;
         // Avulsos pelo nome, números como números.
@@ -301,6 +316,43 @@ void TesteLista::ordenacaoGuardadaEVaziosNoFim()
     QVERIFY(lista.decrescente());
 }
 
+// O escolhido acompanha a sua linha quando a ordem muda, e a ordem e o
+// escolhido voltam depois de ler de novo.
+void TesteLista::escolhidoSegueAOrdemEAtualizacao()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Escritorio e;
+    QVERIFY(montarComBoxes(e));
+    ImoveisListaView lista;
+    QTableView* t = lista.tabela();
+    lista.selecionar(false, e.galpao);
+    const auto soltos = [t] {
+        const QStringList c = coluna(t, 0);
+        return c.mid(c.size() - 3);
+    };
+    QCOMPARE(soltos(), (QStringList{"Box 2", "Box 10", "Galpão"}));
+    lista.ordenarPorColuna(0); // decrescente
+    QCOMPARE(soltos(), (QStringList{"Galpão", "Box 10", "Box 2"}));
+    // Os grupos também se invertem, cada um com os seus imóveis embaixo.
+    QVERIFY(linhaDe(t, "▾ Residencial Ipê") < linhaDe(t, "▾ Edifício Sol"));
+    QCOMPARE(linhaDe(t, "Casa 10"), linhaDe(t, "▾ Residencial Ipê") + 1);
+    QCOMPARE(lista.selecionado().id, e.galpao);
+    QCOMPARE(t->currentIndex().row(), linhaDe(t, "Galpão"));
+    QVERIFY(t->selectionModel()->isRowSelected(linhaDe(t, "Galpão")));
+    lista.ordenarPorColuna(4); // proprietários: Ana, Caio e o galpão sem dono por último
+    QCOMPARE(soltos(), (QStringList{"Box 10", "Box 2", "Galpão"}));
+    QCOMPARE(lista.selecionado().id, e.galpao);
+    QCOMPARE(t->currentIndex().row(), linhaDe(t, "Galpão"));
+    QCOMPARE(botao(&lista, QStringLiteral("Exibir"))->isEnabled(), true);
+    lista.ordenarPorColuna(4);
+    const QStringList antes = coluna(t, 0);
+    lista.atualizar();
+    QCOMPARE(coluna(t, 0), antes);
+    QCOMPARE(lista.selecionado().id, e.galpao);
+    QCOMPARE(t->currentIndex().row(), linhaDe(t, "Galpão"));
+}
+
 void TesteLista::inativarPelaLista()
 {
     Apoio::BancoTeste banco;
@@ -314,7 +366,7 @@ void TesteLista::inativarPelaLista()
             ++perguntas;
         return 0; // Sim
     });
-    QTableWidget* t = lista.tabela();
+    QTableView* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Galpão")));
     QCOMPARE(botao(&lista, QStringLiteral("Inativar"))->toolTip(),
         QStringLiteral("Tira da lista sem apagar nada (dá para reativar depois)"));
@@ -324,13 +376,12 @@ void TesteLista::inativarPelaLista()
     lista.findChild<QCheckBox*>()->setChecked(true);
     const int linha = linhaDe(t, QStringLiteral("Galpão"));
     QVERIFY(linha >= 0);
-    QCOMPARE(t->item(linha, 5)->text(), QStringLiteral("inativo"));
+    QCOMPARE(celula(t, linha, 5), QStringLiteral("inativo"));
     t->selectRow(linha);
     QVERIFY(botao(&lista, QStringLiteral("Reativar")));
     botao(&lista, QStringLiteral("Reativar"))->click();
     QCOMPARE(perguntas, 1);
-    QCOMPARE(
-        t->item(linhaDe(t, QStringLiteral("Galpão")), 5)->text(), QStringLiteral("Disponível"));
+    QCOMPARE(celula(t, linhaDe(t, QStringLiteral("Galpão")), 5), QStringLiteral("Disponível"));
     QCOMPARE(lista.selecionado().id, e.galpao); // a mesma linha continua escolhida
 }
 
@@ -342,7 +393,7 @@ void TesteLista::excluirComMotivoFicaApagado()
     QVERIFY(montar(e));
     ImoveisListaView lista;
     Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; }); // Sim
-    QTableWidget* t = lista.tabela();
+    QTableView* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Casa 10")));
     QPushButton* excluir = botao(&lista, QStringLiteral("Excluir"));
     QVERIFY(!excluir->isEnabled());
@@ -359,6 +410,34 @@ void TesteLista::excluirComMotivoFicaApagado()
     QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM imoveis WHERE identificacao = 'Galpão'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+// A ficha que a lista cria, no diálogo ou escondida para inativar, não monta
+// a árvore de todos os imóveis, que nela não aparece.
+void TesteLista::fichaDaListaSemArvore()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Escritorio e;
+    QVERIFY(montar(e));
+    ImoveisListaView lista;
+    OlharFicha olhar;
+    olhar.instalar(lista);
+    QList<int> arvores;
+    lista.aoCriarFicha = [&arvores, abrir = lista.aoCriarFicha](ImoveisView* v) {
+        auto* arvore = v->findChild<QTreeWidget*>(QStringLiteral("arvoreImoveis"));
+        arvores << (arvore ? arvore->topLevelItemCount() : -1);
+        if (!v->isHidden())
+            abrir(v);
+    };
+    Caixas::definirRespondedor([](const Caixas::Pedido&) { return 0; }); // Sim
+    QTableView* t = lista.tabela();
+    t->selectRow(linhaDe(t, QStringLiteral("Apto 1")));
+    botao(&lista, QStringLiteral("Exibir"))->click();
+    QCOMPARE(olhar.titulo, QStringLiteral("Apto 1 - Edifício Sol"));
+    botao(&lista, QStringLiteral("Inativar"))->click();
+    QCOMPARE(linhaDe(t, QStringLiteral("Apto 1")), -1);
+    QCOMPARE(arvores, (QList<int>{0, 0}));
 }
 
 void TesteLista::direitosPorNivel_data()
@@ -388,7 +467,7 @@ void TesteLista::direitosPorNivel()
     ImoveisListaView lista;
     OlharFicha olhar;
     olhar.instalar(lista);
-    QTableWidget* t = lista.tabela();
+    QTableView* t = lista.tabela();
     t->selectRow(linhaDe(t, QStringLiteral("Apto 1")));
     botao(&lista, QStringLiteral("Exibir"))->click();
     QCOMPARE(olhar.titulo, QStringLiteral("Apto 1 - Edifício Sol"));
@@ -421,12 +500,12 @@ void TesteLista::listaQueNaoLeDiz()
         return 0;
     });
     ImoveisListaView lista;
-    QVERIFY(lista.tabela()->rowCount() > 0);
+    QVERIFY(lista.tabela()->model()->rowCount() > 0);
     QVERIFY(avisos.isEmpty());
     QSqlQuery q;
     QVERIFY(q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
     lista.atualizar();
-    QCOMPARE(lista.tabela()->rowCount(), 0);
+    QCOMPARE(lista.tabela()->model()->rowCount(), 0);
     QCOMPARE(avisos.size(), 1);
     QVERIFY2(
         avisos.first().startsWith(QStringLiteral("Não foi possível ler a lista de imóveis:\n")),

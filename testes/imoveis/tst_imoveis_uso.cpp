@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -235,20 +235,21 @@ void TesteImoveisUso::donoLongoCortadoNaLista()
     l.resize(1100, 600);
     l.show();
     QVERIFY(QTest::qWaitForWindowExposed(&l));
-    auto* tabela = l.findChild<QTableWidget*>(QStringLiteral("tabelaImoveis"));
+    auto* tabela = l.findChild<QTableView*>(QStringLiteral("tabelaImoveis"));
     QVERIFY(tabela);
-    QTRY_VERIFY(tabela->rowCount() >= 1);
+    const QAbstractItemModel* m = tabela->model();
+    QTRY_VERIFY(m->rowCount() >= 1);
     QHeaderView* cab = tabela->horizontalHeader();
     // "Situação" (a última) continua dentro da lista; o dono termina em "…".
     QTRY_VERIFY(
         cab->sectionViewportPosition(5) + cab->sectionSize(5) <= tabela->viewport()->width());
     int linha = -1;
-    for (int i = 0; i < tabela->rowCount(); ++i) {
-        if (tabela->item(i, 0) && tabela->item(i, 0)->text().contains(QStringLiteral("Galpão")))
+    for (int i = 0; i < m->rowCount(); ++i) {
+        if (m->index(i, 0).data().toString().contains(QStringLiteral("Galpão")))
             linha = i;
     }
     QVERIFY(linha >= 0);
-    const QString donos = tabela->item(linha, 4)->text();
+    const QString donos = m->index(linha, 4).data().toString();
     QVERIFY(donos.startsWith(QStringLiteral("Maria de Souza")));
     QVERIFY(cab->sectionSize(4) < tabela->fontMetrics().horizontalAdvance(donos));
 }
