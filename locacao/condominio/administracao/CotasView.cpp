@@ -664,8 +664,7 @@ void CotasView::abrirComoCobrar()
     const qint64 grupo = idGrupo();
     if (grupo <= 0)
         return;
-    auto* ficha = new ImoveisView;
-    ficha->modoEmbutido();
+    auto* ficha = new ImoveisView(nullptr, ImoveisView::Modo::Embutida);
     QPointer<FichaDialog> dialogo = new FichaDialog(this, ficha, QSize(900, 720));
     PermissoesTela::aplicar(ficha, QStringLiteral("imoveis"));
     ficha->abrirGrupo(grupo, false);
