@@ -5,6 +5,7 @@
 #include "Sql.h"
 #include "Texto.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -19,11 +20,13 @@ QString cidadeUf(const QString& cidade, const QString& uf)
     return texto;
 }
 
-QString sql(const Filtro& filtro)
+namespace {
+
+// O FROM e o WHERE da consulta, sem a ordem.
+QString deOnde(const Filtro& filtro)
 {
     const QString busca = filtro.busca.trimmed();
-    QString s = QStringLiteral(
-        "SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo FROM pessoas WHERE 1 = 1");
+    QString s = QStringLiteral(" FROM pessoas WHERE 1 = 1");
     if (!filtro.inativas)
         s += QStringLiteral(" AND ativo = 1");
     const QString condicao = Pessoas::filtroPorPapel(filtro.papel, true);
@@ -40,6 +43,15 @@ QString sql(const Filtro& filtro)
             s += QStringLiteral(" OR cidade LIKE ?");
         s += QLatin1Char(')');
     }
+    return s;
+}
+
+} // namespace
+
+QString sql(const Filtro& filtro)
+{
+    QString s = QStringLiteral("SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo")
+        + deOnde(filtro);
     if (!filtro.naOrdem)
         return s;
     // A chave já termina no nome como está; o id desempata os nomes iguais.
@@ -88,10 +100,48 @@ QList<Linha> consultar(const Filtro& filtro, bool* ok)
             l.ativo = q.value(7).toInt() == 1;
             linhas.append(l);
         }
+        // Cortada no meio (a tecla seguinte chegou), a leitura não terminou.
+        certo = !q.lastError().isValid();
     }
+    if (!certo)
+        linhas.clear();
     if (ok)
         *ok = certo;
     return linhas;
+}
+
+QString sqlIds(const Filtro& filtro)
+{
+    return QStringLiteral("SELECT id") + deOnde(filtro);
+}
+
+QList<qint64> consultarIds(const Filtro& filtro, bool* ok)
+{
+    QList<qint64> ids;
+    QSqlQuery q(Sql::conexao());
+    q.setForwardOnly(true);
+    bool certo = q.prepare(sqlIds(filtro));
+    if (certo) {
+        for (const QVariant& v : valores(filtro))
+            q.addBindValue(v);
+        certo = q.exec();
+    }
+    while (certo && q.next())
+        ids.append(q.value(0).toLongLong());
+    // Cortada no meio (a tecla seguinte chegou), a leitura não terminou.
+    if (certo && q.lastError().isValid())
+        certo = false;
+    if (!certo)
+        ids.clear();
+    *ok = certo;
+    return ids;
+}
+
+qint64 versaoDosDados(bool* ok)
+{
+    QSqlQuery q(Sql::conexao());
+    *ok = q.exec(QStringLiteral("PRAGMA data_version")) && q.next();
+    return *ok ? q.value(0).toLongLong() : 0;
 }
 
 } // namespace PessoasLista

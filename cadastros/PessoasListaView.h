@@ -7,12 +7,17 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class PessoasListaModelo;
+class PessoasListaTrabalho;
 class QTableView;
 
 // A tela "Pessoas" do menu: a lista do cadastro com busca, filtro por papel e
@@ -31,6 +36,7 @@ public:
     };
 
     explicit PessoasListaView(QWidget* parent);
+    ~PessoasListaView() override;
 
     // Linha a vem antes de b na ordem atual (coluna e direção).
     bool compararLinhas(const Linha& a, const Linha& b) const;
@@ -61,14 +67,15 @@ private:
     // motivos e a ordem são os da última atualizar() (que também roda quando
     // os dados mudam). Sem eles, atualizar().
     void buscar();
-    // Cada vez lê numa thread com a sua conexão, a janela rodando; um pedido
-    // que chega no meio fica para o fim dela, com o que estiver nos filtros.
+    // Cada vez lê na thread da lista, com a sua conexão, a janela rodando; um
+    // pedido que chega no meio fica para o fim dela, com o que estiver nos
+    // filtros, e corta a busca que ela estiver fazendo.
     void pedir(bool inteira);
     Vez refazerInteira();
     Vez refazerBusca();
-    // Põe as linhas na tabela, com a seleção lembrada.
-    // Sem `leu`, a contagem diz que as pessoas não foram lidas.
-    void mostrar(QList<Linha> linhas, qint64 lembrado, bool leu);
+    // Dá ao modelo as linhas (`trocar`) e acerta as colunas, a contagem e a
+    // seleção lembrada. Sem `leu`, a contagem diz que as pessoas não foram lidas.
+    void mostrar(const std::function<void()>& trocar, qint64 lembrado, bool leu);
 
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;
@@ -87,10 +94,16 @@ private:
     // Motivos para não excluir de quem está na lista, da última atualização.
     QHash<qint64, QString> m_motivos;
     QString m_falhaMotivos;
-    // Da última atualizar(): os vínculos e a posição de cada pessoa do filtro
-    // (sem a busca) na ordem da tabela.
+    // Da última atualizar(): as linhas de todas as pessoas do filtro (sem a
+    // busca) na ordem da tabela, os vínculos e a posição de cada uma, e a versão
+    // dos dados que elas leram (-1: não lida).
+    std::shared_ptr<const QList<Linha>> m_todas;
     QHash<qint64, QString> m_vinculos;
     QHash<qint64, int> m_posicao;
+    qint64 m_versao = -1;
+    std::unique_ptr<PessoasListaTrabalho> m_trabalho;
+    bool m_buscando = false;
+    std::atomic_bool m_cortada{false};
     bool m_pronta = false;
     bool m_ocupada = false;
     bool m_pedido = false;
