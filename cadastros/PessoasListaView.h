@@ -22,8 +22,9 @@ class QTableView;
 
 // A tela "Pessoas" do menu: a lista do cadastro com busca, filtro por papel e
 // inativas, ordenável por qualquer coluna (a tabela mostra um modelo próprio,
-// trocado de uma vez: 20.000 pessoas a cada tecla da busca); abre a ficha (PessoasView embutida
-// num FichaDialog), inativa, exclui e emite documento.
+// trocado de uma vez; a tecla da busca mostra as linhas achadas entre as da
+// última atualização, sem copiá-las); abre a ficha (PessoasView embutida num
+// FichaDialog), inativa, exclui e emite documento.
 class PessoasListaView : public TelaBase
 {
     Q_OBJECT
@@ -101,9 +102,9 @@ private:
     QHash<qint64, QString> m_vinculos;
     QHash<qint64, int> m_posicao;
     qint64 m_versao = -1;
-    std::unique_ptr<PessoasListaTrabalho> m_trabalho;
     bool m_buscando = false;
-    std::atomic_bool m_cortada{false};
+    std::atomic_bool m_cortada{false}; // lido na thread: declarado antes dela
+    std::unique_ptr<PessoasListaTrabalho> m_trabalho;
     bool m_pronta = false;
     bool m_ocupada = false;
     bool m_pedido = false;
