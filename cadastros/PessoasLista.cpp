@@ -22,27 +22,19 @@ QString cidadeUf(const QString& cidade, const QString& uf)
 
 namespace {
 
-// O FROM e o WHERE da consulta, sem a ordem.
-QString deOnde(const Filtro& filtro)
+// Quem casa com a busca, de pessoas_busca: os campos da busca (e os algarismos
+// do CPF/CNPJ e do celular, quando a busca tem algum) vêm da tabela estreita.
+QString sqlDaBusca(const Filtro& filtro)
 {
     const QString busca = filtro.busca.trimmed();
-    QString s = QStringLiteral(" FROM pessoas WHERE 1 = 1");
-    if (!filtro.inativas)
-        s += QStringLiteral(" AND ativo = 1");
-    const QString condicao = Pessoas::filtroPorPapel(filtro.papel, true);
-    if (!condicao.isEmpty())
-        s += QStringLiteral(" AND ") + condicao;
-    if (!busca.isEmpty()) {
-        // Os campos da busca (e os algarismos do CPF/CNPJ e do celular, quando a
-        // busca tem algum) vêm da tabela estreita pessoas_busca.
-        s += QStringLiteral(" AND id IN (SELECT id_pessoa FROM pessoas_busca WHERE nome LIKE ? "
-                            "OR cpf_cnpj LIKE ? OR email LIKE ?");
-        if (!Texto::soDigitos(busca).isEmpty())
-            s += QStringLiteral(" OR cpf_digitos LIKE ? OR celular_digitos LIKE ?");
-        if (filtro.buscarCidade)
-            s += QStringLiteral(" OR cidade LIKE ?");
-        s += QLatin1Char(')');
-    }
+    QString s = QStringLiteral("SELECT id_pessoa FROM pessoas_busca");
+    if (busca.isEmpty())
+        return s;
+    s += QStringLiteral(" WHERE nome LIKE ? OR cpf_cnpj LIKE ? OR email LIKE ?");
+    if (!Texto::soDigitos(busca).isEmpty())
+        s += QStringLiteral(" OR cpf_digitos LIKE ? OR celular_digitos LIKE ?");
+    if (filtro.buscarCidade)
+        s += QStringLiteral(" OR cidade LIKE ?");
     return s;
 }
 
@@ -50,8 +42,15 @@ QString deOnde(const Filtro& filtro)
 
 QString sql(const Filtro& filtro)
 {
-    QString s = QStringLiteral("SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo")
-        + deOnde(filtro);
+    QString s = QStringLiteral("SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo "
+                               "FROM pessoas WHERE 1 = 1");
+    if (!filtro.inativas)
+        s += QStringLiteral(" AND ativo = 1");
+    const QString condicao = Pessoas::filtroPorPapel(filtro.papel, true);
+    if (!condicao.isEmpty())
+        s += QStringLiteral(" AND ") + condicao;
+    if (!filtro.busca.trimmed().isEmpty())
+        s += QStringLiteral(" AND id IN (") + sqlDaBusca(filtro) + QLatin1Char(')');
     if (!filtro.naOrdem)
         return s;
     // A chave já termina no nome como está; o id desempata os nomes iguais.
@@ -110,17 +109,12 @@ QList<Linha> consultar(const Filtro& filtro, bool* ok)
     return linhas;
 }
 
-QString sqlIds(const Filtro& filtro)
-{
-    return QStringLiteral("SELECT id") + deOnde(filtro);
-}
-
-QList<qint64> consultarIds(const Filtro& filtro, bool* ok)
+QList<qint64> idsDaBusca(const Filtro& filtro, bool* ok)
 {
     QList<qint64> ids;
     QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
-    bool certo = q.prepare(sqlIds(filtro));
+    bool certo = q.prepare(sqlDaBusca(filtro));
     if (certo) {
         for (const QVariant& v : valores(filtro))
             q.addBindValue(v);

@@ -306,7 +306,7 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
                 filtro.busca = busca;
                 filtro.naOrdem = false;
                 bool buscou = false;
-                const QList<qint64> daBusca = PessoasLista::consultarIds(filtro, &buscou);
+                const QList<qint64> daBusca = PessoasLista::idsDaBusca(filtro, &buscou);
                 for (const qint64 id : daBusca)
                     achadas.insert(id);
                 // A busca que não rodou não mostra uma lista menor como se fosse a achada.
@@ -324,6 +324,7 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
     m_motivos = std::move(motivos);
     m_falhaMotivos = rodou ? falhaMotivos : erro;
     m_todas = std::make_shared<const QList<Linha>>(std::move(linhas));
+    m_todasMedidas = false;
     m_versao = ok && leuVersao ? versao : -1;
     m_posicao.clear();
     m_posicao.reserve(m_todas->size());
@@ -345,7 +346,7 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
             else
                 m_modelo->mostrar(m_todas, std::move(posicoes));
         },
-        lembrado, ok);
+        lembrado, ok, true);
     return Vez::Feita;
 }
 
@@ -359,6 +360,7 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
     const qint64 versaoDaLista = m_versao;
     const QHash<qint64, int> posicao = m_posicao;
     const QHash<qint64, QString> vinculos = m_vinculos;
+    const qsizetype tamanho = m_todas ? m_todas->size() : 0;
     bool ok = false;
     bool mesmosDados = false;
     bool faltou = false;
@@ -378,19 +380,18 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
             if (m_cortada)
                 return;
             if (mesmosDados) {
-                const QList<qint64> ids = PessoasLista::consultarIds(filtro, &ok);
+                const QList<qint64> ids = PessoasLista::idsDaBusca(filtro, &ok);
                 mesmosDados = PessoasLista::versaoDosDados(&depois) == versaoDaLista && depois;
                 if (ok && mesmosDados) {
-                    posicoes.reserve(ids.size());
-                    for (const qint64 id : ids) {
-                        const auto p = posicao.constFind(id);
-                        if (p == posicao.cend()) {
-                            faltou = true;
-                            return;
-                        }
-                        posicoes.append(*p);
-                    }
-                    std::sort(posicoes.begin(), posicoes.end());
+                    // Quem não está nas linhas da atualização está fora do filtro
+                    // (inativa ou de outro papel). Na ordem delas, marcando cada posição.
+                    std::vector<bool> achada(static_cast<size_t>(tamanho), false);
+                    for (const qint64 id : ids)
+                        if (const auto p = posicao.constFind(id); p != posicao.cend())
+                            achada[static_cast<size_t>(*p)] = true;
+                    for (qsizetype i = 0; i < tamanho; ++i)
+                        if (achada[static_cast<size_t>(i)])
+                            posicoes.append(int(i));
                     return;
                 }
                 if (m_cortada)
@@ -431,23 +432,33 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
             else
                 m_modelo->trocar(ok ? std::move(linhas) : QList<Linha>());
         },
-        lembrado, ok);
+        lembrado, ok, ok && mesmosDados);
     return Vez::Feita;
 }
 
-void PessoasListaView::mostrar(const std::function<void()>& trocar, qint64 lembrado, bool leu)
+void PessoasListaView::mostrar(
+    const std::function<void()>& trocar, qint64 lembrado, bool leu, bool dasTodas)
 {
     const QSignalBlocker bloqueio(m_tabela->selectionModel());
     trocar();
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // O e-mail sai inteiro (até 60 caracteres): quem cede é o Nome, que estica no que sobra.
-    const int antes = m_tabela->columnWidth(3);
-    Colunas::caberInteiras(m_tabela, {3});
-    m_tabela->setColumnWidth(3,
-        std::min(m_tabela->columnWidth(3),
-            std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
+    // Como a coluna só alarga, medir de novo parte das linhas já medidas inteiras, na
+    // largura de então, não muda nada: a tecla da busca não mede milhares de e-mails.
+    const bool medidas = dasTodas && m_todasMedidas && m_tabela->columnWidth(3) == m_larguraMedida;
+    if (!medidas) {
+        const int antes = m_tabela->columnWidth(3);
+        Colunas::caberInteiras(m_tabela, {3});
+        m_tabela->setColumnWidth(3,
+            std::min(m_tabela->columnWidth(3),
+                std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
+    }
     const int n = m_modelo->rowCount();
+    if (dasTodas && m_todas && n == m_todas->size()) {
+        m_todasMedidas = true;
+        m_larguraMedida = m_tabela->columnWidth(3);
+    }
     m_contagem->setText(!leu ? QStringLiteral("Não foi possível ler as pessoas.")
                              : QStringLiteral("%1 %2").arg(n).arg(
                                  n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));

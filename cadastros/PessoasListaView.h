@@ -76,7 +76,8 @@ private:
     Vez refazerBusca();
     // Dá ao modelo as linhas (`trocar`) e acerta as colunas, a contagem e a
     // seleção lembrada. Sem `leu`, a contagem diz que as pessoas não foram lidas.
-    void mostrar(const std::function<void()>& trocar, qint64 lembrado, bool leu);
+    // `dasTodas`: o modelo mostra linhas de m_todas (todas ou parte delas).
+    void mostrar(const std::function<void()>& trocar, qint64 lembrado, bool leu, bool dasTodas);
 
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;
@@ -102,6 +103,9 @@ private:
     QHash<qint64, QString> m_vinculos;
     QHash<qint64, int> m_posicao;
     qint64 m_versao = -1;
+    // Todas as linhas de m_todas já medidas na coluna do e-mail, que ficou nesta largura.
+    bool m_todasMedidas = false;
+    int m_larguraMedida = 0;
     bool m_buscando = false;
     std::atomic_bool m_cortada{false}; // lido na thread: declarado antes dela
     std::unique_ptr<PessoasListaTrabalho> m_trabalho;

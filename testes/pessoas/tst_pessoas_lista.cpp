@@ -312,7 +312,7 @@ void TestePessoasLista::leituraCortadaNaoViraListaMenor()
     filtro.busca = QStringLiteral("sou");
     filtro.naOrdem = false;
     auto ler = [&](bool* ok) {
-        return soIds ? int(PessoasLista::consultarIds(filtro, ok).size())
+        return soIds ? int(PessoasLista::idsDaBusca(filtro, ok).size())
                      : int(PessoasLista::consultar(filtro, ok).size());
     };
     // Quantos passos do SQLite a leitura inteira dá; o corte chega perto do fim,
