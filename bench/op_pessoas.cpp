@@ -179,9 +179,11 @@ const bool listaComBusca = Bench::registrar({
     QStringLiteral("abaixo de 150 ms e até 5× a base: a mesma consulta com os vínculos por junção"),
 });
 
-// Uma tecla da busca como o usuário a espera: de "so" para "sou" (a tecla
-// anterior fora do tempo), a lista mostrando as pessoas de "sou", a tela parada
-// no máximo 100 ms e a tecla respondida em menos de 150 ms.
+// Uma tecla da busca como o usuário a espera: de `antes` para `depois` (a tecla
+// anterior fora do tempo), a lista mostrando as pessoas de `depois`, a tela
+// parada no máximo 100 ms e a tecla respondida em menos de 150 ms. De "so" para
+// "sou" (um décimo das pessoas) e a primeira tecla, de nada para "a" (quase
+// todas).
 int linhasDaBusca = 0;
 
 QLineEdit* campoDaBusca()
@@ -189,27 +191,34 @@ QLineEdit* campoDaBusca()
     return lista->findChild<QLineEdit*>(QStringLiteral("buscaPessoas"));
 }
 
-const bool umaTecla = Bench::registrar({
-    QStringLiteral("pessoas: uma tecla da busca na lista (\"so\" → \"sou\")"),
-    [](const Bench::Parametros& p, QString* erro) {
-        if (!prepararLista(p, erro, QStringLiteral("sou")))
-            return false;
-        linhasDaBusca = lista->modelo()->rowCount();
-        return true;
-    },
-    [] {
-        campoDaBusca()->setText(QStringLiteral("sou"));
-        if (lista->modelo()->rowCount() != linhasDaBusca)
-            qWarning() << "[Bench] a tecla mostrou" << lista->modelo()->rowCount()
-                       << "pessoas, a base" << linhasDaBusca;
-    },
-    [] { consultaDaLista(QStringLiteral("sou")); },
-    [] { campoDaBusca()->setText(QStringLiteral("so")); },
-    limparLista,
-    QStringLiteral("abaixo de 150 ms e a tela parada no máximo 100 ms"),
-    100,
-    150,
-});
+bool registrarTecla(const QString& antes, const QString& depois)
+{
+    return Bench::registrar({
+        QStringLiteral("pessoas: uma tecla da busca na lista (\"%1\" → \"%2\")").arg(antes, depois),
+        [depois](const Bench::Parametros& p, QString* erro) {
+            if (!prepararLista(p, erro, depois))
+                return false;
+            linhasDaBusca = lista->modelo()->rowCount();
+            return true;
+        },
+        [depois] {
+            campoDaBusca()->setText(depois);
+            if (lista->modelo()->rowCount() != linhasDaBusca)
+                Bench::falhar(QStringLiteral("a tecla mostrou %1 pessoas, a base %2")
+                                  .arg(lista->modelo()->rowCount())
+                                  .arg(linhasDaBusca));
+        },
+        [depois] { consultaDaLista(depois); },
+        [antes] { campoDaBusca()->setText(antes); },
+        limparLista,
+        QStringLiteral("abaixo de 150 ms e a tela parada no máximo 100 ms"),
+        100,
+        150,
+    });
+}
+
+const bool umaTecla = registrarTecla(QStringLiteral("so"), QStringLiteral("sou"));
+const bool primeiraTecla = registrarTecla(QString(), QStringLiteral("a"));
 
 // Abrir uma pessoa como a lista abre: a ficha embutida, carregada.
 const bool abrir = Bench::registrar({

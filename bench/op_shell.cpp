@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <algorithm>
 
 // O início do programa até a janela de login e até a janela principal, num
 // escritório grande, contra um programa Qt Widgets cru que abre o mesmo banco e
@@ -100,6 +104,70 @@ const bool login = Bench::registrar({
     {},
     {},
     QStringLiteral("até 2× a base; a conferência do banco roda atrás do login"),
+});
+
+// Sair no meio da conferência do banco: o login cancelado enquanto o
+// quick_check do arquivo inteiro roda atrás dele. O tempo da saída vai do
+// cancelamento ("login cancelado" na saída padrão) ao fim do processo; a
+// conferência tem de ter sido cortada (o aviso dela no log), senão a vez não
+// mediu a saída no meio dela.
+QList<double> saidas;
+
+void sairNoMeioDaConferencia()
+{
+    esperarOAnterior();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("cancelar"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/vindara"), {});
+    QByteArray lido;
+    while (!lido.contains("login cancelado\n") && p.waitForReadyRead(120000))
+        lido += p.readAllStandardOutput();
+    QElapsedTimer saida;
+    saida.start();
+    const bool terminou = p.waitForFinished(120000);
+    const double ms = double(saida.nsecsElapsed()) / 1e6;
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    if (!lido.contains("login cancelado\n") || !terminou || p.exitCode() != 0) {
+        Bench::falhar(
+            QStringLiteral("o programa não saiu pelo login cancelado: ") + log.right(300));
+        return;
+    }
+    if (!log.contains(QStringLiteral("conferência do banco parada"))) {
+        Bench::falhar(QStringLiteral("a conferência do banco acabou antes do cancelamento (banco "
+                                     "pequeno demais para esta medida)"));
+        return;
+    }
+    saidas.append(ms);
+}
+
+const bool saidaNaConferencia = Bench::registrar({
+    QStringLiteral("início: sair no meio da conferência do banco"),
+    [](const Bench::Parametros& p, QString* erro) {
+        saidas.clear();
+        return montar(p, erro);
+    },
+    sairNoMeioDaConferencia,
+    {},
+    {},
+    {},
+    QStringLiteral("do login cancelado ao fim do processo abaixo de 200 ms"),
+    0,
+    0,
+    [](QString* medido) {
+        QList<double> ordem = saidas;
+        std::sort(ordem.begin(), ordem.end());
+        const double maior = ordem.isEmpty() ? 0 : ordem.last();
+        *medido
+            = QStringLiteral("saída: mediana %1 ms, a maior %2 ms, banco de %3 MiB")
+                  .arg(ordem.isEmpty() ? 0 : ordem.at(ordem.size() / 2), 0, 'f', 1)
+                  .arg(maior, 0, 'f', 1)
+                  .arg(double(QFileInfo(DbLocal::caminhoBanco()).size()) / (1 << 20), 0, 'f', 1);
+        return maior < 200 ? QString() : QStringLiteral("saída acima de 200 ms");
+    },
 });
 
 const bool inicio = Bench::registrar({

@@ -5,6 +5,7 @@
 #include "Sql.h"
 #include "Texto.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -19,27 +20,37 @@ QString cidadeUf(const QString& cidade, const QString& uf)
     return texto;
 }
 
-QString sql(const Filtro& filtro)
+namespace {
+
+// Quem casa com a busca, de pessoas_busca: os campos da busca (e os algarismos
+// do CPF/CNPJ e do celular, quando a busca tem algum) vêm da tabela estreita.
+QString sqlDaBusca(const Filtro& filtro)
 {
     const QString busca = filtro.busca.trimmed();
-    QString s = QStringLiteral(
-        "SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo FROM pessoas WHERE 1 = 1");
+    QString s = QStringLiteral("SELECT id_pessoa FROM pessoas_busca");
+    if (busca.isEmpty())
+        return s;
+    s += QStringLiteral(" WHERE nome LIKE ? OR cpf_cnpj LIKE ? OR email LIKE ?");
+    if (!Texto::soDigitos(busca).isEmpty())
+        s += QStringLiteral(" OR cpf_digitos LIKE ? OR celular_digitos LIKE ?");
+    if (filtro.buscarCidade)
+        s += QStringLiteral(" OR cidade LIKE ?");
+    return s;
+}
+
+} // namespace
+
+QString sql(const Filtro& filtro)
+{
+    QString s = QStringLiteral("SELECT id, nome, cpf_cnpj, celular, email, cidade, uf, ativo "
+                               "FROM pessoas WHERE 1 = 1");
     if (!filtro.inativas)
         s += QStringLiteral(" AND ativo = 1");
     const QString condicao = Pessoas::filtroPorPapel(filtro.papel, true);
     if (!condicao.isEmpty())
         s += QStringLiteral(" AND ") + condicao;
-    if (!busca.isEmpty()) {
-        // Os campos da busca (e os algarismos do CPF/CNPJ e do celular, quando a
-        // busca tem algum) vêm da tabela estreita pessoas_busca.
-        s += QStringLiteral(" AND id IN (SELECT id_pessoa FROM pessoas_busca WHERE nome LIKE ? "
-                            "OR cpf_cnpj LIKE ? OR email LIKE ?");
-        if (!Texto::soDigitos(busca).isEmpty())
-            s += QStringLiteral(" OR cpf_digitos LIKE ? OR celular_digitos LIKE ?");
-        if (filtro.buscarCidade)
-            s += QStringLiteral(" OR cidade LIKE ?");
-        s += QLatin1Char(')');
-    }
+    if (!filtro.busca.trimmed().isEmpty())
+        s += QStringLiteral(" AND id IN (") + sqlDaBusca(filtro) + QLatin1Char(')');
     if (!filtro.naOrdem)
         return s;
     // A chave já termina no nome como está; o id desempata os nomes iguais.
@@ -88,10 +99,43 @@ QList<Linha> consultar(const Filtro& filtro, bool* ok)
             l.ativo = q.value(7).toInt() == 1;
             linhas.append(l);
         }
+        // Cortada no meio (a tecla seguinte chegou), a leitura não terminou.
+        certo = !q.lastError().isValid();
     }
+    if (!certo)
+        linhas.clear();
     if (ok)
         *ok = certo;
     return linhas;
+}
+
+QList<qint64> idsDaBusca(const Filtro& filtro, bool* ok)
+{
+    QList<qint64> ids;
+    QSqlQuery q(Sql::conexao());
+    q.setForwardOnly(true);
+    bool certo = q.prepare(sqlDaBusca(filtro));
+    if (certo) {
+        for (const QVariant& v : valores(filtro))
+            q.addBindValue(v);
+        certo = q.exec();
+    }
+    while (certo && q.next())
+        ids.append(q.value(0).toLongLong());
+    // Cortada no meio (a tecla seguinte chegou), a leitura não terminou.
+    if (certo && q.lastError().isValid())
+        certo = false;
+    if (!certo)
+        ids.clear();
+    *ok = certo;
+    return ids;
+}
+
+qint64 versaoDosDados(bool* ok)
+{
+    QSqlQuery q(Sql::conexao());
+    *ok = q.exec(QStringLiteral("PRAGMA data_version")) && q.next();
+    return *ok ? q.value(0).toLongLong() : 0;
 }
 
 } // namespace PessoasLista

@@ -37,6 +37,13 @@ QString sql(const Filtro& filtro);
 QVariantList valores(const Filtro& filtro);
 // Roda a consulta; *ok false (e lista vazia) quando falha.
 QList<Linha> consultar(const Filtro& filtro, bool* ok);
+// Os ids de quem casa com a busca do filtro entre todas as pessoas (sem olhar
+// inativas nem papel), na ordem do arquivo: para quem já tem as linhas do
+// filtro e só quer saber quais delas a busca mostra.
+QList<qint64> idsDaBusca(const Filtro& filtro, bool* ok);
+// O número que muda quando outra conexão grava no banco (PRAGMA data_version),
+// lido na conexão desta thread: igual entre duas leituras, nada mudou entre elas.
+qint64 versaoDosDados(bool* ok);
 
 // A cidade sem espaços nas pontas e "/" + UF quando há UF.
 QString cidadeUf(const QString& cidade, const QString& uf);

@@ -13,14 +13,37 @@ const QStringList kTitulos
 
 void PessoasListaModelo::trocar(QList<PessoasListaView::Linha> linhas)
 {
+    trocar(std::make_shared<const QList<PessoasListaView::Linha>>(std::move(linhas)));
+}
+
+void PessoasListaModelo::trocar(Linhas todas)
+{
     beginResetModel();
-    m_linhas = std::move(linhas);
+    m_linhas = std::move(todas);
+    m_todas = true;
+    m_posicoes.clear();
     endResetModel();
+}
+
+void PessoasListaModelo::mostrar(Linhas todas, QList<int> posicoes)
+{
+    beginResetModel();
+    m_linhas = std::move(todas);
+    m_todas = false;
+    m_posicoes = std::move(posicoes);
+    endResetModel();
+}
+
+const PessoasListaView::Linha& PessoasListaModelo::linha(int r) const
+{
+    return m_linhas->at(m_todas ? r : m_posicoes.at(r));
 }
 
 int PessoasListaModelo::rowCount(const QModelIndex& pai) const
 {
-    return pai.isValid() ? 0 : static_cast<int>(m_linhas.size());
+    if (pai.isValid() || !m_linhas)
+        return 0;
+    return static_cast<int>(m_todas ? m_linhas->size() : m_posicoes.size());
 }
 
 int PessoasListaModelo::columnCount(const QModelIndex& pai) const
@@ -30,9 +53,9 @@ int PessoasListaModelo::columnCount(const QModelIndex& pai) const
 
 QVariant PessoasListaModelo::data(const QModelIndex& indice, int papel) const
 {
-    if (!indice.isValid() || indice.row() >= m_linhas.size())
+    if (!indice.isValid() || indice.row() >= rowCount())
         return {};
-    const PessoasListaView::Linha& l = m_linhas.at(indice.row());
+    const PessoasListaView::Linha& l = linha(indice.row());
     switch (papel) {
     case Qt::DisplayRole:
         switch (indice.column()) {

@@ -4,16 +4,23 @@
 
 #include <QAbstractTableModel>
 
+#include <memory>
+
 // As linhas da lista de pessoas para a tabela: trocadas de uma vez a cada
 // atualização (sem um item por célula). Na coluna 0, o id fica no papel 256 e
 // o ativo no 257; as inativas vêm com " (inativa)" e em cinza.
 class PessoasListaModelo : public QAbstractTableModel
 {
 public:
+    using Linhas = std::shared_ptr<const QList<PessoasListaView::Linha>>;
     using QAbstractTableModel::QAbstractTableModel;
 
     void trocar(QList<PessoasListaView::Linha> linhas);
-    const QList<PessoasListaView::Linha>& linhas() const { return m_linhas; }
+    void trocar(Linhas todas);
+    // Só as linhas de `todas` nas `posicoes` (em ordem), sem copiá-las: a tecla
+    // da busca sobre as linhas da última atualização.
+    void mostrar(Linhas todas, QList<int> posicoes);
+    const PessoasListaView::Linha& linha(int r) const;
 
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
@@ -21,5 +28,7 @@ public:
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
 
 private:
-    QList<PessoasListaView::Linha> m_linhas;
+    Linhas m_linhas;
+    bool m_todas = true; // sem posições: todas as linhas, na ordem delas
+    QList<int> m_posicoes;
 };

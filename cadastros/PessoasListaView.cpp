@@ -8,7 +8,7 @@
 #include "Pessoas.h"
 #include "PessoasLista.h"
 #include "PessoasListaModelo.h"
-#include "SegundoPlano.h"
+#include "PessoasListaTrabalho.h"
 #include "TeclaEnter.h"
 #include "Telas.h"
 #include "Texto.h"
@@ -105,6 +105,7 @@ void ordenar(
 
 PessoasListaView::PessoasListaView(QWidget* parent)
     : TelaBase(parent)
+    , m_trabalho(std::make_unique<PessoasListaTrabalho>())
 {
     // Dados de outro computador aplicados: a lista se atualiza.
     connect(AvisoDeDados::instancia(), &AvisoDeDados::dadosRecebidos, this,
@@ -215,6 +216,8 @@ PessoasListaView::PessoasListaView(QWidget* parent)
     atualizar();
 }
 
+PessoasListaView::~PessoasListaView() = default;
+
 PessoasLista::Filtro PessoasListaView::filtroAtual() const
 {
     PessoasLista::Filtro filtro;
@@ -240,6 +243,12 @@ void PessoasListaView::pedir(bool inteira)
     if (m_ocupada) {
         m_pedido = true;
         m_pedidoInteira = m_pedidoInteira || inteira;
+        // A busca de uma tecla que ficou para trás não precisa terminar; a
+        // atualização inteira, sim (as teclas seguintes usam a ordem dela).
+        if (m_buscando) {
+            m_cortada = true;
+            m_trabalho->interromper();
+        }
         return;
     }
     m_ocupada = true;
@@ -271,13 +280,17 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
     const int coluna = m_colunaOrdem;
     const bool decrescente = m_decrescente;
     bool ok = false;
+    bool leuVersao = false;
+    qint64 versao = 0;
     QList<Linha> linhas;
     QHash<qint64, QString> vinculos, motivos;
     QString falhaMotivos, erro;
     QSet<qint64> achadas;
     const QPointer<PessoasListaView> viva(this);
-    const bool rodou = SegundoPlano::executar(
+    const bool rodou = m_trabalho->executar(
         [&] {
+            // Antes de ler: o que outra conexão gravar depois muda a versão.
+            versao = PessoasLista::versaoDosDados(&leuVersao);
             const QList<PessoasLista::Linha> todas = PessoasLista::consultar(filtro, &ok);
             // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma
             // por linha.
@@ -293,34 +306,47 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
                 filtro.busca = busca;
                 filtro.naOrdem = false;
                 bool buscou = false;
-                const QList<PessoasLista::Linha> daBusca = PessoasLista::consultar(filtro, &buscou);
-                for (const PessoasLista::Linha& a : daBusca)
-                    achadas.insert(a.id);
+                const QList<qint64> daBusca = PessoasLista::idsDaBusca(filtro, &buscou);
+                for (const qint64 id : daBusca)
+                    achadas.insert(id);
                 // A busca que não rodou não mostra uma lista menor como se fosse a achada.
                 ok = ok && buscou;
             }
         },
-        {}, &erro);
+        &erro);
     if (!viva)
         return Vez::Morta;
-    if (!rodou) {
+    if (!rodou || !ok) {
         ok = false;
         linhas.clear();
     }
     m_vinculos = std::move(vinculos);
     m_motivos = std::move(motivos);
     m_falhaMotivos = rodou ? falhaMotivos : erro;
+    m_todas = std::make_shared<const QList<Linha>>(std::move(linhas));
+    m_todasMedidas = false;
+    m_versao = ok && leuVersao ? versao : -1;
     m_posicao.clear();
-    m_posicao.reserve(linhas.size());
-    for (int i = 0; i < linhas.size(); ++i)
-        m_posicao.insert(linhas.at(i).id, i);
+    m_posicao.reserve(m_todas->size());
+    for (int i = 0; i < m_todas->size(); ++i)
+        m_posicao.insert(m_todas->at(i).id, i);
     // Com a ordem de outra coluna pedida no meio, ela vale para a próxima vez.
     m_pronta = ok && coluna == m_colunaOrdem && decrescente == m_decrescente;
     if (m_pedido)
         return Vez::Feita;
+    QList<int> posicoes;
     if (!busca.isEmpty())
-        linhas.removeIf([&achadas](const Linha& l) { return !achadas.contains(l.id); });
-    mostrar(std::move(linhas), lembrado, ok);
+        for (int i = 0; i < m_todas->size(); ++i)
+            if (achadas.contains(m_todas->at(i).id))
+                posicoes.append(i);
+    mostrar(
+        [&] {
+            if (busca.isEmpty())
+                m_modelo->trocar(m_todas);
+            else
+                m_modelo->mostrar(m_todas, std::move(posicoes));
+        },
+        lembrado, ok, true);
     return Vez::Feita;
 }
 
@@ -329,50 +355,110 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
     const qint64 lembrado = idSelecionado();
     PessoasLista::Filtro filtro = filtroAtual();
     filtro.naOrdem = false;
+    // O que a thread lê da última atualização (cópias rasas: nada as muda
+    // enquanto a busca roda).
+    const qint64 versaoDaLista = m_versao;
+    const QHash<qint64, int> posicao = m_posicao;
+    const QHash<qint64, QString> vinculos = m_vinculos;
+    const qsizetype tamanho = m_todas ? m_todas->size() : 0;
     bool ok = false;
-    QList<PessoasLista::Linha> achadas;
+    bool mesmosDados = false;
+    bool faltou = false;
+    QList<int> posicoes;
+    QList<Linha> linhas;
     QString erro;
     const QPointer<PessoasListaView> viva(this);
-    if (!SegundoPlano::executar([&] { achadas = PessoasLista::consultar(filtro, &ok); }, {}, &erro))
-        ok = false;
+    m_cortada = false;
+    m_buscando = true;
+    const bool rodou = m_trabalho->executar(
+        [&] {
+            // Nada gravado desde a atualização (antes e depois da busca): as linhas
+            // dela valem, e da busca só vêm os ids.
+            bool antes = false, depois = false;
+            mesmosDados = versaoDaLista >= 0
+                && PessoasLista::versaoDosDados(&antes) == versaoDaLista && antes;
+            if (m_cortada)
+                return;
+            if (mesmosDados) {
+                const QList<qint64> ids = PessoasLista::idsDaBusca(filtro, &ok);
+                mesmosDados = PessoasLista::versaoDosDados(&depois) == versaoDaLista && depois;
+                if (ok && mesmosDados) {
+                    // Quem não está nas linhas da atualização está fora do filtro
+                    // (inativa ou de outro papel). Na ordem delas, marcando cada posição.
+                    std::vector<bool> achada(static_cast<size_t>(tamanho), false);
+                    for (const qint64 id : ids)
+                        if (const auto p = posicao.constFind(id); p != posicao.cend())
+                            achada[static_cast<size_t>(*p)] = true;
+                    for (qsizetype i = 0; i < tamanho; ++i)
+                        if (achada[static_cast<size_t>(i)])
+                            posicoes.append(int(i));
+                    return;
+                }
+                if (m_cortada)
+                    return;
+            }
+            // Os dados mudaram: as linhas achadas vêm do banco, na ordem da
+            // última atualização (a posição de cada uma, sem o colador).
+            const QList<PessoasLista::Linha> achadas = PessoasLista::consultar(filtro, &ok);
+            std::vector<std::pair<int, qsizetype>> ordem;
+            ordem.reserve(static_cast<size_t>(achadas.size()));
+            for (qsizetype i = 0; i < achadas.size(); ++i) {
+                const auto p = posicao.constFind(achadas.at(i).id);
+                // Uma pessoa que a última atualização não viu.
+                if (p == posicao.cend()) {
+                    faltou = true;
+                    return;
+                }
+                ordem.emplace_back(*p, i);
+            }
+            std::sort(ordem.begin(), ordem.end());
+            linhas.reserve(achadas.size());
+            for (const auto& [p, i] : ordem)
+                linhas.append({achadas.at(i), vinculos.value(achadas.at(i).id)});
+        },
+        &erro);
     if (!viva)
         return Vez::Morta;
+    m_buscando = false;
     if (m_pedido)
         return Vez::Feita;
-    // Na ordem da última atualização: a posição de cada uma, sem o colador.
-    std::vector<std::pair<int, qsizetype>> ordem;
-    ordem.reserve(static_cast<size_t>(achadas.size()));
-    for (qsizetype i = 0; i < achadas.size(); ++i) {
-        const auto p = m_posicao.constFind(achadas.at(i).id);
-        // Uma pessoa que a última atualização não viu: os dados mudaram.
-        if (p == m_posicao.cend())
-            return Vez::Inteira;
-        ordem.emplace_back(*p, i);
-    }
-    std::sort(ordem.begin(), ordem.end());
-    QList<Linha> linhas;
-    if (ok) {
-        linhas.reserve(achadas.size());
-        for (const auto& [posicao, i] : ordem)
-            linhas.append({achadas.at(i), m_vinculos.value(achadas.at(i).id)});
-    }
-    mostrar(std::move(linhas), lembrado, ok);
+    if (faltou)
+        return Vez::Inteira;
+    ok = ok && rodou;
+    mostrar(
+        [&] {
+            if (ok && mesmosDados)
+                m_modelo->mostrar(m_todas, std::move(posicoes));
+            else
+                m_modelo->trocar(ok ? std::move(linhas) : QList<Linha>());
+        },
+        lembrado, ok, ok && mesmosDados);
     return Vez::Feita;
 }
 
-void PessoasListaView::mostrar(QList<Linha> linhas, qint64 lembrado, bool leu)
+void PessoasListaView::mostrar(
+    const std::function<void()>& trocar, qint64 lembrado, bool leu, bool dasTodas)
 {
     const QSignalBlocker bloqueio(m_tabela->selectionModel());
-    m_modelo->trocar(std::move(linhas));
+    trocar();
     Colunas::restaurar(m_tabela);
     m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // O e-mail sai inteiro (até 60 caracteres): quem cede é o Nome, que estica no que sobra.
-    const int antes = m_tabela->columnWidth(3);
-    Colunas::caberInteiras(m_tabela, {3});
-    m_tabela->setColumnWidth(3,
-        std::min(m_tabela->columnWidth(3),
-            std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
+    // Como a coluna só alarga, medir de novo parte das linhas já medidas inteiras, na
+    // largura de então, não muda nada: a tecla da busca não mede milhares de e-mails.
+    const bool medidas = dasTodas && m_todasMedidas && m_tabela->columnWidth(3) == m_larguraMedida;
+    if (!medidas) {
+        const int antes = m_tabela->columnWidth(3);
+        Colunas::caberInteiras(m_tabela, {3});
+        m_tabela->setColumnWidth(3,
+            std::min(m_tabela->columnWidth(3),
+                std::max(antes, Colunas::larguraDeCaracteres(m_tabela->fontMetrics(), 60))));
+    }
     const int n = m_modelo->rowCount();
+    if (dasTodas && m_todas && n == m_todas->size()) {
+        m_todasMedidas = true;
+        m_larguraMedida = m_tabela->columnWidth(3);
+    }
     m_contagem->setText(!leu ? QStringLiteral("Não foi possível ler as pessoas.")
                              : QStringLiteral("%1 %2").arg(n).arg(
                                  n == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")));
@@ -449,9 +535,8 @@ bool PessoasListaView::ativoSelecionado() const
 
 void PessoasListaView::selecionarId(qint64 id)
 {
-    const QList<Linha>& linhas = m_modelo->linhas();
-    for (int r = 0; r < linhas.size(); ++r) {
-        if (linhas.at(r).id == id) {
+    for (int r = 0; r < m_modelo->rowCount(); ++r) {
+        if (m_modelo->linha(r).id == id) {
             m_tabela->selectRow(r);
             m_tabela->scrollTo(m_modelo->index(r, 0));
             return;

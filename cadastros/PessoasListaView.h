@@ -7,18 +7,24 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class PessoasListaModelo;
+class PessoasListaTrabalho;
 class QTableView;
 
 // A tela "Pessoas" do menu: a lista do cadastro com busca, filtro por papel e
 // inativas, ordenável por qualquer coluna (a tabela mostra um modelo próprio,
-// trocado de uma vez: 20.000 pessoas a cada tecla da busca); abre a ficha (PessoasView embutida
-// num FichaDialog), inativa, exclui e emite documento.
+// trocado de uma vez; a tecla da busca mostra as linhas achadas entre as da
+// última atualização, sem copiá-las); abre a ficha (PessoasView embutida num
+// FichaDialog), inativa, exclui e emite documento.
 class PessoasListaView : public TelaBase
 {
     Q_OBJECT
@@ -31,6 +37,7 @@ public:
     };
 
     explicit PessoasListaView(QWidget* parent);
+    ~PessoasListaView() override;
 
     // Linha a vem antes de b na ordem atual (coluna e direção).
     bool compararLinhas(const Linha& a, const Linha& b) const;
@@ -61,14 +68,16 @@ private:
     // motivos e a ordem são os da última atualizar() (que também roda quando
     // os dados mudam). Sem eles, atualizar().
     void buscar();
-    // Cada vez lê numa thread com a sua conexão, a janela rodando; um pedido
-    // que chega no meio fica para o fim dela, com o que estiver nos filtros.
+    // Cada vez lê na thread da lista, com a sua conexão, a janela rodando; um
+    // pedido que chega no meio fica para o fim dela, com o que estiver nos
+    // filtros, e corta a busca que ela estiver fazendo.
     void pedir(bool inteira);
     Vez refazerInteira();
     Vez refazerBusca();
-    // Põe as linhas na tabela, com a seleção lembrada.
-    // Sem `leu`, a contagem diz que as pessoas não foram lidas.
-    void mostrar(QList<Linha> linhas, qint64 lembrado, bool leu);
+    // Dá ao modelo as linhas (`trocar`) e acerta as colunas, a contagem e a
+    // seleção lembrada. Sem `leu`, a contagem diz que as pessoas não foram lidas.
+    // `dasTodas`: o modelo mostra linhas de m_todas (todas ou parte delas).
+    void mostrar(const std::function<void()>& trocar, qint64 lembrado, bool leu, bool dasTodas);
 
     QLineEdit* m_busca = nullptr;
     QCheckBox* m_mostrarInativas = nullptr;
@@ -87,10 +96,19 @@ private:
     // Motivos para não excluir de quem está na lista, da última atualização.
     QHash<qint64, QString> m_motivos;
     QString m_falhaMotivos;
-    // Da última atualizar(): os vínculos e a posição de cada pessoa do filtro
-    // (sem a busca) na ordem da tabela.
+    // Da última atualizar(): as linhas de todas as pessoas do filtro (sem a
+    // busca) na ordem da tabela, os vínculos e a posição de cada uma, e a versão
+    // dos dados que elas leram (-1: não lida).
+    std::shared_ptr<const QList<Linha>> m_todas;
     QHash<qint64, QString> m_vinculos;
     QHash<qint64, int> m_posicao;
+    qint64 m_versao = -1;
+    // Todas as linhas de m_todas já medidas na coluna do e-mail, que ficou nesta largura.
+    bool m_todasMedidas = false;
+    int m_larguraMedida = 0;
+    bool m_buscando = false;
+    std::atomic_bool m_cortada{false}; // lido na thread: declarado antes dela
+    std::unique_ptr<PessoasListaTrabalho> m_trabalho;
     bool m_pronta = false;
     bool m_ocupada = false;
     bool m_pedido = false;

@@ -226,6 +226,9 @@ bool preencherLoginNosTestes(LoginDialog* dlg)
 {
     const QString pedido = qEnvironmentVariable("VINDARA_TESTE_LOGIN");
     if (pedido == QLatin1String("cancelar")) {
+        // A medida da saída começa aqui.
+        std::fputs("login cancelado\n", stdout);
+        std::fflush(stdout);
         dlg->reject();
         return true;
     }

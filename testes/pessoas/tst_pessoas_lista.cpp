@@ -4,9 +4,11 @@
 #include "ApoioPessoas.h"
 #include "Credito.h"
 #include "PermissoesTela.h"
+#include "PessoasLista.h"
 #include "PessoasListaModelo.h"
 #include "PessoasListaView.h"
 #include "PessoasView.h"
+#include "Sql.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
@@ -23,6 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <sqlite3.h>
 
 using ApoioPessoas::botao;
 using ApoioPessoas::contar;
@@ -142,6 +145,8 @@ private slots:
     void cadaTeclaRespondida_data();
     void cadaTeclaRespondida();
     void teclasNoMeioDaBusca();
+    void leituraCortadaNaoViraListaMenor_data();
+    void leituraCortadaNaoViraListaMenor();
     void ordemPorDocumento();
     void ordemPorEmailLembrada();
     void inativas();
@@ -284,6 +289,57 @@ void TestePessoasLista::teclasNoMeioDaBusca()
     QCOMPARE(campo->text(), QStringLiteral("lima"));
     QTRY_COMPARE(coluna(l, 0), esperados(QStringLiteral("lima")));
     QVERIFY(!coluna(l, 0).isEmpty());
+}
+
+void TestePessoasLista::leituraCortadaNaoViraListaMenor_data()
+{
+    QTest::addColumn<bool>("soIds");
+    QTest::newRow("as linhas") << false;
+    QTest::newRow("só os ids") << true;
+}
+
+// A leitura de uma tecla que ficou para trás é cortada no meio: ela diz que
+// não leu, em vez de entregar as pessoas achadas até o corte.
+void TestePessoasLista::leituraCortadaNaoViraListaMenor()
+{
+    QFETCH(bool, soIds);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 3000) INSERT INTO pessoas (id, nome) SELECT i, 'Sousa ' "
+                               "|| i FROM n")));
+    PessoasLista::Filtro filtro;
+    filtro.busca = QStringLiteral("sou");
+    filtro.naOrdem = false;
+    auto ler = [&](bool* ok) {
+        return soIds ? int(PessoasLista::idsDaBusca(filtro, ok).size())
+                     : int(PessoasLista::consultar(filtro, ok).size());
+    };
+    // Quantos passos do SQLite a leitura inteira dá; o corte chega perto do fim,
+    // com linhas já lidas (como o da tecla seguinte).
+    sqlite3* alca = Sql::alca(QSqlDatabase::database());
+    QVERIFY(alca);
+    struct Passos
+    {
+        int dados = 0;
+        int corte = 0; // 0: sem corte
+    } passos;
+    auto contar = [](void* v) {
+        auto* p = static_cast<Passos*>(v);
+        return ++p->dados == p->corte ? 1 : 0;
+    };
+    sqlite3_progress_handler(alca, 10, contar, &passos);
+    bool ok = false;
+    QCOMPARE(ler(&ok), 3000);
+    QVERIFY(ok);
+    QVERIFY(passos.dados > 100);
+    passos.corte = passos.dados * 9 / 10;
+    passos.dados = 0;
+    const int lidas = ler(&ok);
+    sqlite3_progress_handler(alca, 0, nullptr, nullptr);
+    QVERIFY(passos.dados >= passos.corte);
+    QVERIFY2(!ok, qPrintable(QString::number(lidas)));
+    QCOMPARE(lidas, 0);
 }
 
 void TestePessoasLista::ordemPorDocumento()
