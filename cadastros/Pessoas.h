@@ -71,8 +71,11 @@ QList<Escolha> buscarParaEscolha(
 // "proprietário(a) de 3 imóveis, inquilino(a), corretor(a) (CRECI 12345-F)"; vazio sem nada.
 QString vinculos(qint64 idPessoa);
 // O mesmo resumo de todas as pessoas de uma vez (poucas consultas por conjunto);
-// quem não aparece não tem vínculo nem papel.
-QHash<qint64, QString> vinculosDeTodos();
+// quem não aparece não tem vínculo nem papel. `ok` false (e nada) se uma das
+// consultas não rodou.
+QHash<qint64, QString> vinculosDeTodos(bool* ok);
+// O que uma lista mostra no lugar dos vínculos quando vinculosDeTodos() falhou.
+QString vinculosNaoLidos();
 
 // ---- Ficha: conferência e gravação ----
 

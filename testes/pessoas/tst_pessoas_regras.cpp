@@ -257,7 +257,7 @@ void TestePessoasRegras::vinculosDeTodosIguaisAosUmAUm()
     QCOMPARE(Pessoas::vinculos(f.id["nina"]),
         QStringLiteral("sócio(a) da empresa (CRECI X9), advogado(a) (OAB SC 12345)"));
 
-    const QHash<qint64, QString> todos = Pessoas::vinculosDeTodos();
+    const QHash<qint64, QString> todos = Pessoas::vinculosDeTodos(OkExigido());
     for (auto it = f.id.cbegin(); it != f.id.cend(); ++it)
         QCOMPARE(todos.value(it.value()), Pessoas::vinculos(it.value()));
 }
