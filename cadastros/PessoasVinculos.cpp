@@ -106,42 +106,49 @@ template <typename F> bool paraCada(const QString& sql, F&& f)
 
 } // namespace
 
-QString vinculos(qint64 idPessoa)
+QString vinculos(qint64 idPessoa, bool* ok)
 {
+    *ok = false;
     Dados d;
-    d.imoveis = contar(
-        idPessoa, QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = ?"));
-    d.locacoes = contar(idPessoa,
+    bool leu = false;
+    const auto quantos
+        = [&](const QString& consulta) { return leu ? contar(idPessoa, consulta, &leu) : 0; };
+    leu = true;
+    d.imoveis
+        = quantos(QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = ?"));
+    d.locacoes = quantos(
         QStringLiteral("SELECT COUNT(*) FROM contrato_pessoas cp JOIN contratos c ON c.id = "
                        "cp.id_contrato WHERE cp.id_pessoa = ? AND cp.papel = 'locatario' AND "
                        "c.situacao = 'ativo'"));
-    d.fiancas = contar(idPessoa,
+    d.fiancas = quantos(
         QStringLiteral("SELECT COUNT(*) FROM contrato_pessoas cp JOIN contratos c ON c.id = "
                        "cp.id_contrato WHERE cp.id_pessoa = ? AND cp.papel = 'fiador' AND "
                        "c.situacao = 'ativo'"));
-    d.cotas = contar(idPessoa,
+    d.cotas = quantos(
         QStringLiteral("SELECT COUNT(*) FROM cotas WHERE id_responsavel = ? AND ativo = 1"));
-    d.condominios = contar(
-        idPessoa, QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id_sindico = ? AND ativo = 1"));
+    d.condominios
+        = quantos(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id_sindico = ? AND ativo = 1"));
+    if (!leu)
+        return {};
 
     QSqlQuery q;
-    if (q.prepare(QStringLiteral(
-            "SELECT servico FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1"))) {
-        q.addBindValue(idPessoa);
-        if (q.exec() && q.next()) {
-            d.fornecedor = true;
-            d.servico = q.value(0).toString();
-        }
+    if (!Sql::executar(q,
+            QStringLiteral(
+                "SELECT servico FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1"),
+            {idPessoa}))
+        return {};
+    if (q.next()) {
+        d.fornecedor = true;
+        d.servico = q.value(0).toString();
     }
     QSqlQuery p;
-    if (p.prepare(
-            QStringLiteral("SELECT papel, registro FROM pessoa_papeis WHERE id_pessoa = ?"))) {
-        p.addBindValue(idPessoa);
-        if (p.exec()) {
-            while (p.next())
-                d.papeis.insert(p.value(0).toString(), p.value(1).toString().trimmed());
-        }
-    }
+    if (!Sql::executar(p,
+            QStringLiteral("SELECT papel, registro FROM pessoa_papeis WHERE id_pessoa = ?"),
+            {idPessoa}))
+        return {};
+    while (p.next())
+        d.papeis.insert(p.value(0).toString(), p.value(1).toString().trimmed());
+    *ok = true;
     return resumo(d);
 }
 
