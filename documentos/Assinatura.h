@@ -50,8 +50,8 @@ struct Situacao
 };
 
 // O envio mais novo (maior id) em que o documento é o enviado ou a cópia
-// assinada; o estado vazio quando não há ou a leitura falha.
-Situacao situacaoDoDocumento(qint64 idDocumento);
+// assinada; o estado vazio quando não há. `ok` false (e vazio) se a leitura falhou.
+Situacao situacaoDoDocumento(qint64 idDocumento, bool* ok);
 // O mesmo para todos os documentos de uma vez: só os que têm envio entram.
 QHash<qint64, Situacao> situacoesDosDocumentos(bool* ok);
 // "✅ Assinado", "❌ Recusado", "⚠ Erro", "⏳ Aguardando 2 de 3"; com " (teste)".

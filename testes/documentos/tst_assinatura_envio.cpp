@@ -496,8 +496,9 @@ private slots:
         const qint64 copia
             = Apoio::valor("SELECT id_documento_assinado FROM assinaturas WHERE id = 3")
                   .toLongLong();
-        QCOMPARE(Assinatura::situacaoDoDocumento(copia).id, 3);
-        QCOMPARE(Assinatura::situacaoDoDocumento(52).situacao, QStringLiteral("assinado"));
+        QCOMPARE(Assinatura::situacaoDoDocumento(copia, OkExigido()).id, 3);
+        QCOMPARE(
+            Assinatura::situacaoDoDocumento(52, OkExigido()).situacao, QStringLiteral("assinado"));
     }
 
     // Cada pessoa recebe na caixa de e-mail do simulador o convite com o link
@@ -563,7 +564,7 @@ private slots:
         const Fim f = conferir();
         QVERIFY(f.chegou);
         QCOMPARE(f.mensagem, mensagem);
-        QCOMPARE(Assinatura::situacaoDoDocumento(50).situacao, situacao);
+        QCOMPARE(Assinatura::situacaoDoDocumento(50, OkExigido()).situacao, situacao);
     }
 
     void downloadQueNaoEPdf_data()

@@ -331,6 +331,25 @@ private slots:
         QCOMPARE(documentos(), 0);
     }
 
+    // Sem saber se o documento já foi enviado, não manda de novo (nem pergunta).
+    void envioSemASituacaoLida()
+    {
+        QVERIFY(guardar(50, QStringLiteral("contrato"), QStringLiteral("Contrato.pdf")));
+        DocumentosView tela(nullptr);
+        QTableView* t = tabela(&tela);
+        QCOMPARE(t->model()->rowCount(), 1);
+        marcar(t, 0);
+        QVERIFY(Apoio::sql("ALTER TABLE assinaturas RENAME TO assinaturas_fora"));
+        m_caixas.clear();
+        Modais::FechaCaixas janelas;
+        Modais::botao(&tela, QStringLiteral("Enviar para assinar..."))->click();
+        QCOMPARE(janelas.vistas.size(), 0);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().texto,
+            QStringLiteral("Não foi possível ler se este documento já foi enviado para assinar. "
+                           "Nada foi enviado."));
+    }
+
     void emitirDuasVezesGuardaDois()
     {
         auto emissao = gerarNoDialogo(QStringLiteral("Recibo de pagamento"), 2);
