@@ -291,9 +291,14 @@ bool enviarDialogo(QWidget* parent, qint64 idDocumento)
         if (!configurado())
             return false;
     }
-    const DocumentosVindara::DocumentoEmitido doc = DocumentosVindara::carregar(idDocumento);
-    if (doc.id <= 0)
+    QString erro;
+    const DocumentosVindara::DocumentoEmitido doc = DocumentosVindara::carregar(idDocumento, &erro);
+    if (doc.id <= 0) {
+        Caixas::alertar(parent, tituloEnvio,
+            erro.isEmpty() ? QStringLiteral("O documento não está mais guardado aqui.")
+                           : QStringLiteral("Não foi possível ler o documento: ") + erro);
         return false;
+    }
     // Sem saber quem assina, nada vai: uma lista curta deixaria uma parte de fora.
     bool lidos = false;
     const QList<Signatario> sugeridos = signatariosSugeridos(doc.contexto, doc.idRegistro, &lidos);

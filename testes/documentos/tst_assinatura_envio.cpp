@@ -250,6 +250,20 @@ private slots:
         QVERIFY(m_sim->pedidos().isEmpty());
     }
 
+    // O documento que não se lê não some calado: o envio diz o motivo.
+    void dialogoSemODocumentoDiz()
+    {
+        QVERIFY(Apoio::sql("ALTER TABLE documentos_emitidos RENAME TO documentos_fora"));
+        Modais::FechaCaixas janelas;
+        QVERIFY(!Assinatura::enviarDialogo(nullptr, 50));
+        QCOMPARE(janelas.vistas.size(), 0);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(
+            m_caixas.first().texto.startsWith(QStringLiteral("Não foi possível ler o documento: ")),
+            qPrintable(m_caixas.first().texto));
+        QVERIFY(m_sim->pedidos().isEmpty());
+    }
+
     void custo()
     {
         const QList<Assinatura::Signatario> quem
