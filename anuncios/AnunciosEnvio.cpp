@@ -311,12 +311,18 @@ void colocarDadosDoImovel(QJsonObject& o, qint64 idImovel)
     }
     o.insert(QStringLiteral("aceita"), QJsonArray::fromStringList(partes(q.value(7).toString())));
     const QStringList marcadas = partes(q.value(8).toString());
+    bool lidas = false;
+    const QList<Imoveis::Par> doEscritorio = Imoveis::caracteristicas(false, &lidas);
     QJsonArray caracteristicas;
-    for (const auto& [codigo, nome] : Imoveis::caracteristicas(false))
+    for (const auto& [codigo, nome] : doEscritorio)
         if (marcadas.contains(codigo))
             caracteristicas.append(QJsonObject{
                 {QStringLiteral("codigo"), codigo}, {QStringLiteral("nome"), nome.left(40)}});
-    o.insert(QStringLiteral("caracteristicas"), caracteristicas);
+    // Sem a lista lida, o anúncio não leva as padrão no lugar das do imóvel.
+    if (lidas)
+        o.insert(QStringLiteral("caracteristicas"), caracteristicas);
+    else
+        qWarning() << "[Anuncios] características não lidas; o anúncio vai sem elas:" << idImovel;
     const double latitude = q.value(9).toDouble();
     const double longitude = q.value(10).toDouble();
     if (std::fabs(latitude) > 1e-12 || std::fabs(longitude) > 1e-12) {

@@ -135,7 +135,7 @@ void emitir()
 // Por nota: assinar a DPS e um POST cru com TLS mútuo, conexão nova.
 void base()
 {
-    const Nfse::Config c = Nfse::carregarConfig(5);
+    const Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
     for (const Nfse::Linha& l : std::as_const(estado->linhas)) {
         const NfseCore::DpsCondominio d
             = Nfse::Emissor::preencherDpsCondominio(l, c, QStringLiteral("11222333000181"),

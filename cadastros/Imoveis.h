@@ -42,8 +42,10 @@ inline constexpr int tamanhoCodigoCaracteristica = 30;
 
 QList<Par> caracteristicasPadrao();
 void semearCaracteristicas();
-QList<Par> caracteristicas(bool todas);
-QList<Caracteristica> carregarCaracteristicas();
+// As ativas (ou todas) na ordem do escritório; `ok` false, e a lista vazia, se
+// a leitura falhou (só a leitura que deu certo cai nas padrão).
+QList<Par> caracteristicas(bool todas, bool* ok);
+QList<Caracteristica> carregarCaracteristicas(bool* ok);
 // Grava a lista numa transação; na falha nada muda e `erro` recebe o motivo.
 bool salvarCaracteristicas(const QList<Caracteristica>& lista, QString* erro = nullptr);
 // Código novo a partir do nome, fora de `usados` (e acrescentado a ele).

@@ -61,8 +61,9 @@ void semearCaracteristicas()
     }
 }
 
-QList<Par> caracteristicas(bool todas)
+QList<Par> caracteristicas(bool todas, bool* ok)
 {
+    *ok = false;
     semearCaracteristicas();
     QList<Par> r;
     QSqlQuery q;
@@ -70,21 +71,31 @@ QList<Par> caracteristicas(bool todas)
                                                "ORDER BY ordem, nome")
                               : QStringLiteral("SELECT codigo, nome FROM imovel_caracteristicas "
                                                "WHERE ativo = 1 ORDER BY ordem, nome");
-    if (q.exec(sql))
-        while (q.next())
-            r.append({q.value(0).toString(), q.value(1).toString()});
+    if (!q.exec(sql)) {
+        qWarning() << "[Imoveis] características não lidas:" << q.lastError().text();
+        return {};
+    }
+    while (q.next())
+        r.append({q.value(0).toString(), q.value(1).toString()});
+    *ok = true;
+    // Todas escondidas: as padrão, para a ficha não ficar sem nenhuma.
     return r.isEmpty() ? caracteristicasPadrao() : r;
 }
 
-QList<Caracteristica> carregarCaracteristicas()
+QList<Caracteristica> carregarCaracteristicas(bool* ok)
 {
+    *ok = false;
     semearCaracteristicas();
     QList<Caracteristica> r;
     QSqlQuery q;
-    if (q.exec(QStringLiteral(
-            "SELECT codigo, nome, ativo FROM imovel_caracteristicas ORDER BY ordem, nome")))
-        while (q.next())
-            r.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1});
+    if (!q.exec(QStringLiteral(
+            "SELECT codigo, nome, ativo FROM imovel_caracteristicas ORDER BY ordem, nome"))) {
+        qWarning() << "[Imoveis] lista de características não lida:" << q.lastError().text();
+        return {};
+    }
+    while (q.next())
+        r.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1});
+    *ok = true;
     return r;
 }
 

@@ -108,6 +108,14 @@ bool gerenciarCaracteristicas(QWidget* parent)
             QStringLiteral("Você não tem permissão para mudar a lista de características."));
         return false;
     }
+    // Sem a lista lida, o diálogo não abre vazio: salvar esconderia as que faltam.
+    bool lidas = false;
+    const QList<Caracteristica> atuais = carregarCaracteristicas(&lidas);
+    if (!lidas) {
+        Caixas::alertar(parent, tituloAvisos,
+            QStringLiteral("Não foi possível ler a lista de características. Tente de novo."));
+        return false;
+    }
     QDialog dialogo(parent);
     dialogo.setWindowTitle(QStringLiteral("Características dos imóveis"));
     auto* layout = new QVBoxLayout(&dialogo);
@@ -124,7 +132,7 @@ bool gerenciarCaracteristicas(QWidget* parent)
     auto* lista = new QListWidget;
     lista->setObjectName(QStringLiteral("listaCaracteristicas"));
     lista->setMinimumHeight(360);
-    for (const Caracteristica& c : carregarCaracteristicas())
+    for (const Caracteristica& c : atuais)
         lista->addItem(novoItem(c));
     layout->addWidget(lista, 1);
 

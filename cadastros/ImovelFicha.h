@@ -105,6 +105,9 @@ private:
     QList<QCheckBox*> m_aceita;
     QGridLayout* m_gradeCaracteristicas = nullptr;
     QList<QCheckBox*> m_caixasCaracteristicas;
+    QLabel* m_caracteristicasNaoLidas = nullptr;
+    bool m_caracteristicasLidas = true;
+    QStringList m_marcadasSemLista;
     QPushButton* m_editarLista = nullptr;
     QLineEdit* m_mapa = nullptr;
     QPushButton* m_verMapa = nullptr;

@@ -232,6 +232,12 @@ QGroupBox* ImovelFicha::montarVenda()
     m_gradeCaracteristicas->setContentsMargins(0, 0, 0, 0);
     m_gradeCaracteristicas->setHorizontalSpacing(16);
     vc->addWidget(grade);
+    m_caracteristicasNaoLidas = new QLabel(
+        QStringLiteral("Não foi possível ler as características. As do imóvel ficam como estão."));
+    m_caracteristicasNaoLidas->setObjectName(QStringLiteral("caracteristicasNaoLidas"));
+    m_caracteristicasNaoLidas->setWordWrap(true);
+    m_caracteristicasNaoLidas->hide();
+    vc->addWidget(m_caracteristicasNaoLidas);
     m_editarLista = new QPushButton(QStringLiteral("Editar a lista..."));
     m_editarLista->setToolTip(QStringLiteral("Acrescentar, renomear, mudar a ordem ou esconder as "
                                              "características (vale para todos os imóveis)"));
@@ -333,12 +339,21 @@ void ImovelFicha::montarCaracteristicas(const QStringList& marcadas)
     }
     m_caixasCaracteristicas.clear();
 
-    QList<Imoveis::Par> entradas = Imoveis::caracteristicas(false);
+    bool ativasLidas = false, todasLidas = false;
+    QList<Imoveis::Par> entradas = Imoveis::caracteristicas(false, &ativasLidas);
+    const QList<Imoveis::Par> todas = Imoveis::caracteristicas(true, &todasLidas);
+    // Sem a lista, nenhuma caixa: as marcadas são guardadas como vieram, para
+    // gravar a ficha não apagar as do imóvel.
+    m_caracteristicasLidas = ativasLidas && todasLidas;
+    m_caracteristicasNaoLidas->setVisible(!m_caracteristicasLidas);
+    m_marcadasSemLista = m_caracteristicasLidas ? QStringList() : marcadas;
+    if (!m_caracteristicasLidas)
+        return;
     QSet<QString> ativas;
     for (const Imoveis::Par& p : std::as_const(entradas))
         ativas.insert(p.first);
     // Uma escondida só aparece no imóvel que já a tem, depois das ativas.
-    for (const Imoveis::Par& p : Imoveis::caracteristicas(true))
+    for (const Imoveis::Par& p : todas)
         if (!ativas.contains(p.first) && marcadas.contains(p.first))
             entradas.append({p.first, p.second + QStringLiteral(" (escondida)")});
 
@@ -356,6 +371,8 @@ void ImovelFicha::montarCaracteristicas(const QStringList& marcadas)
 
 QStringList ImovelFicha::caracteristicasMarcadas() const
 {
+    if (!m_caracteristicasLidas)
+        return m_marcadasSemLista;
     QStringList r;
     for (const QCheckBox* c : m_caixasCaracteristicas)
         if (c->isChecked())

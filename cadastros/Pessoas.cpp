@@ -67,15 +67,9 @@ QString registroDoPapel(qint64 idPessoa, const QString& papel)
     return q.value(0).toString().trimmed();
 }
 
-int contar(qint64 idPessoa, const QString& consulta)
+int contar(qint64 idPessoa, const QString& consulta, bool* ok)
 {
-    QSqlQuery q;
-    if (!q.prepare(consulta))
-        return 0;
-    q.addBindValue(idPessoa);
-    if (!q.exec() || !q.next())
-        return 0;
-    return q.value(0).toInt();
+    return int(Sql::contar(consulta, {idPessoa}, ok));
 }
 
 // ---- Filtro por papel ----

@@ -35,8 +35,8 @@ inline const QString papelFornecedor = QStringLiteral("fornecedor");
 bool temPapel(qint64 idPessoa, const QString& papel);
 // O registro (CRECI, OAB) do papel, sem espaços nas pontas; vazio se não há.
 QString registroDoPapel(qint64 idPessoa, const QString& papel);
-// Primeira coluna da consulta COUNT com o id ligado uma vez; 0 na falha.
-int contar(qint64 idPessoa, const QString& consulta);
+// Primeira coluna da consulta COUNT com o id ligado uma vez; `ok` false na falha.
+int contar(qint64 idPessoa, const QString& consulta, bool* ok);
 
 // ---- Filtro por papel ----
 
@@ -69,10 +69,14 @@ QList<Escolha> buscarParaEscolha(
 // ---- Vínculos ----
 
 // "proprietário(a) de 3 imóveis, inquilino(a), corretor(a) (CRECI 12345-F)"; vazio sem nada.
-QString vinculos(qint64 idPessoa);
+// `ok` false (e vazio) se uma das leituras falhou.
+QString vinculos(qint64 idPessoa, bool* ok);
 // O mesmo resumo de todas as pessoas de uma vez (poucas consultas por conjunto);
-// quem não aparece não tem vínculo nem papel.
-QHash<qint64, QString> vinculosDeTodos();
+// quem não aparece não tem vínculo nem papel. `ok` false (e nada) se uma das
+// consultas não rodou.
+QHash<qint64, QString> vinculosDeTodos(bool* ok);
+// O que uma lista mostra no lugar dos vínculos quando vinculosDeTodos() falhou.
+QString vinculosNaoLidos();
 
 // ---- Ficha: conferência e gravação ----
 

@@ -294,10 +294,15 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
             const QList<PessoasLista::Linha> todas = PessoasLista::consultar(filtro, &ok);
             // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma
             // por linha.
+            bool vinculosLidos = true;
             if (!todas.isEmpty()) {
-                vinculos = Pessoas::vinculosDeTodos();
+                vinculos = Pessoas::vinculosDeTodos(&vinculosLidos);
                 motivos = Pessoas::motivosParaNaoExcluir(&falhaMotivos);
             }
+            // Vínculos que não leram: cada linha diz isso, não "sem vínculo".
+            if (!vinculosLidos)
+                for (const PessoasLista::Linha& a : todas)
+                    vinculos.insert(a.id, Pessoas::vinculosNaoLidos());
             linhas.reserve(todas.size());
             for (const PessoasLista::Linha& a : todas)
                 linhas.append({a, vinculos.value(a.id)});

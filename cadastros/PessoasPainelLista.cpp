@@ -87,8 +87,10 @@ void PessoasPainelLista::preencher(qint64 idSelecionar)
         return;
     }
     m_tabela->clearSpans();
+    bool vinculosLidos = true;
     const QHash<qint64, QString> vinculos
-        = linhas.isEmpty() ? QHash<qint64, QString>() : Pessoas::vinculosDeTodos();
+        = linhas.isEmpty() ? QHash<qint64, QString>() : Pessoas::vinculosDeTodos(&vinculosLidos);
+    const QString semVinculos = vinculosLidos ? QString() : Pessoas::vinculosNaoLidos();
     const QColor cinza = palette().color(QPalette::Disabled, QPalette::Text);
 
     const QSignalBlocker bloqueio(m_tabela);
@@ -105,7 +107,8 @@ void PessoasPainelLista::preencher(qint64 idSelecionar)
         m_tabela->setItem(i, 0, nome);
         m_tabela->setItem(i, 1, new QTableWidgetItem(l.cpf_cnpj));
         m_tabela->setItem(i, 2, new QTableWidgetItem(l.celular));
-        m_tabela->setItem(i, 3, new QTableWidgetItem(vinculos.value(l.id)));
+        m_tabela->setItem(
+            i, 3, new QTableWidgetItem(vinculosLidos ? vinculos.value(l.id) : semVinculos));
     }
     m_tabela->setSortingEnabled(true);
     Colunas::restaurar(m_tabela);

@@ -61,8 +61,12 @@ void PessoasView::mudarAtivo()
                              "é apagado. Dá para reativar depois (marque \"Mostrar "
                              "também as inativas\").")
                   .arg(nome().toHtmlEscaped());
-        const QString vinculos = Pessoas::vinculos(m_id);
-        if (!vinculos.isEmpty()) {
+        bool leuVinculos = false;
+        const QString vinculos = Pessoas::vinculos(m_id, &leuVinculos);
+        if (!leuVinculos) {
+            pergunta += QStringLiteral(
+                "<br><br>Atenção: não foi possível ler os vínculos desta pessoa.");
+        } else if (!vinculos.isEmpty()) {
             pergunta += QStringLiteral("<br><br>Atenção: esta pessoa ainda tem vínculos (")
                 + vinculos.toHtmlEscaped() + QStringLiteral(").");
         }

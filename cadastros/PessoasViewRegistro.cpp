@@ -37,8 +37,11 @@ void PessoasView::carregar(qint64 id)
     atualizarAbasExtras();
 
     definirCabecalho(nome() + (m_ativo ? QString() : QStringLiteral("  (inativa)")));
-    const QString vinculos = Pessoas::vinculos(id);
-    m_rotuloVinculos->setText(vinculos.isEmpty()
+    bool leuVinculos = false;
+    const QString vinculos = Pessoas::vinculos(id, &leuVinculos);
+    m_rotuloVinculos->setText(!leuVinculos
+            ? QStringLiteral("Não foi possível ler os vínculos desta pessoa.")
+            : vinculos.isEmpty()
             ? QStringLiteral("Sem vínculos ainda (imóveis, contratos ou cotas).")
             : QStringLiteral("Vínculos: ") + vinculos + QLatin1Char('.'));
     travar(true);

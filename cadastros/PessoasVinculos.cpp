@@ -2,7 +2,9 @@
 #include "Pessoas.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -88,93 +90,113 @@ QString resumo(const Dados& d)
     return partes.join(QStringLiteral(", "));
 }
 
-// Roda a consulta por conjunto e entrega cada linha; falha = nada.
-template <typename F> void paraCada(const QString& sql, F&& f)
+// Roda a consulta por conjunto e entrega cada linha; false se ela não rodou.
+template <typename F> bool paraCada(const QString& sql, F&& f)
 {
     QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
-    if (!q.exec(sql))
-        return;
+    if (!q.exec(sql)) {
+        qWarning() << "[Pessoas] vínculos não lidos:" << q.lastError().text();
+        return false;
+    }
     while (q.next())
         f(q);
+    return true;
 }
 
 } // namespace
 
-QString vinculos(qint64 idPessoa)
+QString vinculos(qint64 idPessoa, bool* ok)
 {
+    *ok = false;
     Dados d;
-    d.imoveis = contar(
-        idPessoa, QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = ?"));
-    d.locacoes = contar(idPessoa,
+    bool leu = false;
+    const auto quantos
+        = [&](const QString& consulta) { return leu ? contar(idPessoa, consulta, &leu) : 0; };
+    leu = true;
+    d.imoveis
+        = quantos(QStringLiteral("SELECT COUNT(*) FROM imovel_proprietarios WHERE id_pessoa = ?"));
+    d.locacoes = quantos(
         QStringLiteral("SELECT COUNT(*) FROM contrato_pessoas cp JOIN contratos c ON c.id = "
                        "cp.id_contrato WHERE cp.id_pessoa = ? AND cp.papel = 'locatario' AND "
                        "c.situacao = 'ativo'"));
-    d.fiancas = contar(idPessoa,
+    d.fiancas = quantos(
         QStringLiteral("SELECT COUNT(*) FROM contrato_pessoas cp JOIN contratos c ON c.id = "
                        "cp.id_contrato WHERE cp.id_pessoa = ? AND cp.papel = 'fiador' AND "
                        "c.situacao = 'ativo'"));
-    d.cotas = contar(idPessoa,
+    d.cotas = quantos(
         QStringLiteral("SELECT COUNT(*) FROM cotas WHERE id_responsavel = ? AND ativo = 1"));
-    d.condominios = contar(
-        idPessoa, QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id_sindico = ? AND ativo = 1"));
+    d.condominios
+        = quantos(QStringLiteral("SELECT COUNT(*) FROM grupos WHERE id_sindico = ? AND ativo = 1"));
+    if (!leu)
+        return {};
 
     QSqlQuery q;
-    if (q.prepare(QStringLiteral(
-            "SELECT servico FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1"))) {
-        q.addBindValue(idPessoa);
-        if (q.exec() && q.next()) {
-            d.fornecedor = true;
-            d.servico = q.value(0).toString();
-        }
+    if (!Sql::executar(q,
+            QStringLiteral(
+                "SELECT servico FROM pessoas_pagamento WHERE id_pessoa = ? AND fornecedor = 1"),
+            {idPessoa}))
+        return {};
+    if (q.next()) {
+        d.fornecedor = true;
+        d.servico = q.value(0).toString();
     }
     QSqlQuery p;
-    if (p.prepare(
-            QStringLiteral("SELECT papel, registro FROM pessoa_papeis WHERE id_pessoa = ?"))) {
-        p.addBindValue(idPessoa);
-        if (p.exec()) {
-            while (p.next())
-                d.papeis.insert(p.value(0).toString(), p.value(1).toString().trimmed());
-        }
-    }
+    if (!Sql::executar(p,
+            QStringLiteral("SELECT papel, registro FROM pessoa_papeis WHERE id_pessoa = ?"),
+            {idPessoa}))
+        return {};
+    while (p.next())
+        d.papeis.insert(p.value(0).toString(), p.value(1).toString().trimmed());
+    *ok = true;
     return resumo(d);
 }
 
-QHash<qint64, QString> vinculosDeTodos()
+QString vinculosNaoLidos()
 {
+    return QStringLiteral("(não foi possível ler os vínculos)");
+}
+
+QHash<qint64, QString> vinculosDeTodos(bool* ok)
+{
+    *ok = false;
     QHash<qint64, Dados> dados;
-    paraCada(
-        QStringLiteral("SELECT id_pessoa, COUNT(*) FROM imovel_proprietarios GROUP BY id_pessoa"),
-        [&](QSqlQuery& q) { dados[q.value(0).toLongLong()].imoveis = q.value(1).toInt(); });
-    paraCada(QStringLiteral("SELECT cp.id_pessoa, cp.papel, COUNT(*) FROM contrato_pessoas cp JOIN "
-                            "contratos c ON c.id = cp.id_contrato WHERE cp.papel IN ('locatario', "
-                            "'fiador') AND c.situacao = 'ativo' GROUP BY cp.id_pessoa, cp.papel"),
-        [&](QSqlQuery& q) {
-            Dados& d = dados[q.value(0).toLongLong()];
-            if (q.value(1).toString() == QLatin1String("locatario"))
-                d.locacoes = q.value(2).toInt();
-            else
-                d.fiancas = q.value(2).toInt();
-        });
-    paraCada(
-        QStringLiteral(
-            "SELECT id_responsavel, COUNT(*) FROM cotas WHERE ativo = 1 GROUP BY id_responsavel"),
-        [&](QSqlQuery& q) { dados[q.value(0).toLongLong()].cotas = q.value(1).toInt(); });
-    paraCada(QStringLiteral(
-                 "SELECT id_sindico, COUNT(*) FROM grupos WHERE ativo = 1 GROUP BY id_sindico"),
-        [&](QSqlQuery& q) { dados[q.value(0).toLongLong()].condominios = q.value(1).toInt(); });
-    paraCada(
-        QStringLiteral("SELECT id_pessoa, servico FROM pessoas_pagamento WHERE fornecedor = 1"),
-        [&](QSqlQuery& q) {
-            Dados& d = dados[q.value(0).toLongLong()];
-            d.fornecedor = true;
-            d.servico = q.value(1).toString();
-        });
-    paraCada(
-        QStringLiteral("SELECT id_pessoa, papel, registro FROM pessoa_papeis"), [&](QSqlQuery& q) {
-            dados[q.value(0).toLongLong()].papeis.insert(
-                q.value(1).toString(), q.value(2).toString().trimmed());
-        });
+    const bool leu
+        = paraCada(QStringLiteral(
+                       "SELECT id_pessoa, COUNT(*) FROM imovel_proprietarios GROUP BY id_pessoa"),
+              [&](QSqlQuery& q) { dados[q.value(0).toLongLong()].imoveis = q.value(1).toInt(); })
+        && paraCada(
+            QStringLiteral("SELECT cp.id_pessoa, cp.papel, COUNT(*) FROM contrato_pessoas cp JOIN "
+                           "contratos c ON c.id = cp.id_contrato WHERE cp.papel IN ('locatario', "
+                           "'fiador') AND c.situacao = 'ativo' GROUP BY cp.id_pessoa, cp.papel"),
+            [&](QSqlQuery& q) {
+                Dados& d = dados[q.value(0).toLongLong()];
+                if (q.value(1).toString() == QLatin1String("locatario"))
+                    d.locacoes = q.value(2).toInt();
+                else
+                    d.fiancas = q.value(2).toInt();
+            })
+        && paraCada(QStringLiteral("SELECT id_responsavel, COUNT(*) FROM cotas WHERE ativo = 1 "
+                                   "GROUP BY id_responsavel"),
+            [&](QSqlQuery& q) { dados[q.value(0).toLongLong()].cotas = q.value(1).toInt(); })
+        && paraCada(
+            QStringLiteral(
+                "SELECT id_sindico, COUNT(*) FROM grupos WHERE ativo = 1 GROUP BY id_sindico"),
+            [&](QSqlQuery& q) { dados[q.value(0).toLongLong()].condominios = q.value(1).toInt(); })
+        && paraCada(
+            QStringLiteral("SELECT id_pessoa, servico FROM pessoas_pagamento WHERE fornecedor = 1"),
+            [&](QSqlQuery& q) {
+                Dados& d = dados[q.value(0).toLongLong()];
+                d.fornecedor = true;
+                d.servico = q.value(1).toString();
+            })
+        && paraCada(QStringLiteral("SELECT id_pessoa, papel, registro FROM pessoa_papeis"),
+            [&](QSqlQuery& q) {
+                dados[q.value(0).toLongLong()].papeis.insert(
+                    q.value(1).toString(), q.value(2).toString().trimmed());
+            });
+    if (!leu)
+        return {};
 
     QHash<qint64, QString> todos;
     todos.reserve(dados.size());
@@ -183,6 +205,7 @@ QHash<qint64, QString> vinculosDeTodos()
         if (!texto.isEmpty())
             todos.insert(it.key(), texto);
     }
+    *ok = true;
     return todos;
 }
 

@@ -167,8 +167,17 @@ void EmitirDocumentoDialog::atualizarPrevia()
         if (m.id != id)
             continue;
         const auto& valores = ModelosDocumento::config().valores;
-        const ModelosDocumento::Valores v
-            = valores ? valores(m_contexto, m_idRegistro) : ModelosDocumento::Valores{};
+        bool valoresLidos = true;
+        const ModelosDocumento::Valores v = valores
+            ? valores(m_contexto, m_idRegistro, &valoresLidos)
+            : ModelosDocumento::Valores{};
+        // Sem os dados, nenhuma prévia: o documento sairia com campos em branco.
+        if (!valoresLidos) {
+            m_previa->setPlainText(QStringLiteral(
+                "Não foi possível ler os dados do documento. Nada foi preenchido; tente de novo."));
+            m_gerar->setEnabled(false);
+            return;
+        }
         const QString html = ModelosDocumento::preencher(m.html, v);
         QString erro;
         if (!ModelosDocumento::modeloAceitavel(html, &erro)) {

@@ -29,10 +29,10 @@ struct Campo
 };
 
 // Uma opção do menu "Inserir cabeçalho". `buscarLinhas` entrega as linhas (HTML)
-// chamando `pronto`, na hora ou mais tarde.
+// chamando `pronto`, na hora ou mais tarde; `lidas` false quando não leu.
 struct OpcaoCabecalho
 {
-    using Pronto = std::function<void(const QStringList& linhas)>;
+    using Pronto = std::function<void(const QStringList& linhas, bool lidas)>;
     QString rotulo;
     std::function<void(QWidget* pai, const Pronto& pronto)> buscarLinhas;
 };
@@ -54,7 +54,9 @@ struct Config
     QStringList contextos;
     std::function<QString(const QString& contexto)> rotulo;
     std::function<QList<Campo>(const QString& contexto)> campos;
-    std::function<Valores(const QString& contexto, qint64 idRegistro)> valores;
+    // Os valores do registro; `ok` false quando uma leitura falhou (a prévia
+    // diz isso e não preenche nada).
+    std::function<Valores(const QString& contexto, qint64 idRegistro, bool* ok)> valores;
     std::function<void()> modelosPadrao;
     QStringList chavesHtml;
     QList<OpcaoCabecalho> cabecalhos;

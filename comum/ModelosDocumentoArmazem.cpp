@@ -51,7 +51,13 @@ qint64 inserir(const QString& sql, const QVariantList& valores, QString* erro)
 bool lerModelo(qint64 id, Modelo* modelo, QString* erro)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT nome, contexto, html FROM documento_modelos WHERE id = ?"));
+    // Com o prepare recusado, o motivo é o dele (não "Parameter count mismatch").
+    if (!q.prepare(
+            QStringLiteral("SELECT nome, contexto, html FROM documento_modelos WHERE id = ?"))) {
+        if (erro)
+            *erro = q.lastError().text();
+        return false;
+    }
     q.addBindValue(id);
     if (!q.exec()) {
         if (erro)

@@ -178,17 +178,21 @@ void ModelosDocumentoDialog::carregar(qint64 id)
     m_editor->clear();
     ModelosDocumento::Modelo lido;
     if (id > 0) {
-        if (ModelosDocumento::lerModelo(id, &lido)) {
+        QString erro;
+        if (!ModelosDocumento::lerModelo(id, &lido, &erro)) {
+            // Nada aberto: o editor diz o que não leu, em vez de um modelo vazio.
+            m_editor->setPlainText(QStringLiteral("Não foi possível abrir o modelo: ") + erro);
+        } else {
             m_idAtual = id;
             m_nome->setText(lido.nome);
             const int i = m_contexto->findData(lido.contexto);
             m_contexto->setCurrentIndex(i >= 0 ? i : 0);
             const QString& html = lido.html;
-            QString erro;
-            m_recusado = !ModelosDocumento::modeloAceitavel(html, &erro);
+            QString recusa;
+            m_recusado = !ModelosDocumento::modeloAceitavel(html, &recusa);
             if (m_recusado) {
                 // Fica só a mensagem, sem editar: salvar trocaria o modelo por ela.
-                m_editor->setPlainText(erro);
+                m_editor->setPlainText(recusa);
             } else {
                 m_editor->setHtml(html);
                 ModelosDocumento::carregarImagensEmbutidas(m_editor->document());

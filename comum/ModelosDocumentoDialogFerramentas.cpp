@@ -300,12 +300,17 @@ void ModelosDocumentoDialog::inserirCabecalho(int indice)
     m_esperandoCabecalho = true;
     m_cabecalho->setEnabled(false);
     QPointer<ModelosDocumentoDialog> eu(this);
-    opcoes.at(indice).buscarLinhas(this, [eu](const QStringList& linhas) {
+    opcoes.at(indice).buscarLinhas(this, [eu](const QStringList& linhas, bool lidas) {
         // A resposta pode chegar depois de o editor fechar: aí não há o que fazer.
         if (!eu || !eu->isVisible())
             return;
         eu->m_esperandoCabecalho = false;
         eu->m_cabecalho->setEnabled(eu->m_idAtual > 0 && eu->m_editando);
+        if (!lidas) {
+            Caixas::alertar(eu, QStringLiteral("Cabeçalho"),
+                QStringLiteral("Não foi possível ler os dados do cabeçalho. Nada foi inserido."));
+            return;
+        }
         eu->aplicarCabecalho(linhas);
     });
 }

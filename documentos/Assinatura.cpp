@@ -21,15 +21,14 @@ Situacao lerSituacao(const QSqlQuery& q, int primeira)
 
 } // namespace
 
-Situacao situacaoDoDocumento(qint64 idDocumento)
+Situacao situacaoDoDocumento(qint64 idDocumento, bool* ok)
 {
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT id, situacao, assinados, total, teste FROM assinaturas WHERE "
-                           "id_documento = ? OR id_documento_assinado = ? ORDER BY id DESC LIMIT "
-                           "1"),
-            {idDocumento, idDocumento})
-        || !q.next())
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT id, situacao, assinados, total, teste FROM assinaturas WHERE "
+                       "id_documento = ? OR id_documento_assinado = ? ORDER BY id DESC LIMIT 1"),
+        {idDocumento, idDocumento});
+    if (!*ok || !q.next())
         return {};
     return lerSituacao(q, 0);
 }

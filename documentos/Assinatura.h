@@ -50,8 +50,8 @@ struct Situacao
 };
 
 // O envio mais novo (maior id) em que o documento é o enviado ou a cópia
-// assinada; o estado vazio quando não há ou a leitura falha.
-Situacao situacaoDoDocumento(qint64 idDocumento);
+// assinada; o estado vazio quando não há. `ok` false (e vazio) se a leitura falhou.
+Situacao situacaoDoDocumento(qint64 idDocumento, bool* ok);
 // O mesmo para todos os documentos de uma vez: só os que têm envio entram.
 QHash<qint64, Situacao> situacoesDosDocumentos(bool* ok);
 // "✅ Assinado", "❌ Recusado", "⚠ Erro", "⏳ Aguardando 2 de 3"; com " (teste)".
@@ -117,9 +117,11 @@ struct Signatario
 };
 
 // Quem assina um documento do registro, sem repetir pessoa (vale o primeiro
-// papel), e por último o escritório.
-QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistro);
-Signatario signatarioDaPessoa(qint64 idPessoa, const QString& papel);
+// papel), e por último o escritório. `ok` false (e ninguém) se uma leitura falhou:
+// uma lista curta mandaria o documento sem uma das partes.
+QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistro, bool* ok);
+// A pessoa com os contatos do cadastro; `ok` false se a leitura falhou.
+Signatario signatarioDaPessoa(qint64 idPessoa, const QString& papel, bool* ok);
 // Em reais: 0,06 pelo documento + 0,12 por convite por WhatsApp e 0,013 por e-mail.
 double custoEstimado(const QList<Signatario>& signatarios);
 // O nome do documento no serviço: o do arquivo sem o ".pdf" do fim (qualquer caixa).

@@ -21,22 +21,28 @@ namespace {
 const QString semPdf = QStringLiteral(
     "O PDF deste documento não está guardado aqui (talvez ainda venha pela rede).");
 
-void incluir(QList<Signatario>& lista, qint64 idPessoa, const QString& papel)
+// Acrescenta a pessoa com o papel, se ainda não está; false se não leu.
+bool incluir(QList<Signatario>& lista, qint64 idPessoa, const QString& papel)
 {
     if (idPessoa <= 0)
-        return;
+        return true;
     for (const Signatario& s : lista)
         if (s.idPessoa == idPessoa)
-            return;
-    lista.append(signatarioDaPessoa(idPessoa, papel));
+            return true;
+    bool leu = false;
+    lista.append(signatarioDaPessoa(idPessoa, papel, &leu));
+    return leu;
 }
 
-void incluirDonos(QList<Signatario>& lista, const QString& sql, qint64 id, const QString& papel)
+bool incluirDonos(QList<Signatario>& lista, const QString& sql, qint64 id, const QString& papel)
 {
     QSqlQuery q;
-    if (Sql::executar(q, sql, {id}))
-        while (q.next())
-            incluir(lista, q.value(0).toLongLong(), papel);
+    if (!Sql::executar(q, sql, {id}))
+        return false;
+    while (q.next())
+        if (!incluir(lista, q.value(0).toLongLong(), papel))
+            return false;
+    return true;
 }
 
 // O convite de quem assina, no formato do serviço, e o registro local dele.
@@ -67,62 +73,73 @@ QHttpPart parte(const QByteArray& disposicao, const QByteArray& corpo)
 
 } // namespace
 
-Signatario signatarioDaPessoa(qint64 idPessoa, const QString& papel)
+Signatario signatarioDaPessoa(qint64 idPessoa, const QString& papel, bool* ok)
 {
+    *ok = false;
     Signatario s;
     s.idPessoa = idPessoa;
     s.papel = papel;
     QSqlQuery q;
-    if (Sql::executar(
-            q, QStringLiteral("SELECT nome, email, celular FROM pessoas WHERE id = ?"), {idPessoa})
-        && q.next()) {
+    if (!Sql::executar(
+            q, QStringLiteral("SELECT nome, email, celular FROM pessoas WHERE id = ?"), {idPessoa}))
+        return s;
+    if (q.next()) {
         s.nome = q.value(0).toString();
         s.email = q.value(1).toString().trimmed();
         s.celular = q.value(2).toString().trimmed();
     }
     s.whatsapp = s.email.isEmpty() && !s.celular.isEmpty();
     s.marcado = true;
+    *ok = true;
     return s;
 }
 
-QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistro)
+QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistro, bool* ok)
 {
+    *ok = false;
     QList<Signatario> lista;
     if (contexto == QLatin1String("contrato")) {
-        incluirDonos(lista,
-            QStringLiteral("SELECT ip.id_pessoa FROM imovel_proprietarios ip JOIN contratos c ON "
-                           "c.id_imovel = ip.id_imovel WHERE c.id = ? ORDER BY ip.percentual "
-                           "DESC"),
-            idRegistro, QStringLiteral("Locador"));
+        if (!incluirDonos(lista,
+                QStringLiteral("SELECT ip.id_pessoa FROM imovel_proprietarios ip JOIN contratos c "
+                               "ON c.id_imovel = ip.id_imovel WHERE c.id = ? ORDER BY "
+                               "ip.percentual DESC"),
+                idRegistro, QStringLiteral("Locador")))
+            return {};
         QSqlQuery q;
-        if (Sql::executar(q,
+        if (!Sql::executar(q,
                 QStringLiteral("SELECT id_pessoa, papel FROM contrato_pessoas WHERE id_contrato = "
                                "? ORDER BY papel DESC, rowid"),
                 {idRegistro}))
-            while (q.next())
-                incluir(lista, q.value(0).toLongLong(),
+            return {};
+        while (q.next())
+            if (!incluir(lista, q.value(0).toLongLong(),
                     q.value(1).toString() == QLatin1String("fiador") ? QStringLiteral("Fiador")
-                                                                     : QStringLiteral("Locatário"));
+                                                                     : QStringLiteral("Locatário")))
+                return {};
     } else if (contexto == QLatin1String("venda")) {
         QSqlQuery q;
-        if (Sql::executar(q,
+        if (!Sql::executar(q,
                 QStringLiteral("SELECT id_imovel, id_comprador FROM vendas WHERE id = ?"),
-                {idRegistro})
-            && q.next()) {
-            incluirDonos(lista,
-                QStringLiteral("SELECT id_pessoa FROM imovel_proprietarios WHERE id_imovel = ? "
-                               "ORDER BY percentual DESC"),
-                q.value(0).toLongLong(), QStringLiteral("Vendedor"));
-            incluir(lista, q.value(1).toLongLong(), QStringLiteral("Comprador"));
-        }
+                {idRegistro}))
+            return {};
+        if (q.next()
+            && !(incluirDonos(lista,
+                     QStringLiteral("SELECT id_pessoa FROM imovel_proprietarios WHERE id_imovel = "
+                                    "? ORDER BY percentual DESC"),
+                     q.value(0).toLongLong(), QStringLiteral("Vendedor"))
+                && incluir(lista, q.value(1).toLongLong(), QStringLiteral("Comprador"))))
+            return {};
     } else if (contexto == QLatin1String("pessoa")) {
-        incluir(lista, idRegistro, QStringLiteral("Destinatário"));
+        if (!incluir(lista, idRegistro, QStringLiteral("Destinatário")))
+            return {};
     } else if (contexto == QLatin1String("repasse")) {
-        incluir(lista, idRegistro, QStringLiteral("Proprietário"));
+        if (!incluir(lista, idRegistro, QStringLiteral("Proprietário")))
+            return {};
     }
     QSqlQuery eu;
-    if (Sql::executar(eu, LinhaDoEscritorio::sqlLer(QStringLiteral("nome, email, celular")))
-        && eu.next()) {
+    if (!Sql::executar(eu, LinhaDoEscritorio::sqlLer(QStringLiteral("nome, email, celular"))))
+        return {};
+    if (eu.next()) {
         Signatario s;
         s.papel = QStringLiteral("Imobiliária");
         s.nome = eu.value(0).toString();
@@ -131,6 +148,7 @@ QList<Signatario> signatariosSugeridos(const QString& contexto, qint64 idRegistr
         s.whatsapp = s.email.isEmpty() && !s.celular.isEmpty();
         lista.append(s);
     }
+    *ok = true;
     return lista;
 }
 

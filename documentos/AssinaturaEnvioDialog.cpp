@@ -198,7 +198,14 @@ private:
             0, QString());
         if (id <= 0)
             return;
-        m_lista.append(signatarioDaPessoa(id, papel));
+        bool leu = false;
+        const Signatario s = signatarioDaPessoa(id, papel, &leu);
+        if (!leu) {
+            Caixas::alertar(this, tituloEnvio,
+                QStringLiteral("Não foi possível ler o cadastro da pessoa. Tente de novo."));
+            return;
+        }
+        m_lista.append(s);
         preencher();
     }
 
@@ -284,11 +291,23 @@ bool enviarDialogo(QWidget* parent, qint64 idDocumento)
         if (!configurado())
             return false;
     }
-    const DocumentosVindara::DocumentoEmitido doc = DocumentosVindara::carregar(idDocumento);
-    if (doc.id <= 0)
+    QString erro;
+    const DocumentosVindara::DocumentoEmitido doc = DocumentosVindara::carregar(idDocumento, &erro);
+    if (doc.id <= 0) {
+        Caixas::alertar(parent, tituloEnvio,
+            erro.isEmpty() ? QStringLiteral("O documento não está mais guardado aqui.")
+                           : QStringLiteral("Não foi possível ler o documento: ") + erro);
         return false;
-    DialogoEnvio dialogo(
-        parent, idDocumento, doc.nomeArquivo, signatariosSugeridos(doc.contexto, doc.idRegistro));
+    }
+    // Sem saber quem assina, nada vai: uma lista curta deixaria uma parte de fora.
+    bool lidos = false;
+    const QList<Signatario> sugeridos = signatariosSugeridos(doc.contexto, doc.idRegistro, &lidos);
+    if (!lidos) {
+        Caixas::alertar(parent, tituloEnvio,
+            QStringLiteral("Não foi possível ler quem assina este documento. Nada foi enviado."));
+        return false;
+    }
+    DialogoEnvio dialogo(parent, idDocumento, doc.nomeArquivo, sugeridos);
     dialogo.exec();
     return dialogo.enviado();
 }

@@ -77,8 +77,9 @@ struct Contexto
     QString nenhum; // o aviso quando não há candidatos
     std::function<QList<Candidato>(bool* ok)> candidatos;
     std::function<QString(qint64 idRegistro)> descricao;
-    // Acrescenta aos valores lidos pelos documentos os que são do subsistema.
-    std::function<void(ModelosDocumento::Valores& valores, qint64 idRegistro)> valores;
+    // Acrescenta aos valores lidos pelos documentos os que são do subsistema;
+    // false se a leitura falhou.
+    std::function<bool(ModelosDocumento::Valores& valores, qint64 idRegistro)> valores;
 };
 // Registrar de novo com a mesma chave troca o anterior. Antes de configurar().
 void registrarContexto(const Contexto& contexto);

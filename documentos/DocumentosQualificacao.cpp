@@ -61,14 +61,17 @@ QString enderecoCompleto(const QSqlQuery& q)
     return juntar({rua, coluna(q, "bairro"), cidade, textoCep}, QStringLiteral(" - "));
 }
 
-QStringList cabecalho()
+QStringList cabecalho(bool* ok)
 {
+    *ok = false;
     QSqlQuery q;
     if (!Sql::executar(q,
             LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj, tipo_pessoa, creci, "
                                                      "endereco, nr, complemento, bairro, cidade, "
-                                                     "uf, cep, telefone, celular, email")))
-        || !q.next())
+                                                     "uf, cep, telefone, celular, email"))))
+        return {};
+    *ok = true;
+    if (!q.next())
         return {};
     QStringList linhas;
     linhas << QStringLiteral("<span style=\"font-size:14pt;\"><b>")
@@ -118,15 +121,19 @@ QString nacionalidade(const QString& texto)
 
 } // namespace
 
-QString qualificacao(qint64 idPessoa, QString* nome, QString* documento, QString* endereco)
+QString qualificacao(
+    qint64 idPessoa, bool* ok, QString* nome, QString* documento, QString* endereco)
 {
+    *ok = false;
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT tipo_pessoa, cpf_cnpj, nome, nacionalidade, estado_civil, "
                            "profissao, rg_ie, endereco, nr, complemento, bairro, cidade, uf, cep "
                            "FROM pessoas WHERE id = ?"),
-            {idPessoa})
-        || !q.next())
+            {idPessoa}))
+        return {};
+    *ok = true;
+    if (!q.next())
         return {};
     const QString doc = formatarDocumento(coluna(q, "cpf_cnpj"));
     const QString ender = enderecoCompleto(q);

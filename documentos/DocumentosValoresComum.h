@@ -19,8 +19,9 @@ QString dinheiro(const QVariant& coluna);
 // 10,00: duas casas pelo locale brasileiro, sem "%".
 QString percentual(const QVariant& coluna);
 
-// Contrato e venda: as chaves das partes, do imóvel e do próprio registro.
-void contrato(ModelosDocumento::Valores& v, qint64 idContrato);
-void venda(ModelosDocumento::Valores& v, qint64 idVenda);
+// Contrato e venda: as chaves das partes, do imóvel e do próprio registro;
+// false se alguma leitura falhou.
+bool contrato(ModelosDocumento::Valores& v, qint64 idContrato);
+bool venda(ModelosDocumento::Valores& v, qint64 idVenda);
 
 } // namespace DocumentosVindara::Pecas

@@ -17,50 +17,69 @@ using ModelosDocumento::dataCurta;
 using ModelosDocumento::juntar;
 using ModelosDocumento::valorPorExtenso;
 
-QList<qint64> ids(const QString& sql, const QVariantList& valores)
+// Os ids da primeira coluna; `ok` false se a consulta não rodou (uma parte a
+// menos no contrato não é uma lista mais curta).
+QList<qint64> ids(const QString& sql, const QVariantList& valores, bool* ok)
 {
     QList<qint64> r;
     QSqlQuery q;
-    if (Sql::executar(q, sql, valores))
-        while (q.next())
-            r << q.value(0).toLongLong();
+    *ok = Sql::executar(q, sql, valores);
+    if (!*ok)
+        return {};
+    while (q.next())
+        r << q.value(0).toLongLong();
     return r;
 }
 
 // Nomes por " e " e qualificações por "; ", na ordem, também os de quem já não
-// existe (ficam vazios no lugar).
-void partes(ModelosDocumento::Valores& v, const QString& papel, const QList<qint64>& pessoas)
+// existe (ficam vazios no lugar). false se uma delas não leu.
+bool partes(ModelosDocumento::Valores& v, const QString& papel, const QList<qint64>& pessoas)
 {
     QStringList nomes, qualificacoes;
     for (const qint64 id : pessoas) {
         QString nome;
-        qualificacoes << qualificacao(id, &nome);
+        bool leu = false;
+        qualificacoes << qualificacao(id, &leu, &nome);
+        if (!leu)
+            return false;
         nomes << nome;
     }
     v.insert(papel + QStringLiteral("_nome"), nomes.join(QStringLiteral(" e ")));
     v.insert(papel + QStringLiteral("_qualificacao"), qualificacoes.join(QStringLiteral("; ")));
+    return true;
 }
 
-QList<qint64> proprietarios(qint64 idImovel)
+// As partes de um papel lidas pela consulta dos ids; false se algo não leu.
+bool partesDe(ModelosDocumento::Valores& v, const QString& papel, const QString& sql,
+    const QVariantList& valores)
+{
+    bool leu = false;
+    const QList<qint64> pessoas = ids(sql, valores, &leu);
+    return leu && partes(v, papel, pessoas);
+}
+
+bool proprietarios(ModelosDocumento::Valores& v, const QString& papel, qint64 idImovel)
 {
     // Na mesma parte, pelo nome, como o cadastro do imóvel mostra; quem já foi
     // apagado do cadastro fica por último.
-    return ids(QStringLiteral("SELECT ip.id_pessoa FROM imovel_proprietarios ip LEFT JOIN pessoas "
-                              "p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY "
-                              "ip.percentual DESC, p.nome IS NULL, p.nome"),
+    return partesDe(v, papel,
+        QStringLiteral("SELECT ip.id_pessoa FROM imovel_proprietarios ip LEFT JOIN pessoas p ON "
+                       "p.id = ip.id_pessoa WHERE ip.id_imovel = ? ORDER BY ip.percentual DESC, "
+                       "p.nome IS NULL, p.nome"),
         {idImovel});
 }
 
-void imovel(ModelosDocumento::Valores& v, qint64 idImovel)
+bool imovel(ModelosDocumento::Valores& v, qint64 idImovel)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT i.cidade, i.uf, i.matricula, i.inscricao_iptu, g.cidade AS "
                            "g_cidade, g.uf AS g_uf FROM imoveis i LEFT JOIN grupos g ON g.id = "
                            "i.id_grupo WHERE i.id = ?"),
-            {idImovel})
-        || !q.next())
-        return;
+            {idImovel}))
+        return false;
+    if (!q.next())
+        return true;
     auto proprioOuDoGrupo = [&q](const char* proprio, const char* doGrupo) {
         const QString t = texto(q, proprio);
         return t.trimmed().isEmpty() ? texto(q, doGrupo) : t;
@@ -72,18 +91,20 @@ void imovel(ModelosDocumento::Valores& v, qint64 idImovel)
             QStringLiteral("/")));
     v.insert(QStringLiteral("imovel_matricula"), texto(q, "matricula"));
     v.insert(QStringLiteral("imovel_iptu"), texto(q, "inscricao_iptu"));
+    return true;
 }
 
-void reajuste(ModelosDocumento::Valores& v, qint64 idContrato)
+bool reajuste(ModelosDocumento::Valores& v, qint64 idContrato)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT data, indice, percentual, periodo, valor_anterior, valor_novo "
                            "FROM contrato_reajustes WHERE id_contrato = ? ORDER BY id DESC LIMIT "
                            "1"),
-            {idContrato})
-        || !q.next())
-        return;
+            {idContrato}))
+        return false;
+    if (!q.next())
+        return true;
     v.insert(QStringLiteral("reajuste_data"), dataCurta(texto(q, "data")));
     v.insert(QStringLiteral("reajuste_indice"), texto(q, "indice"));
     v.insert(
@@ -96,6 +117,7 @@ void reajuste(ModelosDocumento::Valores& v, qint64 idContrato)
     const qint64 novo = centavos(q.value(QStringLiteral("valor_novo")));
     v.insert(QStringLiteral("reajuste_valor_novo"), Texto::reais(novo));
     v.insert(QStringLiteral("reajuste_valor_novo_extenso"), valorPorExtenso(novo));
+    return true;
 }
 
 // A garantia do contrato; sem garantia a cláusula diz isso, não "[preencher]".
@@ -109,7 +131,7 @@ QString garantia(const QSqlQuery& q)
 
 } // namespace
 
-void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
+bool contrato(ModelosDocumento::Valores& v, qint64 idContrato)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
@@ -117,22 +139,26 @@ void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
                            "valor_aluguel, dia_vencimento, indice_reajuste, multa_atraso_pct, "
                            "juros_mes_pct, garantia_tipo, garantia_descricao FROM contratos "
                            "WHERE id = ?"),
-            {idContrato})
-        || !q.next())
-        return;
+            {idContrato}))
+        return false;
+    if (!q.next())
+        return true;
     const qint64 idImovel = q.value(QStringLiteral("id_imovel")).toLongLong();
-    partes(v, QStringLiteral("locador"), proprietarios(idImovel));
+    if (!proprietarios(v, QStringLiteral("locador"), idImovel))
+        return false;
     // A ordem de inclusão (rowid) é a ordem das pessoas de um papel.
     const QString doPapel = QStringLiteral("SELECT id_pessoa FROM contrato_pessoas WHERE "
                                            "id_contrato = ? AND papel = ? ORDER BY rowid");
     for (const QString& papel : {QStringLiteral("locatario"), QStringLiteral("fiador")})
-        partes(v, papel, ids(doPapel, {idContrato, papel}));
+        if (!partesDe(v, papel, doPapel, {idContrato, papel}))
+            return false;
     // Sem fiador, a linha dele e a assinatura dele saem do contrato.
     if (v.value(QStringLiteral("fiador_nome")).isEmpty()) {
         v.insert(QStringLiteral("fiador_nome"), QLatin1String(ModelosDocumento::ausente));
         v.insert(QStringLiteral("fiador_qualificacao"), QLatin1String(ModelosDocumento::ausente));
     }
-    imovel(v, idImovel);
+    if (!imovel(v, idImovel))
+        return false;
 
     v.insert(QStringLiteral("contrato_numero"), DbLocal::textoId(idContrato));
     v.insert(QStringLiteral("contrato_finalidade"), texto(q, "finalidade"));
@@ -151,26 +177,30 @@ void contrato(ModelosDocumento::Valores& v, qint64 idContrato)
     v.insert(
         QStringLiteral("contrato_juros"), percentual(q.value(QStringLiteral("juros_mes_pct"))));
     v.insert(QStringLiteral("contrato_garantia"), garantia(q));
-    reajuste(v, idContrato);
+    return reajuste(v, idContrato);
 }
 
-void venda(ModelosDocumento::Valores& v, qint64 idVenda)
+bool venda(ModelosDocumento::Valores& v, qint64 idVenda)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id_imovel, id_comprador, valor, sinal_valor, forma_pagamento, "
                            "comissao_pct, comissao_paga_por, id_corretor FROM vendas WHERE id = "
                            "?"),
-            {idVenda})
-        || !q.next())
-        return;
+            {idVenda}))
+        return false;
+    if (!q.next())
+        return true;
     const qint64 idImovel = q.value(QStringLiteral("id_imovel")).toLongLong();
-    partes(v, QStringLiteral("vendedor"), proprietarios(idImovel));
+    if (!proprietarios(v, QStringLiteral("vendedor"), idImovel))
+        return false;
     QString comprador;
+    bool leu = false;
     v.insert(QStringLiteral("comprador_qualificacao"),
-        qualificacao(q.value(QStringLiteral("id_comprador")).toLongLong(), &comprador));
+        qualificacao(q.value(QStringLiteral("id_comprador")).toLongLong(), &leu, &comprador));
     v.insert(QStringLiteral("comprador_nome"), comprador);
-    imovel(v, idImovel);
+    if (!leu || !imovel(v, idImovel))
+        return false;
 
     v.insert(QStringLiteral("venda_numero"), DbLocal::textoId(idVenda));
     const qint64 valor = centavos(q.value(QStringLiteral("valor")));
@@ -190,9 +220,11 @@ void venda(ModelosDocumento::Valores& v, qint64 idVenda)
     if (const qint64 idCorretor = q.value(QStringLiteral("id_corretor")).toLongLong();
         idCorretor > 0) {
         QString corretor;
-        qualificacao(idCorretor, &corretor);
+        if (qualificacao(idCorretor, &leu, &corretor); !leu)
+            return false;
         v.insert(QStringLiteral("corretor_nome"), corretor);
     }
+    return true;
 }
 
 } // namespace DocumentosVindara::Pecas

@@ -258,7 +258,16 @@ void DocumentosView::enviar()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    if (Assinatura::situacaoDoDocumento(id).situacao == QLatin1String("aguardando")
+    bool leu = false;
+    const Assinatura::Situacao situacao = Assinatura::situacaoDoDocumento(id, &leu);
+    // Sem saber se já foi, não manda de novo (cada envio é um documento pago no serviço).
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Enviar para assinar"),
+            QStringLiteral("Não foi possível ler se este documento já foi enviado para assinar. "
+                           "Nada foi enviado."));
+        return;
+    }
+    if (situacao.situacao == QLatin1String("aguardando")
         && !Caixas::confirmar(this, QStringLiteral("Enviar para assinar"),
             QStringLiteral("Este documento já foi enviado e ainda aguarda assinatura. Enviar de "
                            "novo (um documento novo na Autentique)?")))

@@ -137,14 +137,17 @@ void configurar()
     c.contextos = contextos();
     c.rotulo = rotuloContexto;
     c.campos = catalogo;
-    c.valores
-        = [](const QString& contexto, qint64 idRegistro) { return valores(contexto, idRegistro); };
+    c.valores = [](const QString& contexto, qint64 idRegistro, bool* ok) {
+        return valores(contexto, idRegistro, ok);
+    };
     c.modelosPadrao = [] { modelosPadrao(); };
     c.chavesHtml = chavesHtml();
     ModelosDocumento::OpcaoCabecalho meusDados;
     meusDados.rotulo = QStringLiteral("Logotipo + meus dados");
     meusDados.buscarLinhas = [](QWidget*, const ModelosDocumento::OpcaoCabecalho::Pronto& pronto) {
-        pronto(cabecalho());
+        bool lidas = false;
+        const QStringList linhas = cabecalho(&lidas);
+        pronto(linhas, lidas);
     };
     c.cabecalhos = {meusDados};
     c.textoExclusao = textoAoExcluir();

@@ -61,20 +61,25 @@ QString formatarDocumento(const QString& documento);
 // nr, complemento, bairro, cidade, uf e cep da linha atual de `q`.
 QString enderecoCompleto(const QSqlQuery& q);
 // As linhas (HTML) do cabeçalho com os dados do escritório; vazia sem cadastro.
-QStringList cabecalho();
+// `ok` false (e nada) se a leitura falhou.
+QStringList cabecalho(bool* ok);
 // A qualificação (HTML) da pessoa; vazia quando ela não existe, e então as
 // saídas ficam como estavam. `nome` recebe o nome como gravado; `documento` e
 // `endereco`, quando dados, o documento pontuado e o endereço de uma linha.
-QString qualificacao(
-    qint64 idPessoa, QString* nome, QString* documento = nullptr, QString* endereco = nullptr);
+// `ok` false (e vazia) se a leitura falhou.
+QString qualificacao(qint64 idPessoa, bool* ok, QString* nome, QString* documento = nullptr,
+    QString* endereco = nullptr);
 
 // --- Campos e valores ---
 
 // Os campos que um modelo do contexto pode usar, na ordem do menu.
 QList<ModelosDocumento::Campo> catalogo(const QString& contexto);
-// Os valores de todos os campos do contexto para o registro, lidos agora.
-ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro);
+// Os valores de todos os campos do contexto para o registro, lidos agora. `ok`
+// false (e nada) se alguma leitura falhou: um documento não sai com um campo
+// em branco no lugar do que não foi lido.
+ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro, bool* ok);
 // O mesmo, com o dia de hoje dado (testes).
-ModelosDocumento::Valores valores(const QString& contexto, qint64 idRegistro, const QDate& hoje);
+ModelosDocumento::Valores valores(
+    const QString& contexto, qint64 idRegistro, const QDate& hoje, bool* ok);
 
 } // namespace DocumentosVindara

@@ -114,7 +114,9 @@ void dasNotas(const QString& competencia, QStringList* r)
     for (const qint64 grupo : grupos) {
         if (!leu)
             break;
-        const Nfse::Config config = Nfse::carregarConfig(grupo);
+        const Nfse::Config config = Nfse::carregarConfig(grupo, &leu);
+        if (!leu)
+            break;
         for (const Nfse::Linha& l : Nfse::linhasDoMes(grupo, competencia, config.ambiente, &leu)) {
             if (l.situacao != QLatin1String("emitida"))
                 ++total;

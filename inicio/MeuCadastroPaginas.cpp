@@ -151,7 +151,10 @@ void MeuCadastroNfse::configurar(qint64 chave)
 
 void MeuCadastroNfse::resumoNfse()
 {
-    m_resumo->setText(NfsePainel::resumo(Nfse::carregarConfig(0), true));
+    bool leu = false;
+    const Nfse::Config config = Nfse::carregarConfig(0, &leu);
+    m_resumo->setText(leu ? NfsePainel::resumo(config, true)
+                          : QStringLiteral("Não foi possível ler a configuração da nota fiscal."));
 }
 
 MeuCadastroAcesso::MeuCadastroAcesso(QWidget* parent)

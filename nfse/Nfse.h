@@ -141,8 +141,9 @@ struct Config
     bool operator==(const Config&) const = default;
 };
 
-// Nunca falha: o que não se lê fica no padrão do tipo da chave.
-Config carregarConfig(qint64 chave);
+// O que não está gravado fica no padrão do tipo da chave. `ok` false se a
+// leitura falhou: essa configuração não serve para emitir nem para gravar.
+Config carregarConfig(qint64 chave, bool* ok);
 // Configurações, nfse_config e nfse_prestador numa transação: ou tudo ou nada.
 // `erro` recebe o texto do banco quando falha.
 bool salvarConfig(const Config& config, QString* erro = nullptr);

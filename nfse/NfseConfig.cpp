@@ -139,7 +139,12 @@ bool gravar(const Config& c, QString* erro)
         }
         // A intermediação emite com a linha da administração: ambiente,
         // certificado, município, série, numeração e dados do prestador.
-        Config adm = carregarConfig(0);
+        bool leu = false;
+        Config adm = carregarConfig(0, &leu);
+        if (!leu) {
+            *erro = QStringLiteral("não foi possível ler a configuração da administração.");
+            return false;
+        }
         adm.ambiente = c.ambiente;
         adm.certificadoArquivo = c.certificadoArquivo;
         adm.codMunicipio = c.codMunicipio;
@@ -220,8 +225,9 @@ bool ehCnpjAlfanumerico(const QString& cadastro)
         && std::any_of(c.cbegin(), c.cend(), [](QChar x) { return x.isLetter(); });
 }
 
-Config carregarConfig(qint64 chave)
+Config carregarConfig(qint64 chave, bool* ok)
 {
+    *ok = false;
     Config c;
     c.chave = chave;
     const TipoChave tipo = tipoDaChave(chave);
@@ -232,12 +238,14 @@ Config carregarConfig(qint64 chave)
     const qint64 linha = chaveDaConfiguracao(chave);
 
     QSqlQuery q;
-    if (Sql::executar(q,
+    // Sem a linha lida, os padrões (numeração 1, sem certificado) não valem por ela.
+    if (!Sql::executar(q,
             QStringLiteral("SELECT ambiente, certificado_arquivo, cod_municipio, serie, "
                            "proximo_teste, proximo_producao, descricao_modelo, ctrib_nac, cst, "
                            "c_class_trib FROM nfse_config WHERE id_grupo = ?"),
-            {linha})
-        && q.next()) {
+            {linha}))
+        return c;
+    if (q.next()) {
         c.ambiente = q.value(0).toString() == QLatin1String("1") ? QStringLiteral("1")
                                                                  : QStringLiteral("2");
         c.certificadoArquivo = q.value(1).toString();
@@ -275,12 +283,13 @@ Config carregarConfig(qint64 chave)
     }
 
     QSqlQuery p;
-    if (Sql::executar(p,
+    if (!Sql::executar(p,
             QStringLiteral("SELECT inscricao_municipal, op_simp_nac, reg_ap_trib_sn, "
                            "reg_esp_trib, aliquota_iss, p_tot_trib_sn FROM nfse_prestador WHERE "
                            "id_grupo = ?"),
-            {linha})
-        && p.next()) {
+            {linha}))
+        return c;
+    if (p.next()) {
         c.inscricaoMunicipal = p.value(0).toString();
         c.opSimpNac = naoVazio(p.value(1), c.opSimpNac);
         c.regApTribSN = naoVazio(p.value(2), c.regApTribSN);
@@ -288,6 +297,7 @@ Config carregarConfig(qint64 chave)
         c.aliquotaIss = p.value(4).toString();
         c.pTotTribSN = p.value(5).toString();
     }
+    *ok = true;
     return c;
 }
 

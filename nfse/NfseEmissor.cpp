@@ -40,7 +40,6 @@ Emissor::Emissor(std::shared_ptr<NfseCore::Certificado> certificado, qint64 chav
     QString competencia, QObject* parent)
     : QObject(parent)
     , m_certificado(std::move(certificado))
-    , m_config(carregarConfig(chave))
     , m_chave(chave)
     , m_competencia(std::move(competencia))
     , m_nomePrestador(nomeDoPrestador(chave))
@@ -80,7 +79,16 @@ void Emissor::processarProxima()
         return;
     }
     const qint64 id = m_fila.takeFirst();
-    m_config = carregarConfig(m_chave);
+    bool leuConfig = false;
+    m_config = carregarConfig(m_chave, &leuConfig);
+    // A numeração e o certificado vêm daqui: com os padrões, a nota sairia com o
+    // número 1 e gravá-la apagaria a configuração.
+    if (!leuConfig) {
+        recusar(id,
+            QStringLiteral(
+                "Não foi possível ler a configuração da nota fiscal; nada foi enviado."));
+        return;
+    }
 
     // Só a linha do id, refeita do banco: a nota não monta o mês todo.
     Linha linha;

@@ -69,7 +69,10 @@ void NfsePainel::mostrar(qint64 chave)
         m_resumo->setText(m_textos.semChave);
         return;
     }
-    m_resumo->setText(m_textos.antes + resumo(Nfse::carregarConfig(chave)) + m_textos.depois);
+    bool leu = false;
+    const Nfse::Config config = Nfse::carregarConfig(chave, &leu);
+    m_resumo->setText(leu ? m_textos.antes + resumo(config) + m_textos.depois
+                          : QStringLiteral("Não foi possível ler a configuração da nota fiscal."));
 }
 
 void NfsePainel::habilitar(bool habilitado)

@@ -286,7 +286,16 @@ void NfseView::atualizar()
         return;
     }
 
-    const Nfse::Config config = Nfse::carregarConfig(chave);
+    bool leuConfig = false;
+    const Nfse::Config config = Nfse::carregarConfig(chave, &leuConfig);
+    // Sem a configuração não se sabe o ambiente: nenhuma linha como se fosse dele.
+    if (!leuConfig) {
+        m_ambiente->setText(QStringLiteral("Não foi possível ler a configuração da nota fiscal."));
+        m_tabela->preencher({});
+        m_resumo->setText(QStringLiteral("Não foi possível ler a configuração da nota fiscal."));
+        atualizarBotoes();
+        return;
+    }
     m_ambiente->setText(Temas::legivelNoHtml(config.ambiente == QLatin1String("1")
             ? QStringLiteral("Ambiente: <b>Produção</b> (as notas valem de verdade).")
             : QStringLiteral("<span style='color:#b08900'>Ambiente: <b>TESTE</b> (produção "
@@ -380,7 +389,14 @@ void NfseView::emitir()
         return;
     const qint64 chave = chaveAtual();
     const QString competencia = competenciaAtual();
-    const Nfse::Config config = Nfse::carregarConfig(chave);
+    bool leuConfig = false;
+    const Nfse::Config config = Nfse::carregarConfig(chave, &leuConfig);
+    if (!leuConfig) {
+        Caixas::alertar(this, titulo,
+            QStringLiteral("Não foi possível ler a configuração da nota fiscal. Nada foi enviado."),
+            Caixas::Formato::Simples);
+        return;
+    }
     if (config.codMunicipio.size() != 7) {
         Caixas::informar(this, titulo,
             QStringLiteral("Falta o código IBGE do município em \"Configurar a nota\"."),

@@ -28,7 +28,14 @@ void NfseView::largarCertificado()
 std::shared_ptr<NfseCore::Certificado> NfseView::abrirCertificado()
 {
     const qint64 chave = chaveAtual();
-    const Nfse::Config config = Nfse::carregarConfig(chave);
+    bool leuConfig = false;
+    const Nfse::Config config = Nfse::carregarConfig(chave, &leuConfig);
+    if (!leuConfig) {
+        Caixas::alertar(this, QStringLiteral("Certificado"),
+            QStringLiteral("Não foi possível ler a configuração da nota fiscal."),
+            Caixas::Formato::Simples);
+        return nullptr;
+    }
     const qint64 guarda = chaveDaGuarda(chave);
     const bool producao = config.ambiente == QLatin1String("1");
 
@@ -105,7 +112,14 @@ void NfseView::testarCertificado()
     const std::shared_ptr<NfseCore::Certificado> certificado = abrirCertificado();
     if (!certificado)
         return;
-    const Nfse::Config config = Nfse::carregarConfig(chaveAtual());
+    bool leuConfig = false;
+    const Nfse::Config config = Nfse::carregarConfig(chaveAtual(), &leuConfig);
+    if (!leuConfig) {
+        Caixas::alertar(this, QStringLiteral("Certificado"),
+            QStringLiteral("Não foi possível ler a configuração da nota fiscal."),
+            Caixas::Formato::Simples);
+        return;
+    }
     m_testar->setEnabled(false);
     m_testar->setText(QStringLiteral("Testando..."));
     const QString nome = QString::fromStdString(certificado->nome);

@@ -548,7 +548,15 @@ Nfse::Config NfseViewConfigDialog::registro(const Nfse::Config& agora) const
 void NfseView::configurar()
 {
     const qint64 chave = chaveAtual();
-    const Nfse::Config carregada = Nfse::carregarConfig(chave);
+    bool leu = false;
+    const Nfse::Config carregada = Nfse::carregarConfig(chave, &leu);
+    // Com os padrões no lugar do que não se leu, salvar trocaria a numeração e o certificado.
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Nota fiscal"),
+            QStringLiteral("Não foi possível ler a configuração da nota fiscal. Tente de novo."),
+            Caixas::Formato::Simples);
+        return;
+    }
     NfseViewConfigDialog dialogo(carregada, m_chaves->currentText(), deQuem(), this);
     if (dialogo.exec() != QDialog::Accepted)
         return;
@@ -561,7 +569,14 @@ void NfseView::configurar()
     if (dialogo.certificado() != carregada.certificadoArquivo && m_certificado)
         largarCertificado();
     // Os contadores que a pessoa não mexeu vão como estão gravados agora.
-    const Nfse::Config c = dialogo.registro(Nfse::carregarConfig(chave));
+    const Nfse::Config agora = Nfse::carregarConfig(chave, &leu);
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Nota fiscal"),
+            QStringLiteral("Não foi possível ler a configuração gravada; nada foi salvo."),
+            Caixas::Formato::Simples);
+        return;
+    }
+    const Nfse::Config c = dialogo.registro(agora);
     if (!Nfse::salvarConfig(c))
         Caixas::alertar(this, QStringLiteral("Nota fiscal"),
             QStringLiteral("Não foi possível salvar a configuração."), Caixas::Formato::Simples);

@@ -67,14 +67,17 @@ QList<DocumentosVindara::Candidato> paraEscolha(bool* ok)
     return lista;
 }
 
-void valoresDoDocumento(ModelosDocumento::Valores& v, qint64 idVenda)
+bool valoresDoDocumento(ModelosDocumento::Valores& v, qint64 idVenda)
 {
     bool lida = false;
     const Venda venda = carregar(idVenda, &lida);
-    if (!lida || venda.id == 0)
-        return;
+    if (!lida)
+        return false;
+    if (venda.id == 0)
+        return true;
     v.insert(QStringLiteral("venda_forma_pagamento"), rotuloFormaPagamento(venda.formaPagamento));
     v.insert(QStringLiteral("venda_comissao_valor"), Texto::reais(venda.comissao()));
+    return true;
 }
 
 } // namespace

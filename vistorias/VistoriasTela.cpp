@@ -53,8 +53,12 @@ QString rotuloAssinatura(qint64 idDocumento, QString* dica)
 {
     if (dica)
         dica->clear();
-    const Assinatura::Situacao s
-        = idDocumento > 0 ? Assinatura::situacaoDoDocumento(idDocumento) : Assinatura::Situacao();
+    bool leu = true;
+    const Assinatura::Situacao s = idDocumento > 0
+        ? Assinatura::situacaoDoDocumento(idDocumento, &leu)
+        : Assinatura::Situacao();
+    if (!leu)
+        return QStringLiteral("Não foi possível ler a aprovação do laudo comparativo.");
     if (s.situacao == QLatin1String("assinado"))
         return Temas::legivelNoHtml(
             QStringLiteral("<span style='color:#2f9e44'>✅ Laudo comparativo aprovado</span>"));
@@ -75,8 +79,12 @@ QString rotuloAssinatura(qint64 idDocumento, QString* dica)
 
 QString rotuloAprovacao(qint64 idDocumento)
 {
-    const Assinatura::Situacao s
-        = idDocumento > 0 ? Assinatura::situacaoDoDocumento(idDocumento) : Assinatura::Situacao();
+    bool leu = true;
+    const Assinatura::Situacao s = idDocumento > 0
+        ? Assinatura::situacaoDoDocumento(idDocumento, &leu)
+        : Assinatura::Situacao();
+    if (!leu)
+        return QStringLiteral("Não foi possível ler a aprovação do laudo.");
     if (s.situacao == QLatin1String("assinado"))
         return Temas::legivelNoHtml(
             QStringLiteral("<span style='color:#2f9e44'>✅ Aprovado por todos</span>"));

@@ -53,8 +53,9 @@ struct Acerto
 };
 
 // Preenche os campos calculados pelo banco (contrato, aluguel do mês, cobranças
-// em aberto). Contrato que não se lê ou saída inválida: o acerto fica como está.
-void calcular(Acerto& acerto);
+// em aberto). Uma leitura que falha, o contrato que sumiu ou a saída inválida:
+// false com o motivo em `erro`, e o acerto não vale (nada se grava com ele).
+bool calcular(Acerto& acerto, QString* erro);
 
 // Grava o acerto numa transação, só sobre o que calcular() viu: o contrato
 // ainda ativo e o aluguel do mês da saída ainda como estava (ausente, em
@@ -68,18 +69,18 @@ bool aplicar(const Acerto& acerto, QString* erro, bool* desatualizado = nullptr)
 // com o motivo em `erro`.
 bool encerrar(qint64 idContrato, QDate saida, QString* erro);
 
-// A garantia gravada no contrato; vazia (e valor 0) quando não se lê.
+// A garantia gravada no contrato; vazia sem contrato, `ok` false se a leitura falhou.
 struct Garantia
 {
     QString tipo;
     qint64 valor = 0; // centavos
 };
-Garantia garantia(qint64 idContrato);
+Garantia garantia(qint64 idContrato, bool* ok);
 
 // "dd/MM/yyyy"; vazio para data inválida.
 QString textoData(const QDate& data);
-// O imóvel do contrato; 0 se não se lê.
-qint64 imovelDoContrato(qint64 idContrato);
+// O imóvel do contrato; 0 sem contrato, `ok` false se a leitura falhou.
+qint64 imovelDoContrato(qint64 idContrato, bool* ok);
 // Roda `sql` (nome e CPF/CNPJ nas duas primeiras colunas) com `id` e dá
 // "nome (documento)", ou só o nome, por linha; `ok` falso (e o motivo em
 // `erro`) quando a leitura falhou.

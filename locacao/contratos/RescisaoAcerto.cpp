@@ -50,17 +50,19 @@ qint64 Acerto::totalCreditos() const
     return total;
 }
 
-void calcular(Acerto& a)
+bool calcular(Acerto& a, QString* erro)
 {
     if (!a.saida.isValid())
-        return;
+        return falhar(erro, QStringLiteral("data de saída inválida"));
     QSqlQuery q;
+    QString texto;
     if (!Sql::executar(q,
             QStringLiteral(
                 "SELECT valor_aluguel, inicio, fim, prazo_meses FROM contratos WHERE id = ?"),
-            {a.idContrato})
-        || !q.next())
-        return;
+            {a.idContrato}, &texto))
+        return falhar(erro, texto);
+    if (!q.next())
+        return falhar(erro, QStringLiteral("o contrato não está mais no banco."));
     a.aluguel = Dinheiro::deSql(q.value(0));
     const QDate inicio = QDate::fromString(q.value(1).toString(), Qt::ISODate);
     const QDate fim = QDate::fromString(q.value(2).toString(), Qt::ISODate);
@@ -78,7 +80,10 @@ void calcular(Acerto& a)
     a.idAluguelMes = 0;
     a.aluguelPago = false;
     a.valorPago = 0;
-    if (Sql::executar(q, kSqlAluguelDoMes, {a.idContrato, mes}) && q.next()) {
+    // Sem o aluguel do mês lido, ele seria lançado de novo ou o pago viraria dívida.
+    if (!Sql::executar(q, kSqlAluguelDoMes, {a.idContrato, mes}, &texto))
+        return falhar(erro, texto);
+    if (q.next()) {
         a.idAluguelMes = q.value(0).toLongLong();
         a.aluguelPago = q.value(1).toString() == QLatin1String("pago");
         if (a.aluguelPago) {
@@ -107,34 +112,35 @@ void calcular(Acerto& a)
     a.aCancelar.clear();
     a.totalEmAberto = 0;
     QStringList cancelados;
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral("SELECT id, competencia, tipo, descricao, valor, vencimento FROM "
                            "lancamentos WHERE id_contrato = ? AND situacao = 'aberto' ORDER BY "
                            "competencia, id"),
-            {a.idContrato})) {
-        while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            if (id == a.idAluguelMes)
-                continue;
-            const QString competencia = q.value(1).toString();
-            QString descricao = q.value(3).toString();
-            if (descricao.isEmpty())
-                descricao = ItensCobranca::nome(q.value(2).toString()) + QLatin1Char(' ')
-                    + Lancamentos::competenciaCurta(competencia);
-            const qint64 valor = Dinheiro::deSql(q.value(4));
-            if (competencia <= mes) {
-                const QDate vence = QDate::fromString(q.value(5).toString(), Qt::ISODate);
-                if (vence.isValid())
-                    descricao += QStringLiteral(" · vencimento ") + textoData(vence);
-                a.emAberto << Linha{descricao, valor, false};
-                a.totalEmAberto += valor;
-            } else {
-                a.aCancelar << id;
-                cancelados << descricao;
-            }
+            {a.idContrato}, &texto))
+        return falhar(erro, texto);
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (id == a.idAluguelMes)
+            continue;
+        const QString competencia = q.value(1).toString();
+        QString descricao = q.value(3).toString();
+        if (descricao.isEmpty())
+            descricao = ItensCobranca::nome(q.value(2).toString()) + QLatin1Char(' ')
+                + Lancamentos::competenciaCurta(competencia);
+        const qint64 valor = Dinheiro::deSql(q.value(4));
+        if (competencia <= mes) {
+            const QDate vence = QDate::fromString(q.value(5).toString(), Qt::ISODate);
+            if (vence.isValid())
+                descricao += QStringLiteral(" · vencimento ") + textoData(vence);
+            a.emAberto << Linha{descricao, valor, false};
+            a.totalEmAberto += valor;
+        } else {
+            a.aCancelar << id;
+            cancelados << descricao;
         }
     }
     a.descricaoCancelados = cancelados.join(QStringLiteral(", "));
+    return true;
 }
 
 bool aplicar(const Acerto& a, QString* erro, bool* desatualizado)
@@ -182,8 +188,10 @@ bool aplicar(const Acerto& a, QString* erro, bool* desatualizado)
                 .arg(mesCurto));
     }
 
-    const qint64 idImovel = imovelDoContrato(a.idContrato);
     bool ok = false;
+    const qint64 idImovel = imovelDoContrato(a.idContrato, &ok);
+    if (!ok)
+        return falhar(erro, QStringLiteral("não foi possível ler o imóvel do contrato."));
     const qint64 idPessoa = Sql::valor(QStringLiteral("SELECT id_pessoa FROM contrato_pessoas "
                                                       "WHERE id_contrato = ? AND papel = "
                                                       "'locatario' ORDER BY rowid LIMIT 1"),
@@ -282,14 +290,14 @@ bool encerrar(qint64 idContrato, QDate saida, QString* erro)
     return ok;
 }
 
-Garantia garantia(qint64 idContrato)
+Garantia garantia(qint64 idContrato, bool* ok)
 {
     Garantia g;
     QSqlQuery q;
-    if (Sql::executar(q,
-            QStringLiteral("SELECT garantia_tipo, garantia_valor FROM contratos WHERE id = ?"),
-            {idContrato})
-        && q.next()) {
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT garantia_tipo, garantia_valor FROM contratos WHERE id = ?"),
+        {idContrato});
+    if (*ok && q.next()) {
         g.tipo = q.value(0).toString();
         g.valor = Dinheiro::deSql(q.value(1));
     }
@@ -301,12 +309,11 @@ QString textoData(const QDate& data)
     return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
-qint64 imovelDoContrato(qint64 idContrato)
+qint64 imovelDoContrato(qint64 idContrato, bool* ok)
 {
-    bool ok = false;
     const QVariant v = Sql::valor(
-        QStringLiteral("SELECT id_imovel FROM contratos WHERE id = ?"), {idContrato}, &ok);
-    return ok ? v.toLongLong() : 0;
+        QStringLiteral("SELECT id_imovel FROM contratos WHERE id = ?"), {idContrato}, ok);
+    return *ok ? v.toLongLong() : 0;
 }
 
 QStringList nomesComDocumento(const QString& sql, qint64 id, bool* ok, QString* erro)

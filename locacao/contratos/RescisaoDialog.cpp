@@ -73,7 +73,13 @@ void posicionar(QDialog* d, QWidget* pai)
 // devolução da caução.
 QList<Rescisao::Linha> linhasIniciais(qint64 idContrato, QString* falha)
 {
-    const Rescisao::Garantia garantia = Rescisao::garantia(idContrato);
+    bool leuGarantia = false;
+    const Rescisao::Garantia garantia = Rescisao::garantia(idContrato, &leuGarantia);
+    // Sem a garantia lida, a devolução da caução sumiria do acerto.
+    if (!leuGarantia) {
+        *falha = QStringLiteral("Não foi possível ler a garantia do contrato.");
+        return {};
+    }
     QList<Rescisao::Linha> iniciais;
     QList<ContratosExtensoes::Debito> debitos;
     if (!ContratosExtensoes::debitosDaSaida(idContrato, &debitos, falha)) {
@@ -94,8 +100,11 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
     : QDialog(pai)
 {
     setWindowTitle(QStringLiteral("Encerrar contrato: rescisão e acerto"));
-    const qint64 idImovel = Rescisao::imovelDoContrato(idContrato);
+    bool leuImovel = false;
+    const qint64 idImovel = Rescisao::imovelDoContrato(idContrato, &leuImovel);
     const QList<Rescisao::Linha> iniciais = linhasIniciais(idContrato, &m_falha);
+    if (!leuImovel && m_falha.isEmpty())
+        m_falha = QStringLiteral("Não foi possível ler o contrato.");
 
     const QDate hoje = Relogio::hoje();
     m_acerto.idContrato = idContrato;
@@ -127,6 +136,9 @@ RescisaoDialog::RescisaoDialog(QWidget* pai, qint64 idContrato)
         adicionarLinha(l);
     ligarCampos();
     atualizarCalculo();
+    // O primeiro cálculo que não se faz: a rescisão nem abre.
+    if (!m_calculado && m_falha.isEmpty())
+        m_falha = m_erroCalculo;
 }
 
 void RescisaoDialog::montarDatas(QWidget* conteudo, QVBoxLayout* v, qint64 idImovel)
@@ -248,6 +260,7 @@ QDialogButtonBox* RescisaoDialog::montarBotoes()
     auto* caixa = new QDialogButtonBox(this);
     auto* comAcerto
         = caixa->addButton(QStringLiteral("Encerrar com o acerto"), QDialogButtonBox::AcceptRole);
+    m_comAcerto = comAcerto;
     auto* so = caixa->addButton(QStringLiteral("Só encerrar"), QDialogButtonBox::ActionRole);
     so->setToolTip(QStringLiteral("Encerra sem lançar nada (o acerto foi feito por fora)"));
     caixa->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
@@ -301,7 +314,18 @@ void RescisaoDialog::atualizarCalculo()
     a.vencimento = m_vencimento->date();
     a.multaAlugueis = m_multaAlugueis->value();
     a.dispensarMulta = m_dispensar->isChecked();
-    Rescisao::calcular(a);
+    QString erro;
+    m_calculado = Rescisao::calcular(a, &erro);
+    m_comAcerto->setEnabled(m_calculado);
+    if (!m_calculado) {
+        // Nada de valores de um cálculo pela metade: a tela diz o que não leu.
+        m_erroCalculo = QStringLiteral("Não foi possível calcular o acerto: ") + erro;
+        m_textoAluguel->setText(m_erroCalculo.toHtmlEscaped());
+        m_textoMulta->clear();
+        m_resumo->setText(m_erroCalculo.toHtmlEscaped());
+        return;
+    }
+    m_erroCalculo.clear();
 
     const QString mes = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
     QString texto = QStringLiteral("Aluguel de %1: %2 por %3 de %4 dias = %5.")
@@ -362,6 +386,10 @@ QString RescisaoDialog::linhaDoSaldo() const
 
 void RescisaoDialog::resumo()
 {
+    if (!m_calculado) {
+        m_resumo->setText(m_erroCalculo.toHtmlEscaped());
+        return;
+    }
     Rescisao::Acerto& a = m_acerto;
     a.proporcional = qMax<qint64>(0, m_proporcional->centavos);
     a.multa = qMax<qint64>(0, m_multa->centavos);
@@ -394,6 +422,8 @@ void RescisaoDialog::resumo()
 
 void RescisaoDialog::encerrarComAcerto()
 {
+    if (!m_calculado)
+        return;
     resumo();
     const Rescisao::Acerto& a = m_acerto;
     for (const Rescisao::Linha& l : a.outros)

@@ -53,6 +53,9 @@ private:
     Rescisao::Acerto m_acerto;
     bool m_encerrou = false;
     QString m_falha;
+    bool m_calculado = false;
+    QString m_erroCalculo;
+    QPushButton* m_comAcerto = nullptr;
 
     QDateEdit* m_saida = nullptr;
     QDateEdit* m_vencimento = nullptr;

@@ -38,6 +38,8 @@ private slots:
     void encerrarSemAcerto();
     void garantia_data();
     void garantia();
+    void leituraQueFalha_data();
+    void leituraQueFalha();
     void textos();
 
 private:
@@ -97,7 +99,9 @@ Rescisao::Acerto TesteRescisaoAcerto::acerto(
     a.vencimento = saida.addDays(5);
     a.multaAlugueis = multaAlugueis;
     a.dispensarMulta = dispensar;
-    Rescisao::calcular(a);
+    QString erro;
+    if (!Rescisao::calcular(a, &erro))
+        qWarning() << "[Teste] o acerto não se calculou:" << erro;
     return a;
 }
 
@@ -205,13 +209,16 @@ void TesteRescisaoAcerto::calcularSemContratoOuSaidaInvalida()
     a.proporcional = 123;
     a.outros << Rescisao::Linha{"Pintura", 5000, false};
     const Rescisao::Acerto antes = a;
-    Rescisao::calcular(a);
+    QString erro;
+    QVERIFY(!Rescisao::calcular(a, &erro));
+    QCOMPARE(erro, QStringLiteral("o contrato não está mais no banco."));
     QCOMPARE(a.proporcional, antes.proporcional);
     QCOMPARE(a.diasDoMes, 0);
     contrato(1500.0, "2024-03-10", "", 30);
     a.idContrato = 200;
     a.saida = QDate();
-    Rescisao::calcular(a);
+    QVERIFY(!Rescisao::calcular(a, &erro));
+    QCOMPARE(erro, QStringLiteral("data de saída inválida"));
     QCOMPARE(a.aluguel, 0);
     QCOMPARE(a.outros, antes.outros);
 }
@@ -542,9 +549,43 @@ void TesteRescisaoAcerto::garantia()
     contrato(1500.0, "2024-03-10", "", 30);
     QVERIFY(sql("UPDATE contratos SET garantia_tipo = ?, garantia_valor = ? WHERE id = 200",
         {tipo, valor}));
-    const Rescisao::Garantia g = Rescisao::garantia(idContrato);
+    const Rescisao::Garantia g = Rescisao::garantia(idContrato, OkExigido());
     QCOMPARE(g.tipo, lido);
     QCOMPARE(g.valor, centavos);
+}
+
+void TesteRescisaoAcerto::leituraQueFalha_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<bool>("soCalculo"); // a garantia e o imóvel só leem o contrato
+    QTest::newRow("o contrato") << "contratos" << false;
+    QTest::newRow("as cobranças") << "lancamentos" << true;
+}
+
+// Uma leitura que falha não dá um acerto sem o aluguel do mês nem as cobranças
+// em aberto, nem a garantia vazia ou o imóvel 0.
+void TesteRescisaoAcerto::leituraQueFalha()
+{
+    QFETCH(QString, tabela);
+    QFETCH(bool, soCalculo);
+    contrato(1500.0, "2024-03-10", "", 30);
+    QVERIFY(sql("UPDATE contratos SET garantia_tipo = 'caucao', garantia_valor = 3000 WHERE id = "
+                "200"));
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    Rescisao::Acerto a;
+    a.idContrato = 200;
+    a.saida = QDate(2025, 3, 20);
+    QString erro;
+    QVERIFY(!Rescisao::calcular(a, &erro));
+    QVERIFY2(erro.contains(tabela), qPrintable(erro));
+    if (soCalculo)
+        return;
+    bool ok = true;
+    QCOMPARE(Rescisao::garantia(200, &ok).tipo, QString());
+    QVERIFY(!ok);
+    ok = true;
+    QCOMPARE(Rescisao::imovelDoContrato(200, &ok), 0);
+    QVERIFY(!ok);
 }
 
 void TesteRescisaoAcerto::textos()
@@ -553,8 +594,8 @@ void TesteRescisaoAcerto::textos()
     QCOMPARE(Rescisao::textoData(QDate()), QString());
     QCOMPARE(Texto::dinheiro(123450), QStringLiteral("R$ 1.234,50"));
     QCOMPARE(Texto::dinheiro(0), QStringLiteral("R$ 0,00"));
-    QCOMPARE(Rescisao::imovelDoContrato(esc.contratos[0]), esc.imoveis[0]);
-    QCOMPARE(Rescisao::imovelDoContrato(999), 0);
+    QCOMPARE(Rescisao::imovelDoContrato(esc.contratos[0], OkExigido()), esc.imoveis[0]);
+    QCOMPARE(Rescisao::imovelDoContrato(999, OkExigido()), 0);
     QVERIFY(sql("UPDATE pessoas SET cpf_cnpj = '123.456.789-09' WHERE id = ?", {esc.pessoas[2]}));
     QVERIFY(sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (?, ?, "
                 "'locatario'), (?, ?, 'fiador')",

@@ -49,7 +49,9 @@ private slots:
     void aluguelPagoNoMeioTempoRecalcula();
     void soEncerrar();
     void cancelarNaoMudaNada();
-    void reparosQueNaoSeLeemNaoAbrem();
+    void leituraQueFalhaNaoAbre_data();
+    void leituraQueFalhaNaoAbre();
+    void calculoQueNaoSeRefazNaoGrava();
     void encerrarPelaFicha();
 
 private:
@@ -372,20 +374,53 @@ void TesteRescisaoDialogo::cancelarNaoMudaNada()
     QCOMPARE(lancamentos(), QString());
 }
 
-// Os reparos da saída que não se leem: a rescisão não abre com um acerto sem eles.
-void TesteRescisaoDialogo::reparosQueNaoSeLeemNaoAbrem()
+void TesteRescisaoDialogo::leituraQueFalhaNaoAbre_data()
 {
-    QVERIFY(sql("ALTER TABLE vistoria_itens RENAME TO fora"));
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("reparos da saída") << "vistoria_itens"
+                                      << "Não consegui ler os itens da vistoria de entrada: ";
+    QTest::newRow("cobranças do contrato") << "lancamentos"
+                                           << "Não foi possível calcular o acerto: ";
+}
+
+// Os reparos da saída ou as cobranças que não se leem: a rescisão não abre com
+// um acerto sem eles (nem sem o aluguel do mês).
+void TesteRescisaoDialogo::leituraQueFalhaNaoAbre()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, aviso);
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
     auto vista = Modais::quandoAbrir(
         [](QWidget* w) { QTest::mouseClick(Modais::botao(w, "Cancelar"), Qt::LeftButton); },
         nullptr, 10000, &RescisaoDialog::staticMetaObject);
     QVERIFY(!Rescisao::dialogo(nullptr, 200));
     QVERIFY(!vista->vista);
     QCOMPARE(caixas->pedidos.size(), 1);
-    QVERIFY2(caixas->ultimo().startsWith("Não consegui ler os itens da vistoria de entrada: "),
-        qPrintable(caixas->ultimo()));
+    QVERIFY2(caixas->ultimo().startsWith(aviso), qPrintable(caixas->ultimo()));
     QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = 200"), QStringLiteral("ativo"));
-    QCOMPARE(lancamentos(), QString());
+    const QString cobrancas = tabela == QLatin1String("lancamentos")
+        ? QStringLiteral("lancamentos_fora")
+        : QStringLiteral("lancamentos");
+    QCOMPARE(
+        texto(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_contrato = 200").arg(cobrancas)),
+        QStringLiteral("0"));
+}
+
+// Com o diálogo aberto, a outra data que não se calcula: o resumo diz isso, sem
+// saldo, e "Encerrar com o acerto" fica desligado.
+void TesteRescisaoDialogo::calculoQueNaoSeRefazNaoGrava()
+{
+    RescisaoDialog d(nullptr, 200);
+    QVERIFY(d.falha().isEmpty());
+    QVERIFY(Modais::botao(&d, "Encerrar com o acerto")->isEnabled());
+    QVERIFY(sql("ALTER TABLE lancamentos RENAME TO lancamentos_fora"));
+    data(d, "saida")->setDate(hoje.addDays(-1));
+    QVERIFY2(resumo(d).startsWith("Não foi possível calcular o acerto: "), qPrintable(resumo(d)));
+    QVERIFY(!resumo(d).contains("Saldo"));
+    QVERIFY(!Modais::botao(&d, "Encerrar com o acerto")->isEnabled());
+    QCOMPARE(caixas->pedidos.size(), 0);
+    QCOMPARE(texto("SELECT situacao FROM contratos WHERE id = 200"), QStringLiteral("ativo"));
 }
 
 void TesteRescisaoDialogo::encerrarPelaFicha()

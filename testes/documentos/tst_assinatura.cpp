@@ -195,18 +195,23 @@ private slots:
         QVERIFY(Apoio::sql("INSERT INTO assinaturas (id, id_documento, situacao, total, "
                            "assinados, teste, id_documento_assinado) VALUES (1, 10, 'recusado', 2, "
                            "0, 0, 0), (2, 10, 'assinado', 2, 2, 1, 11)"));
-        const Assinatura::Situacao enviado = Assinatura::situacaoDoDocumento(10);
-        const Assinatura::Situacao copia = Assinatura::situacaoDoDocumento(11);
+        const Assinatura::Situacao enviado = Assinatura::situacaoDoDocumento(10, OkExigido());
+        const Assinatura::Situacao copia = Assinatura::situacaoDoDocumento(11, OkExigido());
         QCOMPARE(enviado.id, 2);
         QCOMPARE(copia.id, 2);
         QCOMPARE(copia.situacao, QStringLiteral("assinado"));
         QVERIFY(copia.teste);
-        QCOMPARE(Assinatura::situacaoDoDocumento(12).id, 0);
+        QCOMPARE(Assinatura::situacaoDoDocumento(12, OkExigido()).id, 0);
         const auto todas = Assinatura::situacoesDosDocumentos(OkExigido());
         QCOMPARE(todas.size(), 2);
         QCOMPARE(todas.value(10).id, 2);
         QCOMPARE(todas.value(11).id, 2);
         QVERIFY(!Assinatura::haAguardando());
+        // A leitura que falha não é "nunca enviado".
+        QVERIFY(Apoio::sql("ALTER TABLE assinaturas RENAME TO assinaturas_fora"));
+        bool ok = true;
+        QCOMPARE(Assinatura::situacaoDoDocumento(10, &ok).id, 0);
+        QVERIFY(!ok);
     }
 
     void modoTesteLigadoSemGravar()

@@ -5,6 +5,7 @@
 #include "CertificadoA1.h"
 #include "EscritorioDocumentos.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Paginas.h"
 
 #include "Vendas.h"
@@ -191,7 +192,7 @@ private slots:
         QVERIFY(Apoio::sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) "
                            "VALUES (2, 5, 30), (2, 4, 70)"));
         QStringList vistos;
-        for (const auto& s : Assinatura::signatariosSugeridos(contexto, id)) {
+        for (const auto& s : Assinatura::signatariosSugeridos(contexto, id, OkExigido())) {
             vistos << s.papel + QLatin1Char(':') + s.nome + QLatin1Char(':')
                     + (s.whatsapp ? QStringLiteral("whatsapp") : QStringLiteral("email"));
             QVERIFY(s.marcado);
@@ -202,7 +203,65 @@ private slots:
     void semEscritorioNinguem()
     {
         QVERIFY(Apoio::sql("DELETE FROM meu_cadastro"));
-        QVERIFY(Assinatura::signatariosSugeridos(QStringLiteral("condominio"), 1).isEmpty());
+        QVERIFY(Assinatura::signatariosSugeridos(QStringLiteral("condominio"), 1, OkExigido())
+                    .isEmpty());
+    }
+
+    void sugeridosQueNaoLeem_data()
+    {
+        QTest::addColumn<QString>("contexto");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("donos do imóvel")
+            << "contrato" << qint64(20000005) << "imovel_proprietarios";
+        QTest::newRow("partes do contrato") << "contrato" << qint64(20000005) << "contrato_pessoas";
+        QTest::newRow("cadastro das partes") << "contrato" << qint64(20000005) << "pessoas";
+        QTest::newRow("o escritório") << "contrato" << qint64(20000005) << "meu_cadastro";
+        QTest::newRow("a venda") << "venda" << qint64(7) << "vendas";
+        QTest::newRow("donos vendedores") << "venda" << qint64(7) << "imovel_proprietarios";
+        QTest::newRow("a pessoa") << "pessoa" << qint64(4) << "pessoas";
+    }
+
+    // Uma leitura que falha não dá uma lista mais curta de quem assina.
+    void sugeridosQueNaoLeem()
+    {
+        QFETCH(QString, contexto);
+        QFETCH(qint64, id);
+        QFETCH(QString, tabela);
+        QVERIFY(Apoio::sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa, percentual) "
+                           "VALUES (2, 5, 30), (2, 4, 70)"));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        bool ok = true;
+        QCOMPARE(Assinatura::signatariosSugeridos(contexto, id, &ok).size(), 0);
+        QVERIFY(!ok);
+    }
+
+    // Sem saber quem assina, o diálogo não abre com uma parte faltando: diz
+    // que não leu e nada vai ao serviço.
+    void dialogoSemOsSignatariosNaoAbre()
+    {
+        QVERIFY(Apoio::sql("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora"));
+        Modais::FechaCaixas janelas;
+        QVERIFY(!Assinatura::enviarDialogo(nullptr, 50));
+        QCOMPARE(janelas.vistas.size(), 0);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().texto,
+            QStringLiteral("Não foi possível ler quem assina este documento. Nada foi enviado."));
+        QVERIFY(m_sim->pedidos().isEmpty());
+    }
+
+    // O documento que não se lê não some calado: o envio diz o motivo.
+    void dialogoSemODocumentoDiz()
+    {
+        QVERIFY(Apoio::sql("ALTER TABLE documentos_emitidos RENAME TO documentos_fora"));
+        Modais::FechaCaixas janelas;
+        QVERIFY(!Assinatura::enviarDialogo(nullptr, 50));
+        QCOMPARE(janelas.vistas.size(), 0);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(
+            m_caixas.first().texto.startsWith(QStringLiteral("Não foi possível ler o documento: ")),
+            qPrintable(m_caixas.first().texto));
+        QVERIFY(m_sim->pedidos().isEmpty());
     }
 
     void custo()
@@ -451,8 +510,9 @@ private slots:
         const qint64 copia
             = Apoio::valor("SELECT id_documento_assinado FROM assinaturas WHERE id = 3")
                   .toLongLong();
-        QCOMPARE(Assinatura::situacaoDoDocumento(copia).id, 3);
-        QCOMPARE(Assinatura::situacaoDoDocumento(52).situacao, QStringLiteral("assinado"));
+        QCOMPARE(Assinatura::situacaoDoDocumento(copia, OkExigido()).id, 3);
+        QCOMPARE(
+            Assinatura::situacaoDoDocumento(52, OkExigido()).situacao, QStringLiteral("assinado"));
     }
 
     // Cada pessoa recebe na caixa de e-mail do simulador o convite com o link
@@ -518,7 +578,7 @@ private slots:
         const Fim f = conferir();
         QVERIFY(f.chegou);
         QCOMPARE(f.mensagem, mensagem);
-        QCOMPARE(Assinatura::situacaoDoDocumento(50).situacao, situacao);
+        QCOMPARE(Assinatura::situacaoDoDocumento(50, OkExigido()).situacao, situacao);
     }
 
     void downloadQueNaoEPdf_data()

@@ -3,6 +3,7 @@
 #include "DocumentosVindara.h"
 #include "EscritorioDocumentos.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 
 #include "Vendas.h"
 
@@ -122,12 +123,12 @@ private slots:
         QVERIFY(EscritorioDocumentos::montar());
         QStringList recebidas;
         bool chamou = false;
-        c.cabecalhos.first().buscarLinhas(nullptr, [&](const QStringList& l) {
+        c.cabecalhos.first().buscarLinhas(nullptr, [&](const QStringList& l, bool lidas) {
             recebidas = l;
-            chamou = true;
+            chamou = lidas;
         });
         QVERIFY(chamou);
-        QCOMPARE(recebidas, DocumentosVindara::cabecalho());
+        QCOMPARE(recebidas, DocumentosVindara::cabecalho(OkExigido()));
         QCOMPARE(recebidas.size(), 4);
 
         // Uma tabela de HTML vai inteira só nas chaves de HTML.
@@ -415,7 +416,7 @@ private slots:
         for (const auto& c : DocumentosVindara::catalogo(contexto))
             doCatalogo << c.chave;
         doCatalogo.sort();
-        const ModelosDocumento::Valores v = DocumentosVindara::valores(contexto, id);
+        const ModelosDocumento::Valores v = DocumentosVindara::valores(contexto, id, OkExigido());
         QCOMPARE(v.keys(), doCatalogo);
         for (auto it = v.cbegin(); it != v.cend(); ++it)
             QVERIFY2(!it.value().trimmed().isEmpty(), qPrintable(it.key()));

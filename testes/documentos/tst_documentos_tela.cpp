@@ -296,6 +296,60 @@ private slots:
             qPrintable(texto));
     }
 
+    // Uma leitura que falha não dá um contrato com uma parte em branco: a
+    // prévia diz que não leu e não há o que gerar.
+    void contratoQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("partes do contrato") << "contrato_pessoas";
+        QTest::newRow("donos do imóvel") << "imovel_proprietarios";
+        QTest::newRow("cadastro das partes") << "pessoas";
+        QTest::newRow("último reajuste") << "contrato_reajustes";
+        QTest::newRow("o escritório") << "meu_cadastro";
+    }
+
+    void contratoQueNaoLe()
+    {
+        QFETCH(QString, tabela);
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        QString texto;
+        bool gerar = true;
+        auto emissao = Modais::quandoAbrir(
+            [&](QWidget* w) {
+                texto = w->findChild<QTextEdit*>(QStringLiteral("previa"))->toPlainText();
+                gerar = Modais::botao(w, QStringLiteral("Gerar PDF"))->isEnabled();
+                Modais::botao(w, QStringLiteral("Fechar"))->click();
+            },
+            nullptr, 30000, &EmitirDocumentoDialog::staticMetaObject);
+        DocumentosVindara::emitir(
+            nullptr, QStringLiteral("contrato"), 20000005, QStringLiteral("Apto 12"));
+        QVERIFY(emissao->vista);
+        QCOMPARE(texto,
+            QStringLiteral("Não foi possível ler os dados do documento. Nada foi preenchido; "
+                           "tente de novo."));
+        QVERIFY(!gerar);
+        QCOMPARE(documentos(), 0);
+    }
+
+    // Sem saber se o documento já foi enviado, não manda de novo (nem pergunta).
+    void envioSemASituacaoLida()
+    {
+        QVERIFY(guardar(50, QStringLiteral("contrato"), QStringLiteral("Contrato.pdf")));
+        DocumentosView tela(nullptr);
+        QTableView* t = tabela(&tela);
+        QCOMPARE(t->model()->rowCount(), 1);
+        marcar(t, 0);
+        QVERIFY(Apoio::sql("ALTER TABLE assinaturas RENAME TO assinaturas_fora"));
+        m_caixas.clear();
+        Modais::FechaCaixas janelas;
+        Modais::botao(&tela, QStringLiteral("Enviar para assinar..."))->click();
+        QCOMPARE(janelas.vistas.size(), 0);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().texto,
+            QStringLiteral("Não foi possível ler se este documento já foi enviado para assinar. "
+                           "Nada foi enviado."));
+    }
+
     void emitirDuasVezesGuardaDois()
     {
         auto emissao = gerarNoDialogo(QStringLiteral("Recibo de pagamento"), 2);

@@ -4,6 +4,7 @@
 #include "EscritorioDocumentos.h"
 #include "ItensCobranca.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Vendas.h"
 
 #include <QSqlQuery>
@@ -128,12 +129,12 @@ private slots:
         QFETCH(QStringList, linhas);
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-        QCOMPARE(DocumentosVindara::cabecalho(), QStringList());
+        QCOMPARE(DocumentosVindara::cabecalho(OkExigido()), QStringList());
         QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (id, tipo_pessoa, nome, cpf_cnpj, creci, "
                            "endereco, nr, cidade, uf, telefone, celular, email) VALUES (1, ?, "
                            "' Sol & Lua ', ?, '77-J', 'Rua <1>', '2', 'Curitiba', 'PR', ?, ?, ?)",
             {tipo, documento, telefone, celular, email}));
-        QCOMPARE(DocumentosVindara::cabecalho(), linhas);
+        QCOMPARE(DocumentosVindara::cabecalho(OkExigido()), linhas);
     }
 
     void cabecalhoSoNomeEEmail()
@@ -142,7 +143,7 @@ private slots:
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(
             Apoio::sql("INSERT INTO meu_cadastro (id, nome, email) VALUES (1, 'Sol', 'a@b.com')"));
-        QCOMPARE(DocumentosVindara::cabecalho(),
+        QCOMPARE(DocumentosVindara::cabecalho(OkExigido()),
             QStringList({"<span style=\"font-size:14pt;\"><b>Sol</b></span>", "a@b.com"}));
     }
 
@@ -152,22 +153,82 @@ private slots:
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(EscritorioDocumentos::montar());
         QString nome = QStringLiteral("fica"), documento, endereco;
-        QCOMPARE(DocumentosVindara::qualificacao(1, &nome, &documento, &endereco), ana);
+        QCOMPARE(
+            DocumentosVindara::qualificacao(1, OkExigido(), &nome, &documento, &endereco), ana);
         QCOMPARE(nome, QStringLiteral("Ana Souza"));
         QCOMPARE(documento, QStringLiteral("123.456.789-09"));
         QCOMPARE(endereco, QStringLiteral("Rua A, 10 - Centro - Curitiba/PR - CEP 80000-000"));
-        QCOMPARE(DocumentosVindara::qualificacao(3, &nome),
+        QCOMPARE(DocumentosVindara::qualificacao(3, OkExigido(), &nome),
             QStringLiteral("<b>Construtora &lt;Alfa&gt; &amp; Cia</b>, CNPJ 12.ABC.345/01DE-35, "
                            "com sede em Av. B &amp; C, 200 - Centro - Londrina/PR"));
         QCOMPARE(nome, QStringLiteral("Construtora <Alfa> & Cia"));
         // Sem a pessoa, nada muda nas saídas.
         nome = QStringLiteral("fica");
-        QCOMPARE(DocumentosVindara::qualificacao(999, &nome, &documento), QString());
+        QCOMPARE(DocumentosVindara::qualificacao(999, OkExigido(), &nome, &documento), QString());
         QCOMPARE(nome, QStringLiteral("fica"));
         QCOMPARE(documento, QStringLiteral("123.456.789-09"));
         // "pj" em minúsculas é pessoa física.
         QVERIFY(Apoio::sql("UPDATE pessoas SET tipo_pessoa = 'pj' WHERE id = 3"));
-        QVERIFY(DocumentosVindara::qualificacao(3, &nome).contains(QLatin1String(", CPF ")));
+        QVERIFY(DocumentosVindara::qualificacao(3, OkExigido(), &nome)
+                    .contains(QLatin1String(", CPF ")));
+    }
+
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("contexto");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("tabela");
+        const qint64 c = EscritorioDocumentos::idContrato;
+        QTest::newRow("o escritório") << "pessoa" << qint64(1) << "meu_cadastro";
+        QTest::newRow("contrato: ele") << "contrato" << c << "contratos";
+        QTest::newRow("contrato: locatários e fiador") << "contrato" << c << "contrato_pessoas";
+        QTest::newRow("contrato: locadores") << "contrato" << c << "imovel_proprietarios";
+        QTest::newRow("contrato: as qualificações") << "contrato" << c << "pessoas";
+        QTest::newRow("contrato: o imóvel") << "contrato" << c << "imoveis";
+        QTest::newRow("contrato: o reajuste") << "contrato" << c << "contrato_reajustes";
+        QTest::newRow("venda: ela") << "venda" << qint64(7) << "vendas";
+        QTest::newRow("venda: vendedores") << "venda" << qint64(7) << "imovel_proprietarios";
+        QTest::newRow("venda: comprador") << "venda" << qint64(7) << "pessoas";
+        QTest::newRow("recibo: o lançamento") << "lancamento" << qint64(101) << "lancamentos";
+        QTest::newRow("recibo: o condomínio da cota") << "lancamento" << qint64(101) << "cotas";
+        QTest::newRow("condomínio: ele") << "condominio" << qint64(1) << "grupos";
+        QTest::newRow("condomínio: as unidades") << "condominio" << qint64(1) << "imoveis";
+        QTest::newRow("pessoa: ela") << "pessoa" << qint64(1) << "pessoas";
+        QTest::newRow("pessoa: os débitos") << "pessoa" << qint64(1) << "lancamentos";
+        QTest::newRow("pessoa: o contrato") << "pessoa" << qint64(1) << "contrato_pessoas";
+    }
+
+    // Uma leitura que falha não vira um campo em branco, "nenhum valor em
+    // aberto" ou uma parte a menos: não há valores e `ok` diz que não leu.
+    void leituraQueFalha()
+    {
+        QFETCH(QString, contexto);
+        QFETCH(qint64, id);
+        QFETCH(QString, tabela);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(EscritorioDocumentos::montar());
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        bool ok = true;
+        QCOMPARE(DocumentosVindara::valores(contexto, id, hoje, &ok), ModelosDocumento::Valores());
+        QVERIFY(!ok);
+    }
+
+    void cabecalhoEQualificacaoQueNaoLeem()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(EscritorioDocumentos::montar());
+        QVERIFY(Apoio::sql("ALTER TABLE meu_cadastro RENAME TO meu_cadastro_fora"));
+        QVERIFY(Apoio::sql("ALTER TABLE pessoas RENAME TO pessoas_fora"));
+        bool ok = true;
+        QCOMPARE(DocumentosVindara::cabecalho(&ok), QStringList());
+        QVERIFY(!ok);
+        ok = true;
+        QString nome = QStringLiteral("fica");
+        QCOMPARE(DocumentosVindara::qualificacao(1, &ok, &nome), QString());
+        QVERIFY(!ok);
+        QCOMPARE(nome, QStringLiteral("fica"));
     }
 
     void valores_data()
@@ -287,7 +348,8 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(EscritorioDocumentos::montar());
-        const ModelosDocumento::Valores v = DocumentosVindara::valores(contexto, id, hoje);
+        const ModelosDocumento::Valores v
+            = DocumentosVindara::valores(contexto, id, hoje, OkExigido());
         QCOMPARE(v.contains(chave), presente);
         if (QByteArray(QTest::currentDataTag()) == "lista escapada")
             valor = QStringLiteral("• Aluguel &lt;abril&gt; &amp; taxa (04/2025), vencimento "
@@ -320,7 +382,7 @@ private slots:
         QVERIFY(!modelo.isEmpty());
         QTextDocument doc;
         doc.setHtml(ModelosDocumento::preencher(
-            modelo, DocumentosVindara::valores(QStringLiteral("contrato"), id, hoje)));
+            modelo, DocumentosVindara::valores(QStringLiteral("contrato"), id, hoje, OkExigido())));
         const QString texto = doc.toPlainText();
         // Quem não está no contrato não tem linha nem assinatura, e nada fica a preencher.
         QCOMPARE(texto.contains(QLatin1String("FIADOR(A)")), comFiador);
@@ -340,7 +402,8 @@ private slots:
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(EscritorioDocumentos::montar());
         QVERIFY(Apoio::sql("DELETE FROM meu_cadastro"));
-        const auto v = DocumentosVindara::valores(QStringLiteral("lancamento"), 102, hoje);
+        const auto v
+            = DocumentosVindara::valores(QStringLiteral("lancamento"), 102, hoje, OkExigido());
         QVERIFY(!v.contains(QStringLiteral("eu_nome")));
         QCOMPARE(v.value(QStringLiteral("cidade_data")), QStringLiteral("2 de outubro de 2026"));
         QVERIFY(v.contains(QStringLiteral("recebedor_nome")));
@@ -348,12 +411,12 @@ private slots:
         // Telefone em branco: vale o celular.
         QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (id, nome, telefone, celular) VALUES (1, "
                            "'Sol', '   ', '49 98888-7777')"));
-        QCOMPARE(DocumentosVindara::valores(QStringLiteral("pessoa"), 1, hoje)
+        QCOMPARE(DocumentosVindara::valores(QStringLiteral("pessoa"), 1, hoje, OkExigido())
                      .value(QStringLiteral("eu_telefone")),
             QStringLiteral("49 98888-7777"));
         // Condomínio sem cidade fica com a do escritório (vazia aqui).
         QVERIFY(Apoio::sql("UPDATE grupos SET cidade = ' ' WHERE id = 1"));
-        QCOMPARE(DocumentosVindara::valores(QStringLiteral("condominio"), 1, hoje)
+        QCOMPARE(DocumentosVindara::valores(QStringLiteral("condominio"), 1, hoje, OkExigido())
                      .value(QStringLiteral("cidade_data")),
             QStringLiteral("2 de outubro de 2026"));
     }
@@ -367,7 +430,7 @@ private slots:
                            "situacao) VALUES (40, 3, '2025-06-01', 900, 'ativo')"));
         QVERIFY(Apoio::sql("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES "
                            "(40, 1, 'locatario')"));
-        QCOMPARE(DocumentosVindara::valores(QStringLiteral("pessoa"), 1, hoje)
+        QCOMPARE(DocumentosVindara::valores(QStringLiteral("pessoa"), 1, hoje, OkExigido())
                      .value(QStringLiteral("pessoa_contrato_inicio")),
             QStringLiteral("01/06/2025"));
     }

@@ -139,7 +139,8 @@ private slots:
             {QStringLiteral("Logotipo + meus dados"),
                 [](QWidget*, const ModelosDocumento::OpcaoCabecalho::Pronto& pronto) {
                     pronto({QStringLiteral("<b>Imobiliária Exemplo</b>"),
-                        QStringLiteral("CRECI 123"), QStringLiteral("Rua das Flores, 10")});
+                               QStringLiteral("CRECI 123"), QStringLiteral("Rua das Flores, 10")},
+                        true);
                 }},
             {QStringLiteral("Demorado"),
                 [this](QWidget*, const ModelosDocumento::OpcaoCabecalho::Pronto& pronto) {
@@ -147,7 +148,7 @@ private slots:
                 }},
             {QStringLiteral("Sem dados"),
                 [](QWidget*, const ModelosDocumento::OpcaoCabecalho::Pronto& pronto) {
-                    pronto({});
+                    pronto({}, true);
                 }},
         };
         ModelosDocumento::configurar(c);
@@ -682,6 +683,64 @@ private slots:
         QCOMPARE(tabelas().size(), 1);
     }
 
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<bool>("depoisDeAbrir"); // a lista leu; falha o modelo escolhido
+        QTest::newRow("a lista") << false;
+        QTest::newRow("o modelo escolhido") << true;
+    }
+
+    // Uma leitura que falha não deixa o editor vazio como se fosse o modelo: a
+    // lista ou o editor diz o que não leu, e nada fica para editar ou copiar.
+    void leituraQueFalha()
+    {
+        QFETCH(bool, depoisDeAbrir);
+        ModelosDocumento::criarModelo("Contrato", "contrato", "<p>Contrato</p>");
+        ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>Recibo</p>");
+        // A tabela que falta é criada de novo ao abrir: falha a coluna.
+        const char* fora = "ALTER TABLE documento_modelos RENAME COLUMN html TO html_fora";
+        if (!depoisDeAbrir) {
+            QVERIFY(Apoio::sql(fora));
+            QVERIFY(abrir());
+            QCOMPARE(textosDaLista(), QStringList({"Não foi possível ler os modelos."}));
+        } else {
+            QVERIFY(abrir());
+            QCOMPARE(nome()->text(), QStringLiteral("Contrato"));
+            QVERIFY(Apoio::sql(fora));
+            lista()->setCurrentRow(1);
+            QCOMPARE(lista()->currentItem()->text(), QStringLiteral("Recibo  —  Pessoa"));
+            const QString dito = editor()->toPlainText();
+            QVERIFY2(dito.startsWith(QStringLiteral("Não foi possível abrir o modelo: "))
+                    && dito.contains(QStringLiteral("html")),
+                qPrintable(dito));
+        }
+        QVERIFY(nome()->text().isEmpty());
+        for (const char* t : {"Duplicar", "Excluir", "Editar", "Salvar"})
+            QVERIFY2(!botao(t)->isEnabled(), t);
+    }
+
+    // Os dados do cabeçalho que não leem não viram "preencha o seu cadastro".
+    void cabecalhoQueNaoLe()
+    {
+        ModelosDocumento::Config c = ModelosDocumento::config();
+        c.cabecalhos.append({QStringLiteral("Não lido"),
+            [](QWidget*, const ModelosDocumento::OpcaoCabecalho::Pronto& pronto) {
+                pronto({}, false);
+            }});
+        ModelosDocumento::configurar(c);
+        ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>Corpo</p>");
+        QVERIFY(abrir());
+        editar();
+        const QString antes = editor()->toHtml();
+        auto aviso = clicar(QMessageBox::Ok);
+        m_dlg->findChild<QToolButton*>("inserirCabecalho")->menu()->actions().at(3)->trigger();
+        QVERIFY(aviso->vista);
+        QCOMPARE(aviso->titulo, QStringLiteral("Cabeçalho"));
+        QCOMPARE(aviso->texto,
+            QStringLiteral("Não foi possível ler os dados do cabeçalho. Nada foi inserido."));
+        QCOMPARE(editor()->toHtml(), antes);
+    }
+
     void removerCabecalho_data()
     {
         QTest::addColumn<QString>("html");
@@ -737,7 +796,7 @@ private slots:
         QVERIFY(!botaoCab->isEnabled());
 
         // A resposta chega depois: aplica e religa.
-        m_prontoLento({QStringLiteral("Linha 1")});
+        m_prontoLento({QStringLiteral("Linha 1")}, true);
         QVERIFY(botaoCab->isEnabled());
         QCOMPARE(tabelas().size(), 1);
         botao("Salvar")->click();
@@ -751,10 +810,10 @@ private slots:
         QVERIFY(m_prontoLento);
         botao("Fechar")->click();
         QVERIFY(!m_dlg->isVisible());
-        m_prontoLento({QStringLiteral("Tarde demais")});
+        m_prontoLento({QStringLiteral("Tarde demais")}, true);
         QVERIFY(!editor()->toPlainText().contains("Tarde demais"));
         m_dlg.reset();
-        m_prontoLento({QStringLiteral("Mais tarde ainda")});
+        m_prontoLento({QStringLiteral("Mais tarde ainda")}, true);
         QCOMPARE(html(idDe("Recibo")), gravado);
     }
 };

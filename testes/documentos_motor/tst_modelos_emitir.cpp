@@ -39,6 +39,7 @@ class TstModelosEmitir : public QObject
     QList<Guardado> m_guardados;
     bool m_guardarFalha = false;
     bool m_podeEditar = true;
+    bool m_valoresLidos = true;
     QStringList m_abertos;
     ModelosDocumento::Valores m_valores;
     QTemporaryDir m_tmp;
@@ -82,6 +83,7 @@ private slots:
         m_guardados.clear();
         m_guardarFalha = false;
         m_podeEditar = true;
+        m_valoresLidos = true;
         m_abertos.clear();
         m_valores = {{"pessoa_nome", "Ana Souza"}, {"pessoa_cpf", "123.456.789-09"}};
         ModelosDocumento::Config c;
@@ -90,7 +92,10 @@ private slots:
         c.rotulo = [](const QString& k) {
             return k == "pessoa" ? QStringLiteral("Pessoa") : QStringLiteral("Contrato");
         };
-        c.valores = [this](const QString& contexto, qint64 id) {
+        c.valores = [this](const QString& contexto, qint64 id, bool* ok) {
+            *ok = m_valoresLidos;
+            if (!m_valoresLidos)
+                return ModelosDocumento::Valores{};
             return contexto == "pessoa" && id == 42 ? m_valores : ModelosDocumento::Valores{};
         };
         c.podeEditarModelos = [this] { return m_podeEditar; };
@@ -135,6 +140,20 @@ private slots:
         QCOMPARE(modelos()->count(), 0);
         QCOMPARE(previa()->toPlainText(),
             QStringLiteral("Não foi possível ler os modelos de documento de pessoa."));
+        QVERIFY(!botao("Gerar PDF")->isEnabled());
+    }
+
+    // Sem os valores do registro, a prévia não mostra o modelo com os campos
+    // em branco e não há o que gerar.
+    void valoresQueNaoLeem()
+    {
+        m_valoresLidos = false;
+        ModelosDocumento::criarModelo("Declaração", "pessoa", "<p>Declaro que {pessoa_nome}.</p>");
+        QVERIFY(abrir());
+        QCOMPARE(modelos()->count(), 1);
+        QCOMPARE(previa()->toPlainText(),
+            QStringLiteral("Não foi possível ler os dados do documento. Nada foi preenchido; "
+                           "tente de novo."));
         QVERIFY(!botao("Gerar PDF")->isEnabled());
     }
 

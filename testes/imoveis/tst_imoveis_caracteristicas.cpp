@@ -2,6 +2,7 @@
 // códigos novos conferidos com a tabela e a falha no meio que não deixa rastro.
 #include "Apoio.h"
 #include "Imoveis.h"
+#include "OkExigido.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -41,13 +42,15 @@ private slots:
     void codigoNovoConfereComATabela();
     void doisNovosComOMesmoCodigo();
     void falhaNaTerceiraDesfazTudo();
+    void leituraQueFalha_data();
+    void leituraQueFalha();
 };
 
 void TesteCaracteristicas::semeiaOsPadroes()
 {
     Apoio::BancoTeste banco;
     QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-    const QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
+    const QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas(OkExigido());
     QCOMPARE(lista.size(), 24);
     QCOMPARE(lista.first().codigo, QStringLiteral("sacada"));
     QCOMPARE(lista.last().nome, QStringLiteral("Energia elétrica"));
@@ -68,15 +71,15 @@ void TesteCaracteristicas::todasEscondidasVoltamAosPadroes()
     QVERIFY(banco.aberto());
     Imoveis::semearCaracteristicas();
     QVERIFY(sql(QStringLiteral("UPDATE imovel_caracteristicas SET ativo = 0")));
-    QCOMPARE(Imoveis::caracteristicas(false), Imoveis::caracteristicasPadrao());
-    QCOMPARE(Imoveis::caracteristicas(true).size(), 24);
+    QCOMPARE(Imoveis::caracteristicas(false, OkExigido()), Imoveis::caracteristicasPadrao());
+    QCOMPARE(Imoveis::caracteristicas(true, OkExigido()).size(), 24);
 }
 
 void TesteCaracteristicas::salvaNomeOrdemEEscondidas()
 {
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
+    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas(OkExigido());
     lista.move(9, 0); // piscina primeiro
     lista[0].nome = QStringLiteral("  PISCINA   aquecida ");
     lista[1].ativo = false; // sacada escondida
@@ -85,7 +88,7 @@ void TesteCaracteristicas::salvaNomeOrdemEEscondidas()
     QString erro;
     QVERIFY2(Imoveis::salvarCaracteristicas(lista, &erro), qPrintable(erro));
 
-    const QList<Imoveis::Caracteristica> lida = Imoveis::carregarCaracteristicas();
+    const QList<Imoveis::Caracteristica> lida = Imoveis::carregarCaracteristicas(OkExigido());
     QCOMPARE(lida.size(), 25);
     QCOMPARE(lida[0].codigo, QStringLiteral("piscina"));
     QCOMPARE(lida[0].nome, QStringLiteral("PISCINA aquecida"));
@@ -93,15 +96,15 @@ void TesteCaracteristicas::salvaNomeOrdemEEscondidas()
     QVERIFY(!lida[1].ativo);
     QCOMPARE(lida.last().nome.size(), 40);
     QCOMPARE(lida.last().codigo, QStringLiteral("um_nome_que_passa_de_quare"));
-    QVERIFY(!Imoveis::caracteristicas(false).contains(
-        {QStringLiteral("sacada"), QStringLiteral("Sacada / varanda")}));
+    QVERIFY(!Imoveis::caracteristicas(false, OkExigido())
+                 .contains({QStringLiteral("sacada"), QStringLiteral("Sacada / varanda")}));
 }
 
 void TesteCaracteristicas::codigoNovoConfereComATabela()
 {
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
+    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas(OkExigido());
     // Outro computador criou "deck" depois que este diálogo leu a lista.
     QVERIFY(sql(QStringLiteral("INSERT INTO imovel_caracteristicas (codigo, nome, ordem, "
                                "ativo) VALUES ('deck', 'Deck', 30, 1)")));
@@ -122,7 +125,7 @@ void TesteCaracteristicas::doisNovosComOMesmoCodigo()
 {
     Apoio::BancoTeste banco;
     QVERIFY(banco.aberto());
-    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
+    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas(OkExigido());
     lista.append({QString(), QStringLiteral("Sauna 1"), true});
     lista.append({QString(), QStringLiteral("Sauna 2"), false});
     QVERIFY(Imoveis::salvarCaracteristicas(lista, nullptr));
@@ -146,7 +149,7 @@ void TesteCaracteristicas::falhaNaTerceiraDesfazTudo()
     QVERIFY(sql(
         QStringLiteral("CREATE TEMP TRIGGER falha_terceira BEFORE UPDATE ON imovel_caracteristicas "
                        "WHEN NEW.ordem = 3 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")));
-    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas();
+    QList<Imoveis::Caracteristica> lista = Imoveis::carregarCaracteristicas(OkExigido());
     std::reverse(lista.begin(), lista.end());
     for (auto& c : lista)
         c.nome += QStringLiteral(" x");
@@ -159,6 +162,32 @@ void TesteCaracteristicas::falhaNaTerceiraDesfazTudo()
     QVERIFY(sql(QStringLiteral("DROP TRIGGER falha_terceira")));
     QVERIFY2(Imoveis::salvarCaracteristicas(lista, &erro), qPrintable(erro));
     QCOMPARE(tabela().size(), 25);
+}
+
+void TesteCaracteristicas::leituraQueFalha_data()
+{
+    QTest::addColumn<int>("leitura");
+    QTest::newRow("ativas") << 0;
+    QTest::newRow("todas") << 1;
+    QTest::newRow("lista do diálogo") << 2;
+}
+
+// A leitura que falha não vira a lista padrão: diz que falhou e não dá nenhuma.
+void TesteCaracteristicas::leituraQueFalha()
+{
+    QFETCH(int, leitura);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Imoveis::semearCaracteristicas();
+    QVERIFY(sql(QStringLiteral("ALTER TABLE imovel_caracteristicas RENAME TO fora")));
+    bool ok = true;
+    qsizetype lidas = -1;
+    if (leitura == 2)
+        lidas = Imoveis::carregarCaracteristicas(&ok).size();
+    else
+        lidas = Imoveis::caracteristicas(leitura == 1, &ok).size();
+    QVERIFY(!ok);
+    QCOMPARE(lidas, 0);
 }
 
 QTEST_GUILESS_MAIN(TesteCaracteristicas)

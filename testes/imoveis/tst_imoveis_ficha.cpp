@@ -10,10 +10,12 @@
 #include "ContasRecebimento.h"
 #include "EnderecoWidget.h"
 #include "Escritorio.h"
+#include "ImoveisCaracteristicasDialog.h"
 #include "ImoveisEscolhaDialog.h"
 #include "ImoveisView.h"
 #include "ImovelDonosWidget.h"
 #include "Loteamentos.h"
+#include "Modais.h"
 #include "NfseCadastros.h"
 #include "Usuarios.h"
 
@@ -156,6 +158,7 @@ private slots:
     void parteDoGrupoQueFalhaEDita();
     void leituraQueFalhaEDita_data();
     void leituraQueFalhaEDita();
+    void caracteristicasQueNaoLeem();
     void arvoreQueNaoLeDiz_data();
     void arvoreQueNaoLeDiz();
     void escolhaQueNaoLeDiz();
@@ -790,6 +793,43 @@ void TesteFicha::leituraQueFalhaEDita()
     else // com o motivo do banco
         QVERIFY2(texto.startsWith(aviso) && texto.size() > aviso.size(), qPrintable(texto));
     QCOMPARE(t.v.tipoMostrado(), int(ImoveisView::Nada));
+}
+
+// Sem a lista de características, a ficha não mostra as padrão como se fossem
+// as do escritório, gravar guarda as do imóvel como estavam e o diálogo da
+// lista não abre vazio.
+void TesteFicha::caracteristicasQueNaoLeem()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 sala = g.imovel(0, QStringLiteral("Sala 1"));
+    QVERIFY(
+        sql(QStringLiteral("UPDATE imoveis SET caracteristicas = 'piscina,sacada' WHERE id = ?"),
+            {sala}));
+    Imoveis::semearCaracteristicas();
+    QVERIFY(sql(QStringLiteral("ALTER TABLE imovel_caracteristicas RENAME TO fora")));
+    Tela t;
+    t.v.carregarImovel(sala);
+    QCOMPARE(t.avisos.size(), 0);
+    auto* aviso = t.achar<QLabel>("caracteristicasNaoLidas");
+    QVERIFY(aviso);
+    QVERIFY(aviso->isVisibleTo(&t.v));
+    QCOMPARE(aviso->text(),
+        QStringLiteral("Não foi possível ler as características. As do imóvel ficam como estão."));
+    for (const QCheckBox* c : t.v.findChildren<QCheckBox*>())
+        QVERIFY2(!c->property("codigo").isValid() || c->isHidden(), qPrintable(c->text()));
+    t.v.comecarEdicao();
+    QVERIFY2(t.v.salvar(), t.avisos.isEmpty() ? "" : qPrintable(t.avisos.first().texto));
+    QCOMPARE(valor(QStringLiteral("SELECT caracteristicas FROM imoveis WHERE id = ?"), sala),
+        QVariant(QStringLiteral("piscina,sacada")));
+
+    Modais::FechaCaixas janelas;
+    QVERIFY(!Imoveis::gerenciarCaracteristicas(&t.v));
+    QCOMPARE(janelas.vistas.size(), 0);
+    QCOMPARE(t.avisos.size(), 1);
+    QCOMPARE(t.avisos.first().texto,
+        QStringLiteral("Não foi possível ler a lista de características. Tente de novo."));
 }
 
 void TesteFicha::arvoreQueNaoLeDiz_data()

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "CfgApp.h"
 #include "Nfse.h"
+#include "OkExigido.h"
 
 #include <QTest>
 
@@ -94,17 +95,45 @@ private slots:
         QTest::newRow("aluguel do proprietário") << dono << alu;
     }
 
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("nfse_config") << "nfse_config";
+        QTest::newRow("nfse_prestador") << "nfse_prestador";
+    }
+
+    // Uma leitura que falha não vira a configuração padrão como se fosse a gravada.
+    void leituraQueFalha()
+    {
+        QFETCH(QString, tabela);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        for (const qint64 chave : {qint64(0), qint64(5)}) {
+            bool ok = true;
+            Q_UNUSED(Nfse::carregarConfig(chave, &ok));
+            QVERIFY(!ok);
+        }
+        // A intermediação grava pela linha da administração: sem lê-la, não grava.
+        bool leu = false;
+        Nfse::Config inter = Nfse::carregarConfig(-1, &leu);
+        QVERIFY(!leu);
+        QString erro;
+        QVERIFY(!Nfse::salvarConfig(inter, &erro));
+        QVERIFY2(!erro.isEmpty(), "sem motivo");
+    }
+
     void padroes()
     {
         QFETCH(qint64, chave);
         QFETCH(Nfse::Config, esperado);
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-        QCOMPARE(Nfse::carregarConfig(chave), esperado);
+        QCOMPARE(Nfse::carregarConfig(chave, OkExigido()), esperado);
         // O condomínio não lê configuração nenhuma: as de imposto ficam no padrão do registro.
         QVERIFY(CfgApp::gravar(QStringLiteral("nfse_adm_cindop"), QStringLiteral("999999")));
         if (chave > 0)
-            QCOMPARE(Nfse::carregarConfig(chave).cIndOp, QStringLiteral("020301"));
+            QCOMPARE(Nfse::carregarConfig(chave, OkExigido()).cIndOp, QStringLiteral("020301"));
     }
 
     void idaEVolta_data()
@@ -122,7 +151,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
 
-        Nfse::Config c = Nfse::carregarConfig(chave);
+        Nfse::Config c = Nfse::carregarConfig(chave, OkExigido());
         c.ambiente = QStringLiteral("1");
         c.certificadoArquivo = QStringLiteral("/certificados/a1.pfx");
         c.codMunicipio = QStringLiteral("35.095-02");
@@ -147,12 +176,12 @@ private slots:
         c.pisCofins = true;
         QVERIFY(Nfse::salvarConfig(c));
 
-        const Nfse::Config lido = Nfse::carregarConfig(chave);
+        const Nfse::Config lido = Nfse::carregarConfig(chave, OkExigido());
         Nfse::Config esperado = c;
         esperado.codMunicipio = QStringLiteral("3509502"); // guardado só com os dígitos
         if (chave > 0) {
             // O condomínio não tem prestador nem configurações de imposto.
-            const Nfse::Config padrao = Nfse::carregarConfig(999);
+            const Nfse::Config padrao = Nfse::carregarConfig(999, OkExigido());
             esperado.inscricaoMunicipal = padrao.inscricaoMunicipal;
             esperado.opSimpNac = padrao.opSimpNac;
             esperado.regApTribSN = padrao.regApTribSN;
@@ -173,7 +202,7 @@ private slots:
             esperado.aliquotaIss = QStringLiteral("2,5");
         }
         if (chave == 0 || chave == dono) // o da chave -1 é sempre o de código
-            QCOMPARE(Nfse::carregarConfig(chave).tribIssqn, c.tribIssqn);
+            QCOMPARE(Nfse::carregarConfig(chave, OkExigido()).tribIssqn, c.tribIssqn);
         if (chave == -1) {
             // A -1 grava na linha da 0; o modelo é sempre o da intermediação.
             esperado.descricaoModelo = Nfse::descricaoPadraoIntermediacao();
@@ -182,7 +211,7 @@ private slots:
             QCOMPARE(valor("SELECT valor FROM cfg_app WHERE chave = 'nfse_ctrib_intermediacao'")
                          .toString(),
                 QStringLiteral("123456"));
-            const Nfse::Config adm = Nfse::carregarConfig(0);
+            const Nfse::Config adm = Nfse::carregarConfig(0, OkExigido());
             QCOMPARE(adm.certificadoArquivo, c.certificadoArquivo);
             QCOMPARE(adm.proximoProducao, qint64(41));
             QCOMPARE(adm.cTribNac, QStringLiteral("171201"));
@@ -215,7 +244,7 @@ private slots:
                     "proximo_producao, descricao_modelo, ctrib_nac) VALUES (0, 'x', '', ?, ?, "
                     "'   ', '')",
             {v, v}));
-        const Nfse::Config c = Nfse::carregarConfig(0);
+        const Nfse::Config c = Nfse::carregarConfig(0, OkExigido());
         QCOMPARE(c.proximoTeste, lido);
         QCOMPARE(c.proximoProducao, lido);
         QCOMPARE(c.ambiente, QStringLiteral("2")); // só "1" é produção
@@ -228,7 +257,8 @@ private slots:
         QCOMPARE(
             valor("SELECT descricao_modelo IS NULL FROM nfse_config WHERE id_grupo = 0").toInt(),
             1);
-        QCOMPARE(Nfse::carregarConfig(0).descricaoModelo, Nfse::descricaoPadraoTaxaAdministracao());
+        QCOMPARE(Nfse::carregarConfig(0, OkExigido()).descricaoModelo,
+            Nfse::descricaoPadraoTaxaAdministracao());
     }
 
     void configuracaoVaziaFicaVazia()
@@ -237,22 +267,23 @@ private slots:
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(CfgApp::gravar(QStringLiteral("nfse_alu_nbs_res"), QString()));
         QVERIFY(CfgApp::gravar(QStringLiteral("nfse_alu_cindop"), QString()));
-        const Nfse::Config c = Nfse::carregarConfig(dono);
+        const Nfse::Config c = Nfse::carregarConfig(dono, OkExigido());
         QCOMPARE(c.nbsRes, QString());
         QCOMPARE(c.cIndOp, QString());
         QCOMPARE(c.cClassTribIbsCbs, QStringLiteral("200027")); // a que não existe: padrão
         // A intermediação sem nada gravado usa o código padrão, mesmo com a 0 gravada.
-        Nfse::Config adm = Nfse::carregarConfig(0);
+        Nfse::Config adm = Nfse::carregarConfig(0, OkExigido());
         adm.descricaoModelo = QStringLiteral("Minha taxa");
         QVERIFY(Nfse::salvarConfig(adm));
-        const Nfse::Config inter = Nfse::carregarConfig(-1);
+        const Nfse::Config inter = Nfse::carregarConfig(-1, OkExigido());
         QCOMPARE(inter.cTribNac, QStringLiteral("100501"));
         QCOMPARE(inter.descricaoModelo, Nfse::descricaoPadraoIntermediacao());
         Nfse::Config semCodigo = inter;
         semCodigo.cTribNac.clear();
         QVERIFY(Nfse::salvarConfig(semCodigo));
         QCOMPARE(CfgApp::ler(QStringLiteral("nfse_ctrib_intermediacao")), QStringLiteral("100501"));
-        QCOMPARE(Nfse::carregarConfig(0).descricaoModelo, QStringLiteral("Minha taxa"));
+        QCOMPARE(
+            Nfse::carregarConfig(0, OkExigido()).descricaoModelo, QStringLiteral("Minha taxa"));
     }
 
     void falhaNoFimNaoMudaNada_data()
@@ -271,7 +302,7 @@ private slots:
         QFETCH(QString, tabela);
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-        Nfse::Config antes = Nfse::carregarConfig(chave);
+        Nfse::Config antes = Nfse::carregarConfig(chave, OkExigido());
         antes.serie = QStringLiteral("2");
         QVERIFY(Nfse::salvarConfig(antes));
         const QString guardado = gravado();
@@ -291,7 +322,7 @@ private slots:
             QRegularExpression(QStringLiteral("^\\[Nfse\\] salvar .*falha de teste")));
         QVERIFY(!Nfse::salvarConfig(depois));
         QCOMPARE(gravado(), guardado);
-        QCOMPARE(Nfse::carregarConfig(chave), antes);
+        QCOMPARE(Nfse::carregarConfig(chave, OkExigido()), antes);
     }
 
     void codigosDaCobranca_data()

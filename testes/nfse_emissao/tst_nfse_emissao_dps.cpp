@@ -4,6 +4,7 @@
 #include "Nfse.h"
 #include "NfseCore.h"
 #include "NfseEmissor.h"
+#include "OkExigido.h"
 #include "OrvalisNfse.h"
 
 #include <QTemporaryDir>
@@ -324,7 +325,7 @@ private slots:
         for (const QString& id : imoveis.split(QLatin1Char(','), Qt::SkipEmptyParts))
             QVERIFY(sql("INSERT INTO imovel_proprietarios (id_imovel, id_pessoa) VALUES (?, 12)",
                 {id.toLongLong()}));
-        Nfse::Config c = Nfse::carregarConfig(chave);
+        Nfse::Config c = Nfse::carregarConfig(chave, OkExigido());
         c.nbsRes = QStringLiteral("1.1001.11.00");
         c.nbsNres = nbsNres;
         Nfse::Linha l = linha(0, QString());
@@ -370,7 +371,7 @@ private slots:
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montarCadastros());
 
-        Nfse::Config c = Nfse::carregarConfig(chave);
+        Nfse::Config c = Nfse::carregarConfig(chave, OkExigido());
         c.ambiente = QStringLiteral("2");
         c.codMunicipio = QStringLiteral("3509502");
         c.serie = QStringLiteral("7");
@@ -453,7 +454,7 @@ private slots:
             return;
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
-        Nfse::Config c = Nfse::carregarConfig(5);
+        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
         c.ambiente = QStringLiteral("1");
         c.codMunicipio = QStringLiteral("3509502");
         c.cst = QStringLiteral("411");

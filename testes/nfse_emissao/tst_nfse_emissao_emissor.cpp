@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), QStringLiteral("pendente"));
 
         // A série mudou: a consulta e o reenvio vão com o Id e a série de antes.
-        Nfse::Config c = Nfse::carregarConfig(5);
+        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
         c.serie = QStringLiteral("2");
         QVERIFY(Nfse::salvarConfig(c));
         m_sim->limparPedidos();
@@ -303,7 +303,7 @@ private slots:
         Resp r = Resp::texto("", 503);
         m_sim->roteirizar(caminho + QStringLiteral("/nfse"), r, 5);
         emitir(5, {101});
-        Nfse::Config c = Nfse::carregarConfig(5);
+        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
         c.codMunicipio = QStringLiteral("3550308");
         QVERIFY(Nfse::salvarConfig(c));
         m_sim->limparPedidos();
@@ -326,7 +326,7 @@ private slots:
             QStringLiteral("0|9|50\n5|7|50"));
 
         // Na produção só o contador de produção anda.
-        Nfse::Config c = Nfse::carregarConfig(5);
+        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
         c.ambiente = QStringLiteral("1");
         QVERIFY(Nfse::salvarConfig(c));
         QCOMPARE(situacoes(emitir(5, {101})), QStringLiteral("101 enviando, 101 emitida"));
@@ -342,7 +342,7 @@ private slots:
     {
         // 123 % de tributos do Simples passa na conferência local, mas o leiaute
         // só aceita dois algarismos antes da vírgula.
-        Nfse::Config c = Nfse::carregarConfig(0);
+        Nfse::Config c = Nfse::carregarConfig(0, OkExigido());
         c.opSimpNac = QStringLiteral("3");
         c.regApTribSN = QStringLiteral("1");
         c.pTotTribSN = QStringLiteral("123");
@@ -371,12 +371,12 @@ private slots:
     {
         QFETCH(QString, gravada);
         // Gravada como vinha, sem a conferência da tela.
-        Nfse::Config c = Nfse::carregarConfig(0);
+        Nfse::Config c = Nfse::carregarConfig(0, OkExigido());
         c.aliquotaIss = gravada;
         QVERIFY(Nfse::salvarConfig(c));
         QCOMPARE(valor("SELECT aliquota_iss FROM nfse_prestador WHERE id_grupo = 0").toString(),
             gravada);
-        QCOMPARE(Nfse::carregarConfig(0).tribIssqn, QStringLiteral("1"));
+        QCOMPARE(Nfse::carregarConfig(0, OkExigido()).tribIssqn, QStringLiteral("1"));
         const QList<Evento> e = emitir(0, {10});
         QCOMPARE(situacoes(e), QStringLiteral("10 rejeitada"));
         QCOMPARE(e.last().mensagem,
@@ -392,7 +392,7 @@ private slots:
     // Uma alíquota de uma casa vai com as duas que o leiaute pede.
     void aliquotaDeUmaCasaEmite()
     {
-        Nfse::Config c = Nfse::carregarConfig(0);
+        Nfse::Config c = Nfse::carregarConfig(0, OkExigido());
         c.aliquotaIss = QStringLiteral("2,5");
         QVERIFY(Nfse::salvarConfig(c));
         const QList<Evento> e = emitir(0, {10});
@@ -433,6 +433,30 @@ private slots:
         QCOMPARE(
             valor("SELECT proximo_teste FROM nfse_config WHERE id_grupo = 5").toInt(), contador);
         QVERIFY(pedidos("POST", "/nfse").isEmpty());
+    }
+
+    void configuracaoQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("numeração e certificado") << "nfse_config";
+        QTest::newRow("dados do prestador") << "nfse_prestador";
+    }
+
+    // A configuração que não se lê não emite com os padrões (a nota 1, sem
+    // prestador) nem grava por cima da que está no banco.
+    void configuracaoQueNaoLe()
+    {
+        QFETCH(QString, tabela);
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        const QList<Evento> e = emitir(5, {101});
+        QCOMPARE(situacoes(e), QStringLiteral("101 rejeitada"));
+        QCOMPARE(e.last().mensagem,
+            QStringLiteral(
+                "Não foi possível ler a configuração da nota fiscal; nada foi enviado."));
+        QVERIFY(pedidos("POST", "/nfse").isEmpty());
+        QCOMPARE(valor("SELECT COUNT(*) FROM nfse_notas").toInt(), 0);
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1_fora RENAME TO %1").arg(tabela)));
+        QCOMPARE(valor("SELECT proximo_teste FROM nfse_config WHERE id_grupo = 5").toInt(), 7);
     }
 
     // Cancela e espera a resposta (que vem uma vez só).
@@ -493,7 +517,7 @@ private slots:
         emitir(5, {101});
         const qint64 nota = valor("SELECT id FROM nfse_notas").toLongLong();
         // A configuração passou para produção; a nota de teste cancela no teste.
-        Nfse::Config c = Nfse::carregarConfig(5);
+        Nfse::Config c = Nfse::carregarConfig(5, OkExigido());
         c.ambiente = QStringLiteral("1");
         QVERIFY(Nfse::salvarConfig(c));
         const Cancelamento r = cancelar(nota, m_cert);

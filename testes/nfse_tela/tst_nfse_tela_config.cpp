@@ -8,6 +8,7 @@
 #include "NfseCore.h"
 #include "NfseView.h"
 #include "NfseViewConfigDialog.h"
+#include "OkExigido.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -274,6 +275,31 @@ private slots:
         QCOMPARE(texto("SELECT aliquota_iss FROM nfse_prestador WHERE id_grupo = 0"), antes);
     }
 
+    // A configuração que não se lê não abre o diálogo com os padrões (que, salvos,
+    // trocariam a numeração e o certificado): a tela diz que não leu.
+    void configuracaoQueNaoLeNaoAbre()
+    {
+        QStringList avisos;
+        Caixas::definirRespondedor([&avisos](const Caixas::Pedido& p) {
+            avisos << p.titulo + QStringLiteral(" | ") + p.texto;
+            return 0;
+        });
+        NfseView t(nullptr);
+        QVERIFY(t.selecionarChave(5));
+        const QString antes = texto("SELECT * FROM nfse_config WHERE id_grupo = 5");
+        QVERIFY(sql("ALTER TABLE nfse_config RENAME TO nfse_config_fora"));
+        {
+            Modais::FechaCaixas janelas;
+            Modais::botao(&t, QStringLiteral("Configurar a nota..."))->click();
+            QCOMPARE(janelas.vistas.size(), 0);
+        }
+        QCOMPARE(avisos,
+            QStringList{QStringLiteral("Nota fiscal | Não foi possível ler a configuração da nota "
+                                       "fiscal. Tente de novo.")});
+        QVERIFY(sql("ALTER TABLE nfse_config_fora RENAME TO nfse_config"));
+        QCOMPARE(texto("SELECT * FROM nfse_config WHERE id_grupo = 5"), antes);
+    }
+
     void producaoRecusadaNaoSalvaNada()
     {
         QStringList perguntas;
@@ -333,7 +359,7 @@ private slots:
     // Os percentuais aparecem com as duas casas com que vão na nota.
     void percentuaisComDuasCasas()
     {
-        Nfse::Config c = Nfse::carregarConfig(0);
+        Nfse::Config c = Nfse::carregarConfig(0, OkExigido());
         c.aliquotaIss = QStringLiteral("2.5");
         c.pTotTribSN = QStringLiteral("6");
         QVERIFY(Nfse::salvarConfig(c));

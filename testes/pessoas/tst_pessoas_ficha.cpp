@@ -73,6 +73,8 @@ private slots:
     void sairComMudancas();
     void leituraQueFalhaAvisaEMantemAFicha_data();
     void leituraQueFalhaAvisaEMantemAFicha();
+    void vinculosQueNaoLeem_data();
+    void vinculosQueNaoLeem();
 };
 
 void TestePessoasFicha::validarNaOrdem_data()
@@ -538,6 +540,35 @@ void TestePessoasFicha::leituraQueFalhaAvisaEMantemAFicha()
     QCOMPARE(v.findChild<QLineEdit*>("campoNome")->text(), QStringLiteral("Ana"));
     QCOMPARE(v.findChild<QLineEdit*>("campoBanco")->text(), QString());
     QVERIFY(!v.editando());
+}
+
+void TestePessoasFicha::vinculosQueNaoLeem_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("imóveis") << "imovel_proprietarios";
+    QTest::newRow("contratos") << "contrato_pessoas";
+    QTest::newRow("cotas") << "cotas";
+}
+
+// Os vínculos que não leem na hora de inativar não viram "sem vínculos": a
+// pergunta avisa que não os leu.
+void TestePessoasFicha::vinculosQueNaoLeem()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')")));
+    PessoasView v;
+    v.carregar(1);
+    QCOMPARE(v.idAtual(), 1);
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    auto pergunta = responder(QMessageBox::No);
+    botao(v, QStringLiteral("Inativar"))->click();
+    QVERIFY(pergunta->vista);
+    QVERIFY2(pergunta->texto.contains(
+                 QStringLiteral("Atenção: não foi possível ler os vínculos desta pessoa.")),
+        qPrintable(pergunta->texto));
+    QCOMPARE(valor(QStringLiteral("SELECT ativo FROM pessoas WHERE id = 1")).toInt(), 1);
 }
 
 QTEST_MAIN(TestePessoasFicha)

@@ -23,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <sqlite3.h>
@@ -153,6 +154,8 @@ private slots:
     void ordemComEmpates_data();
     void ordemComEmpates();
     void excluirSoSemVinculo();
+    void vinculosQueNaoLeem_data();
+    void vinculosQueNaoLeem();
     void direitosPorNivel_data();
     void direitosPorNivel();
     void fichaAbertaSegueODireito();
@@ -486,6 +489,45 @@ void TestePessoasLista::excluirSoSemVinculo()
     QCOMPARE(l.idSelecionado(), 2);
     QVERIFY(!excluir->isEnabled());
     QVERIFY(excluir->toolTip().contains(QStringLiteral("consultas de crédito")));
+}
+
+void TestePessoasLista::vinculosQueNaoLeem_data()
+{
+    QTest::addColumn<bool>("painel"); // a lista ao lado da ficha, não a do menu
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("lista, donos") << false << "imovel_proprietarios";
+    QTest::newRow("lista, papéis") << false << "pessoa_papeis";
+    QTest::newRow("painel, donos") << true << "imovel_proprietarios";
+    QTest::newRow("painel, cotas") << true << "cotas";
+}
+
+// Vínculos que não leem não viram "sem vínculo": as pessoas lidas aparecem e a
+// coluna diz que não leu.
+void TestePessoasLista::vinculosQueNaoLeem()
+{
+    QFETCH(bool, painel);
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(povoar());
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    const QString naoLido = QStringLiteral("(não foi possível ler os vínculos)");
+    const QStringList tres = {naoLido, naoLido, naoLido};
+    if (!painel) {
+        PessoasListaView l(nullptr);
+        QCOMPARE(contagem(l), QStringLiteral("3 pessoas"));
+        QCOMPARE(coluna(l, 5), tres);
+        return;
+    }
+    PessoasView v;
+    v.show();
+    auto* t = v.findChild<QTableWidget*>(QStringLiteral("tabelaPessoas"));
+    QVERIFY(t);
+    QTRY_COMPARE(t->rowCount(), 3);
+    QStringList vinculos;
+    for (int r = 0; r < t->rowCount(); ++r)
+        vinculos << (t->item(r, 3) ? t->item(r, 3)->text() : QString());
+    QCOMPARE(vinculos, tres);
 }
 
 void TestePessoasLista::direitosPorNivel_data()

@@ -96,6 +96,8 @@ private slots:
     void vinculos_data();
     void vinculos();
     void vinculosDeTodosIguaisAosUmAUm();
+    void vinculosQueNaoLeem_data();
+    void vinculosQueNaoLeem();
     void descricao_data();
     void descricao();
     void buscaDaEscolha_data();
@@ -229,7 +231,7 @@ void TestePessoasRegras::vinculos()
     QVERIFY(banco.aberto());
     Fixture f;
     QVERIFY(f.montar());
-    QCOMPARE(Pessoas::vinculos(f.id.value(pessoa)), esperado);
+    QCOMPARE(Pessoas::vinculos(f.id.value(pessoa), OkExigido()), esperado);
 }
 
 void TestePessoasRegras::vinculosDeTodosIguaisAosUmAUm()
@@ -251,15 +253,40 @@ void TestePessoasRegras::vinculosDeTodosIguaisAosUmAUm()
     QVERIFY(sql(QStringLiteral("INSERT INTO pessoa_papeis (id_pessoa, papel, registro) VALUES (?, "
                                "'advogado', 'SC 12345'), (?, 'socio', 'X9')"),
         {f.id["nina"], f.id["nina"]}));
-    QCOMPARE(Pessoas::vinculos(f.id["mia"]),
+    QCOMPARE(Pessoas::vinculos(f.id["mia"], OkExigido()),
         QStringLiteral("proprietário(a) de 3 imóveis, inquilino(a) em 2 contratos, corretor(a) "
                        "(CRECI 12345-F)"));
-    QCOMPARE(Pessoas::vinculos(f.id["nina"]),
+    QCOMPARE(Pessoas::vinculos(f.id["nina"], OkExigido()),
         QStringLiteral("sócio(a) da empresa (CRECI X9), advogado(a) (OAB SC 12345)"));
 
-    const QHash<qint64, QString> todos = Pessoas::vinculosDeTodos();
+    const QHash<qint64, QString> todos = Pessoas::vinculosDeTodos(OkExigido());
     for (auto it = f.id.cbegin(); it != f.id.cend(); ++it)
-        QCOMPARE(todos.value(it.value()), Pessoas::vinculos(it.value()));
+        QCOMPARE(todos.value(it.value()), Pessoas::vinculos(it.value(), OkExigido()));
+}
+
+void TestePessoasRegras::vinculosQueNaoLeem_data()
+{
+    QTest::addColumn<QString>("tabela");
+    for (const char* t : {"imovel_proprietarios", "contrato_pessoas", "contratos", "cotas",
+             "grupos", "pessoas_pagamento", "pessoa_papeis"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+// Uma consulta que não roda não é "sem vínculo", nem de uma pessoa nem de todas.
+void TestePessoasRegras::vinculosQueNaoLeem()
+{
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Fixture f;
+    QVERIFY(f.montar());
+    QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+    bool ok = true;
+    QCOMPARE(Pessoas::vinculos(f.id["mia"], &ok), QString());
+    QVERIFY(!ok);
+    ok = true;
+    QVERIFY(Pessoas::vinculosDeTodos(&ok).isEmpty());
+    QVERIFY(!ok);
 }
 
 void TestePessoasRegras::descricao_data()
