@@ -81,6 +81,11 @@ void configurarModuloAcesso()
 void garantirRegistro()
 {
     QSqlQuery q;
+    // A linha que já existe não pede gravação: o login lê o acesso enquanto o
+    // banco, ainda em conferência, só lê.
+    if (q.exec(QStringLiteral("SELECT 1 FROM cfg_acesso WHERE id = 1")) && q.next())
+        return;
+    q.finish();
     // Sem a linha, a leitura e a gravação do acesso que vêm depois falham e dizem.
     if (!q.exec(QStringLiteral("INSERT OR IGNORE INTO cfg_acesso (id) VALUES (1)")))
         qWarning().noquote() << "[Acesso] a linha do acesso não foi criada:" << Sql::textoDoErro(q);

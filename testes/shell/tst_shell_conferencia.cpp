@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTest>
 #include <QThread>
@@ -296,6 +297,8 @@ private slots:
     // fim dela e sem ter gravado nada no banco.
     void sairNaEsperaNaoGrava()
     {
+        // Ler o acesso no banco que ainda só lê não tenta gravar nele.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\[Acesso\\]")));
         Apoio::PastaTeste pasta;
         QVERIFY(prepararBanco(100, false, true));
         const QByteArray antes = ApoioShell::estadoDoBanco(DbLocal::caminhoBanco());
