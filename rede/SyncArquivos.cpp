@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <openssl/evp.h>
+#include <vector>
 
 namespace {
 
@@ -59,16 +60,78 @@ constexpr const char* sufixos[2] = {"-g.jpg", "-m.jpg"};
 struct Chave
 {
     std::array<unsigned char, 32> b{};
-    bool operator==(const Chave& o) const = default;
+    quint64 parte(int i) const
+    {
+        quint64 v = 0;
+        std::memcpy(&v, b.data() + 8 * i, sizeof v);
+        return v;
+    }
+    bool operator==(const Chave& o) const
+    {
+        return parte(0) == o.parte(0) && parte(1) == o.parte(1) && parte(2) == o.parte(2)
+            && parte(3) == o.parte(3);
+    }
+    bool zero() const { return (parte(0) | parte(1) | parte(2) | parte(3)) == 0; }
 };
 
-size_t qHash(const Chave& c, size_t semente = 0)
+// Um conjunto de chaves numa tabela só, de endereço aberto: cada busca custa
+// uma ida à memória, nas centenas de milhares de chaves da primeira passada.
+// O começo de um SHA-256 já é espalhado e serve de posição.
+class ConjuntoDeChaves
 {
-    // O começo de um SHA-256 já é espalhado.
-    quint64 v = 0;
-    std::memcpy(&v, c.b.data(), sizeof v);
-    return ::qHash(v, semente);
-}
+public:
+    void reservar(qsizetype n)
+    {
+        qsizetype tamanho = 16;
+        while (tamanho < 2 * n)
+            tamanho *= 2;
+        if (tamanho > qsizetype(m_casas.size()))
+            refazer(tamanho);
+    }
+    void inserir(const Chave& c)
+    {
+        if (c.zero()) {
+            m_temZero = true;
+            return;
+        }
+        if (2 * (m_quantas + 1) > qsizetype(m_casas.size()))
+            refazer(std::max<qsizetype>(16, 2 * qsizetype(m_casas.size())));
+        Chave& casa = m_casas[achar(c)];
+        if (casa.zero()) {
+            casa = c;
+            ++m_quantas;
+        }
+    }
+    bool contem(const Chave& c) const
+    {
+        if (c.zero())
+            return m_temZero;
+        return !m_casas.empty() && !m_casas[achar(c)].zero();
+    }
+    qsizetype tamanho() const { return m_quantas + (m_temZero ? 1 : 0); }
+    bool vazio() const { return tamanho() == 0; }
+
+private:
+    // A casa de `c`, ou a vazia onde ela entraria.
+    size_t achar(const Chave& c) const
+    {
+        const size_t mascara = m_casas.size() - 1;
+        for (size_t i = size_t(c.parte(0)) & mascara;; i = (i + 1) & mascara)
+            if (m_casas[i].zero() || m_casas[i] == c)
+                return i;
+    }
+    void refazer(qsizetype tamanho)
+    {
+        std::vector<Chave> antigas(static_cast<size_t>(tamanho));
+        antigas.swap(m_casas);
+        for (const Chave& c : antigas)
+            if (!c.zero())
+                m_casas[achar(c)] = c;
+    }
+    std::vector<Chave> m_casas;
+    qsizetype m_quantas = 0;
+    bool m_temZero = false;
+};
 
 QByteArray hex(const Chave& c)
 {
@@ -166,6 +229,15 @@ void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
     for (int t = 0; t < int(std::size(tabelasDeFotos)) && !parou; ++t) {
         const TabelaDeFotos& tabela = tabelasDeFotos[t];
         QList<Foto>& lidas = fotosLidas(t);
+        // Na primeira passada a lista nasce do tamanho da tabela, sem crescer aos poucos.
+        if (lidas.isEmpty()) {
+            bool contou = false;
+            const qint64 n = Sql::contar(
+                QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela.tabela)), {},
+                &contou);
+            if (contou && n > 0)
+                lidas.reserve(qsizetype(n));
+        }
         qsizetype posicao = 0;
         QString erro;
         const bool leu = Sql::varrer(
@@ -226,24 +298,24 @@ SyncArquivos::Arquivo arquivoDaFoto(Foto& foto, int lado)
 // texto (que nenhum arquivo daqui tem) só entra na conta.
 struct Chaves
 {
-    QSet<Chave> binarias;
+    ConjuntoDeChaves binarias;
     QSet<QByteArray> outras;
     void inserir(QByteArrayView texto)
     {
         Chave c;
         if (deHex(texto, &c))
-            binarias.insert(c);
+            binarias.inserir(c);
         else
             outras.insert(texto.toByteArray());
     }
-    bool contem(const Chave& c) const { return binarias.contains(c); }
+    bool contem(const Chave& c) const { return binarias.contem(c); }
     bool contem(const QString& texto) const
     {
         Chave c;
-        return deHex(texto.toLatin1(), &c) ? binarias.contains(c) : outras.contains(texto.toUtf8());
+        return deHex(texto.toLatin1(), &c) ? binarias.contem(c) : outras.contains(texto.toUtf8());
     }
-    bool vazio() const { return binarias.isEmpty() && outras.isEmpty(); }
-    qsizetype tamanho() const { return binarias.size() + outras.size(); }
+    bool vazio() const { return binarias.vazio() && outras.isEmpty(); }
+    qsizetype tamanho() const { return binarias.tamanho() + outras.size(); }
 };
 
 // Completa a lista com os documentos da consulta (ids em ordem) cuja chave não
@@ -313,7 +385,7 @@ const Chaves& resolvidos()
             c.banco = banco;
         }
         if (ultimo > c.ultimo) {
-            c.chaves.binarias.reserve(qsizetype(total));
+            c.chaves.binarias.reservar(qsizetype(total));
             QString erro;
             if (!Sql::varrer(
                     QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok "
