@@ -14,9 +14,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <openssl/evp.h>
+#include <vector>
 
 namespace {
 
@@ -52,76 +55,190 @@ void avisarLinhaRecusada(const QString& tabela, const QString& pai, const QStrin
 
 constexpr const char* sufixos[2] = {"-g.jpg", "-m.jpg"};
 
-// Os caminhos e as chaves de uma linha de fotos: a chave é função só do
-// caminho, e a passada varre as mesmas linhas toda vez.
-struct Linha
+// Uma chave em binário, os 32 bytes do SHA-256: nas centenas de milhares de
+// arquivos, nem texto nem alocação por chave.
+struct Chave
 {
-    int tabela = 0;
-    qint64 pai = 0;
-    QString id;
-    bool operator==(const Linha& o) const
+    std::array<unsigned char, 32> b{};
+    quint64 parte(int i) const
     {
-        return tabela == o.tabela && pai == o.pai && id == o.id;
+        quint64 v = 0;
+        std::memcpy(&v, b.data() + 8 * i, sizeof v);
+        return v;
     }
+    bool operator==(const Chave& o) const
+    {
+        return parte(0) == o.parte(0) && parte(1) == o.parte(1) && parte(2) == o.parte(2)
+            && parte(3) == o.parte(3);
+    }
+    bool zero() const { return (parte(0) | parte(1) | parte(2) | parte(3)) == 0; }
 };
 
-size_t qHash(const Linha& l, size_t semente = 0)
+// Um conjunto de chaves numa tabela só, de endereço aberto: cada busca custa
+// uma ida à memória, nas centenas de milhares de chaves da primeira passada.
+// O começo de um SHA-256 já é espalhado e serve de posição.
+class ConjuntoDeChaves
 {
-    return qHashMulti(semente, l.tabela, l.pai, l.id);
+public:
+    void reservar(qsizetype n)
+    {
+        qsizetype tamanho = 16;
+        while (tamanho < 2 * n)
+            tamanho *= 2;
+        if (tamanho > qsizetype(m_casas.size()))
+            refazer(tamanho);
+    }
+    void inserir(const Chave& c)
+    {
+        if (c.zero()) {
+            m_temZero = true;
+            return;
+        }
+        if (2 * (m_quantas + 1) > qsizetype(m_casas.size()))
+            refazer(std::max<qsizetype>(16, 2 * qsizetype(m_casas.size())));
+        Chave& casa = m_casas[achar(c)];
+        if (casa.zero()) {
+            casa = c;
+            ++m_quantas;
+        }
+    }
+    bool contem(const Chave& c) const
+    {
+        if (c.zero())
+            return m_temZero;
+        return !m_casas.empty() && !m_casas[achar(c)].zero();
+    }
+    qsizetype tamanho() const { return m_quantas + (m_temZero ? 1 : 0); }
+    bool vazio() const { return tamanho() == 0; }
+
+private:
+    // A casa de `c`, ou a vazia onde ela entraria.
+    size_t achar(const Chave& c) const
+    {
+        const size_t mascara = m_casas.size() - 1;
+        for (size_t i = size_t(c.parte(0)) & mascara;; i = (i + 1) & mascara)
+            if (m_casas[i].zero() || m_casas[i] == c)
+                return i;
+    }
+    void refazer(qsizetype tamanho)
+    {
+        std::vector<Chave> antigas(static_cast<size_t>(tamanho));
+        antigas.swap(m_casas);
+        for (const Chave& c : antigas)
+            if (!c.zero())
+                m_casas[achar(c)] = c;
+    }
+    std::vector<Chave> m_casas;
+    qsizetype m_quantas = 0;
+    bool m_temZero = false;
+};
+
+QByteArray hex(const Chave& c)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(c.b.data()), int(c.b.size()))
+        .toHex();
 }
 
-struct Foto
+// A chave escrita como as do programa (64 dígitos hexadecimais minúsculos).
+// Outro texto não é chave de arquivo nenhum daqui: false.
+bool deHex(QByteArrayView texto, Chave* c)
 {
-    QString base; // "db/<pasta>/<pai>/<id>", sem o fim
-    QByteArray bytes[2]; // as chaves, grande e pequena, como os conjuntos lidos do banco
-    QString caminho(int lado) const { return base + QLatin1String(sufixos[lado]); }
-};
+    // O valor de cada caractere (-1 fora de 0-9a-f), montado uma vez.
+    static const std::array<signed char, 256> valor = [] {
+        std::array<signed char, 256> v;
+        v.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            v[size_t('0' + i)] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i)
+            v[size_t('a' + i)] = static_cast<signed char>(10 + i);
+        return v;
+    }();
+    if (texto.size() != 64)
+        return false;
+    const auto* t = reinterpret_cast<const unsigned char*>(texto.data());
+    for (size_t i = 0; i < 32; ++i) {
+        const int alto = valor[t[2 * i]], baixo = valor[t[2 * i + 1]];
+        if ((alto | baixo) < 0)
+            return false;
+        c->b[i] = static_cast<unsigned char>(alto << 4 | baixo);
+    }
+    return true;
+}
 
-// A chave de um caminho: o SHA-256, em hexadecimal minúsculo, de
-// "vindara-arquivo:" e o caminho. Pelo OpenSSL, que usa as instruções do
-// processador: a primeira passada calcula uma por arquivo de foto, às
-// centenas de milhares num escritório grande.
-QByteArray chaveEmBytes(const QByteArray& caminhoUtf8, const char* fim = "")
+// A chave de um caminho: o SHA-256 de "vindara-arquivo:" e o caminho. Pelo
+// OpenSSL, que usa as instruções do processador: a primeira passada calcula
+// uma por arquivo de foto, às centenas de milhares num escritório grande.
+Chave chaveDe(const QByteArray& caminhoUtf8, const char* fim = "")
 {
     static const QByteArray prefixo = QByteArrayLiteral("vindara-arquivo:");
     static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(
         EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    unsigned char resumo[EVP_MAX_MD_SIZE];
+    Chave c;
     unsigned int tamanho = 0;
     if (!md || !ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1
         || EVP_DigestUpdate(ctx.get(), prefixo.constData(), size_t(prefixo.size())) != 1
         || EVP_DigestUpdate(ctx.get(), caminhoUtf8.constData(), size_t(caminhoUtf8.size())) != 1
         || EVP_DigestUpdate(ctx.get(), fim, std::strlen(fim)) != 1
-        || EVP_DigestFinal_ex(ctx.get(), resumo, &tamanho) != 1 || tamanho != 32)
-        return QCryptographicHash::hash(prefixo + caminhoUtf8 + fim, QCryptographicHash::Sha256)
-            .toHex();
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(resumo), int(tamanho)).toHex();
+        || EVP_DigestFinal_ex(ctx.get(), c.b.data(), &tamanho) != 1 || tamanho != 32) {
+        const QByteArray r
+            = QCryptographicHash::hash(prefixo + caminhoUtf8 + fim, QCryptographicHash::Sha256);
+        std::memcpy(c.b.data(), r.constData(), c.b.size());
+    }
+    return c;
 }
 
-const Foto& fotoDaLinha(int tabela, qint64 pai, const QString& id)
+// Uma linha de fotos com o caminho e as chaves dos seus dois arquivos: a
+// chave é função só do caminho, e cada passada varre as mesmas linhas na
+// mesma ordem. As chaves só são calculadas quando alguém as pede.
+struct Foto
 {
-    static QHash<Linha, Foto> cache;
-    const Linha l{tabela, pai, id};
-    auto it = cache.constFind(l);
-    if (it != cache.constEnd())
-        return *it;
-    Foto f;
-    f.base = QLatin1String("db/") + QLatin1String(tabelasDeFotos[tabela].pasta) + QLatin1Char('/')
-        + QString::number(pai) + QLatin1Char('/') + id;
-    const QByteArray base = f.base.toUtf8();
-    for (int lado = 0; lado < 2; ++lado)
-        f.bytes[lado] = chaveEmBytes(base, sufixos[lado]);
-    return *cache.insert(l, std::move(f));
+    qint64 pai = 0; // 0: linha recusada
+    QString id;
+    QString base; // "db/<pasta>/<pai>/<id>", sem o fim
+    QString caminho(int lado) const { return base + QLatin1String(sufixos[lado]); }
+    const Chave& chave(int lado)
+    {
+        if (!comChaves) {
+            const QByteArray b = base.toUtf8();
+            for (int l = 0; l < 2; ++l)
+                chaves[l] = chaveDe(b, sufixos[l]);
+            comChaves = true;
+        }
+        return chaves[lado];
+    }
+
+private:
+    Chave chaves[2];
+    bool comChaves = false;
+};
+
+// As linhas da última passada de cada tabela, na ordem do banco: a linha de
+// mesma posição, pai e id é reaproveitada sem busca; outra é montada de novo.
+QList<Foto>& fotosLidas(int tabela)
+{
+    static QList<Foto> lidas[std::size(tabelasDeFotos)];
+    return lidas[tabela];
 }
 
 // Percorre as linhas de fotos na ordem do banco; `tomar` recebe cada foto e
 // cada lado (0 grande, 1 pequena) e devolve false para parar.
-void percorrerFotos(const std::function<bool(const Foto& foto, int lado)>& tomar)
+void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
 {
     bool parou = false;
-    for (int t = 0; t < 2 && !parou; ++t) {
+    for (int t = 0; t < int(std::size(tabelasDeFotos)) && !parou; ++t) {
         const TabelaDeFotos& tabela = tabelasDeFotos[t];
+        QList<Foto>& lidas = fotosLidas(t);
+        // Na primeira passada a lista nasce do tamanho da tabela, sem crescer aos poucos.
+        if (lidas.isEmpty()) {
+            bool contou = false;
+            const qint64 n = Sql::contar(
+                QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela.tabela)), {},
+                &contou);
+            if (contou && n > 0)
+                lidas.reserve(qsizetype(n));
+        }
+        qsizetype posicao = 0;
         QString erro;
         const bool leu = Sql::varrer(
             QStringLiteral("SELECT %1, id FROM %2")
@@ -130,37 +247,81 @@ void percorrerFotos(const std::function<bool(const Foto& foto, int lado)>& tomar
             [&](const Sql::Colunas& linha) {
                 if (parou)
                     return; // o resto da consulta passa sem trabalho
+                const qsizetype aqui = posicao++;
+                if (aqui == lidas.size())
+                    lidas.append(Foto());
+                Foto& lida = lidas[aqui];
                 const QVariant pai = linha.valor(0);
-                const QString id = linha.texto(1);
+                const QString id = linha.texto(1, lida.id);
                 const int tipo = pai.typeId();
                 const bool inteiro = tipo == QMetaType::LongLong || tipo == QMetaType::Int
                     || tipo == QMetaType::ULongLong || tipo == QMetaType::UInt;
                 if (!inteiro || pai.toLongLong() <= 0 || !SyncArquivos::idDeFotoValido(id)) {
+                    lida = Foto();
                     avisarLinhaRecusada(QLatin1String(tabela.tabela), pai.toString(), id);
                     return;
                 }
-                const Foto& foto = fotoDaLinha(t, pai.toLongLong(), id);
+                if (lida.pai != pai.toLongLong() || lida.id != id) {
+                    lida = Foto();
+                    lida.pai = pai.toLongLong();
+                    lida.id = id;
+                    // Numa alocação só: na primeira passada são dezenas de milhares.
+                    lida.base.reserve(24 + id.size());
+                    lida.base.append(QLatin1String("db/"))
+                        .append(QLatin1String(tabela.pasta))
+                        .append(QLatin1Char('/'))
+                        .append(QString::number(lida.pai))
+                        .append(QLatin1Char('/'))
+                        .append(id);
+                }
                 for (int lado = 0; lado < 2 && !parou; ++lado)
-                    parou = !tomar(foto, lado);
+                    parou = !tomar(lida, lado);
             },
             &erro);
         if (!leu)
             qWarning().noquote() << "[SyncArquivos]" << erro;
+        // A tabela encolheu: as linhas de depois do fim não voltam a servir.
+        if (leu && !parou && posicao < lidas.size())
+            lidas.resize(posicao);
     }
 }
 
-SyncArquivos::Arquivo arquivoDaFoto(const Foto& foto, int lado)
+SyncArquivos::Arquivo arquivoDaFoto(Foto& foto, int lado)
 {
     SyncArquivos::Arquivo a;
-    a.chave = QString::fromLatin1(foto.bytes[lado]);
+    a.chave = QString::fromLatin1(hex(foto.chave(lado)));
     a.caminho = foto.caminho(lado);
     return a;
 }
 
+// Um conjunto de chaves lidas do banco: as do programa em binário; outro
+// texto (que nenhum arquivo daqui tem) só entra na conta.
+struct Chaves
+{
+    ConjuntoDeChaves binarias;
+    QSet<QByteArray> outras;
+    void inserir(QByteArrayView texto)
+    {
+        Chave c;
+        if (deHex(texto, &c))
+            binarias.inserir(c);
+        else
+            outras.insert(texto.toByteArray());
+    }
+    bool contem(const Chave& c) const { return binarias.contem(c); }
+    bool contem(const QString& texto) const
+    {
+        Chave c;
+        return deHex(texto.toLatin1(), &c) ? binarias.contem(c) : outras.contains(texto.toUtf8());
+    }
+    bool vazio() const { return binarias.vazio() && outras.isEmpty(); }
+    qsizetype tamanho() const { return binarias.tamanho() + outras.size(); }
+};
+
 // Completa a lista com os documentos da consulta (ids em ordem) cuja chave não
 // está em `fora`.
-void juntarDocumentos(QList<SyncArquivos::Arquivo>& lista, int limite, const QString& sql,
-    const QSet<QByteArray>& fora)
+void juntarDocumentos(
+    QList<SyncArquivos::Arquivo>& lista, int limite, const QString& sql, const Chaves& fora)
 {
     if (lista.size() >= limite)
         return;
@@ -172,15 +333,14 @@ void juntarDocumentos(QList<SyncArquivos::Arquivo>& lista, int limite, const QSt
     }
     while (lista.size() < limite && q.next()) {
         const SyncArquivos::Arquivo d = SyncArquivos::documento(q.value(0).toLongLong());
-        if (!fora.contains(d.chave.toLatin1()))
+        if (!fora.contem(d.chave))
             lista << d;
     }
 }
 
-// As chaves vêm como bytes (sem passar a UTF-16): são dezenas de milhares.
-QSet<QByteArray> chavesDe(const QString& sql, const QVariantList& valores)
+Chaves chavesDe(const QString& sql, const QVariantList& valores)
 {
-    QSet<QByteArray> chaves;
+    Chaves chaves;
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(sql);
@@ -189,21 +349,21 @@ QSet<QByteArray> chavesDe(const QString& sql, const QVariantList& valores)
     if (!q.exec())
         return chaves;
     while (q.next())
-        chaves.insert(q.value(0).toByteArray());
+        chaves.inserir(q.value(0).toByteArray());
     return chaves;
 }
 
 // As chaves resolvidas, guardadas entre as passadas: a tabela só cresce (nada
 // a apaga), então basta ler o que entrou acima do maior rowid visto. Outro
 // banco, outra última chave ou uma contagem diferente fazem reler tudo.
-const QSet<QByteArray>& resolvidos()
+const Chaves& resolvidos()
 {
     static struct
     {
         QString banco;
         qint64 ultimo = 0;
         QByteArray ultimaChave;
-        QSet<QByteArray> chaves;
+        Chaves chaves;
     } c;
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -225,14 +385,14 @@ const QSet<QByteArray>& resolvidos()
             c.banco = banco;
         }
         if (ultimo > c.ultimo) {
-            c.chaves.reserve(qsizetype(total));
+            c.chaves.binarias.reservar(qsizetype(total));
             QString erro;
             if (!Sql::varrer(
                     QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok "
                                    "WHERE rowid > ? AND rowid <= ?"),
                     {c.ultimo, ultimo},
                     [&](const Sql::Colunas& linha) {
-                        c.chaves.insert(linha.valor(0).toByteArray());
+                        c.chaves.inserir(linha.valor(0).toByteArray());
                     },
                     &erro)) {
                 qWarning().noquote() << "[SyncArquivos] resolvidos:" << erro;
@@ -242,7 +402,7 @@ const QSet<QByteArray>& resolvidos()
             c.ultimo = ultimo;
             c.ultimaChave = ultimaChave;
         }
-        if (c.chaves.size() == total)
+        if (c.chaves.tamanho() == total)
             break;
     }
     return c.chaves;
@@ -268,7 +428,7 @@ namespace SyncArquivos {
 
 QString chaveDoCaminho(const QString& caminho)
 {
-    return QString::fromLatin1(chaveEmBytes(caminho.toUtf8()));
+    return QString::fromLatin1(hex(chaveDe(caminho.toUtf8())));
 }
 
 QString caminhoCompleto(const Arquivo& arquivo)
@@ -314,7 +474,7 @@ bool idDePaiValido(const QString& id)
 QList<Arquivo> fotos()
 {
     QList<Arquivo> lista;
-    percorrerFotos([&](const Foto& foto, int lado) {
+    percorrerFotos([&](Foto& foto, int lado) {
         lista << arquivoDaFoto(foto, lado);
         return true;
     });
@@ -327,10 +487,10 @@ QList<Arquivo> arquivosParaEnviar(int limite)
     if (limite <= 0)
         return lista;
     // Os já resolvidos, num conjunto só para a lista inteira.
-    const QSet<QByteArray>& ok = resolvidos();
+    const Chaves& ok = resolvidos();
     const QString pasta = DbLocal::pastaDados() + QLatin1Char('/');
-    percorrerFotos([&](const Foto& foto, int lado) {
-        if (!ok.contains(foto.bytes[lado])
+    percorrerFotos([&](Foto& foto, int lado) {
+        if (!ok.contem(foto.chave(lado))
             && QFileInfo::exists(pasta + foto.base + QLatin1String(sufixos[lado])))
             lista << arquivoDaFoto(foto, lado);
         return lista.size() < limite;
@@ -346,13 +506,14 @@ QList<Arquivo> arquivosParaBaixar(int limite)
     QList<Arquivo> lista;
     if (limite <= 0)
         return lista;
-    const QSet<QByteArray> espera = chavesDe(
+    const Chaves espera = chavesDe(
         QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_espera WHERE ate > ?"),
         {agoraTexto()});
     const QString pasta = DbLocal::pastaDados() + QLatin1Char('/');
-    percorrerFotos([&](const Foto& foto, int lado) {
+    // Sem nada em espera, a chave só é calculada para o arquivo que falta.
+    percorrerFotos([&](Foto& foto, int lado) {
         if (!QFileInfo::exists(pasta + foto.base + QLatin1String(sufixos[lado]))
-            && !espera.contains(foto.bytes[lado]))
+            && (espera.vazio() || !espera.contem(foto.chave(lado))))
             lista << arquivoDaFoto(foto, lado);
         return lista.size() < limite;
     });

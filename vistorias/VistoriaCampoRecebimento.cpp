@@ -285,16 +285,19 @@ void aplicarItem(const Estado& e, const QJsonObject& o)
     }
     if (idItem <= 0)
         return;
-    bool ok = false;
-    const auto l = Sql::linhas(QStringLiteral("SELECT nome, estado, observacao, valor_reparo FROM "
-                                              "vistoria_itens WHERE id = ? AND id_comodo = ?"),
-        {idItem, idComodo}, &ok);
-    if (!ok)
+    bool achou = false;
+    Vistorias::Item item;
+    if (!Sql::percorrerPreparado(QStringLiteral("SELECT nome, estado, observacao, valor_reparo "
+                                                "FROM vistoria_itens WHERE id = ? AND "
+                                                "id_comodo = ?"),
+            {idItem, idComodo}, [&](const QSqlQuery& q) {
+                item = {idItem, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                    Dinheiro::deSql(q.value(3))};
+                achou = true;
+            }))
         return anotarLeitura(e, QStringLiteral("o item não pôde ser lido."));
-    if (l.isEmpty())
+    if (!achou)
         return;
-    Vistorias::Item item{idItem, l.first().value(0).toString(), l.first().value(1).toString(),
-        l.first().value(2).toString(), Dinheiro::deSql(l.first().value(3))};
     const QJsonValue estado = o.value(QStringLiteral("estado"));
     if (estado.isString()) {
         for (const auto& par : Vistorias::estados())
@@ -406,10 +409,11 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
             e, false, QStringLiteral("Não consegui gravar o que veio do celular: ") + t.erro());
     // Conferido de novo já com a escrita reservada: outro computador pode ter
     // aplicado a mesma entrada depois da leitura da página.
-    const qint64 jaFoi = Sql::contar(QStringLiteral("SELECT COUNT(*) FROM "
-                                                    "vistoria_campo_aplicadas WHERE codigo = ? "
-                                                    "AND id_entrada = ?"),
-        {e->sessao.codigo, en.id}, &ok);
+    const qint64 jaFoi = Sql::valorPreparado(QStringLiteral("SELECT COUNT(*) FROM "
+                                                            "vistoria_campo_aplicadas WHERE "
+                                                            "codigo = ? AND id_entrada = ?"),
+        {e->sessao.codigo, en.id}, &ok)
+                             .toLongLong();
     if (!ok)
         return terminar(e, false,
             QStringLiteral("Não consegui ler o que já entrou do celular. Nada foi gravado."));
@@ -434,8 +438,9 @@ void aplicar(const Estado& e, int indice, int status, const QByteArray& corpo,
     QString erro;
     aplicarConteudo(e, en, texto, &erro);
     if (erro.isEmpty() && e->falha.isEmpty()
-        && !Sql::executar(QStringLiteral("INSERT INTO vistoria_campo_aplicadas (codigo, "
-                                         "id_entrada, seq, aplicada_em) VALUES (?, ?, ?, ?)"),
+        && !Sql::executarPreparado(
+            QStringLiteral("INSERT INTO vistoria_campo_aplicadas (codigo, "
+                           "id_entrada, seq, aplicada_em) VALUES (?, ?, ?, ?)"),
             {e->sessao.codigo, en.id, en.seq, Relogio::agoraTexto()}, &erro))
         erro = QStringLiteral("Não consegui gravar o que veio do celular: ") + erro;
     if (erro.isEmpty() && e->falha.isEmpty() && !t.confirmar())
@@ -617,9 +622,10 @@ bool gravarIdReal(const QString& codigo, const QString& provisorio, qint64 id)
 
 bool comodoDaVistoria(qint64 idComodo, qint64 idVistoria, bool* ok)
 {
-    return Sql::contar(QStringLiteral("SELECT COUNT(*) FROM vistoria_comodos WHERE id = ? AND "
-                                      "id_vistoria = ?"),
+    return Sql::valorPreparado(QStringLiteral("SELECT COUNT(*) FROM vistoria_comodos WHERE id = "
+                                              "? AND id_vistoria = ?"),
                {idComodo, idVistoria}, ok)
+               .toLongLong()
         > 0;
 }
 

@@ -275,8 +275,9 @@ qint64 adicionarItem(qint64 idComodo, const QString& nome)
 
 bool salvarItem(const Item& item)
 {
-    return Sql::executar(QStringLiteral("UPDATE vistoria_itens SET nome = ?, estado = ?, "
-                                        "observacao = ?, valor_reparo = ? WHERE id = ?"),
+    // Preparado uma vez: o celular manda os itens às centenas.
+    return Sql::executarPreparado(QStringLiteral("UPDATE vistoria_itens SET nome = ?, estado = ?, "
+                                                 "observacao = ?, valor_reparo = ? WHERE id = ?"),
         {item.nome.trimmed(), item.estado, item.observacao.trimmed(),
             Dinheiro::paraSql(item.valor_reparo), item.id});
 }

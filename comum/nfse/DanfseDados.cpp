@@ -8,6 +8,8 @@
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
 
+#include <charconv>
+
 namespace Danfse {
 
 namespace {
@@ -49,6 +51,37 @@ char tipoDoElemento(QStringView nome)
     if (nome == QLatin1String("vCobranca"))
         return 'v';
     return 0;
+}
+
+// Um decimal do XML ("2205.00", "-3.5"): pelo from_chars, que dá o mesmo
+// double arredondado, sem o leitor de números do Qt, que custava um décimo da
+// nota. Outra forma (expoente, sinal de mais, espaços) vai a ele.
+double decimal(QStringView t)
+{
+    char ascii[32];
+    const qsizetype n = t.size();
+    if (n == 0 || n > qsizetype(sizeof ascii))
+        return t.toDouble();
+    qsizetype i = 0, digitos = 0, ponto = -1;
+    if (t[0] == u'-')
+        ascii[i++] = '-';
+    for (; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digitos;
+        else if (c == u'.' && ponto < 0 && digitos > 0)
+            ponto = i;
+        else
+            return t.toDouble();
+        ascii[i] = char(c);
+    }
+    if (digitos == 0 || ponto == n - 1)
+        return t.toDouble();
+    double v = 0;
+    const auto [fim, erro] = std::from_chars(ascii, ascii + n, v);
+    if (erro != std::errc() || fim != ascii + n)
+        return t.toDouble();
+    return v;
 }
 
 Leitura achatar(const QByteArray& xml)
@@ -124,7 +157,7 @@ Leitura achatar(const QByteArray& xml)
                     atual.descricao = texto;
                     break;
                 case 'v':
-                    atual.valor = texto.toDouble();
+                    atual.valor = decimal(texto);
                     break;
                 default:
                     break;
@@ -204,7 +237,7 @@ bool lerNota(const QString& guardada, Dados& dados, QString* erro, const NomeCob
     d.cobrancas += l.cobrancas;
     const QHash<QString, QString>& t = l.textos;
     const QString p = QStringLiteral("infNFSe/DPS/infDPS/");
-    auto numero = [](const QString& s) { return s.toDouble(); };
+    auto numero = [](const QString& s) { return decimal(s); };
 
     if (d.chaveAcesso.isEmpty() && l.idNfse.startsWith(QLatin1String("NFS")))
         d.chaveAcesso = l.idNfse.mid(3);
