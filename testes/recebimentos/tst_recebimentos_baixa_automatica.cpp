@@ -5,6 +5,7 @@
 #include "Caixas.h"
 #include "ContasRecebimento.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "RecebimentosLocal.h"
 
 #include <QComboBox>
@@ -230,7 +231,7 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO grupos (id, tipo, nome) VALUES (3, 'condominio', ?)", {nomeGrupo}));
         QVERIFY(conta("", nomeConta, grupo));
-        QCOMPARE(ContasRecebimento::apelido(1), apelido);
+        QCOMPARE(ContasRecebimento::apelido(1, OkExigido()), apelido);
     }
 
     void ligarSemChave()
@@ -261,7 +262,7 @@ private slots:
         d.ligar(true);
         QVERIFY(aberta->vista);
         QCOMPARE(titulo, QStringLiteral("Baixa automática: Aluguéis - Banco"));
-        QCOMPARE(ContasRecebimento::conta(1).contaServidor, QStringLiteral("77"));
+        QCOMPARE(ContasRecebimento::conta(1, OkExigido()).contaServidor, QStringLiteral("77"));
         QVERIFY(
             Apoio::esperar([&] { return sim().pedidosEm(prefixoContas).size() == consultas + 1; }));
         Modais::cancelarTodos();
@@ -305,7 +306,7 @@ private slots:
             d.reset();
         QVERIFY(Apoio::esperar([&] { return m_servico->pedidos("DELETE", prefixoContas) == 1; }));
         QVERIFY(Apoio::esperar([&] {
-            return ContasRecebimento::conta(1).contaServidor == depois
+            return ContasRecebimento::conta(1, OkExigido()).contaServidor == depois
                 && (status.isEmpty() ? m_caixas.size() == 3 : true);
         }));
         if (!d)
