@@ -131,6 +131,19 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Baixa automática: Banco"));
     }
 
+    // Sem ler a conta, o diálogo não diz "ainda não ligada" nem deixa ligar.
+    void leituraQueFalha()
+    {
+        QVERIFY(conta("77"));
+        QVERIFY(Apoio::sql("ALTER TABLE contas_recebimento RENAME TO contas_recebimento_fora"));
+        BaixaAutomaticaDialog d(1, nullptr);
+        QCOMPARE(situacao(d), QStringLiteral("Não foi possível ler a conta de recebimento."));
+        QVERIFY(!botao(&d, "Ligar no banco...")->isEnabled());
+        QVERIFY(botao(&d, "Desligar")->isHidden());
+        QCOMPARE(sim().pedidos().size(), 0);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Baixa automática: conta"));
+    }
+
     void contaNovaComecaNoTeste()
     {
         QVERIFY(conta(""));
