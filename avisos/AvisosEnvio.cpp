@@ -129,7 +129,21 @@ void Executor::proximo()
     }
 
     if (atual.tipo == QLatin1String("cobranca") && !canais.isEmpty()) {
-        const AvisosPix::Conta conta = AvisosPix::contaDaReferencia(atual.referencia);
+        bool lida = false;
+        const AvisosPix::Conta conta = AvisosPix::contaDaReferencia(atual.referencia, &lida);
+        // Sem a conta lida não se sabe se vai a cobrança do banco ou o PIX: o
+        // aviso fica para a próxima rodada.
+        if (!lida) {
+            tentarDeNovo = true;
+            for (const QString& c : std::as_const(canais))
+                registrar(atual, c, false,
+                    QStringLiteral("Não foi possível ler a conta que recebe a cobrança. Tenta "
+                                   "de novo depois."),
+                    QString());
+            canais.clear();
+            canal();
+            return;
+        }
         if (conta.tipo == QLatin1String("automatica") && !conta.contaServidor.isEmpty()) {
             QPointer<Executor> eu(this);
             AvisosPix::cobrar(rede(), atual.referencia, atual.competencia, atual.valorCentavos,
@@ -203,8 +217,19 @@ void Executor::canal()
     } else if (portalAgora) {
         dados.insert(QStringLiteral("portal"), true);
     } else if (cobranca) {
-        const QString pix
-            = AvisosPix::pixCopiaECola(atual.referencia, atual.competencia, atual.valorCentavos);
+        bool lido = false;
+        const QString pix = AvisosPix::pixCopiaECola(
+            atual.referencia, atual.competencia, atual.valorCentavos, &lido);
+        // A cobrança não sai sem o PIX que devia levar.
+        if (!lido) {
+            tentarDeNovo = true;
+            registrar(atual, c, false,
+                QStringLiteral("Não foi possível ler a conta do PIX da cobrança. Tenta de novo "
+                               "depois."),
+                QString());
+            depois(&Executor::canal);
+            return;
+        }
         if (!pix.isEmpty())
             dados.insert(QStringLiteral("pix_copia_cola"), pix);
     }

@@ -21,11 +21,12 @@ void definirPecas(const Pecas& p)
     pecas() = p;
 }
 
-Conta contaDaReferencia(const QString& referencia)
+Conta contaDaReferencia(const QString& referencia, bool* ok)
 {
+    *ok = true;
     if (pecas().conta)
         return pecas().conta(referencia);
-    const ContasRecebimento::Conta c = ContasRecebimento::contaDaReferencia(referencia);
+    const ContasRecebimento::Conta c = ContasRecebimento::contaDaReferencia(referencia, ok);
     return Conta{c.tipo, c.contaServidor};
 }
 
@@ -43,11 +44,13 @@ void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QStrin
         });
 }
 
-QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 valorCentavos)
+QString pixCopiaECola(
+    const QString& referencia, const QString& competencia, qint64 valorCentavos, bool* ok)
 {
+    *ok = true;
     if (pecas().pix)
         return pecas().pix(referencia, competencia, valorCentavos);
-    return ContasRecebimento::pixCopiaECola(referencia, competencia, valorCentavos);
+    return ContasRecebimento::pixCopiaECola(referencia, competencia, valorCentavos, ok);
 }
 
 } // namespace AvisosPix

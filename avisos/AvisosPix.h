@@ -27,12 +27,16 @@ struct Resultado
 
 using AoCobrar = std::function<void(const Resultado&)>;
 
-Conta contaDaReferencia(const QString& referencia);
+// `ok` false se a conta não foi lida (o aviso de cobrança fica para depois).
+Conta contaDaReferencia(const QString& referencia, bool* ok);
 void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QString& competencia,
     qint64 valorCentavos, AoCobrar aoCobrar);
-QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 valorCentavos);
+// Vazio e ok: a cobrança vai sem PIX; `ok` false: não deu para ler a conta.
+QString pixCopiaECola(
+    const QString& referencia, const QString& competencia, qint64 valorCentavos, bool* ok);
 
-// Testes: trocam as três peças (vazias voltam às de verdade).
+// Testes: trocam as três peças (vazias voltam às de verdade); uma peça trocada
+// sempre lê.
 struct Pecas
 {
     std::function<Conta(const QString&)> conta;

@@ -23,21 +23,25 @@ QNetworkAccessManager* rede()
     return r;
 }
 
-// O PIX copia e cola de exemplo: a primeira cota que tiver um (condomínio), senão o do escritório.
-QString pixDoTeste(bool condominio, const QString& competencia, qint64 centavos)
+// O PIX copia e cola de exemplo: a primeira cota que tiver um (condomínio), senão o do
+// escritório; `ok` false se uma conta não foi lida.
+QString pixDoTeste(bool condominio, const QString& competencia, qint64 centavos, bool* ok)
 {
     if (condominio) {
         QSqlQuery q;
         q.setForwardOnly(true);
-        if (Sql::executar(q, QStringLiteral("SELECT id FROM cotas ORDER BY id")))
-            while (q.next()) {
-                const QString pix = AvisosPix::pixCopiaECola(
-                    QStringLiteral("U-") + q.value(0).toString(), competencia, centavos);
-                if (!pix.isEmpty())
-                    return pix;
-            }
+        if (!Sql::executar(q, QStringLiteral("SELECT id FROM cotas ORDER BY id"))) {
+            *ok = false;
+            return QString();
+        }
+        while (q.next()) {
+            const QString pix = AvisosPix::pixCopiaECola(
+                QStringLiteral("U-") + q.value(0).toString(), competencia, centavos, ok);
+            if (!*ok || !pix.isEmpty())
+                return pix;
+        }
     }
-    return AvisosPix::pixCopiaECola(QStringLiteral("C-0"), competencia, centavos);
+    return AvisosPix::pixCopiaECola(QStringLiteral("C-0"), competencia, centavos, ok);
 }
 
 } // namespace
@@ -90,8 +94,14 @@ bool montarDados(const QString& codigo, const QMap<QString, QString>& valores, Q
         {QStringLiteral("valor_centavos"), centavos},
     };
     if (servico == QLatin1String("cobranca")) {
+        bool lido = false;
         const QString pix
-            = pixDoTeste(assunto == QLatin1String("condominio"), competencia, centavos);
+            = pixDoTeste(assunto == QLatin1String("condominio"), competencia, centavos, &lido);
+        if (!lido) {
+            erro = QStringLiteral("Não foi possível ler a conta que recebe o PIX: o teste da "
+                                  "cobrança não sai sem ele.");
+            return false;
+        }
         if (!pix.isEmpty())
             dados.insert(QStringLiteral("pix_copia_cola"), pix);
     }

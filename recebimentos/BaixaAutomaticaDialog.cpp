@@ -22,6 +22,7 @@
 namespace {
 
 const QString tituloDesligar = QStringLiteral("Desligar a baixa automática");
+const QString naoLida = QStringLiteral("Não foi possível ler a conta de recebimento.");
 
 } // namespace
 
@@ -30,9 +31,10 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     , m_idConta(idConta)
     , m_rede(new QNetworkAccessManager(this))
 {
-    const ContasRecebimento::Conta c = ContasRecebimento::conta(idConta);
+    bool lida = false;
+    const ContasRecebimento::Conta c = ContasRecebimento::conta(idConta, &lida);
     setWindowTitle(QStringLiteral("Baixa automática: ")
-        + (c.nome.isEmpty() ? QStringLiteral("conta") : c.nome));
+        + (!lida || c.nome.isEmpty() ? QStringLiteral("conta") : c.nome));
     auto* v = new QVBoxLayout(this);
     v->setSizeConstraint(QLayout::SetMinimumSize);
     auto* explicacao = new QLabel(QStringLiteral(
@@ -140,8 +142,9 @@ void BaixaAutomaticaDialog::consultar()
 {
     m_contaServidor = QJsonObject();
     m_erroConsulta.clear();
-    const QString contaServidor = ContasRecebimento::conta(m_idConta).contaServidor;
-    if (contaServidor.isEmpty()) {
+    bool lida = false;
+    const QString contaServidor = ContasRecebimento::conta(m_idConta, &lida).contaServidor;
+    if (!lida || contaServidor.isEmpty()) {
         mostrarSituacao();
         return;
     }
@@ -165,7 +168,18 @@ void BaixaAutomaticaDialog::consultar()
 
 void BaixaAutomaticaDialog::mostrarSituacao()
 {
-    const QString id = ContasRecebimento::conta(m_idConta).contaServidor;
+    bool lida = false;
+    const QString id = ContasRecebimento::conta(m_idConta, &lida).contaServidor;
+    if (!lida) {
+        // Sem a conta lida não se diz "ainda não ligada" nem se liga ou desliga.
+        m_situacao->setText(naoLida);
+        m_ligar->setEnabled(false);
+        m_codigo->setVisible(false);
+        m_desligar->setVisible(false);
+        adjustSize();
+        return;
+    }
+    m_ligar->setEnabled(true);
     const QString idEscapado = id.toHtmlEscaped();
     QString texto;
     const QJsonObject pendente = m_contaServidor.value(QStringLiteral("pendente")).toObject();
@@ -209,7 +223,13 @@ void BaixaAutomaticaDialog::mostrarSituacao()
 
 void BaixaAutomaticaDialog::ligar(bool soCodigo)
 {
-    const ContasRecebimento::Conta c = ContasRecebimento::conta(m_idConta);
+    bool lida = false;
+    const ContasRecebimento::Conta c = ContasRecebimento::conta(m_idConta, &lida);
+    const QString apelido = lida ? ContasRecebimento::apelido(m_idConta, &lida) : QString();
+    if (!lida) {
+        Caixas::alertar(this, QStringLiteral("Baixa automática"), naoLida);
+        return;
+    }
     if (!soCodigo && c.pixChave.isEmpty()) {
         Caixas::informar(this, QStringLiteral("Baixa automática"),
             QStringLiteral("Preencha antes a chave PIX desta conta (Alterar...): a cobrança no "
@@ -218,7 +238,7 @@ void BaixaAutomaticaDialog::ligar(bool soCodigo)
         return;
     }
     CadastroContaDialog cadastro(m_rede, RecebimentosLocal::ambiente(), c.contaServidor, false,
-        ContasRecebimento::apelido(m_idConta), c.pixChave, c.pixTipo, soCodigo, this);
+        apelido, c.pixChave, c.pixTipo, soCodigo, this);
     cadastro.exec();
     const QString novo = cadastro.contaServidor();
     if (!novo.isEmpty() && novo != c.contaServidor)
@@ -228,7 +248,12 @@ void BaixaAutomaticaDialog::ligar(bool soCodigo)
 
 void BaixaAutomaticaDialog::desligar()
 {
-    const ContasRecebimento::Conta c = ContasRecebimento::conta(m_idConta);
+    bool lida = false;
+    const ContasRecebimento::Conta c = ContasRecebimento::conta(m_idConta, &lida);
+    if (!lida) {
+        Caixas::alertar(this, tituloDesligar, naoLida);
+        return;
+    }
     if (c.contaServidor.isEmpty())
         return;
     if (!Caixas::confirmar(this, tituloDesligar,
@@ -254,7 +279,12 @@ void BaixaAutomaticaDialog::desligar()
                 return;
             }
             // Só limpa se a conta ainda aponta para a que foi desligada.
-            if (ContasRecebimento::conta(idConta).contaServidor == servidor)
+            bool lida = false;
+            const ContasRecebimento::Conta agora = ContasRecebimento::conta(idConta, &lida);
+            if (!lida)
+                qWarning().noquote() << "[Recebimentos] conta" << idConta
+                                     << "desligada no serviço, mas não relida para limpar";
+            else if (agora.contaServidor == servidor)
                 ContasRecebimento::gravarContaServidor(idConta, QString());
             if (eu)
                 eu->consultar();

@@ -14,12 +14,16 @@ namespace {
 
 const QString sqlConta = QStringLiteral("SELECT * FROM contas_recebimento WHERE ");
 
-Conta primeira(const QString& sql, const QVariantList& valores)
+Conta primeira(const QString& sql, const QVariantList& valores, bool* ok)
 {
+    *ok = false;
     QSqlQuery q;
-    if (!Sql::executar(q, sql, valores) || !q.next())
+    if (!Sql::executar(q, sql, valores)) {
+        qWarning() << "[Recebimentos] conta de recebimento:" << Sql::textoDoErro(q);
         return Conta();
-    return lerConta(q);
+    }
+    *ok = true;
+    return q.next() ? lerConta(q) : Conta();
 }
 
 } // namespace
@@ -60,16 +64,16 @@ QString nomeTipo(const QString& tipo)
     return QStringLiteral("PIX simples");
 }
 
-Conta conta(qint64 id)
+Conta conta(qint64 id, bool* ok)
 {
-    return primeira(sqlConta + QStringLiteral("id = ?"), {id});
+    return primeira(sqlConta + QStringLiteral("id = ?"), {id}, ok);
 }
 
-Conta contaPadrao(qint64 idGrupo)
+Conta contaPadrao(qint64 idGrupo, bool* ok)
 {
     return primeira(
         sqlConta + QStringLiteral("id_grupo = ? AND ativo = 1 ORDER BY padrao DESC, id LIMIT 1"),
-        {idGrupo});
+        {idGrupo}, ok);
 }
 
 QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas, bool* ok)
@@ -90,55 +94,76 @@ QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas, bool* ok)
     return lista;
 }
 
-Conta contaDaReferencia(const QString& referencia)
+Conta contaDaReferencia(const QString& referencia, bool* ok)
 {
     if (!referencia.startsWith(QLatin1String("U-")))
-        return contaPadrao(0);
-    bool ok = false;
+        return contaPadrao(0, ok);
+    QString erro;
     const qint64 grupo = Sql::valor(QStringLiteral("SELECT i.id_grupo FROM cotas c JOIN imoveis i "
                                                    "ON i.id = c.id_imovel WHERE c.id = ?"),
-        {numeroDaReferencia(referencia)}, &ok)
+        {numeroDaReferencia(referencia)}, ok, &erro)
                              .toLongLong();
-    return ok && grupo > 0 ? contaPadrao(grupo) : Conta();
+    if (!*ok) {
+        qWarning().noquote() << "[Recebimentos] grupo da cobrança" << referencia << ":" << erro;
+        return Conta();
+    }
+    return grupo > 0 ? contaPadrao(grupo, ok) : Conta();
 }
 
-QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos)
+QString pixCopiaECola(
+    const QString& referencia, const QString& competencia, qint64 centavos, bool* ok)
 {
+    *ok = true;
     if (centavos <= 0)
         return QString();
+    *ok = false;
     QSqlQuery q;
     qint64 grupo = 0;
-    if (referencia.startsWith(QLatin1String("U-"))) {
-        if (!Sql::executar(q,
-                QStringLiteral("SELECT g.id, g.nome, g.cidade FROM cotas c JOIN imoveis i ON i.id "
-                               "= c.id_imovel JOIN grupos g ON g.id = i.id_grupo WHERE c.id = ?"),
-                {numeroDaReferencia(referencia)})
-            || !q.next())
-            return QString();
-        grupo = q.value(0).toLongLong();
-    } else if (!Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("0, nome, cidade")))
-        || !q.next()) {
+    const bool cota = referencia.startsWith(QLatin1String("U-"));
+    const bool lido = cota
+        ? Sql::executar(q,
+            QStringLiteral("SELECT g.id, g.nome, g.cidade FROM cotas c JOIN imoveis i ON i.id "
+                           "= c.id_imovel JOIN grupos g ON g.id = i.id_grupo WHERE c.id = ?"),
+            {numeroDaReferencia(referencia)})
+        : Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("0, nome, cidade")));
+    if (!lido) {
+        qWarning().noquote() << "[Recebimentos] PIX da cobrança" << referencia << ":"
+                             << Sql::textoDoErro(q);
         return QString();
     }
+    // Lido e sem linha: a cota sem condomínio (ou o escritório sem cadastro) vai sem PIX.
+    *ok = true;
+    if (!q.next())
+        return QString();
+    if (cota)
+        grupo = q.value(0).toLongLong();
     const QString nome = q.value(1).toString();
     const QString cidade = q.value(2).toString();
-    const Conta c = contaPadrao(grupo);
+    const Conta c = contaPadrao(grupo, ok);
+    if (!*ok)
+        return QString();
     if (c.tipo == QLatin1String("caixa") || c.pixChave.isEmpty())
         return QString();
     return Pix::brCode(c.pixChave, c.recebedor.isEmpty() ? nome : c.recebedor,
         c.cidade.isEmpty() ? cidade : c.cidade, centavos, Pix::txid(referencia, competencia));
 }
 
-QString apelido(qint64 idConta)
+QString apelido(qint64 idConta, bool* ok)
 {
-    const ContasRecebimento::Conta c = conta(idConta);
+    const ContasRecebimento::Conta c = conta(idConta, ok);
+    if (!*ok)
+        return QString();
     if (c.idGrupo > 0) {
-        bool ok = false;
-        const QString nome
-            = Sql::valor(QStringLiteral("SELECT nome FROM grupos WHERE id = ?"), {c.idGrupo}, &ok)
-                  .toString()
-                  .trimmed();
-        if (ok && !nome.isEmpty())
+        QString erro;
+        const QString nome = Sql::valor(
+            QStringLiteral("SELECT nome FROM grupos WHERE id = ?"), {c.idGrupo}, ok, &erro)
+                                 .toString()
+                                 .trimmed();
+        if (!*ok) {
+            qWarning().noquote() << "[Recebimentos] nome do condomínio" << c.idGrupo << ":" << erro;
+            return QString();
+        }
+        if (!nome.isEmpty())
             return nome.left(40);
     }
     if (!c.nome.isEmpty())

@@ -30,20 +30,25 @@ struct Conta
 Conta lerConta(const QSqlQuery& q);
 // "Caixa (sem PIX)", "PIX com baixa automática" ou "PIX simples".
 QString nomeTipo(const QString& tipo);
-// A conta, ativa ou não; vazia quando não há.
-Conta conta(qint64 id);
+// A conta, ativa ou não; vazia quando não há. `ok` false (e a conta vazia) se
+// a leitura falhou.
+Conta conta(qint64 id, bool* ok);
 // A padrão ativa do grupo (ou a ativa de menor id); vazia quando não há.
-Conta contaPadrao(qint64 idGrupo);
+// `ok` false se a leitura falhou.
+Conta contaPadrao(qint64 idGrupo, bool* ok);
 // As contas do grupo, a padrão primeiro; `ok` false (e a lista vazia) se a
 // leitura falhou.
 QList<Conta> contasDoGrupo(qint64 idGrupo, bool somenteAtivas, bool* ok);
 // A conta que recebe a cobrança "C-<contrato>" (o escritório) ou "U-<cota>"
-// (o condomínio da unidade).
-Conta contaDaReferencia(const QString& referencia);
-// O copia-e-cola da cobrança; vazio quando ela vai sem PIX.
-QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos);
-// O apelido da conta no serviço: o nome do condomínio, ou "Aluguéis - " e o da conta.
-QString apelido(qint64 idConta);
+// (o condomínio da unidade). `ok` false se a leitura falhou.
+Conta contaDaReferencia(const QString& referencia, bool* ok);
+// O copia-e-cola da cobrança; vazio quando ela vai sem PIX. `ok` false (e o
+// texto vazio) se não deu para ler a conta que recebe: aí a cobrança não sai.
+QString pixCopiaECola(
+    const QString& referencia, const QString& competencia, qint64 centavos, bool* ok);
+// O apelido da conta no serviço: o nome do condomínio, ou "Aluguéis - " e o da conta;
+// `ok` false (e vazio) se a conta ou o condomínio não foi lido.
+QString apelido(qint64 idConta, bool* ok);
 // Uma linha que descreve a conta.
 QString resumo(const Conta& conta);
 

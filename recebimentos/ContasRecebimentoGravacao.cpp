@@ -80,7 +80,13 @@ bool tornarPadrao(qint64 idGrupo, qint64 id, QString* erro)
 
 bool alternarAtivo(qint64 idGrupo, qint64 id, QString* erro)
 {
-    const Conta c = conta(id);
+    bool lida = false;
+    const Conta c = conta(id, &lida);
+    if (!lida) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a conta de recebimento.");
+        return false;
+    }
     if (c.id < 1)
         return false;
     const int novo = c.ativo ? 0 : 1;

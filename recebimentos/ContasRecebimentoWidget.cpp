@@ -165,9 +165,13 @@ void ContasRecebimentoWidget::consultarServidor()
 void ContasRecebimentoWidget::mostrarSituacoes()
 {
     for (int r = 0; r < m_tabela->rowCount(); ++r)
-        if (QTableWidgetItem* item = m_tabela->item(r, 0); item && m_tabela->item(r, 3))
+        if (QTableWidgetItem* item = m_tabela->item(r, 0); item && m_tabela->item(r, 3)) {
+            bool lida = false;
+            const ContasRecebimento::Conta c
+                = ContasRecebimento::conta(item->data(Qt::UserRole).toLongLong(), &lida);
             m_tabela->item(r, 3)->setText(
-                situacao(ContasRecebimento::conta(item->data(Qt::UserRole).toLongLong())));
+                lida ? situacao(c) : QStringLiteral("Não foi possível ler a conta."));
+        }
 }
 
 void ContasRecebimentoWidget::recarregar()
@@ -201,9 +205,11 @@ void ContasRecebimentoWidget::recarregar()
         m_tabela->setItem(r, 3, sit);
     }
     Colunas::restaurar(m_tabela);
-    m_padrao->setText(QStringLiteral("Nas cobranças: <b>")
-        + ContasRecebimento::resumo(ContasRecebimento::contaPadrao(m_idGrupo)).toHtmlEscaped()
-        + QStringLiteral("</b>"));
+    bool lida = false;
+    const ContasRecebimento::Conta padrao = ContasRecebimento::contaPadrao(m_idGrupo, &lida);
+    m_padrao->setText(lida ? QStringLiteral("Nas cobranças: <b>")
+                + ContasRecebimento::resumo(padrao).toHtmlEscaped() + QStringLiteral("</b>")
+                           : QStringLiteral("Não foi possível ler a conta das cobranças."));
     m_tabela->setCurrentCell(-1, -1);
     atualizarBotoes();
 }
@@ -219,9 +225,11 @@ qint64 ContasRecebimentoWidget::idSelecionado() const
 void ContasRecebimentoWidget::atualizarBotoes()
 {
     const qint64 id = idSelecionado();
+    bool lida = true;
     const ContasRecebimento::Conta c
-        = id > 0 ? ContasRecebimento::conta(id) : ContasRecebimento::Conta();
-    const bool existe = c.id > 0;
+        = id > 0 ? ContasRecebimento::conta(id, &lida) : ContasRecebimento::Conta();
+    // Sem a conta lida, nada se faz com ela.
+    const bool existe = lida && c.id > 0;
     const bool automatica = c.tipo == QLatin1String("automatica");
     m_alterar->setEnabled(existe);
     m_tornarPadrao->setEnabled(existe && c.ativo && !c.padrao);
@@ -238,8 +246,15 @@ void ContasRecebimentoWidget::atualizarBotoes()
 bool ContasRecebimentoWidget::editarConta(qint64 idGrupo, qint64 idConta)
 {
     ContasRecebimento::Conta c;
+    bool lida = true;
     if (idConta > 0)
-        c = ContasRecebimento::conta(idConta);
+        c = ContasRecebimento::conta(idConta, &lida);
+    // Uma ficha vazia no lugar da conta não lida gravaria por cima dela.
+    if (!lida) {
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Conta de recebimento"),
+            QStringLiteral("Não foi possível ler a conta de recebimento."));
+        return false;
+    }
     c.idGrupo = idGrupo;
     ContaRecebimentoDialog ficha(idGrupo, c, this);
     if (ficha.exec() != QDialog::Accepted)

@@ -240,8 +240,15 @@ void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QStrin
     qint64 centavos, OrvalisRecebimentos::Retorno retorno)
 {
     ContasRecebimento::Conta conta;
+    bool lida = true;
     if (centavos > 0 && !competencia.isEmpty())
-        conta = ContasRecebimento::contaDaReferencia(referencia);
+        conta = ContasRecebimento::contaDaReferencia(referencia, &lida);
+    if (!lida) {
+        if (retorno)
+            retorno(recusa(QStringLiteral("conta_nao_lida"),
+                QStringLiteral("Não foi possível ler a conta que recebe esta cobrança.")));
+        return;
+    }
     if (conta.tipo != QLatin1String("automatica") || conta.contaServidor.isEmpty()) {
         if (retorno)
             retorno(recusa(QStringLiteral("sem_baixa_automatica"),

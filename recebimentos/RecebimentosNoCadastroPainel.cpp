@@ -26,6 +26,7 @@ public:
         auto* linha = new QHBoxLayout;
         linha->setContentsMargins(0, 0, 0, 0);
         m_recebeEm = new QLabel;
+        m_recebeEm->setObjectName(QStringLiteral("recebeEm"));
         m_recebeEm->setWordWrap(true);
         m_contas = new QPushButton(QStringLiteral("Contas de recebimento..."));
         m_contas->setToolTip(QStringLiteral(
@@ -54,8 +55,11 @@ private:
     void mostrar()
     {
         const bool salvo = m_id > 0;
-        m_recebeEm->setText(salvo ? resumo(contaPadrao(m_id))
-                                  : QStringLiteral("salve o condomínio para cadastrar as contas"));
+        bool lida = false;
+        const Conta padrao = salvo ? contaPadrao(m_id, &lida) : Conta();
+        m_recebeEm->setText(!salvo ? QStringLiteral("salve o condomínio para cadastrar as contas")
+                : lida             ? resumo(padrao)
+                       : QStringLiteral("Não foi possível ler a conta das cobranças."));
         m_contas->setEnabled(salvo);
     }
 

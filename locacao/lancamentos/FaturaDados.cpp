@@ -153,8 +153,14 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
 
     p.referencia
         = contrato ? QStringLiteral("C-%1").arg(idContrato) : QStringLiteral("U-%1").arg(idCota);
-    if (p.aPagar > 0)
-        p.pix = LancamentosServicos::pixCopiaECola(p.referencia, competencia, p.aPagar);
+    if (p.aPagar > 0) {
+        p.pix = LancamentosServicos::pixCopiaECola(p.referencia, competencia, p.aPagar, &ok);
+        // Sem a conta lida a fatura não sai: sairia sem o PIX como se não houvesse.
+        if (!ok) {
+            e = QStringLiteral("a fatura não sai sem ele.");
+            return naoLida(QStringLiteral("a conta que recebe o PIX"));
+        }
+    }
 
     QString html = QStringLiteral(
         "<style>body { font-size: 10pt; } h2 { font-size: 15pt; margin: 0; } td, th { padding: "

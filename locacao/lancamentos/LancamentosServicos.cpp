@@ -54,10 +54,12 @@ int cancelarAbertas(const QString& referencia, const QString& competencia, const
     return 0;
 }
 
-QString pixCopiaECola(const QString& referencia, const QString& competencia, qint64 centavos)
+QString pixCopiaECola(
+    const QString& referencia, const QString& competencia, qint64 centavos, bool* ok)
 {
     if (pixRegistrado())
-        return pixRegistrado()(referencia, competencia, centavos);
+        return pixRegistrado()(referencia, competencia, centavos, ok);
+    *ok = true;
     return {};
 }
 

@@ -367,6 +367,40 @@ private slots:
         QVERIFY(!d.contains("pix_copia_cola"));
     }
 
+    // Sem ler a conta que recebe, a cobrança não sai sem o PIX: fica para a
+    // próxima rodada, com o motivo no registro.
+    void cobrancaSemLeituraDaConta_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("detalhe");
+        QTest::newRow("contas")
+            << "contas_recebimento"
+            << "Não foi possível ler a conta que recebe a cobrança. Tenta de novo depois.";
+        QTest::newRow("escritório")
+            << "meu_cadastro"
+            << "Não foi possível ler a conta do PIX da cobrança. Tenta de novo depois.";
+    }
+    void cobrancaSemLeituraDaConta()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, detalhe);
+        QVERIFY(pessoa(1, "Ana", "ana@x.com", "", 1, 0));
+        QVERIFY(lancamento(1, 5, 0, "2026-02", kHoje.addDays(-2), "100.00"));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO contas_recebimento (id, id_grupo, tipo, "
+                                          "pix_tipo, pix_chave, padrao) VALUES (1, 0, 'pix', "
+                                          "'email', 'escritorio@x.com', 1)")));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Recebimentos\\]")));
+        const Rodada r = rodar();
+        QCOMPARE(r.enviados, 0);
+        QCOMPARE(r.falhas, 1);
+        QVERIFY(m_sim->pedidosEm("/v1/avisos/").isEmpty());
+        QCOMPARE(Apoio::texto("SELECT canal, sucesso, detalhe FROM avisos_log"),
+            QStringLiteral("email|0|") + detalhe);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM avisos_controle").toInt(), 0);
+    }
+
     void chaveDe25HorasTrocada()
     {
         QVERIFY(pessoa(1, "Ana", "ana@x.com", "", 1, 0));

@@ -64,7 +64,8 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         LancamentosServicos::registrarPixCopiaECola(
-            [this](const QString& r, const QString& c, qint64 centavos) {
+            [this](const QString& r, const QString& c, qint64 centavos, bool* ok) {
+                *ok = true;
                 pedidos << PedidoPix{r, c, centavos};
                 return QStringLiteral("PIX<%1>&%2").arg(r).arg(centavos);
             });

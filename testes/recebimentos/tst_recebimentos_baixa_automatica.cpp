@@ -5,6 +5,7 @@
 #include "Caixas.h"
 #include "ContasRecebimento.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "RecebimentosLocal.h"
 
 #include <QComboBox>
@@ -130,6 +131,19 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Baixa automática: Banco"));
     }
 
+    // Sem ler a conta, o diálogo não diz "ainda não ligada" nem deixa ligar.
+    void leituraQueFalha()
+    {
+        QVERIFY(conta("77"));
+        QVERIFY(Apoio::sql("ALTER TABLE contas_recebimento RENAME TO contas_recebimento_fora"));
+        BaixaAutomaticaDialog d(1, nullptr);
+        QCOMPARE(situacao(d), QStringLiteral("Não foi possível ler a conta de recebimento."));
+        QVERIFY(!botao(&d, "Ligar no banco...")->isEnabled());
+        QVERIFY(botao(&d, "Desligar")->isHidden());
+        QCOMPARE(sim().pedidos().size(), 0);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Baixa automática: conta"));
+    }
+
     void contaNovaComecaNoTeste()
     {
         QVERIFY(conta(""));
@@ -230,7 +244,7 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO grupos (id, tipo, nome) VALUES (3, 'condominio', ?)", {nomeGrupo}));
         QVERIFY(conta("", nomeConta, grupo));
-        QCOMPARE(ContasRecebimento::apelido(1), apelido);
+        QCOMPARE(ContasRecebimento::apelido(1, OkExigido()), apelido);
     }
 
     void ligarSemChave()
@@ -261,7 +275,7 @@ private slots:
         d.ligar(true);
         QVERIFY(aberta->vista);
         QCOMPARE(titulo, QStringLiteral("Baixa automática: Aluguéis - Banco"));
-        QCOMPARE(ContasRecebimento::conta(1).contaServidor, QStringLiteral("77"));
+        QCOMPARE(ContasRecebimento::conta(1, OkExigido()).contaServidor, QStringLiteral("77"));
         QVERIFY(
             Apoio::esperar([&] { return sim().pedidosEm(prefixoContas).size() == consultas + 1; }));
         Modais::cancelarTodos();
@@ -305,7 +319,7 @@ private slots:
             d.reset();
         QVERIFY(Apoio::esperar([&] { return m_servico->pedidos("DELETE", prefixoContas) == 1; }));
         QVERIFY(Apoio::esperar([&] {
-            return ContasRecebimento::conta(1).contaServidor == depois
+            return ContasRecebimento::conta(1, OkExigido()).contaServidor == depois
                 && (status.isEmpty() ? m_caixas.size() == 3 : true);
         }));
         if (!d)

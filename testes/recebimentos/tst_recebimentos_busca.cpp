@@ -3,6 +3,7 @@
 #include "ApoioRecebimentos.h"
 #include "CfgApp.h"
 #include "ContasRecebimento.h"
+#include "OkExigido.h"
 #include "Paginas.h"
 #include "RecebimentosLocal.h"
 #include "RecebimentosSync.h"
@@ -135,7 +136,8 @@ private slots:
         const Apoio::Pagina aberta = Apoio::abrirPagina(sim().url() + "/pagar-pix");
         QCOMPARE(aberta.status, 200);
         QVERIFY2(aberta.html.contains("value=\"" + id + "\""), qPrintable(aberta.html));
-        const QString codigo = ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000);
+        const QString codigo
+            = ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000, OkExigido());
         QVERIFY(!codigo.isEmpty());
         const Apoio::Pagina paga = Apoio::mandarFormulario(sim().url() + "/pagar-pix",
             {colando ? qMakePair(QStringLiteral("codigo"), codigo)

@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "ContasRecebimento.h"
 #include "LancamentosServicos.h"
+#include "OkExigido.h"
 #include "PixJaPagoBox.h"
 #include "RecebimentosLocal.h"
 
@@ -452,9 +453,10 @@ private slots:
     void copiaEColaNaFatura()
     {
         RecebimentosLocal::registrarNosLancamentos(&PixJaPagoBox::avisar);
-        const QString pix = LancamentosServicos::pixCopiaECola("C-12", "2026-03", 100000);
+        const QString pix
+            = LancamentosServicos::pixCopiaECola("C-12", "2026-03", 100000, OkExigido());
         QVERIFY(!pix.isEmpty());
-        QCOMPARE(pix, ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000));
+        QCOMPARE(pix, ContasRecebimento::pixCopiaECola("C-12", "2026-03", 100000, OkExigido()));
     }
 
     void marcarStatusSemId()

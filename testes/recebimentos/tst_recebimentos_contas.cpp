@@ -2,8 +2,11 @@
 #include "ApoioRecebimentos.h"
 #include "ContasRecebimento.h"
 #include "ContasRecebimentoWidget.h"
+#include "Fatura.h"
+#include "ImoveisExtensoes.h"
 #include "OkExigido.h"
 #include "Pix.h"
+#include "RecebimentosLocal.h"
 
 #include <QLabel>
 #include <QSqlQuery>
@@ -76,13 +79,14 @@ private slots:
         QFETCH(QString, esperado);
         QVERIFY(conta(1, 0, "pix", "escritorio@x.com", 1));
         QVERIFY(conta(2, 3, "automatica", "cond@x.com", 1, 1, "Condomínio Ipê", "Joinville SC"));
-        QCOMPARE(pixCopiaECola(referencia, QStringLiteral("2026-03"), centavos), esperado);
+        QCOMPARE(
+            pixCopiaECola(referencia, QStringLiteral("2026-03"), centavos, OkExigido()), esperado);
     }
 
     void nomeECidadeDoGrupo()
     {
         QVERIFY(conta(2, 3, "pix", "cond@x.com", 1));
-        QCOMPARE(pixCopiaECola("U-5", "2026-03", 100),
+        QCOMPARE(pixCopiaECola("U-5", "2026-03", 100, OkExigido()),
             Pix::brCode(
                 "cond@x.com", "Residencial Ipê", "Joinville", 100, Pix::txid("U-5", "2026-03")));
     }
@@ -91,30 +95,30 @@ private slots:
     {
         QVERIFY(conta(1, 0, "caixa", "", 1));
         QVERIFY(conta(2, 0, "pix", "outra@x.com", 0));
-        QCOMPARE(pixCopiaECola("C-12", "2026-03", 100), QString());
+        QCOMPARE(pixCopiaECola("C-12", "2026-03", 100, OkExigido()), QString());
     }
 
     void semMeuCadastro()
     {
         QVERIFY(Apoio::sql(QStringLiteral("DELETE FROM meu_cadastro")));
         QVERIFY(conta(1, 0, "pix", "escritorio@x.com", 1));
-        QCOMPARE(pixCopiaECola("C-12", "2026-03", 100), QString());
+        QCOMPARE(pixCopiaECola("C-12", "2026-03", 100, OkExigido()), QString());
     }
 
     void ordemDaPadrao()
     {
         QVERIFY(conta(8, 0, "pix", "b@x.com"));
         QVERIFY(conta(4, 0, "pix", "a@x.com"));
-        QCOMPARE(contaPadrao(0).id, qint64(4)); // nenhuma marcada: a de menor id
+        QCOMPARE(contaPadrao(0, OkExigido()).id, qint64(4)); // nenhuma marcada: a de menor id
         QVERIFY(conta(9, 0, "caixa", "", 1));
-        QCOMPARE(contaPadrao(0).id, qint64(9));
+        QCOMPARE(contaPadrao(0, OkExigido()).id, qint64(9));
         QVERIFY(Apoio::sql(QStringLiteral("UPDATE contas_recebimento SET ativo = 0")));
-        QCOMPARE(contaPadrao(0).id, qint64(0));
-        QCOMPARE(ContasRecebimento::resumo(contaPadrao(0)),
+        QCOMPARE(contaPadrao(0, OkExigido()).id, qint64(0));
+        QCOMPARE(ContasRecebimento::resumo(contaPadrao(0, OkExigido())),
             QStringLiteral("nenhuma conta: as cobranças vão sem PIX"));
         QCOMPARE(contasDoGrupo(0, false, OkExigido()).size(), 3);
         QCOMPARE(contasDoGrupo(0, true, OkExigido()).size(), 0);
-        QCOMPARE(ContasRecebimento::conta(9).id, qint64(9)); // desligada, mas existe
+        QCOMPARE(ContasRecebimento::conta(9, OkExigido()).id, qint64(9)); // desligada, mas existe
     }
 
     // Sem ler as contas, a tabela não diz "nenhuma conta".
@@ -135,6 +139,100 @@ private slots:
         QCOMPARE(padrao, QStringLiteral("Não foi possível ler a conta das cobranças."));
     }
 
+    // A aba "Recebimento" do condomínio diz que não leu a conta, e não que as
+    // cobranças vão sem PIX.
+    void abaDoCondominioSemLeitura_data()
+    {
+        QTest::addColumn<bool>("falha");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("lida") << false
+                              << "PIX simples · " + Pix::rotuloTipo(Pix::tipoDoCodigo("email"))
+                + " cond@x.com";
+        QTest::newRow("não lida") << true << "Não foi possível ler a conta das cobranças.";
+    }
+    void abaDoCondominioSemLeitura()
+    {
+        QFETCH(bool, falha);
+        QFETCH(QString, texto);
+        QVERIFY(conta(2, 3, "pix", "cond@x.com", 1));
+        ContasRecebimento::registrarNosCadastros();
+        QWidget dono;
+        ImoveisExtensoes::PainelDoGrupo* painel = nullptr;
+        for (const ImoveisExtensoes::Painel& p : ImoveisExtensoes::paineisDoGrupo())
+            if (p.titulo == QLatin1String("Recebimento"))
+                painel = p.criar(&dono);
+        QVERIFY(painel);
+        if (falha) {
+            QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE contas_recebimento RENAME TO "
+                                              "contas_recebimento_fora")));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Recebimentos\\]")));
+        }
+        ImoveisExtensoes::EstadoDoGrupo e;
+        e.idGrupo = 3;
+        e.nome = QStringLiteral("Residencial Ipê");
+        painel->atualizar(e);
+        QCOMPARE(painel->findChild<QLabel*>("recebeEm")->text(), texto);
+    }
+
+    // Os passos que dependem da conta param dizendo que não a leram: a cobrança
+    // no banco não vira "sem baixa automática", e a troca de ativa não some calada.
+    void passosSemLeituraDaConta()
+    {
+        QVERIFY(conta(2, 3, "automatica", "cond@x.com", 1));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE contas_recebimento RENAME TO "
+                                          "contas_recebimento_fora")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Recebimentos\\]")));
+        QString erro;
+        QVERIFY(!alternarAtivo(3, 2, &erro));
+        QCOMPARE(erro, QStringLiteral("Não foi possível ler a conta de recebimento."));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Recebimentos\\]")));
+        QString codigo, mensagem;
+        RecebimentosLocal::cobrar(nullptr, QStringLiteral("U-5"), QStringLiteral("2026-03"), 100,
+            [&](const OrvalisRecebimentos::Resultado& r) {
+                codigo = r.erro;
+                mensagem = r.mensagem;
+            });
+        QCOMPARE(codigo, QStringLiteral("conta_nao_lida"));
+        QCOMPARE(
+            mensagem, QStringLiteral("Não foi possível ler a conta que recebe esta cobrança."));
+    }
+
+    // Sem ler quem recebe, o copia-e-cola não vira "vai sem PIX": a fatura do
+    // mês não sai sem o código.
+    void faturaSemLeituraDaConta_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("contas") << "contas_recebimento";
+        QTest::newRow("condomínios") << "grupos";
+    }
+    void faturaSemLeituraDaConta()
+    {
+        QFETCH(QString, tabela);
+        RecebimentosLocal::registrarNosLancamentos({});
+        QVERIFY(conta(1, 0, "pix", "escritorio@x.com", 1));
+        QVERIFY(conta(2, 3, "pix", "cond@x.com", 1));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO lancamentos (id, competencia, id_pessoa, "
+                                          "id_imovel, id_cota, tipo, valor, valor_pago, "
+                                          "vencimento, situacao) VALUES (50, '2026-03', 1, 4, 5, "
+                                          "'condominio', '450.00', '0', '2026-03-10', 'aberto')")));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (1, 'Ana')")));
+        Fatura::Pronta p;
+        QString erro;
+        QCOMPARE(Fatura::montar(50, &p, &erro), Fatura::Montagem::Pronta);
+        QVERIFY(p.html.contains(QStringLiteral("Pague com PIX")));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Recebimentos\\]")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Fatura\\]")));
+        QCOMPARE(Fatura::montar(50, &p, &erro), Fatura::Montagem::NaoLida);
+        QCOMPARE(erro,
+            QStringLiteral("Não foi possível ler a conta que recebe o PIX: a fatura não sai sem "
+                           "ele."));
+    }
+
     void contaDaReferencia_data()
     {
         QTest::addColumn<QString>("referencia");
@@ -151,7 +249,7 @@ private slots:
         QFETCH(qint64, conta);
         QVERIFY(this->conta(1, 0, "pix", "escritorio@x.com", 1));
         QVERIFY(this->conta(2, 3, "automatica", "cond@x.com", 1));
-        QCOMPARE(ContasRecebimento::contaDaReferencia(referencia).id, conta);
+        QCOMPARE(ContasRecebimento::contaDaReferencia(referencia, OkExigido()).id, conta);
     }
 
     void resumo_data()
