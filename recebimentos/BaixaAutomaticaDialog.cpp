@@ -279,9 +279,9 @@ void BaixaAutomaticaDialog::desligar()
                 return;
             }
             // Só limpa se a conta ainda aponta para a que foi desligada.
-            bool lida = false;
-            const ContasRecebimento::Conta agora = ContasRecebimento::conta(idConta, &lida);
-            if (!lida)
+            bool relida = false;
+            const ContasRecebimento::Conta agora = ContasRecebimento::conta(idConta, &relida);
+            if (!relida)
                 qWarning().noquote() << "[Recebimentos] conta" << idConta
                                      << "desligada no serviço, mas não relida para limpar";
             else if (agora.contaServidor == servidor)

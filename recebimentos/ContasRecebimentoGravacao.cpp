@@ -87,13 +87,20 @@ bool alternarAtivo(qint64 idGrupo, qint64 id, QString* erro)
             *erro = QStringLiteral("Não foi possível ler a conta de recebimento.");
         return false;
     }
-    if (c.id < 1)
+    if (c.id < 1) {
+        if (erro)
+            *erro = QStringLiteral("A conta de recebimento não foi encontrada.");
         return false;
+    }
     const int novo = c.ativo ? 0 : 1;
     Transacao t;
-    if (!t.aberta()
-        || !Sql::executar(QStringLiteral("UPDATE contas_recebimento SET ativo = ?, padrao = CASE "
-                                         "WHEN ? = 0 THEN 0 ELSE padrao END WHERE id = ?"),
+    if (!t.aberta()) {
+        if (erro)
+            *erro = t.erro();
+        return false;
+    }
+    if (!Sql::executar(QStringLiteral("UPDATE contas_recebimento SET ativo = ?, padrao = CASE "
+                                      "WHEN ? = 0 THEN 0 ELSE padrao END WHERE id = ?"),
             {novo, novo, id}, erro)
         || !garantirPadrao(idGrupo, erro))
         return false;

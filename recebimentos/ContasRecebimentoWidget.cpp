@@ -282,7 +282,10 @@ void ContasRecebimentoWidget::tornarPadrao()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    ContasRecebimento::tornarPadrao(m_idGrupo, id);
+    QString erro;
+    if (!ContasRecebimento::tornarPadrao(m_idGrupo, id, &erro))
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Conta de recebimento"),
+            QStringLiteral("Não foi possível mudar a conta de recebimento:\n") + erro);
     recarregar();
     emit mudou();
 }
@@ -292,7 +295,10 @@ void ContasRecebimentoWidget::ativar()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    ContasRecebimento::alternarAtivo(m_idGrupo, id);
+    QString erro;
+    if (!ContasRecebimento::alternarAtivo(m_idGrupo, id, &erro))
+        Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Conta de recebimento"),
+            QStringLiteral("Não foi possível mudar a conta de recebimento:\n") + erro);
     recarregar();
     emit mudou();
 }

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "ApoioRecebimentos.h"
+#include "Caixas.h"
 #include "ContasRecebimento.h"
 #include "ContasRecebimentoWidget.h"
 #include "Fatura.h"
@@ -9,6 +10,7 @@
 #include "RecebimentosLocal.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
@@ -137,6 +139,49 @@ private slots:
             QStringLiteral("Não foi possível ler as contas de recebimento."));
         const QString padrao = w.findChild<QLabel*>("padrao")->text();
         QCOMPARE(padrao, QStringLiteral("Não foi possível ler a conta das cobranças."));
+    }
+
+    // Uma troca de padrão ou de ativa que o banco recusa é dita, e não some calada.
+    void trocaRecusadaDiz_data()
+    {
+        QTest::addColumn<QString>("botao");
+        QTest::newRow("tornar padrão") << QStringLiteral("Tornar padrão");
+        QTest::newRow("desativar") << QStringLiteral("Desativar");
+    }
+    void trocaRecusadaDiz()
+    {
+        QFETCH(QString, botao);
+        QVERIFY(conta(4, 0, "pix", "a@x.com", 1));
+        QVERIFY(conta(6, 0, "pix", "b@x.com", 0));
+        ContasRecebimentoWidget w(0, nullptr);
+        auto* t = w.findChild<QTableWidget*>("contas");
+        QCOMPARE(t->rowCount(), 2);
+        t->selectRow(1);
+        QVERIFY(Apoio::sql(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON "
+                                          "contas_recebimento BEGIN SELECT RAISE(ABORT, "
+                                          "'gravação recusada'); END")));
+        QStringList ditos;
+        Caixas::definirRespondedor([&](const Caixas::Pedido& p) {
+            ditos << p.texto;
+            return 0;
+        });
+        const auto semRespondedor = qScopeGuard([] { Caixas::definirRespondedor({}); });
+        QPushButton* b = nullptr;
+        for (QPushButton* p : w.findChildren<QPushButton*>())
+            if (p->text() == botao)
+                b = p;
+        QVERIFY(b);
+        QVERIFY(b->isEnabled());
+        b->click();
+        QCOMPARE(ditos.size(), 1);
+        QVERIFY2(ditos.first().startsWith(
+                     QStringLiteral("Não foi possível mudar a conta de recebimento:\n")),
+            qPrintable(ditos.first()));
+        QVERIFY2(
+            ditos.first().contains(QStringLiteral("gravação recusada")), qPrintable(ditos.first()));
+        QCOMPARE(Apoio::texto("SELECT group_concat(padrao || ativo, ' ') FROM (SELECT padrao, "
+                              "ativo FROM contas_recebimento ORDER BY id)"),
+            QStringLiteral("11 01"));
     }
 
     // A aba "Recebimento" do condomínio diz que não leu a conta, e não que as
