@@ -11,12 +11,14 @@
 
 namespace PessoasLista {
 
-QString cidadeUf(const QString& cidade, const QString& uf)
+QString cidadeUf(QStringView cidade, QStringView uf)
 {
-    QString texto = cidade.trimmed();
-    const QString estado = uf.trimmed();
-    if (!estado.isEmpty())
-        texto += QLatin1Char('/') + estado;
+    QString texto = cidade.trimmed().toString();
+    const QStringView estado = uf.trimmed();
+    if (!estado.isEmpty()) {
+        texto += QLatin1Char('/');
+        texto += estado;
+    }
     return texto;
 }
 
@@ -76,9 +78,8 @@ QVariantList valores(const Filtro& filtro)
     return v;
 }
 
-QList<Linha> consultar(const Filtro& filtro, bool* ok)
+bool percorrer(const Filtro& filtro, const std::function<void(const Linha&)>& porLinha)
 {
-    QList<Linha> linhas;
     QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
     bool certo = q.prepare(sql(filtro));
@@ -87,21 +88,28 @@ QList<Linha> consultar(const Filtro& filtro, bool* ok)
             q.addBindValue(v);
         certo = q.exec();
     }
-    if (certo) {
-        while (q.next()) {
-            Linha l;
-            l.id = q.value(0).toLongLong();
-            l.nome = q.value(1).toString();
-            l.cpf_cnpj = q.value(2).toString();
-            l.celular = q.value(3).toString();
-            l.email = q.value(4).toString();
-            l.cidade = cidadeUf(q.value(5).toString(), q.value(6).toString());
-            l.ativo = q.value(7).toInt() == 1;
-            linhas.append(l);
-        }
-        // Cortada no meio (a tecla seguinte chegou), a leitura não terminou.
-        certo = !q.lastError().isValid();
+    if (!certo)
+        return false;
+    Linha l;
+    while (q.next()) {
+        l.id = q.value(0).toLongLong();
+        l.nome = q.value(1).toString();
+        l.cpf_cnpj = q.value(2).toString();
+        l.celular = q.value(3).toString();
+        l.email = q.value(4).toString();
+        l.cidade = q.value(5).toString().trimmed();
+        l.uf = q.value(6).toString().trimmed();
+        l.ativo = q.value(7).toInt() == 1;
+        porLinha(l);
     }
+    // Cortada no meio (a tecla seguinte chegou), a leitura não terminou.
+    return !q.lastError().isValid();
+}
+
+QList<Linha> consultar(const Filtro& filtro, bool* ok)
+{
+    QList<Linha> linhas;
+    const bool certo = percorrer(filtro, [&](const Linha& l) { linhas.append(l); });
     if (!certo)
         linhas.clear();
     if (ok)

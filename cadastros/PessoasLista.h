@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 // A consulta das listas de pessoas (a da tela de pessoas e a lista de pessoas):
 // busca, filtro por papel e inativas, na ordem do nome sem caixa nem acentos,
 // depois o nome como está e o id: quem ordena em memória com ordenação estável
@@ -29,7 +31,8 @@ struct Linha
     QString cpf_cnpj;
     QString celular;
     QString email;
-    QString cidade; // "Cidade/UF"
+    QString cidade; // sem espaços nas pontas
+    QString uf; // idem
 };
 
 // O texto da consulta e os valores a ligar, na ordem dos "?".
@@ -37,6 +40,10 @@ QString sql(const Filtro& filtro);
 QVariantList valores(const Filtro& filtro);
 // Roda a consulta; *ok false (e lista vazia) quando falha.
 QList<Linha> consultar(const Filtro& filtro, bool* ok);
+// Como consultar, mas dá cada linha a `porLinha` em vez de juntá-las: quem monta
+// linhas suas não segura os textos de todas duas vezes. false quando falha (ou
+// foi cortada): as linhas já dadas não são a lista inteira.
+bool percorrer(const Filtro& filtro, const std::function<void(const Linha&)>& porLinha);
 // Os ids de quem casa com a busca do filtro entre todas as pessoas (sem olhar
 // inativas nem papel), na ordem do arquivo: para quem já tem as linhas do
 // filtro e só quer saber quais delas a busca mostra.
@@ -46,6 +53,6 @@ QList<qint64> idsDaBusca(const Filtro& filtro, bool* ok);
 qint64 versaoDosDados(bool* ok);
 
 // A cidade sem espaços nas pontas e "/" + UF quando há UF.
-QString cidadeUf(const QString& cidade, const QString& uf);
+QString cidadeUf(QStringView cidade, QStringView uf);
 
 } // namespace PessoasLista

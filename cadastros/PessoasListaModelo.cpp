@@ -60,15 +60,16 @@ QVariant PessoasListaModelo::data(const QModelIndex& indice, int papel) const
     case Qt::DisplayRole:
         switch (indice.column()) {
         case 0:
-            return l.ativo ? l.nome : l.nome + QStringLiteral(" (inativa)");
+            return l.ativo ? l.nome().toString()
+                           : l.nome().toString() + QStringLiteral(" (inativa)");
         case 1:
-            return l.cpf_cnpj;
+            return l.cpfCnpj().toString();
         case 2:
-            return l.celular;
+            return l.celular().toString();
         case 3:
-            return l.email;
+            return l.email().toString();
         case 4:
-            return l.cidade;
+            return l.cidadeUf();
         case 5:
             return l.vinculos;
         default:

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -51,19 +52,74 @@ QString chaveDaColuna(const PessoasListaView::Linha& l, int coluna)
 {
     switch (coluna) {
     case 1:
-        return Texto::soDigitos(l.cpf_cnpj);
+        return Texto::soDigitos(l.cpfCnpj().toString());
     case 2:
-        return Texto::soDigitos(l.celular);
+        return Texto::soDigitos(l.celular().toString());
     case 3:
-        return l.email.trimmed();
+        return l.email().trimmed().toString();
     case 4:
-        return l.cidade;
+        return l.cidadeUf();
     case 5:
         return l.vinculos.trimmed();
     default:
-        return l.nome.trimmed();
+        return l.nome().trimmed().toString();
     }
 }
+
+// A posição em `todas` da pessoa `id` (-1: não está), por `porId`, as posições
+// de `todas` na ordem do id.
+int posicaoDe(const QList<PessoasListaView::Linha>& todas, const QList<int>& porId, qint64 id)
+{
+    const auto p = std::lower_bound(porId.cbegin(), porId.cend(), id,
+        [&](int posicao, qint64 procurado) { return todas.at(posicao).id < procurado; });
+    return p != porId.cend() && todas.at(*p).id == id ? *p : -1;
+}
+
+// As posições de `todas` na ordem do id.
+QList<int> ordemDoId(const QList<PessoasListaView::Linha>& todas)
+{
+    QList<int> porId(todas.size());
+    std::iota(porId.begin(), porId.end(), 0);
+    std::sort(
+        porId.begin(), porId.end(), [&](int a, int b) { return todas.at(a).id < todas.at(b).id; });
+    return porId;
+}
+
+} // namespace
+
+PessoasListaView::Linha::Linha(
+    const PessoasLista::Linha& l, QString resumo, QString motivoNaoExcluir)
+    : id(l.id)
+    , vinculos(std::move(resumo))
+    , motivo(std::move(motivoNaoExcluir))
+    , ativo(l.ativo)
+{
+    const std::array<const QString*, kPartes> partes
+        = {&l.nome, &l.cpf_cnpj, &l.celular, &l.email, &l.cidade, &l.uf};
+    qsizetype tamanho = 0;
+    for (const QString* p : partes)
+        tamanho += p->size();
+    m_textos.reserve(tamanho);
+    for (int i = 0; i < kPartes; ++i) {
+        m_textos += *partes[i];
+        if (i < kPartes - 1)
+            m_fim[i] = static_cast<quint32>(m_textos.size());
+    }
+}
+
+QStringView PessoasListaView::Linha::parte(int i) const
+{
+    const qsizetype inicio = i == 0 ? 0 : m_fim[i - 1];
+    const qsizetype fim = i == kPartes - 1 ? m_textos.size() : m_fim[i];
+    return QStringView(m_textos).mid(inicio, fim - inicio);
+}
+
+QString PessoasListaView::Linha::cidadeUf() const
+{
+    return PessoasLista::cidadeUf(parte(4), parte(5));
+}
+
+namespace {
 
 // Na ordem da coluna (compararLinhas), com as chaves do colador calculadas uma
 // vez; o colador é de quem ordena (um por thread).
@@ -81,7 +137,7 @@ void ordenar(
     chaves.reserve(static_cast<size_t>(linhas.size()));
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QString k = chaveDaColuna(linhas.at(i), coluna);
-        const QString& nome = linhas.at(i).nome;
+        const QString nome = linhas.at(i).nome().toString();
         QCollatorSortKey chaveNome = colador.sortKey(nome);
         // Pelo nome (o mais comum), a chave da coluna é a do nome quando ele não tem espaços nas
         // pontas.
@@ -283,7 +339,7 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
     bool leuVersao = false;
     qint64 versao = 0;
     QList<Linha> linhas;
-    QHash<qint64, QString> vinculos, motivos;
+    QList<int> porId;
     QString falhaMotivos, erro;
     QSet<qint64> achadas;
     const QPointer<PessoasListaView> viva(this);
@@ -291,22 +347,32 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
         [&] {
             // Antes de ler: o que outra conexão gravar depois muda a versão.
             versao = PessoasLista::versaoDosDados(&leuVersao);
-            const QList<PessoasLista::Linha> todas = PessoasLista::consultar(filtro, &ok);
+            ok = PessoasLista::percorrer(filtro, [&](const PessoasLista::Linha& l) {
+                linhas.append({l, {}, {}});
+            });
             // Vínculos e motivos de exclusão de todo mundo em poucas consultas, nunca uma
-            // por linha.
-            bool vinculosLidos = true;
-            if (!todas.isEmpty()) {
-                vinculos = Pessoas::vinculosDeTodos(&vinculosLidos);
-                motivos = Pessoas::motivosParaNaoExcluir(&falhaMotivos);
+            // por linha; muitas pessoas têm o mesmo resumo, que as linhas partilham.
+            if (!linhas.isEmpty()) {
+                bool vinculosLidos = true;
+                const QHash<qint64, QString> vinculos = Pessoas::vinculosDeTodos(&vinculosLidos);
+                const QHash<qint64, QString> motivos
+                    = Pessoas::motivosParaNaoExcluir(&falhaMotivos);
+                QSet<QString> distintos;
+                const auto partilhado = [&](const QString& texto) {
+                    if (texto.isEmpty())
+                        return QString();
+                    const auto t = distintos.constFind(texto);
+                    return t != distintos.cend() ? *t : *distintos.insert(texto);
+                };
+                for (Linha& l : linhas) {
+                    // Vínculos que não leram: cada linha diz isso, não "sem vínculo".
+                    l.vinculos = partilhado(
+                        vinculosLidos ? vinculos.value(l.id) : Pessoas::vinculosNaoLidos());
+                    l.motivo = partilhado(motivos.value(l.id));
+                }
             }
-            // Vínculos que não leram: cada linha diz isso, não "sem vínculo".
-            if (!vinculosLidos)
-                for (const PessoasLista::Linha& a : todas)
-                    vinculos.insert(a.id, Pessoas::vinculosNaoLidos());
-            linhas.reserve(todas.size());
-            for (const PessoasLista::Linha& a : todas)
-                linhas.append({a, vinculos.value(a.id)});
             ordenar(linhas, coluna, decrescente, OrdemLista::novoColador());
+            porId = ordemDoId(linhas);
             if (!busca.isEmpty()) {
                 filtro.busca = busca;
                 filtro.naOrdem = false;
@@ -325,16 +391,13 @@ PessoasListaView::Vez PessoasListaView::refazerInteira()
         ok = false;
         linhas.clear();
     }
-    m_vinculos = std::move(vinculos);
-    m_motivos = std::move(motivos);
+    if (!ok)
+        porId.clear();
     m_falhaMotivos = rodou ? falhaMotivos : erro;
     m_todas = std::make_shared<const QList<Linha>>(std::move(linhas));
+    m_porId = std::move(porId);
     m_todasMedidas = false;
     m_versao = ok && leuVersao ? versao : -1;
-    m_posicao.clear();
-    m_posicao.reserve(m_todas->size());
-    for (int i = 0; i < m_todas->size(); ++i)
-        m_posicao.insert(m_todas->at(i).id, i);
     // Com a ordem de outra coluna pedida no meio, ela vale para a próxima vez.
     m_pronta = ok && coluna == m_colunaOrdem && decrescente == m_decrescente;
     if (m_pedido)
@@ -363,9 +426,9 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
     // O que a thread lê da última atualização (cópias rasas: nada as muda
     // enquanto a busca roda).
     const qint64 versaoDaLista = m_versao;
-    const QHash<qint64, int> posicao = m_posicao;
-    const QHash<qint64, QString> vinculos = m_vinculos;
-    const qsizetype tamanho = m_todas ? m_todas->size() : 0;
+    const std::shared_ptr<const QList<Linha>> todas
+        = m_todas ? m_todas : std::make_shared<const QList<Linha>>();
+    const QList<int> porId = m_porId;
     bool ok = false;
     bool mesmosDados = false;
     bool faltou = false;
@@ -389,12 +452,19 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
                 mesmosDados = PessoasLista::versaoDosDados(&depois) == versaoDaLista && depois;
                 if (ok && mesmosDados) {
                     // Quem não está nas linhas da atualização está fora do filtro
-                    // (inativa ou de outro papel). Na ordem delas, marcando cada posição.
-                    std::vector<bool> achada(static_cast<size_t>(tamanho), false);
-                    for (const qint64 id : ids)
-                        if (const auto p = posicao.constFind(id); p != posicao.cend())
+                    // (inativa ou de outro papel). Os ids em ordem, andando junto com
+                    // as linhas na ordem do id; depois na ordem delas, marcando cada posição.
+                    QList<qint64> emOrdem = ids;
+                    std::sort(emOrdem.begin(), emOrdem.end());
+                    std::vector<bool> achada(static_cast<size_t>(todas->size()), false);
+                    auto p = porId.cbegin();
+                    for (const qint64 id : std::as_const(emOrdem)) {
+                        while (p != porId.cend() && todas->at(*p).id < id)
+                            ++p;
+                        if (p != porId.cend() && todas->at(*p).id == id)
                             achada[static_cast<size_t>(*p)] = true;
-                    for (qsizetype i = 0; i < tamanho; ++i)
+                    }
+                    for (qsizetype i = 0; i < todas->size(); ++i)
                         if (achada[static_cast<size_t>(i)])
                             posicoes.append(int(i));
                     return;
@@ -408,18 +478,20 @@ PessoasListaView::Vez PessoasListaView::refazerBusca()
             std::vector<std::pair<int, qsizetype>> ordem;
             ordem.reserve(static_cast<size_t>(achadas.size()));
             for (qsizetype i = 0; i < achadas.size(); ++i) {
-                const auto p = posicao.constFind(achadas.at(i).id);
+                const int p = posicaoDe(*todas, porId, achadas.at(i).id);
                 // Uma pessoa que a última atualização não viu.
-                if (p == posicao.cend()) {
+                if (p < 0) {
                     faltou = true;
                     return;
                 }
-                ordem.emplace_back(*p, i);
+                ordem.emplace_back(p, i);
             }
             std::sort(ordem.begin(), ordem.end());
             linhas.reserve(achadas.size());
-            for (const auto& [p, i] : ordem)
-                linhas.append({achadas.at(i), vinculos.value(achadas.at(i).id)});
+            for (const auto& [p, i] : ordem) {
+                const Linha& vista = todas->at(p);
+                linhas.append({achadas.at(i), vista.vinculos, vista.motivo});
+            }
         },
         &erro);
     if (!viva)
@@ -479,7 +551,7 @@ bool PessoasListaView::compararLinhas(const Linha& a, const Linha& b) const
     return OrdemLista::vemAntes(ka.isEmpty(), kb.isEmpty(), m_decrescente, [&] {
         const QCollator& colador = OrdemLista::colador();
         const int c = colador.compare(ka, kb);
-        return c != 0 ? c : colador.compare(a.nome, b.nome);
+        return c != 0 ? c : colador.compare(a.nome(), b.nome());
     });
 }
 
@@ -506,7 +578,9 @@ void PessoasListaView::atualizarBotoes()
         return;
     }
     // Verificação que não rodou: não dá para excluir, e a dica diz por quê.
-    const QString motivo = m_falhaMotivos.isEmpty() ? m_motivos.value(id) : m_falhaMotivos;
+    const QString motivo = m_falhaMotivos.isEmpty()
+        ? m_modelo->linha(m_tabela->currentIndex().row()).motivo
+        : m_falhaMotivos;
     m_botaoExcluir->setEnabled(motivo.isEmpty());
     if (motivo.isEmpty())
         m_botaoExcluir->setToolTip(kDicaExcluir);

@@ -3,10 +3,10 @@
 #include "PessoasLista.h"
 #include "TelaBase.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,10 +30,34 @@ class PessoasListaView : public TelaBase
     Q_OBJECT
 
 public:
-    // Uma pessoa achada, com o resumo dos vínculos.
-    struct Linha : PessoasLista::Linha
+    // Uma pessoa achada, com o resumo dos vínculos e o motivo para não excluí-la.
+    // Compacta (a lista tem todas as pessoas do filtro): os textos do cadastro
+    // num bloco só, o "Cidade/UF" montado quando pedido, e os vínculos e o
+    // motivo partilhados entre as linhas de texto igual.
+    class Linha
     {
+    public:
+        Linha() = default;
+        Linha(const PessoasLista::Linha& l, QString resumo, QString motivoNaoExcluir);
+
+        QStringView nome() const { return parte(0); }
+        QStringView cpfCnpj() const { return parte(1); }
+        QStringView celular() const { return parte(2); }
+        QStringView email() const { return parte(3); }
+        QString cidadeUf() const;
+
+        qint64 id = 0;
         QString vinculos;
+        QString motivo;
+
+    private:
+        enum { kPartes = 6 }; // nome, CPF/CNPJ, celular, e-mail, cidade, UF
+        QStringView parte(int i) const;
+        QString m_textos;
+        std::array<quint32, kPartes - 1> m_fim{}; // onde acaba cada parte (a última, no fim)
+
+    public:
+        bool ativo = true; // por último: cabe no que sobra depois de m_fim
     };
 
     explicit PessoasListaView(QWidget* parent);
@@ -93,15 +117,13 @@ private:
     QPushButton* m_botaoExcluir = nullptr;
     int m_colunaOrdem = 0;
     bool m_decrescente = false;
-    // Motivos para não excluir de quem está na lista, da última atualização.
-    QHash<qint64, QString> m_motivos;
+    // A verificação dos motivos para não excluir que não rodou na última atualização.
     QString m_falhaMotivos;
     // Da última atualizar(): as linhas de todas as pessoas do filtro (sem a
-    // busca) na ordem da tabela, os vínculos e a posição de cada uma, e a versão
+    // busca) na ordem da tabela, as posições delas na ordem do id, e a versão
     // dos dados que elas leram (-1: não lida).
     std::shared_ptr<const QList<Linha>> m_todas;
-    QHash<qint64, QString> m_vinculos;
-    QHash<qint64, int> m_posicao;
+    QList<int> m_porId;
     qint64 m_versao = -1;
     // Todas as linhas de m_todas já medidas na coluna do e-mail, que ficou nesta largura.
     bool m_todasMedidas = false;
