@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,6 +100,14 @@ void trocarDocumento(QPlainTextEdit* resumo)
     anterior->setParent(nullptr);
     resumo->setDocument(novo);
     delete anterior;
+}
+
+// Os avisos de um ano grande são centenas de milhares de textos: liberar o
+// resultado que sai fica para uma thread do pool, fora da janela.
+void descartar(Dimob::Resultado&& resultado)
+{
+    auto* resto = new Dimob::Resultado(std::move(resultado));
+    QThreadPool::globalInstance()->start([resto] { delete resto; });
 }
 
 // Muitos avisos (um ano de milhares de contratos) entram no resumo em partes,
@@ -193,6 +202,7 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
 DimobDialog::~DimobDialog()
 {
     trocarDocumento(m_resumo);
+    descartar(std::move(m_resultado));
 }
 
 void DimobDialog::conferir()
@@ -212,6 +222,7 @@ void DimobDialog::conferir()
     auto* barra = andamento->findChild<QProgressBar*>();
     QElapsedTimer relogio;
     relogio.start();
+    descartar(std::move(m_resultado));
     m_resultado = Dimob::gerarEmSegundoPlano(
         ano, cpf, retificadora, recibo, [&](qint64 feitos, qint64 total) {
             if (andamento->wasCanceled())
