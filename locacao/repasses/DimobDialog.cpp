@@ -18,13 +18,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QTextDocument>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,39 +39,87 @@ const QString titulo = QStringLiteral("DIMOB");
 constexpr qint64 contratosComAndamento = 2 * Dimob::parteDosContratos;
 constexpr qint64 leituraComAndamentoMs = 400;
 
-QStringList linhasDoResumo(const Dimob::Resultado& r, int ano)
+// O resumo em linhas: as poucas do topo e uma por erro ou aviso, com o
+// marcador. Os itens são a lista do resultado (partilhada, sem cópia) e cada
+// parte se monta na hora de entrar: um ano grande tem centenas de milhares.
+struct Resumo
 {
-    QStringList linhas;
-    if (!r.erros.isEmpty()) {
-        linhas << QStringLiteral("❌ Falta isto para gerar o arquivo:");
-        for (const QString& e : r.erros)
-            linhas << QStringLiteral("  • ") + e;
-        return linhas;
+    QStringList topo;
+    QStringList itens;
+
+    qsizetype linhas() const { return topo.size() + itens.size(); }
+    QString linhas(qsizetype de, qsizetype quantas) const
+    {
+        const QString marcador = QStringLiteral("  • ");
+        const qsizetype ate = std::min(de + quantas, linhas());
+        QString texto;
+        for (qsizetype i = de; i < ate; ++i) {
+            if (i > de)
+                texto += QLatin1Char('\n');
+            if (i < topo.size()) {
+                texto += topo.at(i);
+            } else {
+                texto += marcador;
+                texto += itens.at(i - topo.size());
+            }
+        }
+        return texto;
     }
+};
+
+Resumo resumoDe(const Dimob::Resultado& r, int ano)
+{
+    if (r.interrompida)
+        return {{QStringLiteral("Conferência interrompida: confira de novo para gerar o arquivo.")},
+            {}};
+    if (!r.erros.isEmpty())
+        return {{QStringLiteral("❌ Falta isto para gerar o arquivo:")}, r.erros};
+    Resumo resumo;
     const QString quantas = r.locacoes == 1 ? QStringLiteral("1 locação")
                                             : QStringLiteral("%1 locações").arg(r.locacoes);
-    linhas << QStringLiteral("✅ %1 no arquivo de %2.").arg(quantas).arg(ano);
+    resumo.topo << QStringLiteral("✅ %1 no arquivo de %2.").arg(quantas).arg(ano);
     if (r.locacoes == 0)
-        linhas << QStringLiteral("Nenhum aluguel recebido no ano: a DIMOB sai sem locações.");
+        resumo.topo << QStringLiteral("Nenhum aluguel recebido no ano: a DIMOB sai sem locações.");
     if (!r.avisos.isEmpty()) {
-        linhas << QString()
-               << QStringLiteral("⚠ Confira antes (o programa da Receita vai apontar):");
-        for (const QString& a : r.avisos)
-            linhas << QStringLiteral("  • ") + a;
+        resumo.topo << QString()
+                    << QStringLiteral("⚠ Confira antes (o programa da Receita vai apontar):");
+        resumo.itens = r.avisos;
     }
-    return linhas;
+    return resumo;
+}
+
+// Um documento vazio no lugar do resumo; o anterior se apaga já solto da
+// caixa (preso a ela, apagar um resumo longo leva o dobro). Sem histórico
+// de desfazer: o resumo só recebe texto do programa.
+void trocarDocumento(QPlainTextEdit* resumo)
+{
+    QTextDocument* anterior = resumo->document();
+    auto* novo = new QTextDocument(resumo);
+    novo->setDocumentLayout(new QPlainTextDocumentLayout(novo));
+    novo->setUndoRedoEnabled(false);
+    anterior->setParent(nullptr);
+    resumo->setDocument(novo);
+    delete anterior;
+}
+
+// Os avisos de um ano grande são centenas de milhares de textos: liberar o
+// resultado que sai fica para uma thread do pool, fora da janela.
+void descartar(Dimob::Resultado&& resultado)
+{
+    auto* resto = new Dimob::Resultado(std::move(resultado));
+    QThreadPool::globalInstance()->start([resto] { delete resto; });
 }
 
 // Muitos avisos (um ano de milhares de contratos) entram no resumo em partes,
 // com a janela pintando entre elas.
-void mostrarResumo(QPlainTextEdit* resumo, const QStringList& linhas)
+void mostrarResumo(QPlainTextEdit* caixa, const Resumo& resumo)
 {
     constexpr qsizetype parte = 500;
-    resumo->clear();
-    for (qsizetype i = 0; i < linhas.size(); i += parte) {
+    trocarDocumento(caixa);
+    for (qsizetype i = 0; i < resumo.linhas(); i += parte) {
         if (i > 0)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        resumo->appendPlainText(linhas.mid(i, parte).join(QLatin1Char('\n')));
+        caixa->appendPlainText(resumo.linhas(i, parte));
     }
 }
 
@@ -146,6 +199,12 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     conferir();
 }
 
+DimobDialog::~DimobDialog()
+{
+    trocarDocumento(m_resumo);
+    descartar(std::move(m_resultado));
+}
+
 void DimobDialog::conferir()
 {
     if (m_conferindo)
@@ -163,6 +222,7 @@ void DimobDialog::conferir()
     auto* barra = andamento->findChild<QProgressBar*>();
     QElapsedTimer relogio;
     relogio.start();
+    descartar(std::move(m_resultado));
     m_resultado = Dimob::gerarEmSegundoPlano(
         ano, cpf, retificadora, recibo, [&](qint64 feitos, qint64 total) {
             if (andamento->wasCanceled())
@@ -178,10 +238,7 @@ void DimobDialog::conferir()
         });
     andamento->hide();
     m_conferindo = false;
-    mostrarResumo(m_resumo,
-        m_resultado.interrompida ? QStringList{QStringLiteral(
-            "Conferência interrompida: confira de novo para gerar o arquivo.")}
-                                 : linhasDoResumo(m_resultado, m_ano->value()));
+    mostrarResumo(m_resumo, resumoDe(m_resultado, m_ano->value()));
     m_salvar->setEnabled(m_resultado.erros.isEmpty() && !m_resultado.interrompida);
 }
 

@@ -18,6 +18,7 @@ class DimobDialog : public QDialog
 
 public:
     DimobDialog(QWidget* parent, int ano);
+    ~DimobDialog() override;
 
     // Gera com os campos do diálogo, guarda o resultado e mostra o resumo.
     void conferir();
