@@ -164,7 +164,9 @@ const bool listaInteira = Bench::registrar({
     [] { consultaDaLista(QString()); },
     {},
     limparLista,
-    QStringLiteral("abaixo de 150 ms e até 5× a base: a mesma consulta com os vínculos por junção"),
+    QStringLiteral("até 5× a base (a mesma consulta com os vínculos por junção), com a tela "
+                   "parada no máximo 100 ms"),
+    100,
 });
 
 const bool listaComBusca = Bench::registrar({
@@ -176,7 +178,9 @@ const bool listaComBusca = Bench::registrar({
     [] { consultaDaLista(QStringLiteral("sou")); },
     {},
     limparLista,
-    QStringLiteral("abaixo de 150 ms e até 5× a base: a mesma consulta com os vínculos por junção"),
+    QStringLiteral("até 5× a base (a mesma consulta com os vínculos por junção), com a tela "
+                   "parada no máximo 100 ms"),
+    100,
 });
 
 // Uma tecla da busca como o usuário a espera: de `antes` para `depois` (a tecla
