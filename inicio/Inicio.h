@@ -6,8 +6,8 @@
 #include <QStringList>
 
 // O que a tela de início lê do banco, com o dia de hoje dado por quem chama.
-// Só lê; conexão padrão. Uma consulta que não roda conta como nada achado
-// (`ok` false para quem quiser saber), nunca como um erro na tela.
+// Só lê; conexão padrão. Uma consulta que não roda dá `ok` false, e a tela diz
+// o que não leu em vez de mostrar nada achado.
 namespace Inicio {
 
 // Um lançamento das listas de cobranças: pagador, descrição, vencimento
@@ -45,6 +45,7 @@ struct Mes
     qint64 lancado = 0; // competência de hoje, sem os cancelados
     qint64 emAberto = 0; // o que disso está em aberto
     qint64 recebido = 0; // pago do dia 1 até hoje, de qualquer competência
+    bool ok = false;
 };
 Mes doMes(const QDate& hoje);
 

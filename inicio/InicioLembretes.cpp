@@ -249,8 +249,10 @@ void dasContas(const QDate& hoje, QStringList* r)
     if (Usuarios::nivel(QStringLiteral("contas_pagar")) < 1)
         return;
     const Contas c = contasAPagar(hoje);
-    if (!c.ok)
+    if (!c.ok) {
+        *r << naoLido(QStringLiteral("as contas a pagar"));
         return;
+    }
     if (c.vencidas > 0)
         *r << Temas::legivelNoHtml(
             QStringLiteral("💰 <span style='color:#d64545'><b>%1 vencida%2</b></span>: %3 "
@@ -268,8 +270,10 @@ void doPortal(QStringList* r)
     if (Usuarios::nivel(QStringLiteral("chamados")) < 1)
         return;
     const Portal p = pedidosDoPortal();
-    if (!p.ok)
+    if (!p.ok) {
+        *r << naoLido(QStringLiteral("os pedidos do portal"));
         return;
+    }
     if (p.esperando > 0)
         *r << QStringLiteral("🌐 %1 esperando a autorização do locador (Chamados).")
                   .arg(contagem(

@@ -99,8 +99,11 @@ Cobrancas cobrancasOnde(const QString& onde, const QVariantList& valores)
     if (!Sql::executar(q,
             kColunasLancamento + QStringLiteral("WHERE ") + onde
                 + QStringLiteral(" ORDER BY l.vencimento, l.id LIMIT ?"),
-            valores + QVariantList{kLinhasPorCard}))
+            valores + QVariantList{kLinhasPorCard})) {
+        // A contagem sem as linhas não vai para a tela.
+        r.ok = false;
         return r;
+    }
     while (q.next())
         r.primeiros << lerLancamento(q);
     return r;
@@ -129,17 +132,19 @@ Mes doMes(const QDate& hoje)
             "COALESCE(SUM(CASE WHEN situacao = 'aberto' THEN CAST(ROUND(valor * 100) AS INTEGER) "
             "END), 0) FROM lancamentos WHERE competencia = ? AND situacao <> 'cancelado'"),
         {hoje.toString(QStringLiteral("yyyy-MM"))}, &ok);
-    if (ok && !mes.isEmpty()) {
-        r.lancado = mes.first().value(0).toLongLong();
-        r.emAberto = r.lancado > 0 ? mes.first().value(1).toLongLong() : 0;
-    }
+    if (!ok || mes.isEmpty())
+        return r;
+    r.lancado = mes.first().value(0).toLongLong();
+    r.emAberto = r.lancado > 0 ? mes.first().value(1).toLongLong() : 0;
     const QVariant recebido = Sql::valor(
         QStringLiteral(
             "SELECT COALESCE(SUM(CAST(ROUND(valor_pago * 100) AS INTEGER)), 0) FROM lancamentos "
             "WHERE situacao = 'pago' AND pago_em BETWEEN ? AND ?"),
         {iso(QDate(hoje.year(), hoje.month(), 1)), iso(hoje)}, &ok);
-    if (ok)
-        r.recebido = recebido.toLongLong();
+    if (!ok)
+        return r;
+    r.recebido = recebido.toLongLong();
+    r.ok = true;
     return r;
 }
 

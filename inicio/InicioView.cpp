@@ -19,6 +19,13 @@
 
 namespace {
 
+// O card que não leu o que mostraria diz isso, e não "nada".
+QString naoLido(const QString& oque)
+{
+    return Temas::legivelNoHtml(
+        QStringLiteral("<span style='color:#d64545'>Não foi possível ler %1.</span>").arg(oque));
+}
+
 QString linhaLancamento(const Inicio::Lancamento& l)
 {
     const QString descricao = l.descricao.trimmed();
@@ -179,7 +186,9 @@ void InicioView::atualizar()
 QString InicioView::textoAtraso() const
 {
     const Inicio::Cobrancas c = Inicio::emAtraso(m_hoje);
-    if (!c.ok || c.quantidade == 0)
+    if (!c.ok)
+        return naoLido(QStringLiteral("as cobranças em atraso"));
+    if (c.quantidade == 0)
         return Temas::legivelNoHtml(QStringLiteral(
             "<span style='font-size:16pt; color:#2f9e44'><b>Nada em atraso</b></span>"));
     return corpoCobrancas(c, Temas::tom(Temas::Tom::Vermelho));
@@ -188,7 +197,9 @@ QString InicioView::textoAtraso() const
 QString InicioView::textoProximos() const
 {
     const Inicio::Cobrancas c = Inicio::proximos(m_hoje);
-    if (!c.ok || c.quantidade == 0)
+    if (!c.ok)
+        return naoLido(QStringLiteral("os vencimentos dos próximos 7 dias"));
+    if (c.quantidade == 0)
         return Temas::legivelNoHtml(QStringLiteral(
             "<span style='color:gray'>Nenhum vencimento nos próximos 7 dias.</span>"));
     return corpoCobrancas(c, Temas::tom(Temas::Tom::Ambar));
@@ -198,6 +209,8 @@ QString InicioView::textoMes() const
 {
     const QString competencia = m_hoje.toString(QStringLiteral("yyyy-MM"));
     const Inicio::Mes m = Inicio::doMes(m_hoje);
+    if (!m.ok)
+        return naoLido(QStringLiteral("os valores do mês"));
     return Temas::legivelNoHtml(
         QStringLiteral("<b>%1</b><table style='margin-top:6px'>"
                        "<tr><td style='padding-right:14px; color:gray'>Lançado no mês</td>"
@@ -217,8 +230,7 @@ QString InicioView::textoContratos() const
     bool leu = false;
     const QList<Inicio::Contrato> contratos = Inicio::doCardDeContratos(m_hoje, &leu);
     if (!leu)
-        return Temas::legivelNoHtml(QStringLiteral(
-            "<span style='color:#d64545'>Não foi possível ler os contratos.</span>"));
+        return naoLido(QStringLiteral("os contratos"));
     for (const Inicio::Contrato& c : contratos) {
         const QString nome
             = c.nomeAchado ? c.nome : QStringLiteral("contrato %1").arg(DbLocal::textoId(c.id));

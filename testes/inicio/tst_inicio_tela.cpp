@@ -747,6 +747,52 @@ private slots:
         QVERIFY(!t.contains(QStringLiteral("Tudo em dia.")));
     }
 
+    // Um card que não leu o seu número diz isso, e não "nada em atraso" ou R$ 0,00.
+    void cardsQueNaoLeem_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QStringList>("esperados"); // atraso, próximos, mês, lembretes
+        QTest::newRow("lançamentos")
+            << "lancamentos"
+            << QStringList{"Não foi possível ler as cobranças em atraso.",
+                   "Não foi possível ler os vencimentos dos próximos 7 dias.",
+                   "Não foi possível ler os valores do mês.", ""};
+        // A contagem lê; as linhas, com o nome de quem paga, não.
+        QTest::newRow("só as linhas dos cards")
+            << "pessoas"
+            << QStringList{"Não foi possível ler as cobranças em atraso.",
+                   "Não foi possível ler os vencimentos dos próximos 7 dias.", "", ""};
+        QTest::newRow("contas a pagar")
+            << "contas_pagar"
+            << QStringList{"", "", "", "⚠️ Não foi possível ler as contas a pagar."};
+        QTest::newRow("portal") << "chamados_portal"
+                                << QStringList{"", "", "",
+                                       "⚠️ Não foi possível ler os pedidos do portal."};
+    }
+    void cardsQueNaoLeem()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QStringList, esperados);
+        const qint64 ana = pessoa(QStringLiteral("Ana"));
+        QVERIFY(lancamento(ana, QStringLiteral("Aluguel velho"), kHoje.addDays(-3),
+            QStringLiteral("100.00"), QStringLiteral("aberto")));
+        QVERIFY(lancamento(ana, QStringLiteral("Aluguel novo"), kHoje.addDays(3),
+            QStringLiteral("200.00"), QStringLiteral("aberto")));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        Usuarios::definirAtual(usuario(todos(3)));
+        InicioView v(nullptr, kHoje);
+        const QList<QLabel*> cards{
+            v.rotuloAtraso(), v.rotuloProximos(), v.rotuloMes(), v.rotuloLembretes()};
+        for (int i = 0; i < cards.size(); ++i) {
+            const QString t = cards.at(i)->text();
+            if (!esperados.at(i).isEmpty())
+                QVERIFY2(t.contains(esperados.at(i)), qPrintable(t));
+            else
+                QVERIFY2(!t.contains(QStringLiteral("Não foi possível ler")), qPrintable(t));
+        }
+        QVERIFY(!v.rotuloAtraso()->text().contains(QStringLiteral("Nada em atraso")));
+    }
+
     // Os cards com nomes e valores só para quem abre a tela do link.
     void cardsPelaTela_data()
     {
