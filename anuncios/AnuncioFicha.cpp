@@ -427,8 +427,8 @@ void AnuncioFicha::mostrarPrecos()
 
 void AnuncioFicha::mostrarCorretor()
 {
-    corretor->setText(idCorretor > 0 ? Pessoas::descricao(idCorretor)
-                                     : QStringLiteral("(nenhum: o contato é a imobiliária)"));
+    corretor->setText(Pessoas::descricaoNaTela(
+        idCorretor, QStringLiteral("(nenhum: o contato é a imobiliária)")));
     botaoSemCorretor->setVisible(idCorretor > 0);
     creci->setVisible(idCorretor > 0);
     atualizarBotoes();

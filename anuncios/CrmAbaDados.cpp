@@ -272,7 +272,7 @@ void CrmAbaDados::aoMudarEtapa()
 
 void CrmAbaDados::mostrarCorretor()
 {
-    nomeCorretor->setText(corretor > 0 ? Pessoas::descricao(corretor) : QStringLiteral("(nenhum)"));
+    nomeCorretor->setText(Pessoas::descricaoNaTela(corretor, QStringLiteral("(nenhum)")));
 }
 
 void CrmAbaDados::escolherCorretor()

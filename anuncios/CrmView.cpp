@@ -266,12 +266,21 @@ void CrmView::cadastrarEmPessoas()
         return;
     QString erro;
     const qint64 idPessoa = Crm::cadastrarComoPessoa(id, &erro);
+    bool leu = false;
+    const QString nome = idPessoa > 0 ? Pessoas::descricao(idPessoa, &leu, &erro) : QString();
     if (idPessoa <= 0)
         Caixas::alertar(this, QStringLiteral("Pessoas"),
             QStringLiteral("Não foi possível cadastrar:\n") + erro, Caixas::Formato::Simples);
+    else if (!leu)
+        // Já gravou: o aviso diz isso, e que o nome não foi lido.
+        Caixas::alertar(this, QStringLiteral("Pessoas"),
+            QStringLiteral("O interessado foi cadastrado em Pessoas, mas não foi possível ler o "
+                           "cadastro novo para conferir:\n")
+                + erro,
+            Caixas::Formato::Simples);
     else
         Caixas::informar(this, QStringLiteral("Pessoas"),
-            QStringLiteral("✅ ") + Pessoas::descricao(idPessoa)
+            QStringLiteral("✅ ") + nome
                 + QStringLiteral(" está em Pessoas (complete o CPF e o endereço lá)."),
             Caixas::Formato::Simples);
     atualizar(id);

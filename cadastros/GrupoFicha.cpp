@@ -182,8 +182,7 @@ void GrupoFicha::mostrar(qint64 id, const Imoveis::FichaGrupo& ficha)
     m_nome->setText(r.value(QStringLiteral("nome")));
     m_cnpj->setText(r.value(QStringLiteral("cnpj")));
     m_sindico = r.value(QStringLiteral("id_sindico")).toLongLong();
-    m_sindicoRotulo->setText(
-        m_sindico < 1 ? QStringLiteral("(nenhum)") : Pessoas::descricao(m_sindico));
+    m_sindicoRotulo->setText(Pessoas::descricaoNaTela(m_sindico, QStringLiteral("(nenhum)")));
     for (const Aba& a : std::as_const(m_paineis))
         a.widget->carregar(id, r);
 
@@ -368,7 +367,7 @@ void GrupoFicha::escolherSindico()
     if (id <= 0)
         return;
     m_sindico = id;
-    m_sindicoRotulo->setText(Pessoas::descricao(id));
+    m_sindicoRotulo->setText(Pessoas::descricaoNaTela(id));
     emit alterado();
 }
 

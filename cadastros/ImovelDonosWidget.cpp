@@ -2,6 +2,7 @@
 
 #include "Pessoas.h"
 
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,10 +46,19 @@ ImovelDonosWidget::ImovelDonosWidget(QWidget* parent)
 
 void ImovelDonosWidget::mostrar(const QList<Proprietario>& donos, bool editando)
 {
+    QList<qint64> ids;
+    for (const Proprietario& d : donos)
+        ids << d.idPessoa;
+    bool leu = false;
+    QString erro;
+    const QHash<qint64, QString> nomes = Pessoas::descricoes(ids, &leu, &erro);
+    if (!leu)
+        qWarning().noquote() << "[Imoveis] nomes dos proprietários não lidos:" << erro;
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(static_cast<int>(donos.size()));
     for (int i = 0; i < donos.size(); ++i) {
-        auto* nome = new QTableWidgetItem(Pessoas::descricao(donos[i].idPessoa));
+        auto* nome = new QTableWidgetItem(
+            leu ? nomes.value(donos[i].idPessoa) : Pessoas::descricaoNaoLida());
         nome->setData(Qt::UserRole, donos[i].idPessoa);
         m_tabela->setItem(i, 0, nome);
         auto* parte = new QDoubleSpinBox;

@@ -431,8 +431,7 @@ void ImovelFicha::atualizarObra()
 
 void ImovelFicha::atualizarCaptador()
 {
-    m_captadorRotulo->setText(
-        m_captador == 0 ? QStringLiteral("(nenhum)") : Pessoas::descricao(m_captador));
+    m_captadorRotulo->setText(Pessoas::descricaoNaTela(m_captador, QStringLiteral("(nenhum)")));
     m_semCaptador->setVisible(m_captador != 0);
 }
 

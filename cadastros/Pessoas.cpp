@@ -2,6 +2,7 @@
 
 #include "Sql.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -181,15 +182,32 @@ QString montarDescricao(const QString& nome, const QString& doc, const QString& 
 
 } // namespace
 
-QString descricao(qint64 id)
+QString descricao(qint64 id, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    if (!q.prepare(QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa FROM pessoas WHERE id = ?")))
-        return {};
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return {};
-    return montarDescricao(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    QString r;
+    *ok = Sql::varrer(
+        QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa FROM pessoas WHERE id = ?"), {id},
+        [&r](const Sql::Colunas& c) { r = montarDescricao(c.texto(0), c.texto(1), c.texto(2)); },
+        erro);
+    return *ok ? r : QString();
+}
+
+QString descricaoNaoLida()
+{
+    return QStringLiteral("(não foi possível ler a pessoa)");
+}
+
+QString descricaoNaTela(qint64 id, const QString& semPessoa)
+{
+    if (id < 1)
+        return semPessoa;
+    bool ok = false;
+    QString erro;
+    const QString r = descricao(id, &ok, &erro);
+    if (ok)
+        return r;
+    qWarning().noquote() << "[Pessoas] descrição da pessoa" << id << "não lida:" << erro;
+    return descricaoNaoLida();
 }
 
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)

@@ -48,7 +48,14 @@ QString filtroPorPapel(const QString& codigo, bool respeitarMarcacao);
 // ---- Descrição e escolha ----
 
 // "Nome (CPF 000.000.000-00)" / "Nome (CNPJ ...)" / "Nome"; vazio se não existe.
-QString descricao(qint64 id);
+// `ok` false (e vazio, com o texto em `erro`) quando a leitura não rodou: não é o
+// mesmo que não existir.
+QString descricao(qint64 id, bool* ok, QString* erro = nullptr);
+// O que uma tela mostra no lugar da descrição quando ela não foi lida.
+QString descricaoNaoLida();
+// O texto de um rótulo de tela: `semPessoa` para id < 1, a descrição (vazia se a
+// pessoa não existe) ou, quando a leitura falha, descricaoNaoLida() e o erro no log.
+QString descricaoNaTela(qint64 id, const QString& semPessoa = QString());
 // id -> descricao() das pessoas dadas, numa consulta; `ok` false (e `erro`) se
 // não rodou.
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);

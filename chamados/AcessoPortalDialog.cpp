@@ -130,8 +130,7 @@ void AcessoPortalDialog::escolher()
 
 void AcessoPortalDialog::mostrarPessoa()
 {
-    m_pessoa->setText(
-        m_idPessoa > 0 ? Pessoas::descricao(m_idPessoa) : QStringLiteral("(ninguém escolhido)"));
+    m_pessoa->setText(Pessoas::descricaoNaTela(m_idPessoa, QStringLiteral("(ninguém escolhido)")));
     atualizarAcessos();
 }
 

@@ -218,8 +218,7 @@ void ChamadoFicha::preencher()
                   .arg(DbLocal::textoId(c.id), c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
     m_imovel->setText(
         c.id_imovel > 0 ? Imoveis::descricao(c.id_imovel) : QStringLiteral("(escolha o imóvel)"));
-    m_solicitante->setText(
-        c.id_solicitante > 0 ? Pessoas::descricao(c.id_solicitante) : QStringLiteral("(ninguém)"));
+    m_solicitante->setText(Pessoas::descricaoNaTela(c.id_solicitante, QStringLiteral("(ninguém)")));
     m_categoria->setCurrentIndex(qMax(0, m_categoria->findData(c.categoria)));
     m_prioridade->setCurrentIndex(c.prioridade == QLatin1String("urgente") ? 1 : 0);
     m_descricao->setPlainText(c.descricao);
@@ -362,9 +361,8 @@ void ChamadoFicha::escolherImovel()
         m_chamado.id_solicitante = Chamados::inquilinoDoContrato(m_chamado.id_contrato);
     m_imovel->setText(Imoveis::descricao(id)
         + (m_chamado.id_contrato > 0 ? QString() : QStringLiteral(" (sem contrato ativo)")));
-    m_solicitante->setText(m_chamado.id_solicitante > 0
-            ? Pessoas::descricao(m_chamado.id_solicitante)
-            : QStringLiteral("(ninguém)"));
+    m_solicitante->setText(
+        Pessoas::descricaoNaTela(m_chamado.id_solicitante, QStringLiteral("(ninguém)")));
     atualizarBotoes();
 }
 
@@ -374,7 +372,7 @@ void ChamadoFicha::escolherSolicitante()
     if (id <= 0)
         return;
     m_chamado.id_solicitante = id;
-    m_solicitante->setText(Pessoas::descricao(id));
+    m_solicitante->setText(Pessoas::descricaoNaTela(id));
     atualizarBotoes();
 }
 

@@ -122,9 +122,19 @@ qint64 DocumentosView::escolherLancamentoPago(QWidget* parent)
 
 qint64 DocumentosView::escolherPessoa(QWidget* parent)
 {
-    const qint64 id = Pessoas::escolher(parent, QStringLiteral("Documento para uma pessoa"), 0);
+    const QString titulo = QStringLiteral("Documento para uma pessoa");
+    const qint64 id = Pessoas::escolher(parent, titulo, 0);
     if (id > 0) {
-        const QString descricao = Pessoas::descricao(id);
+        bool leu = false;
+        QString erro;
+        const QString descricao = Pessoas::descricao(id, &leu, &erro);
+        if (!leu) {
+            Caixas::alertar(parent, titulo,
+                QStringLiteral("O documento não foi emitido: não foi possível ler a pessoa "
+                               "escolhida.\n\n")
+                    + erro);
+            return 0;
+        }
         const qsizetype corte = descricao.indexOf(QLatin1String(" ("));
         DocumentosVindara::emitir(
             parent, QStringLiteral("pessoa"), id, corte < 0 ? descricao : descricao.left(corte));

@@ -14,6 +14,7 @@
 #include "Usuarios.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -75,8 +76,11 @@ bool contarParaGerar(const QString& competencia, int* quantidade)
         return true;
     }
     QList<Lancamentos::Candidato> candidatos;
-    if (!Lancamentos::candidatosDoMes(competencia, &candidatos, nullptr))
+    QString erro;
+    if (!Lancamentos::candidatosDoMes(competencia, &candidatos, &erro)) {
+        qWarning().noquote() << "[Inicio] lançamentos para gerar não contados:" << erro;
         return false;
+    }
     *quantidade = int(candidatos.size());
     // Montar os candidatos só lê: a marca de antes vale para o que foi contado.
     guardado = {conexao, marca, *quantidade};
@@ -88,7 +92,11 @@ void doMesParaGerar(const QString& competencia, QStringList* r)
     if (Usuarios::nivel(QStringLiteral("lancamentos")) < 2)
         return;
     int quantidade = 0;
-    if (!contarParaGerar(competencia, &quantidade) || quantidade == 0)
+    if (!contarParaGerar(competencia, &quantidade)) {
+        *r << naoLido(QStringLiteral("os lançamentos para gerar"));
+        return;
+    }
+    if (quantidade == 0)
         return;
     *r << QStringLiteral("📅 %1 para gerar em <b>%2</b> (Lançamentos do mês → Gerar o mês).")
               .arg(

@@ -3,6 +3,8 @@
 #include "Dinheiro.h"
 #include "Sql.h"
 
+#include <QDebug>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -32,6 +34,15 @@ QDate data(const QVariant& v)
         QStringView(s).mid(8, 2).toInt());
 }
 
+// Depois do último next(): false quando ele parou num erro, e não no fim.
+bool leuAteOFim(const QSqlQuery& q)
+{
+    if (q.lastError().type() == QSqlError::NoError)
+        return true;
+    qWarning().noquote() << "[Inicio] leitura interrompida:" << Sql::textoDoErro(q);
+    return false;
+}
+
 // Os contratos ativos que passam em `filtro` (SQL do programa), com o nome do
 // imóvel na mesma consulta: nada de uma consulta por contrato.
 QList<Contrato> lerContratos(const QString& filtro, bool* ok, const QVariantList& valores = {})
@@ -46,8 +57,6 @@ QList<Contrato> lerContratos(const QString& filtro, bool* ok, const QVariantList
                        "LEFT JOIN imoveis i ON i.id = c.id_imovel WHERE c.situacao = 'ativo'")
             + filtro,
         valores);
-    if (ok)
-        *ok = rodou;
     while (rodou && q.next()) {
         Contrato c;
         c.id = q.value(0).toLongLong();
@@ -63,7 +72,10 @@ QList<Contrato> lerContratos(const QString& filtro, bool* ok, const QVariantList
         c.garantiaVence = q.value(10).toString();
         r << c;
     }
-    return r;
+    const bool leu = rodou && leuAteOFim(q);
+    if (ok)
+        *ok = leu;
+    return leu ? r : QList<Contrato>();
 }
 
 const QString kColunasLancamento = QStringLiteral(
@@ -106,6 +118,11 @@ Cobrancas cobrancasOnde(const QString& onde, const QVariantList& valores)
     }
     while (q.next())
         r.primeiros << lerLancamento(q);
+    // Um erro no meio das linhas não passa por um card com menos linhas.
+    if (!leuAteOFim(q)) {
+        r.ok = false;
+        r.primeiros.clear();
+    }
     return r;
 }
 

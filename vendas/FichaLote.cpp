@@ -171,7 +171,7 @@ void FichaLote::montar()
         m_situacao->hide();
         const Loteamentos::Situacao s = Loteamentos::situacao(Loteamentos::situacaoDoLote(m_lote));
         const QString comprador = m_lote.idComprador > 0 ? QStringLiteral(" · comprador: ")
-                + Pessoas::descricao(m_lote.idComprador).toHtmlEscaped()
+                + Pessoas::descricaoNaTela(m_lote.idComprador).toHtmlEscaped()
                                                          : QString();
         m_situacaoDaVenda = new QLabel(QStringLiteral("<b style='color:%1'>%2</b> — %3 (%4)%5")
                                            .arg(Temas::legivel(s.cor).name(), s.rotulo,

@@ -269,8 +269,7 @@ void VendaFicha::preencher()
         m_imovel->setText(QStringLiteral("(escolha o imóvel)"));
         m_vendedores->clear();
     }
-    const QString comprador
-        = m_venda.idComprador > 0 ? Pessoas::descricao(m_venda.idComprador) : QString();
+    const QString comprador = Pessoas::descricaoNaTela(m_venda.idComprador);
     m_comprador->setText(comprador.isEmpty() ? QStringLiteral("(a definir)") : comprador);
     m_valor->setCentavos(qMax<qint64>(m_venda.valor, 0));
     m_sinal->setCentavos(qMax<qint64>(m_venda.sinalValor, 0));
@@ -331,8 +330,7 @@ void VendaFicha::atualizarComissao()
     if (doCorretor > 0)
         resumo += QStringLiteral(" (corretor: %1)").arg(Texto::dinheiro(doCorretor));
     m_resumoComissao->setText(resumo);
-    const QString corretor
-        = m_venda.idCorretor > 0 ? Pessoas::descricao(m_venda.idCorretor) : QString();
+    const QString corretor = Pessoas::descricaoNaTela(m_venda.idCorretor);
     m_corretor->setText(corretor.isEmpty() ? QStringLiteral("(nenhum)") : corretor);
 }
 
@@ -565,7 +563,7 @@ void VendaFicha::escolherComprador()
     if (id <= 0)
         return;
     m_venda.idComprador = id;
-    m_comprador->setText(Pessoas::descricao(id));
+    m_comprador->setText(Pessoas::descricaoNaTela(id));
     atualizarBotoes();
 }
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -341,9 +342,15 @@ void ContratosContratoAba::tirarPessoa(QListWidget* lista)
 
 void ContratosContratoAba::preencherPessoas(QListWidget* lista, const QList<qint64>& ids)
 {
+    bool leu = false;
+    QString erro;
+    const QHash<qint64, QString> nomes = Pessoas::descricoes(ids, &leu, &erro);
+    if (!leu)
+        qWarning().noquote() << "[Contratos] nomes das pessoas do contrato não lidos:" << erro;
     lista->clear();
     for (qint64 id : ids) {
-        auto* item = new QListWidgetItem(Pessoas::descricao(id), lista);
+        auto* item
+            = new QListWidgetItem(leu ? nomes.value(id) : Pessoas::descricaoNaoLida(), lista);
         item->setData(Qt::UserRole, id);
     }
 }

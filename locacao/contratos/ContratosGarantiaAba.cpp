@@ -261,7 +261,7 @@ void ContratosGarantiaAba::atualizarCorretor()
         m_comissao->clear();
         return;
     }
-    m_corretor->setText(Pessoas::descricao(m_idCorretor));
+    m_corretor->setText(Pessoas::descricaoNaTela(m_idCorretor));
     const qint64 comissao
         = Contratos::comissaoDoCorretor(m_intermediacao->centavos, m_pctCorretor->value());
     m_comissao->setText(comissao > 0

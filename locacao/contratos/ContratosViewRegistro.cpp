@@ -58,13 +58,22 @@ bool ContratosView::salvar()
                            "lei do inquilinato permite só UMA modalidade de garantia. Salvar "
                            "assim mesmo?")))
         return false;
-    for (qint64 id : locatarios)
-        if (Contratos::ehProprietario(aba->idImovel(), id)
-            && !Caixas::confirmar(this, kTitulo,
-                Pessoas::descricao(id)
+    for (qint64 id : locatarios) {
+        if (!Contratos::ehProprietario(aba->idImovel(), id))
+            continue;
+        bool leu = false;
+        QString erro;
+        const QString nome = Pessoas::descricao(id, &leu, &erro);
+        if (!leu)
+            return avisar(QStringLiteral("O contrato não foi salvo: não foi possível ler o "
+                                         "locatário que é proprietário deste imóvel.\n\n")
+                + erro);
+        if (!Caixas::confirmar(this, kTitulo,
+                nome
                     + QStringLiteral(" é proprietário(a) deste imóvel e está como locatário(a)."
                                      "\n\nSalvar assim mesmo?")))
             return false;
+    }
 
     const bool era_novo = m_idContrato == 0;
     qint64 idSalvo = 0;

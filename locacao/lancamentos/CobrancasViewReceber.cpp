@@ -43,7 +43,7 @@ void CobrancasView::receber()
         : QString();
     auto* cabecalho = new QLabel(
         QStringLiteral("<b>%1</b><br>%2%3<br>Valor %4, vencimento %5.")
-            .arg(Pessoas::descricao(a.idPessoa).toHtmlEscaped(), a.descricao.toHtmlEscaped(),
+            .arg(Pessoas::descricaoNaTela(a.idPessoa).toHtmlEscaped(), a.descricao.toHtmlEscaped(),
                 imovel, Texto::dinheiro(a.valor), Fmt::dataBr(a.vencimento)),
         &dialogo);
     cabecalho->setTextFormat(Qt::RichText);

@@ -53,8 +53,8 @@ bool LancamentosView::editarLancamento(qint64 id)
     layout->addWidget(cabecalho);
 
     auto* form = new QFormLayout;
-    auto* pagador = new QLabel(
-        a.idPessoa > 0 ? Pessoas::descricao(a.idPessoa) : QStringLiteral("(escolha)"), &dialogo);
+    auto* pagador
+        = new QLabel(Pessoas::descricaoNaTela(a.idPessoa, QStringLiteral("(escolha)")), &dialogo);
     pagador->setObjectName(QStringLiteral("pagador"));
     pagador->setMinimumWidth(320);
     auto* escolherPessoa = new QPushButton(QStringLiteral("Escolher..."), &dialogo);
@@ -115,7 +115,7 @@ bool LancamentosView::editarLancamento(qint64 id)
         const qint64 p = Pessoas::escolher(&dialogo, QStringLiteral("Quem paga este lançamento"));
         if (p > 0) {
             a.idPessoa = p;
-            pagador->setText(Pessoas::descricao(p));
+            pagador->setText(Pessoas::descricaoNaTela(p));
         }
     });
     connect(escolherImovel, &QPushButton::clicked, &dialogo, [&] {

@@ -166,7 +166,13 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
     if (quem.nome.isEmpty())
         return Montagem::SemEmitente;
 
-    const QString pagador = Pessoas::descricao(l.value(0).toLongLong());
+    const QString pagador = Pessoas::descricao(l.value(0).toLongLong(), &ok, &e);
+    if (!ok) {
+        qWarning().noquote() << "[Recibo] pagador do lançamento" << idLancamento << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler quem pagou: ") + e;
+        return Montagem::NaoLido;
+    }
     QString referencia = l.value(3).toString();
     if (idImovel > 0) {
         referencia += QStringLiteral(", do imóvel ") + Imoveis::descricao(idImovel);

@@ -167,8 +167,7 @@ void ContaPagarDialog::ligar(QDialogButtonBox* caixa)
 
 void ContaPagarDialog::mostrarFavorecido()
 {
-    m_favorecido->setText(
-        m_idPessoa > 0 ? Pessoas::descricao(m_idPessoa) : QStringLiteral("(nenhum)"));
+    m_favorecido->setText(Pessoas::descricaoNaTela(m_idPessoa, QStringLiteral("(nenhum)")));
     if (m_idPessoa <= 0) {
         m_dados->clear();
         return;

@@ -143,8 +143,7 @@ void ContasPagarView::editarRecorrente(int linha)
     auto idPessoa = std::make_shared<qint64>(r.id_pessoa);
     auto* favorecido = new QLabel(&d);
     auto mostrar = [favorecido, idPessoa] {
-        favorecido->setText(
-            *idPessoa > 0 ? Pessoas::descricao(*idPessoa) : QStringLiteral("(nenhum)"));
+        favorecido->setText(Pessoas::descricaoNaTela(*idPessoa, QStringLiteral("(nenhum)")));
     };
     mostrar();
     auto* escolher = new QPushButton(QStringLiteral("Escolher..."), &d);

@@ -12,6 +12,7 @@
 #include "FichaDialog.h"
 #include "Imoveis.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PermissoesTela.h"
 #include "Pessoas.h"
 #include "Respostas.h"
@@ -486,7 +487,8 @@ private slots:
         aba.mostrarPessoa(11);
         aba.fichaTravada(true);
         auto vista = Modais::quandoAbrir([](QWidget* w) {
-            QCOMPARE(w->findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11));
+            QCOMPARE(
+                w->findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11, OkExigido()));
             QVERIFY(w->findChildren<QRadioButton*>().first()->isChecked());
             qobject_cast<QDialog*>(w)->reject();
         });
@@ -536,16 +538,35 @@ private slots:
         QCOMPARE(m_sim->pedidosEm(QStringLiteral("/v1/portal/acessos/")).size(), 2);
     }
 
+    // Sem o nome lido, o chamado e o acesso ao portal dizem isso no lugar dele.
+    void pessoaQueNaoLe()
+    {
+        const qint64 id = chamado(1, 5);
+        QVERIFY(Apoio::sql(
+            QStringLiteral("UPDATE chamados SET id_solicitante = 11 WHERE id = ?"), {id}));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_fora")));
+        const QString naoLida = QStringLiteral("(não foi possível ler a pessoa)");
+        ChamadoFicha f(nullptr);
+        f.carregar(id);
+        QStringList rotulos;
+        for (const QLabel* l : f.findChildren<QLabel*>())
+            rotulos << l->text();
+        QCOMPARE(rotulos.count(naoLida), 1);
+        AcessoPortalDialog d(nullptr, 11, 5, true);
+        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), naoLida);
+    }
+
     void trocarDePapelLimpaAPessoa()
     {
         Respostas r;
         AcessoPortalDialog d(nullptr, 11, 5, true);
-        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11));
+        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11, OkExigido()));
         // Um imóvel sem contrato: avisa e fica quem estava.
         escolherNaLista(QStringLiteral("Galpão Azul"));
         botao(&d, QStringLiteral("Escolher..."))->click();
         QCOMPARE(r.pedidos.last().texto, QStringLiteral("Este imóvel não tem contrato ativo."));
-        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11));
+        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11, OkExigido()));
         d.findChildren<QRadioButton*>().at(1)->setChecked(true);
         QCOMPARE(
             d.findChild<QLabel*>("pessoaPortal")->text(), QStringLiteral("(ninguém escolhido)"));

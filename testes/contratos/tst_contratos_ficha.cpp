@@ -52,6 +52,7 @@ private slots:
     void conferencias_data();
     void conferencias();
     void falhaNasCobrancasMantemAFicha();
+    void pessoasQueNaoLeem();
     void principalPelaFicha();
     void estados_data();
     void estados();
@@ -292,6 +293,28 @@ void TesteFicha::conferencias()
     QCOMPARE(v.valoresDaFicha(), naFicha);
     QCOMPARE(texto("SELECT * FROM contratos ORDER BY id"), antes);
     QCOMPARE(texto("SELECT * FROM contrato_pessoas ORDER BY rowid"), pessoasAntes);
+}
+
+// Sem os nomes lidos, as listas dizem isso e a pergunta sobre o dono que aluga
+// não sai com o nome em branco: o contrato não é salvo e a ficha fica.
+void TesteFicha::pessoasQueNaoLeem()
+{
+    const qint64 imovel = esc.imoveis[0]; // de Ana
+    QVERIFY(sql("ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_fora"));
+    const QString antes = texto("SELECT * FROM contratos ORDER BY id");
+    ContratosView v;
+    preencherNovo(v, imovel, {esc.pessoas[0], esc.pessoas[2]});
+    const QListWidget* lista = v.abaContrato()->locatarios();
+    QCOMPARE(lista->count(), 2);
+    for (int i = 0; i < lista->count(); ++i)
+        QCOMPARE(lista->item(i)->text(), QStringLiteral("(não foi possível ler a pessoa)"));
+    QVERIFY(!v.salvar());
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QVERIFY2(caixas->ultimo().startsWith("O contrato não foi salvo: não foi possível ler o "
+                                         "locatário que é proprietário deste imóvel."),
+        qPrintable(caixas->ultimo()));
+    QVERIFY(v.editando());
+    QCOMPARE(texto("SELECT * FROM contratos ORDER BY id"), antes);
 }
 
 void TesteFicha::falhaNasCobrancasMantemAFicha()

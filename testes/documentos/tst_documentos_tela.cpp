@@ -331,6 +331,28 @@ private slots:
         QCOMPARE(documentos(), 0);
     }
 
+    // A pessoa escolhida sem o nome lido: nada é emitido com um nome vazio.
+    void pessoaQueNaoLe()
+    {
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_fora")));
+        auto escolha = Modais::quandoAbrir([](QWidget* w) {
+            auto* t = w->findChild<QTableWidget*>();
+            if (t && t->rowCount() > 0)
+                t->selectRow(0);
+            qobject_cast<QDialog*>(w)->accept();
+        });
+        auto emissao = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+            nullptr, 5000, &EmitirDocumentoDialog::staticMetaObject);
+        QCOMPARE(DocumentosView::escolherPessoa(nullptr), 0);
+        QVERIFY(escolha->vista);
+        QVERIFY(!emissao->vista);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.first().texto.startsWith(QStringLiteral(
+                     "O documento não foi emitido: não foi possível ler a pessoa escolhida.")),
+            qPrintable(m_caixas.first().texto));
+    }
+
     // Sem saber se o documento já foi enviado, não manda de novo (nem pergunta).
     void envioSemASituacaoLida()
     {

@@ -159,6 +159,8 @@ private slots:
     void leituraQueFalhaEDita_data();
     void leituraQueFalhaEDita();
     void caracteristicasQueNaoLeem();
+    void pessoasQueNaoLeem_data();
+    void pessoasQueNaoLeem();
     void arvoreQueNaoLeDiz_data();
     void arvoreQueNaoLeDiz();
     void escolhaQueNaoLeDiz();
@@ -793,6 +795,47 @@ void TesteFicha::leituraQueFalhaEDita()
     else // com o motivo do banco
         QVERIFY2(texto.startsWith(aviso) && texto.size() > aviso.size(), qPrintable(texto));
     QCOMPARE(t.v.tipoMostrado(), int(ImoveisView::Nada));
+}
+
+void TesteFicha::pessoasQueNaoLeem_data()
+{
+    QTest::addColumn<bool>("grupo");
+    QTest::newRow("captador e dono do imóvel") << false;
+    QTest::newRow("síndico do condomínio") << true;
+}
+
+// Sem o nome da pessoa lido, a ficha diz isso onde ele iria, e não um vazio.
+void TesteFicha::pessoasQueNaoLeem()
+{
+    QFETCH(bool, grupo);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 ana = g.pessoa(QStringLiteral("Ana"));
+    const qint64 condominio
+        = g.grupo(QStringLiteral("Residencial Ipê"), QStringLiteral("condominio"));
+    const qint64 casa = g.imovel(0, QStringLiteral("Casa 1"), ana);
+    QVERIFY2(g.ok(), qPrintable(g.erro()));
+    QVERIFY(sql(QStringLiteral("UPDATE imoveis SET id_captador = ? WHERE id = ?"), {ana, casa}));
+    QVERIFY(
+        sql(QStringLiteral("UPDATE grupos SET id_sindico = ? WHERE id = ?"), {ana, condominio}));
+    QVERIFY(sql(QStringLiteral("ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_fora")));
+    Tela t;
+    if (grupo)
+        t.v.carregarGrupo(condominio);
+    else
+        t.v.carregarImovel(casa);
+    QVERIFY(t.avisos.isEmpty());
+    const QString naoLida = QStringLiteral("(não foi possível ler a pessoa)");
+    int rotulos = 0;
+    for (const QLabel* l : t.v.findChildren<QLabel*>())
+        rotulos += l->text() == naoLida && l->isVisibleTo(&t.v);
+    QCOMPARE(rotulos, 1);
+    if (!grupo) {
+        auto* donos = t.achar<QTableWidget>("tabelaDonos");
+        QCOMPARE(donos->rowCount(), 1);
+        QCOMPARE(donos->item(0, 0)->text(), naoLida);
+    }
 }
 
 // Sem a lista de características, a ficha não mostra as padrão como se fossem

@@ -756,7 +756,12 @@ private slots:
             << "lancamentos"
             << QStringList{"Não foi possível ler as cobranças em atraso.",
                    "Não foi possível ler os vencimentos dos próximos 7 dias.",
-                   "Não foi possível ler os valores do mês.", ""};
+                   "Não foi possível ler os valores do mês.",
+                   "⚠️ Não foi possível ler os lançamentos para gerar."};
+        // Só a conta do que o mês tem para gerar.
+        QTest::newRow("encargos dos contratos")
+            << "contrato_encargos"
+            << QStringList{"", "", "", "⚠️ Não foi possível ler os lançamentos para gerar."};
         // A contagem lê; as linhas, com o nome de quem paga, não.
         QTest::newRow("só as linhas dos cards")
             << "pessoas"
@@ -791,6 +796,47 @@ private slots:
                 QVERIFY2(!t.contains(QStringLiteral("Não foi possível ler")), qPrintable(t));
         }
         QVERIFY(!v.rotuloAtraso()->text().contains(QStringLiteral("Nada em atraso")));
+    }
+
+    // Uma linha que não lê no meio da lista: o card diz que não leu, e não mostra
+    // só as linhas de antes dela. A tabela vira uma vista em que a coluna dá erro
+    // no valor "Quebra".
+    void linhasQueParamNoMeio_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<int>("card"); // 0 em atraso, 1 contratos
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("quem paga") << "pessoas"
+                                   << "nome" << 0 << "Não foi possível ler as cobranças em atraso.";
+        QTest::newRow("o imóvel do contrato")
+            << "imoveis"
+            << "identificacao" << 1 << "Não foi possível ler os contratos.";
+    }
+    void linhasQueParamNoMeio()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, coluna);
+        QFETCH(int, card);
+        QFETCH(QString, esperado);
+        QVERIFY(lancamento(pessoa(QStringLiteral("Ana")), QStringLiteral("Aluguel de Ana"),
+            kHoje.addDays(-5), QStringLiteral("100.00")));
+        QVERIFY(lancamento(pessoa(QStringLiteral("Quebra")), QStringLiteral("Aluguel quebrado"),
+            kHoje.addDays(-3), QStringLiteral("200.00")));
+        QVERIFY(contrato(imovel(QStringLiteral("Casa Um")),
+            {{"inicio", "2023-01-01"}, {"fim", iso(kHoje.addDays(3))}}));
+        QVERIFY(contrato(imovel(QStringLiteral("Quebra")),
+            {{"inicio", "2023-01-01"}, {"fim", iso(kHoje.addDays(4))}}));
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+        QVERIFY(Apoio::sql(QStringLiteral("CREATE VIEW %1 AS SELECT id, CASE WHEN %2 = 'Quebra' "
+                                          "THEN json('{') ELSE %2 END AS %2 FROM %1_fora")
+                               .arg(tabela, coluna)));
+        Usuarios::definirAtual(usuario(todos(3)));
+        InicioView v(nullptr, kHoje);
+        const QString t = (card == 0 ? v.rotuloAtraso() : v.rotuloContratos())->text();
+        QVERIFY2(t.contains(esperado), qPrintable(t));
+        for (const char* lido : {"Ana", "Casa Um"})
+            QVERIFY2(!t.contains(QString::fromUtf8(lido)), qPrintable(t));
     }
 
     // Os cards com nomes e valores só para quem abre a tela do link.

@@ -342,6 +342,26 @@ private slots:
         QVERIFY(abertos.caminhos.isEmpty());
     }
 
+    // Sem o nome de quem pagou lido, não sai recibo com o nome em branco.
+    void pagadorQueNaoLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(lancamento(50, 0, 0, QStringLiteral("1000.00"), QStringLiteral("1000.00")));
+        QVERIFY(sql("ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_fora"));
+        Recibo::Pronto p;
+        QString erro;
+        QCOMPARE(Recibo::montar(50, &p, &erro), Recibo::Montagem::NaoLido);
+        QVERIFY(p.html.isEmpty());
+        QVERIFY2(
+            erro.startsWith(QStringLiteral("Não foi possível ler quem pagou: ")), qPrintable(erro));
+        QWidget pai;
+        auto caixa = Modais::clicar(QMessageBox::Ok);
+        ReciboTela::gerar(&pai, 50);
+        QVERIFY(caixa->vista);
+        QCOMPARE(caixa->texto, erro);
+    }
+
     void mensagens_data()
     {
         QTest::addColumn<QString>("situacao");

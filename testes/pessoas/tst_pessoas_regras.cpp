@@ -100,6 +100,8 @@ private slots:
     void vinculosQueNaoLeem();
     void descricao_data();
     void descricao();
+    void descricaoQueNaoLe_data();
+    void descricaoQueNaoLe();
     void buscaDaEscolha_data();
     void buscaDaEscolha();
     void escolhaComPapelVemPrimeiro();
@@ -318,9 +320,44 @@ void TestePessoasRegras::descricao()
     QVERIFY(sql(QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj, tipo_pessoa) VALUES (7, "
                                "'Fulano', ?, ?)"),
         {documento, tipo}));
-    QCOMPARE(Pessoas::descricao(7), esperado);
-    QCOMPARE(Pessoas::descricao(8), QString());
-    QCOMPARE(Pessoas::descricao(0), QString());
+    bool ok = false;
+    QCOMPARE(Pessoas::descricao(7, &ok), esperado);
+    QVERIFY(ok);
+    // Quem não existe leu certo e não tem descrição.
+    for (const qint64 id : {8, 0}) {
+        ok = false;
+        QCOMPARE(Pessoas::descricao(id, &ok), QString());
+        QVERIFY(ok);
+        QCOMPARE(Pessoas::descricaoNaTela(id, QStringLiteral("(nenhum)")),
+            id > 0 ? QString() : QStringLiteral("(nenhum)"));
+    }
+    QCOMPARE(Pessoas::descricaoNaTela(7), esperado);
+}
+
+void TestePessoasRegras::descricaoQueNaoLe_data()
+{
+    QTest::addColumn<QString>("estrago");
+    QTest::newRow("sem a tabela") << "ALTER TABLE pessoas RENAME TO pessoas_fora";
+    QTest::newRow("sem uma coluna")
+        << "ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_pessoa_fora";
+}
+
+// Uma leitura que falha não passa por "a pessoa não existe".
+void TestePessoasRegras::descricaoQueNaoLe()
+{
+    QFETCH(QString, estrago);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral(
+        "INSERT INTO pessoas (id, nome, cpf_cnpj, tipo_pessoa) VALUES (7, 'Fulano', '', 'PF')")));
+    QVERIFY(sql(estrago));
+    bool ok = true;
+    QString erro;
+    QCOMPARE(Pessoas::descricao(7, &ok, &erro), QString());
+    QVERIFY(!ok);
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(Pessoas::descricaoNaTela(7, QStringLiteral("(nenhum)")),
+        QStringLiteral("(não foi possível ler a pessoa)"));
 }
 
 void TestePessoasRegras::buscaDaEscolha_data()
