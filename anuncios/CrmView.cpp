@@ -275,7 +275,7 @@ void CrmView::cadastrarEmPessoas()
         // Já gravou: o aviso diz isso, e que o nome não foi lido.
         Caixas::alertar(this, QStringLiteral("Pessoas"),
             QStringLiteral("O interessado foi cadastrado em Pessoas, mas não foi possível ler o "
-                           "cadastro novo para conferir:\n")
+                           "cadastro para conferir:\n")
                 + erro,
             Caixas::Formato::Simples);
     else

@@ -229,6 +229,27 @@ private slots:
         qunsetenv("VINDARA_API");
     }
 
+    // Ligado a quem já estava em Pessoas, mas sem o nome lido de volta: diz que
+    // cadastrou e que não leu, e não "✅  está em Pessoas".
+    void cadastroSemONomeLido()
+    {
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO pessoas (id, nome, celular) VALUES "
+                                          "(40, 'Rui Dias', '(48) 99999-0000')")));
+        const qint64 id = lead(QStringLiteral("Rui Dias"));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO tipo_fora")));
+        CrmView tela(nullptr);
+        tela.atualizar(id);
+        Respostas caixas;
+        tela.cadastrarEmPessoas();
+        QCOMPARE(Crm::carregar(id).idPessoa, qint64(40));
+        QCOMPARE(caixas.pedidos.size(), 1);
+        QVERIFY2(caixas.pedidos[0].texto.startsWith(
+                     QStringLiteral("O interessado foi cadastrado em Pessoas, mas não foi "
+                                    "possível ler o cadastro para conferir:\n")),
+            qPrintable(caixas.pedidos[0].texto));
+    }
+
     void cadastrarEExcluir()
     {
         const qint64 id = lead(QStringLiteral("Rui Dias"));
