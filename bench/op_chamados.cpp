@@ -2,6 +2,7 @@
 #include "Chamados.h"
 #include "ChamadosView.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "Sql.h"
 
 #include <QComboBox>
@@ -135,13 +136,16 @@ const bool contagem = Bench::registrar({
             *erro = QStringLiteral("a contagem não usa o índice: ") + plano;
             return false;
         }
-        if (Chamados::contarAbertos() != ((qint64(571) << 32) | 4000)) {
-            *erro = QStringLiteral("a contagem deu %1").arg(Chamados::contarAbertos());
+        bool contou = false;
+        const qint64 contagem = Chamados::contarAbertos(&contou);
+        if (!contou || contagem != ((qint64(571) << 32) | 4000)) {
+            *erro = contou ? QStringLiteral("a contagem deu %1").arg(contagem)
+                           : QStringLiteral("a contagem não rodou");
             return false;
         }
         return true;
     },
-    [] { Chamados::contarAbertos(); },
+    [] { Chamados::contarAbertos(OkExigido()); },
     [] {
         QSqlQuery q;
         q.exec(QStringLiteral("SELECT COUNT(*), SUM(prioridade = 'urgente') FROM chamados WHERE "

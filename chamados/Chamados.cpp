@@ -7,15 +7,14 @@
 
 namespace Chamados {
 
-qint64 contarAbertos()
+qint64 contarAbertos(bool* ok)
 {
-    bool ok = false;
     QString erro;
     const auto linhas = Sql::linhas(
         QStringLiteral("SELECT COUNT(*), COALESCE(SUM(prioridade = 'urgente'), 0) FROM chamados "
                        "WHERE situacao IN ('aberto', 'agendado')"),
-        {}, &ok, &erro);
-    if (!ok) {
+        {}, ok, &erro);
+    if (!*ok) {
         qWarning().noquote() << "[Chamados] contar os abertos:" << erro;
         return 0;
     }

@@ -88,8 +88,8 @@ qint64 contratoAtivo(qint64 idImovel);
 // O primeiro locatário do contrato; 0 se não há.
 qint64 inquilinoDoContrato(qint64 idContrato);
 // Os chamados abertos ou agendados: os urgentes nos 32 bits de cima, todos nos
-// de baixo; 0 sem linha ou se a consulta falhar.
-qint64 contarAbertos();
+// de baixo; 0 sem linha. `ok` false (e 0) se a consulta falhar.
+qint64 contarAbertos(bool* ok);
 QString pastaFotos(qint64 idChamado);
 
 // Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.

@@ -136,7 +136,10 @@ void ChamadosView::recarregar()
     // quando só havia "Aberto" cortaria "Agendado para 30/12". Quem cede é o imóvel.
     Colunas::caberInteiras(m_tabela, {5, 6});
     Colunas::caberNaLargura(m_tabela, {2});
-    m_contadores->setText(ChamadosLista::textoContadores(Chamados::contarAbertos()));
+    bool contou = false;
+    const qint64 contagem = Chamados::contarAbertos(&contou);
+    m_contadores->setText(contou ? ChamadosLista::textoContadores(contagem)
+                                 : QStringLiteral("Não foi possível contar os chamados abertos."));
     atualizarBotoes();
 }
 

@@ -144,7 +144,12 @@ void dosChamados(QStringList* r)
 {
     if (Usuarios::nivel(QStringLiteral("chamados")) < 1)
         return;
-    const qint64 contagens = Chamados::contarAbertos();
+    bool contou = false;
+    const qint64 contagens = Chamados::contarAbertos(&contou);
+    if (!contou) {
+        *r << naoLido(QStringLiteral("os chamados abertos"));
+        return;
+    }
     const int abertos = int(contagens & 0xffffffffLL);
     const int urgentes = int(contagens >> 32);
     if (abertos <= 0)

@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "Dinheiro.h"
+#include "OkExigido.h"
 
 #include <QLocale>
 #include <QTest>
@@ -98,7 +99,7 @@ private slots:
 
     void contarAbertosPoeOsUrgentesEmCima()
     {
-        QCOMPARE(Chamados::contarAbertos(), qint64(0));
+        QCOMPARE(Chamados::contarAbertos(OkExigido()), qint64(0));
         QVERIFY(chamado(1) > 0);
         QVERIFY(chamado(1, 0, QStringLiteral("a"), QStringLiteral("agendado")) > 0);
         QVERIFY(
@@ -108,7 +109,7 @@ private slots:
                     QStringLiteral("urgente"))
             > 0);
         QVERIFY(chamado(1, 0, QStringLiteral("d"), QStringLiteral("cancelado")) > 0);
-        QCOMPARE(Chamados::contarAbertos(), qint64(4294967299LL));
+        QCOMPARE(Chamados::contarAbertos(OkExigido()), qint64(4294967299LL));
     }
 
     void contratoAtivoEInquilino()

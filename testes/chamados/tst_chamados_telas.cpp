@@ -418,6 +418,17 @@ private slots:
         QVERIFY2(cortadas.isEmpty(), qPrintable(cortadas.join(QLatin1Char('\n'))));
     }
 
+    // Sem a contagem lida, a linha dos contadores diz isso e não "Nenhum chamado
+    // aberto".
+    void contadoresQueNaoLeem()
+    {
+        chamado(1, 5);
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE chamados RENAME TO chamados_fora")));
+        ChamadosView v(nullptr);
+        QCOMPARE(v.findChild<QLabel*>("contadoresChamados")->text(),
+            QStringLiteral("Não foi possível contar os chamados abertos."));
+    }
+
     void listaPeloFiltroEContadores()
     {
         const qint64 aberto = chamado(1, 5, QStringLiteral("  cano\n furado "));

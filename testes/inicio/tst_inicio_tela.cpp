@@ -770,6 +770,9 @@ private slots:
         QTest::newRow("contas a pagar")
             << "contas_pagar"
             << QStringList{"", "", "", "⚠️ Não foi possível ler as contas a pagar."};
+        QTest::newRow("chamados") << "chamados"
+                                  << QStringList{"", "", "",
+                                         "⚠️ Não foi possível ler os chamados abertos."};
         QTest::newRow("portal") << "chamados_portal"
                                 << QStringList{"", "", "",
                                        "⚠️ Não foi possível ler os pedidos do portal."};
