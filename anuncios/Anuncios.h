@@ -153,14 +153,15 @@ struct Vitrine
     QString slug, url_vitrine, dominio_url;
 };
 
-Vitrine carregarVitrine();
+// `ok` false (com o motivo em `erro`) quando as configurações não foram lidas.
+Vitrine carregarVitrine(bool* ok, QString* erro);
 // Grava as chaves da vitrine numa transação; false (e `erro`) se não gravou.
 bool salvarVitrine(const Vitrine& v, QString* erro = nullptr);
 // O domínio próprio normalizado; `valido` diz se serve (vazio serve).
 QString validarDominio(const QString& entrada, bool* valido = nullptr);
 // Os domínios do fornecedor, que não servem de domínio próprio (cfg_app
 // "anuncio_dominios_fornecedor", separados por vírgula; padrão: o do site).
-QStringList dominiosDoFornecedor();
+QStringList dominiosDoFornecedor(bool* ok, QString* erro);
 // O endereço do site do fornecedor (VINDARA_SITE_URL), sem "/" no fim.
 QString urlDoSite();
 QJsonObject payloadVitrine(const Vitrine& v);

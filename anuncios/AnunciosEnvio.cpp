@@ -466,7 +466,15 @@ void enviar(
     });
 
     Anuncio a = carregar(idImovel);
-    const Vitrine v = carregarVitrine();
+    bool lida = false;
+    QString erroLido;
+    const Vitrine v = carregarVitrine(&lida, &erroLido);
+    if (!lida) {
+        qWarning().noquote() << "[Anuncios] a publicação parou: a vitrine não foi lida:"
+                             << erroLido;
+        c->fim->darDepois(false, QStringLiteral("Não consegui ler a vitrine: ") + erroLido);
+        return;
+    }
     const QString falta = oQueFalta(a, v, lerImovel(idImovel));
     if (!falta.isEmpty()) {
         c->fim->darDepois(false, falta);

@@ -232,7 +232,10 @@ void atualizarModelos(QNetworkAccessManager* rede, Resposta callback)
             }
             const QJsonValue v = r.value(QStringLiteral("versao"));
             const QString versao = v.isDouble() ? QString::number(v.toDouble()) : v.toString();
-            if (versao != CfgApp::ler(QStringLiteral("anuncio_modelos_versao"))) {
+            // Sem a versão guardada lida, guarda o catálogo que veio.
+            bool lida = false;
+            if (versao != CfgApp::ler(QStringLiteral("anuncio_modelos_versao"), QString(), &lida)
+                || !lida) {
                 QString erro;
                 // O catálogo antes da versão: uma falha no meio faz pedir de novo.
                 if (!CfgApp::gravar(QStringLiteral("anuncio_modelos_json"),

@@ -294,7 +294,15 @@ void AnunciosView::atualizarBotoes()
 
 void AnunciosView::atualizarRotuloVitrine()
 {
-    const Anuncios::Vitrine v = Anuncios::carregarVitrine();
+    bool lida = false;
+    QString erro;
+    const Anuncios::Vitrine v = Anuncios::carregarVitrine(&lida, &erro);
+    if (!lida) {
+        rotuloVitrine->setTextFormat(Qt::PlainText);
+        rotuloVitrine->setText(QStringLiteral("Não foi possível ler a vitrine: ") + erro);
+        return;
+    }
+    rotuloVitrine->setTextFormat(Qt::RichText);
     if (v.url_vitrine.isEmpty()) {
         rotuloVitrine->setText(Temas::legivelNoHtml(QStringLiteral(
             "<span style='color:gray'>A sua vitrine é criada no site ao publicar o primeiro "

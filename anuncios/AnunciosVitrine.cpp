@@ -62,31 +62,41 @@ QPair<QByteArray, QByteArray> bytesDoLogotipo(const QString& logo)
 
 } // namespace
 
-Vitrine carregarVitrine()
+Vitrine carregarVitrine(bool* ok, QString* erro)
 {
+    *ok = false;
     QString nome, creci, celular, email;
     QSqlQuery q;
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral(
-                "SELECT nome, creci, celular, email FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next()) {
+                "SELECT nome, creci, celular, email FROM meu_cadastro ORDER BY id LIMIT 1"),
+            {}, erro))
+        return {};
+    if (q.next()) {
         nome = q.value(0).toString();
         creci = q.value(1).toString();
         celular = q.value(2).toString();
         email = q.value(3).toString();
     }
+    CfgApp::Leitura cfg;
     Vitrine v;
-    v.nome = CfgApp::ler(chave("nome"), nome);
-    v.creci = CfgApp::ler(chave("creci"), creci);
-    v.whatsapp = CfgApp::ler(chave("whatsapp"), celular);
-    v.email = CfgApp::ler(chave("email"), email);
-    v.portal = ligado(CfgApp::ler(chave("portal"), QStringLiteral("1")));
-    v.modelo = CfgApp::ler(chave("modelo"), QStringLiteral("classico"));
-    v.dominio = CfgApp::ler(chave("dominio"));
-    v.formularios = ligado(CfgApp::ler(chave("formularios"), QStringLiteral("0")));
-    v.slug = CfgApp::ler(chave("slug"));
-    v.url_vitrine = CfgApp::ler(chave("url_vitrine"));
-    v.dominio_url = CfgApp::ler(chave("dominio_url"));
+    v.nome = cfg.ler(chave("nome"), nome);
+    v.creci = cfg.ler(chave("creci"), creci);
+    v.whatsapp = cfg.ler(chave("whatsapp"), celular);
+    v.email = cfg.ler(chave("email"), email);
+    v.portal = ligado(cfg.ler(chave("portal"), QStringLiteral("1")));
+    v.modelo = cfg.ler(chave("modelo"), QStringLiteral("classico"));
+    v.dominio = cfg.ler(chave("dominio"));
+    v.formularios = ligado(cfg.ler(chave("formularios"), QStringLiteral("0")));
+    v.slug = cfg.ler(chave("slug"));
+    v.url_vitrine = cfg.ler(chave("url_vitrine"));
+    v.dominio_url = cfg.ler(chave("dominio_url"));
+    if (!cfg.ok()) {
+        if (erro)
+            *erro = cfg.erro();
+        return {};
+    }
+    *ok = true;
     return v;
 }
 
@@ -129,12 +139,12 @@ QString urlDoSite()
     return base;
 }
 
-QStringList dominiosDoFornecedor()
+QStringList dominiosDoFornecedor(bool* ok, QString* erro)
 {
     const QString padrao = QUrl(urlDoSite()).host();
     QStringList lista;
     for (const QString& d :
-        CfgApp::ler(chave("dominios_fornecedor"), padrao).split(QLatin1Char(','))) {
+        CfgApp::ler(chave("dominios_fornecedor"), padrao, ok, erro).split(QLatin1Char(','))) {
         const QString limpo = d.trimmed().toLower();
         if (!limpo.isEmpty())
             lista.append(limpo);
@@ -159,7 +169,16 @@ QString validarDominio(const QString& entrada, bool* valido)
             QStringLiteral("^(?=.{4,253}$)([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]{2,}$"));
         bool serve = d.isEmpty() || forma.match(d).hasMatch();
         if (serve && !d.isEmpty()) {
-            for (const QString& doFornecedor : dominiosDoFornecedor())
+            bool lidos = false;
+            QString erro;
+            const QStringList fornecedor = dominiosDoFornecedor(&lidos, &erro);
+            // Sem a lista lida, não dá para dizer que o domínio não é do fornecedor.
+            if (!lidos) {
+                qWarning().noquote()
+                    << "[Anuncios] os domínios do fornecedor não foram lidos:" << erro;
+                serve = false;
+            }
+            for (const QString& doFornecedor : fornecedor)
                 if (d == doFornecedor || d.endsWith(QLatin1Char('.') + doFornecedor))
                     serve = false;
         }
@@ -183,7 +202,9 @@ void anotarVitrine(const QJsonObject& r)
     QString erro;
     for (const auto& [k, valor] : valores) {
         const QString ausente = valor.isEmpty() ? QStringLiteral("-") : QString();
-        if (CfgApp::ler(k, ausente) != valor && !CfgApp::gravar(k, valor, &erro))
+        // Sem o valor guardado lido, grava: a gravação diz se o banco responde.
+        bool lido = false;
+        if ((CfgApp::ler(k, ausente, &lido) != valor || !lido) && !CfgApp::gravar(k, valor, &erro))
             break;
     }
     if (!erro.isEmpty() || !t.confirmar())
@@ -210,9 +231,16 @@ QJsonObject payloadVitrine(const Vitrine& v)
 
 void enviarVitrine(QNetworkAccessManager* rede, Resposta callback)
 {
-    const QJsonObject corpo = payloadVitrine(carregarVitrine());
+    bool lida = false;
+    QString erroLido;
+    const QJsonObject corpo = payloadVitrine(carregarVitrine(&lida, &erroLido));
     auto fim = Desfecho::criar(
         rede, std::move(callback), [] { return std::pair(false, QStringLiteral("Cancelado.")); });
+    if (!lida) {
+        qWarning().noquote() << "[Anuncios] a vitrine não foi lida:" << erroLido;
+        fim->darDepois(false, QStringLiteral("Não consegui ler a vitrine guardada: ") + erroLido);
+        return;
+    }
     QPointer<QNetworkAccessManager> guarda(rede);
     ApiHttp::requisitar(rede, "PUT", QStringLiteral("/v1/anuncios/config"), &corpo,
         [guarda, fim](int status, const QJsonObject& r, const QString& erroRede) {
@@ -246,7 +274,9 @@ void enviarLogotipoSeMudou(QNetworkAccessManager* rede, Resposta callback)
             QCryptographicHash::hash(logo.toLatin1(), QCryptographicHash::Sha256).toHex());
     auto fim = Desfecho::criar(
         rede, std::move(callback), [] { return std::pair(false, QStringLiteral("Cancelado.")); });
-    if (assinatura == CfgApp::ler(kLogoEnviado)) {
+    // Sem a assinatura enviada lida, manda de novo: repetir o logotipo não estraga.
+    bool lida = false;
+    if (assinatura == CfgApp::ler(kLogoEnviado, QString(), &lida) && lida) {
         fim->dar(true, QString());
         return;
     }

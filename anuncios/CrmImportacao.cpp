@@ -59,11 +59,23 @@ void terminar(const Ptr& imp, bool ok, const QString& mensagem)
         imp->aoTerminar(ok, imp->novos, mensagem);
 }
 
-qint64 seqGuardada()
+// A posição na fila do site; -1 (com o motivo em `erro`) quando não foi lida.
+qint64 seqGuardada(QString* erro)
 {
+    bool lida = false;
+    const QString texto = CfgApp::ler(chaveSeq, QStringLiteral("0"), &lida, erro);
+    if (!lida)
+        return -1;
     bool ok = false;
-    const qint64 n = CfgApp::ler(chaveSeq, QStringLiteral("0")).trimmed().toLongLong(&ok);
+    const qint64 n = texto.trimmed().toLongLong(&ok);
     return ok && n > 0 ? n : 0;
+}
+
+QString textoSemPosicao(const QString& erro)
+{
+    qWarning().noquote() << "[Crm] a busca parou: a posição na fila não foi lida:" << erro;
+    return QStringLiteral("Não foi possível ler até onde os interessados do site já vieram:\n")
+        + erro;
 }
 
 // O tamanho de `id_servidor`.
@@ -348,16 +360,27 @@ QString mensagemFinal(const Importacao& imp)
 
 void buscarPagina(const Ptr& imp)
 {
+    QString erroSeq;
+    const qint64 depois = seqGuardada(&erroSeq);
+    // Sem a posição lida, pedir do começo traria de novo quem já veio.
+    if (depois < 0) {
+        terminar(imp, false, textoSemPosicao(erroSeq));
+        return;
+    }
     ApiHttp::requisitar(rede(), "GET",
-        QStringLiteral("/v1/interessados?depois=%1&limite=%2").arg(seqGuardada()).arg(kPorPagina),
-        nullptr, [imp](int status, const QJsonObject& resposta, const QString& erroTexto) {
+        QStringLiteral("/v1/interessados?depois=%1&limite=%2").arg(depois).arg(kPorPagina), nullptr,
+        [imp](int status, const QJsonObject& resposta, const QString& erroTexto) {
             if (status != 200) {
                 terminar(imp, false, mensagemDeFalha(status, resposta, erroTexto));
                 return;
             }
-            const qint64 antes = seqGuardada();
-            qint64 maior = antes;
             QString erro;
+            const qint64 antes = seqGuardada(&erro);
+            if (antes < 0) {
+                terminar(imp, false, textoSemPosicao(erro));
+                return;
+            }
+            qint64 maior = antes;
             if (!gravarPagina(resposta, &maior, imp.get(), &erro)) {
                 qWarning().noquote() << "[Crm] página do site não gravada:" << erro;
                 terminar(imp, false,

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -136,9 +137,16 @@ CrmView::CrmView(QWidget* parent)
 
     atualizar(0);
 
-    if (CfgApp::ler(QStringLiteral("anuncio_formularios"), QStringLiteral("0"))
-            == QLatin1String("1")
-        && podeMudar)
+    bool lido = false;
+    QString erro;
+    const bool formularios
+        = CfgApp::ler(QStringLiteral("anuncio_formularios"), QStringLiteral("0"), &lido, &erro)
+        == QLatin1String("1");
+    // Sem saber se os formulários estão ligados, não busca sozinho; o botão continua.
+    if (!lido)
+        qWarning().noquote() << "[Crm] não foi lido se os formulários do site estão ligados:"
+                             << erro;
+    if (lido && formularios && podeMudar)
         QTimer::singleShot(300, this, [this] { buscarDoSite(false); });
 }
 

@@ -229,11 +229,21 @@ QList<Modelo> lista()
 {
     static QString versaoDoCache = QStringLiteral("(nenhuma)");
     static QList<Modelo> cache;
-    const QString versao = CfgApp::ler(QStringLiteral("anuncio_modelos_versao"));
-    if (versao == versaoDoCache && !cache.isEmpty())
+    // Os modelos só mudam a cara da vitrine: sem o catálogo baixado lido, vale
+    // o embutido, com o motivo no registro, e a próxima vez lê de novo.
+    CfgApp::Leitura cfg;
+    const QString versao = cfg.ler(QStringLiteral("anuncio_modelos_versao"));
+    if (cfg.ok() && versao == versaoDoCache && !cache.isEmpty())
         return cache;
-    versaoDoCache = versao;
-    QList<Modelo> r = lerJson(CfgApp::ler(QStringLiteral("anuncio_modelos_json")).toUtf8());
+    QList<Modelo> r = lerJson(cfg.ler(QStringLiteral("anuncio_modelos_json")).toUtf8());
+    if (cfg.ok())
+        versaoDoCache = versao;
+    else {
+        qWarning().noquote() << "[Anuncios] o catálogo de modelos baixado não foi lido:"
+                             << cfg.erro();
+        versaoDoCache = QStringLiteral("(nenhuma)");
+        r.clear();
+    }
     if (r.isEmpty()) {
         QFile recurso(QStringLiteral(":/resources/modelos_vitrine.json"));
         if (recurso.open(QIODevice::ReadOnly))

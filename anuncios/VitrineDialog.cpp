@@ -20,7 +20,7 @@
 
 VitrineDialog::VitrineDialog(QWidget* pai)
     : QDialog(pai)
-    , inicial(Anuncios::carregarVitrine())
+    , inicial(Anuncios::carregarVitrine(&m_lida, &m_erroLeitura))
     , modelo(inicial.modelo)
 {
     setWindowTitle(QStringLiteral("Vitrine da imobiliária"));
@@ -249,11 +249,25 @@ void AnunciosView::mostrarLogotipo(QLabel* rotulo)
 void AnunciosView::configurarVitrine()
 {
     VitrineDialog dialogo(this);
+    if (!dialogo.lida()) {
+        Caixas::alertar(this, QStringLiteral("Vitrine"),
+            QStringLiteral("Não consegui ler a vitrine guardada:\n") + dialogo.erroLeitura(),
+            Caixas::Formato::Simples);
+        return;
+    }
     QPointer<AnunciosView> tela(this);
     if (dialogo.exec() != QDialog::Accepted || !tela)
         return;
     // Gravar de novo: o que o site respondeu enquanto o diálogo estava aberto fica.
-    Anuncios::Vitrine v = Anuncios::carregarVitrine();
+    bool lida = false;
+    QString erroLido;
+    Anuncios::Vitrine v = Anuncios::carregarVitrine(&lida, &erroLido);
+    if (!lida) {
+        Caixas::alertar(this, QStringLiteral("Vitrine"),
+            QStringLiteral("Não consegui ler a vitrine guardada; nada foi gravado:\n") + erroLido,
+            Caixas::Formato::Simples);
+        return;
+    }
     const Anuncios::Vitrine escolhida = dialogo.vitrine();
     v.dominio = escolhida.dominio;
     v.nome = escolhida.nome;

@@ -22,6 +22,10 @@ public:
     // As configurações como o diálogo as deixou (o domínio já normalizado).
     Anuncios::Vitrine vitrine() const;
     QString modeloEscolhido() const { return modelo; }
+    // false (com o motivo) quando a vitrine guardada não foi lida: o diálogo
+    // não abre com o padrão no lugar dela.
+    bool lida() const { return m_lida; }
+    const QString& erroLeitura() const { return m_erroLeitura; }
 
     void salvar();
     void escolherLogotipo();
@@ -31,6 +35,8 @@ public:
 private:
     void mostrarModelo();
 
+    bool m_lida = false;
+    QString m_erroLeitura;
     Anuncios::Vitrine inicial;
     QString modelo;
     QLineEdit* nome = nullptr;

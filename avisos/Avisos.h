@@ -23,7 +23,8 @@ struct Config
 };
 
 // Lida sempre de novo das configurações do escritório; não limita os números.
-Config configuracao();
+// `ok` false (com o motivo em `erro`) quando não foi lida: nada sai por ela.
+Config configuracao(bool* ok, QString* erro);
 // Grava ligado, lembrete (0..15) e cobrança (0..30).
 void salvarConfiguracao(const Config& config);
 // Vazio quando os avisos podem sair agora; senão o motivo, para a pessoa ler.

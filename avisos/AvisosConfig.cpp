@@ -6,6 +6,7 @@
 #include "Relogio.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 
 namespace Avisos {
@@ -38,14 +39,19 @@ QDateTime agora()
     return Relogio::agora();
 }
 
-Config configuracao()
+Config configuracao(bool* ok, QString* erro)
 {
+    CfgApp::Leitura cfg;
     Config c;
-    c.ativo = CfgApp::ler(QStringLiteral("avisos_ativo")) == QLatin1String("1");
-    c.diasLembrete
-        = numero(CfgApp::ler(QStringLiteral("avisos_dias_lembrete"), QStringLiteral("3")));
-    c.diasCobranca
-        = numero(CfgApp::ler(QStringLiteral("avisos_dias_cobranca"), QStringLiteral("7")));
+    c.ativo = cfg.ler(QStringLiteral("avisos_ativo")) == QLatin1String("1");
+    c.diasLembrete = numero(cfg.ler(QStringLiteral("avisos_dias_lembrete"), QStringLiteral("3")));
+    c.diasCobranca = numero(cfg.ler(QStringLiteral("avisos_dias_cobranca"), QStringLiteral("7")));
+    *ok = cfg.ok();
+    if (!cfg.ok()) {
+        if (erro)
+            *erro = cfg.erro();
+        return Config{false, 0, 0};
+    }
     return c;
 }
 
@@ -64,8 +70,15 @@ QString motivoBloqueio(bool ignorarHorario)
     if (!PortaoDaRede::ehResponsavelOuSozinho())
         return QStringLiteral("Em rede, os avisos saem só do computador responsável "
                               "(Configurações → Usuários e rede).");
-    if (!configuracao().ativo)
+    bool lida = false;
+    QString erro;
+    if (!configuracao(&lida, &erro).ativo) {
+        if (!lida) {
+            qWarning().noquote() << "[Avisos] a configuração dos avisos não foi lida:" << erro;
+            return QStringLiteral("Não foi possível ler a configuração dos avisos: %1").arg(erro);
+        }
         return QStringLiteral("Os avisos estão desligados (Configurações).");
+    }
     if (!ignorarHorario) {
         const int hora = agora().time().hour();
         if (hora < 7 || hora > 20)

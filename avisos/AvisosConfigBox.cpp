@@ -21,6 +21,12 @@
 
 namespace {
 
+const QString semLembrete = QStringLiteral("não mandar lembrete");
+const QString semCobranca = QStringLiteral("não mandar cobrança");
+const QString soAteVencimento = QStringLiteral("só até o dia do vencimento");
+// No mínimo, a caixa mostra o texto especial: um valor não lido aparece assim.
+const QString naoLido = QStringLiteral("não lido");
+
 int numero(const QString& texto)
 {
     bool ok = false;
@@ -50,18 +56,18 @@ AvisosConfigBox::AvisosConfigBox(QWidget* parent)
     form->addRow(caixaLigar);
     campoLembrete = new QSpinBox(this);
     campoLembrete->setRange(0, 15);
-    campoLembrete->setSpecialValueText(QStringLiteral("não mandar lembrete"));
+    campoLembrete->setSpecialValueText(semLembrete);
     form->addRow(QStringLiteral("Lembrete:"), campoLembrete);
     campoCobranca = new QSpinBox(this);
     campoCobranca->setRange(0, 30);
     campoCobranca->setPrefix(QStringLiteral("no dia seguinte ao vencimento e, depois, a cada "));
-    campoCobranca->setSpecialValueText(QStringLiteral("não mandar cobrança"));
+    campoCobranca->setSpecialValueText(semCobranca);
     form->addRow(QStringLiteral("Cobrança:"), campoCobranca);
     campoValidadePix = new QSpinBox(this);
     campoValidadePix->setRange(0, 365);
     campoValidadePix->setPrefix(QStringLiteral("até "));
     campoValidadePix->setSuffix(QStringLiteral(" dias depois do vencimento"));
-    campoValidadePix->setSpecialValueText(QStringLiteral("só até o dia do vencimento"));
+    campoValidadePix->setSpecialValueText(soAteVencimento);
     campoValidadePix->setToolTip(QStringLiteral(
         "Vale para o PIX com baixa automática.\n\nDepois do vencimento, o mesmo PIX continua "
         "valendo por este prazo, já com a multa e os juros do contrato calculados no dia do "
@@ -119,41 +125,72 @@ QMap<QString, QString> AvisosConfigBox::valores() const
 
 void AvisosConfigBox::aplicar(const QMap<QString, QString>& valores)
 {
-    Avisos::salvarConfiguracao(
-        {valores.value(QStringLiteral("#avisos_ativo")) == QLatin1String("1"),
-            numero(valores.value(QStringLiteral("#avisos_lembrete"))),
-            numero(valores.value(QStringLiteral("#avisos_cobranca")))});
-    if (valores.contains(QStringLiteral("#pix_validade")))
+    if (configLida)
+        Avisos::salvarConfiguracao(
+            {valores.value(QStringLiteral("#avisos_ativo")) == QLatin1String("1"),
+                numero(valores.value(QStringLiteral("#avisos_lembrete"))),
+                numero(valores.value(QStringLiteral("#avisos_cobranca")))});
+    if (validadeLida && valores.contains(QStringLiteral("#pix_validade")))
         Cobranca::definirValidadePixDias(numero(valores.value(QStringLiteral("#pix_validade"))));
     carregar();
 }
 
 void AvisosConfigBox::carregar()
 {
-    const Avisos::Config c = Avisos::configuracao();
-    const int validade = Cobranca::validadePixDias();
+    QString erroConfig, erroValidade;
+    const Avisos::Config c = Avisos::configuracao(&configLida, &erroConfig);
+    const int validade = Cobranca::validadePixDias(&validadeLida, &erroValidade);
+    erroLeitura.clear();
+    if (!configLida)
+        erroLeitura = QStringLiteral("a configuração dos avisos (%1)").arg(erroConfig);
+    if (!validadeLida)
+        erroLeitura += (erroLeitura.isEmpty() ? QString() : QStringLiteral("; "))
+            + QStringLiteral("a validade do PIX (%1)").arg(erroValidade);
+    if (!erroLeitura.isEmpty())
+        qWarning().noquote() << "[Avisos] não foram lidas:" << erroLeitura;
     {
         const QSignalBlocker b1(caixaLigar), b2(campoLembrete), b3(campoCobranca),
             b4(campoValidadePix);
+        campoLembrete->setSpecialValueText(configLida ? semLembrete : naoLido);
+        campoCobranca->setSpecialValueText(configLida ? semCobranca : naoLido);
+        campoValidadePix->setSpecialValueText(validadeLida ? soAteVencimento : naoLido);
         campoValidadePix->setValue(validade);
         caixaLigar->setChecked(c.ativo);
         campoLembrete->setValue(c.diasLembrete);
         campoCobranca->setValue(c.diasCobranca);
     }
+    setSomenteLeitura(somenteLeitura);
     atualizarSufixos();
     atualizarSituacao();
 }
 
-void AvisosConfigBox::setSomenteLeitura(bool somenteLeitura)
+void AvisosConfigBox::setSomenteLeitura(bool somente)
 {
-    for (QWidget* w :
-        std::initializer_list<QWidget*>{caixaLigar, campoLembrete, campoCobranca, campoValidadePix})
-        w->setEnabled(!somenteLeitura);
+    somenteLeitura = somente;
+    // O que não foi lido fica sem edição: não há valor a mudar.
+    for (QWidget* w : std::initializer_list<QWidget*>{caixaLigar, campoLembrete, campoCobranca})
+        w->setEnabled(!somente && configLida);
+    campoValidadePix->setEnabled(!somente && validadeLida);
 }
 
 void AvisosConfigBox::atualizarSituacao()
 {
-    if (!Avisos::configuracao().ativo) {
+    if (!erroLeitura.isEmpty()) {
+        rotuloSituacao->setText(QStringLiteral("<b>Não foi possível ler</b> ")
+            + erroLeitura.toHtmlEscaped()
+            + QStringLiteral(". Os valores abaixo não são os guardados e não serão gravados."));
+        return;
+    }
+    bool lida = false;
+    QString erro;
+    const Avisos::Config c = Avisos::configuracao(&lida, &erro);
+    if (!lida) {
+        rotuloSituacao->setText(QStringLiteral("<b>Não foi possível ler</b> a configuração dos "
+                                               "avisos (%1).")
+                                    .arg(erro.toHtmlEscaped()));
+        return;
+    }
+    if (!c.ativo) {
         rotuloSituacao->setText(QStringLiteral("Os avisos estão <b>desligados</b>."));
         return;
     }

@@ -21,7 +21,8 @@ public:
 
     // "#avisos_ativo", "#avisos_lembrete", "#avisos_cobranca", "#pix_validade".
     QMap<QString, QString> valores() const;
-    // Grava as chaves acima (as outras ficam de fora) e recarrega.
+    // Grava as chaves acima (as outras ficam de fora) e recarrega. O que não foi
+    // lido não é gravado: o padrão não vai por cima do valor guardado.
     void aplicar(const QMap<QString, QString>& valores);
     void carregar();
     void setSomenteLeitura(bool somenteLeitura);
@@ -46,4 +47,8 @@ private:
     QPushButton* botaoPendentes = nullptr;
     QPushButton* botaoHistorico = nullptr;
     QPushButton* botaoTeste = nullptr;
+    bool configLida = false;
+    bool validadeLida = false;
+    QString erroLeitura;
+    bool somenteLeitura = true;
 };

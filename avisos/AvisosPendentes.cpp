@@ -94,8 +94,14 @@ void Interno::contatoDe(const Contato& c, Pendente& p)
 QList<Pendente> pendentes(const QDate& hoje, bool* ok)
 {
     *ok = false;
-    const Config cfg = configuracao();
+    bool lida = false;
+    QString erro;
+    const Config cfg = configuracao(&lida, &erro);
     QList<Pendente> lista;
+    if (!lida) {
+        qWarning().noquote() << "[Avisos] a configuração dos avisos não foi lida:" << erro;
+        return lista;
+    }
     if (cfg.diasLembrete <= 0 && cfg.diasCobranca <= 0) {
         *ok = true;
         return lista;

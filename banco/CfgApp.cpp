@@ -2,6 +2,7 @@
 
 #include "Sql.h"
 
+#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,18 +10,52 @@
 
 namespace CfgApp {
 
-QString ler(const QString& chave, const QString& padrao)
+namespace {
+
+const QString semBanco = QStringLiteral("Banco de dados não está aberto.");
+
+} // namespace
+
+QString ler(const QString& chave, const QString& padrao, Sql::Ok ok, QString* erro)
 {
+    ok = false;
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    if (!db.isValid() || !db.isOpen())
-        return padrao;
+    if (!db.isValid() || !db.isOpen()) {
+        if (erro)
+            *erro = semBanco;
+        return {};
+    }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT valor FROM cfg_app WHERE chave = ? LIMIT 1"));
+    // Um prepare recusado (tabela ou coluna faltando) diz o motivo dele; o exec
+    // depois só diria que os valores não batem.
+    if (!q.prepare(QStringLiteral("SELECT valor FROM cfg_app WHERE chave = ? LIMIT 1"))) {
+        if (erro)
+            *erro = Sql::textoDoErro(q);
+        return {};
+    }
     q.addBindValue(chave);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        if (erro)
+            *erro = Sql::textoDoErro(q);
+        return {};
+    }
+    ok = true;
+    if (!q.next())
         return padrao;
     // Valor NULL lê como texto vazio, não como o padrão.
     return q.value(0).toString();
+}
+
+QString Leitura::ler(const QString& chave, const QString& padrao)
+{
+    bool lido = false;
+    QString erro;
+    const QString valor = CfgApp::ler(chave, padrao, &lido, &erro);
+    if (!lido && m_ok) {
+        m_ok = false;
+        m_erro = erro;
+    }
+    return valor;
 }
 
 bool gravar(const QString& chave, const QString& valor, QString* erro)
@@ -28,12 +63,16 @@ bool gravar(const QString& chave, const QString& valor, QString* erro)
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db.isValid() || !db.isOpen()) {
         if (erro)
-            *erro = QStringLiteral("Banco de dados não está aberto.");
+            *erro = semBanco;
         return false;
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO cfg_app (chave, valor) VALUES (?, ?) "
-                             "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"));
+    if (!q.prepare(QStringLiteral("INSERT INTO cfg_app (chave, valor) VALUES (?, ?) "
+                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"))) {
+        if (erro)
+            *erro = Sql::textoDoErro(q);
+        return false;
+    }
     q.addBindValue(chave);
     // Texto vazio grava vazio, nunca NULL.
     q.addBindValue(valor.isNull() ? QStringLiteral("") : valor);
@@ -45,9 +84,31 @@ bool gravar(const QString& chave, const QString& valor, QString* erro)
     return true;
 }
 
+namespace {
+
+// Uma escolha que só muda a cara: sem ela lida, vale o padrão, e o registro diz.
+QString daAparencia(const QString& chave, const QString& padrao, const char* oque)
+{
+    bool ok = false;
+    QString erro;
+    const QString v = ler(chave, padrao, &ok, &erro);
+    if (ok)
+        return v;
+    qWarning().noquote() << "[CfgApp]" << oque << "não foi lido; fica o padrão:" << erro;
+    return padrao;
+}
+
+} // namespace
+
 QString tema()
 {
-    return ler(QStringLiteral("tema"), QString());
+    return daAparencia(QStringLiteral("tema"), QString(), "o tema");
+}
+
+QString posicaoDoMenu()
+{
+    return daAparencia(
+        QStringLiteral("menu_posicao"), QStringLiteral("direita"), "a posição do menu");
 }
 
 bool gravarTema(const QString& valor, QString* erro)

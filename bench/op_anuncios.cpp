@@ -130,8 +130,13 @@ void cru(const QByteArray& verbo, const QString& caminho, const QByteArray& corp
 void publicarCru(bool comFotos)
 {
     const QByteArray json = "application/json";
+    bool lida = false;
+    QString erro;
+    const Anuncios::Vitrine v = Anuncios::carregarVitrine(&lida, &erro);
+    if (!lida)
+        qWarning().noquote() << "[Bench] a vitrine não foi lida:" << erro;
     cru("PUT", QStringLiteral("/v1/anuncios/config"),
-        QJsonDocument(Anuncios::payloadVitrine(Anuncios::carregarVitrine())).toJson(), json);
+        QJsonDocument(Anuncios::payloadVitrine(v)).toJson(), json);
     cru("GET", QStringLiteral("/v1/anuncios"), {}, {});
     const Anuncios::Anuncio a = Anuncios::carregar(kImovel);
     if (comFotos)

@@ -126,6 +126,13 @@ void terminar(const std::shared_ptr<Busca>& b, bool ok, const QString& texto)
         fim(ok, b->novos, texto);
 }
 
+void pararSemPosicao(const std::shared_ptr<Busca>& b, const QString& erro)
+{
+    qWarning().noquote() << "[Chamados] a busca parou: a posição não foi lida:" << erro;
+    terminar(b, false,
+        QStringLiteral("Não foi possível ler até onde os eventos do portal já vieram: ") + erro);
+}
+
 // O chamado novo, a linha do portal e a anotação, dentro da transação do evento.
 bool criarChamado(const EventoDoPortal& ev, const Origem& origem, const QString& idPortal,
     const QStringList& fotos, qint64* idNovo, QString* erro)
@@ -401,7 +408,14 @@ QString resumoDaBusca(const Busca& b)
 
 void buscarEventos(const std::shared_ptr<Busca>& busca)
 {
-    const QString seq = CfgApp::ler(kSeq, QStringLiteral("0"));
+    bool lida = false;
+    QString erroSeq;
+    const QString seq = CfgApp::ler(kSeq, QStringLiteral("0"), &lida, &erroSeq);
+    // Sem a posição lida, pedir do começo aplicaria de novo o que já entrou.
+    if (!lida) {
+        pararSemPosicao(busca, erroSeq);
+        return;
+    }
     ApiHttp::requisitar(rede(), "GET",
         QStringLiteral("/v1/portal/eventos?depois=%1&limite=%2")
             .arg(seq.toLongLong())
@@ -413,7 +427,14 @@ void buscarEventos(const std::shared_ptr<Busca>& busca)
             }
             // Cada evento entra uma vez, na sua transação com a posição: o que
             // vem com número até a posição já entrou e não se aplica de novo.
-            const qint64 inicio = CfgApp::ler(kSeq, QStringLiteral("0")).toLongLong();
+            bool posicaoLida = false;
+            QString erroPosicao;
+            const qint64 inicio
+                = CfgApp::ler(kSeq, QStringLiteral("0"), &posicaoLida, &erroPosicao).toLongLong();
+            if (!posicaoLida) {
+                pararSemPosicao(busca, erroPosicao);
+                return;
+            }
             qint64 posicao = inicio;
             QList<QPair<qint64, QStringList>> fila;
             QString falha;

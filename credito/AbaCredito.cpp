@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -205,7 +206,17 @@ void AbaCredito::consultar()
     base.nome = alvo.nome;
     base.fonte = QStringLiteral("spc");
     base.usuario = quemConsulta();
-    Credito::configurarServico();
+    QString erroServico;
+    // Sem o endereço guardado lido, a consulta (cobrada) não vai a outro.
+    if (!Credito::configurarServico(&erroServico)) {
+        qWarning().noquote()
+            << "[Credito] a consulta parou: os endereços do serviço não foram lidos:"
+            << erroServico;
+        Caixas::alertar(this, kTitulo,
+            QStringLiteral("Não foi possível ler o endereço do serviço de crédito:\n")
+                + erroServico);
+        return;
+    }
     ConsultaCreditoTelas::definirCampoData(
         [](QWidget* pai) -> QDateEdit* { return new CampoData(pai); });
     const qint64 id = ConsultaCreditoTelas::consultar(this, config, alvo, base,

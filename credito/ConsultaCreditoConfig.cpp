@@ -3,11 +3,15 @@
 #include "Credito.h"
 #include "Usuarios.h"
 
+#include <QDebug>
+
 namespace {
 
 ConsultaCreditoTelas::Armazem armazem()
 {
-    Credito::configurarServico();
+    QString motivo;
+    if (!Credito::configurarServico(&motivo))
+        qWarning().noquote() << "[Credito] os endereços do serviço não foram lidos:" << motivo;
     ConsultaCreditoTelas::Armazem a;
     a.carregar = [] { return Credito::carregarConfigCredito(); };
     a.salvar = [](const ConsultaCredito::Config& c, QString* erro) {

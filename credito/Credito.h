@@ -31,8 +31,9 @@ QString codificarResposta(const QByteArray& resposta);
 QByteArray decodificarResposta(const QString& texto);
 
 // Os endereços do birô, das configurações do escritório (os marcadores .invalid
-// quando não há), entregues ao módulo.
-void configurarServico();
+// quando não há), entregues ao módulo. false (com o motivo em `erro`, e o
+// módulo como estava) quando as configurações não foram lidas.
+bool configurarServico(QString* erro);
 
 // A aba "Crédito" da ficha da pessoa. No início do programa.
 void registrarNosCadastros();

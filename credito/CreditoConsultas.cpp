@@ -162,16 +162,23 @@ ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa)
     return a;
 }
 
-void configurarServico()
+bool configurarServico(QString* erro)
 {
     const ConsultaCredito::Servico padrao;
+    CfgApp::Leitura cfg;
     ConsultaCredito::Servico s;
-    s.urlBaseProducao = CfgApp::ler(QStringLiteral("credito_url_producao"), padrao.urlBaseProducao);
+    s.urlBaseProducao = cfg.ler(QStringLiteral("credito_url_producao"), padrao.urlBaseProducao);
     s.urlBaseTreinamento
-        = CfgApp::ler(QStringLiteral("credito_url_treinamento"), padrao.urlBaseTreinamento);
+        = cfg.ler(QStringLiteral("credito_url_treinamento"), padrao.urlBaseTreinamento);
     s.namespaceServicoSpc
-        = CfgApp::ler(QStringLiteral("credito_namespace_spc"), padrao.namespaceServicoSpc);
+        = cfg.ler(QStringLiteral("credito_namespace_spc"), padrao.namespaceServicoSpc);
+    if (!cfg.ok()) {
+        if (erro)
+            *erro = cfg.erro();
+        return false;
+    }
     ConsultaCredito::configurarServico(s);
+    return true;
 }
 
 } // namespace Credito

@@ -15,11 +15,19 @@ namespace {
 
 const QString chaveVersao = QStringLiteral("modelos_padrao_versao");
 
-// A versão anotada; o que não é um inteiro de 32 bits vale 0.
+// A versão anotada; o que não é um inteiro de 32 bits vale 0. -1 (com o motivo
+// no registro) quando não foi lida: sem ela, nada se instala.
 int versaoAnotada()
 {
+    bool lido = false;
+    QString erro;
+    const QString texto = CfgApp::ler(chaveVersao, QStringLiteral("1"), &lido, &erro);
+    if (!lido) {
+        qWarning().noquote() << "[Documentos] a versão dos modelos não foi lida:" << erro;
+        return -1;
+    }
     bool ok = false;
-    const int v = CfgApp::ler(chaveVersao, QStringLiteral("1")).toInt(&ok, 10);
+    const int v = texto.toInt(&ok, 10);
     return ok ? v : 0;
 }
 
@@ -103,11 +111,15 @@ void modelosPadrao()
 
 void atualizarModelos()
 {
-    if (versaoAnotada() <= 1) {
+    const int versao = versaoAnotada();
+    if (versao < 0)
+        return;
+    if (versao <= 1) {
         instalarOsQueFaltam(modelosVersao2());
         anotarVersao(QStringLiteral("2"));
     }
-    if (versaoAnotada() <= 2) {
+    const int depois = versaoAnotada();
+    if (depois >= 0 && depois <= 2) {
         instalarOsQueFaltam(modelosVersao3());
         anotarVersao(QStringLiteral("3"));
     }

@@ -106,7 +106,19 @@ void doMesParaGerar(const QString& competencia, QStringList* r)
 
 void dosAvisos(QStringList* r)
 {
-    if (Usuarios::nivel(QStringLiteral("configuracoes")) < 2 || Avisos::configuracao().ativo)
+    if (Usuarios::nivel(QStringLiteral("configuracoes")) < 2)
+        return;
+    bool lida = false;
+    QString erro;
+    const Avisos::Config c = Avisos::configuracao(&lida, &erro);
+    if (!lida) {
+        qWarning().noquote() << "[Inicio] a configuração dos avisos não foi lida:" << erro;
+        *r << QStringLiteral(
+            "✉️ Não foi possível ler se os avisos aos inquilinos e condôminos "
+            "estão ligados.");
+        return;
+    }
+    if (c.ativo)
         return;
     *r << QStringLiteral("✉️ Os avisos aos inquilinos e condôminos estão <b>desligados</b> "
                          "(Configurações → Cobrança e avisos).");

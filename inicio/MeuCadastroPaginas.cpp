@@ -199,14 +199,19 @@ void MeuCadastroAcesso::definirMinutos(int minutos)
 {
     {
         const QSignalBlocker b(m_minutos);
-        m_minutos->setValue(minutos);
+        // O 0 só existe para mostrar "não lido" (o texto do mínimo).
+        m_minutos->setMinimum(minutos <= 0 ? 0 : 1);
+        m_minutos->setSpecialValueText(minutos <= 0 ? QStringLiteral("não lido") : QString());
+        m_minutos->setValue(qMax(minutos, 0));
     }
     atualizarSufixo();
+    setSomenteLeitura(m_somenteLeitura);
 }
 
 void MeuCadastroAcesso::setSomenteLeitura(bool somenteLeitura)
 {
-    m_minutos->setEnabled(!somenteLeitura);
+    m_somenteLeitura = somenteLeitura;
+    m_minutos->setEnabled(!somenteLeitura && m_minutos->value() > 0);
 }
 
 void MeuCadastroAcesso::atualizarSufixo()
@@ -304,8 +309,7 @@ void MeuCadastroAparencia::carregar()
 {
     const QString tema = CfgApp::tema();
     MeuCadastroPaginas::selecionar(m_tema, tema.isEmpty() ? Temas::padrao() : tema);
-    MeuCadastroPaginas::selecionar(
-        m_menu, CfgApp::ler(QStringLiteral("menu_posicao"), QStringLiteral("direita")));
+    MeuCadastroPaginas::selecionar(m_menu, CfgApp::posicaoDoMenu());
 }
 
 QString MeuCadastroAparencia::tema() const

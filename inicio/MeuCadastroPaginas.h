@@ -58,8 +58,9 @@ class MeuCadastroAcesso : public QGroupBox
 public:
     explicit MeuCadastroAcesso(QWidget* parent);
 
-    int minutos() const;
-    void definirMinutos(int minutos); // sem avisar mudança
+    int minutos() const; // 0 quando não foram lidos
+    // Sem avisar mudança; 0 (não lidos) mostra "não lido" e não deixa editar.
+    void definirMinutos(int minutos);
     void setSomenteLeitura(bool somenteLeitura);
 
 signals:
@@ -69,6 +70,7 @@ private:
     void atualizarSufixo();
 
     QSpinBox* m_minutos = nullptr;
+    bool m_somenteLeitura = true;
 };
 
 // O grupo "Backup na nuvem": o texto e os dois botões (só para o administrador).

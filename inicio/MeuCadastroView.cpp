@@ -295,7 +295,9 @@ bool MeuCadastroView::salvar()
     QMap<QString, QString> valores = valoresDoFormulario();
     // As pseudochaves vão aos seus donos antes da linha.
     const int minutos = valores.take(QStringLiteral("#bloqueio_minutos")).toInt();
-    if (const auto& definir = MeuCadastroPaginas::ganchos().definirMinutosBloqueio)
+    // Minutos não lidos não vão por cima dos guardados.
+    if (const auto& definir = MeuCadastroPaginas::ganchos().definirMinutosBloqueio;
+        definir && minutos > 0)
         definir(minutos);
     emit temaSalvo(valores.take(QStringLiteral("#tema")));
     emit posicaoMenuSalva(valores.take(QStringLiteral("#menu")));

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
@@ -87,10 +88,17 @@ SobreDialog::SobreDialog(QWidget* parent)
     setMinimumSize(560, 520);
     auto* layout = new QVBoxLayout(this);
 
-    const QString siteFabricante
-        = CfgApp::ler(QStringLiteral("site_fabricante"), QStringLiteral("https://orvalis.invalid"));
-    const QString siteProduto
-        = CfgApp::ler(QStringLiteral("site_produto"), QStringLiteral("https://vindara.invalid"));
+    // Os endereços só vão nos links da caixa: sem eles lidos, ficam os de sempre.
+    const QString padraoFabricante = QStringLiteral("https://orvalis.invalid");
+    const QString padraoProduto = QStringLiteral("https://vindara.invalid");
+    CfgApp::Leitura cfg;
+    QString siteFabricante = cfg.ler(QStringLiteral("site_fabricante"), padraoFabricante);
+    QString siteProduto = cfg.ler(QStringLiteral("site_produto"), padraoProduto);
+    if (!cfg.ok()) {
+        qWarning().noquote() << "[Sobre] os endereços dos sites não foram lidos:" << cfg.erro();
+        siteFabricante = padraoFabricante;
+        siteProduto = padraoProduto;
+    }
     // Cada linha com o seu valor: um endereço com "%20" não vira marcador.
     const QStringList linhas = {
         QStringLiteral("<h2>Vindara</h2>Locação, venda e condomínio"),

@@ -176,9 +176,16 @@ bool definirLoginESenha(const QString& login, const QString& senha, QString* err
 
 int minutosBloqueio()
 {
+    bool lido = false;
+    QString erro;
+    const QString texto
+        = CfgApp::ler(QStringLiteral("bloqueio_minutos"), QStringLiteral("10"), &lido, &erro);
+    if (!lido) {
+        qWarning().noquote() << "[AuthSistema] os minutos do bloqueio não foram lidos:" << erro;
+        return 0;
+    }
     bool ok = false;
-    const int m
-        = CfgApp::ler(QStringLiteral("bloqueio_minutos"), QStringLiteral("10")).toInt(&ok, 10);
+    const int m = texto.toInt(&ok, 10);
     if (!ok)
         return 10;
     if (m <= 0)

@@ -14,6 +14,8 @@ bool acessoCriado();
 QString loginAtual();
 bool conferirLoginESenha(const QString& login, const QString& senha, QString* erro = nullptr);
 bool definirLoginESenha(const QString& login, const QString& senha, QString* erro = nullptr);
+// Os minutos sem uso até o bloqueio (1 a 120); 0, com o motivo no registro,
+// quando não foram lidos.
 int minutosBloqueio();
 void definirMinutosBloqueio(int minutos);
 

@@ -148,7 +148,7 @@ MenuLateralPainel::MenuLateralPainel(const QString& temaInicial, QBoxLayout* fil
 
 QString MenuLateralPainel::posicaoGravada()
 {
-    const QString p = CfgApp::ler(QStringLiteral("menu_posicao"), QStringLiteral("direita"));
+    const QString p = CfgApp::posicaoDoMenu();
     static const QStringList validas = {QStringLiteral("esquerda"), QStringLiteral("direita"),
         QStringLiteral("cima"), QStringLiteral("baixo")};
     return validas.contains(p) ? p : QStringLiteral("direita");
@@ -234,8 +234,13 @@ void MenuLateralPainel::limpar()
     cabecalhoDaSecao.clear();
     secoesFechadas.clear();
 
-    const QStringList fechadas = CfgApp::ler(QStringLiteral("menu_secoes_fechadas"))
-                                     .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    bool lidas = false;
+    QString erro;
+    const QStringList fechadas
+        = CfgApp::ler(QStringLiteral("menu_secoes_fechadas"), QString(), &lidas, &erro)
+              .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    if (!lidas)
+        qWarning().noquote() << "[MainWindow] as seções fechadas do menu não foram lidas:" << erro;
     secoesFechadas = QSet<QString>(fechadas.begin(), fechadas.end());
 }
 

@@ -260,26 +260,31 @@ Config carregarConfig(qint64 chave, bool* ok)
     }
     if (c.descricaoModelo.trimmed().isEmpty())
         c.descricaoModelo = descricaoPadrao(chave);
+    CfgApp::Leitura cfg;
     if (tipo == TipoChave::Intermediacao) {
-        c.cTribNac = CfgApp::ler(chaveCtribIntermediacao, ctribIntermediacaoPadrao);
+        c.cTribNac = cfg.ler(chaveCtribIntermediacao, ctribIntermediacaoPadrao);
         c.descricaoModelo = descricaoPadraoIntermediacao();
     }
     if (chave <= 0) {
         const QString p = prefixo(chave);
         const PadroesImposto padrao = padroesImposto(chave);
-        c.ibsCbs
-            = CfgApp::ler(p + QStringLiteral("ibscbs"), QStringLiteral("1")) == QLatin1String("1");
-        c.nbsRes = CfgApp::ler(p + QStringLiteral("nbs_res"), QLatin1String(padrao.nbsRes));
-        c.nbsNres = CfgApp::ler(p + QStringLiteral("nbs_nres"));
-        c.cIndOp = CfgApp::ler(p + QStringLiteral("cindop"), QLatin1String(padrao.cIndOp));
-        c.cstIbsCbs = CfgApp::ler(p + QStringLiteral("cst"), QStringLiteral("200"));
+        c.ibsCbs = cfg.ler(p + QStringLiteral("ibscbs"), QStringLiteral("1")) == QLatin1String("1");
+        c.nbsRes = cfg.ler(p + QStringLiteral("nbs_res"), QLatin1String(padrao.nbsRes));
+        c.nbsNres = cfg.ler(p + QStringLiteral("nbs_nres"));
+        c.cIndOp = cfg.ler(p + QStringLiteral("cindop"), QLatin1String(padrao.cIndOp));
+        c.cstIbsCbs = cfg.ler(p + QStringLiteral("cst"), QStringLiteral("200"));
         c.cClassTribIbsCbs
-            = CfgApp::ler(p + QStringLiteral("cclass"), QLatin1String(padrao.cClassTrib));
+            = cfg.ler(p + QStringLiteral("cclass"), QLatin1String(padrao.cClassTrib));
         if (tipo == TipoChave::Aluguel) {
-            c.tribIssqn = CfgApp::ler(QStringLiteral("nfse_alu_trib_issqn"), QStringLiteral("4"));
-            c.pisCofins = CfgApp::ler(QStringLiteral("nfse_alu_piscofins"), QStringLiteral("0"))
+            c.tribIssqn = cfg.ler(QStringLiteral("nfse_alu_trib_issqn"), QStringLiteral("4"));
+            c.pisCofins = cfg.ler(QStringLiteral("nfse_alu_piscofins"), QStringLiteral("0"))
                 == QLatin1String("1");
         }
+    }
+    // Sem as chaves do imposto lidas, a configuração não vale (ok fica false).
+    if (!cfg.ok()) {
+        qWarning().noquote() << "[Nfse] a configuração do imposto não foi lida:" << cfg.erro();
+        return c;
     }
 
     QSqlQuery p;

@@ -59,7 +59,13 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     m_ambiente->addItem(QStringLiteral("Teste (sandbox do banco)"), QStringLiteral("sandbox"));
     m_ambiente->addItem(
         QStringLiteral("Produção (dinheiro de verdade)"), QStringLiteral("producao"));
-    m_ambiente->setCurrentIndex(RecebimentosLocal::ambiente() == QLatin1String("sandbox") ? 0 : 1);
+    bool ambienteLido = false;
+    QString erroAmbiente;
+    const QString ambiente = RecebimentosLocal::ambiente(&ambienteLido, &erroAmbiente);
+    // Sem o ambiente lido, nenhum dos dois aparece como o escolhido, nem se troca.
+    m_ambiente->setCurrentIndex(
+        !ambienteLido ? -1 : (ambiente == QLatin1String("sandbox") ? 0 : 1));
+    m_ambiente->setEnabled(ambienteLido);
     m_ambiente->setToolTip(QStringLiteral("O teste só é liberado no cadastro de teste da Orvalis"));
     linhaAmbiente->addWidget(m_ambiente);
     linhaAmbiente->addStretch();
@@ -89,8 +95,11 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
 
     connect(m_ambiente, &QComboBox::currentIndexChanged, this, [this] {
         const QString escolhido = m_ambiente->currentData().toString();
+        // Sem o ambiente de agora lido, a pergunta vem do mesmo jeito.
+        bool lido = false;
+        QString erro;
         if (escolhido == QLatin1String("producao")
-            && RecebimentosLocal::ambiente() != QLatin1String("producao")
+            && RecebimentosLocal::ambiente(&lido, &erro) != QLatin1String("producao")
             && !Caixas::confirmar(this, QStringLiteral("Ambiente"),
                 QStringLiteral("Passar para Produção? As cobranças PIX passam a ser de dinheiro de "
                                "verdade, pagas no banco de quem recebe o aviso."))) {
@@ -148,10 +157,18 @@ void BaixaAutomaticaDialog::consultar()
         mostrarSituacao();
         return;
     }
+    bool ambienteLido = false;
+    QString erroAmbiente;
+    const QString ambiente = RecebimentosLocal::ambiente(&ambienteLido, &erroAmbiente);
+    if (!ambienteLido) {
+        m_situacao->setText(
+            QStringLiteral("Não foi possível ler o ambiente (teste ou produção): ") + erroAmbiente);
+        return;
+    }
     m_situacao->setText(QStringLiteral("Consultando o servidor..."));
     QPointer<BaixaAutomaticaDialog> eu(this);
-    OrvalisRecebimentos::listarContas(m_rede, RecebimentosLocal::ambiente(),
-        [eu, contaServidor](const OrvalisRecebimentos::Resultado& r) {
+    OrvalisRecebimentos::listarContas(
+        m_rede, ambiente, [eu, contaServidor](const OrvalisRecebimentos::Resultado& r) {
             if (!eu)
                 return;
             if (r.ok) {
@@ -237,8 +254,16 @@ void BaixaAutomaticaDialog::ligar(bool soCodigo)
                            "criada só para o Vindara."));
         return;
     }
-    CadastroContaDialog cadastro(m_rede, RecebimentosLocal::ambiente(), c.contaServidor, false,
-        apelido, c.pixChave, c.pixTipo, soCodigo, this);
+    QString erroAmbiente;
+    const QString ambiente = RecebimentosLocal::ambiente(&lida, &erroAmbiente);
+    if (!lida) {
+        Caixas::alertar(this, QStringLiteral("Baixa automática"),
+            QStringLiteral("Não foi possível ler o ambiente (teste ou produção):\n")
+                + erroAmbiente);
+        return;
+    }
+    CadastroContaDialog cadastro(
+        m_rede, ambiente, c.contaServidor, false, apelido, c.pixChave, c.pixTipo, soCodigo, this);
     cadastro.exec();
     const QString novo = cadastro.contaServidor();
     if (!novo.isEmpty() && novo != c.contaServidor)

@@ -14,6 +14,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -143,12 +144,23 @@ void ContasRecebimentoWidget::consultarServidor()
     // Sem as contas não há o que consultar; a tabela diz que não as leu.
     if (!lidas || !ligada)
         return;
+    bool ambienteLido = false;
+    QString erroAmbiente;
+    const QString ambiente = RecebimentosLocal::ambiente(&ambienteLido, &erroAmbiente);
+    if (!ambienteLido) {
+        qWarning().noquote() << "[Recebimentos] o ambiente da baixa automática não foi lido:"
+                             << erroAmbiente;
+        m_erroConsulta = erroAmbiente;
+        m_consultou = true;
+        mostrarSituacoes();
+        return;
+    }
     if (!m_rede)
         m_rede = new QNetworkAccessManager(this);
     m_consultou = false;
     QPointer<ContasRecebimentoWidget> eu(this);
     OrvalisRecebimentos::listarContas(
-        m_rede, RecebimentosLocal::ambiente(), [eu](const OrvalisRecebimentos::Resultado& r) {
+        m_rede, ambiente, [eu](const OrvalisRecebimentos::Resultado& r) {
             if (!eu)
                 return;
             eu->m_noServidor.clear();

@@ -212,21 +212,24 @@ void aoCancelar(const QString& id, const OrvalisRecebimentos::Resultado& r)
 
 } // namespace
 
-QString ambiente()
+QString ambiente(bool* lido, QString* erro)
 {
-    const QString gravado = CfgApp::ler(chaveAmbiente);
+    const QString gravado = CfgApp::ler(chaveAmbiente, QString(), lido, erro);
+    if (!*lido)
+        return {};
     if (gravado == QLatin1String("sandbox"))
         return QStringLiteral("sandbox");
     if (!gravado.isEmpty())
         return QStringLiteral("producao");
     // Sem escolha gravada, começa no teste; quem já ligou uma conta no banco
     // ligou em produção (o antigo padrão) e continua nela.
-    bool ok = false;
     const bool ligada = Sql::valor(QStringLiteral("SELECT 1 FROM contas_recebimento WHERE "
                                                   "conta_servidor <> '' LIMIT 1"),
-        {}, &ok)
+        {}, lido, erro)
                             .isValid();
-    return ok && ligada ? QStringLiteral("producao") : QStringLiteral("sandbox");
+    if (!*lido)
+        return {};
+    return ligada ? QStringLiteral("producao") : QStringLiteral("sandbox");
 }
 
 bool definirAmbiente(const QString& valor, QString* erro)
@@ -262,7 +265,18 @@ void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QStrin
     p.competencia = competencia;
     p.centavos = centavos;
     p.contaId = conta.contaServidor;
-    p.ambiente = ambiente();
+    bool ambienteLido = false;
+    QString erroAmbiente;
+    p.ambiente = ambiente(&ambienteLido, &erroAmbiente);
+    if (!ambienteLido) {
+        qWarning().noquote() << "[Recebimentos] a cobrança parou: o ambiente não foi lido:"
+                             << erroAmbiente;
+        if (retorno)
+            retorno(recusa(QStringLiteral("falha_local"),
+                QStringLiteral("Não foi possível ler o ambiente da baixa automática: ")
+                    + erroAmbiente));
+        return;
+    }
     p.retorno = std::move(retorno);
     cobrarIntencao(std::move(p));
 }

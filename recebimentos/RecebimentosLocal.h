@@ -14,8 +14,9 @@ class QNetworkAccessManager;
 // das cobranças de um mês que não valem mais.
 namespace RecebimentosLocal {
 
-// "sandbox" ou "producao" (recebimentos_ambiente em cfg_app).
-QString ambiente();
+// "sandbox" ou "producao" (recebimentos_ambiente em cfg_app). Vazio, com `ok`
+// false e o motivo em `erro`, quando não foi lido: nada vai ao banco sem ele.
+QString ambiente(bool* ok, QString* erro);
 // Grava "sandbox" só para exatamente "sandbox"; qualquer outro texto, "producao".
 bool definirAmbiente(const QString& ambiente, QString* erro = nullptr);
 

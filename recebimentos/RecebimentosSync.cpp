@@ -110,8 +110,15 @@ void sincronizar(QNetworkAccessManager* rede)
 {
     if (!rede || emAndamento() || !PortaoDaRede::ehResponsavelOuSozinho() || !haTrabalho())
         return;
+    bool lido = false;
+    QString erro;
+    QString cursor = CfgApp::ler(chaveCursor, QString(), &lido, &erro);
+    // Sem a posição guardada, buscar do começo traria de novo o que já entrou.
+    if (!lido) {
+        qWarning().noquote() << "[Recebimentos] a busca parou: a posição não foi lida:" << erro;
+        return;
+    }
     emAndamento() = true;
-    QString cursor = CfgApp::ler(chaveCursor);
     if (cursor.isEmpty())
         cursor = cursorInicial;
     buscar(rede, cursor, Contagem());

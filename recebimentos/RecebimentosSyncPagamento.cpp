@@ -389,7 +389,12 @@ bool tratarNaTransacao(const QJsonObject& pagamento, Efeitos* efeitos)
     }
     visto->finish();
 
-    if (l.teste && RecebimentosLocal::ambiente() != QLatin1String("sandbox")) {
+    bool ambienteLido = true;
+    const QString ambiente
+        = l.teste ? RecebimentosLocal::ambiente(&ambienteLido, &erro) : QString();
+    if (!ambienteLido)
+        return falhar(l, QStringLiteral("o ambiente não foi lido: ") + erro, parte, efeitos);
+    if (l.teste && ambiente != QLatin1String("sandbox")) {
         if (!anotarPagamento(pagamento, QStringLiteral("ignorado_teste"), QString(), &erro))
             return falhar(l, erro, parte, efeitos);
         return parte.confirmar() || falhar(l, parte.erro(), parte, efeitos);

@@ -201,9 +201,10 @@ bool gravarRateio(qint64 idGrupo, const QList<QPair<qint64, qint64>>& partes,
     });
 }
 
-qint64 ultimoTotal(qint64 idGrupo)
+qint64 ultimoTotal(qint64 idGrupo, bool* ok, QString* erro)
 {
-    const qint64 c = Dinheiro::deSql(CfgApp::ler(chaveTotal(idGrupo), QStringLiteral("0")));
+    const qint64 c
+        = Dinheiro::deSql(CfgApp::ler(chaveTotal(idGrupo), QStringLiteral("0"), ok, erro));
     return std::max<qint64>(0, c);
 }
 

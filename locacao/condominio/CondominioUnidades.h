@@ -65,7 +65,8 @@ bool gravarPagador(qint64 idImovel, qint64 idPessoa, QString* erro);
 bool gravarRateio(qint64 idGrupo, const QList<QPair<qint64, qint64>>& partes,
     const QString& calculo, qint64 total, QString* erro);
 
-// O total dividido por último para o grupo ("cond_total_<grupo>"), em centavos.
-qint64 ultimoTotal(qint64 idGrupo);
+// O total dividido por último para o grupo ("cond_total_<grupo>"), em centavos;
+// `ok` false (com o motivo em `erro`) quando não foi lido.
+qint64 ultimoTotal(qint64 idGrupo, bool* ok, QString* erro);
 
 } // namespace Condominio

@@ -20,8 +20,9 @@ struct Atraso
     bool operator==(const Atraso&) const = default;
 };
 
-// Dias que a cobrança por PIX vale depois do vencimento (0 a 365; padrão 365).
-int validadePixDias();
+// Dias que a cobrança por PIX vale depois do vencimento (0 a 365; padrão 365);
+// `ok` false (com o motivo em `erro`) quando a configuração não foi lida.
+int validadePixDias(bool* ok, QString* erro);
 void definirValidadePixDias(int dias);
 // Multa e juros ao mês (%) do contrato, ou do condomínio da cota; 0 sem nenhum.
 // Falso (e 0) quando a leitura falha, com o texto em `erro`.

@@ -14,11 +14,14 @@
 
 namespace Cobranca {
 
-int validadePixDias()
+int validadePixDias(bool* lido, QString* erro)
 {
+    const QString texto
+        = CfgApp::ler(QStringLiteral("pix_validade_dias"), QStringLiteral("365"), lido, erro);
+    if (!*lido)
+        return 0;
     bool ok = false;
-    const qint64 v
-        = CfgApp::ler(QStringLiteral("pix_validade_dias"), QStringLiteral("365")).toLongLong(&ok);
+    const qint64 v = texto.toLongLong(&ok);
     if (!ok || v > 365 || v > std::numeric_limits<int>::max()
         || v < std::numeric_limits<int>::min())
         return 365;
@@ -144,12 +147,18 @@ QJsonObject parametrosPix(const QString& referencia, const QString& competencia)
         qWarning().noquote() << "[Cobranca]" << erro;
         return {};
     }
+    bool validadeLida = false;
+    const int validade = validadePixDias(&validadeLida, &erro);
+    if (!validadeLida) {
+        qWarning().noquote() << "[Cobranca] a validade do PIX não foi lida:" << erro;
+        return {};
+    }
     return QJsonObject{
         {QStringLiteral("vencimento_iso"), venc.toString(Qt::ISODate)},
         {QStringLiteral("multa_percentual"), std::clamp(multa, 0.0, 20.0)},
         {QStringLiteral("juros_mes_percentual"), std::clamp(juros, 0.0, 10.0)},
         {QStringLiteral("carencia_dias"), 0},
-        {QStringLiteral("validade_apos_vencimento_dias"), validadePixDias()},
+        {QStringLiteral("validade_apos_vencimento_dias"), validade},
     };
 }
 

@@ -62,9 +62,11 @@ int mesesEntre(const QString& de, const QString& ate);
 QDate vencimento(const QString& competencia, int dia, const QString& forma);
 // O mesmo a partir do primeiro dia da competência (nulo: data nula).
 QDate vencimento(const QDate& primeiroDoMes, int dia, const QString& forma);
-// Vencimento de cota de condomínio, conforme a configuração vencimento_mes.
+// Vencimento de cota de condomínio, conforme a configuração vencimento_mes;
+// data nula também quando a configuração não foi lida (o motivo vai ao registro).
 QDate vencimentoCota(const QString& competencia, int dia);
-bool cotaVenceNoMesSeguinte();
+// `ok` false (com o motivo em `erro`) quando a configuração não foi lida.
+bool cotaVenceNoMesSeguinte(bool* ok, QString* erro);
 // false (com o motivo) quando a configuração não foi gravada.
 bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro = nullptr);
 // "antecipado" ou "vencido" (também sem contrato ou se a leitura falhar).

@@ -289,10 +289,14 @@ bool unidades(const QString& competencia, const QDate& primeiro,
     const QString anterior = Condominio::competenciaAnterior(competencia);
     const QString mes = competenciaCurta(competencia);
     // Quando vencem as cotas: uma leitura da configuração para o mês inteiro.
-    const QString formaDaCota
-        = cotaVenceNoMesSeguinte() ? QStringLiteral("vencido") : QStringLiteral("antecipado");
-    // As configurações e as despesas de todos os grupos, uma consulta cada.
     bool ok = false;
+    QString motivo;
+    const bool seguinte = cotaVenceNoMesSeguinte(&ok, &motivo);
+    if (!ok)
+        return falhar(
+            erro, QStringLiteral("não foi possível ler quando vencem as cotas: ") + motivo);
+    const QString formaDaCota = seguinte ? QStringLiteral("vencido") : QStringLiteral("antecipado");
+    // As configurações e as despesas de todos os grupos, uma consulta cada.
     const QHash<qint64, Condominio::Config> configs = Condominio::configs(&ok);
     if (!ok)
         return falhar(erro, QStringLiteral("não foi possível ler a configuração do condomínio"));

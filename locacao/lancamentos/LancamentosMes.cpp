@@ -81,13 +81,20 @@ QDate vencimento(const QDate& primeiroDoMes, int dia, const QString& forma)
 
 QDate vencimentoCota(const QString& competencia, int dia)
 {
-    return vencimento(competencia, dia,
-        cotaVenceNoMesSeguinte() ? QStringLiteral("vencido") : QStringLiteral("antecipado"));
+    bool ok = false;
+    QString erro;
+    const bool seguinte = cotaVenceNoMesSeguinte(&ok, &erro);
+    if (!ok) {
+        qWarning().noquote() << "[Lancamentos] não foi lido quando vencem as cotas:" << erro;
+        return {};
+    }
+    return vencimento(
+        competencia, dia, seguinte ? QStringLiteral("vencido") : QStringLiteral("antecipado"));
 }
 
-bool cotaVenceNoMesSeguinte()
+bool cotaVenceNoMesSeguinte(bool* ok, QString* erro)
 {
-    return CfgApp::ler(QStringLiteral("vencimento_mes"), QStringLiteral("seguinte"))
+    return CfgApp::ler(QStringLiteral("vencimento_mes"), QStringLiteral("seguinte"), ok, erro)
         == QLatin1String("seguinte");
 }
 

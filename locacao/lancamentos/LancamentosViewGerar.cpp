@@ -83,7 +83,11 @@ void LancamentosView::gerarMes()
     auto* grupo = new QButtonGroup(&dialogo);
     grupo->addButton(g.seguinte);
     grupo->addButton(proprio);
-    (Lancamentos::cotaVenceNoMesSeguinte() ? g.seguinte : proprio)->setChecked(true);
+    bool vencimentoLido = false;
+    QString erroVencimento;
+    const bool seguinte = Lancamentos::cotaVenceNoMesSeguinte(&vencimentoLido, &erroVencimento);
+    if (vencimentoLido)
+        (seguinte ? g.seguinte : proprio)->setChecked(true);
     linhaCotas->addWidget(rotuloCotas);
     linhaCotas->addWidget(g.seguinte);
     linhaCotas->addWidget(proprio);
@@ -113,7 +117,11 @@ void LancamentosView::gerarMes()
     connect(g.seguinte, &QRadioButton::toggled, &dialogo, [this] { atualizarCandidatos(); });
     connect(g.tabela, &QTableWidget::itemChanged, &dialogo, [this] { atualizarTotalMarcados(); });
     connect(caixa, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    atualizarCandidatos();
+    // Sem a escolha lida, montar o mês gravaria uma das duas por cima dela.
+    if (vencimentoLido)
+        atualizarCandidatos();
+    else
+        g.erro = QStringLiteral("não foi possível ler quando vencem as cotas: ") + erroVencimento;
 
     if (!g.erro.isEmpty()) {
         m_geracao = nullptr;

@@ -59,7 +59,9 @@ struct Recorrente
 inline constexpr qint64 limiteComprovante = 5 * 1024 * 1024;
 
 // --- Contas (ContasPagarContas.cpp) ---
-int diaRepasse();
+// O dia do mês seguinte em que o repasse vence (1 a 28); `ok` false (com o
+// motivo em `erro`) quando a configuração não foi lida.
+int diaRepasse(bool* ok, QString* erro);
 void setDiaRepasse(int dia);
 // Grava a conta e o desconto no repasse numa transação; o id, ou 0 na falha.
 qint64 salvar(Conta conta, QString* erro = nullptr);

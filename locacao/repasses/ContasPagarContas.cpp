@@ -102,10 +102,14 @@ QString sqlDasContas()
 
 } // namespace
 
-int diaRepasse()
+int diaRepasse(bool* lido, QString* erro)
 {
+    const QString texto
+        = CfgApp::ler(QStringLiteral("repasse_dia"), QStringLiteral("10"), lido, erro);
+    if (!*lido)
+        return 0;
     bool ok = false;
-    int dia = CfgApp::ler(QStringLiteral("repasse_dia"), QStringLiteral("10")).trimmed().toInt(&ok);
+    int dia = texto.trimmed().toInt(&ok);
     if (!ok)
         dia = 0;
     return qBound(1, dia, 28);

@@ -115,7 +115,16 @@ int criarDosRepasses(const QString& competencia, QString* erro)
         falhar(erro, QStringLiteral("Mês inválido."));
         return -1;
     }
-    const QDate vencimento = inicio.addMonths(1).addDays(diaRepasse() - 1);
+    bool diaLido = false;
+    QString erroDia;
+    const int dia = diaRepasse(&diaLido, &erroDia);
+    if (!diaLido) {
+        falhar(erro,
+            QStringLiteral("Nenhuma conta foi criada: não foi possível ler o dia do repasse (%1).")
+                .arg(erroDia));
+        return -1;
+    }
+    const QDate vencimento = inicio.addMonths(1).addDays(dia - 1);
 
     // Todas as contas do mês numa transação: uma que falha desfaz as outras.
     Transacao t(Transacao::Imediata);

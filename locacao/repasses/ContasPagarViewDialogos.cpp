@@ -156,6 +156,15 @@ void ContasPagarView::criarContasDosRepasses()
             PortaoDaRede::soNoResponsavel(QStringLiteral("Criar as contas dos repasses")));
         return;
     }
+    bool diaLido = false;
+    QString erroDia;
+    const int diaGravado = ContasPagar::diaRepasse(&diaLido, &erroDia);
+    // Sem o dia guardado lido, o diálogo não oferece o padrão para gravar por cima.
+    if (!diaLido) {
+        Caixas::alertar(this, titulo,
+            QStringLiteral("Não foi possível ler o dia do repasse guardado:\n") + erroDia);
+        return;
+    }
     QDialog d(this);
     d.setObjectName(QStringLiteral("repassesDoMes"));
     d.setWindowTitle(titulo);
@@ -180,7 +189,7 @@ void ContasPagarView::criarContasDosRepasses()
     mesEscolhido->setCurrentIndex(1);
     auto* dia = new QSpinBox(&d);
     dia->setRange(1, 28);
-    dia->setValue(ContasPagar::diaRepasse());
+    dia->setValue(diaGravado);
     dia->setToolTip(QStringLiteral("O repasse do que foi recebido num mês vence neste dia do mês "
                                    "seguinte (fica guardado)"));
     form->addRow(QStringLiteral("Recebido em:"), mesEscolhido);

@@ -154,9 +154,14 @@ DimobDialog::DimobDialog(QWidget* parent, int ano)
     m_ano->setRange(2005, Relogio::hoje().year());
     m_ano->setValue(ano);
     form->addRow(QStringLiteral("Ano-calendário:"), m_ano);
-    m_cpf = new QLineEdit(CfgApp::ler(Dimob::chaveCpfResponsavel, QString()), this);
+    QString erroCpf;
+    m_cpf = new QLineEdit(
+        CfgApp::ler(Dimob::chaveCpfResponsavel, QString(), &m_cpfLido, &erroCpf), this);
     m_cpf->setObjectName(QStringLiteral("cpf"));
-    m_cpf->setPlaceholderText(QStringLiteral("000.000.000-00"));
+    m_cpf->setPlaceholderText(m_cpfLido ? QStringLiteral("000.000.000-00")
+                                        : QStringLiteral("o CPF guardado não foi lido"));
+    if (!m_cpfLido)
+        qWarning().noquote() << "[Dimob] o CPF do responsável não foi lido:" << erroCpf;
     m_cpf->setToolTip(
         QStringLiteral("O CPF de quem responde pela empresa perante a Receita (o do cartão CNPJ)"));
     form->addRow(QStringLiteral("CPF do responsável:"), m_cpf);
@@ -248,8 +253,10 @@ void DimobDialog::salvarArquivo()
     if (!m_resultado.erros.isEmpty() || m_resultado.interrompida)
         return;
     // Guardado antes de perguntar o nome: fica também quando a pessoa desiste.
+    // Um CPF guardado que não foi lido não é trocado por vazio.
     QString erro;
-    if (!CfgApp::gravar(Dimob::chaveCpfResponsavel, m_cpf->text().trimmed(), &erro))
+    if ((m_cpfLido || !m_cpf->text().trimmed().isEmpty())
+        && !CfgApp::gravar(Dimob::chaveCpfResponsavel, m_cpf->text().trimmed(), &erro))
         qWarning() << "[Dimob] o CPF do responsável não foi guardado:" << erro;
 
     const QString proposto

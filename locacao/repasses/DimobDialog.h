@@ -36,6 +36,7 @@ private:
     QPushButton* m_salvar = nullptr;
     Dimob::Resultado m_resultado;
     bool m_conferindo = false;
+    bool m_cpfLido = false;
 };
 
 namespace Dimob {

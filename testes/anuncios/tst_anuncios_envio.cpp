@@ -1,4 +1,5 @@
 #include "Anuncios.h"
+#include "Apoio.h"
 #include "ApoioAnuncios.h"
 
 #include <QBuffer>
@@ -180,7 +181,7 @@ private slots:
         QCOMPARE(a.codigo_ibge, QStringLiteral("4205407"));
         QCOMPARE(a.situacao_servidor, QStringLiteral("publicado"));
         QVERIFY(!a.enviado_em.isEmpty());
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_slug")), QStringLiteral("imobiliaria-sol"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_slug")), QStringLiteral("imobiliaria-sol"));
         QCOMPARE(m_sim->estado().value("anuncios.token").toString(), QStringLiteral("tk-anuncios"));
         QCOMPARE(m_sim->estado().value("anuncios.instalacao").toString().size(), 36);
 

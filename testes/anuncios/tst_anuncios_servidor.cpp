@@ -1,4 +1,5 @@
 #include "Anuncios.h"
+#include "Apoio.h"
 #include "ApoioAnuncios.h"
 #include "ImagensHostis.h"
 #include "LeituraHttp.h"
@@ -241,21 +242,21 @@ private slots:
         };
         Volta v = atualizar();
         QVERIFY2(v.ok, qPrintable(v.mensagem));
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_modelos_versao")), QStringLiteral("1"));
-        QVERIFY(CfgApp::ler(QStringLiteral("anuncio_modelos_json")).contains("classico"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_modelos_versao")), QStringLiteral("1"));
+        QVERIFY(Apoio::cfg(QStringLiteral("anuncio_modelos_json")).contains("classico"));
 
         // A mesma versão: nada se grava.
         QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_modelos_json"), QStringLiteral("[]")));
         v = atualizar();
         QVERIFY(v.ok);
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_modelos_json")), QStringLiteral("[]"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_modelos_json")), QStringLiteral("[]"));
 
         m_sim->estado().insert(QStringLiteral("anuncios.modelos"),
             QVariantMap{{"versao", "2"}, {"modelos", QVariantList()}});
         v = atualizar();
         QVERIFY(!v.ok);
         QCOMPARE(v.mensagem, QStringLiteral("O servidor não mandou nenhum modelo."));
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_modelos_versao")), QStringLiteral("1"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_modelos_versao")), QStringLiteral("1"));
     }
 
     // Três fotos: uma sem os dois arquivos, outra sem o pequeno; o grande que
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(lerArquivo(Anuncios::caminhoFoto(5, ids[2], false)), pequena2);
 
         // A vitrine do site mostra o anúncio publicado.
-        auto* r = m_rede->get(QNetworkRequest(QUrl(CfgApp::ler("anuncio_url_vitrine"))));
+        auto* r = m_rede->get(QNetworkRequest(QUrl(Apoio::cfg("anuncio_url_vitrine"))));
         QTRY_VERIFY(r->isFinished());
         QVERIFY(r->readAll().contains(ids[0].toLatin1()));
         r->deleteLater();
@@ -430,18 +431,22 @@ private slots:
     {
         QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (nome, creci, celular, email) VALUES "
                            "('Sol Imóveis', 'J-1', '48 3333-0000', 'a@sol.com')"));
-        Anuncios::Vitrine v = Anuncios::carregarVitrine();
+        bool ok = false;
+        Anuncios::Vitrine v = Anuncios::carregarVitrine(&ok, nullptr);
+        QVERIFY(ok);
         QCOMPARE(v.nome, QStringLiteral("Sol Imóveis"));
         QVERIFY(v.portal);
         QVERIFY(!v.formularios);
         QCOMPARE(v.modelo, QStringLiteral("classico"));
         QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_portal"), QStringLiteral("true")));
-        QVERIFY(!Anuncios::carregarVitrine().portal);
+        QVERIFY(!Anuncios::carregarVitrine(&ok, nullptr).portal);
+        QVERIFY(ok);
 
         v.nome = QStringLiteral("  Sol  ");
         v.dominio = QStringLiteral("WWW.Sol.com.br/");
         QVERIFY(Anuncios::salvarVitrine(v));
-        v = Anuncios::carregarVitrine();
+        v = Anuncios::carregarVitrine(&ok, nullptr);
+        QVERIFY(ok);
         QCOMPARE(v.nome, QStringLiteral("Sol"));
         QCOMPARE(v.dominio, QStringLiteral("sol.com.br"));
         QVERIFY(v.portal);
@@ -459,9 +464,9 @@ private slots:
         Volta v = enviar();
         QVERIFY2(v.ok, qPrintable(v.mensagem));
         QCOMPARE(v.mensagem, QStringLiteral("A vitrine foi atualizada no site."));
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_logo_enviado")), QStringLiteral("-"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_logo_enviado")), QStringLiteral("-"));
         QCOMPARE(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config/logotipo")).size(), 1);
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_dominio")), QString());
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_dominio")), QString());
 
         // Logotipo pequeno com transparência: vai como JPEG (o PNG pede 200 pixels).
         QImage logo(150, 100, QImage::Format_ARGB32);
@@ -474,7 +479,7 @@ private slots:
         auto logos = m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config/logotipo"));
         QCOMPARE(logos.size(), 1);
         QCOMPARE(logos.first().cabecalho("Content-Type"), QByteArray("image/jpeg"));
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_logo_enviado")).size(), 64);
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_logo_enviado")).size(), 64);
 
         // Sem mudança: só a vitrine vai.
         m_sim->limparPedidos();
@@ -486,7 +491,7 @@ private slots:
         QImage maior(400, 300, QImage::Format_ARGB32);
         maior.fill(QColor(0, 0, 255, 128));
         QVERIFY(ModelosDocumento::gravarLogotipo(ModelosDocumento::imagemParaDataUri(maior)));
-        const QString marca = CfgApp::ler(QStringLiteral("anuncio_logo_enviado"));
+        const QString marca = Apoio::cfg(QStringLiteral("anuncio_logo_enviado"));
         m_sim->roteirizar(QStringLiteral("/v1/anuncios/config/logotipo"),
             Simulador::Resposta::json({{"erro", "logotipo_grande"}}, 413));
         v = enviar();
@@ -494,7 +499,7 @@ private slots:
         QCOMPARE(v.mensagem,
             QStringLiteral("A vitrine foi atualizada no site, mas o logotipo não foi: O logotipo "
                            "ficou grande demais para o site."));
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_logo_enviado")), marca);
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_logo_enviado")), marca);
         v = enviar();
         QVERIFY(v.ok);
         logos = m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config/logotipo"));
@@ -509,7 +514,7 @@ private slots:
         Volta v = esperar(
             [this](Anuncios::Resposta r) { Anuncios::enviarVitrine(m_rede.get(), std::move(r)); });
         QVERIFY2(v.ok, qPrintable(v.mensagem));
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_dominio_url")),
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_dominio_url")),
             QStringLiteral("https://sol.com.br"));
 
         m_sim->estado().insert(

@@ -1,5 +1,6 @@
 // O diálogo "Vitrine da imobiliária": o domínio, o logotipo, o modelo e o envio ao site.
 #include "AnunciosView.h"
+#include "Apoio.h"
 #include "ApoioAnuncios.h"
 #include "ApoioTelasAnuncios.h"
 #include "CfgApp.h"
@@ -97,8 +98,8 @@ private slots:
             noCampo = campoDominio(d)->text();
         }));
         QCOMPARE(noCampo, normal);
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_dominio")), normal);
-        QCOMPARE(CfgApp::ler(QStringLiteral("anuncio_nome")), QStringLiteral("Imob Sol"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_dominio")), normal);
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_nome")), QStringLiteral("Imob Sol"));
         QVERIFY(respostas.pedidos.isEmpty());
         QVERIFY(!tela.estaOcupado());
         QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config")).isEmpty());

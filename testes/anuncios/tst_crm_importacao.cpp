@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ApoioAnuncios.h"
 #include "CfgApp.h"
 #include "Crm.h"
@@ -184,7 +185,7 @@ private slots:
         const Fim f = importar();
         QVERIFY2(f.ok, qPrintable(f.mensagem));
         QTEST(f.novos, "novos");
-        QTEST(CfgApp::ler(QStringLiteral("crm_site_seq")), "depois");
+        QTEST(Apoio::cfg(QStringLiteral("crm_site_seq")), "depois");
         QCOMPARE(
             contar(QStringLiteral("SELECT COUNT(*) FROM crm_interessados WHERE origem = 'site'")),
             f.novos);
@@ -192,7 +193,7 @@ private slots:
         const auto posts = pedidos("POST");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(QJsonDocument::fromJson(posts[0].corpo).object().value("ate_seq").toInteger(),
-            CfgApp::ler(QStringLiteral("crm_site_seq")).toLongLong());
+            Apoio::cfg(QStringLiteral("crm_site_seq")).toLongLong());
         // A procura pelo id do site é uma busca no índice.
         QVERIFY(Apoio::texto(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM crm_interessados "
                                             "WHERE id_servidor = ? LIMIT 1"),
@@ -290,7 +291,7 @@ private slots:
         QCOMPARE(Crm::historico(g.id, OkExigido()).value(0).descricao.size(), 4000);
         QCOMPARE(porId.value(QStringLiteral("tel")).contatoPreferido, QStringLiteral("telefone"));
         QCOMPARE(contar(QStringLiteral("SELECT MAX(LENGTH(email)) FROM crm_interessados")), 0);
-        QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("6"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("crm_site_seq")), QStringLiteral("6"));
     }
 
     // O id pelo tipo e pelo valor: o número 7, o texto "#7" e o texto "7" são
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(porId.value(QStringLiteral("7")), QStringLiteral("Texto"));
         QCOMPARE(porId.value(QStringLiteral("n")), QStringLiteral("Primeiro"));
         QCOMPARE(porId.size(), 4);
-        QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("5"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("crm_site_seq")), QStringLiteral("5"));
         QCOMPARE(QJsonDocument::fromJson(pedidos("POST").value(0).corpo)
                      .object()
                      .value("ate_seq")
@@ -340,7 +341,7 @@ private slots:
         QCOMPARE(pedidos("GET")[1].consulta.queryItemValue(QStringLiteral("depois")),
             QStringLiteral("100"));
         QCOMPARE(pedidos("POST").size(), 2);
-        QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("150"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("crm_site_seq")), QStringLiteral("150"));
         QVERIFY(m_sim->estado()
                     .value(QStringLiteral("interessados.filas"))
                     .toMap()
@@ -383,7 +384,7 @@ private slots:
         QVERIFY(!f.ok);
         QCOMPARE(f.novos, 0);
         QTEST(f.mensagem, "mensagem");
-        QCOMPARE(CfgApp::ler(QStringLiteral("crm_site_seq")), QStringLiteral("7"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("crm_site_seq")), QStringLiteral("7"));
         QVERIFY(pedidos("POST").isEmpty());
     }
 
@@ -421,7 +422,7 @@ private slots:
         QCOMPARE(contar(QStringLiteral("SELECT COUNT(*) FROM crm_interessados")), 0);
         QCOMPARE(contar(QStringLiteral("SELECT COUNT(*) FROM crm_atividades")), 0);
         QCOMPARE(
-            CfgApp::ler(QStringLiteral("crm_site_seq"), QStringLiteral("0")), QStringLiteral("0"));
+            Apoio::cfg(QStringLiteral("crm_site_seq"), QStringLiteral("0")), QStringLiteral("0"));
         QVERIFY(pedidos("POST").isEmpty());
 
         QVERIFY(Apoio::sql(QStringLiteral("DROP TRIGGER trava")));

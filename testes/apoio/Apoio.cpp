@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "CfgApp.h"
 #include "PaginasDoBanco.h"
 
 #include "Sql.h"
@@ -100,6 +101,17 @@ QVariant valor(const QString& comando, const QVariantList& valores)
         return v;
     // Um valor que não se confunde com nenhum esperado: o teste falha mostrando o motivo.
     qWarning() << comando << erro;
+    return QStringLiteral("erro: ") + erro;
+}
+
+QString cfg(const QString& chave, const QString& padrao)
+{
+    bool ok = false;
+    QString erro;
+    const QString v = CfgApp::ler(chave, padrao, &ok, &erro);
+    if (ok)
+        return v;
+    qWarning() << chave << erro;
     return QStringLiteral("erro: ") + erro;
 }
 

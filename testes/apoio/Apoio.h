@@ -56,6 +56,9 @@ std::unique_ptr<Simulador> iniciarSimulador();
 bool sql(const QString& comando, const QVariantList& valores = {});
 // A primeira coluna da primeira linha; inválido se nada veio, "erro: ..." se falhou.
 QVariant valor(const QString& comando, const QVariantList& valores = {});
+// Uma configuração do escritório (CfgApp::ler), `padrao` quando não gravada;
+// "erro: ..." se a leitura falhou.
+QString cfg(const QString& chave, const QString& padrao = QString());
 // As linhas como texto: colunas por "|", linhas por "\n" ("erro: ..." se falhou).
 QString texto(const QString& comando, const QVariantList& valores = {});
 

@@ -30,7 +30,9 @@ private slots:
 
     void semNadaGravado()
     {
-        const Avisos::Config c = Avisos::configuracao();
+        bool ok = false;
+        const Avisos::Config c = Avisos::configuracao(&ok, nullptr);
+        QVERIFY(ok);
         QVERIFY(!c.ativo);
         QCOMPARE(c.diasLembrete, 3);
         QCOMPARE(c.diasCobranca, 7);
@@ -62,7 +64,9 @@ private slots:
         QFETCH(QString, lembrete);
         QVERIFY(CfgApp::gravar(QStringLiteral("avisos_ativo"), ativo));
         QVERIFY(CfgApp::gravar(QStringLiteral("avisos_dias_lembrete"), lembrete));
-        const Avisos::Config c = Avisos::configuracao();
+        bool ok = false;
+        const Avisos::Config c = Avisos::configuracao(&ok, nullptr);
+        QVERIFY(ok);
         QTEST(c.ativo, "ligado");
         QTEST(c.diasLembrete, "dias");
     }
@@ -86,11 +90,11 @@ private slots:
         QFETCH(int, lembrete);
         QFETCH(int, cobranca);
         Avisos::salvarConfiguracao({true, lembrete, cobranca});
-        QCOMPARE(CfgApp::ler(QStringLiteral("avisos_ativo")), QStringLiteral("1"));
-        QTEST(CfgApp::ler(QStringLiteral("avisos_dias_lembrete")), "lembreteGravado");
-        QTEST(CfgApp::ler(QStringLiteral("avisos_dias_cobranca")), "cobrancaGravada");
+        QCOMPARE(Apoio::cfg(QStringLiteral("avisos_ativo")), QStringLiteral("1"));
+        QTEST(Apoio::cfg(QStringLiteral("avisos_dias_lembrete")), "lembreteGravado");
+        QTEST(Apoio::cfg(QStringLiteral("avisos_dias_cobranca")), "cobrancaGravada");
         Avisos::salvarConfiguracao({false, 3, 7});
-        QCOMPARE(CfgApp::ler(QStringLiteral("avisos_ativo")), QStringLiteral("0"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("avisos_ativo")), QStringLiteral("0"));
     }
 
     void portao_data()

@@ -389,8 +389,8 @@ private slots:
         AvisosConfigBox caixa(nullptr);
         caixa.aplicar({{"#avisos_ativo", "1"}, {"#avisos_lembrete", "40"},
             {"#avisos_cobranca", "x"}, {"#logo", "ignorado"}});
-        QCOMPARE(CfgApp::ler("avisos_dias_lembrete"), QStringLiteral("15"));
-        QCOMPARE(CfgApp::ler("avisos_dias_cobranca"), QStringLiteral("0"));
+        QCOMPARE(Apoio::cfg("avisos_dias_lembrete"), QStringLiteral("15"));
+        QCOMPARE(Apoio::cfg("avisos_dias_cobranca"), QStringLiteral("0"));
         auto* situacao = caixa.findChild<QLabel*>("situacao");
         m_agora = QDateTime(kHoje, QTime(23, 0)); // fora da hora: ainda ligados
         caixa.atualizarSituacao();

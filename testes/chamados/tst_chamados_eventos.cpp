@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ApoioChamados.h"
 
 #include "CfgApp.h"
@@ -89,7 +90,7 @@ class TstChamadosEventos : public QObject
         Apoio::esperar([d] { return d->vezes > 0; }, 30000);
         return *d;
     }
-    static qint64 posicao() { return CfgApp::ler(QStringLiteral("portal_seq"), "0").toLongLong(); }
+    static qint64 posicao() { return Apoio::cfg(QStringLiteral("portal_seq"), "0").toLongLong(); }
     QStringList caminhos() const
     {
         QStringList r;

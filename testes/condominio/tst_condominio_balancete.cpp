@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ApoioCondominio.h"
 #include "BalanceteDialog.h"
 #include "Caixas.h"
@@ -250,8 +251,8 @@ private slots:
                          "tamanho > 0 FROM documentos_emitidos"),
             QStringLiteral("balancete|1|Balancete Residencial Ipê & Cia - 2025-03.pdf|1|1"));
         QCOMPARE(m_abertos.size(), 1);
-        QCOMPARE(CfgApp::ler(QStringLiteral("cond_saldo_mes_1")), QStringLiteral("2025-03"));
-        QCOMPARE(CfgApp::ler(QStringLiteral("cond_saldo_valor_1")), QStringLiteral("0.00"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_saldo_mes_1")), QStringLiteral("2025-03"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_saldo_valor_1")), QStringLiteral("0.00"));
     }
 
     // Um mês inicial guardado mais antigo que a lista entra nela, escolhido.
@@ -267,8 +268,8 @@ private slots:
         });
         QWidget pai;
         Condominio::gerarBalancete(&pai, 1, QStringLiteral("2025-03"));
-        QCOMPARE(CfgApp::ler(QStringLiteral("cond_saldo_mes_1")), QStringLiteral("2021-05"));
-        QCOMPARE(CfgApp::ler(QStringLiteral("cond_saldo_valor_1")), QStringLiteral("1234.56"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_saldo_mes_1")), QStringLiteral("2021-05"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_saldo_valor_1")), QStringLiteral("1234.56"));
     }
 
     void condominioIlegivelNaoGuardaNada()

@@ -330,7 +330,7 @@ private slots:
             valores);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM cotas WHERE calculo = ?", {calculo}).toInt(),
             a3NaoPaga ? 2 : 3);
-        QCOMPARE(CfgApp::ler(QStringLiteral("cond_total_1")),
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_total_1")),
             QString::number(total.toLongLong() / 100.0, 'f', 2));
         QCOMPARE(v.findChild<CampoValor*>("totalDoMes")->centavos, total.toLongLong());
     }
@@ -347,7 +347,7 @@ private slots:
         QVERIFY2(m_respostas->vistas.last().contains(QStringLiteral("unidade travada")),
             qPrintable(m_respostas->vistas.last()));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM cotas").toInt(), 0);
-        QCOMPARE(CfgApp::ler(QStringLiteral("cond_total_1"), QStringLiteral("nada")),
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_total_1"), QStringLiteral("nada")),
             QStringLiteral("nada"));
     }
 

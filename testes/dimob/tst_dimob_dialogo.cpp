@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ApoioFichas.h"
 #include "CfgApp.h"
 #include "DimobDialog.h"
@@ -148,7 +149,7 @@ private slots:
             QVERIFY(!salvar()->isEnabled());
             QVERIFY(m_dlg->resultado().conteudo.isEmpty());
             // Nada gravado: nem o CPF, nem um arquivo, nem a pergunta do nome.
-            QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel, "nada"),
+            QCOMPARE(Apoio::cfg(Dimob::chaveCpfResponsavel, "nada"),
                 salvando ? QStringLiteral("nada") : EscritorioDimob::cpfResponsavel);
             QVERIFY(Modais::caixaAberta() == nullptr);
             QVERIFY(m_caixas->vistas.isEmpty());
@@ -183,7 +184,7 @@ private slots:
         QCOMPARE(resumo(), QStringLiteral("✅ 3 locações no arquivo de 2024."));
         QVERIFY(salvar()->isEnabled());
         // Conferir não guarda o CPF: só salvar guarda.
-        QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel, "nada"), QStringLiteral("nada"));
+        QCOMPARE(Apoio::cfg(Dimob::chaveCpfResponsavel, "nada"), QStringLiteral("nada"));
     }
 
     // O CPF digitado só com os números toma a forma 000.000.000-00.
@@ -253,7 +254,7 @@ private slots:
         QCOMPARE(m_caixas->vistas.first().icone, QMessageBox::Information);
         QVERIFY(m_caixas->vistas.first().texto.startsWith(
             QStringLiteral("✅ Arquivo gravado:\n") + destino + QStringLiteral("\n\nAgora,")));
-        QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel), EscritorioDimob::cpfResponsavel);
+        QCOMPARE(Apoio::cfg(Dimob::chaveCpfResponsavel), EscritorioDimob::cpfResponsavel);
         QVERIFY(m_dlg->isVisible());
     }
 
@@ -264,7 +265,7 @@ private slots:
         auto arquivo = Modais::escolherArquivo(QString());
         QTest::mouseClick(salvar(), Qt::LeftButton);
         QTRY_VERIFY(arquivo->vista);
-        QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel), EscritorioDimob::cpfResponsavel);
+        QCOMPARE(Apoio::cfg(Dimob::chaveCpfResponsavel), EscritorioDimob::cpfResponsavel);
         QVERIFY(m_caixas->vistas.isEmpty());
         QVERIFY(QDir(m_tmp->path()).isEmpty());
     }
@@ -274,7 +275,7 @@ private slots:
         QVERIFY(abrir());
         cpf()->setText(QStringLiteral("123"));
         m_dlg->salvarArquivo();
-        QCOMPARE(CfgApp::ler(Dimob::chaveCpfResponsavel, "nada"), QStringLiteral("nada"));
+        QCOMPARE(Apoio::cfg(Dimob::chaveCpfResponsavel, "nada"), QStringLiteral("nada"));
         QVERIFY(!salvar()->isEnabled());
         QVERIFY(Modais::caixaAberta() == nullptr);
     }

@@ -776,6 +776,11 @@ private slots:
         QTest::newRow("portal") << "chamados_portal"
                                 << QStringList{"", "", "",
                                        "⚠️ Não foi possível ler os pedidos do portal."};
+        QTest::newRow("configuração")
+            << "cfg_app"
+            << QStringList{"", "", "",
+                   "✉️ Não foi possível ler se os avisos aos inquilinos e condôminos estão "
+                   "ligados."};
     }
     void cardsQueNaoLeem()
     {

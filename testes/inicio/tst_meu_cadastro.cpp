@@ -305,6 +305,29 @@ private slots:
         QCOMPARE(s.minutos, 25); // o que é de outros donos já foi gravado
     }
 
+    // Os minutos do bloqueio que não foram lidos (o gancho responde 0): o campo
+    // diz, não se edita, e salvar a tela não grava um valor no lugar deles.
+    void minutosQueNaoForamLidos()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        s.minutos = 0;
+        QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (nome) VALUES ('Sol')"));
+        MeuCadastroView tela(nullptr);
+        botao(&tela, "Alterar")->click();
+        auto* minutos = campo<QSpinBox>(&tela, "minutosBloqueio");
+        QCOMPARE(minutos->text(), QStringLiteral("não lido"));
+        QVERIFY(!minutos->isEnabled());
+        QVERIFY(tela.salvar());
+        QCOMPARE(s.minutos, 0);
+        // Lidos de novo, o mínimo (1) é um valor como outro.
+        s.minutos = 1;
+        tela.carregar();
+        QCOMPARE(minutos->text(), QStringLiteral("1 minuto sem uso"));
+        botao(&tela, "Alterar")->click();
+        QVERIFY(minutos->isEnabled());
+    }
+
     void mascaraDoCpfECnpj()
     {
         ApoioInicio::Sessao s;

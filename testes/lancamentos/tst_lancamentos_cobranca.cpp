@@ -269,7 +269,9 @@ private slots:
         QVERIFY(banco.aberto());
         if (guardado != "-")
             CfgApp::gravar("pix_validade_dias", guardado);
-        QCOMPARE(Cobranca::validadePixDias(), lido);
+        bool ok = false;
+        QCOMPARE(Cobranca::validadePixDias(&ok, nullptr), lido);
+        QVERIFY(ok);
     }
 
     void definirValidade()
@@ -277,11 +279,13 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
         Cobranca::definirValidadePixDias(500);
-        QCOMPARE(CfgApp::ler("pix_validade_dias"), QStringLiteral("365"));
+        QCOMPARE(Apoio::cfg("pix_validade_dias"), QStringLiteral("365"));
         Cobranca::definirValidadePixDias(-1);
-        QCOMPARE(CfgApp::ler("pix_validade_dias"), QStringLiteral("0"));
+        QCOMPARE(Apoio::cfg("pix_validade_dias"), QStringLiteral("0"));
         Cobranca::definirValidadePixDias(12);
-        QCOMPARE(Cobranca::validadePixDias(), 12);
+        bool ok = false;
+        QCOMPARE(Cobranca::validadePixDias(&ok, nullptr), 12);
+        QVERIFY(ok);
     }
 
     void formas()

@@ -162,12 +162,15 @@ private slots:
     {
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
-        QVERIFY(Lancamentos::cotaVenceNoMesSeguinte());
+        bool ok = false;
+        QVERIFY(Lancamentos::cotaVenceNoMesSeguinte(&ok, nullptr));
+        QVERIFY(ok);
         QVERIFY(Lancamentos::definirCotaVenceNoMesSeguinte(false));
-        QCOMPARE(CfgApp::ler("vencimento_mes"), QStringLiteral("proprio"));
-        QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte());
+        QCOMPARE(Apoio::cfg("vencimento_mes"), QStringLiteral("proprio"));
+        QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte(&ok, nullptr));
+        QVERIFY(ok);
         QVERIFY(Lancamentos::definirCotaVenceNoMesSeguinte(true));
-        QCOMPARE(CfgApp::ler("vencimento_mes"), QStringLiteral("seguinte"));
+        QCOMPARE(Apoio::cfg("vencimento_mes"), QStringLiteral("seguinte"));
         // Uma gravação recusada chega a quem chamou, com o motivo.
         QVERIFY(Apoio::sql("CREATE TRIGGER recusa BEFORE INSERT ON cfg_app BEGIN SELECT "
                            "RAISE(ABORT, 'recusado'); END"));
@@ -176,7 +179,8 @@ private slots:
         QString erro;
         QVERIFY(!Lancamentos::definirCotaVenceNoMesSeguinte(false, &erro));
         QVERIFY2(erro.contains("recusado"), qPrintable(erro));
-        QVERIFY(Lancamentos::cotaVenceNoMesSeguinte());
+        QVERIFY(Lancamentos::cotaVenceNoMesSeguinte(&ok, nullptr));
+        QVERIFY(ok);
     }
 
     void formaDoAluguel()

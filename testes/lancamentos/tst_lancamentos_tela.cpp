@@ -630,7 +630,9 @@ private slots:
         QTest::mouseClick(botao(&v, QStringLiteral("Gerar o mês...")), Qt::LeftButton);
         QVERIFY(dialogo->vista);
         QVERIFY(marcadaDeNovo);
-        QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte());
+        bool lido = false;
+        QVERIFY(!Lancamentos::cotaVenceNoMesSeguinte(&lido, nullptr));
+        QVERIFY(lido);
         QCOMPARE(texto("SELECT COUNT(*) FROM lancamentos"), QStringLiteral("0"));
     }
 

@@ -281,7 +281,7 @@ private slots:
         Nfse::Config semCodigo = inter;
         semCodigo.cTribNac.clear();
         QVERIFY(Nfse::salvarConfig(semCodigo));
-        QCOMPARE(CfgApp::ler(QStringLiteral("nfse_ctrib_intermediacao")), QStringLiteral("100501"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("nfse_ctrib_intermediacao")), QStringLiteral("100501"));
         QCOMPARE(
             Nfse::carregarConfig(0, OkExigido()).descricaoModelo, QStringLiteral("Minha taxa"));
     }

@@ -4,6 +4,7 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "OrvalisRecebimentos.h"
+#include "RecebimentosLocal.h"
 #include "RecebimentosVindara.h"
 #include "Simulador.h"
 
@@ -18,6 +19,15 @@
 namespace ApoioRecebimentos {
 
 inline const QString tokenTeste = QStringLiteral("tk_recebimentos");
+
+// O ambiente gravado; "erro: ..." quando não foi lido.
+inline QString ambiente()
+{
+    bool ok = false;
+    QString erro;
+    const QString a = RecebimentosLocal::ambiente(&ok, &erro);
+    return ok ? a : QStringLiteral("erro: ") + erro;
+}
 inline const QString contaServidor = QStringLiteral("conta-77");
 
 class Servico

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(
             Apoio::valor("SELECT COUNT(*) FROM lancamentos WHERE situacao = 'pago'").toInt(), 500);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM recebimento_pagamentos").toInt(), 500);
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), ApoioBusca::registro(500));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), ApoioBusca::registro(500));
     }
 };
 

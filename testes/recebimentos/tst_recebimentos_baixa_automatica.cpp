@@ -147,7 +147,7 @@ private slots:
     void contaNovaComecaNoTeste()
     {
         QVERIFY(conta(""));
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("sandbox"));
         BaixaAutomaticaDialog d(1, nullptr);
         auto* ambiente = d.findChild<QComboBox*>("ambiente");
         QCOMPARE(ambiente->currentData().toString(), QStringLiteral("sandbox"));
@@ -159,15 +159,15 @@ private slots:
         QVERIFY2(m_caixas.first().startsWith("Ambiente|Passar para Produção?"),
             qPrintable(m_caixas.first()));
         QCOMPARE(ambiente->currentData().toString(), QStringLiteral("sandbox"));
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("sandbox"));
         m_resposta = 0;
         ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("producao")));
         QCOMPARE(m_caixas.size(), 2);
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("producao"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("producao"));
         // De volta ao teste não pergunta.
         ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("sandbox")));
         QCOMPARE(m_caixas.size(), 2);
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("sandbox"));
     }
 
     void ligadaEAchada()
@@ -191,7 +191,7 @@ private slots:
         // Outro ambiente: grava a configuração e consulta de novo.
         auto* ambiente = d.findChild<QComboBox*>("ambiente");
         ambiente->setCurrentIndex(ambiente->findData(QStringLiteral("sandbox")));
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("sandbox"));
         QVERIFY(esperarSituacao(d));
         QVERIFY2(situacao(d).contains("mas o servidor não a encontrou neste ambiente"),
             qPrintable(situacao(d)));

@@ -117,7 +117,7 @@ private slots:
             id + QStringLiteral("|baixado|20"));
         QCOMPARE(m_baixas->size(), 1);
         QCOMPARE(m_baixas->first().at(0).toInt(), 1);
-        QVERIFY(!CfgApp::ler("recebimentos_desde").isEmpty());
+        QVERIFY(!Apoio::cfg("recebimentos_desde").isEmpty());
     }
 
     // Quem paga, na página do simulador: cola o copia-e-cola do aviso ou escolhe
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value("pagamento").toObject(),
             QJsonObject::fromVariantMap(outro));
         QVERIFY(recusas.first().contains(QDir::toNativeSeparators(f.fileName())));
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(2));
     }
 
     // Dois pagamentos da mesma cobrança na página (o segundo já na mesma
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(m_baixas->first().at(0).toInt(), 1);
         QCOMPARE(m_avisos->size(), 1);
         QVERIFY(m_avisos->first().at(0).toString().contains("mas não há nada em aberto"));
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(2));
 
         QVERIFY(CfgApp::gravar("recebimentos_desde", ""));
         QVERIFY(passar(m_rede.get()));
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM recebimento_pagamentos").toInt(), 2);
         QCOMPARE(m_baixas->size(), 1);
         QCOMPARE(m_avisos->size(), 1);
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(2));
     }
 
     void paginas_data()
@@ -303,7 +303,7 @@ private slots:
             quantos);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM recebimento_pagamentos").toInt(), quantos);
         if (!preso)
-            QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(quantos));
+            QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(quantos));
     }
 
     // O terceiro falha: os outros da página são tratados, o cursor fica no
@@ -337,7 +337,7 @@ private slots:
             Apoio::valor("SELECT COUNT(*) FROM recebimento_pagamentos WHERE pagamento_id = 'P3'")
                 .toInt(),
             0);
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), semRegistro ? QString() : registro(3));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), semRegistro ? QString() : registro(3));
 
         QVERIFY(Apoio::sql("DROP TRIGGER quebra"));
         QVERIFY(passar(m_rede.get()));
@@ -564,7 +564,7 @@ private slots:
         QVERIFY(texto.contains(QDir::toNativeSeparators(f.fileName())));
         QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         // O cursor passou dos dois: a busca seguinte não os traz de novo.
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(2));
     }
 
     void portoes()
@@ -614,7 +614,7 @@ private slots:
         QVERIFY(CfgApp::gravar("recebimentos_desde", registro(7)));
         sim().roteirizar(caminhoPagamentos, Simulador::Resposta::json({{"erro", "x"}}, 500));
         QVERIFY(passar(m_rede.get()));
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(7));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(7));
         QCOMPARE(desdes(), QStringList{registro(7)});
     }
 

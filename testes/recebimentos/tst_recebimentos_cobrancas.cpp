@@ -297,7 +297,7 @@ private slots:
     {
         QVERIFY(cobrar(100000).ok);
         QVERIFY(RecebimentosLocal::definirAmbiente("sandbox"));
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("sandbox"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("sandbox"));
         QVERIFY(cobrar(100000).ok);
         QCOMPARE(
             Apoio::texto(QStringLiteral("SELECT ambiente FROM recebimento_cobrancas ORDER BY id")),
@@ -306,7 +306,7 @@ private slots:
         // A cobrança do outro ambiente, do mesmo mês, sai cancelada.
         QVERIFY(Apoio::esperar([] { return status("1001") == QLatin1String("CANCELADA"); }));
         QVERIFY(RecebimentosLocal::definirAmbiente("Sandbox"));
-        QCOMPARE(RecebimentosLocal::ambiente(), QStringLiteral("producao"));
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("producao"));
         QCOMPARE(Apoio::valor("SELECT valor FROM cfg_app WHERE chave = 'recebimentos_ambiente'")
                      .toString(),
             QStringLiteral("producao"));

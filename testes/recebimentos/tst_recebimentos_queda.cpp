@@ -108,7 +108,7 @@ private slots:
         const QString antes = livro();
         QCOMPARE(rodar(passo, fatiaMs, vez), 3);
         QCOMPARE(gravados(), gravadosAntes);
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), cursorAntes);
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), cursorAntes);
         if (gravadosAntes.isEmpty())
             QCOMPARE(livro(), antes);
 
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(baixas.size(), baixadosDepois > 0 ? 1 : 0);
         if (baixadosDepois > 0)
             QCOMPARE(baixas.first().at(0).toInt(), baixadosDepois);
-        QCOMPARE(CfgApp::ler("recebimentos_desde"), registro(2));
+        QCOMPARE(Apoio::cfg("recebimentos_desde"), registro(2));
     }
 };
 

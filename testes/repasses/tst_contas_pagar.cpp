@@ -81,9 +81,11 @@ private slots:
         QFETCH(int, dia);
         if (!guardado.isNull())
             QVERIFY(CfgApp::gravar("repasse_dia", guardado));
-        QCOMPARE(ContasPagar::diaRepasse(), dia);
+        bool ok = false;
+        QCOMPARE(ContasPagar::diaRepasse(&ok, nullptr), dia);
+        QVERIFY(ok);
         ContasPagar::setDiaRepasse(35);
-        QCOMPARE(CfgApp::ler("repasse_dia"), QStringLiteral("28"));
+        QCOMPARE(Apoio::cfg("repasse_dia"), QStringLiteral("28"));
     }
 
     void salvarComDescontoNoRepasse_data()

@@ -194,7 +194,7 @@ private slots:
         QVERIFY(!w.menuLateral()->botao(QStringLiteral("Contratos"))->isVisible());
         QCOMPARE(w.menuLateral()->cabecalhoDe(QStringLiteral("Cadastros"))->text(),
             QStringLiteral("▸ Cadastros"));
-        QCOMPARE(CfgApp::ler(QStringLiteral("menu_secoes_fechadas")), QStringLiteral("Cadastros"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("menu_secoes_fechadas")), QStringLiteral("Cadastros"));
 
         w.irPara(QStringLiteral("Início"));
         QVERIFY(!w.menuLateral()->botao(QStringLiteral("Pessoas"))->isVisible());
@@ -273,14 +273,14 @@ private slots:
             QStringLiteral("<b>Lançamentos do mês</b><br>Gerar o mês: aluguéis, condomínio, "
                            "IPTU, água, luz e extras"));
         QVERIFY(w.menuLateral()->botoesDasSecoesConfig().isEmpty());
-        QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QString()); // sem salvar
+        QCOMPARE(Apoio::cfg(QStringLiteral("menu_posicao")), QString()); // sem salvar
 
         QPointer<QScrollArea> emCima = w.menuLateral()->area();
         w.menuLateral()->definirPosicao(QStringLiteral("cima"));
         QCOMPARE(w.menuLateral()->area(), emCima.data()); // a mesma posição não refaz
 
         emit tela->posicaoMenuSalva(QStringLiteral("esquerda"));
-        QCOMPARE(CfgApp::ler(QStringLiteral("menu_posicao")), QStringLiteral("esquerda"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("menu_posicao")), QStringLiteral("esquerda"));
         QTRY_VERIFY_WITH_TIMEOUT(
             emCima.isNull() && w.menuLateral()->area() && w.menuLateral()->area()->isVisible(),
             5000);

@@ -215,7 +215,7 @@ private slots:
         QVERIFY(cadastros && cadastros->text().startsWith(QStringLiteral("▸")));
         QTest::mouseClick(cadastros, Qt::LeftButton);
         QVERIFY(cadastros->text().startsWith(QStringLiteral("▾")));
-        QCOMPARE(CfgApp::ler(QStringLiteral("menu_secoes_fechadas")), QString());
+        QCOMPARE(Apoio::cfg(QStringLiteral("menu_secoes_fechadas")), QString());
     }
 
     // Com as Configurações abertas, abrir de novo Cadastros e depois Dia a dia

@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
 #include "CfgApp.h"
@@ -557,9 +558,9 @@ private Q_SLOTS:
     void definirMinutosBloqueio()
     {
         AuthSistema::definirMinutosBloqueio(0);
-        QCOMPARE(CfgApp::ler(QStringLiteral("bloqueio_minutos")), QStringLiteral("1"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("bloqueio_minutos")), QStringLiteral("1"));
         AuthSistema::definirMinutosBloqueio(999);
-        QCOMPARE(CfgApp::ler(QStringLiteral("bloqueio_minutos")), QStringLiteral("120"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("bloqueio_minutos")), QStringLiteral("120"));
         AuthSistema::definirMinutosBloqueio(15);
         QCOMPARE(AuthSistema::minutosBloqueio(), 15);
     }

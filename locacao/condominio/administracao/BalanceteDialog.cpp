@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -64,7 +65,16 @@ void gerarBalancete(QWidget* pai, qint64 idGrupo, const QString& competencia)
     mes->setCurrentIndex(12);
     form->addRow(QStringLiteral("Mês:"), mes);
 
-    const SaldoInicial s = saldoInicial(idGrupo);
+    bool saldoLido = false;
+    QString erroSaldo;
+    const SaldoInicial s = saldoInicial(idGrupo, &saldoLido, &erroSaldo);
+    // Sem o saldo guardado lido, não há o que mostrar nem o que gravar por cima.
+    if (!saldoLido) {
+        qWarning().noquote() << "[Condominio] o saldo em caixa inicial não foi lido:" << erroSaldo;
+        Caixas::alertar(pai, tituloCaixa,
+            QStringLiteral("Não foi possível ler o saldo em caixa guardado:\n") + erroSaldo);
+        return;
+    }
     auto* valor = new CampoValor;
     valor->setObjectName(QStringLiteral("saldoInicial"));
     valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -81,11 +81,18 @@ QString linhaValor(const QString& rotulo, qint64 valor, bool total = false)
 
 } // namespace
 
-SaldoInicial saldoInicial(qint64 idGrupo)
+SaldoInicial saldoInicial(qint64 idGrupo, bool* ok, QString* erro)
 {
+    CfgApp::Leitura cfg;
     SaldoInicial s;
-    s.mes = CfgApp::ler(chaveMes(idGrupo), QString());
-    s.valor = Dinheiro::deSql(CfgApp::ler(chaveValor(idGrupo), QStringLiteral("0")));
+    s.mes = cfg.ler(chaveMes(idGrupo));
+    s.valor = Dinheiro::deSql(cfg.ler(chaveValor(idGrupo), QStringLiteral("0")));
+    *ok = cfg.ok();
+    if (!cfg.ok()) {
+        if (erro)
+            *erro = cfg.erro();
+        return {};
+    }
     return s;
 }
 
@@ -387,7 +394,10 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
         primeiro.addMonths(1).addDays(-1).toString(Qt::ISODate),
         primeiro.addDays(-1).toString(Qt::ISODate)};
 
-    const SaldoInicial s = saldoInicial(idGrupo);
+    const SaldoInicial s = saldoInicial(idGrupo, &ok, &motivo);
+    leitura.conferir(ok, QStringLiteral("o saldo em caixa inicial"), motivo);
+    if (!leitura.ok)
+        return falhou();
     const QString inicio
         = s.mes.isEmpty() ? QStringLiteral("0000-01-01") : s.mes + QStringLiteral("-01");
     const Recebimentos r = recebimentos(idGrupo, p.dia1, p.ultimo, &ok);

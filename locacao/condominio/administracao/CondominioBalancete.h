@@ -24,7 +24,8 @@ struct Recebimentos
     qint64 total = 0; // soma do maior entre o cobrado e o pago
 };
 
-SaldoInicial saldoInicial(qint64 idGrupo);
+// `ok` false (com o motivo em `erro`) quando as chaves não foram lidas.
+SaldoInicial saldoInicial(qint64 idGrupo, bool* ok, QString* erro);
 // Grava as duas chaves juntas; false com o motivo, e nenhuma muda.
 bool definirSaldoInicial(qint64 idGrupo, const SaldoInicial& saldo, QString* erro);
 

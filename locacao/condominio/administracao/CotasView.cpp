@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDebug>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -485,7 +486,18 @@ void CotasView::carregar()
     {
         // O total com os sinais calados: carregar não é digitar.
         const bool calado = m_total->blockSignals(true);
-        m_total->setCentavos(Condominio::ultimoTotal(grupo));
+        bool leuTotal = false;
+        QString erroTotal;
+        const qint64 total = Condominio::ultimoTotal(grupo, &leuTotal, &erroTotal);
+        m_total->setCentavos(leuTotal ? total : 0);
+        m_total->setPlaceholderText(
+            leuTotal ? QString() : QStringLiteral("o último total não foi lido"));
+        if (!leuTotal) {
+            // Vazio, e não 0,00: zero seria um total lido.
+            m_total->clear();
+            qWarning().noquote() << "[Condominio] o último total dividido não foi lido:"
+                                 << erroTotal;
+        }
         m_total->blockSignals(calado);
     }
     m_comoCobrar->setText(mostrarComoCobrar());
