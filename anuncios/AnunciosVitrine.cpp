@@ -267,13 +267,20 @@ void enviarVitrine(QNetworkAccessManager* rede, Resposta callback)
 
 void enviarLogotipoSeMudou(QNetworkAccessManager* rede, Resposta callback)
 {
-    const QString logo = ModelosDocumento::logotipo();
+    bool leu = false;
+    const QString logo = ModelosDocumento::logotipo(&leu);
+    auto fim = Desfecho::criar(
+        rede, std::move(callback), [] { return std::pair(false, QStringLiteral("Cancelado.")); });
+    // Um logotipo que não foi lido não é "sem logotipo": o do site não é apagado.
+    if (!leu) {
+        qWarning() << "[Anuncios] o logotipo não foi lido; o do site fica como está";
+        fim->dar(false, QStringLiteral("Não foi possível ler o logotipo do escritório."));
+        return;
+    }
     const QString assinatura = logo.isEmpty()
         ? QStringLiteral("-")
         : QString::fromLatin1(
             QCryptographicHash::hash(logo.toLatin1(), QCryptographicHash::Sha256).toHex());
-    auto fim = Desfecho::criar(
-        rede, std::move(callback), [] { return std::pair(false, QStringLiteral("Cancelado.")); });
     // Sem a assinatura enviada lida, manda de novo: repetir o logotipo não estraga.
     bool lida = false;
     if (assinatura == CfgApp::ler(kLogoEnviado, QString(), &lida) && lida) {

@@ -230,7 +230,13 @@ Anuncios::Vitrine VitrineDialog::vitrine() const
 
 void AnunciosView::mostrarLogotipo(QLabel* rotulo)
 {
-    const QString uri = ModelosDocumento::logotipo();
+    bool leu = false;
+    const QString uri = ModelosDocumento::logotipo(&leu);
+    if (!leu) {
+        rotulo->setPixmap(QPixmap());
+        rotulo->setText(QStringLiteral("não foi possível ler o logotipo"));
+        return;
+    }
     const qsizetype virgula = uri.indexOf(QLatin1Char(','));
     const QImage imagem = virgula >= 0
         ? LeitorImagem::lerBytes(QByteArray::fromBase64(uri.mid(virgula + 1).toLatin1()),

@@ -100,7 +100,12 @@ bool preparar(bool fotos, QString* erro)
     laco.exec();
     if (!ok)
         return false;
-    g_sessao = VistoriaCampo::carregarSessao(g_vistoria);
+    bool leu = false;
+    g_sessao = VistoriaCampo::carregarSessao(g_vistoria, &leu);
+    if (!leu) {
+        *erro = VistoriaCampo::sessaoNaoLida();
+        return false;
+    }
     QVariantMap e = sim->estado().value(chaveDoEstado()).toMap();
     int seq = 0;
     if (fotos) {

@@ -115,13 +115,16 @@ QString palavrasDoValor(quint64 centavos, Grafia14 grafia);
 QString palavrasAte999(int n, Grafia14 grafia);
 
 // --- Logotipo e imagens ---
-QString logotipo();
+// O logotipo do escritório (data URI); vazio sem ele. `ok` false (e o texto do
+// banco em `erro`) quando não foi lido: um documento não sai sem ele calado.
+QString logotipo(bool* ok, QString* erro = nullptr);
 // A célula do logotipo no cabeçalho dos relatórios; vazia sem logotipo.
-QString celulaDoLogotipo();
+QString celulaDoLogotipo(bool* ok, QString* erro = nullptr);
 // O começo dos relatórios em tabela (extrato, informe, termo, balancete): o
-// estilo, com o corpo no tamanho dado, e a linha do cabeçalho aberta com o logotipo.
-QString inicioDeRelatorio(const QString& tamanhoDoCorpo = QStringLiteral("10pt"));
-QImage imagemDoLogotipo();
+// estilo, com o corpo no tamanho dado ("10pt"), e a linha do cabeçalho aberta
+// com o logotipo.
+QString inicioDeRelatorio(const QString& tamanhoDoCorpo, bool* ok, QString* erro = nullptr);
+QImage imagemDoLogotipo(bool* ok);
 bool gravarLogotipo(const QString& texto);
 QImage prepararLogotipo(const QString& caminho, QString* erro = nullptr);
 QString imagemParaDataUri(const QImage& imagem);

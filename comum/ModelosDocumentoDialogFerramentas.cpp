@@ -226,7 +226,13 @@ void ModelosDocumentoDialog::inserirLogomarca()
 {
     if (m_idAtual <= 0)
         return;
-    QImage imagem = ModelosDocumento::imagemDoLogotipo();
+    bool leu = false;
+    QImage imagem = ModelosDocumento::imagemDoLogotipo(&leu);
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Logomarca"),
+            QStringLiteral("Não foi possível ler o logotipo do escritório. Tente de novo."));
+        return;
+    }
     bool outra = imagem.isNull();
     if (!outra) {
         const int r = Caixas::mostrar(this,
@@ -323,7 +329,15 @@ void ModelosDocumentoDialog::aplicarCabecalho(const QStringList& linhas)
                            "cadastro)."));
         return;
     }
-    const QString logo = ModelosDocumento::logotipo();
+    bool leu = false;
+    const QString logo = ModelosDocumento::logotipo(&leu);
+    // Sem o logotipo lido, um cabeçalho sem ele pareceria o certo.
+    if (!leu) {
+        Caixas::alertar(this, QStringLiteral("Cabeçalho"),
+            QStringLiteral("Não foi possível ler o logotipo do escritório. O cabeçalho não foi "
+                           "inserido; tente de novo."));
+        return;
+    }
     const QImage imagem = ModelosDocumento::imagemDeDataUri(logo);
     QString html = QStringLiteral(
         "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" border=\"0\"><tr>");

@@ -2,10 +2,12 @@
 #include "ModelosDocumento.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,19 +56,24 @@ bool ehImagem(const QVariant& v)
 
 } // namespace
 
-QString logotipo()
+QString logotipo(bool* ok, QString* erro)
 {
     QSqlQuery q;
-    if (q.exec(
-            QStringLiteral("SELECT COALESCE(logotipo, '') FROM meu_cadastro ORDER BY id LIMIT 1"))
-        && q.next())
-        return q.value(0).toString();
-    return {};
+    *ok = q.exec(
+        QStringLiteral("SELECT COALESCE(logotipo, '') FROM meu_cadastro ORDER BY id LIMIT 1"));
+    if (!*ok) {
+        const QString motivo = q.lastError().text();
+        qWarning().noquote() << "[ModelosDocumento] o logotipo não foi lido:" << motivo;
+        if (erro)
+            *erro = motivo;
+        return {};
+    }
+    return q.next() ? q.value(0).toString() : QString();
 }
 
-QString celulaDoLogotipo()
+QString celulaDoLogotipo(bool* ok, QString* erro)
 {
-    const QString logo = logotipo();
+    const QString logo = logotipo(ok, erro);
     if (logo.isEmpty())
         return {};
     return QStringLiteral("<td width='90'><img src='")
@@ -74,8 +81,11 @@ QString celulaDoLogotipo()
         + QStringLiteral("' height='60'></td>");
 }
 
-QString inicioDeRelatorio(const QString& tamanhoDoCorpo)
+QString inicioDeRelatorio(const QString& tamanhoDoCorpo, bool* ok, QString* erro)
 {
+    const QString celula = celulaDoLogotipo(ok, erro);
+    if (!*ok)
+        return {};
     return QStringLiteral("<style>body { font-size: ") + tamanhoDoCorpo
         + QStringLiteral(
             "; }h2 { font-size: 15pt; margin: 0; }h3 { font-size: 11.5pt; margin-top: 14px; "
@@ -84,7 +94,7 @@ QString inicioDeRelatorio(const QString& tamanhoDoCorpo)
             "nowrap; "
             "}.total td { font-weight: bold; border-top: 1px solid #555; }.cinza { color: #666; "
             "}</style>")
-        + QStringLiteral("<table width='100%'><tr>") + celulaDoLogotipo();
+        + QStringLiteral("<table width='100%'><tr>") + celula;
 }
 
 QImage imagemDeBytes(const QByteArray& bytes)
@@ -110,9 +120,9 @@ QImage imagemDeDataUri(const QString& uri)
     return imagemDeBytes(QByteArray::fromBase64(QStringView(uri).mid(virgula + 1).toLatin1()));
 }
 
-QImage imagemDoLogotipo()
+QImage imagemDoLogotipo(bool* ok)
 {
-    return imagemDeDataUri(logotipo());
+    return imagemDeDataUri(logotipo(ok));
 }
 
 bool gravarLogotipo(const QString& texto)

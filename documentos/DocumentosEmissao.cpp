@@ -92,28 +92,16 @@ bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeA
     return true;
 }
 
-QString rotuloContrato(qint64 idContrato)
+QString rotuloContrato(qint64 idContrato, bool* ok, QString* erro)
 {
     QSqlQuery q;
-    if (!Sql::executar(
-            q, QLatin1String(sqlRotuloContrato) + QStringLiteral(" WHERE c.id = ?"), {idContrato})
-        || !q.next())
+    *ok = Sql::executar(q, QLatin1String(sqlRotuloContrato) + QStringLiteral(" WHERE c.id = ?"),
+        {idContrato}, erro);
+    if (!*ok)
+        return {};
+    if (!q.next())
         return QStringLiteral("Contrato %1").arg(DbLocal::textoId(idContrato));
     return rotuloDasColunas(q);
-}
-
-QString rotuloLancamento(qint64 idLancamento)
-{
-    QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT COALESCE(p.nome, ''), l.competencia FROM lancamentos l LEFT "
-                           "JOIN pessoas p ON p.id = l.id_pessoa WHERE l.id = ?"),
-            {idLancamento})
-        || !q.next())
-        return QStringLiteral("Lançamento %1").arg(idLancamento);
-    const QString mes = Lancamentos::competenciaCurta(q.value(1).toString())
-                            .replace(QLatin1Char('/'), QLatin1Char('-'));
-    return ModelosDocumento::juntar({q.value(0).toString(), mes}, QStringLiteral(" - "));
 }
 
 QList<DocumentoEmitido> listar(const QString& contexto, bool* ok, QString* erro)

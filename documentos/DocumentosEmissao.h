@@ -34,10 +34,9 @@ bool guardarPdf(const QString& contexto, qint64 idRegistro, const QString& nomeA
     const QByteArray& pdf, QString* erro = nullptr, qint64* idNovo = nullptr);
 
 // "identificação do imóvel - primeiro locatário" de um contrato, sem as partes
-// vazias; "Contrato <número>" quando o contrato não existe.
-QString rotuloContrato(qint64 idContrato);
-// "pagador - MM-yyyy" de um lançamento; "Lançamento <id>" quando não existe.
-QString rotuloLancamento(qint64 idLancamento);
+// vazias; "Contrato <número>" quando o contrato não existe. `ok` false (e
+// `erro`) quando a leitura falhou. O de um lançamento é Lancamentos::rotulo.
+QString rotuloContrato(qint64 idContrato, bool* ok, QString* erro);
 
 // Os documentos do contexto (todos, com `contexto` vazio), do maior id para o
 // menor, sem o conteúdo. `ok` false (e `erro`) quando a leitura falha.

@@ -1,7 +1,11 @@
 #include "DocumentosEmissaoDialog.h"
 
+#include "Caixas.h"
 #include "DocumentosEmissao.h"
 #include "EmitirDocumentoDialog.h"
+#include "Lancamentos.h"
+
+#include <QDebug>
 
 namespace DocumentosVindara {
 
@@ -14,6 +18,40 @@ void emitir(QWidget* parent, const QString& contexto, qint64 idRegistro, const Q
         },
         QStringLiteral("em Documentos"), parent);
     dialogo.exec();
+}
+
+namespace {
+
+bool rotuloLido(QWidget* parent, bool ok, const QString& qual, qint64 id, const QString& erro)
+{
+    if (ok)
+        return true;
+    qWarning().noquote() << "[Documentos] rótulo do" << qual << id << "não lido:" << erro;
+    Caixas::alertar(parent, QStringLiteral("Documento"),
+        QStringLiteral("Não foi possível ler o %1 para o documento. Nada foi emitido; tente de "
+                       "novo.")
+            .arg(qual));
+    return false;
+}
+
+} // namespace
+
+void emitirContrato(QWidget* parent, qint64 idContrato)
+{
+    bool ok = false;
+    QString erro;
+    const QString rotulo = rotuloContrato(idContrato, &ok, &erro);
+    if (rotuloLido(parent, ok, QStringLiteral("contrato"), idContrato, erro))
+        emitir(parent, QStringLiteral("contrato"), idContrato, rotulo);
+}
+
+void emitirLancamento(QWidget* parent, qint64 idLancamento)
+{
+    bool ok = false;
+    QString erro;
+    const QString rotulo = Lancamentos::rotulo(idLancamento, &ok, &erro);
+    if (rotuloLido(parent, ok, QStringLiteral("lançamento"), idLancamento, erro))
+        emitir(parent, QStringLiteral("lancamento"), idLancamento, rotulo);
 }
 
 } // namespace DocumentosVindara

@@ -1,6 +1,5 @@
 // O que os documentos põem nos contratos.
 #include "ContratosExtensoes.h"
-#include "DocumentosEmissao.h"
 #include "DocumentosEmissaoDialog.h"
 
 namespace DocumentosVindara {
@@ -11,9 +10,7 @@ void registrarNosContratos()
         QStringLiteral("Emite um documento deste contrato a partir de um modelo (o contrato de "
                        "locação, por exemplo), com as partes, o imóvel e os valores já "
                        "preenchidos"),
-        10, true, [](QWidget* pai, qint64 idContrato) {
-            emitir(pai, QStringLiteral("contrato"), idContrato, rotuloContrato(idContrato));
-        }});
+        10, true, [](QWidget* pai, qint64 idContrato) { emitirContrato(pai, idContrato); }});
 }
 
 } // namespace DocumentosVindara

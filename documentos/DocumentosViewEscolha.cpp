@@ -97,8 +97,7 @@ qint64 DocumentosView::escolherContrato(QWidget* parent)
     const qint64 id = escolherRegistro(parent, titulo, QStringLiteral("Escolha o contrato:"),
         {QStringLiteral("Contrato"), QStringLiteral("Início"), QStringLiteral("Situação")}, linhas);
     if (id > 0)
-        DocumentosVindara::emitir(
-            parent, QStringLiteral("contrato"), id, DocumentosVindara::rotuloContrato(id));
+        DocumentosVindara::emitirContrato(parent, id);
     return id;
 }
 
@@ -115,8 +114,7 @@ qint64 DocumentosView::escolherLancamentoPago(QWidget* parent)
             QStringLiteral("Valor pago"), QStringLiteral("Pago em")},
         linhas);
     if (id > 0)
-        DocumentosVindara::emitir(
-            parent, QStringLiteral("lancamento"), id, DocumentosVindara::rotuloLancamento(id));
+        DocumentosVindara::emitirLancamento(parent, id);
     return id;
 }
 

@@ -147,7 +147,8 @@ bool MeuCadastroDadosBox::ehEmpresa() const
     return m_tipo->currentData().toString() == QLatin1String("PJ");
 }
 
-void MeuCadastroDadosBox::preencher(const QMap<QString, QString>& linha, const QString& logotipo)
+void MeuCadastroDadosBox::preencher(
+    const QMap<QString, QString>& linha, const QString& logotipo, bool logotipoLido)
 {
     const QSignalBlocker bloqueio(this);
     {
@@ -163,6 +164,8 @@ void MeuCadastroDadosBox::preencher(const QMap<QString, QString>& linha, const Q
     m_celular->setText(linha.value(QStringLiteral("celular")));
     m_email->setText(linha.value(QStringLiteral("email")));
     m_logotipo = logotipo;
+    m_logotipoPreenchido = logotipo;
+    m_logotipoLido = logotipoLido;
     mostrarLogotipo();
 }
 
@@ -256,7 +259,8 @@ void MeuCadastroDadosBox::mostrarLogotipo()
         : QImage();
     if (imagem.isNull()) {
         m_previa->setPixmap(QPixmap());
-        m_previa->setText(QStringLiteral("(sem logotipo)"));
+        m_previa->setText(m_logotipoLido ? QStringLiteral("(sem logotipo)")
+                                         : QStringLiteral("Não foi possível ler o logotipo."));
     } else {
         m_previa->setText(QString());
         m_previa->setPixmap(QPixmap::fromImage(imagem).scaled(
@@ -287,6 +291,7 @@ void MeuCadastroDadosBox::usarImagem(const QString& caminho)
 void MeuCadastroDadosBox::definirLogotipo(const QString& logotipo)
 {
     m_logotipo = logotipo;
+    m_logotipoLido = true;
     mostrarLogotipo();
     emit mudou();
 }

@@ -19,7 +19,8 @@ public:
     explicit MeuCadastroDadosBox(QWidget* parent);
 
     // Os campos pelas colunas de meu_cadastro (mapa vazio: tudo vazio, "PF").
-    void preencher(const QMap<QString, QString>& linha, const QString& logotipo);
+    // `logotipoLido` false: a prévia diz que não leu (em vez de "sem logotipo").
+    void preencher(const QMap<QString, QString>& linha, const QString& logotipo, bool logotipoLido);
     // tipo_pessoa, nome (espaços simplificados), cpf_cnpj, creci, telefone,
     // celular, email (aparados) e "#logo".
     QMap<QString, QString> valores() const;
@@ -31,6 +32,8 @@ public:
     void mostrarDicaCadastroNovo(bool mostrar, bool guardarEspaco = false);
     void mostrarLogotipo();
     QString logotipo() const { return m_logotipo; }
+    // O usuário escolheu outro logotipo (ou tirou o que havia) desde preencher().
+    bool logotipoMudou() const { return m_logotipo != m_logotipoPreenchido; }
     QLineEdit* campoNome() const { return m_nome; }
 
 signals:
@@ -59,5 +62,7 @@ private:
     QPushButton* m_icone = nullptr;
     QPushButton* m_tirar = nullptr;
     QString m_logotipo;
+    QString m_logotipoPreenchido;
+    bool m_logotipoLido = true;
     bool m_somenteLeitura = true;
 };

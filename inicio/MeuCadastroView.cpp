@@ -239,7 +239,9 @@ void MeuCadastroView::carregar()
     const QMap<QString, QString> linha = MeuCadastro::carregar(&existe, &erro);
     if (!erro.isEmpty())
         qWarning().noquote() << "[MeuCadastro] cadastro não lido:" << erro;
-    dados->preencher(linha, ModelosDocumento::logotipo());
+    bool leuLogo = false;
+    const QString logo = ModelosDocumento::logotipo(&leuLogo);
+    dados->preencher(linha, logo, leuLogo);
     QMap<QString, QString> enderecoLido;
     if (existe) {
         for (const char* chave : {"cep", "endereco", "nr", "complemento", "bairro", "cidade", "uf"})
@@ -313,7 +315,9 @@ bool MeuCadastroView::salvar()
             QStringLiteral("Não foi possível gravar:\n") + erro);
         return false;
     }
-    if (logo != ModelosDocumento::logotipo() && !ModelosDocumento::gravarLogotipo(logo))
+    // Só o logotipo que a pessoa trocou é gravado: um que não foi lido ao abrir
+    // não apaga o guardado.
+    if (dados->logotipoMudou() && !ModelosDocumento::gravarLogotipo(logo))
         Caixas::alertar(this, kTitulo,
             QStringLiteral("Os dados foram gravados, mas o logotipo não. Tente de novo."));
     carregar();

@@ -89,8 +89,12 @@ DanfseDialog::DanfseDialog(qint64 idNota, QWidget* parent)
 
 void DanfseDialog::atualizarEmail()
 {
-    const QString texto = Nfse::FilaEmail::situacaoTexto(m_dados.idNota);
-    if (!texto.isEmpty())
+    bool leu = false;
+    const QString texto = Nfse::FilaEmail::situacaoTexto(m_dados.idNota, &leu);
+    if (!leu)
+        m_situacao->setText(
+            QStringLiteral("Não foi possível ler a situação do e-mail desta nota."));
+    else if (!texto.isEmpty())
         m_situacao->setText(texto);
     m_email->setEnabled(
         m_abrir->isEnabled() && !m_dados.cancelada && !Nfse::FilaEmail::naFila(m_dados.idNota));

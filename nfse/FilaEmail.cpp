@@ -246,14 +246,20 @@ bool FilaEmail::marcarDoEnvio(qint64 idNota, const QString& chave, const QString
     return gravou && linhas > 0;
 }
 
-QString FilaEmail::situacaoTexto(qint64 idNota)
+QString FilaEmail::situacaoTexto(qint64 idNota, bool* ok)
 {
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT email_situacao, email_mensagem, email_enviado_em FROM "
-                           "nfse_notas WHERE id = ?"),
-            {idNota})
-        || !q.next())
+    QString erro;
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT email_situacao, email_mensagem, email_enviado_em FROM "
+                       "nfse_notas WHERE id = ?"),
+        {idNota}, &erro);
+    if (!*ok) {
+        qWarning().noquote() << "[FilaEmail] a situação do e-mail da nota" << idNota
+                             << "não foi lida:" << erro;
+        return QString();
+    }
+    if (!q.next())
         return QString();
     const QString situacao = q.value(0).toString();
     const QString mensagem = q.value(1).toString();

@@ -34,8 +34,9 @@ public:
     // Grava um resultado na linha e avisa `mudou`.
     void marcar(
         qint64 idNota, const QString& situacao, const QString& mensagem, const QString& avisoId);
-    // A linha de situação do e-mail da nota ("⏳ ...", "✅ ...", "❌ ..." ou vazio).
-    static QString situacaoTexto(qint64 idNota);
+    // A linha de situação do e-mail da nota ("⏳ ...", "✅ ...", "❌ ..." ou vazio,
+    // também sem a nota); `ok` false (e vazio) quando a linha não foi lida.
+    static QString situacaoTexto(qint64 idNota, bool* ok);
     // Uma passada: manda a próxima nota da fila que não está esperando.
     void rodar();
     bool enviando() const { return m_enviando; }

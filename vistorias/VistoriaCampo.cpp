@@ -133,15 +133,18 @@ QString caminhoDaSessao(const QString& codigo, const QString& resto)
         + QString::fromLatin1(QUrl::toPercentEncoding(codigo)) + resto;
 }
 
-Sessao carregarSessao(qint64 idVistoria)
+Sessao carregarSessao(qint64 idVistoria, bool* ok)
 {
-    bool ok = false;
+    QString erro;
     const auto l
         = Sql::linhas(QStringLiteral("SELECT codigo, chave, link_base, expira_em, ultima_seq "
                                      "FROM vistoria_campo WHERE id_vistoria = ?"),
-            {idVistoria}, &ok);
+            {idVistoria}, ok, &erro);
     Sessao s;
-    if (!ok || l.isEmpty())
+    if (!*ok)
+        qWarning().noquote() << "[VistoriaCampo] o link do celular da vistoria" << idVistoria
+                             << "não foi lido:" << erro;
+    if (!*ok || l.isEmpty())
         return s;
     s.existe = true;
     s.idVistoria = idVistoria;
@@ -151,6 +154,11 @@ Sessao carregarSessao(qint64 idVistoria)
     s.ultimaSeq = l.first().value(4).toLongLong();
     s.chave = lerChave(s.codigo, idVistoria, l.first().value(1).toString());
     return s;
+}
+
+QString sessaoNaoLida()
+{
+    return QStringLiteral("Não foi possível ler o link do celular desta vistoria. Tente de novo.");
 }
 
 QString base64Url(const QByteArray& bytes)
@@ -234,7 +242,12 @@ void criar(qint64 idVistoria, int dias, const Resposta& resposta)
         return resposta(false,
             QStringLiteral("Esta cópia do Vindara foi compilada sem o OpenSSL: a vistoria pelo "
                            "celular não funciona nela."));
-    if (carregarSessao(idVistoria).existe)
+    bool leu = false;
+    const bool existe = carregarSessao(idVistoria, &leu).existe;
+    // Sem saber se já há link, criar outro deixaria o primeiro solto no serviço.
+    if (!leu)
+        return resposta(false, sessaoNaoLida());
+    if (existe)
         return resposta(true, {});
     const QByteArray chave = gerarChave();
     if (chave.isEmpty())
@@ -282,7 +295,10 @@ void criar(qint64 idVistoria, int dias, const Resposta& resposta)
 
 void atualizarPacote(qint64 idVistoria, const Resposta& resposta)
 {
-    const Sessao s = carregarSessao(idVistoria);
+    bool leu = false;
+    const Sessao s = carregarSessao(idVistoria, &leu);
+    if (!leu)
+        return resposta(false, sessaoNaoLida());
     if (!s.existe)
         return resposta(false, semLink);
     enviarPacote("PUT", caminhoDaSessao(s.codigo, QStringLiteral("/pacote")), s.chave, idVistoria,
@@ -301,7 +317,10 @@ void atualizarPacote(qint64 idVistoria, const Resposta& resposta)
 
 void situacao(qint64 idVistoria, const RespostaSituacao& resposta)
 {
-    const Sessao s = carregarSessao(idVistoria);
+    bool leu = false;
+    const Sessao s = carregarSessao(idVistoria, &leu);
+    if (!leu)
+        return resposta(false, {}, 0, sessaoNaoLida());
     if (!s.existe)
         return resposta(false, {}, 0, semLink);
     pedir("GET", caminhoDaSessao(s.codigo), {}, {},
@@ -326,7 +345,11 @@ void situacao(qint64 idVistoria, const RespostaSituacao& resposta)
 
 void encerrar(qint64 idVistoria, const Resposta& resposta)
 {
-    const Sessao s = carregarSessao(idVistoria);
+    // Sem a linha lida não se sabe se há link: nunca "encerrado".
+    bool leu = false;
+    const Sessao s = carregarSessao(idVistoria, &leu);
+    if (!leu)
+        return resposta(false, sessaoNaoLida());
     if (!s.existe)
         return resposta(true, {});
     pedir("DELETE", caminhoDaSessao(s.codigo), {}, {},

@@ -38,7 +38,11 @@ using RespostaHttp
     = std::function<void(int status, const QJsonObject& resposta, const QString& erroRede)>;
 
 bool disponivel();
-Sessao carregarSessao(qint64 idVistoria);
+// A sessão da vistoria; `existe` false quando não há. `ok` false (fica no log)
+// quando a linha não foi lida: aí não se sabe se há sessão.
+Sessao carregarSessao(qint64 idVistoria, bool* ok);
+// O que a tela diz quando carregarSessao() não leu.
+QString sessaoNaoLida();
 // Base64 com o alfabeto de URL e sem os "=".
 QString base64Url(const QByteArray& bytes);
 // linkBase + "#" + a chave: a chave vai no fragmento, que não sai do celular.

@@ -636,7 +636,10 @@ bool recebendo()
 
 void receber(qint64 idVistoria, const RespostaRecebimento& resposta)
 {
-    const Sessao s = carregarSessao(idVistoria);
+    bool leu = false;
+    const Sessao s = carregarSessao(idVistoria, &leu);
+    if (!leu)
+        return resposta(false, {}, sessaoNaoLida());
     if (!s.existe)
         return resposta(false, {}, QStringLiteral("Esta vistoria não está aberta no celular."));
     if (g_recebendo)

@@ -45,6 +45,16 @@ void recarregarEditor(VistoriaDialog* editor)
 
 const QString encerrado = QStringLiteral("✅ O link do celular foi encerrado.");
 
+// A sessão em `s`; sem a linha lida, avisa e responde false.
+bool sessaoLida(QWidget* pai, qint64 idVistoria, VistoriaCampo::Sessao* s)
+{
+    bool leu = false;
+    *s = VistoriaCampo::carregarSessao(idVistoria, &leu);
+    if (!leu)
+        Caixas::alertar(pai, QStringLiteral("Celular"), VistoriaCampo::sessaoNaoLida());
+    return leu;
+}
+
 } // namespace
 
 void aoReceberDoCelular(const QPointer<VistoriaDialog>& editor, bool ok,
@@ -73,7 +83,8 @@ void aoReceberDoCelular(const QPointer<VistoriaDialog>& editor, bool ok,
 
 void encerrarAoConcluir(VistoriaDialog* editor, qint64 idVistoria)
 {
-    if (!VistoriaCampo::carregarSessao(idVistoria).existe
+    VistoriaCampo::Sessao s;
+    if (!sessaoLida(editor, idVistoria, &s) || !s.existe
         || !Caixas::confirmar(editor, QStringLiteral("Vistoria concluída"),
             QStringLiteral("Esta vistoria ainda está aberta no celular.\n\nBuscar agora o que o "
                            "vistoriador mandou e encerrar o link do celular?"),
@@ -212,18 +223,27 @@ VistoriaCelularDialog::VistoriaCelularDialog(VistoriaDialog* dialogo, qint64 idV
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
 
     // Aberto de novo: o celular recebe a versão de agora dos cômodos, sem uma palavra.
-    if (escreve && VistoriaCampo::carregarSessao(m_id).existe)
+    // Sem a linha lida, a janela diz logo abaixo que não leu.
+    bool leu = false;
+    if (escreve && VistoriaCampo::carregarSessao(m_id, &leu).existe && leu)
         VistoriaCampo::atualizarPacote(m_id, [](bool, const QString&) {});
     atualizarJanelaCelular();
 }
 
 void VistoriaCelularDialog::atualizarJanelaCelular()
 {
-    const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
-    m_criacao->setVisible(!s.existe);
+    bool leu = false;
+    const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id, &leu);
+    // Sem a linha lida não se oferece um link novo: pode haver um aberto.
+    m_criacao->setVisible(leu && !s.existe);
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_qr, m_validade, m_whatsapp, m_copiar, m_mandar, m_buscar, m_encerrar})
         w->setVisible(s.existe);
+    if (!leu) {
+        m_validade->setText(VistoriaCampo::sessaoNaoLida());
+        m_validade->setVisible(true);
+        return;
+    }
     if (!s.existe)
         return;
     m_qr->setPixmap(QPixmap::fromImage(Pix::imagemQr(VistoriaCampo::link(s), 6)));
@@ -235,8 +255,13 @@ void VistoriaCelularDialog::atualizarJanelaCelular()
         m_id, [eu, id, vale](bool ok, const QString& abertoEm, int pendentes, const QString& erro) {
             if (!eu)
                 return;
-            QString t = vale.arg(VistoriaCelular::dataHoraDoServidor(
-                            VistoriaCampo::carregarSessao(id).expiraEm))
+            bool lida = false;
+            const VistoriaCampo::Sessao agora = VistoriaCampo::carregarSessao(id, &lida);
+            if (!lida) {
+                eu->m_validade->setText(VistoriaCampo::sessaoNaoLida());
+                return;
+            }
+            QString t = vale.arg(VistoriaCelular::dataHoraDoServidor(agora.expiraEm))
                 + QStringLiteral("<br>");
             if (!ok)
                 t += Temas::legivelNoHtml(QStringLiteral("<span style='color:#b08900'>"))
@@ -280,8 +305,8 @@ void VistoriaCelularDialog::aoCriarLink(
 
 void VistoriaCelularDialog::copiarLink()
 {
-    const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
-    if (!s.existe)
+    VistoriaCampo::Sessao s;
+    if (!VistoriaCelular::sessaoLida(this, m_id, &s) || !s.existe)
         return;
     QApplication::clipboard()->setText(VistoriaCampo::link(s));
     m_copiar->setText(QStringLiteral("✅ Copiado"));
@@ -292,8 +317,8 @@ void VistoriaCelularDialog::copiarLink()
 // Sem número: quem escolhe o vistoriador é a pessoa, no WhatsApp.
 void VistoriaCelularDialog::compartilharNoWhatsApp()
 {
-    const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
-    if (!s.existe)
+    VistoriaCampo::Sessao s;
+    if (!VistoriaCelular::sessaoLida(this, m_id, &s) || !s.existe)
         return;
     const QString mensagem
         = QStringLiteral("Vistoria do imóvel: abra no celular ") + VistoriaCampo::link(s);

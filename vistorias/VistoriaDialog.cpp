@@ -91,7 +91,9 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
         m_aviso->setText(m_erroLeitura.toHtmlEscaped());
     // A marca só se liga depois de preenchida, para a carga não concluir nada.
     connect(m_concluida, &QCheckBox::toggled, this, &VistoriaDialog::concluir);
-    if (VistoriaCampo::carregarSessao(m_v.id).existe)
+    // Sem a linha lida, atualizarCelular() já disse; a busca de cada minuto tenta de novo.
+    bool leuCelular = false;
+    if (VistoriaCampo::carregarSessao(m_v.id, &leuCelular).existe && leuCelular)
         QTimer::singleShot(300, this, [this] { receberDoCelular(false); });
 }
 
@@ -316,10 +318,15 @@ void VistoriaDialog::atualizarAssinaturaComparativo()
 
 void VistoriaDialog::atualizarCelular()
 {
-    const bool existe = VistoriaCampo::carregarSessao(m_v.id).existe;
-    m_celular->setText(existe ? Temas::legivelNoHtml(
-                           QStringLiteral("<span style='color:#2f9e44'>📱 aberta no celular</span>"))
-                              : QString());
+    bool leu = false;
+    const bool existe = VistoriaCampo::carregarSessao(m_v.id, &leu).existe;
+    if (!leu)
+        m_celular->setText(Temas::legivelNoHtml(QStringLiteral("<span style='color:#b08900'>📱 "))
+            + VistoriaCampo::sessaoNaoLida().toHtmlEscaped() + QStringLiteral("</span>"));
+    else
+        m_celular->setText(existe ? Temas::legivelNoHtml(QStringLiteral(
+                               "<span style='color:#2f9e44'>📱 aberta no celular</span>"))
+                                  : QString());
     m_celular->setToolTip(existe ? QStringLiteral("O que o vistoriador lançar chega aqui a cada "
                                                   "minuto, com esta janela aberta.")
                                  : QString());
@@ -329,7 +336,15 @@ void VistoriaDialog::atualizarCelular()
 
 void VistoriaDialog::receberDoCelular(bool comMensagem)
 {
-    if (!VistoriaCampo::carregarSessao(m_v.id).existe || VistoriaCampo::recebendo())
+    bool leu = false;
+    const bool existe = VistoriaCampo::carregarSessao(m_v.id, &leu).existe;
+    if (!leu) {
+        atualizarCelular();
+        if (comMensagem)
+            Caixas::alertar(this, QStringLiteral("Celular"), VistoriaCampo::sessaoNaoLida());
+        return;
+    }
+    if (!existe || VistoriaCampo::recebendo())
         return;
     salvar();
     QPointer<VistoriaDialog> eu(this);

@@ -56,14 +56,18 @@ QString data(const QDate& d)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
-QString abrirCabecalho()
+// Vazio, com o motivo em `erro`, se o logotipo não foi lido: o laudo não sai sem ele.
+QString abrirCabecalho(QString* erro)
 {
-    QString h = QStringLiteral("<table width='100%'><tr>");
-    const QString logo = ModelosDocumento::logotipo();
-    if (!logo.isEmpty())
-        h += QStringLiteral("<td width='90'><img src='") + logo
-            + QStringLiteral("' height='60'></td>");
-    return h;
+    bool lido = false;
+    QString motivo;
+    const QString logo = ModelosDocumento::celulaDoLogotipo(&lido, &motivo);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o logotipo do escritório para o laudo: ")
+            + motivo;
+        return {};
+    }
+    return QStringLiteral("<table width='100%'><tr>") + logo;
 }
 
 // Vazio, com o motivo em `erro`, se locadores ou locatários não foram lidos.
@@ -130,7 +134,10 @@ QString laudoHtml(qint64 idVistoria, QString* erro, Figuras* figuras)
     }
     const bool comparativo = v.tipo == QLatin1String("saida") && v.id_base > 0;
 
-    QString h = QString::fromLatin1(estiloBase) + QStringLiteral("</style>") + abrirCabecalho();
+    const QString topo = abrirCabecalho(erro);
+    if (topo.isEmpty())
+        return {};
+    QString h = QString::fromLatin1(estiloBase) + QStringLiteral("</style>") + topo;
     h += QStringLiteral("<td><h2>Laudo de vistoria de ") + esc(nomeDoTipo(v.tipo))
         + QStringLiteral("</h2><span class='cinza'>Contrato de locação nº ")
         + DbLocal::textoId(v.id_contrato) + QStringLiteral(" · vistoria de ") + data(v.data)
@@ -269,8 +276,11 @@ QString laudoComparativoHtml(qint64 idSaida, QString* erro, Figuras* figuras)
         *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo.");
         return {};
     }
+    const QString topo = abrirCabecalho(erro);
+    if (topo.isEmpty())
+        return {};
     QString h = QString::fromLatin1(estiloBase)
-        + QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>") + abrirCabecalho();
+        + QStringLiteral(".ok { color: #2f7d32; font-weight: bold; }</style>") + topo;
     h += QStringLiteral("<td><h2>Laudo comparativo de vistoria (entrada × saída)</h2><span "
                         "class='cinza'>Contrato de locação nº ")
         + DbLocal::textoId(s.id_contrato) + QStringLiteral(" · entrada em ") + data(e.data)

@@ -85,7 +85,9 @@ QString termoHtml(const Acerto& a, QString* erro)
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     const QString mesCurto
         = Lancamentos::competenciaCurta(a.saida.toString(QStringLiteral("yyyy-MM")));
-    QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10.5pt"));
+    QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10.5pt"), &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("o logotipo do escritório"));
     h += QStringLiteral("<td><h2>Termo de rescisão e acerto de contas</h2><span "
                         "class='cinza'>Contrato de locação nº ")
         + DbLocal::textoId(a.idContrato);

@@ -7,6 +7,7 @@
 #include "CobrancasListaModelo.h"
 #include "Colunas.h"
 #include "FaturaTela.h"
+#include "Lancamentos.h"
 #include "LancamentosServicos.h"
 #include "Recebimento.h"
 #include "Recibo.h"
@@ -20,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -320,9 +322,19 @@ void CobrancasView::gerarFatura()
 void CobrancasView::emitirDocumento()
 {
     const qint64 id = idSelecionado();
-    if (id
-        && !LancamentosServicos::emitir(
-            this, QStringLiteral("lancamento"), id, LancamentosServicos::rotuloLancamento(id)))
+    if (!id)
+        return;
+    bool leu = false;
+    QString erro;
+    const QString rotulo = Lancamentos::rotulo(id, &leu, &erro);
+    if (!leu) {
+        qWarning().noquote() << "[Cobranca] rótulo do lançamento" << id << "não lido:" << erro;
+        Caixas::alertar(this, QStringLiteral("Documento"),
+            QStringLiteral("Não foi possível ler o lançamento para o documento. Nada foi "
+                           "emitido; tente de novo."));
+        return;
+    }
+    if (!LancamentosServicos::emitir(this, QStringLiteral("lancamento"), id, rotulo))
         Caixas::informar(this, QStringLiteral("Documento"),
             QStringLiteral(
                 "A emissão de documentos a partir de modelos ainda não está disponível."));

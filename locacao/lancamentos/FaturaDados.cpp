@@ -162,12 +162,16 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
         }
     }
 
+    const QString logo = ModelosDocumento::celulaDoLogotipo(&ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o logotipo do escritório"));
+
     QString html = QStringLiteral(
         "<style>body { font-size: 10pt; } h2 { font-size: 15pt; margin: 0; } td, th { padding: "
         "3px 6px; vertical-align: top; } th { background: #e8e8e8; text-align: left; } .cinza { "
         "color: #666; } .total { font-size: 12pt; font-weight: bold; }</style>");
     html += QStringLiteral("<table width='100%'><tr>");
-    html += ModelosDocumento::celulaDoLogotipo();
+    html += logo;
     html += QStringLiteral("<td><h2>Fatura de ")
         + esc(Lancamentos::competenciaPorExtenso(competencia)) + QStringLiteral("</h2><b>")
         + esc(escritorio) + QStringLiteral("</b><br><span class='cinza'>") + esc(linhaId)

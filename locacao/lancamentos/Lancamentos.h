@@ -53,6 +53,9 @@ QDate dataDoBanco(const QString& texto);
 QString primeiroDia(const QString& competencia);
 // "MM/yyyy"; o texto como veio quando não é um mês.
 QString competenciaCurta(const QString& competencia);
+// "nome de quem paga - MM-yyyy", sem as partes vazias; "Lançamento <id>" quando
+// o lançamento não existe. `ok` false (e `erro`) quando a leitura falhou.
+QString rotulo(qint64 idLancamento, bool* ok, QString* erro);
 // "março de 2025" no locale padrão; o texto como veio quando não é um mês.
 QString competenciaPorExtenso(const QString& competencia);
 // Meses de `de` até `ate` (negativo se antes); -1 quando um deles não é mês.

@@ -5,6 +5,8 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QSqlRecord>
+#include <QStringList>
 
 namespace Lancamentos {
 
@@ -47,6 +49,27 @@ QString competenciaCurta(const QString& competencia)
 {
     const QDate d = inicioDoMes(competencia);
     return d.isValid() ? d.toString(QStringLiteral("MM/yyyy")) : competencia;
+}
+
+QString rotulo(qint64 idLancamento, bool* ok, QString* erro)
+{
+    const QList<QSqlRecord> r = Sql::linhas(
+        QStringLiteral("SELECT COALESCE(p.nome, ''), l.competencia FROM lancamentos l "
+                       "LEFT JOIN pessoas p ON p.id = l.id_pessoa WHERE l.id = ?"),
+        {idLancamento}, ok, erro);
+    if (!*ok)
+        return {};
+    if (r.isEmpty())
+        return QStringLiteral("Lançamento %1").arg(idLancamento);
+    QStringList partes;
+    const QString nome = r.first().value(0).toString().trimmed();
+    const QString mes = competenciaCurta(r.first().value(1).toString())
+                            .replace(QLatin1Char('/'), QLatin1Char('-'))
+                            .trimmed();
+    for (const QString& p : {nome, mes})
+        if (!p.isEmpty())
+            partes << p;
+    return partes.join(QStringLiteral(" - "));
 }
 
 QString competenciaPorExtenso(const QString& competencia)

@@ -1,10 +1,6 @@
 #include "LancamentosServicos.h"
 
-#include "Lancamentos.h"
-#include "Sql.h"
-
 #include <QDebug>
-#include <QSqlRecord>
 
 namespace LancamentosServicos {
 
@@ -69,30 +65,6 @@ bool emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QStr
         return false;
     emitirRegistrado()(pai, contexto, idRegistro, rotulo);
     return true;
-}
-
-QString rotuloLancamento(qint64 idLancamento)
-{
-    bool ok = false;
-    QString erro;
-    const QList<QSqlRecord> r = Sql::linhas(
-        QStringLiteral("SELECT COALESCE(p.nome, ''), l.competencia FROM lancamentos l "
-                       "LEFT JOIN pessoas p ON p.id = l.id_pessoa WHERE l.id = ?"),
-        {idLancamento}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Lancamentos] rótulo do lançamento" << idLancamento
-                             << "não lido:" << erro;
-    if (r.isEmpty())
-        return QStringLiteral("Lançamento %1").arg(idLancamento);
-    QStringList partes;
-    const QString nome = r.first().value(0).toString().trimmed();
-    const QString mes = Lancamentos::competenciaCurta(r.first().value(1).toString())
-                            .replace(QLatin1Char('/'), QLatin1Char('-'))
-                            .trimmed();
-    for (const QString& p : {nome, mes})
-        if (!p.isEmpty())
-            partes << p;
-    return partes.join(QStringLiteral(" - "));
 }
 
 } // namespace LancamentosServicos

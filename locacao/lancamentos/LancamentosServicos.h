@@ -38,8 +38,4 @@ QString pixCopiaECola(
 // documentos não está disponível).
 bool emitir(QWidget* pai, const QString& contexto, qint64 idRegistro, const QString& rotulo);
 
-// DocumentosVindara::rotuloLancamento: o nome de quem paga e a competência
-// "MM-yyyy", juntos por " - "; "Lançamento <id>" quando não existe (ou não se lê).
-QString rotuloLancamento(qint64 idLancamento);
-
 } // namespace LancamentosServicos

@@ -71,7 +71,15 @@ QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario)
 QString informeHtml(
     const Pessoa& pessoa, int ano, bool proprietario, const QDate& hoje, QString* erro)
 {
-    QString h = ModelosDocumento::inicioDeRelatorio();
+    bool ok = false;
+    QString e;
+    QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10pt"), &ok, &e);
+    if (!ok) {
+        qWarning().noquote() << "[InformeIr] logotipo do escritório:" << e;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o logotipo do escritório: ") + e;
+        return {};
+    }
     h += QStringLiteral("<td><h2>%1 · ano-calendário %2</h2>")
              .arg(proprietario ? QStringLiteral("Informe de rendimentos de aluguéis")
                                : QStringLiteral("Comprovante de aluguéis pagos"))
@@ -81,8 +89,6 @@ QString informeHtml(
         + esc(pessoa.nome) + QStringLiteral("</b>");
     if (!pessoa.cpfCnpj.isEmpty())
         h += QStringLiteral(" · CPF/CNPJ ") + esc(pessoa.cpfCnpj);
-    bool ok = false;
-    QString e;
     const QList<QSqlRecord> eu
         = Sql::linhas(LinhaDoEscritorio::sqlLer(QStringLiteral("nome, cpf_cnpj")), {}, &ok, &e);
     if (!ok) {

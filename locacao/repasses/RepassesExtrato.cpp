@@ -138,7 +138,9 @@ QString extratoHtml(qint64 idPessoa, const QString& competencia, QString* erro)
     if (!ok)
         return naoLido(QStringLiteral("o cadastro do escritório"));
 
-    QString h = ModelosDocumento::inicioDeRelatorio();
+    QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10pt"), &ok, &motivo);
+    if (!ok)
+        return naoLido(QStringLiteral("o logotipo do escritório"));
     h += QStringLiteral("<td><h2>Extrato de repasse · ")
         + esc(Lancamentos::competenciaPorExtenso(competencia))
         + QStringLiteral("</h2>Proprietário(a): <b>") + esc(nome) + QStringLiteral("</b>");

@@ -6,6 +6,7 @@
 #include "CfgApp.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Respostas.h"
 #include "VitrineDialog.h"
 
@@ -162,13 +163,35 @@ private slots:
         }));
         QVERIFY2(respostas.pedidos.isEmpty(), qPrintable(respostas.textos().join(u'|')));
         QVERIFY(comImagem);
-        QVERIFY(ModelosDocumento::logotipo().startsWith(QStringLiteral("data:")));
+        QVERIFY(ModelosDocumento::logotipo(OkExigido()).startsWith(QStringLiteral("data:")));
         VitrineDialog d(nullptr);
         auto* logo = d.findChild<QLabel*>(QStringLiteral("logotipo"));
         QVERIFY(!logo->pixmap().isNull());
         d.tirarLogotipo();
         QCOMPARE(logo->text(), QStringLiteral("sem logotipo"));
-        QVERIFY(ModelosDocumento::logotipo().isEmpty());
+        QVERIFY(ModelosDocumento::logotipo(OkExigido()).isEmpty());
+    }
+
+    // Um logotipo que não se lê não é "sem logotipo": a janela diz que não o
+    // leu, e o Salvar não apaga o que está no site.
+    void logotipoQueNaoLe()
+    {
+        QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (id) VALUES (1)"));
+        QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_slug"), QStringLiteral("imob-sol")));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("logotipo")));
+        AnunciosView tela(nullptr);
+        Respostas respostas;
+        QString noRotulo;
+        QVERIFY(configurar(tela, [&](VitrineDialog* d) {
+            noRotulo = d->findChild<QLabel*>(QStringLiteral("logotipo"))->text();
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        }));
+        QCOMPARE(noRotulo, QStringLiteral("não foi possível ler o logotipo"));
+        QTRY_COMPARE_WITH_TIMEOUT(respostas.pedidos.size(), 1, 30000);
+        QCOMPARE(respostas.pedidos.first().texto,
+            QStringLiteral("A vitrine foi atualizada no site, mas o logotipo não foi: Não foi "
+                           "possível ler o logotipo do escritório."));
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config/logotipo")).isEmpty());
     }
 
     void linhasDoEndereco_data()

@@ -92,6 +92,18 @@ bool sql(const QString& comando, const QVariantList& valores)
     return false;
 }
 
+bool tirarColuna(const QString& tabela, const QString& coluna)
+{
+    const QString gatilhos = texto(
+        QStringLiteral("SELECT group_concat(name, '|') FROM sqlite_master WHERE type = 'trigger' "
+                       "AND tbl_name = ?"),
+        {tabela});
+    for (const QString& g : gatilhos.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        if (!sql(QStringLiteral("DROP TRIGGER \"%1\"").arg(g)))
+            return false;
+    return sql(QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(tabela, coluna));
+}
+
 QVariant valor(const QString& comando, const QVariantList& valores)
 {
     bool ok = false;

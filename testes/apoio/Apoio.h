@@ -61,6 +61,9 @@ QVariant valor(const QString& comando, const QVariantList& valores = {});
 QString cfg(const QString& chave, const QString& padrao = QString());
 // As linhas como texto: colunas por "|", linhas por "\n" ("erro: ..." se falhou).
 QString texto(const QString& comando, const QVariantList& valores = {});
+// Tira uma coluna da tabela (com os gatilhos dela, que a citariam): só a
+// leitura que usa a coluna falha, o resto da tabela continua lido.
+bool tirarColuna(const QString& tabela, const QString& coluna);
 
 // Cria o banco do teste (DbLocal::abrir) com `pessoas` pessoas e o fecha; com
 // `copia`, a cópia diária (db-backup) sai antes de mais `depois` pessoas entrarem.

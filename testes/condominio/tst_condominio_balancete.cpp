@@ -272,20 +272,40 @@ private slots:
         QCOMPARE(Apoio::cfg(QStringLiteral("cond_saldo_valor_1")), QStringLiteral("1234.56"));
     }
 
-    void condominioIlegivelNaoGuardaNada()
+    void ilegivelNaoGuardaNada_data()
     {
+        QTest::addColumn<qint64>("grupo");
+        QTest::addColumn<bool>("semLogotipo");
+        QTest::addColumn<QString>("comeco");
+        QTest::addColumn<int>("saldos"); // as linhas do saldo em caixa gravadas
+        QTest::newRow("o condomínio")
+            << qint64(999) << false << "Balancete: Não foi possível ler o condomínio" << 0;
+        // Sem o logotipo lido, o balancete não sai sem ele (o saldo digitado fica).
+        QTest::newRow("o logotipo") << qint64(1) << true
+                                    << "Balancete: Não foi possível montar o balancete:\nnão foi "
+                                       "possível ler o logotipo do escritório: "
+                                    << 2;
+    }
+
+    void ilegivelNaoGuardaNada()
+    {
+        QFETCH(qint64, grupo);
+        QFETCH(bool, semLogotipo);
+        QFETCH(QString, comeco);
+        QFETCH(int, saldos);
+        if (semLogotipo)
+            QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("logotipo")));
         Modais::quandoAbrir(
             [](QWidget* w) { Modais::botao(w, QStringLiteral("Gerar o PDF"))->click(); });
         QWidget pai;
-        Condominio::gerarBalancete(&pai, 999, QStringLiteral("2025-03"));
+        Condominio::gerarBalancete(&pai, grupo, QStringLiteral("2025-03"));
         QCOMPARE(m_respostas->vistas.size(), 1);
-        QVERIFY2(m_respostas->vistas.first().startsWith(
-                     QStringLiteral("Balancete: Não foi possível ler o condomínio")),
+        QVERIFY2(m_respostas->vistas.first().startsWith(comeco),
             qPrintable(m_respostas->vistas.first()));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
         QCOMPARE(
             Apoio::valor("SELECT COUNT(*) FROM cfg_app WHERE chave LIKE 'cond_saldo_%'").toInt(),
-            0);
+            saldos);
         QVERIFY(m_abertos.isEmpty());
     }
 

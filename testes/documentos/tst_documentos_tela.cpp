@@ -1,12 +1,14 @@
 #include "Apoio.h"
 #include "Assinatura.h"
 #include "Caixas.h"
+#include "ContratosExtensoes.h"
 #include "DocumentosEmissaoDialog.h"
 #include "DocumentosView.h"
 #include "DocumentosVindara.h"
 #include "EmitirDocumentoDialog.h"
 #include "EscritorioDocumentos.h"
 #include "ItensCobranca.h"
+#include "Lancamentos.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
 #include "ModelosDocumentoDialog.h"
@@ -285,8 +287,7 @@ private slots:
                 Modais::botao(w, QStringLiteral("Fechar"))->click();
             },
             nullptr, 30000, &EmitirDocumentoDialog::staticMetaObject);
-        DocumentosVindara::emitir(nullptr, QStringLiteral("contrato"), 20000005,
-            DocumentosVindara::rotuloContrato(20000005));
+        DocumentosVindara::emitirContrato(nullptr, 20000005);
         QVERIFY(emissao->vista);
         QCOMPARE(aberto, modelo);
         QVERIFY2(texto.startsWith(titulo), qPrintable(texto));
@@ -375,8 +376,7 @@ private slots:
     void emitirDuasVezesGuardaDois()
     {
         auto emissao = gerarNoDialogo(QStringLiteral("Recibo de pagamento"), 2);
-        DocumentosVindara::emitir(
-            nullptr, QStringLiteral("lancamento"), 101, DocumentosVindara::rotuloLancamento(101));
+        DocumentosVindara::emitirLancamento(nullptr, 101);
         QVERIFY(emissao->vista);
         QCOMPARE(documentos("contexto = 'lancamento' AND id_registro = 101"), 2);
         QCOMPARE(Apoio::valor("SELECT COUNT(DISTINCT id) FROM documentos_emitidos").toInt(), 2);
@@ -742,14 +742,85 @@ private slots:
 
     void rotulos()
     {
+        QString erro;
+        QCOMPARE(DocumentosVindara::rotuloContrato(20000005, OkExigido(), &erro),
+            QStringLiteral("Apto 12 - Ana Souza"));
         QCOMPARE(
-            DocumentosVindara::rotuloContrato(20000005), QStringLiteral("Apto 12 - Ana Souza"));
-        QCOMPARE(DocumentosVindara::rotuloContrato(30), QStringLiteral("Casa 3"));
-        QCOMPARE(DocumentosVindara::rotuloContrato(30000042), QStringLiteral("Contrato 3-42"));
-        QCOMPARE(DocumentosVindara::rotuloLancamento(101), QStringLiteral("Ana Souza - 03-2025"));
-        QCOMPARE(DocumentosVindara::rotuloLancamento(105), QStringLiteral("03-2025"));
+            DocumentosVindara::rotuloContrato(30, OkExigido(), &erro), QStringLiteral("Casa 3"));
+        QCOMPARE(DocumentosVindara::rotuloContrato(30000042, OkExigido(), &erro),
+            QStringLiteral("Contrato 3-42"));
         QCOMPARE(
-            DocumentosVindara::rotuloLancamento(30000042), QStringLiteral("Lançamento 30000042"));
+            Lancamentos::rotulo(101, OkExigido(), &erro), QStringLiteral("Ana Souza - 03-2025"));
+        QCOMPARE(Lancamentos::rotulo(105, OkExigido(), &erro), QStringLiteral("03-2025"));
+        QCOMPARE(Lancamentos::rotulo(30000042, OkExigido(), &erro),
+            QStringLiteral("Lançamento 30000042"));
+    }
+
+    // O registro escolhido cujo rótulo não se lê não vira "Contrato 2-5" no
+    // título e no nome do PDF: a tela diz que não leu e não abre a emissão.
+    void rotuloQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("contrato") << "De um contrato"
+                                  << "contratos"
+                                  << "Não foi possível ler o contrato para o documento. Nada foi "
+                                     "emitido; tente de novo.";
+        QTest::newRow("lançamento pago")
+            << "De um lançamento pago"
+            << "lancamentos"
+            << "Não foi possível ler o lançamento para o documento. Nada foi emitido; tente de "
+               "novo.";
+    }
+
+    void rotuloQueNaoLe()
+    {
+        QFETCH(QString, entrada);
+        QFETCH(QString, tabela);
+        QFETCH(QString, aviso);
+        DocumentosView tela(nullptr);
+        bool renomeou = false;
+        // A lista da escolha já foi lida: a tabela some só na hora de emitir.
+        auto escolha = Modais::quandoAbrir(
+            [&](QWidget* w) {
+                auto* t = w->findChild<QTableWidget*>(QStringLiteral("registros"));
+                t->setCurrentCell(0, 0);
+                renomeou
+                    = Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela));
+                Modais::botao(w, QStringLiteral("Escolher"))->click();
+            },
+            nullptr, 30000);
+        auto emissao = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 30000,
+            &EmitirDocumentoDialog::staticMetaObject);
+        this->entrada(tela, entrada)->trigger();
+        QVERIFY(escolha->vista);
+        QVERIFY(renomeou);
+        QVERIFY(!emissao->vista);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().texto, aviso);
+        QCOMPARE(documentos(), 0);
+    }
+
+    // O mesmo pela ação "Documento..." do contrato.
+    void acaoDoContratoQueNaoLe()
+    {
+        QVERIFY(Apoio::sql("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora"));
+        auto emissao = Modais::quandoAbrir([](QWidget* w) { w->close(); }, nullptr, 30000,
+            &EmitirDocumentoDialog::staticMetaObject);
+        DocumentosVindara::registrarNosContratos();
+        bool achou = false;
+        for (const ContratosExtensoes::Acao& a : ContratosExtensoes::acoes())
+            if (a.texto == QStringLiteral("Documento...")) {
+                achou = true;
+                a.executar(nullptr, 20000005);
+            }
+        QVERIFY(achou);
+        QVERIFY(!emissao->vista);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().texto,
+            QStringLiteral("Não foi possível ler o contrato para o documento. Nada foi emitido; "
+                           "tente de novo."));
     }
 
     void guardarPdfUsaOGerador()

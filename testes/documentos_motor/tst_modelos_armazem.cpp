@@ -135,9 +135,9 @@ private slots:
     void logotipoGravaNaPrimeiraLinha()
     {
         ApoioModelos::Banco banco;
-        QCOMPARE(ModelosDocumento::logotipo(), QString());
+        QCOMPARE(ModelosDocumento::logotipo(OkExigido()), QString());
         QVERIFY(!ModelosDocumento::gravarLogotipo(QStringLiteral("data:image/png;base64,AAAA")));
-        QVERIFY(ModelosDocumento::imagemDoLogotipo().isNull());
+        QVERIFY(ModelosDocumento::imagemDoLogotipo(OkExigido()).isNull());
 
         ApoioModelos::criarCadastro();
         ApoioModelos::criarCadastro();
@@ -145,12 +145,12 @@ private slots:
         const QString uri = ModelosDocumento::imagemParaDataUri(img);
         QVERIFY(uri.startsWith(QStringLiteral("data:image/png;base64,")));
         QVERIFY(ModelosDocumento::gravarLogotipo(uri));
-        QCOMPARE(ModelosDocumento::logotipo(), uri);
+        QCOMPARE(ModelosDocumento::logotipo(OkExigido()), uri);
         QCOMPARE(ApoioModelos::contar("SELECT COUNT(*) FROM meu_cadastro WHERE logotipo <> ''"), 1);
-        QCOMPARE(ModelosDocumento::imagemDoLogotipo().size(), QSize(40, 20));
+        QCOMPARE(ModelosDocumento::imagemDoLogotipo(OkExigido()).size(), QSize(40, 20));
 
         QVERIFY(ModelosDocumento::gravarLogotipo(QString()));
-        QVERIFY(ModelosDocumento::imagemDoLogotipo().isNull());
+        QVERIFY(ModelosDocumento::imagemDoLogotipo(OkExigido()).isNull());
     }
 
     void logotipoQueNaoDecodifica_data()
@@ -166,7 +166,7 @@ private slots:
         QFETCH(QString, texto);
         ApoioModelos::Banco banco;
         ApoioModelos::criarCadastro(texto);
-        QVERIFY(ModelosDocumento::imagemDoLogotipo().isNull());
+        QVERIFY(ModelosDocumento::imagemDoLogotipo(OkExigido()).isNull());
     }
 
     void dataUriJpegSemAlfa()

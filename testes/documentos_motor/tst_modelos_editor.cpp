@@ -741,6 +741,45 @@ private slots:
         QCOMPARE(editor()->toHtml(), antes);
     }
 
+    void logotipoQueNaoLe_data()
+    {
+        QTest::addColumn<bool>("cabecalho"); // senão a logomarca sozinha
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("logomarca") << false << "Logomarca"
+                                   << "Não foi possível ler o logotipo do escritório. Tente de "
+                                      "novo.";
+        QTest::newRow("cabeçalho") << true << "Cabeçalho"
+                                   << "Não foi possível ler o logotipo do escritório. O cabeçalho "
+                                      "não foi inserido; tente de novo.";
+    }
+
+    // O logotipo que não se lê não vira "sem logotipo": nem a logomarca vai
+    // direto a um arquivo, nem o cabeçalho sai sem ela.
+    void logotipoQueNaoLe()
+    {
+        QFETCH(bool, cabecalho);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        ApoioModelos::criarCadastro(logoDe(200, 200));
+        ModelosDocumento::criarModelo("Recibo", "pessoa", "<p>Corpo</p>");
+        QVERIFY(abrir());
+        editar();
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("logotipo")));
+        const QString antes = editor()->toHtml();
+        auto arquivo = Modais::escolherArquivo(QString());
+        auto aviso = clicar(QMessageBox::Ok);
+        if (cabecalho)
+            m_dlg->findChild<QToolButton*>("inserirCabecalho")->menu()->actions().at(0)->trigger();
+        else
+            m_dlg->findChild<QToolButton*>("inserirLogomarca")->click();
+        QVERIFY(aviso->vista);
+        QCOMPARE(aviso->titulo, titulo);
+        QCOMPARE(aviso->texto, texto);
+        QVERIFY(!arquivo->vista);
+        QCOMPARE(editor()->toHtml(), antes);
+    }
+
     void removerCabecalho_data()
     {
         QTest::addColumn<QString>("html");

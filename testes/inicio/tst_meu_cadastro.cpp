@@ -23,6 +23,14 @@ class TstMeuCadastro : public QObject
 
     static QString contar() { return Apoio::valor("SELECT COUNT(*) FROM meu_cadastro").toString(); }
 
+    // Um logotipo pequeno, como o cadastro o guarda.
+    static QString logoDeTeste()
+    {
+        QImage imagem(8, 4, QImage::Format_RGB32);
+        imagem.fill(Qt::red);
+        return ModelosDocumento::imagemParaDataUri(imagem);
+    }
+
 private slots:
     void recusas_data()
     {
@@ -198,9 +206,7 @@ private slots:
     {
         ApoioInicio::Sessao s;
         QVERIFY(s.pronta());
-        QImage imagem(8, 4, QImage::Format_RGB32);
-        imagem.fill(Qt::red);
-        const QString logo = ModelosDocumento::imagemParaDataUri(imagem);
+        const QString logo = logoDeTeste();
         QVERIFY(
             Apoio::sql("INSERT INTO meu_cadastro (nome, token_api, id_sistema, backup_nuvem_ativo, "
                        "backup_ultimo_hash, inicio_uso, logotipo) VALUES "
@@ -233,6 +239,29 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT logotipo FROM meu_cadastro").toString(), QString());
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM log_logo").toInt(), 1);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM meu_cadastro").toInt(), 1);
+    }
+
+    // O logotipo que não se leu ao abrir não aparece como "sem logotipo", e o
+    // Salvar dos outros campos não apaga o guardado.
+    void logotipoQueNaoLe()
+    {
+        ApoioInicio::Sessao s;
+        QVERIFY(s.pronta());
+        const QString logo = logoDeTeste();
+        QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (nome) VALUES ('Velho')"));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("logotipo")));
+        MeuCadastroView tela(nullptr);
+        QCOMPARE(campo(&tela, "nome")->text(), QStringLiteral("Velho"));
+        QCOMPARE(tela.findChild<QLabel*>(QStringLiteral("previaLogotipo"))->text(),
+            QStringLiteral("Não foi possível ler o logotipo."));
+        // A coluna volta (com o logotipo) antes do Salvar.
+        QVERIFY(Apoio::sql("ALTER TABLE meu_cadastro ADD COLUMN logotipo TEXT DEFAULT ''"));
+        QVERIFY(Apoio::sql("UPDATE meu_cadastro SET logotipo = ?", {logo}));
+        botao(&tela, "Alterar")->click();
+        campo(&tela, "nome")->setText(QStringLiteral("Novo"));
+        QVERIFY(tela.salvar());
+        QCOMPARE(Apoio::texto("SELECT nome FROM meu_cadastro"), QStringLiteral("Novo"));
+        QCOMPARE(Apoio::valor("SELECT logotipo FROM meu_cadastro").toString(), logo);
     }
 
     // scripts/executar --simulador: o escritório de teste chega enquanto não há ID.

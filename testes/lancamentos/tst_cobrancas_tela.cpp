@@ -2,8 +2,10 @@
 #include "CampoValor.h"
 #include "CobrancasView.h"
 #include "Imoveis.h"
+#include "Lancamentos.h"
 #include "LancamentosServicos.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PermissoesTela.h"
 #include "Relogio.h"
 #include "RelogioDeTeste.h"
@@ -614,7 +616,30 @@ private slots:
         QCOMPARE(registro, qint64(4));
         QCOMPARE(rotulo,
             QStringLiteral("Dora - ") + Relogio::hoje().toString(QStringLiteral("MM-yyyy")));
-        QCOMPARE(LancamentosServicos::rotuloLancamento(999), QStringLiteral("Lançamento 999"));
+        QString erro;
+        QCOMPARE(Lancamentos::rotulo(999, OkExigido(), &erro), QStringLiteral("Lançamento 999"));
+    }
+
+    // Sem o rótulo lido, "Documento..." não abre a emissão com "Lançamento 4"
+    // no nome do PDF: diz que não leu.
+    void documentoDoLancamentoQueNaoLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        int emitidos = 0;
+        LancamentosServicos::registrarEmitir(
+            [&](QWidget*, const QString&, qint64, const QString&) { ++emitidos; });
+        Respostas caixas;
+        Tela t;
+        t.modo->setCurrentIndex(1);
+        t.escolher(4);
+        QVERIFY(sql("ALTER TABLE lancamentos RENAME TO lancamentos_fora"));
+        QTest::mouseClick(t.botao("Documento..."), Qt::LeftButton);
+        LancamentosServicos::registrarEmitir({});
+        QCOMPARE(emitidos, 0);
+        QCOMPARE(caixas.textos(),
+            QStringList({"Não foi possível ler o lançamento para o documento. Nada foi emitido; "
+                         "tente de novo."}));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "LeituraHttp.h"
 #include "Nfse.h"
 #include "NfseEmissor.h"
+#include "OkExigido.h"
 #include "OrvalisNfse.h"
 
 #include <QDateTime>
@@ -169,8 +170,8 @@ private slots:
             QVariant(QStringLiteral("enviado")));
         QCOMPARE(estado(m_nota102), QStringLiteral("|"));
         QCOMPARE(estado(m_nota103), QStringLiteral("|"));
-        QVERIFY(FilaEmail::situacaoTexto(m_nota101).startsWith(
-            QStringLiteral("✅ Enviada por e-mail em ")));
+        QVERIFY(FilaEmail::situacaoTexto(m_nota101, OkExigido())
+                    .startsWith(QStringLiteral("✅ Enviada por e-mail em ")));
         QCOMPARE(valor("SELECT email_aviso_id FROM nfse_notas WHERE id = ?", {m_nota101}),
             QVariant(QStringLiteral("1")));
         QString erro;
@@ -405,7 +406,7 @@ private slots:
         QVERIFY(emails().isEmpty());
         QCOMPARE(estado(m_nota103),
             QStringLiteral("falhou|não deu para enviar em 3 dias. Tente mais tarde"));
-        QCOMPARE(FilaEmail::situacaoTexto(m_nota103),
+        QCOMPARE(FilaEmail::situacaoTexto(m_nota103, OkExigido()),
             QStringLiteral("❌ O e-mail não foi: não deu para enviar em 3 dias. Tente mais tarde"));
     }
 
@@ -415,13 +416,8 @@ private slots:
     {
         QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'fila', email_prazo = ? WHERE id = ?",
             {QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd HH:mm:ss"), m_nota103}));
-        // Só a linha do e-mail lê a coluna (os gatilhos da captura saem antes).
-        const QString gatilhos
-            = texto("SELECT group_concat(name, '|') FROM sqlite_master WHERE type = 'trigger' AND "
-                    "tbl_name = 'nfse_notas'");
-        for (const QString& g : gatilhos.split(QLatin1Char('|'), Qt::SkipEmptyParts))
-            QVERIFY(sql(QStringLiteral("DROP TRIGGER \"%1\"").arg(g)));
-        QVERIFY(sql("ALTER TABLE nfse_notas DROP COLUMN lancamentos"));
+        // Só a linha do e-mail lê a coluna.
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("nfse_notas"), QStringLiteral("lancamentos")));
         const qint64 antes = QDateTime::currentMSecsSinceEpoch();
         FilaEmail::instancia()->rodar();
         QVERIFY(emails().isEmpty());
@@ -452,7 +448,8 @@ private slots:
         fila->enfileirar(m_nota103);
         fila->rodar();
         QVERIFY(emails().isEmpty());
-        QCOMPARE(FilaEmail::situacaoTexto(m_nota103), QStringLiteral("⏳ Enviando por e-mail..."));
+        QCOMPARE(FilaEmail::situacaoTexto(m_nota103, OkExigido()),
+            QStringLiteral("⏳ Enviando por e-mail..."));
         qputenv("VINDARA_TESTE_REDE", "responsavel");
         fila->rodar();
         QVERIFY(esperarPedidos(1));
@@ -558,6 +555,39 @@ private slots:
         // A fila manda e o diálogo acompanha.
         QTRY_VERIFY_WITH_TIMEOUT(email->isEnabled(), 20000);
         QVERIFY(situacao->text().startsWith(QStringLiteral("✅ Enviada por e-mail em ")));
+    }
+
+    // A situação do e-mail que não se lê não fica como a última lida (nem em
+    // branco ao abrir): o diálogo diz que não a leu.
+    void situacaoQueNaoLe_data()
+    {
+        QTest::addColumn<bool>("aoAbrir");
+        QTest::newRow("ao abrir") << true;
+        QTest::newRow("depois de aberto") << false;
+    }
+
+    void situacaoQueNaoLe()
+    {
+        QFETCH(bool, aoAbrir);
+        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'enviado', email_enviado_em = "
+                    "'2026-03-20 10:00:00' WHERE id = ?",
+            {m_nota103}));
+        // Só a situação do e-mail lê a coluna.
+        const auto tirarColuna = [] {
+            return Apoio::tirarColuna(
+                QStringLiteral("nfse_notas"), QStringLiteral("email_mensagem"));
+        };
+        if (aoAbrir)
+            QVERIFY(tirarColuna());
+        DanfseDialog d(m_nota103, nullptr);
+        auto* situacao = d.findChild<QLabel*>(QStringLiteral("situacaoEmail"));
+        if (!aoAbrir) {
+            QVERIFY(situacao->text().startsWith(QStringLiteral("✅ Enviada por e-mail em ")));
+            QVERIFY(tirarColuna());
+            emit FilaEmail::instancia()->mudou();
+        }
+        QCOMPARE(situacao->text(),
+            QStringLiteral("Não foi possível ler a situação do e-mail desta nota."));
     }
 
     void postaDeNovoDuranteOVoo()

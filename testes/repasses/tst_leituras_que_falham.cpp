@@ -196,6 +196,28 @@ private slots:
             qPrintable(quebrada.erro));
         QVERIFY2(quebrada.erro.contains(tabela), qPrintable(quebrada.erro));
     }
+
+    void semOLogotipo_data()
+    {
+        QTest::addColumn<Produzir>("produzir");
+        QTest::newRow("fatura") << Produzir(fatura);
+        QTest::newRow("termo") << Produzir(termo);
+        QTest::newRow("extrato") << Produzir(extrato);
+        QTest::newRow("informe") << Produzir(informe);
+    }
+
+    // O logotipo que não se lê não faz o documento sair sem ele: nada sai, e o
+    // motivo diz que foi o logotipo (o resto do cadastro do escritório é lido).
+    void semOLogotipo()
+    {
+        QFETCH(Produzir, produzir);
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("logotipo")));
+        const Saida quebrada = produzir();
+        QCOMPARE(quebrada.conteudo, QString());
+        QVERIFY2(quebrada.erro.startsWith(
+                     QStringLiteral("Não foi possível ler o logotipo do escritório: ")),
+            qPrintable(quebrada.erro));
+    }
 };
 
 QTEST_MAIN(TstLeiturasQueFalham)

@@ -6,6 +6,7 @@
 #include "Caber.h"
 #include "CfgApp.h"
 #include "Escritorio.h"
+#include "JanelaNaTela.h"
 #include "MainWindow.h"
 #include "MenuLateralPainel.h"
 #include "Modais.h"
@@ -18,14 +19,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
-
-#include <functional>
 
 namespace {
 
@@ -61,11 +59,7 @@ class TesteTela1366 : public QObject
     }
 
     // A janela aberta na tela, exposta e já maximizada.
-    static bool abrirMaximizada(MainWindow* w)
-    {
-        w->abrirNaTela();
-        return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor([w] { return w->isMaximized(); });
-    }
+    static bool abrirMaximizada(MainWindow* w) { return JanelaNaTela::abrir(w, true); }
 
     // O Sair do menu aparece inteiro, sem rolar.
     static bool sairAVista(QScrollArea* menu)
@@ -118,12 +112,9 @@ private slots:
 
     void init()
     {
-        Usuarios::sair();
-        banco = std::make_unique<Apoio::BancoTeste>();
-        QVERIFY2(banco->aberto(), qPrintable(banco->erro()));
         Apoio::Escritorio::Pequeno esc;
         QString erro;
-        QVERIFY2(Apoio::Escritorio::montarPequeno(&esc, &erro), qPrintable(erro));
+        QVERIFY2(JanelaNaTela::novoEscritorio(&banco, &esc, &erro), qPrintable(erro));
         // O maior valor do escritório, em aberto e vencido, no mês de hoje.
         const QDate hoje = QDate::currentDate();
         Apoio::Escritorio::Gravador g;
@@ -227,27 +218,8 @@ private slots:
         MainWindow w;
         QVERIFY(abrirMaximizada(&w));
         QScrollArea* menu = w.menuLateral()->area();
-        auto botaoDoMenu = [menu](const std::function<bool(const QString&)>& qual) {
-            for (QPushButton* b : menu->findChildren<QPushButton*>())
-                if (b->isVisible() && qual(b->text()))
-                    return b;
-            return static_cast<QPushButton*>(nullptr);
-        };
-        QPushButton* configuracoes = botaoDoMenu(
-            [](const QString& t) { return t.startsWith(QStringLiteral("Configurações")); });
-        QVERIFY(configuracoes);
-        QTest::mouseClick(configuracoes, Qt::LeftButton);
-        QTRY_VERIFY(!w.menuLateral()->botoesDasSecoesConfig().isEmpty()
-            && w.menuLateral()->botoesDasSecoesConfig().last()->isVisible());
-        for (const QString& secao : {QStringLiteral("Cadastros"), QStringLiteral("Dia a dia")}) {
-            QPushButton* cabecalho
-                = botaoDoMenu([&secao](const QString& t) { return t.endsWith(secao); });
-            QVERIFY2(cabecalho, qPrintable(secao));
-            if (cabecalho->text().startsWith(QStringLiteral("▸")))
-                QTest::mouseClick(cabecalho, Qt::LeftButton);
-            QTRY_VERIFY(cabecalho->text().startsWith(QStringLiteral("▾")));
-        }
-        QVERIFY(Apoio::esvaziarFila());
+        QString erro;
+        QVERIFY2(JanelaNaTela::abrirConfiguracoesEPartes(&w, &erro), qPrintable(erro));
         Caber::fotografar(&w, QStringLiteral("menu-tudo-aberto"));
         bool achouLancamentos = false;
         for (QPushButton* b : menu->findChildren<QPushButton*>())
@@ -322,13 +294,7 @@ private slots:
         QVERIFY(menu);
         if (menuRolando)
             menu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        const QFont antes = QApplication::font();
-        const auto voltar = qScopeGuard([&antes] { QApplication::setFont(antes); });
-        if (pontos > 0) {
-            QFont maior = antes;
-            maior.setPointSize(pontos);
-            QApplication::setFont(maior);
-        }
+        const JanelaNaTela::LetraMaior letra(pontos);
         w.irPara(tela);
         QVERIFY(Apoio::esvaziarFila());
         QWidget* mostrada = w.telaMostrada();

@@ -7,19 +7,13 @@
 #include "ApoioShell.h"
 #include "AvisoDeDados.h"
 #include "Caber.h"
-#include "Escritorio.h"
-#include "MainWindow.h"
-#include "MenuLateralPainel.h"
+#include "JanelaNaTela.h"
 #include "Modais.h"
 #include "PartidaTela.h"
 #include "TelaVirtual.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -27,14 +21,6 @@ namespace {
 
 bool g_naTela = false;
 QString g_erroTela;
-
-QPushButton* doMenu(QScrollArea* menu, const std::function<bool(const QString&)>& qual)
-{
-    for (QPushButton* b : menu->findChildren<QPushButton*>())
-        if (b->isVisible() && qual(b->text()))
-            return b;
-    return nullptr;
-}
 
 } // namespace
 
@@ -61,12 +47,9 @@ private slots:
     // chamado aberto em cada imóvel.
     void init()
     {
-        Usuarios::sair();
-        banco = std::make_unique<Apoio::BancoTeste>();
-        QVERIFY2(banco->aberto(), qPrintable(banco->erro()));
         Apoio::Escritorio::Pequeno esc;
         QString erro;
-        QVERIFY2(Apoio::Escritorio::montarPequeno(&esc, &erro), qPrintable(erro));
+        QVERIFY2(JanelaNaTela::novoEscritorio(&banco, &esc, &erro), qPrintable(erro));
         const QDate hoje = QDate::currentDate();
         const QDate inicioDoMes(hoje.year(), hoje.month(), 1);
         const QString competencia = hoje.toString(QStringLiteral("yyyy-MM"));
@@ -110,38 +93,17 @@ private slots:
         QFETCH(int, pontos);
         ApoioShell::entrarComo({}, true, true);
         MainWindow w;
-        w.abrirNaTela();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(JanelaNaTela::abrir(&w, false));
         // Sem gerenciador de janelas ninguém maximiza: é o que ele faria.
         if (maximizada) {
             w.setGeometry(tela());
             QTRY_COMPARE(w.width(), tela().width());
         }
-        const QFont antes = QApplication::font();
-        const auto voltar = qScopeGuard([&antes] { QApplication::setFont(antes); });
-        if (pontos > 0) {
-            QFont maior = antes;
-            maior.setPointSize(pontos);
-            QApplication::setFont(maior);
-        }
+        const JanelaNaTela::LetraMaior letra(pontos);
         // O menu com as Configurações e as partes abertas, rolando.
-        QScrollArea* menu = w.menuLateral()->area();
-        QPushButton* configuracoes = doMenu(
-            menu, [](const QString& t) { return t.startsWith(QStringLiteral("Configurações")); });
-        QVERIFY(configuracoes);
-        QTest::mouseClick(configuracoes, Qt::LeftButton);
-        QVERIFY(Apoio::esvaziarFila());
-        // Com as Configurações abertas, cada parte aberta dobra a anterior.
-        for (const QString& secao : {QStringLiteral("Cadastros"), QStringLiteral("Dia a dia")}) {
-            QPushButton* cabecalho
-                = doMenu(menu, [&secao](const QString& t) { return t.endsWith(secao); });
-            QVERIFY2(cabecalho, qPrintable(secao));
-            if (cabecalho->text().startsWith(QStringLiteral("▸")))
-                QTest::mouseClick(cabecalho, Qt::LeftButton);
-            QVERIFY(Apoio::esvaziarFila());
-        }
-        menu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        QTRY_VERIFY(menu->verticalScrollBar()->isVisible());
+        QString erro;
+        QVERIFY2(JanelaNaTela::abrirConfiguracoesEPartes(&w, &erro), qPrintable(erro));
+        QVERIFY(JanelaNaTela::menuRolando(&w));
         if (nome == QLatin1String("Chamados")) {
             // A lista se mede (e lembra as larguras) antes de haver uma visita agendada.
             w.irPara(nome);

@@ -221,18 +221,20 @@ class TstVistoriasCampo : public QObject
     QVariantMap estadoDaSessao()
     {
         return m_sim->estado()
-            .value(QStringLiteral("vistoria_campo/") + VistoriaCampo::carregarSessao(m_id).codigo)
+            .value(QStringLiteral("vistoria_campo/")
+                + VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo)
             .toMap();
     }
     void porNoEstado(const QVariantMap& e)
     {
-        m_sim->estado().insert(
-            QStringLiteral("vistoria_campo/") + VistoriaCampo::carregarSessao(m_id).codigo, e);
+        m_sim->estado().insert(QStringLiteral("vistoria_campo/")
+                + VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo,
+            e);
     }
     std::unique_ptr<Celular> celular()
     {
         return std::make_unique<Celular>(
-            m_sim.get(), VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id)));
+            m_sim.get(), VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id, OkExigido())));
     }
     qint64 primeiroComodo(qint64 id) { return Vistorias::comodos(id).value(0).id; }
     // Uma entrada posta direto no registro do serviço, com o número dado.
@@ -296,8 +298,8 @@ private slots:
     }
     void cleanup()
     {
-        if (VistoriaCampo::carregarSessao(m_id).existe)
-            VistoriaCampo::limpar(VistoriaCampo::carregarSessao(m_id).codigo, m_id);
+        if (VistoriaCampo::carregarSessao(m_id, OkExigido()).existe)
+            VistoriaCampo::limpar(VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo, m_id);
         m_banco.reset();
     }
 
@@ -476,6 +478,52 @@ private slots:
 
     // A chave vai para o cofre do sistema e para o link; nunca para o serviço,
     // a tabela ou o log.
+    // Sem a linha do link lida, nenhum passo age como se não houvesse link:
+    // nada vai ao serviço, nada é dado por encerrado e a resposta diz que não leu.
+    void sessaoQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("passo");
+        for (const char* p : {"criar", "mandar o pacote", "situação", "encerrar", "receber"})
+            QTest::newRow(p) << QString::fromUtf8(p);
+    }
+
+    void sessaoQueNaoLe()
+    {
+        QFETCH(QString, passo);
+        QVERIFY(abrirSessao(m_id));
+        const QString noServico = QStringLiteral("vistoria_campo/")
+            + VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo;
+        QVERIFY(m_sim->estado().contains(noServico));
+        m_sim->limparPedidos();
+        QVERIFY(sql("ALTER TABLE vistoria_campo RENAME TO vistoria_campo_fora"));
+        auto f = std::make_shared<Fim>();
+        const auto fim = [f](bool ok, const QString& e) { *f = {true, ok, {}, e}; };
+        if (passo == QLatin1String("criar"))
+            VistoriaCampo::criar(m_id, 3, fim);
+        else if (passo == QLatin1String("mandar o pacote"))
+            VistoriaCampo::atualizarPacote(m_id, fim);
+        else if (passo == QLatin1String("encerrar"))
+            VistoriaCampo::encerrar(m_id, fim);
+        else if (passo == QLatin1String("receber"))
+            VistoriaCampo::receber(
+                m_id, [f](bool ok, const VistoriaCampo::Recebido&, const QString& e) {
+                    *f = {true, ok, {}, e};
+                });
+        else
+            VistoriaCampo::situacao(m_id, [f](bool ok, const QString&, int, const QString& e) {
+                *f = {true, ok, {}, e};
+            });
+        QVERIFY(QTest::qWaitFor([f] { return f->chegou; }, 20000));
+        QVERIFY(sql("ALTER TABLE vistoria_campo_fora RENAME TO vistoria_campo"));
+        QVERIFY(!f->ok);
+        QCOMPARE(f->erro,
+            QStringLiteral(
+                "Não foi possível ler o link do celular desta vistoria. Tente de novo."));
+        QVERIFY(m_sim->pedidos().isEmpty());
+        QVERIFY(m_sim->estado().contains(noServico));
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
+    }
+
     void criarGuardaAChaveNoCofre()
     {
         EXIGIR_FERRAMENTA(QStringLiteral("secret-tool"));
@@ -484,7 +532,7 @@ private slots:
         const QtMessageHandler antes = qInstallMessageHandler(guardarMensagem);
         const bool abriu = abrirSessao(m_id, 45);
         const qsizetype tamanhoDoPacote = VistoriaCampo::montarPacote(m_id).size();
-        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
+        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id, OkExigido());
         auto cel = celular();
         cel->enviarJson(QStringLiteral("e1"), {{"tipo", "vistoria"}, {"chaves", "2 chaves"}});
         const Fim f = receber(m_id);
@@ -580,7 +628,7 @@ private slots:
         QTRY_VERIFY(f.chegou);
         QVERIFY(!f.ok);
         QCOMPARE(f.erro, texto);
-        QVERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     // O serviço de verdade recusa passando de 20 sessões; o simulado também.
@@ -593,7 +641,7 @@ private slots:
         Fim f;
         VistoriaCampo::criar(m_id, 3, [&f](bool ok, const QString& e) { f = {true, ok, {}, e}; });
         QTRY_VERIFY(f.chegou);
-        QVERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
         QVERIFY2(
             f.erro.startsWith(QStringLiteral("Já há 20 vistorias abertas")), qPrintable(f.erro));
     }
@@ -614,7 +662,7 @@ private slots:
         QTRY_VERIFY(f.chegou);
         QVERIFY(!f.ok);
         QVERIFY2(f.erro.startsWith(motivo), qPrintable(f.erro));
-        QVERIFY(!VistoriaCampo::carregarSessao(saida).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(saida, OkExigido()).existe);
     }
 
     void semLinkBaseUsaAPagina()
@@ -626,7 +674,7 @@ private slots:
         const bool abriu = abrirSessao(m_id);
         qunsetenv("VINDARA_CELULAR_URL");
         QVERIFY(abriu);
-        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
+        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id, OkExigido());
         QCOMPARE(s.linkBase, QStringLiteral("https://celular.exemplo.test/v/a%20b"));
         QCOMPARE(s.expiraEm, QStringLiteral("2030-01-01T00:00:00Z"));
         // O código vai codificado como um pedaço do caminho.
@@ -653,7 +701,7 @@ private slots:
     {
         QFETCH(QString, operacao);
         QVERIFY(abrirSessao(m_id));
-        const QString codigo = VistoriaCampo::carregarSessao(m_id).codigo;
+        const QString codigo = VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo;
         QVERIFY(VistoriaCampo::gravarIdReal(codigo, QStringLiteral("p1"), 9));
         QVERIFY(sql(
             "INSERT INTO vistoria_campo_fotos (codigo, arquivo, tem_arquivo) VALUES (?, 'f', 1)",
@@ -686,7 +734,7 @@ private slots:
             QCOMPARE(f.erro,
                 QStringLiteral("Este link do celular não existe mais no servidor (venceu ou foi "
                                "encerrado)."));
-        QVERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_ids").toInt(), 0);
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_fotos").toInt(), 0);
         QVERIFY(!QFile::exists(campo));
@@ -856,7 +904,7 @@ private slots:
         QCOMPARE(comodos.last().itens.first().estado, QStringLiteral("novo"));
         QCOMPARE(comodos.first().itens.first().estado, QStringLiteral("ruim"));
         QCOMPARE(comodos.first().itens.first().observacao, QStringLiteral("riscado"));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 6);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 6);
         QVERIFY(estadoDaSessao().value("lancamentos").toList().isEmpty());
         QVERIFY(QDir(Vistorias::pastaFotos(m_id)).entryList({"campo-*"}).isEmpty());
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_fotos").toInt(), 0);
@@ -1054,7 +1102,7 @@ private slots:
         Fim f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(f.r.itens, 1);
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 4);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 4);
         // O escritório muda o item depois.
         item.estado = QStringLiteral("bom");
         item.observacao = QStringLiteral("consertado");
@@ -1087,8 +1135,8 @@ private slots:
         const Vistorias::Item agora = Vistorias::comodos(m_id).first().itens.first();
         QCOMPARE(agora.estado, QStringLiteral("bom"));
         QCOMPARE(agora.observacao, QStringLiteral("consertado"));
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq >= 4);
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq <= 5);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq >= 4);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq <= 5);
     }
 
     // Ids de entrada com espaço ou acento entram; os que não podem virar nome
@@ -1121,10 +1169,10 @@ private slots:
                            "de envio inválido")
                 .arg(longo));
         // A confirmação passa por elas: não voltam.
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 5);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 5);
         QVERIFY(estadoDaSessao().value("lancamentos").toList().isEmpty());
         // O fim da sessão leva tudo dela, de uma vez.
-        VistoriaCampo::limpar(VistoriaCampo::carregarSessao(m_id).codigo, m_id);
+        VistoriaCampo::limpar(VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo, m_id);
         for (const char* t : {"vistoria_campo", "vistoria_campo_ids", "vistoria_campo_aplicadas",
                  "vistoria_campo_recusadas"})
             QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0);
@@ -1161,7 +1209,7 @@ private slots:
         QCOMPARE(depois.size(), antes.size());
         QCOMPARE(depois.first().itens.size(), antes.first().itens.size());
         QCOMPARE(valor("SELECT COUNT(*) FROM vistoria_campo_aplicadas").toInt(), 0);
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 0);
         // Com o banco de volta, entra uma vez.
         f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
@@ -1233,7 +1281,7 @@ private slots:
             QCOMPARE(comodos.at(i).itens.first().estado, QStringLiteral("ruim"));
         }
         QCOMPARE(nomes.size(), n);
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 2 * n);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 2 * n);
     }
 
     // O que não se lê conta como não lido e é confirmado; nunca vira caminho.
@@ -1284,7 +1332,7 @@ private slots:
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(f.r.naoLidos, 1);
         QCOMPARE(f.r.fotos, 0);
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 2);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 2);
         QVERIFY(Vistorias::fotosDoComodo(m_id, sala, OkExigido()).isEmpty());
         for (const Simulador::Pedido& p : m_sim->pedidos())
             QVERIFY2(!p.caminhoCodificado.contains(QStringLiteral("..")),
@@ -1308,12 +1356,12 @@ private slots:
         QVERIFY2(f.erro.startsWith(QStringLiteral("O servidor respondeu 503")), qPrintable(f.erro));
         QVERIFY(f.r.cabecalho);
         QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).chaves, QStringLiteral("3"));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 0);
         QCOMPARE(estadoDaSessao().value("lancamentos").toList().size(), 2);
         f = receber(m_id);
         QVERIFY(f.ok);
         QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).leitura_gas, QStringLiteral("9"));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 2);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 2);
     }
 
     // A confirmação recusada: ultima_seq já andou, a próxima busca pede depois dela.
@@ -1327,7 +1375,7 @@ private slots:
         const Fim f = receber(m_id);
         QVERIFY(!f.ok);
         QCOMPARE(f.erro, QStringLiteral("O servidor respondeu 500: fila cheia."));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 1);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 1);
         m_sim->limparPedidos();
         QVERIFY(receber(m_id).ok);
         QCOMPARE(m_sim->pedidos().first().consulta.queryItemValue("depois"), QStringLiteral("1"));
@@ -1355,7 +1403,7 @@ private slots:
             if (p.caminho.endsWith(QLatin1String("/lancamentos")))
                 depois << p.consulta.queryItemValue("depois");
         QCOMPARE(depois, (QStringList{"0", "2", "4"}));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 5);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 5);
         // Uma página vazia termina sem confirmar nada.
         m_sim->limparPedidos();
         const Fim g = receber(m_id);
@@ -1382,15 +1430,15 @@ private slots:
             QStringLiteral("Chegaram do celular: leituras/chaves/observações. 1 envio(s) não "
                            "puderam ser lidos: \"salto\" (número de ordem além do que a página "
                            "traz)."));
-        const qint64 depoisDaPrimeira = VistoriaCampo::carregarSessao(m_id).ultimaSeq;
+        const qint64 depoisDaPrimeira = VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq;
         QVERIFY(depoisDaPrimeira < 100);
         QCOMPARE(
             cel->enviarJson(QStringLiteral("a2"), {{"tipo", "vistoria"}, {"chaves", "2"}}), 201);
         f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
         QCOMPARE(Vistorias::carregar(m_id, OkExigido(), nullptr).chaves, QStringLiteral("2"));
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq > depoisDaPrimeira);
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).ultimaSeq < 100);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq > depoisDaPrimeira);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq < 100);
     }
 
     // Uma busca por vez no programa inteiro; sem sessão, esse aviso vem antes.
@@ -1425,7 +1473,7 @@ private slots:
         QTRY_VERIFY(primeira.chegou);
         QVERIFY(primeira.ok);
         QVERIFY(!VistoriaCampo::recebendo());
-        VistoriaCampo::limpar(VistoriaCampo::carregarSessao(outra).codigo, outra);
+        VistoriaCampo::limpar(VistoriaCampo::carregarSessao(outra, OkExigido()).codigo, outra);
     }
 
     // A foto do celular que não grava na pasta da vistoria para a busca: a linha e
@@ -1451,7 +1499,7 @@ private slots:
         // A entrada do arquivo voltou atrás inteira: a descrição espera por ela.
         QCOMPARE(Apoio::texto("SELECT id_comodo, tem_arquivo FROM vistoria_campo_fotos"),
             QStringLiteral("%1|0").arg(sala));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 0);
         QVERIFY(QDir().rmdir(bloqueio));
         f = receber(m_id);
         QVERIFY2(f.ok, qPrintable(f.erro));
@@ -1474,7 +1522,7 @@ private slots:
         QCOMPARE(f.erro,
             QStringLiteral("Não consegui gravar a foto do celular em ")
                 + QDir::toNativeSeparators(campo));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 0);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 0);
     }
 };
 

@@ -51,7 +51,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(fim, 30000);
         QVERIFY2(ok, qPrintable(erro));
-        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(id);
+        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(id, OkExigido());
         QCOMPARE(s.chave.size(), 32);
         QCOMPARE(QByteArray::fromBase64(
                      valor("SELECT chave FROM vistoria_campo WHERE id_vistoria = ?", {id})
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(Vistorias::carregar(id, OkExigido(), nullptr).leitura_luz, QStringLiteral("4521"));
 
         VistoriaCampo::limpar(s.codigo, id);
-        QVERIFY(!VistoriaCampo::carregarSessao(id).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(id, OkExigido()).existe);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "Navegador.h"
+#include "OkExigido.h"
 #include "Paginas.h"
 #include "Simulador.h"
 #include "Usuarios.h"
@@ -45,7 +46,7 @@ class TstVistoriasCelular : public QObject
     QList<Caixas::Pedido> m_caixas;
     qint64 m_id = 0;
 
-    QString codigo() { return VistoriaCampo::carregarSessao(m_id).codigo; }
+    QString codigo() { return VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo; }
 
 private slots:
     void initTestCase()
@@ -110,9 +111,9 @@ private slots:
         QVERIFY(
             botao(&j, "Copiar o link")->isHidden() || !botao(&j, "Copiar o link")->isVisibleTo(&j));
         botao(&j, "Criar o link do celular")->click();
-        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
         QTRY_VERIFY(status->text().contains(QStringLiteral("aberta no celular")));
-        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id);
+        const VistoriaCampo::Sessao s = VistoriaCampo::carregarSessao(m_id, OkExigido());
         QCOMPARE(s.chave.size(), 32);
         const QString link = VistoriaCampo::link(s);
         QVERIFY(link.startsWith(m_sim->url() + QStringLiteral("/v/")));
@@ -174,8 +175,8 @@ private slots:
         VistoriaDialog d(nullptr, m_id);
         VistoriaCelularDialog j(&d, m_id);
         botao(&j, "Criar o link do celular")->click();
-        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id).existe);
-        const QString link = VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id));
+        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
+        const QString link = VistoriaCampo::link(VistoriaCampo::carregarSessao(m_id, OkExigido()));
         const QUrl url(link);
         const Apoio::Pagina pagina = Apoio::abrirPagina(link.section(QLatin1Char('#'), 0, 0));
         QCOMPARE(pagina.status, 200);
@@ -231,7 +232,7 @@ private slots:
                            "&quot;a&quot; (o serviço respondeu 404 ao pedir o arquivo); "
                            "&quot;b&quot; (o serviço respondeu 404 ao pedir o arquivo); "
                            "&quot;c&quot; (o serviço respondeu 404 ao pedir o arquivo).</b>"));
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).ultimaSeq, 3);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).ultimaSeq, 3);
         d.receberDoCelular(true);
         QTRY_COMPARE(aviso->text(), QStringLiteral("<b>📱 Nada novo do celular.</b>"));
     }
@@ -254,7 +255,7 @@ private slots:
         QCOMPARE(erro,
             QStringLiteral(
                 "Este link do celular não existe mais no servidor (venceu ou foi encerrado)."));
-        QVERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     void recusasDoServico_data()
@@ -283,7 +284,7 @@ private slots:
         });
         QTRY_VERIFY(fim);
         QVERIFY2(erro.startsWith(texto), qPrintable(erro));
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     // Quem só consulta vê o link aberto, mas nada que escreve.
@@ -334,7 +335,7 @@ private slots:
             m_id, [&voltou](bool, const QString&, int, const QString&) { voltou = true; });
         QTRY_VERIFY(voltou);
         QCOMPARE(m_sim->pedidos().size(), 3);
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     void encerrar()
@@ -346,7 +347,7 @@ private slots:
         VistoriaDialog d(nullptr, m_id);
         VistoriaCelularDialog j(&d, m_id);
         botao(&j, "Encerrar o celular")->click();
-        QTRY_VERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QTRY_VERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
         QTRY_VERIFY(!m_caixas.isEmpty() && m_caixas.last().icone == QMessageBox::Information);
         QVERIFY(
             m_caixas.last().texto.endsWith(QStringLiteral("✅ O link do celular foi encerrado.")));

@@ -2,6 +2,7 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Simulador.h"
 #include "Temas.h"
 #include "Usuarios.h"
@@ -47,7 +48,7 @@ class TstVistoriasCelularDialogo : public QObject
     QList<int> m_respostas;
     qint64 m_id = 0;
 
-    QString codigo() { return VistoriaCampo::carregarSessao(m_id).codigo; }
+    QString codigo() { return VistoriaCampo::carregarSessao(m_id, OkExigido()).codigo; }
     QString caminho(const QString& resto = {})
     {
         return QStringLiteral("/v1/vistorias/campo/") + codigo() + resto;
@@ -143,10 +144,10 @@ private slots:
         const QDateTime antes = QDateTime::currentDateTimeUtc();
         criar->click();
         QVERIFY(!criar->isEnabled());
-        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        QTRY_VERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
         QTRY_VERIFY(criar->isEnabled());
         const QDateTime expira = QDateTime::fromString(
-            VistoriaCampo::carregarSessao(m_id).expiraEm, Qt::ISODateWithMs);
+            VistoriaCampo::carregarSessao(m_id, OkExigido()).expiraEm, Qt::ISODateWithMs);
         QVERIFY(expira.isValid());
         QVERIFY2(qAbs(antes.secsTo(expira) - 12 * 86400) < 600, qPrintable(expira.toString()));
         QVERIFY(!criar->isVisibleTo(&j));
@@ -167,6 +168,26 @@ private slots:
         QVERIFY(m_caixas.isEmpty());
     }
 
+    // Sem a linha do link lida, o editor e a janela do celular não dizem que não
+    // há link nem oferecem outro: dizem que não leram.
+    void linkQueNaoLe()
+    {
+        QVERIFY(criarLink());
+        QVERIFY(Apoio::sql("ALTER TABLE vistoria_campo RENAME TO vistoria_campo_fora"));
+        const QString naoLido = QStringLiteral(
+            "Não foi possível ler o link do celular desta vistoria. Tente de novo.");
+        VistoriaDialog d(nullptr, m_id);
+        const QString noEditor = d.findChild<QLabel*>(QStringLiteral("celular"))->text();
+        QVERIFY2(noEditor.contains(naoLido), qPrintable(noEditor));
+        VistoriaCelularDialog j(&d, m_id);
+        QVERIFY(!botao(&j, QStringLiteral("Criar o link do celular"))->isVisibleTo(&j));
+        auto* validade = j.findChild<QLabel*>(QStringLiteral("validade"));
+        QVERIFY(validade->isVisibleTo(&j));
+        QCOMPARE(validade->text(), naoLido);
+        QVERIFY(m_caixas.isEmpty());
+        QVERIFY(Apoio::sql("ALTER TABLE vistoria_campo_fora RENAME TO vistoria_campo"));
+    }
+
     void criarQueFalhaAvisa()
     {
         // Tudo do serviço falha, também o que sobrou de um teste anterior.
@@ -180,7 +201,7 @@ private slots:
         QCOMPARE(m_caixas.first().titulo, QStringLiteral("Celular"));
         QCOMPARE(m_caixas.first().icone, QMessageBox::Warning);
         QVERIFY(criar->isEnabled() && criar->isVisibleTo(&j));
-        QVERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     // Abrir a janela com o link manda o pacote de novo, sem uma palavra, dê
@@ -217,7 +238,7 @@ private slots:
                 QStringLiteral("✅ Mandado. O celular vê a versão nova na próxima vez que abrir "
                                "(ou recarregar) a página."));
         }
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     // Não muda nada; Sim com a busca falhando pergunta de novo, e o Não guarda o link.
@@ -261,7 +282,7 @@ private slots:
                 qPrintable(m_caixas.at(1).texto));
         }
         if (fecha) {
-            QTRY_VERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+            QTRY_VERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
             QTRY_COMPARE(m_caixas.last().texto, fim);
             QCOMPARE(m_caixas.last().icone, QMessageBox::Information);
             QVERIFY(botao(&j, QStringLiteral("Criar o link do celular"))->isVisibleTo(&j));
@@ -269,7 +290,7 @@ private slots:
         } else {
             QTRY_VERIFY(!VistoriaCampo::recebendo());
             QCOMPARE(m_caixas.size(), respostas.size());
-            QVERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+            QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
             QCOMPARE(pedidos("DELETE", c), 0);
         }
     }
@@ -283,7 +304,7 @@ private slots:
         VistoriaCelularDialog j(&d, m_id);
         m_respostas = {0, 0};
         botao(&j, QStringLiteral("Encerrar o celular"))->click();
-        QTRY_VERIFY(!VistoriaCampo::carregarSessao(m_id).existe);
+        QTRY_VERIFY(!VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
         QTRY_VERIFY(!m_caixas.isEmpty() && m_caixas.last().texto.endsWith(encerrado));
     }
 
@@ -341,7 +362,7 @@ private slots:
                 QVERIFY(d.findChild<QLabel*>(QStringLiteral("celular"))->text().isEmpty());
             }
         }
-        QCOMPARE(VistoriaCampo::carregarSessao(m_id).existe, linkFica);
+        QCOMPARE(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe, linkFica);
     }
 
     // Fechado o editor durante a busca da conclusão, nada mais acontece: o link fica.
@@ -359,7 +380,7 @@ private slots:
         delete d;
         QTRY_VERIFY(!VistoriaCampo::recebendo());
         QCOMPARE(m_caixas.size(), 1);
-        QVERIFY(VistoriaCampo::carregarSessao(m_id).existe);
+        QVERIFY(VistoriaCampo::carregarSessao(m_id, OkExigido()).existe);
     }
 
     // A busca calada que falha pinta a linha do celular de âmbar; a próxima

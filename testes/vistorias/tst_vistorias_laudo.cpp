@@ -230,6 +230,22 @@ private slots:
             erro, QStringLiteral("Não foi possível ler os locadores e locatários para o laudo."));
     }
 
+    // Sem o logotipo lido, nem o laudo nem o comparativo saem sem ele.
+    void semOLogotipo()
+    {
+        QVERIFY(!laudo(m_entrada).isEmpty());
+        QVERIFY(!comparativo(m_saida).isEmpty());
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("logotipo")));
+        const QString motivo
+            = QStringLiteral("Não foi possível ler o logotipo do escritório para o laudo: ");
+        QString erro;
+        QVERIFY(Vistorias::laudoHtml(m_entrada, &erro).isEmpty());
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
+        erro.clear();
+        QVERIFY(Vistorias::laudoComparativoHtml(m_saida, &erro).isEmpty());
+        QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
+    }
+
     void saidaComparativa()
     {
         QVERIFY(estado(

@@ -154,7 +154,7 @@ struct Periodo
 };
 
 // O nome, o CNPJ, o endereço e o síndico do condomínio, no alto.
-QString cabecalho(const QSqlRecord& g, const QString& mes, QString* sindico)
+QString cabecalho(const QSqlRecord& g, const QString& mes, QString* sindico, Leitura& leitura)
 {
     auto campo = [&](int i) { return g.value(i).toString().trimmed(); };
     const QString nome = campo(0);
@@ -165,7 +165,10 @@ QString cabecalho(const QSqlRecord& g, const QString& mes, QString* sindico)
         QStringLiteral(" - "));
     *sindico = campo(7);
 
-    QString h = ModelosDocumento::inicioDeRelatorio();
+    bool leuLogo = false;
+    QString motivo;
+    QString h = ModelosDocumento::inicioDeRelatorio(QStringLiteral("10pt"), &leuLogo, &motivo);
+    leitura.conferir(leuLogo, QStringLiteral("o logotipo do escritório"), motivo);
     h += QStringLiteral("<td><h2>Balancete de ") + esc(Lancamentos::competenciaPorExtenso(mes))
         + QStringLiteral("</h2><b>") + esc(nome) + QStringLiteral("</b>");
     if (!cnpj.isEmpty())
@@ -413,7 +416,7 @@ QString balancete(qint64 idGrupo, const QString& mes, QString* erro)
     }
 
     QString sindico;
-    QString h = cabecalho(grupo.first(), mes, &sindico);
+    QString h = cabecalho(grupo.first(), mes, &sindico, leitura);
     h += resumoDoMes(anterior, r.total, saidasDoMes, s.mes.isEmpty());
     h += entradas(r);
     h += saidas(idGrupo, p, saidasDoMes, leitura);
