@@ -352,8 +352,10 @@ void AnuncioFicha::preencher()
 {
     anuncio = Anuncios::carregar(idImovel);
     const Anuncios::Anuncio& a = anuncio;
-    cabecalho->setText(
-        Imoveis::descricao(idImovel) + QStringLiteral(" · ") + Imoveis::situacaoLocacao(idImovel));
+    bool leuSituacao = false;
+    const QString locacao = Imoveis::situacaoLocacao(idImovel, &leuSituacao);
+    cabecalho->setText(Imoveis::descricao(idImovel) + QStringLiteral(" · ")
+        + (leuSituacao ? locacao : Imoveis::naoLido(QStringLiteral("se está alugado"))));
     situacao->setText(textoDaSituacao());
     titulo->setText(a.titulo);
     escolherDado(tipo, a.tipo);
@@ -553,6 +555,25 @@ void AnuncioFicha::salvarEAtualizar()
             Caixas::Formato::Simples);
 }
 
+bool AnuncioFicha::confirmarSeAlugado(QWidget* pai, qint64 idImovel)
+{
+    bool leu = false;
+    QString erro;
+    const QString locacao = Imoveis::situacaoLocacao(idImovel, &leu, &erro);
+    if (!leu) {
+        Caixas::alertar(pai, QStringLiteral("Publicar"),
+            QStringLiteral("Não foi possível ver se o imóvel está alugado; o anúncio não foi "
+                           "publicado. Tente de novo.\n\n")
+                + erro);
+        return false;
+    }
+    return locacao == Imoveis::disponivel
+        || Caixas::confirmar(pai, QStringLiteral("Publicar"),
+            QStringLiteral("Este imóvel está alugado (") + locacao
+                + QStringLiteral(").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?"),
+            false, Caixas::Formato::Simples);
+}
+
 void AnuncioFicha::publicar(bool atualizar)
 {
     if ((emEdicao || !Anuncios::carregar(idImovel).existe) && !salvar(false))
@@ -560,13 +581,8 @@ void AnuncioFicha::publicar(bool atualizar)
     QString mensagem = QStringLiteral("Atualizando o anúncio no site...");
     if (!atualizar) {
         const Anuncios::Anuncio a = Anuncios::carregar(idImovel);
-        const QString locacao = Imoveis::situacaoLocacao(idImovel);
-        if (a.situacao != QLatin1String("publicado") && locacao != Imoveis::disponivel
-            && !Caixas::confirmar(this, QStringLiteral("Publicar"),
-                QStringLiteral("Este imóvel está alugado (") + locacao
-                    + QStringLiteral(
-                        ").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?"),
-                false, Caixas::Formato::Simples))
+        // Só a primeira publicação pergunta pelo alugado.
+        if (a.situacao != QLatin1String("publicado") && !confirmarSeAlugado(this, idImovel))
             return;
         mensagem = QStringLiteral("Enviando o anúncio e as fotos...");
     }

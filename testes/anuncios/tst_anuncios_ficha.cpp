@@ -484,6 +484,26 @@ private slots:
         QVERIFY(f->podeSair());
     }
 
+    // Sem ler os contratos, a ficha diz que não leu a locação e não publica sem
+    // a pergunta do alugado.
+    void locacaoQueNaoLe()
+    {
+        QCOMPARE(comFotos(1).size(), 1);
+        QVERIFY(alugar(5));
+        QVERIFY(Apoio::sql("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora"));
+        Respostas respostas;
+        auto f = abrir(false);
+        const QString cabecalho = campo<QLabel>(f.get(), "cabecalho")->text();
+        QVERIFY2(cabecalho.endsWith(QStringLiteral(" · (não foi possível ler se está alugado)")),
+            qPrintable(cabecalho));
+        botao(f.get(), QStringLiteral("Publicar"))->click();
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY2(avisoDaLocacaoNaoLida(respostas.pedidos.first()),
+            qPrintable(respostas.pedidos.first().texto));
+        QVERIFY(!f->ocupado());
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/5")).isEmpty());
+    }
+
     // A resposta que chega depois de a ficha fechar não mexe em nada.
     void respostaDepoisDaFicha()
     {
