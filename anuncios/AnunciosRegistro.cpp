@@ -71,7 +71,13 @@ QString rotuloDoTipo(const QString& codigo)
 // contrato, a venda em aberto.
 void derivarPadroes(Anuncio& a)
 {
-    const ImovelResumo imovel = lerImovel(a.idImovel);
+    bool leu = false;
+    QString erro;
+    const ImovelResumo imovel = lerImovel(a.idImovel, &leu, &erro);
+    // Só os padrões de um rascunho: a publicação lê o imóvel de novo e para
+    // se não ler.
+    if (!leu)
+        qWarning() << "[Anuncios] imóvel" << a.idImovel << "não lido para os padrões:" << erro;
     a.tipo = rotuloDoTipo(imovel.tipo).isEmpty() ? QStringLiteral("outro") : imovel.tipo;
     a.finalidade = Imoveis::tipoComercial(imovel.tipo) ? QStringLiteral("comercial")
                                                        : QStringLiteral("residencial");
@@ -163,15 +169,15 @@ Anuncio carregar(qint64 idImovel)
     return a;
 }
 
-ImovelResumo lerImovel(qint64 idImovel)
+ImovelResumo lerImovel(qint64 idImovel, bool* ok, QString* erro)
 {
     ImovelResumo r;
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT tipo, identificacao, endereco, nr, complemento, bairro, cep, "
-                           "cidade, uf, area_m2 FROM imoveis WHERE id = ?"),
-            {idImovel})
-        || !q.next())
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT tipo, identificacao, endereco, nr, complemento, bairro, cep, "
+                       "cidade, uf, area_m2 FROM imoveis WHERE id = ?"),
+        {idImovel}, erro);
+    if (!*ok || !q.next())
         return r;
     r.tipo = q.value(0).toString();
     r.identificacao = q.value(1).toString();

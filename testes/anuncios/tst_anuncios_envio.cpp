@@ -301,6 +301,32 @@ private slots:
         QCOMPARE(o.value("pacote_venda").toString(), QString());
     }
 
+    void leituraQueFalhaNaoPublica_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::newRow("o endereço do imóvel")
+            << "ALTER TABLE imoveis RENAME COLUMN bairro TO bairro_fora";
+        QTest::newRow("as medidas do imóvel")
+            << "ALTER TABLE imoveis RENAME COLUMN frente_m TO frente_fora";
+        QTest::newRow("as características")
+            << "ALTER TABLE imovel_caracteristicas RENAME TO caracteristicas_fora";
+    }
+    // O anúncio não vai ao site com o imóvel em branco (ou sem as
+    // características) porque uma leitura falhou: a publicação para e diz.
+    void leituraQueFalhaNaoPublica()
+    {
+        QFETCH(QString, comando);
+        QVERIFY(Apoio::sql("UPDATE anuncios SET codigo_ibge = '4205407'"));
+        QVERIFY(Apoio::sql(comando));
+        const Desfecho d = publicar();
+        QVERIFY(!d.ok);
+        QVERIFY2(d.mensagem.startsWith(QStringLiteral("Não foi possível ler o cadastro do imóvel; "
+                                                      "o anúncio não foi enviado.")),
+            qPrintable(d.mensagem));
+        QCOMPARE(ultimoAnuncio().caminho, QString());
+        QCOMPARE(Anuncios::carregar(5).situacao, QStringLiteral("rascunho"));
+    }
+
     void falhaNaSubidaGuardaALinha()
     {
         Simulador::Resposta r = Simulador::Resposta::json({{"erro", "foto_grande"}}, 413);
