@@ -64,6 +64,9 @@ struct Anuncio
     QString alterado_em;
     QString enviado_em;
     QList<Foto> fotos; // por ordem, depois criado_em
+    // Não vazio: o que não foi lido e o texto do banco; o resto ficou nos padrões
+    // e não serve para gravar nem para publicar.
+    QString naoLido;
 };
 
 // O que a publicação precisa do imóvel; vazio sem o imóvel.
@@ -79,7 +82,7 @@ using Resposta = std::function<void(bool ok, const QString& mensagem)>;
 // --- O registro (AnunciosRegistro.cpp) ---
 
 // O anúncio gravado, ou os padrões tirados do imóvel, do último contrato e da
-// venda em aberto (existe = false). Nunca falha: leitura que falha dá os padrões.
+// venda em aberto (existe = false). Uma leitura que falha fica em `naoLido`.
 Anuncio carregar(qint64 idImovel);
 // Vazio sem o imóvel; `ok` false (e o texto do banco em `erro`) se não leu.
 ImovelResumo lerImovel(qint64 idImovel, bool* ok, QString* erro = nullptr);

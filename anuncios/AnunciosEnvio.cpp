@@ -70,11 +70,22 @@ void falharPorResposta(const CadeiaPtr& c, int status, const QJsonObject& r, con
     falhar(c, mensagemErro(status, erroDe(r), rede));
 }
 
+QString naoLeu(const QString& oQue, const QString& erro)
+{
+    return QStringLiteral(
+        "Não foi possível ler %1; o anúncio não foi enviado. Tente de novo.\n(%2)")
+        .arg(oQue, erro);
+}
+
 QString naoLeuOImovel(const QString& erro)
 {
-    return QStringLiteral("Não foi possível ler o cadastro do imóvel; o anúncio não foi enviado. "
-                          "Tente de novo.\n(")
-        + erro + QLatin1Char(')');
+    return naoLeu(QStringLiteral("o cadastro do imóvel"), erro);
+}
+
+// O anúncio lido em parte não vai: iria com os padrões no lugar do que falhou.
+QString naoLeuOAnuncio(const Anuncio& a)
+{
+    return naoLeu(QStringLiteral("o anúncio inteiro"), a.naoLido);
 }
 
 // Responde uma vez só com o código do IBGE do município (vazio: não achou);
@@ -422,6 +433,11 @@ QString oQueFalta(const Anuncio& a, const Vitrine& v, const ImovelResumo& imovel
 QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao, bool* ok, QString* erro)
 {
     *ok = false;
+    if (!a.naoLido.isEmpty()) {
+        if (erro)
+            *erro = naoLeuOAnuncio(a);
+        return {};
+    }
     QString e;
     const ImovelResumo imovel = lerImovel(a.idImovel, ok, &e);
     if (!*ok) {
@@ -436,9 +452,7 @@ QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao, bool* ok, 
                 {a.id_corretor}, &e)) {
             *ok = false;
             if (erro)
-                *erro = QStringLiteral("Não foi possível ler o corretor do anúncio; o anúncio não "
-                                       "foi enviado. Tente de novo.\n(")
-                    + e + QLatin1Char(')');
+                *erro = naoLeu(QStringLiteral("o corretor do anúncio"), e);
             return {};
         }
         if (q.next()) {
@@ -517,6 +531,11 @@ void enviar(
     });
 
     Anuncio a = carregar(idImovel);
+    // Lido em parte, o rascunho não é gravado com os padrões nem publicado.
+    if (!a.naoLido.isEmpty()) {
+        c->fim->darDepois(false, naoLeuOAnuncio(a));
+        return;
+    }
     const Vitrine v = carregarVitrine();
     bool leu = false;
     QString erroImovel;

@@ -28,6 +28,14 @@ const QString kSelecao = QStringLiteral(
     "no_portal, motivo_fora_do_portal, alterado_em, enviado_em, negocio, valor_venda, "
     "pacote_venda, id_corretor, corretor_creci, destaque FROM anuncios WHERE id_imovel = ?");
 
+// A primeira leitura que falhou fica no anúncio.
+void naoLeu(Anuncio& a, const QString& oQue, const QString& erro)
+{
+    qWarning().noquote() << "[Anuncios]" << a.idImovel << "não leu" << oQue << ":" << erro;
+    if (a.naoLido.isEmpty())
+        a.naoLido = oQue + QStringLiteral(": ") + erro;
+}
+
 void lerLinha(const QSqlQuery& q, Anuncio& a)
 {
     a.existe = true;
@@ -74,20 +82,19 @@ void derivarPadroes(Anuncio& a)
     bool leu = false;
     QString erro;
     const ImovelResumo imovel = lerImovel(a.idImovel, &leu, &erro);
-    // Só os padrões de um rascunho: a publicação lê o imóvel de novo e para
-    // se não ler.
     if (!leu)
-        qWarning() << "[Anuncios] imóvel" << a.idImovel << "não lido para os padrões:" << erro;
+        naoLeu(a, QStringLiteral("o cadastro do imóvel"), erro);
     a.tipo = rotuloDoTipo(imovel.tipo).isEmpty() ? QStringLiteral("outro") : imovel.tipo;
     a.finalidade = Imoveis::tipoComercial(imovel.tipo) ? QStringLiteral("comercial")
                                                        : QStringLiteral("residencial");
 
     QSqlQuery q;
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral("SELECT valor_aluguel, finalidade FROM contratos WHERE id_imovel = ? "
                            "ORDER BY inicio DESC, id DESC LIMIT 1"),
-            {a.idImovel})
-        && q.next()) {
+            {a.idImovel}, &erro))
+        naoLeu(a, QStringLiteral("o último contrato do imóvel"), erro);
+    else if (q.next()) {
         a.valor_aluguel = Dinheiro::deSql(q.value(0));
         const QString finalidade = q.value(1).toString();
         if (!finalidade.isEmpty() && a.finalidade == QLatin1String("residencial"))
@@ -98,11 +105,12 @@ void derivarPadroes(Anuncio& a)
     if (!imovel.bairro.isEmpty())
         a.titulo += QStringLiteral(" no bairro ") + imovel.bairro;
 
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral("SELECT valor, id_corretor FROM vendas WHERE id_imovel = ? AND etapa "
                            "NOT IN ('concluida', 'desistencia') ORDER BY id DESC LIMIT 1"),
-            {a.idImovel})
-        && q.next()) {
+            {a.idImovel}, &erro))
+        naoLeu(a, QStringLiteral("a venda em aberto do imóvel"), erro);
+    else if (q.next()) {
         a.negocio = a.valor_aluguel > 0 ? QStringLiteral("aluguel_venda") : QStringLiteral("venda");
         a.valor_venda = Dinheiro::deSql(q.value(0));
         a.id_corretor = q.value(1).toLongLong();
@@ -112,11 +120,15 @@ void derivarPadroes(Anuncio& a)
 void lerMedidas(Anuncio& a)
 {
     QSqlQuery q;
+    QString erro;
     if (!Sql::executar(q,
             QStringLiteral("SELECT area_m2, quartos, suites, banheiros, vagas, mobiliado FROM "
                            "imoveis WHERE id = ?"),
-            {a.idImovel})
-        || !q.next())
+            {a.idImovel}, &erro)) {
+        naoLeu(a, QStringLiteral("as medidas do imóvel"), erro);
+        return;
+    }
+    if (!q.next())
         return;
     a.area_m2 = q.value(0).toDouble();
     a.quartos = q.value(1).toInt();
@@ -129,11 +141,14 @@ void lerMedidas(Anuncio& a)
 void lerFotos(Anuncio& a)
 {
     QSqlQuery q;
+    QString erro;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id, ordem, capa FROM anuncio_fotos WHERE id_imovel = ? "
                            "ORDER BY ordem, criado_em"),
-            {a.idImovel}))
+            {a.idImovel}, &erro)) {
+        naoLeu(a, QStringLiteral("as fotos do anúncio"), erro);
         return;
+    }
     while (q.next())
         a.fotos.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0});
 }
@@ -160,7 +175,10 @@ Anuncio carregar(qint64 idImovel)
     Anuncio a;
     a.idImovel = idImovel;
     QSqlQuery q;
-    if (Sql::executar(q, kSelecao, {idImovel}) && q.next())
+    QString erro;
+    if (!Sql::executar(q, kSelecao, {idImovel}, &erro))
+        naoLeu(a, QStringLiteral("o anúncio"), erro);
+    else if (q.next())
         lerLinha(q, a);
     else
         derivarPadroes(a);
