@@ -32,6 +32,13 @@ namespace {
 
 const QString kArea = QStringLiteral("Anúncios");
 
+QString naoLido(const Anuncios::Anuncio& a)
+{
+    return QStringLiteral("<b>Não foi possível ler o anúncio inteiro</b> (%1): o que aparece "
+                          "pode não ser o gravado, e nada é salvo nem publicado daqui.")
+        .arg(a.naoLido.toHtmlEscaped());
+}
+
 // Iguais pelo teste relativo sobre 1 + x: as medidas lidas do banco podem
 // voltar com um arredondamento diferente do campo.
 bool quaseIguais(double a, double b)
@@ -306,6 +313,8 @@ void AnuncioFicha::carregar(qint64 id, bool editar)
 QString AnuncioFicha::textoDaSituacao() const
 {
     const Anuncios::Anuncio& a = anuncio;
+    if (!a.naoLido.isEmpty())
+        return naoLido(a);
     if (!a.existe)
         return QStringLiteral("Anúncio novo: os dados vieram do cadastro do imóvel. Confira, "
                               "complete, ponha as fotos e clique em <b>Publicar</b>.");
@@ -522,7 +531,18 @@ bool AnuncioFicha::salvar(bool silencioso)
         return false;
     }
     // As fotos como estão gravadas: as mudanças da grade desde o preencher ficam.
-    rec.fotos = Anuncios::carregar(idImovel).fotos;
+    const Anuncios::Anuncio gravado = Anuncios::carregar(idImovel);
+    // O que não foi lido viria dos padrões e apagaria o gravado.
+    const QString naoLeu = anuncio.naoLido.isEmpty() ? gravado.naoLido : anuncio.naoLido;
+    if (!naoLeu.isEmpty()) {
+        Caixas::alertar(this, kArea,
+            QStringLiteral("Não foi possível ler o anúncio inteiro; nada foi salvo. Feche e abra "
+                           "de novo.\n(")
+                + naoLeu + QLatin1Char(')'),
+            Caixas::Formato::Simples);
+        return false;
+    }
+    rec.fotos = gravado.fotos;
     QString erro;
     if (!Anuncios::salvar(rec, &erro)) {
         Caixas::alertar(this, kArea, QStringLiteral("Não foi possível salvar:\n") + erro,
