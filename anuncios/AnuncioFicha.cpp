@@ -32,6 +32,13 @@ namespace {
 
 const QString kArea = QStringLiteral("Anúncios");
 
+QString naoLido(const Anuncios::Anuncio& a)
+{
+    return QStringLiteral("<b>Não foi possível ler o anúncio inteiro</b> (%1): o que aparece "
+                          "pode não ser o gravado, e nada é salvo nem publicado daqui.")
+        .arg(a.naoLido.toHtmlEscaped());
+}
+
 // Iguais pelo teste relativo sobre 1 + x: as medidas lidas do banco podem
 // voltar com um arredondamento diferente do campo.
 bool quaseIguais(double a, double b)
@@ -306,6 +313,8 @@ void AnuncioFicha::carregar(qint64 id, bool editar)
 QString AnuncioFicha::textoDaSituacao() const
 {
     const Anuncios::Anuncio& a = anuncio;
+    if (!a.naoLido.isEmpty())
+        return naoLido(a);
     if (!a.existe)
         return QStringLiteral("Anúncio novo: os dados vieram do cadastro do imóvel. Confira, "
                               "complete, ponha as fotos e clique em <b>Publicar</b>.");
@@ -352,8 +361,10 @@ void AnuncioFicha::preencher()
 {
     anuncio = Anuncios::carregar(idImovel);
     const Anuncios::Anuncio& a = anuncio;
-    cabecalho->setText(
-        Imoveis::descricao(idImovel) + QStringLiteral(" · ") + Imoveis::situacaoLocacao(idImovel));
+    bool leuSituacao = false;
+    const QString locacao = Imoveis::situacaoLocacao(idImovel, &leuSituacao);
+    cabecalho->setText(Imoveis::descricao(idImovel) + QStringLiteral(" · ")
+        + (leuSituacao ? locacao : Imoveis::naoLido(QStringLiteral("se está alugado"))));
     situacao->setText(textoDaSituacao());
     titulo->setText(a.titulo);
     escolherDado(tipo, a.tipo);
@@ -520,7 +531,18 @@ bool AnuncioFicha::salvar(bool silencioso)
         return false;
     }
     // As fotos como estão gravadas: as mudanças da grade desde o preencher ficam.
-    rec.fotos = Anuncios::carregar(idImovel).fotos;
+    const Anuncios::Anuncio gravado = Anuncios::carregar(idImovel);
+    // O que não foi lido viria dos padrões e apagaria o gravado.
+    const QString naoLeu = anuncio.naoLido.isEmpty() ? gravado.naoLido : anuncio.naoLido;
+    if (!naoLeu.isEmpty()) {
+        Caixas::alertar(this, kArea,
+            QStringLiteral("Não foi possível ler o anúncio inteiro; nada foi salvo. Feche e abra "
+                           "de novo.\n(")
+                + naoLeu + QLatin1Char(')'),
+            Caixas::Formato::Simples);
+        return false;
+    }
+    rec.fotos = gravado.fotos;
     QString erro;
     if (!Anuncios::salvar(rec, &erro)) {
         Caixas::alertar(this, kArea, QStringLiteral("Não foi possível salvar:\n") + erro,
@@ -553,6 +575,25 @@ void AnuncioFicha::salvarEAtualizar()
             Caixas::Formato::Simples);
 }
 
+bool AnuncioFicha::confirmarSeAlugado(QWidget* pai, qint64 idImovel)
+{
+    bool leu = false;
+    QString erro;
+    const QString locacao = Imoveis::situacaoLocacao(idImovel, &leu, &erro);
+    if (!leu) {
+        Caixas::alertar(pai, QStringLiteral("Publicar"),
+            QStringLiteral("Não foi possível ver se o imóvel está alugado; o anúncio não foi "
+                           "publicado. Tente de novo.\n\n")
+                + erro);
+        return false;
+    }
+    return locacao == Imoveis::disponivel
+        || Caixas::confirmar(pai, QStringLiteral("Publicar"),
+            QStringLiteral("Este imóvel está alugado (") + locacao
+                + QStringLiteral(").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?"),
+            false, Caixas::Formato::Simples);
+}
+
 void AnuncioFicha::publicar(bool atualizar)
 {
     if ((emEdicao || !Anuncios::carregar(idImovel).existe) && !salvar(false))
@@ -560,13 +601,8 @@ void AnuncioFicha::publicar(bool atualizar)
     QString mensagem = QStringLiteral("Atualizando o anúncio no site...");
     if (!atualizar) {
         const Anuncios::Anuncio a = Anuncios::carregar(idImovel);
-        const QString locacao = Imoveis::situacaoLocacao(idImovel);
-        if (a.situacao != QLatin1String("publicado") && locacao != Imoveis::disponivel
-            && !Caixas::confirmar(this, QStringLiteral("Publicar"),
-                QStringLiteral("Este imóvel está alugado (") + locacao
-                    + QStringLiteral(
-                        ").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?"),
-                false, Caixas::Formato::Simples))
+        // Só a primeira publicação pergunta pelo alugado.
+        if (a.situacao != QLatin1String("publicado") && !confirmarSeAlugado(this, idImovel))
             return;
         mensagem = QStringLiteral("Enviando o anúncio e as fotos...");
     }

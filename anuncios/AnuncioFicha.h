@@ -41,6 +41,9 @@ public:
     bool salvar(bool silencioso);
     void salvarEAtualizar();
     void publicar(bool atualizar);
+    // Antes de publicar: pergunta se o imóvel está alugado e avisa (false) se
+    // não deu para ver. true: pode publicar.
+    static bool confirmarSeAlugado(QWidget* pai, qint64 idImovel);
     bool podeSair() override;
     QBoxLayout* barraDeBotoes() override;
 

@@ -64,6 +64,9 @@ struct Anuncio
     QString alterado_em;
     QString enviado_em;
     QList<Foto> fotos; // por ordem, depois criado_em
+    // Não vazio: o que não foi lido e o texto do banco; o resto ficou nos padrões
+    // e não serve para gravar nem para publicar.
+    QString naoLido;
 };
 
 // O que a publicação precisa do imóvel; vazio sem o imóvel.
@@ -79,9 +82,10 @@ using Resposta = std::function<void(bool ok, const QString& mensagem)>;
 // --- O registro (AnunciosRegistro.cpp) ---
 
 // O anúncio gravado, ou os padrões tirados do imóvel, do último contrato e da
-// venda em aberto (existe = false). Nunca falha: leitura que falha dá os padrões.
+// venda em aberto (existe = false). Uma leitura que falha fica em `naoLido`.
 Anuncio carregar(qint64 idImovel);
-ImovelResumo lerImovel(qint64 idImovel);
+// Vazio sem o imóvel; `ok` false (e o texto do banco em `erro`) se não leu.
+ImovelResumo lerImovel(qint64 idImovel, bool* ok, QString* erro = nullptr);
 // Grava numa transação o anúncio, as medidas do imóvel e a ordem das fotos.
 // Num anúncio já gravado a situação e o código do IBGE guardados ficam: só a
 // publicação e a retirada do site mudam a situação.
@@ -180,8 +184,11 @@ void enviar(
     QNetworkAccessManager* rede, qint64 idImovel, const QString& situacao, Resposta callback);
 // O que falta para publicar, já em frase ("Falta ..."); vazio: nada falta.
 QString oQueFalta(const Anuncio& a, const Vitrine& v, const ImovelResumo& imovel);
-// O corpo do anúncio para o serviço, com a situação pedida.
-QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao);
+// O corpo do anúncio para o serviço, com a situação pedida. `ok` false (e o
+// motivo em `erro`) quando algo do imóvel ou do corretor não foi lido: um
+// anúncio não vai ao site com os dados em branco.
+QJsonObject payloadAnuncio(
+    const Anuncio& a, const QString& situacao, bool* ok, QString* erro = nullptr);
 // A foto do corretor para o site (JPEG de até 200 KiB); vazia sem foto marcada.
 QByteArray fotoDoCorretor(qint64 idCorretor);
 

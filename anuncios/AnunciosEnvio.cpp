@@ -57,17 +57,41 @@ QString erroDe(const QJsonObject& r)
 }
 
 // Sem token o cliente responde na hora, ainda dentro de enviar().
-void falharPorResposta(const CadeiaPtr& c, int status, const QJsonObject& r, const QString& rede)
+void falhar(const CadeiaPtr& c, const QString& m)
 {
-    const QString m = mensagemErro(status, erroDe(r), rede);
     if (c->dentro)
         c->fim->darDepois(false, m);
     else
         c->fim->dar(false, m);
 }
 
-// Responde uma vez só com o código do IBGE do município (vazio: não achou).
-void garantirIbge(QNetworkAccessManager* rede, qint64 idImovel, std::function<void(QString)> pronto)
+void falharPorResposta(const CadeiaPtr& c, int status, const QJsonObject& r, const QString& rede)
+{
+    falhar(c, mensagemErro(status, erroDe(r), rede));
+}
+
+QString naoLeu(const QString& oQue, const QString& erro)
+{
+    return QStringLiteral(
+        "Não foi possível ler %1; o anúncio não foi enviado. Tente de novo.\n(%2)")
+        .arg(oQue, erro);
+}
+
+QString naoLeuOImovel(const QString& erro)
+{
+    return naoLeu(QStringLiteral("o cadastro do imóvel"), erro);
+}
+
+// O anúncio lido em parte não vai: iria com os padrões no lugar do que falhou.
+QString naoLeuOAnuncio(const Anuncio& a)
+{
+    return naoLeu(QStringLiteral("o anúncio inteiro"), a.naoLido);
+}
+
+// Responde uma vez só com o código do IBGE do município (vazio: não achou);
+// `naoLeu` em vez dele quando o CEP do imóvel não foi lido.
+void garantirIbge(QNetworkAccessManager* rede, qint64 idImovel, std::function<void(QString)> pronto,
+    const std::function<void(QString)>& naoLeu)
 {
     bool ok = false;
     const QString guardado = Sql::valor(
@@ -77,7 +101,13 @@ void garantirIbge(QNetworkAccessManager* rede, qint64 idImovel, std::function<vo
         pronto(guardado);
         return;
     }
-    const QString cep = Texto::soDigitos(lerImovel(idImovel).cep);
+    bool leu = false;
+    QString motivo;
+    const QString cep = Texto::soDigitos(lerImovel(idImovel, &leu, &motivo).cep);
+    if (!leu) {
+        naoLeu(motivo);
+        return;
+    }
     if (cep.size() != 8 || !rede) {
         pronto(QString());
         return;
@@ -239,7 +269,14 @@ void passo(const CadeiaPtr& c)
         return;
     }
     // De novo do banco: o que foi gravado enquanto as fotos subiam também vai.
-    const QJsonObject corpo = payloadAnuncio(carregar(c->idImovel), c->situacao);
+    bool montou = false;
+    QString erro;
+    const QJsonObject corpo = payloadAnuncio(carregar(c->idImovel), c->situacao, &montou, &erro);
+    if (!montou) {
+        qWarning().noquote() << "[Anuncios] anúncio" << c->idImovel << "não montado:" << erro;
+        falhar(c, erro);
+        return;
+    }
     ApiHttp::requisitar(c->rede, "PUT", QStringLiteral("/v1/anuncios/%1").arg(c->idImovel), &corpo,
         [c](int status, const QJsonObject& r, const QString& erroRede) {
             if (status != 200)
@@ -288,16 +325,19 @@ QStringList partes(const QString& lista)
     return r;
 }
 
-void colocarDadosDoImovel(QJsonObject& o, qint64 idImovel)
+// false (e o texto do banco em `erro`) quando o imóvel ou as características
+// do escritório não foram lidos; sem o imóvel, nada entra.
+bool colocarDadosDoImovel(QJsonObject& o, qint64 idImovel, QString* erro)
 {
     QSqlQuery q;
     if (!Sql::executar(q,
             QStringLiteral("SELECT salas, area_total_m2, area_terreno_m2, frente_m, situacao_obra, "
                            "obra_pct, entrega, aceita, caracteristicas, latitude, longitude FROM "
                            "imoveis WHERE id = ?"),
-            {idImovel})
-        || !q.next())
-        return;
+            {idImovel}, erro))
+        return false;
+    if (!q.next())
+        return true;
     o.insert(QStringLiteral("salas"), q.value(0).toInt());
     o.insert(QStringLiteral("area_total_m2"), duasCasas(q.value(1).toDouble()));
     o.insert(QStringLiteral("area_terreno_m2"), duasCasas(q.value(2).toDouble()));
@@ -313,22 +353,25 @@ void colocarDadosDoImovel(QJsonObject& o, qint64 idImovel)
     const QStringList marcadas = partes(q.value(8).toString());
     bool lidas = false;
     const QList<Imoveis::Par> doEscritorio = Imoveis::caracteristicas(false, &lidas);
+    // Sem a lista lida, o anúncio não vai: nem com as padrão, nem sem nenhuma.
+    if (!lidas) {
+        if (erro)
+            *erro = QStringLiteral("as características do escritório não foram lidas");
+        return false;
+    }
     QJsonArray caracteristicas;
     for (const auto& [codigo, nome] : doEscritorio)
         if (marcadas.contains(codigo))
             caracteristicas.append(QJsonObject{
                 {QStringLiteral("codigo"), codigo}, {QStringLiteral("nome"), nome.left(40)}});
-    // Sem a lista lida, o anúncio não leva as padrão no lugar das do imóvel.
-    if (lidas)
-        o.insert(QStringLiteral("caracteristicas"), caracteristicas);
-    else
-        qWarning() << "[Anuncios] características não lidas; o anúncio vai sem elas:" << idImovel;
+    o.insert(QStringLiteral("caracteristicas"), caracteristicas);
     const double latitude = q.value(9).toDouble();
     const double longitude = q.value(10).toDouble();
     if (std::fabs(latitude) > 1e-12 || std::fabs(longitude) > 1e-12) {
         o.insert(QStringLiteral("latitude"), std::round(latitude * 1e6) / 1e6);
         o.insert(QStringLiteral("longitude"), std::round(longitude * 1e6) / 1e6);
     }
+    return true;
 }
 
 } // namespace
@@ -387,15 +430,32 @@ QString oQueFalta(const Anuncio& a, const Vitrine& v, const ImovelResumo& imovel
     return QStringLiteral("Falta ") + falta.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
-QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao)
+QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao, bool* ok, QString* erro)
 {
-    const ImovelResumo imovel = lerImovel(a.idImovel);
+    *ok = false;
+    if (!a.naoLido.isEmpty()) {
+        if (erro)
+            *erro = naoLeuOAnuncio(a);
+        return {};
+    }
+    QString e;
+    const ImovelResumo imovel = lerImovel(a.idImovel, ok, &e);
+    if (!*ok) {
+        if (erro)
+            *erro = naoLeuOImovel(e);
+        return {};
+    }
     QString corretorNome, corretorWhatsapp;
     if (a.id_corretor > 0) {
         QSqlQuery q;
-        if (Sql::executar(q, QStringLiteral("SELECT nome, celular FROM pessoas WHERE id = ?"),
-                {a.id_corretor})
-            && q.next()) {
+        if (!Sql::executar(q, QStringLiteral("SELECT nome, celular FROM pessoas WHERE id = ?"),
+                {a.id_corretor}, &e)) {
+            *ok = false;
+            if (erro)
+                *erro = naoLeu(QStringLiteral("o corretor do anúncio"), e);
+            return {};
+        }
+        if (q.next()) {
             corretorNome = q.value(0).toString().left(80);
             corretorWhatsapp = Texto::normalizarCelular(q.value(1).toString());
         }
@@ -447,7 +507,12 @@ QJsonObject payloadAnuncio(const Anuncio& a, const QString& situacao)
         {QStringLiteral("endereco"), endereco},
         {QStringLiteral("fotos"), fotos},
     };
-    colocarDadosDoImovel(o, a.idImovel);
+    *ok = colocarDadosDoImovel(o, a.idImovel, &e);
+    if (!*ok) {
+        if (erro)
+            *erro = naoLeuOImovel(e);
+        return {};
+    }
     return o;
 }
 
@@ -466,6 +531,11 @@ void enviar(
     });
 
     Anuncio a = carregar(idImovel);
+    // Lido em parte, o rascunho não é gravado com os padrões nem publicado.
+    if (!a.naoLido.isEmpty()) {
+        c->fim->darDepois(false, naoLeuOAnuncio(a));
+        return;
+    }
     bool lida = false;
     QString erroLido;
     const Vitrine v = carregarVitrine(&lida, &erroLido);
@@ -475,7 +545,14 @@ void enviar(
         c->fim->darDepois(false, QStringLiteral("Não consegui ler a vitrine: ") + erroLido);
         return;
     }
-    const QString falta = oQueFalta(a, v, lerImovel(idImovel));
+    bool leu = false;
+    QString erroImovel;
+    const ImovelResumo imovel = lerImovel(idImovel, &leu, &erroImovel);
+    if (!leu) {
+        c->fim->darDepois(false, naoLeuOImovel(erroImovel));
+        return;
+    }
+    const QString falta = oQueFalta(a, v, imovel);
     if (!falta.isEmpty()) {
         c->fim->darDepois(false, falta);
         return;
@@ -506,7 +583,9 @@ void enviar(
             }
             // O logotipo vai por conta própria: não atrasa nem para a publicação.
             enviarLogotipoSeMudou(c->rede, [](bool, const QString&) {});
-            garantirIbge(c->rede, c->idImovel, [c](const QString& ibge) { depoisDoIbge(c, ibge); });
+            garantirIbge(
+                c->rede, c->idImovel, [c](const QString& ibge) { depoisDoIbge(c, ibge); },
+                [c](const QString& motivo) { falhar(c, naoLeuOImovel(motivo)); });
         });
     c->dentro = false;
 }

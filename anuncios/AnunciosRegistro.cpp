@@ -28,6 +28,14 @@ const QString kSelecao = QStringLiteral(
     "no_portal, motivo_fora_do_portal, alterado_em, enviado_em, negocio, valor_venda, "
     "pacote_venda, id_corretor, corretor_creci, destaque FROM anuncios WHERE id_imovel = ?");
 
+// A primeira leitura que falhou fica no anúncio.
+void naoLeu(Anuncio& a, const QString& oQue, const QString& erro)
+{
+    qWarning().noquote() << "[Anuncios]" << a.idImovel << "não leu" << oQue << ":" << erro;
+    if (a.naoLido.isEmpty())
+        a.naoLido = oQue + QStringLiteral(": ") + erro;
+}
+
 void lerLinha(const QSqlQuery& q, Anuncio& a)
 {
     a.existe = true;
@@ -71,17 +79,22 @@ QString rotuloDoTipo(const QString& codigo)
 // contrato, a venda em aberto.
 void derivarPadroes(Anuncio& a)
 {
-    const ImovelResumo imovel = lerImovel(a.idImovel);
+    bool leu = false;
+    QString erro;
+    const ImovelResumo imovel = lerImovel(a.idImovel, &leu, &erro);
+    if (!leu)
+        naoLeu(a, QStringLiteral("o cadastro do imóvel"), erro);
     a.tipo = rotuloDoTipo(imovel.tipo).isEmpty() ? QStringLiteral("outro") : imovel.tipo;
     a.finalidade = Imoveis::tipoComercial(imovel.tipo) ? QStringLiteral("comercial")
                                                        : QStringLiteral("residencial");
 
     QSqlQuery q;
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral("SELECT valor_aluguel, finalidade FROM contratos WHERE id_imovel = ? "
                            "ORDER BY inicio DESC, id DESC LIMIT 1"),
-            {a.idImovel})
-        && q.next()) {
+            {a.idImovel}, &erro))
+        naoLeu(a, QStringLiteral("o último contrato do imóvel"), erro);
+    else if (q.next()) {
         a.valor_aluguel = Dinheiro::deSql(q.value(0));
         const QString finalidade = q.value(1).toString();
         if (!finalidade.isEmpty() && a.finalidade == QLatin1String("residencial"))
@@ -92,11 +105,12 @@ void derivarPadroes(Anuncio& a)
     if (!imovel.bairro.isEmpty())
         a.titulo += QStringLiteral(" no bairro ") + imovel.bairro;
 
-    if (Sql::executar(q,
+    if (!Sql::executar(q,
             QStringLiteral("SELECT valor, id_corretor FROM vendas WHERE id_imovel = ? AND etapa "
                            "NOT IN ('concluida', 'desistencia') ORDER BY id DESC LIMIT 1"),
-            {a.idImovel})
-        && q.next()) {
+            {a.idImovel}, &erro))
+        naoLeu(a, QStringLiteral("a venda em aberto do imóvel"), erro);
+    else if (q.next()) {
         a.negocio = a.valor_aluguel > 0 ? QStringLiteral("aluguel_venda") : QStringLiteral("venda");
         a.valor_venda = Dinheiro::deSql(q.value(0));
         a.id_corretor = q.value(1).toLongLong();
@@ -106,11 +120,15 @@ void derivarPadroes(Anuncio& a)
 void lerMedidas(Anuncio& a)
 {
     QSqlQuery q;
+    QString erro;
     if (!Sql::executar(q,
             QStringLiteral("SELECT area_m2, quartos, suites, banheiros, vagas, mobiliado FROM "
                            "imoveis WHERE id = ?"),
-            {a.idImovel})
-        || !q.next())
+            {a.idImovel}, &erro)) {
+        naoLeu(a, QStringLiteral("as medidas do imóvel"), erro);
+        return;
+    }
+    if (!q.next())
         return;
     a.area_m2 = q.value(0).toDouble();
     a.quartos = q.value(1).toInt();
@@ -123,11 +141,14 @@ void lerMedidas(Anuncio& a)
 void lerFotos(Anuncio& a)
 {
     QSqlQuery q;
+    QString erro;
     if (!Sql::executar(q,
             QStringLiteral("SELECT id, ordem, capa FROM anuncio_fotos WHERE id_imovel = ? "
                            "ORDER BY ordem, criado_em"),
-            {a.idImovel}))
+            {a.idImovel}, &erro)) {
+        naoLeu(a, QStringLiteral("as fotos do anúncio"), erro);
         return;
+    }
     while (q.next())
         a.fotos.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0});
 }
@@ -154,7 +175,10 @@ Anuncio carregar(qint64 idImovel)
     Anuncio a;
     a.idImovel = idImovel;
     QSqlQuery q;
-    if (Sql::executar(q, kSelecao, {idImovel}) && q.next())
+    QString erro;
+    if (!Sql::executar(q, kSelecao, {idImovel}, &erro))
+        naoLeu(a, QStringLiteral("o anúncio"), erro);
+    else if (q.next())
         lerLinha(q, a);
     else
         derivarPadroes(a);
@@ -163,15 +187,15 @@ Anuncio carregar(qint64 idImovel)
     return a;
 }
 
-ImovelResumo lerImovel(qint64 idImovel)
+ImovelResumo lerImovel(qint64 idImovel, bool* ok, QString* erro)
 {
     ImovelResumo r;
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT tipo, identificacao, endereco, nr, complemento, bairro, cep, "
-                           "cidade, uf, area_m2 FROM imoveis WHERE id = ?"),
-            {idImovel})
-        || !q.next())
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT tipo, identificacao, endereco, nr, complemento, bairro, cep, "
+                       "cidade, uf, area_m2 FROM imoveis WHERE id = ?"),
+        {idImovel}, erro);
+    if (!*ok || !q.next())
         return r;
     r.tipo = q.value(0).toString();
     r.identificacao = q.value(1).toString();

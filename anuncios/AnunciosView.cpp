@@ -28,12 +28,6 @@ namespace {
 
 const QString kArea = QStringLiteral("Anúncios");
 
-QString perguntaDoAlugado(const QString& locacao)
-{
-    return QStringLiteral("Este imóvel está alugado (") + locacao
-        + QStringLiteral(").\n\nPublicar mesmo assim (ex.: o contrato termina em breve)?");
-}
-
 } // namespace
 
 AnunciosView::AnunciosView(QWidget* parent)
@@ -319,13 +313,8 @@ void AnunciosView::enviar(const QString& situacao)
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    if (situacao == QLatin1String("publicado")) {
-        const QString locacao = Imoveis::situacaoLocacao(id);
-        if (locacao != Imoveis::disponivel
-            && !Caixas::confirmar(this, QStringLiteral("Publicar"), perguntaDoAlugado(locacao),
-                false, Caixas::Formato::Simples))
-            return;
-    }
+    if (situacao == QLatin1String("publicado") && !AnuncioFicha::confirmarSeAlugado(this, id))
+        return;
     definirOcupado(true);
     Anuncios::enviar(rede, id, situacao, respostaDoSite(id, true));
 }

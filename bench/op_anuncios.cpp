@@ -7,6 +7,7 @@
 #include "ComSimulador.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "OkExigido.h"
 #include "Sql.h"
 #include "Transacao.h"
 
@@ -151,7 +152,9 @@ void publicarCru(bool comFotos)
                     arquivo.readAll(), "image/jpeg");
             }
     cru("PUT", QStringLiteral("/v1/anuncios/%1").arg(kImovel),
-        QJsonDocument(Anuncios::payloadAnuncio(a, QStringLiteral("publicado"))).toJson(), json);
+        QJsonDocument(Anuncios::payloadAnuncio(a, QStringLiteral("publicado"), OkExigido()))
+            .toJson(),
+        json);
     cru("GET", QStringLiteral("/v1/anuncios"), {}, {});
 }
 

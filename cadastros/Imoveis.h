@@ -64,11 +64,19 @@ QString descricaoNaoLida();
 // quem lê muitos imóveis numa consulta só.
 QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,
     const QString& nr, const QString& nomeGrupo);
-QString situacaoLocacao(qint64 id);
-QString proprietarios(qint64 id);
+// As leituras de um imóvel só: `ok` false (e o texto do banco em `erro`) quando
+// o banco não respondeu; o imóvel que não existe (ou sem dono, sem rua) não é
+// falha e dá o texto de sempre ("Disponível", vazio).
+// "Alugado para A e B" (contratos ativos) ou "Disponível".
+QString situacaoLocacao(qint64 id, bool* ok, QString* erro = nullptr);
+// "A, B e C", maior parte primeiro; vazio sem dono.
+QString proprietarios(qint64 id, bool* ok, QString* erro = nullptr);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
     const QString& bairro, const QString& cidade, const QString& uf);
-QString enderecoCompleto(qint64 id);
+QString enderecoCompleto(qint64 id, bool* ok, QString* erro = nullptr);
+// O que uma tela mostra no lugar do que não leu do imóvel ("a situação", "o
+// endereço", "os proprietários").
+QString naoLido(const QString& oQue);
 // As partes do endereço como os documentos as mostram (enderecoCompleto): as
 // do imóvel quando ele tem rua; senão as do prédio/condomínio, com o
 // complemento do prédio e o da unidade juntos.

@@ -71,6 +71,15 @@ const QString sqlLocatarios
                      "JOIN contrato_pessoas cp ON cp.id_contrato = c.id AND cp.papel = 'locatario' "
                      "JOIN pessoas p ON p.id = cp.id_pessoa WHERE c.situacao = 'ativo'");
 
+QStringList coluna(const QList<QSqlRecord>& linhas, int c)
+{
+    QStringList r;
+    r.reserve(linhas.size());
+    for (const QSqlRecord& l : linhas)
+        r << l.value(c).toString();
+    return r;
+}
+
 } // namespace
 
 QString descricao(qint64 id)
@@ -114,30 +123,26 @@ QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* e
     return r;
 }
 
-QString situacaoLocacao(qint64 id)
+QString situacaoLocacao(qint64 id, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    q.prepare(sqlLocatarios + QStringLiteral(" AND c.id_imovel = ? ORDER BY p.nome"));
-    q.addBindValue(id);
-    QStringList nomes;
-    if (q.exec())
-        while (q.next())
-            nomes << q.value(1).toString();
-    return textoLocacao(nomes);
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        sqlLocatarios + QStringLiteral(" AND c.id_imovel = ? ORDER BY p.nome"), {id}, ok, erro);
+    return *ok ? textoLocacao(coluna(linhas, 1)) : QString();
 }
 
-QString proprietarios(qint64 id)
+QString proprietarios(qint64 id, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT p.nome FROM imovel_proprietarios ip "
-                             "JOIN pessoas p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? "
-                             "ORDER BY ip.percentual DESC, p.nome"));
-    q.addBindValue(id);
-    QStringList nomes;
-    if (q.exec())
-        while (q.next())
-            nomes << q.value(0).toString();
-    return juntarComE(nomes);
+    const QList<QSqlRecord> linhas
+        = Sql::linhas(QStringLiteral("SELECT p.nome FROM imovel_proprietarios ip "
+                                     "JOIN pessoas p ON p.id = ip.id_pessoa WHERE ip.id_imovel = ? "
+                                     "ORDER BY ip.percentual DESC, p.nome"),
+            {id}, ok, erro);
+    return *ok ? juntarComE(coluna(linhas, 0)) : QString();
+}
+
+QString naoLido(const QString& oQue)
+{
+    return QStringLiteral("(não foi possível ler %1)").arg(oQue);
 }
 
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
@@ -161,15 +166,16 @@ QString montarEndereco(const QString& endereco, const QString& nr, const QString
     return pecas.join(QStringLiteral(" - "));
 }
 
-QString enderecoCompleto(qint64 id)
+QString enderecoCompleto(qint64 id, bool* ok, QString* erro)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral(
-        "SELECT i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, g.endereco, g.nr, "
-        "g.bairro, g.cidade, g.uf, g.complemento FROM imoveis i "
-        "LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id = ?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
+    *ok = Sql::executar(q,
+        QStringLiteral(
+            "SELECT i.endereco, i.nr, i.complemento, i.bairro, i.cidade, i.uf, g.endereco, g.nr, "
+            "g.bairro, g.cidade, g.uf, g.complemento FROM imoveis i "
+            "LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id = ?"),
+        {id}, erro);
+    if (!*ok || !q.next())
         return {};
     auto v = [&q](int c) { return q.value(c).toString(); };
     return montarEnderecoCompleto({v(0), v(1), v(2), v(3), v(4), v(5), QString()},

@@ -557,9 +557,13 @@ void ImoveisView::mudarAtivo()
             "Inativar <b>%1</b>?<br><br>Sai da lista, mas nada é apagado. Dá para reativar "
             "depois (marque \"Mostrar também os inativos\").")
                                .arg(titulo().toHtmlEscaped());
-        if (!grupo && Imoveis::situacaoLocacao(m_id) != Imoveis::disponivel)
-            pergunta += QStringLiteral(
-                "<br><br>Atenção: o imóvel ainda está <b>alugado</b> (contrato ativo).");
+        bool leu = true;
+        if (!grupo && Imoveis::situacaoLocacao(m_id, &leu) != Imoveis::disponivel)
+            pergunta += leu
+                ? QStringLiteral("<br><br>Atenção: o imóvel ainda está <b>alugado</b> (contrato "
+                                 "ativo).")
+                : QStringLiteral("<br><br>Atenção: não foi possível ver se o imóvel "
+                                 "ainda está <b>alugado</b>.");
         if (!Caixas::confirmar(
                 this, QStringLiteral("Inativar"), pergunta, false, Caixas::Formato::Rico))
             return;

@@ -133,8 +133,13 @@ void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
 
     atualizarEnderecoPorGrupo();
     m_titulo = Imoveis::descricao(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
+    bool leuSituacao = false, leuEndereco = false;
+    const QString situacao = Imoveis::situacaoLocacao(id, &leuSituacao);
+    const QString endereco = Imoveis::enderecoCompleto(id, &leuEndereco);
     m_subtitulo = Imoveis::nomeDoTipo(texto("tipo")) + QStringLiteral(" · ")
-        + Imoveis::situacaoLocacao(id) + QStringLiteral(" · ") + Imoveis::enderecoCompleto(id);
+        + (leuSituacao ? situacao : Imoveis::naoLido(QStringLiteral("se está alugado")))
+        + QStringLiteral(" · ")
+        + (leuEndereco ? endereco : Imoveis::naoLido(QStringLiteral("o endereço")));
     definirSomenteLeitura(true);
 }
 

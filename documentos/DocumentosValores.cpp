@@ -132,8 +132,11 @@ bool pessoa(ModelosDocumento::Valores& v, qint64 id)
             {id}))
         return false;
     if (aluga.next()) {
-        v.insert(QStringLiteral("pessoa_imovel_endereco"),
-            Imoveis::enderecoCompleto(aluga.value(0).toLongLong()));
+        bool leuImovel = false;
+        const QString doImovel = Imoveis::enderecoCompleto(aluga.value(0).toLongLong(), &leuImovel);
+        if (!leuImovel)
+            return false;
+        v.insert(QStringLiteral("pessoa_imovel_endereco"), doImovel);
         v.insert(QStringLiteral("pessoa_contrato_inicio"), dataCurta(texto(aluga, "inicio")));
     }
     return true;

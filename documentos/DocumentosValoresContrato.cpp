@@ -85,7 +85,11 @@ bool imovel(ModelosDocumento::Valores& v, qint64 idImovel)
         return t.trimmed().isEmpty() ? texto(q, doGrupo) : t;
     };
     v.insert(QStringLiteral("imovel_descricao"), Imoveis::descricao(idImovel));
-    v.insert(QStringLiteral("imovel_endereco"), Imoveis::enderecoCompleto(idImovel));
+    bool leu = false;
+    const QString endereco = Imoveis::enderecoCompleto(idImovel, &leu);
+    if (!leu)
+        return false;
+    v.insert(QStringLiteral("imovel_endereco"), endereco);
     v.insert(QStringLiteral("imovel_cidade"),
         juntar({proprioOuDoGrupo("cidade", "g_cidade"), proprioOuDoGrupo("uf", "g_uf")},
             QStringLiteral("/")));

@@ -57,6 +57,7 @@ void VendaFicha::montarDados(QVBoxLayout* v)
     form->addRow(QStringLiteral("Imóvel:"), m_imovel);
     m_vendedores
         = rotuloQuebrado(QStringLiteral("Os proprietários do imóvel (cadastrados em Imóveis)"));
+    m_vendedores->setObjectName(QStringLiteral("vendedoresVenda"));
     form->addRow(QStringLiteral("Vendedor(es):"), m_vendedores);
 
     // Num widget próprio: o formulário então dá à linha a altura do nome que quebra.
@@ -261,10 +262,15 @@ void VendaFicha::preencher()
                             : QStringLiteral("Nova venda: escolha o comprador e confira o valor"));
     if (m_venda.idImovel > 0) {
         m_imovel->setText(Imoveis::descricao(m_venda.idImovel));
-        const QString donos = Imoveis::proprietarios(m_venda.idImovel);
-        m_vendedores->setText(donos.isEmpty() ? QStringLiteral("(o imóvel não tem proprietário "
-                                                               "cadastrado: cadastre em Imóveis)")
-                                              : donos);
+        bool leu = false;
+        const QString donos = Imoveis::proprietarios(m_venda.idImovel, &leu);
+        if (!leu)
+            m_vendedores->setText(Imoveis::naoLido(QStringLiteral("os proprietários do imóvel")));
+        else
+            m_vendedores->setText(donos.isEmpty()
+                    ? QStringLiteral("(o imóvel não tem proprietário "
+                                     "cadastrado: cadastre em Imóveis)")
+                    : donos);
     } else {
         m_imovel->setText(QStringLiteral("(escolha o imóvel)"));
         m_vendedores->clear();

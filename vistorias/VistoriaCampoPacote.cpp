@@ -36,22 +36,35 @@ QString miniatura(const QString& caminho)
     return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
 }
 
-QString imovelDaVistoria(const Vistorias::Vistoria& v)
+// O imóvel como o celular mostra; false (e o motivo em `erro`) quando o
+// imóvel ou o endereço não foram lidos: o pacote não sai sem eles.
+bool imovelDaVistoria(const Vistorias::Vistoria& v, QString* texto, QString* erro)
 {
     bool lido = false;
     const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato, &lido);
-    if (!lido || idImovel <= 0)
-        return {};
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel do contrato para o pacote.");
+        return false;
+    }
+    if (idImovel <= 0)
+        return true;
     QString t = Imoveis::descricao(idImovel);
-    const QString endereco = Imoveis::enderecoCompleto(idImovel);
+    const QString endereco = Imoveis::enderecoCompleto(idImovel, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o endereço do imóvel para o pacote.");
+        return false;
+    }
+    *texto = t;
     if (endereco.isEmpty() || t.contains(endereco))
-        return t;
+        return true;
     // A descrição já termina com a rua e o número: o endereço completo entra
     // no lugar deles, sem repetir.
     const QString rua = endereco.section(QStringLiteral(" - "), 0, 0);
     if (!rua.isEmpty() && t.endsWith(rua))
-        return t.chopped(rua.size()) + endereco;
-    return t.isEmpty() ? endereco : t + QStringLiteral(" - ") + endereco;
+        *texto = t.chopped(rua.size()) + endereco;
+    else
+        *texto = t.isEmpty() ? endereco : t + QStringLiteral(" - ") + endereco;
+    return true;
 }
 
 } // namespace
@@ -62,11 +75,17 @@ QByteArray montarPacote(qint64 idVistoria, QString* erro)
     const Vistorias::Vistoria v = Vistorias::carregar(idVistoria, &lido, erro);
     if (!lido)
         return {};
+    QString imovel;
+    QString motivo;
+    if (!imovelDaVistoria(v, &imovel, &motivo)) {
+        if (erro)
+            *erro = motivo;
+        return {};
+    }
     const QJsonObject cabecalho{{QStringLiteral("tipo"), v.tipo},
         {QStringLiteral("data"),
             v.data.isValid() ? v.data.toString(QStringLiteral("yyyy-MM-dd")) : QString()},
-        {QStringLiteral("imovel"), imovelDaVistoria(v)},
-        {QStringLiteral("vistoriador"), v.vistoriador},
+        {QStringLiteral("imovel"), imovel}, {QStringLiteral("vistoriador"), v.vistoriador},
         {QStringLiteral("leitura_agua"), v.leitura_agua},
         {QStringLiteral("leitura_luz"), v.leitura_luz},
         {QStringLiteral("leitura_gas"), v.leitura_gas}, {QStringLiteral("chaves"), v.chaves},

@@ -89,7 +89,12 @@ QString partes(qint64 idContrato, qint64 idImovel, QString* erro)
             + QStringLiteral("<br>");
     h += QStringLiteral("<b>Locatário(a):</b> ") + esc(locatarios.join(QStringLiteral("; ")))
         + QStringLiteral("<br><b>Imóvel:</b> ") + esc(Imoveis::descricao(idImovel));
-    const QString endereco = Imoveis::enderecoCompleto(idImovel);
+    bool leu = false;
+    const QString endereco = Imoveis::enderecoCompleto(idImovel, &leu);
+    if (!leu) {
+        *erro = QStringLiteral("Não foi possível ler o endereço do imóvel para o laudo.");
+        return {};
+    }
     if (!endereco.isEmpty())
         h += QStringLiteral(" · ") + esc(endereco);
     return h;

@@ -288,15 +288,23 @@ void ContratosContratoAba::mostrarImovel(qint64 idImovel)
         m_locador->clear();
         return;
     }
+    bool leuEndereco = false, leuDonos = false;
+    const QString endereco = Imoveis::enderecoCompleto(idImovel, &leuEndereco);
     m_imovel->setText(Imoveis::descricao(idImovel)
         + QStringLiteral("<br><span style='color:%1'>")
               .arg(QApplication::palette().color(QPalette::Mid).name())
-        + Imoveis::enderecoCompleto(idImovel).toHtmlEscaped() + QStringLiteral("</span>"));
-    const QString donos = Imoveis::proprietarios(idImovel);
-    m_locador->setText(donos.isEmpty() ? Temas::legivelNoHtml(QStringLiteral(
-                           "<span style='color:#b08900'>O imóvel não tem proprietário "
-                           "cadastrado (veja em Imóveis).</span>"))
-                                       : donos.toHtmlEscaped());
+        + (leuEndereco ? endereco : Imoveis::naoLido(QStringLiteral("o endereço do imóvel")))
+              .toHtmlEscaped()
+        + QStringLiteral("</span>"));
+    const QString donos = Imoveis::proprietarios(idImovel, &leuDonos);
+    if (!leuDonos)
+        m_locador->setText(
+            Imoveis::naoLido(QStringLiteral("os proprietários do imóvel")).toHtmlEscaped());
+    else
+        m_locador->setText(donos.isEmpty() ? Temas::legivelNoHtml(QStringLiteral(
+                               "<span style='color:#b08900'>O imóvel não tem proprietário "
+                               "cadastrado (veja em Imóveis).</span>"))
+                                           : donos.toHtmlEscaped());
 }
 
 void ContratosContratoAba::escolherImovel()
@@ -304,7 +312,17 @@ void ContratosContratoAba::escolherImovel()
     const qint64 id = Imoveis::escolher(this, QStringLiteral("Escolher o imóvel do contrato"));
     if (id <= 0)
         return;
-    const QString situacao = Imoveis::situacaoLocacao(id);
+    bool leu = false;
+    QString erro;
+    const QString situacao = Imoveis::situacaoLocacao(id, &leu, &erro);
+    // Sem saber se o imóvel já está alugado, não o põe no contrato às cegas.
+    if (!leu) {
+        Caixas::alertar(this, kTitulo,
+            QStringLiteral("Não foi possível ver se o imóvel já está alugado; ele não foi posto "
+                           "no contrato. Tente de novo.\n\n")
+                + erro);
+        return;
+    }
     if (situacao != Imoveis::disponivel && Contratos::outrosAtivos(id, m_idContrato) > 0
         && !Caixas::confirmar(this, kTitulo,
             QStringLiteral("Este imóvel já está <b>%1</b> (outro contrato ativo).<br><br>Se é uma "

@@ -113,7 +113,9 @@ QString termoHtml(const Acerto& a, QString* erro)
     }
     h += QStringLiteral("<b>Locatário(a):</b> ") + escapados(inquilinos).join(QStringLiteral("; "))
         + QStringLiteral("<br><b>Imóvel:</b> ") + esc(Imoveis::descricao(idImovel));
-    const QString endereco = Imoveis::enderecoCompleto(idImovel);
+    const QString endereco = Imoveis::enderecoCompleto(idImovel, &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("o endereço do imóvel"));
     if (!endereco.isEmpty())
         h += QStringLiteral(" · ") + esc(endereco);
     h += QStringLiteral("<br><b>Entrega das chaves:</b> ") + textoData(a.saida)

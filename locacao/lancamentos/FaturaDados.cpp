@@ -149,7 +149,6 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
         ? QString()
         : Recibo::documento(quem.first().value(1).toString(), quem.first().value(2).toString());
     const QString imovel = Imoveis::descricao(idImovel);
-    const QString endereco = Imoveis::enderecoCompleto(idImovel);
 
     p.referencia
         = contrato ? QStringLiteral("C-%1").arg(idContrato) : QStringLiteral("U-%1").arg(idCota);
@@ -161,6 +160,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
             return naoLida(QStringLiteral("a conta que recebe o PIX"));
         }
     }
+    const QString endereco = Imoveis::enderecoCompleto(idImovel, &ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o endereço do imóvel"));
 
     const QString logo = ModelosDocumento::celulaDoLogotipo(&ok, &e);
     if (!ok)

@@ -38,7 +38,9 @@ const QList<ItemCobranca>& cache();
 
 // Direto no banco, sem a cópia; `ok` false (e a lista vazia) se a leitura falhou.
 QList<ItemCobranca> listar(bool soAtivos, bool* ok);
-ItemCobranca porCodigo(const QString& codigo);
+// O item do código (id 0 quando não há); `ok` false (e o texto do banco em
+// `erro`) quando a leitura falhou.
+ItemCobranca porCodigo(const QString& codigo, bool* ok, QString* erro = nullptr);
 bool emUso(const QString& codigo);
 // A linha atual de uma consulta com id, codigo, nome, fica_com_proprietario,
 // soma_nota_aluguel, base_taxa, ativo, nessa ordem.

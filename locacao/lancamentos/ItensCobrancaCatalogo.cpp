@@ -127,12 +127,17 @@ QList<ItemCobranca> listar(bool soAtivos, bool* ok)
     return r;
 }
 
-ItemCobranca porCodigo(const QString& codigo)
+ItemCobranca porCodigo(const QString& codigo, bool* ok, QString* erro)
 {
     QSqlQuery q(Sql::conexao());
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT %1 FROM itens_cobranca WHERE codigo = ?").arg(colunas), {codigo})
-        || !q.next())
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT %1 FROM itens_cobranca WHERE codigo = ?").arg(colunas), {codigo},
+        erro);
+    if (!*ok) {
+        qWarning() << "[Itens] item" << codigo << ":" << Sql::textoDoErro(q);
+        return {};
+    }
+    if (!q.next())
         return {};
     return lerLinha(q);
 }

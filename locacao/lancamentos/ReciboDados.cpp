@@ -177,7 +177,13 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
     if (idImovel > 0) {
         referencia += QStringLiteral(", do imóvel ") + Imoveis::descricao(idImovel);
         // Sem endereço, sem os parênteses vazios.
-        const QString endereco = Imoveis::enderecoCompleto(idImovel);
+        const QString endereco = Imoveis::enderecoCompleto(idImovel, &ok, &e);
+        if (!ok) {
+            qWarning().noquote() << "[Recibo] endereço do imóvel" << idImovel << ":" << e;
+            if (erro)
+                *erro = QStringLiteral("Não foi possível ler o endereço do imóvel: ") + e;
+            return Montagem::NaoLido;
+        }
         if (!endereco.isEmpty())
             referencia += QStringLiteral(" (") + endereco + QStringLiteral(")");
     }

@@ -70,8 +70,11 @@ QList<Pessoa> calcularAno(int ano, bool proprietarios, QString* erro = nullptr);
 // Os donos do imóvel; uma parte que não passa de 0 vale o imóvel todo. `ok`
 // false (e a lista vazia) se a leitura falhou.
 QList<Proprietario> proprietarios(qint64 idImovel, bool* ok);
-// Nome e documento, guardados até a próxima conta do ano; id negativo esvazia.
-DadosPessoa dadosPessoa(qint64 id);
+// Nome e documento, guardados até a próxima conta do ano (ou esquecerPessoas).
+// A pessoa que não existe dá nome vazio (e fica guardada); `ok` false (e o
+// texto do banco em `erro`) quando a leitura falhou, que não fica guardada.
+DadosPessoa dadosPessoa(qint64 id, bool* ok, QString* erro = nullptr);
+void esquecerPessoas();
 
 QString informeHtml(const Pessoa& pessoa, int ano, bool proprietario);
 // Vazio, com o motivo em `erro`, quando a leitura do escritório falhou.

@@ -105,23 +105,33 @@ QList<Proprietario> proprietarios(qint64 idImovel, bool* ok)
     return r;
 }
 
-DadosPessoa dadosPessoa(qint64 id)
+DadosPessoa dadosPessoa(qint64 id, bool* ok, QString* erro)
 {
     QHash<qint64, DadosPessoa>& guardadas = pessoasGuardadas();
-    if (id < 0) {
-        guardadas.clear();
+    const auto achou = guardadas.constFind(id);
+    if (achou != guardadas.cend()) {
+        *ok = true;
+        return *achou;
+    }
+    QString texto;
+    const QList<QSqlRecord> linhas = Sql::linhas(
+        QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {id}, ok, &texto);
+    if (!*ok) {
+        qWarning().noquote() << "[InformeIr] pessoa" << id << "não lida:" << texto;
+        if (erro)
+            *erro = texto;
         return {};
     }
-    const auto achou = guardadas.constFind(id);
-    if (achou != guardadas.cend())
-        return *achou;
     DadosPessoa d;
-    QSqlQuery q;
-    if (Sql::executar(q, QStringLiteral("SELECT nome, cpf_cnpj FROM pessoas WHERE id = ?"), {id})
-        && q.next())
-        d = {q.value(0).toString(), q.value(1).toString()};
+    if (!linhas.isEmpty())
+        d = {linhas.first().value(0).toString(), linhas.first().value(1).toString()};
     guardadas.insert(id, d);
     return d;
+}
+
+void esquecerPessoas()
+{
+    pessoasGuardadas().clear();
 }
 
 namespace {
@@ -189,13 +199,17 @@ public:
     {
     }
 
-    void somar(const Linha& l, const QList<Proprietario>& donosDoImovel);
-    // As pessoas com os nomes, os totais e as contrapartes, pelo nome.
-    QList<Pessoa> pessoas();
+    // false (e o motivo em erro()) quando o nome de alguém não foi lido.
+    bool somar(const Linha& l, const QList<Proprietario>& donosDoImovel);
+    // As pessoas com os nomes, os totais e as contrapartes, pelo nome; false
+    // (e o motivo em erro()) quando o nome de alguém não foi lido.
+    bool pessoas(QList<Pessoa>* r);
+    QString erro() const { return m_erro; }
 
 private:
     void somarAosDonos(const Linha& l, const QList<Proprietario>& donosDoImovel);
-    void somarAoPagador(const Linha& l, const QList<Proprietario>& donosDoImovel);
+    bool somarAoPagador(const Linha& l, const QList<Proprietario>& donosDoImovel);
+    bool lerPessoa(qint64 id, DadosPessoa* d);
 
     const bool m_proprietarios;
     const QHash<qint64, QString>& m_descricoes;
@@ -206,17 +220,29 @@ private:
     ConversoesGuardadas::Centesimos m_emCentesimos;
     QMap<qint64, Pessoa> m_porPessoa;
     QHash<qint64, QList<qint64>> m_pagadores; // por contrato, na ordem do primeiro pagamento
+    QString m_erro;
 };
 
-void SomaDoAno::somar(const Linha& l, const QList<Proprietario>& donosDoImovel)
+bool SomaDoAno::lerPessoa(qint64 id, DadosPessoa* d)
+{
+    bool ok = false;
+    QString texto;
+    *d = dadosPessoa(id, &ok, &texto);
+    if (!ok)
+        m_erro
+            = QStringLiteral("Não foi possível ler o nome e o documento de uma pessoa: ") + texto;
+    return ok;
+}
+
+bool SomaDoAno::somar(const Linha& l, const QList<Proprietario>& donosDoImovel)
 {
     QList<qint64>& deste = m_pagadores[l.idContrato];
     if (!deste.contains(l.idPagador))
         deste.append(l.idPagador);
-    if (m_proprietarios)
-        somarAosDonos(l, donosDoImovel);
-    else
-        somarAoPagador(l, donosDoImovel);
+    if (!m_proprietarios)
+        return somarAoPagador(l, donosDoImovel);
+    somarAosDonos(l, donosDoImovel);
+    return true;
 }
 
 void SomaDoAno::somarAosDonos(const Linha& l, const QList<Proprietario>& donosDoImovel)
@@ -239,7 +265,7 @@ void SomaDoAno::somarAosDonos(const Linha& l, const QList<Proprietario>& donosDo
     }
 }
 
-void SomaDoAno::somarAoPagador(const Linha& l, const QList<Proprietario>& donosDoImovel)
+bool SomaDoAno::somarAoPagador(const Linha& l, const QList<Proprietario>& donosDoImovel)
 {
     Pessoa& pessoa = m_porPessoa[l.idPagador];
     pessoa.id = l.idPagador;
@@ -248,7 +274,9 @@ void SomaDoAno::somarAoPagador(const Linha& l, const QList<Proprietario>& donosD
         c.imovel = m_descricoes.value(l.idImovel);
         QStringList nomes, documentos;
         for (const Proprietario& p : donosDoImovel) {
-            const DadosPessoa d = dadosPessoa(p.idPessoa);
+            DadosPessoa d;
+            if (!lerPessoa(p.idPessoa, &d))
+                return false;
             nomes << (p.percentual < 99.995
                     ? d.nome + QStringLiteral(" (%1%)").arg(Texto::percentual(p.percentual))
                     : d.nome);
@@ -258,13 +286,16 @@ void SomaDoAno::somarAoPagador(const Linha& l, const QList<Proprietario>& donosD
         c.documentos = documentos.join(QStringLiteral("; "));
     }
     c.somarMes(l.mes, l.valor, 0);
+    return true;
 }
 
-QList<Pessoa> SomaDoAno::pessoas()
+bool SomaDoAno::pessoas(QList<Pessoa>* lista)
 {
-    QList<Pessoa> r;
+    QList<Pessoa>& r = *lista;
     for (Pessoa& pessoa : m_porPessoa) {
-        const DadosPessoa d = dadosPessoa(pessoa.id);
+        DadosPessoa d;
+        if (!lerPessoa(pessoa.id, &d))
+            return false;
         pessoa.nome = d.nome;
         pessoa.cpfCnpj = d.cpfCnpj;
         qint64 aluguel = 0, taxa = 0;
@@ -274,7 +305,9 @@ QList<Pessoa> SomaDoAno::pessoas()
             if (m_proprietarios) {
                 QStringList nomes, documentos;
                 for (const qint64 id : m_pagadores.value(c.idContrato)) {
-                    const DadosPessoa p = dadosPessoa(id);
+                    DadosPessoa p;
+                    if (!lerPessoa(id, &p))
+                        return false;
                     nomes << p.nome;
                     documentos << p.cpfCnpj;
                 }
@@ -293,14 +326,14 @@ QList<Pessoa> SomaDoAno::pessoas()
     std::stable_sort(r.begin(), r.end(), [&collator](const Pessoa& a, const Pessoa& b) {
         return collator.compare(a.nome, b.nome) < 0;
     });
-    return r;
+    return true;
 }
 
 } // namespace
 
 QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
 {
-    dadosPessoa(-1);
+    esquecerPessoas();
     const QVariantList periodo = InformeIr::periodoDoAno(ano);
     auto falhou = [erro](const QString& motivo) {
         if (erro)
@@ -334,9 +367,12 @@ QList<Pessoa> calcularAno(int ano, bool proprietariosDoAno, QString* erro)
     const QList<Proprietario> nenhumDono;
     for (const Linha& l : std::as_const(linhas)) {
         const auto achados = donos.constFind(l.idImovel);
-        soma.somar(l, achados == donos.cend() ? nenhumDono : *achados);
+        if (!soma.somar(l, achados == donos.cend() ? nenhumDono : *achados))
+            return falhou(soma.erro());
     }
-    QList<Pessoa> r = soma.pessoas();
+    QList<Pessoa> r;
+    if (!soma.pessoas(&r))
+        return falhou(soma.erro());
     if (erro)
         erro->clear();
     return r;

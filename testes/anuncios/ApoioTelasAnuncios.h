@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Apoio.h"
+#include "Caixas.h"
 #include "Usuarios.h"
 
 #include <QDesktopServices>
@@ -65,6 +66,14 @@ inline bool alugar(qint64 idImovel, const QString& nome = QStringLiteral("Ana In
         && Apoio::sql(QStringLiteral("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) "
                                      "VALUES (?, ?, 'locatario')"),
             {id, id});
+}
+
+// O aviso de quando não deu para ver se o imóvel está alugado: nada foi ao site.
+inline bool avisoDaLocacaoNaoLida(const Caixas::Pedido& p)
+{
+    return p.icone == QMessageBox::Warning
+        && p.texto.startsWith(QStringLiteral("Não foi possível ver se o imóvel está alugado; o "
+                                             "anúncio não foi publicado."));
 }
 
 inline Usuarios::Usuario usuario(int nivel, bool publicar)

@@ -302,6 +302,42 @@ private slots:
         QCOMPARE(o.value("pacote_venda").toString(), QString());
     }
 
+    void leituraQueFalhaNaoPublica_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("motivo");
+        const QString imovel = QStringLiteral("Não foi possível ler o cadastro do imóvel; o "
+                                              "anúncio não foi enviado.");
+        const QString inteiro = QStringLiteral("Não foi possível ler o anúncio inteiro; o anúncio "
+                                               "não foi enviado.");
+        QTest::newRow("o endereço do imóvel")
+            << "ALTER TABLE imoveis RENAME COLUMN bairro TO bairro_fora" << imovel;
+        QTest::newRow("as medidas do imóvel")
+            << "ALTER TABLE imoveis RENAME COLUMN frente_m TO frente_fora" << imovel;
+        QTest::newRow("as características")
+            << "ALTER TABLE imovel_caracteristicas RENAME TO caracteristicas_fora" << imovel;
+        QTest::newRow("os quartos do anúncio")
+            << "ALTER TABLE imoveis RENAME COLUMN quartos TO quartos_fora" << inteiro;
+        QTest::newRow("as fotos do anúncio")
+            << "ALTER TABLE anuncio_fotos RENAME TO anuncio_fotos_fora" << inteiro;
+        QTest::newRow("a linha do anúncio")
+            << "ALTER TABLE anuncios RENAME COLUMN destaque TO destaque_fora" << inteiro;
+    }
+    // O anúncio não vai ao site (nem é gravado) com o imóvel em branco, sem as
+    // características ou com os padrões no lugar do que não leu: a publicação
+    // para e diz.
+    void leituraQueFalhaNaoPublica()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, motivo);
+        QVERIFY(Apoio::sql("UPDATE anuncios SET codigo_ibge = '4205407'"));
+        QVERIFY(Apoio::sql(comando));
+        const Desfecho d = publicar();
+        QVERIFY(!d.ok);
+        QVERIFY2(d.mensagem.startsWith(motivo), qPrintable(d.mensagem));
+        QCOMPARE(ultimoAnuncio().caminho, QString());
+    }
+
     void falhaNaSubidaGuardaALinha()
     {
         Simulador::Resposta r = Simulador::Resposta::json({{"erro", "foto_grande"}}, 413);

@@ -484,6 +484,48 @@ private slots:
         QVERIFY(f->podeSair());
     }
 
+    // O anúncio novo que não leu o último contrato não é salvo com o aluguel em
+    // zero: a ficha diz o que não leu e Salvar recusa.
+    void anuncioLidoEmParteNaoSalva()
+    {
+        QVERIFY(Apoio::sql("INSERT INTO contratos (id, id_imovel, valor_aluguel, situacao) "
+                           "VALUES (1, 5, 1800, 'encerrado')"));
+        QVERIFY(Apoio::sql("ALTER TABLE contratos RENAME TO contratos_fora"));
+        Respostas respostas;
+        auto f = abrir(true);
+        const QString situacao = campo<QLabel>(f.get(), "situacao")->text();
+        QVERIFY2(situacao.startsWith(QStringLiteral("<b>Não foi possível ler o anúncio "
+                                                    "inteiro</b> (o último contrato do imóvel: ")),
+            qPrintable(situacao));
+        QVERIFY(!f->salvar(true));
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Warning);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível ler o anúncio inteiro; nada foi salvo.")),
+            qPrintable(respostas.pedidos.first().texto));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM anuncios").toInt(), 0);
+    }
+
+    // Sem ler os contratos, a ficha diz que não leu a locação e não publica sem
+    // a pergunta do alugado.
+    void locacaoQueNaoLe()
+    {
+        QCOMPARE(comFotos(1).size(), 1);
+        QVERIFY(alugar(5));
+        QVERIFY(Apoio::sql("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora"));
+        Respostas respostas;
+        auto f = abrir(false);
+        const QString cabecalho = campo<QLabel>(f.get(), "cabecalho")->text();
+        QVERIFY2(cabecalho.endsWith(QStringLiteral(" · (não foi possível ler se está alugado)")),
+            qPrintable(cabecalho));
+        botao(f.get(), QStringLiteral("Publicar"))->click();
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY2(avisoDaLocacaoNaoLida(respostas.pedidos.first()),
+            qPrintable(respostas.pedidos.first().texto));
+        QVERIFY(!f->ocupado());
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/5")).isEmpty());
+    }
+
     // A resposta que chega depois de a ficha fechar não mexe em nada.
     void respostaDepoisDaFicha()
     {

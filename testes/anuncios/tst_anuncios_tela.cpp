@@ -74,6 +74,19 @@ class TstAnunciosTela : public QObject
         m_sim->estado().insert(QStringLiteral("anuncios.atrasos"), atrasos);
     }
 
+    // O anúncio 5 no ar, com uma foto, e o imóvel alugado.
+    static bool alugadoNoAr(const QTemporaryDir& origem)
+    {
+        Situacao s;
+        s.situacao = QStringLiteral("publicado");
+        s.servidor = QStringLiteral("no_ar");
+        s.enviado = QStringLiteral("2026-03-01 00:00:00");
+        return anuncio(5, s) && alugar(5)
+            && !Anuncios::importarFoto(
+                5, ApoioAnuncios::arquivoDeImagem(origem.path(), "a.png", 800, 600))
+                    .isEmpty();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -270,16 +283,8 @@ private slots:
     // Publicar (ou atualizar) um imóvel alugado pergunta antes; pausar não.
     void perguntaDoAlugado()
     {
-        Situacao s;
-        s.situacao = QStringLiteral("publicado");
-        s.servidor = QStringLiteral("no_ar");
-        s.enviado = QStringLiteral("2026-03-01 00:00:00");
-        QVERIFY(anuncio(5, s));
-        QVERIFY(alugar(5));
         QTemporaryDir origem;
-        QVERIFY(!Anuncios::importarFoto(
-            5, ApoioAnuncios::arquivoDeImagem(origem.path(), "a.png", 800, 600))
-                     .isEmpty());
+        QVERIFY(alugadoNoAr(origem));
         AnunciosView tela(nullptr);
         tela.selecionarId(5);
         Respostas respostas;
@@ -302,6 +307,24 @@ private slots:
         QVERIFY(!tela.estaOcupado());
         QVERIFY(!m_sim->pedidosEm(QStringLiteral("/v1/anuncios/5")).isEmpty());
         QCOMPARE(tela.idSelecionado(), 5);
+    }
+
+    // A tela já aberta, o banco que deixa de ler os contratos não vira "vago":
+    // a publicação avisa e não vai.
+    void locacaoQueNaoLeNaoPublica()
+    {
+        QTemporaryDir origem;
+        QVERIFY(alugadoNoAr(origem));
+        AnunciosView tela(nullptr);
+        tela.selecionarId(5);
+        QVERIFY(Apoio::sql("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora"));
+        Respostas respostas;
+        botao(&tela, QStringLiteral("Atualizar no site"))->click();
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY2(avisoDaLocacaoNaoLida(respostas.pedidos.first()),
+            qPrintable(respostas.pedidos.first().texto));
+        QVERIFY(!tela.estaOcupado());
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/5")).isEmpty());
     }
 
     void cursorEquilibrado()

@@ -66,6 +66,9 @@ private slots:
     void falhaNaExclusaoPelaFicha();
     void reabrirQueFalhaAvisa();
     void imovelJaAlugadoPergunta();
+    void imovelSemLerALocacaoNaoEntra();
+    void imovelQueNaoLeDiz_data();
+    void imovelQueNaoLeDiz();
     void pessoaRepetidaEFiadorMudaGarantia();
     void anuncioPublicadoOferecePausar();
     void semDireitoDePublicarNaoOferecePausar();
@@ -703,6 +706,63 @@ void TesteFicha::imovelJaAlugadoPergunta()
     botao(&dele, "Escolher...")->click();
     QVERIFY(caixas->pedidos.isEmpty());
     QCOMPARE(dele.abaContrato()->idImovel(), esc.imoveis[1]);
+}
+
+// Sem saber se o imóvel já está alugado, a escolha avisa e não o põe no contrato.
+void TesteFicha::imovelSemLerALocacaoNaoEntra()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    const qint64 alugado = esc.imoveis[1];
+    bool renomeou = false;
+    // O diálogo já leu a lista; o banco falha depois.
+    Modais::quandoAbrir([alugado, &renomeou](QWidget* w) {
+        auto* t = w->findChild<QTableWidget*>();
+        for (int r = 0; t && r < t->rowCount(); ++r)
+            if (t->item(r, 0)->data(Qt::UserRole).toLongLong() == alugado)
+                t->selectRow(r);
+        renomeou = sql("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora");
+        botao(w, "Escolher")->click();
+    });
+    botao(&v, "Escolher...")->click();
+    QVERIFY(renomeou);
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QCOMPARE(caixas->pedidos.first().icone, QMessageBox::Warning);
+    QVERIFY2(
+        caixas->ultimo().startsWith(
+            "Não foi possível ver se o imóvel já está alugado; ele não foi posto no contrato."),
+        qPrintable(caixas->ultimo()));
+    QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[3]);
+}
+
+void TesteFicha::imovelQueNaoLeDiz_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<QString>("rotulo");
+    QTest::addColumn<QString>("diz");
+    QTest::newRow("endereço") << "ALTER TABLE grupos RENAME COLUMN complemento TO fora"
+                              << "imovelContrato"
+                              << "(não foi possível ler o endereço do imóvel)";
+    QTest::newRow("proprietários")
+        << "ALTER TABLE imovel_proprietarios RENAME TO imovel_proprietarios_fora"
+        << "locadorContrato"
+        << "(não foi possível ler os proprietários do imóvel)";
+}
+
+// O imóvel do contrato diz o que não leu: nem endereço em branco, nem "não tem
+// proprietário".
+void TesteFicha::imovelQueNaoLeDiz()
+{
+    QFETCH(QString, comando);
+    QFETCH(QString, rotulo);
+    QFETCH(QString, diz);
+    ContratosView v;
+    v.novoContrato();
+    QVERIFY(sql(comando));
+    v.abaContrato()->mostrarImovel(esc.imoveis[0]);
+    const QString texto = v.abaContrato()->findChild<QLabel*>(rotulo)->text();
+    QVERIFY2(texto.contains(diz), qPrintable(texto));
+    QVERIFY2(!texto.contains("não tem proprietário"), qPrintable(texto));
 }
 
 void TesteFicha::pessoaRepetidaEFiadorMudaGarantia()

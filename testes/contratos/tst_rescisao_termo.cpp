@@ -26,6 +26,7 @@ private slots:
     void escapaOQueVemDoBanco();
     void soCreditosSemDataNemLinhasOpcionais();
     void semDebitosSoOTotal();
+    void enderecoQueNaoLe();
 
 private:
     // O acerto de exemplo: saída 20/03/2025, vencimento 25/03/2025, multa de
@@ -191,6 +192,16 @@ void TesteRescisaoTermo::semDebitosSoOTotal()
     const QString h = Rescisao::termoHtml(a);
     QVERIFY(!h.contains("Créditos do(a) locatário(a)"));
     QVERIFY(h.contains("<p><b>Sem saldo: as contas estão acertadas.</b></p>"));
+}
+
+// O endereço do imóvel que não lê não some do termo: o termo não sai.
+void TesteRescisaoTermo::enderecoQueNaoLe()
+{
+    QVERIFY(sql("ALTER TABLE grupos RENAME COLUMN complemento TO complemento_fora"));
+    QString erro;
+    QVERIFY(Rescisao::termoHtml(exemplo(), &erro).isEmpty());
+    QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o endereço do imóvel: ")),
+        qPrintable(erro));
 }
 
 QTEST_MAIN(TesteRescisaoTermo)

@@ -214,6 +214,29 @@ private slots:
         QVERIFY(!ok);
     }
 
+    void enderecoQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("contexto");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("contrato") << "contrato" << EscritorioDocumentos::idContrato;
+        QTest::newRow("venda") << "venda" << qint64(7);
+        QTest::newRow("pessoa que aluga") << "pessoa" << qint64(1);
+    }
+
+    // O endereço do imóvel que não lê não vira um endereço em branco no documento.
+    void enderecoQueNaoLe()
+    {
+        QFETCH(QString, contexto);
+        QFETCH(qint64, id);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(EscritorioDocumentos::montar());
+        QVERIFY(Apoio::sql("ALTER TABLE grupos RENAME COLUMN complemento TO complemento_fora"));
+        bool ok = true;
+        QCOMPARE(DocumentosVindara::valores(contexto, id, hoje, &ok), ModelosDocumento::Valores());
+        QVERIFY(!ok);
+    }
+
     void cabecalhoEQualificacaoQueNaoLeem()
     {
         Apoio::BancoTeste banco;

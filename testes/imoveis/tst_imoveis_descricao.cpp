@@ -45,6 +45,8 @@ private slots:
     void grupoApagadoUsaARua();
     void proprietariosEmOrdem();
     void locacao();
+    void leituraQueFalha_data();
+    void leituraQueFalha();
 };
 
 void TesteDescricao::descricaoEEndereco_data()
@@ -107,14 +109,14 @@ void TesteDescricao::descricaoEEndereco()
     const qint64 id = inserir(QStringLiteral("imoveis"), imovel);
     QVERIFY(id > 0);
     QCOMPARE(Imoveis::descricao(id), descricao);
-    QCOMPARE(Imoveis::enderecoCompleto(id), endereco);
+    QCOMPARE(Imoveis::enderecoCompleto(id, OkExigido()), endereco);
     // A leitura de todos de uma vez usa as mesmas regras.
     const QList<Imoveis::Resumo> todos = Imoveis::resumos(false, true, OkExigido());
     QCOMPARE(todos.size(), 1);
     QCOMPARE(todos.first().descricao, descricao);
     QCOMPARE(todos.first().enderecoCompleto, endereco);
     QCOMPARE(Imoveis::descricao(id + 1000), QString());
-    QCOMPARE(Imoveis::enderecoCompleto(id + 1000), QString());
+    QCOMPARE(Imoveis::enderecoCompleto(id + 1000, OkExigido()), QString());
 }
 
 void TesteDescricao::montarEndereco_data()
@@ -170,9 +172,9 @@ void TesteDescricao::proprietariosEmOrdem()
     };
     QVERIFY(dono(a, bia, 30) && dono(a, caio, 20) && dono(a, ana, 50));
     QVERIFY(dono(b, caio, 50) && dono(b, bia, 50));
-    QCOMPARE(Imoveis::proprietarios(a), QStringLiteral("Ana, Bia e Caio"));
-    QCOMPARE(Imoveis::proprietarios(b), QStringLiteral("Bia e Caio"));
-    QCOMPARE(Imoveis::proprietarios(c), QString());
+    QCOMPARE(Imoveis::proprietarios(a, OkExigido()), QStringLiteral("Ana, Bia e Caio"));
+    QCOMPARE(Imoveis::proprietarios(b, OkExigido()), QStringLiteral("Bia e Caio"));
+    QCOMPARE(Imoveis::proprietarios(c, OkExigido()), QString());
     const QHash<qint64, QString> todos = Imoveis::nomesDosProprietarios(OkExigido());
     QCOMPARE(todos.value(a), QStringLiteral("Ana, Bia, Caio"));
     QCOMPARE(todos.value(b), QStringLiteral("Bia, Caio"));
@@ -200,11 +202,50 @@ void TesteDescricao::locacao()
         "INSERT INTO contrato_pessoas (id_contrato, id_pessoa, papel) VALUES (%1, %2, 'fiador')")
                        .arg(c1)
                        .arg(ana)));
-    QCOMPARE(Imoveis::situacaoLocacao(alugado), QStringLiteral("Alugado para Ana e Caio"));
-    QCOMPARE(Imoveis::situacaoLocacao(encerrado), QStringLiteral("Disponível"));
+    QCOMPARE(
+        Imoveis::situacaoLocacao(alugado, OkExigido()), QStringLiteral("Alugado para Ana e Caio"));
+    QCOMPARE(Imoveis::situacaoLocacao(encerrado, OkExigido()), QStringLiteral("Disponível"));
     const QHash<qint64, QString> todos = Imoveis::locacoes(OkExigido());
     QCOMPARE(todos.value(alugado), QStringLiteral("Alugado para Ana e Caio"));
     QVERIFY(!todos.contains(encerrado));
+}
+
+void TesteDescricao::leituraQueFalha_data()
+{
+    QTest::addColumn<int>("leitura"); // 0 endereço, 1 locação, 2 proprietários
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("endereço sem o grupo") << 0 << "grupos";
+    QTest::newRow("endereço sem os imóveis") << 0 << "imoveis";
+    QTest::newRow("locação sem os contratos") << 1 << "contratos";
+    QTest::newRow("locação sem os locatários") << 1 << "contrato_pessoas";
+    QTest::newRow("proprietários sem os donos") << 2 << "imovel_proprietarios";
+    QTest::newRow("proprietários sem as pessoas") << 2 << "pessoas";
+}
+
+// O banco que não responde não vira "Disponível", "sem dono" ou "sem endereço".
+void TesteDescricao::leituraQueFalha()
+{
+    QFETCH(int, leitura);
+    QFETCH(QString, tabela);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 ana = g.pessoa(QStringLiteral("Ana"));
+    const qint64 sol = g.grupo(QStringLiteral("Edifício Sol"));
+    const qint64 id = g.imovel(sol, QStringLiteral("Apto 1"), ana);
+    g.contrato(id, g.pessoa(QStringLiteral("Caio")), 100000, QDate(2024, 1, 1));
+    QVERIFY2(g.ok(), qPrintable(g.erro()));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO fora").arg(tabela)));
+
+    bool ok = true;
+    QString erro;
+    const QString lido = leitura == 0 ? Imoveis::enderecoCompleto(id, &ok, &erro)
+        : leitura == 1                ? Imoveis::situacaoLocacao(id, &ok, &erro)
+                                      : Imoveis::proprietarios(id, &ok, &erro);
+    QVERIFY(!ok);
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(lido, QString());
 }
 
 QTEST_GUILESS_MAIN(TesteDescricao)

@@ -17,6 +17,7 @@
 #include "Loteamentos.h"
 #include "Modais.h"
 #include "NfseCadastros.h"
+#include "OkExigido.h"
 #include "Usuarios.h"
 
 #include <QCheckBox>
@@ -152,6 +153,9 @@ private slots:
     void excluirComMotivoExplica();
     void excluirPerguntaEApaga();
     void inativarAlugadoAvisa();
+    void inativarSemLerALocacaoAvisa();
+    void subtituloQueNaoLeDiz_data();
+    void subtituloQueNaoLeDiz();
     void arvoreComAvulsosEBusca();
     void editarListaPedeDireitoDeMudar();
     void parteDoGrupoQueFalhaEDita_data();
@@ -196,7 +200,8 @@ void TesteFicha::novoNoPredioUsaOEnderecoDele()
         QString());
     QCOMPARE(valor(QStringLiteral("SELECT complemento FROM imoveis WHERE id = ?"), id).toString(),
         QStringLiteral("apto 31"));
-    QCOMPARE(Imoveis::enderecoCompleto(id), QStringLiteral("Rua B, 20, apto 31 - Joinville/SC"));
+    QCOMPARE(Imoveis::enderecoCompleto(id, OkExigido()),
+        QStringLiteral("Rua B, 20, apto 31 - Joinville/SC"));
     // Carregado de novo, volta marcado.
     t.v.carregarImovel(id);
     QVERIFY(mesmo->isChecked());
@@ -651,6 +656,61 @@ void TesteFicha::inativarAlugadoAvisa()
     QCOMPARE(t.perguntas.size(), 1); // reativar não pergunta
     QCOMPARE(valor(QStringLiteral("SELECT ativo FROM imoveis WHERE id = ?"), id).toInt(), 1);
     QCOMPARE(t.v.idMostrado(), id);
+}
+
+// Sem ler os contratos, a pergunta não cala o aluguel: diz que não pôde ver.
+void TesteFicha::inativarSemLerALocacaoAvisa()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 id = g.imovel(0, QStringLiteral("Sala 1"));
+    g.contrato(id, g.pessoa(QStringLiteral("Caio")), 100000, QDate(2024, 1, 1));
+    QVERIFY(g.ok());
+    Tela t;
+    t.resposta = false;
+    QVERIFY(sql(QStringLiteral("ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora")));
+    t.v.mudarAtivoRegistro(false, id);
+    QCOMPARE(t.perguntas.size(), 1);
+    QVERIFY2(t.perguntas.first().texto.endsWith(
+                 QStringLiteral("<br><br>Atenção: não foi possível ver se o imóvel ainda está "
+                                "<b>alugado</b>.")),
+        qPrintable(t.perguntas.first().texto));
+    QCOMPARE(valor(QStringLiteral("SELECT ativo FROM imoveis WHERE id = ?"), id).toInt(), 1);
+}
+
+void TesteFicha::subtituloQueNaoLeDiz_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<QString>("diz");
+    QTest::addColumn<QString>("naoDiz");
+    QTest::newRow("locação")
+        << "ALTER TABLE contrato_pessoas RENAME TO contrato_pessoas_fora"
+        << "Apartamento · (não foi possível ler se está alugado) · Rua B, 20 - Joinville/SC"
+        << "Disponível";
+    QTest::newRow("endereço") << "ALTER TABLE grupos RENAME COLUMN complemento TO fora"
+                              << "Apartamento · Disponível · (não foi possível ler o endereço)"
+                              << "Joinville";
+}
+
+// O subtítulo da ficha diz o que não leu, em vez de "Disponível" ou nada.
+void TesteFicha::subtituloQueNaoLeDiz()
+{
+    QFETCH(QString, comando);
+    QFETCH(QString, diz);
+    QFETCH(QString, naoDiz);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 id = g.imovel(predioComEndereco(), QStringLiteral("Apto 1"));
+    QVERIFY(g.ok());
+    Tela t;
+    QVERIFY(sql(comando));
+    t.v.carregarImovel(id);
+    QCOMPARE(t.v.idMostrado(), id);
+    const QString subtitulo = t.achar<QLabel>("subtituloFicha")->text();
+    QCOMPARE(subtitulo, diz);
+    QVERIFY(!subtitulo.contains(naoDiz));
 }
 
 void TesteFicha::arvoreComAvulsosEBusca()

@@ -232,14 +232,14 @@ void TesteGravacao::gravaImovelComDonos()
     QCOMPARE(
         valor(QStringLiteral("SELECT area_m2 FROM imoveis WHERE id = ?"), id).toDouble(), 45.5);
     QCOMPARE(valor(QStringLiteral("SELECT ativo FROM imoveis WHERE id = ?"), id).toInt(), 1);
-    QCOMPARE(Imoveis::proprietarios(id), QStringLiteral("Ana e Bia"));
+    QCOMPARE(Imoveis::proprietarios(id, OkExigido()), QStringLiteral("Ana e Bia"));
 
     // Mudar: troca os donos inteiros.
     qint64 mesmo = 0;
     QVERIFY(Imoveis::gravarImovel(
         id, imovelBasico(QStringLiteral("Apto 1A")), {{bia, 100}}, &mesmo, &erro, &falha));
     QCOMPARE(mesmo, id);
-    QCOMPARE(Imoveis::proprietarios(id), QStringLiteral("Bia"));
+    QCOMPARE(Imoveis::proprietarios(id, OkExigido()), QStringLiteral("Bia"));
     // Sem dono nenhum: nenhuma linha.
     QVERIFY(Imoveis::gravarImovel(
         id, imovelBasico(QStringLiteral("Apto 1A")), {}, &mesmo, &erro, &falha));

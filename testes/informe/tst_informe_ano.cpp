@@ -162,15 +162,34 @@ private slots:
     // O nome vem da memória até a próxima conta do ano, que a esvazia.
     void memoriaDasPessoas()
     {
-        QCOMPARE(InformeIr::dadosPessoa(1).nome, QStringLiteral("Ana Souza"));
+        QCOMPARE(InformeIr::dadosPessoa(1, OkExigido()).nome, QStringLiteral("Ana Souza"));
         QVERIFY(Apoio::sql("UPDATE pessoas SET nome = 'Ana Souza Reis' WHERE id = 1"));
-        QCOMPARE(InformeIr::dadosPessoa(1).nome, QStringLiteral("Ana Souza"));
-        QCOMPARE(InformeIr::dadosPessoa(99).nome, QString());
+        QCOMPARE(InformeIr::dadosPessoa(1, OkExigido()).nome, QStringLiteral("Ana Souza"));
+        QCOMPARE(InformeIr::dadosPessoa(99, OkExigido()).nome, QString());
         QVERIFY(Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (99, 'Nova')"));
-        QCOMPARE(InformeIr::dadosPessoa(99).nome, QString()); // a falta também fica guardada
+        // A falta também fica guardada.
+        QCOMPARE(InformeIr::dadosPessoa(99, OkExigido()).nome, QString());
         QCOMPARE(InformeIr::calcularAno(2024, true).at(0).nome, QStringLiteral("Ana Souza Reis"));
-        QCOMPARE(InformeIr::dadosPessoa(99).nome, QStringLiteral("Nova"));
-        QCOMPARE(InformeIr::dadosPessoa(-1).nome, QString());
+        QCOMPARE(InformeIr::dadosPessoa(99, OkExigido()).nome, QStringLiteral("Nova"));
+        QVERIFY(Apoio::sql("UPDATE pessoas SET nome = 'Nova Reis' WHERE id = 99"));
+        InformeIr::esquecerPessoas();
+        QCOMPARE(InformeIr::dadosPessoa(99, OkExigido()).nome, QStringLiteral("Nova Reis"));
+    }
+
+    // Uma leitura que falha não é uma pessoa sem nome, nem fica guardada como tal.
+    void pessoaQueNaoLe()
+    {
+        InformeIr::esquecerPessoas();
+        QVERIFY(Apoio::sql("ALTER TABLE pessoas RENAME TO pessoas_fora"));
+        bool ok = true;
+        QString erro;
+        const InformeIr::DadosPessoa d = InformeIr::dadosPessoa(1, &ok, &erro);
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains(QStringLiteral("no such table")), qPrintable(erro));
+        QCOMPARE(d.nome, QString());
+        QVERIFY(Apoio::sql("ALTER TABLE pessoas_fora RENAME TO pessoas"));
+        QCOMPARE(InformeIr::dadosPessoa(1, OkExigido()).nome, QStringLiteral("Ana Souza"));
+        QCOMPARE(InformeIr::dadosPessoa(1, OkExigido()).cpfCnpj, QStringLiteral("529.982.247-25"));
     }
 
     void proprietarios()

@@ -202,6 +202,23 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
     }
 
+    // O endereço do imóvel que não lê não sai em branco na fatura: ela não sai.
+    void enderecoQueNaoLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(lancar(100, 7, 0, 3, 10, QStringLiteral("aluguel"), QStringLiteral("Aluguel"),
+            QStringLiteral("1500.00"), QStringLiteral("0"), QStringLiteral("aberto"),
+            QStringLiteral("2025-04-10")));
+        QVERIFY(sql("ALTER TABLE grupos RENAME COLUMN complemento TO complemento_fora"));
+        Fatura::Pronta p;
+        QString erro;
+        QCOMPARE(Fatura::montar(100, &p, &erro), Fatura::Montagem::NaoLida);
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o endereço do imóvel: ")),
+            qPrintable(erro));
+        QVERIFY(p.html.isEmpty());
+    }
+
     void guardaEAbre()
     {
         EXIGIR_FERRAMENTA(QStringLiteral("pdftotext"));

@@ -66,10 +66,10 @@ private slots:
         QVERIFY(!ItensCobranca::baseTaxa("iptu"));
         QVERIFY(!ItensCobranca::ficaComProprietario("servico"));
         QVERIFY(ItensCobranca::ficaComProprietario("nao_existe"));
-        const ItemCobranca fianca = ItensCobranca::porCodigo("fianca");
+        const ItemCobranca fianca = ItensCobranca::porCodigo("fianca", OkExigido());
         QCOMPARE(fianca.id, qint64(9));
         QCOMPARE(fianca.nome, QStringLiteral("Seguro locatício (fiança)"));
-        QCOMPARE(ItensCobranca::porCodigo("nao_existe"), ItemCobranca{});
+        QCOMPARE(ItensCobranca::porCodigo("nao_existe", OkExigido()), ItemCobranca{});
     }
 
     void codigoSemLinha()
@@ -137,7 +137,7 @@ private slots:
             QCOMPARE(ItensCobranca::listar(false, OkExigido()), antes);
             return;
         }
-        const ItemCobranca lido = ItensCobranca::porCodigo(item.codigo);
+        const ItemCobranca lido = ItensCobranca::porCodigo(item.codigo, OkExigido());
         QCOMPARE(lido, item);
         QCOMPARE(lido.nome, nomeGravado);
         QCOMPARE(lido.ativo, ativoGravado);
@@ -180,7 +180,7 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
         QCOMPARE(ItensCobranca::nome("agua"), QStringLiteral("Água"));
-        ItemCobranca agua = ItensCobranca::porCodigo("agua");
+        ItemCobranca agua = ItensCobranca::porCodigo("agua", OkExigido());
         agua.nome = "Água e esgoto";
         agua.ativo = false;
         QString erro;
@@ -214,6 +214,23 @@ private slots:
         QVERIFY(ItensCobranca::emUso("gas"));
         QVERIFY(!ItensCobranca::emUso("agua"));
         QVERIFY(!ItensCobranca::emUso("Luz"));
+    }
+
+    // O catálogo que não lê não vira "item que não existe".
+    void itemQueNaoLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(banco.aberto());
+        QSqlQuery q;
+        QVERIFY(q.exec("ALTER TABLE itens_cobranca RENAME TO itens_fora"));
+        bool ok = true;
+        QString erro;
+        QCOMPARE(ItensCobranca::porCodigo("agua", &ok, &erro), ItemCobranca{});
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains("no such table"), qPrintable(erro));
+        QVERIFY(q.exec("ALTER TABLE itens_fora RENAME TO itens_cobranca"));
+        QCOMPARE(ItensCobranca::porCodigo("agua", &ok, &erro).nome, QStringLiteral("Água"));
+        QVERIFY(ok);
     }
 };
 

@@ -234,6 +234,21 @@ private slots:
             qPrintable(p.html));
     }
 
+    // O endereço do imóvel que não lê não some do recibo: o recibo não sai.
+    void enderecoQueNaoLe()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        QVERIFY(lancamento(50, 10, 0, QStringLiteral("1000.00"), QStringLiteral("1000.00")));
+        QVERIFY(sql("ALTER TABLE grupos RENAME COLUMN complemento TO complemento_fora"));
+        Recibo::Pronto p;
+        QString erro;
+        QCOMPARE(Recibo::montar(50, &p, &erro), Recibo::Montagem::NaoLido);
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o endereço do imóvel: ")),
+            qPrintable(erro));
+        QVERIFY(p.html.isEmpty());
+    }
+
     void semCidade()
     {
         Apoio::BancoTeste banco;

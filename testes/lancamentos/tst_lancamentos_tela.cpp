@@ -5,6 +5,7 @@
 #include "ItensCobranca.h"
 #include "LancamentosView.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PermissoesTela.h"
 #include "PortaoDaRede.h"
 #include "RelogioDeTeste.h"
@@ -704,7 +705,7 @@ private slots:
     {
         Apoio::BancoTeste banco;
         QVERIFY(montar());
-        ItemCobranca item = ItensCobranca::porCodigo(QStringLiteral("iptu"));
+        ItemCobranca item = ItensCobranca::porCodigo(QStringLiteral("iptu"), OkExigido());
         item.ativo = false;
         QString erro;
         QVERIFY2(ItensCobranca::salvar(item, &erro), qPrintable(erro));

@@ -129,6 +129,16 @@ private slots:
         m_banco.reset();
     }
 
+    // Os donos que não leem não viram "o imóvel não tem proprietário".
+    void vendedoresQueNaoLeem()
+    {
+        QVERIFY(Apoio::sql("ALTER TABLE imovel_proprietarios RENAME TO imovel_proprietarios_fora"));
+        VendaFicha ficha;
+        ficha.novaVenda(7, 25000000);
+        QCOMPARE(ficha.findChild<QLabel*>("vendedoresVenda")->text(),
+            QStringLiteral("(não foi possível ler os proprietários do imóvel)"));
+    }
+
     void botoesPorEstado()
     {
         VendaFicha ficha;

@@ -246,6 +246,19 @@ private slots:
         QVERIFY2(erro.startsWith(motivo), qPrintable(erro));
     }
 
+    // Sem o endereço do imóvel, nem o laudo nem o pacote do celular saem sem ele.
+    void enderecoQueNaoSeLe()
+    {
+        QVERIFY(!laudo(m_entrada).isEmpty());
+        QVERIFY(sql("ALTER TABLE grupos RENAME COLUMN complemento TO complemento_fora"));
+        QString erro;
+        QVERIFY(Vistorias::laudoHtml(m_entrada, &erro).isEmpty());
+        QCOMPARE(erro, QStringLiteral("Não foi possível ler o endereço do imóvel para o laudo."));
+        erro.clear();
+        QVERIFY(VistoriaCampo::montarPacote(m_entrada, &erro).isEmpty());
+        QCOMPARE(erro, QStringLiteral("Não foi possível ler o endereço do imóvel para o pacote."));
+    }
+
     void saidaComparativa()
     {
         QVERIFY(estado(
