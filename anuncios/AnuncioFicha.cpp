@@ -352,8 +352,8 @@ void AnuncioFicha::preencher()
 {
     anuncio = Anuncios::carregar(idImovel);
     const Anuncios::Anuncio& a = anuncio;
-    cabecalho->setText(
-        Imoveis::descricao(idImovel) + QStringLiteral(" · ") + Imoveis::situacaoLocacao(idImovel));
+    cabecalho->setText(Imoveis::descricaoNaTela(idImovel) + QStringLiteral(" · ")
+        + Imoveis::situacaoLocacao(idImovel));
     situacao->setText(textoDaSituacao());
     titulo->setText(a.titulo);
     escolherDado(tipo, a.tipo);

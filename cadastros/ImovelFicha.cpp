@@ -132,7 +132,7 @@ void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
     m_donos->mostrar(ficha.donos, false);
 
     atualizarEnderecoPorGrupo();
-    m_titulo = Imoveis::descricao(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
+    m_titulo = Imoveis::descricaoNaTela(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
     m_subtitulo = Imoveis::nomeDoTipo(texto("tipo")) + QStringLiteral(" · ")
         + Imoveis::situacaoLocacao(id) + QStringLiteral(" · ") + Imoveis::enderecoCompleto(id);
     definirSomenteLeitura(true);

@@ -105,7 +105,9 @@ bool somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
             }
         }
         Linha& l = linhaDe(linhas, posicao, pagador, nome, cpfCnpj);
-        const QString imovel = Imoveis::descricao(venda.idImovel);
+        const QString imovel = Imoveis::descricao(venda.idImovel, &ok);
+        if (!ok)
+            return false;
         l.cobrancas.append({QStringLiteral("99"), QStringLiteral("Venda: ") + imovel, comissao});
         l.valor += comissao;
         Interno::acrescentarUnidade(l.unidade, imovel);

@@ -36,13 +36,19 @@ QString miniatura(const QString& caminho)
     return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
 }
 
-QString imovelDaVistoria(const Vistorias::Vistoria& v)
+// A descrição com o endereço completo; vazio, com o motivo em `erro`, quando o
+// imóvel não foi lido.
+QString imovelDaVistoria(const Vistorias::Vistoria& v, bool* ok, QString* erro)
 {
-    bool lido = false;
-    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato, &lido);
-    if (!lido || idImovel <= 0)
+    const qint64 idImovel = Vistorias::imovelDoContrato(v.id_contrato, ok);
+    const QString t = *ok && idImovel > 0 ? Imoveis::descricao(idImovel, ok) : QString();
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o imóvel da vistoria.");
         return {};
-    QString t = Imoveis::descricao(idImovel);
+    }
+    if (idImovel <= 0)
+        return {};
     const QString endereco = Imoveis::enderecoCompleto(idImovel);
     if (endereco.isEmpty() || t.contains(endereco))
         return t;
@@ -62,11 +68,13 @@ QByteArray montarPacote(qint64 idVistoria, QString* erro)
     const Vistorias::Vistoria v = Vistorias::carregar(idVistoria, &lido, erro);
     if (!lido)
         return {};
+    const QString imovel = imovelDaVistoria(v, &lido, erro);
+    if (!lido)
+        return {};
     const QJsonObject cabecalho{{QStringLiteral("tipo"), v.tipo},
         {QStringLiteral("data"),
             v.data.isValid() ? v.data.toString(QStringLiteral("yyyy-MM-dd")) : QString()},
-        {QStringLiteral("imovel"), imovelDaVistoria(v)},
-        {QStringLiteral("vistoriador"), v.vistoriador},
+        {QStringLiteral("imovel"), imovel}, {QStringLiteral("vistoriador"), v.vistoriador},
         {QStringLiteral("leitura_agua"), v.leitura_agua},
         {QStringLiteral("leitura_luz"), v.leitura_luz},
         {QStringLiteral("leitura_gas"), v.leitura_gas}, {QStringLiteral("chaves"), v.chaves},

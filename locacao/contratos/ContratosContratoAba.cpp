@@ -287,7 +287,7 @@ void ContratosContratoAba::mostrarImovel(qint64 idImovel)
         m_locador->clear();
         return;
     }
-    m_imovel->setText(Imoveis::descricao(idImovel)
+    m_imovel->setText(Imoveis::descricaoNaTela(idImovel)
         + QStringLiteral("<br><span style='color:%1'>")
               .arg(QApplication::palette().color(QPalette::Mid).name())
         + Imoveis::enderecoCompleto(idImovel).toHtmlEscaped() + QStringLiteral("</span>"));

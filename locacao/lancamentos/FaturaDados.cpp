@@ -148,7 +148,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     const QString idPagador = quem.isEmpty()
         ? QString()
         : Recibo::documento(quem.first().value(1).toString(), quem.first().value(2).toString());
-    const QString imovel = Imoveis::descricao(idImovel);
+    const QString imovel = Imoveis::descricao(idImovel, &ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o imóvel da fatura"));
     const QString endereco = Imoveis::enderecoCompleto(idImovel);
 
     p.referencia

@@ -5,6 +5,8 @@
 #include "Repasses.h"
 #include "Vendas.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace ApoioRepasses;
@@ -102,6 +104,41 @@ private slots:
         QCOMPARE(c[0].descricao, QStringLiteral("Casa 1"));
         QCOMPARE(c[0].valor, qint64(18000));
         QCOMPARE(Repasses::comissoesCorretores("2025-03", OkExigido()).size(), 2);
+    }
+
+    // O imóvel da venda que não se lê não vira "Venda: " na lista: nada sai.
+    void vendaComOImovelQueNaoSeLe()
+    {
+        const auto volta = qScopeGuard([] { Vendas::registrarExtensoes(); });
+        // A venda é lida com o mês; o nome do imóvel, lido depois, vem com o do
+        // prédio: os grupos somem entre uma leitura e a outra.
+        bool sumir = false;
+        ComissoesDeVenda::registrar([&sumir](const QString&, bool* ok, QString*) {
+            *ok = !sumir || Apoio::sql("ALTER TABLE grupos RENAME TO grupos_fora");
+            ComissoesDeVenda::Recebida r;
+            r.idVenda = 1;
+            r.idImovel = 2;
+            r.valor = 1800000;
+            r.idCorretor = 30;
+            r.corretorPct = 25;
+            r.doCorretor = 450000;
+            return QList<ComissoesDeVenda::Recebida>{r};
+        });
+        const QList<Repasses::Comissao> lida
+            = Repasses::comissoesCorretores("2025-03", OkExigido());
+        QCOMPARE(lida.size(), 1);
+        QCOMPARE(lida[0].descricao, QStringLiteral("Venda: Casa 2"));
+
+        sumir = true;
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Repasses\\] comissões: o imóvel da venda")));
+        bool ok = true;
+        QString erro;
+        QVERIFY(Repasses::comissoesCorretores("2025-03", &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o imóvel da venda: ")),
+            qPrintable(erro));
+        QVERIFY2(erro.contains(QStringLiteral("grupos")), qPrintable(erro));
     }
 };
 

@@ -230,6 +230,31 @@ private slots:
             erro, QStringLiteral("Não foi possível ler os locadores e locatários para o laudo."));
     }
 
+    // Sem o imóvel lido, nem o laudo nem o pacote do celular saem com o imóvel
+    // em branco.
+    void imovelQueNaoSeLe_data()
+    {
+        QTest::addColumn<bool>("pacote");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("laudo") << false << "Não foi possível ler o imóvel para o laudo.";
+        QTest::newRow("pacote do celular") << true << "Não foi possível ler o imóvel da vistoria.";
+    }
+    void imovelQueNaoSeLe()
+    {
+        QFETCH(bool, pacote);
+        QFETCH(QString, motivo);
+        const auto produzir = [this, pacote](QString* erro) {
+            return pacote ? QString::fromUtf8(VistoriaCampo::montarPacote(m_entrada, erro))
+                          : Vistorias::laudoHtml(m_entrada, erro);
+        };
+        QString erro;
+        QVERIFY2(!produzir(&erro).isEmpty(), qPrintable(erro));
+        // O nome do imóvel vem com o do prédio: sem os grupos ele não é lido.
+        QVERIFY(sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        QVERIFY(produzir(&erro).isEmpty());
+        QCOMPARE(erro, motivo);
+    }
+
     void saidaComparativa()
     {
         QVERIFY(estado(
