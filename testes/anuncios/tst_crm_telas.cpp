@@ -6,6 +6,7 @@
 #include "CrmFicha.h"
 #include "CrmView.h"
 #include "Imoveis.h"
+#include "ImovelNaoLido.h"
 #include "Modais.h"
 #include "Navegador.h"
 #include "OkExigido.h"
@@ -126,8 +127,7 @@ private slots:
             CrmAtividadeDialog lido(nullptr, true, 4);
             QCOMPARE(filho<QLabel>(&lido, "imovel")->text(), QStringLiteral("Sala 3"));
         }
-        // O nome do imóvel vem com o do prédio: sem os grupos ele não é lido.
-        QVERIFY(Apoio::sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel 4 não lido: ")));
         CrmAtividadeDialog d(nullptr, true, 4);

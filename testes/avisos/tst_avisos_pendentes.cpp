@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
+#include "ImovelNaoLido.h"
 #include "OkExigido.h"
 #include "RelogioDeTeste.h"
 #include "TesteAvisoDialog.h"
@@ -308,8 +309,7 @@ private slots:
         QString e;
         QVERIFY2(Avisos::pendenteDe(r, p, e), qPrintable(e));
         QCOMPARE(p.imovel, QStringLiteral("Sala 3"));
-        // O nome do imóvel vem com o do prédio: sem os grupos ele não é lido.
-        QVERIFY(Apoio::sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
         QTest::ignoreMessage(QtWarningMsg,
             QRegularExpression(QStringLiteral("^\\[Avisos\\] o imóvel 4 do aviso não foi lido$")));
         p = Avisos::Pendente();

@@ -1,4 +1,5 @@
 #include "ApoioChamados.h"
+#include "ImovelNaoLido.h"
 #include "OkExigido.h"
 
 #include "AcessoPortalDialog.h"
@@ -168,8 +169,7 @@ private slots:
             QCOMPARE(lida.findChild<QLabel*>(QStringLiteral("imovel"))->text(),
                 QStringLiteral("Casa Amarela"));
         }
-        // O nome do imóvel vem com o do prédio: sem os grupos ele não é lido.
-        QVERIFY(Apoio::sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel 1 não lido: ")));
         ChamadoFicha f(nullptr);

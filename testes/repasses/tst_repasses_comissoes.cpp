@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
 #include "ComissoesDeVenda.h"
+#include "ImovelNaoLido.h"
 #include "OkExigido.h"
 #include "Repasses.h"
 #include "Vendas.h"
@@ -110,20 +111,16 @@ private slots:
     void vendaComOImovelQueNaoSeLe()
     {
         const auto volta = qScopeGuard([] { Vendas::registrarExtensoes(); });
-        // A venda é lida com o mês; o nome do imóvel, lido depois, vem com o do
-        // prédio: os grupos somem entre uma leitura e a outra.
+        // A venda é lida com o mês; o imóvel dela, depois.
         bool sumir = false;
-        ComissoesDeVenda::registrar([&sumir](const QString&, bool* ok, QString*) {
-            *ok = !sumir || Apoio::sql("ALTER TABLE grupos RENAME TO grupos_fora");
-            ComissoesDeVenda::Recebida r;
-            r.idVenda = 1;
-            r.idImovel = 2;
-            r.valor = 1800000;
-            r.idCorretor = 30;
-            r.corretorPct = 25;
-            r.doCorretor = 450000;
-            return QList<ComissoesDeVenda::Recebida>{r};
-        });
+        ComissoesDeVenda::Recebida venda;
+        venda.idVenda = 1;
+        venda.idImovel = 2;
+        venda.valor = 1800000;
+        venda.idCorretor = 30;
+        venda.corretorPct = 25;
+        venda.doCorretor = 450000;
+        ComissoesDeVenda::registrar(ImovelNaoLido::vendaQueTiraOsGrupos(sumir, venda));
         const QList<Repasses::Comissao> lida
             = Repasses::comissoesCorretores("2025-03", OkExigido());
         QCOMPARE(lida.size(), 1);

@@ -1,5 +1,6 @@
 #include "ApoioVistorias.h"
 #include "Caixas.h"
+#include "ImovelNaoLido.h"
 #include "LerPdf.h"
 #include "ModelosDocumento.h"
 #include "OkExigido.h"
@@ -249,8 +250,7 @@ private slots:
         };
         QString erro;
         QVERIFY2(!produzir(&erro).isEmpty(), qPrintable(erro));
-        // O nome do imóvel vem com o do prédio: sem os grupos ele não é lido.
-        QVERIFY(sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
         QVERIFY(produzir(&erro).isEmpty());
         QCOMPARE(erro, motivo);
     }
