@@ -104,7 +104,6 @@ QString descricaoNaTela(qint64 id)
 }
 
 // Os ids vão num só valor ligado, lidos por json_each.
-
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)
 {
     QSqlQuery q;
