@@ -148,9 +148,6 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     const QString idPagador = quem.isEmpty()
         ? QString()
         : Recibo::documento(quem.first().value(1).toString(), quem.first().value(2).toString());
-    const QString imovel = Imoveis::descricao(idImovel, &ok, &e);
-    if (!ok)
-        return naoLida(QStringLiteral("o imóvel da fatura"));
     const QString endereco = Imoveis::enderecoCompleto(idImovel);
 
     p.referencia
@@ -163,6 +160,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
             return naoLida(QStringLiteral("a conta que recebe o PIX"));
         }
     }
+    const QString imovel = Imoveis::descricao(idImovel, &ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o imóvel da fatura"));
 
     QString html = QStringLiteral(
         "<style>body { font-size: 10pt; } h2 { font-size: 15pt; margin: 0; } td, th { padding: "
