@@ -363,7 +363,7 @@ void AnuncioFicha::preencher()
     const Anuncios::Anuncio& a = anuncio;
     bool leuSituacao = false;
     const QString locacao = Imoveis::situacaoLocacao(idImovel, &leuSituacao);
-    cabecalho->setText(Imoveis::descricao(idImovel) + QStringLiteral(" · ")
+    cabecalho->setText(Imoveis::descricaoNaTela(idImovel) + QStringLiteral(" · ")
         + (leuSituacao ? locacao : Imoveis::naoLido(QStringLiteral("se está alugado"))));
     situacao->setText(textoDaSituacao());
     titulo->setText(a.titulo);

@@ -355,8 +355,11 @@ void AnunciosView::excluir()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
+    bool leuImovel = false;
+    const QString imovel = Imoveis::descricao(id, &leuImovel);
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
-            QStringLiteral("Apagar o anúncio de ") + Imoveis::descricao(id)
+            (leuImovel ? QStringLiteral("Apagar o anúncio de ") + imovel
+                       : QStringLiteral("Apagar este anúncio ") + Imoveis::descricaoNaoLida())
                 + QStringLiteral(" e as fotos dele deste computador?\n\nO imóvel continua "
                                  "cadastrado. Isso não tem volta."),
             false, Caixas::Formato::Simples))
@@ -404,7 +407,7 @@ void AnunciosView::abrirFicha(qint64 idImovel, bool editar)
 
 QString AnunciosView::tituloDaFicha(AnuncioFicha* ficha)
 {
-    return QStringLiteral("Anúncio · ") + Imoveis::descricao(ficha->idDoImovel());
+    return QStringLiteral("Anúncio · ") + Imoveis::descricaoNaTela(ficha->idDoImovel());
 }
 
 void AnunciosView::verNoSite()

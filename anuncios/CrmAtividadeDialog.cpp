@@ -34,7 +34,7 @@ CrmAtividadeDialog::CrmAtividadeDialog(QWidget* parent, bool visita_, qint64 idI
         f->addRow(QStringLiteral("Quando:"), quando);
     }
     imovel = new QLabel(
-        idImovel > 0 ? Imoveis::descricao(idImovel) : QStringLiteral("(nenhum)"), this);
+        idImovel > 0 ? Imoveis::descricaoNaTela(idImovel) : QStringLiteral("(nenhum)"), this);
     imovel->setObjectName(QStringLiteral("imovel"));
     // Um nome de imóvel comprido quebra a linha em vez de alargar o diálogo.
     imovel->setWordWrap(true);
@@ -49,7 +49,7 @@ CrmAtividadeDialog::CrmAtividadeDialog(QWidget* parent, bool visita_, qint64 idI
         const qint64 id = Imoveis::escolher(this, QStringLiteral("O imóvel"));
         if (id > 0) {
             idImovel = id;
-            imovel->setText(Imoveis::descricao(id));
+            imovel->setText(Imoveis::descricaoNaTela(id));
         }
     });
     texto = new QPlainTextEdit(this);

@@ -74,6 +74,13 @@ QDateTime envioValido(const QVariant& v)
     return QDateTime(d, h);
 }
 
+// O assunto de um aviso sem imóvel.
+QString semImovel(const QString& assunto)
+{
+    return assunto == QLatin1String("aluguel") ? QStringLiteral("Aluguel")
+                                               : QStringLiteral("Condomínio");
+}
+
 } // namespace
 
 Interno::Contato Interno::contatoDaConsulta(const QSqlQuery& q, int i)
@@ -158,7 +165,7 @@ QList<Pendente> pendentes(const QDate& hoje, bool* ok)
     }
     for (qsizetype i = 0; i < lista.size(); ++i) {
         const QString d = descricoes.value(imoveis[i]);
-        lista[i].imovel = d.isEmpty() ? assunto(0, lista[i].assunto) : d;
+        lista[i].imovel = d.isEmpty() ? semImovel(lista[i].assunto) : d;
     }
     *ok = true;
     return lista;
@@ -173,13 +180,13 @@ bool lerContato(Pendente& p)
     return true;
 }
 
-QString assunto(qint64 idImovel, const QString& assunto)
+QString assunto(qint64 idImovel, const QString& assunto, bool* ok)
 {
-    const QString d = idImovel > 0 ? Imoveis::descricao(idImovel) : QString();
-    if (!d.isEmpty())
-        return d;
-    return assunto == QLatin1String("aluguel") ? QStringLiteral("Aluguel")
-                                               : QStringLiteral("Condomínio");
+    *ok = true;
+    const QString d = idImovel > 0 ? Imoveis::descricao(idImovel, ok) : QString();
+    if (!*ok)
+        return {};
+    return d.isEmpty() ? semImovel(assunto) : d;
 }
 
 QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
@@ -256,7 +263,7 @@ bool Interno::montarPendente(const Registro& r, const Aberto& aberto, const Cont
             return false;
         }
     }
-    n.imovel = descricao.isEmpty() ? assunto(0, n.assunto) : descricao;
+    n.imovel = descricao.isEmpty() ? semImovel(n.assunto) : descricao;
     p = n;
     return true;
 }
@@ -290,8 +297,17 @@ bool pendenteDe(const Registro& r, Pendente& p, QString& erro)
     const Interno::Aberto aberto = ok ? Interno::abertoDe(g, 0) : Interno::Aberto{};
     Interno::Contato contato;
     const bool temPessoa = Interno::lerContato(r.idPessoa, contato);
-    return Interno::montarPendente(r, aberto, temPessoa ? &contato : nullptr,
-        aberto.imovel > 0 ? Imoveis::descricao(aberto.imovel) : QString(), p, erro);
+    bool leuImovel = true;
+    const QString imovel
+        = aberto.imovel > 0 ? Imoveis::descricao(aberto.imovel, &leuImovel) : QString();
+    // Sem o imóvel o aviso sairia com outro assunto: não sai.
+    if (!leuImovel) {
+        qWarning().noquote() << "[Avisos] o imóvel" << aberto.imovel << "do aviso não foi lido";
+        erro = QStringLiteral("Não foi possível ler o imóvel desta cobrança: o aviso não foi "
+                              "montado.");
+        return false;
+    }
+    return Interno::montarPendente(r, aberto, temPessoa ? &contato : nullptr, imovel, p, erro);
 }
 
 } // namespace Avisos

@@ -54,12 +54,17 @@ QString codigoDaCaracteristica(const QString& nome, QSet<QString>& usados);
 QString nomeDeCaracteristica(const QString& texto);
 
 // --- Descrição, endereço, proprietários, locação (ImoveisDescricao.cpp) ---
-QString descricao(qint64 id);
+// "Apto 101 - Rua A, 10"; vazio quando o imóvel não existe. `ok` false (o
+// texto vazio e o do banco em `erro`) quando não leu: quem chama diz o que não leu.
+QString descricao(qint64 id, bool* ok, QString* erro = nullptr);
 // id -> descricao() dos imóveis dados, numa consulta; `ok` false (e o texto
 // do banco em `erro`) se não rodou.
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
 // O que uma lista mostra no lugar do imóvel quando descricoes() falhou.
 QString descricaoNaoLida();
+// O que uma tela mostra: a descrição, ou descricaoNaoLida() quando o banco não
+// respondeu. Só para mostrar: documento e mensagem usam descricao() e param.
+QString descricaoNaTela(qint64 id);
 // A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para
 // quem lê muitos imóveis numa consulta só.
 QString montarDescricao(const QString& identificacao, const QString& tipo, const QString& endereco,

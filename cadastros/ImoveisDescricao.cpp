@@ -2,6 +2,7 @@
 #include "Imoveis.h"
 #include "Sql.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -82,25 +83,36 @@ QStringList coluna(const QList<QSqlRecord>& linhas, int c)
 
 } // namespace
 
-QString descricao(qint64 id)
+QString descricao(qint64 id, bool* ok, QString* erro)
 {
     QSqlQuery q;
-    q.prepare(
+    *ok = Sql::executar(q,
         QStringLiteral("SELECT i.identificacao, i.tipo, i.endereco, i.nr, g.nome FROM imoveis i "
-                       "LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id = ?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
+                       "LEFT JOIN grupos g ON g.id = i.id_grupo WHERE i.id = ?"),
+        {id}, erro);
+    if (!*ok || !q.next())
         return {};
     return montarDescricao(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
         q.value(3).toString(), q.value(4).toString());
 }
 
-// Os ids vão num só valor ligado, lidos por json_each.
 QString descricaoNaoLida()
 {
     return QStringLiteral("(não foi possível ler o imóvel)");
 }
 
+QString descricaoNaTela(qint64 id)
+{
+    bool ok = false;
+    QString erro;
+    const QString d = descricao(id, &ok, &erro);
+    if (ok)
+        return d;
+    qWarning().noquote() << "[Imoveis] imóvel" << id << "não lido:" << erro;
+    return descricaoNaoLida();
+}
+
+// Os ids vão num só valor ligado, lidos por json_each.
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)
 {
     QSqlQuery q;

@@ -132,7 +132,7 @@ void ImovelFicha::mostrar(qint64 id, const Imoveis::FichaImovel& ficha)
     m_donos->mostrar(ficha.donos, false);
 
     atualizarEnderecoPorGrupo();
-    m_titulo = Imoveis::descricao(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
+    m_titulo = Imoveis::descricaoNaTela(id) + (m_ativo ? QString() : QStringLiteral("  (inativo)"));
     bool leuSituacao = false, leuEndereco = false;
     const QString situacao = Imoveis::situacaoLocacao(id, &leuSituacao);
     const QString endereco = Imoveis::enderecoCompleto(id, &leuEndereco);

@@ -77,6 +77,7 @@ void ChamadoFicha::montar()
     };
     form->addRow(QStringLiteral("Imóvel:"),
         linhaComBotao(m_imovel, m_escolherImovel, QStringLiteral("Escolher imóvel...")));
+    m_imovel->setObjectName(QStringLiteral("imovel"));
     form->addRow(QStringLiteral("Quem pediu:"),
         linhaComBotao(
             m_solicitante, m_escolherSolicitante, QStringLiteral("Escolher quem pediu...")));
@@ -216,8 +217,8 @@ void ChamadoFicha::preencher()
             ? QStringLiteral("Novo chamado: escolha o imóvel e descreva o problema")
             : QStringLiteral("Chamado nº %1 · aberto em %2")
                   .arg(DbLocal::textoId(c.id), c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
-    m_imovel->setText(
-        c.id_imovel > 0 ? Imoveis::descricao(c.id_imovel) : QStringLiteral("(escolha o imóvel)"));
+    m_imovel->setText(c.id_imovel > 0 ? Imoveis::descricaoNaTela(c.id_imovel)
+                                      : QStringLiteral("(escolha o imóvel)"));
     m_solicitante->setText(Pessoas::descricaoNaTela(c.id_solicitante, QStringLiteral("(ninguém)")));
     m_categoria->setCurrentIndex(qMax(0, m_categoria->findData(c.categoria)));
     m_prioridade->setCurrentIndex(c.prioridade == QLatin1String("urgente") ? 1 : 0);
@@ -359,7 +360,7 @@ void ChamadoFicha::escolherImovel()
     m_chamado.id_contrato = Chamados::contratoAtivo(id);
     if (m_chamado.id_solicitante <= 0 && m_chamado.id_contrato > 0)
         m_chamado.id_solicitante = Chamados::inquilinoDoContrato(m_chamado.id_contrato);
-    m_imovel->setText(Imoveis::descricao(id)
+    m_imovel->setText(Imoveis::descricaoNaTela(id)
         + (m_chamado.id_contrato > 0 ? QString() : QStringLiteral(" (sem contrato ativo)")));
     m_solicitante->setText(
         Pessoas::descricaoNaTela(m_chamado.id_solicitante, QStringLiteral("(ninguém)")));

@@ -173,8 +173,11 @@ bool lancamento(ModelosDocumento::Valores& v, qint64 id)
         v.insert(
             QStringLiteral("pagamento_forma"), Cobranca::rotuloForma(texto(q, "forma_pagamento")));
     }
-    v.insert(QStringLiteral("imovel_descricao"),
-        Imoveis::descricao(q.value(QStringLiteral("id_imovel")).toLongLong()));
+    const QString imovel
+        = Imoveis::descricao(q.value(QStringLiteral("id_imovel")).toLongLong(), &leu);
+    if (!leu)
+        return false;
+    v.insert(QStringLiteral("imovel_descricao"), imovel);
 
     v.insert(QStringLiteral("recebedor_nome"), v.value(QStringLiteral("eu_nome")));
     v.insert(QStringLiteral("recebedor_documento"), v.value(QStringLiteral("eu_documento")));

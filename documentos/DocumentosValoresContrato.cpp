@@ -84,8 +84,11 @@ bool imovel(ModelosDocumento::Valores& v, qint64 idImovel)
         const QString t = texto(q, proprio);
         return t.trimmed().isEmpty() ? texto(q, doGrupo) : t;
     };
-    v.insert(QStringLiteral("imovel_descricao"), Imoveis::descricao(idImovel));
     bool leu = false;
+    const QString descricao = Imoveis::descricao(idImovel, &leu);
+    if (!leu)
+        return false;
+    v.insert(QStringLiteral("imovel_descricao"), descricao);
     const QString endereco = Imoveis::enderecoCompleto(idImovel, &leu);
     if (!leu)
         return false;

@@ -71,7 +71,9 @@ bool unidadeDaNota(
             if (!ok)
                 return false;
             if (imovel > 0)
-                unidade = Imoveis::descricao(imovel).trimmed();
+                unidade = Imoveis::descricao(imovel, &ok, erro).trimmed();
+            if (!ok)
+                return false;
         }
         if (unidade.isEmpty())
             unidade = d.imovelEndereco.trimmed();

@@ -8,6 +8,7 @@
 #include "Sql.h"
 #include "Texto.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
@@ -105,7 +106,13 @@ bool somarVendas(QList<Linha>& linhas, QHash<qint64, qsizetype>& posicao,
             }
         }
         Linha& l = linhaDe(linhas, posicao, pagador, nome, cpfCnpj);
-        const QString imovel = Imoveis::descricao(venda.idImovel);
+        QString erro;
+        const QString imovel = Imoveis::descricao(venda.idImovel, &ok, &erro);
+        if (!ok) {
+            qWarning().noquote() << "[Nfse] o imóvel da venda" << venda.idVenda
+                                 << "não foi lido:" << erro;
+            return false;
+        }
         l.cobrancas.append({QStringLiteral("99"), QStringLiteral("Venda: ") + imovel, comissao});
         l.valor += comissao;
         Interno::acrescentarUnidade(l.unidade, imovel);

@@ -261,7 +261,7 @@ void VendaFicha::preencher()
     m_titulo->setText(salva ? Vendas::descricao(m_venda.id)
                             : QStringLiteral("Nova venda: escolha o comprador e confira o valor"));
     if (m_venda.idImovel > 0) {
-        m_imovel->setText(Imoveis::descricao(m_venda.idImovel));
+        m_imovel->setText(Imoveis::descricaoNaTela(m_venda.idImovel));
         bool leu = false;
         const QString donos = Imoveis::proprietarios(m_venda.idImovel, &leu);
         if (!leu)

@@ -179,7 +179,7 @@ QString descricao(qint64 idVenda)
         = Sql::valor(QStringLiteral("SELECT id_imovel FROM vendas WHERE id = ?"), {idVenda}, &ok);
     if (!ok || !idImovel.isValid() || idImovel.isNull())
         return texto;
-    const QString imovel = Imoveis::descricao(idImovel.toLongLong());
+    const QString imovel = Imoveis::descricaoNaTela(idImovel.toLongLong());
     if (!imovel.isEmpty())
         texto += QStringLiteral(" - ") + imovel;
     return texto;

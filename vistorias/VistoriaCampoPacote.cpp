@@ -48,7 +48,11 @@ bool imovelDaVistoria(const Vistorias::Vistoria& v, QString* texto, QString* err
     }
     if (idImovel <= 0)
         return true;
-    QString t = Imoveis::descricao(idImovel);
+    const QString t = Imoveis::descricao(idImovel, &lido);
+    if (!lido) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel da vistoria.");
+        return false;
+    }
     const QString endereco = Imoveis::enderecoCompleto(idImovel, &lido);
     if (!lido) {
         *erro = QStringLiteral("Não foi possível ler o endereço do imóvel para o pacote.");

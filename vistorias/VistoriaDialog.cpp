@@ -61,7 +61,7 @@ VistoriaDialog::VistoriaDialog(QWidget* parent, qint64 idVistoria)
     const qint64 idImovel = Vistorias::imovelDoContrato(m_v.id_contrato, &imovelLido);
     setWindowTitle(QStringLiteral("Vistoria de %1 · %2")
                        .arg(Vistorias::rotuloTipo(m_v.tipo).toLower(),
-                           imovelLido ? Imoveis::descricao(idImovel)
+                           imovelLido ? Imoveis::descricaoNaTela(idImovel)
                                       : QStringLiteral("contrato nº %1").arg(m_v.id_contrato)));
     VistoriasTela::dimensionarJanela(this, QSize(1180, 820), QSize(760, 480));
     auto* layout = new QVBoxLayout(this);

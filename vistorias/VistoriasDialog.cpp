@@ -30,7 +30,7 @@ VistoriasDialog::VistoriasDialog(QWidget* parent, qint64 idContrato)
     bool imovelLido = false;
     const qint64 idImovel = Vistorias::imovelDoContrato(idContrato, &imovelLido);
     setWindowTitle(QStringLiteral("Vistorias · ")
-        + (imovelLido ? Imoveis::descricao(idImovel)
+        + (imovelLido ? Imoveis::descricaoNaTela(idImovel)
                       : QStringLiteral("contrato nº %1").arg(idContrato)));
     auto* layout = new QVBoxLayout(this);
     auto* explicacao = new QLabel(

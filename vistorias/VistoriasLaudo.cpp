@@ -83,12 +83,17 @@ QString partes(qint64 idContrato, qint64 idImovel, QString* erro)
         *erro = QStringLiteral("Não foi possível ler os locadores e locatários para o laudo.");
         return {};
     }
+    const QString imovel = Imoveis::descricao(idImovel, &lidos);
+    if (!lidos) {
+        *erro = QStringLiteral("Não foi possível ler o imóvel para o laudo.");
+        return {};
+    }
     QString h = QStringLiteral("<p>");
     if (!locadores.isEmpty())
         h += QStringLiteral("<b>Locador(a):</b> ") + esc(locadores.join(QStringLiteral("; ")))
             + QStringLiteral("<br>");
     h += QStringLiteral("<b>Locatário(a):</b> ") + esc(locatarios.join(QStringLiteral("; ")))
-        + QStringLiteral("<br><b>Imóvel:</b> ") + esc(Imoveis::descricao(idImovel));
+        + QStringLiteral("<br><b>Imóvel:</b> ") + esc(imovel);
     bool leu = false;
     const QString endereco = Imoveis::enderecoCompleto(idImovel, &leu);
     if (!leu) {

@@ -290,7 +290,7 @@ void ContratosContratoAba::mostrarImovel(qint64 idImovel)
     }
     bool leuEndereco = false, leuDonos = false;
     const QString endereco = Imoveis::enderecoCompleto(idImovel, &leuEndereco);
-    m_imovel->setText(Imoveis::descricao(idImovel)
+    m_imovel->setText(Imoveis::descricaoNaTela(idImovel)
         + QStringLiteral("<br><span style='color:%1'>")
               .arg(QApplication::palette().color(QPalette::Mid).name())
         + (leuEndereco ? endereco : Imoveis::naoLido(QStringLiteral("o endereço do imóvel")))

@@ -223,7 +223,7 @@ bool ContratosView::carregarContrato(qint64 id)
     m_conteudo->show();
     const qint64 idImovel = m_abaContrato->idImovel();
     m_cabecalho->setText(QStringLiteral("Contrato nº %1 — %2")
-                             .arg(DbLocal::textoId(id), Imoveis::descricao(idImovel)));
+                             .arg(DbLocal::textoId(id), Imoveis::descricaoNaTela(idImovel)));
     if (!c.ativo)
         m_status->setText(QStringLiteral("Encerrado em ") + Fmt::dataBr(c.encerradoEm));
     else if (Contratos::situacao(true, c.valores.value(QStringLiteral("fim")), Relogio::hoje())

@@ -155,10 +155,12 @@ void ContratosView::excluir()
                       .arg(r.motivo));
         return;
     }
+    bool leuImovel = false;
+    const QString imovel = Imoveis::descricao(m_abaContrato->idImovel(), &leuImovel);
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             QStringLiteral("Apagar o contrato nº %1 (%2)?<br><br>Isso não tem volta.")
                 .arg(DbLocal::textoId(id),
-                    Imoveis::descricao(m_abaContrato->idImovel()).toHtmlEscaped()),
+                    leuImovel ? imovel.toHtmlEscaped() : QStringLiteral("imóvel não lido")),
             false, Caixas::Formato::Rico))
         return;
     QString erro;

@@ -153,7 +153,7 @@ void RescisaoDialog::montarDatas(QWidget* conteudo, QVBoxLayout* v, qint64 idImo
                                   "calcula o acerto da saída: confira, ajuste o que precisar e "
                                   "acrescente os outros débitos e créditos. Nada do histórico é "
                                   "apagado.")
-                       .arg(Imoveis::descricao(idImovel).toHtmlEscaped(),
+                       .arg(Imoveis::descricaoNaTela(idImovel).toHtmlEscaped(),
                            semDocumento(nomes.join(QStringLiteral("; "))).toHtmlEscaped()));
     v->addWidget(intro);
 

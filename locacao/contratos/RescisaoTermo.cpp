@@ -81,6 +81,9 @@ QString termoHtml(const Acerto& a, QString* erro)
     const QStringList inquilinos = locatarios(a.idContrato, &ok, &e);
     if (!ok)
         return naoLido(QStringLiteral("os locatários do contrato"));
+    const QString imovel = Imoveis::descricao(idImovel, &ok, &e);
+    if (!ok)
+        return naoLido(QStringLiteral("o imóvel do contrato"));
 
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     const QString mesCurto
@@ -112,7 +115,7 @@ QString termoHtml(const Acerto& a, QString* erro)
         }
     }
     h += QStringLiteral("<b>Locatário(a):</b> ") + escapados(inquilinos).join(QStringLiteral("; "))
-        + QStringLiteral("<br><b>Imóvel:</b> ") + esc(Imoveis::descricao(idImovel));
+        + QStringLiteral("<br><b>Imóvel:</b> ") + esc(imovel);
     const QString endereco = Imoveis::enderecoCompleto(idImovel, &ok, &e);
     if (!ok)
         return naoLido(QStringLiteral("o endereço do imóvel"));

@@ -39,7 +39,7 @@ void CobrancasView::receber()
     auto* layout = new QVBoxLayout(&dialogo);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     const QString imovel = a.idImovel > 0
-        ? QStringLiteral(" — ") + Imoveis::descricao(a.idImovel).toHtmlEscaped()
+        ? QStringLiteral(" — ") + Imoveis::descricaoNaTela(a.idImovel).toHtmlEscaped()
         : QString();
     auto* cabecalho = new QLabel(
         QStringLiteral("<b>%1</b><br>%2%3<br>Valor %4, vencimento %5.")

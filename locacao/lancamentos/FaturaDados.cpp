@@ -148,7 +148,7 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
     const QString idPagador = quem.isEmpty()
         ? QString()
         : Recibo::documento(quem.first().value(1).toString(), quem.first().value(2).toString());
-    const QString imovel = Imoveis::descricao(idImovel);
+
 
     p.referencia
         = contrato ? QStringLiteral("C-%1").arg(idContrato) : QStringLiteral("U-%1").arg(idCota);
@@ -160,6 +160,9 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
             return naoLida(QStringLiteral("a conta que recebe o PIX"));
         }
     }
+    const QString imovel = Imoveis::descricao(idImovel, &ok, &e);
+    if (!ok)
+        return naoLida(QStringLiteral("o imóvel da fatura"));
     const QString endereco = Imoveis::enderecoCompleto(idImovel, &ok, &e);
     if (!ok)
         return naoLida(QStringLiteral("o endereço do imóvel"));

@@ -65,7 +65,8 @@ bool LancamentosView::editarLancamento(qint64 id)
     form->addRow(QStringLiteral("Quem paga:"), linhaPessoa);
 
     auto* imovel = new QLabel(
-        a.idImovel > 0 ? Imoveis::descricao(a.idImovel) : QStringLiteral("(nenhum)"), &dialogo);
+        a.idImovel > 0 ? Imoveis::descricaoNaTela(a.idImovel) : QStringLiteral("(nenhum)"),
+        &dialogo);
     imovel->setObjectName(QStringLiteral("imovel"));
     auto* escolherImovel = new QPushButton(QStringLiteral("Escolher..."), &dialogo);
     escolherImovel->setObjectName(QStringLiteral("escolherImovel"));
@@ -122,7 +123,7 @@ bool LancamentosView::editarLancamento(qint64 id)
         const qint64 i = Imoveis::escolher(&dialogo, QStringLiteral("Imóvel do lançamento"));
         if (i > 0) {
             a.idImovel = i;
-            imovel->setText(Imoveis::descricao(i));
+            imovel->setText(Imoveis::descricaoNaTela(i));
         }
     });
     connect(tirar, &QPushButton::clicked, &dialogo, [&] {

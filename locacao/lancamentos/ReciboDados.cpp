@@ -175,7 +175,14 @@ Montagem montar(qint64 idLancamento, Pronto* pronto, QString* erro)
     }
     QString referencia = l.value(3).toString();
     if (idImovel > 0) {
-        referencia += QStringLiteral(", do imóvel ") + Imoveis::descricao(idImovel);
+        const QString imovel = Imoveis::descricao(idImovel, &ok, &e);
+        if (!ok) {
+            qWarning().noquote() << "[Recibo] imóvel do lançamento:" << e;
+            if (erro)
+                *erro = QStringLiteral("Não foi possível ler o imóvel do lançamento: ") + e;
+            return Montagem::NaoLido;
+        }
+        referencia += QStringLiteral(", do imóvel ") + imovel;
         // Sem endereço, sem os parênteses vazios.
         const QString endereco = Imoveis::enderecoCompleto(idImovel, &ok, &e);
         if (!ok) {

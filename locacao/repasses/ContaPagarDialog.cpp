@@ -192,7 +192,8 @@ qint64 ContaPagarDialog::contratoDoDesconto() const
 
 void ContaPagarDialog::mostrarImovel()
 {
-    m_imovel->setText(m_idImovel > 0 ? Imoveis::descricao(m_idImovel) : QStringLiteral("(nenhum)"));
+    m_imovel->setText(
+        m_idImovel > 0 ? Imoveis::descricaoNaTela(m_idImovel) : QStringLiteral("(nenhum)"));
     if (m_idImovel <= 0 || (!m_doRepasse && contratoDoDesconto() <= 0)) {
         m_descontar->setEnabled(false);
         m_descontar->setChecked(false);

@@ -225,7 +225,7 @@ Conta carregar(qint64 id, bool* ok, QString* erro)
         return Conta();
     Conta c = lerConta(r.first());
     if (c.id_imovel > 0)
-        c.descricaoImovel = Imoveis::descricao(c.id_imovel);
+        c.descricaoImovel = Imoveis::descricaoNaTela(c.id_imovel);
     return c;
 }
 
@@ -312,7 +312,7 @@ QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
         if (c.id_imovel > 0) {
             auto it = imoveis.find(c.id_imovel);
             if (it == imoveis.end())
-                it = imoveis.insert(c.id_imovel, Imoveis::descricao(c.id_imovel));
+                it = imoveis.insert(c.id_imovel, Imoveis::descricaoNaTela(c.id_imovel));
             c.descricaoImovel = *it;
         }
         lista << c;

@@ -95,7 +95,10 @@ QList<Comissao> comissoesCorretores(const QString& competencia, bool* ok, QStrin
                          .toString();
         if (!lido)
             return naoLido(QStringLiteral("o nome do corretor"));
-        c.descricao = QStringLiteral("Venda: ") + Imoveis::descricao(v.idImovel);
+        const QString imovel = Imoveis::descricao(v.idImovel, &lido, &e);
+        if (!lido)
+            return naoLido(QStringLiteral("o imóvel da venda"));
+        c.descricao = QStringLiteral("Venda: ") + imovel;
         c.base = v.valor;
         c.pct = v.corretorPct;
         c.valor = v.doCorretor;

@@ -6,6 +6,7 @@
 #include "Sql.h"
 
 #include <QCollator>
+#include <QDebug>
 #include <QLocale>
 #include <QSqlRecord>
 #include <algorithm>
@@ -214,7 +215,13 @@ ContratoMes calcularContrato(qint64 idContrato, const QString& competencia, bool
         if (!r.isEmpty()) {
             c.idImovel = r.first().value(0).toLongLong();
             c.taxaPct = r.first().value(1).toDouble();
-            c.imovel = Imoveis::descricao(c.idImovel);
+            c.imovel = Imoveis::descricao(c.idImovel, &leu, &falha);
+            if (!leu) {
+                qWarning().noquote()
+                    << "[Repasses] imóvel do contrato" << idContrato << "não lido:" << falha;
+                falhou(QStringLiteral("o imóvel do contrato: ") + falha, ok, erro);
+                return {};
+            }
         }
     }
     return c;

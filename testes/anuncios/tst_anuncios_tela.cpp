@@ -7,6 +7,7 @@
 #include "FichaDialog.h"
 #include "Imoveis.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PermissoesTela.h"
 #include "Respostas.h"
 #include "Temas.h"
@@ -533,7 +534,7 @@ private slots:
                 static_cast<QDialog*>(w)->reject();
             });
         emit lista(&tela)->cellDoubleClicked(0, 1);
-        QCOMPARE(titulo, QStringLiteral("Anúncio · ") + Imoveis::descricao(5));
+        QCOMPARE(titulo, QStringLiteral("Anúncio · ") + Imoveis::descricao(5, OkExigido()));
         QCOMPARE(tela.idSelecionado(), 5);
     }
 };

@@ -5,6 +5,8 @@
 #include "CrmAtividadeDialog.h"
 #include "CrmFicha.h"
 #include "CrmView.h"
+#include "Imoveis.h"
+#include "ImovelNaoLido.h"
 #include "Modais.h"
 #include "Navegador.h"
 #include "OkExigido.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -112,6 +115,23 @@ private slots:
         Modais::cancelarTodos();
         QTRY_VERIFY(!Crm::importando());
         m_banco.reset();
+    }
+
+    // O imóvel da atividade que não se lê não fica em branco: o diálogo diz que
+    // não o leu.
+    void imovelDaAtividadeQueNaoSeLe()
+    {
+        QVERIFY(Apoio::sql(
+            "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
+        {
+            CrmAtividadeDialog lido(nullptr, true, 4);
+            QCOMPARE(filho<QLabel>(&lido, "imovel")->text(), QStringLiteral("Sala 3"));
+        }
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel 4 não lido: ")));
+        CrmAtividadeDialog d(nullptr, true, 4);
+        QCOMPARE(filho<QLabel>(&d, "imovel")->text(), Imoveis::descricaoNaoLida());
     }
 
     void contagemEBotoes()

@@ -1,11 +1,13 @@
 #include "Apoio.h"
 #include "ApoioAvisos.h"
 #include "Avisos.h"
+#include "ImovelNaoLido.h"
 #include "OkExigido.h"
 #include "RelogioDeTeste.h"
 #include "TesteAvisoDialog.h"
 #include "Texto.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ApoioAvisos;
@@ -161,12 +163,12 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
         QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "300.00", 4));
-        QCOMPARE(
-            Avisos::pendentes(kHoje, OkExigido()).first().imovel, Avisos::assunto(4, "aluguel"));
+        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).first().imovel,
+            Avisos::assunto(4, "aluguel", OkExigido()));
         QVERIFY(Avisos::pendentes(kHoje, OkExigido())
                     .first()
                     .imovel.contains(QStringLiteral("Sala 3")));
-        QCOMPARE(Avisos::assunto(77, "aluguel"), QStringLiteral("Aluguel"));
+        QCOMPARE(Avisos::assunto(77, "aluguel", OkExigido()), QStringLiteral("Aluguel"));
     }
 
     void contato_data()
@@ -290,6 +292,32 @@ private slots:
         QCOMPARE(p.avisarEmail, canal == QLatin1String("email"));
         QCOMPARE(p.avisarWhats, canal != QLatin1String("email"));
         QCOMPARE(p.valorCentavos, 8000);
+    }
+
+    // O imóvel que não se lê não vira "Aluguel" no assunto: o aviso não é montado.
+    void pendenteDeSemOImovelLido()
+    {
+        QVERIFY(Apoio::sql(
+            "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
+        QVERIFY(lancamento(1, 5, 0, "2026-02", kHoje.addDays(-2), "80.00", 4));
+        Avisos::Registro r;
+        r.referencia = "C-5";
+        r.competencia = "2026-02";
+        r.idPessoa = 1;
+        r.canal = "email";
+        Avisos::Pendente p;
+        QString e;
+        QVERIFY2(Avisos::pendenteDe(r, p, e), qPrintable(e));
+        QCOMPARE(p.imovel, QStringLiteral("Sala 3"));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Avisos\\] o imóvel 4 do aviso não foi lido$")));
+        p = Avisos::Pendente();
+        QVERIFY(!Avisos::pendenteDe(r, p, e));
+        QCOMPARE(e,
+            QStringLiteral(
+                "Não foi possível ler o imóvel desta cobrança: o aviso não foi montado."));
+        QCOMPARE(p.imovel, QString());
     }
 };
 

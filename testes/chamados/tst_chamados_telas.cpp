@@ -1,4 +1,6 @@
 #include "ApoioChamados.h"
+#include "ImovelNaoLido.h"
+#include "OkExigido.h"
 
 #include "AcessoPortalDialog.h"
 #include "Caber.h"
@@ -32,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -153,6 +156,27 @@ private slots:
         QCOMPARE(f.titulo(),
             id ? QStringLiteral("Chamado nº %1").arg(id) : QStringLiteral("Novo chamado"));
         QVERIFY(f.podeSair()); // sem mudanças, nada pergunta
+    }
+
+    // O imóvel do chamado que não se lê não fica em branco na ficha: ela diz que
+    // não o leu.
+    void imovelQueNaoSeLe()
+    {
+        const qint64 id = chamado(1, 5);
+        QVERIFY(id > 0);
+        {
+            ChamadoFicha lida(nullptr);
+            lida.carregar(id);
+            QCOMPARE(lida.findChild<QLabel*>(QStringLiteral("imovel"))->text(),
+                QStringLiteral("Casa Amarela"));
+        }
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel 1 não lido: ")));
+        ChamadoFicha f(nullptr);
+        f.carregar(id);
+        QCOMPARE(
+            f.findChild<QLabel*>(QStringLiteral("imovel"))->text(), Imoveis::descricaoNaoLida());
     }
 
     // "Agendado para" aceita a data digitada depois de um clique, dia, mês e ano.
@@ -446,7 +470,7 @@ private slots:
         QCOMPARE(modelo->index(0, 0).data(Qt::UserRole).toLongLong(), urgente);
         QCOMPARE(modelo->index(0, 4).data().toString(), QStringLiteral("⚠ Urgente"));
         QCOMPARE(modelo->index(1, 3).data().toString(), QStringLiteral("Outros: cano furado"));
-        QCOMPARE(modelo->index(1, 2).data().toString(), Imoveis::descricao(1));
+        QCOMPARE(modelo->index(1, 2).data().toString(), Imoveis::descricao(1, OkExigido()));
         QCOMPARE(v.findChild<QLabel*>("contadoresChamados")->text(),
             Temas::legivelNoHtml(QStringLiteral(
                 "<b>2</b> chamados abertos, <span style='color:#d64545'>1 urgente</span>.")));

@@ -3,6 +3,7 @@
 #include "Escritorio.h"
 #include "Imoveis.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "ReajustesDialog.h"
 #include "Simulador.h"
 #include "Temas.h"
@@ -128,7 +129,7 @@ void TesteReajustesDialogo::listaDoMesEMarcas()
     QCOMPARE(d.findChild<QLabel*>("rotuloMes")->text(), Reajustes::mesPorExtenso(mes));
     QTableWidget* t = tabela(d);
     QCOMPARE(t->rowCount(), 5);
-    QCOMPARE(t->item(0, 1)->text(), Imoveis::descricao(esc.imoveis[0]));
+    QCOMPARE(t->item(0, 1)->text(), Imoveis::descricao(esc.imoveis[0], OkExigido()));
     QCOMPARE(t->item(0, 2)->text(), QStringLiteral("Carla Dias"));
     QCOMPARE(t->item(1, 3)->text(), QStringLiteral("IPCA"));
     QCOMPARE(t->item(1, 4)->text(), QStringLiteral("R$ 1.001,00"));
@@ -311,7 +312,7 @@ void TesteReajustesDialogo::naoNaConfirmacaoNaoGrava()
     const Caixas::Pedido& p = caixas->pedidos.first();
     QCOMPARE(p.titulo, QStringLiteral("Aplicar os reajustes"));
     QCOMPARE(p.padrao, 1);
-    const QString imovel = Imoveis::descricao(esc.imoveis[0]);
+    const QString imovel = Imoveis::descricao(esc.imoveis[0], OkExigido());
     QCOMPARE(p.texto,
         QStringLiteral("Reajustar estes 2 contratos?\n\n%1: R$ 1.000,00 → R$ 1.045,68 (IGP-M "
                        "4,5679%)\n%1: R$ 1.004,00 → R$ 1.049,86 (IGP-M 4,5679%)\n\nO novo "
@@ -340,7 +341,8 @@ void TesteReajustesDialogo::aplicaCincoComUmaFalha()
                                 "Contratos → Documento... → \"Comunicado de reajuste do "
                                 "aluguel\".<br><span style='color:#d64545'>"))),
         qPrintable(t));
-    QVERIFY2(t.contains(Imoveis::descricao(esc.imoveis[2]).toHtmlEscaped() + ": "), qPrintable(t));
+    QVERIFY2(t.contains(Imoveis::descricao(esc.imoveis[2], OkExigido()).toHtmlEscaped() + ": "),
+        qPrintable(t));
     QVERIFY(t.contains("disco &lt;cheio&gt;"));
     QVERIFY(t.endsWith("</span>"));
     // Os quatro saem do mês; o que falhou fica, com o aluguel de antes.

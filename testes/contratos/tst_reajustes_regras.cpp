@@ -149,7 +149,7 @@ void TesteReajustesRegras::candidatoTrazImovelLocatariosEAluguel()
         = Reajustes::contratosDoMes(QDate(2024, 5, 1), OkExigido());
     QCOMPARE(lista.size(), 2);
     QCOMPARE(lista[0].idContrato, 100);
-    QCOMPARE(lista[0].imovel, Imoveis::descricao(esc.imoveis[3]));
+    QCOMPARE(lista[0].imovel, Imoveis::descricao(esc.imoveis[3], OkExigido()));
     QVERIFY(!lista[0].imovel.isEmpty());
     QCOMPARE(lista[0].locatarios, QStringLiteral("Carla Dias e Érica Nunes"));
     QCOMPARE(lista[0].indice, QStringLiteral("nenhum "));

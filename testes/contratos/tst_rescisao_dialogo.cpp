@@ -8,6 +8,7 @@
 #include "Imoveis.h"
 #include "Modais.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "RescisaoDialog.h"
 #include "Texto.h"
 #include "Vistorias.h"
@@ -143,7 +144,7 @@ void TesteRescisaoDialogo::abreComReparosECaucao()
     const QString intro = d.findChild<QLabel*>("introducao")->text();
     QVERIFY2(
         intro.startsWith(QStringLiteral("Encerrar o contrato de <b>%1</b> com <b>Carla Dias</b>.")
-                             .arg(Imoveis::descricao(esc.imoveis[3]).toHtmlEscaped())),
+                             .arg(Imoveis::descricao(esc.imoveis[3], OkExigido()).toHtmlEscaped())),
         qPrintable(intro));
     QCOMPARE(data(d, "saida")->date(), hoje);
     QCOMPARE(data(d, "vencimento")->date(), hoje.addDays(5));

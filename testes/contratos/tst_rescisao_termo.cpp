@@ -2,6 +2,7 @@
 #include "Escritorio.h"
 #include "Imoveis.h"
 #include "ModelosDocumento.h"
+#include "OkExigido.h"
 #include "Rescisao.h"
 
 #include <QFile>
@@ -114,8 +115,9 @@ void TesteRescisaoTermo::pdfConfereComAReferencia()
 
     QFile ref(QStringLiteral(VINDARA_DADOS_TESTE "/termo_rescisao.txt"));
     QVERIFY2(ref.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(ref.fileName()));
-    const QString esperado = normalizar(
-        QString::fromUtf8(ref.readAll()).replace("@IMOVEL", Imoveis::descricao(esc.imoveis[0])));
+    const QString esperado
+        = normalizar(QString::fromUtf8(ref.readAll())
+                         .replace("@IMOVEL", Imoveis::descricao(esc.imoveis[0], OkExigido())));
     if (lido != esperado)
         qWarning().noquote() << "lido do PDF:\n" << lido;
     QCOMPARE(lido, esperado);

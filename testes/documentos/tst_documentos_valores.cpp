@@ -237,6 +237,32 @@ private slots:
         QVERIFY(!ok);
     }
 
+    // O nome do imóvel que não se lê não vira um campo em branco no documento.
+    // Ele vem com o nome do prédio, coluna que as outras leituras destes
+    // contextos não pedem.
+    void descricaoDoImovelQueNaoLe_data()
+    {
+        QTest::addColumn<QString>("contexto");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("contrato") << "contrato" << EscritorioDocumentos::idContrato;
+        QTest::newRow("lançamento") << "lancamento" << qint64(102);
+    }
+    void descricaoDoImovelQueNaoLe()
+    {
+        QFETCH(QString, contexto);
+        QFETCH(qint64, id);
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(EscritorioDocumentos::montar());
+        QVERIFY(!DocumentosVindara::valores(contexto, id, hoje, OkExigido())
+                     .value(QStringLiteral("imovel_descricao"))
+                     .isEmpty());
+        QVERIFY(Apoio::sql("ALTER TABLE grupos RENAME COLUMN nome TO nome_fora"));
+        bool ok = true;
+        QCOMPARE(DocumentosVindara::valores(contexto, id, hoje, &ok), ModelosDocumento::Valores());
+        QVERIFY(!ok);
+    }
+
     void cabecalhoEQualificacaoQueNaoLeem()
     {
         Apoio::BancoTeste banco;

@@ -108,14 +108,14 @@ void TesteDescricao::descricaoEEndereco()
             QStringLiteral("id_grupo"), QString::number(inserir(QStringLiteral("grupos"), grupo)));
     const qint64 id = inserir(QStringLiteral("imoveis"), imovel);
     QVERIFY(id > 0);
-    QCOMPARE(Imoveis::descricao(id), descricao);
+    QCOMPARE(Imoveis::descricao(id, OkExigido()), descricao);
     QCOMPARE(Imoveis::enderecoCompleto(id, OkExigido()), endereco);
     // A leitura de todos de uma vez usa as mesmas regras.
     const QList<Imoveis::Resumo> todos = Imoveis::resumos(false, true, OkExigido());
     QCOMPARE(todos.size(), 1);
     QCOMPARE(todos.first().descricao, descricao);
     QCOMPARE(todos.first().enderecoCompleto, endereco);
-    QCOMPARE(Imoveis::descricao(id + 1000), QString());
+    QCOMPARE(Imoveis::descricao(id + 1000, OkExigido()), QString());
     QCOMPARE(Imoveis::enderecoCompleto(id + 1000, OkExigido()), QString());
 }
 
@@ -146,7 +146,7 @@ void TesteDescricao::grupoApagadoUsaARua()
     QVERIFY(banco.aberto());
     const qint64 id = inserir(QStringLiteral("imoveis"),
         {{"identificacao", "Apto 101"}, {"id_grupo", "999"}, {"endereco", "Rua A"}, {"nr", "10"}});
-    QCOMPARE(Imoveis::descricao(id), QStringLiteral("Apto 101 - Rua A, 10"));
+    QCOMPARE(Imoveis::descricao(id, OkExigido()), QStringLiteral("Apto 101 - Rua A, 10"));
 }
 
 void TesteDescricao::proprietariosEmOrdem()

@@ -555,7 +555,7 @@ private slots:
         } else {
             QCOMPARE(t,
                 QStringLiteral("🛡️ ")
-                    + linha.arg(Imoveis::descricao(apto).toHtmlEscaped(),
+                    + linha.arg(Imoveis::descricao(apto, OkExigido()).toHtmlEscaped(),
                         kHoje.addDays(dias).toString("dd/MM/yyyy"))
                     + QStringLiteral(": peça a renovação (Contratos)."));
             QVERIFY(t.contains(QStringLiteral("&amp;")));

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(celula(1, 8), QStringLiteral("vence hoje"));
         QCOMPARE(celula(1, 4), QString());
         QCOMPARE(celula(1, 7), QStringLiteral("R$ 1.000,00"));
-        QCOMPARE(celula(1, 1), Imoveis::descricao(10));
+        QCOMPARE(celula(1, 1), Imoveis::descricao(10, OkExigido()));
         QCOMPARE(celula(2, 4), QStringLiteral("1 dia"));
         QCOMPARE(celula(2, 8), QStringLiteral("⚠ em atraso"));
         QCOMPARE(celula(2, 6), QStringLiteral("R$ 20,33"));

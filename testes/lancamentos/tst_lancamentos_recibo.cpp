@@ -230,7 +230,8 @@ private slots:
         Recibo::Pronto p;
         QCOMPARE(Recibo::montar(50, &p), Recibo::Montagem::Pronto);
         QVERIFY2(p.html.contains(QStringLiteral("referente a Aluguel 03/2025, do imóvel ")
-                     + Imoveis::descricao(14).toHtmlEscaped() + QStringLiteral(", paga em")),
+                     + Imoveis::descricao(14, OkExigido()).toHtmlEscaped()
+                     + QStringLiteral(", paga em")),
             qPrintable(p.html));
     }
 

@@ -154,7 +154,7 @@ private slots:
                     : Temas::legivel(QColor(e.cor), QGuiApplication::palette()).name());
         }
         const int r = linhaDoId(t, 1);
-        QCOMPARE(Apoio::textoDaCelula(t, r, 1), Imoveis::descricao(10));
+        QCOMPARE(Apoio::textoDaCelula(t, r, 1), Imoveis::descricao(10, OkExigido()));
         QVERIFY(!Apoio::textoDaCelula(t, r, 1).isEmpty());
         QCOMPARE(Apoio::textoDaCelula(t, r, 2), QStringLiteral("Aluguel"));
         QCOMPARE(Apoio::textoDaCelula(t, r, 5), QStringLiteral("R$ 1.000,00"));

@@ -322,8 +322,9 @@ QList<Nfse::Linha> taxasPorLinha(qint64 chave, const QString& mes, const QString
         QSqlQuery c;
         c.prepare("SELECT id_imovel FROM contratos WHERE id = ?");
         c.addBindValue(q.value(3));
-        const QString imovel
-            = c.exec() && c.next() ? Imoveis::descricao(c.value(0).toLongLong()) : QString();
+        const QString imovel = c.exec() && c.next()
+            ? Imoveis::descricao(c.value(0).toLongLong(), OkExigido())
+            : QString();
         const qint64 valor = Dinheiro::deSql(q.value(4));
         l.cobrancas << Nfse::Cobranca{"99",
             imovel.isEmpty() ? (chave == -1 ? "Taxa de intermediação" : "Taxa de administração")
@@ -378,7 +379,7 @@ QList<Nfse::Linha> taxasPorLinha(qint64 chave, const QString& mes, const QString
             const bool achou = p.exec() && p.next();
             Nfse::Linha& l = linhaDe(pagador, achou ? p.value(0).toString() : QString(),
                 achou ? p.value(1).toString() : QString());
-            const QString imovel = Imoveis::descricao(venda.idImovel);
+            const QString imovel = Imoveis::descricao(venda.idImovel, OkExigido());
             l.cobrancas << Nfse::Cobranca{"99", "Venda: " + imovel, comissao};
             l.valor += comissao;
             juntarUnidade(l.unidade, imovel);

@@ -4,8 +4,12 @@
 #include "Nfse.h"
 #include "OkExigido.h"
 
+#include "ComissoesDeVenda.h"
+#include "ImovelNaoLido.h"
 #include "Vendas.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using Apoio::sql;
@@ -505,6 +509,36 @@ private slots:
             if (chave != 0)
                 QCOMPARE(l.mostrarRepasse, false);
         }
+    }
+
+    // O imóvel da venda que não se lê não vira "Venda: " na nota: as linhas não
+    // saem.
+    void vendaComOImovelQueNaoSeLe()
+    {
+        const auto volta = qScopeGuard([] { Vendas::registrarExtensoes(); });
+        Apoio::BancoTeste banco;
+        QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
+        QVERIFY(montarEscritorio());
+        // A venda é lida depois das taxas do mês; o imóvel dela, depois.
+        bool sumir = false;
+        ComissoesDeVenda::Recebida venda;
+        venda.idVenda = 1;
+        venda.idImovel = 21;
+        venda.idPagador = 14;
+        venda.valor = 600000;
+        ComissoesDeVenda::registrar(ImovelNaoLido::vendaQueTiraOsGrupos(sumir, venda));
+        QStringList itens;
+        for (const Nfse::Linha& l : Nfse::linhasDoMes(-1, "2026-03", "2", OkExigido()))
+            for (const Nfse::Cobranca& c : l.cobrancas)
+                itens << c.descricao;
+        QVERIFY2(itens.contains(QStringLiteral("Venda: Loja 2 - Rua B, 2")),
+            qPrintable(itens.join(QStringLiteral(" | "))));
+        sumir = true;
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Nfse\\] o imóvel da venda 1 não foi lido: ")));
+        bool ok = true;
+        QVERIFY(Nfse::linhasDoMes(-1, "2026-03", "2", &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     void validarLinhaDaImobiliaria_data()

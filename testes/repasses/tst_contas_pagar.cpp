@@ -3,10 +3,13 @@
 #include "CfgApp.h"
 #include "ContasPagar.h"
 #include "DbLocal.h"
+#include "Imoveis.h"
+#include "ImovelNaoLido.h"
 #include "OkExigido.h"
 #include "Repasses.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ApoioRepasses;
@@ -442,6 +445,26 @@ private slots:
         QCOMPARE(nomes(ContasPagar::listar("todas", mes, fim, QString(), OkExigido())),
             QStringLiteral("paga antes, paga depois, do mês"));
         QCOMPARE(ContasPagar::listar("todas", QDate(), QDate(), "repasse", OkExigido()).size(), 0);
+    }
+
+    // O imóvel de uma conta que não se lê não fica em branco na lista: ela diz
+    // que não o leu.
+    void imovelDaContaQueNaoSeLe()
+    {
+        QVERIFY(imovel(1, "Casa 1"));
+        QVERIFY(Apoio::sql("INSERT INTO contas_pagar (id, descricao, vencimento, valor, id_imovel) "
+                           "VALUES (1, 'Luz', '2025-03-12', '80.00', 1)"));
+        QCOMPARE(ContasPagar::carregar(1, OkExigido()).descricaoImovel, QStringLiteral("Casa 1"));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
+        const QRegularExpression aviso(QStringLiteral("^\\[Imoveis\\] imóvel 1 não lido: "));
+        QTest::ignoreMessage(QtWarningMsg, aviso);
+        QCOMPARE(
+            ContasPagar::carregar(1, OkExigido()).descricaoImovel, Imoveis::descricaoNaoLida());
+        QTest::ignoreMessage(QtWarningMsg, aviso);
+        const QList<ContasPagar::Conta> lista
+            = ContasPagar::listar("todas", QDate(), QDate(), QString(), OkExigido());
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista[0].descricaoImovel, Imoveis::descricaoNaoLida());
     }
 
     void dadosParaPagar()

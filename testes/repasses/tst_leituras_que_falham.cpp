@@ -153,14 +153,21 @@ private slots:
                                                  << "Recibo";
         QTest::newRow("recibo sem os proprietários") << Produzir(recibo) << "imovel_proprietarios"
                                                      << "Recibo";
+        // O nome do imóvel vem com o do prédio: sem os grupos ele não é lido.
+        QTest::newRow("recibo sem o imóvel") << Produzir(recibo) << "grupos"
+                                             << "Recibo";
         QTest::newRow("fatura sem o escritório") << Produzir(fatura) << "meu_cadastro"
                                                  << "Fatura";
         QTest::newRow("fatura sem o pagador") << Produzir(fatura) << "pessoas"
                                               << "Fatura";
+        QTest::newRow("fatura sem o imóvel") << Produzir(fatura) << "grupos"
+                                             << "Fatura";
         QTest::newRow("termo sem o escritório") << Produzir(termo) << "meu_cadastro"
                                                 << "Rescisao";
         QTest::newRow("termo sem os locatários") << Produzir(termo) << "contrato_pessoas"
                                                  << "Rescisao";
+        QTest::newRow("termo sem o imóvel") << Produzir(termo) << "grupos"
+                                            << "Rescisao";
         QTest::newRow("extrato sem o escritório") << Produzir(extrato) << "meu_cadastro"
                                                   << "Repasses";
         QTest::newRow("extrato sem os repasses do mês") << Produzir(extrato) << "lancamentos"

@@ -1,10 +1,13 @@
 #include "Apoio.h"
 #include "ApoioRepasses.h"
 #include "ComissoesDeVenda.h"
+#include "ImovelNaoLido.h"
 #include "OkExigido.h"
 #include "Repasses.h"
 #include "Vendas.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace ApoioRepasses;
@@ -102,6 +105,37 @@ private slots:
         QCOMPARE(c[0].descricao, QStringLiteral("Casa 1"));
         QCOMPARE(c[0].valor, qint64(18000));
         QCOMPARE(Repasses::comissoesCorretores("2025-03", OkExigido()).size(), 2);
+    }
+
+    // O imóvel da venda que não se lê não vira "Venda: " na lista: nada sai.
+    void vendaComOImovelQueNaoSeLe()
+    {
+        const auto volta = qScopeGuard([] { Vendas::registrarExtensoes(); });
+        // A venda é lida com o mês; o imóvel dela, depois.
+        bool sumir = false;
+        ComissoesDeVenda::Recebida venda;
+        venda.idVenda = 1;
+        venda.idImovel = 2;
+        venda.valor = 1800000;
+        venda.idCorretor = 30;
+        venda.corretorPct = 25;
+        venda.doCorretor = 450000;
+        ComissoesDeVenda::registrar(ImovelNaoLido::vendaQueTiraOsGrupos(sumir, venda));
+        const QList<Repasses::Comissao> lida
+            = Repasses::comissoesCorretores("2025-03", OkExigido());
+        QCOMPARE(lida.size(), 1);
+        QCOMPARE(lida[0].descricao, QStringLiteral("Venda: Casa 2"));
+
+        sumir = true;
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Repasses\\] comissões: o imóvel da venda")));
+        bool ok = true;
+        QString erro;
+        QVERIFY(Repasses::comissoesCorretores("2025-03", &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o imóvel da venda: ")),
+            qPrintable(erro));
+        QVERIFY2(erro.contains(QStringLiteral("grupos")), qPrintable(erro));
     }
 };
 

@@ -341,7 +341,7 @@ private slots:
         auto* filtro = tela.findChild<QComboBox*>("filtroVendas");
         QCOMPARE(tabela->rowCount(), 1);
         QCOMPARE(tabela->item(0, 2)->text(), QStringLiteral("Bruna Lima"));
-        QCOMPARE(tabela->item(0, 1)->text(), Imoveis::descricao(7));
+        QCOMPARE(tabela->item(0, 1)->text(), Imoveis::descricao(7, OkExigido()));
         QCOMPARE(tabela->item(0, 3)->text(), QStringLiteral("R$ 1.000,00"));
         QCOMPARE(tabela->item(0, 4)->text(), QStringLiteral("Sinal pago"));
         QCOMPARE(totais->text(),

@@ -1,6 +1,8 @@
 #include "ApoioVistorias.h"
 #include "Caixas.h"
 #include "CampoValor.h"
+#include "Imoveis.h"
+#include "ImovelNaoLido.h"
 #include "ModelosDocumento.h"
 #include "OkExigido.h"
 #include "Temas.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -237,6 +240,31 @@ private slots:
             QStringLiteral("Não foi possível ler o imóvel do contrato para o laudo."));
         QVERIFY(Apoio::sql("ALTER TABLE contratos_fora RENAME TO contratos"));
         QCOMPARE(valor("SELECT COUNT(*) FROM documentos_emitidos").toInt(), 0);
+    }
+
+    // O imóvel que não se lê não some do título: ele diz que não o leu.
+    void imovelQueNaoSeLeNoTitulo_data()
+    {
+        QTest::addColumn<bool>("daVistoria");
+        QTest::addColumn<QString>("antes");
+        QTest::newRow("vistorias do contrato") << false << "Vistorias · ";
+        QTest::newRow("a vistoria") << true << "Vistoria de entrada · ";
+    }
+    void imovelQueNaoSeLeNoTitulo()
+    {
+        QFETCH(bool, daVistoria);
+        QFETCH(QString, antes);
+        const auto titulo = [this, daVistoria] {
+            if (daVistoria)
+                return VistoriaDialog(nullptr, m_entrada).windowTitle();
+            return VistoriasDialog(nullptr, 5).windowTitle();
+        };
+        const QString lido = titulo();
+        QVERIFY2(lido.startsWith(antes) && lido.size() > antes.size(), qPrintable(lido));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel \\d+ não lido: ")));
+        QCOMPARE(titulo(), antes + Imoveis::descricaoNaoLida());
     }
 
     void marcaDoPar_data()

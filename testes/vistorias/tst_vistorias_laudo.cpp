@@ -1,5 +1,6 @@
 #include "ApoioVistorias.h"
 #include "Caixas.h"
+#include "ImovelNaoLido.h"
 #include "LerPdf.h"
 #include "ModelosDocumento.h"
 #include "OkExigido.h"
@@ -257,6 +258,30 @@ private slots:
         erro.clear();
         QVERIFY(VistoriaCampo::montarPacote(m_entrada, &erro).isEmpty());
         QCOMPARE(erro, QStringLiteral("Não foi possível ler o endereço do imóvel para o pacote."));
+    }
+
+    // Sem o imóvel lido, nem o laudo nem o pacote do celular saem com o imóvel
+    // em branco.
+    void imovelQueNaoSeLe_data()
+    {
+        QTest::addColumn<bool>("pacote");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("laudo") << false << "Não foi possível ler o imóvel para o laudo.";
+        QTest::newRow("pacote do celular") << true << "Não foi possível ler o imóvel da vistoria.";
+    }
+    void imovelQueNaoSeLe()
+    {
+        QFETCH(bool, pacote);
+        QFETCH(QString, motivo);
+        const auto produzir = [this, pacote](QString* erro) {
+            return pacote ? QString::fromUtf8(VistoriaCampo::montarPacote(m_entrada, erro))
+                          : Vistorias::laudoHtml(m_entrada, erro);
+        };
+        QString erro;
+        QVERIFY2(!produzir(&erro).isEmpty(), qPrintable(erro));
+        QVERIFY(ImovelNaoLido::tirarOsGrupos());
+        QVERIFY(produzir(&erro).isEmpty());
+        QCOMPARE(erro, motivo);
     }
 
     void saidaComparativa()
