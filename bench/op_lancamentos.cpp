@@ -204,7 +204,7 @@ bool prepararQuedas(const Bench::Parametros& p, QString* erro)
     const QString total = QString::number(lista.size());
     const QString metade = QString::number(lista.size() / 2);
     quedas = {{"-"}, {"0"}, {metade}, {total}, {"depois"}};
-    for (double f : {0.1, 0.3, 0.5, 0.7, 0.85, 0.95, 1.0, 1.05})
+    for (double f : {0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 1.0, 1.02})
         quedas.append({"-", f});
     vezDaQueda = 0;
     msDoMesInteiro = 0;
@@ -240,8 +240,11 @@ void cairNoMes()
     }
     filho.waitForFinished(600000);
     lido += filho.readAllStandardOutput();
-    if (q.passo == QLatin1String("-") && q.fracao == 0) {
+    // O mês que chegou ao fim (ou caiu logo depois do COMMIT) diz quanto ele leva
+    // agora: as frações seguintes caem em volta do COMMIT, não depois dele.
+    if (lido.contains("ok ") || q.passo == QLatin1String("depois"))
         msDoMesInteiro = double(desde.elapsed());
+    if (q.passo == QLatin1String("-") && q.fracao == 0) {
         como = QStringLiteral("sem queda, %1 ms").arg(msDoMesInteiro, 0, 'f', 0);
         if (!lido.contains("ok ")) {
             Bench::falhar(QStringLiteral("o mês sem queda falhou: ") + QString::fromUtf8(lido));
