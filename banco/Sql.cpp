@@ -246,6 +246,23 @@ bool Colunas::nulo(int i) const
     return sqlite3_column_type(m_comando, i) == SQLITE_NULL;
 }
 
+bool Colunas::bytes(int i, QByteArrayView* bytes) const
+{
+    const int tipo = sqlite3_column_type(m_comando, i);
+    const void* dados = nullptr;
+    if (tipo == SQLITE_TEXT)
+        dados = sqlite3_column_text(m_comando, i);
+    else if (tipo == SQLITE_BLOB)
+        dados = sqlite3_column_blob(m_comando, i);
+    else {
+        *bytes = {};
+        return false;
+    }
+    // O tamanho depois do ponteiro, como pede o SQLite.
+    *bytes = QByteArrayView(static_cast<const char*>(dados), sqlite3_column_bytes(m_comando, i));
+    return true;
+}
+
 sqlite3* alca(const QSqlDatabase& db)
 {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -113,6 +114,10 @@ public:
     // outro): para colunas que repetem o valor da linha de cima.
     QString texto(int i, const QString& anterior) const;
     bool nulo(int i) const;
+    // Os bytes de um TEXT (em UTF-8) ou de um BLOB, direto do comando, sem
+    // cópia nem conversão: valem até a próxima linha ou outra leitura da mesma
+    // coluna. false (e `bytes` vazio) para outro tipo, que se lê por valor().
+    [[nodiscard]] bool bytes(int i, QByteArrayView* bytes) const;
 
 private:
     sqlite3_stmt* m_comando;

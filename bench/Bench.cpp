@@ -190,6 +190,8 @@ int main(int argc, char** argv)
         {"--novas", &p.novas, "pessoas novas da primeira sincronização"},
         {"--lotes", &p.lotes, "lotes do desenho do loteamento"},
         {"--lotes-grande", &p.lotesGrande, "lotes do loteamento grande"},
+        {"--banco-grande-mb", &p.bancoGrandeMb,
+            "arquivo das medidas de sair na conferência, em MiB"},
     };
     const QStringList a = app.arguments();
     QTextStream saida(stdout);

@@ -20,6 +20,7 @@ struct Parametros : EscritorioSintetico::Tamanho
     int novas = 50000; // pessoas novas de uma primeira sincronização
     int lotes = 5000; // lotes do desenho do loteamento
     int lotesGrande = 100000; // lotes do loteamento grande (só o reconhecimento)
+    int bancoGrandeMb = 700; // arquivo das medidas que saem no meio da conferência
 };
 
 struct Operacao

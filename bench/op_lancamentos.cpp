@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -25,10 +27,11 @@ QString mesNovo;
 QList<Lancamentos::Candidato> lista;
 qint64 maiorCota = 0;
 
-bool preparar(const Bench::Parametros& p, QString* erro)
+// O escritório com `meses` meses já lançados e a lista do mês seguinte.
+bool prepararComMeses(const Bench::Parametros& p, int meses, QString* erro)
 {
     Bench::Parametros grande = p;
-    grande.meses = std::max(p.meses, 36);
+    grande.meses = meses;
     if (!EscritorioSintetico::abrirEMontar(grande, erro)
         || !EscritorioSintetico::montarCobranca(grande, erro))
         return false;
@@ -44,6 +47,11 @@ bool preparar(const Bench::Parametros& p, QString* erro)
         : 0;
     qInfo().noquote() << QStringLiteral("[Bench] %1: %2 candidatos").arg(mesNovo).arg(lista.size());
     return true;
+}
+
+bool preparar(const Bench::Parametros& p, QString* erro)
+{
+    return prepararComMeses(p, std::max(p.meses, 36), erro);
 }
 
 // Fora do tempo: o mês novo volta a não ter nada lançado.
@@ -170,6 +178,115 @@ const bool mes = Bench::registrar({
     desfazerMes,
     limpar,
     QStringLiteral("abaixo de 1 s"),
+});
+
+// Uma queda de verdade no meio do mês: o processo filho dos testes de queda
+// gera o mês como a tela (numa thread com a sua conexão, até o COMMIT) e morre
+// num ponto diferente a cada vez: pelo andamento, logo depois do COMMIT ou
+// morto de fora a uma fração do tempo de um mês inteiro (a primeira vez, sem
+// queda). Depois de cada uma, o mês tem nenhum ou todos os lançamentos.
+struct Queda
+{
+    QString passo; // o do filho: "-", "depois" ou quantos feitos
+    double fracao = 0; // > 0: morto de fora a essa fração do mês inteiro
+};
+QList<Queda> quedas;
+int vezDaQueda = 0;
+double msDoMesInteiro = 0;
+QStringList contagens;
+bool soNadaOuTudo = true;
+
+bool prepararQuedas(const Bench::Parametros& p, QString* erro)
+{
+    // Os meses de antes como pedidos: no mês grande, 36 deles só alongam o preparo.
+    if (!prepararComMeses(p, p.meses, erro))
+        return false;
+    const QString total = QString::number(lista.size());
+    const QString metade = QString::number(lista.size() / 2);
+    quedas = {{"-"}, {"0"}, {metade}, {total}, {"depois"}};
+    for (double f : {0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 1.0, 1.02})
+        quedas.append({"-", f});
+    vezDaQueda = 0;
+    msDoMesInteiro = 0;
+    contagens.clear();
+    soNadaOuTudo = true;
+    return true;
+}
+
+void cairNoMes()
+{
+    const Queda q = quedas.at(vezDaQueda++ % quedas.size());
+    QProcess filho;
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filho.start(QStringLiteral(LANCAMENTOS_FILHO), {mesNovo, q.passo});
+    QByteArray lido;
+    while (!lido.contains("lancando") && filho.waitForReadyRead(600000))
+        lido += filho.readAllStandardOutput();
+    if (!lido.contains("lancando")) {
+        Bench::falhar(QStringLiteral("o filho não começou a lançar: ") + QString::fromUtf8(lido));
+        return;
+    }
+    QElapsedTimer desde;
+    desde.start();
+    QString como = q.passo;
+    if (q.fracao > 0) {
+        const int prazo = int(q.fracao * msDoMesInteiro);
+        if (!filho.waitForFinished(prazo)) {
+            filho.kill();
+            como = QStringLiteral("morto aos %1 ms").arg(prazo);
+        } else {
+            como = QStringLiteral("terminou antes dos %1 ms").arg(prazo);
+        }
+    }
+    filho.waitForFinished(600000);
+    lido += filho.readAllStandardOutput();
+    // O mês que chegou ao fim (ou caiu logo depois do COMMIT) diz quanto ele leva
+    // agora: as frações seguintes caem em volta do COMMIT, não depois dele.
+    if (lido.contains("ok ") || q.passo == QLatin1String("depois"))
+        msDoMesInteiro = double(desde.elapsed());
+    if (q.passo == QLatin1String("-") && q.fracao == 0) {
+        como = QStringLiteral("sem queda, %1 ms").arg(msDoMesInteiro, 0, 'f', 0);
+        if (!lido.contains("ok ")) {
+            Bench::falhar(QStringLiteral("o mês sem queda falhou: ") + QString::fromUtf8(lido));
+            return;
+        }
+    }
+    QSqlQuery contagem;
+    contagem.prepare("SELECT COUNT(*) FROM lancamentos WHERE competencia = ?");
+    contagem.addBindValue(mesNovo);
+    if (!contagem.exec() || !contagem.next()) {
+        Bench::falhar(QStringLiteral("não contei o mês: ") + contagem.lastError().text());
+        return;
+    }
+    const qint64 n = contagem.value(0).toLongLong();
+    if (n != 0 && n != lista.size())
+        soNadaOuTudo = false;
+    contagens << QStringLiteral("%1: %2").arg(como).arg(n);
+}
+
+const bool queda = Bench::registrar({
+    QStringLiteral("lancamentos: queda no meio do mês (nenhum ou todos)"),
+    prepararQuedas,
+    cairNoMes,
+    {},
+    desfazerMes,
+    limpar,
+    QStringLiteral("cada queda deixa nenhum ou todos os lançamentos do mês"),
+    0,
+    0,
+    [](QString* medido) {
+        QSqlQuery q;
+        const QString conferencia
+            = q.exec("PRAGMA quick_check") && q.next() ? q.value(0).toString() : QString();
+        *medido = QStringLiteral("%1 lançamentos no mês; %2; quick_check %3")
+                      .arg(lista.size())
+                      .arg(contagens.join(QStringLiteral(", ")), conferencia);
+        if (!soNadaOuTudo)
+            return QStringLiteral("um mês pela metade");
+        return conferencia == QLatin1String("ok")
+            ? QString()
+            : QStringLiteral("o banco não passou no quick_check");
+    },
 });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
+#include "Sql.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -107,41 +108,59 @@ const bool login = Bench::registrar({
 });
 
 // Sair no meio da conferência do banco: o login cancelado enquanto o
-// quick_check do arquivo inteiro roda atrás dele. O tempo da saída vai do
-// cancelamento ("login cancelado" na saída padrão) ao fim do processo; a
+// quick_check do arquivo inteiro roda atrás dele, ou a senha aceita e "Sair" na
+// espera "Conferindo o banco…" que vem depois dela. O tempo da saída vai do
+// clique (o aviso do modo de teste na saída padrão) ao fim do processo; a
 // conferência tem de ter sido cortada (o aviso dela no log), senão a vez não
 // mediu a saída no meio dela.
 QList<double> saidas;
 
-void sairNoMeioDaConferencia()
+void sairNoMeioDaConferencia(const QString& pedido, const QByteArray& clique)
 {
     esperarOAnterior();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VINDARA_TESTE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), QStringLiteral("cancelar"));
+    env.insert(QStringLiteral("VINDARA_TESTE_LOGIN"), pedido);
+    env.insert(QStringLiteral("VINDARA_TESTE_CONFERENCIA"), QStringLiteral("sair"));
+    // Com a conferência já terminada, a janela principal aparece e sai: a vez falha.
+    env.insert(QStringLiteral("VINDARA_TESTE_SAIR_AO_MOSTRAR"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/vindara"), {});
     QByteArray lido;
-    while (!lido.contains("login cancelado\n") && p.waitForReadyRead(120000))
+    while (
+        !lido.contains(clique) && !lido.contains("janela pintada\n") && p.waitForReadyRead(120000))
         lido += p.readAllStandardOutput();
     QElapsedTimer saida;
     saida.start();
     const bool terminou = p.waitForFinished(120000);
     const double ms = double(saida.nsecsElapsed()) / 1e6;
     const QString log = QString::fromUtf8(p.readAllStandardError());
-    if (!lido.contains("login cancelado\n") || !terminou || p.exitCode() != 0) {
-        Bench::falhar(
-            QStringLiteral("o programa não saiu pelo login cancelado: ") + log.right(300));
+    if (!lido.contains(clique) || !terminou || p.exitCode() != 0) {
+        Bench::falhar(QStringLiteral("o programa não saiu por \"%1\": ")
+                          .arg(QString::fromUtf8(clique).trimmed())
+            + log.right(300));
         return;
     }
     if (!log.contains(QStringLiteral("conferência do banco parada"))) {
-        Bench::falhar(QStringLiteral("a conferência do banco acabou antes do cancelamento (banco "
+        Bench::falhar(QStringLiteral("a conferência do banco acabou antes do clique (banco "
                                      "pequeno demais para esta medida)"));
         return;
     }
     saidas.append(ms);
+}
+
+QString julgarSaidas(QString* medido)
+{
+    QList<double> ordem = saidas;
+    std::sort(ordem.begin(), ordem.end());
+    const double maior = ordem.isEmpty() ? 0 : ordem.last();
+    *medido = QStringLiteral("saída: mediana %1 ms, a maior %2 ms, banco de %3 MiB")
+                  .arg(ordem.isEmpty() ? 0 : ordem.at(ordem.size() / 2), 0, 'f', 1)
+                  .arg(maior, 0, 'f', 1)
+                  .arg(double(QFileInfo(DbLocal::caminhoBanco()).size()) / (1 << 20), 0, 'f', 1);
+    return maior < 200 ? QString() : QStringLiteral("saída acima de 200 ms");
 }
 
 const bool saidaNaConferencia = Bench::registrar({
@@ -150,24 +169,55 @@ const bool saidaNaConferencia = Bench::registrar({
         saidas.clear();
         return montar(p, erro);
     },
-    sairNoMeioDaConferencia,
+    [] { sairNoMeioDaConferencia(QStringLiteral("cancelar"), "login cancelado\n"); },
     {},
     {},
     {},
     QStringLiteral("do login cancelado ao fim do processo abaixo de 200 ms"),
     0,
     0,
-    [](QString* medido) {
-        QList<double> ordem = saidas;
-        std::sort(ordem.begin(), ordem.end());
-        const double maior = ordem.isEmpty() ? 0 : ordem.last();
-        *medido
-            = QStringLiteral("saída: mediana %1 ms, a maior %2 ms, banco de %3 MiB")
-                  .arg(ordem.isEmpty() ? 0 : ordem.at(ordem.size() / 2), 0, 'f', 1)
-                  .arg(maior, 0, 'f', 1)
-                  .arg(double(QFileInfo(DbLocal::caminhoBanco()).size()) / (1 << 20), 0, 'f', 1);
-        return maior < 200 ? QString() : QStringLiteral("saída acima de 200 ms");
+    julgarSaidas,
+});
+
+// Um arquivo grande, para a conferência ainda rodar depois da senha (Argon2id)
+// e da janela principal montada: o escritório e, por cima, uma tabela de
+// enchimento até `mb` MiB.
+bool montarGrande(const Bench::Parametros& p, int mb, QString* erro)
+{
+    if (!EscritorioSintetico::abrirEMontar(p, erro))
+        return false;
+    const qint64 alvo = qint64(mb) << 20;
+    if (!Sql::executar(QStringLiteral("CREATE TABLE bench_enchimento (x BLOB)"), {}, erro))
+        return false;
+    while (QFileInfo(DbLocal::caminhoBanco()).size() < alvo)
+        if (!Sql::executar(QStringLiteral("INSERT INTO bench_enchimento (x) WITH RECURSIVE "
+                                          "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                          "WHERE i < 16384) SELECT randomblob(4000) FROM n"),
+                {}, erro)
+            || !Sql::executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, erro))
+            return false;
+    EscritorioSintetico::fecharPadrao();
+    // A primeira entrada cria o acesso; as medidas são de entradas comuns.
+    rodar(QStringLiteral("/../app/vindara"), {});
+    return true;
+}
+
+const bool sairDepoisDaSenha = Bench::registrar({
+    QStringLiteral("início: Sair em \"Conferindo o banco…\" depois da senha"),
+    [](const Bench::Parametros& p, QString* erro) {
+        saidas.clear();
+        return montarGrande(p, p.bancoGrandeMb, erro);
     },
+    [] {
+        sairNoMeioDaConferencia(QStringLiteral("bench:senha-do-bench"), "sair na conferência\n");
+    },
+    {},
+    {},
+    {},
+    QStringLiteral("do clique em Sair ao fim do processo abaixo de 200 ms"),
+    0,
+    0,
+    julgarSaidas,
 });
 
 const bool inicio = Bench::registrar({

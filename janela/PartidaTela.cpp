@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTimer>
@@ -252,6 +254,29 @@ bool preencherLoginNosTestes(LoginDialog* dlg)
     return true;
 }
 
+// VINDARA_TESTE_CONFERENCIA=sair: "Sair" na espera "Conferindo o banco…" assim
+// que ela aparece, como a pessoa clicaria. A medida da saída começa aqui.
+bool sairDaConferenciaNosTestes()
+{
+    if (qEnvironmentVariable("VINDARA_TESTE_CONFERENCIA") != QLatin1String("sair"))
+        return false;
+    const QList<QWidget*> janelas = QApplication::topLevelWidgets();
+    for (QWidget* janela : janelas) {
+        auto* espera = qobject_cast<QProgressDialog*>(janela);
+        if (!espera || !espera->isVisible()
+            || espera->objectName() != QLatin1String("conferindoOBanco"))
+            continue;
+        auto* sair = espera->findChild<QPushButton*>();
+        if (!sair)
+            return false;
+        std::fputs("sair na conferência\n", stdout);
+        std::fflush(stdout);
+        sair->click();
+        return true;
+    }
+    return false;
+}
+
 // Chama `responder` no tique seguinte ao aparecimento de uma janela de diálogo.
 class RespostaAoMostrar : public QObject
 {
@@ -281,6 +306,8 @@ void responderCaixasNosTestes(QApplication& app)
     if (qEnvironmentVariable("VINDARA_TESTE") != QLatin1String("1"))
         return;
     auto responder = [] {
+        if (sairDaConferenciaNosTestes())
+            return;
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;

@@ -71,66 +71,66 @@ struct Chave
         return parte(0) == o.parte(0) && parte(1) == o.parte(1) && parte(2) == o.parte(2)
             && parte(3) == o.parte(3);
     }
-    bool zero() const { return (parte(0) | parte(1) | parte(2) | parte(3)) == 0; }
 };
 
-// Um conjunto de chaves numa tabela só, de endereço aberto: cada busca custa
-// uma ida à memória, nas centenas de milhares de chaves da primeira passada.
-// O começo de um SHA-256 já é espalhado e serve de posição.
+// Um conjunto de chaves: as chaves em fila, na ordem em que entram, e uma
+// tabela de endereço aberto de 8 bytes por casa (parte de outra fatia da chave
+// e a posição dela na fila). Nas centenas de milhares de chaves da primeira
+// passada, a tabela é um quarto da de chaves inteiras: menos memória a zerar
+// e a buscar. O começo de um SHA-256 já é espalhado e serve de posição.
 class ConjuntoDeChaves
 {
 public:
     void reservar(qsizetype n)
     {
-        qsizetype tamanho = 16;
-        while (tamanho < 2 * n)
-            tamanho *= 2;
-        if (tamanho > qsizetype(m_casas.size()))
-            refazer(tamanho);
+        if (n <= 0)
+            return;
+        m_chaves.reserve(size_t(n));
+        if (2 * n > qsizetype(m_casas.size()))
+            refazer(n);
     }
     void inserir(const Chave& c)
     {
-        if (c.zero()) {
-            m_temZero = true;
-            return;
-        }
-        if (2 * (m_quantas + 1) > qsizetype(m_casas.size()))
-            refazer(std::max<qsizetype>(16, 2 * qsizetype(m_casas.size())));
-        Chave& casa = m_casas[achar(c)];
-        if (casa.zero()) {
-            casa = c;
-            ++m_quantas;
+        if (2 * (qsizetype(m_chaves.size()) + 1) > qsizetype(m_casas.size()))
+            refazer(std::max<qsizetype>(8, 2 * qsizetype(m_chaves.size())));
+        quint64& casa = m_casas[achar(c)];
+        if (casa == 0) {
+            m_chaves.push_back(c);
+            casa = marca(c) | quint64(m_chaves.size());
         }
     }
-    bool contem(const Chave& c) const
-    {
-        if (c.zero())
-            return m_temZero;
-        return !m_casas.empty() && !m_casas[achar(c)].zero();
-    }
-    qsizetype tamanho() const { return m_quantas + (m_temZero ? 1 : 0); }
-    bool vazio() const { return tamanho() == 0; }
+    bool contem(const Chave& c) const { return !m_casas.empty() && m_casas[achar(c)] != 0; }
+    qsizetype tamanho() const { return qsizetype(m_chaves.size()); }
+    bool vazio() const { return m_chaves.empty(); }
 
 private:
+    // Os 32 bits de cima da casa: uma fatia da chave que não é a da posição,
+    // para quase nunca ir à fila por uma chave que não é a buscada.
+    static quint64 marca(const Chave& c) { return c.parte(1) & 0xffffffff00000000ULL; }
     // A casa de `c`, ou a vazia onde ela entraria.
     size_t achar(const Chave& c) const
     {
         const size_t mascara = m_casas.size() - 1;
-        for (size_t i = size_t(c.parte(0)) & mascara;; i = (i + 1) & mascara)
-            if (m_casas[i].zero() || m_casas[i] == c)
+        const quint64 m = marca(c);
+        for (size_t i = size_t(c.parte(0)) & mascara;; i = (i + 1) & mascara) {
+            const quint64 casa = m_casas[i];
+            if (casa == 0
+                || ((casa & 0xffffffff00000000ULL) == m && m_chaves[(casa & 0xffffffffU) - 1] == c))
                 return i;
+        }
     }
-    void refazer(qsizetype tamanho)
+    // Casas para `n` chaves com a tabela no máximo meio cheia.
+    void refazer(qsizetype n)
     {
-        std::vector<Chave> antigas(static_cast<size_t>(tamanho));
-        antigas.swap(m_casas);
-        for (const Chave& c : antigas)
-            if (!c.zero())
-                m_casas[achar(c)] = c;
+        size_t tamanho = 16;
+        while (tamanho < size_t(2 * n))
+            tamanho *= 2;
+        m_casas.assign(tamanho, 0);
+        for (size_t k = 0; k < m_chaves.size(); ++k)
+            m_casas[achar(m_chaves[k])] = marca(m_chaves[k]) | quint64(k + 1);
     }
-    std::vector<Chave> m_casas;
-    qsizetype m_quantas = 0;
-    bool m_temZero = false;
+    std::vector<Chave> m_chaves;
+    std::vector<quint64> m_casas; // 0: vazia
 };
 
 QByteArray hex(const Chave& c)
@@ -167,22 +167,38 @@ bool deHex(QByteArrayView texto, Chave* c)
 
 // A chave de um caminho: o SHA-256 de "vindara-arquivo:" e o caminho. Pelo
 // OpenSSL, que usa as instruções do processador: a primeira passada calcula
-// uma por arquivo de foto, às centenas de milhares num escritório grande.
-Chave chaveDe(const QByteArray& caminhoUtf8, const char* fim = "")
+// uma por arquivo de foto, às centenas de milhares num escritório grande. O
+// texto curto vai montado de uma vez: cada parte a mais custa tanto quanto o
+// próprio bloco.
+Chave chaveDe(QByteArrayView caminhoUtf8, const char* fim = "")
 {
-    static const QByteArray prefixo = QByteArrayLiteral("vindara-arquivo:");
+    static constexpr char prefixo[] = "vindara-arquivo:";
+    constexpr size_t tamanhoDoPrefixo = sizeof prefixo - 1;
     static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(
         EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const size_t tamanhoDoFim = std::strlen(fim);
+    const size_t total = tamanhoDoPrefixo + size_t(caminhoUtf8.size()) + tamanhoDoFim;
+    std::array<char, 128> junto;
+    const bool curto = total <= junto.size();
+    if (curto) {
+        std::memcpy(junto.data(), prefixo, tamanhoDoPrefixo);
+        std::memcpy(
+            junto.data() + tamanhoDoPrefixo, caminhoUtf8.data(), size_t(caminhoUtf8.size()));
+        std::memcpy(junto.data() + total - tamanhoDoFim, fim, tamanhoDoFim);
+    }
     Chave c;
     unsigned int tamanho = 0;
-    if (!md || !ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1
-        || EVP_DigestUpdate(ctx.get(), prefixo.constData(), size_t(prefixo.size())) != 1
-        || EVP_DigestUpdate(ctx.get(), caminhoUtf8.constData(), size_t(caminhoUtf8.size())) != 1
-        || EVP_DigestUpdate(ctx.get(), fim, std::strlen(fim)) != 1
-        || EVP_DigestFinal_ex(ctx.get(), c.b.data(), &tamanho) != 1 || tamanho != 32) {
-        const QByteArray r
-            = QCryptographicHash::hash(prefixo + caminhoUtf8 + fim, QCryptographicHash::Sha256);
+    const bool passou = md && ctx && EVP_DigestInit_ex2(ctx.get(), md, nullptr) == 1
+        && (curto ? EVP_DigestUpdate(ctx.get(), junto.data(), total) == 1
+                  : EVP_DigestUpdate(ctx.get(), prefixo, tamanhoDoPrefixo) == 1
+                    && EVP_DigestUpdate(ctx.get(), caminhoUtf8.data(), size_t(caminhoUtf8.size()))
+                        == 1
+                    && EVP_DigestUpdate(ctx.get(), fim, tamanhoDoFim) == 1)
+        && EVP_DigestFinal_ex(ctx.get(), c.b.data(), &tamanho) == 1 && tamanho == 32;
+    if (!passou) {
+        const QByteArray r = QCryptographicHash::hash(
+            QByteArray(prefixo) + caminhoUtf8.toByteArray() + fim, QCryptographicHash::Sha256);
         std::memcpy(c.b.data(), r.constData(), c.b.size());
     }
     return c;
@@ -194,15 +210,24 @@ Chave chaveDe(const QByteArray& caminhoUtf8, const char* fim = "")
 struct Foto
 {
     qint64 pai = 0; // 0: linha recusada
-    QString id;
+    std::array<char, 16> id{}; // os 16 dígitos hexadecimais, como gravados
     QString base; // "db/<pasta>/<pai>/<id>", sem o fim
     QString caminho(int lado) const { return base + QLatin1String(sufixos[lado]); }
     const Chave& chave(int lado)
     {
         if (!comChaves) {
-            const QByteArray b = base.toUtf8();
-            for (int l = 0; l < 2; ++l)
-                chaves[l] = chaveDe(b, sufixos[l]);
+            // O caminho só tem ASCII (pasta, algarismos e o id conferido).
+            std::array<char, 64> ascii;
+            if (base.size() <= qsizetype(ascii.size())) {
+                for (qsizetype i = 0; i < base.size(); ++i)
+                    ascii[size_t(i)] = char(base.at(i).unicode());
+                for (int l = 0; l < 2; ++l)
+                    chaves[l] = chaveDe(QByteArrayView(ascii.data(), base.size()), sufixos[l]);
+            } else {
+                const QByteArray b = base.toUtf8();
+                for (int l = 0; l < 2; ++l)
+                    chaves[l] = chaveDe(b, sufixos[l]);
+            }
             comChaves = true;
         }
         return chaves[lado];
@@ -212,6 +237,35 @@ private:
     Chave chaves[2];
     bool comChaves = false;
 };
+
+// Os 16 dígitos hexadecimais de um id de foto, em ASCII.
+bool idCruValido(QByteArrayView id)
+{
+    if (id.size() != 16)
+        return false;
+    for (const char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+// O id de foto de uma linha, em `id` quando tem o formato (16 dígitos
+// hexadecimais). Os bytes direto do comando quando já são os 16 dígitos; o
+// resto pelo texto da coluna, que decide como sempre.
+bool lerIdDeFoto(const Sql::Colunas& linha, int coluna, std::array<char, 16>* id)
+{
+    QByteArrayView crus;
+    if (linha.bytes(coluna, &crus) && idCruValido(crus)) {
+        std::memcpy(id->data(), crus.data(), id->size());
+        return true;
+    }
+    const QString texto = linha.texto(coluna);
+    if (!SyncArquivos::idDeFotoValido(texto))
+        return false;
+    for (size_t i = 0; i < id->size(); ++i)
+        (*id)[i] = char(texto.at(qsizetype(i)).unicode());
+    return true;
+}
 
 // As linhas da última passada de cada tabela, na ordem do banco: a linha de
 // mesma posição, pai e id é reaproveitada sem busca; outra é montada de novo.
@@ -252,13 +306,14 @@ void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
                     lidas.append(Foto());
                 Foto& lida = lidas[aqui];
                 const QVariant pai = linha.valor(0);
-                const QString id = linha.texto(1, lida.id);
+                std::array<char, 16> id;
                 const int tipo = pai.typeId();
                 const bool inteiro = tipo == QMetaType::LongLong || tipo == QMetaType::Int
                     || tipo == QMetaType::ULongLong || tipo == QMetaType::UInt;
-                if (!inteiro || pai.toLongLong() <= 0 || !SyncArquivos::idDeFotoValido(id)) {
+                if (!inteiro || pai.toLongLong() <= 0 || !lerIdDeFoto(linha, 1, &id)) {
                     lida = Foto();
-                    avisarLinhaRecusada(QLatin1String(tabela.tabela), pai.toString(), id);
+                    avisarLinhaRecusada(
+                        QLatin1String(tabela.tabela), pai.toString(), linha.texto(1));
                     return;
                 }
                 if (lida.pai != pai.toLongLong() || lida.id != id) {
@@ -266,13 +321,13 @@ void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
                     lida.pai = pai.toLongLong();
                     lida.id = id;
                     // Numa alocação só: na primeira passada são dezenas de milhares.
-                    lida.base.reserve(24 + id.size());
+                    lida.base.reserve(24 + qsizetype(id.size()));
                     lida.base.append(QLatin1String("db/"))
                         .append(QLatin1String(tabela.pasta))
                         .append(QLatin1Char('/'))
                         .append(QString::number(lida.pai))
                         .append(QLatin1Char('/'))
-                        .append(id);
+                        .append(QLatin1String(id.data(), qsizetype(id.size())));
                 }
                 for (int lado = 0; lado < 2 && !parou; ++lado)
                     parou = !tomar(lida, lado);
@@ -392,7 +447,12 @@ const Chaves& resolvidos()
                                    "WHERE rowid > ? AND rowid <= ?"),
                     {c.ultimo, ultimo},
                     [&](const Sql::Colunas& linha) {
-                        c.chaves.inserir(linha.valor(0).toByteArray());
+                        // Direto do comando: nem QVariant nem cópia por chave.
+                        QByteArrayView crus;
+                        if (linha.bytes(0, &crus))
+                            c.chaves.inserir(crus);
+                        else
+                            c.chaves.inserir(linha.valor(0).toByteArray());
                     },
                     &erro)) {
                 qWarning().noquote() << "[SyncArquivos] resolvidos:" << erro;

@@ -39,9 +39,13 @@ private slots:
         q.addBindValue(gravado);
         q.addBindValue(gravado);
         QVERIFY(q.exec());
-        QVERIFY(q.exec(QStringLiteral("SELECT x, y, typeof(x) FROM v")));
+        QVERIFY(q.exec(QStringLiteral("SELECT x, y, typeof(x), typeof(y), CAST(x AS BLOB), "
+                                      "CAST(y AS BLOB) FROM v")));
         QVERIFY(q.next());
         const QVariant x = q.value(0), y = q.value(1);
+        // Os bytes crus só de texto e de blob, os mesmos que o SQLite guarda.
+        const QStringList tipos = {q.value(2).toString(), q.value(3).toString()};
+        const QList<QByteArray> guardados = {q.value(4).toByteArray(), q.value(5).toByteArray()};
 
         int linhas = 0;
         QString erro;
@@ -65,6 +69,11 @@ private slots:
                              QCOMPARE(c.texto(i, QStringLiteral("outro")), esperado.toString());
                              QCOMPARE(c.texto(i, QString()), esperado.toString());
                              QCOMPARE(c.real(i), esperado.toDouble());
+                             QByteArrayView crus("lixo");
+                             const bool deBytes = tipos.at(i) == QLatin1String("text")
+                                 || tipos.at(i) == QLatin1String("blob");
+                             QCOMPARE(c.bytes(i, &crus), deBytes);
+                             QCOMPARE(crus.toByteArray(), deBytes ? guardados.at(i) : QByteArray());
                              ++i;
                          }
                      },
