@@ -113,14 +113,28 @@ void AcessoPortalDialog::escolher()
         const qint64 imovel = Imoveis::escolher(this, QStringLiteral("O imóvel do inquilino"));
         if (imovel <= 0)
             return;
-        const qint64 contrato = Chamados::contratoAtivo(imovel);
+        bool lido = false;
+        const qint64 contrato = Chamados::contratoAtivo(imovel, &lido);
+        if (!lido) {
+            Caixas::alertar(this, QStringLiteral("Portal"),
+                QStringLiteral("Não foi possível ler o contrato ativo do imóvel; ninguém foi "
+                               "escolhido."));
+            return;
+        }
         if (contrato <= 0) {
             Caixas::informar(this, QStringLiteral("Portal"),
                 QStringLiteral("Este imóvel não tem contrato ativo."));
             return;
         }
+        const qint64 inquilino = Chamados::inquilinoDoContrato(contrato, &lido);
+        if (!lido) {
+            Caixas::alertar(this, QStringLiteral("Portal"),
+                QStringLiteral("Não foi possível ler o inquilino do contrato; ninguém foi "
+                               "escolhido."));
+            return;
+        }
         m_idContrato = contrato;
-        m_idPessoa = Chamados::inquilinoDoContrato(contrato);
+        m_idPessoa = inquilino;
     } else {
         m_idPessoa = Pessoas::escolher(this, QStringLiteral("O proprietário"));
         m_idContrato = 0;
