@@ -9,7 +9,7 @@ ConsultaCreditoTelas::Armazem armazem()
 {
     Credito::configurarServico();
     ConsultaCreditoTelas::Armazem a;
-    a.carregar = [] { return Credito::carregarConfigCredito(); };
+    a.carregar = [](bool* ok, QString* erro) { return Credito::carregarConfigCredito(ok, erro); };
     a.salvar = [](const ConsultaCredito::Config& c, QString* erro) {
         return Credito::salvarConfigCredito(c, erro);
     };
