@@ -97,8 +97,9 @@ qint64 inquilinoDoContrato(qint64 idContrato, bool* ok);
 qint64 contarAbertos();
 QString pastaFotos(qint64 idChamado);
 
-// Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.
-QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
+// Os acessos da pessoa, do mais novo ao mais velho. `ok` false (e `erro`)
+// quando a leitura falhou.
+QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa, bool* ok, QString* erro);
 // Se há algum acesso ao portal não revogado; `ok` false quando não leu.
 bool temAcessoAoPortal(bool* ok);
 // O que o chamado tem do portal; vazio quando não veio de lá. `ok` false (e

@@ -222,17 +222,20 @@ QString pastaFotos(qint64 idChamado)
     return DbLocal::pastaDados() + QStringLiteral("/db/chamados/") + QString::number(idChamado);
 }
 
-QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa)
+QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa, bool* ok, QString* erro)
 {
     QList<AcessoPortal> lista;
-    bool ok = false;
-    QString erro;
+    QString e;
     const auto linhas = Sql::linhas(
         QStringLiteral("SELECT id_acesso, papel, link, expira_em, id_contrato, revogado "
                        "FROM portal_acessos WHERE id_pessoa = ? ORDER BY criado_em DESC"),
-        {idPessoa}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Chamados] acessos da pessoa" << idPessoa << ":" << erro;
+        {idPessoa}, ok, &e);
+    if (!*ok) {
+        qWarning().noquote() << "[Chamados] acessos da pessoa" << idPessoa << ":" << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
     for (const QSqlRecord& r : linhas) {
         AcessoPortal a;
         a.id_acesso = r.value(0).toString();

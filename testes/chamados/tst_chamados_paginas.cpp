@@ -222,7 +222,8 @@ private slots:
 
         // Revogado, o link deixa de abrir.
         *feito = false;
-        Chamados::revogarAcesso(Chamados::acessosDaPessoa(11).first().id_acesso,
+        Chamados::revogarAcesso(
+            Chamados::acessosDaPessoa(11, OkExigido(), nullptr).first().id_acesso,
             [feito](bool, const QString&) { *feito = true; });
         QVERIFY(Apoio::esperar([feito] { return *feito; }));
         p = abrir(link);

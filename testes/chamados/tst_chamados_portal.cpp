@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT id_acesso, revogado FROM portal_acessos "
                                              "ORDER BY id_acesso")),
             id + QStringLiteral("|0\noutro|0\nvelho|1"));
-        const auto acessos = Chamados::acessosDaPessoa(11);
+        const auto acessos = Chamados::acessosDaPessoa(11, OkExigido(), nullptr);
         QCOMPARE(acessos.first().id_acesso, id);
         const Desfecho outro = criar(QStringLiteral("inquilino"), 11, 5, QStringLiteral("nenhum"));
         QVERIFY2(outro.ok, qPrintable(outro.mensagem));

@@ -574,6 +574,51 @@ private slots:
         QCOMPARE(vista->titulo, QStringLiteral("Acesso ao portal"));
     }
 
+    // Os acessos que não se leem não viram "ainda não tem acesso" nem um
+    // "Revogar" que não revoga nada.
+    void portalSemLerOsAcessos()
+    {
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE portal_acessos RENAME TO fora")));
+        ChamadosAbaPortal aba(nullptr);
+        aba.mostrarPessoa(11);
+        const QString rotulo = aba.findChild<QLabel*>("rotuloPortal")->text();
+        QVERIFY2(rotulo.endsWith(
+                     QStringLiteral("Não foi possível ler os acessos desta pessoa ao portal.")),
+            qPrintable(rotulo));
+        AcessoPortalDialog d(nullptr, 10, 0, false);
+        QCOMPARE(d.findChild<QLabel*>("acessosPortal")->text(),
+            QStringLiteral("Não foi possível ler os acessos desta pessoa."));
+        QVERIFY(!botao(&d, QStringLiteral("Revogar o acesso desta pessoa"))->isEnabled());
+    }
+
+    // O contrato da inquilina que não se lê não abre o acesso como de outro
+    // papel nem dá o imóvel como sem contrato.
+    void portalSemLerOContrato()
+    {
+        Respostas r;
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE contratos RENAME COLUMN inicio TO fora")));
+        AcessoPortalDialog d(nullptr, 11, 5, true);
+        escolherNaLista(QStringLiteral("Casa Amarela"));
+        botao(&d, QStringLiteral("Escolher..."))->click();
+        QCOMPARE(r.pedidos.last().texto,
+            QStringLiteral("Não foi possível ler o contrato ativo do imóvel; ninguém foi "
+                           "escolhido."));
+        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11));
+
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE contrato_pessoas RENAME COLUMN papel TO papel_fora")));
+        ChamadosAbaPortal aba(nullptr);
+        aba.mostrarPessoa(11);
+        aba.fichaTravada(true);
+        auto vista = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+            nullptr, 500, &AcessoPortalDialog::staticMetaObject);
+        botao(&aba, QStringLiteral("Dar acesso ao portal..."))->click();
+        QVERIFY(!vista->vista);
+        QCOMPARE(r.pedidos.last().texto,
+            QStringLiteral("Não foi possível ver se esta pessoa é inquilina de um contrato ativo; "
+                           "o acesso não foi aberto. Tente de novo."));
+    }
+
     void darCopiarERevogar()
     {
         Respostas r;
