@@ -4,6 +4,7 @@
 #include "LinhaDoEscritorio.h"
 #include "OrvalisUsuarios.h"
 #include "Relogio.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -218,12 +219,12 @@ void criarPrimeiroAdministrador()
         qWarning() << "[Usuarios] primeiro administrador não criado:" << ins.lastError().text();
 }
 
-Usuario carregar(qint64 id)
+Usuario carregar(qint64 id, bool* ok, QString* erro)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT %1 FROM usuarios WHERE id = ?").arg(kColunas));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
+    *ok = Sql::executar(
+        q, QStringLiteral("SELECT %1 FROM usuarios WHERE id = ?").arg(kColunas), {id}, erro);
+    if (!*ok || !q.next())
         return Usuario();
     return lerUsuario(q, 0);
 }

@@ -47,7 +47,9 @@ bool existem();
 bool conferirSenha(const QString& login, const QString& senha);
 bool trocarSenha(const QString& login, const QString& senhaNova, QString* erro = nullptr);
 void criarPrimeiroAdministrador();
-Usuario carregar(qint64 id);
+// O usuário do id; sem linha, o vazio (id 0). `ok` false (e `erro`) quando a
+// leitura falhou.
+Usuario carregar(qint64 id, bool* ok, QString* erro);
 bool entrar(const QString& login, const QString& senha, QString* erro = nullptr);
 // Depois de um login certo com `hash`: grava um hash novo da senha quando o
 // guardado é mais fraco que o atual. `atualizar` é um UPDATE do programa com

@@ -153,8 +153,9 @@ QString tipoDoGrupo(qint64 idGrupo);
 // O tipo de unidade que o grupo mais tem ("apartamento" num condomínio ainda
 // vazio); vazio sem grupo ou quando a leitura falha.
 QString tipoDeUnidadeDoGrupo(qint64 idGrupo);
-// O grupo do imóvel; 0 sem grupo (ou sem o imóvel, ou se a leitura falhar).
-qint64 grupoDoImovel(qint64 idImovel);
+// O grupo do imóvel; 0 sem grupo (ou sem o imóvel). `ok` false (e 0) quando a
+// leitura falhou.
+qint64 grupoDoImovel(qint64 idImovel, bool* ok);
 
 // --- Escolha de um imóvel (ImoveisEscolha.cpp; o diálogo em ImoveisEscolhaDialog.h) ---
 // O que o diálogo mostra: os imóveis ativos e quem está alugado. O diálogo lê

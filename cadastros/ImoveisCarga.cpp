@@ -143,17 +143,19 @@ QString tipoDeUnidadeDoGrupo(qint64 idGrupo)
                                                                : QString();
 }
 
-qint64 grupoDoImovel(qint64 idImovel)
+qint64 grupoDoImovel(qint64 idImovel, bool* ok)
 {
+    *ok = true;
     if (idImovel <= 0)
         return 0;
-    bool ok = false;
     QString erro;
     const qint64 grupo = Sql::valor(
-        QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"), {idImovel}, &ok, &erro)
+        QStringLiteral("SELECT id_grupo FROM imoveis WHERE id = ?"), {idImovel}, ok, &erro)
                              .toLongLong();
-    if (!ok)
+    if (!*ok) {
         qWarning().noquote() << "[Imoveis] grupo do imóvel" << idImovel << "não lido:" << erro;
+        return 0;
+    }
     return grupo;
 }
 

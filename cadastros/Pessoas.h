@@ -99,8 +99,9 @@ const QStringList& colunasDePagamento();
 // Confere os valores na ordem fixa; devolve a chave do primeiro campo errado
 // (com a mensagem em `mensagem`) ou vazio quando está tudo certo.
 QString conferir(const Valores& valores, QString* mensagem);
-// O nome de outra pessoa com o mesmo documento (texto igual), ou vazio.
-QString nomeComDocumento(const QString& documento, qint64 idAtual);
+// O nome de outra pessoa com o mesmo documento (texto igual), ou vazio. `ok`
+// false (e `erro`) quando a leitura falhou.
+QString nomeComDocumento(const QString& documento, qint64 idAtual, bool* ok, QString* erro);
 
 struct Gravacao
 {

@@ -137,17 +137,12 @@ QString conferir(const Valores& v, QString* mensagem)
     return {};
 }
 
-QString nomeComDocumento(const QString& documento, qint64 idAtual)
+QString nomeComDocumento(const QString& documento, qint64 idAtual, bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    if (!q.prepare(
-            QStringLiteral("SELECT nome FROM pessoas WHERE cpf_cnpj = ? AND id <> ? LIMIT 1")))
-        return {};
-    q.addBindValue(documento);
-    q.addBindValue(idAtual);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0).toString();
+    return Sql::valor(
+        QStringLiteral("SELECT nome FROM pessoas WHERE cpf_cnpj = ? AND id <> ? LIMIT 1"),
+        {documento, idAtual}, ok, erro)
+        .toString();
 }
 
 Gravacao gravar(qint64 id, const Valores& valores)

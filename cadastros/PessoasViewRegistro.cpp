@@ -75,7 +75,18 @@ bool PessoasView::salvar()
     }
     const QString documento = m_dados->documento();
     if (!documento.isEmpty()) {
-        const QString outro = Pessoas::nomeComDocumento(documento, m_id);
+        bool lido = false;
+        QString erro;
+        const QString outro = Pessoas::nomeComDocumento(documento, m_id, &lido, &erro);
+        // Sem a conferência, um documento repetido seria gravado sem a pergunta.
+        if (!lido) {
+            Caixas::alertar(this, kTituloPessoas,
+                QStringLiteral("Não foi possível ver se o %1 já está no cadastro; nada foi "
+                               "gravado.\n")
+                        .arg(m_dados->pj() ? QStringLiteral("CNPJ") : QStringLiteral("CPF"))
+                    + erro);
+            return false;
+        }
         if (!outro.isEmpty()) {
             const QString pergunta
                 = QStringLiteral(

@@ -113,14 +113,28 @@ void AcessoPortalDialog::escolher()
         const qint64 imovel = Imoveis::escolher(this, QStringLiteral("O imóvel do inquilino"));
         if (imovel <= 0)
             return;
-        const qint64 contrato = Chamados::contratoAtivo(imovel);
+        bool lido = false;
+        const qint64 contrato = Chamados::contratoAtivo(imovel, &lido);
+        if (!lido) {
+            Caixas::alertar(this, QStringLiteral("Portal"),
+                QStringLiteral("Não foi possível ler o contrato ativo do imóvel; ninguém foi "
+                               "escolhido."));
+            return;
+        }
         if (contrato <= 0) {
             Caixas::informar(this, QStringLiteral("Portal"),
                 QStringLiteral("Este imóvel não tem contrato ativo."));
             return;
         }
+        const qint64 inquilino = Chamados::inquilinoDoContrato(contrato, &lido);
+        if (!lido) {
+            Caixas::alertar(this, QStringLiteral("Portal"),
+                QStringLiteral("Não foi possível ler o inquilino do contrato; ninguém foi "
+                               "escolhido."));
+            return;
+        }
         m_idContrato = contrato;
-        m_idPessoa = Chamados::inquilinoDoContrato(contrato);
+        m_idPessoa = inquilino;
     } else {
         m_idPessoa = Pessoas::escolher(this, QStringLiteral("O proprietário"));
         m_idContrato = 0;
@@ -137,18 +151,26 @@ void AcessoPortalDialog::mostrarPessoa()
 void AcessoPortalDialog::atualizarAcessos()
 {
     QStringList linhas;
+    bool lidos = true;
+    QList<Chamados::AcessoPortal> acessos;
     if (m_idPessoa > 0)
-        for (const Chamados::AcessoPortal& a : Chamados::acessosDaPessoa(m_idPessoa)) {
-            if (a.revogado)
-                continue;
-            linhas << QStringLiteral("%1 ativo (vale até %2)")
-                          .arg(a.papel == QLatin1String("locador")
-                                  ? QStringLiteral("Acesso de proprietário")
-                                  : QStringLiteral("Acesso de inquilino"),
-                              QDateTime::fromString(a.expira_em, Qt::ISODateWithMs)
-                                  .toLocalTime()
-                                  .toString(QStringLiteral("dd/MM/yyyy")));
-        }
+        acessos = Chamados::acessosDaPessoa(m_idPessoa, &lidos, nullptr);
+    if (!lidos) {
+        m_acessos->setText(QStringLiteral("Não foi possível ler os acessos desta pessoa."));
+        m_revogar->setEnabled(false);
+        return;
+    }
+    for (const Chamados::AcessoPortal& a : acessos) {
+        if (a.revogado)
+            continue;
+        linhas << QStringLiteral("%1 ativo (vale até %2)")
+                      .arg(a.papel == QLatin1String("locador")
+                              ? QStringLiteral("Acesso de proprietário")
+                              : QStringLiteral("Acesso de inquilino"),
+                          QDateTime::fromString(a.expira_em, Qt::ISODateWithMs)
+                              .toLocalTime()
+                              .toString(QStringLiteral("dd/MM/yyyy")));
+    }
     m_acessos->setText(linhas.join(QStringLiteral("<br>")));
     m_revogar->setEnabled(!linhas.isEmpty());
 }
@@ -186,7 +208,17 @@ void AcessoPortalDialog::revogar()
             QStringLiteral("Revogar o acesso? O link deixa de abrir na hora.")))
         return;
     QPointer<AcessoPortalDialog> eu(this);
-    for (const Chamados::AcessoPortal& a : Chamados::acessosDaPessoa(m_idPessoa)) {
+    bool lidos = false;
+    QString erro;
+    const QList<Chamados::AcessoPortal> acessos
+        = Chamados::acessosDaPessoa(m_idPessoa, &lidos, &erro);
+    if (!lidos) {
+        Caixas::alertar(this, QStringLiteral("Portal"),
+            QStringLiteral("Não foi possível ler os acessos desta pessoa; nada foi revogado.\n")
+                + erro);
+        return;
+    }
+    for (const Chamados::AcessoPortal& a : acessos) {
         if (a.revogado)
             continue;
         Chamados::revogarAcesso(a.id_acesso, [eu](bool ok, const QString& mensagem) {

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -42,7 +43,10 @@ ChamadoFicha::ChamadoFicha(QWidget* parent)
     // O andamento vai para o portal a cada mudança gravada (só os que vieram de lá).
     connect(this, &ChamadoFicha::mudou, this, [this] {
         if (m_chamado.id > 0)
-            Chamados::enviarAndamento(m_chamado.id, QString(), [](bool, const QString&) {});
+            Chamados::enviarAndamento(m_chamado.id, QString(), [](bool ok, const QString& erro) {
+                if (!ok)
+                    qWarning().noquote() << "[Chamados] andamento não enviado ao portal:" << erro;
+            });
     });
 }
 
@@ -193,9 +197,11 @@ void ChamadoFicha::carregar(qint64 id)
         m_chamado.aberto_em = Relogio::hoje();
         m_editando = true;
     } else {
-        m_chamado = Chamados::carregar(id);
+        m_chamado = Chamados::carregar(id, &m_lido, &m_erroLido);
         m_editando = false;
     }
+    if (id < 1)
+        m_lido = true;
     preencher();
     m_retrato = retratoDosCampos();
     travar(!m_editando);
@@ -204,6 +210,8 @@ void ChamadoFicha::carregar(qint64 id)
 
 QString ChamadoFicha::titulo() const
 {
+    if (!m_lido)
+        return QStringLiteral("Chamado não lido");
     return m_chamado.id == 0 ? QStringLiteral("Novo chamado")
                              : QStringLiteral("Chamado nº %1").arg(DbLocal::textoId(m_chamado.id));
 }
@@ -213,7 +221,8 @@ void ChamadoFicha::preencher()
     const QSignalBlocker b1(m_categoria), b2(m_prioridade), b3(m_situacao), b4(m_descricao),
         b5(m_agendado), b6(m_prestador);
     const Chamados::Chamado& c = m_chamado;
-    m_titulo->setText(c.id == 0
+    m_titulo->setText(!m_lido ? QStringLiteral("Não foi possível ler o chamado: ") + m_erroLido
+            : c.id == 0
             ? QStringLiteral("Novo chamado: escolha o imóvel e descreva o problema")
             : QStringLiteral("Chamado nº %1 · aberto em %2")
                   .arg(DbLocal::textoId(c.id), c.aberto_em.toString(QStringLiteral("dd/MM/yyyy"))));
@@ -229,9 +238,12 @@ void ChamadoFicha::preencher()
     m_prestador->setText(c.prestador);
     m_conclusao->setText(textoConclusao());
 
-    const Chamados::ChamadoPortal portal = Chamados::portalDoChamado(c.id);
-    m_portal->setText(textoPortal(portal));
-    m_portal->setVisible(!portal.id_portal.isEmpty());
+    bool portalLido = false;
+    const Chamados::ChamadoPortal portal = Chamados::portalDoChamado(c.id, &portalLido, nullptr);
+    m_portal->setText(portalLido
+            ? textoPortal(portal)
+            : QStringLiteral("Não foi possível ler se o chamado veio do portal."));
+    m_portal->setVisible(!portalLido || !portal.id_portal.isEmpty());
     const int fotos = c.id > 0 ? int(QDir(Chamados::pastaFotos(c.id))
                                          .entryList({QStringLiteral("*.jpg")}, QDir::Files)
                                          .size())
@@ -243,7 +255,13 @@ void ChamadoFicha::preencher()
     m_autorizacao->setVisible(!portal.id_portal.isEmpty() && aberto && podeMudar());
 
     m_notas->clear();
-    for (const Chamados::NotaAndamento& n : Chamados::andamento(c.id)) {
+    bool notasLidas = false;
+    const QList<Chamados::NotaAndamento> notas = Chamados::andamento(c.id, &notasLidas, nullptr);
+    if (!notasLidas) {
+        m_notas->addItem(QStringLiteral("Não foi possível ler as anotações do chamado."));
+        return;
+    }
+    for (const Chamados::NotaAndamento& n : notas) {
         QString quando = QDateTime::fromString(n.em, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                              .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         if (!n.login.isEmpty())
@@ -356,10 +374,21 @@ void ChamadoFicha::escolherImovel()
     const qint64 id = Imoveis::escolher(this, QStringLiteral("Escolher o imóvel do chamado"));
     if (id <= 0)
         return;
+    bool lido = false;
+    const qint64 contrato = Chamados::contratoAtivo(id, &lido);
+    qint64 solicitante = m_chamado.id_solicitante;
+    if (lido && solicitante <= 0 && contrato > 0)
+        solicitante = Chamados::inquilinoDoContrato(contrato, &lido);
+    // Sem o contrato lido, o chamado ficaria gravado como de um imóvel sem contrato.
+    if (!lido) {
+        Caixas::alertar(this, QStringLiteral("Chamado"),
+            QStringLiteral("Não foi possível ler o contrato ativo deste imóvel; o imóvel não foi "
+                           "trocado. Tente de novo."));
+        return;
+    }
     m_chamado.id_imovel = id;
-    m_chamado.id_contrato = Chamados::contratoAtivo(id);
-    if (m_chamado.id_solicitante <= 0 && m_chamado.id_contrato > 0)
-        m_chamado.id_solicitante = Chamados::inquilinoDoContrato(m_chamado.id_contrato);
+    m_chamado.id_contrato = contrato;
+    m_chamado.id_solicitante = solicitante;
     m_imovel->setText(Imoveis::descricaoNaTela(id)
         + (m_chamado.id_contrato > 0 ? QString() : QStringLiteral(" (sem contrato ativo)")));
     m_solicitante->setText(

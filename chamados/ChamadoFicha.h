@@ -58,6 +58,9 @@ private:
 
     Chamados::Chamado m_chamado;
     bool m_editando = false;
+    // false quando o chamado aberto não pôde ser lido: a ficha fica travada.
+    bool m_lido = true;
+    QString m_erroLido;
     QString m_retrato;
 
     QFormLayout* m_form = nullptr;

@@ -128,7 +128,14 @@ void ChamadoFicha::reabrir()
             return;
         }
     } else {
-        Chamados::Chamado c = Chamados::carregar(id);
+        bool lido = false;
+        Chamados::Chamado c = Chamados::carregar(id, &lido, &erro);
+        // Sem o chamado lido, gravar daria um chamado novo e vazio.
+        if (!lido || c.id <= 0) {
+            Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Reabrir"),
+                QStringLiteral("Não foi possível ler o chamado; nada foi mudado.\n") + erro);
+            return;
+        }
         c.situacao = QStringLiteral("aberto");
         if (!Chamados::salvar(c, &erro)) {
             Caixas::avisar(this, QMessageBox::Critical, QStringLiteral("Reabrir"), erro);

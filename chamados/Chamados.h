@@ -66,14 +66,17 @@ struct ChamadoPortal
 };
 
 // --- O chamado (ChamadosModelo.cpp) ---
-// Sem linha com o id, o chamado novo (id 0).
-Chamado carregar(qint64 id);
+// Sem linha com o id, o chamado novo (id 0). `ok` false (e `erro`) quando a
+// leitura falhou: o chamado vazio então não é um chamado novo.
+Chamado carregar(qint64 id, bool* ok, QString* erro);
 // Grava (novo: id e dia de abertura voltam no próprio chamado). Conclusão,
 // custo e lançamentos só mudam por concluir e reabrir.
 bool salvar(Chamado& chamado, QString* erro = nullptr);
 // Anotação com a hora e o login de agora; texto aparado, até 1000 letras.
 bool anotar(qint64 idChamado, const QString& texto, QString* erro = nullptr);
-QList<NotaAndamento> andamento(qint64 idChamado);
+// As anotações do chamado, da mais velha à mais nova. `ok` false (e `erro`)
+// quando a leitura falhou.
+QList<NotaAndamento> andamento(qint64 idChamado, bool* ok, QString* erro);
 // O login que assina as anotações; a janela registra o dela na partida.
 void registrarLogin(std::function<QString()> login);
 QString loginAtual();
@@ -83,20 +86,25 @@ QString rotuloQuemPaga(const QString& codigo);
 QString rotuloCategoria(const QString& codigo);
 const QList<QPair<QString, QString>>& rotulosCategoria();
 
-// O contrato ativo do imóvel (o de início mais recente); 0 se não há.
-qint64 contratoAtivo(qint64 idImovel);
-// O primeiro locatário do contrato; 0 se não há.
-qint64 inquilinoDoContrato(qint64 idContrato);
+// O contrato ativo do imóvel (o de início mais recente); 0 se não há. `ok`
+// false (e 0) quando a leitura falhou.
+qint64 contratoAtivo(qint64 idImovel, bool* ok);
+// O primeiro locatário do contrato; 0 se não há. `ok` false (e 0) quando a
+// leitura falhou.
+qint64 inquilinoDoContrato(qint64 idContrato, bool* ok);
 // Os chamados abertos ou agendados: os urgentes nos 32 bits de cima, todos nos
 // de baixo; 0 sem linha. `ok` false (e 0) se a consulta falhar.
 qint64 contarAbertos(bool* ok);
 QString pastaFotos(qint64 idChamado);
 
-// Os acessos da pessoa, do mais novo ao mais velho; lista vazia na falha.
-QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa);
+// Os acessos da pessoa, do mais novo ao mais velho. `ok` false (e `erro`)
+// quando a leitura falhou.
+QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa, bool* ok, QString* erro);
 // Se há algum acesso ao portal não revogado; `ok` false quando não leu.
 bool temAcessoAoPortal(bool* ok);
-ChamadoPortal portalDoChamado(qint64 idChamado);
+// O que o chamado tem do portal; vazio quando não veio de lá. `ok` false (e
+// `erro`) quando a leitura falhou.
+ChamadoPortal portalDoChamado(qint64 idChamado, bool* ok, QString* erro);
 // `ok` false quando a leitura falhou (e o chamado não pode ser dado como novo).
 qint64 chamadoDoPortal(const QString& idPortal, bool* ok);
 // Os donos do imóvel, da maior parte para a menor: (id da pessoa, nome).

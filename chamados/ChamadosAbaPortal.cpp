@@ -1,6 +1,7 @@
 #include "ChamadosAbaPortal.h"
 
 #include "AcessoPortalDialog.h"
+#include "Caixas.h"
 #include "ChamadosPortal.h"
 #include "Usuarios.h"
 
@@ -48,7 +49,10 @@ bool ChamadosAbaPortal::mostrarPessoa(qint64 idPessoa)
         return true;
     }
     QStringList linhas;
-    for (const Chamados::AcessoPortal& a : Chamados::acessosDaPessoa(idPessoa)) {
+    bool lidos = false;
+    const QList<Chamados::AcessoPortal> acessos
+        = Chamados::acessosDaPessoa(idPessoa, &lidos, nullptr);
+    for (const Chamados::AcessoPortal& a : acessos) {
         if (a.revogado)
             continue;
         const QString quem = a.papel == QLatin1String("locador")
@@ -63,8 +67,10 @@ bool ChamadosAbaPortal::mostrarPessoa(qint64 idPessoa)
         QStringLiteral("No <b>portal</b> (pelo celular), o inquilino abre chamados de conserto com "
                        "fotos e acompanha; o proprietário autoriza (ou não) os consertos. O link é "
                        "pessoal e vale 12 meses.<br><br>")
-        + (linhas.isEmpty() ? QStringLiteral("Esta pessoa ainda não tem acesso ao portal.")
-                            : linhas.join(QStringLiteral("<br>"))));
+        + (!lidos ? QStringLiteral("Não foi possível ler os acessos desta pessoa "
+                                   "ao portal.")
+                : linhas.isEmpty() ? QStringLiteral("Esta pessoa ainda não tem acesso ao portal.")
+                                   : linhas.join(QStringLiteral("<br>"))));
     return true;
 }
 
@@ -79,7 +85,15 @@ void ChamadosAbaPortal::darAcesso()
     // O botão já some sem o direito de alterar; a conferência fica aqui também.
     if (m_idPessoa <= 0 || Usuarios::nivel(QStringLiteral("pessoas")) < 2)
         return;
-    const qint64 contrato = Chamados::contratoAtivoComoInquilina(m_idPessoa);
+    bool lido = false;
+    const qint64 contrato = Chamados::contratoAtivoComoInquilina(m_idPessoa, &lido);
+    // Sem saber se é inquilina, o acesso sairia como de proprietário.
+    if (!lido) {
+        Caixas::alertar(this, QStringLiteral("Portal"),
+            QStringLiteral("Não foi possível ver se esta pessoa é inquilina de um contrato "
+                           "ativo; o acesso não foi aberto. Tente de novo."));
+        return;
+    }
     AcessoPortalDialog::abrir(this, m_idPessoa, contrato, contrato > 0);
     emit pedirAtualizacao();
 }

@@ -60,6 +60,17 @@ struct Pessoa
     QString nome, email, whatsapp;
 };
 
+// O que o chamado tem do portal; sem ler, `fim` recebe o motivo.
+bool lerPortal(qint64 idChamado, ChamadoPortal* portal, const Fim& fim)
+{
+    bool lido = false;
+    QString erro;
+    *portal = portalDoChamado(idChamado, &lido, &erro);
+    if (!lido)
+        fim(false, QStringLiteral("Não foi possível ler se o chamado veio do portal: ") + erro);
+    return lido;
+}
+
 } // namespace
 
 QNetworkAccessManager* rede()
@@ -302,7 +313,9 @@ void revogarAcesso(const QString& idAcesso, Fim fim)
 
 void enviarAndamento(qint64 idChamado, const QString& mensagem, Fim fim)
 {
-    const ChamadoPortal portal = portalDoChamado(idChamado);
+    ChamadoPortal portal;
+    if (!lerPortal(idChamado, &portal, fim))
+        return;
     if (portal.id_portal.isEmpty()) {
         fim(true, {});
         return;
@@ -312,7 +325,13 @@ void enviarAndamento(qint64 idChamado, const QString& mensagem, Fim fim)
         fim(false, QStringLiteral("O chamado não tem um id que o portal reconheça."));
         return;
     }
-    const Chamado c = carregar(idChamado);
+    bool lido = false;
+    QString erroLido;
+    const Chamado c = carregar(idChamado, &lido, &erroLido);
+    if (!lido) {
+        fim(false, QStringLiteral("Não foi possível ler o chamado: ") + erroLido);
+        return;
+    }
     QString situacao = c.situacao;
     if (situacao != QLatin1String("agendado") && situacao != QLatin1String("concluido")
         && situacao != QLatin1String("cancelado"))
@@ -353,7 +372,9 @@ void pedirAutorizacao(qint64 idChamado, qint64 idPessoaLocador, const QString& d
     qint64 valorCentavos, const QString& prestador, const QString& quemPaga, const QString& enviar,
     Fim fim)
 {
-    const ChamadoPortal portal = portalDoChamado(idChamado);
+    ChamadoPortal portal;
+    if (!lerPortal(idChamado, &portal, fim))
+        return;
     if (portal.id_portal.isEmpty()) {
         fim(false,
             QStringLiteral("Este chamado não está no portal (não foi aberto pelo inquilino lá)."));

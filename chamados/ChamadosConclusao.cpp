@@ -65,7 +65,7 @@ qint64 contratoDoLancamento(const Chamado& c, bool inquilino, bool* encerrado, b
             return 0;
         }
     }
-    return contratoAtivo(c.id_imovel);
+    return contratoAtivo(c.id_imovel, lido);
 }
 
 } // namespace
@@ -119,8 +119,11 @@ QString previaConclusao(const Chamado& c, qint64 custo, const QString& quemPaga,
     if (!inquilino)
         return QStringLiteral("Um desconto de %1 no repasse de %2 do proprietário (\"%3\").")
             .arg(Texto::dinheiro(custo), mes, descricaoConserto(c));
-    if (inquilinoDoContrato(contrato) <= 0) {
-        falhar(erro, QStringLiteral("O contrato do imóvel não tem locatário."));
+    bool inquilinoLido = false;
+    if (inquilinoDoContrato(contrato, &inquilinoLido) <= 0) {
+        falhar(erro,
+            inquilinoLido ? QStringLiteral("O contrato do imóvel não tem locatário.")
+                          : QStringLiteral("Não consegui ler o locatário do contrato."));
         return {};
     }
     return QStringLiteral("Uma cobrança de %1 para o inquilino, em %2, junto com o aluguel (mesmo "
@@ -137,7 +140,10 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
     Transacao t(Transacao::Imediata);
     if (!t.aberta())
         return falhar(erro, t.erro());
-    const Chamado c = carregar(idChamado);
+    bool chamadoLido = false;
+    const Chamado c = carregar(idChamado, &chamadoLido, nullptr);
+    if (!chamadoLido)
+        return falhar(erro, QStringLiteral("Não consegui ler o chamado."));
     if (c.id <= 0)
         return falhar(erro, QStringLiteral("Chamado não encontrado."));
     if (c.situacao != QLatin1String("aberto") && c.situacao != QLatin1String("agendado"))
@@ -173,14 +179,20 @@ bool concluir(qint64 idChamado, const QDate& concluidoEm, qint64 custo, const QS
         Lancamentos::Candidato l;
         l.competencia = competencia;
         l.tipo = QStringLiteral("extra");
-        l.idPessoa = inquilinoDoContrato(contrato);
+        bool inquilinoLido = false;
+        l.idPessoa = inquilinoDoContrato(contrato, &inquilinoLido);
+        if (!inquilinoLido || l.idPessoa <= 0)
+            return falhar(erro, QStringLiteral("Não consegui ler o locatário do contrato."));
         l.idImovel = c.id_imovel;
         l.idContrato = contrato;
         l.repassar = false;
         l.descricao = descricaoConserto(c);
         l.valor = custo;
-        l.vencimento = Lancamentos::vencimento(
-            competencia, dia.isNull() ? 10 : dia.toInt(), Lancamentos::formaAluguel(contrato));
+        bool formaLida = false;
+        const QString forma = Lancamentos::formaAluguel(contrato, &formaLida);
+        if (!formaLida)
+            return falhar(erro, QStringLiteral("Não consegui ler a forma do aluguel do contrato."));
+        l.vencimento = Lancamentos::vencimento(competencia, dia.isNull() ? 10 : dia.toInt(), forma);
         if (!Lancamentos::incluirAberto(l, Relogio::agoraTexto(), &texto, &idLancamento))
             return falhar(erro, texto);
     } else if (custo > 0 && quemPaga == QLatin1String("proprietario")) {
@@ -217,7 +229,10 @@ bool reabrir(qint64 idChamado, QString* erro)
     }
     // Tudo é conferido de novo aqui dentro: o recebimento ou o repasse podem ter
     // sido feitos em outro computador depois de a ficha abrir.
-    const Chamado c = carregar(idChamado);
+    bool lido = false;
+    const Chamado c = carregar(idChamado, &lido, nullptr);
+    if (!lido)
+        return falhar(erro, naoDeu);
     if (c.id <= 0)
         return falhar(erro, QStringLiteral("Chamado não encontrado."));
     if (c.situacao != QLatin1String("concluido"))

@@ -42,19 +42,22 @@ QString loginAtual()
     return fonteDoLogin() ? fonteDoLogin()() : Usuarios::atual().login;
 }
 
-Chamado carregar(qint64 id)
+Chamado carregar(qint64 id, bool* ok, QString* erro)
 {
     Chamado c;
-    bool ok = false;
-    QString erro;
+    QString e;
     const auto linhas = Sql::linhas(
         QStringLiteral("SELECT id, id_imovel, id_contrato, id_solicitante, aberto_em, categoria, "
                        "prioridade, descricao, situacao, agendado_para, prestador, concluido_em, "
                        "custo, quem_paga, id_lancamento, id_desconto, competencia_desconto "
                        "FROM chamados WHERE id = ?"),
-        {id}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Chamados] carregar" << id << ":" << erro;
+        {id}, ok, &e);
+    if (!*ok) {
+        qWarning().noquote() << "[Chamados] carregar" << id << ":" << e;
+        if (erro)
+            *erro = e;
+        return c;
+    }
     if (linhas.isEmpty())
         return c;
     const QSqlRecord& r = linhas.first();
@@ -121,16 +124,19 @@ bool anotar(qint64 idChamado, const QString& texto, QString* erro)
         {id, idChamado, Relogio::agoraTexto(), loginAtual(), texto.trimmed().left(1000)}, erro);
 }
 
-QList<NotaAndamento> andamento(qint64 idChamado)
+QList<NotaAndamento> andamento(qint64 idChamado, bool* ok, QString* erro)
 {
     QList<NotaAndamento> lista;
-    bool ok = false;
-    QString erro;
+    QString e;
     const auto linhas = Sql::linhas(QStringLiteral("SELECT em, login, texto FROM chamado_andamento "
                                                    "WHERE id_chamado = ? ORDER BY em, rowid"),
-        {idChamado}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Chamados] andamento" << idChamado << ":" << erro;
+        {idChamado}, ok, &e);
+    if (!*ok) {
+        qWarning().noquote() << "[Chamados] andamento" << idChamado << ":" << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
     for (const QSqlRecord& r : linhas)
         lista.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString()});
     return lista;
@@ -181,31 +187,33 @@ QString rotuloCategoria(const QString& codigo)
     return codigo;
 }
 
-qint64 contratoAtivo(qint64 idImovel)
+qint64 contratoAtivo(qint64 idImovel, bool* ok)
 {
-    bool ok = false;
     QString erro;
     const qint64 id
         = Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
                                     "'ativo' ORDER BY inicio DESC, id DESC LIMIT 1"),
-            {idImovel}, &ok, &erro)
+            {idImovel}, ok, &erro)
               .toLongLong();
-    if (!ok)
+    if (!*ok) {
         qWarning().noquote() << "[Chamados] contrato do imóvel" << idImovel << ":" << erro;
+        return 0;
+    }
     return id;
 }
 
-qint64 inquilinoDoContrato(qint64 idContrato)
+qint64 inquilinoDoContrato(qint64 idContrato, bool* ok)
 {
-    bool ok = false;
     QString erro;
     const qint64 id
         = Sql::valor(QStringLiteral("SELECT id_pessoa FROM contrato_pessoas WHERE id_contrato = ? "
                                     "AND papel = 'locatario' ORDER BY rowid LIMIT 1"),
-            {idContrato}, &ok, &erro)
+            {idContrato}, ok, &erro)
               .toLongLong();
-    if (!ok)
+    if (!*ok) {
         qWarning().noquote() << "[Chamados] inquilino do contrato" << idContrato << ":" << erro;
+        return 0;
+    }
     return id;
 }
 
@@ -214,17 +222,20 @@ QString pastaFotos(qint64 idChamado)
     return DbLocal::pastaDados() + QStringLiteral("/db/chamados/") + QString::number(idChamado);
 }
 
-QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa)
+QList<AcessoPortal> acessosDaPessoa(qint64 idPessoa, bool* ok, QString* erro)
 {
     QList<AcessoPortal> lista;
-    bool ok = false;
-    QString erro;
+    QString e;
     const auto linhas = Sql::linhas(
         QStringLiteral("SELECT id_acesso, papel, link, expira_em, id_contrato, revogado "
                        "FROM portal_acessos WHERE id_pessoa = ? ORDER BY criado_em DESC"),
-        {idPessoa}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Chamados] acessos da pessoa" << idPessoa << ":" << erro;
+        {idPessoa}, ok, &e);
+    if (!*ok) {
+        qWarning().noquote() << "[Chamados] acessos da pessoa" << idPessoa << ":" << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
     for (const QSqlRecord& r : linhas) {
         AcessoPortal a;
         a.id_acesso = r.value(0).toString();
@@ -246,18 +257,21 @@ bool temAcessoAoPortal(bool* ok)
         .isValid();
 }
 
-ChamadoPortal portalDoChamado(qint64 idChamado)
+ChamadoPortal portalDoChamado(qint64 idChamado, bool* ok, QString* erro)
 {
     ChamadoPortal p;
-    bool ok = false;
-    QString erro;
+    QString e;
     const auto linhas
         = Sql::linhas(QStringLiteral("SELECT id_portal, fotos, id_autorizacao, autorizacao, "
                                      "autorizacao_comentario, autorizacao_em FROM chamados_portal "
                                      "WHERE id_chamado = ?"),
-            {idChamado}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[Chamados] portal do chamado" << idChamado << ":" << erro;
+            {idChamado}, ok, &e);
+    if (!*ok) {
+        qWarning().noquote() << "[Chamados] portal do chamado" << idChamado << ":" << e;
+        if (erro)
+            *erro = e;
+        return p;
+    }
     if (linhas.isEmpty())
         return p;
     const QSqlRecord& r = linhas.first();

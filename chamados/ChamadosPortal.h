@@ -7,8 +7,9 @@
 // acessos do contrato encerrado.
 namespace Chamados {
 
-// Um contrato ativo em que a pessoa é a locatária; 0 se não há (ou na falha).
-qint64 contratoAtivoComoInquilina(qint64 idPessoa);
+// Um contrato ativo em que a pessoa é a locatária; 0 se não há. `ok` false
+// (e 0) quando a leitura falhou.
+qint64 contratoAtivoComoInquilina(qint64 idPessoa, bool* ok);
 
 // A aba "Portal" da ficha da pessoa. No início do programa.
 void registrarNosCadastros();

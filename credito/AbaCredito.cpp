@@ -154,22 +154,30 @@ void AbaCredito::recarregar()
     }
     Colunas::restaurar(m_historico);
 
-    const ConsultaCredito::Config config = Credito::carregarConfigCredito();
-    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
+    bool configLida = false;
+    bool alvoLido = false;
+    const ConsultaCredito::Config config = Credito::carregarConfigCredito(&configLida, nullptr);
+    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa, &alvoLido, nullptr);
     QString info = QStringLiteral(
         "A consulta ao <b>SPC Brasil</b> mostra dívidas em atraso, protestos, cheques sem fundo e "
         "ações judiciais do CPF/CNPJ. Só com a <b>autorização da pessoa</b>; cada consulta é "
         "cobrada pela CDL.");
     const QString nota = QStringLiteral("<br><span style='color:%1'>%2</span>");
     const QString falta = faltaNaConfiguracao(config, alvo);
-    if (!falta.isEmpty())
+    // O que não se leu não é o que falta configurar nem o CPF que falta.
+    if (!configLida || !alvoLido)
+        info += Temas::legivelNoHtml(
+            QStringLiteral("<br><span style='color:#d64545'>Não foi possível ler %1.</span>")
+                .arg(!configLida ? QStringLiteral("a configuração da consulta de crédito")
+                                 : QStringLiteral("o CPF/CNPJ desta pessoa")));
+    else if (!falta.isEmpty())
         info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
             QStringLiteral("Falta configurar %1: Configurações → Consulta de crédito (SPC).")
                 .arg(falta));
     else if (config.ambiente != QLatin1String("producao"))
         info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
             QStringLiteral("Ambiente de <b>teste</b> (treinamento do SPC)."));
-    if (!documentoCompleto(alvo.documento))
+    if (configLida && alvoLido && !documentoCompleto(alvo.documento))
         info += nota.arg(Temas::legivel(QColor(kAmbar)).name(),
             QStringLiteral("Esta pessoa ainda não tem CPF/CNPJ completo no cadastro."));
     if (!ok)
@@ -183,8 +191,22 @@ void AbaCredito::recarregar()
 
 void AbaCredito::consultar()
 {
-    const ConsultaCredito::Config config = Credito::carregarConfigCredito();
-    const ConsultaCreditoTelas::Alvo alvo = Credito::alvoDaPessoa(m_idPessoa);
+    bool configLida = false;
+    bool alvoLido = false;
+    QString erroLido;
+    const ConsultaCredito::Config config = Credito::carregarConfigCredito(&configLida, &erroLido);
+    const ConsultaCreditoTelas::Alvo alvo = configLida
+        ? Credito::alvoDaPessoa(m_idPessoa, &alvoLido, &erroLido)
+        : ConsultaCreditoTelas::Alvo();
+    if (!configLida || !alvoLido) {
+        Caixas::alertar(this, kTitulo,
+            QStringLiteral("Não foi possível ler %1; nada foi consultado.\n")
+                    .arg(!configLida ? QStringLiteral("a configuração da consulta de crédito")
+                                     : QStringLiteral("o CPF/CNPJ desta pessoa"))
+                + erroLido,
+            Caixas::Formato::Simples);
+        return;
+    }
     const QString falta = faltaNaConfiguracao(config, alvo);
     if (!falta.isEmpty()) {
         Caixas::informar(this, kTitulo,
@@ -240,12 +262,22 @@ void AbaCredito::verResultado()
 void mostrarConsulta(QWidget* pai, qint64 idConsulta)
 {
     QByteArray resposta;
-    const ConsultaCredito::Consulta c = Credito::consultaPorId(idConsulta, &resposta);
+    bool lida = false;
+    QString erro;
+    const ConsultaCredito::Consulta c = Credito::consultaPorId(idConsulta, &resposta, &lida, &erro);
+    if (!lida) {
+        Caixas::alertar(pai, kTitulo,
+            QStringLiteral("Não foi possível ler esta consulta.\n") + erro,
+            Caixas::Formato::Simples);
+        return;
+    }
     if (c.id == 0) {
         Caixas::alertar(pai, kTitulo, QStringLiteral("Esta consulta não foi encontrada."),
             Caixas::Formato::Simples);
         return;
     }
+    bool alvoLido = false;
+    const QString nome = Credito::alvoDaPessoa(c.id_pessoa, &alvoLido, nullptr).nome;
     ConsultaCreditoTelas::mostrarResultado(
-        pai, c, resposta, Credito::alvoDaPessoa(c.id_pessoa).nome);
+        pai, c, resposta, alvoLido ? nome : QStringLiteral("(nome não lido)"));
 }

@@ -13,7 +13,7 @@ ConsultaCreditoTelas::Armazem armazem()
     if (!Credito::configurarServico(&motivo))
         qWarning().noquote() << "[Credito] os endereços do serviço não foram lidos:" << motivo;
     ConsultaCreditoTelas::Armazem a;
-    a.carregar = [] { return Credito::carregarConfigCredito(); };
+    a.carregar = [](bool* ok, QString* erro) { return Credito::carregarConfigCredito(ok, erro); };
     a.salvar = [](const ConsultaCredito::Config& c, QString* erro) {
         return Credito::salvarConfigCredito(c, erro);
     };

@@ -12,18 +12,23 @@
 // comprimida) e a pessoa a consultar. Nenhuma caixa aqui.
 namespace Credito {
 
-ConsultaCredito::Config carregarConfigCredito();
+// A configuração gravada (vazia, em treinamento, sem linha). `ok` false (e
+// `erro`) quando a leitura falhou.
+ConsultaCredito::Config carregarConfigCredito(bool* ok, QString* erro);
 bool salvarConfigCredito(const ConsultaCredito::Config& config, QString* erro = nullptr);
 
 // O id novo, 0 com o erro do banco.
 qint64 gravarConsulta(
     const ConsultaCredito::Consulta& consulta, const QByteArray& resposta, QString* erro = nullptr);
 // `id` 0 quando não achou; a resposta guardada, decodificada, em `resposta`.
-ConsultaCredito::Consulta consultaPorId(qint64 id, QByteArray* resposta = nullptr);
+// `ok` false (e `erro`) quando a leitura falhou.
+ConsultaCredito::Consulta consultaPorId(qint64 id, QByteArray* resposta, bool* ok, QString* erro);
 // Da mais nova à mais velha (no mesmo instante, o id maior primeiro); `ok`
 // false se a leitura falhou.
 QList<ConsultaCredito::Consulta> consultasDaPessoa(qint64 idPessoa, bool* ok);
-ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa);
+// Nome, documento e tipo da pessoa; vazio sem a pessoa. `ok` false (e `erro`)
+// quando a leitura falhou.
+ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa, bool* ok, QString* erro);
 
 // A resposta como fica na coluna: qCompress nível 9 e Base64; e a volta
 // (vazio se o texto estiver estragado).

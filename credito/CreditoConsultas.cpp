@@ -51,15 +51,14 @@ QByteArray decodificarResposta(const QString& texto)
     return qUncompress(b64.decoded);
 }
 
-ConsultaCredito::Config carregarConfigCredito()
+ConsultaCredito::Config carregarConfigCredito(bool* ok, QString* erro)
 {
     ConsultaCredito::Config c;
-    bool ok = false;
     const QList<QSqlRecord> l = Sql::linhas(
         QStringLiteral(
             "SELECT operador, produto_pf, produto_pj, ambiente FROM credito_config WHERE id = 1"),
-        {}, &ok);
-    if (!ok || l.isEmpty())
+        {}, ok, erro);
+    if (!*ok || l.isEmpty())
         return c;
     c.operador = l.first().value(0).toString();
     c.produto_pf = l.first().value(1).toString();
@@ -114,14 +113,13 @@ qint64 gravarConsulta(const ConsultaCredito::Consulta& c, const QByteArray& resp
     return id;
 }
 
-ConsultaCredito::Consulta consultaPorId(qint64 id, QByteArray* resposta)
+ConsultaCredito::Consulta consultaPorId(qint64 id, QByteArray* resposta, bool* ok, QString* erro)
 {
-    bool ok = false;
     const QList<QSqlRecord> l = Sql::linhas(
         QStringLiteral("SELECT %1, resposta_gz_b64 FROM credito_consultas WHERE id = ?")
             .arg(kColunas),
-        {id}, &ok);
-    if (!ok || l.isEmpty())
+        {id}, ok, erro);
+    if (!*ok || l.isEmpty())
         return ConsultaCredito::Consulta();
     if (resposta)
         *resposta = decodificarResposta(l.first().value(13).toString());
@@ -144,14 +142,13 @@ QList<ConsultaCredito::Consulta> consultasDaPessoa(qint64 idPessoa, bool* ok)
     return lista;
 }
 
-ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa)
+ConsultaCreditoTelas::Alvo alvoDaPessoa(qint64 idPessoa, bool* ok, QString* erro)
 {
     ConsultaCreditoTelas::Alvo a;
-    bool ok = false;
     const QList<QSqlRecord> l = Sql::linhas(
         QStringLiteral("SELECT nome, cpf_cnpj, tipo_pessoa FROM pessoas WHERE id = ?"), {idPessoa},
-        &ok);
-    if (!ok || l.isEmpty())
+        ok, erro);
+    if (!*ok || l.isEmpty())
         return a;
     static const QRegularExpression naoDigito(QStringLiteral("\\D"));
     a.nome = l.first().value(0).toString();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -120,15 +121,25 @@ UsuarioFicha::UsuarioFicha(QWidget* parent)
     });
 }
 
-void UsuarioFicha::abrir(qint64 id, bool editar)
+bool UsuarioFicha::abrir(qint64 id, bool editar)
 {
     Usuarios::Usuario u;
-    if (id > 0)
-        u = Usuarios::carregar(id);
+    if (id > 0) {
+        bool lido = false;
+        QString erro;
+        u = Usuarios::carregar(id, &lido, &erro);
+        // Sem ler, a ficha vazia seria a de um usuário novo.
+        if (!lido) {
+            Caixas::alertar(this, QStringLiteral("Usuários"),
+                QStringLiteral("Não foi possível ler o usuário; a ficha não foi aberta.\n") + erro);
+            return false;
+        }
+    }
     carregar(u);
     definirEdicao(editar || id <= 0);
     if (id <= 0)
         m_login->setFocus();
+    return true;
 }
 
 void UsuarioFicha::carregar(const Usuarios::Usuario& usuario)
@@ -239,7 +250,12 @@ QString UsuarioFicha::titulo() const
 void UsuarioFicha::cancelar()
 {
     if (m_usuario.id != 0) {
-        carregar(Usuarios::carregar(m_usuario.id));
+        bool lido = false;
+        QString erro;
+        const Usuarios::Usuario lidoAgora = Usuarios::carregar(m_usuario.id, &lido, &erro);
+        if (!lido)
+            qWarning().noquote() << "[Usuarios] a ficha volta ao que foi lido ao abrir:" << erro;
+        carregar(lido ? lidoAgora : m_usuario);
         definirEdicao(false);
         return;
     }

@@ -20,7 +20,8 @@ class UsuarioFicha : public TelaBase
 public:
     explicit UsuarioFicha(QWidget* parent = nullptr);
 
-    void abrir(qint64 id, bool editar);
+    // false (com o aviso dado) quando o usuário não pôde ser lido.
+    bool abrir(qint64 id, bool editar);
     void carregar(const Usuarios::Usuario& usuario);
     void definirEdicao(bool editar);
     void aplicarPerfil(int perfil);

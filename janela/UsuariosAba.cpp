@@ -193,7 +193,8 @@ void UsuariosAba::abrirFicha(qint64 id, bool editar)
     FichaDialog dlg(this, ficha, QSize(720, 760));
     bool mudou = false;
     connect(ficha, &UsuarioFicha::mudou, &dlg, [&mudou] { mudou = true; });
-    ficha->abrir(id, editar);
+    if (!ficha->abrir(id, editar))
+        return;
     dlg.setWindowTitle(ficha->titulo());
     dlg.ajustarAoConteudo(true);
     dlg.exec();
@@ -203,7 +204,14 @@ void UsuariosAba::abrirFicha(qint64 id, bool editar)
 
 void UsuariosAba::ativarOuDesativar()
 {
-    Usuarios::Usuario u = Usuarios::carregar(idSelecionado());
+    bool lido = false;
+    QString erro;
+    Usuarios::Usuario u = Usuarios::carregar(idSelecionado(), &lido, &erro);
+    if (!lido) {
+        Caixas::alertar(this, QStringLiteral("Usuários"),
+            QStringLiteral("Não foi possível ler o usuário; nada foi mudado.\n") + erro);
+        return;
+    }
     if (u.id == 0)
         return;
     const QString pergunta = u.ativo
@@ -215,7 +223,7 @@ void UsuariosAba::ativarOuDesativar()
     if (!Caixas::confirmar(this, QStringLiteral("Usuários"), pergunta))
         return;
     u.ativo = !u.ativo;
-    QString erro;
+    erro.clear();
     if (!Usuarios::salvar(u, QString(), &erro))
         Caixas::alertar(this, QStringLiteral("Usuários"), erro);
     atualizarLista();

@@ -40,7 +40,14 @@ QString quando(const QString& em)
 
 void UsuariosAba::mostrarHistorico()
 {
-    const Usuarios::Usuario u = Usuarios::carregar(idSelecionado());
+    bool lido = false;
+    QString erro;
+    const Usuarios::Usuario u = Usuarios::carregar(idSelecionado(), &lido, &erro);
+    if (!lido) {
+        Caixas::alertar(this, QStringLiteral("Usuários"),
+            QStringLiteral("Não foi possível ler o usuário; o histórico não foi aberto.\n") + erro);
+        return;
+    }
     if (u.id == 0)
         return;
     // O "%" do login vira entidade para não ser tomado pelo "%1" da contagem.

@@ -182,8 +182,9 @@ QString descricaoDaNota(
     const QString& modelo, const Linha& linha, const QString& competencia, const QString& emitente);
 // O texto do aplicativo que o cliente da NFS-e foi configurado para mandar.
 QString versaoAplicativo();
-// Nome de quem emite pela chave; vazio quando não acha.
-QString nomeDoPrestador(qint64 chave);
+// Nome de quem emite pela chave; vazio quando não acha. `ok` false (e vazio)
+// quando a leitura falhou.
+QString nomeDoPrestador(qint64 chave, bool* ok);
 // Vazio quando o documento do certificado é o do emitente da chave; senão o porquê.
 QString conferirCertificado(const NfseCore::Certificado& certificado, qint64 chave);
 void testarCertificado(const QString& ambiente, std::shared_ptr<NfseCore::Certificado> certificado,

@@ -82,6 +82,7 @@ QString textoDosMeses(const Linha& linha, const QString& competencia)
 // falhou ou não há a linha.
 struct Emitente
 {
+    bool lido = false; // a consulta rodou
     bool achou = false;
     QString nome;
     QString documento;
@@ -100,6 +101,7 @@ Emitente emitenteDaChave(qint64 chave)
         rodou = Sql::executar(
             q, QStringLiteral("SELECT nome, cnpj FROM grupos WHERE id = ?"), {chave});
     Emitente e;
+    e.lido = rodou;
     if (rodou && q.next()) {
         e.achou = true;
         e.nome = q.value(0).toString();
@@ -136,15 +138,20 @@ QString versaoAplicativo()
     return OrvalisNfse::textos().versaoAplicativo.left(20).trimmed();
 }
 
-QString nomeDoPrestador(qint64 chave)
+QString nomeDoPrestador(qint64 chave, bool* ok)
 {
-    return emitenteDaChave(chave).nome;
+    const Emitente e = emitenteDaChave(chave);
+    *ok = e.lido;
+    return e.nome;
 }
 
 QString conferirCertificado(const NfseCore::Certificado& certificado, qint64 chave)
 {
     const QString doCertificado = QString::fromStdString(certificado.documento);
     const Emitente e = emitenteDaChave(chave);
+    if (!e.lido)
+        return QStringLiteral("Não foi possível ler o cadastro de quem emite; o certificado não "
+                              "foi conferido.");
     // Os documentos como se leem (00.000.000/0000-00), e o condomínio sem "condomínio" dobrado.
     const QString deCertificado = Danfse::formatarDocumento(doCertificado);
     const QString doCadastro = Danfse::formatarDocumento(e.documento);
@@ -194,8 +201,9 @@ QString limparTexto(const QString& texto, bool manterLinhas, int maximo)
     return OrvalisNfse::limparTexto(texto, manterLinhas, maximo);
 }
 
-QString Emissor::codigoNbs(const Linha& linha, const Config& config)
+QString Emissor::codigoNbs(const Linha& linha, const Config& config, bool* ok)
 {
+    *ok = true;
     QString codigo = config.nbsRes;
     if (!config.nbsNres.isEmpty()) {
         QSqlQuery q;
@@ -206,6 +214,11 @@ QString Emissor::codigoNbs(const Linha& linha, const Config& config)
                 QStringLiteral("SELECT i.tipo FROM imovel_proprietarios ip JOIN imoveis i ON "
                                "i.id = ip.id_imovel WHERE ip.id_pessoa = ?"),
                 {linha.idPessoa});
+        // Sem os imóveis lidos, o código residencial seria um palpite.
+        if (!rodou) {
+            *ok = false;
+            return {};
+        }
         bool algum = false;
         bool todosComerciais = rodou;
         while (rodou && q.next()) {
@@ -219,19 +232,32 @@ QString Emissor::codigoNbs(const Linha& linha, const Config& config)
 }
 
 NfseCore::Dps Emissor::preencherDps(const Linha& linha, const Config& config,
-    const QString& documento, const QString& numero, const QString& competencia)
+    const QString& documento, const QString& numero, const QString& competencia, bool* ok,
+    QString* erro)
 {
     NfseCore::Dps d;
+    bool nbsLido = false;
+    const QString nbs = codigoNbs(linha, config, &nbsLido);
+    bool nomeLido = false;
+    const QString imobiliaria = nomeDoPrestador(0, &nomeLido);
+    *ok = nbsLido && nomeLido;
+    if (!*ok) {
+        if (erro)
+            *erro = !nbsLido ? QStringLiteral("Não foi possível ler os imóveis do tomador para o "
+                                              "código NBS; nada foi enviado.")
+                             : QStringLiteral("Não foi possível ler o nome da imobiliária para a "
+                                              "descrição da nota; nada foi enviado.");
+        return d;
+    }
     preencherCabecalho(d, linha, config, documento, numero, competencia);
     d.IM = limpo(config.inscricaoMunicipal, 15);
     d.opSimpNac = texto(config.opSimpNac);
     d.regApTribSN = texto(config.regApTribSN);
     d.regEspTrib = texto(config.regEspTrib);
     d.cTribNac = texto(config.cTribNac);
-    d.cNBS = texto(codigoNbs(linha, config));
+    d.cNBS = texto(nbs);
     // Na DPS o emitente de "{condominio}" é sempre o nome da imobiliária.
-    d.xDescServ
-        = texto(descricaoDaNota(config.descricaoModelo, linha, competencia, nomeDoPrestador(0)));
+    d.xDescServ = texto(descricaoDaNota(config.descricaoModelo, linha, competencia, imobiliaria));
     d.vServ = texto(Dinheiro::textoDecimal(linha.valor));
     d.tribISSQN = texto(config.tribIssqn);
     d.pAliq = config.tribIssqn == QLatin1String("1") ? decimal(config.aliquotaIss) : std::string();

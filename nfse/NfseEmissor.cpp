@@ -42,7 +42,6 @@ Emissor::Emissor(std::shared_ptr<NfseCore::Certificado> certificado, qint64 chav
     , m_certificado(std::move(certificado))
     , m_chave(chave)
     , m_competencia(std::move(competencia))
-    , m_nomePrestador(nomeDoPrestador(chave))
 {
 }
 
@@ -115,6 +114,15 @@ void Emissor::processarProxima()
     const QString problemas = validarLinha(linha);
     if (!problemas.isEmpty()) {
         recusar(id, problemas);
+        return;
+    }
+    bool leuNome = false;
+    m_nomePrestador = nomeDoPrestador(m_chave, &leuNome);
+    // O nome entra na descrição e, no condomínio, é o emitente da nota.
+    if (!leuNome) {
+        recusar(id,
+            QStringLiteral("Não foi possível ler o nome de quem emite a nota; nada foi "
+                           "enviado."));
         return;
     }
     // Uma alíquota gravada antes de a tela conferir o campo vale pela mesma regra.
@@ -227,7 +235,11 @@ std::string Emissor::montarDps(const Linha& linha, qint64 idNota, const QString&
     std::string mensagem;
     std::string xml;
     if (config.chave <= 0) {
-        const NfseCore::Dps d = preencherDps(linha, config, documento, nDps, m_competencia);
+        bool lido = false;
+        const NfseCore::Dps d
+            = preencherDps(linha, config, documento, nDps, m_competencia, &lido, erro);
+        if (!lido)
+            return std::string();
         mensagem = NfseCore::validar(d);
         if (mensagem.empty())
             xml = NfseCore::gerarDps(d, *m_certificado, mensagem);

@@ -30,15 +30,18 @@ public:
     void definirPausas(int depoisDaResposta, int porTentativa);
 
     // Nota da imobiliária ou do aluguel do proprietário; `documento` é o do
-    // certificado (CNPJ ou CPF, só dígitos).
+    // certificado (CNPJ ou CPF, só dígitos). `ok` false (com o motivo em `erro`)
+    // quando o NBS ou o nome da imobiliária não se leram.
     static NfseCore::Dps preencherDps(const Linha& linha, const Config& config,
-        const QString& documento, const QString& numero, const QString& competencia);
+        const QString& documento, const QString& numero, const QString& competencia, bool* ok,
+        QString* erro);
     // Nota da cota de condomínio; `emitente` é o nome do condomínio.
     static NfseCore::DpsCondominio preencherDpsCondominio(const Linha& linha, const Config& config,
         const QString& documento, const QString& numero, const QString& competencia,
         const QString& emitente);
     // O NBS da nota: o não residencial só quando todos os imóveis são comerciais.
-    static QString codigoNbs(const Linha& linha, const Config& config);
+    // `ok` false (e vazio) quando os imóveis não se leram.
+    static QString codigoNbs(const Linha& linha, const Config& config, bool* ok);
 
 signals:
     // `idCota` é o id da linha (a cota, ou o tomador nas outras chaves).

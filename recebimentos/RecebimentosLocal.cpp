@@ -121,6 +121,16 @@ void gravarCobranca(Pedido p, OrvalisRecebimentos::Resultado r)
 
 void cobrarIntencao(Pedido p)
 {
+    bool encargosLidos = false;
+    QString erroEncargos;
+    const QJsonObject encargos
+        = Cobranca::parametrosPix(p.referencia, p.competencia, &encargosLidos, &erroEncargos);
+    if (!encargosLidos) {
+        // Sem a multa e os juros lidos, o PIX sairia sem eles.
+        qWarning().noquote() << "[Recebimentos]" << erroEncargos;
+        responder(p, recusa(QStringLiteral("falha_local"), erroEncargos));
+        return;
+    }
     const QString agoraUtc
         = Relogio::agoraUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
     bool ok = false;
@@ -159,7 +169,6 @@ void cobrarIntencao(Pedido p)
             return;
         }
     }
-    const QJsonObject encargos = Cobranca::parametrosPix(p.referencia, p.competencia);
     QNetworkAccessManager* rede = p.rede;
     const qint64 centavos = p.centavos;
     const QString referencia = p.referencia;
@@ -284,11 +293,15 @@ void cobrar(QNetworkAccessManager* rede, const QString& referencia, const QStrin
 int cancelarAbertas(const QString& referencia, const QString& competencia, const QString& manter)
 {
     QSqlQuery q;
+    QString erro;
     if (!Sql::executar(q,
             QStringLiteral("SELECT cobranca_id FROM recebimento_cobrancas WHERE referencia = ? "
                            "AND competencia = ? AND status = 'ATIVA' AND cobranca_id <> ''"),
-            {referencia, competencia}))
-        return 0;
+            {referencia, competencia}, &erro)) {
+        qWarning().noquote() << "[Recebimentos] cobranças abertas de" << referencia << competencia
+                             << "não lidas:" << erro;
+        return -1;
+    }
     QStringList ids;
     while (q.next()) {
         const QString id = q.value(0).toString();

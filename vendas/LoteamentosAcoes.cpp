@@ -167,10 +167,10 @@ bool fichaLote(QWidget* parent, Lote& lote, bool editar)
 
 bool abrirDoCadastro(QWidget* pai, qint64 idImovel, qint64 idGrupo, bool editar, bool* mudou)
 {
+    bool lido = true;
     if (idImovel > 0)
-        idGrupo = Imoveis::grupoDoImovel(idImovel);
-    bool lido = false;
-    const bool eh = ehLoteamento(idGrupo, &lido);
+        idGrupo = Imoveis::grupoDoImovel(idImovel, &lido);
+    const bool eh = lido && ehLoteamento(idGrupo, &lido);
     // Sem saber, o lote não abre na ficha de um imóvel qualquer.
     if (!lido) {
         Caixas::alertar(pai, QStringLiteral("Loteamentos"),

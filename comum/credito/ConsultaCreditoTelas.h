@@ -27,7 +27,8 @@ struct Alvo
 
 struct Armazem
 {
-    std::function<ConsultaCredito::Config()> carregar;
+    // `ok` false (e `erro`) quando a configuração não pôde ser lida.
+    std::function<ConsultaCredito::Config(bool* ok, QString* erro)> carregar;
     std::function<bool(const ConsultaCredito::Config&, QString* erro)> salvar;
     std::function<bool()> podeAlterar;
 };
@@ -64,6 +65,10 @@ private:
     QPushButton* m_salvar = nullptr;
     QPushButton* m_produtos = nullptr;
     QString m_salvo;
+    // Sem a configuração lida, a tela não deixa alterar: salvar gravaria por
+    // cima dela o que a tela mostra vazio.
+    bool m_lido = true;
+    QLabel* m_naoLido = nullptr;
 };
 
 // O campo de data do programa para "Autorizou em:" (sem ele, um QDateEdit "dd/MM/yyyy").

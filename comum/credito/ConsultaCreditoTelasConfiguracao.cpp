@@ -58,6 +58,12 @@ Configuracao::Configuracao(const Armazem& armazem, const QString& texto, QWidget
                             .arg(Tons::tomNome(Tons::Tom::Verde)));
     nota->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(nota);
+    m_naoLido = new QLabel(this);
+    m_naoLido->setObjectName(QStringLiteral("configuracaoNaoLida"));
+    m_naoLido->setWordWrap(true);
+    m_naoLido->setTextFormat(Qt::PlainText);
+    m_naoLido->hide();
+    layout->addWidget(m_naoLido);
 
     auto* form = new QFormLayout;
     m_operador = campo(this, "operador", 200, QStringLiteral("[0-9A-Za-z]{0,30}"),
@@ -123,8 +129,16 @@ bool Configuracao::podeAlterar() const
 
 void Configuracao::carregar()
 {
+    bool lido = true;
+    QString erro;
     const ConsultaCredito::Config c
-        = m_armazem.carregar ? m_armazem.carregar() : ConsultaCredito::Config();
+        = m_armazem.carregar ? m_armazem.carregar(&lido, &erro) : ConsultaCredito::Config();
+    m_lido = lido;
+    m_naoLido->setText(lido ? QString()
+                            : QStringLiteral("Não foi possível ler a configuração da consulta de "
+                                             "crédito; ela não pode ser alterada agora.\n")
+                + erro);
+    m_naoLido->setVisible(!lido);
     m_operador->setText(c.operador);
     m_produtoPf->setText(c.produto_pf);
     m_produtoPj->setText(c.produto_pj);
@@ -144,7 +158,7 @@ void Configuracao::setSomenteLeitura(bool r)
     m_ambiente->setEnabled(!r);
     m_produtos->setEnabled(!r && !m_operador->text().trimmed().isEmpty());
     m_alterar->setVisible(r);
-    m_alterar->setEnabled(podeAlterar());
+    m_alterar->setEnabled(m_lido && podeAlterar());
     m_cancelar->setVisible(!r);
     atualizarBotoes();
 }

@@ -37,7 +37,9 @@ Atraso atrasoDe(
     qint64 valor, const QDate& vencimento, double multaPct, double jurosPct, const QDate& data);
 // Vencimento, multa e juros para a cobrança por PIX da referência ("C-<id do
 // contrato>" ou "U-<id da cota>") na competência; vazio sem o que cobrar.
-QJsonObject parametrosPix(const QString& referencia, const QString& competencia);
+// `ok` false (vazio, com o texto em `erro`) só quando a leitura falhou.
+QJsonObject parametrosPix(
+    const QString& referencia, const QString& competencia, bool* ok, QString* erro);
 // (código, rótulo) das formas oferecidas, nesta ordem.
 const QList<QPair<QString, QString>>& formasPagamento();
 // O rótulo de um código; o próprio código quando não tem.

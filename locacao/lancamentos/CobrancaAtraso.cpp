@@ -120,31 +120,38 @@ Atraso atrasoDe(
     return a;
 }
 
-QJsonObject parametrosPix(const QString& referencia, const QString& competencia)
+QJsonObject parametrosPix(
+    const QString& referencia, const QString& competencia, bool* ok, QString* erro)
 {
+    *ok = true;
     const bool cota = referencia.startsWith(QLatin1String("U-"));
     if (!cota && !referencia.startsWith(QLatin1String("C-")))
         return {};
-    bool ok = false;
-    const qint64 id = referencia.mid(2).toLongLong(&ok, 10);
-    if (!ok || id <= 0)
+    bool numero = false;
+    const qint64 id = referencia.mid(2).toLongLong(&numero, 10);
+    if (!numero || id <= 0)
         return {};
     const QString coluna = cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato");
+    QString e;
     const QString menor
         = Sql::valor(QStringLiteral("SELECT MIN(vencimento) FROM lancamentos WHERE %1 = ? AND "
                                     "competencia = ? AND situacao = 'aberto' AND vencimento <> ''")
                          .arg(coluna),
-            {id, competencia}, &ok)
+            {id, competencia}, ok, &e)
               .toString();
+    if (!*ok) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o vencimento da cobrança: ") + e;
+        return {};
+    }
     const QDate venc = QDate::fromString(menor, QStringLiteral("yyyy-MM-dd"));
-    if (!ok || !venc.isValid())
+    if (!venc.isValid())
         return {};
     double multa = 0;
     double juros = 0;
-    QString erro;
     // Sem os percentuais lidos, a cobrança não sai com multa e juros zerados.
-    if (!percentuais(cota ? 0 : id, cota ? id : 0, &multa, &juros, &erro)) {
-        qWarning().noquote() << "[Cobranca]" << erro;
+    if (!percentuais(cota ? 0 : id, cota ? id : 0, &multa, &juros, erro)) {
+        *ok = false;
         return {};
     }
     bool validadeLida = false;

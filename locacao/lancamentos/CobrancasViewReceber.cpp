@@ -140,10 +140,16 @@ void CobrancasView::receber()
                 "a lista."));
         return;
     }
-    const QString referencia = Recebimento::referenciaQuitada(a);
-    if (!referencia.isEmpty())
-        LancamentosServicos::cancelarAbertas(referencia, a.competencia, QString());
+    bool conferido = false;
+    const QString referencia = Recebimento::referenciaQuitada(a, &conferido);
+    if (conferido && !referencia.isEmpty())
+        conferido = LancamentosServicos::cancelarAbertas(referencia, a.competencia, QString()) >= 0;
     carregar();
+    if (!conferido)
+        Caixas::alertar(this, titulo,
+            QStringLiteral("O recebimento foi gravado, mas não foi possível conferir a cobrança "
+                           "por PIX deste mês: ela pode continuar aberta no banco e ser paga de "
+                           "novo."));
     if (Caixas::confirmar(this, titulo,
             QStringLiteral("✅ Recebido: %1.\n\nGerar o recibo agora?")
                 .arg(Texto::dinheiro(recebido)),

@@ -72,8 +72,9 @@ QDate vencimentoCota(const QString& competencia, int dia);
 bool cotaVenceNoMesSeguinte(bool* ok, QString* erro);
 // false (com o motivo) quando a configuração não foi gravada.
 bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro = nullptr);
-// "antecipado" ou "vencido" (também sem contrato ou se a leitura falhar).
-QString formaAluguel(qint64 idContrato);
+// "antecipado" ou "vencido" (também sem contrato). `ok` false (e vazio) quando
+// a leitura falhou.
+QString formaAluguel(qint64 idContrato, bool* ok);
 
 // --- Já lançado ---
 // Se há lançamento não cancelado com `coluna` ("id_contrato" ou "id_cota") =

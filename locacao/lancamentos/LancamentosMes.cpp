@@ -127,17 +127,17 @@ bool definirCotaVenceNoMesSeguinte(bool seguinte, QString* erro)
         seguinte ? QStringLiteral("seguinte") : QStringLiteral("proprio"), erro);
 }
 
-QString formaAluguel(qint64 idContrato)
+QString formaAluguel(qint64 idContrato, bool* ok)
 {
-    bool ok = false;
     QString erro;
-    const QString forma
-        = Sql::valor(QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"),
-            {idContrato}, &ok, &erro)
-              .toString();
-    if (!ok)
+    const QString forma = Sql::valor(
+        QStringLiteral("SELECT forma_aluguel FROM contratos WHERE id = ?"), {idContrato}, ok, &erro)
+                              .toString();
+    if (!*ok) {
         qWarning().noquote() << "[Lancamentos] forma do aluguel do contrato" << idContrato
                              << "não lida:" << erro;
+        return {};
+    }
     return forma == QLatin1String("antecipado") ? forma : QStringLiteral("vencido");
 }
 

@@ -13,7 +13,8 @@ namespace LancamentosServicos {
 
 // RecebimentosLocal::cancelarAbertas: pede o cancelamento das cobranças por PIX
 // ativas da referência ("C-<contrato>" ou "U-<cota>") na competência, menos a
-// `manter` (vazio: nenhuma); devolve quantas pediu.
+// `manter` (vazio: nenhuma); devolve quantas pediu, -1 quando não pôde ler as
+// ativas.
 using CancelarAbertas = std::function<int(
     const QString& referencia, const QString& competencia, const QString& manter)>;
 // ContasRecebimento::pixCopiaECola: o copia e cola do PIX do valor (centavos)

@@ -7,6 +7,7 @@
 #include "Texto.h"
 #include "Transacao.h"
 
+#include <QDebug>
 #include <QSqlRecord>
 
 namespace Recebimento {
@@ -129,19 +130,24 @@ Resultado receber(qint64 id, const QDate& pagoEm, qint64 recebido, const QString
     return r;
 }
 
-QString referenciaQuitada(const Aberto& a)
+QString referenciaQuitada(const Aberto& a, bool* ok)
 {
+    *ok = true;
     const bool cota = a.idCota >= 1;
     const qint64 id = cota ? a.idCota : a.idContrato;
     if (id <= 0)
         return {};
-    bool ok = false;
+    QString erro;
     const qint64 n
         = Sql::contar(QStringLiteral("SELECT COUNT(*) FROM lancamentos WHERE %1 = ? AND "
                                      "competencia = ? AND situacao = 'aberto'")
                           .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
-            {id, a.competencia}, &ok);
-    if (!ok || n != 0)
+            {id, a.competencia}, ok, &erro);
+    if (!*ok) {
+        qWarning().noquote() << "[Lancamentos] o que falta no mês de" << id << "não lido:" << erro;
+        return {};
+    }
+    if (n != 0)
         return {};
     return QStringLiteral("%1-%2").arg(cota ? QStringLiteral("U") : QStringLiteral("C")).arg(id);
 }

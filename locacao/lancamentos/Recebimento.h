@@ -56,8 +56,9 @@ Resultado receber(qint64 id, const QDate& pagoEm, qint64 recebido, const QString
     Baixa* baixa = nullptr, QString* erro = nullptr);
 
 // "C-<contrato>" ou "U-<cota>" quando a conta do mês do lançamento não tem mais
-// nada em aberto; vazio quando tem, quando não é de conta nenhuma ou a contagem falhou.
-QString referenciaQuitada(const Aberto& a);
+// nada em aberto; vazio quando tem ou quando não é de conta nenhuma. `ok` false
+// (e vazio) quando a contagem falhou.
+QString referenciaQuitada(const Aberto& a, bool* ok);
 
 // Volta o lançamento pago para em aberto: 1 quando voltou, 0 quando não estava
 // pago, -1 com o erro do banco.

@@ -172,8 +172,10 @@ void ContaPagarDialog::mostrarFavorecido()
         m_dados->clear();
         return;
     }
-    const QString texto = ContasPagar::dadosParaPagar(m_idPessoa);
-    m_dados->setText(texto.isEmpty()
+    bool lido = false;
+    const QString texto = ContasPagar::dadosParaPagar(m_idPessoa, nullptr, &lido, nullptr);
+    m_dados->setText(!lido ? QStringLiteral("Não foi possível ler os dados para pagar.")
+            : texto.isEmpty()
             ? QStringLiteral("Sem dados para pagar (Pessoas → \"Fornecedor e dados para pagar\").")
             : texto);
 }
@@ -183,21 +185,26 @@ void ContaPagarDialog::mostrarTipo()
     m_tipo->setEnabled(m_descontar->isEnabled() && m_descontar->isChecked());
 }
 
-qint64 ContaPagarDialog::contratoDoDesconto() const
+qint64 ContaPagarDialog::contratoDoDesconto(bool* ok) const
 {
+    *ok = true;
     if (m_idImovel == m_conta.id_imovel && m_conta.id_contrato > 0)
         return m_conta.id_contrato;
-    return m_idImovel > 0 ? ContasPagar::contratoAtivo(m_idImovel) : 0;
+    return m_idImovel > 0 ? ContasPagar::contratoAtivo(m_idImovel, ok) : 0;
 }
 
 void ContaPagarDialog::mostrarImovel()
 {
     m_imovel->setText(
         m_idImovel > 0 ? Imoveis::descricaoNaTela(m_idImovel) : QStringLiteral("(nenhum)"));
-    if (m_idImovel <= 0 || (!m_doRepasse && contratoDoDesconto() <= 0)) {
+    bool lido = true;
+    const qint64 contrato = m_idImovel > 0 && !m_doRepasse ? contratoDoDesconto(&lido) : 0;
+    if (m_idImovel <= 0 || (!m_doRepasse && contrato <= 0)) {
         m_descontar->setEnabled(false);
         m_descontar->setChecked(false);
-        m_descontar->setToolTip(QStringLiteral("Só para um imóvel com contrato ativo."));
+        m_descontar->setToolTip(lido ? QStringLiteral("Só para um imóvel com contrato ativo.")
+                                     : QStringLiteral("Não foi possível ler o contrato ativo do "
+                                                      "imóvel."));
     } else {
         const bool pode = ContasPagarView::podeMexerNosRepasses();
         m_descontar->setEnabled(!m_doRepasse && pode);
@@ -222,6 +229,18 @@ void ContaPagarDialog::aceitarSePreenchido()
         m_valor->setFocus();
         return;
     }
+    m_contratoConferido = 0;
+    if (!m_doRepasse && m_descontar->isChecked()) {
+        bool lido = false;
+        m_contratoConferido = contratoDoDesconto(&lido);
+        // Sem o contrato lido, a conta seria gravada sem o desconto no repasse.
+        if (!lido) {
+            Caixas::alertar(this, titulo,
+                QStringLiteral("Não foi possível ler o contrato ativo do imóvel; a conta não foi "
+                               "gravada. Tente de novo."));
+            return;
+        }
+    }
     accept();
 }
 
@@ -239,7 +258,7 @@ ContasPagar::Conta ContaPagarDialog::conta() const
     c.observacoes = m_obs->toPlainText();
     if (!m_doRepasse) {
         if (c.descontar_repasse) {
-            c.id_contrato = contratoDoDesconto();
+            c.id_contrato = m_contratoConferido;
             c.descontar_repasse = c.id_contrato > 0;
             if (c.id_recorrente <= 0)
                 c.competencia = c.vencimento.toString(QStringLiteral("yyyy-MM"));

@@ -43,13 +43,16 @@ private:
     void mostrarImovel();
     // O contrato que o desconto usaria: o da conta enquanto o imóvel é o mesmo;
     // trocado o imóvel, o contrato ativo do imóvel novo.
-    qint64 contratoDoDesconto() const;
+    // `ok` false (e 0) quando o contrato ativo do imóvel não pôde ser lido.
+    qint64 contratoDoDesconto(bool* ok) const;
     void aceitarSePreenchido();
 
     const ContasPagar::Conta m_conta;
     const bool m_doRepasse;
     qint64 m_idPessoa;
     qint64 m_idImovel;
+    // O contrato do desconto, lido ao aceitar (conta() o usa).
+    qint64 m_contratoConferido = 0;
 
     QLabel* m_favorecido = nullptr;
     QPushButton* m_escolherFavorecido = nullptr;

@@ -77,8 +77,9 @@ bool excluir(qint64 id, QString* erro = nullptr);
 // categoria vazia não filtram.
 QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
     const QString& categoria, bool* ok, QString* erro = nullptr);
-// Os dados de pagamento da pessoa, para mostrar; vazio sem eles (ou na falha).
-QString dadosParaPagar(qint64 idPessoa, QString* chavePix = nullptr);
+// Os dados de pagamento da pessoa, para mostrar; vazio sem eles. `ok` false (e
+// `erro`) quando a leitura falhou.
+QString dadosParaPagar(qint64 idPessoa, QString* chavePix, bool* ok, QString* erro);
 const QList<Par>& formas();
 const QList<Par>& categorias();
 QString rotuloForma(const QString& codigo);
@@ -86,8 +87,8 @@ QString rotuloCategoria(const QString& codigo);
 // O nome para mostrar; vazio sem a pessoa (ou na falha).
 QString nomePessoa(qint64 id);
 // O contrato ativo mais novo (pelo início) do imóvel, a sugestão do formulário;
-// 0 sem nenhum (ou na falha).
-qint64 contratoAtivo(qint64 idImovel);
+// 0 sem nenhum. `ok` false (e 0) quando a leitura falhou.
+qint64 contratoAtivo(qint64 idImovel, bool* ok);
 
 // --- Pagamento e repasses (ContasPagarRepasses.cpp) ---
 bool pagar(

@@ -320,20 +320,15 @@ QList<Conta> listar(const QString& situacao, const QDate& de, const QDate& ate,
     return lista;
 }
 
-QString dadosParaPagar(qint64 idPessoa, QString* chavePix)
+QString dadosParaPagar(qint64 idPessoa, QString* chavePix, bool* ok, QString* erro)
 {
     if (chavePix)
         chavePix->clear();
-    bool ok = false;
-    QString erro;
     const QList<QSqlRecord> r = Sql::linhas(
         QStringLiteral("SELECT pix_tipo, pix_chave, banco, agencia, conta, titular, titular_doc "
                        "FROM pessoas_pagamento WHERE id_pessoa = ?"),
-        {idPessoa}, &ok, &erro);
-    if (!ok)
-        qWarning().noquote() << "[ContasPagar] dados de pagamento de" << idPessoa
-                             << "não lidos:" << erro;
-    if (r.isEmpty())
+        {idPessoa}, ok, erro);
+    if (!*ok || r.isEmpty())
         return {};
     auto v = [&r](int c) { return r.first().value(c).toString(); };
     QStringList partes;
@@ -418,18 +413,19 @@ QString nomePessoa(qint64 id)
     return nome;
 }
 
-qint64 contratoAtivo(qint64 idImovel)
+qint64 contratoAtivo(qint64 idImovel, bool* ok)
 {
-    bool ok = false;
     QString erro;
     const qint64 id
         = Sql::valor(QStringLiteral("SELECT id FROM contratos WHERE id_imovel = ? AND situacao = "
                                     "'ativo' ORDER BY inicio DESC LIMIT 1"),
-            {idImovel}, &ok, &erro)
+            {idImovel}, ok, &erro)
               .toLongLong();
-    if (!ok)
+    if (!*ok) {
         qWarning().noquote() << "[ContasPagar] contrato do imóvel" << idImovel
                              << "não lido:" << erro;
+        return 0;
+    }
     return id;
 }
 

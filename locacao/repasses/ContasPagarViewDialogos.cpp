@@ -65,8 +65,9 @@ void ContasPagarView::pagar()
         || recusarSemDireitoNosRepasses(c, QStringLiteral("Pagar")))
         return;
     QString chavePix, dados;
+    bool dadosLidos = true;
     if (c.id_pessoa > 0)
-        dados = ContasPagar::dadosParaPagar(c.id_pessoa, &chavePix);
+        dados = ContasPagar::dadosParaPagar(c.id_pessoa, &chavePix, &dadosLidos, nullptr);
     QDialog d(this);
     d.setObjectName(QStringLiteral("pagarConta"));
     d.setWindowTitle(QStringLiteral("Pagar a conta"));
@@ -83,7 +84,10 @@ void ContasPagarView::pagar()
     cabeca->setWordWrap(true);
     cabeca->setMinimumWidth(440);
     v->addWidget(cabeca);
-    auto* linhaDados = new QLabel(dados.isEmpty()
+    auto* linhaDados = new QLabel(!dadosLidos
+            ? QStringLiteral("1) Pague no seu banco: não foi possível ler os dados para pagar do "
+                             "favorecido; confira em Pessoas antes de pagar.")
+            : dados.isEmpty()
             ? QStringLiteral("1) Pague no seu banco: Sem chave PIX nem banco no cadastro do "
                              "favorecido (Pessoas → \"Fornecedor e dados para pagar\").")
             : QStringLiteral("1) Pague no seu banco: ") + dados,

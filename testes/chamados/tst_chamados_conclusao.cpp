@@ -1,6 +1,7 @@
 #include "ApoioChamados.h"
 
 #include "Dinheiro.h"
+#include "OkExigido.h"
 #include "RelogioDeTeste.h"
 
 #include <QLocale>
@@ -74,7 +75,7 @@ private slots:
     void semCustoOuDaImobiliariaSoRegistra()
     {
         const qint64 id = chamado(2);
-        Chamados::Chamado c = Chamados::carregar(id);
+        Chamados::Chamado c = Chamados::carregar(id, OkExigido(), nullptr);
         QString erro;
         QCOMPARE(Chamados::previaConclusao(c, 0, QStringLiteral("inquilino"), &erro),
             QStringLiteral("Sem custo: o chamado só fica como concluído."));
@@ -86,9 +87,10 @@ private slots:
         QCOMPARE(conclusao(id), QStringLiteral("concluido|2025-02-03|150.00|imobiliaria|0|0|-"));
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM lancamentos")).toInt(), 0);
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM repasse_descontos")).toInt(), 0);
-        QCOMPARE(Chamados::andamento(id).last().texto,
+        QCOMPARE(Chamados::andamento(id, OkExigido(), nullptr).last().texto,
             QStringLiteral("Concluído. Custo R$ 150,00; quem paga: a imobiliária."));
-        QCOMPARE(Chamados::andamento(id).last().login, QStringLiteral("chefe"));
+        QCOMPARE(
+            Chamados::andamento(id, OkExigido(), nullptr).last().login, QStringLiteral("chefe"));
 
         // Meio centavo (0,004) é custo zero: nada é cobrado.
         const qint64 outro = chamado(2);
@@ -119,14 +121,15 @@ private slots:
         QFETCH(QString, motivo);
         const qint64 id = chamado(2);
         QString erro;
-        QCOMPARE(
-            Chamados::previaConclusao(Chamados::carregar(id), 5000, quemPaga, &erro), QString());
+        QCOMPARE(Chamados::previaConclusao(
+                     Chamados::carregar(id, OkExigido(), nullptr), 5000, quemPaga, &erro),
+            QString());
         QCOMPARE(erro, motivo);
         erro.clear();
         QVERIFY(!Chamados::concluir(id, {}, 5000, quemPaga, &erro));
         QCOMPARE(erro, motivo);
-        QCOMPARE(Chamados::carregar(id).situacao, QStringLiteral("aberto"));
-        QVERIFY(Chamados::andamento(id).isEmpty());
+        QCOMPARE(Chamados::carregar(id, OkExigido(), nullptr).situacao, QStringLiteral("aberto"));
+        QVERIFY(Chamados::andamento(id, OkExigido(), nullptr).isEmpty());
     }
 
     void contratoSemLocatarioRecusaCobranca()
@@ -154,8 +157,8 @@ private slots:
         QVERIFY(contrato(5, 1, 11, QStringLiteral("2024-01-01"), 31, forma));
         const qint64 id = chamado(1, 5, QStringLiteral("Troca do sifão"));
         QString erro;
-        QCOMPARE(Chamados::previaConclusao(
-                     Chamados::carregar(id), 123456, QStringLiteral("inquilino"), &erro),
+        QCOMPARE(Chamados::previaConclusao(Chamados::carregar(id, OkExigido(), nullptr), 123456,
+                     QStringLiteral("inquilino"), &erro),
             QStringLiteral("Uma cobrança de R$ 1.234,56 para o inquilino, em fevereiro de 2025, "
                            "junto com o aluguel (mesmo vencimento, aviso e PIX). O dinheiro fica "
                            "com a imobiliária (não vai no repasse)."));
@@ -163,7 +166,7 @@ private slots:
             Chamados::concluir(id, QDate(2025, 1, 30), 123456, QStringLiteral("inquilino"), &erro),
             qPrintable(erro));
         QCOMPARE(conclusao(id), QStringLiteral("concluido|2025-01-30|1234.56|inquilino|1|0|-"));
-        const qint64 lanc = Chamados::carregar(id).id_lancamento;
+        const qint64 lanc = Chamados::carregar(id, OkExigido(), nullptr).id_lancamento;
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT competencia, id_pessoa, id_imovel, "
                                              "id_contrato, id_cota, tipo, descricao, "
                                              "printf('%.2f', valor), vencimento, situacao, "
@@ -183,8 +186,8 @@ private slots:
         QVERIFY(contrato(5, 1, 11, QStringLiteral("2024-06-01")));
         const qint64 id = chamado(1, 4, QStringLiteral("Telhado"));
         QString erro;
-        QCOMPARE(Chamados::previaConclusao(
-                     Chamados::carregar(id), 9999, QStringLiteral("proprietario"), &erro),
+        QCOMPARE(Chamados::previaConclusao(Chamados::carregar(id, OkExigido(), nullptr), 9999,
+                     QStringLiteral("proprietario"), &erro),
             QStringLiteral("Um desconto de R$ 99,99 no repasse de fevereiro de 2025 do "
                            "proprietário (\"Conserto (chamado nº %1): Telhado\").")
                 .arg(id));
@@ -194,7 +197,7 @@ private slots:
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT competencia, id_contrato, descricao, "
                                              "printf('%.2f', valor), tipo FROM repasse_descontos "
                                              "WHERE id = ?"),
-                     {Chamados::carregar(id).id_desconto}),
+                     {Chamados::carregar(id, OkExigido(), nullptr).id_desconto}),
             QStringLiteral("2025-02|5|Conserto (chamado nº %1): Telhado|99.99|conserto").arg(id));
     }
 
@@ -212,15 +215,15 @@ private slots:
             "aqui, e quem mora lá agora não pediu o conserto. Escolha quem paga: o proprietário "
             "ou a imobiliária.");
         QString erro;
-        QCOMPARE(Chamados::previaConclusao(
-                     Chamados::carregar(id), 50000, QStringLiteral("inquilino"), &erro),
+        QCOMPARE(Chamados::previaConclusao(Chamados::carregar(id, OkExigido(), nullptr), 50000,
+                     QStringLiteral("inquilino"), &erro),
             QString());
         QCOMPARE(erro, motivo);
         erro.clear();
         QVERIFY(!Chamados::concluir(id, {}, 50000, QStringLiteral("inquilino"), &erro));
         QCOMPARE(erro, motivo);
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM lancamentos")).toInt(), 0);
-        QCOMPARE(Chamados::carregar(id).situacao, QStringLiteral("aberto"));
+        QCOMPARE(Chamados::carregar(id, OkExigido(), nullptr).situacao, QStringLiteral("aberto"));
         QVERIFY2(Chamados::concluir(id, {}, 50000, QStringLiteral("imobiliaria"), &erro),
             qPrintable(erro));
     }
@@ -277,6 +280,38 @@ private slots:
         QCOMPARE(erro, QStringLiteral("Chamado não encontrado."));
     }
 
+    // Uma leitura que falha na conclusão não vira "sem contrato", "sem locatário"
+    // nem o vencimento de outra forma de aluguel: nada é lançado e o motivo volta.
+    void leituraQueFalhaNaoConclui_data()
+    {
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<qint64>("contratoDoChamado");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("contrato ativo do imóvel")
+            << "ALTER TABLE contratos RENAME COLUMN inicio TO fora" << qint64(0)
+            << "Não consegui ler o contrato do chamado.";
+        QTest::newRow("locatário do contrato")
+            << "ALTER TABLE contrato_pessoas RENAME COLUMN papel TO fora" << qint64(5)
+            << "Não consegui ler o locatário do contrato.";
+        QTest::newRow("forma do aluguel")
+            << "ALTER TABLE contratos RENAME COLUMN forma_aluguel TO fora" << qint64(5)
+            << "Não consegui ler a forma do aluguel do contrato.";
+    }
+    void leituraQueFalhaNaoConclui()
+    {
+        QFETCH(QString, quebra);
+        QFETCH(qint64, contratoDoChamado);
+        QFETCH(QString, motivo);
+        QVERIFY(contrato(5, 1, 11));
+        const qint64 id = chamado(1, contratoDoChamado);
+        QVERIFY(Apoio::sql(quebra));
+        QString erro;
+        QVERIFY(!Chamados::concluir(id, {}, 5000, QStringLiteral("inquilino"), &erro));
+        QCOMPARE(erro, motivo);
+        QCOMPARE(conclusao(id), QStringLiteral("aberto||0.00|proprietario|0|0|"));
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM lancamentos")).toInt(), 0);
+    }
+
     void falhaNoMeioNaoDeixaNada()
     {
         QVERIFY(contrato(5, 1, 11));
@@ -301,7 +336,7 @@ private slots:
         QVERIFY(Chamados::concluir(cobrado, {}, 5000, QStringLiteral("inquilino"), &erro));
         QVERIFY(Chamados::concluir(descontado, {}, 7000, QStringLiteral("proprietario"), &erro));
         QVERIFY(Chamados::concluir(semCusto, {}, 0, QStringLiteral("proprietario"), &erro));
-        const qint64 lanc = Chamados::carregar(cobrado).id_lancamento;
+        const qint64 lanc = Chamados::carregar(cobrado, OkExigido(), nullptr).id_lancamento;
 
         QVERIFY2(Chamados::reabrir(cobrado, &erro), qPrintable(erro));
         QVERIFY2(Chamados::reabrir(descontado, &erro), qPrintable(erro));
@@ -312,10 +347,11 @@ private slots:
                 .toString(),
             QStringLiteral("cancelado"));
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM repasse_descontos")).toInt(), 0);
-        QCOMPARE(Chamados::andamento(cobrado).last().texto,
+        QCOMPARE(Chamados::andamento(cobrado, OkExigido(), nullptr).last().texto,
             QStringLiteral(
                 "Reaberto (a cobrança ou o desconto gerado na conclusão foi desfeito)."));
-        QCOMPARE(Chamados::andamento(semCusto).last().texto, QStringLiteral("Reaberto."));
+        QCOMPARE(Chamados::andamento(semCusto, OkExigido(), nullptr).last().texto,
+            QStringLiteral("Reaberto."));
         QVERIFY(!Chamados::reabrir(semCusto, &erro));
     }
 
@@ -339,7 +375,8 @@ private slots:
         QCOMPARE(erro,
             QStringLiteral("O desconto deste conserto já entrou num repasse feito: desfaça o "
                            "repasse antes (Repasses)."));
-        QCOMPARE(Chamados::carregar(cobrado).situacao, QStringLiteral("concluido"));
+        QCOMPARE(Chamados::carregar(cobrado, OkExigido(), nullptr).situacao,
+            QStringLiteral("concluido"));
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM repasse_descontos")).toInt(), 1);
     }
 
@@ -354,7 +391,8 @@ private slots:
                                           "END")));
         QVERIFY(!Chamados::reabrir(id, &erro));
         QCOMPARE(erro, QStringLiteral("Não foi possível reabrir o chamado."));
-        QCOMPARE(Chamados::carregar(id).situacao, QStringLiteral("concluido"));
+        QCOMPARE(
+            Chamados::carregar(id, OkExigido(), nullptr).situacao, QStringLiteral("concluido"));
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM repasse_descontos")).toInt(), 1);
     }
 };

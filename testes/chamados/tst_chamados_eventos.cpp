@@ -3,6 +3,7 @@
 
 #include "CfgApp.h"
 #include "ImagensHostis.h"
+#include "OkExigido.h"
 #include "PortaoDaRede.h"
 #include "RelogioDeTeste.h"
 
@@ -53,7 +54,7 @@ QVariantMap evento(qint64 seq, const char* tipo, const char* idPortal, const QVa
 QStringList notas(qint64 id)
 {
     QStringList r;
-    for (const auto& n : Chamados::andamento(id))
+    for (const auto& n : Chamados::andamento(id, OkExigido(), nullptr))
         r << n.texto;
     return r;
 }
@@ -158,7 +159,7 @@ private slots:
 
         const qint64 id = ApoioChamados::doPortal(QStringLiteral("900"));
         QVERIFY(id > 0);
-        const Chamados::Chamado c = Chamados::carregar(id);
+        const Chamados::Chamado c = Chamados::carregar(id, OkExigido(), nullptr);
         QCOMPARE(c.id_contrato, qint64(5)); // o evento veio sem contrato: o do acesso
         QCOMPARE(c.id_solicitante, qint64(11));
         QCOMPARE(c.prioridade, QStringLiteral("urgente"));
@@ -166,21 +167,23 @@ private slots:
         QCOMPARE(c.aberto_em, QDate::currentDate());
         QCOMPARE(c.descricao,
             QStringLiteral("Pia vazando\n(Melhores horários para a visita: de manhã)"));
-        QCOMPARE(Chamados::portalDoChamado(id).fotos, (QStringList{"f1", "f2"}));
+        QCOMPARE(
+            Chamados::portalDoChamado(id, OkExigido(), nullptr).fotos, (QStringList{"f1", "f2"}));
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT ultima_situacao FROM chamados_portal WHERE "
                                              "id_chamado = ?"),
                      {id})
                      .toString(),
             QStringLiteral("recebido"));
-        QCOMPARE(Chamados::andamento(id).first().texto,
+        QCOMPARE(Chamados::andamento(id, OkExigido(), nullptr).first().texto,
             QStringLiteral("Aberto pelo inquilino no portal, com 2 foto(s)."));
         QFile f1(Chamados::pastaFotos(id) + QStringLiteral("/f1.jpg"));
         QVERIFY(f1.open(QIODevice::ReadOnly));
         QCOMPARE(f1.readAll(), um);
         QVERIFY(QFile::exists(Chamados::pastaFotos(id) + QStringLiteral("/f2.jpg")));
         const qint64 semFoto = ApoioChamados::doPortal(QStringLiteral("pc3"));
-        QCOMPARE(Chamados::carregar(semFoto).categoria, QStringLiteral("fechadura"));
-        QCOMPARE(Chamados::andamento(semFoto).first().texto,
+        QCOMPARE(Chamados::carregar(semFoto, OkExigido(), nullptr).categoria,
+            QStringLiteral("fechadura"));
+        QCOMPARE(Chamados::andamento(semFoto, OkExigido(), nullptr).first().texto,
             QStringLiteral("Aberto pelo inquilino no portal."));
     }
 
@@ -276,7 +279,8 @@ private slots:
         Desfecho d = receber();
         QVERIFY(d.ok);
         QCOMPARE(d.texto, QStringLiteral("Nada novo no portal."));
-        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("autorizo"));
+        QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+            QStringLiteral("autorizo"));
         // Pelo acesso de locador da dona, sem comentário, num pedido novo.
         QVERIFY(pedir());
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO portal_acessos (id_acesso, papel, "
@@ -290,7 +294,8 @@ private slots:
                 QStringLiteral("Ana Dona AUTORIZOU o conserto pelo portal: pode fazer <já>"),
                 QStringLiteral("Comentário do inquilino no portal: continua pingando"),
                 QStringLiteral("O locador NÃO autorizou o conserto pelo portal.")}));
-        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("nao_autorizo"));
+        QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+            QStringLiteral("nao_autorizo"));
         QCOMPARE(posicao(), qint64(6));
     }
 
@@ -339,7 +344,8 @@ private slots:
         const Desfecho d = receber();
         QVERIFY2(d.ok, qPrintable(d.texto));
         QCOMPARE(notas(id), antes);
-        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("nao_autorizo"));
+        QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+            QStringLiteral("nao_autorizo"));
         QVERIFY(posicao() >= posicaoAntes);
         QVERIFY(posicao() < 100);
         QCOMPARE(d.texto.count(QStringLiteral("pc1 (")), recusados);
@@ -402,7 +408,7 @@ private slots:
             return;
         }
         QCOMPARE(d.novos, 1);
-        const Chamados::Chamado c = Chamados::carregar(id);
+        const Chamados::Chamado c = Chamados::carregar(id, OkExigido(), nullptr);
         QCOMPARE(c.id_imovel, qint64(1));
         QCOMPARE(c.id_contrato, qint64(5));
         QCOMPARE(c.id_solicitante, qint64(11));
@@ -470,8 +476,8 @@ private slots:
         const Desfecho d = receber();
         QVERIFY2(d.ok, qPrintable(d.texto));
         QCOMPARE(d.novos, 1);
-        const Chamados::Chamado c
-            = Chamados::carregar(ApoioChamados::doPortal(QStringLiteral("pc1")));
+        const Chamados::Chamado c = Chamados::carregar(
+            ApoioChamados::doPortal(QStringLiteral("pc1")), OkExigido(), nullptr);
         QCOMPARE(c.id_contrato, qint64(5));
         QCOMPARE(c.id_solicitante, qint64(11));
     }
@@ -527,7 +533,8 @@ private slots:
         QVERIFY2(d.ok, qPrintable(d.texto));
         if (motivo.isEmpty()) {
             QCOMPARE(d.texto, QStringLiteral("Nada novo no portal."));
-            QCOMPARE(Chamados::portalDoChamado(id).autorizacao, resposta.value("resposta"));
+            QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+                resposta.value("resposta"));
             QCOMPARE(notas(id).size(), 2);
             return;
         }
@@ -535,7 +542,8 @@ private slots:
             QStringLiteral("Nada novo no portal. Recusei 1 evento do portal: resposta do locador "
                            "pc1 (%1).")
                 .arg(motivo));
-        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("pendente"));
+        QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+            QStringLiteral("pendente"));
         QCOMPARE(notas(id).size(), 1);
         QCOMPARE(posicao(), qint64(2));
     }
@@ -642,7 +650,9 @@ private slots:
         const QString pasta = Chamados::pastaFotos(ApoioChamados::doPortal(QStringLiteral("pc1")));
         QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("boa.jpg")});
         // Só os nomes que passaram ficam no chamado.
-        QCOMPARE(Chamados::portalDoChamado(ApoioChamados::doPortal(QStringLiteral("pc1"))).fotos,
+        QCOMPARE(Chamados::portalDoChamado(
+                     ApoioChamados::doPortal(QStringLiteral("pc1")), OkExigido(), nullptr)
+                     .fotos,
             (QStringList{
                 QStringLiteral("boa"), QStringLiteral("sumiu"), QStringLiteral("gigante")}));
         QVERIFY(!QFile::exists(Chamados::pastaFotos(0) + QStringLiteral("/segredo.jpg")));

@@ -1,4 +1,5 @@
 #include "ApoioChamados.h"
+#include "OkExigido.h"
 
 #include "Dinheiro.h"
 #include "OkExigido.h"
@@ -36,13 +37,13 @@ private slots:
         QVERIFY(Apoio::sql(QStringLiteral("UPDATE chamados SET prioridade = 'URGENTE', quem_paga "
                                           "= '', custo = 1234.56 WHERE id = ?"),
             {id}));
-        const Chamados::Chamado c = Chamados::carregar(id);
+        const Chamados::Chamado c = Chamados::carregar(id, OkExigido(), nullptr);
         QCOMPARE(c.prioridade, QStringLiteral("normal"));
         QCOMPARE(c.quem_paga, QStringLiteral("proprietario"));
         QCOMPARE(c.custo, qint64(123456));
         QCOMPARE(c.descricao, QStringLiteral("Vazamento na pia"));
 
-        const Chamados::Chamado nenhum = Chamados::carregar(id + 99);
+        const Chamados::Chamado nenhum = Chamados::carregar(id + 99, OkExigido(), nullptr);
         QCOMPARE(nenhum.id, qint64(0));
         QCOMPARE(nenhum.situacao, QStringLiteral("aberto"));
         QCOMPARE(nenhum.categoria, QStringLiteral("outros"));
@@ -87,7 +88,7 @@ private slots:
         QString erro;
         QVERIFY2(Chamados::anotar(id, longo, &erro), qPrintable(erro));
         QVERIFY(Chamados::anotar(id, QStringLiteral("segunda")));
-        const auto notas = Chamados::andamento(id);
+        const auto notas = Chamados::andamento(id, OkExigido(), nullptr);
         QCOMPARE(notas.size(), 2);
         QCOMPARE(notas.at(0).texto, QString(1000, QLatin1Char('x')));
         QCOMPARE(notas.at(0).login, QStringLiteral("recepcao"));
@@ -116,28 +117,28 @@ private slots:
     {
         QVERIFY(pessoa(10, QStringLiteral("Carla")));
         QVERIFY(pessoa(11, QStringLiteral("Diego")));
-        QCOMPARE(Chamados::contratoAtivo(1), qint64(0));
+        QCOMPARE(Chamados::contratoAtivo(1, OkExigido()), qint64(0));
         QVERIFY(contrato(5, 1, 11, QStringLiteral("2024-06-01")));
         QVERIFY(contrato(4, 1, 10, QStringLiteral("2023-01-01")));
         QVERIFY(contrato(6, 1, 10, QStringLiteral("2025-01-01"), 10, QStringLiteral("vencido"),
             QStringLiteral("encerrado")));
-        QCOMPARE(Chamados::contratoAtivo(1), qint64(5));
+        QCOMPARE(Chamados::contratoAtivo(1, OkExigido()), qint64(5));
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO contrato_pessoas (id_contrato, id_pessoa, "
                                           "papel) VALUES (5, 10, 'locatario')")));
-        QCOMPARE(Chamados::inquilinoDoContrato(5), qint64(11));
-        QCOMPARE(Chamados::inquilinoDoContrato(77), qint64(0));
+        QCOMPARE(Chamados::inquilinoDoContrato(5, OkExigido()), qint64(11));
+        QCOMPARE(Chamados::inquilinoDoContrato(77, OkExigido()), qint64(0));
     }
 
     void portalDoChamadoEFotos()
     {
         const qint64 id = chamado(1);
-        QCOMPARE(Chamados::portalDoChamado(id).id_portal, QString());
+        QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).id_portal, QString());
         QCOMPARE(ApoioChamados::doPortal(QStringLiteral("p9")), qint64(0));
         QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO chamados_portal (id_chamado, id_portal, "
                                           "fotos, autorizacao) VALUES (?, 'p9', ',a,,b,', "
                                           "'pendente')"),
             {id}));
-        const Chamados::ChamadoPortal p = Chamados::portalDoChamado(id);
+        const Chamados::ChamadoPortal p = Chamados::portalDoChamado(id, OkExigido(), nullptr);
         QCOMPARE(p.id_portal, QStringLiteral("p9"));
         QCOMPARE(p.fotos, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(p.autorizacao, QStringLiteral("pendente"));

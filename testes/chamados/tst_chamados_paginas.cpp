@@ -1,4 +1,5 @@
 #include "ApoioChamados.h"
+#include "OkExigido.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(novos, 1);
         const qint64 id = ApoioChamados::doPortal(QStringLiteral("pc1"));
         QVERIFY(id > 0);
-        const Chamados::Chamado c = Chamados::carregar(id);
+        const Chamados::Chamado c = Chamados::carregar(id, OkExigido(), nullptr);
         QCOMPARE(c.id_imovel, qint64(1));
         QCOMPARE(c.id_contrato, qint64(5));
         QCOMPARE(c.id_solicitante, qint64(11));
@@ -196,7 +197,8 @@ private slots:
             QStringLiteral("Seu Zé"), QStringLiteral("proprietario"), QStringLiteral("email"),
             [feito](bool, const QString&) { *feito = true; });
         QVERIFY(Apoio::esperar([feito] { return *feito; }));
-        QCOMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("pendente"));
+        QCOMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+            QStringLiteral("pendente"));
         p = abrir(linkDono);
         QVERIFY(p.html.contains(QStringLiteral("Troca do sifão")));
         QVERIFY(p.html.contains(QStringLiteral("R$ 180,00")));
@@ -207,11 +209,11 @@ private slots:
 
         QVERIFY(receber(&novos));
         QCOMPARE(novos, 0);
-        const Chamados::ChamadoPortal portal = Chamados::portalDoChamado(id);
+        const Chamados::ChamadoPortal portal = Chamados::portalDoChamado(id, OkExigido(), nullptr);
         QCOMPARE(portal.autorizacao, QStringLiteral("autorizo"));
         QCOMPARE(portal.autorizacao_comentario, QStringLiteral("pode fazer"));
         QStringList notas;
-        for (const auto& n : Chamados::andamento(id))
+        for (const auto& n : Chamados::andamento(id, OkExigido(), nullptr))
             notas << n.texto;
         QVERIFY(notas.contains(
             QStringLiteral("Comentário do inquilino no portal: Está pingando mais")));
@@ -220,7 +222,8 @@ private slots:
 
         // Revogado, o link deixa de abrir.
         *feito = false;
-        Chamados::revogarAcesso(Chamados::acessosDaPessoa(11).first().id_acesso,
+        Chamados::revogarAcesso(
+            Chamados::acessosDaPessoa(11, OkExigido(), nullptr).first().id_acesso,
             [feito](bool, const QString&) { *feito = true; });
         QVERIFY(Apoio::esperar([feito] { return *feito; }));
         p = abrir(link);

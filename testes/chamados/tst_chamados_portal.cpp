@@ -3,6 +3,7 @@
 #include "ChamadosPortal.h"
 #include "ContratosExtensoes.h"
 #include "Dinheiro.h"
+#include "OkExigido.h"
 #include "Rescisao.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ private slots:
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT id_acesso, revogado FROM portal_acessos "
                                              "ORDER BY id_acesso")),
             id + QStringLiteral("|0\noutro|0\nvelho|1"));
-        const auto acessos = Chamados::acessosDaPessoa(11);
+        const auto acessos = Chamados::acessosDaPessoa(11, OkExigido(), nullptr);
         QCOMPARE(acessos.first().id_acesso, id);
         const Desfecho outro = criar(QStringLiteral("inquilino"), 11, 5, QStringLiteral("nenhum"));
         QVERIFY2(outro.ok, qPrintable(outro.mensagem));
@@ -390,6 +391,32 @@ private slots:
         QVERIFY(m_sim->pedidos().isEmpty());
     }
 
+    // O que não se lê não vira "não veio do portal" nem uma situação inventada:
+    // nada vai ao portal e o motivo volta.
+    void andamentoQueNaoSeLe_data()
+    {
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("o portal do chamado") << "ALTER TABLE chamados_portal RENAME TO fora"
+                                             << "Não foi possível ler se o chamado veio do portal";
+        QTest::newRow("o chamado")
+            << "ALTER TABLE chamados RENAME COLUMN competencia_desconto TO fora"
+            << "Não foi possível ler o chamado";
+    }
+    void andamentoQueNaoSeLe()
+    {
+        QFETCH(QString, quebra);
+        QFETCH(QString, dito);
+        const qint64 id = chamadoNoPortal(QStringLiteral("pc1"));
+        QVERIFY(Apoio::sql(quebra));
+        const Desfecho d
+            = esperar([id](Chamados::Fim fim) { Chamados::enviarAndamento(id, QString(), fim); });
+        QCOMPARE(d.vezes, 1);
+        QVERIFY(!d.ok);
+        QVERIFY2(d.mensagem.startsWith(dito), qPrintable(d.mensagem));
+        QVERIFY(m_sim->pedidos().isEmpty());
+    }
+
     void pedirAutorizacaoAoLocador()
     {
         const qint64 id = chamadoNoPortal(QStringLiteral("pc7"));
@@ -431,7 +458,7 @@ private slots:
         QCOMPARE(Apoio::texto(QStringLiteral("SELECT id_autorizacao, autorizacao, "
                                              "autorizacao_comentario FROM chamados_portal")),
             QStringLiteral("1|pendente|"));
-        QCOMPARE(Chamados::andamento(id).last().texto,
+        QCOMPARE(Chamados::andamento(id, OkExigido(), nullptr).last().texto,
             QStringLiteral("Pedida a autorização do conserto ao locador pelo portal."));
 
         // Um chamado que não veio do portal não tem a quem pedir.

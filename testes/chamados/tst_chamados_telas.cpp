@@ -179,6 +179,80 @@ private slots:
             f.findChild<QLabel*>(QStringLiteral("imovel"))->text(), Imoveis::descricaoNaoLida());
     }
 
+    // O que não se lê não vira um chamado novo, um chamado sem anotações ou um
+    // chamado que não veio do portal: a ficha diz o que não leu.
+    void leituraQueFalha_data()
+    {
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("o chamado")
+            << "ALTER TABLE chamados RENAME COLUMN competencia_desconto TO fora"
+            << "tituloChamado"
+            << "Não foi possível ler o chamado: ";
+        QTest::newRow("as anotações") << "ALTER TABLE chamado_andamento RENAME TO fora"
+                                      << "notasChamado"
+                                      << "Não foi possível ler as anotações do chamado.";
+        QTest::newRow("o portal") << "ALTER TABLE chamados_portal RENAME TO fora"
+                                  << "portalChamado"
+                                  << "Não foi possível ler se o chamado veio do portal.";
+    }
+    void leituraQueFalha()
+    {
+        QFETCH(QString, quebra);
+        QFETCH(QString, widget);
+        QFETCH(QString, dito);
+        const qint64 id = chamado(1, 5, QStringLiteral("Pia"), QStringLiteral("cancelado"));
+        QVERIFY(Apoio::sql(quebra));
+        ChamadoFicha f(nullptr);
+        f.carregar(id);
+        QWidget* w = f.findChild<QWidget*>(widget);
+        QVERIFY(w);
+        const QString visto = qobject_cast<QLabel*>(w)
+            ? qobject_cast<QLabel*>(w)->text()
+            : qobject_cast<QListWidget*>(w)->item(0)->text();
+        QVERIFY2(visto.startsWith(dito), qPrintable(visto));
+        QVERIFY(w->isVisibleTo(&f));
+        QVERIFY(!f.titulo().startsWith(QStringLiteral("Novo")));
+    }
+
+    // Reabrir um chamado que não se lê não grava um chamado novo e vazio.
+    void reabrirSemLer()
+    {
+        Respostas r; // "Sim" na pergunta
+        const qint64 id = chamado(1, 5, QStringLiteral("Pia"), QStringLiteral("cancelado"));
+        ChamadoFicha f(nullptr);
+        f.carregar(id);
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE chamados RENAME COLUMN competencia_desconto TO fora")));
+        botao(&f, QStringLiteral("Reabrir"))->click();
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM chamados")).toInt(), 1);
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT situacao FROM chamados")).toString(),
+            QStringLiteral("cancelado"));
+        QCOMPARE(r.pedidos.size(), 2);
+        QVERIFY2(r.pedidos.last().texto.startsWith(
+                     QStringLiteral("Não foi possível ler o chamado; nada foi mudado.")),
+            qPrintable(r.pedidos.last().texto));
+    }
+
+    // O contrato do imóvel que não se lê não deixa o chamado como de um imóvel
+    // sem contrato.
+    void imovelSemLerOContrato()
+    {
+        Respostas r;
+        ChamadoFicha f(nullptr);
+        f.carregar(0);
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE contratos RENAME COLUMN inicio TO fora")));
+        escolherNaLista(QStringLiteral("Casa Amarela"));
+        botao(&f, QStringLiteral("Escolher imóvel..."))->click();
+        QCOMPARE(f.chamado().id_imovel, qint64(0));
+        QCOMPARE(f.chamado().id_contrato, qint64(0));
+        QCOMPARE(r.pedidos.size(), 1);
+        QVERIFY2(r.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível ler o contrato ativo deste imóvel")),
+            qPrintable(r.pedidos.first().texto));
+    }
+
     // "Agendado para" aceita a data digitada depois de um clique, dia, mês e ano.
     void agendadoPeloTeclado()
     {
@@ -200,7 +274,8 @@ private slots:
         QTest::keyClicks(data, QStringLiteral("28122027"));
         QCOMPARE(data->date(), QDate(2027, 12, 28));
         QVERIFY(f.salvar());
-        QCOMPARE(Chamados::carregar(f.chamado().id).agendado_para, QDate(2027, 12, 28));
+        QCOMPARE(Chamados::carregar(f.chamado().id, OkExigido(), nullptr).agendado_para,
+            QDate(2027, 12, 28));
     }
 
     void novoChamadoPeloImovelEAgendado()
@@ -227,17 +302,18 @@ private slots:
         QSignalSpy mudou(&f, &ChamadoFicha::mudou);
         QVERIFY(f.salvar());
         QCOMPARE(mudou.count(), 1);
-        const Chamados::Chamado c = Chamados::carregar(f.chamado().id);
+        const Chamados::Chamado c = Chamados::carregar(f.chamado().id, OkExigido(), nullptr);
         QCOMPARE(c.situacao, QStringLiteral("agendado"));
         QCOMPARE(c.agendado_para, QDate::currentDate().addDays(1));
-        QCOMPARE(Chamados::andamento(c.id).first().texto, QStringLiteral("Chamado aberto."));
+        QCOMPARE(Chamados::andamento(c.id, OkExigido(), nullptr).first().texto,
+            QStringLiteral("Chamado aberto."));
         QCOMPARE(f.findChild<QListWidget*>()->count(), 1);
 
         // Outra situação perde a data; trocar só o imóvel conta como mudança.
         botao(&f, QStringLiteral("Alterar"))->click();
         situacao->setCurrentIndex(situacao->findData(QStringLiteral("aberto")));
         QVERIFY(f.salvar());
-        QVERIFY(!Chamados::carregar(c.id).agendado_para.isValid());
+        QVERIFY(!Chamados::carregar(c.id, OkExigido(), nullptr).agendado_para.isValid());
         botao(&f, QStringLiteral("Alterar"))->click();
         QVERIFY(!f.temMudancas());
         escolherNaLista(QStringLiteral("Galpão Azul"));
@@ -283,7 +359,8 @@ private slots:
         QVERIFY(r.pedidos.first().texto.startsWith(QStringLiteral("Uma cobrança de R$ 250,50")));
         QVERIFY(r.pedidos.first().texto.endsWith(QStringLiteral("\n\nConcluir o chamado?")));
         QCOMPARE(mudou.count(), 1);
-        QCOMPARE(Chamados::carregar(id).situacao, QStringLiteral("concluido"));
+        QCOMPARE(
+            Chamados::carregar(id, OkExigido(), nullptr).situacao, QStringLiteral("concluido"));
         QVERIFY(f.findChild<QLabel*>("conclusaoChamado")
                     ->text()
                     .contains(QStringLiteral(
@@ -294,7 +371,7 @@ private slots:
         // Reabrir: a pergunta e depois a cobrança desfeita.
         botao(&f, QStringLiteral("Reabrir"))->click();
         QCOMPARE(r.pedidos.last().titulo, QStringLiteral("Reabrir o chamado"));
-        QCOMPARE(Chamados::carregar(id).situacao, QStringLiteral("aberto"));
+        QCOMPARE(Chamados::carregar(id, OkExigido(), nullptr).situacao, QStringLiteral("aberto"));
         QCOMPARE(mudou.count(), 2);
     }
 
@@ -353,7 +430,8 @@ private slots:
         QTRY_COMPARE(m_sim->pedidos().size(), 1);
         delete f;
         // A resposta chega e é anotada aqui, mas a ficha já fechou: nenhuma caixa.
-        QTRY_COMPARE(Chamados::portalDoChamado(id).autorizacao, QStringLiteral("pendente"));
+        QTRY_COMPARE(Chamados::portalDoChamado(id, OkExigido(), nullptr).autorizacao,
+            QStringLiteral("pendente"));
         QVERIFY(r.pedidos.isEmpty());
     }
 
@@ -530,6 +608,51 @@ private slots:
         botao(&aba, QStringLiteral("Dar acesso ao portal..."))->click();
         QVERIFY(vista->vista);
         QCOMPARE(vista->titulo, QStringLiteral("Acesso ao portal"));
+    }
+
+    // Os acessos que não se leem não viram "ainda não tem acesso" nem um
+    // "Revogar" que não revoga nada.
+    void portalSemLerOsAcessos()
+    {
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE portal_acessos RENAME TO fora")));
+        ChamadosAbaPortal aba(nullptr);
+        aba.mostrarPessoa(11);
+        const QString rotulo = aba.findChild<QLabel*>("rotuloPortal")->text();
+        QVERIFY2(rotulo.endsWith(
+                     QStringLiteral("Não foi possível ler os acessos desta pessoa ao portal.")),
+            qPrintable(rotulo));
+        AcessoPortalDialog d(nullptr, 10, 0, false);
+        QCOMPARE(d.findChild<QLabel*>("acessosPortal")->text(),
+            QStringLiteral("Não foi possível ler os acessos desta pessoa."));
+        QVERIFY(!botao(&d, QStringLiteral("Revogar o acesso desta pessoa"))->isEnabled());
+    }
+
+    // O contrato da inquilina que não se lê não abre o acesso como de outro
+    // papel nem dá o imóvel como sem contrato.
+    void portalSemLerOContrato()
+    {
+        Respostas r;
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE contratos RENAME COLUMN inicio TO fora")));
+        AcessoPortalDialog d(nullptr, 11, 5, true);
+        escolherNaLista(QStringLiteral("Casa Amarela"));
+        botao(&d, QStringLiteral("Escolher..."))->click();
+        QCOMPARE(r.pedidos.last().texto,
+            QStringLiteral("Não foi possível ler o contrato ativo do imóvel; ninguém foi "
+                           "escolhido."));
+        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11));
+
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE contrato_pessoas RENAME COLUMN papel TO papel_fora")));
+        ChamadosAbaPortal aba(nullptr);
+        aba.mostrarPessoa(11);
+        aba.fichaTravada(true);
+        auto vista = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+            nullptr, 500, &AcessoPortalDialog::staticMetaObject);
+        botao(&aba, QStringLiteral("Dar acesso ao portal..."))->click();
+        QVERIFY(!vista->vista);
+        QCOMPARE(r.pedidos.last().texto,
+            QStringLiteral("Não foi possível ver se esta pessoa é inquilina de um contrato ativo; "
+                           "o acesso não foi aberto. Tente de novo."));
     }
 
     void darCopiarERevogar()

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Credito.h"
+#include "OkExigido.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,7 +85,7 @@ void TesteCreditoArmazem::configuracao()
         QVERIFY(sql(QStringLiteral("INSERT INTO credito_config (id, operador, ambiente) VALUES (1, "
                                    "' 77 ', ?)"),
             {guardado}));
-    const ConsultaCredito::Config c = Credito::carregarConfigCredito();
+    const ConsultaCredito::Config c = Credito::carregarConfigCredito(OkExigido(), nullptr);
     QCOMPARE(c.ambiente, lido);
     QCOMPARE(c.operador, guardado.isNull() ? QString() : QStringLiteral(" 77 "));
     QVERIFY(c.produto_pf.isEmpty() && c.produto_pj.isEmpty());
@@ -110,8 +111,11 @@ void TesteCreditoArmazem::salvarAparaOsCodigos()
     QVERIFY(sql(QStringLiteral("DROP TABLE credito_config")));
     QVERIFY(!Credito::salvarConfigCredito(c, &erro));
     QVERIFY(erro.contains(QStringLiteral("credito_config")));
-    // Sem a tabela, vale o ambiente que não cobra.
-    QCOMPARE(Credito::carregarConfigCredito().ambiente, QStringLiteral("treinamento"));
+    // Sem a tabela, a leitura diz que falhou (e o ambiente é o que não cobra).
+    bool ok = true;
+    QCOMPARE(Credito::carregarConfigCredito(&ok, &erro).ambiente, QStringLiteral("treinamento"));
+    QVERIFY(!ok);
+    QVERIFY2(erro.contains(QStringLiteral("credito_config")), qPrintable(erro));
 }
 
 void TesteCreditoArmazem::respostaIdaEVolta()
@@ -135,7 +139,7 @@ void TesteCreditoArmazem::respostaIdaEVolta()
     QCOMPARE(quint8(cru.at(4)), quint8(0x78)); // cabeçalho zlib
 
     QByteArray lida;
-    const ConsultaCredito::Consulta c = Credito::consultaPorId(id, &lida);
+    const ConsultaCredito::Consulta c = Credito::consultaPorId(id, &lida, OkExigido(), nullptr);
     QCOMPARE(lida, resposta);
     QCOMPARE(c.id, id);
     QCOMPARE(c.id_pessoa, qint64(5));
@@ -146,9 +150,11 @@ void TesteCreditoArmazem::respostaIdaEVolta()
     QVERIFY(c.restricao);
 
     // Sem ponteiro, sem decodificar; id que não existe: vazio e a resposta intocada.
-    QCOMPARE(Credito::consultaPorId(id).usuario, QStringLiteral("Bia"));
+    QCOMPARE(
+        Credito::consultaPorId(id, nullptr, OkExigido(), nullptr).usuario, QStringLiteral("Bia"));
     QByteArray intocada("antes");
-    const ConsultaCredito::Consulta nada = Credito::consultaPorId(id + 1000, &intocada);
+    const ConsultaCredito::Consulta nada
+        = Credito::consultaPorId(id + 1000, &intocada, OkExigido(), nullptr);
     QCOMPARE(nada.id, qint64(0));
     QCOMPARE(nada.fonte, QStringLiteral("spc"));
     QCOMPARE(intocada, QByteArray("antes"));
@@ -193,9 +199,9 @@ void TesteCreditoArmazem::restricaoSoComUm()
     QVERIFY(banco.aberto());
     QVERIFY(sql(QStringLiteral("INSERT INTO credito_consultas (id, id_pessoa, restricao) VALUES "
                                "(10, 1, 2), (11, 1, 1), (12, 1, 0)")));
-    QCOMPARE(Credito::consultaPorId(10).restricao, false);
-    QCOMPARE(Credito::consultaPorId(11).restricao, true);
-    QCOMPARE(Credito::consultaPorId(12).restricao, false);
+    QCOMPARE(Credito::consultaPorId(10, nullptr, OkExigido(), nullptr).restricao, false);
+    QCOMPARE(Credito::consultaPorId(11, nullptr, OkExigido(), nullptr).restricao, true);
+    QCOMPARE(Credito::consultaPorId(12, nullptr, OkExigido(), nullptr).restricao, false);
 }
 
 void TesteCreditoArmazem::alvo_data()
@@ -238,11 +244,11 @@ void TesteCreditoArmazem::alvo()
         sql(QStringLiteral(
                 "INSERT INTO pessoas (id, nome, cpf_cnpj, tipo_pessoa) VALUES (8, 'Ana', ?, ?)"),
             {cpfCnpj, tipoPessoa}));
-    const ConsultaCreditoTelas::Alvo a = Credito::alvoDaPessoa(8);
+    const ConsultaCreditoTelas::Alvo a = Credito::alvoDaPessoa(8, OkExigido(), nullptr);
     QCOMPARE(a.nome, QStringLiteral("Ana"));
     QCOMPARE(a.documento, documento);
     QCOMPARE(a.tipo, tipo);
-    const ConsultaCreditoTelas::Alvo ninguem = Credito::alvoDaPessoa(9);
+    const ConsultaCreditoTelas::Alvo ninguem = Credito::alvoDaPessoa(9, OkExigido(), nullptr);
     QVERIFY(ninguem.nome.isEmpty() && ninguem.documento.isEmpty() && ninguem.tipo.isEmpty());
 }
 

@@ -60,11 +60,17 @@ struct ArmazemTeste
     ConsultaCredito::Config guardada;
     bool pode = true;
     bool falhar = false;
+    bool naoLer = false;
     int salvos = 0;
 
     ConsultaCreditoTelas::Armazem armazem()
     {
-        return {[this] { return guardada; },
+        return {[this](bool* ok, QString* erro) {
+                    *ok = !naoLer;
+                    if (naoLer)
+                        *erro = QStringLiteral("no such table: credito_config");
+                    return naoLer ? ConsultaCredito::Config() : guardada;
+                },
             [this](const ConsultaCredito::Config& c, QString* erro) {
                 if (falhar) {
                     *erro = QStringLiteral("disco cheio");
@@ -141,6 +147,7 @@ private slots:
     void produtosEscolhidos();
     void produtosComErro();
     void configuracaoLigadaAoBanco();
+    void configuracaoQueNaoSeLe();
 
     void consultaHabilitaEConfere();
     void senhaErradaNaoGrava();
@@ -154,6 +161,8 @@ private slots:
 
     void abaPorNivel();
     void abaSemConfiguracaoOuDocumento();
+    void abaQueNaoLe_data();
+    void abaQueNaoLe();
     void abaPedeSoOProdutoDoTipo_data();
     void abaPedeSoOProdutoDoTipo();
     void abaConsultaEAbre();
@@ -446,6 +455,37 @@ void TesteCreditoTelas::configuracaoLigadaAoBanco()
     QCOMPARE(Apoio::texto(QStringLiteral("SELECT operador, ambiente FROM credito_config")),
         QStringLiteral("900100|treinamento"));
     QVERIFY(filho<QLineEdit>(&w, "operador")->isReadOnly());
+}
+
+// A configuração que não se lê não aparece vazia para ser alterada: salvar
+// gravaria por cima dela.
+void TesteCreditoTelas::configuracaoQueNaoSeLe()
+{
+    ArmazemTeste a;
+    a.guardada = configProducao();
+    a.naoLer = true;
+    ConsultaCreditoTelas::Configuracao w(a.armazem(), QStringLiteral("<b>intro</b>"), nullptr);
+    auto* aviso = filho<QLabel>(&w, "configuracaoNaoLida");
+    QVERIFY(aviso->isVisibleTo(&w));
+    QVERIFY2(aviso->text().startsWith(QStringLiteral("Não foi possível ler a configuração da "
+                                                     "consulta de crédito; ela não pode ser "
+                                                     "alterada agora.")),
+        qPrintable(aviso->text()));
+    QVERIFY(!botao(&w, "Alterar")->isEnabled());
+    a.naoLer = false;
+    w.carregar();
+    QVERIFY(!aviso->isVisibleTo(&w));
+    QVERIFY(botao(&w, "Alterar")->isEnabled());
+    QCOMPARE(filho<QLineEdit>(&w, "operador")->text(), QStringLiteral("100200"));
+
+    // A do banco, do mesmo jeito.
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    usuario({{"configuracoes", 2}});
+    QVERIFY(sql(QStringLiteral("ALTER TABLE credito_config RENAME TO credito_config_fora")));
+    ConsultaCreditoConfig doBanco(nullptr);
+    QVERIFY(filho<QLabel>(&doBanco, "configuracaoNaoLida")->isVisibleTo(&doBanco));
+    QVERIFY(!botao(&doBanco, "Alterar")->isEnabled());
 }
 
 void TesteCreditoTelas::consultaHabilitaEConfere()
@@ -841,10 +881,19 @@ void TesteCreditoTelas::abaPorNivel()
     QCOMPARE(aba.consultasMostradas(), 0);
 
     // Uma consulta que sumiu do banco.
+    {
+        CaixasVistas caixas;
+        mostrarConsulta(&aba, 999);
+        QCOMPARE(caixas.textos(),
+            QStringLiteral("Consulta de crédito: Esta consulta não foi encontrada."));
+    }
+    // E uma que não se lê não é uma que sumiu.
+    QVERIFY(sql(QStringLiteral("ALTER TABLE credito_consultas RENAME TO fora")));
     CaixasVistas caixas;
     mostrarConsulta(&aba, 999);
-    QCOMPARE(
-        caixas.textos(), QStringLiteral("Consulta de crédito: Esta consulta não foi encontrada."));
+    QVERIFY2(caixas.textos().startsWith(
+                 QStringLiteral("Consulta de crédito: Não foi possível ler esta consulta.")),
+        qPrintable(caixas.textos()));
 }
 
 void TesteCreditoTelas::abaSemConfiguracaoOuDocumento()
@@ -880,6 +929,45 @@ void TesteCreditoTelas::abaSemConfiguracaoOuDocumento()
     QCOMPARE(caixas.textos(),
         QStringLiteral("Consulta de crédito: Esta pessoa não tem CPF ou CNPJ completo no cadastro. "
                        "Preencha na aba Dados e salve antes de consultar."));
+    QVERIFY(!dialogo("consultaCredito"));
+}
+
+// O que a aba não lê não vira "falta configurar" nem "sem CPF": ela diz o que
+// não leu e a consulta não sai.
+void TesteCreditoTelas::abaQueNaoLe_data()
+{
+    QTest::addColumn<QString>("quebra");
+    QTest::addColumn<QString>("oQue");
+    QTest::newRow("configuração") << "ALTER TABLE credito_config RENAME TO fora"
+                                  << "a configuração da consulta de crédito";
+    QTest::newRow("pessoa") << "ALTER TABLE pessoas RENAME COLUMN tipo_pessoa TO fora"
+                            << "o CPF/CNPJ desta pessoa";
+}
+void TesteCreditoTelas::abaQueNaoLe()
+{
+    QFETCH(QString, quebra);
+    QFETCH(QString, oQue);
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral(
+        "INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (1, 'Ana', '529.982.247-25')")));
+    QVERIFY(Credito::salvarConfigCredito({QStringLiteral("900100"), QStringLiteral("325"),
+        QStringLiteral("325"), QStringLiteral("treinamento")}));
+    QVERIFY(sql(quebra));
+    usuario({{"credito", 2}});
+    AbaCredito aba(nullptr);
+    aba.setPessoa(1);
+    const QString info = filho<QLabel>(&aba, "infoCredito")->text();
+    QVERIFY2(info.contains(QStringLiteral("Não foi possível ler %1.").arg(oQue)), qPrintable(info));
+    QVERIFY(!info.contains(QStringLiteral("Falta configurar")));
+    QVERIFY(!info.contains(QStringLiteral("CPF/CNPJ completo")));
+    CaixasVistas caixas;
+    botao(&aba, "Consultar crédito (SPC)...")->click();
+    QVERIFY2(caixas.textos().startsWith(
+                 QStringLiteral("Consulta de crédito: Não foi possível ler %1; nada foi "
+                                "consultado.")
+                     .arg(oQue)),
+        qPrintable(caixas.textos()));
     QVERIFY(!dialogo("consultaCredito"));
 }
 

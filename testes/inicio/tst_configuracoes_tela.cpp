@@ -3,6 +3,7 @@
 #include "ConsultaCreditoConfig.h"
 #include "Credito.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "RedeAba.h"
 #include "Temas.h"
 #include "Usuarios.h"
@@ -311,7 +312,7 @@ private slots:
         QCOMPARE(s.caixas,
             QStringList{"Consulta de crédito: A ficha tem mudanças que não foram salvas."});
         QCOMPARE(tela.secaoAtual(), QStringLiteral("Consulta de crédito"));
-        QCOMPARE(Credito::carregarConfigCredito().operador, gravado);
+        QCOMPARE(Credito::carregarConfigCredito(OkExigido(), nullptr).operador, gravado);
         QCOMPARE(campo(credito, "operador")->text(), naTela);
         QCOMPARE(credito->temMudancas(), !sai);
     }

@@ -101,6 +101,7 @@ class TstCobrancasTela : public QObject
     Q_OBJECT
 
     QList<Cancelamento> cancelados;
+    int respostaDoCancelamento = 1;
 
 private slots:
     void initTestCase()
@@ -109,12 +110,13 @@ private slots:
         LancamentosServicos::registrarCancelarAbertas(
             [this](const QString& r, const QString& c, const QString& m) {
                 cancelados << Cancelamento{r, c, m};
-                return 1;
+                return respostaDoCancelamento;
             });
     }
     void init()
     {
         cancelados.clear();
+        respostaDoCancelamento = 1;
         // Um dia no meio do mês: os vencimentos de ontem a daqui a 10 dias ficam nele.
         RelogioDeTeste::fixar(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
     }
@@ -489,11 +491,25 @@ private slots:
         QVERIFY(idsVisiveis(t.tabela).size() == 5); // o restante aparece na lista
     }
 
+    // O último do mês pede o cancelamento do PIX; as cobranças que não se leem
+    // para cancelar não calam: o recebimento fica, e a tela diz que o PIX pode
+    // continuar aberto.
+    void oUltimoDoMesCancelaOPix_data()
+    {
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<QString>("aviso"); // vazio: nenhum
+        QTest::newRow("cancelado") << 1 << "";
+        QTest::newRow("não lidas")
+            << -1 << "não foi possível conferir a cobrança por PIX deste mês";
+    }
     void oUltimoDoMesCancelaOPix()
     {
+        QFETCH(int, resposta);
+        QFETCH(QString, aviso);
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = 2"));
+        respostaDoCancelamento = resposta;
         Tela t;
         t.todos->setChecked(true);
         t.escolher(1);
@@ -507,6 +523,12 @@ private slots:
         QCOMPARE(cancelados.first().referencia, QStringLiteral("C-7"));
         QCOMPARE(cancelados.first().competencia, mes());
         QCOMPARE(cancelados.first().manter, QString());
+        QCOMPARE(texto("SELECT situacao FROM lancamentos WHERE id = 1"), QStringLiteral("pago"));
+        QCOMPARE(respostas.pedidos.size(), aviso.isEmpty() ? 1 : 2);
+        if (!aviso.isEmpty())
+            QVERIFY2(respostas.pedidos.first().texto.contains(aviso),
+                qPrintable(respostas.pedidos.first().texto));
+        QVERIFY(respostas.pedidos.last().texto.startsWith(QStringLiteral("✅ Recebido:")));
     }
 
     // Pago pelo PIX (ou por outro computador) com o diálogo aberto.

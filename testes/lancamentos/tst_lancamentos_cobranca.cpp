@@ -150,7 +150,11 @@ private slots:
         // Antes do vencimento não há percentual a ler.
         QCOMPARE(Cobranca::atraso(100, QDate(2025, 3, 1), &ok).total, qint64(100000));
         QVERIFY(ok);
-        QVERIFY(Cobranca::parametrosPix("C-2", "2025-04").isEmpty());
+        ok = true;
+        erro.clear();
+        QVERIFY(Cobranca::parametrosPix("C-2", "2025-04", &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains("juros_mes_pct"), qPrintable(erro));
     }
 
     // Uma leitura que falha dá zero; a cota que não se acha fica com o padrão.
@@ -243,7 +247,9 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
         QVERIFY(montar());
-        const QJsonObject o = Cobranca::parametrosPix(referencia, competencia);
+        bool ok = false;
+        const QJsonObject o = Cobranca::parametrosPix(referencia, competencia, &ok, nullptr);
+        QVERIFY(ok);
         if (json.isEmpty())
             QVERIFY(o.isEmpty());
         else

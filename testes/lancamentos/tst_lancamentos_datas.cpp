@@ -183,17 +183,38 @@ private slots:
         QVERIFY(ok);
     }
 
+    void formaDoAluguel_data()
+    {
+        QTest::addColumn<qint64>("contrato");
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<QString>("forma"); // "-": não lida
+        QTest::newRow("antecipado") << qint64(1) << ""
+                                    << "antecipado";
+        QTest::newRow("maiúscula") << qint64(2) << ""
+                                   << "vencido";
+        QTest::newRow("vazia") << qint64(3) << ""
+                               << "vencido";
+        QTest::newRow("sem contrato") << qint64(99) << ""
+                                      << "vencido";
+        QTest::newRow("que não se lê")
+            << qint64(1) << "ALTER TABLE contratos RENAME COLUMN forma_aluguel TO forma_fora"
+            << "-";
+    }
     void formaDoAluguel()
     {
+        QFETCH(qint64, contrato);
+        QFETCH(QString, quebra);
+        QFETCH(QString, forma);
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
         QSqlQuery q;
         QVERIFY(q.exec("INSERT INTO contratos (id, id_imovel, forma_aluguel) VALUES "
                        "(1, 1, 'antecipado'), (2, 1, 'Antecipado'), (3, 1, '')"));
-        QCOMPARE(Lancamentos::formaAluguel(1), QStringLiteral("antecipado"));
-        QCOMPARE(Lancamentos::formaAluguel(2), QStringLiteral("vencido"));
-        QCOMPARE(Lancamentos::formaAluguel(3), QStringLiteral("vencido"));
-        QCOMPARE(Lancamentos::formaAluguel(99), QStringLiteral("vencido"));
+        if (!quebra.isEmpty())
+            QVERIFY(Apoio::sql(quebra));
+        bool ok = false;
+        const QString lida = Lancamentos::formaAluguel(contrato, &ok);
+        QCOMPARE(ok ? lida : QStringLiteral("-"), forma);
     }
 
     void jaLancado()

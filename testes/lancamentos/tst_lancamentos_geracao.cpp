@@ -616,7 +616,9 @@ private slots:
         Recebimento::Aberto a;
         QVERIFY(Recebimento::lerAberto(id, &a));
         QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = ?", {id}));
-        QCOMPARE(Recebimento::referenciaQuitada(a), QStringLiteral("C-10"));
+        bool ok = false;
+        QCOMPARE(Recebimento::referenciaQuitada(a, &ok), QStringLiteral("C-10"));
+        QVERIFY(ok);
     }
 
     void listaVazia()

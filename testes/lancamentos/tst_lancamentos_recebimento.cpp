@@ -176,24 +176,32 @@ private slots:
     {
         Apoio::BancoTeste banco;
         QVERIFY(montar());
+        auto quitada = [](const Recebimento::Aberto& a) {
+            bool ok = false;
+            const QString r = Recebimento::referenciaQuitada(a, &ok);
+            return ok ? r : QStringLiteral("(não lida)");
+        };
         Recebimento::Aberto aluguel, iptu, cota, avulso;
         QVERIFY(Recebimento::lerAberto(100, &aluguel) && Recebimento::lerAberto(101, &iptu)
             && Recebimento::lerAberto(102, &cota) && Recebimento::lerAberto(103, &avulso));
         QCOMPARE(Recebimento::receber(100, QDate(2025, 4, 10), 100000, QStringLiteral("pix")),
             Recebimento::Resultado::Recebido);
         // Ainda há o IPTU do mês: nada a cancelar.
-        QCOMPARE(Recebimento::referenciaQuitada(aluguel), QString());
+        QCOMPARE(quitada(aluguel), QString());
         QCOMPARE(Recebimento::receber(101, QDate(2025, 4, 10), 12000, QStringLiteral("pix")),
             Recebimento::Resultado::Recebido);
-        QCOMPARE(Recebimento::referenciaQuitada(iptu), QStringLiteral("C-7"));
+        QCOMPARE(quitada(iptu), QStringLiteral("C-7"));
         // Um recebimento parcial deixa o restante em aberto no mesmo mês.
         QCOMPARE(Recebimento::receber(102, QDate(2025, 4, 5), 10000, QStringLiteral("pix")),
             Recebimento::Resultado::Recebido);
-        QCOMPARE(Recebimento::referenciaQuitada(cota), QString());
+        QCOMPARE(quitada(cota), QString());
         QVERIFY(sql("UPDATE lancamentos SET situacao = 'cancelado' WHERE id_cota = 9 AND situacao "
                     "= 'aberto'"));
-        QCOMPARE(Recebimento::referenciaQuitada(cota), QStringLiteral("U-9"));
-        QCOMPARE(Recebimento::referenciaQuitada(avulso), QString());
+        QCOMPARE(quitada(cota), QStringLiteral("U-9"));
+        QCOMPARE(quitada(avulso), QString());
+        // Uma contagem que falha não é um mês com algo em aberto.
+        QVERIFY(sql("ALTER TABLE lancamentos RENAME TO lancamentos_fora"));
+        QCOMPARE(quitada(iptu), QStringLiteral("(não lida)"));
     }
 
     void desfazer()

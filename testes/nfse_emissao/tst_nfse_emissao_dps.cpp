@@ -280,11 +280,26 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY2(banco.aberto(), qPrintable(banco.erro()));
         QVERIFY(montarCadastros());
-        QCOMPARE(Nfse::nomeDoPrestador(0), QStringLiteral("Imobiliária Aurora"));
-        QCOMPARE(Nfse::nomeDoPrestador(-1), QStringLiteral("Imobiliária Aurora"));
-        QCOMPARE(Nfse::nomeDoPrestador(5), QStringLiteral("Residencial Ipê"));
-        QCOMPARE(Nfse::nomeDoPrestador(Nfse::chaveDaPessoa(10)), QStringLiteral("Ana Souza"));
-        QCOMPARE(Nfse::nomeDoPrestador(Nfse::chaveDaPessoa(99)), QString());
+        auto nome = [](qint64 chave) {
+            bool ok = false;
+            const QString n = Nfse::nomeDoPrestador(chave, &ok);
+            return ok ? n : QStringLiteral("(não lido)");
+        };
+        QCOMPARE(nome(0), QStringLiteral("Imobiliária Aurora"));
+        QCOMPARE(nome(-1), QStringLiteral("Imobiliária Aurora"));
+        QCOMPARE(nome(5), QStringLiteral("Residencial Ipê"));
+        QCOMPARE(nome(Nfse::chaveDaPessoa(10)), QStringLiteral("Ana Souza"));
+        QCOMPARE(nome(Nfse::chaveDaPessoa(99)), QString());
+        // O que não se lê não é quem não existe.
+        QVERIFY(sql("ALTER TABLE pessoas RENAME TO pessoas_fora"));
+        QCOMPARE(nome(Nfse::chaveDaPessoa(10)), QStringLiteral("(não lido)"));
+        QVERIFY(sql("ALTER TABLE grupos RENAME TO grupos_fora"));
+        QCOMPARE(nome(5), QStringLiteral("(não lido)"));
+        if (!Apoio::exigir(bool(m_cnpj), QStringLiteral("os certificados de teste (openssl)")))
+            return;
+        QCOMPARE(Nfse::conferirCertificado(*m_cnpj, 5),
+            QStringLiteral("Não foi possível ler o cadastro de quem emite; o certificado não foi "
+                           "conferido."));
     }
 
     void codigoNbs_data()
@@ -330,7 +345,9 @@ private slots:
         c.nbsNres = nbsNres;
         Nfse::Linha l = linha(0, QString());
         l.idImovel = imovel;
-        QCOMPARE(Nfse::Emissor::codigoNbs(l, c), esperado);
+        bool ok = false;
+        QCOMPARE(Nfse::Emissor::codigoNbs(l, c, &ok), esperado);
+        QVERIFY(ok);
     }
 
     void dpsDaImobiliaria_data()
@@ -387,7 +404,7 @@ private slots:
         const Nfse::Linha l = aluguel ? linhaAluguel() : linhaTaxa();
         const QString documento = QString::fromStdString(this->certificado(certificado)->documento);
         const NfseCore::Dps d = Nfse::Emissor::preencherDps(
-            l, c, documento, QStringLiteral("31"), QStringLiteral("2026-03"));
+            l, c, documento, QStringLiteral("31"), QStringLiteral("2026-03"), OkExigido(), nullptr);
 
         QCOMPARE(d.tpAmb, s("2"));
         QCOMPARE(d.verAplic, Nfse::versaoAplicativo().toStdString());
@@ -412,8 +429,8 @@ private slots:
         Nfse::Config virgula = c;
         virgula.aliquotaIss = QStringLiteral("2,5");
         virgula.pTotTribSN = QStringLiteral(" 1,5");
-        const NfseCore::Dps v = Nfse::Emissor::preencherDps(
-            l, virgula, documento, QStringLiteral("31"), QStringLiteral("2026-03"));
+        const NfseCore::Dps v = Nfse::Emissor::preencherDps(l, virgula, documento,
+            QStringLiteral("31"), QStringLiteral("2026-03"), OkExigido(), nullptr);
         // Com as duas casas que o leiaute pede.
         QCOMPARE(v.pAliq, tribIssqn == QLatin1String("1") ? s("2.50") : std::string());
         QCOMPARE(v.pTotTribSN, s("1.50"));

@@ -357,6 +357,42 @@ private slots:
         QCOMPARE(valor("SELECT mensagens FROM nfse_notas").toString(), e.last().mensagem);
     }
 
+    // O que entra na nota e não se lê (o emitente, os imóveis do NBS) não vira
+    // um nome em branco nem o código residencial: a nota não vai.
+    void leituraQueFalhaNaoEmite_data()
+    {
+        QTest::addColumn<qint64>("chave");
+        QTest::addColumn<qint64>("linha");
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("nome do condomínio")
+            << qint64(5) << qint64(101) << "ALTER TABLE grupos RENAME COLUMN cnpj TO cnpj_fora"
+            << "Não foi possível ler o nome de quem emite a nota; nada foi enviado.";
+        QTest::newRow("nome da imobiliária")
+            << qint64(0) << qint64(10) << "ALTER TABLE meu_cadastro RENAME COLUMN nome TO fora"
+            << "Não foi possível ler o nome de quem emite a nota; nada foi enviado.";
+        QTest::newRow("imóveis do NBS")
+            << qint64(0) << qint64(10) << "ALTER TABLE imovel_proprietarios RENAME TO fora"
+            << "Não foi possível ler os imóveis do tomador para o código NBS; nada foi enviado.";
+    }
+    void leituraQueFalhaNaoEmite()
+    {
+        QFETCH(qint64, chave);
+        QFETCH(qint64, linha);
+        QFETCH(QString, quebra);
+        QFETCH(QString, motivo);
+        Nfse::Config c = Nfse::carregarConfig(chave, OkExigido());
+        c.nbsRes = QStringLiteral("1.1001.11.00");
+        c.nbsNres = QStringLiteral("1.1001.22.00");
+        QVERIFY(Nfse::salvarConfig(c));
+        QVERIFY(sql(quebra));
+        const QList<Evento> e = emitir(chave, {linha});
+        QVERIFY(!e.isEmpty());
+        QCOMPARE(e.last().situacao, QStringLiteral("rejeitada"));
+        QCOMPARE(e.last().mensagem, motivo);
+        QVERIFY(pedidos("POST", "/nfse").isEmpty());
+    }
+
     // Uma alíquota gravada antes de a tela conferir o campo ("12", "2,555") é
     // conferida quando é lida: a nota não sai, nada vai à Sefin, e a mensagem
     // diz a regra do campo e onde corrigir.

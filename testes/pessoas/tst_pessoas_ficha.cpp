@@ -68,6 +68,7 @@ private slots:
     void fotoMantidaERemovida();
     void fotoQueMenteNoCabecalho();
     void documentoRepetidoRespondidoNao();
+    void documentoQueNaoSeConfere();
     void pagamentoQueFalhaAvisaEGuardaAPessoa();
     void pessoaQueNaoGravaFicaEmEdicao();
     void sairComMudancas();
@@ -416,6 +417,29 @@ void TestePessoasFicha::documentoRepetidoRespondidoNao()
     preencher(v, {{"campoDocumento", QStringLiteral("52998224725")}});
     QVERIFY(v.salvar());
     QCOMPARE(contar(QStringLiteral("pessoas"), QStringLiteral("1 = 1")), 2);
+}
+
+// A conferência do documento repetido que não roda não vira "nenhum outro":
+// a ficha diz que não conferiu e nada é gravado.
+void TestePessoasFicha::documentoQueNaoSeConfere()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(
+        QStringLiteral("INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (3, 'Ana', ?)"), {kCpf}));
+    PessoasView v;
+    v.novaPessoa();
+    preencher(v, {{"campoNome", "Outra"}, {"campoDocumento", kCpf}});
+    QVERIFY(sql(QStringLiteral("ALTER TABLE pessoas RENAME TO pessoas_fora")));
+    auto caixa = responder(QMessageBox::Ok);
+    QVERIFY(!v.salvar());
+    QVERIFY(caixa->vista);
+    QVERIFY2(caixa->texto.startsWith(
+                 QStringLiteral("Não foi possível ver se o CPF já está no cadastro; nada foi "
+                                "gravado.")),
+        qPrintable(caixa->texto));
+    QVERIFY(v.editando());
+    QCOMPARE(contar(QStringLiteral("pessoas_fora"), QStringLiteral("1 = 1")), 1);
 }
 
 void TestePessoasFicha::pagamentoQueFalhaAvisaEGuardaAPessoa()

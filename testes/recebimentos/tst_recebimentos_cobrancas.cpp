@@ -349,6 +349,32 @@ private slots:
         QCOMPARE(sim().pedidosEm(prefixoCobrancas).size(), 1);
     }
 
+    // A multa e os juros que não se leem não viram um PIX sem eles: nada é pedido.
+    void encargosQueNaoSeLem_data()
+    {
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("juros do contrato")
+            << "ALTER TABLE contratos RENAME COLUMN juros_mes_pct TO juros_fora"
+            << "multa e os juros";
+        QTest::newRow("vencimento do mês")
+            << "ALTER TABLE lancamentos RENAME COLUMN vencimento TO vencimento_fora"
+            << "vencimento da cobrança";
+    }
+    void encargosQueNaoSeLem()
+    {
+        QFETCH(QString, quebra);
+        QFETCH(QString, motivo);
+        QVERIFY(Apoio::sql(quebra));
+        const Resultado r = cobrar(100000);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.erro, QStringLiteral("falha_local"));
+        QVERIFY2(r.mensagem.contains(motivo), qPrintable(r.mensagem));
+        QCOMPARE(sim().pedidosEm(prefixoCobrancas).size(), 0);
+        QCOMPARE(
+            Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM recebimento_cobrancas")).toInt(), 0);
+    }
+
     void semBaixaAutomatica_data()
     {
         QTest::addColumn<QString>("tipoConta");
@@ -447,6 +473,18 @@ private slots:
                                "PAGA.\n\nA baixa automática vai registrar esse pagamento também. "
                                "Confira em Cobranças para não ficar pagamento em dobro.")
                     .arg(id));
+    }
+
+    // As cobranças ativas que não se leem não são "nenhuma para cancelar".
+    void cancelamentoQueNaoLe()
+    {
+        RecebimentosLocal::registrarNosLancamentos(&PixJaPagoBox::avisar);
+        QVERIFY(cobrar(100000).ok);
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE recebimento_cobrancas RENAME TO recebimento_fora")));
+        QCOMPARE(LancamentosServicos::cancelarAbertas("C-12", "2026-03", QString()), -1);
+        QCOMPARE(m_servico->pedidos("DELETE", prefixoCobrancas), 0);
+        QVERIFY(avisos().join('\n').contains("[Recebimentos] cobranças abertas de"));
     }
 
     // A fatura do mês dos lançamentos leva o copia e cola da conta de recebimento.

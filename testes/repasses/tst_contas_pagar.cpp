@@ -474,12 +474,19 @@ private slots:
                            "agencia, conta, titular, titular_doc) VALUES (10, 'celular', "
                            "'48999990000', 'Banco & Cia', '0001', '123-4', 'Ana', '111')"));
         QString chave;
-        QCOMPARE(ContasPagar::dadosParaPagar(10, &chave),
+        QCOMPARE(ContasPagar::dadosParaPagar(10, &chave, OkExigido(), nullptr),
             QStringLiteral(
                 "PIX (celular): 48999990000 · Banco & Cia ag. 0001 c/c 123-4 · titular Ana (111)"));
         QCOMPARE(chave, QStringLiteral("48999990000"));
-        QVERIFY(ContasPagar::dadosParaPagar(11, &chave).isEmpty());
+        QVERIFY(ContasPagar::dadosParaPagar(11, &chave, OkExigido(), nullptr).isEmpty());
         QVERIFY(chave.isEmpty());
+        // Os dados que não se leem não são "sem dados".
+        QVERIFY(Apoio::sql("ALTER TABLE pessoas_pagamento RENAME TO fora"));
+        bool ok = true;
+        QString erro;
+        QVERIFY(ContasPagar::dadosParaPagar(10, &chave, &ok, &erro).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains("pessoas_pagamento"), qPrintable(erro));
     }
 
     void comprovanteNoLimite_data()

@@ -34,6 +34,38 @@ class TstContasPagarTela : public QObject
         return QDate(hoje.year(), hoje.month(), dia).toString("yyyy-MM-dd");
     }
 
+    // O conserto de 50,00 da Casa 1, descontado no repasse do contrato 5.
+    static qint64 consertoDaCasa1()
+    {
+        ContasPagar::Conta c;
+        c.descricao = QStringLiteral("Conserto");
+        c.valor = 5000;
+        c.id_imovel = 1;
+        c.id_contrato = 5;
+        c.descontar_repasse = true;
+        c.vencimento = QDate(2025, 4, 15);
+        return ContasPagar::salvar(c);
+    }
+
+    // Na ficha da conta, escolhe a Casa 2 no diálogo de imóveis.
+    static void escolherACasa2(QWidget* ficha)
+    {
+        Modais::quandoAbrir(
+            [](QWidget* escolha) {
+                auto* t = escolha->findChild<QTableWidget*>();
+                for (int i = 0; i < t->rowCount(); ++i)
+                    if (t->item(i, 0) && t->item(i, 0)->text().contains("Casa 2"))
+                        t->selectRow(i);
+                Modais::botao(escolha, "Escolher")->click();
+            },
+            ficha);
+        QPushButton* escolher = nullptr;
+        for (QPushButton* b : ficha->findChildren<QPushButton*>())
+            if (b->text() == "Escolher...")
+                escolher = b; // o último é o do imóvel
+        escolher->click();
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
@@ -321,42 +353,85 @@ private slots:
         QVERIFY(contrato(5, 1, "10"));
         if (novoTemContrato)
             QVERIFY(contrato(6, 2, "10"));
-        ContasPagar::Conta c;
-        c.descricao = QStringLiteral("Conserto");
-        c.valor = 5000;
-        c.id_imovel = 1;
-        c.id_contrato = 5;
-        c.descontar_repasse = true;
-        c.vencimento = QDate(2025, 4, 15);
-        c.id = ContasPagar::salvar(c);
-        QVERIFY(c.id > 0);
+        const qint64 id = consertoDaCasa1();
+        QVERIFY(id > 0);
 
         ContasPagarView v(nullptr);
         // A ficha: escolhe a Casa 2 no diálogo de imóveis e salva.
         Modais::quandoAbrir([](QWidget* ficha) {
-            Modais::quandoAbrir(
-                [](QWidget* escolha) {
-                    auto* t = escolha->findChild<QTableWidget*>();
-                    for (int i = 0; i < t->rowCount(); ++i)
-                        if (t->item(i, 0) && t->item(i, 0)->text().contains("Casa 2"))
-                            t->selectRow(i);
-                    Modais::botao(escolha, "Escolher")->click();
-                },
-                ficha);
-            QPushButton* escolher = nullptr;
-            for (QPushButton* b : ficha->findChildren<QPushButton*>())
-                if (b->text() == "Escolher...")
-                    escolher = b; // o último é o do imóvel
-            escolher->click();
+            escolherACasa2(ficha);
             Modais::botao(ficha, "Salvar")->click();
         });
-        v.editarConta(c.id);
-        const ContasPagar::Conta depois = ContasPagar::carregar(c.id, OkExigido());
+        v.editarConta(id);
+        const ContasPagar::Conta depois = ContasPagar::carregar(id, OkExigido());
         QCOMPARE(depois.id_imovel, qint64(2));
         QCOMPARE(depois.id_contrato, novoTemContrato ? qint64(6) : qint64(0));
         QCOMPARE(depois.descontar_repasse, novoTemContrato);
         QCOMPARE(Apoio::texto("SELECT id_contrato FROM repasse_descontos"),
             novoTemContrato ? QStringLiteral("6") : QString());
+    }
+
+    // O contrato do desconto que não se lê ao salvar não vira uma conta sem o
+    // desconto no repasse: a ficha avisa e nada muda.
+    void contratoDoDescontoQueNaoSeLe()
+    {
+        QVERIFY(imovel(1, "Casa 1"));
+        QVERIFY(imovel(2, "Casa 2"));
+        QVERIFY(contrato(5, 1, "10"));
+        QVERIFY(contrato(6, 2, "10"));
+        const qint64 id = consertoDaCasa1();
+        QVERIFY(id > 0);
+        QStringList caixas;
+        Caixas::definirRespondedor([&caixas](const Caixas::Pedido& p) {
+            caixas << p.texto;
+            return 0;
+        });
+        ContasPagarView v(nullptr);
+        Modais::quandoAbrir([](QWidget* ficha) {
+            escolherACasa2(ficha);
+            QVERIFY(Apoio::sql("ALTER TABLE contratos RENAME COLUMN inicio TO inicio_fora"));
+            Modais::botao(ficha, "Salvar")->click();
+            qobject_cast<QDialog*>(ficha)->reject();
+        });
+        v.editarConta(id);
+        QVERIFY(caixas.contains(QStringLiteral(
+            "Não foi possível ler o contrato ativo do imóvel; a conta não foi gravada. Tente de "
+            "novo.")));
+        const ContasPagar::Conta depois = ContasPagar::carregar(id, OkExigido());
+        QCOMPARE(depois.id_imovel, qint64(1));
+        QCOMPARE(depois.id_contrato, qint64(5));
+        QVERIFY(depois.descontar_repasse);
+    }
+
+    // Os dados para pagar que não se leem não viram "sem chave PIX nem banco".
+    void dadosParaPagarQueNaoSeLeem()
+    {
+        QVERIFY(pessoa(10, "Ana"));
+        ContasPagar::Conta c;
+        c.descricao = QStringLiteral("Conserto");
+        c.valor = 5000;
+        c.id_pessoa = 10;
+        c.vencimento = QDate::currentDate();
+        c.id = ContasPagar::salvar(c);
+        QVERIFY(c.id > 0);
+        ContasPagarView v(nullptr);
+        auto* tabela = v.findChild<QTableWidget*>();
+        QCOMPARE(tabela->rowCount(), 1);
+        tabela->selectRow(0);
+        tabela->setCurrentCell(0, 0);
+        QVERIFY(Apoio::sql("ALTER TABLE pessoas_pagamento RENAME TO fora"));
+        QString linha;
+        bool copiar = true;
+        Modais::quandoAbrir([&](QWidget* w) {
+            linha = w->findChild<QLabel*>("dadosParaPagar")->text();
+            copiar = Modais::botao(w, "Copiar a chave PIX") != nullptr;
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        Modais::botao(&v, "Pagar...")->click();
+        QCOMPARE(linha,
+            QStringLiteral("1) Pague no seu banco: não foi possível ler os dados para pagar do "
+                           "favorecido; confira em Pessoas antes de pagar."));
+        QVERIFY(!copiar);
     }
 };
 

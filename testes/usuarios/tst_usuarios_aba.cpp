@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "FichaDialog.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "Temas.h"
 #include "Usuarios.h"
 #include "UsuariosAba.h"
@@ -108,6 +109,39 @@ private Q_SLOTS:
             QVERIFY(!botao(&aba, QString::fromUtf8(b))->isEnabled());
     }
 
+    // O usuário escolhido que não se lê não abre uma ficha vazia (a de um
+    // usuário novo) nem cala: cada botão diz que não leu.
+    void usuarioQueNaoSeLe_data()
+    {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("exibir") << "Exibir"
+                                << "Não foi possível ler o usuário; a ficha não foi aberta.";
+        QTest::newRow("alterar") << "Alterar"
+                                 << "Não foi possível ler o usuário; a ficha não foi aberta.";
+        QTest::newRow("histórico") << "Histórico..."
+                                   << "Não foi possível ler o usuário; o histórico não foi aberto.";
+        QTest::newRow("desativar") << "Desativar"
+                                   << "Não foi possível ler o usuário; nada foi mudado.";
+    }
+    void usuarioQueNaoSeLe()
+    {
+        QFETCH(QString, botao);
+        QFETCH(QString, dito);
+        criar(QStringLiteral("chefe"), true);
+        criar(QStringLiteral("recepcao"), false);
+        UsuariosAba aba;
+        selecionar(&aba, QStringLiteral("recepcao"));
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE usuarios RENAME TO usuarios_fora")));
+        Modais::FechaCaixas fecha;
+        Modais::botao(&aba, botao)->click();
+        QCOMPARE(fecha.vistas.size(), 1);
+        QVERIFY2(
+            fecha.vistas.first().texto.startsWith(dito), qPrintable(fecha.vistas.first().texto));
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM usuarios_fora")).toInt(), 2);
+    }
+
     void botoesSeguemASelecao()
     {
         criar(QStringLiteral("chefe"), true, true, QStringLiteral("Chefe"));
@@ -205,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(aviso,
             QStringLiteral("Precisa haver pelo menos um usuário administrador ativo: "
                            "marque outro antes."));
-        QVERIFY(Usuarios::carregar(id).ativo);
+        QVERIFY(Usuarios::carregar(id, OkExigido(), nullptr).ativo);
         QCOMPARE(tabela(&aba)->item(0, 3)->text(), QStringLiteral("Ativo"));
     }
 
@@ -217,16 +251,16 @@ private Q_SLOTS:
         selecionar(&aba, QStringLiteral("recepcao"));
         Modais::responderCaixa(QMessageBox::No);
         botao(&aba, QStringLiteral("Desativar"))->click();
-        QVERIFY(Usuarios::carregar(id).ativo);
+        QVERIFY(Usuarios::carregar(id, OkExigido(), nullptr).ativo);
         Modais::responderCaixa(QMessageBox::Yes);
         botao(&aba, QStringLiteral("Desativar"))->click();
-        QVERIFY(!Usuarios::carregar(id).ativo);
+        QVERIFY(!Usuarios::carregar(id, OkExigido(), nullptr).ativo);
         QCOMPARE(aba.idSelecionado(), id); // continua selecionado
         QString pergunta;
         Modais::responderCaixa(QMessageBox::Yes, nullptr, &pergunta);
         botao(&aba, QStringLiteral("Ativar"))->click();
         QCOMPARE(pergunta, QStringLiteral("Ativar \"recepcao\" de novo?"));
-        QVERIFY(Usuarios::carregar(id).ativo);
+        QVERIFY(Usuarios::carregar(id, OkExigido(), nullptr).ativo);
         QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
     }
 

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(f.podeSair()); // nada mudou ainda
         campo(&f, "nome")->setText(QStringLiteral("Recepção"));
         QVERIFY(f.salvar());
-        const Usuarios::Usuario u = Usuarios::carregar(id);
+        const Usuarios::Usuario u = Usuarios::carregar(id, OkExigido(), nullptr);
         QCOMPARE(u.nome, QStringLiteral("Recepção"));
         QCOMPARE(u.permissoes.value(QStringLiteral("vendas")), 0);
         QCOMPARE(u.permissoes.value(QStringLiteral("pessoas")), 2);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         botao(&f, QStringLiteral("Cancelar"))->click();
         QVERIFY(!f.editando());
         QVERIFY(campo(&f, "nome")->text().isEmpty());
-        QVERIFY(Usuarios::carregar(id).nome.isEmpty());
+        QVERIFY(Usuarios::carregar(id, OkExigido(), nullptr).nome.isEmpty());
     }
 
     void cancelarNovoFechaAJanela()

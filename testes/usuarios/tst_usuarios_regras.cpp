@@ -141,9 +141,9 @@ private Q_SLOTS:
 
         Usuarios::Usuario u;
         if (alvo == QLatin1String("admin"))
-            u = Usuarios::carregar(idAdmin);
+            u = Usuarios::carregar(idAdmin, OkExigido(), nullptr);
         else if (alvo == QLatin1String("recepcao"))
-            u = Usuarios::carregar(idRecepcao);
+            u = Usuarios::carregar(idRecepcao, OkExigido(), nullptr);
         const qint64 idAntes = u.id;
         u.login = login;
         u.nome = QStringLiteral("  Nome  ");
@@ -160,7 +160,7 @@ private Q_SLOTS:
             QCOMPARE(contarUsuarios(), antes);
             return;
         }
-        const Usuarios::Usuario lido = Usuarios::carregar(u.id);
+        const Usuarios::Usuario lido = Usuarios::carregar(u.id, OkExigido(), nullptr);
         QCOMPARE(lido.login, login.trimmed());
         QCOMPARE(lido.nome, QStringLiteral("Nome"));
         QCOMPARE(lido.administrador, administrador);
@@ -181,12 +181,12 @@ private Q_SLOTS:
     {
         const qint64 id = inserir(QStringLiteral("recepcao"), false);
         inserir(QStringLiteral("admin"), true);
-        Usuarios::Usuario u = Usuarios::carregar(id);
+        Usuarios::Usuario u = Usuarios::carregar(id, OkExigido(), nullptr);
         u.nome = QStringLiteral("Recepção");
         u.permissoes = {{QStringLiteral("pessoas"), 2}};
         QVERIFY(Usuarios::salvar(u, QString()));
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), m_hashAbc);
-        QCOMPARE(Usuarios::carregar(id).permissoes, u.permissoes);
+        QCOMPARE(Usuarios::carregar(id, OkExigido(), nullptr).permissoes, u.permissoes);
         QVERIFY(Usuarios::salvar(u, QStringLiteral("nova-1234")));
         QVERIFY(ApoioUsuarios::hashDe(QStringLiteral("recepcao")) != m_hashAbc);
         QVERIFY(Usuarios::conferirSenha(QStringLiteral("recepcao"), QStringLiteral("nova-1234")));
@@ -197,7 +197,7 @@ private Q_SLOTS:
         const qint64 id = inserir(QStringLiteral("admin"), true);
         inserir(QStringLiteral("gerente"), true);
         QVERIFY(Usuarios::entrar(QStringLiteral("admin"), QStringLiteral("abc-1234")));
-        Usuarios::Usuario u = Usuarios::carregar(id);
+        Usuarios::Usuario u = Usuarios::carregar(id, OkExigido(), nullptr);
         u.administrador = false;
         u.permissoes = {{QStringLiteral("vendas"), 1}};
         u.login = QStringLiteral("Chefe");
@@ -214,12 +214,12 @@ private Q_SLOTS:
         const qint64 id = inserir(QStringLiteral("recepcao"), false);
         QVERIFY(Usuarios::entrar(QStringLiteral("recepcao"), QStringLiteral("abc-1234")));
         QVERIFY(!Usuarios::podeGerenciarUsuarios());
-        Usuarios::Usuario u = Usuarios::carregar(id);
+        Usuarios::Usuario u = Usuarios::carregar(id, OkExigido(), nullptr);
         u.administrador = true;
         QString erro;
         QVERIFY(!Usuarios::salvar(u, QStringLiteral("outra-123"), &erro));
         QVERIFY(!erro.isEmpty());
-        QVERIFY(!Usuarios::carregar(id).administrador);
+        QVERIFY(!Usuarios::carregar(id, OkExigido(), nullptr).administrador);
         QCOMPARE(ApoioUsuarios::hashDe(QStringLiteral("recepcao")), m_hashAbc);
     }
 
@@ -481,7 +481,7 @@ private Q_SLOTS:
         for (const Usuarios::Usuario& u : Usuarios::listar(OkExigido()))
             nomes << u.nome;
         QCOMPARE(nomes, QStringList({"Ângela", "bruna", "Carlos", "Álvaro", "Davi"}));
-        QVERIFY(Usuarios::carregar(987654).id == 0);
+        QVERIFY(Usuarios::carregar(987654, OkExigido(), nullptr).id == 0);
         QVERIFY(Usuarios::existem());
     }
 

@@ -420,6 +420,22 @@ private slots:
         QCOMPARE(Loteamentos::carregarLote(id, OkExigido()).caracteristicas, QString());
     }
 
+    // O imóvel cujo grupo não se lê não é dado como fora de um loteamento: nada
+    // abre (nem a ficha de um imóvel qualquer) e a caixa diz por quê.
+    void aberturaDoCadastroSemLerOGrupo()
+    {
+        const qint64 id = lote("A", "1", [](Loteamentos::Lote&) {});
+        QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE imoveis RENAME COLUMN id_grupo TO fora")));
+        bool mudou = true;
+        QVERIFY(LoteamentosAcoes::abrirDoCadastro(nullptr, id, 0, false, &mudou));
+        QVERIFY(!mudou);
+        QCOMPARE(m_c->vistas.size(), 1);
+        QCOMPARE(m_c->vistas.first().texto,
+            QStringLiteral(
+                "Não foi possível ver se o imóvel é de um loteamento; nada foi aberto. Tente de "
+                "novo."));
+    }
+
     void leiturasQueFalham()
     {
         // Um lote que não existe mais não abre uma ficha vazia.
