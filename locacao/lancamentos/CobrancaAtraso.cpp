@@ -155,9 +155,12 @@ QJsonObject parametrosPix(
         return {};
     }
     bool validadeLida = false;
-    const int validade = validadePixDias(&validadeLida, &erro);
+    const int validade = validadePixDias(&validadeLida, &e);
     if (!validadeLida) {
-        qWarning().noquote() << "[Cobranca] a validade do PIX não foi lida:" << erro;
+        qWarning().noquote() << "[Cobranca] a validade do PIX não foi lida:" << e;
+        *ok = false;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a validade do PIX: ") + e;
         return {};
     }
     return QJsonObject{

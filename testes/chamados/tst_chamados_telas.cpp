@@ -639,7 +639,7 @@ private slots:
         QCOMPARE(r.pedidos.last().texto,
             QStringLiteral("Não foi possível ler o contrato ativo do imóvel; ninguém foi "
                            "escolhido."));
-        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11));
+        QCOMPARE(d.findChild<QLabel*>("pessoaPortal")->text(), Pessoas::descricao(11, OkExigido()));
 
         QVERIFY(Apoio::sql(
             QStringLiteral("ALTER TABLE contrato_pessoas RENAME COLUMN papel TO papel_fora")));
