@@ -155,9 +155,13 @@ QJsonObject parametrosPix(
         return {};
     }
     bool validadeLida = false;
-    const int validade = validadePixDias(&validadeLida, &erro);
+    QString ev;
+    const int validade = validadePixDias(&validadeLida, &ev);
     if (!validadeLida) {
-        qWarning().noquote() << "[Cobranca] a validade do PIX não foi lida:" << erro;
+        qWarning().noquote() << "[Cobranca] a validade do PIX não foi lida:" << ev;
+        *ok = false;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a validade do PIX: ") + ev;
         return {};
     }
     return QJsonObject{
