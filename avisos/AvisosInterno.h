@@ -18,7 +18,8 @@ struct Contato
 // Lê o contato da coluna `primeira` em diante de `q`.
 Contato contatoDaConsulta(const QSqlQuery& q, int primeira);
 void contatoDe(const Contato& c, Pendente& p);
-bool lerContato(qint64 idPessoa, Contato& c);
+// true com a pessoa achada; `ok` false (com o motivo no registro) quando não foi lida.
+bool lerContato(qint64 idPessoa, Contato& c, bool* ok);
 // "yyyy-MM-dd HH:mm:ss" de `horas` horas atrás.
 QString horasAtras(int horas);
 

@@ -174,7 +174,8 @@ QList<Pendente> pendentes(const QDate& hoje, bool* ok)
 bool lerContato(Pendente& p)
 {
     Interno::Contato c;
-    if (!Interno::lerContato(p.idPessoa, c))
+    bool lido = false;
+    if (!Interno::lerContato(p.idPessoa, c, &lido))
         return false;
     Interno::contatoDe(c, p);
     return true;
@@ -212,14 +213,20 @@ bool Interno::referenciaDaLinha(const Registro& r, bool& cota, qint64& id, QStri
     return true;
 }
 
-bool Interno::lerContato(qint64 idPessoa, Contato& c)
+bool Interno::lerContato(qint64 idPessoa, Contato& c, bool* ok)
 {
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT nome, email, celular, avisar_email, avisar_whats FROM pessoas "
-                           "WHERE id = ?"),
-            {idPessoa})
-        || !q.next())
+    QString erro;
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT nome, email, celular, avisar_email, avisar_whats FROM pessoas "
+                       "WHERE id = ?"),
+        {idPessoa}, &erro);
+    if (!*ok) {
+        qWarning().noquote() << "[Avisos] o contato da pessoa" << idPessoa
+                             << "não foi lido:" << erro;
+        return false;
+    }
+    if (!q.next())
         return false;
     c = contatoDaConsulta(q, 0);
     return true;
@@ -286,17 +293,30 @@ bool pendenteDe(const Registro& r, Pendente& p, QString& erro)
     if (!Interno::referenciaDaLinha(r, cota, id, erro))
         return false;
     QSqlQuery g;
-    const bool ok
-        = Sql::executar(g,
-              QStringLiteral("SELECT MIN(vencimento), SUM(valor), MAX(id_imovel), COUNT(*) "
-                             "FROM lancamentos WHERE %1 = ? AND competencia = ? AND "
-                             "id_pessoa = ? AND situacao = 'aberto'")
-                  .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
-              {id, r.competencia, r.idPessoa})
-        && g.next();
-    const Interno::Aberto aberto = ok ? Interno::abertoDe(g, 0) : Interno::Aberto{};
+    QString erroAberto;
+    const bool leuAberto = Sql::executar(g,
+        QStringLiteral("SELECT MIN(vencimento), SUM(valor), MAX(id_imovel), COUNT(*) "
+                       "FROM lancamentos WHERE %1 = ? AND competencia = ? AND "
+                       "id_pessoa = ? AND situacao = 'aberto'")
+            .arg(cota ? QStringLiteral("id_cota") : QStringLiteral("id_contrato")),
+        {id, r.competencia, r.idPessoa}, &erroAberto);
+    // Sem ler o que está em aberto não se sabe se já foi paga: nada sai.
+    if (!leuAberto) {
+        qWarning().noquote() << "[Avisos] as cobranças em aberto de" << r.referencia
+                             << "não foram lidas:" << erroAberto;
+        erro = QStringLiteral("Não foi possível ler as cobranças em aberto desta linha: o aviso "
+                              "não foi montado.");
+        return false;
+    }
+    const Interno::Aberto aberto = g.next() ? Interno::abertoDe(g, 0) : Interno::Aberto{};
     Interno::Contato contato;
-    const bool temPessoa = Interno::lerContato(r.idPessoa, contato);
+    bool leuContato = false;
+    const bool temPessoa = Interno::lerContato(r.idPessoa, contato, &leuContato);
+    if (!leuContato) {
+        erro = QStringLiteral("Não foi possível ler o cadastro da pessoa: o aviso não foi "
+                              "montado.");
+        return false;
+    }
     bool leuImovel = true;
     const QString imovel
         = aberto.imovel > 0 ? Imoveis::descricao(aberto.imovel, &leuImovel) : QString();

@@ -78,8 +78,9 @@ bool anotar(qint64 idChamado, const QString& texto, QString* erro = nullptr);
 // quando a leitura falhou.
 QList<NotaAndamento> andamento(qint64 idChamado, bool* ok, QString* erro);
 // O login que assina as anotações; a janela registra o dela na partida.
-void registrarLogin(std::function<QString()> login);
-QString loginAtual();
+// `ok` false quando o login não pôde ser lido: a anotação não é gravada.
+void registrarLogin(std::function<QString(bool* ok)> login);
+QString loginAtual(bool* ok);
 
 QString rotuloSituacao(const QString& codigo);
 QString rotuloQuemPaga(const QString& codigo);

@@ -14,9 +14,9 @@ namespace Chamados {
 
 namespace {
 
-std::function<QString()>& fonteDoLogin()
+std::function<QString(bool*)>& fonteDoLogin()
 {
-    static std::function<QString()> f;
+    static std::function<QString(bool*)> f;
     return f;
 }
 
@@ -32,14 +32,15 @@ QVariant dataSql(const QDate& d)
 
 } // namespace
 
-void registrarLogin(std::function<QString()> login)
+void registrarLogin(std::function<QString(bool* ok)> login)
 {
     fonteDoLogin() = std::move(login);
 }
 
-QString loginAtual()
+QString loginAtual(bool* ok)
 {
-    return fonteDoLogin() ? fonteDoLogin()() : Usuarios::atual().login;
+    *ok = true;
+    return fonteDoLogin() ? fonteDoLogin()(ok) : Usuarios::atual().login;
 }
 
 Chamado carregar(qint64 id, bool* ok, QString* erro)
@@ -116,12 +117,20 @@ bool salvar(Chamado& c, QString* erro)
 
 bool anotar(qint64 idChamado, const QString& texto, QString* erro)
 {
+    bool loginLido = false;
+    const QString login = loginAtual(&loginLido);
+    if (!loginLido) {
+        if (erro)
+            *erro = QStringLiteral("O login de quem anota não pôde ser lido; a anotação não foi "
+                                   "gravada.");
+        return false;
+    }
     const qint64 id = DbLocal::novoId(QStringLiteral("chamado_andamento"), erro);
     if (id < 1)
         return false;
     return Sql::executar(QStringLiteral("INSERT INTO chamado_andamento (id, id_chamado, em, login, "
                                         "texto) VALUES (?, ?, ?, ?, ?)"),
-        {id, idChamado, Relogio::agoraTexto(), loginAtual(), texto.trimmed().left(1000)}, erro);
+        {id, idChamado, Relogio::agoraTexto(), login, texto.trimmed().left(1000)}, erro);
 }
 
 QList<NotaAndamento> andamento(qint64 idChamado, bool* ok, QString* erro)

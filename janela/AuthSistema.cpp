@@ -100,15 +100,19 @@ bool acessoCriado()
     return lerAcesso(&login, &hash) && !login.isEmpty() && !hash.isEmpty();
 }
 
-QString loginAtual()
+QString loginAtual(bool* ok)
 {
+    *ok = true;
     garantirRegistro();
     if (Usuarios::atual().id != 0)
         return Usuarios::atual().login;
-    QSqlQuery q;
-    if (q.exec(QStringLiteral("SELECT login FROM cfg_acesso WHERE id = 1")) && q.next())
-        return q.value(0).toString();
-    return QString();
+    QString erro;
+    const QString login
+        = Sql::valor(QStringLiteral("SELECT login FROM cfg_acesso WHERE id = 1"), {}, ok, &erro)
+              .toString();
+    if (!*ok)
+        qWarning().noquote() << "[AuthSistema] o login do acesso não foi lido:" << erro;
+    return login;
 }
 
 bool conferirLoginESenha(const QString& login, const QString& senha, QString* erro)

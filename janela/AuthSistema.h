@@ -11,7 +11,8 @@ void configurarModuloAcesso();
 void garantirRegistro();
 bool acessoCriado();
 // O login de quem usa o programa: o do usuário logado, senão o de cfg_acesso.
-QString loginAtual();
+// `ok` false quando cfg_acesso não pôde ser lido (vazio com ok: não há acesso).
+QString loginAtual(bool* ok);
 bool conferirLoginESenha(const QString& login, const QString& senha, QString* erro = nullptr);
 bool definirLoginESenha(const QString& login, const QString& senha, QString* erro = nullptr);
 // Os minutos sem uso até o bloqueio (1 a 120); 0, com o motivo no registro,

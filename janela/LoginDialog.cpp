@@ -114,7 +114,12 @@ LoginDialog::LoginDialog(Modo modo, QWidget* parent)
     m_login = new QLineEdit(this);
     m_login->setObjectName(QStringLiteral("login"));
     if (modo == AlterarLoginESenha) {
-        m_login->setText(AuthSistema::loginAtual());
+        bool lido = false;
+        const QString atual = AuthSistema::loginAtual(&lido);
+        if (lido)
+            m_login->setText(atual);
+        else
+            m_login->setPlaceholderText(QStringLiteral("O login atual não pôde ser lido"));
         form->addRow(QStringLiteral("Novo login:"), m_login);
     } else {
         form->addRow(QStringLiteral("Login:"), m_login);
@@ -195,7 +200,14 @@ void LoginDialog::aceitar()
         return;
     QString destino = login;
     if (m_modo == AlterarLoginESenha) {
-        const QString atual = AuthSistema::loginAtual();
+        bool lido = false;
+        const QString atual = AuthSistema::loginAtual(&lido);
+        if (!lido) {
+            Caixas::alertar(this, QStringLiteral("Alterar login e senha"),
+                QStringLiteral("Não foi possível ler o login atual; nada foi alterado. Tente de "
+                               "novo."));
+            return;
+        }
         // Com usuários cadastrados, aqui só se troca a própria senha; a de outro
         // usuário é trocada na ficha dele, por quem gerencia usuários.
         if (Usuarios::existem()) {

@@ -214,8 +214,12 @@ int abrirBancoEEntrar(const Adiantamento& adiantar)
         return true;
     };
     ModelosDocumento::configurar(documentos);
-    const QString login = AuthSistema::loginAtual();
-    Atividades::entrou(login, login);
+    bool loginLido = false;
+    const QString login = AuthSistema::loginAtual(&loginLido);
+    if (loginLido)
+        Atividades::entrou(login, login);
+    else
+        qWarning() << "[Partida] a entrada não foi registrada: o login não foi lido.";
     icones.guardar();
     return -1;
 }

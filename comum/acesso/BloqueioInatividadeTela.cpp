@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,7 +117,8 @@ public:
         v->addWidget(aviso);
 
         v->addWidget(new QLabel(QStringLiteral("Login:"), this));
-        m_login = new QLineEdit(c.loginAtual ? c.loginAtual() : QString(), this);
+        bool loginLido = false;
+        m_login = new QLineEdit(loginDaSessao(&loginLido), this);
         m_login->setObjectName(QStringLiteral("login"));
         m_login->setReadOnly(true);
         v->addWidget(m_login);
@@ -133,6 +135,8 @@ public:
         m_mensagem->setWordWrap(true);
         m_mensagem->setAlignment(Qt::AlignCenter);
         v->addWidget(m_mensagem);
+        if (!loginLido)
+            m_mensagem->setText(textoLoginNaoLido());
 
         // Return no campo da senha aperta o botão padrão: uma tentativa só.
         auto* desbloquear = new QPushButton(QStringLiteral("Desbloquear"), this);
@@ -167,10 +171,18 @@ protected:
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
 
 private:
-    QString loginDaSessao() const
+    QString loginDaSessao(bool* ok) const
     {
         const Configuracao& c = configuracao();
-        return c.loginAtual ? c.loginAtual() : QString();
+        *ok = true;
+        return c.loginAtual ? c.loginAtual(ok) : QString();
+    }
+
+    static QString textoLoginNaoLido()
+    {
+        return QStringLiteral("O login de quem estava usando não pôde ser lido; o programa "
+                              "continua bloqueado. Tente de novo ou feche o %1.")
+            .arg(configuracao().nomePrograma);
     }
 
     void tentar()
@@ -183,8 +195,16 @@ private:
                 QStringLiteral("Muitas tentativas. Aguarde %1 segundos.").arg((ms + 999) / 1000));
             return;
         }
+        bool lido = false;
+        const QString atual = loginDaSessao(&lido);
+        if (!lido) {
+            m_mensagem->setText(textoLoginNaoLido());
+            return;
+        }
+        // Lido agora, depois de uma leitura que falhou ao bloquear.
+        if (m_login->text().isEmpty())
+            m_login->setText(atual);
         const QString login = m_login->text().trimmed();
-        const QString atual = loginDaSessao();
         QString mensagem;
         if (login.compare(atual, Qt::CaseInsensitive) != 0) {
             mensagem = QStringLiteral("Só quem estava usando desbloqueia (") + atual
@@ -219,8 +239,10 @@ private:
         if (!SenhaDesktopDialog::executar(this, &redefinido))
             return;
         // Só destrava quando a senha redefinida é a de quem estava usando.
-        const QString atual = loginDaSessao();
-        if (!atual.isEmpty() && redefinido.trimmed().compare(atual, Qt::CaseInsensitive) == 0) {
+        bool lido = false;
+        const QString atual = loginDaSessao(&lido);
+        if (lido && !atual.isEmpty()
+            && redefinido.trimmed().compare(atual, Qt::CaseInsensitive) == 0) {
             accept();
             return;
         }
@@ -331,7 +353,15 @@ void BloqueioInatividade::bloquearAgora()
 void BloqueioInatividade::bloquear()
 {
     const Configuracao& c = configuracao();
-    if (m_bloqueado || !c.loginAtual || c.loginAtual().isEmpty() || !c.conferirLoginESenha)
+    if (m_bloqueado || !c.loginAtual || !c.conferirLoginESenha)
+        return;
+    // Sem acesso configurado não há o que bloquear; um login que não foi lido,
+    // porém, bloqueia: a falha não abre o programa.
+    bool lido = false;
+    const QString login = c.loginAtual(&lido);
+    if (!lido)
+        qWarning().noquote() << "[Acesso] o login não foi lido; o programa bloqueia mesmo assim.";
+    else if (login.isEmpty())
         return;
     m_bloqueado = true;
     m_timer->stop();

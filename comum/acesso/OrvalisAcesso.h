@@ -24,7 +24,8 @@ struct Configuracao
     QString avisoAposRedefinir;
     QString dicaEsqueciSenha;
     QString dicaFechar;
-    std::function<QString()> loginAtual;
+    // `ok` false quando o login não pôde ser lido: o bloqueio trava mesmo assim.
+    std::function<QString(bool* ok)> loginAtual;
     std::function<bool(const QString& login, const QString& senha, QString* erro)>
         conferirLoginESenha;
     std::function<bool(const QString& login, const QString& senha, QString* erro)>

@@ -158,8 +158,14 @@ SenhaDesktopDialog::SenhaDesktopDialog(QWidget* parent)
     auto* f2 = new QFormLayout;
     m_login = new QLineEdit(p2);
     m_login->setObjectName(QStringLiteral("login"));
-    if (c.loginAtual)
-        m_login->setText(c.loginAtual());
+    if (c.loginAtual) {
+        bool lido = false;
+        const QString atual = c.loginAtual(&lido);
+        if (lido)
+            m_login->setText(atual);
+        else
+            m_login->setPlaceholderText(QStringLiteral("O login atual não pôde ser lido"));
+    }
     m_senha = new QLineEdit(p2);
     m_senha->setObjectName(QStringLiteral("novaSenha"));
     m_senha->setEchoMode(QLineEdit::Password);

@@ -323,7 +323,15 @@ void ContratosContratoAba::escolherImovel()
                 + erro);
         return;
     }
-    if (situacao != Imoveis::disponivel && Contratos::outrosAtivos(id, m_idContrato) > 0
+    const qint64 outros
+        = situacao != Imoveis::disponivel ? Contratos::outrosAtivos(id, m_idContrato) : 0;
+    if (outros < 0) {
+        Caixas::alertar(this, kTitulo,
+            QStringLiteral("Não foi possível ver se o imóvel tem outro contrato ativo; ele não foi "
+                           "posto no contrato. Tente de novo."));
+        return;
+    }
+    if (outros > 0
         && !Caixas::confirmar(this, kTitulo,
             QStringLiteral("Este imóvel já está <b>%1</b> (outro contrato ativo).<br><br>Se é uma "
                            "renovação, encerre o contrato antigo depois. Usar este imóvel assim "

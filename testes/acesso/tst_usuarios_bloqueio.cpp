@@ -70,7 +70,10 @@ class TstUsuariosBloqueio : public QObject
     {
         OrvalisAcesso::Configuracao c;
         c.nomePrograma = QStringLiteral("Vindara");
-        c.loginAtual = [this] { return m_login; };
+        c.loginAtual = [this](bool* ok) {
+            *ok = true;
+            return m_login;
+        };
         c.conferirLoginESenha = [this](const QString& login, const QString& senha, QString* erro) {
             ++m_conferencias;
             if (login.trimmed().compare(m_login, Qt::CaseInsensitive) == 0

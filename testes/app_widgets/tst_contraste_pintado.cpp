@@ -388,7 +388,10 @@ private slots:
         } else if (oque == QLatin1String("erro do bloqueio")) {
             OrvalisAcesso::Configuracao c;
             c.nomePrograma = QStringLiteral("Vindara");
-            c.loginAtual = [] { return QStringLiteral("ana"); };
+            c.loginAtual = [](bool* ok) {
+                *ok = true;
+                return QStringLiteral("ana");
+            };
             c.conferirLoginESenha = [](const QString&, const QString& senha, QString* erro) {
                 *erro = QStringLiteral("Login ou senha incorretos.");
                 return senha == QLatin1String("certa");

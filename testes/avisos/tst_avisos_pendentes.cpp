@@ -319,6 +319,42 @@ private slots:
                 "Não foi possível ler o imóvel desta cobrança: o aviso não foi montado."));
         QCOMPARE(p.imovel, QString());
     }
+
+    // Uma leitura que falha não vira "já foi paga" nem "não está mais no cadastro".
+    void pendenteDeSemLer_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("registro");
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("cobranças em aberto")
+            << "ALTER TABLE lancamentos RENAME TO lancamentos_fora"
+            << "^\\[Avisos\\] as cobranças em aberto de C-5 não foram lidas:"
+            << "Não foi possível ler as cobranças em aberto desta linha: o aviso não foi montado.";
+        QTest::newRow("contato") << "ALTER TABLE pessoas RENAME COLUMN avisar_whats TO fora"
+                                 << "^\\[Avisos\\] o contato da pessoa 1 não foi lido:"
+                                 << "Não foi possível ler o cadastro da pessoa: o aviso não foi "
+                                    "montado.";
+    }
+
+    void pendenteDeSemLer()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, registro);
+        QFETCH(QString, erro);
+        QVERIFY(lancamento(1, 5, 0, "2026-02", kHoje.addDays(-2), "80.00"));
+        Avisos::Registro r;
+        r.referencia = "C-5";
+        r.competencia = "2026-02";
+        r.idPessoa = 1;
+        r.canal = "email";
+        QVERIFY(Apoio::sql(comando));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(registro));
+        Avisos::Pendente p;
+        QString e;
+        QVERIFY(!Avisos::pendenteDe(r, p, e));
+        QCOMPARE(e, erro);
+        QCOMPARE(p.referencia, QString());
+    }
 };
 
 QTEST_MAIN(TstAvisosPendentes)

@@ -33,7 +33,10 @@ private slots:
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
         RelogioDeTeste::fixar(QDateTime(QDate(2025, 2, 10), QTime(12, 0)));
-        Chamados::registrarLogin([] { return QStringLiteral("chefe"); });
+        Chamados::registrarLogin([](bool* ok) {
+            *ok = true;
+            return QStringLiteral("chefe");
+        });
         QVERIFY(pessoa(10, QStringLiteral("Ana Dona")));
         QVERIFY(pessoa(11, QStringLiteral("Carla Inquilina")));
         QVERIFY(imovel(1, QStringLiteral("Casa 1"), 10));

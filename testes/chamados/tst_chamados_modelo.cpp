@@ -21,7 +21,10 @@ private slots:
     {
         m_banco = std::make_unique<Apoio::BancoTeste>();
         QVERIFY2(m_banco->aberto(), qPrintable(m_banco->erro()));
-        Chamados::registrarLogin([] { return QStringLiteral("recepcao"); });
+        Chamados::registrarLogin([](bool* ok) {
+            *ok = true;
+            return QStringLiteral("recepcao");
+        });
         QVERIFY(imovel(1, QStringLiteral("Casa 1")));
     }
     void cleanup()

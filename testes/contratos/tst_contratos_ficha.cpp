@@ -15,6 +15,7 @@
 #include "Lancamentos.h"
 #include "RelogioDeTeste.h"
 #include "RescisaoDialog.h"
+#include "Sql.h"
 #include "Transacao.h"
 #include "Usuarios.h"
 
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace ApoioContratos;
 using Apoio::Escritorio::Pequeno;
@@ -67,6 +69,7 @@ private slots:
     void reabrirQueFalhaAvisa();
     void imovelJaAlugadoPergunta();
     void imovelSemLerALocacaoNaoEntra();
+    void imovelSemLerOsOutrosContratosNaoEntra();
     void imovelQueNaoLeDiz_data();
     void imovelQueNaoLeDiz();
     void pessoaRepetidaEFiadorMudaGarantia();
@@ -732,6 +735,37 @@ void TesteFicha::imovelSemLerALocacaoNaoEntra()
         caixas->ultimo().startsWith(
             "Não foi possível ver se o imóvel já está alugado; ele não foi posto no contrato."),
         qPrintable(caixas->ultimo()));
+    QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[3]);
+}
+
+// Sem saber se há outro contrato ativo, a escolha avisa e não põe o imóvel no contrato.
+void TesteFicha::imovelSemLerOsOutrosContratosNaoEntra()
+{
+    ContratosView v;
+    preencherNovo(v, esc.imoveis[3], {esc.pessoas[2]});
+    const qint64 alugado = esc.imoveis[1];
+    sqlite3* alca = Sql::alca(QSqlDatabase::database());
+    QVERIFY(alca);
+    // A locação do imóvel é lida; a contagem dos outros contratos não roda.
+    auto semContar = [](void*, int acao, const char*, const char* funcao, const char*,
+                         const char*) {
+        return acao == SQLITE_FUNCTION && qstricmp(funcao, "count") == 0 ? SQLITE_DENY : SQLITE_OK;
+    };
+    Modais::quandoAbrir([alugado, alca, semContar](QWidget* w) {
+        auto* t = w->findChild<QTableWidget*>();
+        for (int r = 0; t && r < t->rowCount(); ++r)
+            if (t->item(r, 0)->data(Qt::UserRole).toLongLong() == alugado)
+                t->selectRow(r);
+        sqlite3_set_authorizer(alca, semContar, nullptr);
+        botao(w, "Escolher")->click();
+    });
+    botao(&v, "Escolher...")->click();
+    sqlite3_set_authorizer(alca, nullptr, nullptr);
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QCOMPARE(caixas->pedidos.first().icone, QMessageBox::Warning);
+    QCOMPARE(caixas->ultimo(),
+        QStringLiteral("Não foi possível ver se o imóvel tem outro contrato ativo; ele não foi "
+                       "posto no contrato. Tente de novo."));
     QCOMPARE(v.abaContrato()->idImovel(), esc.imoveis[3]);
 }
 

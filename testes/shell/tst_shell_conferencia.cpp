@@ -285,8 +285,11 @@ private slots:
                     textos.at(1).startsWith(QStringLiteral("O Vindara passou a usar a cópia de ")),
                     qPrintable(textos.at(1)));
         }
-        if (saida < 0)
-            QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("ana"));
+        if (saida < 0) {
+            bool loginLido = false;
+            QCOMPARE(AuthSistema::loginAtual(&loginLido), QStringLiteral("ana"));
+            QVERIFY(loginLido);
+        }
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         if (pessoas >= 0)

@@ -1,5 +1,6 @@
 #include "ApoioUsuarios.h"
 #include "AuthSistema.h"
+#include "BloqueioInatividadeTela.h"
 #include "Caixas.h"
 #include "DbLocal.h"
 #include "LoginDialog.h"
@@ -7,6 +8,7 @@
 #include "OrvalisUsuarios.h"
 #include "Usuarios.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,7 +174,9 @@ private Q_SLOTS:
         QCOMPARE(caixa, QStringLiteral("Não foi possível entrar|Login ou senha incorretos."));
         QVERIFY(abertoDepois);
         QCOMPARE(Usuarios::atual().id != 0, comUsuarios);
-        QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
+        bool loginLido = false;
+        QCOMPARE(AuthSistema::loginAtual(&loginLido), QStringLiteral("chefe"));
+        QVERIFY(loginLido);
     }
 
     // Depois de uma senha recusada, o que se digita substitui a senha, não se soma
@@ -318,11 +322,47 @@ private Q_SLOTS:
             clicarOk(d);
         });
         QVERIFY(LoginDialog::alterarLoginESenha(nullptr));
-        QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("dona"));
+        bool loginLido = false;
+        QCOMPARE(AuthSistema::loginAtual(&loginLido), QStringLiteral("dona"));
+        QVERIFY(loginLido);
         QVERIFY(
             AuthSistema::conferirLoginESenha(QStringLiteral("dona"), QStringLiteral("nova-1234")));
         QVERIFY(
             !AuthSistema::conferirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
+    }
+
+    // Sem ninguém logado, um acesso que não pôde ser lido não deixa o programa aberto.
+    void loginNaoLidoAindaBloqueia()
+    {
+        AuthSistema::configurarModuloAcesso();
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE cfg_acesso RENAME TO cfg_acesso_fora")));
+        auto* bloqueio = OrvalisAcesso::BloqueioInatividade::instancia();
+        bool bloqueado = false;
+        QString aoAbrir, aoTentar;
+        bool continuaAberto = false;
+        quando([] { return Modais::janela(QStringLiteral("dialogoBloqueio")); },
+            [&](QWidget* d) {
+                bloqueado = bloqueio->bloqueado();
+                auto* mensagem = d->findChild<QLabel*>(QStringLiteral("mensagem"));
+                aoAbrir = mensagem->text();
+                d->findChild<QLineEdit*>(QStringLiteral("senha"))->setText(QStringLiteral("x"));
+                Modais::botao(d, QStringLiteral("Desbloquear"))->click();
+                aoTentar = mensagem->text();
+                continuaAberto = d->isVisible();
+                qobject_cast<QDialog*>(d)->accept();
+            });
+        bloqueio->bloquearAgora();
+        QVERIFY(bloqueado);
+        const QString naoLido = QStringLiteral("O login de quem estava usando não pôde ser lido; o "
+                                               "programa continua bloqueado. Tente de novo ou "
+                                               "feche o Vindara.");
+        QCOMPARE(aoAbrir, naoLido);
+        QCOMPARE(aoTentar, naoLido);
+        QVERIFY(continuaAberto);
+        bool lido = true;
+        QCOMPARE(AuthSistema::loginAtual(&lido), QString());
+        QVERIFY(!lido);
     }
 };
 

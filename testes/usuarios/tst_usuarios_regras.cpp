@@ -568,7 +568,9 @@ private Q_SLOTS:
     void acessoUnicoAntesDosUsuarios()
     {
         QVERIFY(!AuthSistema::acessoCriado());
-        QCOMPARE(AuthSistema::loginAtual(), QString());
+        bool loginLido = false;
+        QCOMPARE(AuthSistema::loginAtual(&loginLido), QString());
+        QVERIFY(loginLido);
         QString erro;
         QVERIFY(!AuthSistema::conferirLoginESenha(
             QStringLiteral("x-123456"), QStringLiteral("y-123456"), &erro));
@@ -586,7 +588,9 @@ private Q_SLOTS:
             QStringLiteral(" chefe "), QStringLiteral(" s s s s "), &erro));
         QCOMPARE(contarUsuarios(), 0);
         QVERIFY(AuthSistema::acessoCriado());
-        QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
+        loginLido = false;
+        QCOMPARE(AuthSistema::loginAtual(&loginLido), QStringLiteral("chefe"));
+        QVERIFY(loginLido);
         QVERIFY(AuthSistema::conferirLoginESenha(
             QStringLiteral("chefe "), QStringLiteral(" s s s s ")));
         QVERIFY(!AuthSistema::conferirLoginESenha(
@@ -643,7 +647,9 @@ private Q_SLOTS:
         QVERIFY(
             AuthSistema::conferirLoginESenha(QStringLiteral("CHEFE"), QStringLiteral("abc-1234")));
         QVERIFY(Usuarios::atual().id != 0);
-        QCOMPARE(AuthSistema::loginAtual(), QStringLiteral("chefe"));
+        bool loginLido = false;
+        QCOMPARE(AuthSistema::loginAtual(&loginLido), QStringLiteral("chefe"));
+        QVERIFY(loginLido);
         // Trocar a senha agora vai para o usuário.
         QVERIFY(
             AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("nova-1234")));
