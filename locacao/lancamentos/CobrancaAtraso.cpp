@@ -155,9 +155,12 @@ QJsonObject parametrosPix(
         return {};
     }
     bool validadeLida = false;
-    const int validade = validadePixDias(&validadeLida, &erro);
+    QString eValidade;
+    const int validade = validadePixDias(&validadeLida, &eValidade);
     if (!validadeLida) {
-        qWarning().noquote() << "[Cobranca] a validade do PIX não foi lida:" << erro;
+        *ok = false;
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler a validade do PIX: ") + eValidade;
         return {};
     }
     return QJsonObject{

@@ -149,7 +149,6 @@ Montagem montar(qint64 idLancamento, Pronta* pronta, QString* erro)
         ? QString()
         : Recibo::documento(quem.first().value(1).toString(), quem.first().value(2).toString());
 
-
     p.referencia
         = contrato ? QStringLiteral("C-%1").arg(idContrato) : QStringLiteral("U-%1").arg(idCota);
     if (p.aPagar > 0) {
