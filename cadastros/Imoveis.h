@@ -147,9 +147,9 @@ struct GrupoResumido
 QList<GrupoResumido> grupos(bool soAtivos, qint64 manter, bool* ok, QString* erro = nullptr);
 // Os imóveis sem grupo, (id, ativo), na ordem da identificação.
 QList<QPair<qint64, bool>> avulsos(bool* ok, QString* erro = nullptr);
-// O tipo do grupo ("predio", "condominio", "loteamento"); vazio sem grupo (ou
-// se a leitura falhar: quem pergunta só mostra ou oferece menos).
-QString tipoDoGrupo(qint64 idGrupo);
+// O tipo do grupo ("predio", "condominio", "loteamento"); vazio sem grupo.
+// `ok` false (vazio, e o motivo em `erro`) quando a leitura falhou.
+QString tipoDoGrupo(qint64 idGrupo, bool* ok, QString* erro = nullptr);
 // O tipo de unidade que o grupo mais tem ("apartamento" num condomínio ainda
 // vazio); vazio sem grupo ou quando a leitura falha.
 QString tipoDeUnidadeDoGrupo(qint64 idGrupo);

@@ -111,17 +111,21 @@ QList<QPair<qint64, bool>> avulsos(bool* ok, QString* erro)
     return r;
 }
 
-QString tipoDoGrupo(qint64 idGrupo)
+QString tipoDoGrupo(qint64 idGrupo, bool* ok, QString* erro)
 {
+    *ok = true;
     if (idGrupo <= 0)
         return {};
-    bool ok = false;
-    QString erro;
+    QString e;
     const QString tipo
-        = Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, &ok, &erro)
+        = Sql::valor(QStringLiteral("SELECT tipo FROM grupos WHERE id = ?"), {idGrupo}, ok, &e)
               .toString();
-    if (!ok)
-        qWarning().noquote() << "[Imoveis] tipo do grupo" << idGrupo << "não lido:" << erro;
+    if (!*ok) {
+        qWarning().noquote() << "[Imoveis] tipo do grupo" << idGrupo << "não lido:" << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
     return tipo;
 }
 
@@ -139,8 +143,8 @@ QString tipoDeUnidadeDoGrupo(qint64 idGrupo)
         return {};
     if (!maisComum.isEmpty())
         return maisComum;
-    return tipoDoGrupo(idGrupo) == QLatin1String("condominio") ? QStringLiteral("apartamento")
-                                                               : QString();
+    const QString tipo = tipoDoGrupo(idGrupo, &ok);
+    return ok && tipo == QLatin1String("condominio") ? QStringLiteral("apartamento") : QString();
 }
 
 qint64 grupoDoImovel(qint64 idImovel, bool* ok)

@@ -95,6 +95,7 @@ private:
     QLineEdit* m_inscricao = nullptr;
     QLabel* m_rotuloFracao = nullptr;
     QDoubleSpinBox* m_fracao = nullptr;
+    QLabel* m_avisoTipoGrupo = nullptr;
     QDoubleSpinBox* m_areaTotal = nullptr;
     QDoubleSpinBox* m_areaTerreno = nullptr;
     QDoubleSpinBox* m_frente = nullptr;

@@ -170,9 +170,16 @@ QFormLayout* ImovelFicha::montarTopo()
     topo->addRow(QStringLiteral("Inscrição do IPTU:"), m_inscricao);
     m_rotuloFracao = new QLabel(QStringLiteral("Fração ideal:"));
     m_fracao = numero(100, 4, QStringLiteral(" %"), 160);
+    m_fracao->setObjectName(QStringLiteral("fracaoIdeal"));
     m_fracao->setToolTip(QStringLiteral("A parte da unidade no condomínio (está na convenção). "
                                         "Serve para o rateio das despesas."));
     topo->addRow(m_rotuloFracao, m_fracao);
+    m_avisoTipoGrupo = new QLabel;
+    m_avisoTipoGrupo->setObjectName(QStringLiteral("avisoTipoGrupo"));
+    m_avisoTipoGrupo->setTextFormat(Qt::PlainText);
+    m_avisoTipoGrupo->setWordWrap(true);
+    m_avisoTipoGrupo->hide();
+    topo->addRow(m_avisoTipoGrupo);
     return topo;
 }
 
@@ -413,7 +420,14 @@ void ImovelFicha::preencherGrupos(qint64 manter)
 void ImovelFicha::atualizarEnderecoPorGrupo()
 {
     const qint64 g = m_grupo->currentData().toLongLong();
-    const bool condominio = Imoveis::tipoDoGrupo(g) == QLatin1String("condominio");
+    bool leu = false;
+    QString erro;
+    const QString tipo = Imoveis::tipoDoGrupo(g, &leu, &erro);
+    // Sem o tipo lido, a fração fica à vista: escondida, a ficha a gravaria zerada.
+    const bool condominio = !leu || tipo == QLatin1String("condominio");
+    m_avisoTipoGrupo->setText(
+        QStringLiteral("Não foi possível ler o tipo do prédio / condomínio: ") + erro);
+    m_avisoTipoGrupo->setVisible(!leu);
     const bool mesmo = g > 0 && m_mesmoEndereco->isChecked();
     m_mesmoEndereco->setVisible(g > 0);
     m_endereco->setVisible(!mesmo);

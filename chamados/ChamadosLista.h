@@ -28,7 +28,7 @@ const QList<QPair<QString, QString>>& filtros();
 // A consulta do filtro ("abertos", "todos" ou uma situação da lista).
 QString sql(const QString& filtro);
 // As linhas do filtro; lista vazia com `ok` false se uma leitura falhou.
-QList<Linha> ler(const QString& filtro, bool* ok, QString* erro = nullptr);
+QList<Linha> ler(const QString& filtro, bool* ok, QString* erro);
 // A linha dos contadores para o valor de Chamados::contarAbertos.
 QString textoContadores(qint64 contagem);
 

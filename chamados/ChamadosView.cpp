@@ -60,6 +60,14 @@ ChamadosView::ChamadosView(QWidget* parent)
     m_tabela->verticalHeader()->hide();
     layout->addWidget(m_tabela, 1);
 
+    // A lista que não se leu não passa por vazia: diz que não leu.
+    m_falha = new QLabel(this);
+    m_falha->setObjectName(QStringLiteral("falhaChamados"));
+    m_falha->setTextFormat(Qt::PlainText);
+    m_falha->setWordWrap(true);
+    m_falha->hide();
+    layout->addWidget(m_falha);
+
     m_contadores = new QLabel(this);
     m_contadores->setObjectName(QStringLiteral("contadoresChamados"));
     m_contadores->setTextFormat(Qt::RichText);
@@ -127,6 +135,8 @@ void ChamadosView::recarregar()
     if (!ok)
         qWarning().noquote() << "[Chamados] a lista não foi lida:" << erro;
     m_modelo->definir(std::move(linhas));
+    m_falha->setText(QStringLiteral("Não foi possível ler os chamados: ") + erro);
+    m_falha->setVisible(!ok);
     const int linha = antes > 0 ? m_modelo->linhaDo(antes) : -1;
     if (linha >= 0)
         m_tabela->selectRow(linha);

@@ -30,6 +30,7 @@ private:
     QComboBox* m_filtro = nullptr;
     QTableView* m_tabela = nullptr;
     ChamadosListaModelo* m_modelo = nullptr;
+    QLabel* m_falha = nullptr;
     QLabel* m_contadores = nullptr;
     QPushButton* m_novo = nullptr;
     QPushButton* m_abrir = nullptr;

@@ -27,25 +27,30 @@ QList<QPair<qint64, QString>> condominiosAtivos(bool* ok)
     return lista;
 }
 
-QString cepDoEmissor(qint64 chave)
+QString cepDoEmissor(qint64 chave, bool* ok, QString* erro)
 {
     QVariant cep;
-    bool ok = false;
+    *ok = false;
+    QString e;
     switch (Nfse::tipoDaChave(chave)) {
     case Nfse::TipoChave::Aluguel:
         cep = Sql::valor(QStringLiteral("SELECT cep FROM pessoas WHERE id = ?"),
-            {Nfse::idProprietario(chave)}, &ok);
+            {Nfse::idProprietario(chave)}, ok, &e);
         break;
     case Nfse::TipoChave::Administracao:
     case Nfse::TipoChave::Intermediacao:
-        cep = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cep")), {}, &ok);
+        cep = Sql::valor(LinhaDoEscritorio::sqlLer(QStringLiteral("cep")), {}, ok, &e);
         break;
     case Nfse::TipoChave::Condominio:
-        cep = Sql::valor(QStringLiteral("SELECT cep FROM grupos WHERE id = ?"), {chave}, &ok);
+        cep = Sql::valor(QStringLiteral("SELECT cep FROM grupos WHERE id = ?"), {chave}, ok, &e);
         break;
     }
-    if (!ok)
-        qWarning().noquote() << "[Nfse] ler o CEP de quem emite pela chave" << chave;
+    if (!*ok) {
+        qWarning().noquote() << "[Nfse] ler o CEP de quem emite pela chave" << chave << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
     return cep.toString().trimmed();
 }
 

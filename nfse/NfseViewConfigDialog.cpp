@@ -170,6 +170,7 @@ void NfseViewConfigDialog::montarEmissor(const Quem& q)
         this);
     buscar->setObjectName(QStringLiteral("buscarMunicipio"));
     m_resultadoBusca = new QLabel(this);
+    m_resultadoBusca->setTextFormat(Qt::PlainText);
     m_resultadoBusca->setObjectName(QStringLiteral("resultadoBusca"));
     connect(buscar, &QPushButton::clicked, this, &NfseViewConfigDialog::buscarMunicipio);
     {
@@ -430,7 +431,14 @@ void NfseViewConfigDialog::escolherCertificado()
 void NfseViewConfigDialog::buscarMunicipio()
 {
     const qint64 chave = m_config.chave;
-    const QString cep = NfseEmissores::cepDoEmissor(chave);
+    bool lido = false;
+    QString erro;
+    const QString cep = NfseEmissores::cepDoEmissor(chave, &lido, &erro);
+    if (!lido) {
+        m_resultadoBusca->setText(
+            QStringLiteral("Não foi possível ler o CEP de quem emite: ") + erro);
+        return;
+    }
     if (cep.isEmpty()) {
         const Nfse::TipoChave tipo = Nfse::tipoDaChave(chave);
         m_resultadoBusca->setText(tipo == Nfse::TipoChave::Aluguel

@@ -144,8 +144,9 @@ bool gravarMatricula(qint64 idGrupo, const QString& matricula, QString* erro);
 
 // ---- Planta e marcas ----
 
-// A planta gravada; nula quando não há ou não lê.
-QImage planta(qint64 idGrupo);
+// A planta gravada; nula quando não há. `ok` false (nula, e o motivo em
+// `erro`) quando a leitura falhou.
+QImage planta(qint64 idGrupo, bool* ok, QString* erro = nullptr);
 // Grava a imagem como a planta: até 4000 px no lado maior, sem alfa, em JPEG
 // de até 2.560.000 bytes (qualidade 80 a 50; senão 3000 px em 60).
 bool gravarPlanta(qint64 idGrupo, const QImage& imagem, QString* erro);

@@ -34,14 +34,13 @@ QImage caber(const QImage& imagem, int lado)
 
 } // namespace
 
-QImage planta(qint64 idGrupo)
+QImage planta(qint64 idGrupo, bool* ok, QString* erro)
 {
-    bool ok = false;
     const QString b64
         = Sql::valor(QStringLiteral("SELECT imagem_b64 FROM loteamento_planta WHERE id_grupo = ?"),
-            {idGrupo}, &ok)
+            {idGrupo}, ok, erro)
               .toString();
-    if (!ok || b64.isEmpty())
+    if (!*ok || b64.isEmpty())
         return {};
     return LeitorImagem::lerBytes(
         QByteArray::fromBase64(b64.toLatin1()), LeitorImagem::kPlantaGuardada, false)
@@ -97,7 +96,13 @@ bool marcarNaPlanta(qint64 idImovel, double x, double y, QString* erro)
 
 bool girarMarcas(qint64 idGrupo, QString* erro)
 {
-    const QImage atual = planta(idGrupo);
+    bool lida = false;
+    QString erroLeitura;
+    const QImage atual = planta(idGrupo, &lida, &erroLeitura);
+    if (!lida) {
+        *erro = QStringLiteral("Não foi possível ler a planta: ") + erroLeitura;
+        return false;
+    }
     if (atual.isNull()) {
         *erro = QStringLiteral("O loteamento ainda não tem planta.");
         return false;

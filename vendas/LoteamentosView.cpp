@@ -285,7 +285,8 @@ void LoteamentosView::definirAtual(qint64 idGrupo)
 
 void LoteamentosView::carregarDesenhoEPlanta()
 {
-    const QImage planta = m_atual > 0 ? Loteamentos::planta(m_atual) : QImage();
+    m_plantaLida = true;
+    const QImage planta = m_atual > 0 ? Loteamentos::planta(m_atual, &m_plantaLida) : QImage();
     m_desenhoLido = true;
     const Loteamentos::Desenho desenho = m_atual > 0
         ? Loteamentos::carregarDesenho(m_atual, &m_desenhoLido)
@@ -440,6 +441,8 @@ void LoteamentosView::atualizarLotes(qint64 idImovel)
     QStringList falhas;
     if (!m_listaLida)
         falhas << QStringLiteral("Não foi possível ler a lista dos loteamentos.");
+    if (!m_plantaLida)
+        falhas << QStringLiteral("Não foi possível ler a planta do loteamento.");
     if (!m_desenhoLido)
         falhas << QStringLiteral("Não foi possível ler o desenho dos lotes.");
     if (!nomesLidos)

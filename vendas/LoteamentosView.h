@@ -76,6 +76,7 @@ private:
     QList<Loteamentos::Lote> m_lotes;
     QSet<qint64> m_contornos; // os lotes com contorno no desenho
     bool m_listaLida = true; // a lista dos loteamentos
+    bool m_plantaLida = true; // a planta do loteamento atual
     bool m_desenhoLido = true; // o desenho do loteamento atual
     bool m_temPlanta = false;
     bool m_modoMarcar = false;

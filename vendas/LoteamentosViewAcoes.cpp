@@ -138,7 +138,7 @@ void LoteamentosView::escolherPlanta()
         Caixas::alertar(this, titulo, erro);
         return;
     }
-    const QImage guardada = Loteamentos::planta(g);
+    const QImage guardada = Loteamentos::planta(g, &m_plantaLida);
     m_temPlanta = !guardada.isNull();
     m_mapa->setPlanta(guardada);
     atualizarLotes(loteSelecionado());
@@ -159,7 +159,7 @@ void LoteamentosView::girarPlanta()
         Caixas::alertar(this, QStringLiteral("Planta"), erro);
         return;
     }
-    const QImage guardada = Loteamentos::planta(g);
+    const QImage guardada = Loteamentos::planta(g, &m_plantaLida);
     m_temPlanta = !guardada.isNull();
     m_mapa->setPlanta(guardada);
     atualizarLotes(loteSelecionado());

@@ -98,7 +98,9 @@ bool desfazerPagamento(qint64 id, QString* erro = nullptr);
 int criarDosRepasses(const QString& competencia, QString* erro = nullptr);
 
 // --- Recorrentes (ContasPagarRecorrentes.cpp) ---
-int gerarRecorrentes(const QDate& mes);
+// As contas do mês que faltam das recorrentes ativas; quantas foram feitas.
+// `ok` falso (e o motivo em `erro`) se alguma não pôde ser lida, conferida ou gravada.
+int gerarRecorrentes(const QDate& mes, bool* ok, QString* erro = nullptr);
 // Todas as recorrentes; vazia, com `ok` falso e o motivo em `erro`, se a leitura falhou.
 QList<Recorrente> recorrentes(bool* ok, QString* erro = nullptr);
 qint64 salvarRecorrente(Recorrente r, QString* erro = nullptr);

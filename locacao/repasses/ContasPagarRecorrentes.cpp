@@ -13,34 +13,47 @@
 
 namespace ContasPagar {
 
-int gerarRecorrentes(const QDate& mes)
+int gerarRecorrentes(const QDate& mes, bool* ok, QString* erro)
 {
+    *ok = true;
     if (!PortaoDaRede::ehResponsavelOuSozinho() || !mes.isValid())
         return 0;
     const QString competencia = mes.toString(QStringLiteral("yyyy-MM"));
     int feitas = 0;
     bool lidas = false;
-    QString erro;
-    const QList<Recorrente> todas = recorrentes(&lidas, &erro);
+    QString e;
+    const QList<Recorrente> todas = recorrentes(&lidas, &e);
     if (!lidas) {
-        qWarning().noquote() << "[ContasPagar] recorrentes não geradas:" << erro;
+        qWarning().noquote() << "[ContasPagar] recorrentes não geradas:" << e;
+        *ok = false;
+        if (erro)
+            *erro = e;
         return 0;
     }
+    // Uma que falha não impede as outras, mas quem chama fica sabendo.
+    auto falhou = [&](const QString& texto) {
+        if (*ok && erro)
+            *erro = texto;
+        *ok = false;
+    };
     for (const Recorrente& r : todas) {
         if (!r.ativo || (!r.desde.isEmpty() && competencia < r.desde)
             || (!r.ate.isEmpty() && competencia > r.ate))
             continue;
         // Já feita, ou apagada pelo usuário neste mês: fica como está.
-        bool ok = false;
+        bool conferida = false;
         const qint64 existe
             = Sql::contar(QStringLiteral("SELECT (SELECT COUNT(*) FROM contas_pagar "
                                          "WHERE id_recorrente = ? AND competencia = ?) "
                                          "+ (SELECT COUNT(*) FROM contas_pagar_puladas "
                                          "WHERE id_recorrente = ? AND competencia = ?)"),
-                {r.id, competencia, r.id, competencia}, &ok, &erro);
-        if (!ok)
-            qWarning().noquote() << "[ContasPagar] recorrente" << r.id << "não conferida:" << erro;
-        if (!ok || existe > 0)
+                {r.id, competencia, r.id, competencia}, &conferida, &e);
+        if (!conferida) {
+            qWarning().noquote() << "[ContasPagar] recorrente" << r.id << "não conferida:" << e;
+            falhou(e);
+            continue;
+        }
+        if (existe > 0)
             continue;
         Conta c;
         c.descricao = r.descricao;
@@ -51,8 +64,12 @@ int gerarRecorrentes(const QDate& mes)
         c.vencimento = QDate(mes.year(), mes.month(), qBound(1, r.dia, 28));
         c.competencia = competencia;
         c.id_recorrente = r.id;
-        if (salvar(c) > 0)
+        if (salvar(c, &e) > 0) {
             ++feitas;
+        } else {
+            qWarning().noquote() << "[ContasPagar] recorrente" << r.id << "não gerada:" << e;
+            falhou(e);
+        }
     }
     return feitas;
 }

@@ -127,8 +127,17 @@ ContasPagarView::ContasPagarView(QWidget* pai)
     connect(recorrentes, &QPushButton::clicked, this, &ContasPagarView::gerenciarRecorrentes);
     connect(repasses, &QPushButton::clicked, this, &ContasPagarView::criarContasDosRepasses);
 
-    ContasPagar::gerarRecorrentes(mes);
+    gerarRecorrentes();
     carregar();
+}
+
+void ContasPagarView::gerarRecorrentes()
+{
+    bool ok = false;
+    QString erro;
+    ContasPagar::gerarRecorrentes(mes, &ok, &erro);
+    m_mesSemRecorrentes = ok ? QDate() : mes;
+    m_falhaRecorrentes = ok ? QString() : erro;
 }
 
 bool ContasPagarView::podeAlterar() const
@@ -217,10 +226,14 @@ void ContasPagarView::carregar()
     }
     if (situacao != QLatin1String("apagar"))
         pedacos << QStringLiteral("Pago: <b>") + Texto::dinheiro(pago) + QStringLiteral("</b>");
-    m_totais->setText(!leu
-            ? QStringLiteral("Não foi possível ler as contas a pagar: %1").arg(erro.toHtmlEscaped())
-            : QStringLiteral("%1 conta(s) · ").arg(contas.size())
-                + pedacos.join(QStringLiteral(" · ")));
+    QString totais = !leu
+        ? QStringLiteral("Não foi possível ler as contas a pagar: %1").arg(erro.toHtmlEscaped())
+        : QStringLiteral("%1 conta(s) · ").arg(contas.size()) + pedacos.join(QStringLiteral(" · "));
+    // O mês sem as recorrentes não passa por completo.
+    if (m_mesSemRecorrentes.isValid() && m_mesSemRecorrentes == mes)
+        totais += QStringLiteral("<br>Não foi possível gerar as contas recorrentes deste mês: %1")
+                      .arg(m_falhaRecorrentes.toHtmlEscaped());
+    m_totais->setText(totais);
     atualizarBotoes();
 }
 

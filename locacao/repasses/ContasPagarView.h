@@ -46,6 +46,8 @@ private:
     bool recusarSemDireitoNosRepasses(const ContasPagar::Conta& c, const QString& titulo);
     // Lê a conta; false (com o aviso já dado) quando a leitura falhou.
     bool lerConta(qint64 id, ContasPagar::Conta* c, const QString& titulo);
+    // Gera as recorrentes do mês mostrado, guardando o que não pôde ser feito.
+    void gerarRecorrentes();
 
     QComboBox* m_situacao = nullptr;
     QComboBox* m_categoria = nullptr;
@@ -58,4 +60,7 @@ private:
     QPushButton* m_comprovante = nullptr;
     QPushButton* m_excluir = nullptr;
     QList<ContasPagar::Recorrente> m_recorrentes; // a lista do diálogo aberto
+    // O mês cujas recorrentes não foram geradas, e o motivo.
+    QDate m_mesSemRecorrentes;
+    QString m_falhaRecorrentes;
 };

@@ -119,7 +119,7 @@ void ContasPagarView::gerenciarRecorrentes()
     });
     connect(fechar, &QPushButton::clicked, &d, &QDialog::accept);
     d.exec();
-    ContasPagar::gerarRecorrentes(mes);
+    gerarRecorrentes();
     carregar();
 }
 

@@ -531,6 +531,31 @@ private slots:
             QStringLiteral("Não foi possível contar os chamados abertos."));
     }
 
+    // A lista que não se lê não passa por "nenhum chamado": a tela diz que não
+    // leu, e a contagem que leu continua certa.
+    void listaQueNaoLe()
+    {
+        chamado(1, 5);
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE chamados RENAME COLUMN categoria TO categoria_fora")));
+        ChamadosView v(nullptr);
+        QCOMPARE(v.findChild<QTableView*>()->model()->rowCount(), 0);
+        auto* falha = v.findChild<QLabel*>("falhaChamados");
+        QVERIFY(falha);
+        QVERIFY(falha->isVisibleTo(&v));
+        QVERIFY2(falha->text().startsWith(QStringLiteral("Não foi possível ler os chamados: ")),
+            qPrintable(falha->text()));
+        QVERIFY2(falha->text().contains(QStringLiteral("categoria")), qPrintable(falha->text()));
+        QVERIFY(v.findChild<QLabel*>("contadoresChamados")
+                    ->text()
+                    .startsWith(QStringLiteral("<b>1</b>")));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("ALTER TABLE chamados RENAME COLUMN categoria_fora TO categoria")));
+        v.recarregar();
+        QCOMPARE(v.findChild<QTableView*>()->model()->rowCount(), 1);
+        QVERIFY(!falha->isVisibleTo(&v));
+    }
+
     void listaPeloFiltroEContadores()
     {
         const qint64 aberto = chamado(1, 5, QStringLiteral("  cano\n furado "));

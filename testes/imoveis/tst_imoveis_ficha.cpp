@@ -170,6 +170,7 @@ private slots:
     void escolhaQueNaoLeDiz();
     void unidadeNovaComOTipoDoGrupo_data();
     void unidadeNovaComOTipoDoGrupo();
+    void tipoDoGrupoQueNaoLe();
 };
 
 void TesteFicha::novoNoPredioUsaOEnderecoDele()
@@ -1010,6 +1011,36 @@ void TesteFicha::unidadeNovaComOTipoDoGrupo()
     Tela t;
     t.v.novoImovel(grupo);
     QCOMPARE(t.achar<QComboBox>("tipoImovel")->currentData().toString(), esperado);
+}
+
+// O tipo do condomínio que não se lê não esconde a fração da unidade (que a
+// ficha gravaria zerada): a ficha diz que não leu e a fração fica como está.
+void TesteFicha::tipoDoGrupoQueNaoLe()
+{
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    Apoio::Escritorio::Gravador g;
+    const qint64 lua = g.grupo(QStringLiteral("Condomínio Lua"), QStringLiteral("condominio"));
+    const qint64 id = g.imovel(lua, QStringLiteral("Casa 7"));
+    QVERIFY(g.ok());
+    QVERIFY(sql(QStringLiteral("UPDATE imoveis SET fracao_ideal = '12.5' WHERE id = ?"), {id}));
+    Tela t;
+    t.v.carregarImovel(id);
+    QCOMPARE(t.v.idMostrado(), id);
+    auto* fracao = t.achar<QDoubleSpinBox>("fracaoIdeal");
+    QVERIFY(fracao);
+    QVERIFY(fracao->isVisibleTo(&t.v));
+    QVERIFY(sql(QStringLiteral("ALTER TABLE grupos RENAME COLUMN tipo TO tipo_fora")));
+    auto* mesmo = t.achar<QCheckBox>("mesmoEndereco");
+    mesmo->setChecked(!mesmo->isChecked());
+    QVERIFY(fracao->isVisibleTo(&t.v));
+    auto* aviso = t.achar<QLabel>("avisoTipoGrupo");
+    QVERIFY(aviso);
+    QVERIFY(aviso->isVisibleTo(&t.v));
+    QVERIFY2(aviso->text().startsWith(
+                 QStringLiteral("Não foi possível ler o tipo do prédio / condomínio: ")),
+        qPrintable(aviso->text()));
+    QCOMPARE(t.v.valoresDaFicha().value(QStringLiteral("fracao_ideal")), QStringLiteral("12.5000"));
 }
 
 QTEST_MAIN(TesteFicha)

@@ -476,6 +476,39 @@ private slots:
         QCOMPARE(lido, rotulo);
     }
 
+    // O CEP que não se lê não passa por "está sem CEP": o diálogo diz que não leu
+    // e não busca nada.
+    void cepQueNaoSeLe_data()
+    {
+        QTest::addColumn<qint64>("chave");
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("condomínio") << qint64(5) << "grupos";
+        QTest::newRow("proprietário") << qint64(-70) << "pessoas";
+        QTest::newRow("imobiliária") << qint64(0) << "meu_cadastro";
+    }
+    void cepQueNaoSeLe()
+    {
+        QFETCH(qint64, chave);
+        QFETCH(QString, tabela);
+        NfseView t(nullptr);
+        QVERIFY(t.selecionarChave(chave));
+        QString antes, achado, lido;
+        configurar(t, [&](QWidget* d) {
+            antes = campo<QLineEdit>(d, "municipio")->text();
+            QVERIFY(
+                sql(QStringLiteral("ALTER TABLE %1 RENAME COLUMN cep TO cep_fora").arg(tabela)));
+            campo<QPushButton>(d, "buscarMunicipio")->click();
+            achado = campo<QLineEdit>(d, "municipio")->text();
+            lido = campo<QLabel>(d, "resultadoBusca")->text();
+            QVERIFY(d->findChildren<QNetworkReply*>().isEmpty());
+            d->close();
+        });
+        QVERIFY(sql(QStringLiteral("ALTER TABLE %1 RENAME COLUMN cep_fora TO cep").arg(tabela)));
+        QVERIFY2(lido.startsWith(QStringLiteral("Não foi possível ler o CEP de quem emite: ")),
+            qPrintable(lido));
+        QCOMPARE(achado, antes);
+    }
+
     void cepDesconhecidoDeixaComoEsta()
     {
         QVERIFY(sql("UPDATE grupos SET cep = '01001-999' WHERE id = 5"));

@@ -299,19 +299,20 @@ private slots:
         QCOMPARE(lista[0].dia, 28);
         QVERIFY(!lista[1].ativo);
 
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 1, 1)), 0); // antes do começo
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2026, 1, 1)), 0); // depois do fim
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 1);
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 0); // de novo: nada
+        QCOMPARE(
+            ContasPagar::gerarRecorrentes(QDate(2025, 1, 1), OkExigido()), 0); // antes do começo
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2026, 1, 1), OkExigido()), 0); // depois do fim
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1), OkExigido()), 1);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1), OkExigido()), 0); // de novo: nada
         QCOMPARE(Apoio::texto("SELECT descricao, vencimento, valor, competencia, id_recorrente = ? "
                               "FROM contas_pagar",
                      {r.id}),
             QStringLiteral("Aluguel do escritório|2025-02-28|2500|2025-02|1"));
         qputenv("VINDARA_TESTE_REDE", "outro");
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 0);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1), OkExigido()), 0);
         qunsetenv("VINDARA_TESTE_REDE");
         QVERIFY(ContasPagar::excluirRecorrente(r.id));
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 0);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1), OkExigido()), 0);
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 1); // a já feita fica
     }
 
@@ -321,16 +322,16 @@ private slots:
     {
         const qint64 internet = recorrente("Internet", "2025-02");
         const qint64 contador = recorrente("Contador", "2025-02");
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 2);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1), OkExigido()), 2);
         QString erro;
         QVERIFY2(ContasPagar::excluir(instancia(internet, "2025-02"), &erro), qPrintable(erro));
         QCOMPARE(Apoio::texto(
                      "SELECT id_recorrente = ?, competencia FROM contas_pagar_puladas", {internet}),
             QStringLiteral("1|2025-02"));
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 0);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1), OkExigido()), 0);
         QCOMPARE(instancia(internet, "2025-02"), qint64(0));
         QVERIFY(instancia(contador, "2025-02") > 0);
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1)), 2);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 3, 1), OkExigido()), 2);
         QVERIFY(instancia(internet, "2025-03") > 0);
 
         // Uma conta que não é de recorrente não deixa mês pulado.
@@ -377,7 +378,7 @@ private slots:
         QFETCH(QString, gatilho);
         QFETCH(QString, motivo);
         const qint64 r = recorrente("Internet", "2025-02");
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 1);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1), OkExigido()), 1);
         const qint64 conta = instancia(r, "2025-02");
         QVERIFY(Apoio::sql(gatilho));
         QString erro;
@@ -394,7 +395,7 @@ private slots:
     void mesPuladoVaiParaARede()
     {
         const qint64 r = recorrente("Internet", "2025-02");
-        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1)), 1);
+        QCOMPARE(ContasPagar::gerarRecorrentes(QDate(2025, 2, 1), OkExigido()), 1);
         const qint64 conta = instancia(r, "2025-02");
         QVERIFY(DbLocal::ligarCaptura(true));
         QString erro;

@@ -180,6 +180,49 @@ private slots:
         QVERIFY(f.podeSair());
     }
 
+    // O mês cujas recorrentes não se geraram não passa por completo: ao abrir a
+    // tela e ao fechar o diálogo das recorrentes, os totais dizem que faltam.
+    void recorrentesQueNaoSeGeram_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<bool>("peloDialogo");
+        QTest::newRow("recorrentes, ao abrir") << "contas_pagar_recorrentes" << false;
+        QTest::newRow("puladas, ao abrir") << "contas_pagar_puladas" << false;
+        QTest::newRow("puladas, pelo diálogo") << "contas_pagar_puladas" << true;
+    }
+    void recorrentesQueNaoSeGeram()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(bool, peloDialogo);
+        const QString aviso
+            = QStringLiteral("Não foi possível gerar as contas recorrentes deste mês: ");
+        QVERIFY(Apoio::sql("INSERT INTO contas_pagar_recorrentes (id, descricao, valor, dia) "
+                           "VALUES (1, 'Internet', '99.00', 10)"));
+        std::unique_ptr<ContasPagarView> v;
+        if (peloDialogo) {
+            v = std::make_unique<ContasPagarView>(nullptr);
+            QVERIFY(!v->findChild<QLabel*>("totais")->text().contains(aviso));
+            QVERIFY(Apoio::sql("DELETE FROM contas_pagar"));
+            const auto dialogo = Modais::quandoAbrir([tabela](QWidget* d) {
+                QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+                Modais::botao(d, "Fechar")->click();
+            });
+            Modais::botao(v.get(), "Recorrentes...")->click();
+            QVERIFY(dialogo->vista);
+        } else {
+            QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+            v = std::make_unique<ContasPagarView>(nullptr);
+        }
+        const QString totais = v->findChild<QLabel*>("totais")->text();
+        QVERIFY2(totais.startsWith(QStringLiteral("0 conta(s)")), qPrintable(totais));
+        QVERIFY2(totais.contains(QStringLiteral("<br>") + aviso), qPrintable(totais));
+        QVERIFY2(totais.contains(tabela), qPrintable(totais));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM contas_pagar").toInt(), 0);
+        // Outro mês não leva o aviso deste.
+        v->mudarMes(1);
+        QVERIFY(!v->findChild<QLabel*>("totais")->text().contains(aviso));
+    }
+
     void soVerNaoMudaNada()
     {
         QVERIFY(Apoio::sql("INSERT INTO contas_pagar (id, descricao, vencimento, valor) VALUES "

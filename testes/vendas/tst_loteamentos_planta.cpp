@@ -51,7 +51,7 @@ private slots:
         imagem.fill(QColor(20, 120, 200, 90)); // com transparência
         QVERIFY2(Loteamentos::gravarPlanta(g, imagem, &erro), qPrintable(erro));
         QTEST(medidas(g), "gravada");
-        const QImage lida = Loteamentos::planta(g);
+        const QImage lida = Loteamentos::planta(g, OkExigido());
         QVERIFY(!lida.isNull());
         QVERIFY(!lida.hasAlphaChannel());
         QCOMPARE(lida.size().width(), medidas(g).section('|', 0, 0).toInt());
@@ -119,7 +119,7 @@ private slots:
                 QCOMPARE(l.mapaY, 0.2);
                 QCOMPARE(medidas(g), QStringLiteral("200|400"));
                 // O canto escuro foi para cima à direita.
-                const QImage girada = Loteamentos::planta(g);
+                const QImage girada = Loteamentos::planta(g, OkExigido());
                 QVERIFY(qGray(girada.pixel(195, 5)) < 80);
                 QVERIFY(qGray(girada.pixel(5, 5)) > 170);
             }
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(Loteamentos::apagarTudo(g, r, &erro));
         QVERIFY(r.plantaApagada);
         QCOMPARE(r.lotesApagados, 0);
-        QVERIFY(Loteamentos::planta(g).isNull());
+        QVERIFY(Loteamentos::planta(g, OkExigido()).isNull());
         QCOMPARE(medidas(g), QStringLiteral("0|0"));
     }
 };

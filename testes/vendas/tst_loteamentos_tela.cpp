@@ -314,6 +314,24 @@ private slots:
             t.contains(QStringLiteral(" Tente de novo (feche e abra a planta).")), qPrintable(t));
     }
 
+    // A planta que não se lê não passa por "sem planta": o resumo diz que não leu.
+    void plantaQueNaoLe()
+    {
+        lote("A", "1");
+        QImage imagem(200, 100, QImage::Format_RGB32);
+        imagem.fill(Qt::white);
+        QString erro;
+        QVERIFY2(Loteamentos::gravarPlanta(m_g, imagem, &erro), qPrintable(erro));
+        LoteamentosView v;
+        QVERIFY(Apoio::sql("ALTER TABLE loteamento_planta RENAME COLUMN imagem_b64 TO b64_fora"));
+        v.fixarLoteamento(m_g);
+        QCOMPARE(rotulos(v), QStringList({"A-1"}));
+        const QString t = v.findChild<QLabel*>("resumoLotes")->text();
+        QVERIFY2(t.startsWith(QStringLiteral("Não foi possível ler a planta do loteamento.")),
+            qPrintable(t));
+        QVERIFY(Apoio::sql("ALTER TABLE loteamento_planta RENAME COLUMN b64_fora TO imagem_b64"));
+    }
+
     void filtroDeQuadras()
     {
         lote("B", "1");
@@ -552,7 +570,7 @@ private slots:
         QCOMPARE(m_c->vistas.size(), 1);
         QCOMPARE(m_c->vistas.first().titulo, QStringLiteral("Planta"));
         QVERIFY(m_c->vistas.first().texto.startsWith("Planta guardada. A rodinha do mouse"));
-        QTEST(Loteamentos::planta(m_g).size(), "pixels");
+        QTEST(Loteamentos::planta(m_g, OkExigido()).size(), "pixels");
         QVERIFY(Modais::botao(&v, "Marcar na planta")->isEnabled());
         // As marcas ficam onde estavam.
         QCOMPARE(v.lotes().first().mapaX, 0.4);
@@ -584,7 +602,7 @@ private slots:
         QVERIFY(escolhido->vista);
         QCOMPARE(m_c->vistas.size(), 1);
         QTEST(m_c->vistas.first().texto, "mensagem");
-        QCOMPARE(Loteamentos::planta(m_g).size(), QSize(200, 100));
+        QCOMPARE(Loteamentos::planta(m_g, OkExigido()).size(), QSize(200, 100));
     }
 
     // Pôr a planta não mexe no limite de memória do leitor de imagens do
@@ -650,7 +668,7 @@ private slots:
             QVERIFY(texto.startsWith("Planta guardada."));
         else
             QCOMPARE(texto, mensagem);
-        QTEST(Loteamentos::planta(m_g).size(), "guardada");
+        QTEST(Loteamentos::planta(m_g, OkExigido()).size(), "guardada");
     }
 
     void girarAPlanta()
@@ -670,7 +688,7 @@ private slots:
         v.carregarLoteamentos(m_g);
         Modais::botao(&v, "Girar a planta")->click();
         QVERIFY(m_c->vistas.isEmpty());
-        QCOMPARE(Loteamentos::planta(m_g).size(), QSize(300, 400));
+        QCOMPARE(Loteamentos::planta(m_g, OkExigido()).size(), QSize(300, 400));
         QVERIFY(qAbs(v.lotes().first().mapaX - 0.9) < 1e-9);
         QVERIFY(qAbs(v.lotes().first().mapaY - 0.25) < 1e-9);
 
@@ -712,7 +730,7 @@ private slots:
         QCOMPARE(m_c->vistas.size(), 2);
         v.girarPlanta();
         QCOMPARE(m_c->vistas.size(), 3);
-        QCOMPARE(Loteamentos::planta(m_g).size(), QSize(400, 300));
+        QCOMPARE(Loteamentos::planta(m_g, OkExigido()).size(), QSize(400, 300));
         Modais::cancelarTodos();
     }
 
