@@ -100,8 +100,10 @@ inline const QString consentimentoDoSite
 
 // O interessado da linha de um "SELECT * FROM crm_interessados".
 Interessado lerInteressado(const QSqlRecord& linha);
-// O gravado, ou um interessado com os padrões e id 0.
-Interessado carregar(qint64 id);
+// O gravado, ou um interessado com os padrões e id 0 quando não existe. `ok`
+// false (com o motivo em `erro`) só quando o banco não foi lido: então o
+// interessado vazio não é a resposta, e quem chama diz que não leu.
+Interessado carregar(qint64 id, bool* ok, QString* erro);
 // Insere (id 0 ou menos) ou atualiza; o id gravado, ou 0 com o motivo em `erro`.
 // O registro passado não muda: quem inseriu pega o id novo no retorno.
 qint64 salvar(const Interessado& interessado, QString* erro = nullptr);
@@ -112,7 +114,8 @@ bool excluir(qint64 id, QString* erro = nullptr);
 // primeiro, com o último contato e a próxima atividade. Vazia se a consulta falhar.
 QList<Interessado> listar(const QString& etapa, const QString& busca, bool soAbertos, bool* ok);
 // A pessoa do cadastro que é o interessado: a ligada, uma com o mesmo celular
-// ou e-mail, ou uma nova. 0 na falha, e então nada fica gravado.
+// ou e-mail, ou uma nova. 0 na falha (também quando o interessado não foi
+// lido), e então nada fica gravado.
 qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro = nullptr);
 
 // Insere a atividade (carimbada com a hora de agora e o login) e sobe o

@@ -50,6 +50,16 @@ void CrmAbaCompativeis::limpar()
     tabela->setRowCount(0);
     compativeis.clear();
     explicacao->clear();
+    whatsapp->setEnabled(true);
+    site->setEnabled(true);
+}
+
+void CrmAbaCompativeis::mostrarNaoLido(const QString& texto)
+{
+    limpar();
+    explicacao->setText(texto);
+    whatsapp->setEnabled(false);
+    site->setEnabled(false);
 }
 
 void CrmAbaCompativeis::carregar(qint64 id, const Crm::Interessado& registro)
@@ -61,8 +71,10 @@ void CrmAbaCompativeis::carregar(qint64 id, const Crm::Interessado& registro)
     }
     bool leu = false;
     compativeis = Crm::imoveisCompativeis(registro, &leu);
-    if (!leu)
-        explicacao->setText(QStringLiteral("Não foi possível ler os imóveis compatíveis."));
+    if (!leu) {
+        mostrarNaoLido(QStringLiteral("Não foi possível ler os imóveis compatíveis."));
+        return;
+    }
     tabela->setRowCount(int(compativeis.size()));
     for (int r = 0; r < compativeis.size(); ++r) {
         const Crm::ImovelCompativel& c = compativeis.at(r);

@@ -18,6 +18,8 @@ public:
     explicit CrmAbaCompativeis(QWidget* parent = nullptr);
 
     void limpar();
+    // A lista vazia com o que não foi lido, sem nada a mandar nem a abrir.
+    void mostrarNaoLido(const QString& texto);
     // Refaz a lista para o interessado gravado (id 0: pede para salvar antes).
     void carregar(qint64 id, const Crm::Interessado& registro);
     // As ofertas das linhas escolhidas, na ordem da lista; todas sem escolha.

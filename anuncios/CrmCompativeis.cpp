@@ -207,10 +207,12 @@ QList<ImovelCompativel> imoveisCompativeis(const Interessado& p, bool* ok)
     for (const ImovelCompativel& c : lista)
         ids << c.idImovel;
     bool leuImoveis = false;
-    const QHash<qint64, QString> descricoes = Imoveis::descricoes(ids, &leuImoveis);
+    const QHash<qint64, QString> descricoes = Imoveis::descricoes(ids, &leuImoveis, &erro);
     if (!leuImoveis) {
         if (ok)
             *ok = false;
+        qWarning().noquote() << "[Crm] imóveis que combinam: as descrições não foram lidas:"
+                             << erro;
         return {};
     }
     for (ImovelCompativel& c : lista)

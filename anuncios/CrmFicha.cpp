@@ -74,12 +74,15 @@ CrmFicha::CrmFicha(QWidget* parent)
 
 QString CrmFicha::titulo() const
 {
-    return id > 0 ? registro.nome : QStringLiteral("Novo interessado");
+    if (id <= 0)
+        return QStringLiteral("Novo interessado");
+    return interessadoLido ? registro.nome : QStringLiteral("Interessado não lido");
 }
 
 void CrmFicha::limpar()
 {
     id = 0;
+    interessadoLido = true;
     registro = Crm::Interessado();
     dados->limpar();
     historico->carregar(0);
@@ -104,10 +107,17 @@ void CrmFicha::novo()
 
 void CrmFicha::carregar(qint64 idCarregar)
 {
-    const Crm::Interessado lido = Crm::carregar(idCarregar);
+    bool leu = false;
+    QString erro;
+    const Crm::Interessado lido = Crm::carregar(idCarregar, &leu, &erro);
+    if (!leu) {
+        mostrarNaoLido(idCarregar, erro);
+        return;
+    }
     if (lido.id <= 0)
         return;
     id = idCarregar;
+    interessadoLido = true;
     registro = lido;
     dados->mostrar(lido);
     rotuloTitulo->setText(lido.nome + QStringLiteral("  ·  ") + Crm::nomeDaEtapa(lido.etapa)
@@ -120,10 +130,24 @@ void CrmFicha::carregar(qint64 idCarregar)
     atualizarBotoes();
 }
 
+void CrmFicha::mostrarNaoLido(qint64 idNaoLido, const QString& erro)
+{
+    id = idNaoLido;
+    interessadoLido = false;
+    registro = Crm::Interessado();
+    dados->limpar();
+    historico->carregar(0);
+    carregarCompativeis();
+    rotuloTitulo->setText(QStringLiteral("Não foi possível ler o interessado: ") + erro);
+    editando = false;
+    definirSomenteLeitura(true);
+    atualizarBotoes();
+}
+
 void CrmFicha::abrir(qint64 idAbrir, bool editar)
 {
     carregar(idAbrir);
-    if (editar && id > 0 && nivel >= 2) {
+    if (editar && id > 0 && interessadoLido && nivel >= 2) {
         editando = true;
         definirSomenteLeitura(false);
         atualizarBotoes();
@@ -139,7 +163,7 @@ Crm::Interessado CrmFicha::coletar() const
 
 bool CrmFicha::salvar()
 {
-    if (!editando || nivel < 2)
+    if (!editando || nivel < 2 || !interessadoLido)
         return false;
     const Crm::Interessado rec = coletar();
     if (rec.nome.isEmpty()) {
@@ -221,18 +245,18 @@ void CrmFicha::definirSomenteLeitura(bool travar)
 void CrmFicha::atualizarBotoes()
 {
     botaoAlterar->setVisible(!editando && nivel >= 2);
-    botaoAlterar->setEnabled(id > 0);
+    botaoAlterar->setEnabled(id > 0 && interessadoLido);
     botaoCancelar->setVisible(editando);
     botaoSalvar->setVisible(nivel >= 2);
     botaoSalvar->setEnabled(editando);
     for (QPushButton* b :
         {historico->registrar, historico->agendar, historico->feito, historico->apagar})
-        b->setEnabled(id > 0 && !editando);
+        b->setEnabled(id > 0 && interessadoLido && !editando);
 }
 
 void CrmFicha::liberarEdicao()
 {
-    if (id <= 0 || nivel < 2)
+    if (id <= 0 || !interessadoLido || nivel < 2)
         return;
     editando = true;
     definirSomenteLeitura(false);

@@ -26,6 +26,9 @@ public:
     void novo();
     void abrir(qint64 idInteressado, bool editar);
     void carregar(qint64 idInteressado);
+    // O interessado `idNaoLido` não foi lido: a ficha diz isso, fica vazia e
+    // travada, e não salva nada por cima do gravado.
+    void mostrarNaoLido(qint64 idNaoLido, const QString& erro);
     void limpar();
     Crm::Interessado coletar() const;
     bool salvar();
@@ -55,6 +58,7 @@ signals:
 private:
     qint64 id = 0;
     bool editando = false;
+    bool interessadoLido = true; // false: o interessado `id` não foi lido
     int nivel = 0; // o nível do usuário em "crm"
     Crm::Interessado registro;
 

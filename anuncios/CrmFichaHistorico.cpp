@@ -38,7 +38,7 @@ void CrmFicha::apagarAtividade()
 
 void CrmFicha::dialogoAtividade(const QString& modo)
 {
-    if (id <= 0 || nivel < 2)
+    if (id <= 0 || !interessadoLido || nivel < 2)
         return;
     const bool visita = modo == QLatin1String("visita");
     const qint64 idLead = id;
@@ -54,7 +54,21 @@ void CrmFicha::dialogoAtividade(const QString& modo)
     }
     // A etapa anda com o contato: o primeiro tira do "novo", a proposta leva
     // à proposta; a visita marcada leva à visita.
-    Crm::Interessado lead = Crm::carregar(idLead);
+    bool leu = false;
+    Crm::Interessado lead = Crm::carregar(idLead, &leu, &erro);
+    if (!leu) {
+        // Sem o interessado lido a etapa fica como está: gravá-lo agora poria
+        // os padrões por cima do que ele tem.
+        Caixas::alertar(this, QStringLiteral("Interessados"),
+            QStringLiteral("A atividade foi registrada, mas não foi possível ler o interessado "
+                           "para mudar a etapa:\n")
+                + erro,
+            Caixas::Formato::Simples);
+        carregar(idLead);
+        abas->setCurrentIndex(1);
+        emit mudou();
+        return;
+    }
     if (!visita) {
         if (lead.etapa == QLatin1String("novo"))
             lead.etapa = QStringLiteral("contato");
@@ -72,12 +86,18 @@ void CrmFicha::dialogoAtividade(const QString& modo)
 
 void CrmFicha::carregarCompativeis()
 {
+    // Sem o perfil lido, o perfil vazio acharia todos os imóveis.
+    if (id > 0 && !interessadoLido) {
+        compativeis->mostrarNaoLido(QStringLiteral(
+            "Não foi possível ler o interessado: os imóveis do perfil dele não foram procurados."));
+        return;
+    }
     compativeis->carregar(id, registro);
 }
 
 void CrmFicha::mandarPorWhatsApp()
 {
-    if (id <= 0)
+    if (id <= 0 || !interessadoLido)
         return;
     QList<Crm::ImovelCompativel> escolhidos = compativeis->escolhidos();
     if (escolhidos.isEmpty() || registro.celular.isEmpty()) {

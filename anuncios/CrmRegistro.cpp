@@ -180,12 +180,18 @@ Interessado lerInteressado(const QSqlRecord& r)
     return montar(Posicoes(r), [&r](int i) { return r.value(i); });
 }
 
-Interessado carregar(qint64 id)
+Interessado carregar(qint64 id, bool* ok, QString* erro)
 {
-    bool ok = false;
-    const auto linhas
-        = Sql::linhas(QStringLiteral("SELECT * FROM crm_interessados WHERE id = ?"), {id}, &ok);
-    if (!ok || linhas.isEmpty())
+    QString falha;
+    const auto linhas = Sql::linhas(
+        QStringLiteral("SELECT * FROM crm_interessados WHERE id = ?"), {id}, ok, &falha);
+    if (!*ok) {
+        qWarning().noquote() << "[Crm] interessado" << id << "não lido:" << falha;
+        if (erro)
+            *erro = falha;
+        return {};
+    }
+    if (linhas.isEmpty())
         return {};
     return lerInteressado(linhas.first());
 }
@@ -328,7 +334,11 @@ qint64 cadastrarComoPessoa(qint64 idInteressado, QString* erro)
             *erro = motivo;
         return qint64(0);
     };
-    Interessado i = carregar(idInteressado);
+    bool lido = false;
+    QString naoLido;
+    Interessado i = carregar(idInteressado, &lido, &naoLido);
+    if (!lido)
+        return falhar(QStringLiteral("não foi possível ler o interessado: ") + naoLido);
     if (i.id <= 0)
         return falhar(QStringLiteral("o interessado não está mais no cadastro."));
     if (i.idPessoa > 0)

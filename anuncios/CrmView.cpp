@@ -28,6 +28,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// A pessoa ligada ao interessado da linha, lida com a lista.
+constexpr int papelPessoa = Qt::UserRole + 1;
+} // namespace
+
 CrmView::CrmView(QWidget* parent)
     : TelaBase(parent)
     , nivel(Usuarios::nivel(QStringLiteral("crm")))
@@ -173,6 +178,7 @@ void CrmView::atualizar(qint64 idSelecionar)
             procura += QStringLiteral(" · ") + i.cidade;
         auto* nome = Telas::celula(i.nome);
         nome->setData(Qt::UserRole, i.id);
+        nome->setData(papelPessoa, i.idPessoa);
         tabela->setItem(r, 0, nome);
         tabela->setItem(r, 1, Telas::celula(i.celular));
         tabela->setItem(r, 2, Telas::celula(procura));
@@ -215,7 +221,10 @@ void CrmView::atualizarBotoes()
     const qint64 s = idSelecionado();
     for (QPushButton* b : {exibir, alterar, agendar, apagar})
         b->setEnabled(s > 0);
-    cadastrar->setEnabled(s > 0 && Crm::carregar(s).idPessoa <= 0);
+    // A pessoa ligada vem da lista já lida: nenhuma leitura a mais por escolha.
+    const int r = tabela->currentRow();
+    const bool ligado = s > 0 && tabela->item(r, 0)->data(papelPessoa).toLongLong() > 0;
+    cadastrar->setEnabled(s > 0 && !ligado);
     novo->setEnabled(true);
     buscarSite->setEnabled(true);
 }
@@ -299,9 +308,10 @@ void CrmView::excluir()
     const qint64 id = idSelecionado();
     if (id <= 0 || nivel < 3)
         return;
-    const Crm::Interessado i = Crm::carregar(id);
+    // O nome da lista já lida: a pergunta nunca sai sem ele.
+    const QString nome = tabela->item(tabela->currentRow(), 0)->text();
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
-            QStringLiteral("Apagar ") + i.nome
+            QStringLiteral("Apagar ") + nome
                 + QStringLiteral(" e todo o histórico dele?\n\nIsso não tem volta."),
             false, Caixas::Formato::Simples))
         return;

@@ -4,6 +4,7 @@
 #include "Texto.h"
 #include "Usuarios.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -167,7 +168,7 @@ private slots:
         const qint64 id = Crm::salvar(i, &erro);
         QVERIFY2(id > 0, qPrintable(erro));
         QCOMPARE(i.id, qint64(0)); // o registro não aprende o id
-        const Crm::Interessado lido = Crm::carregar(id);
+        const Crm::Interessado lido = Crm::carregar(id, OkExigido(), nullptr);
         QTEST(lido.nome, "nomeGravado");
         QTEST(lido.uf, "ufGravada");
         QTEST(lido.motivoPerda, "motivoGravado");
@@ -195,11 +196,11 @@ private slots:
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM crm_interessados")).toInt(), 2);
 
         Apoio::sql(QStringLiteral("UPDATE crm_interessados SET criado_em = '2020-01-01 00:00:00'"));
-        Crm::Interessado lido = Crm::carregar(a);
+        Crm::Interessado lido = Crm::carregar(a, OkExigido(), nullptr);
         lido.nome = QStringLiteral("Dora Lima");
         QCOMPARE(Crm::salvar(lido), a);
-        QCOMPARE(Crm::carregar(a).criadoEm.date(), QDate(2020, 1, 1));
-        QCOMPARE(Crm::carregar(a).nome, QStringLiteral("Dora Lima"));
+        QCOMPARE(Crm::carregar(a, OkExigido(), nullptr).criadoEm.date(), QDate(2020, 1, 1));
+        QCOMPARE(Crm::carregar(a, OkExigido(), nullptr).nome, QStringLiteral("Dora Lima"));
         QString erro;
         lido.id = 424242;
         QCOMPARE(Crm::salvar(lido, &erro), qint64(0));
@@ -295,7 +296,8 @@ private slots:
         QCOMPARE(h[0].descricao, QStringLiteral("ligou"));
         QCOMPARE(h[0].login, QStringLiteral("ana"));
         QVERIFY(qAbs(h[0].em.secsTo(QDateTime::currentDateTime())) < 60);
-        QVERIFY(Crm::carregar(lead).atualizadoEm.date() == QDate::currentDate());
+        QVERIFY(
+            Crm::carregar(lead, OkExigido(), nullptr).atualizadoEm.date() == QDate::currentDate());
 
         // A subida do interessado e a atividade vão juntas.
         Apoio::sql(
@@ -375,7 +377,7 @@ private slots:
         QCOMPARE(Crm::historico(lead, OkExigido()).size(), 1);
         QVERIFY(Apoio::sql(QStringLiteral("DROP TRIGGER trava")));
         QVERIFY(Crm::excluir(lead, &erro));
-        QCOMPARE(Crm::carregar(lead).id, qint64(0));
+        QCOMPARE(Crm::carregar(lead, OkExigido(), nullptr).id, qint64(0));
         QVERIFY(Crm::historico(lead, OkExigido()).isEmpty());
         QCOMPARE(Crm::historico(outro, OkExigido()).size(), 1);
     }
@@ -430,7 +432,7 @@ private slots:
         QString erro;
         const qint64 id = Crm::cadastrarComoPessoa(lead, &erro);
         QVERIFY2(id > 0, qPrintable(erro));
-        QCOMPARE(Crm::carregar(lead).idPessoa, id);
+        QCOMPARE(Crm::carregar(lead, OkExigido(), nullptr).idPessoa, id);
         if (pessoa > 0) {
             QCOMPARE(id, qint64(pessoa));
             QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM pessoas")).toInt(), 2);
@@ -459,8 +461,34 @@ private slots:
         QVERIFY2(erro.contains(QLatin1String("travado")), qPrintable(erro));
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM pessoas")).toInt(), 0);
         QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM pessoas_pagamento")).toInt(), 0);
-        QCOMPARE(Crm::carregar(lead).idPessoa, qint64(0));
+        QCOMPARE(Crm::carregar(lead, OkExigido(), nullptr).idPessoa, qint64(0));
         QCOMPARE(Crm::cadastrarComoPessoa(999999, &erro), qint64(0));
+    }
+
+    // O interessado que não se lê não é um que sumiu: a leitura diz que falhou,
+    // e cadastrar em Pessoas diz que não leu e não cria ninguém.
+    void interessadoQueNaoSeLe()
+    {
+        const qint64 lead = novo(QStringLiteral("Sem Leitura"), QStringLiteral("novo"),
+            QStringLiteral("(49) 99999-1111"));
+        bool ok = false;
+        QString erro;
+        QCOMPARE(Crm::carregar(999999, &ok, &erro).id, qint64(0));
+        QVERIFY(ok); // não existe: lido, e vazio
+        QVERIFY(Apoio::sql("ALTER TABLE crm_interessados RENAME TO crm_interessados_fora"));
+        const QRegularExpression log(
+            QStringLiteral("^\\[Crm\\] interessado %1 não lido: ").arg(lead));
+        QTest::ignoreMessage(QtWarningMsg, log);
+        QCOMPARE(Crm::carregar(lead, &ok, &erro).id, qint64(0));
+        QVERIFY(!ok);
+        QVERIFY(!erro.isEmpty());
+
+        QTest::ignoreMessage(QtWarningMsg, log);
+        erro.clear();
+        QCOMPARE(Crm::cadastrarComoPessoa(lead, &erro), qint64(0));
+        QVERIFY2(erro.startsWith(QStringLiteral("não foi possível ler o interessado: ")),
+            qPrintable(erro));
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM pessoas")).toInt(), 0);
     }
 };
 

@@ -262,7 +262,7 @@ private slots:
         tela.atualizar(id);
         Respostas caixas;
         tela.cadastrarEmPessoas();
-        QCOMPARE(Crm::carregar(id).idPessoa, qint64(40));
+        QCOMPARE(Crm::carregar(id, OkExigido(), nullptr).idPessoa, qint64(40));
         QCOMPARE(caixas.pedidos.size(), 1);
         QVERIFY2(caixas.pedidos[0].texto.startsWith(
                      QStringLiteral("O interessado foi cadastrado em Pessoas, mas não foi "
@@ -288,11 +288,57 @@ private slots:
         tela.excluir();
         QCOMPARE(caixas.pedidos.last().texto,
             QStringLiteral("Apagar Rui Dias e todo o histórico dele?\n\nIsso não tem volta."));
-        QCOMPARE(Crm::carregar(id).id, id);
+        QCOMPARE(Crm::carregar(id, OkExigido(), nullptr).id, id);
         caixas.fila = {0}; // Sim
         tela.excluir();
-        QCOMPARE(Crm::carregar(id).id, qint64(0));
+        QCOMPARE(Crm::carregar(id, OkExigido(), nullptr).id, qint64(0));
         QCOMPARE(tela.idSelecionado(), qint64(0));
+    }
+
+    // Quando os interessados deixam de se ler depois da lista, a tela segue o que
+    // a lista leu: o ligado a Pessoas não se cadastra de novo, a pergunta de
+    // excluir tem o nome, e cadastrar diz que não leu (não que ele sumiu) e não
+    // cria ninguém.
+    void telaComOInteressadoQueNaoSeLe()
+    {
+        nivel(3);
+        const qint64 ligado = lead(QStringLiteral("Ligado"));
+        const qint64 solto = lead(
+            QStringLiteral("Solto"), QStringLiteral("novo"), QStringLiteral("(48) 98888-1111"));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO pessoas (id, nome) VALUES (5, 'P')")));
+        QVERIFY(Apoio::sql(
+            QStringLiteral("UPDATE crm_interessados SET id_pessoa = 5 WHERE id = ?"), {ligado}));
+        CrmView tela(nullptr);
+        auto* tabela = filho<QTableWidget>(&tela, "tabela");
+        QCOMPARE(tabela->rowCount(), 2);
+        QVERIFY(Apoio::sql("ALTER TABLE crm_interessados RENAME TO crm_interessados_fora"));
+        const auto escolher = [tabela](qint64 id) {
+            for (int r = 0; r < tabela->rowCount(); ++r)
+                if (tabela->item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+                    tabela->selectRow(r);
+        };
+        escolher(ligado);
+        QCOMPARE(tela.idSelecionado(), ligado);
+        QVERIFY(!botao(&tela, "Cadastrar em Pessoas")->isEnabled());
+
+        Respostas caixas;
+        caixas.fila = {1}; // Não
+        tela.excluir();
+        QCOMPARE(caixas.textos(),
+            QStringList{"Apagar Ligado e todo o histórico dele?\n\nIsso não tem volta."});
+
+        escolher(solto);
+        QVERIFY(botao(&tela, "Cadastrar em Pessoas")->isEnabled());
+        tela.cadastrarEmPessoas();
+        QCOMPARE(caixas.pedidos.size(), 2);
+        const QString aviso = caixas.pedidos[1].texto;
+        QVERIFY2(aviso.startsWith(QStringLiteral(
+                     "Não foi possível cadastrar:\nnão foi possível ler o interessado: ")),
+            qPrintable(aviso));
+        QVERIFY2(!aviso.contains(QLatin1String("não está mais")), qPrintable(aviso));
+        QCOMPARE(Apoio::valor(QStringLiteral("SELECT COUNT(*) FROM pessoas")).toInt(), 1);
+        QCOMPARE(filho<QLabel>(&tela, "contagem")->text(),
+            QStringLiteral("Não foi possível ler os interessados."));
     }
 
     void doisCliquesAbremTravada()
@@ -333,7 +379,7 @@ private slots:
             },
             nullptr, 5000, &CrmAtividadeDialog::staticMetaObject);
         botao(&tela, "Agendar visita...")->click();
-        QCOMPARE(Crm::carregar(id).etapa, QStringLiteral("visita"));
+        QCOMPARE(Crm::carregar(id, OkExigido(), nullptr).etapa, QStringLiteral("visita"));
         const auto h = Crm::historico(id, OkExigido());
         QCOMPARE(h.size(), 1);
         QCOMPARE(h[0].agendadoPara, QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
@@ -386,7 +432,8 @@ private slots:
         tela.abrirFicha(0, true, false);
         QCOMPARE(filho<QTableWidget>(&tela, "tabela")->rowCount(), 1);
         QVERIFY(tela.idSelecionado() > 0);
-        QCOMPARE(Crm::carregar(tela.idSelecionado()).nome, QStringLiteral("Nova"));
+        QCOMPARE(
+            Crm::carregar(tela.idSelecionado(), OkExigido(), nullptr).nome, QStringLiteral("Nova"));
     }
 
     void niveis_data()
@@ -488,7 +535,8 @@ private slots:
         }
         QCOMPARE(mudou.count(), 1);
         QVERIFY(ficha.idInteressado() > 0);
-        QCOMPARE(Crm::carregar(ficha.idInteressado()).nome, QStringLiteral("Ana Lima"));
+        QCOMPARE(Crm::carregar(ficha.idInteressado(), OkExigido(), nullptr).nome,
+            QStringLiteral("Ana Lima"));
         QVERIFY(filho<QLineEdit>(&ficha, "nome")->isReadOnly());
         QVERIFY(ficha.podeSair());
     }
@@ -506,7 +554,7 @@ private slots:
         QVERIFY(filho<QLineEdit>(&ficha, "motivo")->isVisibleTo(&ficha));
         filho<QLineEdit>(&ficha, "motivo")->setText(QStringLiteral("achou mais barato"));
         QVERIFY(ficha.salvar());
-        Crm::Interessado lido = Crm::carregar(id);
+        Crm::Interessado lido = Crm::carregar(id, OkExigido(), nullptr);
         QVERIFY(qAbs(lido.consentimentoEm.secsTo(QDateTime::currentDateTime())) < 60);
         QCOMPARE(lido.consentimentoTexto, Crm::consentimentoNoBalcao);
         QCOMPARE(lido.motivoPerda, QStringLiteral("achou mais barato"));
@@ -522,14 +570,14 @@ private slots:
         etapa->setCurrentIndex(etapa->findData(QStringLiteral("proposta")));
         QVERIFY(!filho<QLineEdit>(&ficha, "motivo")->isVisibleTo(&ficha));
         QVERIFY(ficha.salvar());
-        lido = Crm::carregar(id);
+        lido = Crm::carregar(id, OkExigido(), nullptr);
         QCOMPARE(Crm::textoDataHora(lido.consentimentoEm), QStringLiteral("2025-01-02 03:04:05"));
         QCOMPARE(lido.motivoPerda, QString());
 
         ficha.liberarEdicao();
         consentiu->setChecked(false);
         QVERIFY(ficha.salvar());
-        lido = Crm::carregar(id);
+        lido = Crm::carregar(id, OkExigido(), nullptr);
         QVERIFY(!lido.consentimentoEm.isValid());
         QCOMPARE(lido.consentimentoTexto, QString());
     }
@@ -614,7 +662,7 @@ private slots:
         responderAtividade(tipo, QStringLiteral("combinado"));
         ficha.dialogoAtividade(modo);
         QCOMPARE(mudou.count(), 1);
-        QTEST(Crm::carregar(id).etapa, "depois");
+        QTEST(Crm::carregar(id, OkExigido(), nullptr).etapa, "depois");
         QCOMPARE(ficha.findChild<QTabWidget*>()->currentIndex(), 1);
         auto* h = filho<QTableWidget>(&ficha, "historico");
         QCOMPARE(h->rowCount(), 2);
@@ -646,6 +694,82 @@ private slots:
         QVERIFY(caixas.textos().isEmpty());
         QCOMPARE(h->item(0, 0)->text(),
             QStringLiteral("Não foi possível ler o histórico do interessado."));
+    }
+
+    // A ficha do interessado que não se lê não fica vazia e calada: diz que não
+    // leu, fica travada e não deixa salvar os campos vazios por cima do gravado.
+    void fichaDoInteressadoQueNaoSeLe_data()
+    {
+        QTest::addColumn<bool>("aoCancelar");
+        QTest::newRow("ao abrir") << false;
+        QTest::newRow("ao cancelar a edição") << true;
+    }
+    void fichaDoInteressadoQueNaoSeLe()
+    {
+        QFETCH(bool, aoCancelar);
+        nivel(3);
+        const qint64 id = lead(QStringLiteral("Ana Lima"));
+        CrmFicha ficha(nullptr);
+        auto* nome = filho<QLineEdit>(&ficha, "nome");
+        if (aoCancelar) {
+            ficha.abrir(id, true);
+            nome->setText(QStringLiteral("Outro Nome"));
+        }
+        QVERIFY(Apoio::sql("ALTER TABLE crm_interessados RENAME TO crm_interessados_fora"));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Crm\\] interessado %1 não lido: ").arg(id)));
+        if (aoCancelar)
+            botao(&ficha, "Cancelar")->click();
+        else
+            ficha.abrir(id, true);
+
+        const QString titulo = filho<QLabel>(&ficha, "tituloFicha")->text();
+        QVERIFY2(titulo.startsWith(QStringLiteral("Não foi possível ler o interessado: ")),
+            qPrintable(titulo));
+        QCOMPARE(ficha.titulo(), QStringLiteral("Interessado não lido"));
+        QCOMPARE(nome->text(), QString());
+        QVERIFY(nome->isReadOnly());
+        for (const char* b : {"Alterar", "Salvar", "Registrar contato...", "Feito", "Apagar"})
+            QVERIFY2(!botao(&ficha, QString::fromUtf8(b))->isEnabled(), b);
+        botao(&ficha, "Alterar")->click();
+        ficha.liberarEdicao();
+        QVERIFY(nome->isReadOnly());
+        QVERIFY(!ficha.salvar());
+
+        // O perfil vazio não vira "todos os imóveis combinam".
+        ficha.findChild<QTabWidget*>()->setCurrentIndex(2);
+        QCOMPARE(filho<QLabel>(&ficha, "explicacao")->text(),
+            QStringLiteral("Não foi possível ler o interessado: os imóveis do perfil dele não "
+                           "foram procurados."));
+        QVERIFY(!botao(&ficha, "Mandar pelo meu WhatsApp")->isEnabled());
+
+        QVERIFY(Apoio::sql("ALTER TABLE crm_interessados_fora RENAME TO crm_interessados"));
+        QCOMPARE(Crm::carregar(id, OkExigido(), nullptr).nome, QStringLiteral("Ana Lima"));
+    }
+
+    // Os imóveis que combinam e não se leem não viram "nenhum imóvel combina".
+    void compativeisQueNaoSeLeem_data()
+    {
+        QTest::addColumn<QString>("estrago");
+        QTest::newRow("a consulta") << QStringLiteral("ALTER TABLE contratos RENAME TO fora");
+        QTest::newRow("as descrições") << QStringLiteral("ALTER TABLE grupos RENAME TO fora");
+    }
+    void compativeisQueNaoSeLeem()
+    {
+        QFETCH(QString, estrago);
+        QVERIFY(Apoio::sql(QStringLiteral(
+            "INSERT INTO imoveis (id, tipo, identificacao, bairro) VALUES (3, 'casa', 'Casa Azul', "
+            "'Centro')")));
+        const qint64 id = lead(QStringLiteral("Zé Ruela"));
+        QVERIFY(Apoio::sql(estrago));
+        CrmFicha ficha(nullptr);
+        ficha.abrir(id, false);
+        ficha.findChild<QTabWidget*>()->setCurrentIndex(2);
+        QCOMPARE(filho<QLabel>(&ficha, "explicacao")->text(),
+            QStringLiteral("Não foi possível ler os imóveis compatíveis."));
+        QCOMPARE(filho<QTableWidget>(&ficha, "compativeis")->rowCount(), 0);
+        QVERIFY(!botao(&ficha, "Mandar pelo meu WhatsApp")->isEnabled());
+        QVERIFY(!botao(&ficha, "Abrir no site")->isEnabled());
     }
 
     void marcadoEFeito()
@@ -762,7 +886,7 @@ private slots:
             QStringLiteral("(48) 99123-4567"));
         lead(QStringLiteral("João Pedro Santos"), QStringLiteral("novo"));
         lead(QStringLiteral("Fernanda Lima"), QStringLiteral("visita"));
-        Crm::Interessado m = Crm::carregar(id);
+        Crm::Interessado m = Crm::carregar(id, OkExigido(), nullptr);
         m.bairros = QStringLiteral("Centro, Lagoa");
         m.valorMax = 450000;
         m.origem = QStringLiteral("site");
