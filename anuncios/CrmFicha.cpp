@@ -136,7 +136,9 @@ void CrmFicha::mostrarNaoLido(qint64 idNaoLido, const QString& erro)
     interessadoLido = false;
     registro = Crm::Interessado();
     dados->limpar();
-    historico->carregar(0);
+    // Nem o histórico vazio: sem o interessado, nada dele aparece como se fosse tudo.
+    Telas::naoLida(historico->tabela,
+        QStringLiteral("Não foi possível ler o interessado: o histórico dele não foi lido."));
     carregarCompativeis();
     rotuloTitulo->setText(QStringLiteral("Não foi possível ler o interessado: ") + erro);
     editando = false;

@@ -731,6 +731,10 @@ private slots:
         QVERIFY(nome->isReadOnly());
         for (const char* b : {"Alterar", "Salvar", "Registrar contato...", "Feito", "Apagar"})
             QVERIFY2(!botao(&ficha, QString::fromUtf8(b))->isEnabled(), b);
+        auto* historico = filho<QTableWidget>(&ficha, "historico");
+        QCOMPARE(historico->rowCount(), 1);
+        QCOMPARE(historico->item(0, 0)->text(),
+            QStringLiteral("Não foi possível ler o interessado: o histórico dele não foi lido."));
         botao(&ficha, "Alterar")->click();
         ficha.liberarEdicao();
         QVERIFY(nome->isReadOnly());
