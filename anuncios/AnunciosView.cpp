@@ -359,7 +359,8 @@ void AnunciosView::excluir()
     const QString imovel = Imoveis::descricao(id, &leuImovel);
     if (!Caixas::confirmar(this, QStringLiteral("Excluir"),
             (leuImovel ? QStringLiteral("Apagar o anúncio de ") + imovel
-                       : QStringLiteral("Apagar este anúncio ") + Imoveis::descricaoNaoLida())
+                       : QStringLiteral("Apagar este anúncio ")
+                        + Imoveis::naoLido(QStringLiteral("o imóvel")))
                 + QStringLiteral(" e as fotos dele deste computador?\n\nO imóvel continua "
                                  "cadastrado. Isso não tem volta."),
             false, Caixas::Formato::Simples))

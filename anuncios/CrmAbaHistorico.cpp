@@ -59,7 +59,7 @@ void CrmAbaHistorico::carregar(qint64 idInteressado)
             imoveis << a.idImovel;
     bool leuImoveis = false;
     const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
-    const QString naoLido = leuImoveis ? QString() : Imoveis::descricaoNaoLida();
+    const QString naoLido = leuImoveis ? QString() : Imoveis::naoLido(QStringLiteral("o imóvel"));
     const QDateTime agora = Relogio::agora();
     tabela->setRowCount(int(lista.size()));
     for (int r = 0; r < lista.size(); ++r) {

@@ -78,9 +78,6 @@ struct Registro
 // alguma leitura falhou: nada sai de uma lista pela metade.
 QList<Pendente> pendentes(const QDate& hoje, bool* ok);
 bool lerContato(Pendente& p);
-// A descrição do imóvel, ou "Aluguel"/"Condomínio" sem ele; `ok` false (e
-// vazio) quando o imóvel não foi lido.
-QString assunto(qint64 idImovel, const QString& assunto, bool* ok);
 // ultimo_em de avisos_controle; inválido quando não há linha.
 QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
     bool* ok, QString* erro = nullptr);

@@ -134,7 +134,7 @@ QList<Falha> falhasPendentes(int dias, bool* ok)
     }
     bool leuImoveis = false;
     const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
-    const QString naoLido = leuImoveis ? QString() : Imoveis::descricaoNaoLida();
+    const QString naoLido = leuImoveis ? QString() : Imoveis::naoLido(QStringLiteral("o imóvel"));
 
     for (const Linha& l : std::as_const(linhas)) {
         Falha f;

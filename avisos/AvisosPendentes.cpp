@@ -181,15 +181,6 @@ bool lerContato(Pendente& p)
     return true;
 }
 
-QString assunto(qint64 idImovel, const QString& assunto, bool* ok)
-{
-    *ok = true;
-    const QString d = idImovel > 0 ? Imoveis::descricao(idImovel, ok) : QString();
-    if (!*ok)
-        return {};
-    return d.isEmpty() ? semImovel(assunto) : d;
-}
-
 QDateTime ultimoEnvio(const QString& tipo, const QString& referencia, const QString& competencia,
     bool* ok, QString* erro)
 {

@@ -60,9 +60,7 @@ QString descricao(qint64 id, bool* ok, QString* erro = nullptr);
 // id -> descricao() dos imóveis dados, numa consulta; `ok` false (e o texto
 // do banco em `erro`) se não rodou.
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro = nullptr);
-// O que uma lista mostra no lugar do imóvel quando descricoes() falhou.
-QString descricaoNaoLida();
-// O que uma tela mostra: a descrição, ou descricaoNaoLida() quando o banco não
+// O que uma tela mostra: a descrição, ou naoLido("o imóvel") quando o banco não
 // respondeu. Só para mostrar: documento e mensagem usam descricao() e param.
 QString descricaoNaTela(qint64 id);
 // A mesma descrição a partir das colunas já lidas (imóvel e nome do grupo), para
@@ -79,8 +77,8 @@ QString proprietarios(qint64 id, bool* ok, QString* erro = nullptr);
 QString montarEndereco(const QString& endereco, const QString& nr, const QString& complemento,
     const QString& bairro, const QString& cidade, const QString& uf);
 QString enderecoCompleto(qint64 id, bool* ok, QString* erro = nullptr);
-// O que uma tela mostra no lugar do que não leu do imóvel ("a situação", "o
-// endereço", "os proprietários").
+// O que uma tela mostra no lugar do que não leu ("o imóvel", quando descricao()
+// ou descricoes() falhou; "o endereço", "os proprietários").
 QString naoLido(const QString& oQue);
 // As partes do endereço como os documentos as mostram (enderecoCompleto): as
 // do imóvel quando ele tem rua; senão as do prédio/condomínio, com o

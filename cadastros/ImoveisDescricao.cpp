@@ -96,11 +96,6 @@ QString descricao(qint64 id, bool* ok, QString* erro)
         q.value(3).toString(), q.value(4).toString());
 }
 
-QString descricaoNaoLida()
-{
-    return QStringLiteral("(não foi possível ler o imóvel)");
-}
-
 QString descricaoNaTela(qint64 id)
 {
     bool ok = false;
@@ -109,7 +104,7 @@ QString descricaoNaTela(qint64 id)
     if (ok)
         return d;
     qWarning().noquote() << "[Imoveis] imóvel" << id << "não lido:" << erro;
-    return descricaoNaoLida();
+    return naoLido(QStringLiteral("o imóvel"));
 }
 
 // Os ids vão num só valor ligado, lidos por json_each.

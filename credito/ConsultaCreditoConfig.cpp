@@ -9,15 +9,18 @@ namespace {
 
 ConsultaCreditoTelas::Armazem armazem()
 {
-    QString motivo;
-    if (!Credito::configurarServico(&motivo))
-        qWarning().noquote() << "[Credito] os endereços do serviço não foram lidos:" << motivo;
     ConsultaCreditoTelas::Armazem a;
     a.carregar = [](bool* ok, QString* erro) { return Credito::carregarConfigCredito(ok, erro); };
     a.salvar = [](const ConsultaCredito::Config& c, QString* erro) {
         return Credito::salvarConfigCredito(c, erro);
     };
     a.podeAlterar = [] { return Usuarios::nivel(QStringLiteral("configuracoes")) >= 2; };
+    a.servico = [](QString* erro) {
+        if (Credito::configurarServico(erro))
+            return true;
+        qWarning().noquote() << "[Credito] os endereços do serviço não foram lidos:" << *erro;
+        return false;
+    };
     return a;
 }
 

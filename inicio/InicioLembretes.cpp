@@ -242,7 +242,8 @@ void dosInteressados(const QDate& hoje, QStringList* r)
                 imoveis << agenda[i].idImovel;
         bool leuImoveis = false;
         const QHash<qint64, QString> descricoes = Imoveis::descricoes(imoveis, &leuImoveis);
-        const QString semImovel = leuImoveis ? QString() : Imoveis::descricaoNaoLida();
+        const QString semImovel
+            = leuImoveis ? QString() : Imoveis::naoLido(QStringLiteral("o imóvel"));
         QStringList linhas;
         for (qsizetype i = 0; i < std::min<qsizetype>(kLinhas, agenda.size()); ++i) {
             const Crm::ItemAgenda& a = agenda[i];

@@ -66,6 +66,8 @@ BaixaAutomaticaDialog::BaixaAutomaticaDialog(qint64 idConta, QWidget* parent)
     m_ambiente->setCurrentIndex(
         !ambienteLido ? -1 : (ambiente == QLatin1String("sandbox") ? 0 : 1));
     m_ambiente->setEnabled(ambienteLido);
+    // Só aparece quando nenhum dos dois está escolhido: sem o ambiente lido.
+    m_ambiente->setPlaceholderText(QStringLiteral("não lido"));
     m_ambiente->setToolTip(QStringLiteral("O teste só é liberado no cadastro de teste da Orvalis"));
     linhaAmbiente->addWidget(m_ambiente);
     linhaAmbiente->addStretch();

@@ -31,6 +31,9 @@ struct Armazem
     std::function<ConsultaCredito::Config(bool* ok, QString* erro)> carregar;
     std::function<bool(const ConsultaCredito::Config&, QString* erro)> salvar;
     std::function<bool()> podeAlterar;
+    // Põe em uso os endereços do serviço guardados; false (e `erro`) quando não
+    // foram lidos. Sem ela, valem os que já estão em uso.
+    std::function<bool(QString* erro)> servico;
 };
 
 // Operador, produtos e ambiente, com a lista dos produtos liberados pelo SPC.

@@ -216,6 +216,16 @@ void Configuracao::verProdutos()
     ConsultaCredito::Config c;
     c.operador = m_operador->text().trimmed();
     c.ambiente = m_ambiente->currentData().toString();
+    // Sem os endereços guardados, a senha não vai a um endereço que não é o deles.
+    QString erroServico;
+    if (m_armazem.servico && !m_armazem.servico(&erroServico)) {
+        Caixas::alertar(this, QStringLiteral("Produtos liberados"),
+            QStringLiteral("Não foi possível ler o endereço do serviço de crédito; nada foi "
+                           "perguntado ao SPC.\n")
+                + erroServico,
+            Caixas::Formato::Simples);
+        return;
+    }
     bool ok = false;
     QString senha = QInputDialog::getText(this, QStringLiteral("Produtos liberados"),
         QStringLiteral("Senha de WebService do operador %1 (não fica gravada):").arg(c.operador),

@@ -194,6 +194,63 @@ private slots:
         QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config/logotipo")).isEmpty());
     }
 
+    // A vitrine guardada que não se lê, ao abrir o diálogo ou ao salvar: a tela
+    // diz, o diálogo não abre com os padrões nem os grava por cima, e o que
+    // estava guardado fica.
+    void vitrineQueNaoLe_data()
+    {
+        QTest::addColumn<bool>("aoAbrir");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("ao abrir") << true
+                                  << "Não consegui ler a vitrine guardada:\nfalta uma tabela";
+        QTest::newRow("ao salvar")
+            << false << "Não consegui ler a vitrine guardada; nada foi gravado:\nfalta uma tabela";
+    }
+    void vitrineQueNaoLe()
+    {
+        QFETCH(bool, aoAbrir);
+        QFETCH(QString, dito);
+        QVERIFY(Apoio::sql("INSERT INTO meu_cadastro (id, nome) VALUES (1, 'Nome do Cadastro')"));
+        QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_nome"), QStringLiteral("Imob Sol")));
+        QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_portal"), QStringLiteral("0")));
+        QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_modelo"), QStringLiteral("terracota")));
+        QVERIFY(CfgApp::gravar(QStringLiteral("anuncio_slug"), QStringLiteral("imob-sol")));
+        if (aoAbrir)
+            QVERIFY(Apoio::esconderConfiguracao());
+        AnunciosView tela(nullptr);
+        tela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tela));
+        const QString rotulo = tela.findChild<QLabel*>(QStringLiteral("rotuloVitrine"))->text();
+        QCOMPARE(rotulo.startsWith(QStringLiteral("Não foi possível ler a vitrine: ")), aoAbrir);
+        Respostas respostas;
+        // Aberto, o diálogo é salvo como veio: antes, a tabela volta (se já
+        // estava fora) ou sai (se ainda estava no lugar).
+        bool aberto = false;
+        Modais::quandoAbrir(
+            [&](QWidget* w) {
+                aberto = true;
+                if (aoAbrir)
+                    Apoio::devolverConfiguracao();
+                else
+                    Apoio::esconderConfiguracao();
+                w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+            },
+            nullptr, 10000, &VitrineDialog::staticMetaObject);
+        botao(&tela, QStringLiteral("Vitrine..."))->click();
+        QCOMPARE(aberto, !aoAbrir);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().titulo, QStringLiteral("Vitrine"));
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(dito),
+            qPrintable(respostas.pedidos.first().texto));
+        QVERIFY(!tela.estaOcupado());
+
+        QVERIFY(Apoio::devolverConfiguracao());
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_nome")), QStringLiteral("Imob Sol"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_portal")), QStringLiteral("0"));
+        QCOMPARE(Apoio::cfg(QStringLiteral("anuncio_modelo")), QStringLiteral("terracota"));
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/config")).isEmpty());
+    }
+
     void linhasDoEndereco_data()
     {
         QTest::addColumn<QString>("url");

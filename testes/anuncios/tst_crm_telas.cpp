@@ -131,7 +131,7 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel 4 não lido: ")));
         CrmAtividadeDialog d(nullptr, true, 4);
-        QCOMPARE(filho<QLabel>(&d, "imovel")->text(), Imoveis::descricaoNaoLida());
+        QCOMPARE(filho<QLabel>(&d, "imovel")->text(), Imoveis::naoLido(QStringLiteral("o imóvel")));
     }
 
     void contagemEBotoes()

@@ -127,6 +127,16 @@ QString cfg(const QString& chave, const QString& padrao)
     return QStringLiteral("erro: ") + erro;
 }
 
+bool esconderConfiguracao()
+{
+    return sql(QStringLiteral("ALTER TABLE cfg_app RENAME TO cfg_app_fora"));
+}
+
+bool devolverConfiguracao()
+{
+    return sql(QStringLiteral("ALTER TABLE cfg_app_fora RENAME TO cfg_app"));
+}
+
 bool bancoComPessoas(int pessoas, bool copia, int depois)
 {
     bool ok = false;

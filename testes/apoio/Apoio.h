@@ -59,6 +59,10 @@ QVariant valor(const QString& comando, const QVariantList& valores = {});
 // Uma configuração do escritório (CfgApp::ler), `padrao` quando não gravada;
 // "erro: ..." se a leitura falhou.
 QString cfg(const QString& chave, const QString& padrao = QString());
+// A tabela das configurações do escritório fora do lugar (renomeada): toda
+// leitura e gravação do CfgApp falha até devolverConfiguracao().
+bool esconderConfiguracao();
+bool devolverConfiguracao();
 // As linhas como texto: colunas por "|", linhas por "\n" ("erro: ..." se falhou).
 QString texto(const QString& comando, const QVariantList& valores = {});
 // Tira uma coluna da tabela (com os gatilhos dela, que a citariam): só a

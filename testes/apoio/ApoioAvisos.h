@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Apoio.h"
+#include "Avisos.h"
 
 #include <QDate>
 #include <QString>
@@ -27,6 +28,18 @@ inline bool lancamento(qint64 idPessoa, qint64 idContrato, qint64 idCota,
                        "id_cota, valor, vencimento, situacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {competencia, idPessoa, idImovel, idContrato, idCota, valor,
             vencimento.toString(QStringLiteral("yyyy-MM-dd")), situacao});
+}
+
+// A linha do registro de um aviso (C-<contrato> ou U-<cota>), para refazê-lo.
+inline Avisos::Registro linha(const QString& referencia, const QString& competencia,
+    qint64 idPessoa, const QString& canal = QStringLiteral("email"))
+{
+    Avisos::Registro r;
+    r.referencia = referencia;
+    r.competencia = competencia;
+    r.idPessoa = idPessoa;
+    r.canal = canal;
+    return r;
 }
 
 inline bool ligar(int lembrete = 3, int cobranca = 7)

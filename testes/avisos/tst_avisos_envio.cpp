@@ -458,11 +458,7 @@ private slots:
         m_sim->estado().insert("avisos.whatsapp_indisponivel", true);
         QCOMPARE(rodar().enviados, 1);
         m_agora = m_agora.addSecs(25 * 3600);
-        Avisos::Registro r;
-        r.referencia = "C-5";
-        r.competencia = "2026-03";
-        r.idPessoa = 1;
-        r.canal = "email";
+        const Avisos::Registro r = linha("C-5", "2026-03", 1);
         Avisos::Pendente p;
         QString erro;
         QVERIFY(Avisos::pendenteDe(r, p, erro));

@@ -157,18 +157,31 @@ private slots:
         QCOMPARE(l[0].imovel, QStringLiteral("Condomínio"));
     }
 
+    // O imóvel no assunto: a lista da rodada e o aviso refeito de uma linha do
+    // registro dizem o mesmo; o imóvel que não existe dá "Aluguel".
+    void imovelDoAviso_data()
+    {
+        QTest::addColumn<qint64>("idImovel");
+        QTest::addColumn<QString>("assunto");
+        QTest::newRow("imóvel cadastrado") << qint64(4) << "Sala 3";
+        QTest::newRow("imóvel que não existe") << qint64(77) << "Aluguel";
+    }
     void imovelDoAviso()
     {
+        QFETCH(qint64, idImovel);
+        QFETCH(QString, assunto);
         QVERIFY(ligar());
         QVERIFY(Apoio::sql(
             "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
-        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "300.00", 4));
-        QCOMPARE(Avisos::pendentes(kHoje, OkExigido()).first().imovel,
-            Avisos::assunto(4, "aluguel", OkExigido()));
-        QVERIFY(Avisos::pendentes(kHoje, OkExigido())
-                    .first()
-                    .imovel.contains(QStringLiteral("Sala 3")));
-        QCOMPARE(Avisos::assunto(77, "aluguel", OkExigido()), QStringLiteral("Aluguel"));
+        QVERIFY(lancamento(1, 5, 0, "2026-03", kHoje, "300.00", idImovel));
+        const QList<Avisos::Pendente> naVez = Avisos::pendentes(kHoje, OkExigido());
+        QCOMPARE(naVez.size(), 1);
+        QCOMPARE(naVez.first().imovel, assunto);
+        const Avisos::Registro r = linha("C-5", "2026-03", 1);
+        Avisos::Pendente p;
+        QString e;
+        QVERIFY2(Avisos::pendenteDe(r, p, e), qPrintable(e));
+        QCOMPARE(p.imovel, naVez.first().imovel);
     }
 
     void contato_data()
@@ -276,11 +289,8 @@ private slots:
         QVERIFY(lancamento(1, 6, 0, "2026-02", kHoje.addDays(-2), "80.00", 0, "pago"));
         QVERIFY(lancamento(3, 7, 0, "2026-02", kHoje.addDays(-2), "80.00"));
         QVERIFY(lancamento(1, 0, 8, "2026-02", kHoje.addDays(3), "80.00"));
-        Avisos::Registro r;
-        r.referencia = referencia;
-        r.competencia = "2026-02";
-        r.idPessoa = referencia == QLatin1String("C-7") ? 3 : 1;
-        r.canal = canal;
+        const Avisos::Registro r
+            = linha(referencia, "2026-02", referencia == QLatin1String("C-7") ? 3 : 1, canal);
         Avisos::Pendente p;
         QString e;
         const bool ok = Avisos::pendenteDe(r, p, e);
@@ -300,11 +310,7 @@ private slots:
         QVERIFY(Apoio::sql(
             "INSERT INTO imoveis (id, identificacao, tipo) VALUES (4, 'Sala 3', 'sala')"));
         QVERIFY(lancamento(1, 5, 0, "2026-02", kHoje.addDays(-2), "80.00", 4));
-        Avisos::Registro r;
-        r.referencia = "C-5";
-        r.competencia = "2026-02";
-        r.idPessoa = 1;
-        r.canal = "email";
+        const Avisos::Registro r = linha("C-5", "2026-02", 1);
         Avisos::Pendente p;
         QString e;
         QVERIFY2(Avisos::pendenteDe(r, p, e), qPrintable(e));
@@ -342,11 +348,7 @@ private slots:
         QFETCH(QString, registro);
         QFETCH(QString, erro);
         QVERIFY(lancamento(1, 5, 0, "2026-02", kHoje.addDays(-2), "80.00"));
-        Avisos::Registro r;
-        r.referencia = "C-5";
-        r.competencia = "2026-02";
-        r.idPessoa = 1;
-        r.canal = "email";
+        const Avisos::Registro r = linha("C-5", "2026-02", 1);
         QVERIFY(Apoio::sql(comando));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(registro));
         Avisos::Pendente p;

@@ -175,8 +175,8 @@ private slots:
             QtWarningMsg, QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel 1 não lido: ")));
         ChamadoFicha f(nullptr);
         f.carregar(id);
-        QCOMPARE(
-            f.findChild<QLabel*>(QStringLiteral("imovel"))->text(), Imoveis::descricaoNaoLida());
+        QCOMPARE(f.findChild<QLabel*>(QStringLiteral("imovel"))->text(),
+            Imoveis::naoLido(QStringLiteral("o imóvel")));
     }
 
     // O que não se lê não vira um chamado novo, um chamado sem anotações ou um

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -363,6 +364,29 @@ private slots:
         v.ratearTotal();
         QVERIFY(m_respostas->vistas.last().startsWith(
             QStringLiteral("Rateio: As unidades não têm fração ideal")));
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM cotas").toInt(), 0);
+    }
+
+    // O último total que não se lê fica vazio e dito no campo (R$ 0,00 seria um
+    // total lido); calcular não divide nada e o guardado fica.
+    void totalQueNaoLe()
+    {
+        QVERIFY(CfgApp::gravar(QStringLiteral("cond_total_1"), QStringLiteral("999.99")));
+        QVERIFY(Apoio::esconderConfiguracao());
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^\\[Condominio\\] o último total dividido não foi lido: ")));
+        CotasView v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto* total = v.findChild<CampoValor*>("totalDoMes");
+        QCOMPARE(total->text(), QString());
+        QCOMPARE(total->placeholderText(), QStringLiteral("o último total não foi lido"));
+        ApoioCondominio::botao(&v, QStringLiteral("Calcular as cotas..."))->click();
+        QCOMPARE(m_respostas->vistas,
+            QStringList{QStringLiteral("Rateio: Digite o total do mês a dividir.")});
+        QVERIFY(Apoio::devolverConfiguracao());
+        QCOMPARE(Apoio::cfg(QStringLiteral("cond_total_1")), QStringLiteral("999.99"));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM cotas").toInt(), 0);
     }
 

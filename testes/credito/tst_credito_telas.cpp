@@ -3,6 +3,7 @@
 #include "ApoioCredito.h"
 #include "ArquivosAbertos.h"
 #include "Caixas.h"
+#include "CfgApp.h"
 #include "ConsultaCreditoConfig.h"
 #include "ConsultaCreditoTelas.h"
 #include "Credito.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
@@ -163,6 +165,8 @@ private slots:
     void abaSemConfiguracaoOuDocumento();
     void abaQueNaoLe_data();
     void abaQueNaoLe();
+    void semOEnderecoDoServico_data();
+    void semOEnderecoDoServico();
     void abaPedeSoOProdutoDoTipo_data();
     void abaPedeSoOProdutoDoTipo();
     void abaConsultaEAbre();
@@ -969,6 +973,63 @@ void TesteCreditoTelas::abaQueNaoLe()
                      .arg(oQue)),
         qPrintable(caixas.textos()));
     QVERIFY(!dialogo("consultaCredito"));
+}
+
+// Os endereços do serviço que não se leem: nem a consulta (cobrada) nem a
+// pergunta dos produtos, com a senha, saem para os de fábrica, e os guardados
+// ficam.
+void TesteCreditoTelas::semOEnderecoDoServico_data()
+{
+    QTest::addColumn<bool>("naFicha");
+    QTest::addColumn<QString>("dito");
+    QTest::newRow("consulta na ficha")
+        << true << "Consulta de crédito: Não foi possível ler o endereço do serviço de crédito:\n";
+    QTest::newRow("produtos na configuração")
+        << false
+        << "Produtos liberados: Não foi possível ler o endereço do serviço de crédito; nada foi "
+           "perguntado ao SPC.\n";
+}
+void TesteCreditoTelas::semOEnderecoDoServico()
+{
+    QFETCH(bool, naFicha);
+    QFETCH(QString, dito);
+    Bureau b;
+    QVERIFY(b.pronto());
+    Apoio::BancoTeste banco;
+    QVERIFY(banco.aberto());
+    QVERIFY(sql(QStringLiteral(
+        "INSERT INTO pessoas (id, nome, cpf_cnpj) VALUES (1, 'Ana', '529.982.247-25')")));
+    QVERIFY(Credito::salvarConfigCredito(configProducao()));
+    const QString guardado = QStringLiteral("https://spc.cdl-da-cidade.example");
+    QVERIFY(CfgApp::gravar(QStringLiteral("credito_url_producao"), guardado));
+    usuario({{"credito", 2}, {"configuracoes", 2}});
+    QVERIFY(Apoio::esconderConfiguracao());
+    std::unique_ptr<QWidget> tela;
+    if (naFicha) {
+        auto* aba = new AbaCredito(nullptr);
+        tela.reset(aba);
+        aba->setPessoa(1);
+    } else {
+        tela = std::make_unique<ConsultaCreditoConfig>(nullptr);
+    }
+    tela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tela.get()));
+    if (!naFicha)
+        botao(tela.get(), "Alterar")->click();
+    CaixasVistas caixas;
+    Modais::FechaCaixas fecha; // a senha ou a consulta, se abrissem
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^\\[Credito\\] .*os endereços do serviço não foram lidos: ")));
+    botao(tela.get(), naFicha ? "Consultar crédito (SPC)..." : "Ver os produtos liberados...")
+        ->click();
+    QVERIFY2(caixas.textos().startsWith(dito), qPrintable(caixas.textos()));
+    QCOMPARE(caixas.vistas.size(), 1);
+    QVERIFY(Apoio::esvaziarFila());
+    QCOMPARE(fecha.vistas.size(), 0);
+    QVERIFY(b.sim.pedidos().isEmpty());
+    QVERIFY(Apoio::devolverConfiguracao());
+    QCOMPARE(Apoio::cfg(QStringLiteral("credito_url_producao")), guardado);
 }
 
 // Cada tipo de consulta pede só o seu produto: o operador de treinamento que só

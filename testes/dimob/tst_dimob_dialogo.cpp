@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -174,6 +175,23 @@ private slots:
             QStringLiteral("❌ Falta isto para gerar o arquivo:\n  • Informe o CPF do "
                            "responsável pela empresa perante a Receita (um CPF válido)."));
         QVERIFY(!salvar()->isEnabled());
+    }
+
+    // O CPF guardado que não se lê: o campo diz, em vez de parecer vazio; o
+    // arquivo não sai sem CPF e o guardado não é trocado por vazio.
+    void cpfQueNaoLe()
+    {
+        QVERIFY(CfgApp::gravar(Dimob::chaveCpfResponsavel, EscritorioDimob::cpfResponsavel));
+        QVERIFY(Apoio::esconderConfiguracao());
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Dimob\\] o CPF do responsável não foi lido: ")));
+        QVERIFY(abrir());
+        QCOMPARE(cpf()->text(), QString());
+        QCOMPARE(cpf()->placeholderText(), QStringLiteral("o CPF guardado não foi lido"));
+        QVERIFY(!salvar()->isEnabled());
+        QVERIFY(Apoio::devolverConfiguracao());
+        m_dlg->salvarArquivo();
+        QCOMPARE(Apoio::cfg(Dimob::chaveCpfResponsavel), EscritorioDimob::cpfResponsavel);
     }
 
     void conferirComOCpf()

@@ -26,16 +26,6 @@ namespace {
 
 const QDate kHoje(2025, 3, 12);
 
-bool esconderConfiguracao()
-{
-    return Apoio::sql(QStringLiteral("ALTER TABLE cfg_app RENAME TO cfg_app_fora"));
-}
-
-bool devolverConfiguracao()
-{
-    return Apoio::sql(QStringLiteral("ALTER TABLE cfg_app_fora RENAME TO cfg_app"));
-}
-
 // Cada passo devolve o que disse ao terminar.
 const QHash<QString, std::function<QString()>>& passos()
 {
@@ -138,7 +128,7 @@ private slots:
         QFETCH(QString, passo);
         QFETCH(QString, dito);
         QFETCH(QString, registro);
-        QVERIFY(esconderConfiguracao());
+        QVERIFY(Apoio::esconderConfiguracao());
         if (!registro.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(registro));
         const QString disse = passos().value(passo)();
@@ -150,7 +140,7 @@ private slots:
     // não grava os padrões por cima do que estava guardado.
     void caixaDosAvisosQueNaoLe()
     {
-        QVERIFY(esconderConfiguracao());
+        QVERIFY(Apoio::esconderConfiguracao());
         AvisosConfigBox caixa(nullptr);
         caixa.setSomenteLeitura(false);
         const QString situacao = caixa.findChild<QLabel*>(QStringLiteral("situacao"))->text();
@@ -165,7 +155,7 @@ private slots:
         QVERIFY(!caixa.findChild<QCheckBox*>()->isEnabled());
 
         // A tabela volta antes de salvar: o que foi gravado é o que estava.
-        QVERIFY(devolverConfiguracao());
+        QVERIFY(Apoio::devolverConfiguracao());
         caixa.aplicar(caixa.valores());
         QCOMPARE(Apoio::cfg(QStringLiteral("avisos_ativo")), QStringLiteral("1"));
         QCOMPARE(Apoio::cfg(QStringLiteral("avisos_dias_lembrete")), QStringLiteral("5"));
@@ -182,7 +172,7 @@ private slots:
     void balanceteSemOSaldoGuardado()
     {
         QVERIFY(Condominio::definirSaldoInicial(1, {123456, QStringLiteral("2025-01")}, nullptr));
-        QVERIFY(esconderConfiguracao());
+        QVERIFY(Apoio::esconderConfiguracao());
         Modais::FechaCaixas fecha;
         Condominio::gerarBalancete(nullptr, 1, QStringLiteral("2025-02"));
         QCOMPARE(fecha.vistas.size(), 1);
@@ -191,7 +181,7 @@ private slots:
                                     "tabela")),
             qPrintable(
                 fecha.vistas.first().titulo + QLatin1Char('|') + fecha.vistas.first().texto));
-        QVERIFY(devolverConfiguracao());
+        QVERIFY(Apoio::devolverConfiguracao());
         bool ok = false;
         QCOMPARE(Condominio::saldoInicial(1, &ok, nullptr).valor, 123456);
         QVERIFY(ok);

@@ -81,6 +81,7 @@ private slots:
     }
     void cleanup()
     {
+        Modais::cancelarTodos();
         Caixas::definirRespondedor({});
         m_servico.reset();
         m_banco.reset();
@@ -142,6 +143,37 @@ private slots:
         QVERIFY(botao(&d, "Desligar")->isHidden());
         QCOMPARE(sim().pedidos().size(), 0);
         QCOMPARE(d.windowTitle(), QStringLiteral("Baixa automática: conta"));
+    }
+
+    // O ambiente que não se lê não aparece como um dos dois: o campo diz, não se
+    // troca, ligar no banco não abre o cadastro num ambiente qualquer, e o
+    // guardado fica.
+    void ambienteQueNaoLe()
+    {
+        QVERIFY(conta("77"));
+        QVERIFY(RecebimentosLocal::definirAmbiente(QStringLiteral("sandbox")));
+        QVERIFY(Apoio::esconderConfiguracao());
+        BaixaAutomaticaDialog d(1, nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* ambiente = d.findChild<QComboBox*>("ambiente");
+        QCOMPARE(ambiente->currentIndex(), -1);
+        QCOMPARE(ambiente->placeholderText(), QStringLiteral("não lido"));
+        QVERIFY(!ambiente->isEnabled());
+        QVERIFY2(situacao(d).startsWith(
+                     QStringLiteral("Não foi possível ler o ambiente (teste ou produção): ")),
+            qPrintable(situacao(d)));
+        auto cadastro = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+            nullptr, 5000, &CadastroContaDialog::staticMetaObject);
+        botao(&d, "Ligar no banco...")->click();
+        QVERIFY(!cadastro->vista);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.first().startsWith(QStringLiteral(
+                     "Baixa automática|Não foi possível ler o ambiente (teste ou produção):\n")),
+            qPrintable(m_caixas.first()));
+        QVERIFY(Apoio::devolverConfiguracao());
+        QCOMPARE(ApoioRecebimentos::ambiente(), QStringLiteral("sandbox"));
+        QCOMPARE(sim().pedidos().size(), 0);
     }
 
     void contaNovaComecaNoTeste()

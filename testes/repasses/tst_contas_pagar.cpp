@@ -459,13 +459,13 @@ private slots:
         QVERIFY(ImovelNaoLido::tirarOsGrupos());
         const QRegularExpression aviso(QStringLiteral("^\\[Imoveis\\] imóvel 1 não lido: "));
         QTest::ignoreMessage(QtWarningMsg, aviso);
-        QCOMPARE(
-            ContasPagar::carregar(1, OkExigido()).descricaoImovel, Imoveis::descricaoNaoLida());
+        QCOMPARE(ContasPagar::carregar(1, OkExigido()).descricaoImovel,
+            Imoveis::naoLido(QStringLiteral("o imóvel")));
         QTest::ignoreMessage(QtWarningMsg, aviso);
         const QList<ContasPagar::Conta> lista
             = ContasPagar::listar("todas", QDate(), QDate(), QString(), OkExigido());
         QCOMPARE(lista.size(), 1);
-        QCOMPARE(lista[0].descricaoImovel, Imoveis::descricaoNaoLida());
+        QCOMPARE(lista[0].descricaoImovel, Imoveis::naoLido(QStringLiteral("o imóvel")));
     }
 
     void dadosParaPagar()

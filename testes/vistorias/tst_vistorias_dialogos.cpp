@@ -264,7 +264,7 @@ private slots:
         QVERIFY(ImovelNaoLido::tirarOsGrupos());
         QTest::ignoreMessage(QtWarningMsg,
             QRegularExpression(QStringLiteral("^\\[Imoveis\\] imóvel \\d+ não lido: ")));
-        QCOMPARE(titulo(), antes + Imoveis::descricaoNaoLida());
+        QCOMPARE(titulo(), antes + Imoveis::naoLido(QStringLiteral("o imóvel")));
     }
 
     void marcaDoPar_data()
