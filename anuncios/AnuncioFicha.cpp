@@ -348,10 +348,14 @@ QString AnuncioFicha::textoDaSituacao() const
 
 QString AnuncioFicha::resumoDoImovel() const
 {
-    const QStringList partes = Anuncios::resumoDoCadastro(idImovel);
-    const QString texto = partes.isEmpty()
-        ? QStringLiteral("nada além dos cômodos e da área.")
-        : (partes.join(QStringLiteral(", ")) + QLatin1Char('.')).toHtmlEscaped();
+    bool leu = false;
+    QString erro;
+    const QStringList partes = Anuncios::resumoDoCadastro(idImovel, &leu, &erro);
+    const QString texto = !leu ? (Imoveis::naoLido(QStringLiteral("o resto do cadastro do imóvel"))
+                              + QStringLiteral(": ") + erro)
+                                     .toHtmlEscaped()
+        : partes.isEmpty() ? QStringLiteral("nada além dos cômodos e da área.")
+                           : (partes.join(QStringLiteral(", ")) + QLatin1Char('.')).toHtmlEscaped();
     return Temas::legivelNoHtml(
                QStringLiteral("<span style='color:gray'>Do cadastro do imóvel (mude em Imóveis): "))
         + texto + QStringLiteral("</span>");
@@ -410,12 +414,14 @@ void AnuncioFicha::definirEdicao(bool editar)
 void AnuncioFicha::atualizarBotoes()
 {
     const Anuncios::Anuncio gravado = Anuncios::carregar(idImovel);
+    // Lido em parte, nada se grava nem se publica daqui (a situação diz o porquê).
+    const bool lido = gravado.naoLido.isEmpty() && anuncio.naoLido.isEmpty();
     botaoAlterar->setVisible(!emEdicao);
     botaoCancelar->setVisible(emEdicao);
     botaoSalvar->setVisible(emEdicao);
-    botaoAlterar->setEnabled(!estaOcupado);
-    botaoSalvar->setEnabled(!estaOcupado);
-    botaoPublicar->setEnabled(!estaOcupado);
+    botaoAlterar->setEnabled(!estaOcupado && lido);
+    botaoSalvar->setEnabled(!estaOcupado && lido);
+    botaoPublicar->setEnabled(!estaOcupado && lido);
     botaoCancelar->setEnabled(true);
     botaoPublicar->setText(gravado.situacao == QLatin1String("publicado")
             ? QStringLiteral("Atualizar no site")
@@ -536,9 +542,11 @@ bool AnuncioFicha::salvar(bool silencioso)
     const QString naoLeu = anuncio.naoLido.isEmpty() ? gravado.naoLido : anuncio.naoLido;
     if (!naoLeu.isEmpty()) {
         Caixas::alertar(this, kArea,
-            QStringLiteral("Não foi possível ler o anúncio inteiro; nada foi salvo. Feche e abra "
-                           "de novo.\n(")
-                + naoLeu + QLatin1Char(')'),
+            Anuncios::naoLidoNaFrase(
+                QStringLiteral(
+                    "Não foi possível ler o anúncio inteiro; nada foi salvo. Feche e abra "
+                    "de novo."),
+                naoLeu),
             Caixas::Formato::Simples);
         return false;
     }
@@ -563,6 +571,15 @@ void AnuncioFicha::salvarEAtualizar()
         return;
     definirEdicao(false);
     const Anuncios::Anuncio a = Anuncios::carregar(idImovel);
+    if (!a.naoLido.isEmpty()) {
+        Caixas::alertar(this, kArea,
+            Anuncios::naoLidoNaFrase(
+                QStringLiteral("Salvo aqui, mas não foi possível ler se o anúncio está no site; se "
+                               "estiver, use Atualizar no site."),
+                a.naoLido),
+            Caixas::Formato::Simples);
+        return;
+    }
     if (a.situacao != QLatin1String("publicado") || !Anuncios::mudouDepoisDeEnviado(a))
         return;
     if (Usuarios::podePublicarAnuncios())

@@ -36,6 +36,7 @@ AnuncioFotosWidget::AnuncioFotosWidget(AnuncioFicha* ficha_, QWidget* parent)
     rotulo->setObjectName(QStringLiteral("rotuloFotos"));
     rotulo->setStyleSheet(QStringLiteral("color: palette(mid);"));
     rotulo->setWordWrap(true);
+    rotulo->setTextFormat(Qt::PlainText);
     layout->addWidget(rotulo);
 
     lista = new QListWidget(this);
@@ -110,7 +111,11 @@ void AnuncioFotosWidget::carregarFotos()
                                    "primeira que aparece na vitrine.")
                         .arg(a.fotos.size())
                         .arg(Anuncios::maximoFotos);
-    if (faltando > 0)
+    if (!a.naoLido.isEmpty())
+        texto = QStringLiteral("Não foi possível ler o anúncio inteiro (%1): as fotos podem não "
+                               "ser as gravadas e não mudam daqui.")
+                    .arg(a.naoLido);
+    else if (faltando > 0)
         texto += QStringLiteral(" %1 foto(s) sem o arquivo neste computador: use \"Baixar as "
                                 "fotos do site\".")
                      .arg(faltando);
@@ -121,10 +126,11 @@ void AnuncioFotosWidget::carregarFotos()
 void AnuncioFotosWidget::atualizarBotoes(const Anuncios::Anuncio& gravado, bool ocupado)
 {
     const bool selecionada = !lista->selectedItems().isEmpty();
-    botaoPor->setEnabled(!ocupado && gravado.fotos.size() < Anuncios::maximoFotos);
-    botaoTirar->setEnabled(!ocupado && selecionada);
-    botaoCapa->setEnabled(!ocupado && selecionada);
-    botaoBaixar->setEnabled(!ocupado && !gravado.codigo.isEmpty());
+    const bool livre = !ocupado && gravado.naoLido.isEmpty();
+    botaoPor->setEnabled(livre && gravado.fotos.size() < Anuncios::maximoFotos);
+    botaoTirar->setEnabled(livre && selecionada);
+    botaoCapa->setEnabled(livre && selecionada);
+    botaoBaixar->setEnabled(livre && !gravado.codigo.isEmpty());
 }
 
 void AnuncioFotosWidget::mostrarMensagem(const QString& texto)

@@ -81,12 +81,15 @@ using Resposta = std::function<void(bool ok, const QString& mensagem)>;
 
 // --- O registro (AnunciosRegistro.cpp) ---
 
+// A frase para o usuário com o que não foi lido, entre parênteses, embaixo.
+QString naoLidoNaFrase(const QString& frase, const QString& naoLido);
 // O anúncio gravado, ou os padrões tirados do imóvel, do último contrato e da
 // venda em aberto (existe = false). Uma leitura que falha fica em `naoLido`.
 Anuncio carregar(qint64 idImovel);
 // Vazio sem o imóvel; `ok` false (e o texto do banco em `erro`) se não leu.
 ImovelResumo lerImovel(qint64 idImovel, bool* ok, QString* erro = nullptr);
 // Grava numa transação o anúncio, as medidas do imóvel e a ordem das fotos.
+// Um anúncio com `naoLido` é recusado: gravaria os padrões sobre o guardado.
 // Num anúncio já gravado a situação e o código do IBGE guardados ficam: só a
 // publicação e a retirada do site mudam a situação.
 bool salvar(const Anuncio& a, QString* erro = nullptr);
@@ -190,7 +193,8 @@ QString oQueFalta(const Anuncio& a, const Vitrine& v, const ImovelResumo& imovel
 QJsonObject payloadAnuncio(
     const Anuncio& a, const QString& situacao, bool* ok, QString* erro = nullptr);
 // A foto do corretor para o site (JPEG de até 200 KiB); vazia sem foto marcada.
-QByteArray fotoDoCorretor(qint64 idCorretor);
+// `ok` false (e o texto do banco em `erro`) quando a foto não foi lida.
+QByteArray fotoDoCorretor(qint64 idCorretor, bool* ok, QString* erro = nullptr);
 
 // --- O site: estado, retirada, modelos, fotos e mensagens (AnunciosServidor.cpp) ---
 
@@ -229,7 +233,8 @@ QPair<QString, QString> situacaoNaLista(const Anuncio& a, bool alugado);
 bool mudouDepoisDeEnviado(const Anuncio& a);
 // O que a ficha do anúncio mostra do cadastro do imóvel ("2 sala(s)", "área
 // total 1.200 m²", "mapa"...), na ordem; vazio sem nada (ou sem o imóvel).
-QStringList resumoDoCadastro(qint64 idImovel);
+// `ok` false (e o texto do banco em `erro`) quando o cadastro não foi lido.
+QStringList resumoDoCadastro(qint64 idImovel, bool* ok, QString* erro = nullptr);
 
 // --- Endereços da internet (AnunciosEndereco.cpp) ---
 

@@ -7,6 +7,7 @@
 #include "ImoveisExtensoes.h"
 #include "Usuarios.h"
 
+#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QWidget>
@@ -27,6 +28,20 @@ QNetworkAccessManager* redeDaTela(QWidget* tela)
     return rede;
 }
 
+// O anúncio do imóvel que acabou de ser gravado. Lido em parte, a situação é a
+// dos padrões: a pessoa fica sabendo (`frase` e o que faltou) e nada segue.
+bool lerDepoisDeGravar(QWidget* pai, qint64 idImovel, const QString& frase, Anuncio* anuncio)
+{
+    *anuncio = carregar(idImovel);
+    if (anuncio->naoLido.isEmpty())
+        return true;
+    qWarning().noquote() << "[Anuncios] o anúncio do imóvel" << idImovel
+                         << "não foi lido depois da gravação:" << anuncio->naoLido;
+    Caixas::alertar(pai, QStringLiteral("Anúncio"), naoLidoNaFrase(frase, anuncio->naoLido),
+        Caixas::Formato::Simples);
+    return false;
+}
+
 } // namespace
 
 void registrarNosCadastros(const Envio& envio)
@@ -34,8 +49,15 @@ void registrarNosCadastros(const Envio& envio)
     ImoveisExtensoes::registrarAposGravarImovel(
         QStringLiteral("anuncio"), [envio](QWidget* pai, qint64 id) {
             marcarAlterado(id);
-            if (carregar(id).situacao != QLatin1String("publicado")
-                || !Usuarios::podePublicarAnuncios())
+            if (!Usuarios::podePublicarAnuncios())
+                return;
+            Anuncio anuncio;
+            if (!lerDepoisDeGravar(pai, id,
+                    QStringLiteral("O imóvel foi salvo, mas não foi possível ler o anúncio dele: "
+                                   "se estiver no site, ele NÃO foi atualizado (faça em Anúncios "
+                                   "→ Atualizar no site)."),
+                    &anuncio)
+                || anuncio.situacao != QLatin1String("publicado"))
                 return;
             QNetworkAccessManager* rede = redeDaTela(pai);
             QPointer<QWidget> tela(pai);
@@ -55,11 +77,15 @@ void registrarNosContratos(const Envio& envio)
 {
     ContratosExtensoes::registrarAposGravar(
         QStringLiteral("anuncio"), [envio](QWidget* pai, qint64, qint64 idImovel, bool novo) {
-            if (!novo)
-                return;
-            const Anuncio anuncio = carregar(idImovel);
             // Pausar é publicar: sem esse direito, nem se pergunta.
-            if (anuncio.situacao != QLatin1String("publicado") || !Usuarios::podePublicarAnuncios())
+            if (!novo || !Usuarios::podePublicarAnuncios())
+                return;
+            Anuncio anuncio;
+            if (!lerDepoisDeGravar(pai, idImovel,
+                    QStringLiteral("O contrato foi salvo, mas não foi possível ler o anúncio do "
+                                   "imóvel: se estiver no site, pause-o pelo menu Anúncios."),
+                    &anuncio)
+                || anuncio.situacao != QLatin1String("publicado"))
                 return;
             if (!Caixas::confirmar(pai, QStringLiteral("Anúncio"),
                     QStringLiteral("O imóvel deste contrato está anunciado no site (código "

@@ -155,8 +155,13 @@ qint64 idLocal(const QJsonObject& o)
 }
 
 // O que o site já tem: as fotos que faltam subir e o que fazer da do corretor.
-void planejar(const CadeiaPtr& c, const Anuncio& a, const QJsonObject& estado)
+// false (e a publicação parada com o motivo) quando algo não foi lido.
+bool planejar(const CadeiaPtr& c, const Anuncio& a, const QJsonObject& estado)
 {
+    if (!a.naoLido.isEmpty()) {
+        falhar(c, naoLeuOAnuncio(a));
+        return false;
+    }
     QJsonArray fotosNoSite;
     for (const QJsonValue& v : estado.value(QStringLiteral("anuncios")).toArray())
         if (idLocal(v.toObject()) == c->idImovel)
@@ -183,8 +188,15 @@ void planejar(const CadeiaPtr& c, const Anuncio& a, const QJsonObject& estado)
         }
     }
     if (c->idCorretor <= 0)
-        return;
-    c->fotoCorretor = fotoDoCorretor(c->idCorretor);
+        return true;
+    bool leu = false;
+    QString erro;
+    c->fotoCorretor = fotoDoCorretor(c->idCorretor, &leu, &erro);
+    // Sem a foto lida, o site tiraria a que tem ou ficaria com uma velha.
+    if (!leu) {
+        falhar(c, naoLeu(QStringLiteral("a foto do corretor"), erro));
+        return false;
+    }
     if (!c->fotoCorretor.isEmpty()) {
         const QString digest = QString::fromLatin1(
             QCryptographicHash::hash(c->fotoCorretor, QCryptographicHash::Sha256).toHex());
@@ -192,6 +204,7 @@ void planejar(const CadeiaPtr& c, const Anuncio& a, const QJsonObject& estado)
     } else {
         c->acaoCorretor = siteTem ? 2 : 0;
     }
+    return true;
 }
 
 void anotar(const CadeiaPtr& c, const QJsonObject& r)
@@ -304,7 +317,8 @@ void depoisDoIbge(const CadeiaPtr& c, const QString& ibge)
                 c->fim->dar(false, QStringLiteral("Cancelado."));
                 return;
             }
-            planejar(c, carregar(c->idImovel), r);
+            if (!planejar(c, carregar(c->idImovel), r))
+                return;
             c->enviadoEm = Relogio::agoraTexto();
             passo(c);
         });
@@ -376,21 +390,29 @@ bool colocarDadosDoImovel(QJsonObject& o, qint64 idImovel, QString* erro)
 
 } // namespace
 
-QByteArray fotoDoCorretor(qint64 idCorretor)
+QByteArray fotoDoCorretor(qint64 idCorretor, bool* ok, QString* erro)
 {
+    *ok = true;
     if (idCorretor <= 0)
         return {};
-    bool ok = false;
+    QString e;
     const QString b64 = Sql::valor(
         QStringLiteral("SELECT f.foto_b64 FROM pessoa_foto f JOIN pessoa_papeis p ON p.id_pessoa "
                        "= f.id_pessoa AND p.papel = 'corretor' WHERE f.id_pessoa = ? AND "
                        "f.mostrar_no_site = 1 AND f.foto_b64 <> ''"),
-        {idCorretor}, &ok)
+        {idCorretor}, ok, &e)
                             .toString();
+    if (!*ok) {
+        qWarning().noquote() << "[Anuncios] a foto do corretor" << idCorretor
+                             << "não foi lida:" << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
     const QImage imagem = LeitorImagem::lerBytes(
         QByteArray::fromBase64(b64.toLatin1()), LeitorImagem::kFotoGuardada, false)
                               .imagem;
-    if (!ok || imagem.isNull())
+    if (imagem.isNull())
         return {};
     const QImage branco = encaixar(imagem, 800, Qt::white);
     for (const int qualidade : {85, 70, 55}) {

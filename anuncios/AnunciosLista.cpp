@@ -125,14 +125,22 @@ int contarItens(const QString& lista)
 
 } // namespace
 
-QStringList resumoDoCadastro(qint64 idImovel)
+QStringList resumoDoCadastro(qint64 idImovel, bool* ok, QString* erro)
 {
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT salas, area_total_m2, area_terreno_m2, situacao_obra, "
-                           "obra_pct, aceita, caracteristicas, latitude FROM imoveis WHERE id = ?"),
-            {idImovel})
-        || !q.next())
+    QString e;
+    *ok = Sql::executar(q,
+        QStringLiteral("SELECT salas, area_total_m2, area_terreno_m2, situacao_obra, "
+                       "obra_pct, aceita, caracteristicas, latitude FROM imoveis WHERE id = ?"),
+        {idImovel}, &e);
+    if (!*ok) {
+        qWarning().noquote() << "[Anuncios] o cadastro do imóvel" << idImovel
+                             << "não foi lido:" << e;
+        if (erro)
+            *erro = e;
+        return {};
+    }
+    if (!q.next())
         return {};
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QStringList partes;

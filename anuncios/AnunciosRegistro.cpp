@@ -170,6 +170,11 @@ void removerPastaVazia(qint64 idImovel)
 
 } // namespace
 
+QString naoLidoNaFrase(const QString& frase, const QString& naoLido)
+{
+    return frase + QStringLiteral("\n(") + naoLido + QLatin1Char(')');
+}
+
 Anuncio carregar(qint64 idImovel)
 {
     Anuncio a;
@@ -212,6 +217,15 @@ ImovelResumo lerImovel(qint64 idImovel, bool* ok, QString* erro)
 
 bool salvar(const Anuncio& a, QString* erro)
 {
+    if (!a.naoLido.isEmpty()) {
+        qWarning().noquote() << "[Anuncios]" << a.idImovel << "não gravado: lido em parte";
+        if (erro)
+            *erro = naoLidoNaFrase(
+                QStringLiteral("Não foi possível ler o anúncio inteiro; nada foi gravado. "
+                               "Feche e abra de novo."),
+                a.naoLido);
+        return false;
+    }
     Transacao t;
     if (!t.aberta()) {
         if (erro)

@@ -273,6 +273,13 @@ void baixarFotos(QNetworkAccessManager* rede, qint64 idImovel, Resposta callback
                 .arg(falhas)
                 .arg(d->total));
     });
+    if (!a.naoLido.isEmpty()) {
+        d->fim->dar(false,
+            naoLidoNaFrase(
+                QStringLiteral("Não foi possível ler o anúncio inteiro; nenhuma foto foi baixada."),
+                a.naoLido));
+        return;
+    }
     if (d->faltam.isEmpty()) {
         d->fim->dar(true, QStringLiteral("Todas as fotos já estão neste computador."));
         return;

@@ -272,7 +272,9 @@ void AnunciosView::atualizarBotoes()
 {
     const qint64 id = idSelecionado();
     const Anuncios::Anuncio a = id > 0 ? Anuncios::carregar(id) : Anuncios::Anuncio();
-    const bool livre = !estaOcupado();
+    // Lido em parte, a situação é a dos padrões: só a ficha abre, e diz o que faltou.
+    const bool lido = a.naoLido.isEmpty();
+    const bool livre = !estaOcupado() && lido;
     const bool publicado = a.situacao == QLatin1String("publicado");
     botaoNovo->setEnabled(true);
     botaoExibir->setEnabled(id > 0);
@@ -282,8 +284,12 @@ void AnunciosView::atualizarBotoes()
         publicado ? QStringLiteral("Atualizar no site") : QStringLiteral("Publicar"));
     botaoPausar->setEnabled(id > 0 && publicado && livre);
     botaoTirar->setEnabled(id > 0 && a.situacao != QLatin1String("rascunho") && livre);
-    botaoVer->setEnabled(id > 0 && !a.url.isEmpty());
+    botaoVer->setEnabled(id > 0 && lido && !a.url.isEmpty());
     botaoExcluir->setEnabled(id > 0 && a.situacao == QLatin1String("rascunho") && livre);
+    const QString motivo
+        = lido ? QString() : QStringLiteral("Não foi possível ler o anúncio: ") + a.naoLido;
+    for (QPushButton* b : {botaoPublicar, botaoPausar, botaoTirar, botaoVer, botaoExcluir})
+        b->setToolTip(motivo);
 }
 
 void AnunciosView::atualizarRotuloVitrine()
@@ -376,7 +382,18 @@ void AnunciosView::novoAnuncio()
     const qint64 id = Imoveis::escolher(this, QStringLiteral("Novo anúncio: qual imóvel?"));
     if (id <= 0)
         return;
-    if (Anuncios::carregar(id).existe) {
+    const Anuncios::Anuncio gravado = Anuncios::carregar(id);
+    // Sem saber se já tem, uma ficha nova poria um segundo anúncio sobre o gravado.
+    if (!gravado.naoLido.isEmpty()) {
+        Caixas::alertar(this, kArea,
+            Anuncios::naoLidoNaFrase(
+                QStringLiteral("Não foi possível ler o anúncio deste imóvel nem ver se ele já tem "
+                               "um; nenhuma ficha foi aberta. Tente de novo."),
+                gravado.naoLido),
+            Caixas::Formato::Simples);
+        return;
+    }
+    if (gravado.existe) {
         Caixas::informar(this, kArea,
             QStringLiteral("Este imóvel já tem anúncio: abro o anúncio dele."),
             Caixas::Formato::Simples);
@@ -416,7 +433,18 @@ void AnunciosView::verNoSite()
     const qint64 id = idSelecionado();
     if (id <= 0)
         return;
-    const QString url = Anuncios::carregar(id).url;
+    const Anuncios::Anuncio a = Anuncios::carregar(id);
+    if (!a.naoLido.isEmpty()) {
+        Caixas::alertar(this, kArea,
+            Anuncios::naoLidoNaFrase(
+                QStringLiteral(
+                    "Não foi possível ler o endereço do anúncio no site; nada foi aberto. "
+                    "Tente de novo."),
+                a.naoLido),
+            Caixas::Formato::Simples);
+        return;
+    }
+    const QString url = a.url;
     if (!url.isEmpty() && !Anuncios::abrirEndereco(url))
         Caixas::alertar(this, kArea,
             QStringLiteral("Não abri a página: o endereço que o site mandou não é de uma página "

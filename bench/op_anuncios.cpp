@@ -64,6 +64,10 @@ bool prepararPublicacao(const Bench::Parametros&, QString* erro)
     CfgApp::gravar(QStringLiteral("anuncio_whatsapp"), QStringLiteral("48999990000"));
     CfgApp::gravar(QStringLiteral("anuncio_logo_enviado"), QStringLiteral("-"));
     Anuncios::Anuncio a = Anuncios::carregar(kImovel);
+    if (!a.naoLido.isEmpty()) {
+        *erro = QStringLiteral("o anúncio não foi lido: ") + a.naoLido;
+        return false;
+    }
     a.valor_aluguel = 250000;
     a.codigo_ibge = QStringLiteral("4205407");
     if (!Anuncios::salvar(a, erro))
@@ -96,16 +100,27 @@ void esquecerFotosNoSite()
     rede->clearConnectionCache();
 }
 
-void publicar()
+// false (e o motivo em `erro`) quando a publicação não foi até o fim.
+bool publicarAteOFim(QString* erro)
 {
     QEventLoop laco;
-    Anuncios::enviar(
-        rede.get(), kImovel, QStringLiteral("publicado"), [&laco](bool ok, const QString& m) {
+    bool publicou = false;
+    Anuncios::enviar(rede.get(), kImovel, QStringLiteral("publicado"),
+        [&laco, &publicou, erro](bool ok, const QString& m) {
+            publicou = ok;
             if (!ok)
-                qWarning() << "[Bench] publicação falhou:" << m;
+                *erro = m;
             laco.quit();
         });
     laco.exec();
+    return publicou;
+}
+
+void publicar()
+{
+    QString erro;
+    if (!publicarAteOFim(&erro))
+        Bench::falhar(QStringLiteral("a publicação falhou: ") + erro);
 }
 
 // Um pedido cru, com o token e a instalação, esperado até o fim.
@@ -134,12 +149,18 @@ void publicarCru(bool comFotos)
     bool lida = false;
     QString erro;
     const Anuncios::Vitrine v = Anuncios::carregarVitrine(&lida, &erro);
-    if (!lida)
-        qWarning().noquote() << "[Bench] a vitrine não foi lida:" << erro;
+    if (!lida) {
+        Bench::falhar(QStringLiteral("a vitrine não foi lida: ") + erro);
+        return;
+    }
     cru("PUT", QStringLiteral("/v1/anuncios/config"),
         QJsonDocument(Anuncios::payloadVitrine(v)).toJson(), json);
     cru("GET", QStringLiteral("/v1/anuncios"), {}, {});
     const Anuncios::Anuncio a = Anuncios::carregar(kImovel);
+    if (!a.naoLido.isEmpty()) {
+        Bench::falhar(QStringLiteral("o anúncio não foi lido: ") + a.naoLido);
+        return;
+    }
     if (comFotos)
         for (const Anuncios::Foto& f : a.fotos)
             for (const bool g : {true, false}) {
@@ -182,10 +203,7 @@ const bool publicacao = Bench::registrar({
 const bool republicacao = Bench::registrar({
     QStringLiteral("anúncios: publicar de novo sem nada faltando (3 e a conferência)"),
     [](const Bench::Parametros& p, QString* erro) {
-        if (!prepararPublicacao(p, erro))
-            return false;
-        publicar();
-        return true;
+        return prepararPublicacao(p, erro) && publicarAteOFim(erro);
     },
     publicar,
     [] { publicarCru(false); },

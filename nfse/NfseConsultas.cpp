@@ -94,10 +94,18 @@ void cancelarNota(qint64 idNota, std::shared_ptr<NfseCore::Certificado> certific
     const QString& codigoMotivo, const QString& motivo, AoCancelar aoResponder)
 {
     QSqlQuery q;
+    QString erro;
     if (!Sql::executar(q,
             QStringLiteral("SELECT situacao, chave_acesso, ambiente FROM nfse_notas WHERE id = ?"),
-            {idNota})
-        || !q.next()) {
+            {idNota}, &erro)) {
+        qWarning().noquote() << "[Nfse] nota" << idNota << "não lida para cancelar:" << erro;
+        aoResponder(false,
+            QStringLiteral("Não foi possível ler a nota; nada foi pedido à Sefin. Tente de "
+                           "novo.\n(")
+                + erro + QLatin1Char(')'));
+        return;
+    }
+    if (!q.next()) {
         aoResponder(false, QStringLiteral("Nota não encontrada."));
         return;
     }

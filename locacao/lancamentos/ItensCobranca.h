@@ -41,7 +41,9 @@ QList<ItemCobranca> listar(bool soAtivos, bool* ok);
 // O item do código (id 0 quando não há); `ok` false (e o texto do banco em
 // `erro`) quando a leitura falhou.
 ItemCobranca porCodigo(const QString& codigo, bool* ok, QString* erro = nullptr);
-bool emUso(const QString& codigo);
+// Há lançamento ou encargo de contrato com o código; `ok` false (e o texto do
+// banco em `erro`) quando não deu para ver.
+bool emUso(const QString& codigo, bool* ok, QString* erro = nullptr);
 // A linha atual de uma consulta com id, codigo, nome, fica_com_proprietario,
 // soma_nota_aluguel, base_taxa, ativo, nessa ordem.
 ItemCobranca lerLinha(const QSqlQuery& q);

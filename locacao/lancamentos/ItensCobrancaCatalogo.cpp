@@ -142,14 +142,20 @@ ItemCobranca porCodigo(const QString& codigo, bool* ok, QString* erro)
     return lerLinha(q);
 }
 
-bool emUso(const QString& codigo)
+bool emUso(const QString& codigo, bool* ok, QString* erro)
 {
     for (const char* tabela : {"lancamentos", "contrato_encargos"}) {
-        bool ok = false;
+        QString e;
         const QVariant v = Sql::valor(
             QStringLiteral("SELECT 1 FROM %1 WHERE tipo = ? LIMIT 1").arg(QLatin1String(tabela)),
-            {codigo}, &ok);
-        if (ok && !v.isNull())
+            {codigo}, ok, &e);
+        if (!*ok) {
+            qWarning().noquote() << "[Itens] o uso do item" << codigo << "não foi lido:" << e;
+            if (erro)
+                *erro = e;
+            return false;
+        }
+        if (!v.isNull())
             return true;
     }
     return false;

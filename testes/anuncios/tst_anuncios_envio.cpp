@@ -1,6 +1,7 @@
 #include "Anuncios.h"
 #include "Apoio.h"
 #include "ApoioAnuncios.h"
+#include "OkExigido.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -239,7 +240,7 @@ private slots:
         if (!siteTem.isEmpty()) {
             const QString digest = siteTem == QLatin1String("igual")
                 ? QString::fromLatin1(QCryptographicHash::hash(
-                    Anuncios::fotoDoCorretor(12), QCryptographicHash::Sha256)
+                    Anuncios::fotoDoCorretor(12, OkExigido()), QCryptographicHash::Sha256)
                                           .toHex()
                                           .toUpper())
                 : QStringLiteral("00ff");
@@ -263,6 +264,33 @@ private slots:
             temCorretor ? QStringLiteral("5548988887777") : QString());
         QCOMPARE(o.value("corretor_creci").toString(),
             temCorretor ? QStringLiteral("1234-F") : QString());
+    }
+
+    // A foto do corretor que não se lê para a publicação: nem sai do site, nem o
+    // anúncio vai sem ela.
+    void fotoDoCorretorNaoLida_data()
+    {
+        QTest::addColumn<bool>("siteTem");
+        QTest::newRow("o site tem uma") << true;
+        QTest::newRow("o site não tem") << false;
+    }
+    void fotoDoCorretorNaoLida()
+    {
+        QFETCH(bool, siteTem);
+        corretor(true);
+        if (siteTem)
+            m_sim->estado().insert(QStringLiteral("anuncios.corretores"),
+                QVariantMap{{QStringLiteral("12"), QStringLiteral("00ff")}});
+        QVERIFY(
+            Apoio::tirarColuna(QStringLiteral("pessoa_foto"), QStringLiteral("mostrar_no_site")));
+        const Desfecho d = publicar();
+        QCOMPARE(d.vezes, 1);
+        QVERIFY(!d.ok);
+        QVERIFY2(d.mensagem.startsWith(QStringLiteral(
+                     "Não foi possível ler a foto do corretor; o anúncio não foi enviado.")),
+            qPrintable(d.mensagem));
+        QVERIFY(pedidosDoCorretor().isEmpty());
+        QVERIFY(m_sim->pedidosEm(QStringLiteral("/v1/anuncios/5")).isEmpty());
     }
 
     void corpoDoAnuncio()

@@ -506,6 +506,36 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM anuncios").toInt(), 0);
     }
 
+    // O resto do cadastro que não se lê: a ficha diz isso, não "nada além".
+    void resumoQueNaoLe()
+    {
+        QVERIFY(Apoio::sql("UPDATE imoveis SET salas = 2 WHERE id = 5"));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("imoveis"), QStringLiteral("obra_pct")));
+        auto f = abrir(false);
+        const QString resumo = campo<QLabel>(f.get(), "resumo")->text();
+        QVERIFY2(resumo.contains(
+                     QStringLiteral("(não foi possível ler o resto do cadastro do imóvel): ")),
+            qPrintable(resumo));
+        QVERIFY2(!resumo.contains(QStringLiteral("nada além")), qPrintable(resumo));
+    }
+
+    // As fotos que não se leem: a grade diz isso, e nada se grava nem se
+    // publica daqui.
+    void fotosQueNaoLeem()
+    {
+        QCOMPARE(comFotos(1).size(), 1);
+        QVERIFY(publicado());
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("anuncio_fotos"), QStringLiteral("capa")));
+        auto f = abrir(false);
+        const QString rotulo = campo<QLabel>(f.get(), "rotuloFotos")->text();
+        QVERIFY2(rotulo.startsWith(QStringLiteral(
+                     "Não foi possível ler o anúncio inteiro (as fotos do anúncio: ")),
+            qPrintable(rotulo));
+        for (const char* b :
+            {"Alterar", "Atualizar no site", "Pôr fotos...", "Baixar as fotos do site"})
+            QVERIFY2(!botao(f.get(), QString::fromUtf8(b))->isEnabled(), b);
+    }
+
     // Sem ler os contratos, a ficha diz que não leu a locação e não publica sem
     // a pergunta do alugado.
     void locacaoQueNaoLe()

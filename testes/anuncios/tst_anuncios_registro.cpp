@@ -231,6 +231,36 @@ private slots:
         QCOMPARE(Apoio::valor("SELECT quartos FROM imoveis WHERE id = 7").toInt(), 2);
     }
 
+    // O anúncio lido em parte não é gravado: os padrões iriam sobre o título, o
+    // preço e as medidas guardados.
+    void lidoEmParteNaoGrava_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("coluna");
+        QTest::newRow("a linha do anúncio") << "anuncios"
+                                            << "url";
+        QTest::newRow("as fotos") << "anuncio_fotos"
+                                  << "capa";
+    }
+    void lidoEmParteNaoGrava()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, coluna);
+        QVERIFY(imovel(7));
+        QVERIFY(Apoio::sql("INSERT INTO anuncios (id_imovel, titulo, valor_aluguel) VALUES (7, "
+                           "'Guardado', 1500)"));
+        QVERIFY(Apoio::tirarColuna(tabela, coluna));
+        const Anuncios::Anuncio a = Anuncios::carregar(7);
+        QVERIFY(!a.naoLido.isEmpty());
+        QString erro;
+        QVERIFY(!Anuncios::salvar(a, &erro));
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o anúncio inteiro; nada foi "
+                                                "gravado.")),
+            qPrintable(erro));
+        QCOMPARE(Apoio::texto("SELECT titulo, valor_aluguel FROM anuncios WHERE id_imovel = 7"),
+            QStringLiteral("Guardado|1500"));
+    }
+
     // Uma ficha aberta antes da publicação não põe "rascunho" de volta nem
     // apaga o código do IBGE que a publicação achou.
     void situacaoEIbgeGuardadosFicam()

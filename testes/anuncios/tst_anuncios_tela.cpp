@@ -4,8 +4,10 @@
 #include "ApoioAnuncios.h"
 #include "ApoioTelasAnuncios.h"
 #include "AvisoDeDados.h"
+#include "ContratosExtensoes.h"
 #include "FichaDialog.h"
 #include "Imoveis.h"
+#include "ImoveisExtensoes.h"
 #include "Modais.h"
 #include "OkExigido.h"
 #include "PermissoesTela.h"
@@ -210,28 +212,39 @@ private slots:
     {
         QTest::addColumn<QString>("situacao");
         QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("fotosLidas");
         QTest::addColumn<QString>("esperado");
         QTest::newRow("rascunho") << "rascunho"
-                                  << ""
+                                  << "" << true
                                   << "Novo anúncio, Exibir, Alterar, Excluir, Publicar";
         QTest::newRow("publicado")
             << "publicado"
-            << "https://vitrine.example/i/1"
+            << "https://vitrine.example/i/1" << true
             << "Novo anúncio, Exibir, Alterar, Pausar, Tirar do ar, Ver no site, Atualizar no site";
         QTest::newRow("pausado") << "pausado"
-                                 << ""
+                                 << "" << true
                                  << "Novo anúncio, Exibir, Alterar, Tirar do ar, Publicar";
+        // Lido em parte: só se abre a ficha, que diz o que não leu.
+        QTest::newRow("publicado sem as fotos lidas")
+            << "publicado"
+            << "https://vitrine.example/i/1" << false << "Novo anúncio, Exibir, Alterar";
+        QTest::newRow("rascunho sem as fotos lidas")
+            << "rascunho"
+            << "" << false << "Novo anúncio, Exibir, Alterar";
     }
     void botoesPelaSelecao()
     {
         QFETCH(QString, situacao);
         QFETCH(QString, url);
+        QFETCH(bool, fotosLidas);
         QFETCH(QString, esperado);
         Situacao s;
         s.situacao = situacao;
         s.url = url;
         s.enviado = QStringLiteral("2026-03-01 00:00:00");
         QVERIFY(anuncio(5, s));
+        if (!fotosLidas)
+            QVERIFY(Apoio::tirarColuna(QStringLiteral("anuncio_fotos"), QStringLiteral("capa")));
         AnunciosView tela(nullptr);
         QCOMPARE(tela.idSelecionado(), 0);
         QVERIFY(!botao(&tela, QStringLiteral("Publicar"))->isEnabled());
@@ -475,22 +488,98 @@ private slots:
         m_sim->estado().remove(QStringLiteral("anuncios.cliente_liberado"));
     }
 
+    // Depois de gravar o imóvel ou um contrato novo, o anúncio que não se lê não
+    // fica calado como se não estivesse no ar: nada vai ao site, e a pessoa sabe.
+    void aposGravarQueNaoLe_data()
+    {
+        QTest::addColumn<bool>("contrato");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("imóvel salvo")
+            << false
+            << "O imóvel foi salvo, mas não foi possível ler o anúncio dele: se estiver "
+               "no site, ele NÃO foi atualizado";
+        QTest::newRow("contrato novo")
+            << true
+            << "O contrato foi salvo, mas não foi possível ler o anúncio do imóvel: se "
+               "estiver no site, pause-o pelo menu Anúncios.";
+    }
+    void aposGravarQueNaoLe()
+    {
+        QFETCH(bool, contrato);
+        QFETCH(QString, aviso);
+        Situacao s;
+        s.situacao = QStringLiteral("publicado");
+        s.servidor = QStringLiteral("no_ar");
+        s.enviado = QStringLiteral("2026-03-01 00:00:00");
+        QVERIFY(anuncio(5, s));
+        QStringList envios;
+        const Anuncios::Envio envio = [&envios](QNetworkAccessManager*, qint64,
+                                          const QString& situacao, Anuncios::Resposta r) {
+            envios << situacao;
+            r(true, QString());
+        };
+        Anuncios::registrarNosCadastros(envio);
+        Anuncios::registrarNosContratos(envio);
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("anuncios"), QStringLiteral("url")));
+        QWidget pai;
+        Respostas respostas;
+        if (contrato)
+            ContratosExtensoes::aposGravar(&pai, 1, 5, true);
+        else
+            ImoveisExtensoes::aposGravarImovel(&pai, 5);
+        Anuncios::registrarNosCadastros();
+        Anuncios::registrarNosContratos();
+        QVERIFY(envios.isEmpty());
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Warning);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(aviso),
+            qPrintable(respostas.pedidos.first().texto));
+    }
+
+    // O endereço que não se lê não abre nada, e a tela diz por quê.
+    void verNoSiteQueNaoLe()
+    {
+        Situacao s;
+        s.situacao = QStringLiteral("publicado");
+        s.url = QStringLiteral("https://vitrine.example/i/5");
+        QVERIFY(anuncio(5, s));
+        AnunciosView tela(nullptr);
+        tela.selecionarId(5);
+        QVERIFY(botao(&tela, QStringLiteral("Ver no site"))->isEnabled());
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("anuncios"), QStringLiteral("url")));
+        Navegador navegador;
+        Respostas respostas;
+        botao(&tela, QStringLiteral("Ver no site"))->click();
+        QVERIFY(navegador.abertos.isEmpty());
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Warning);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(QStringLiteral(
+                     "Não foi possível ler o endereço do anúncio no site; nada foi aberto.")),
+            qPrintable(respostas.pedidos.first().texto));
+    }
+
     // "Novo anúncio": cancelar a escolha não faz nada; imóvel com anúncio abre o dele
     // só para ver; imóvel sem anúncio abre o novo pronto para alterar.
     void novoAnuncio_data()
     {
         QTest::addColumn<int>("linha"); // -1: cancela a escolha
         QTest::addColumn<bool>("jaTem");
-        QTest::newRow("cancelar") << -1 << false;
-        QTest::newRow("já tem anúncio") << 0 << true;
-        QTest::newRow("sem anúncio") << 0 << false;
+        QTest::addColumn<bool>("lido"); // false: a linha do anúncio não se lê
+        QTest::newRow("cancelar") << -1 << false << true;
+        QTest::newRow("já tem anúncio") << 0 << true << true;
+        QTest::newRow("sem anúncio") << 0 << false << true;
+        // Sem saber se já tem, não abre uma ficha nova sobre o anúncio gravado.
+        QTest::newRow("anúncio que não se lê") << 0 << true << false;
     }
     void novoAnuncio()
     {
         QFETCH(int, linha);
         QFETCH(bool, jaTem);
+        QFETCH(bool, lido);
         if (jaTem)
             QVERIFY(anuncio(5, Situacao()));
+        if (!lido)
+            QVERIFY(Apoio::tirarColuna(QStringLiteral("anuncios"), QStringLiteral("url")));
         AnunciosView tela(nullptr);
         Respostas respostas;
         bool abriuFicha = false, editando = false;
@@ -514,12 +603,23 @@ private slots:
             botao(w, QStringLiteral("Escolher"))->click();
         });
         botao(&tela, QStringLiteral("Novo anúncio"))->click();
-        QCOMPARE(abriuFicha, linha >= 0);
-        QCOMPARE(editando, linha >= 0 && !jaTem);
-        QCOMPARE(respostas.textos(),
-            jaTem ? QStringList{QStringLiteral("Este imóvel já tem anúncio: abro o anúncio dele.")}
-                  : QStringList{});
-        QCOMPARE(Anuncios::carregar(5).existe, jaTem);
+        QCOMPARE(abriuFicha, linha >= 0 && lido);
+        QCOMPARE(editando, linha >= 0 && !jaTem && lido);
+        if (lido)
+            QCOMPARE(respostas.textos(),
+                jaTem ? QStringList{QStringLiteral(
+                    "Este imóvel já tem anúncio: abro o anúncio dele.")}
+                      : QStringList{});
+        else {
+            QCOMPARE(respostas.pedidos.size(), 1);
+            QCOMPARE(respostas.pedidos.first().icone, QMessageBox::Warning);
+            QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                         QStringLiteral("Não foi possível ler o anúncio deste imóvel nem ver se "
+                                        "ele já tem um; nenhuma ficha foi aberta.")),
+                qPrintable(respostas.pedidos.first().texto));
+        }
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM anuncios WHERE id_imovel = 5").toInt(),
+            jaTem ? 1 : 0);
     }
 
     void exibirAbreAFicha()

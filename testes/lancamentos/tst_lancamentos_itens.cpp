@@ -201,8 +201,30 @@ private slots:
         QCOMPARE(ItensCobranca::ativos().first(), (QPair<QString, QString>("aluguel", "Aluguel")));
     }
 
+    void emUso_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("fora"); // a tabela que some antes da pergunta
+        QTest::addColumn<bool>("usado");
+        QTest::newRow("num lançamento") << "luz"
+                                        << "" << true;
+        QTest::newRow("num encargo") << "gas"
+                                     << "" << true;
+        QTest::newRow("sem uso") << "agua"
+                                 << "" << false;
+        QTest::newRow("outra caixa") << "Luz"
+                                     << "" << false;
+        // Sem ler, não vira "sem uso".
+        QTest::newRow("lançamentos não lidos") << "gas"
+                                               << "lancamentos" << false;
+        QTest::newRow("encargos não lidos") << "agua"
+                                            << "contrato_encargos" << false;
+    }
     void emUso()
     {
+        QFETCH(QString, codigo);
+        QFETCH(QString, fora);
+        QFETCH(bool, usado);
         Apoio::BancoTeste banco;
         QVERIFY(banco.aberto());
         QSqlQuery q;
@@ -210,10 +232,13 @@ private slots:
                        "VALUES (1, '2025-01', 1, 'luz')"));
         QVERIFY(
             q.exec("INSERT INTO contrato_encargos (id, id_contrato, tipo) VALUES (1, 1, 'gas')"));
-        QVERIFY(ItensCobranca::emUso("luz"));
-        QVERIFY(ItensCobranca::emUso("gas"));
-        QVERIFY(!ItensCobranca::emUso("agua"));
-        QVERIFY(!ItensCobranca::emUso("Luz"));
+        if (!fora.isEmpty())
+            QVERIFY(Apoio::sql(QStringLiteral("ALTER TABLE %1 RENAME TO fora").arg(fora)));
+        bool ok = !fora.isEmpty();
+        QString erro;
+        QCOMPARE(ItensCobranca::emUso(codigo, &ok, &erro), usado);
+        QCOMPARE(ok, fora.isEmpty());
+        QCOMPARE(erro.isEmpty(), fora.isEmpty());
     }
 
     // O catálogo que não lê não vira "item que não existe".

@@ -516,14 +516,18 @@ private slots:
         QTest::addColumn<QString>("situacao");
         QTest::addColumn<bool>("semChave");
         QTest::addColumn<qint64>("id");
-        QTest::addColumn<QString>("mensagem");
-        QTest::newRow("não existe") << "emitida" << false << qint64(999) << "Nota não encontrada.";
-        QTest::newRow("rejeitada")
-            << "rejeitada" << false << qint64(0) << "Só dá para cancelar uma nota emitida.";
-        QTest::newRow("pendente") << "pendente" << false << qint64(0)
+        QTest::addColumn<QString>("semColuna"); // a coluna de nfse_notas que some antes
+        QTest::addColumn<QString>("mensagem"); // com semColuna, o começo dela
+        QTest::newRow("não existe") << "emitida" << false << qint64(999) << ""
+                                    << "Nota não encontrada.";
+        QTest::newRow("não lida") << "emitida" << false << qint64(0) << "chave_acesso"
+                                  << "Não foi possível ler a nota; nada foi pedido à Sefin.";
+        QTest::newRow("rejeitada") << "rejeitada" << false << qint64(0) << ""
+                                   << "Só dá para cancelar uma nota emitida.";
+        QTest::newRow("pendente") << "pendente" << false << qint64(0) << ""
                                   << "Só dá para cancelar uma nota emitida.";
-        QTest::newRow("certificado sem a chave")
-            << "emitida" << true << qint64(0) << "O certificado não está aberto.";
+        QTest::newRow("certificado sem a chave") << "emitida" << true << qint64(0) << ""
+                                                 << "O certificado não está aberto.";
     }
 
     void cancelamentoRecusadoSemPedido()
@@ -531,10 +535,13 @@ private slots:
         QFETCH(QString, situacao);
         QFETCH(bool, semChave);
         QFETCH(qint64, id);
+        QFETCH(QString, semColuna);
         QFETCH(QString, mensagem);
         emitir(5, {101});
         const qint64 nota = valor("SELECT id FROM nfse_notas").toLongLong();
         QVERIFY(sql("UPDATE nfse_notas SET situacao = ?", {situacao}));
+        if (!semColuna.isEmpty())
+            QVERIFY(Apoio::tirarColuna(QStringLiteral("nfse_notas"), semColuna));
         auto certificado = std::make_shared<NfseCore::Certificado>(*m_cert);
         if (semChave)
             certificado->apagarChave();
@@ -543,7 +550,10 @@ private slots:
         const Cancelamento c = cancelar(id > 0 ? id : nota, certificado, false);
         QCOMPARE(c.vezes, 1);
         QVERIFY(!c.cancelada);
-        QCOMPARE(c.mensagem, mensagem);
+        if (semColuna.isEmpty())
+            QCOMPARE(c.mensagem, mensagem);
+        else
+            QVERIFY2(c.mensagem.startsWith(mensagem), qPrintable(c.mensagem));
         QVERIFY(m_sim->pedidosEm(caminho).isEmpty());
         QCOMPARE(valor("SELECT situacao FROM nfse_notas").toString(), situacao);
     }
