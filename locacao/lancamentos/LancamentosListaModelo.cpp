@@ -1,5 +1,6 @@
 #include "LancamentosListaModelo.h"
 
+#include "Colunas.h"
 #include "Fmt.h"
 #include "ItensCobranca.h"
 #include "Recibo.h"
@@ -8,6 +9,7 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QSet>
 
 using LancamentosLista::Estado;
 
@@ -20,8 +22,8 @@ LancamentosListaModelo::LancamentosListaModelo(QObject* pai)
 {
 }
 
-void LancamentosListaModelo::trocar(
-    QList<LancamentosLista::Linha> linhas, const QDate& hoje, const QColor& desabilitado)
+void LancamentosListaModelo::trocar(QList<LancamentosLista::Linha> linhas,
+    const QList<LancamentosLista::Estado>& estados, const QColor& desabilitado)
 {
     beginResetModel();
     m_linhas = std::move(linhas);
@@ -37,7 +39,6 @@ void LancamentosListaModelo::trocar(
     }
     // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
     QHash<QString, QString> nomes;
-    const QList<Estado> estados = LancamentosLista::estados(m_linhas, hoje);
     for (qsizetype i = 0; i < m_linhas.size(); ++i) {
         const QString& tipo = m_linhas.at(i).tipo;
         auto nome = nomes.find(tipo);
@@ -47,6 +48,28 @@ void LancamentosListaModelo::trocar(
     }
     recomecar(int(m_linhas.size()));
     endResetModel();
+}
+
+QVariant LancamentosListaModelo::headerData(int secao, Qt::Orientation orientacao, int papel) const
+{
+    if (orientacao != Qt::Horizontal || papel != Colunas::papelTextosDistintos
+        || (secao != 5 && secao != 6))
+        return ListaDeLancamentosModelo::headerData(secao, orientacao, papel);
+    QStringList textos;
+    if (secao == 5) {
+        QSet<qint64> valores;
+        for (const LancamentosLista::Linha& l : m_linhas)
+            valores.insert(l.valor);
+        for (qint64 v : std::as_const(valores))
+            textos << Texto::dinheiro(v);
+    } else {
+        QSet<int> estados;
+        for (const Extra& e : m_extras)
+            estados.insert(int(e.estado));
+        for (int e : std::as_const(estados))
+            textos << LancamentosLista::rotulo(Estado(e));
+    }
+    return textos;
 }
 
 QVariant LancamentosListaModelo::chave(int lida, int coluna) const

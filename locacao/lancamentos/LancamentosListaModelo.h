@@ -14,9 +14,14 @@ class LancamentosListaModelo : public ListaDeLancamentosModelo<LancamentosLista:
 public:
     explicit LancamentosListaModelo(QObject* pai);
 
+    // `estados`: o de cada linha, na ordem (LancamentosLista::estados());
     // `desabilitado`: a cor do cancelado.
-    void trocar(
-        QList<LancamentosLista::Linha> linhas, const QDate& hoje, const QColor& desabilitado);
+    void trocar(QList<LancamentosLista::Linha> linhas,
+        const QList<LancamentosLista::Estado>& estados, const QColor& desabilitado);
+
+    // Os textos distintos das colunas de valor e de situação
+    // (Colunas::papelTextosDistintos): cada um uma vez, sem passar linha a linha.
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
 
 protected:
     QString texto(int lida, int coluna) const override;

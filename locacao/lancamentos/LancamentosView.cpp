@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -126,12 +127,26 @@ QString LancamentosView::competenciaAtual() const
 
 void LancamentosView::carregar()
 {
-    const QString competencia = competenciaAtual();
-    const QDate hoje = Relogio::hoje();
-    bool leu = false;
-    QString erro;
-    m_modelo->trocar(LancamentosLista::doMes(competencia, &leu, &erro), hoje,
-        palette().color(QPalette::Disabled, QPalette::Text));
+    // Uma troca de mês no meio da leitura lê de novo quando esta acabar.
+    if (m_lendo) {
+        m_lerDeNovo = true;
+        return;
+    }
+    const QPointer<LancamentosView> viva(this);
+    m_lendo = true;
+    QString competencia;
+    LancamentosLista::Mes lido;
+    do {
+        m_lerDeNovo = false;
+        competencia = competenciaAtual();
+        lido = LancamentosLista::lerMes(competencia, Relogio::hoje());
+        // A tela pode ter sido fechada enquanto a janela rodava.
+        if (!viva)
+            return;
+    } while (m_lerDeNovo);
+    m_lendo = false;
+    m_modelo->trocar(
+        std::move(lido.linhas), lido.estados, palette().color(QPalette::Disabled, QPalette::Text));
     const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();
     Colunas::restaurar(m_tabela);
     qint64 maior = 0;
@@ -141,11 +156,11 @@ void LancamentosView::carregar()
     // Valor e situação inteiros; com a letra maior, quem cede são os nomes.
     Colunas::caberInteiras(m_tabela, {5, 6});
     Colunas::caberNaLargura(m_tabela, {0, 1});
-    m_resumo->setText(!leu ? QStringLiteral("Não foi possível ler os lançamentos do mês: %1")
-                                 .arg(erro.toHtmlEscaped())
-                           : Temas::legivelNoHtml(LancamentosLista::textoResumo(competencia,
-                                                      LancamentosLista::resumir(linhas, hoje)),
-                               m_resumo->palette()));
+    m_resumo->setText(!lido.ok
+            ? QStringLiteral("Não foi possível ler os lançamentos do mês: %1")
+                  .arg(lido.erro.toHtmlEscaped())
+            : Temas::legivelNoHtml(
+                LancamentosLista::textoResumo(competencia, lido.resumo), m_resumo->palette()));
     atualizarBotoes();
 }
 

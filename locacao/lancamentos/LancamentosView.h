@@ -66,4 +66,6 @@ private:
     QPushButton* m_cancelar;
     QPushButton* m_excluir;
     Geracao* m_geracao = nullptr;
+    bool m_lendo = false; // o mês está sendo lido (a janela roda nesse meio)
+    bool m_lerDeNovo = false; // e outro carregar() chegou nesse meio
 };
