@@ -3,6 +3,7 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "Recibo.h"
 #include "Relogio.h"
@@ -182,6 +183,15 @@ Mes lerMes(const QString& competencia, const QDate& hoje)
             m.linhas = doMes(competencia, &m.ok, &m.erro);
             m.estados = estados(m.linhas, hoje);
             m.resumo = resumir(m.linhas, m.estados);
+            // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
+            QHash<QString, QString> nomes;
+            m.itens.reserve(m.linhas.size());
+            for (const Linha& l : std::as_const(m.linhas)) {
+                auto nome = nomes.find(l.tipo);
+                if (nome == nomes.end())
+                    nome = nomes.insert(l.tipo, ItensCobranca::nome(l.tipo));
+                m.itens << *nome;
+            }
         },
         {}, &motivo);
     if (!rodou) {

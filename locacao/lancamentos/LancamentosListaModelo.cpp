@@ -2,7 +2,6 @@
 
 #include "Colunas.h"
 #include "Fmt.h"
-#include "ItensCobranca.h"
 #include "Recibo.h"
 #include "Temas.h"
 #include "Texto.h"
@@ -10,6 +9,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QSet>
+#include <QThreadPool>
 
 using LancamentosLista::Estado;
 
@@ -23,12 +23,16 @@ LancamentosListaModelo::LancamentosListaModelo(QObject* pai)
 }
 
 void LancamentosListaModelo::trocar(QList<LancamentosLista::Linha> linhas,
-    const QList<LancamentosLista::Estado>& estados, const QColor& desabilitado)
+    QList<LancamentosLista::Estado> estados, QStringList itens, const QColor& desabilitado)
 {
     beginResetModel();
+    // Soltar as centenas de milhares de linhas de um mês grande pararia a
+    // janela: a lista que sai vai para uma thread do pool.
+    auto* saem = new QList<LancamentosLista::Linha>(std::move(m_linhas));
+    QThreadPool::globalInstance()->start([saem] { delete saem; });
     m_linhas = std::move(linhas);
-    m_extras.clear();
-    m_extras.reserve(m_linhas.size());
+    m_estados = std::move(estados);
+    m_itens = std::move(itens);
     m_cores.clear();
     for (Estado e : {Estado::Pago, Estado::Cancelado, Estado::EmAberto, Estado::EmAtraso}) {
         const QString texto = LancamentosLista::cor(e);
@@ -36,15 +40,6 @@ void LancamentosListaModelo::trocar(QList<LancamentosLista::Linha> linhas,
         m_cores.insert(int(e),
             QBrush(texto.isEmpty() ? desabilitado
                                    : Temas::legivel(QColor(texto), QGuiApplication::palette())));
-    }
-    // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
-    QHash<QString, QString> nomes;
-    for (qsizetype i = 0; i < m_linhas.size(); ++i) {
-        const QString& tipo = m_linhas.at(i).tipo;
-        auto nome = nomes.find(tipo);
-        if (nome == nomes.end())
-            nome = nomes.insert(tipo, ItensCobranca::nome(tipo));
-        m_extras.append({estados.at(i), *nome});
     }
     recomecar(int(m_linhas.size()));
     endResetModel();
@@ -64,8 +59,8 @@ QVariant LancamentosListaModelo::headerData(int secao, Qt::Orientation orientaca
             textos << Texto::dinheiro(v);
     } else {
         QSet<int> estados;
-        for (const Extra& e : m_extras)
-            estados.insert(int(e.estado));
+        for (Estado e : m_estados)
+            estados.insert(int(e));
         for (int e : std::as_const(estados))
             textos << LancamentosLista::rotulo(Estado(e));
     }
@@ -93,7 +88,7 @@ QString LancamentosListaModelo::texto(int lida, int coluna) const
     case 1:
         return quemEOnde(lida, coluna);
     case 2:
-        return m_extras.at(lida).tipo;
+        return m_itens.at(lida);
     case 3:
         return l.descricao;
     case 4:
@@ -101,7 +96,7 @@ QString LancamentosListaModelo::texto(int lida, int coluna) const
     case 5:
         return Texto::dinheiro(l.valor);
     case 6:
-        return LancamentosLista::rotulo(m_extras.at(lida).estado);
+        return LancamentosLista::rotulo(m_estados.at(lida));
     default:
         return {};
     }
@@ -115,6 +110,6 @@ QVariant LancamentosListaModelo::outroPapel(int lida, int coluna, int papel) con
     if (papel == Qt::UserRole)
         return m_linhas.at(lida).situacao;
     if (papel == Qt::ForegroundRole)
-        return m_cores.value(int(m_extras.at(lida).estado));
+        return m_cores.value(int(m_estados.at(lida)));
     return {};
 }

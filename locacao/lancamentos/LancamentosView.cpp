@@ -145,8 +145,8 @@ void LancamentosView::carregar()
             return;
     } while (m_lerDeNovo);
     m_lendo = false;
-    m_modelo->trocar(
-        std::move(lido.linhas), lido.estados, palette().color(QPalette::Disabled, QPalette::Text));
+    m_modelo->trocar(std::move(lido.linhas), std::move(lido.estados), std::move(lido.itens),
+        palette().color(QPalette::Disabled, QPalette::Text));
     const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();
     Colunas::restaurar(m_tabela);
     qint64 maior = 0;
