@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -244,6 +245,13 @@ bool prepararTela(const Bench::Parametros& p, QString* erro)
     campoMes->setCurrentIndex(d.month() - 1);
     ano->blockSignals(a);
     campoMes->blockSignals(m);
+    // A tela já está à vista e pintada quando o usuário gera o mês.
+    if (!Bench::esperar(
+            [] { return tela->windowHandle() && tela->windowHandle()->isExposed(); }, 10000)) {
+        *erro = QStringLiteral("a tela não apareceu");
+        return false;
+    }
+    QCoreApplication::processEvents();
     return true;
 }
 
