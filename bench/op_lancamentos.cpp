@@ -1,18 +1,25 @@
 #include "Bench.h"
 #include "CandidatosCrus.h"
+#include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "Lancamentos.h"
+#include "LancamentosView.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 // A geração do mês no escritório grande (5.000 contratos, um quinto com uma
 // cobrança mensal, cerca de 2.000 unidades de condomínio, 36 meses lançados):
@@ -27,13 +34,48 @@ QString mesNovo;
 QList<Lancamentos::Candidato> lista;
 qint64 maiorCota = 0;
 
+// O histórico entra com os índices de lançamentos feitos uma vez no fim (uma
+// ordenação cada), e não linha a linha: as mesmas linhas e os mesmos índices,
+// em minutos a menos no escritório grande.
+bool montarComIndicesNoFim(const Bench::Parametros& p, QString* erro)
+{
+    QStringList indices;
+    {
+        QSqlQuery q;
+        if (!q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                   "AND tbl_name = 'lancamentos' AND sql IS NOT NULL"))) {
+            *erro = q.lastError().text();
+            return false;
+        }
+        QStringList nomes;
+        while (q.next()) {
+            nomes << q.value(0).toString();
+            indices << q.value(1).toString();
+        }
+        q.finish();
+        for (const QString& nome : std::as_const(nomes))
+            if (!q.exec(QStringLiteral("DROP INDEX \"%1\"").arg(nome))) {
+                *erro = q.lastError().text();
+                return false;
+            }
+    }
+    if (!EscritorioSintetico::montar(p, erro) || !EscritorioSintetico::montarCobranca(p, erro))
+        return false;
+    QSqlQuery q;
+    for (const QString& sql : std::as_const(indices))
+        if (!q.exec(sql)) {
+            *erro = q.lastError().text();
+            return false;
+        }
+    return true;
+}
+
 // O escritório com `meses` meses já lançados e a lista do mês seguinte.
 bool prepararComMeses(const Bench::Parametros& p, int meses, QString* erro)
 {
     Bench::Parametros grande = p;
     grande.meses = meses;
-    if (!EscritorioSintetico::abrirEMontar(grande, erro)
-        || !EscritorioSintetico::montarCobranca(grande, erro))
+    if (!DbLocal::abrir(erro) || !montarComIndicesNoFim(grande, erro))
         return false;
     mesNovo = QDate(2024, 1, 1).addMonths(grande.meses).toString("yyyy-MM");
     // A consulta de conjunto, com quem paga buscado um por um, tem de devolver
@@ -178,6 +220,60 @@ const bool mes = Bench::registrar({
     desfazerMes,
     limpar,
     QStringLiteral("abaixo de 1 s"),
+});
+
+// Depois do COMMIT a tela relê a lista do mês: o mês novo inteiro, com quem
+// paga e o imóvel de cada linha. A janela parada no máximo 100 ms.
+std::unique_ptr<LancamentosView> tela;
+
+bool prepararTela(const Bench::Parametros& p, QString* erro)
+{
+    // A leitura de um mês não depende dos meses de antes: os pedidos bastam.
+    if (!prepararComMeses(p, p.meses, erro))
+        return false;
+    if (Lancamentos::lancar(lista, erro) != lista.size())
+        return false;
+    tela = std::make_unique<LancamentosView>(nullptr);
+    tela->resize(1200, 800);
+    tela->show();
+    // O mês novo nos campos, sem reler a cada troca.
+    auto* ano = tela->findChild<QSpinBox*>(QStringLiteral("ano"));
+    auto* campoMes = tela->findChild<QComboBox*>(QStringLiteral("mes"));
+    const QDate d = QDate::fromString(mesNovo, QStringLiteral("yyyy-MM"));
+    const bool a = ano->blockSignals(true), m = campoMes->blockSignals(true);
+    ano->setValue(d.year());
+    campoMes->setCurrentIndex(d.month() - 1);
+    ano->blockSignals(a);
+    campoMes->blockSignals(m);
+    // A tela já está à vista e pintada quando o usuário gera o mês.
+    if (!Bench::esperar(
+            [] { return tela->windowHandle() && tela->windowHandle()->isExposed(); }, 10000)) {
+        *erro = QStringLiteral("a tela não apareceu");
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+const bool listaNaTela = Bench::registrar({
+    QStringLiteral("lancamentos: a lista do mês novo depois de lançar (a tela)"),
+    prepararTela,
+    [] {
+        tela->carregar();
+        auto* tabela = tela->findChild<QTableView*>();
+        if (tabela->model()->rowCount() != lista.size())
+            Bench::falhar(QStringLiteral("a lista veio com %1 de %2 linhas")
+                              .arg(tabela->model()->rowCount())
+                              .arg(lista.size()));
+    },
+    {},
+    {},
+    [] {
+        tela.reset();
+        limpar();
+    },
+    QStringLiteral("a tela parada no máximo 100 ms"),
+    100,
 });
 
 // Uma queda de verdade no meio do mês: o processo filho dos testes de queda

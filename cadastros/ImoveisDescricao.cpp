@@ -110,7 +110,8 @@ QString descricaoNaTela(qint64 id)
 // Os ids vão num só valor ligado, lidos por json_each.
 QHash<qint64, QString> descricoes(const QList<qint64>& ids, bool* ok, QString* erro)
 {
-    QSqlQuery q;
+    // Também de uma thread de trabalho, na conexão dela.
+    QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
     const bool rodou = Sql::executar(q,
         QStringLiteral(

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // O que a tela "Lançamentos do mês" lê e escreve: as linhas do mês com as somas,
 // cancelar, excluir e o lançamento avulso. Dinheiro em centavos.
@@ -42,11 +43,27 @@ struct Resumo
 // O estado de cada linha, na ordem; cada vencimento é lido uma vez.
 QList<Estado> estados(const QList<Linha>& linhas, const QDate& hoje);
 Resumo resumir(const QList<Linha>& linhas, const QDate& hoje);
+// Com o estado de cada linha já calculado (estados()).
+Resumo resumir(const QList<Linha>& linhas, const QList<Estado>& estados);
 // O texto rico do resumo do mês.
 QString textoResumo(const QString& competencia, const Resumo& r);
 
 // As linhas da competência, por quem paga (sem caixa nem acento) e vencimento.
 QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro = nullptr);
+// O mês inteiro para a tela: as linhas (doMes), o estado e o nome do item de
+// cada uma e o resumo, lidos numa thread com a sua conexão enquanto a janela
+// pinta. `ok` false com o motivo em `erro` quando a leitura (ou a conexão)
+// falhou.
+struct Mes
+{
+    QList<Linha> linhas;
+    QList<Estado> estados;
+    QStringList itens;
+    Resumo resumo;
+    bool ok = false;
+    QString erro;
+};
+Mes lerMes(const QString& competencia, const QDate& hoje);
 // id do imóvel -> descrição, numa consulta só (vazio para ids que não existem).
 // `ok` false: a leitura falhou.
 QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids, bool* ok);

@@ -3,9 +3,11 @@
 #include "DbLocal.h"
 #include "Dinheiro.h"
 #include "Imoveis.h"
+#include "ItensCobranca.h"
 #include "Lancamentos.h"
 #include "Recibo.h"
 #include "Relogio.h"
+#include "SegundoPlano.h"
 #include "Sql.h"
 #include "Texto.h"
 
@@ -74,8 +76,12 @@ QList<Estado> estados(const QList<Linha>& linhas, const QDate& hoje)
 
 Resumo resumir(const QList<Linha>& linhas, const QDate& hoje)
 {
+    return resumir(linhas, estados(linhas, hoje));
+}
+
+Resumo resumir(const QList<Linha>& linhas, const QList<Estado>& todos)
+{
     Resumo r;
-    const QList<Estado> todos = estados(linhas, hoje);
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const Linha& l = linhas.at(i);
         const Estado e = todos.at(i);
@@ -124,7 +130,7 @@ QHash<qint64, QString> descricoesDosImoveis(const QSet<qint64>& ids, bool* ok)
 QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro)
 {
     QList<Linha> r;
-    QSqlQuery q;
+    QSqlQuery q(Sql::conexao());
     q.setForwardOnly(true);
     const bool rodou = Sql::executar(q,
         QStringLiteral("SELECT l.id, p.nome, l.id_imovel, l.tipo, l.descricao, l.vencimento, "
@@ -165,6 +171,34 @@ QList<Linha> doMes(const QString& competencia, bool* ok, QString* erro)
         if (l.idImovel > 0)
             l.imovel = textos.value(l.idImovel);
     return r;
+}
+
+Mes lerMes(const QString& competencia, const QDate& hoje)
+{
+    Mes m;
+    // Um mês grande (170.000 linhas) leva segundos: a janela pinta enquanto isso.
+    QString motivo;
+    const bool rodou = SegundoPlano::executar(
+        [&] {
+            m.linhas = doMes(competencia, &m.ok, &m.erro);
+            m.estados = estados(m.linhas, hoje);
+            m.resumo = resumir(m.linhas, m.estados);
+            // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
+            QHash<QString, QString> nomes;
+            m.itens.reserve(m.linhas.size());
+            for (const Linha& l : std::as_const(m.linhas)) {
+                auto nome = nomes.find(l.tipo);
+                if (nome == nomes.end())
+                    nome = nomes.insert(l.tipo, ItensCobranca::nome(l.tipo));
+                m.itens << *nome;
+            }
+        },
+        {}, &motivo);
+    if (!rodou) {
+        m = Mes();
+        m.erro = motivo;
+    }
+    return m;
 }
 
 int cancelar(qint64 id, QString* erro)

@@ -1,13 +1,15 @@
 #include "LancamentosListaModelo.h"
 
+#include "Colunas.h"
 #include "Fmt.h"
-#include "ItensCobranca.h"
 #include "Recibo.h"
 #include "Temas.h"
 #include "Texto.h"
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QSet>
+#include <QThreadPool>
 
 using LancamentosLista::Estado;
 
@@ -20,13 +22,17 @@ LancamentosListaModelo::LancamentosListaModelo(QObject* pai)
 {
 }
 
-void LancamentosListaModelo::trocar(
-    QList<LancamentosLista::Linha> linhas, const QDate& hoje, const QColor& desabilitado)
+void LancamentosListaModelo::trocar(QList<LancamentosLista::Linha> linhas,
+    QList<LancamentosLista::Estado> estados, QStringList itens, const QColor& desabilitado)
 {
     beginResetModel();
+    // Soltar as centenas de milhares de linhas de um mês grande pararia a
+    // janela: a lista que sai vai para uma thread do pool.
+    auto* saem = new QList<LancamentosLista::Linha>(std::move(m_linhas));
+    QThreadPool::globalInstance()->start([saem] { delete saem; });
     m_linhas = std::move(linhas);
-    m_extras.clear();
-    m_extras.reserve(m_linhas.size());
+    m_estados = std::move(estados);
+    m_itens = std::move(itens);
     m_cores.clear();
     for (Estado e : {Estado::Pago, Estado::Cancelado, Estado::EmAberto, Estado::EmAtraso}) {
         const QString texto = LancamentosLista::cor(e);
@@ -35,18 +41,30 @@ void LancamentosListaModelo::trocar(
             QBrush(texto.isEmpty() ? desabilitado
                                    : Temas::legivel(QColor(texto), QGuiApplication::palette())));
     }
-    // Os nomes dos itens se repetem de linha em linha: cada um sai uma vez.
-    QHash<QString, QString> nomes;
-    const QList<Estado> estados = LancamentosLista::estados(m_linhas, hoje);
-    for (qsizetype i = 0; i < m_linhas.size(); ++i) {
-        const QString& tipo = m_linhas.at(i).tipo;
-        auto nome = nomes.find(tipo);
-        if (nome == nomes.end())
-            nome = nomes.insert(tipo, ItensCobranca::nome(tipo));
-        m_extras.append({estados.at(i), *nome});
-    }
     recomecar(int(m_linhas.size()));
     endResetModel();
+}
+
+QVariant LancamentosListaModelo::headerData(int secao, Qt::Orientation orientacao, int papel) const
+{
+    if (orientacao != Qt::Horizontal || papel != Colunas::papelTextosDistintos
+        || (secao != 5 && secao != 6))
+        return ListaDeLancamentosModelo::headerData(secao, orientacao, papel);
+    QStringList textos;
+    if (secao == 5) {
+        QSet<qint64> valores;
+        for (const LancamentosLista::Linha& l : m_linhas)
+            valores.insert(l.valor);
+        for (qint64 v : std::as_const(valores))
+            textos << Texto::dinheiro(v);
+    } else {
+        QSet<int> estados;
+        for (Estado e : m_estados)
+            estados.insert(int(e));
+        for (int e : std::as_const(estados))
+            textos << LancamentosLista::rotulo(Estado(e));
+    }
+    return textos;
 }
 
 QVariant LancamentosListaModelo::chave(int lida, int coluna) const
@@ -70,7 +88,7 @@ QString LancamentosListaModelo::texto(int lida, int coluna) const
     case 1:
         return quemEOnde(lida, coluna);
     case 2:
-        return m_extras.at(lida).tipo;
+        return m_itens.at(lida);
     case 3:
         return l.descricao;
     case 4:
@@ -78,7 +96,7 @@ QString LancamentosListaModelo::texto(int lida, int coluna) const
     case 5:
         return Texto::dinheiro(l.valor);
     case 6:
-        return LancamentosLista::rotulo(m_extras.at(lida).estado);
+        return LancamentosLista::rotulo(m_estados.at(lida));
     default:
         return {};
     }
@@ -92,6 +110,6 @@ QVariant LancamentosListaModelo::outroPapel(int lida, int coluna, int papel) con
     if (papel == Qt::UserRole)
         return m_linhas.at(lida).situacao;
     if (papel == Qt::ForegroundRole)
-        return m_cores.value(int(m_extras.at(lida).estado));
+        return m_cores.value(int(m_estados.at(lida)));
     return {};
 }

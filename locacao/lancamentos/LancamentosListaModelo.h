@@ -8,15 +8,20 @@
 
 // As linhas da tela "Lançamentos do mês": quem paga, imóvel, tipo, descrição,
 // vencimento, valor e a situação, com a sua cor. O estado e o nome do item
-// saem uma vez por linha na troca; os demais textos, quando a tabela os pede.
+// de cada linha vêm prontos da leitura; os demais textos, quando a tabela os pede.
 class LancamentosListaModelo : public ListaDeLancamentosModelo<LancamentosLista::Linha>
 {
 public:
     explicit LancamentosListaModelo(QObject* pai);
 
-    // `desabilitado`: a cor do cancelado.
-    void trocar(
-        QList<LancamentosLista::Linha> linhas, const QDate& hoje, const QColor& desabilitado);
+    // `estados` e `itens`: o estado e o nome do item de cada linha, na ordem
+    // (LancamentosLista::lerMes()); `desabilitado`: a cor do cancelado.
+    void trocar(QList<LancamentosLista::Linha> linhas, QList<LancamentosLista::Estado> estados,
+        QStringList itens, const QColor& desabilitado);
+
+    // Os textos distintos das colunas de valor e de situação
+    // (Colunas::papelTextosDistintos): cada um uma vez, sem passar linha a linha.
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
 
 protected:
     QString texto(int lida, int coluna) const override;
@@ -24,11 +29,7 @@ protected:
     QVariant chave(int lida, int coluna) const override;
 
 private:
-    struct Extra
-    {
-        LancamentosLista::Estado estado;
-        QString tipo; // o nome do item
-    };
-    QList<Extra> m_extras;
+    QList<LancamentosLista::Estado> m_estados;
+    QStringList m_itens; // o nome do item
     QHash<int, QBrush> m_cores; // por estado
 };

@@ -15,9 +15,11 @@
 #include "Usuarios.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -126,27 +128,58 @@ QString LancamentosView::competenciaAtual() const
 
 void LancamentosView::carregar()
 {
-    const QString competencia = competenciaAtual();
-    const QDate hoje = Relogio::hoje();
-    bool leu = false;
-    QString erro;
-    m_modelo->trocar(LancamentosLista::doMes(competencia, &leu, &erro), hoje,
+    // Um carregar() que chega no meio (uma troca de mês) lê de novo ao fim deste.
+    if (m_lendo) {
+        m_lerDeNovo = true;
+        return;
+    }
+    const QPointer<LancamentosView> viva(this);
+    m_lendo = true;
+    do {
+        m_lerDeNovo = false;
+        const QString competencia = competenciaAtual();
+        LancamentosLista::Mes lido = LancamentosLista::lerMes(competencia, Relogio::hoje());
+        // A tela pode ter sido fechada enquanto a janela rodava.
+        if (!viva)
+            return;
+        if (!m_lerDeNovo && !mostrar(competencia, std::move(lido)))
+            return;
+    } while (m_lerDeNovo);
+    m_lendo = false;
+}
+
+bool LancamentosView::mostrar(const QString& competencia, LancamentosLista::Mes lido)
+{
+    const QPointer<LancamentosView> viva(this);
+    // As primeiras medidas das colunas, com a letra ainda por carregar, levam
+    // dezenas de ms cada: a janela roda entre uma e outra.
+    const auto deixarRodar = [&] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        return !viva.isNull();
+    };
+    m_modelo->trocar(std::move(lido.linhas), std::move(lido.estados), std::move(lido.itens),
         palette().color(QPalette::Disabled, QPalette::Text));
-    const QList<LancamentosLista::Linha>& linhas = m_modelo->linhas();
+    m_resumo->setText(!lido.ok
+            ? QStringLiteral("Não foi possível ler os lançamentos do mês: %1")
+                  .arg(lido.erro.toHtmlEscaped())
+            : Temas::legivelNoHtml(
+                LancamentosLista::textoResumo(competencia, lido.resumo), m_resumo->palette()));
+    atualizarBotoes();
+    if (!deixarRodar())
+        return false;
     Colunas::restaurar(m_tabela);
+    if (!deixarRodar())
+        return false;
     qint64 maior = 0;
-    for (const LancamentosLista::Linha& l : linhas)
+    for (const LancamentosLista::Linha& l : m_modelo->linhas())
         maior = std::max(maior, l.valor);
     Telas::caber(m_tabela, 5, Texto::dinheiro(maior));
+    if (!deixarRodar())
+        return false;
     // Valor e situação inteiros; com a letra maior, quem cede são os nomes.
     Colunas::caberInteiras(m_tabela, {5, 6});
     Colunas::caberNaLargura(m_tabela, {0, 1});
-    m_resumo->setText(!leu ? QStringLiteral("Não foi possível ler os lançamentos do mês: %1")
-                                 .arg(erro.toHtmlEscaped())
-                           : Temas::legivelNoHtml(LancamentosLista::textoResumo(competencia,
-                                                      LancamentosLista::resumir(linhas, hoje)),
-                               m_resumo->palette()));
-    atualizarBotoes();
+    return true;
 }
 
 qint64 LancamentosView::idSelecionado() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lancamentos.h"
+#include "LancamentosLista.h"
 #include "TelaBase.h"
 
 #include <QList>
@@ -52,6 +53,9 @@ private:
         QString erro; // a leitura dos candidatos falhou
         bool montando = false; // a lista enche aos poucos: sem outra por cima
     };
+    // Põe o mês lido na tabela e no resumo e acerta as colunas, com a janela
+    // rodando entre as partes; false quando a tela foi fechada nesse meio.
+    bool mostrar(const QString& competencia, LancamentosLista::Mes lido);
     void atualizarCandidatos();
     void atualizarTotalMarcados();
 
@@ -66,4 +70,6 @@ private:
     QPushButton* m_cancelar;
     QPushButton* m_excluir;
     Geracao* m_geracao = nullptr;
+    bool m_lendo = false; // o mês está sendo lido (a janela roda nesse meio)
+    bool m_lerDeNovo = false; // e outro carregar() chegou nesse meio
 };

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 // A tela "Lançamentos do mês", o "Gerar o mês" e o lançamento avulso, pelos widgets.
@@ -123,6 +125,7 @@ private slots:
         Modais::cancelarTodos();
         Usuarios::sair();
         qunsetenv("VINDARA_TESTE_REDE");
+        SegundoPlano::definirAoTerminar({});
     }
 
     void somasECores()
@@ -250,6 +253,44 @@ private slots:
         // A ordem do usuário fica depois de recarregar.
         v.carregar();
         QCOMPARE(idsDaTabela(t).last(), qint64(6));
+    }
+
+    // O mês é lido numa thread com a sua conexão: com a leitura segurada no
+    // fim, a janela atende, e o mês anterior pedido nesse meio é o que a tela
+    // mostra quando tudo acaba.
+    void leOMesComAJanelaRodando()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        auto* t = v.findChild<QTableView*>(QStringLiteral("tabela"));
+        QCOMPARE(t->model()->rowCount(), 6);
+        std::atomic_bool segurando{false}, atendeu{false};
+        std::atomic_int leituras{0};
+        SegundoPlano::definirAoTerminar([&] {
+            ++leituras;
+            segurando = true;
+            QElapsedTimer espera;
+            espera.start();
+            while (!atendeu && espera.elapsed() < 10000)
+                QThread::msleep(1);
+            segurando = false;
+        });
+        QTimer relogio;
+        connect(&relogio, &QTimer::timeout, &v, [&] {
+            if (!segurando || atendeu)
+                return;
+            atendeu = true;
+            QTest::mouseClick(
+                v.findChild<QPushButton*>(QStringLiteral("mesAnterior")), Qt::LeftButton);
+        });
+        relogio.start(1);
+        v.carregar();
+        relogio.stop();
+        SegundoPlano::definirAoTerminar({});
+        QVERIFY(atendeu);
+        QCOMPARE(leituras.load(), 2);
+        QCOMPARE(idsDaTabela(t), (QList<qint64>{7}));
     }
 
     void botoesPelaLinha()
