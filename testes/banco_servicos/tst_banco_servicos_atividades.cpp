@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Atividades.h"
 #include "DbLocal.h"
+#include "MudancasPendentes.h"
 #include "ServicosTeste.h"
 
 #include <QJsonArray>
@@ -531,7 +532,7 @@ void TesteAtividades::restaurarImovelDonoRecusadoDesfazTudo()
         "BEGIN SELECT RAISE(ABORT, 'dono recusado'); END");
     DbLocal::ligarCaptura(true);
     const int atividadesAntes = valor("SELECT COUNT(*) FROM atividades").toInt();
-    const int mudancasAntes = DbLocal::mudancasPendentes();
+    const int mudancasAntes = Apoio::mudancasPendentes();
 
     QString msg;
     QVERIFY(!Atividades::restaurar(idDaUltima("excluiu"), &msg));
@@ -542,7 +543,7 @@ void TesteAtividades::restaurarImovelDonoRecusadoDesfazTudo()
     QCOMPARE(valor("SELECT COUNT(*) FROM imoveis WHERE id = 4").toInt(), 0);
     QCOMPARE(valor("SELECT COUNT(*) FROM imovel_proprietarios").toInt(), 0);
     QCOMPARE(valor("SELECT COUNT(*) FROM atividades").toInt(), atividadesAntes);
-    QCOMPARE(DbLocal::mudancasPendentes(), mudancasAntes);
+    QCOMPARE(Apoio::mudancasPendentes(), mudancasAntes);
     QCOMPARE(valor("SELECT ativo FROM atividade_sessao").toInt(), 1);
     QVERIFY(!QSqlDatabase::database().transaction() || QSqlDatabase::database().rollback());
 
@@ -566,7 +567,7 @@ void TesteAtividades::restaurarUsuarioComLoginReusado()
     sql("INSERT INTO usuarios (id, login, nome) VALUES (3, 'JOAO', 'Outro João')");
     DbLocal::ligarCaptura(true);
     const int atividadesAntes = valor("SELECT COUNT(*) FROM atividades").toInt();
-    const int mudancasAntes = DbLocal::mudancasPendentes();
+    const int mudancasAntes = Apoio::mudancasPendentes();
 
     QString msg;
     QVERIFY(!Atividades::restaurar(idDaUltima("excluiu"), &msg));
@@ -577,7 +578,7 @@ void TesteAtividades::restaurarUsuarioComLoginReusado()
     QCOMPARE(valor("SELECT group_concat(id || login) FROM usuarios").toString(),
         QStringLiteral("3JOAO"));
     QCOMPARE(valor("SELECT COUNT(*) FROM atividades").toInt(), atividadesAntes);
-    QCOMPARE(DbLocal::mudancasPendentes(), mudancasAntes);
+    QCOMPARE(Apoio::mudancasPendentes(), mudancasAntes);
     QCOMPARE(valor("SELECT ativo FROM atividade_sessao").toInt(), 1); // o registro voltou a valer
     QVERIFY(!QSqlDatabase::database().transaction() || QSqlDatabase::database().rollback());
 }
