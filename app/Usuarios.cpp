@@ -134,12 +134,11 @@ bool podePublicarAnuncios()
     return nivel(QStringLiteral("anuncios")) >= 2;
 }
 
-bool existem()
+bool existem(bool* ok, QString* erro)
 {
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE ativo = 1")) || !q.next())
-        return false;
-    return q.value(0).toLongLong() > 0;
+    return Sql::contar(
+               QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE ativo = 1"), {}, ok, erro)
+        > 0;
 }
 
 bool conferirSenha(const QString& login, const QString& senha)
@@ -181,7 +180,14 @@ bool trocarSenha(const QString& login, const QString& senhaNova, QString* erro)
 
 void criarPrimeiroAdministrador()
 {
-    if (existem())
+    bool lido = false;
+    QString erro;
+    const bool ha = existem(&lido, &erro);
+    if (!lido)
+        qWarning().noquote() << "[Usuarios] primeiro administrador não criado: os usuários não "
+                                "foram lidos:"
+                             << erro;
+    if (!lido || ha)
         return;
     // Numa rede, só o computador responsável cria; os outros recebem a tabela pela rede.
     if (DbLocal::computador() > 0) {

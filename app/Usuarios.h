@@ -43,9 +43,12 @@ bool ehAdministrador();
 bool podeGerenciarUsuarios();
 bool podePublicarAnuncios();
 
-bool existem();
+// Se há usuário ativo cadastrado. `ok` false (e `erro`) quando a tabela não
+// pôde ser lida: sem ela não se sabe se vale o acesso único.
+bool existem(bool* ok, QString* erro = nullptr);
 bool conferirSenha(const QString& login, const QString& senha);
 bool trocarSenha(const QString& login, const QString& senhaNova, QString* erro = nullptr);
+// Sem os usuários lidos, ninguém é criado (o motivo vai para o log).
 void criarPrimeiroAdministrador();
 // O usuário do id; sem linha, o vazio (id 0). `ok` false (e `erro`) quando a
 // leitura falhou.

@@ -33,8 +33,8 @@ QString motivoBloqueio(bool ignorarHorario);
 bool rodando();
 
 // O celular e o e-mail da primeira linha do cadastro do escritório (vazios sem
-// linha): para onde vai o teste dos avisos.
-void contatoDoEscritorio(QString& celular, QString& email);
+// linha): para onde vai o teste dos avisos. false (e `erro`) quando não foram lidos.
+bool contatoDoEscritorio(QString& celular, QString& email, QString* erro);
 
 // O relógio dos avisos (hora do portão, datas do registro e das chaves): o da casa.
 QDateTime agora();

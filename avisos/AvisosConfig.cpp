@@ -87,15 +87,18 @@ QString motivoBloqueio(bool ignorarHorario)
     return {};
 }
 
-void contatoDoEscritorio(QString& celular, QString& email)
+bool contatoDoEscritorio(QString& celular, QString& email, QString* erro)
 {
     celular.clear();
     email.clear();
     QSqlQuery q;
-    if (Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("celular, email"))) && q.next()) {
+    if (!Sql::executar(q, LinhaDoEscritorio::sqlLer(QStringLiteral("celular, email")), {}, erro))
+        return false;
+    if (q.next()) {
         celular = q.value(0).toString();
         email = q.value(1).toString();
     }
+    return true;
 }
 
 bool rodando()

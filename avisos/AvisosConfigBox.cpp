@@ -246,8 +246,13 @@ void AvisosConfigBox::verHistorico()
 
 void AvisosConfigBox::enviarTeste()
 {
-    QString celular, email;
-    Avisos::contatoDoEscritorio(celular, email);
+    QString celular, email, erro;
+    // Sem o contato lido, o teste abre em branco, mas dizendo por quê.
+    if (!Avisos::contatoDoEscritorio(celular, email, &erro))
+        Caixas::alertar(this, QStringLiteral("Teste dos avisos"),
+            QStringLiteral("Não foi possível ler o celular e o e-mail da imobiliária; preencha "
+                           "para onde vai o teste.\n\n")
+                + erro);
     TesteAvisoDialog d(TesteAvisoVindara::produto(), celular, email, this);
     d.exec();
 }

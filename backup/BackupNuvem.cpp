@@ -63,12 +63,6 @@ QJsonValue numeroOuNulo(qint64 v)
     return v > 0 ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
 }
 
-QByteArray chaveGuardada()
-{
-    const QByteArray k = QByteArray::fromBase64(campo("backup_chave_dados").toLatin1());
-    return k.size() == 32 ? k : QByteArray();
-}
-
 } // namespace
 
 bool executar(const QString& sql, const QVariantList& valores, QString* erro, int* linhas)
@@ -125,6 +119,18 @@ void ativar(QNetworkAccessManager* rede, const QString& senha,
         if (aoTerminar)
             aoTerminar(ok, erro, chave);
     };
+    // A chave e a versão guardadas entram no chaveiro novo: sem elas lidas, nada
+    // vai ao serviço (um chaveiro com outra chave deixaria os backups sem abrir).
+    QString chaveGuardada, versaoGuardada, erroLido;
+    if (!lerDoCadastro("backup_chave_dados", &chaveGuardada, &erroLido)
+        || !lerDoCadastro("backup_chaveiro_versao", &versaoGuardada, &erroLido)) {
+        responder(false,
+            QStringLiteral("Não foi possível ler a configuração do backup neste computador; "
+                           "nada foi ativado: ")
+                + erroLido,
+            QByteArray());
+        return;
+    }
     const BackupCripto::Parametros parametros = BackupCripto::novosParametros();
     const QByteArray mestra = BackupCripto::chaveDaSenha(senha, parametros);
     if (mestra.isEmpty()) {
@@ -141,8 +147,9 @@ void ativar(QNetworkAccessManager* rede, const QString& senha,
     const QByteArray provaChave = subchave(recuperacao, subchaveComprovante, rotuloRecuperacao);
     // Numa rede a chave é a da rede inteira: trocá-la deixaria este computador
     // sem conseguir ler os lotes e fotos dos outros. Fora dela, sempre nova.
-    QByteArray dados = PortaoDaRede::emRede() ? chaveGuardada() : QByteArray();
-    if (dados.isEmpty())
+    QByteArray dados
+        = PortaoDaRede::emRede() ? QByteArray::fromBase64(chaveGuardada.toLatin1()) : QByteArray();
+    if (dados.size() != 32)
         dados = aleatorio(32);
 
     const QJsonObject pars = parametrosParaJson(parametros);
@@ -158,8 +165,7 @@ void ativar(QNetworkAccessManager* rede, const QString& senha,
         {QStringLiteral("comprovante_chave"), QString::fromLatin1(provaChave.toBase64())},
     };
     const QJsonObject corpo{
-        {QStringLiteral("versao_anterior"),
-            numeroOuNulo(campo("backup_chaveiro_versao").toLongLong())},
+        {QStringLiteral("versao_anterior"), numeroOuNulo(versaoGuardada.toLongLong())},
         {QStringLiteral("chaveiro"), chaveiro},
         {QStringLiteral("recuperacao"), objRecuperacao},
     };

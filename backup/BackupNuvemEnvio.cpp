@@ -432,7 +432,13 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
             aoTerminar(r, texto);
     };
     const QString token = ApiHttp::tokenApi();
-    const QByteArray chave = QByteArray::fromBase64(campo("backup_chave_dados").toLatin1());
+    QString chaveTexto, erroLido;
+    if (!lerDoCadastro("backup_chave_dados", &chaveTexto, &erroLido)) {
+        responder(ResultadoEnvio::Falhou,
+            QStringLiteral("Não foi possível ler a chave do backup neste computador: ") + erroLido);
+        return;
+    }
+    const QByteArray chave = QByteArray::fromBase64(chaveTexto.toLatin1());
     if (token.isEmpty() || chave.size() != 32 || !rede) {
         responder(ResultadoEnvio::Falhou,
             QStringLiteral("O backup na nuvem não está ativado neste computador."));

@@ -366,10 +366,11 @@ const QList<QPair<QString, QString>>& rotulosTabelas()
     return lista;
 }
 
-QList<Atividade> consultar(
-    const QString& filtro, const QVariantList& parametros, int limite, bool somenteRestauraveis)
+QList<Atividade> consultar(const QString& filtro, const QVariantList& parametros, int limite,
+    bool somenteRestauraveis, bool* ok, QString* erro)
 {
     QList<Atividade> lista;
+    *ok = false;
     QSqlDatabase db = conexaoPadrao();
     QSqlQuery q(db);
     q.prepare(
@@ -379,8 +380,11 @@ QList<Atividade> consultar(
     for (const QVariant& p : parametros)
         q.addBindValue(p);
     q.addBindValue(limite);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (erro)
+            *erro = Sql::textoDoErro(q);
         return lista;
+    }
 
     while (q.next()) {
         Atividade a;
@@ -409,17 +413,25 @@ QList<Atividade> consultar(
         a.descricao = descrever(db, a, rotulo);
         lista.append(a);
     }
+    // Um erro no meio das linhas não passa por uma lista mais curta.
+    if (q.lastError().isValid()) {
+        if (erro)
+            *erro = Sql::textoDoErro(q);
+        return {};
+    }
+    *ok = true;
     return lista;
 }
 
-QList<Atividade> lixeira(int limite)
+QList<Atividade> lixeira(int limite, bool* ok, QString* erro)
 {
-    return consultar(QStringLiteral("acao = 'excluiu' AND dados <> ''"), {}, limite, true);
+    return consultar(
+        QStringLiteral("acao = 'excluiu' AND dados <> ''"), {}, limite, true, ok, erro);
 }
 
-QList<Atividade> doUsuario(const QString& login, int limite)
+QList<Atividade> doUsuario(const QString& login, int limite, bool* ok, QString* erro)
 {
-    return consultar(QStringLiteral("login = ? COLLATE NOCASE"), {login}, limite, false);
+    return consultar(QStringLiteral("login = ? COLLATE NOCASE"), {login}, limite, false, ok, erro);
 }
 
 bool restaurar(const QString& id, QString* mensagem)

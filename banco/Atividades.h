@@ -44,11 +44,12 @@ bool colunaIgnorada(const QString& tabela, const QString& coluna);
 const QStringList& tabelasRegistradas();
 const QList<QPair<QString, QString>>& rotulosTabelas();
 
-// Histórico e lixeira. `filtro` é uma condição fixa de quem chama.
-QList<Atividade> consultar(
-    const QString& filtro, const QVariantList& parametros, int limite, bool somenteRestauraveis);
-QList<Atividade> lixeira(int limite);
-QList<Atividade> doUsuario(const QString& login, int limite);
+// Histórico e lixeira. `filtro` é uma condição fixa de quem chama. `ok` false
+// (e `erro`) quando as atividades não foram lidas.
+QList<Atividade> consultar(const QString& filtro, const QVariantList& parametros, int limite,
+    bool somenteRestauraveis, bool* ok, QString* erro);
+QList<Atividade> lixeira(int limite, bool* ok, QString* erro = nullptr);
+QList<Atividade> doUsuario(const QString& login, int limite, bool* ok, QString* erro = nullptr);
 bool restaurar(const QString& id, QString* mensagem);
 QString rotuloColuna(const QString& coluna);
 

@@ -192,7 +192,9 @@ qint64 computador();
 bool capturaLigada();
 // false (com o motivo em `erro`) quando o estado não pôde ser gravado.
 bool ligarCaptura(bool ligar, QString* erro = nullptr);
-int mudancasPendentes();
+// As mudanças capturadas que ainda não foram num lote; `ok` false (e `erro`)
+// quando a contagem não rodou.
+int mudancasPendentes(bool* ok, QString* erro = nullptr);
 bool executarSql(QSqlDatabase& db, const QString& sql, QString* erro);
 
 // --- Captura de mudanças ---

@@ -182,13 +182,10 @@ bool ligarCaptura(bool ligar, QString* erro)
     return true;
 }
 
-int mudancasPendentes()
+int mudancasPendentes(bool* ok, QString* erro)
 {
-    QSqlQuery q(conexaoPadrao());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sync_mudancas WHERE lote_id = ''"))
-        || !q.next())
-        return 0;
-    return q.value(0).toInt();
+    return int(Sql::contar(conexaoPadrao(),
+        QStringLiteral("SELECT COUNT(*) FROM sync_mudancas WHERE lote_id = ''"), {}, ok, erro));
 }
 
 bool executarSql(QSqlDatabase& db, const QString& sql, QString* erro)

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
@@ -240,10 +241,23 @@ void conferirPendentes(Cliente* cliente, const Conferido& pronto, qint64 idDocum
     auto cadeia = std::make_shared<Cadeia>();
     cadeia->pronto = pronto;
     QSqlQuery q;
-    if (Sql::executar(q, sql, valores))
+    QString erro;
+    const bool lido = Sql::executar(q, sql, valores, &erro);
+    if (lido)
         while (q.next())
             cadeia->envios.append({q.value(0).toLongLong(), q.value(1).toLongLong(),
                 q.value(2).toString(), q.value(3).toString(), q.value(4).toInt()});
+    // Sem a lista lida, nada de "nenhum aguardando": a conferência para e diz.
+    if (!lido || q.lastError().isValid()) {
+        if (erro.isEmpty())
+            erro = Sql::textoDoErro(q);
+        qWarning().noquote() << "[Assinatura] os envios aguardando não foram lidos:" << erro;
+        if (pronto)
+            pronto(0,
+                QStringLiteral("Não foi possível ler os documentos aguardando assinatura: ")
+                    + erro);
+        return;
+    }
     if (cadeia->envios.isEmpty()) {
         if (pronto)
             pronto(0, QStringLiteral("Nenhum documento aguardando assinatura."));

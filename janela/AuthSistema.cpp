@@ -26,6 +26,21 @@ void escrever(QString* erro, const QString& texto)
         *erro = texto;
 }
 
+// Se há usuários; false (e o motivo em `erro`) quando não foram lidos: sem
+// essa resposta não se sabe se o acesso único ainda vale.
+bool usuariosLidos(bool* existem, QString* erro)
+{
+    bool lido = false;
+    QString motivo;
+    *existem = Usuarios::existem(&lido, &motivo);
+    if (!lido) {
+        qWarning().noquote() << "[AuthSistema] os usuários não foram lidos:" << motivo;
+        escrever(
+            erro, QStringLiteral("Não foi possível ler os usuários deste computador: ") + motivo);
+    }
+    return lido;
+}
+
 void iniciarSodium()
 {
     static const bool pronto = [] {
@@ -91,11 +106,13 @@ void garantirRegistro()
         qWarning().noquote() << "[Acesso] a linha do acesso não foi criada:" << Sql::textoDoErro(q);
 }
 
-bool acessoCriado()
+bool acessoCriado(bool* lido)
 {
     garantirRegistro();
-    if (Usuarios::existem())
-        return true;
+    bool existem = false;
+    *lido = usuariosLidos(&existem, nullptr);
+    if (!*lido || existem)
+        return *lido;
     QString login, hash;
     return lerAcesso(&login, &hash) && !login.isEmpty() && !hash.isEmpty();
 }
@@ -120,7 +137,10 @@ bool conferirLoginESenha(const QString& login, const QString& senha, QString* er
     iniciarSodium();
     garantirRegistro();
     Usuarios::criarPrimeiroAdministrador();
-    if (Usuarios::existem())
+    bool existem = false;
+    if (!usuariosLidos(&existem, erro))
+        return false;
+    if (existem)
         return Usuarios::entrar(login, senha, erro);
     QString guardado, hash;
     if (!lerAcesso(&guardado, &hash)) {
@@ -146,7 +166,10 @@ bool definirLoginESenha(const QString& login, const QString& senha, QString* err
 {
     iniciarSodium();
     garantirRegistro();
-    if (Usuarios::existem())
+    bool existem = false;
+    if (!usuariosLidos(&existem, erro))
+        return false;
+    if (existem)
         return Usuarios::trocarSenha(login, senha, erro);
     const QString l = login.trimmed();
     if (l.isEmpty()) {

@@ -9,7 +9,9 @@ namespace AuthSistema {
 // Preenche a configuração do módulo de acesso; uma vez, na partida.
 void configurarModuloAcesso();
 void garantirRegistro();
-bool acessoCriado();
+// Se já há com que entrar (usuários ou o acesso único). `lido` false quando
+// os usuários não puderam ser lidos.
+bool acessoCriado(bool* lido);
 // O login de quem usa o programa: o do usuário logado, senão o de cfg_acesso.
 // `ok` false quando cfg_acesso não pôde ser lido (vazio com ok: não há acesso).
 QString loginAtual(bool* ok);

@@ -208,9 +208,18 @@ void LoginDialog::aceitar()
                                "novo."));
             return;
         }
+        bool usuariosLidos = false;
+        QString erroUsuarios;
+        const bool comUsuarios = Usuarios::existem(&usuariosLidos, &erroUsuarios);
+        if (!usuariosLidos) {
+            Caixas::alertar(this, QStringLiteral("Alterar login e senha"),
+                QStringLiteral("Não foi possível ler os usuários; nada foi alterado.\n\n")
+                    + erroUsuarios);
+            return;
+        }
         // Com usuários cadastrados, aqui só se troca a própria senha; a de outro
         // usuário é trocada na ficha dele, por quem gerencia usuários.
-        if (Usuarios::existem()) {
+        if (comUsuarios) {
             if (!mesmoLogin(login, atual)) {
                 Caixas::alertar(this, QStringLiteral("Alterar login e senha"),
                     QStringLiteral(
@@ -272,7 +281,18 @@ void LoginDialog::entrarNaRede()
     EntrarRedeDialog dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    if (Usuarios::existem()) {
+    bool lidos = false;
+    QString erro;
+    const bool comUsuarios = Usuarios::existem(&lidos, &erro);
+    if (!lidos) {
+        Caixas::alertar(this, QStringLiteral("Rede"),
+            QStringLiteral("Este computador entrou na rede, mas não foi possível ler os usuários "
+                           "dele:\n\n")
+                + erro);
+        done(kMostrarDeNovo);
+        return;
+    }
+    if (comUsuarios) {
         Caixas::informar(this, QStringLiteral("Rede"),
             QStringLiteral("Pronto. Agora entre com o seu login e a sua senha "
                            "do Vindara (os mesmos dos outros computadores)."));
@@ -290,7 +310,10 @@ bool LoginDialog::entrar(QWidget* parent)
     Usuarios::criarPrimeiroAdministrador();
     int resultado = QDialog::Rejected;
     do {
-        const Modo modo = AuthSistema::acessoCriado() ? Entrar : CriarAcesso;
+        // Sem os usuários lidos, nada de criar outro acesso: a tela de entrar diz
+        // o que não foi lido, e o Recuperar dados continua à mão.
+        bool lido = false;
+        const Modo modo = AuthSistema::acessoCriado(&lido) || !lido ? Entrar : CriarAcesso;
         LoginDialog dlg(modo, parent);
         resultado = dlg.exec();
     } while (resultado == kMostrarDeNovo);

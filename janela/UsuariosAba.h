@@ -27,9 +27,11 @@ public:
     void mostrarLixeira();
 
     static QHBoxLayout* linhaDeBotoes(const QList<QPushButton*>& botoes);
-    // O diálogo de atividades (histórico de um usuário ou lixeira).
+    // O diálogo de atividades (histórico de um usuário ou lixeira). `fonte` põe
+    // false em `ok` (e o motivo em `erro`) quando não leu.
     static void abrirAtividades(QWidget* pai, const QString& titulo, const QString& textoCabecalho,
-        const std::function<QList<Atividades::Atividade>()>& fonte, bool mostrarQuem);
+        const std::function<QList<Atividades::Atividade>(bool* ok, QString* erro)>& fonte,
+        bool mostrarQuem);
 
 private:
     bool m_gerencia = false;

@@ -3,6 +3,7 @@
 #include "UsuariosAba.h"
 
 #include "Colunas.h"
+#include "Telas.h"
 #include "Temas.h"
 #include "Usuarios.h"
 
@@ -60,7 +61,9 @@ void UsuariosAba::mostrarHistorico()
     const QString loginBusca = u.login;
     abrirAtividades(
         this, QStringLiteral("Histórico: ") + (u.nome.isEmpty() ? u.login : u.nome), cabecalho,
-        [loginBusca] { return Atividades::doUsuario(loginBusca, 1000); }, false);
+        [loginBusca](
+            bool* ok, QString* erro) { return Atividades::doUsuario(loginBusca, 1000, ok, erro); },
+        false);
 }
 
 void UsuariosAba::mostrarLixeira()
@@ -70,11 +73,12 @@ void UsuariosAba::mostrarLixeira()
         QStringLiteral("O que foi <b>excluído</b> e ainda pode voltar (%1), de todos os "
                        "usuários e computadores. Escolha e clique em <b>Restaurar</b>. "
                        "Contratos ainda não voltam por aqui."),
-        [] { return Atividades::lixeira(500); }, true);
+        [](bool* ok, QString* erro) { return Atividades::lixeira(500, ok, erro); }, true);
 }
 
 void UsuariosAba::abrirAtividades(QWidget* pai, const QString& titulo,
-    const QString& textoCabecalho, const std::function<QList<Atividades::Atividade>()>& fonte,
+    const QString& textoCabecalho,
+    const std::function<QList<Atividades::Atividade>(bool* ok, QString* erro)>& fonte,
     bool mostrarQuem)
 {
     QDialog dlg(pai);
@@ -112,7 +116,19 @@ void UsuariosAba::abrirAtividades(QWidget* pai, const QString& titulo,
 
     auto lista = std::make_shared<QList<Atividades::Atividade>>();
     auto preencher = [=] {
-        *lista = fonte ? fonte() : QList<Atividades::Atividade>();
+        bool lidas = false;
+        QString erro;
+        *lista = fonte(&lidas, &erro);
+        // Sem ler, nada de "0 atividades" nem de lixeira vazia: a tabela diz o que houve.
+        if (!lidas) {
+            lista->clear();
+            cabecalho->setText(
+                QStringLiteral("Não foi possível ler as atividades: ") + erro.toHtmlEscaped());
+            Telas::naoLida(tabela, QStringLiteral("Não foi possível ler as atividades."));
+            restaurar->setEnabled(false);
+            return;
+        }
+        tabela->clearSpans();
         cabecalho->setText(QString(textoCabecalho).arg(lista->size()));
         tabela->setRowCount(static_cast<int>(lista->size()));
         for (int i = 0; i < lista->size(); ++i) {

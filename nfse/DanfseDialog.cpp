@@ -112,7 +112,9 @@ void DanfseDialog::enviarPorEmail()
         return;
     }
     QString email, erro;
-    if (!Nfse::FilaEmail::destinatario(m_dados.idNota, &email, &erro)) {
+    bool lido = false;
+    // Sem ler, o motivo já diz que a leitura falhou.
+    if (!Nfse::FilaEmail::destinatario(m_dados.idNota, &email, &erro, &lido)) {
         Caixas::informar(this, titulo, erro, Caixas::Formato::Simples);
         return;
     }

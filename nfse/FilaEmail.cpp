@@ -170,22 +170,32 @@ void FilaEmail::enfileirarSeAvisar(qint64 idNota)
     if (!disponivel())
         return;
     bool ok = false;
+    QString erro;
     const QVariant avisar = Sql::valor(QStringLiteral("SELECT p.avisar_email FROM nfse_notas n "
                                                       "JOIN pessoas p ON p.id = n.id_pessoa "
                                                       "WHERE n.id = ?"),
-        {idNota}, &ok);
-    if (ok && avisar.toInt() == 1 && destinatario(idNota, nullptr, nullptr))
+        {idNota}, &ok, &erro);
+    if (ok && avisar.toInt() == 1 && destinatario(idNota, nullptr, &erro, &ok))
         enfileirar(idNota);
+    else if (!ok)
+        qWarning().noquote() << "[FilaEmail] a nota" << idNota
+                             << "não foi para a fila do e-mail:" << erro;
 }
 
-bool FilaEmail::destinatario(qint64 idNota, QString* email, QString* erro)
+bool FilaEmail::destinatario(qint64 idNota, QString* email, QString* erro, bool* lido)
 {
     QSqlQuery q;
-    if (!Sql::executar(q,
-            QStringLiteral("SELECT p.nome, p.email FROM nfse_notas n JOIN pessoas p ON p.id = "
-                           "n.id_pessoa WHERE n.id = ?"),
-            {idNota})
-        || !q.next()) {
+    QString erroLido;
+    *lido = Sql::executar(q,
+        QStringLiteral("SELECT p.nome, p.email FROM nfse_notas n JOIN pessoas p ON p.id = "
+                       "n.id_pessoa WHERE n.id = ?"),
+        {idNota}, &erroLido);
+    if (!*lido) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler quem paga a cota desta nota: ") + erroLido;
+        return false;
+    }
+    if (!q.next()) {
         if (erro)
             *erro = QStringLiteral("Não encontrei quem paga a cota desta nota.");
         return false;
@@ -338,8 +348,12 @@ void FilaEmail::rodar()
         return;
     }
     QString email, erro;
-    if (!destinatario(id, &email, &erro)) {
-        falhar(id, erro);
+    bool lido = false;
+    if (!destinatario(id, &email, &erro, &lido)) {
+        if (!lido)
+            adiar(erro);
+        else
+            falhar(id, erro);
         return;
     }
     Danfse::Dados d;

@@ -27,8 +27,9 @@ public:
     void enfileirar(qint64 idNota);
     // Põe na fila só quando quem paga quer avisos por e-mail (e tem e-mail).
     void enfileirarSeAvisar(qint64 idNota);
-    // O e-mail de quem paga a nota; false com `erro`. Os dois podem ser nulos.
-    static bool destinatario(qint64 idNota, QString* email, QString* erro);
+    // O e-mail de quem paga a nota; false com `erro` (`email` e `erro` podem ser
+    // nulos). `lido` false quando a leitura falhou, e o motivo diz isso.
+    static bool destinatario(qint64 idNota, QString* email, QString* erro, bool* lido);
     // Sem conseguir ler, responde que sim (fica no log): nada sai duas vezes.
     static bool naFila(qint64 idNota);
     // Grava um resultado na linha e avisa `mudou`.

@@ -623,20 +623,28 @@ void adiar(const QString& chave)
         qWarning().noquote() << "[SyncArquivos] arquivo" << chave << "não adiado:" << erro;
 }
 
-QByteArray lerConteudo(const Arquivo& arquivo)
+QByteArray lerConteudo(const Arquivo& arquivo, bool* ok, QString* erro)
 {
+    *ok = true;
     if (arquivo.caminho.isEmpty()) {
-        bool ok = false;
         const QVariant v
             = Sql::valor(QStringLiteral("SELECT conteudo FROM documentos_emitidos WHERE id = ?"),
-                {arquivo.idDocumento}, &ok);
-        return ok && !v.isNull() ? v.toByteArray() : QByteArray();
+                {arquivo.idDocumento}, ok, erro);
+        return *ok && !v.isNull() ? v.toByteArray() : QByteArray();
     }
     if (!caminhoDeFoto(arquivo.caminho))
         return QByteArray();
     QFile f(caminhoCompleto(arquivo));
-    if (!f.open(QIODevice::ReadOnly))
+    // O arquivo que sumiu do disco não tem o que mandar; o que está lá e não
+    // abre não foi lido.
+    if (!f.exists())
         return QByteArray();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *ok = false;
+        if (erro)
+            *erro = f.errorString();
+        return QByteArray();
+    }
     return f.readAll();
 }
 

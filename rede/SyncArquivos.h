@@ -47,7 +47,9 @@ bool emEspera(const QString& chave);
 void marcarOk(const QString& chave);
 void adiar(const QString& chave);
 
-QByteArray lerConteudo(const Arquivo& arquivo);
+// O conteúdo a mandar; vazio quando não há (a linha ou o arquivo sumiu). `ok`
+// false (e `erro`) quando o banco ou o arquivo no disco não pôde ser lido.
+QByteArray lerConteudo(const Arquivo& arquivo, bool* ok, QString* erro);
 // Grava o conteúdo recebido: o arquivo primeiro como ".parcial", depois no
 // lugar; o documento na coluna conteudo.
 bool gravar(const Arquivo& arquivo, const QByteArray& dados, QString* erro);

@@ -223,7 +223,10 @@ void SyncRede::aoTique()
 {
     if (!membro() || m_estado->sincronizando || m_estado->situacao() == 6)
         return;
-    const int n = DbLocal::mudancasPendentes();
+    // Sem a contagem, -1: não passa por "nada a enviar" nem por "parado".
+    bool contadas = false;
+    const int lidas = DbLocal::mudancasPendentes(&contadas);
+    const int n = contadas ? lidas : -1;
     const int p = m_estado->pendentesNoTique;
     m_estado->pendentesNoTique = n;
     if (n > 0 && n == p) {
@@ -302,7 +305,13 @@ int SyncRede::pendentesParaEnviar()
                            .toInt();
     if (!ok)
         qWarning() << "[SyncRede] não consegui contar as mudanças do lote sem confirmação";
-    return DbLocal::mudancasPendentes() + (ok ? emLote : 1)
+    bool contadas = false;
+    QString erro;
+    const int pendentes = DbLocal::mudancasPendentes(&contadas, &erro);
+    if (!contadas)
+        qWarning().noquote() << "[SyncRede] não consegui contar as mudanças a enviar:" << erro;
+    // O que não foi contado conta como uma: o envio é tentado e diz o que houve.
+    return (contadas ? pendentes : 1) + (ok ? emLote : 1)
         + (SyncArquivos::arquivosParaEnviar(1).isEmpty() ? 0 : 1);
 }
 
@@ -335,11 +344,14 @@ void SyncRede::enviarAoSair(Fim fim)
 void SyncRede::terminarPassada(bool ok, const QString& erro, bool semConexao, const Fim& fim)
 {
     m_estado->sincronizando = false;
-    m_estado->pendentesNoTique = DbLocal::mudancasPendentes();
+    bool contadas = false;
+    const int pendentes = DbLocal::mudancasPendentes(&contadas);
+    m_estado->pendentesNoTique = contadas ? pendentes : -1;
     if (ok) {
         m_estado->ultimoSucesso = m_estado->agora();
         conferirPedidos();
-        mudarSituacao(DbLocal::mudancasPendentes() == 0 ? 1 : 3, QString());
+        // "Em dia" só com a contagem lida e zerada.
+        mudarSituacao(contadas && pendentes == 0 ? 1 : 3, QString());
         if (fim)
             fim(true, QStringLiteral("Sincronizado."));
         return;

@@ -37,7 +37,18 @@ void SyncRedeEnvio::enviarProximo(SyncRede* rede, std::shared_ptr<Envio> envio)
 {
     while (!envio->lista.isEmpty()) {
         const SyncArquivos::Arquivo a = envio->lista.takeFirst();
-        const QByteArray conteudo = SyncArquivos::lerConteudo(a);
+        bool lido = false;
+        QString erroLido;
+        const QByteArray conteudo = SyncArquivos::lerConteudo(a, &lido, &erroLido);
+        // Sem ler, nada de dar o arquivo por mandado: a passada para e diz.
+        if (!lido) {
+            qWarning().noquote() << "[SyncRede] o arquivo" << SyncArquivos::descricao(a)
+                                 << "não foi lido:" << erroLido;
+            envio->fim(false,
+                QStringLiteral("Não consegui ler o arquivo ") + SyncArquivos::descricao(a)
+                    + QStringLiteral(": ") + erroLido);
+            return;
+        }
         // Vazio ou grande demais: não viaja, e não volta a ser oferecido.
         if (conteudo.isEmpty() || conteudo.size() > SyncArquivos::tamanhoMaximo) {
             SyncArquivos::marcarOk(a.chave);

@@ -78,8 +78,13 @@ QString SyncRedeEstado::textoSituacao() const
                                        : QString());
     case 2:
         return QStringLiteral("🔄 Rede: sincronizando...");
-    case 3:
-        return QStringLiteral("⏳ Rede: %1 mudança(s) a enviar").arg(DbLocal::mudancasPendentes());
+    case 3: {
+        bool contadas = false;
+        const int n = DbLocal::mudancasPendentes(&contadas);
+        return contadas
+            ? QStringLiteral("⏳ Rede: %1 mudança(s) a enviar").arg(n)
+            : QStringLiteral("⏳ Rede: há mudanças a enviar (não foi possível contá-las)");
+    }
     case 4:
         return QStringLiteral("⚠ Rede: sem conexão")
             + (ultimoSucesso.isValid()

@@ -129,7 +129,15 @@ void SyncRedeFoto::depoisDosArquivos(SyncRede::FimDepois fim)
 {
     const QString hoje = m_rede.estado().agora().date().toString(QStringLiteral("yyyy-MM-dd"));
     const SyncLotes::Lote semConfirmacao = SyncLotes::loteSemConfirmacao();
-    const bool devida = PortaoDaRede::ehResponsavel() && DbLocal::mudancasPendentes() == 0
+    bool contadas = false;
+    QString erroContagem;
+    const int pendentes = DbLocal::mudancasPendentes(&contadas, &erroContagem);
+    // Sem saber se há mudanças a enviar, a foto do dia fica para a próxima passada.
+    if (!contadas)
+        qWarning().noquote() << "[SyncRede] a foto do dia fica para depois: as mudanças a "
+                                "enviar não foram contadas:"
+                             << erroContagem;
+    const bool devida = PortaoDaRede::ehResponsavel() && contadas && pendentes == 0
         && semConfirmacao.loteId.isEmpty() && semConfirmacao.erro.isEmpty()
         && SyncRede::valorEstado(QStringLiteral("foto_dia")) != hoje;
     if (!devida) {

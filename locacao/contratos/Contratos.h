@@ -64,8 +64,8 @@ bool gravar(qint64 id, const Valores& valores, const QList<Lancamentos::Encargo>
 // Regrava as pessoas na transação de quem chama: locatários primeiro, na ordem.
 bool gravarPessoas(qint64 idContrato, const QList<qint64>& locatarios,
     const QList<qint64>& fiadores, QString* erro);
-// Se a pessoa é dona do imóvel; consulta que não roda conta como não.
-bool ehProprietario(qint64 idImovel, qint64 idPessoa);
+// Se a pessoa é dona do imóvel; `ok` false (e `erro`) quando a consulta não roda.
+bool ehProprietario(qint64 idImovel, qint64 idPessoa, bool* ok, QString* erro);
 // Outros contratos ativos do imóvel; -1 se a contagem não roda.
 qint64 outrosAtivos(qint64 idImovel, qint64 idContrato);
 // Volta o contrato para ativo; false com o motivo quando não gravou.

@@ -166,13 +166,12 @@ bool gravar(qint64 id, const Valores& valores, const QList<Lancamentos::Encargo>
     return true;
 }
 
-bool ehProprietario(qint64 idImovel, qint64 idPessoa)
+bool ehProprietario(qint64 idImovel, qint64 idPessoa, bool* ok, QString* erro)
 {
-    bool ok = false;
     const QVariant v = Sql::valor(
         QStringLiteral("SELECT 1 FROM imovel_proprietarios WHERE id_imovel = ? AND id_pessoa = ?"),
-        {idImovel, idPessoa}, &ok);
-    return ok && !v.isNull();
+        {idImovel, idPessoa}, ok, erro);
+    return *ok && !v.isNull();
 }
 
 qint64 outrosAtivos(qint64 idImovel, qint64 idContrato)

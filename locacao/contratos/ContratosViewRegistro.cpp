@@ -59,10 +59,16 @@ bool ContratosView::salvar()
                            "assim mesmo?")))
         return false;
     for (qint64 id : locatarios) {
-        if (!Contratos::ehProprietario(aba->idImovel(), id))
-            continue;
         bool leu = false;
         QString erro;
+        const bool dono = Contratos::ehProprietario(aba->idImovel(), id, &leu, &erro);
+        // Sem saber se é dono, a pergunta não é pulada: o contrato não é salvo.
+        if (!leu)
+            return avisar(QStringLiteral("O contrato não foi salvo: não foi possível ler os "
+                                         "proprietários do imóvel.\n\n")
+                + erro);
+        if (!dono)
+            continue;
         const QString nome = Pessoas::descricao(id, &leu, &erro);
         if (!leu)
             return avisar(QStringLiteral("O contrato não foi salvo: não foi possível ler o "

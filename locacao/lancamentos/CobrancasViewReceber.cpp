@@ -29,10 +29,18 @@ void CobrancasView::receber()
     const qint64 id = idSelecionado();
     if (id == 0)
         return;
-    Recebimento::Aberto a;
-    if (!Recebimento::lerAberto(id, &a))
-        return;
     const QString titulo = QStringLiteral("Receber");
+    Recebimento::Aberto a;
+    bool lido = false;
+    QString erroLido;
+    const bool aberto = Recebimento::lerAberto(id, &a, &lido, &erroLido);
+    if (!lido) {
+        Caixas::alertar(this, titulo,
+            QStringLiteral("Não foi possível ler a cobrança; nada foi recebido.\n\n") + erroLido);
+        return;
+    }
+    if (!aberto)
+        return;
 
     QDialog dialogo(this);
     dialogo.setWindowTitle(titulo);

@@ -84,9 +84,9 @@ struct Avulso
     qint64 valor = 0;
     QDate vencimento;
 };
-enum class Leitura { Lido, NaoExiste, NaoEstaAberto };
-// Lê o lançamento para alterar; NaoExiste também quando a consulta falha.
-Leitura carregarAvulso(qint64 id, Avulso* a);
+enum class Leitura { Lido, NaoExiste, NaoEstaAberto, NaoLido };
+// Lê o lançamento para alterar; NaoLido (e `erro`) quando a consulta falha.
+Leitura carregarAvulso(qint64 id, Avulso* a, QString* erro);
 // O vencimento de um lançamento novo: dia 10 como as cotas de condomínio.
 QDate vencimentoPadrao(const QString& competencia);
 // A descrição gravada: o texto sem espaços nas pontas, ou "<item> MM/yyyy".

@@ -221,14 +221,16 @@ int excluir(qint64 id, QString* erro)
     return linhas;
 }
 
-Leitura carregarAvulso(qint64 id, Avulso* a)
+Leitura carregarAvulso(qint64 id, Avulso* a, QString* erro)
 {
     bool ok = false;
     const QList<QSqlRecord> r
         = Sql::linhas(QStringLiteral("SELECT id_pessoa, id_imovel, tipo, descricao, valor, "
                                      "vencimento, situacao FROM lancamentos WHERE id = ?"),
-            {id}, &ok);
-    if (!ok || r.isEmpty())
+            {id}, &ok, erro);
+    if (!ok)
+        return Leitura::NaoLido;
+    if (r.isEmpty())
         return Leitura::NaoExiste;
     const QSqlRecord& l = r.first();
     if (l.value(6).toString() != QLatin1String("aberto"))

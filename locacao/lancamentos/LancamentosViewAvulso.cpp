@@ -29,7 +29,12 @@ bool LancamentosView::editarLancamento(qint64 id)
     LancamentosLista::Avulso a;
     a.vencimento = LancamentosLista::vencimentoPadrao(competencia);
     if (id > 0) {
-        switch (LancamentosLista::carregarAvulso(id, &a)) {
+        QString erro;
+        switch (LancamentosLista::carregarAvulso(id, &a, &erro)) {
+        case LancamentosLista::Leitura::NaoLido:
+            Caixas::alertar(this, titulo,
+                QStringLiteral("Não foi possível ler o lançamento; nada foi mudado.\n\n") + erro);
+            return false;
         case LancamentosLista::Leitura::NaoExiste:
             return false;
         case LancamentosLista::Leitura::NaoEstaAberto:

@@ -64,11 +64,10 @@ Resultado separarRestante(
     return Resultado::Recebido;
 }
 
-bool lerAberto(qint64 id, Aberto* a)
+bool lerAberto(qint64 id, Aberto* a, bool* lido, QString* erro)
 {
-    bool ok = false;
-    const QList<QSqlRecord> r = Sql::linhas(kLer, {id}, &ok);
-    if (!ok || r.isEmpty())
+    const QList<QSqlRecord> r = Sql::linhas(kLer, {id}, lido, erro);
+    if (!*lido || r.isEmpty())
         return false;
     if (a)
         preencher(r.first(), id, a);

@@ -23,8 +23,9 @@ struct Aberto
     QString tipo;
 };
 
-// O lançamento, só se ainda está em aberto; false quando não está ou a consulta falhou.
-bool lerAberto(qint64 id, Aberto* a);
+// O lançamento, só se ainda está em aberto; false quando não está. `lido` false
+// (e `erro`) quando a consulta falhou.
+bool lerAberto(qint64 id, Aberto* a, bool* lido, QString* erro = nullptr);
 
 enum class Resultado { Recebido, NaoEstaAberto, Falhou };
 

@@ -337,6 +337,23 @@ private slots:
         QVERIFY(Modais::botao(&caixa, QStringLiteral("Enviar teste..."))->isEnabled());
     }
 
+    // O contato da imobiliária que não foi lido não abre o teste em branco calado.
+    void testeSemContatoLido()
+    {
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("celular")));
+        AvisosConfigBox caixa(nullptr);
+        caixa.carregar();
+        caixa.setSomenteLeitura(false);
+        auto dialogo = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QTest::mouseClick(Modais::botao(&caixa, QStringLiteral("Enviar teste...")), Qt::LeftButton);
+        QVERIFY(dialogo->vista);
+        QCOMPARE(m_perguntas.size(), 1);
+        QVERIFY2(m_perguntas.first().startsWith(QStringLiteral(
+                     "Não foi possível ler o celular e o e-mail da imobiliária; preencha para "
+                     "onde vai o teste.")),
+            qPrintable(m_perguntas.first()));
+    }
+
     void ligarPergunta_data()
     {
         QTest::addColumn<int>("naVez");

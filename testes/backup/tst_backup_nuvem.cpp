@@ -360,6 +360,48 @@ private slots:
         QCOMPARE(aberta, daRede);
     }
 
+    void emRedeConfiguracaoNaoLida_data()
+    {
+        QTest::addColumn<QString>("coluna");
+        QTest::newRow("chave dos dados") << "backup_chave_dados";
+        QTest::newRow("versão do chaveiro") << "backup_chaveiro_versao";
+    }
+
+    // Numa rede, a chave guardada que não foi lida não vira uma chave nova no
+    // chaveiro do serviço: a ativação para antes de pedir e diz.
+    void emRedeConfiguracaoNaoLida()
+    {
+        QFETCH(QString, coluna);
+        QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_chave_dados = ? WHERE id = 1",
+            {QString::fromLatin1(BackupCripto::aleatorio(32).toBase64())}));
+        qputenv("VINDARA_TESTE_REDE", "responsavel");
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), coluna));
+        const Ligacao l = ligar();
+        QVERIFY(l.terminou);
+        QVERIFY(!l.ok);
+        QVERIFY2(l.erro.startsWith(QStringLiteral("Não foi possível ler a configuração do backup "
+                                                  "neste computador; nada foi ativado: ")),
+            qPrintable(l.erro));
+        QVERIFY(l.recuperacao.isEmpty());
+        QVERIFY(m_sim->pedidosEm("/v1/backup/").isEmpty());
+    }
+
+    // A chave que não foi lida não passa por backup desligado.
+    void envioComAChaveNaoLida()
+    {
+        QCOMPARE(ativar().size(), 32);
+        QVERIFY(Apoio::tirarColuna(
+            QStringLiteral("meu_cadastro"), QStringLiteral("backup_chave_dados")));
+        m_sim->limparPedidos();
+        const Envio e = enviar(false);
+        QVERIFY(e.terminou);
+        QCOMPARE(e.resultado, ResultadoEnvio::Falhou);
+        QVERIFY2(e.texto.startsWith(
+                     QStringLiteral("Não foi possível ler a chave do backup neste computador: ")),
+            qPrintable(e.texto));
+        QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
+    }
+
     void ligarSemCadastroFalha()
     {
         QVERIFY(!CofreToken::token().isEmpty());

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 #include "Atividades.h"
 #include "DbLocal.h"
+#include "MudancasPendentes.h"
 #include "ServicosTeste.h"
 
 #include <QJsonArray>
@@ -11,6 +12,27 @@
 #include <QTest>
 
 namespace {
+
+// A lixeira e o histórico lidos; a leitura que falha fica no log e dá a lista vazia.
+QList<Atividades::Atividade> lixeira(int limite)
+{
+    bool ok = false;
+    QString erro;
+    const QList<Atividades::Atividade> l = Atividades::lixeira(limite, &ok, &erro);
+    if (!ok)
+        qWarning() << "lixeira não lida:" << erro;
+    return l;
+}
+
+QList<Atividades::Atividade> doUsuario(const QString& login, int limite)
+{
+    bool ok = false;
+    QString erro;
+    const QList<Atividades::Atividade> l = Atividades::doUsuario(login, limite, &ok, &erro);
+    if (!ok)
+        qWarning() << "histórico não lido:" << erro;
+    return l;
+}
 
 using ServicosTeste::valor;
 
@@ -335,7 +357,7 @@ void TesteAtividades::descricoes()
         "('x3', '2099-01-01 00:00:03', 'maria', 'alterou', 'sync_ids', 1, '', '')");
 
     QStringList textos;
-    for (const Atividades::Atividade& a : Atividades::doUsuario("MARIA", 100))
+    for (const Atividades::Atividade& a : doUsuario("MARIA", 100))
         textos << a.descricao;
     QCOMPARE(textos,
         QStringList({
@@ -349,7 +371,7 @@ void TesteAtividades::descricoes()
             "entrou no Vindara",
         }));
     // O limite vale para as linhas lidas: a de colunas ignoradas sai e sobram duas.
-    const QList<Atividades::Atividade> lista = Atividades::doUsuario("maria", 3);
+    const QList<Atividades::Atividade> lista = doUsuario("maria", 3);
     QCOMPARE(lista.size(), 2);
     QCOMPARE(lista[1].colunas, QStringLiteral("descricao"));
     QCOMPARE(lista[1].registro, 30);
@@ -374,17 +396,17 @@ void TesteAtividades::lixeiraEHistorico()
         "('c1', '2000-01-01 00:00:00', 'maria', 'excluiu', 'contratos', 99, '{\"id\":99}')");
 
     QStringList naLixeira;
-    for (const Atividades::Atividade& a : Atividades::lixeira(500)) {
+    for (const Atividades::Atividade& a : lixeira(500)) {
         QVERIFY(a.podeRestaurar);
         naLixeira << a.tabela + ":" + QString::number(a.registro);
     }
     naLixeira.sort();
     QCOMPARE(naLixeira, QStringList({"grupos:3", "pessoas:1"}));
     // O limite conta as linhas lidas, não as que ficam.
-    QVERIFY(Atividades::lixeira(1).size() <= 1);
+    QVERIFY(lixeira(1).size() <= 1);
 
     int excluidas = 0, restauraveis = 0;
-    for (const Atividades::Atividade& a : Atividades::doUsuario("maria", 1000)) {
+    for (const Atividades::Atividade& a : doUsuario("maria", 1000)) {
         if (a.acao != "excluiu")
             continue;
         ++excluidas;
@@ -392,7 +414,7 @@ void TesteAtividades::lixeiraEHistorico()
     }
     QCOMPARE(excluidas, 4);
     QCOMPARE(restauraveis, 2);
-    QCOMPARE(Atividades::doUsuario("outra", 1000).size(), 0);
+    QCOMPARE(doUsuario("outra", 1000).size(), 0);
 }
 
 // O histórico de um login não pode varrer o registro inteiro, que nunca é podado.
@@ -460,7 +482,7 @@ void TesteAtividades::restaurarPessoa()
     QCOMPARE(valor("SELECT COUNT(*) FROM sync_mudancas WHERE tabela = 'pessoas' AND operacao = 'i'")
                  .toInt(),
         1);
-    QCOMPARE(Atividades::lixeira(500).size(), 0);
+    QCOMPARE(lixeira(500).size(), 0);
 
     QVERIFY(!Atividades::restaurar(id, &msg));
     QCOMPARE(msg, QStringLiteral("Esse registro já está de volta."));
@@ -531,7 +553,7 @@ void TesteAtividades::restaurarImovelDonoRecusadoDesfazTudo()
         "BEGIN SELECT RAISE(ABORT, 'dono recusado'); END");
     DbLocal::ligarCaptura(true);
     const int atividadesAntes = valor("SELECT COUNT(*) FROM atividades").toInt();
-    const int mudancasAntes = DbLocal::mudancasPendentes();
+    const int mudancasAntes = Apoio::mudancasPendentes();
 
     QString msg;
     QVERIFY(!Atividades::restaurar(idDaUltima("excluiu"), &msg));
@@ -542,7 +564,7 @@ void TesteAtividades::restaurarImovelDonoRecusadoDesfazTudo()
     QCOMPARE(valor("SELECT COUNT(*) FROM imoveis WHERE id = 4").toInt(), 0);
     QCOMPARE(valor("SELECT COUNT(*) FROM imovel_proprietarios").toInt(), 0);
     QCOMPARE(valor("SELECT COUNT(*) FROM atividades").toInt(), atividadesAntes);
-    QCOMPARE(DbLocal::mudancasPendentes(), mudancasAntes);
+    QCOMPARE(Apoio::mudancasPendentes(), mudancasAntes);
     QCOMPARE(valor("SELECT ativo FROM atividade_sessao").toInt(), 1);
     QVERIFY(!QSqlDatabase::database().transaction() || QSqlDatabase::database().rollback());
 
@@ -566,7 +588,7 @@ void TesteAtividades::restaurarUsuarioComLoginReusado()
     sql("INSERT INTO usuarios (id, login, nome) VALUES (3, 'JOAO', 'Outro João')");
     DbLocal::ligarCaptura(true);
     const int atividadesAntes = valor("SELECT COUNT(*) FROM atividades").toInt();
-    const int mudancasAntes = DbLocal::mudancasPendentes();
+    const int mudancasAntes = Apoio::mudancasPendentes();
 
     QString msg;
     QVERIFY(!Atividades::restaurar(idDaUltima("excluiu"), &msg));
@@ -577,7 +599,7 @@ void TesteAtividades::restaurarUsuarioComLoginReusado()
     QCOMPARE(valor("SELECT group_concat(id || login) FROM usuarios").toString(),
         QStringLiteral("3JOAO"));
     QCOMPARE(valor("SELECT COUNT(*) FROM atividades").toInt(), atividadesAntes);
-    QCOMPARE(DbLocal::mudancasPendentes(), mudancasAntes);
+    QCOMPARE(Apoio::mudancasPendentes(), mudancasAntes);
     QCOMPARE(valor("SELECT ativo FROM atividade_sessao").toInt(), 1); // o registro voltou a valer
     QVERIFY(!QSqlDatabase::database().transaction() || QSqlDatabase::database().rollback());
 }

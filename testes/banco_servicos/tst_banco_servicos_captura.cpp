@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "DbLocal.h"
+#include "MudancasPendentes.h"
 #include "ServicosTeste.h"
 
 #include <QJsonDocument>
@@ -116,7 +117,7 @@ void TesteCaptura::insercaoAlteracaoExclusao()
     QCOMPARE(m[0].mudaram, QStringLiteral("*"));
     QCOMPARE(m[0].loteId, QString());
     QCOMPARE(m[0].baseSeq, 0);
-    QCOMPARE(DbLocal::mudancasPendentes(), 1);
+    QCOMPARE(Apoio::mudancasPendentes(), 1);
 
     // SET em outra ordem: mudaram segue a ordem das colunas da tabela.
     QVERIFY(sql("INSERT INTO sync_estado (chave, valor) VALUES ('ultima_seq', '17')"));
@@ -142,7 +143,7 @@ void TesteCaptura::insercaoAlteracaoExclusao()
     QCOMPARE(m[3].chave, QStringLiteral("{\"id\":5}"));
     QCOMPARE(m[3].colunas, QString());
     QCOMPARE(m[3].mudaram, QString());
-    QCOMPARE(DbLocal::mudancasPendentes(), 4);
+    QCOMPARE(Apoio::mudancasPendentes(), 4);
 }
 
 void TesteCaptura::capturaDesligadaNaoGrava()
@@ -161,7 +162,7 @@ void TesteCaptura::capturaDesligadaNaoGrava()
     QVERIFY(DbLocal::ligarCaptura(true));
     QVERIFY(QSqlDatabase::database().commit());
     QCOMPARE(mudancas().size(), 0);
-    QCOMPARE(DbLocal::mudancasPendentes(), 0);
+    QCOMPARE(Apoio::mudancasPendentes(), 0);
 
     // Sem a linha do estado, ligar não finge que ligou.
     QVERIFY(sql("DELETE FROM sync_estado WHERE chave = 'captura'"));

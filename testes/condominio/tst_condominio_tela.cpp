@@ -117,15 +117,28 @@ private slots:
         }
     }
 
+    void semCondominio_data()
+    {
+        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("nenhum ativo") << "UPDATE grupos SET ativo = 0"
+                                      << "Nenhum condomínio cadastrado.";
+        // A lista que não foi lida não passa por nenhum condomínio cadastrado.
+        QTest::newRow("lista não lida") << "ALTER TABLE grupos RENAME COLUMN nome TO nome_fora"
+                                        << "Não foi possível ler os condomínios.";
+    }
+
     void semCondominio()
     {
-        QVERIFY(Apoio::sql("UPDATE grupos SET ativo = 0"));
+        QFETCH(QString, preparo);
+        QFETCH(QString, dito);
+        QVERIFY(Apoio::sql(preparo));
         CondominioView v(nullptr);
         QCOMPARE(v.cotas()->idGrupo(), qint64(0));
-        QVERIFY(v.cotas()->findChild<QLabel*>("info")->text().startsWith(
-            QStringLiteral("Nenhum condomínio cadastrado.")));
-        QVERIFY(v.despesas()->findChild<QLabel*>("resumo")->text().startsWith(
-            QStringLiteral("Nenhum condomínio cadastrado.")));
+        const QString info = v.cotas()->findChild<QLabel*>("info")->text();
+        QVERIFY2(info.startsWith(dito), qPrintable(info));
+        const QString resumo = v.despesas()->findChild<QLabel*>("resumo")->text();
+        QVERIFY2(resumo.startsWith(dito), qPrintable(resumo));
     }
 
 private:

@@ -55,6 +55,7 @@ private slots:
     void conferencias();
     void falhaNasCobrancasMantemAFicha();
     void pessoasQueNaoLeem();
+    void donosQueNaoLeem();
     void principalPelaFicha();
     void estados_data();
     void estados();
@@ -318,6 +319,24 @@ void TesteFicha::pessoasQueNaoLeem()
     QCOMPARE(caixas->pedidos.size(), 1);
     QVERIFY2(caixas->ultimo().startsWith("O contrato não foi salvo: não foi possível ler o "
                                          "locatário que é proprietário deste imóvel."),
+        qPrintable(caixas->ultimo()));
+    QVERIFY(v.editando());
+    QCOMPARE(texto("SELECT * FROM contratos ORDER BY id"), antes);
+}
+
+// Sem os donos do imóvel lidos, a pergunta sobre o dono que aluga não é
+// pulada: o contrato não é salvo e a ficha fica.
+void TesteFicha::donosQueNaoLeem()
+{
+    const qint64 imovel = esc.imoveis[0]; // de Ana
+    const QString antes = texto("SELECT * FROM contratos ORDER BY id");
+    ContratosView v;
+    preencherNovo(v, imovel, {esc.pessoas[0]});
+    QVERIFY(sql("ALTER TABLE imovel_proprietarios RENAME TO imovel_proprietarios_fora"));
+    QVERIFY(!v.salvar());
+    QCOMPARE(caixas->pedidos.size(), 1);
+    QVERIFY2(caixas->ultimo().startsWith("O contrato não foi salvo: não foi possível ler os "
+                                         "proprietários do imóvel."),
         qPrintable(caixas->ultimo()));
     QVERIFY(v.editando());
     QCOMPARE(texto("SELECT * FROM contratos ORDER BY id"), antes);

@@ -688,6 +688,19 @@ private slots:
         QCOMPARE(janela.findChildren<Assinatura::Cliente*>().size(), 1);
     }
 
+    // A lista que não foi lida não vira "nenhum documento aguardando".
+    void aguardandoNaoLidos()
+    {
+        QVERIFY(aguardando(1, 50, QStringLiteral("d1"), QStringLiteral("Contrato"), 1));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("assinaturas"), QStringLiteral("autentique_id")));
+        const Fim f = conferir();
+        QVERIFY(f.chegou);
+        QVERIFY2(f.mensagem.startsWith(
+                     QStringLiteral("Não foi possível ler os documentos aguardando assinatura: ")),
+            qPrintable(f.mensagem));
+        QVERIFY(m_sim->pedidos().isEmpty());
+    }
+
     void nadaAguardandoOuSemChave()
     {
         QCOMPARE(conferir().mensagem, QStringLiteral("Nenhum documento aguardando assinatura."));

@@ -404,6 +404,28 @@ private slots:
         QCOMPARE(linhaDoId(t.tabela, 1), -1);
     }
 
+    // A cobrança que não foi lida não deixa o Receber calado: a caixa diz, e
+    // nada abre nem é recebido.
+    void receberNaoLido()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        Tela t;
+        t.todos->setChecked(true);
+        t.escolher(1);
+        QVERIFY(sql("ALTER TABLE lancamentos RENAME TO lancamentos_fora"));
+        Respostas respostas;
+        auto dialogo = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QTest::mouseClick(t.botao("Receber..."), Qt::LeftButton);
+        QVERIFY(!dialogo->vista);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível ler a cobrança; nada foi recebido.")),
+            qPrintable(respostas.pedidos.first().texto));
+        QCOMPARE(
+            texto("SELECT situacao FROM lancamentos_fora WHERE id = 1"), QStringLiteral("aberto"));
+    }
+
     // Mudar a data troca o valor digitado pelo total da data.
     void receberAtrasado()
     {

@@ -614,7 +614,8 @@ private slots:
                     "competencia = '2025-03' AND id <> ?",
             {id}));
         Recebimento::Aberto a;
-        QVERIFY(Recebimento::lerAberto(id, &a));
+        bool lido = false;
+        QVERIFY(Recebimento::lerAberto(id, &a, &lido));
         QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago' WHERE id = ?", {id}));
         bool ok = false;
         QCOMPARE(Recebimento::referenciaQuitada(a, &ok), QStringLiteral("C-10"));

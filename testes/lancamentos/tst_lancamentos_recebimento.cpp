@@ -104,7 +104,8 @@ private slots:
         Apoio::BancoTeste banco;
         QVERIFY(montar());
         Recebimento::Aberto a;
-        QVERIFY(Recebimento::lerAberto(100, &a));
+        bool lido = false;
+        QVERIFY(Recebimento::lerAberto(100, &a, &lido));
         QVERIFY(sql("UPDATE lancamentos SET situacao = 'pago', pago_em = '2025-04-09', valor_pago "
                     "= '1000.00', forma_pagamento = 'pix_auto' WHERE id = 100"));
         QCOMPARE(
@@ -112,7 +113,8 @@ private slots:
             Recebimento::Resultado::NaoEstaAberto);
         QCOMPARE(linha(100), QStringLiteral("pago|1000.00|1000.00|2025-04-09|pix_auto"));
         QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM lancamentos").toInt(), 4);
-        QVERIFY(!Recebimento::lerAberto(100, &a));
+        QVERIFY(!Recebimento::lerAberto(100, &a, &lido));
+        QVERIFY(lido); // lido, só não está mais em aberto
     }
 
     void comecoQueFalha()
@@ -182,8 +184,11 @@ private slots:
             return ok ? r : QStringLiteral("(não lida)");
         };
         Recebimento::Aberto aluguel, iptu, cota, avulso;
-        QVERIFY(Recebimento::lerAberto(100, &aluguel) && Recebimento::lerAberto(101, &iptu)
-            && Recebimento::lerAberto(102, &cota) && Recebimento::lerAberto(103, &avulso));
+        bool lido = false;
+        QVERIFY(Recebimento::lerAberto(100, &aluguel, &lido)
+            && Recebimento::lerAberto(101, &iptu, &lido)
+            && Recebimento::lerAberto(102, &cota, &lido)
+            && Recebimento::lerAberto(103, &avulso, &lido));
         QCOMPARE(Recebimento::receber(100, QDate(2025, 4, 10), 100000, QStringLiteral("pix")),
             Recebimento::Resultado::Recebido);
         // Ainda há o IPTU do mês: nada a cancelar.

@@ -788,6 +788,23 @@ private slots:
             QStringLiteral("1000.00"));
     }
 
+    // Um lançamento que não foi lido não some calado: a caixa diz, e nada abre.
+    void avulsoNaoLido()
+    {
+        Apoio::BancoTeste banco;
+        QVERIFY(montar());
+        LancamentosView v(nullptr);
+        QVERIFY(sql("ALTER TABLE lancamentos RENAME TO lancamentos_fora"));
+        Respostas respostas;
+        auto dialogo = Modais::quandoAbrir([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QVERIFY(!v.editarLancamento(1));
+        QVERIFY(!dialogo->vista);
+        QCOMPARE(respostas.pedidos.size(), 1);
+        QVERIFY2(respostas.pedidos.first().texto.startsWith(
+                     QStringLiteral("Não foi possível ler o lançamento; nada foi mudado.")),
+            qPrintable(respostas.pedidos.first().texto));
+    }
+
     void avulsoPagoNaoAbre()
     {
         Apoio::BancoTeste banco;

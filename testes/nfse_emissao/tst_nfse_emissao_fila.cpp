@@ -175,13 +175,15 @@ private slots:
         QCOMPARE(valor("SELECT email_aviso_id FROM nfse_notas WHERE id = ?", {m_nota101}),
             QVariant(QStringLiteral("1")));
         QString erro;
-        QVERIFY(!FilaEmail::destinatario(m_nota102, nullptr, &erro));
+        bool lido = false;
+        QVERIFY(!FilaEmail::destinatario(m_nota102, nullptr, &erro, &lido));
+        QVERIFY(lido);
         QCOMPARE(erro, QStringLiteral("Carla Dias não tem e-mail no cadastro (Pessoas)."));
         QVERIFY(sql("UPDATE nfse_notas SET id_pessoa = 0 WHERE id = ?", {m_nota102}));
-        QVERIFY(!FilaEmail::destinatario(m_nota102, nullptr, &erro));
+        QVERIFY(!FilaEmail::destinatario(m_nota102, nullptr, &erro, &lido));
         QCOMPARE(erro, QStringLiteral("Não encontrei quem paga a cota desta nota."));
         QString email;
-        QVERIFY(FilaEmail::destinatario(m_nota101, &email, nullptr));
+        QVERIFY(FilaEmail::destinatario(m_nota101, &email, nullptr, &lido));
         QCOMPARE(email, QStringLiteral("diego@exemplo.com.br"));
     }
 
@@ -412,18 +414,41 @@ private slots:
 
     // Uma leitura que falha no meio não manda o que não leu nem dá a nota por
     // perdida: ela fica na fila e volta depois.
+    void leituraQueFalhaFicaParaDepois_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("coluna");
+        // Só a linha do e-mail lê a coluna.
+        QTest::newRow("linha do e-mail") << "nfse_notas"
+                                         << "lancamentos";
+        QTest::newRow("e-mail de quem paga") << "pessoas"
+                                             << "email";
+    }
+
     void leituraQueFalhaFicaParaDepois()
     {
-        QVERIFY(sql("UPDATE nfse_notas SET email_situacao = 'fila', email_prazo = ? WHERE id = ?",
-            {QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd HH:mm:ss"), m_nota103}));
-        // Só a linha do e-mail lê a coluna.
-        QVERIFY(Apoio::tirarColuna(QStringLiteral("nfse_notas"), QStringLiteral("lancamentos")));
+        QFETCH(QString, tabela);
+        QFETCH(QString, coluna);
+        // Posta pela fila, sem a espera que a linha anterior deixou na mesma nota.
+        FilaEmail::instancia()->enfileirar(m_nota103);
+        QVERIFY(estado(m_nota103).startsWith(QStringLiteral("fila|")));
+        QVERIFY(Apoio::tirarColuna(tabela, coluna));
         const qint64 antes = QDateTime::currentMSecsSinceEpoch();
         FilaEmail::instancia()->rodar();
         QVERIFY(emails().isEmpty());
         QVERIFY2(
             estado(m_nota103).startsWith(QStringLiteral("fila|")), qPrintable(estado(m_nota103)));
         QVERIFY(FilaEmail::proximaTentativa(m_nota103) > antes);
+        if (tabela != QLatin1String("pessoas"))
+            return;
+        // A janela da nota, ao mandar à mão, diz que não leu (e não que não achou).
+        QString erro;
+        bool lido = true;
+        QVERIFY(!FilaEmail::destinatario(m_nota103, nullptr, &erro, &lido));
+        QVERIFY(!lido);
+        QVERIFY2(
+            erro.startsWith(QStringLiteral("Não foi possível ler quem paga a cota desta nota: ")),
+            qPrintable(erro));
     }
 
     void notaQueEsperaEPassada()

@@ -4,6 +4,7 @@
 #include "Caixas.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "MudancasPendentes.h"
 #include "RedeAoSairDialog.h"
 #include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
@@ -89,7 +90,7 @@ private slots:
         QWidget pai;
         RedeAoSairDialog::enviar(&pai);
         QCOMPARE(lotesEnviados(), 1);
-        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+        QCOMPARE(Apoio::mudancasPendentes(), 0);
         QCOMPARE(SyncRede::pendentesParaEnviar(), 0);
         QVERIFY(m_caixas.isEmpty());
     }
@@ -154,7 +155,7 @@ private slots:
         RedeAoSairDialog::enviar(&pai);
         QVERIFY(terminou);
         QCOMPARE(lotesEnviados(), 1);
-        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+        QCOMPARE(Apoio::mudancasPendentes(), 0);
         QVERIFY(m_caixas.isEmpty());
     }
 

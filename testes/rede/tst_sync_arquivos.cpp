@@ -357,6 +357,35 @@ private slots:
         }
     }
 
+    // Um documento cujo conteúdo não foi lido não fica por mandado: a passada
+    // para e diz, e ele vai na seguinte.
+    void conteudoNaoLidoFica()
+    {
+        const QStringList f = foto("anuncio_fotos", 7, 1, false);
+        QCOMPARE(f.size(), 1);
+        const QByteArray pdf = aleatorio(1000);
+        QVERIFY(documento(9, pdf, pdf.size()));
+        const QString k = chave("documentos_emitidos/9");
+        // Quando a foto chega ao serviço, a tabela dos documentos sai do lugar.
+        m_sim->rota("PUT", "/v1/sync/arquivos/" + chave(f[0]),
+            [](const Simulador::Pedido&, const QStringList&) {
+                Apoio::sql("ALTER TABLE documentos_emitidos RENAME TO documentos_fora");
+                return Simulador::Resposta::json({}, 201);
+            });
+        const auto r = passada();
+        QVERIFY(!r.first);
+        QVERIFY2(r.second.startsWith("Não consegui ler o arquivo "), qPrintable(r.second));
+        QVERIFY(!chavesPedidas("PUT").contains(k));
+        QVERIFY(!SyncArquivos::jaEnviado(k));
+
+        QVERIFY(Apoio::sql("ALTER TABLE documentos_fora RENAME TO documentos_emitidos"));
+        m_sim->limparPedidos();
+        const auto r2 = passada();
+        QVERIFY2(r2.first, qPrintable(r2.second));
+        QCOMPARE(chavesPedidas("PUT"), QStringList{k});
+        QCOMPARE(guardado(k), pdf);
+    }
+
     // O que o outro computador mandou chega igual, sem ".parcial" no caminho, fica
     // resolvido e não volta ao serviço.
     void chegaIgual()

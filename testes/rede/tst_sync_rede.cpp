@@ -3,6 +3,7 @@
 #include "ApoioRede.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "MudancasPendentes.h"
 #include "PortaoDaRede.h"
 #include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
@@ -208,6 +209,11 @@ private slots:
         capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')");
         SyncRedeNosTestes::mudarSituacao(r, 3, QString());
         QCOMPARE(r.textoSituacao(), QStringLiteral("⏳ Rede: 1 mudança(s) a enviar"));
+        // Sem a contagem, nada de "0 mudança(s)".
+        QVERIFY(Apoio::sql("ALTER TABLE sync_mudancas RENAME TO sync_mudancas_fora"));
+        QCOMPARE(r.textoSituacao(),
+            QStringLiteral("⏳ Rede: há mudanças a enviar (não foi possível contá-las)"));
+        QVERIFY(Apoio::sql("ALTER TABLE sync_mudancas_fora RENAME TO sync_mudancas"));
         SyncRedeNosTestes::mudarSituacao(r, 5, QStringLiteral("deu ruim"));
         QCOMPARE(r.textoSituacao(), QStringLiteral("⚠ Rede: deu ruim"));
         SyncRedeNosTestes::mudarSituacao(r, 6, QString());
@@ -289,7 +295,7 @@ private slots:
         rede()->aoTique(); // 5 de novo: vai
         QVERIFY(rede()->sincronizando());
         QTRY_VERIFY(!rede()->sincronizando());
-        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+        QCOMPARE(Apoio::mudancasPendentes(), 0);
         // Sem nada pendente, só depois de 30 s da última lista boa.
         agora = agora.addSecs(29);
         rede()->aoTique();
@@ -320,7 +326,7 @@ private slots:
         QCOMPARE(texto, QStringLiteral("Sincronizado."));
         QCOMPARE(
             Apoio::texto("SELECT nome FROM pessoas WHERE id = 20000001"), QStringLiteral("Carla"));
-        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+        QCOMPARE(Apoio::mudancasPendentes(), 0);
         QCOMPARE(rede()->situacao(), 1);
 
         // O lote enviado, aberto por fora.
@@ -372,7 +378,7 @@ private slots:
         QCOMPARE(m.size(), 1);
         QCOMPARE(
             m[0].toObject().value("c").toObject().value("nome").toString(), QStringLiteral("Ana"));
-        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+        QCOMPARE(Apoio::mudancasPendentes(), 0);
     }
 
     void envioPerdidoVaiDeNovoComOMesmoId()
@@ -809,7 +815,7 @@ private slots:
         QCOMPARE(enviado.value("mudancas").toArray().size(), 2);
         QCOMPARE(SyncLotes::ultimaSeq(), 4);
         QCOMPARE(SyncRede::valorEstado("proprios_acima"), QString());
-        QCOMPARE(DbLocal::mudancasPendentes(), 0);
+        QCOMPARE(Apoio::mudancasPendentes(), 0);
         // A passada seguinte não aplica de novo o lote daqui.
         m_sim->limparPedidos();
         QVERIFY(passada().first);

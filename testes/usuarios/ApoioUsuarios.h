@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Apoio.h"
+#include "AuthSistema.h"
 #include "Usuarios.h"
 
 #include <QDebug>
@@ -48,6 +49,21 @@ inline qint64 criarUsuario(const QString& login, bool administrador, bool ativo 
     if (!Usuarios::salvar(u, senha, &erro))
         qWarning() << "criarUsuario" << login << erro;
     return u.id;
+}
+
+// Usuarios::existem e AuthSistema::acessoCriado lidos: 1 ou 0; -1 quando não leram.
+inline int existem()
+{
+    bool lido = false;
+    const bool sim = Usuarios::existem(&lido);
+    return lido ? int(sim) : -1;
+}
+
+inline int acessoCriado()
+{
+    bool lido = false;
+    const bool sim = AuthSistema::acessoCriado(&lido);
+    return lido ? int(sim) : -1;
 }
 
 inline QString hashDe(const QString& login)

@@ -397,9 +397,49 @@ private Q_SLOTS:
         QVERIFY(restaurarDesligado);
         QVERIFY(Atividades::existe(QStringLiteral("pessoas"), idPessoa));
         bool restaurou = false;
-        for (const Atividades::Atividade& a : Atividades::doUsuario(QStringLiteral("chefe"), 100))
+        bool lido = false;
+        for (const Atividades::Atividade& a :
+            Atividades::doUsuario(QStringLiteral("chefe"), 100, &lido))
             restaurou = restaurou || a.acao == QLatin1String("restaurou");
+        QVERIFY(lido);
         QVERIFY(restaurou);
+    }
+
+    // Sem as atividades lidas, o histórico e a lixeira não se mostram vazios:
+    // dizem que não leram, e nada se restaura.
+    void atividadesNaoLidas_data()
+    {
+        QTest::addColumn<QString>("botaoDaAba");
+        QTest::newRow("histórico") << "Histórico...";
+        QTest::newRow("lixeira") << "Lixeira...";
+    }
+
+    void atividadesNaoLidas()
+    {
+        QFETCH(QString, botaoDaAba);
+        criar(QStringLiteral("chefe"), true, true, QStringLiteral("Chefe"));
+        UsuariosAba aba;
+        selecionar(&aba, QStringLiteral("chefe"));
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("atividades"), QStringLiteral("rotulo")));
+        QString cabecalho, linha;
+        int linhas = -1;
+        bool restaurarLigado = true;
+        quando([] { return modalDoTipo("QDialog"); },
+            [&](QWidget* d) {
+                auto* t = d->findChild<QTableWidget*>();
+                cabecalho = d->findChild<QLabel*>()->text();
+                linhas = t->rowCount();
+                linha = t->item(0, 0) ? t->item(0, 0)->text() : QString();
+                t->selectRow(0);
+                restaurarLigado = botao(d, QStringLiteral("Restaurar"))->isEnabled();
+                d->close();
+            });
+        botao(&aba, botaoDaAba)->click();
+        QVERIFY2(cabecalho.startsWith(QStringLiteral("Não foi possível ler as atividades: ")),
+            qPrintable(cabecalho));
+        QCOMPARE(linhas, 1);
+        QCOMPARE(linha, QStringLiteral("Não foi possível ler as atividades."));
+        QVERIFY(!restaurarLigado);
     }
 };
 

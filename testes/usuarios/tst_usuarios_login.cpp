@@ -107,9 +107,9 @@ private Q_SLOTS:
             diferentes, QStringLiteral("Senhas diferentes|A senha e a confirmação não coincidem."));
         QCOMPARE(curta, QStringLiteral("Senha curta|A senha precisa ter pelo menos 8 caracteres."));
         QVERIFY(!Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("1")));
-        QVERIFY(AuthSistema::acessoCriado());
+        QCOMPARE(ApoioUsuarios::acessoCriado(), 1);
         // Fora de rede o acesso já vira o primeiro administrador, com a mesma senha.
-        QVERIFY(Usuarios::existem());
+        QCOMPARE(ApoioUsuarios::existem(), 1);
         QVERIFY(Usuarios::conferirSenha(QStringLiteral("chefe"), QStringLiteral("senha-s1")));
     }
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
         });
         QVERIFY(!LoginDialog::entrar(nullptr));
         QCOMPARE(vazio, QStringLiteral("Campo obrigatório|Informe a senha."));
-        QVERIFY(!AuthSistema::acessoCriado());
+        QCOMPARE(ApoioUsuarios::acessoCriado(), 0);
     }
 
     void loginOuSenhaErradosMesmaMensagem_data()
@@ -150,7 +150,7 @@ private Q_SLOTS:
             QVERIFY(ApoioUsuarios::naoResponsavel());
         QVERIFY(
             AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
-        QCOMPARE(Usuarios::existem(), comUsuarios);
+        QCOMPARE(ApoioUsuarios::existem(), int(comUsuarios));
 
         QString titulo, caixa, esqueci;
         bool semConfirmacao = false, esqueciPadrao = true, abertoDepois = false;

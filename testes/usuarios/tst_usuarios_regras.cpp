@@ -482,7 +482,7 @@ private Q_SLOTS:
             nomes << u.nome;
         QCOMPARE(nomes, QStringList({"Ângela", "bruna", "Carlos", "Álvaro", "Davi"}));
         QVERIFY(Usuarios::carregar(987654, OkExigido(), nullptr).id == 0);
-        QVERIFY(Usuarios::existem());
+        QCOMPARE(ApoioUsuarios::existem(), 1);
     }
 
     void primeiroAdministrador_data()
@@ -565,9 +565,43 @@ private Q_SLOTS:
         QCOMPARE(AuthSistema::minutosBloqueio(), 15);
     }
 
+    void usuariosNaoLidos_data()
+    {
+        QTest::addColumn<bool>("semTabela");
+        QTest::newRow("tabela renomeada") << true;
+        QTest::newRow("coluna ativo tirada") << false;
+    }
+
+    // Sem os usuários lidos, o acesso único que deu origem ao primeiro
+    // administrador não volta a valer: nem entra, nem é regravado.
+    void usuariosNaoLidos()
+    {
+        QFETCH(bool, semTabela);
+        gravarAcesso(QStringLiteral("chefe"), m_hashAbc);
+        Usuarios::criarPrimeiroAdministrador();
+        QCOMPARE(contarUsuarios(), 1);
+        QVERIFY(semTabela
+                ? Apoio::sql(QStringLiteral("ALTER TABLE usuarios RENAME TO usuarios_fora"))
+                : Apoio::tirarColuna(QStringLiteral("usuarios"), QStringLiteral("ativo")));
+        const QString naoLidos
+            = QStringLiteral("Não foi possível ler os usuários deste computador: ");
+        QString erro;
+        QVERIFY(!AuthSistema::conferirLoginESenha(
+            QStringLiteral("chefe"), QStringLiteral("abc-1234"), &erro));
+        QVERIFY2(erro.startsWith(naoLidos), qPrintable(erro));
+        erro.clear();
+        QVERIFY(!AuthSistema::definirLoginESenha(
+            QStringLiteral("outro"), QStringLiteral("nova-12345"), &erro));
+        QVERIFY2(erro.startsWith(naoLidos), qPrintable(erro));
+        QCOMPARE(Apoio::texto(QStringLiteral("SELECT login, senha_hash FROM cfg_acesso")),
+            QStringLiteral("chefe|") + m_hashAbc);
+        QCOMPARE(ApoioUsuarios::existem(), -1);
+        QCOMPARE(ApoioUsuarios::acessoCriado(), -1);
+    }
+
     void acessoUnicoAntesDosUsuarios()
     {
-        QVERIFY(!AuthSistema::acessoCriado());
+        QCOMPARE(ApoioUsuarios::acessoCriado(), 0);
         bool loginLido = false;
         QCOMPARE(AuthSistema::loginAtual(&loginLido), QString());
         QVERIFY(loginLido);
@@ -587,7 +621,7 @@ private Q_SLOTS:
         QVERIFY(AuthSistema::definirLoginESenha(
             QStringLiteral(" chefe "), QStringLiteral(" s s s s "), &erro));
         QCOMPARE(contarUsuarios(), 0);
-        QVERIFY(AuthSistema::acessoCriado());
+        QCOMPARE(ApoioUsuarios::acessoCriado(), 1);
         loginLido = false;
         QCOMPARE(AuthSistema::loginAtual(&loginLido), QStringLiteral("chefe"));
         QVERIFY(loginLido);
@@ -642,7 +676,7 @@ private Q_SLOTS:
         QVERIFY(
             AuthSistema::definirLoginESenha(QStringLiteral("chefe"), QStringLiteral("abc-1234")));
         QCOMPARE(contarUsuarios(), 1);
-        QVERIFY(AuthSistema::acessoCriado());
+        QCOMPARE(ApoioUsuarios::acessoCriado(), 1);
         // Com usuários, a regra da tabela vale (sem caixa) e o usuário fica logado.
         QVERIFY(
             AuthSistema::conferirLoginESenha(QStringLiteral("CHEFE"), QStringLiteral("abc-1234")));

@@ -34,6 +34,19 @@ void encherCondominios(QComboBox* lista)
         lista->addItem(QStringLiteral("(não foi possível ler os condomínios)"), qint64(0));
     for (const auto& [id, nome] : condominios)
         lista->addItem(nome, id);
+    lista->setProperty("condominiosLidos", leu);
+}
+
+bool condominiosLidos(const QComboBox* lista)
+{
+    return lista->property("condominiosLidos").toBool();
+}
+
+QString semCondominio(const QComboBox* lista, const QString& nenhum)
+{
+    return condominiosLidos(lista)
+        ? nenhum
+        : QStringLiteral("Não foi possível ler os condomínios. Feche e abra a tela.");
 }
 
 QTableWidget* tabela(const QString& nome, const QStringList& titulos)

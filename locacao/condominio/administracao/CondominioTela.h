@@ -15,7 +15,12 @@ namespace CondominioTela {
 // "Condomínio:" e a lista dos condomínios ativos (texto o nome, dado o id),
 // postos na fileira; `rotulo` recebe o rótulo, para esconder junto.
 QComboBox* listaDeCondominios(QHBoxLayout* fileira, int largura, QLabel** rotulo = nullptr);
+// Sem a lista lida, uma linha só que diz isso (id 0).
 void encherCondominios(QComboBox* lista);
+// Se a lista foi lida da última vez que foi enchida.
+bool condominiosLidos(const QComboBox* lista);
+// O que a tela diz sem condomínio escolhido: que não há, ou que não foi lido.
+QString semCondominio(const QComboBox* lista, const QString& nenhum);
 
 // A tabela de uma tela do condomínio, com o nome e os títulos das colunas: uma
 // linha inteira escolhida por vez, sem o cabeçalho das linhas.

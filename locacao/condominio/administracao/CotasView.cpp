@@ -463,9 +463,10 @@ void CotasView::carregar()
     m_podeAlterar = Usuarios::nivel(QStringLiteral("cotas")) > 1;
     if (grupo <= 0) {
         m_info->setTextFormat(Qt::RichText);
-        m_info->setText(QStringLiteral(
-            "Nenhum condomínio cadastrado. Em <b>Imóveis</b>, crie um \"Novo prédio / condomínio "
-            "/ loteamento\" do tipo condomínio e cadastre as unidades dele."));
+        m_info->setText(CondominioTela::semCondominio(m_condominio,
+            QStringLiteral(
+                "Nenhum condomínio cadastrado. Em <b>Imóveis</b>, crie um \"Novo prédio / "
+                "condomínio / loteamento\" do tipo condomínio e cadastre as unidades dele.")));
         m_resumo->clear();
         m_comoCobrar->clear();
         m_tabela->setUpdatesEnabled(true);

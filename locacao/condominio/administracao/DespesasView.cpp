@@ -205,9 +205,9 @@ void DespesasView::carregar()
     const qint64 grupo = idGrupo();
     m_nova->setEnabled(grupo > 0);
     if (grupo <= 0) {
-        m_resumo->setText(QStringLiteral(
-            "Nenhum condomínio cadastrado. Em <b>Imóveis</b>, crie um \"Novo prédio / "
-            "condomínio / loteamento\" do tipo condomínio."));
+        m_resumo->setText(CondominioTela::semCondominio(m_condominio,
+            QStringLiteral("Nenhum condomínio cadastrado. Em <b>Imóveis</b>, crie um \"Novo "
+                           "prédio / condomínio / loteamento\" do tipo condomínio.")));
         atualizarBotoes();
         return;
     }
