@@ -83,6 +83,42 @@ bool andar(Andamento& andamento, qint64 feitos, qint64 total)
     return !andamento.parar;
 }
 
+bool nestaThread(
+    const QString& arquivo, bool soLer, const std::function<void()>& trabalho, QString* erro)
+{
+    static std::atomic<qint64> numero{0};
+    const QString nome = QStringLiteral("segundo_plano_%1").arg(++numero);
+    bool abriu = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(arquivo);
+        abriu = db.open();
+        if (abriu) {
+            QSqlQuery q(db);
+            // As opções só mudam a velocidade e a espera da trava; quem só lê
+            // não mexe no diário, que é do arquivo todo.
+            for (const QString& sql : DbLocal::opcoesDaConexao())
+                if (!(soLer && sql.startsWith(QLatin1String("PRAGMA journal_mode")))
+                    && !q.exec(sql))
+                    qWarning().noquote()
+                        << "[SegundoPlano]" << sql << "não rodou:" << Sql::textoDoErro(q);
+            q.finish();
+            const Sql::ConexaoDaThread daThread(db);
+            if (soLer) {
+                const Sql::SoLeitura soLeitura(db);
+                trabalho();
+            } else {
+                trabalho();
+            }
+        } else if (erro) {
+            *erro = Sql::textoDoErro(db.lastError().text());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return abriu;
+}
+
 bool executar(
     const std::function<void()>& trabalho, const std::function<void()>& aCada, QString* erro)
 {
@@ -93,35 +129,19 @@ bool executar(
             *erro = QStringLiteral("o banco não está aberto");
         return false;
     }
-    static std::atomic<qint64> numero{0};
-    const QString nome = QStringLiteral("segundo_plano_%1").arg(++numero);
     std::atomic_bool rodando{true};
     const std::function<void()> depois = aoTerminar();
     bool abriu = false;
     QString motivo;
     QThread* thread = QThread::create([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            db.setDatabaseName(arquivo);
-            abriu = db.open();
-            if (abriu) {
-                QSqlQuery q(db);
-                // As opções só mudam a velocidade e a espera da trava.
-                for (const QString& sql : DbLocal::opcoesDaConexao())
-                    if (!q.exec(sql))
-                        qWarning().noquote()
-                            << "[SegundoPlano]" << sql << "não rodou:" << Sql::textoDoErro(q);
-                q.finish();
-                const Sql::ConexaoDaThread daThread(db);
+        abriu = nestaThread(
+            arquivo, false,
+            [&] {
                 trabalho();
                 if (depois)
                     depois();
-            } else {
-                motivo = Sql::textoDoErro(db.lastError().text());
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
+            },
+            &motivo);
         rodando = false;
     });
     const EsperaDaJanela espera(&rodando);

@@ -35,6 +35,13 @@ using Mostrar = std::function<bool(qint64 feitos, qint64 total)>;
 bool executar(const std::function<void(Andamento& andamento)>& trabalho, const Mostrar& mostrar,
     QString* erro);
 
+// Abre, na thread de quem chama, uma conexão ao `arquivo` com as opções da
+// conexão padrão, roda `trabalho` com ela como Sql::conexao() e a fecha. Com
+// `soLer`, a conexão só lê e não mexe no diário. false, com o motivo em `erro`,
+// quando não abriu (e o trabalho não rodou).
+bool nestaThread(
+    const QString& arquivo, bool soLer, const std::function<void()>& trabalho, QString* erro);
+
 // Quantas vezes uma gravação da conexão padrão esperou um trabalho (testes).
 int esperasDaJanela();
 // Chamada na thread do trabalho a cada andar(), já com o andamento anotado

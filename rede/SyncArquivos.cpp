@@ -2,6 +2,7 @@
 
 #include "DbLocal.h"
 #include "Relogio.h"
+#include "SegundoPlano.h"
 #include "Sql.h"
 
 #include <QCryptographicHash>
@@ -15,10 +16,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <openssl/evp.h>
+#include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +103,20 @@ public:
             m_chaves.push_back(c);
             casa = marca(c) | quint64(m_chaves.size());
         }
+    }
+    // Várias de uma vez: as casas de todas são pedidas à memória antes de a
+    // primeira entrar. A tabela não cabe no cache, e uma a uma cada chave
+    // esperaria a sua casa chegar.
+    void inserir(const Chave* c, size_t n)
+    {
+        if (2 * (m_chaves.size() + n) > m_casas.size())
+            refazer(std::max<qsizetype>(
+                2 * qsizetype(m_chaves.size()), qsizetype(m_chaves.size() + n)));
+        const size_t mascara = m_casas.size() - 1;
+        for (size_t i = 0; i < n; ++i)
+            __builtin_prefetch(&m_casas[size_t(c[i].parte(0)) & mascara], 1);
+        for (size_t i = 0; i < n; ++i)
+            inserir(c[i]);
     }
     bool contem(const Chave& c) const { return !m_casas.empty() && m_casas[achar(c)] != 0; }
     qsizetype tamanho() const { return qsizetype(m_chaves.size()); }
@@ -204,34 +223,56 @@ Chave chaveDe(QByteArrayView caminhoUtf8, const char* fim = "")
     return c;
 }
 
-// Uma linha de fotos com o caminho e as chaves dos seus dois arquivos: a
-// chave é função só do caminho, e cada passada varre as mesmas linhas na
-// mesma ordem. As chaves só são calculadas quando alguém as pede.
+// Uma linha de fotos com as chaves dos seus dois arquivos: a chave é função
+// só do caminho, e cada passada varre as mesmas linhas na mesma ordem. O
+// caminho é montado quando pedido, sem um texto guardado por linha (na
+// primeira passada são dezenas de milhares); as chaves só são calculadas
+// quando alguém as pede.
 struct Foto
 {
     qint64 pai = 0; // 0: linha recusada
     std::array<char, 16> id{}; // os 16 dígitos hexadecimais, como gravados
-    QString base; // "db/<pasta>/<pai>/<id>", sem o fim
-    QString caminho(int lado) const { return base + QLatin1String(sufixos[lado]); }
+    const char* pasta = ""; // a pasta da tabela ("anuncios", "vistorias")
+
+    // O maior caminho: "db/", a pasta, o pai (até 19 algarismos), o id e o fim.
+    static constexpr size_t tamanhoMaximo = 64;
+    // "db/<pasta>/<pai>/<id>" e o fim do lado (-1: sem fim) em `destino`, em
+    // ASCII (pasta, algarismos e o id conferido); devolve o tamanho.
+    size_t escrever(char* destino, int lado = -1) const
+    {
+        char* p = destino;
+        const auto juntar = [&p](const char* texto, size_t n) {
+            std::memcpy(p, texto, n);
+            p += n;
+        };
+        juntar("db/", 3);
+        juntar(pasta, std::strlen(pasta));
+        *p++ = '/';
+        p = std::to_chars(p, destino + tamanhoMaximo, pai).ptr;
+        *p++ = '/';
+        juntar(id.data(), id.size());
+        if (lado >= 0)
+            juntar(sufixos[lado], std::strlen(sufixos[lado]));
+        return size_t(p - destino);
+    }
+    QString caminho(int lado) const
+    {
+        std::array<char, tamanhoMaximo> texto;
+        return QString::fromLatin1(texto.data(), qsizetype(escrever(texto.data(), lado)));
+    }
     const Chave& chave(int lado)
     {
         if (!comChaves) {
-            // O caminho só tem ASCII (pasta, algarismos e o id conferido).
-            std::array<char, 64> ascii;
-            if (base.size() <= qsizetype(ascii.size())) {
-                for (qsizetype i = 0; i < base.size(); ++i)
-                    ascii[size_t(i)] = char(base.at(i).unicode());
-                for (int l = 0; l < 2; ++l)
-                    chaves[l] = chaveDe(QByteArrayView(ascii.data(), base.size()), sufixos[l]);
-            } else {
-                const QByteArray b = base.toUtf8();
-                for (int l = 0; l < 2; ++l)
-                    chaves[l] = chaveDe(b, sufixos[l]);
-            }
+            std::array<char, tamanhoMaximo> texto;
+            const QByteArrayView semFim(texto.data(), qsizetype(escrever(texto.data())));
+            for (int l = 0; l < 2; ++l)
+                chaves[l] = chaveDe(semFim, sufixos[l]);
             comChaves = true;
         }
         return chaves[lado];
     }
+
+    bool temChaves() const { return comChaves; }
 
 private:
     Chave chaves[2];
@@ -276,8 +317,11 @@ QList<Foto>& fotosLidas(int tabela)
 }
 
 // Percorre as linhas de fotos na ordem do banco; `tomar` recebe cada foto e
-// cada lado (0 grande, 1 pequena) e devolve false para parar.
-void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
+// cada lado (0 grande, 1 pequena) e devolve false para parar. Em `vistas`
+// (quando dado), quantas linhas de cada tabela passaram: as primeiras de
+// fotosLidas().
+void percorrerFotos(
+    const std::function<bool(Foto& foto, int lado)>& tomar, qsizetype* vistas = nullptr)
 {
     bool parou = false;
     for (int t = 0; t < int(std::size(tabelasDeFotos)) && !parou; ++t) {
@@ -316,18 +360,11 @@ void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
                         QLatin1String(tabela.tabela), pai.toString(), linha.texto(1));
                     return;
                 }
-                if (lida.pai != pai.toLongLong() || lida.id != id) {
+                if (lida.pai != pai.toLongLong() || lida.id != id || lida.pasta != tabela.pasta) {
                     lida = Foto();
                     lida.pai = pai.toLongLong();
                     lida.id = id;
-                    // Numa alocação só: na primeira passada são dezenas de milhares.
-                    lida.base.reserve(24 + qsizetype(id.size()));
-                    lida.base.append(QLatin1String("db/"))
-                        .append(QLatin1String(tabela.pasta))
-                        .append(QLatin1Char('/'))
-                        .append(QString::number(lida.pai))
-                        .append(QLatin1Char('/'))
-                        .append(QLatin1String(id.data(), qsizetype(id.size())));
+                    lida.pasta = tabela.pasta;
                 }
                 for (int lado = 0; lado < 2 && !parou; ++lado)
                     parou = !tomar(lida, lado);
@@ -335,11 +372,66 @@ void percorrerFotos(const std::function<bool(Foto& foto, int lado)>& tomar)
             &erro);
         if (!leu)
             qWarning().noquote() << "[SyncArquivos]" << erro;
+        if (vistas)
+            vistas[t] = std::min(posicao, lidas.size());
         // A tabela encolheu: as linhas de depois do fim não voltam a servir.
         if (leu && !parou && posicao < lidas.size())
             lidas.resize(posicao);
     }
 }
+
+// Calcula as chaves das primeiras `vistas` linhas lidas de cada tabela que
+// ainda não as têm, repartidas entre algumas threads quando são muitas: na
+// primeira passada são centenas de milhares de SHA-256.
+void calcularChaves(const qsizetype* vistas)
+{
+    std::vector<Foto*> sem;
+    for (int t = 0; t < int(std::size(tabelasDeFotos)); ++t) {
+        QList<Foto>& lidas = fotosLidas(t);
+        for (qsizetype i = 0; i < vistas[t]; ++i)
+            if (lidas[i].pai != 0 && !lidas[i].temChaves())
+                sem.push_back(&lidas[i]);
+    }
+    constexpr size_t porThread = 8192;
+    const size_t threads = std::min<size_t>({4, std::max(1U, std::thread::hardware_concurrency()),
+        (sem.size() + porThread - 1) / porThread});
+    const auto calcular = [&](size_t parte) {
+        for (size_t i = parte * sem.size() / threads; i < (parte + 1) * sem.size() / threads; ++i)
+            sem[i]->chave(0);
+    };
+    std::vector<std::thread> ajudantes;
+    for (size_t parte = 1; parte < threads; ++parte)
+        ajudantes.emplace_back(calcular, parte);
+    if (threads > 0)
+        calcular(0);
+    for (std::thread& a : ajudantes)
+        a.join();
+}
+
+// O caminho completo de um arquivo de foto, montado sempre no mesmo texto:
+// para os testes de existência de cada arquivo, sem um texto novo por arquivo.
+class NoDisco
+{
+public:
+    NoDisco()
+        : m_texto(DbLocal::pastaDados() + QLatin1Char('/'))
+        , m_pasta(m_texto.size())
+    {
+        m_texto.reserve(m_pasta + qsizetype(Foto::tamanhoMaximo));
+    }
+    bool existe(const Foto& foto, int lado)
+    {
+        std::array<char, Foto::tamanhoMaximo> texto;
+        const size_t n = foto.escrever(texto.data(), lado);
+        m_texto.truncate(m_pasta);
+        m_texto.append(QLatin1StringView(texto.data(), qsizetype(n)));
+        return QFileInfo::exists(m_texto);
+    }
+
+private:
+    QString m_texto;
+    qsizetype m_pasta;
+};
 
 SyncArquivos::Arquivo arquivoDaFoto(Foto& foto, int lado)
 {
@@ -371,6 +463,39 @@ struct Chaves
     }
     bool vazio() const { return binarias.vazio() && outras.isEmpty(); }
     qsizetype tamanho() const { return binarias.tamanho() + outras.size(); }
+};
+
+// Para as leituras de milhares de chaves: as do programa entram na tabela de
+// lote em lote (ConjuntoDeChaves::inserir de várias), as outras na hora.
+class EntradaEmLotes
+{
+public:
+    explicit EntradaEmLotes(Chaves& destino)
+        : m_destino(destino)
+    {
+    }
+    ~EntradaEmLotes() { esvaziar(); }
+    EntradaEmLotes(const EntradaEmLotes&) = delete;
+    EntradaEmLotes& operator=(const EntradaEmLotes&) = delete;
+    void inserir(QByteArrayView texto)
+    {
+        if (!deHex(texto, &m_lote[m_cheias])) {
+            m_destino.outras.insert(texto.toByteArray());
+            return;
+        }
+        if (++m_cheias == m_lote.size())
+            esvaziar();
+    }
+    void esvaziar()
+    {
+        m_destino.binarias.inserir(m_lote.data(), m_cheias);
+        m_cheias = 0;
+    }
+
+private:
+    Chaves& m_destino;
+    std::array<Chave, 32> m_lote;
+    size_t m_cheias = 0;
 };
 
 // Completa a lista com os documentos da consulta (ids em ordem) cuja chave não
@@ -411,62 +536,134 @@ Chaves chavesDe(const QString& sql, const QVariantList& valores)
 // As chaves resolvidas, guardadas entre as passadas: a tabela só cresce (nada
 // a apaga), então basta ler o que entrou acima do maior rowid visto. Outro
 // banco, outra última chave ou uma contagem diferente fazem reler tudo.
-const Chaves& resolvidos()
+struct ResolvidosGuardados
 {
-    static struct
+    QString banco;
+    qint64 ultimo = 0;
+    QByteArray ultimaChave;
+    Chaves chaves;
+};
+
+// Lê para `c` as chaves com rowid acima de c.ultimo até `ate`, na conexão da
+// thread. Reler o mesmo trecho não muda o conjunto.
+bool lerResolvidos(ResolvidosGuardados& c, qint64 ate, qint64 total, QString* erro)
+{
+    c.chaves.binarias.reservar(qsizetype(total));
+    EntradaEmLotes entrada(c.chaves);
+    return Sql::varrer(
+        QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok "
+                       "WHERE rowid > ? AND rowid <= ?"),
+        {c.ultimo, ate},
+        [&](const Sql::Colunas& linha) {
+            // Direto do comando: nem QVariant nem cópia por chave.
+            QByteArrayView crus;
+            if (linha.bytes(0, &crus))
+                entrada.inserir(crus);
+            else
+                entrada.inserir(linha.valor(0).toByteArray());
+        },
+        erro);
+}
+
+// As chaves resolvidas de uma lista. A conferência da tabela roda na conexão
+// de quem chama; o que entrou desde a última passada (na primeira, a tabela
+// toda) é lido numa thread com a sua conexão ao mesmo arquivo, enquanto quem
+// chama lê as linhas de fotos e calcula as chaves delas. Sem como (banco em
+// memória, transação aberta na conexão de quem chama, que a outra não veria,
+// conexão que não abre, leitura que falha lá), o trecho é lido em chaves(), na
+// conexão de quem chama.
+class LeituraDosResolvidos
+{
+public:
+    LeituraDosResolvidos()
     {
-        QString banco;
-        qint64 ultimo = 0;
-        QByteArray ultimaChave;
-        Chaves chaves;
-    } c;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(rowid), 0), COUNT(*), (SELECT CAST(chave AS "
-                               "BLOB) FROM sync_arquivos_ok ORDER BY rowid DESC LIMIT 1) FROM "
-                               "sync_arquivos_ok"))
-        || !q.next()) {
-        c = {};
-        return c.chaves;
-    }
-    const qint64 ultimo = q.value(0).toLongLong();
-    const qint64 total = q.value(1).toLongLong();
-    const QByteArray ultimaChave = q.value(2).toByteArray();
-    const QString banco = QSqlDatabase::database().databaseName();
-    for (int vez = 0; vez < 2; ++vez) {
-        if (vez == 1 || banco != c.banco || ultimo < c.ultimo
-            || (ultimo == c.ultimo && ultimaChave != c.ultimaChave)) {
+        ResolvidosGuardados& c = guardados();
+        const QSqlDatabase db = Sql::conexao();
+        const QString banco = db.databaseName();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(rowid), 0), COUNT(*), (SELECT CAST(chave "
+                                   "AS BLOB) FROM sync_arquivos_ok ORDER BY rowid DESC LIMIT 1) "
+                                   "FROM sync_arquivos_ok"))
+            || !q.next()) {
+            c = {};
+            m_pronto = true;
+            return;
+        }
+        m_ultimo = q.value(0).toLongLong();
+        m_total = q.value(1).toLongLong();
+        m_ultimaChave = q.value(2).toByteArray();
+        q.finish();
+        if (banco != c.banco || m_ultimo < c.ultimo
+            || (m_ultimo == c.ultimo && m_ultimaChave != c.ultimaChave)) {
             c = {};
             c.banco = banco;
         }
-        if (ultimo > c.ultimo) {
-            c.chaves.binarias.reservar(qsizetype(total));
+        if (m_ultimo <= c.ultimo)
+            return;
+        m_falta = true;
+        sqlite3* alca = Sql::alca(db);
+        if (!alca || sqlite3_get_autocommit(alca) == 0 || banco.isEmpty()
+            || banco == QLatin1String(":memory:") || banco.startsWith(QLatin1String("file:")))
+            return;
+        m_thread = std::thread([this, banco] {
             QString erro;
-            if (!Sql::varrer(
-                    QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_ok "
-                                   "WHERE rowid > ? AND rowid <= ?"),
-                    {c.ultimo, ultimo},
-                    [&](const Sql::Colunas& linha) {
-                        // Direto do comando: nem QVariant nem cópia por chave.
-                        QByteArrayView crus;
-                        if (linha.bytes(0, &crus))
-                            c.chaves.inserir(crus);
-                        else
-                            c.chaves.inserir(linha.valor(0).toByteArray());
-                    },
-                    &erro)) {
+            const bool abriu = SegundoPlano::nestaThread(
+                banco, true,
+                [&] { m_falta = !lerResolvidos(guardados(), m_ultimo, m_total, &erro); }, &erro);
+            if (!abriu || m_falta)
+                qWarning().noquote() << "[SyncArquivos] resolvidos em outra conexão:" << erro;
+        });
+    }
+    ~LeituraDosResolvidos()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    LeituraDosResolvidos(const LeituraDosResolvidos&) = delete;
+    LeituraDosResolvidos& operator=(const LeituraDosResolvidos&) = delete;
+
+    const Chaves& chaves()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ResolvidosGuardados& c = guardados();
+        if (m_pronto)
+            return c.chaves;
+        m_pronto = true;
+        for (int vez = 0; vez < 2; ++vez) {
+            if (vez == 1) {
+                c = {};
+                c.banco = Sql::conexao().databaseName();
+                m_falta = m_ultimo > 0;
+            }
+            QString erro;
+            if (m_falta && !lerResolvidos(c, m_ultimo, m_total, &erro)) {
                 qWarning().noquote() << "[SyncArquivos] resolvidos:" << erro;
                 c = {};
                 return c.chaves;
             }
-            c.ultimo = ultimo;
-            c.ultimaChave = ultimaChave;
+            c.ultimo = m_ultimo;
+            c.ultimaChave = m_ultimaChave;
+            if (c.chaves.tamanho() == m_total)
+                break;
         }
-        if (c.chaves.tamanho() == total)
-            break;
+        return c.chaves;
     }
-    return c.chaves;
-}
+
+private:
+    static ResolvidosGuardados& guardados()
+    {
+        static ResolvidosGuardados c;
+        return c;
+    }
+    qint64 m_ultimo = 0;
+    qint64 m_total = 0;
+    QByteArray m_ultimaChave;
+    std::atomic_bool m_falta{false}; // o trecho novo ainda por ler aqui
+    bool m_pronto = false;
+    std::thread m_thread;
+};
 
 // Só os caminhos que as fotos formam chegam ao disco.
 bool caminhoDeFoto(const QString& caminho)
@@ -546,15 +743,26 @@ QList<Arquivo> arquivosParaEnviar(int limite)
     QList<Arquivo> lista;
     if (limite <= 0)
         return lista;
-    // Os já resolvidos, num conjunto só para a lista inteira.
-    const Chaves& ok = resolvidos();
-    const QString pasta = DbLocal::pastaDados() + QLatin1Char('/');
-    percorrerFotos([&](Foto& foto, int lado) {
-        if (!ok.contem(foto.chave(lado))
-            && QFileInfo::exists(pasta + foto.base + QLatin1String(sufixos[lado])))
-            lista << arquivoDaFoto(foto, lado);
-        return lista.size() < limite;
-    });
+    // Os já resolvidos, num conjunto só para a lista inteira, chegam de outra
+    // thread enquanto esta lê as fotos e calcula as suas chaves; a lista sai
+    // depois, das linhas já lidas.
+    LeituraDosResolvidos resolvidas;
+    qsizetype vistas[std::size(tabelasDeFotos)] = {};
+    percorrerFotos([](Foto&, int) { return true; }, vistas);
+    calcularChaves(vistas);
+    const Chaves& ok = resolvidas.chaves();
+    NoDisco disco;
+    for (int t = 0; t < int(std::size(tabelasDeFotos)) && lista.size() < limite; ++t) {
+        QList<Foto>& lidas = fotosLidas(t);
+        for (qsizetype i = 0; i < vistas[t] && lista.size() < limite; ++i) {
+            Foto& foto = lidas[i];
+            if (foto.pai == 0)
+                continue; // linha recusada
+            for (int lado = 0; lado < 2 && lista.size() < limite; ++lado)
+                if (!ok.contem(foto.chave(lado)) && disco.existe(foto, lado))
+                    lista << arquivoDaFoto(foto, lado);
+        }
+    }
     juntarDocumentos(lista, limite,
         QStringLiteral("SELECT id FROM documentos_emitidos WHERE conteudo IS NOT NULL ORDER BY id"),
         ok);
@@ -569,11 +777,10 @@ QList<Arquivo> arquivosParaBaixar(int limite)
     const Chaves espera = chavesDe(
         QStringLiteral("SELECT CAST(chave AS BLOB) FROM sync_arquivos_espera WHERE ate > ?"),
         {agoraTexto()});
-    const QString pasta = DbLocal::pastaDados() + QLatin1Char('/');
+    NoDisco disco;
     // Sem nada em espera, a chave só é calculada para o arquivo que falta.
     percorrerFotos([&](Foto& foto, int lado) {
-        if (!QFileInfo::exists(pasta + foto.base + QLatin1String(sufixos[lado]))
-            && (espera.vazio() || !espera.contem(foto.chave(lado))))
+        if (!disco.existe(foto, lado) && (espera.vazio() || !espera.contem(foto.chave(lado))))
             lista << arquivoDaFoto(foto, lado);
         return lista.size() < limite;
     });
