@@ -124,8 +124,9 @@ qint64 registrarAtividade(const Atividade& atividade, QString* erro = nullptr);
 // O mesmo sem transação própria, para quem já tem a sua (a página do site);
 // sem `subir`, atualizado_em fica (o interessado acabou de ser gravado).
 qint64 inserirAtividade(const Atividade& atividade, QString* erro = nullptr, bool subir = true);
-bool marcarFeito(qint64 idAtividade, bool feito);
-bool excluirAtividade(qint64 idAtividade);
+// false, com o motivo em `erro`, quando o banco recusou.
+bool marcarFeito(qint64 idAtividade, bool feito, QString* erro = nullptr);
+bool excluirAtividade(qint64 idAtividade, QString* erro = nullptr);
 // As atividades do interessado, a mais recente primeiro (a hora marcada vale
 // quando há); `ok` false (e a lista vazia) se a leitura falhou.
 QList<Atividade> historico(qint64 idInteressado, bool* ok);

@@ -6,7 +6,20 @@
 #include "CrmAtividadeDialog.h"
 #include "CrmFicha.h"
 
+#include <QDebug>
 #include <QTabWidget>
+
+namespace {
+
+// O que não gravou vai para o registro e para a pessoa, com o motivo do banco.
+void avisarNaoGravado(QWidget* tela, const QString& oQue, const QString& erro)
+{
+    qWarning().noquote() << "[Crm]" << oQue << erro;
+    Caixas::alertar(tela, QStringLiteral("Interessados"), oQue + QLatin1Char(' ') + erro,
+        Caixas::Formato::Simples);
+}
+
+} // namespace
 
 void CrmFicha::carregarHistorico()
 {
@@ -18,7 +31,12 @@ void CrmFicha::marcarFeito()
     const qint64 atividade = historico->atividadeAtual();
     if (atividade <= 0 || nivel < 2)
         return;
-    Crm::marcarFeito(atividade, true);
+    QString erro;
+    if (!Crm::marcarFeito(atividade, true, &erro)) {
+        avisarNaoGravado(
+            this, QStringLiteral("Não foi possível marcar a atividade como feita:"), erro);
+        return;
+    }
     carregarHistorico();
     emit mudou();
 }
@@ -31,7 +49,11 @@ void CrmFicha::apagarAtividade()
     if (!Caixas::confirmar(this, QStringLiteral("Apagar"),
             QStringLiteral("Apagar este registro do histórico?"), false, Caixas::Formato::Simples))
         return;
-    Crm::excluirAtividade(atividade);
+    QString erro;
+    if (!Crm::excluirAtividade(atividade, &erro)) {
+        avisarNaoGravado(this, QStringLiteral("Não foi possível apagar a atividade:"), erro);
+        return;
+    }
     carregarHistorico();
     emit mudou();
 }
@@ -77,8 +99,11 @@ void CrmFicha::dialogoAtividade(const QString& modo)
     } else if (lead.etapa == QLatin1String("novo") || lead.etapa == QLatin1String("contato")) {
         lead.etapa = QStringLiteral("visita");
     }
-    if (lead.id > 0)
-        Crm::salvar(lead);
+    if (lead.id > 0 && Crm::salvar(lead, &erro) <= 0)
+        avisarNaoGravado(this,
+            QStringLiteral("A atividade foi registrada, mas não foi possível mudar a etapa do "
+                           "interessado:"),
+            erro);
     carregar(idLead);
     abas->setCurrentIndex(1);
     emit mudou();
@@ -115,7 +140,14 @@ void CrmFicha::mandarPorWhatsApp()
     a.tipo = QStringLiteral("whatsapp");
     a.feito = true;
     a.descricao = QStringLiteral("Mandei %1 imóvel(is) pelo WhatsApp").arg(escolhidos.size());
-    Crm::registrarAtividade(a);
+    QString erro;
+    if (Crm::registrarAtividade(a, &erro) < 1) {
+        avisarNaoGravado(this,
+            QStringLiteral("O WhatsApp foi aberto, mas não foi possível registrar o envio no "
+                           "histórico:"),
+            erro);
+        return;
+    }
     carregarHistorico();
     emit mudou();
 }

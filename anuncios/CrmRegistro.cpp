@@ -439,15 +439,16 @@ qint64 registrarAtividade(const Atividade& a, QString* erro)
     return id;
 }
 
-bool marcarFeito(qint64 idAtividade, bool feito)
+bool marcarFeito(qint64 idAtividade, bool feito, QString* erro)
 {
     return Sql::executar(QStringLiteral("UPDATE crm_atividades SET feito = ? WHERE id = ?"),
-        {feito ? 1 : 0, idAtividade});
+        {feito ? 1 : 0, idAtividade}, erro);
 }
 
-bool excluirAtividade(qint64 idAtividade)
+bool excluirAtividade(qint64 idAtividade, QString* erro)
 {
-    return Sql::executar(QStringLiteral("DELETE FROM crm_atividades WHERE id = ?"), {idAtividade});
+    return Sql::executar(
+        QStringLiteral("DELETE FROM crm_atividades WHERE id = ?"), {idAtividade}, erro);
 }
 
 QList<Atividade> historico(qint64 idInteressado, bool* ok)

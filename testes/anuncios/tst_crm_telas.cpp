@@ -81,6 +81,13 @@ void responderAtividade(const QString& tipo, const QString& texto)
         nullptr, 5000, &CrmAtividadeDialog::staticMetaObject);
 }
 
+// A última caixa começa com `inicio` e traz o motivo que o banco deu.
+bool avisou(const Respostas& caixas, const QString& inicio)
+{
+    const QString texto = caixas.textos().value(caixas.pedidos.size() - 1);
+    return texto.startsWith(inicio) && texto.contains(QLatin1String("recusado"));
+}
+
 } // namespace
 
 // A tela dos interessados, a ficha e as abas de histórico e de imóveis, como
@@ -807,6 +814,120 @@ private slots:
         ficha.apagarAtividade();
         QCOMPARE(caixas.textos(), QStringList{"Apagar este registro do histórico?"});
         QCOMPARE(h->rowCount(), 1);
+    }
+
+    // O histórico que o banco recusa mudar fica como estava: a ficha diz o que
+    // não gravou e não avisa a tela de uma mudança que não houve.
+    void historicoQueNaoGrava_data()
+    {
+        QTest::addColumn<QString>("gatilho");
+        QTest::addColumn<bool>("apagar");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("marcar como feita")
+            << "UPDATE" << false << "Não foi possível marcar a atividade como feita:";
+        QTest::newRow("apagar") << "DELETE" << true << "Não foi possível apagar a atividade:";
+    }
+    void historicoQueNaoGrava()
+    {
+        QFETCH(QString, gatilho);
+        QFETCH(bool, apagar);
+        QFETCH(QString, aviso);
+        nivel(3);
+        const qint64 id = lead(QStringLiteral("Recusa"));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO crm_atividades (id, id_interessado, em, "
+                                          "tipo, agendado_para, feito) VALUES (1, ?, ?, "
+                                          "'visita', ?, 0)"),
+            {id, Relogio::agoraTexto(),
+                Crm::textoDataHora(QDateTime::currentDateTime().addDays(2))}));
+        CrmFicha ficha(nullptr);
+        ficha.abrir(id, false);
+        auto* h = filho<QTableWidget>(&ficha, "historico");
+        QCOMPARE(h->rowCount(), 1);
+        h->setCurrentCell(0, 0);
+        QVERIFY(Apoio::sql(QStringLiteral("CREATE TRIGGER recusa BEFORE %1 ON crm_atividades "
+                                          "BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                               .arg(gatilho)));
+        QSignalSpy mudou(&ficha, &CrmFicha::mudou);
+        Respostas caixas; // o "Sim" do apagar e o OK do aviso
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^\\[Crm\\] %1 .*recusado").arg(QRegularExpression::escape(aviso))));
+        if (apagar)
+            ficha.apagarAtividade();
+        else
+            ficha.marcarFeito();
+
+        QVERIFY2(avisou(caixas, aviso), qPrintable(caixas.textos().join(QLatin1Char('\n'))));
+        QCOMPARE(mudou.count(), 0);
+        QCOMPARE(h->rowCount(), 1);
+        QCOMPARE(h->item(0, 3)->text(), QStringLiteral("marcado"));
+        const QList<Crm::Atividade> gravadas = Crm::historico(id, OkExigido());
+        QCOMPARE(gravadas.size(), 1);
+        QVERIFY(!gravadas.at(0).feito);
+    }
+
+    // O envio pelo WhatsApp que o histórico recusa não some calado.
+    void whatsAppQueNaoSeRegistra()
+    {
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO imoveis (id, tipo, identificacao, bairro) "
+                                          "VALUES (1, 'casa', 'Casa 1', 'Centro')")));
+        QVERIFY(Apoio::sql(QStringLiteral("INSERT INTO anuncios (id_imovel, situacao, "
+                                          "valor_aluguel, url) VALUES (1, 'publicado', "
+                                          "'1500.00', 'https://sol.x/1')")));
+        const qint64 id = lead(QStringLiteral("Zé Ruela"));
+        CrmFicha ficha(nullptr);
+        ficha.abrir(id, false);
+        ficha.findChild<QTabWidget*>()->setCurrentIndex(2);
+        QCOMPARE(filho<QTableWidget>(&ficha, "compativeis")->rowCount(), 1);
+        QVERIFY(Apoio::sql(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON crm_atividades "
+                                          "BEGIN SELECT RAISE(ABORT, 'recusado'); END")));
+        QSignalSpy mudou(&ficha, &CrmFicha::mudou);
+        Respostas caixas;
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Crm\\] O WhatsApp foi aberto.*recusado")));
+        ficha.mandarPorWhatsApp();
+
+        QCOMPARE(m_navegador.abertos.size(), 1);
+        QCOMPARE(caixas.textos().size(), 1);
+        QVERIFY2(avisou(caixas,
+                     QStringLiteral("O WhatsApp foi aberto, mas não foi possível "
+                                    "registrar o envio no histórico: ")),
+            qPrintable(caixas.textos().join(QLatin1Char('\n'))));
+        QCOMPARE(mudou.count(), 0);
+        QCOMPARE(filho<QTableWidget>(&ficha, "historico")->rowCount(), 0);
+        QVERIFY(Crm::historico(id, OkExigido()).isEmpty());
+    }
+
+    // A atividade gravou mas a etapa não: a ficha diz isso e mostra a etapa
+    // gravada, não a que não foi.
+    void etapaQueNaoGrava()
+    {
+        nivel(3);
+        const qint64 id = lead(QStringLiteral("Etapa presa"));
+        QVERIFY(Apoio::sql(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE OF etapa ON "
+                                          "crm_interessados BEGIN SELECT RAISE(ABORT, "
+                                          "'recusado'); END")));
+        CrmFicha ficha(nullptr);
+        ficha.show();
+        ficha.abrir(id, false);
+        QSignalSpy mudou(&ficha, &CrmFicha::mudou);
+        Respostas caixas;
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[Crm\\] A atividade foi registrada.*recusado")));
+        responderAtividade(QStringLiteral("nota"), QStringLiteral("liguei"));
+        ficha.dialogoAtividade(QStringLiteral("contato"));
+
+        QCOMPARE(caixas.textos().size(), 1);
+        QVERIFY2(avisou(caixas,
+                     QStringLiteral("A atividade foi registrada, mas não foi possível "
+                                    "mudar a etapa do interessado: ")),
+            qPrintable(caixas.textos().join(QLatin1Char('\n'))));
+        QCOMPARE(Crm::carregar(id, OkExigido(), nullptr).etapa, QStringLiteral("novo"));
+        QCOMPARE(
+            filho<QComboBox>(&ficha, "etapa")->currentData().toString(), QStringLiteral("novo"));
+        QCOMPARE(mudou.count(), 1); // a atividade, essa sim, gravou
+        QCOMPARE(filho<QTableWidget>(&ficha, "historico")->rowCount(), 1);
+        QCOMPARE(Crm::historico(id, OkExigido()).size(), 1);
     }
 
     void imoveisPeloWhatsApp()
