@@ -37,6 +37,7 @@ void enviar(QWidget* pai)
         bool terminou = false;
         QString falha;
         QPointer<QEventLoop> laco;
+        QPointer<QTimer> limite;
     };
     auto estado = std::make_shared<Estado>();
     QEventLoop laco;
@@ -63,6 +64,11 @@ void enviar(QWidget* pai)
             ponteiro->show();
     });
 
+    QTimer limite;
+    limite.setSingleShot(true);
+    limite.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
+    estado->limite = &limite;
     BackupNuvem::enviar(
         rede.get(), false,
         [estado](BackupNuvem::ResultadoEnvio r, const QString& texto) {
@@ -75,15 +81,16 @@ void enviar(QWidget* pai)
         [barra = QPointer<QProgressBar>(barra)](int porcento) {
             if (barra)
                 barra->setValue(porcento);
+        },
+        // O limite é a espera pelo serviço: conta do pedido, não da cópia e da
+        // cifragem, que numa máquina ocupada podem levá-lo inteiro.
+        [estado] {
+            if (estado->limite)
+                estado->limite->start(esperaMs);
         });
-    if (!estado->terminou) {
-        QTimer limite;
-        limite.setSingleShot(true);
-        limite.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
-        limite.start(esperaMs);
+    if (!estado->terminou)
         laco.exec();
-    }
+    estado->limite = nullptr;
     estado->laco = nullptr;
     janela->hide();
     if (estado->terminou && !estado->falha.isEmpty())

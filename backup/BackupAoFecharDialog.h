@@ -8,7 +8,7 @@ class QWidget;
 namespace BackupAoFecharDialog {
 
 void enviar(QWidget* pai);
-// Limite da espera (90 s; os testes mudam).
+// Limite da espera pelo serviço, contado de quando o pedido sai (90 s; os testes mudam).
 void definirEspera(int ms);
 
 } // namespace BackupAoFecharDialog

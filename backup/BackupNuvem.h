@@ -43,11 +43,12 @@ QString mensagemDeErro(int status, const QJsonObject& resposta, const QString& e
 // --- Envio ---
 // A cópia do banco é feita na hora; a impressão, a cifragem e a conferência
 // rodam numa thread própria, e o resultado vem depois, pela janela. Destruir
-// `rede` interrompe o trabalho (sem resposta).
-void enviar(
-    QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso = {});
-void subir(
-    QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso = {});
+// `rede` interrompe o trabalho (sem resposta). `aoPostar`, na thread da janela,
+// avisa que o trabalho acabou e o arquivo saiu para o serviço.
+void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar,
+    AoProgredir progresso = {}, std::function<void()> aoPostar = {});
+void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar,
+    AoProgredir progresso = {}, std::function<void()> aoPostar = {});
 QString impressaoDoBanco(const QString& caminho);
 // Chamada com o arquivo cifrado já escrito, antes da conferência (testes).
 void definirParadaDoEnvio(std::function<void(const QString& cifrado)> parada);

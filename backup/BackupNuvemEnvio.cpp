@@ -257,7 +257,8 @@ QString impressaoDoBanco(const QString& caminho)
     return imprimir(caminho, {});
 }
 
-void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso)
+void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso,
+    std::function<void()> aoPostar)
 {
     if (!enviaDaqui()) {
         if (aoTerminar)
@@ -265,7 +266,7 @@ void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoPro
                 PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
         return;
     }
-    subir(rede, forcar, std::move(aoTerminar), std::move(progresso));
+    subir(rede, forcar, std::move(aoTerminar), std::move(progresso), std::move(aoPostar));
 }
 
 namespace {
@@ -372,7 +373,8 @@ void conferir(Envio& e, const std::atomic<bool>& parar)
 }
 
 void postar(QNetworkAccessManager* rede, const QString& token, std::shared_ptr<Envio> e,
-    std::shared_ptr<Descritor> trava, const Responder& responder)
+    std::shared_ptr<Descritor> trava, const Responder& responder,
+    const std::function<void()>& aoPostar)
 {
     auto arquivo = std::make_unique<QFile>(e->envio);
     if (e->digest.isEmpty() || !arquivo->open(QIODevice::ReadOnly)) {
@@ -421,11 +423,14 @@ void postar(QNetworkAccessManager* rede, const QString& token, std::shared_ptr<E
         responder(ResultadoEnvio::Enviado,
             QStringLiteral("Backup enviado (%1 KB).").arg(qMax<qint64>(1, tamanho / 1024)));
     });
+    if (aoPostar)
+        aoPostar();
 }
 
 } // namespace
 
-void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso)
+void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso,
+    std::function<void()> aoPostar)
 {
     const Responder responder = [aoTerminar](ResultadoEnvio r, const QString& texto) {
         if (aoTerminar)
@@ -482,7 +487,7 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
             Interno::pontoDeParada("copia_do_envio_feita");
             imprimirECifrar(*e, parar);
         },
-        [dono, token, e, trava, responder] {
+        [dono, token, e, trava, responder, aoPostar] {
             if (e->pulado) {
                 responder(
                     ResultadoEnvio::Pulado, QStringLiteral("Nada mudou desde o último backup."));
@@ -496,7 +501,7 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
                 paradaDoEnvio(e->envio);
             Interno::emSegundoPlano(
                 dono, [e](const std::atomic<bool>& parar) { conferir(*e, parar); },
-                [dono, token, e, trava, responder] {
+                [dono, token, e, trava, responder, aoPostar] {
                     if (!e->conferiu) {
                         qWarning().noquote()
                             << "[BackupNuvem] o arquivo cifrado não confere com a cópia:"
@@ -506,7 +511,7 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
                                            "nada foi enviado. Tente de novo."));
                         return;
                     }
-                    postar(dono, token, e, trava, responder);
+                    postar(dono, token, e, trava, responder, aoPostar);
                 });
         });
 }

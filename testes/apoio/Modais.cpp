@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
+
 namespace Modais {
 
 namespace {
@@ -38,18 +40,22 @@ std::shared_ptr<Caixa> quandoAbrir(
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QPointer<QWidget> ignorar(exceto);
-    const QDeadlineTimer prazo(limiteMs);
+    // O prazo conta da primeira olhada, já no laço de eventos: o que o código
+    // em teste faz antes de abrir a janela (lento numa máquina ocupada) não o
+    // gasta, e a janela que já está aberta é respondida antes de ele ser visto.
+    auto prazo = std::make_shared<std::optional<QDeadlineTimer>>();
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        if (!prazo->has_value())
+            prazo->emplace(limiteMs);
         QWidget* w = QApplication::activeModalWidget();
-        if (prazo.hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
+        if (!w || w == ignorar.data() || !w->isVisible()
+            || (tipo && !w->metaObject()->inherits(tipo))) {
+            if (prazo->value().hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+            }
             return;
         }
-        if (!w || w == ignorar.data() || !w->isVisible())
-            return;
-        if (tipo && !w->metaObject()->inherits(tipo))
-            return;
         timer->stop();
         timer->deleteLater();
         caixa->titulo = w->windowTitle();

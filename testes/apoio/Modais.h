@@ -32,7 +32,8 @@ struct Caixa
 void cancelarTodos();
 
 // Na próxima janela modal que não seja `exceto` (e, com `tipo`, seja desse
-// tipo), guarda título e texto e roda `acao`. Desiste depois de `limiteMs`.
+// tipo), guarda título e texto e roda `acao`. Desiste quando o laço de eventos
+// olhou por `limiteMs` sem ver a janela.
 std::shared_ptr<Caixa> quandoAbrir(std::function<void(QWidget*)> acao, QWidget* exceto = nullptr,
     int limiteMs = 5000, const QMetaObject* tipo = nullptr);
 

@@ -267,6 +267,7 @@ private slots:
         qunsetenv("VINDARA_TESTE_REDE");
         m_rede.reset();
         BackupNuvem::definirPassoNaConferencia({});
+        BackupNuvem::definirPassoNoTrabalho({});
         fecharComputador();
         m_sim.reset();
     }
@@ -890,20 +891,49 @@ private slots:
             BackupNuvem::impressaoDoBanco(DbLocal::caminhoBanco()));
     }
 
+    void aoFecharDesisteNoLimite_data()
+    {
+        QTest::addColumn<int>("preparoMs");
+        QTest::newRow("preparo rápido") << 0;
+        // Numa máquina ocupada a cópia e a cifragem passam do limite.
+        QTest::newRow("preparo mais longo que o limite") << 2500;
+    }
+
+    // O limite conta do pedido: o backup sai, o serviço não responde e a janela
+    // desiste depois do limite, sem repetir o pedido.
     void aoFecharDesisteNoLimite()
     {
+        QFETCH(int, preparoMs);
         QVERIFY(!ativar().isEmpty());
         Simulador::Resposta segura;
         segura.falha = Simulador::Falha::SemResposta;
         m_sim->roteirizar("/v1/backup/versoes", segura);
-        BackupAoFecharDialog::definirEspera(1000);
+        const int limite = 1000;
+        BackupAoFecharDialog::definirEspera(limite);
+        QSemaphore soltar;
         QWidget pai;
+        QTimer olhar;
+        if (preparoMs > 0) {
+            // O trabalho segue quando o laço da janela rodou `preparoMs`, ou
+            // quando a janela some (o envio desistiu antes do pedido).
+            BackupNuvem::definirPassoNoTrabalho([&soltar] { soltar.tryAcquire(1, 60000); });
+            QTimer::singleShot(preparoMs, Qt::PreciseTimer, &pai, [&soltar] { soltar.release(); });
+            connect(&olhar, &QTimer::timeout, &pai, [&] {
+                if (auto* janela = pai.findChild<QDialog*>()) {
+                    olhar.stop();
+                    connect(janela, &QObject::destroyed, &pai, [&soltar] { soltar.release(); });
+                }
+            });
+            olhar.start(0);
+        }
         QElapsedTimer t;
         t.start();
         BackupAoFecharDialog::enviar(&pai);
-        QVERIFY(t.elapsed() >= 1000);
-        QVERIFY(t.elapsed() < 60000);
+        const qint64 passou = t.elapsed();
+        BackupNuvem::definirPassoNoTrabalho({});
         QCOMPARE(m_sim->pedidosEm("/v1/backup/versoes").size(), 1);
+        QVERIFY2(passou >= preparoMs + limite, qPrintable(QString::number(passou)));
+        QVERIFY(passou < 60000);
     }
 
     void planoETroca()

@@ -31,9 +31,15 @@ namespace {
 constexpr int kLargura = 37;
 constexpr int kAltura = 23;
 constexpr rlim_t kMemoria = rlim_t(1536) * 1024 * 1024;
-// O desenho tem 20 s no ajudante; o resto é a folga da tela de verdade numa
-// máquina carregada (antes, um modelo hostil passava de 15 minutos).
+#ifndef SEM_LIMITE_DE_MEMORIA
+// O limite de CPU do filho (120 s; antes, um modelo hostil passava de 15
+// minutos) é o que segura o desenho que não acaba: ele mede o trabalho, e o
+// relógio de parede de uma máquina carregada não. Espera-se o filho sair.
+constexpr int kEsperaMs = -1;
+#else
+// Sem limites no filho: o desenho tem 20 s no ajudante, e o resto é folga.
 constexpr int kEsperaMs = 90000;
+#endif
 
 QImage figura()
 {
