@@ -82,7 +82,7 @@ struct ArmazemTeste
                 guardada = c;
                 return true;
             },
-            [this] { return pode; }};
+            [this] { return pode; }, {}};
     }
 };
 
