@@ -182,7 +182,15 @@ void SyncRedeRecebimento::receberPagina(SyncRede::Fim fim, bool depoisDaFoto)
                 // A lista do servidor não é autenticada: "é daqui" só vale para um
                 // lote que este computador mandou e recebeu esse número; o resto é
                 // baixado e o remetente sai do conteúdo aberto.
-                const QString acima = SyncRede::valorEstado(QStringLiteral("proprios_acima"));
+                // Sem essa leitura a passada para: tomar o lote por daqui ou
+                // por de outro sem saber separa este computador dos outros.
+                bool lido = false;
+                const QString acima
+                    = SyncRede::valorEstado(QStringLiteral("proprios_acima"), &lido);
+                if (!lido)
+                    return fim(false,
+                        QStringLiteral("Não consegui ler até onde os lotes daqui já vieram; tento "
+                                       "de novo na próxima passada."));
                 const bool proprio = computador == DbLocal::computador();
                 const bool comoDeOutro = proprio && !acima.isEmpty() && seq > acima.toLongLong();
                 if (proprio && !comoDeOutro && SyncLotes::enviadoComSeq(seq)) {
