@@ -828,6 +828,65 @@ private slots:
         QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Da foto"));
     }
 
+    // Sem saber se o lote listado saiu daqui (ou se, depois de uma foto, volta como
+    // de outro), a passada para sem baixá-lo nem pulá-lo; com a tabela de volta,
+    // a passada seguinte faz o certo.
+    void loteDaquiNaoConferidoParaAPassada_data()
+    {
+        QTest::addColumn<QStringList>("estrago");
+        QTest::addColumn<QStringList>("conserto");
+        QTest::addColumn<bool>("depoisDaFoto");
+        QTest::addColumn<QString>("comeco");
+        QTest::newRow("enviados sem o número")
+            << QStringList{"ALTER TABLE sync_lotes_enviados RENAME COLUMN seq TO seq_fora"}
+            << QStringList{"ALTER TABLE sync_lotes_enviados RENAME COLUMN seq_fora TO seq"} << false
+            << QStringLiteral("Não consegui ver se o lote 1 saiu deste computador: ");
+        QTest::newRow("estado sem os lotes daqui depois da foto")
+            << QStringList{"ALTER TABLE sync_estado RENAME TO sync_estado_fora",
+                   "CREATE VIEW sync_estado AS SELECT chave, CASE WHEN chave = 'proprios_acima' "
+                   "THEN json('{') ELSE valor END AS valor FROM sync_estado_fora"}
+            << QStringList{"DROP VIEW sync_estado",
+                   "ALTER TABLE sync_estado_fora RENAME TO sync_estado"}
+            << true << QStringLiteral("Não consegui ler até onde os lotes daqui já vieram");
+    }
+
+    void loteDaquiNaoConferidoParaAPassada()
+    {
+        QFETCH(QStringList, estrago);
+        QFETCH(QStringList, conserto);
+        QFETCH(bool, depoisDaFoto);
+        QFETCH(QString, comeco);
+        capturar("INSERT INTO pessoas (id, nome) VALUES (20000001, 'Daqui')");
+        QVERIFY(passada().first);
+        const qint64 seq = Apoio::valor("SELECT seq FROM sync_lotes_enviados").toLongLong();
+        QCOMPARE(seq, 1);
+        const qint64 antes = SyncLotes::ultimaSeq();
+        QVERIFY(antes < seq);
+        // Depois de uma foto, o lote daqui acima dela volta como de outro.
+        if (depoisDaFoto)
+            SyncRede::gravarValorEstado("proprios_acima", QString::number(seq - 1));
+        for (const QString& sql : estrago)
+            QVERIFY(Apoio::sql(sql));
+        m_sim->limparPedidos();
+        const auto [ok, texto] = passada();
+        QVERIFY(!ok);
+        QVERIFY(pedidos("GET", QStringLiteral("/v1/sync/lotes/%1").arg(seq)).isEmpty());
+        QCOMPARE(SyncLotes::ultimaSeq(), antes);
+        QVERIFY2(texto.startsWith(comeco), qPrintable(texto));
+        QCOMPARE(rede()->textoSituacao(), QStringLiteral("⚠ Rede: ") + texto);
+
+        for (const QString& sql : conserto)
+            QVERIFY(Apoio::sql(sql));
+        m_sim->limparPedidos();
+        const auto [ok2, texto2] = passada();
+        QVERIFY2(ok2, qPrintable(texto2));
+        QCOMPARE(pedidos("GET", QStringLiteral("/v1/sync/lotes/%1").arg(seq)).size(),
+            depoisDaFoto ? 1 : 0);
+        QCOMPARE(SyncLotes::ultimaSeq(), seq);
+        QCOMPARE(SyncRede::valorEstado("proprios_acima", OkExigido()), QString());
+        QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Daqui"));
+    }
+
     // O servidor jogou fora os lotes antigos e manda começar pela foto: o que
     // este computador tinha a mandar sai antes, e volta depois da foto.
     void fotoForcadaNaoPerdeAsMudancasDaqui()
