@@ -10,7 +10,12 @@ void registrar()
 {
     PortaoDaRede::definir({
         [] { return DbLocal::computador() > 0; },
-        [] { return SyncRede::valorEstado(QStringLiteral("responsavel")) == QLatin1String("1"); },
+        // Sem o estado lido, este computador não se tem por responsável.
+        [] {
+            bool ok = false;
+            const QString v = SyncRede::valorEstado(QStringLiteral("responsavel"), &ok);
+            return ok && v == QLatin1String("1");
+        },
     });
 }
 

@@ -288,13 +288,15 @@ void confirmarEnvio(const QString& loteId, qint64 seq)
         qWarning().noquote() << "[SyncLotes] envio do lote" << loteId << "não confirmado:" << erro;
 }
 
-bool enviadoComSeq(qint64 seq)
+bool enviadoComSeq(qint64 seq, bool* ok, QString* erro)
 {
-    bool ok = false;
-    return seq > 0
-        && Sql::valor(QStringLiteral("SELECT 1 FROM sync_lotes_enviados WHERE seq = ?"), {seq}, &ok)
+    *ok = true;
+    if (seq <= 0)
+        return false;
+    return Sql::valor(
+               QStringLiteral("SELECT 1 FROM sync_lotes_enviados WHERE seq = ?"), {seq}, ok, erro)
                .isValid()
-        && ok;
+        && *ok;
 }
 
 bool loteJaAplicado(qint64 computador, const QString& loteId)

@@ -69,8 +69,9 @@ void limparConfirmados();
 // O mesmo, com o "agora" dado (testes).
 void limparConfirmados(const QDateTime& agora);
 void registrarFalha(qint64 seq, const QString& erro);
-// Este computador mandou o lote que recebeu o número `seq`.
-bool enviadoComSeq(qint64 seq);
+// Este computador mandou o lote que recebeu o número `seq`; uma leitura que
+// falhou sai em `ok` e `erro`, e então a resposta não vale.
+bool enviadoComSeq(qint64 seq, bool* ok, QString* erro);
 // Os lotes de outros computadores já aplicados aqui, pelo id que vem no
 // conteúdo autenticado: um lote repetido com outro número não volta a valer.
 bool loteJaAplicado(qint64 computador, const QString& loteId);

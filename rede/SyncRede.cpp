@@ -76,9 +76,9 @@ QString SyncRede::nomeDoComputador()
     return SyncRedeEstado::nomeDoComputador();
 }
 
-QString SyncRede::valorEstado(const QString& chave)
+QString SyncRede::valorEstado(const QString& chave, bool* ok)
 {
-    return SyncRedeEstado::valor(chave);
+    return SyncRedeEstado::valor(chave, ok);
 }
 
 void SyncRede::gravarValorEstado(const QString& chave, const QString& valor)
@@ -257,7 +257,18 @@ void SyncRede::sincronizar(Fim fim)
     m_estado->sincronizando = true;
     mudarSituacao(2, QString());
 
-    if (valorEstado(QStringLiteral("foto_pendente")) == QLatin1String("1")) {
+    // Sem saber se a foto do banco ainda falta, a passada não segue: aplicar lotes
+    // sobre um banco que devia ter vindo da foto separa este computador dos outros.
+    bool lido = false;
+    const QString fotoPendente = valorEstado(QStringLiteral("foto_pendente"), &lido);
+    if (!lido) {
+        const QString erro = QStringLiteral("Não consegui ler se falta trazer os dados da rede; "
+                                            "tento de novo na próxima passada.");
+        qWarning().noquote() << "[SyncRede] passada parada:" << erro;
+        terminarPassada(false, erro, false, fim);
+        return;
+    }
+    if (fotoPendente == QLatin1String("1")) {
         baixarEAplicarFoto([this, fim](bool ok, qint64, const QString& erro) {
             m_estado->sincronizando = false;
             if (ok) {

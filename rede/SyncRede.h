@@ -44,7 +44,7 @@ public:
 
     void definirNome(const QString& nome);
     static QString nomeDoComputador();
-    static QString valorEstado(const QString& chave);
+    static QString valorEstado(const QString& chave, bool* ok);
     static void gravarValorEstado(const QString& chave, const QString& valor);
     static QByteArray chaveDosDados();
     static QString faltaParaLigar();

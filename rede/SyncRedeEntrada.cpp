@@ -321,7 +321,10 @@ QString SyncRedeEntrada::codigoVerificacao(const QByteArray& chavePublica, const
 
 bool SyncRedeEntrada::temPedido()
 {
-    return !SyncRede::valorEstado(QStringLiteral("pedido_id")).isEmpty();
+    // Sem o estado lido, não há pedido a conferir nesta vez.
+    bool ok = false;
+    const QString id = SyncRede::valorEstado(QStringLiteral("pedido_id"), &ok);
+    return ok && !id.isEmpty();
 }
 
 void SyncRedeEntrada::limparPedido()
@@ -334,13 +337,21 @@ void SyncRedeEntrada::limparPedido()
 
 void SyncRedeEntrada::consultarPedido(SyncRede::FimPedido fim)
 {
-    const QString pedidoId = SyncRede::valorEstado(QStringLiteral("pedido_id"));
+    bool idLido = false;
+    bool segredoLido = false;
+    const QString pedidoId = SyncRede::valorEstado(QStringLiteral("pedido_id"), &idLido);
+    const QString segredo = SyncRede::valorEstado(QStringLiteral("pedido_segredo"), &segredoLido);
+    if (!idLido || !segredoLido) {
+        fim(SyncRede::Falha,
+            QStringLiteral("Não consegui ler o pedido guardado neste computador."));
+        return;
+    }
     if (pedidoId.isEmpty()) {
         fim(SyncRede::Falha, QStringLiteral("Não há pedido aberto."));
         return;
     }
-    const ApiHttp::Cabecalhos c{{QByteArrayLiteral("X-Segredo-Pedido"),
-        segredoDoCabecalho(SyncRede::valorEstado(QStringLiteral("pedido_segredo")))}};
+    const ApiHttp::Cabecalhos c{
+        {QByteArrayLiteral("X-Segredo-Pedido"), segredoDoCabecalho(segredo)}};
     // O número do pedido vem do servidor e vai no caminho.
     ApiHttp::requisitarBinarioSemToken(m_rede.rede(), "GET",
         QStringLiteral("/v1/sync/pedidos/")
@@ -387,8 +398,17 @@ void SyncRedeEntrada::consultarPedido(SyncRede::FimPedido fim)
 
 void SyncRedeEntrada::concluirEntrada(const QJsonObject& resposta, SyncRede::FimPedido fim)
 {
-    const QByteArray pk = base64(SyncRede::valorEstado(QStringLiteral("pedido_pk")));
-    const QByteArray sk = base64(SyncRede::valorEstado(QStringLiteral("pedido_sk")));
+    // O pedido só sai daqui depois de lido inteiro.
+    bool lidos[4] = {};
+    const QByteArray pk = base64(SyncRede::valorEstado(QStringLiteral("pedido_pk"), &lidos[0]));
+    const QByteArray sk = base64(SyncRede::valorEstado(QStringLiteral("pedido_sk"), &lidos[1]));
+    const QString idSistema = SyncRede::valorEstado(QStringLiteral("pedido_id_sistema"), &lidos[2]);
+    const QString nome = SyncRede::valorEstado(QStringLiteral("pedido_nome"), &lidos[3]);
+    if (!lidos[0] || !lidos[1] || !lidos[2] || !lidos[3]) {
+        fim(SyncRede::Falha,
+            QStringLiteral("Não consegui ler o pedido guardado neste computador."));
+        return;
+    }
     const QByteArray selada = base64(resposta.value(QStringLiteral("chave_embrulhada")).toString());
     const QString token = resposta.value(QStringLiteral("token")).toString();
     if (token.isEmpty() || selada.size() <= int(crypto_box_SEALBYTES)) {
@@ -410,8 +430,6 @@ void SyncRedeEntrada::concluirEntrada(const QJsonObject& resposta, SyncRede::Fim
             QStringLiteral("Não consegui abrir a chave dos dados que veio do outro computador."));
         return;
     }
-    const QString idSistema = SyncRede::valorEstado(QStringLiteral("pedido_id_sistema"));
-    const QString nome = SyncRede::valorEstado(QStringLiteral("pedido_nome"));
     limparPedido();
     const QString aprovador = resposta.value(QStringLiteral("aprovado_por"))
                                   .toObject()

@@ -15,12 +15,16 @@ SyncRedeEstado::SyncRedeEstado(SyncRede& rede)
 {
 }
 
-QString SyncRedeEstado::valor(const QString& chave)
+QString SyncRedeEstado::valor(const QString& chave, bool* ok)
 {
-    bool ok = false;
-    const QVariant v
-        = Sql::valor(QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave}, &ok);
-    return ok && !v.isNull() ? v.toString() : QString();
+    QString erro;
+    const QVariant v = Sql::valor(
+        QStringLiteral("SELECT valor FROM sync_estado WHERE chave = ?"), {chave}, ok, &erro);
+    if (!*ok) {
+        qWarning().noquote() << "[SyncRede] estado" << chave << "não lido:" << erro;
+        return QString();
+    }
+    return v.isNull() ? QString() : v.toString();
 }
 
 void SyncRedeEstado::gravar(const QString& chave, const QString& valor)
@@ -41,7 +45,10 @@ void SyncRedeEstado::definirNome(const QString& nome)
 
 QString SyncRedeEstado::nomeDoComputador()
 {
-    return valor(QStringLiteral("nome"));
+    // Sem o nome lido, o computador aparece sem nome (o motivo já foi ao log).
+    bool ok = false;
+    const QString nome = valor(QStringLiteral("nome"), &ok);
+    return ok ? nome : QString();
 }
 
 QByteArray SyncRedeEstado::chaveDosDados()

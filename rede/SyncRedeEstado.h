@@ -20,7 +20,8 @@ public:
     explicit SyncRedeEstado(SyncRede& rede);
 
     // --- No banco ---
-    static QString valor(const QString& chave);
+    // Vazio quando a chave não existe; uma leitura que falhou sai em `ok` (e no log).
+    static QString valor(const QString& chave, bool* ok);
     static void gravar(const QString& chave, const QString& valor);
     static QString nomeDoComputador();
     static void definirNome(const QString& nome);

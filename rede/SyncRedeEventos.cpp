@@ -39,9 +39,11 @@ void SyncRedeComputadores::listarEventos(
 
 void SyncRedeComputadores::conferirEventos()
 {
-    const QString t = SyncRede::valorEstado(QStringLiteral("evento_id"));
+    // Sem o último evento lido, a lista vem desde o começo (o motivo já foi ao log).
+    bool lido = false;
+    const QString t = SyncRede::valorEstado(QStringLiteral("evento_id"), &lido);
     bool ok = false;
-    qint64 depois = t.toLongLong(&ok);
+    qint64 depois = lido ? t.toLongLong(&ok) : 0;
     if (!ok)
         depois = 0;
     listarEventos(depois, [this, t](bool certo, const QJsonArray& eventos, const QString&) {

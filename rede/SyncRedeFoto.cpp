@@ -137,9 +137,12 @@ void SyncRedeFoto::depoisDosArquivos(SyncRede::FimDepois fim)
         qWarning().noquote() << "[SyncRede] a foto do dia fica para depois: as mudanças a "
                                 "enviar não foram contadas:"
                              << erroContagem;
+    // Sem o dia da última foto lido, a foto sai de novo: uma a mais não estraga nada.
+    bool diaLido = false;
+    const QString dia = SyncRede::valorEstado(QStringLiteral("foto_dia"), &diaLido);
     const bool devida = PortaoDaRede::ehResponsavel() && contadas && pendentes == 0
         && semConfirmacao.loteId.isEmpty() && semConfirmacao.erro.isEmpty()
-        && SyncRede::valorEstado(QStringLiteral("foto_dia")) != hoje;
+        && (!diaLido || dia != hoje);
     if (!devida) {
         fim(true, QString(), false);
         return;

@@ -7,6 +7,7 @@
 #include "CofreToken.h"
 #include "EntrarRedeDialog.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PedidoEntradaDialog.h"
 #include "RedeNoPortao.h"
 #include "SyncRede.h"
@@ -95,11 +96,11 @@ class TstEntrarRede : public QObject
     // O computador 1 responde ao pedido aberto.
     ApoioRede::Resposta responderComoOutro(const QString& acao, const QByteArray& chave)
     {
-        const QString id = SyncRede::valorEstado(QStringLiteral("pedido_id"));
+        const QString id = SyncRede::valorEstado(QStringLiteral("pedido_id"), OkExigido());
         QByteArray corpo;
         if (acao == QLatin1String("aprovar")) {
-            const QByteArray publica
-                = QByteArray::fromBase64(SyncRede::valorEstado("pedido_pk").toLatin1());
+            const QByteArray publica = QByteArray::fromBase64(
+                SyncRede::valorEstado("pedido_pk", OkExigido()).toLatin1());
             const QByteArray selada = ApoioRede::selar(chave, publica);
             corpo = QJsonDocument(
                 QJsonObject{{"chave_embrulhada", QString::fromLatin1(selada.toBase64())}})
@@ -216,7 +217,7 @@ private slots:
                      .toString(),
             ApoioBackup::idSistema);
         const QByteArray publica
-            = QByteArray::fromBase64(SyncRede::valorEstado("pedido_pk").toLatin1());
+            = QByteArray::fromBase64(SyncRede::valorEstado("pedido_pk", OkExigido()).toLatin1());
         QCOMPARE(codigo()->text(), SyncRede::codigoVerificacao(publica, "41"));
         QVERIFY(!campoId()->isEnabled());
         QVERIFY(!campoNome()->isEnabled());
@@ -258,10 +259,11 @@ private slots:
         m_sim->limparPedidos();
         pedirCom(QStringLiteral("abc123def456"));
         QTRY_VERIFY(codigo()->isVisible());
-        QCOMPARE(SyncRede::valorEstado("pedido_id"), QStringLiteral("1"));
+        QCOMPARE(SyncRede::valorEstado("pedido_id", OkExigido()), QStringLiteral("1"));
         QCOMPARE(codigo()->text(),
             SyncRede::codigoVerificacao(
-                QByteArray::fromBase64(SyncRede::valorEstado("pedido_pk").toLatin1()), "1"));
+                QByteArray::fromBase64(SyncRede::valorEstado("pedido_pk", OkExigido()).toLatin1()),
+                "1"));
         QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
         QVERIFY(m_dlg->isVisible());
     }

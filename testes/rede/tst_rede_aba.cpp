@@ -5,6 +5,7 @@
 #include "CofreToken.h"
 #include "EntrarRedeDialog.h"
 #include "Modais.h"
+#include "OkExigido.h"
 #include "PortaoDaRede.h"
 #include "RedeAba.h"
 #include "RedeNoPortao.h"
@@ -776,8 +777,10 @@ private slots:
         QVERIFY2(m_caixas.at(3).texto.startsWith(
                      QStringLiteral("Rede ligada: este é o computador 1 e o responsável.")),
             qPrintable(m_caixas.at(3).texto));
-        QCOMPARE(SyncRede::valorEstado(QStringLiteral("computador")), QStringLiteral("1"));
-        QCOMPARE(SyncRede::valorEstado(QStringLiteral("nome")), QStringLiteral("Recepção"));
+        QCOMPARE(
+            SyncRede::valorEstado(QStringLiteral("computador"), OkExigido()), QStringLiteral("1"));
+        QCOMPARE(
+            SyncRede::valorEstado(QStringLiteral("nome"), OkExigido()), QStringLiteral("Recepção"));
         // Já na rede, o botão de ligar sai de cena.
         QTRY_VERIFY(!botao(aba, "botaoLigar")->isVisibleTo(&aba));
     }

@@ -5,6 +5,7 @@
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "RedeNoPortao.h"
 #include "SyncLotes.h"
 #include "SyncRede.h"
@@ -41,7 +42,7 @@ struct FimPedido
 
 QString estado(const char* chave)
 {
-    return SyncRede::valorEstado(QString::fromLatin1(chave));
+    return SyncRede::valorEstado(QString::fromLatin1(chave), OkExigido());
 }
 
 QString doCadastro(const char* coluna)

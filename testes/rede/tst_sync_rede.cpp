@@ -4,6 +4,7 @@
 #include "CofreToken.h"
 #include "DbLocal.h"
 #include "MudancasPendentes.h"
+#include "OkExigido.h"
 #include "PortaoDaRede.h"
 #include "RedeNoPortao.h"
 #include "RelogioDeTeste.h"
@@ -85,6 +86,26 @@ class TstSyncRede : public QObject
             return QString();
         const QString caminho = m_banco->pasta().raiz() + QLatin1Char('/') + nome;
         return ApoioBackup::escrever(caminho, claro) ? caminho : QString();
+    }
+
+    // Os pedidos da passada ao serviço da rede (lotes, fotos, arquivos).
+    QStringList pedidosDaPassada() const
+    {
+        QStringList r;
+        for (const Simulador::Pedido& p : m_sim->pedidos())
+            if (p.caminho.startsWith("/v1/sync/") && p.cabecalho("X-Instalacao") != "inst-outro")
+                r << QString::fromLatin1(p.metodo) + QLatin1Char(' ') + p.caminho;
+        return r;
+    }
+
+    // A foto guardada tem uma pessoa que o banco daqui não tem, e falta trazê-la.
+    void fotoPendenteComUmaPessoa()
+    {
+        Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (20000001, 'Da foto')");
+        guardarFoto(0);
+        Apoio::sql("DELETE FROM pessoas");
+        SyncRede::gravarValorEstado("foto_pendente", "1");
+        DbLocal::ligarCaptura(false);
     }
 
 private slots:
@@ -553,7 +574,8 @@ private slots:
         QCOMPARE(fotos.size(), 1);
         QCOMPARE(fotos[0].cabecalho("X-Ate-Seq"), QByteArray("0"));
         QCOMPARE(fotos[0].cabecalho("X-Conteudo-Sha256"), ApoioRede::sha(fotos[0].corpo));
-        QCOMPARE(SyncRede::valorEstado("foto_dia"), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(SyncRede::valorEstado("foto_dia", OkExigido()),
+            QDate::currentDate().toString("yyyy-MM-dd"));
         const QString caminho = abrirFoto(fotos[0].corpo, "foto.db");
         QVERIFY(!caminho.isEmpty());
         {
@@ -604,7 +626,7 @@ private slots:
     {
         m_sim->roteirizar("/v1/sync/fotos", Simulador::Resposta::json({{"erro", "cheio"}}, 507));
         QVERIFY(passada().first); // a foto que falhou não falha a passada
-        QCOMPARE(SyncRede::valorEstado("foto_dia"), QString());
+        QCOMPARE(SyncRede::valorEstado("foto_dia", OkExigido()), QString());
         capturar("INSERT INTO pessoas (id, nome) VALUES (10000001, 'Ana')");
         bool terminou = false;
         QString erroFoto = "nada";
@@ -616,7 +638,8 @@ private slots:
         QVERIFY(terminou); // com pendentes não é devida: responde na hora
         QCOMPARE(erroFoto, QString());
         QVERIFY(passada().first);
-        QCOMPARE(SyncRede::valorEstado("foto_dia"), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(SyncRede::valorEstado("foto_dia", OkExigido()),
+            QDate::currentDate().toString("yyyy-MM-dd"));
         QCOMPARE(pedidos("POST", "/v1/sync/fotos").size(), 2);
         // Só o responsável manda a foto do dia.
         SyncRede::gravarValorEstado("foto_dia", "");
@@ -766,17 +789,102 @@ private slots:
 
     void fotoPendenteAntesDaPassada()
     {
-        Apoio::sql("INSERT INTO pessoas (id, nome) VALUES (20000001, 'Da foto')");
-        guardarFoto(0);
-        Apoio::sql("DELETE FROM pessoas");
-        SyncRede::gravarValorEstado("foto_pendente", "1");
-        DbLocal::ligarCaptura(false);
+        fotoPendenteComUmaPessoa();
         const auto [ok, texto] = passada();
         QVERIFY2(ok, qPrintable(texto));
         QCOMPARE(texto, QStringLiteral("Sincronizado."));
-        QCOMPARE(SyncRede::valorEstado("foto_pendente"), QStringLiteral("0"));
+        QCOMPARE(SyncRede::valorEstado("foto_pendente", OkExigido()), QStringLiteral("0"));
         QVERIFY(DbLocal::capturaLigada());
         QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Da foto"));
+    }
+
+    // Sem saber se a foto do banco falta, a passada para antes de pedir qualquer
+    // lote; com o estado de volta, a foto vem.
+    void fotoPendenteNaoLidaParaAPassada()
+    {
+        fotoPendenteComUmaPessoa();
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado RENAME TO sync_estado_fora"));
+        QVERIFY(Apoio::sql("CREATE VIEW sync_estado AS SELECT chave, CASE WHEN chave = "
+                           "'foto_pendente' THEN json('{') ELSE valor END AS valor FROM "
+                           "sync_estado_fora"));
+        m_sim->limparPedidos();
+        const auto [ok, texto] = passada();
+        QVERIFY(!ok);
+        QVERIFY2(texto.startsWith("Não consegui ler se falta trazer os dados da rede"),
+            qPrintable(texto));
+        QCOMPARE(pedidosDaPassada(), QStringList());
+        QCOMPARE(rede()->textoSituacao(), QStringLiteral("⚠ Rede: ") + texto);
+        QCOMPARE(Apoio::valor("SELECT COUNT(*) FROM pessoas").toInt(), 0);
+        QCOMPARE(Apoio::valor("SELECT valor FROM sync_estado_fora WHERE chave = 'foto_pendente'")
+                     .toString(),
+            QStringLiteral("1"));
+
+        QVERIFY(Apoio::sql("DROP VIEW sync_estado"));
+        QVERIFY(Apoio::sql("ALTER TABLE sync_estado_fora RENAME TO sync_estado"));
+        const auto [ok2, texto2] = passada();
+        QVERIFY2(ok2, qPrintable(texto2));
+        QCOMPARE(SyncRede::valorEstado("foto_pendente", OkExigido()), QStringLiteral("0"));
+        QVERIFY(DbLocal::capturaLigada());
+        QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Da foto"));
+    }
+
+    // Sem saber se o lote listado saiu daqui (ou se, depois de uma foto, volta como
+    // de outro), a passada para sem baixá-lo nem pulá-lo; com a tabela de volta,
+    // a passada seguinte faz o certo.
+    void loteDaquiNaoConferidoParaAPassada_data()
+    {
+        QTest::addColumn<QStringList>("estrago");
+        QTest::addColumn<QStringList>("conserto");
+        QTest::addColumn<bool>("depoisDaFoto");
+        QTest::addColumn<QString>("comeco");
+        QTest::newRow("enviados sem o número")
+            << QStringList{"ALTER TABLE sync_lotes_enviados RENAME COLUMN seq TO seq_fora"}
+            << QStringList{"ALTER TABLE sync_lotes_enviados RENAME COLUMN seq_fora TO seq"} << false
+            << QStringLiteral("Não consegui ver se o lote 1 saiu deste computador: ");
+        QTest::newRow("estado sem os lotes daqui depois da foto")
+            << QStringList{"ALTER TABLE sync_estado RENAME TO sync_estado_fora",
+                   "CREATE VIEW sync_estado AS SELECT chave, CASE WHEN chave = 'proprios_acima' "
+                   "THEN json('{') ELSE valor END AS valor FROM sync_estado_fora"}
+            << QStringList{"DROP VIEW sync_estado",
+                   "ALTER TABLE sync_estado_fora RENAME TO sync_estado"}
+            << true << QStringLiteral("Não consegui ler até onde os lotes daqui já vieram");
+    }
+
+    void loteDaquiNaoConferidoParaAPassada()
+    {
+        QFETCH(QStringList, estrago);
+        QFETCH(QStringList, conserto);
+        QFETCH(bool, depoisDaFoto);
+        QFETCH(QString, comeco);
+        capturar("INSERT INTO pessoas (id, nome) VALUES (20000001, 'Daqui')");
+        QVERIFY(passada().first);
+        const qint64 seq = Apoio::valor("SELECT seq FROM sync_lotes_enviados").toLongLong();
+        QCOMPARE(seq, 1);
+        const qint64 antes = SyncLotes::ultimaSeq();
+        QVERIFY(antes < seq);
+        // Depois de uma foto, o lote daqui acima dela volta como de outro.
+        if (depoisDaFoto)
+            SyncRede::gravarValorEstado("proprios_acima", QString::number(seq - 1));
+        for (const QString& sql : estrago)
+            QVERIFY(Apoio::sql(sql));
+        m_sim->limparPedidos();
+        const auto [ok, texto] = passada();
+        QVERIFY(!ok);
+        QVERIFY(pedidos("GET", QStringLiteral("/v1/sync/lotes/%1").arg(seq)).isEmpty());
+        QCOMPARE(SyncLotes::ultimaSeq(), antes);
+        QVERIFY2(texto.startsWith(comeco), qPrintable(texto));
+        QCOMPARE(rede()->textoSituacao(), QStringLiteral("⚠ Rede: ") + texto);
+
+        for (const QString& sql : conserto)
+            QVERIFY(Apoio::sql(sql));
+        m_sim->limparPedidos();
+        const auto [ok2, texto2] = passada();
+        QVERIFY2(ok2, qPrintable(texto2));
+        QCOMPARE(pedidos("GET", QStringLiteral("/v1/sync/lotes/%1").arg(seq)).size(),
+            depoisDaFoto ? 1 : 0);
+        QCOMPARE(SyncLotes::ultimaSeq(), seq);
+        QCOMPARE(SyncRede::valorEstado("proprios_acima", OkExigido()), QString());
+        QCOMPARE(Apoio::texto("SELECT nome FROM pessoas"), QStringLiteral("Daqui"));
     }
 
     // O servidor jogou fora os lotes antigos e manda começar pela foto: o que
@@ -814,7 +922,7 @@ private slots:
             = QJsonDocument::fromJson(SyncLotes::decifrar(posts.last().corpo, m_chave)).object();
         QCOMPARE(enviado.value("mudancas").toArray().size(), 2);
         QCOMPARE(SyncLotes::ultimaSeq(), 4);
-        QCOMPARE(SyncRede::valorEstado("proprios_acima"), QString());
+        QCOMPARE(SyncRede::valorEstado("proprios_acima", OkExigido()), QString());
         QCOMPARE(Apoio::mudancasPendentes(), 0);
         // A passada seguinte não aplica de novo o lote daqui.
         m_sim->limparPedidos();
@@ -865,7 +973,7 @@ private slots:
         RelogioDeTeste::definir([agora] { return agora; });
         QSignalSpy avisos(rede(), &SyncRede::eventosDaRede);
         rede()->conferirEventos();
-        QTRY_COMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("40"));
+        QTRY_COMPARE(SyncRede::valorEstado("evento_id", OkExigido()), QStringLiteral("40"));
         QCOMPARE(avisos.count(), 0); // a primeira olhada só marca onde está
 
         eventos << QVariantMap{{"id", 41}, {"acao", "reativou"}, {"computador", 2}, {"nome", "B"},
@@ -880,7 +988,7 @@ private slots:
         QVERIFY(passada().first);
         QTRY_COMPARE(avisos.count(), 1);
         QCOMPARE(avisos[0][0].toStringList(), QStringList{"\"B\" reativou \"computador 3\""});
-        QCOMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("44"));
+        QCOMPARE(SyncRede::valorEstado("evento_id", OkExigido()), QStringLiteral("44"));
         // Outra passada logo depois não olha de novo (30 s).
         m_sim->limparPedidos();
         QVERIFY(passada().first);
@@ -904,7 +1012,7 @@ private slots:
         QCOMPARE(m_sim->pedidosEm("/v1/sync/eventos").value(0).consulta.toString(),
             QStringLiteral("depois=7&limite=500"));
         rede()->aplicarEventos(false, QJsonArray(), QStringLiteral("7"));
-        QCOMPARE(SyncRede::valorEstado("evento_id"), QStringLiteral("7"));
+        QCOMPARE(SyncRede::valorEstado("evento_id", OkExigido()), QStringLiteral("7"));
     }
 
     QPair<bool, QString> esperarFim(const std::function<void(SyncRede::Fim)>& chamar)
@@ -1070,7 +1178,7 @@ private slots:
         });
         QTRY_VERIFY(terminou);
         QCOMPARE(lista.size(), 2);
-        QCOMPARE(SyncRede::valorEstado("responsavel"), QStringLiteral("1"));
+        QCOMPARE(SyncRede::valorEstado("responsavel", OkExigido()), QStringLiteral("1"));
 
         QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->revogar(1, fim); }).second,
             QStringLiteral("Esse computador é o responsável: passe a responsabilidade para outro "
@@ -1087,7 +1195,7 @@ private slots:
         QSignalSpy mudou(rede(), &SyncRede::mudou);
         QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->tornarResponsavel(2, false, fim); }),
             qMakePair(true, QStringLiteral("O computador 2 passou a ser o responsável.")));
-        QCOMPARE(SyncRede::valorEstado("responsavel"), QStringLiteral("0"));
+        QCOMPARE(SyncRede::valorEstado("responsavel", OkExigido()), QStringLiteral("0"));
         QVERIFY(mudou.count() >= 1);
         const QList<Simulador::Pedido> puts = pedidos("PUT", "/v1/sync/responsavel");
         QCOMPARE(puts.last().corpo, QByteArray(R"({"computador":2})"));
@@ -1106,7 +1214,7 @@ private slots:
             "rede/relogio", QDateTime::currentDateTimeUtc().addSecs(300).toString(Qt::ISODate));
         QCOMPARE(esperarFim([&](SyncRede::Fim fim) { rede()->tornarResponsavel(1, true, fim); }),
             qMakePair(true, QStringLiteral("O computador 1 passou a ser o responsável.")));
-        QCOMPARE(SyncRede::valorEstado("responsavel"), QStringLiteral("1"));
+        QCOMPARE(SyncRede::valorEstado("responsavel", OkExigido()), QStringLiteral("1"));
         m_sim->estado().remove("rede/relogio");
     }
 
