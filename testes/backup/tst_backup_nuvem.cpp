@@ -163,7 +163,25 @@ class TstBackupNuvem : public QObject
 
     QByteArray chaveGuardada() const
     {
-        return QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
+        return QByteArray::fromBase64(
+            BackupNuvem::campo("backup_chave_dados", OkExigido()).toLatin1());
+    }
+
+    // A chave de uma versão (ou o motivo de não vir) pelo chaveDaVersao.
+    QPair<QByteArray, QString> pedirChave(
+        int versao, bool porSenha, const QString& segredo, bool semAtalho)
+    {
+        QPair<QByteArray, QString> r;
+        bool fim = false;
+        BackupNuvem::chaveDaVersao(
+            m_rede.get(), QString(), QString(), versao, porSenha, segredo,
+            [&](const QByteArray& k, const QString& e) {
+                r = {k, e};
+                fim = true;
+            },
+            semAtalho);
+        Apoio::esperar([&] { return fim; }, 30000);
+        return r;
     }
 
     void abrirComputador()
@@ -284,9 +302,9 @@ private slots:
             QStringLiteral("vindara-chaveiro-1"));
         QCOMPARE(corpo.value("recuperacao").toObject().value("parametros"),
             corpo.value("chaveiro").toObject().value("parametros"));
-        QCOMPARE(BackupNuvem::campo("backup_nuvem_ativo"), QStringLiteral("1"));
-        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao"), QStringLiteral("1"));
-        QVERIFY(BackupNuvem::ativo());
+        QCOMPARE(BackupNuvem::campo("backup_nuvem_ativo", OkExigido()), QStringLiteral("1"));
+        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao", OkExigido()), QStringLiteral("1"));
+        QVERIFY(BackupNuvem::ativo(OkExigido(), nullptr));
         const QByteArray primeira = chaveGuardada();
         QCOMPARE(primeira.size(), 32);
 
@@ -306,8 +324,8 @@ private slots:
         puts = m_sim->pedidosEm("/v1/backup/chaveiro");
         QCOMPARE(puts.size(), 2);
         QCOMPARE(corpoJson(puts[1]).value("versao_anterior").toInt(), 1);
-        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao"), QStringLiteral("2"));
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"), QString());
+        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao", OkExigido()), QStringLiteral("2"));
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()), QString());
         QVERIFY(chaveGuardada() != primeira);
     }
 
@@ -320,7 +338,7 @@ private slots:
         QVERIFY(corpoJson(puts[0]).value("versao_anterior").isNull());
         QCOMPARE(corpoJson(puts[1]).value("versao_anterior").toInt(), 7);
         QCOMPARE(corpoJson(puts[1]).value("chaveiro"), corpoJson(puts[0]).value("chaveiro"));
-        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao"), QStringLiteral("8"));
+        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao", OkExigido()), QStringLiteral("8"));
     }
 
     void chaveiroDesatualizadoDuasVezesFalha()
@@ -339,8 +357,8 @@ private slots:
             QStringLiteral(
                 "A configuração do backup foi alterada em outro computador. Tente de novo."));
         QCOMPARE(m_sim->pedidosEm("/v1/backup/chaveiro").size(), 2);
-        QCOMPARE(BackupNuvem::campo("backup_nuvem_ativo"), QStringLiteral("0"));
-        QCOMPARE(BackupNuvem::campo("backup_chave_dados"), QString());
+        QCOMPARE(BackupNuvem::campo("backup_nuvem_ativo", OkExigido()), QStringLiteral("0"));
+        QCOMPARE(BackupNuvem::campo("backup_chave_dados", OkExigido()), QString());
     }
 
     void emRedeLigarMantemAChaveDaRede()
@@ -403,6 +421,44 @@ private slots:
         QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
     }
 
+    void envioComAConfiguracaoNaoLida_data()
+    {
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QByteArray>("rede");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("versão da chave")
+            << "backup_chaveiro_versao" << QByteArray()
+            << "Não foi possível ler a versão da chave do backup neste computador; nada foi "
+               "enviado: ";
+        QTest::newRow("impressão do último envio")
+            << "backup_ultimo_hash" << QByteArray()
+            << "Não foi possível ler o último backup enviado deste computador; nada foi "
+               "enviado: ";
+        QTest::newRow("marca no responsável da rede")
+            << "backup_nuvem_ativo" << QByteArray("responsavel")
+            << "Não foi possível ler a configuração do backup neste computador; nada foi "
+               "enviado: ";
+    }
+
+    // O que decide o envio e o que vai com ele, quando não foi lido, não sai
+    // como vazio: nada sobe e o motivo volta.
+    void envioComAConfiguracaoNaoLida()
+    {
+        QFETCH(QString, coluna);
+        QFETCH(QByteArray, rede);
+        QFETCH(QString, texto);
+        QCOMPARE(ativar().size(), 32);
+        if (!rede.isEmpty())
+            qputenv("VINDARA_TESTE_REDE", rede);
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), coluna));
+        m_sim->limparPedidos();
+        const Envio e = enviar(false);
+        QVERIFY(e.terminou);
+        QCOMPARE(e.resultado, ResultadoEnvio::Falhou);
+        QVERIFY2(e.texto.startsWith(texto), qPrintable(e.texto));
+        QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
+    }
+
     void ligarSemCadastroFalha()
     {
         QVERIFY(!CofreToken::token().isEmpty());
@@ -430,15 +486,15 @@ private slots:
 
     void ativoPedeAsTresCoisas()
     {
-        QVERIFY(!BackupNuvem::ativo());
+        QVERIFY(!BackupNuvem::ativo(OkExigido(), nullptr));
         QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_nuvem_ativo = 1, backup_chave_dados "
                               "= 'abc' WHERE id = 1"));
-        QVERIFY(BackupNuvem::ativo());
+        QVERIFY(BackupNuvem::ativo(OkExigido(), nullptr));
         QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_chave_dados = '' WHERE id = 1"));
-        QVERIFY(!BackupNuvem::ativo());
+        QVERIFY(!BackupNuvem::ativo(OkExigido(), nullptr));
         QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_chave_dados = 'abc' WHERE id = 1"));
         CofreToken::definirToken(QString());
-        QVERIFY(!BackupNuvem::ativo());
+        QVERIFY(!BackupNuvem::ativo(OkExigido(), nullptr));
     }
 
     // A linha do escritório é a primeira pelo id, qualquer que seja o número
@@ -449,8 +505,8 @@ private slots:
         QVERIFY(Sql::executar("INSERT INTO meu_cadastro (id, nome) VALUES (9, 'Outra linha')"));
         QVERIFY(Sql::executar("UPDATE meu_cadastro SET backup_nuvem_ativo = 1, backup_chave_dados "
                               "= 'abc', backup_ultimo_envio = '2026-01-02' WHERE id = 7"));
-        QCOMPARE(BackupNuvem::ultimoEnvio(), QStringLiteral("2026-01-02"));
-        QVERIFY(BackupNuvem::ativo());
+        QCOMPARE(BackupNuvem::ultimoEnvio(OkExigido(), nullptr), QStringLiteral("2026-01-02"));
+        QVERIFY(BackupNuvem::ativo(OkExigido(), nullptr));
     }
 
     void quemEnvia_data()
@@ -479,8 +535,8 @@ private slots:
         QVERIFY(Sql::executar(
             "UPDATE meu_cadastro SET backup_nuvem_ativo = ?, backup_chave_dados = ? WHERE id = 1",
             {ativoAntes, chave}));
-        QCOMPARE(BackupNuvem::enviaDaqui(), envia);
-        QCOMPARE(BackupNuvem::campo("backup_nuvem_ativo").toInt(), ativoDepois);
+        QCOMPARE(BackupNuvem::enviaDaqui(OkExigido(), nullptr), envia);
+        QCOMPARE(BackupNuvem::campo("backup_nuvem_ativo", OkExigido()).toInt(), ativoDepois);
     }
 
     void textosDeErro_data()
@@ -566,10 +622,12 @@ private slots:
         const QByteArray banco = ApoioBackup::decifrarReferencia(p.corpo, chaveGuardada());
         QVERIFY(banco.startsWith("SQLite format 3"));
         QVERIFY(banco.contains("antes do envio"));
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"),
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()),
             BackupNuvem::impressaoDoBanco(DbLocal::caminhoBanco()));
-        QVERIFY(QDateTime::fromString(BackupNuvem::ultimoEnvio(), Qt::ISODateWithMs).isValid());
-        QVERIFY(BackupNuvem::ultimoEnvio().endsWith('Z'));
+        QVERIFY(
+            QDateTime::fromString(BackupNuvem::ultimoEnvio(OkExigido(), nullptr), Qt::ISODateWithMs)
+                .isValid());
+        QVERIFY(BackupNuvem::ultimoEnvio(OkExigido(), nullptr).endsWith('Z'));
         // Nada fica na pasta do banco.
         QCOMPARE(
             QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
@@ -585,7 +643,7 @@ private slots:
         QVERIFY(Sql::executar("INSERT INTO marca VALUES ('só no outro')"));
         QVERIFY(Sql::executar("VACUUM INTO ?", {outro}));
         QVERIFY(Sql::executar("DELETE FROM marca"));
-        const QString antes = BackupNuvem::campo("backup_ultimo_hash");
+        const QString antes = BackupNuvem::campo("backup_ultimo_hash", OkExigido());
         BackupNuvem::definirParadaDoEnvio([this, outro](const QString& cifrado) {
             QFile::remove(cifrado);
             BackupCripto::cifrarArquivo(outro, cifrado, chaveGuardada(), nullptr);
@@ -599,7 +657,7 @@ private slots:
             QStringLiteral("O arquivo do backup não conferiu depois de cifrado; nada foi enviado. "
                            "Tente de novo."));
         QVERIFY(m_sim->pedidosEm("/v1/backup/versoes").isEmpty());
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"), antes);
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()), antes);
         QCOMPARE(
             QDir(pastaDb()).entryList({".backup*"}, QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(enviar(false).resultado, ResultadoEnvio::Enviado);
@@ -640,7 +698,7 @@ private slots:
         QVERIFY(std::is_sorted(progresso.cbegin(), progresso.cend()));
         QCOMPARE(progresso.first(), 0);
         QCOMPARE(progresso.last(), 100);
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"),
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()),
             BackupNuvem::impressaoDoBanco(DbLocal::caminhoBanco()));
     }
 
@@ -722,7 +780,7 @@ private slots:
         const Envio e = enviar(false);
         QCOMPARE(e.resultado, ResultadoEnvio::Falhou);
         QCOMPARE(e.texto, texto);
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"), QStringLiteral("anterior"));
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()), QStringLiteral("anterior"));
     }
 
     void envioConferidoPeloServico()
@@ -749,7 +807,7 @@ private slots:
         QCOMPARE(e.resultado, ResultadoEnvio::Falhou);
         QVERIFY2(e.texto.startsWith(QStringLiteral("Sem conexão com o servidor do Vindara (")),
             qPrintable(e.texto));
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"), QString());
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()), QString());
         m_sim = Apoio::iniciarSimulador();
     }
 
@@ -866,7 +924,7 @@ private slots:
         QVERIFY(mostrou);
         QVERIFY(t.elapsed() >= 700);
         QVERIFY(t.elapsed() < 60000);
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"), QString());
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()), QString());
     }
 
     void aoFecharEsperaOEnvioDemorado()
@@ -887,7 +945,7 @@ private slots:
         olhar.start(20);
         BackupAoFecharDialog::enviar(&pai);
         QVERIFY(mostrou);
-        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash"),
+        QCOMPARE(BackupNuvem::campo("backup_ultimo_hash", OkExigido()),
             BackupNuvem::impressaoDoBanco(DbLocal::caminhoBanco()));
     }
 
@@ -1104,7 +1162,7 @@ private slots:
         QVERIFY(texto.startsWith(QStringLiteral("Backup restaurado com sucesso.")));
         QVERIFY(DbLocal::abrir(&erro));
         QCOMPARE(valor("SELECT texto FROM marca"), QStringLiteral("dados do escritório"));
-        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao"), QStringLiteral("1"));
+        QCOMPARE(BackupNuvem::campo("backup_chaveiro_versao", OkExigido()), QStringLiteral("1"));
         QCOMPARE(chaveGuardada(), chaveDoEscritorio);
         QCOMPARE(CofreToken::token(), token);
         if (CofreToken::ondeEstaGuardado() == QStringLiteral("cofre de senhas do sistema")) {
@@ -1123,37 +1181,40 @@ private slots:
     {
         QVERIFY(!ativar().isEmpty());
         const QByteArray guardada = chaveGuardada();
-        auto pedir = [this](int versao, bool porSenha, const QString& segredo, bool semAtalho) {
-            QPair<QByteArray, QString> r;
-            bool fim = false;
-            BackupNuvem::chaveDaVersao(
-                m_rede.get(), QString(), QString(), versao, porSenha, segredo,
-                [&](const QByteArray& k, const QString& e) {
-                    r = {k, e};
-                    fim = true;
-                },
-                semAtalho);
-            Apoio::esperar([&] { return fim; }, 30000);
-            return r;
-        };
         m_sim->limparPedidos();
-        QCOMPARE(pedir(1, true, "qualquer coisa", false).first, guardada);
+        QCOMPARE(pedirChave(1, true, "qualquer coisa", false).first, guardada);
         QVERIFY(m_sim->pedidos().isEmpty());
-        const auto errada = pedir(1, true, "qualquer coisa", true);
+        const auto errada = pedirChave(1, true, "qualquer coisa", true);
         QVERIFY(errada.first.isEmpty());
         QCOMPARE(errada.second, QStringLiteral("A senha de backup não abre este backup."));
-        QCOMPARE(pedir(1, true, senha, true).first, guardada);
-        QCOMPARE(pedir(0, true, senha, false).first, guardada);
+        QCOMPARE(pedirChave(1, true, senha, true).first, guardada);
+        QCOMPARE(pedirChave(0, true, senha, false).first, guardada);
         QVERIFY(!m_sim->pedidosEm("/v1/backup/chaveiro").last().consulta.hasQueryItem("versao"));
 
         // Chaveiro sem parâmetros: com a senha, eles vêm do pedido da recuperação.
         m_sim->estado().insert("backup/sem_parametros", true);
         m_sim->limparPedidos();
-        QCOMPARE(pedir(1, true, senha, true).first, guardada);
+        QCOMPARE(pedirChave(1, true, senha, true).first, guardada);
         QCOMPARE(m_sim->pedidosEm("/v1/backup/recuperacao/parametros").size(), 1);
         m_sim->limparPedidos();
-        const auto porChave = pedir(1, false, "0000", true);
+        const auto porChave = pedirChave(1, false, "0000", true);
         QCOMPARE(porChave.second, QStringLiteral("A chave de recuperação não abre este backup."));
+        QVERIFY(m_sim->pedidosEm("/v1/backup/recuperacao/parametros").isEmpty());
+    }
+
+    // Um chaveiro sem os parâmetros da senha pede o ID daqui: sem ele lido, a
+    // chave não é pedida com um ID vazio.
+    void chaveDaVersaoSemOIdLido()
+    {
+        QVERIFY(!ativar().isEmpty());
+        m_sim->estado().insert("backup/sem_parametros", true);
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), QStringLiteral("id_sistema")));
+        m_sim->limparPedidos();
+        const auto [chave, erro] = pedirChave(1, true, senha, true);
+        QVERIFY(chave.isEmpty());
+        QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ler o ID do sistema neste "
+                                                "computador; a chave do backup não foi pedida: ")),
+            qPrintable(erro));
         QVERIFY(m_sim->pedidosEm("/v1/backup/recuperacao/parametros").isEmpty());
     }
 
