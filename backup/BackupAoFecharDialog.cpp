@@ -29,7 +29,14 @@ void definirEspera(int ms)
 
 void enviar(QWidget* pai)
 {
-    if (!BackupNuvem::enviaDaqui() || !BackupNuvem::ativo())
+    bool lido = false;
+    QString erro;
+    const bool envia = BackupNuvem::enviaDaqui(&lido, &erro) && BackupNuvem::ativo(&lido, &erro);
+    if (!lido)
+        qWarning().noquote() << "[Backup] envio ao fechar não feito: a configuração do backup "
+                                "não foi lida:"
+                             << erro;
+    if (!envia)
         return;
 
     struct Estado

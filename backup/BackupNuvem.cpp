@@ -70,44 +70,61 @@ bool executar(const QString& sql, const QVariantList& valores, QString* erro, in
     return Sql::executar(sql, valores, erro, linhas);
 }
 
-QString campo(const char* coluna)
+QString campo(const char* coluna, bool* ok, QString* erro)
 {
     // Só nomes de coluna do próprio programa chegam aqui.
-    bool ok = false;
-    const QVariant v = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok);
-    return ok && !v.isNull() ? v.toString() : QString();
+    QString motivo;
+    const QVariant v
+        = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, ok, &motivo);
+    if (!*ok) {
+        qWarning().noquote() << "[Backup] ler" << coluna << "do cadastro:" << motivo;
+        if (erro)
+            *erro = motivo;
+        return QString();
+    }
+    return v.isNull() ? QString() : v.toString();
 }
 
 bool lerDoCadastro(const char* coluna, QString* valor, QString* erro)
 {
     bool ok = false;
-    *valor = Sql::valor(LinhaDoEscritorio::sqlLer(QLatin1String(coluna)), {}, &ok, erro)
-                 .toString()
-                 .trimmed();
-    if (!ok)
-        qWarning().noquote() << "[Backup] ler" << coluna << "do cadastro:" << *erro;
+    *valor = campo(coluna, &ok, erro).trimmed();
     return ok;
 }
 
-QString ultimoEnvio()
+QString ultimoEnvio(bool* ok, QString* erro)
 {
-    return campo("backup_ultimo_envio");
+    return campo("backup_ultimo_envio", ok, erro);
 }
 
-bool ativo()
+bool ativo(bool* ok, QString* erro)
 {
-    return campo("backup_nuvem_ativo").toInt() == 1 && !campo("backup_chave_dados").isEmpty()
-        && !ApiHttp::tokenApi().isEmpty();
+    const QString marca = campo("backup_nuvem_ativo", ok, erro);
+    if (!*ok)
+        return false;
+    const QString chave = campo("backup_chave_dados", ok, erro);
+    return *ok && marca.toInt() == 1 && !chave.isEmpty() && !ApiHttp::tokenApi().isEmpty();
 }
 
-bool enviaDaqui()
+bool enviaDaqui(bool* ok, QString* erro)
 {
+    *ok = true;
     if (!PortaoDaRede::ehResponsavelOuSozinho())
         return false;
     if (!PortaoDaRede::emRede())
         return true;
-    if (campo("backup_nuvem_ativo").toInt() != 1 && !campo("backup_chave_dados").isEmpty())
-        executar(LinhaDoEscritorio::sqlGravar(QStringLiteral("backup_nuvem_ativo = 1")), {});
+    // O responsável que tem a chave da rede envia com a marca ligada; sem ler
+    // as duas, nada é gravado e o envio não segue.
+    const QString marca = campo("backup_nuvem_ativo", ok, erro);
+    const QString chave = *ok ? campo("backup_chave_dados", ok, erro) : QString();
+    if (!*ok)
+        return false;
+    if (marca.toInt() != 1 && !chave.isEmpty()) {
+        QString motivo;
+        if (!executar(LinhaDoEscritorio::sqlGravar(QStringLiteral("backup_nuvem_ativo = 1")), {},
+                &motivo))
+            qWarning().noquote() << "[Backup] ligar a marca do backup no responsável:" << motivo;
+    }
     return true;
 }
 

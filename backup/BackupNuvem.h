@@ -26,13 +26,19 @@ using AoProgredir = std::function<void(int porcento)>;
 using AoObterChave = std::function<void(const QByteArray& chave, const QString& erro)>;
 
 // --- Estado e chaveiro ---
-QString campo(const char* coluna);
+// A coluna da linha do escritório como está guardada (vazia sem a linha ou
+// sem o valor); `ok` false, com o motivo no log e em `erro`, só se não leu.
+QString campo(const char* coluna, bool* ok, QString* erro = nullptr);
 // A coluna da linha do escritório, sem espaços nas pontas; false (e o motivo no
 // log e em `erro`) se não leu.
 bool lerDoCadastro(const char* coluna, QString* valor, QString* erro);
-QString ultimoEnvio();
-bool ativo();
-bool enviaDaqui();
+// Quando saiu o último backup (ISO, UTC); vazio se nenhum saiu.
+QString ultimoEnvio(bool* ok, QString* erro);
+// O backup ligado neste computador: a marca, a chave dos dados e o acesso ao serviço.
+bool ativo(bool* ok, QString* erro);
+// Este computador é quem envia (sozinho ou o responsável da rede). Com `ok`
+// false a configuração não foi lida e nada foi mudado.
+bool enviaDaqui(bool* ok, QString* erro);
 void ativar(QNetworkAccessManager* rede, const QString& senha,
     std::function<void(bool ok, const QString& erro, const QByteArray& chaveRecuperacao)>
         aoTerminar);

@@ -167,20 +167,39 @@ void BackupNuvemDialog::atualizarSituacao()
         ajustarTamanho(false);
         return;
     }
-    if (BackupNuvem::ativo()) {
-        const QString ultimo = BackupNuvem::ultimoEnvio();
+    bool lido = false;
+    QString erro;
+    const bool ligado = BackupNuvem::ativo(&lido, &erro);
+    // Sem a configuração lida não se sabe se o backup está ligado: a janela não
+    // oferece ativar (de novo) nem enviar.
+    if (!lido) {
+        rotuloSituacao->setText(
+            QStringLiteral("Não foi possível ler a configuração do backup neste computador: ")
+            + erro.toHtmlEscaped());
+        botaoAtivar->hide();
+        botaoAgora->hide();
+        ajustarTamanho(false);
+        return;
+    }
+    if (ligado) {
+        const QString ultimo = BackupNuvem::ultimoEnvio(&lido, &erro);
         QString quando = QStringLiteral("ainda nenhum");
-        if (!ultimo.isEmpty()) {
+        QString nota;
+        if (!lido) {
+            quando = QStringLiteral("não lido");
+            nota = QStringLiteral("<br>Não foi possível ler a data do último envio: ")
+                + erro.toHtmlEscaped();
+        } else if (!ultimo.isEmpty()) {
             const QDateTime t = momento(ultimo);
             quando = t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ")
                     + t.toString(QStringLiteral("HH'h'mm"))
                                  : QString();
         }
         rotuloSituacao->setText(QStringLiteral(
-            "✅ <b>Backup na nuvem ativo.</b><br><br>Último envio: <b>%1</b><br><br>O backup "
+            "✅ <b>Backup na nuvem ativo.</b><br><br>Último envio: <b>%1</b>%2<br><br>O backup "
             "é enviado automaticamente ao fechar o sistema (e de madrugada, se ele "
             "ficar aberto), sempre que algo mudou.")
-                                    .arg(quando));
+                                    .arg(quando, nota));
         botaoAtivar->hide();
         botaoAgora->show();
         listaVersoes->show();

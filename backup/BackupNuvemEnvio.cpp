@@ -260,7 +260,18 @@ QString impressaoDoBanco(const QString& caminho)
 void enviar(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProgredir progresso,
     std::function<void()> aoPostar)
 {
-    if (!enviaDaqui()) {
+    bool lido = false;
+    QString erro;
+    const bool daqui = enviaDaqui(&lido, &erro);
+    if (!lido) {
+        if (aoTerminar)
+            aoTerminar(ResultadoEnvio::Falhou,
+                QStringLiteral("Não foi possível ler a configuração do backup neste computador; "
+                               "nada foi enviado: ")
+                    + erro);
+        return;
+    }
+    if (!daqui) {
         if (aoTerminar)
             aoTerminar(ResultadoEnvio::Pulado,
                 PortaoDaRede::soNoResponsavel(QStringLiteral("O backup na nuvem")));
@@ -280,6 +291,7 @@ struct Envio
     std::unique_ptr<Descritor> travaCopia;
     QString envio;
     QByteArray chave;
+    qint64 versaoChaveiro = 0;
     QString ultimoHash;
     bool forcar = false;
     QString impressao;
@@ -392,9 +404,8 @@ void postar(QNetworkAccessManager* rede, const QString& token, std::shared_ptr<E
     req.setRawHeader("Content-Type", "application/octet-stream");
     req.setHeader(QNetworkRequest::ContentLengthHeader, tamanho);
     req.setRawHeader("X-Backup-Sha256", e->digest.toLatin1());
-    const qint64 versaoChaveiro = campo("backup_chaveiro_versao").toLongLong();
-    if (versaoChaveiro > 0)
-        req.setRawHeader("X-Backup-Chaveiro-Versao", QByteArray::number(versaoChaveiro));
+    if (e->versaoChaveiro > 0)
+        req.setRawHeader("X-Backup-Chaveiro-Versao", QByteArray::number(e->versaoChaveiro));
 
     QFile* corpo = arquivo.release();
     QNetworkReply* r = rede->post(req, corpo);
@@ -449,6 +460,25 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
             QStringLiteral("O backup na nuvem não está ativado neste computador."));
         return;
     }
+    // A versão diz ao serviço qual chaveiro abre este backup; sem ela lida, um
+    // backup enviado poderia não abrir depois.
+    QString versaoTexto;
+    if (!lerDoCadastro("backup_chaveiro_versao", &versaoTexto, &erroLido)) {
+        responder(ResultadoEnvio::Falhou,
+            QStringLiteral("Não foi possível ler a versão da chave do backup neste computador; "
+                           "nada foi enviado: ")
+                + erroLido);
+        return;
+    }
+    // Sem a impressão do último envio lida, não há como saber se algo mudou.
+    QString ultimoHash;
+    if (!forcar && !lerDoCadastro("backup_ultimo_hash", &ultimoHash, &erroLido)) {
+        responder(ResultadoEnvio::Falhou,
+            QStringLiteral("Não foi possível ler o último backup enviado deste computador; "
+                           "nada foi enviado: ")
+                + erroLido);
+        return;
+    }
     const QString pasta = Interno::pastaDoBanco();
     std::shared_ptr<Descritor> trava = travarEnvio(pasta);
     if (!trava) {
@@ -473,7 +503,8 @@ void subir(QNetworkAccessManager* rede, bool forcar, AoEnviar aoTerminar, AoProg
         + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".bin");
     e->chave = chave;
     e->forcar = forcar;
-    e->ultimoHash = campo("backup_ultimo_hash");
+    e->versaoChaveiro = versaoTexto.toLongLong();
+    e->ultimoHash = ultimoHash;
     e->aviso = std::make_unique<Aviso>(rede, std::move(progresso));
 
     e->aviso->mandar(0);

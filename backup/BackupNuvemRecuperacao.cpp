@@ -111,15 +111,22 @@ void recuperar(QNetworkAccessManager* rede, const QString& idSistema, bool porSe
 void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QString& idSistema,
     int versao, bool porSenha, const QString& segredo, AoObterChave aoTerminar, bool semAtalho)
 {
-    const QString id
-        = idSistema.trimmed().isEmpty() ? campo("id_sistema").trimmed() : normalizado(idSistema);
-    if (!semAtalho && token.isEmpty() && versao > 0
-        && campo("backup_chaveiro_versao").toLongLong() == versao) {
-        const QByteArray guardada = QByteArray::fromBase64(campo("backup_chave_dados").toLatin1());
-        if (guardada.size() == 32) {
-            if (aoTerminar)
-                aoTerminar(guardada, QString());
-            return;
+    // O ID daqui só é preciso se o chaveiro vier sem os parâmetros da senha;
+    // sem ele lido, a falha fica para esse momento.
+    QString id = normalizado(idSistema), erroDoId;
+    const bool idLido = !id.isEmpty() || lerDoCadastro("id_sistema", &id, &erroDoId);
+    // O atalho pela chave guardada: o que não foi lido leva ao chaveiro do serviço.
+    if (!semAtalho && token.isEmpty() && versao > 0) {
+        QString versaoGuardada, chaveGuardada, erro;
+        if (lerDoCadastro("backup_chaveiro_versao", &versaoGuardada, &erro)
+            && versaoGuardada.toLongLong() == versao
+            && lerDoCadastro("backup_chave_dados", &chaveGuardada, &erro)) {
+            const QByteArray guardada = QByteArray::fromBase64(chaveGuardada.toLatin1());
+            if (guardada.size() == 32) {
+                if (aoTerminar)
+                    aoTerminar(guardada, QString());
+                return;
+            }
         }
     }
     QString caminho = QStringLiteral("/v1/backup/chaveiro");
@@ -127,7 +134,7 @@ void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QStr
         caminho += QStringLiteral("?versao=%1").arg(versao);
     const QString comToken = token.isEmpty() ? ApiHttp::tokenApi() : token;
     requisitar(rede, "GET", caminho, comToken, nullptr,
-        [rede, id, porSenha, segredo, aoTerminar](
+        [rede, id, idLido, erroDoId, porSenha, segredo, aoTerminar](
             int status, const QJsonObject& resposta, const QString& erroDeRede) {
             if (status != 200) {
                 if (aoTerminar)
@@ -137,6 +144,14 @@ void chaveDaVersao(QNetworkAccessManager* rede, const QString& token, const QStr
             QJsonObject chaveiro = resposta.value(QStringLiteral("chaveiro")).toObject();
             if (!porSenha || chaveiro.contains(QStringLiteral("parametros"))) {
                 abrirChaveiro(chaveiro, porSenha, segredo, aoTerminar);
+                return;
+            }
+            if (!idLido) {
+                if (aoTerminar)
+                    aoTerminar(QByteArray(),
+                        QStringLiteral("Não foi possível ler o ID do sistema neste computador; "
+                                       "a chave do backup não foi pedida: ")
+                            + erroDoId);
                 return;
             }
             requisitar(rede, "GET", caminhoParametros(id), QString(), nullptr,

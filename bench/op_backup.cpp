@@ -6,6 +6,7 @@
 #include "DbLocal.h"
 #include "EscritorioSintetico.h"
 #include "LinhaDoEscritorio.h"
+#include "OkExigido.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,8 @@ bool preparar(const Bench::Parametros& p, QString* erro)
     esperar([&] { return fim; });
     if (!ok)
         return false;
-    e.chave = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
+    e.chave
+        = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados", OkExigido()).toLatin1());
 
     const QString copia = DbLocal::caminhoBanco() + QStringLiteral(".bench-copia");
     QFile::remove(copia);

@@ -4,6 +4,7 @@
 #include "BackupNuvem.h"
 #include "CofreToken.h"
 #include "DbLocal.h"
+#include "OkExigido.h"
 #include "Sql.h"
 
 #include <QDir>
@@ -117,7 +118,8 @@ class TstBackupQueda : public QObject
     // Um arquivo cifrado do banco com a marca 'restaurado', e o vivo volta a 'vivo'.
     QString arquivoRestauravel(QByteArray* chave)
     {
-        *chave = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
+        *chave = QByteArray::fromBase64(
+            BackupNuvem::campo("backup_chave_dados", OkExigido()).toLatin1());
         if (!Sql::executar("UPDATE marca SET texto = 'restaurado'"))
             return QString();
         const QString copia = pastaDb() + "/copia-teste.db";
@@ -223,8 +225,8 @@ private slots:
         const auto posts = m_sim->pedidosEm("/v1/backup/versoes");
         QString erro;
         QVERIFY(DbLocal::abrir(&erro));
-        const QByteArray chave
-            = QByteArray::fromBase64(BackupNuvem::campo("backup_chave_dados").toLatin1());
+        const QByteArray chave = QByteArray::fromBase64(
+            BackupNuvem::campo("backup_chave_dados", OkExigido()).toLatin1());
         const QByteArray banco = ApoioBackup::decifrarReferencia(posts.last().corpo, chave);
         QVERIFY(banco.startsWith("SQLite format 3"));
         QCOMPARE(
@@ -270,7 +272,7 @@ private slots:
         QVERIFY(Apoio::esperar([&] { return fim; }, 30000));
         m_sim->estado().insert("backup/baixar_falha", "metade_segurar");
         const QString destino = pastaDb() + "/.backup-baixado.bin";
-        const QString chave = BackupNuvem::campo("backup_chave_dados");
+        const QString chave = BackupNuvem::campo("backup_chave_dados", OkExigido());
         fecharBanco();
 
         iniciarFilho(emUmPasso ? QStringList{"restaurar", "v1", chave}

@@ -1,5 +1,6 @@
 #include "ApoioTelasBackup.h"
 #include "BackupNuvemDialog.h"
+#include "OkExigido.h"
 #include "Temas.h"
 
 #include <QApplication>
@@ -168,7 +169,7 @@ private slots:
         QVERIFY(texto.contains("Imobiliária Horizonte"));
 
         // Ligado, e o primeiro envio sai sem outro clique.
-        QVERIFY(BackupNuvem::ativo());
+        QVERIFY(BackupNuvem::ativo(OkExigido(), nullptr));
         QVERIFY(d.findChild<QLabel*>("situacao")->text().startsWith("✅"));
         QTRY_COMPARE_WITH_TIMEOUT(c.sim->pedidosEm("/v1/backup/versoes").size() >= 1, true, 30000);
     }

@@ -128,6 +128,40 @@ private slots:
             situacao(d).contains("Último envio: <b>" + mostrado + "</b>"), qPrintable(situacao(d)));
     }
 
+    void configuracaoNaoLida_data()
+    {
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("agora");
+        QTest::newRow("último envio")
+            << "backup_ultimo_envio"
+            << "Último envio: <b>não lido</b><br>Não foi possível ler a data do último envio: "
+            << true;
+        QTest::newRow("marca de ligado")
+            << "backup_nuvem_ativo"
+            << "Não foi possível ler a configuração do backup neste computador: " << false;
+        QTest::newRow("chave dos dados")
+            << "backup_chave_dados"
+            << "Não foi possível ler a configuração do backup neste computador: " << false;
+    }
+    // O que não foi lido não aparece como "ainda nenhum" nem como backup
+    // desligado, que ofereceria ativá-lo de novo.
+    void configuracaoNaoLida()
+    {
+        QFETCH(QString, coluna);
+        QFETCH(QString, texto);
+        QFETCH(bool, agora);
+        ComputadorDeTeste c;
+        QVERIFY(ApoioBackup::criarCadastro());
+        QVERIFY(ligar());
+        QVERIFY(Apoio::tirarColuna(QStringLiteral("meu_cadastro"), coluna));
+        BackupNuvemDialog d;
+        QVERIFY2(situacao(d).contains(texto), qPrintable(situacao(d)));
+        QVERIFY2(!situacao(d).contains("ainda nenhum"), qPrintable(situacao(d)));
+        QVERIFY(!visivel(d, "Ativar backup na nuvem"));
+        QCOMPARE(visivel(d, "Fazer backup agora"), agora);
+    }
+
     void textosDoPlano_data()
     {
         QTest::addColumn<bool>("isento");
